@@ -1,0 +1,174 @@
+#pragma once
+// Reference-counted owning pointer. Auto pointers that share an object share
+// one count block, guarded by its own spin lock, so they may be copied,
+// assigned and destroyed on different threads at once.
+#include "misc/qnNullPointer.h"
+#include "misc/qnSpinLock.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace misc
+{
+struct autoPtrData
+{
+    std::int32_t count = 1;
+    bool owner = true;
+    volatile std::int32_t spin = 0;
+
+    void Lock() { SpinLock(&spin); }
+    void Unlock() { SpinUnlock(&spin); }
+};
+
+template <typename T> class qnAutoPointer
+{
+    template <typename U> friend class qnAutoPointer;
+
+public:
+    using element_type = T;
+
+    qnAutoPointer() noexcept = default;
+
+    explicit qnAutoPointer(T* object) : m_data(nullptr), m_object(nullptr)
+    {
+        if (object != nullptr)
+        {
+            m_data = new autoPtrData();
+            m_object = object;
+        }
+    }
+
+    qnAutoPointer(const qnAutoPointer& other) { Acquire(other.m_data, other.m_object); }
+
+    template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
+    qnAutoPointer(const qnAutoPointer<U>& other)
+    {
+        Acquire(other.m_data, static_cast<T*>(other.m_object));
+    }
+
+    ~qnAutoPointer() { LockedRelease(); }
+
+    qnAutoPointer& operator=(const qnAutoPointer& other)
+    {
+        if (this == &other)
+            return *this;
+        LockedRelease();
+        Acquire(other.m_data, other.m_object);
+        return *this;
+    }
+
+    template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
+    qnAutoPointer& operator=(const qnAutoPointer<U>& other)
+    {
+        LockedRelease();
+        Acquire(other.m_data, static_cast<T*>(other.m_object));
+        return *this;
+    }
+
+    void Swap(qnAutoPointer& other)
+    {
+        qnAutoPointer temp(*this);
+        *this = other;
+        other = temp;
+    }
+
+    std::int32_t GetRefCount() const
+    {
+        if (m_data == nullptr)
+            return 0;
+        m_data->Lock();
+        const std::int32_t count = m_data->count;
+        m_data->Unlock();
+        return count;
+    }
+
+    // Takes ownership away: nobody deletes the object any more; the caller does.
+    T* Detach()
+    {
+        if (m_data == nullptr)
+            ThrowNullPointerAccess();
+        m_data->Lock();
+        m_data->owner = false;
+        m_data->Unlock();
+        return m_object;
+    }
+
+    T* operator->() const
+    {
+        if (m_data == nullptr)
+            ThrowNullPointerAccess();
+        return m_object;
+    }
+
+    T& operator*() const
+    {
+        if (m_data == nullptr)
+            ThrowNullPointerAccess();
+        return *m_object;
+    }
+
+    // The raw pointer, null for an empty auto pointer; never throws.
+    T* Get() const noexcept { return m_object; }
+    bool IsNull() const noexcept { return m_data == nullptr; }
+    explicit operator bool() const noexcept { return m_data != nullptr; }
+
+    // Lets go of the shared object; the auto pointer becomes empty.
+    void Reset() { LockedRelease(); }
+
+    // The count block, for serialisation of the shared count.
+    const autoPtrData* GetData() const noexcept { return m_data; }
+
+private:
+    void Acquire(autoPtrData* data, T* object)
+    {
+        m_data = nullptr;
+        m_object = nullptr;
+        if (data == nullptr)
+            return;
+        data->Lock();
+        ++data->count;
+        m_data = data;
+        m_object = object;
+        data->Unlock();
+    }
+
+    // Lock, release, and unlock when the block survived.
+    void LockedRelease()
+    {
+        autoPtrData* data = m_data;
+        if (data == nullptr)
+            return;
+        data->Lock();
+        if (data->count != 0)
+            --data->count;
+        if (data->count != 0)
+        {
+            m_data = nullptr;
+            m_object = nullptr;
+            data->Unlock();
+            return;
+        }
+        T* object = m_object;
+        const bool owner = data->owner;
+        m_data = nullptr;
+        m_object = nullptr;
+        if (owner && object != nullptr)
+            delete object;
+        data->Unlock();
+        delete data;
+    }
+
+    autoPtrData* m_data = nullptr;
+    T* m_object = nullptr;
+};
+
+template <typename T, typename U> bool operator==(const qnAutoPointer<T>& a, const qnAutoPointer<U>& b) noexcept
+{
+    return a.Get() == b.Get();
+}
+
+template <typename T, typename U> bool operator!=(const qnAutoPointer<T>& a, const qnAutoPointer<U>& b) noexcept
+{
+    return a.Get() != b.Get();
+}
+} // namespace misc
