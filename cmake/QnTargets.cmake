@@ -2,6 +2,8 @@
 # public headers under inc/, unit tests under tests/ in a binary of their own.
 
 set(QN_WARNINGS -Wall -Wextra)
+# Floating-point traps raised inside our code must unwind as C++ exceptions.
+add_compile_options(-fnon-call-exceptions)
 
 # qn_library(<name> [DEPENDS <targets>...])
 function(qn_library name)
