@@ -1,0 +1,54 @@
+#pragma once
+// Exceptions must not leave an OpenMP region: each iteration catches what it
+// throws and hands it to a collector; after the region the owner calls
+// RethrowCollected and sees one misc::qnException listing each thread's error.
+#include "misc/qnstring.h"
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace misc
+{
+class qnException;
+
+class qnOpenMPExceptionCollector
+{
+public:
+    qnOpenMPExceptionCollector();
+    // Reports unhandled content to the debugger output; never throws.
+    ~qnOpenMPExceptionCollector();
+    qnOpenMPExceptionCollector(const qnOpenMPExceptionCollector&) = delete;
+    qnOpenMPExceptionCollector& operator=(const qnOpenMPExceptionCollector&) = delete;
+
+    // Callable from every thread of the region; only a thread's first error is kept.
+    void CollectException(const qnException& e);
+    void CollectStdException(const std::exception& e);
+    void CollectUnknown();
+
+    // True: the destructor stays silent about collected errors.
+    void SetIgnoreCollectedExceptions(bool ignore);
+    // Throws misc::qnException (code 0) with the combined message when anything was collected.
+    void RethrowCollected();
+
+    // "Exceptions in OpenMP section:\n" and one "thread <t>: <message>" line per failed thread.
+    qnstring GetCombinedMessage() const;
+
+private:
+    void Store(const qnstring& message);
+
+    std::vector<qnstring> m_messages; // by OpenMP thread number; empty: nothing collected
+    bool m_handled = false;
+    mutable std::mutex m_lock;
+};
+
+// Process-wide processor counts, all bits set until probed.
+std::uint64_t GetProbedProcessorCoreCount();
+std::uint64_t GetProbedLogicalProcessorCount();
+// Fills both counts from the system (cores from the CPU topology, logical
+// processors online) and returns true; false leaves them unchanged.
+bool ProbeProcessorCounts();
+// Logical processors the system reports online (at least 1).
+std::uint32_t GetSystemProcessorCount();
+} // namespace misc

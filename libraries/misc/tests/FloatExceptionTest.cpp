@@ -1,0 +1,288 @@
+#include <misc/qnFloatException.h>
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+volatile double g_zero = 0.0;
+volatile double g_one = 1.0;
+volatile double g_big = DBL_MAX;
+volatile double g_tiny = 1e-300;
+volatile double g_minusOne = -1.0;
+
+double Divide(double a, double b)
+{
+    volatile double r = a / b;
+    return r;
+}
+
+// Every test starts and ends on the start-up state of a thread.
+class FloatExceptionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        misc::ResetFloatingPointUnit();
+        misc::SetFloatTranslator(nullptr);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(misc::ReadFloatControlWord() & misc::kMcwEm, misc::kMcwEm) << "masks leaked out of the test";
+        misc::ResetFloatingPointUnit();
+        misc::SetFloatTranslator(nullptr);
+    }
+};
+
+template <typename Expected, typename Operation> std::string ThrownText(Operation operation)
+{
+    try
+    {
+        operation();
+    }
+    catch (const Expected& e)
+    {
+        return e.what();
+    }
+    catch (const std::exception& e)
+    {
+        return std::string("wrong class: ") + e.what();
+    }
+    return "nothing thrown";
+}
+} // namespace
+
+TEST(FloatExceptionClassTest, TextsAndTranslation)
+{
+    struct Case
+    {
+        std::uint32_t code;
+        const char* text;
+    } cases[] = {
+        {misc::kStatusFloatDenormalOperand, "Denormal operand"},
+        {misc::kStatusFloatDivideByZero, "Division by zero"},
+        {misc::kStatusFloatInexactResult, "Inexact result"},
+        {misc::kStatusFloatInvalidOperation, "Invalid operation"},
+        {misc::kStatusFloatOverflow, "Numeric overflow"},
+        {misc::kStatusFloatStackCheck, "Floating point stack exception"},
+        {misc::kStatusFloatUnderflow, "Numeric underflow"},
+        {misc::kStatusIntegerDivideByZero, "Floating point Unknown exception"},
+        {0xC0000005u, "Floating point Unknown exception"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ThrownText<misc::float_exception>([&] { misc::FloatExceptionTranslator(c.code); }), c.text)
+            << std::hex << c.code;
+    }
+    // The translator resets the unit before it throws.
+    EXPECT_EQ(misc::ReadFloatControlWord(), misc::kMcwEm);
+
+    const misc::fe_overflow original;
+    const misc::fe_overflow copy(original);
+    EXPECT_STREQ(copy.what(), "Numeric overflow");
+    EXPECT_THROW(misc::FloatExceptionTranslator(misc::kStatusFloatUnderflow), misc::fe_underflow);
+}
+
+TEST_F(FloatExceptionTest, ControlWordRoundTrips)
+{
+    EXPECT_EQ(misc::ReadFloatControlWord(), misc::kMcwEm); // start-up: all masked, nearest, no flushing
+    const std::uint32_t values[] = {0x0008001Fu, 0x00000000u, 0x0008000Eu, 0x0000011Fu, 0x0108001Fu,
+                                    0x0208031Fu, 0x0308021Fu, 0x00080011u};
+    for (std::uint32_t value : values)
+    {
+        // Written without traps armed: no translator, and nothing computed meanwhile.
+        misc::WriteFloatControlWord(value, misc::kFloatStateMask);
+        const std::uint32_t read = misc::ReadFloatControlWord();
+        misc::ResetFloatingPointUnit();
+        EXPECT_EQ(read, value) << std::hex << value;
+    }
+    // Only the fields in the mask change.
+    misc::WriteFloatControlWord(0x00000300u, misc::kMcwRc);
+    EXPECT_EQ(misc::ReadFloatControlWord(), misc::kMcwEm | 0x300u);
+    misc::ResetFloatingPointUnit();
+}
+
+TEST_F(FloatExceptionTest, EnabledGuardTurnsFaultsIntoExceptions)
+{
+    EXPECT_EQ(ThrownText<misc::fe_divide_by_zero>([] {
+                  qnFloatExceptionGuard guard(true);
+                  Divide(g_one, g_zero);
+              }),
+              "Division by zero");
+    // After the guard the same division gives an infinity.
+    EXPECT_TRUE(std::isinf(Divide(g_one, g_zero)));
+
+    EXPECT_EQ(ThrownText<misc::fe_invalid_operation>([] {
+                  qnFloatExceptionGuard guard(true);
+                  Divide(g_zero, g_zero);
+              }),
+              "Invalid operation");
+    EXPECT_EQ(ThrownText<misc::fe_invalid_operation>([] {
+                  qnFloatExceptionGuard guard(true);
+                  volatile double r = (g_big * 0.0 + HUGE_VAL) - HUGE_VAL;
+                  (void)r;
+              }),
+              "Invalid operation");
+    EXPECT_EQ(ThrownText<misc::fe_overflow>([] {
+                  qnFloatExceptionGuard guard(true);
+                  volatile double r = g_big * 10.0;
+                  (void)r;
+              }),
+              "Numeric overflow");
+    EXPECT_EQ(ThrownText<misc::fe_underflow>([] {
+                  qnFloatExceptionGuard guard(true);
+                  volatile double r = g_tiny * g_tiny;
+                  (void)r;
+              }),
+              "Numeric underflow");
+    volatile float f = 1.0f;
+    EXPECT_EQ(ThrownText<misc::fe_divide_by_zero>([&] {
+                  qnFloatExceptionGuard guard(true);
+                  volatile float r = f / static_cast<float>(g_zero);
+                  (void)r;
+              }),
+              "Division by zero");
+}
+
+TEST_F(FloatExceptionTest, FaultInsideTheMathsLibraryIsMaskedNotFatal)
+{
+    qnFloatExceptionGuard guard(true);
+    // The maths library raises the fault in its own code, which cannot be
+    // unwound: the call returns its NaN and the thread goes on masked.
+    EXPECT_TRUE(std::isnan(std::sqrt(g_minusOne)));
+    EXPECT_TRUE(std::isinf(std::log(g_zero)));
+}
+
+TEST_F(FloatExceptionTest, InexactAndDenormalStayMasked)
+{
+    qnFloatExceptionGuard guard(true);
+    EXPECT_TRUE(guard.IsActive());
+    EXPECT_NEAR(Divide(g_one, 3.0), 1.0 / 3.0, 1e-16);
+    EXPECT_EQ(misc::ReadFloatControlWord() & misc::kMcwEm, misc::kEmInexact | misc::kEmDenormal);
+}
+
+TEST_F(FloatExceptionTest, CaughtFaultLeavesTheGuardRestorable)
+{
+    {
+        qnFloatExceptionGuard guard(true);
+        EXPECT_THROW(Divide(g_one, g_zero), misc::fe_divide_by_zero);
+        // The translator reset the unit: the rest of the scope computes masked.
+        EXPECT_TRUE(std::isinf(Divide(g_one, g_zero)));
+    }
+    EXPECT_EQ(misc::ReadFloatControlWord(), misc::kMcwEm);
+    EXPECT_EQ(misc::SetFloatTranslator(nullptr), nullptr);
+}
+
+TEST_F(FloatExceptionTest, DisabledGuard)
+{
+    {
+        // All masked already: nothing to do, nothing to restore.
+        qnFloatExceptionGuard guard(false);
+        EXPECT_FALSE(guard.IsActive());
+    }
+    EXPECT_EQ(misc::ReadFloatControlWord(), misc::kMcwEm);
+
+    misc::UnmaskFloatExceptions(misc::kEmZeroDivide);
+    const std::uint32_t unmasked = misc::ReadFloatControlWord();
+    EXPECT_EQ(unmasked, misc::kMcwEm & ~misc::kEmZeroDivide);
+    {
+        qnFloatExceptionGuard guard(false);
+        EXPECT_TRUE(guard.IsActive());
+        EXPECT_TRUE(std::isinf(Divide(g_one, g_zero)));
+        EXPECT_EQ(misc::SetFloatTranslator(nullptr), nullptr);
+    }
+    EXPECT_EQ(misc::ReadFloatControlWord(), unmasked);
+    EXPECT_EQ(misc::SetFloatTranslator(nullptr), &misc::FloatExceptionTranslator);
+    misc::ResetFloatingPointUnit();
+}
+
+TEST_F(FloatExceptionTest, NestedGuardsRestoreInReverseOrder)
+{
+    {
+        qnFloatExceptionGuard outer(true);
+        const std::uint32_t outerWord = misc::ReadFloatControlWord();
+        {
+            qnFloatExceptionGuard inner(false);
+            EXPECT_TRUE(std::isinf(Divide(g_one, g_zero)));
+            {
+                qnFloatExceptionGuard innermost(true);
+                EXPECT_THROW(Divide(g_one, g_zero), misc::fe_divide_by_zero);
+            }
+            EXPECT_EQ(misc::ReadFloatControlWord(), misc::kMcwEm);
+        }
+        EXPECT_EQ(misc::ReadFloatControlWord(), outerWord);
+        EXPECT_THROW(Divide(g_one, g_zero), misc::fe_divide_by_zero);
+    }
+    EXPECT_EQ(misc::ReadFloatControlWord(), misc::kMcwEm);
+}
+
+TEST_F(FloatExceptionTest, StateIsCarriedIntoWorkerThreads)
+{
+    qnFloatExceptionGuard guard(true);
+    const misc::qnFloatingPointState state;
+    EXPECT_EQ(state.GetTranslator(), &misc::FloatExceptionTranslator);
+    EXPECT_EQ(state.GetControlWord(), misc::ReadFloatControlWord());
+
+    const int threads = 3;
+    std::vector<int> carried(threads, 0), plain(threads, 0), restored(threads, 0);
+    int team = 0;
+#pragma omp parallel num_threads(threads)
+    {
+        const int t = omp_get_thread_num();
+#pragma omp single
+        team = omp_get_num_threads();
+        // Without the guard a worker computes as with the start-up state, even
+        // when it inherited the caller's unmasked state (thread 0 is the caller,
+        // inside the enabled guard)...
+        if (t != 0)
+            plain[t] = std::isinf(Divide(g_one, g_zero)) ? 1 : 0;
+        const misc::qnFloatingPointState own;
+        {
+            misc::qnFloatingPointStateGuard apply(state);
+            try
+            {
+                Divide(g_one, g_zero);
+            }
+            catch (const misc::fe_divide_by_zero&)
+            {
+                carried[t] = 1;
+            }
+        }
+        // ...and gets its own state back afterwards.
+        restored[t] = misc::ReadFloatControlWord() == own.GetControlWord() && misc::SetFloatTranslator(nullptr) ==
+                                                                                   own.GetTranslator();
+        if (t == 0)
+            misc::SetFloatTranslator(state.GetTranslator());
+    }
+    EXPECT_GE(team, 1);
+    for (int t = 0; t < team; ++t)
+    {
+        EXPECT_EQ(carried[t], 1) << t;
+        EXPECT_EQ(restored[t], 1) << t;
+        if (t != 0)
+        {
+            EXPECT_EQ(plain[t], 1) << t;
+        }
+    }
+}
+
+TEST_F(FloatExceptionTest, ThreadMadeInsideAGuardStartsWithoutTraps)
+{
+    qnFloatExceptionGuard guard(true);
+    // The new thread inherits the unmasked control word but has no translator:
+    // it must compute as a thread with the start-up state does.
+    bool infinite = false;
+    std::thread worker([&] { infinite = std::isinf(Divide(g_one, g_zero)); });
+    worker.join();
+    EXPECT_TRUE(infinite);
+    EXPECT_THROW(Divide(g_one, g_zero), misc::fe_divide_by_zero);
+}
