@@ -1,0 +1,104 @@
+#pragma once
+// Compressed file streams: "ZLIB" + one zlib block, or an 8-byte total
+// followed by a bzip2 stream (optionally after the caller's "BZIP2" marker).
+#include "misc/qnBinStream.h"
+#include "misc/qnstring.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace pack
+{
+// A bzip2 stream behind an 8-byte little-endian total of uncompressed bytes.
+class qnBzip2File
+{
+public:
+    enum Mode : std::int32_t
+    {
+        ModeRead = 0,
+        ModeWrite = 1,
+        ModeClosed = 2
+    };
+
+    qnBzip2File() = default;
+    // Closes an open file; failures are only logged.
+    ~qnBzip2File();
+    qnBzip2File(const qnBzip2File&) = delete;
+    qnBzip2File& operator=(const qnBzip2File&) = delete;
+
+    // Takes over the handle (closed by Close) at its current position.
+    void Open(std::FILE* handle, std::int32_t mode);
+    // Returns false at the end of the bzip2 stream; `length` becomes the count delivered.
+    bool Read(std::uint8_t* buffer, std::uint64_t& length);
+    void Write(const std::uint8_t* buffer, std::uint64_t length);
+    // Finishes a written stream, fills in the total and closes the file; throws on failure.
+    void Close();
+
+    std::int32_t GetMode() const { return m_mode; }
+    std::uint64_t GetTotal() const { return m_total; }
+
+private:
+    void Release();
+
+    std::int64_t m_totalOffset = 0;
+    std::FILE* m_file = nullptr;
+    void* m_bzFile = nullptr;
+    std::int32_t m_mode = ModeClosed;
+    std::uint64_t m_total = 0;
+    bool m_atEnd = false;
+};
+
+class qnCompressedOutputFileStream : public misc::qnBinOutputStream
+{
+public:
+    enum PackMethod : std::int32_t
+    {
+        PackBzip2 = 1,
+        PackZlib = 2
+    };
+
+    // Owns the handle from here on, also when construction fails.
+    qnCompressedOutputFileStream(std::FILE* handle, std::int32_t packMethod);
+    // Finishes as Close does when that was not called; failures are only logged.
+    ~qnCompressedOutputFileStream() override;
+
+    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override;
+    // Writes the zlib block or finishes the bzip2 stream and closes the file;
+    // throws when the data could not be compressed or written.
+    void Close();
+
+private:
+    void Open();
+    void CloseZlib();
+
+    std::int32_t m_method;
+    std::FILE* m_file;
+    std::uint8_t* m_data = nullptr;
+    std::uint64_t m_capacity = 0;
+    std::uint64_t m_size = 0;
+    qnBzip2File m_bzip2;
+    bool m_closed = false;
+};
+
+class qnCompressedInputFileStream : public misc::qnBinInputStream
+{
+public:
+    explicit qnCompressedInputFileStream(const misc::qnstring& fileName);
+    ~qnCompressedInputFileStream() override;
+    qnCompressedInputFileStream(const qnCompressedInputFileStream&) = delete;
+    qnCompressedInputFileStream& operator=(const qnCompressedInputFileStream&) = delete;
+
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override;
+
+    bool IsZlib() const { return m_zlib; }
+
+private:
+    void ReadZlib(std::FILE* file);
+
+    bool m_zlib = false;
+    std::uint8_t* m_data = nullptr;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+    qnBzip2File m_bzip2;
+};
+} // namespace pack

@@ -1,0 +1,444 @@
+#include "misc/qnCompressedFileStream.h"
+
+#include "misc/qnException.h"
+
+#include <platform/DebugSink.h>
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace pack
+{
+namespace
+{
+[[noreturn]] void Fail(const wchar_t* text) { throw misc::qnException(0, misc::qnstring(text)); }
+
+[[noreturn]] void FailBzip2(int code)
+{
+    switch (code)
+    {
+    case BZ_SEQUENCE_ERROR: Fail(L"Sequence error!");
+    case BZ_PARAM_ERROR: Fail(L"Parameter error!");
+    case BZ_MEM_ERROR: Fail(L"Memory error!");
+    case BZ_DATA_ERROR: Fail(L"Data error!");
+    case BZ_DATA_ERROR_MAGIC: Fail(L"Unknown file format!");
+    case BZ_IO_ERROR: Fail(L"IO error!");
+    case BZ_UNEXPECTED_EOF: Fail(L"Unexpected EOF!");
+    case BZ_OUTBUFF_FULL: Fail(L"Output buffer overflow!");
+    case BZ_CONFIG_ERROR: Fail(L"Configuration error!");
+    default: Fail(L"Unknown exception!");
+    }
+}
+
+void PutUInt32(std::uint8_t* to, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        to[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t GetUInt32(const std::uint8_t* from)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(from[i]) << (8 * i);
+    return v;
+}
+
+void LogFailure(const char* where, const misc::qnException& e)
+{
+    platform::DebugOutput(std::string(where) + ": " + e.GetMessage().ToStdString() + "\n");
+}
+
+// The largest expansion deflate allows is about 1032 : 1.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+constexpr int kBzipChunk = INT_MAX;
+} // namespace
+
+// ---------------------------------------------------------------- qnBzip2File
+
+qnBzip2File::~qnBzip2File()
+{
+    try
+    {
+        Close();
+    }
+    catch (const misc::qnException& e)
+    {
+        LogFailure("pack::qnBzip2File::~qnBzip2File", e);
+    }
+}
+
+void qnBzip2File::Release()
+{
+    if (m_file != nullptr)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_bzFile = nullptr;
+    m_mode = ModeClosed;
+    m_total = 0;
+    m_atEnd = false;
+}
+
+void qnBzip2File::Open(std::FILE* handle, std::int32_t mode)
+{
+    if (m_mode != ModeClosed)
+        Fail(L"Sequence error!");
+    if (mode != ModeRead && mode != ModeWrite)
+        Fail(L"Unsupported open mode!");
+    if (handle == nullptr)
+        Fail(L"File open failed!");
+    m_file = handle;
+    int error = BZ_OK;
+    if (mode == ModeRead)
+    {
+        std::uint8_t total[8];
+        if (std::fread(total, 1, sizeof(total), handle) != sizeof(total))
+        {
+            Release();
+            Fail(L"Couldn't read from the given handle!");
+        }
+        m_bzFile = BZ2_bzReadOpen(&error, handle, 0, 0, nullptr, 0);
+    }
+    else
+    {
+        const off_t offset = ::ftello(handle);
+        if (offset < 0)
+        {
+            const int number = errno;
+            char text[101] = {0};
+            std::strncpy(text, std::strerror(number), 100);
+            Release();
+            throw misc::qnException(0, misc::qnstring(text));
+        }
+        m_totalOffset = static_cast<std::int64_t>(offset);
+        const std::uint8_t zeros[8] = {0};
+        if (std::fwrite(zeros, 1, sizeof(zeros), handle) != sizeof(zeros))
+        {
+            Release();
+            Fail(L"Couldn't write to the given handle!");
+        }
+        m_bzFile = BZ2_bzWriteOpen(&error, handle, 9, 0, 0);
+    }
+    if (error != BZ_OK || m_bzFile == nullptr)
+    {
+        Release();
+        FailBzip2(error == BZ_OK ? BZ_MEM_ERROR : error);
+    }
+    m_mode = mode;
+    m_total = 0;
+    m_atEnd = false;
+}
+
+bool qnBzip2File::Read(std::uint8_t* buffer, std::uint64_t& length)
+{
+    if (m_mode != ModeRead)
+        Fail(L"Sequence error!");
+    const std::uint64_t wanted = length;
+    std::uint64_t delivered = 0;
+    while (!m_atEnd && delivered < wanted)
+    {
+        const std::uint64_t left = wanted - delivered;
+        const int chunk = left > static_cast<std::uint64_t>(kBzipChunk) ? kBzipChunk : static_cast<int>(left);
+        int error = BZ_OK;
+        const int got = BZ2_bzRead(&error, m_bzFile, buffer + delivered, chunk);
+        if (error == BZ_STREAM_END)
+            m_atEnd = true;
+        else if (error != BZ_OK)
+        {
+            length = delivered;
+            FailBzip2(error);
+        }
+        if (got > 0)
+            delivered += static_cast<std::uint64_t>(got);
+    }
+    length = delivered;
+    return !m_atEnd;
+}
+
+void qnBzip2File::Write(const std::uint8_t* buffer, std::uint64_t length)
+{
+    if (m_mode != ModeWrite)
+        Fail(L"Sequence error!");
+    std::uint64_t done = 0;
+    while (done < length)
+    {
+        const std::uint64_t left = length - done;
+        const int chunk = left > static_cast<std::uint64_t>(kBzipChunk) ? kBzipChunk : static_cast<int>(left);
+        int error = BZ_OK;
+        BZ2_bzWrite(&error, m_bzFile, const_cast<std::uint8_t*>(buffer + done), chunk);
+        if (error != BZ_OK)
+            FailBzip2(error);
+        done += static_cast<std::uint64_t>(chunk);
+        m_total += static_cast<std::uint64_t>(chunk);
+    }
+}
+
+void qnBzip2File::Close()
+{
+    if (m_mode == ModeClosed)
+        return;
+    const std::int32_t mode = m_mode;
+    const std::uint64_t total = m_total;
+    int error = BZ_OK;
+    if (mode == ModeRead)
+    {
+        BZ2_bzReadClose(&error, m_bzFile);
+        Release();
+        return; // a reader has nothing left to lose
+    }
+    unsigned int inLow = 0, inHigh = 0, outLow = 0, outHigh = 0;
+    BZ2_bzWriteClose64(&error, m_bzFile, 0, &inLow, &inHigh, &outLow, &outHigh);
+    if (error != BZ_OK)
+    {
+        // A failed close keeps its state; abandoning it after the error is
+        // cleared is what releases it.
+        int ignored = BZ_OK;
+        std::clearerr(m_file);
+        BZ2_bzWriteClose64(&ignored, m_bzFile, 1, nullptr, nullptr, nullptr, nullptr);
+        m_bzFile = nullptr;
+        Release();
+        Fail(L"Unknown exception!");
+    }
+    m_bzFile = nullptr;
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<std::uint8_t>(total >> (8 * i));
+    const bool written = ::fseeko(m_file, static_cast<off_t>(m_totalOffset), SEEK_SET) == 0 &&
+                         std::fwrite(bytes, 1, sizeof(bytes), m_file) == sizeof(bytes);
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    Release();
+    if (!written || !closed)
+        Fail(L"Couldn't write to the given handle!");
+}
+
+// ---------------------------------------------------------------- output
+
+qnCompressedOutputFileStream::qnCompressedOutputFileStream(std::FILE* handle, std::int32_t packMethod)
+    : m_method(packMethod), m_file(handle)
+{
+    try
+    {
+        Open();
+    }
+    catch (...)
+    {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+        m_file = nullptr;
+        throw;
+    }
+}
+
+void qnCompressedOutputFileStream::Open()
+{
+    if (m_method == PackBzip2)
+    {
+        // The bzip2 file owns the handle from here on, failed or not.
+        std::FILE* handle = m_file;
+        m_file = nullptr;
+        m_bzip2.Open(handle, qnBzip2File::ModeWrite);
+        return;
+    }
+    if (m_method == PackZlib)
+        return;
+    Fail(L"pack::qnCompressedOutputFileStream::Open Unknown pack method. Please revisit code.");
+}
+
+qnCompressedOutputFileStream::~qnCompressedOutputFileStream()
+{
+    try
+    {
+        Close();
+    }
+    catch (const misc::qnException& e)
+    {
+        LogFailure("pack::qnCompressedOutputFileStream::~qnCompressedOutputFileStream", e);
+    }
+    std::free(m_data);
+}
+
+void qnCompressedOutputFileStream::Write(const std::uint8_t* buffer, const std::uint64_t& length)
+{
+    if (m_closed)
+        Fail(L"pack::qnCompressedOutputFileStream::Write Stream already closed.");
+    if (m_method == PackBzip2)
+    {
+        m_bzip2.Write(buffer, length);
+        return;
+    }
+    if (m_method != PackZlib)
+        Fail(L"pack::qnCompressedOutputFileStream::Write Unknown pack method. Please revisit code.");
+    if (length == 0)
+        return;
+    // One zlib block records its raw length in 32 bits.
+    if (length > 0xFFFFFFFFull - m_size)
+        Fail(L"pack::qnCompressedOutputFileStream::Write Data exceeds one zlib block.");
+    const std::uint64_t needed = m_size + length;
+    if (needed > m_capacity)
+    {
+        std::uint64_t capacity = m_capacity == 0 ? 262144u : m_capacity;
+        while (capacity < needed)
+            capacity *= 2;
+        void* grown = std::realloc(m_data, static_cast<std::size_t>(capacity));
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        m_data = static_cast<std::uint8_t*>(grown);
+        m_capacity = capacity;
+    }
+    std::memcpy(m_data + m_size, buffer, static_cast<std::size_t>(length));
+    m_size = needed;
+}
+
+void qnCompressedOutputFileStream::CloseZlib()
+{
+    std::FILE* file = m_file;
+    m_file = nullptr;
+    const std::uint32_t raw = static_cast<std::uint32_t>(m_size);
+    const std::uint64_t estimate = static_cast<std::uint64_t>(static_cast<float>(raw) * 1.15f) + 12u;
+    const std::uint64_t bound = compressBound(static_cast<uLong>(raw));
+    uLongf compressedLength = static_cast<uLongf>(std::max(estimate, bound));
+    std::uint8_t* compressed = static_cast<std::uint8_t*>(std::calloc(compressedLength, 1));
+    if (compressed == nullptr)
+    {
+        std::fclose(file);
+        throw std::bad_alloc();
+    }
+    static const Bytef empty = 0;
+    const int result = compress2(compressed, &compressedLength, m_data != nullptr ? m_data : &empty,
+                                 static_cast<uLong>(raw), 1);
+    if (result != Z_OK || compressedLength > 0xFFFFFFFFul)
+    {
+        std::free(compressed);
+        std::fclose(file);
+        Fail(L"Failed to compress data");
+    }
+    std::uint8_t header[12] = {'Z', 'L', 'I', 'B'};
+    PutUInt32(header + 4, static_cast<std::uint32_t>(compressedLength));
+    PutUInt32(header + 8, raw);
+    const bool written = std::fwrite(header, 1, sizeof(header), file) == sizeof(header) &&
+                         std::fwrite(compressed, 1, compressedLength, file) == compressedLength;
+    std::free(compressed);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        Fail(L"Couldn't write to the given handle!");
+}
+
+void qnCompressedOutputFileStream::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_method == PackZlib && m_file != nullptr)
+        CloseZlib();
+    m_bzip2.Close();
+}
+
+// ---------------------------------------------------------------- input
+
+qnCompressedInputFileStream::qnCompressedInputFileStream(const misc::qnstring& fileName)
+{
+    std::FILE* file = misc::OpenFileForName(fileName, "rb");
+    if (file == nullptr)
+    {
+        misc::qnstring text(L"File open failed.\n");
+        if (fileName.size() > 260)
+            text = text + L"File: '" + fileName + L"'" + L"\nFile path exceeds the maximum path length allowed by OS";
+        throw misc::qnException(0, text);
+    }
+    const off_t start = ::ftello(file);
+    std::uint8_t marker[5] = {0};
+    if (std::fread(marker, 1, 4, file) == 4 && std::memcmp(marker, "ZLIB", 4) == 0)
+    {
+        m_zlib = true;
+        try
+        {
+            ReadZlib(file);
+        }
+        catch (...)
+        {
+            std::fclose(file);
+            throw;
+        }
+        std::fclose(file);
+        return;
+    }
+    if (::fseeko(file, start, SEEK_SET) != 0 || std::fread(marker, 1, 5, file) != 5 ||
+        std::memcmp(marker, "BZIP2", 5) != 0)
+        ::fseeko(file, start, SEEK_SET);
+    m_bzip2.Open(file, qnBzip2File::ModeRead); // owns the handle, also on failure
+}
+
+void qnCompressedInputFileStream::ReadZlib(std::FILE* file)
+{
+    // Lengths are checked against the file before anything is allocated.
+    const off_t here = ::ftello(file);
+    if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0)
+        Fail(L"Failed to decompress data");
+    const off_t end = ::ftello(file);
+    if (end < 0 || ::fseeko(file, here, SEEK_SET) != 0)
+        Fail(L"Failed to decompress data");
+    std::uint8_t header[8];
+    if (std::fread(header, 1, sizeof(header), file) != sizeof(header))
+        Fail(L"Failed to decompress data");
+    const std::uint64_t compressedLength = GetUInt32(header);
+    const std::uint64_t rawLength = GetUInt32(header + 4);
+    const std::uint64_t left = static_cast<std::uint64_t>(end - here) - sizeof(header);
+    if (compressedLength > left || rawLength > compressedLength * kMaxInflateRatio + 64)
+        Fail(L"Failed to decompress data");
+    std::uint8_t* compressed = new std::uint8_t[compressedLength == 0 ? 1 : compressedLength];
+    std::uint8_t* raw = nullptr;
+    try
+    {
+        if (std::fread(compressed, 1, compressedLength, file) != compressedLength)
+            Fail(L"Failed to decompress data");
+        raw = new std::uint8_t[rawLength == 0 ? 1 : rawLength];
+        uLongf produced = static_cast<uLongf>(rawLength);
+        const int result = uncompress(raw, &produced, compressed, static_cast<uLong>(compressedLength));
+        if (result != Z_OK || produced != rawLength)
+            Fail(L"Failed to decompress data");
+    }
+    catch (...)
+    {
+        delete[] compressed;
+        delete[] raw;
+        throw;
+    }
+    delete[] compressed;
+    if (rawLength == 0)
+    {
+        delete[] raw;
+        raw = nullptr;
+    }
+    m_data = raw;
+    m_size = rawLength;
+    m_position = 0;
+}
+
+qnCompressedInputFileStream::~qnCompressedInputFileStream() { delete[] m_data; }
+
+void qnCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& length)
+{
+    if (!m_zlib)
+    {
+        m_bzip2.Read(buffer, length);
+        return;
+    }
+    if (length == 0)
+        return;
+    if (m_size == 0)
+        Fail(L"Empty stream");
+    if (m_size - m_position < length)
+        Fail(L"Not enough data in stream left");
+    std::memcpy(buffer, m_data + m_position, static_cast<std::size_t>(length));
+    m_position += length;
+}
+} // namespace pack

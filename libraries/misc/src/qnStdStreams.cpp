@@ -1,0 +1,84 @@
+#include "misc/qnStdStreams.h"
+
+#include "misc/qnOFStream.h"
+#include "misc/qnmiscException.h"
+
+#include <platform/Paths.h>
+
+#include <fstream>
+#include <ostream>
+
+namespace misc
+{
+qnStdInputStream::qnStdInputStream(const qnstring& fileName)
+    : m_stream(new std::ifstream(platform::NativePath(fileName), std::ios_base::in | std::ios_base::binary))
+{
+    if (!m_stream->good())
+        throw qnmiscException(3601);
+}
+
+qnStdInputStream::~qnStdInputStream() = default;
+
+void qnStdInputStream::Read(std::uint8_t* buffer, std::uint64_t& length)
+{
+    try
+    {
+        std::ifstream& stream = *m_stream;
+        if (length == 0)
+            return;
+        stream.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(length));
+        if (stream.good())
+            return;
+        const std::streamsize got = stream.gcount();
+        length = static_cast<std::uint64_t>(got < 0 ? 0 : got);
+        if (length == 0)
+            throw qnmiscException(10012);
+    }
+    catch (const qnException&)
+    {
+        throw;
+    }
+    catch (...)
+    {
+        throw qnmiscException(10012);
+    }
+}
+
+qnStdOutputStream::qnStdOutputStream(std::wostream* stream) : m_stream(stream)
+{
+    if (stream != nullptr)
+        m_stream.Detach();
+}
+
+qnStdOutputStream::qnStdOutputStream(const qnstring& fileName)
+    : m_stream(new qnOFStream(fileName, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary, 0))
+{
+}
+
+qnStdOutputStream::~qnStdOutputStream() = default;
+
+void qnStdOutputStream::Write(const std::uint8_t* buffer, const std::uint64_t& length)
+{
+    try
+    {
+        std::wostream& stream = *m_stream;
+        for (std::uint64_t i = 0; i < length; ++i)
+        {
+            stream.put(static_cast<wchar_t>(buffer[i]));
+            if (!stream.good())
+                throw qnmiscException(2149);
+        }
+    }
+    catch (const qnException& e)
+    {
+        // Leaves typed as the root exception, code and message kept.
+        throw qnException(e);
+    }
+    catch (...)
+    {
+        throw qnmiscException(2149);
+    }
+}
+
+void qnStdOutputStream::Flush() { m_stream->flush(); }
+} // namespace misc

@@ -1,0 +1,293 @@
+#include "MiscTestFolder.h"
+
+#include <misc/qnCompressedFileStream.h>
+#include <misc/qnException.h>
+
+#include <platform/DebugSink.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using pack::qnCompressedInputFileStream;
+using pack::qnCompressedOutputFileStream;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace
+{
+std::uint64_t LE(const Bytes& bytes, std::size_t offset, std::size_t size)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        v |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
+    return v;
+}
+
+std::wstring MessageOf(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetMessage();
+    }
+    return L"<no exception>";
+}
+
+class CompressedTest : public ::testing::Test
+{
+protected:
+    void WriteZlib(const std::string& name, const Bytes& content)
+    {
+        std::FILE* f = std::fopen(folder.Path(name).c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackZlib);
+        s.Write(content.data(), content.size());
+    }
+
+    void WriteBzip2(const std::string& name, const Bytes& content, bool marker)
+    {
+        std::FILE* f = std::fopen(folder.Path(name).c_str(), "wb+");
+        ASSERT_NE(nullptr, f);
+        if (marker)
+            std::fwrite("BZIP2", 1, 5, f);
+        qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackBzip2);
+        s.Write(content.data(), content.size());
+        s.Close();
+    }
+
+    misctest::TestFolder folder{"compressed"};
+};
+} // namespace
+
+TEST_F(CompressedTest, ZlibRoundTripWithItsHeader)
+{
+    const Bytes content = misctest::PatternBytes(100000);
+    WriteZlib("z.bin", content);
+    const Bytes file = misctest::ReadBytes(folder.Path("z.bin"));
+    ASSERT_GE(file.size(), 12u);
+    EXPECT_EQ(0, std::memcmp(file.data(), "ZLIB", 4));
+    EXPECT_EQ(file.size() - 12, LE(file, 4, 4));
+    EXPECT_EQ(content.size(), LE(file, 8, 4));
+    EXPECT_EQ(0x78, file[12]) << "a zlib stream follows";
+
+    qnCompressedInputFileStream in(folder.WPath("z.bin"));
+    EXPECT_TRUE(in.IsZlib());
+    Bytes back(content.size());
+    std::uint64_t length = back.size();
+    in.Read(back.data(), length);
+    EXPECT_EQ(content.size(), length);
+    EXPECT_EQ(content, back);
+}
+
+TEST_F(CompressedTest, EmptyZlibStream)
+{
+    WriteZlib("empty.bin", {});
+    const Bytes file = misctest::ReadBytes(folder.Path("empty.bin"));
+    EXPECT_EQ(0u, LE(file, 8, 4));
+    EXPECT_EQ(file.size() - 12, LE(file, 4, 4));
+    qnCompressedInputFileStream in(folder.WPath("empty.bin"));
+    std::uint8_t b = 0;
+    std::uint64_t zero = 0;
+    EXPECT_NO_THROW(in.Read(&b, zero));
+    EXPECT_EQ(L"Empty stream", MessageOf([&] {
+                  std::uint64_t one = 1;
+                  in.Read(&b, one);
+              }));
+}
+
+TEST_F(CompressedTest, ZlibReadsMustFitWhatIsLeft)
+{
+    const Bytes content = misctest::PatternBytes(10);
+    WriteZlib("ten.bin", content);
+    {
+        qnCompressedInputFileStream in(folder.WPath("ten.bin"));
+        std::uint8_t out[10];
+        std::uint64_t length = 4;
+        in.Read(out, length);
+        length = 6;
+        in.Read(out + 4, length);
+        EXPECT_EQ(content, Bytes(out, out + 10));
+        EXPECT_EQ(L"Not enough data in stream left", MessageOf([&] {
+                      std::uint64_t one = 1;
+                      in.Read(out, one);
+                  }));
+    }
+    {
+        qnCompressedInputFileStream in(folder.WPath("ten.bin"));
+        std::uint8_t out[10] = {0};
+        std::uint64_t length = 4;
+        in.Read(out, length);
+        std::uint8_t rest[7] = {0};
+        EXPECT_EQ(L"Not enough data in stream left", MessageOf([&] {
+                      std::uint64_t seven = 7;
+                      in.Read(rest, seven);
+                  }));
+        EXPECT_EQ(Bytes(7, 0), Bytes(rest, rest + 7)) << "nothing delivered";
+        length = 6;
+        in.Read(out + 4, length);
+        EXPECT_EQ(content, Bytes(out, out + 10)) << "the refused read consumed nothing";
+    }
+}
+
+TEST_F(CompressedTest, CorruptZlibHeadersAreRefusedBeforeAllocating)
+{
+    const Bytes content = misctest::PatternBytes(1000);
+    WriteZlib("good.bin", content);
+    const Bytes good = misctest::ReadBytes(folder.Path("good.bin"));
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes longCompressed = good;
+    longCompressed[4] = 0xFF; // compressed length beyond the file
+    longCompressed[7] = 0x7F;
+    Bytes hugeRaw = good;
+    hugeRaw[8] = hugeRaw[9] = hugeRaw[10] = hugeRaw[11] = 0xFF; // 4 GiB from a few bytes
+    Bytes wrongRaw = good;
+    wrongRaw[8] ^= 1; // a raw length the data does not have
+    Bytes damaged = good;
+    damaged[good.size() / 2] ^= 0x55;
+    const Case cases[] = {
+        {"header cut", Bytes(good.begin(), good.begin() + 9)},
+        {"data cut", Bytes(good.begin(), good.end() - 3)},
+        {"compressed length", longCompressed},
+        {"raw length", hugeRaw},
+        {"raw length mismatch", wrongRaw},
+        {"damaged data", damaged},
+    };
+    for (const Case& c : cases)
+    {
+        misctest::WriteBytes(folder.Path("bad.bin"), c.bytes);
+        EXPECT_EQ(L"Failed to decompress data", MessageOf([&] { qnCompressedInputFileStream in(folder.WPath("bad.bin")); }))
+            << c.what;
+    }
+}
+
+TEST_F(CompressedTest, UnknownPackMethodIsRefused)
+{
+    std::FILE* f = std::fopen(folder.Path("m3.bin").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(L"pack::qnCompressedOutputFileStream::Open Unknown pack method. Please revisit code.",
+              MessageOf([&] { qnCompressedOutputFileStream s(f, 3); }));
+}
+
+TEST_F(CompressedTest, Bzip2RoundTripWithMarkerAndTotal)
+{
+    const Bytes content = misctest::PatternBytes(1000);
+    WriteBzip2("b.bin", content, true);
+    const Bytes file = misctest::ReadBytes(folder.Path("b.bin"));
+    ASSERT_GT(file.size(), 13u);
+    EXPECT_EQ(0, std::memcmp(file.data(), "BZIP2", 5));
+    EXPECT_EQ(1000u, LE(file, 5, 8));
+    EXPECT_EQ(0, std::memcmp(file.data() + 13, "BZh9", 4)) << "block size 9";
+
+    qnCompressedInputFileStream in(folder.WPath("b.bin"));
+    EXPECT_FALSE(in.IsZlib());
+    Bytes back(1200);
+    std::uint64_t length = 600;
+    in.Read(back.data(), length);
+    EXPECT_EQ(600u, length);
+    length = 600;
+    in.Read(back.data() + 600, length);
+    EXPECT_EQ(400u, length);
+    back.resize(1000);
+    EXPECT_EQ(content, back);
+    length = 10;
+    in.Read(back.data(), length);
+    EXPECT_EQ(0u, length) << "the end stays the end";
+}
+
+TEST_F(CompressedTest, Bzip2WithoutMarkerAndLargeContent)
+{
+    const Bytes content = misctest::PatternBytes(2500000, 7);
+    WriteBzip2("nomark.bin", content, false);
+    const Bytes file = misctest::ReadBytes(folder.Path("nomark.bin"));
+    EXPECT_EQ(content.size(), LE(file, 0, 8));
+    qnCompressedInputFileStream in(folder.WPath("nomark.bin"));
+    Bytes back(content.size());
+    std::uint64_t length = back.size();
+    in.Read(back.data(), length);
+    EXPECT_EQ(content.size(), length);
+    EXPECT_EQ(content, back);
+}
+
+TEST_F(CompressedTest, Bzip2Failures)
+{
+    EXPECT_EQ(L"File open failed!",
+              MessageOf([] { qnCompressedOutputFileStream s(nullptr, qnCompressedOutputFileStream::PackBzip2); }));
+
+    misctest::WriteBytes(folder.Path("twenty.bin"), misctest::PatternBytes(20));
+    qnCompressedInputFileStream in(folder.WPath("twenty.bin"));
+    std::uint8_t out[8];
+    EXPECT_EQ(L"Unknown file format!", MessageOf([&] {
+                  std::uint64_t length = 8;
+                  in.Read(out, length);
+              }));
+
+    misctest::WriteBytes(folder.Path("five.bin"), misctest::PatternBytes(5));
+    EXPECT_EQ(L"Couldn't read from the given handle!",
+              MessageOf([&] { qnCompressedInputFileStream s(folder.WPath("five.bin")); }));
+
+    pack::qnBzip2File bz;
+    EXPECT_EQ(L"Unsupported open mode!", MessageOf([&] { bz.Open(nullptr, 5); }));
+    EXPECT_EQ(L"File open failed!", MessageOf([&] { bz.Open(nullptr, pack::qnBzip2File::ModeRead); }));
+}
+
+TEST_F(CompressedTest, OpenFailureNamesALongPath)
+{
+    EXPECT_EQ(L"File open failed.\n", MessageOf([&] { qnCompressedInputFileStream s(folder.WPath("missing")); }));
+    const std::wstring longPath = folder.WPath("missing/" + std::string(300, 'x'));
+    EXPECT_EQ(L"File open failed.\nFile: '" + longPath + L"'\nFile path exceeds the maximum path length allowed by OS",
+              MessageOf([&] { qnCompressedInputFileStream s(longPath); }));
+}
+
+// A full device: the failure shows at the explicit close, never as success.
+TEST_F(CompressedTest, WriteFailuresAreReportedByCloseAndLoggedByTheDestructor)
+{
+    for (const std::int32_t method : {qnCompressedOutputFileStream::PackZlib, qnCompressedOutputFileStream::PackBzip2})
+    {
+        std::FILE* f = std::fopen("/dev/full", "wb");
+        if (f == nullptr)
+            GTEST_SKIP() << "no /dev/full";
+        const Bytes content = misctest::PatternBytes(300000);
+        qnCompressedOutputFileStream s(f, method);
+        try
+        {
+            s.Write(content.data(), content.size());
+            s.Close();
+            ADD_FAILURE() << "no exception for method " << method;
+        }
+        catch (const misc::qnException&)
+        {
+        }
+    }
+    std::string logged;
+    const auto previous = platform::SetDebugCapture([&logged](const std::string& text) { logged += text; });
+    {
+        std::FILE* f = std::fopen("/dev/full", "wb");
+        ASSERT_NE(nullptr, f);
+        qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackZlib);
+        const Bytes content = misctest::PatternBytes(1000);
+        s.Write(content.data(), content.size());
+    }
+    platform::SetDebugCapture(previous);
+    EXPECT_NE(std::string::npos, logged.find("qnCompressedOutputFileStream")) << logged;
+}
+
+TEST_F(CompressedTest, WritingAfterCloseIsRefused)
+{
+    std::FILE* f = std::fopen(folder.Path("closed.bin").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    qnCompressedOutputFileStream s(f, qnCompressedOutputFileStream::PackZlib);
+    const std::uint8_t b = 1;
+    s.Write(&b, 1);
+    s.Close();
+    s.Close();
+    EXPECT_THROW(s.Write(&b, 1), misc::qnException);
+    const Bytes file = misctest::ReadBytes(folder.Path("closed.bin"));
+    EXPECT_EQ(1u, LE(file, 8, 4)) << "one block, written once";
+}

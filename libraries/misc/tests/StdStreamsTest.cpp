@@ -1,0 +1,132 @@
+#include "MiscTestFolder.h"
+
+#include <misc/qnOFStream.h>
+#include <misc/qnStdStreams.h>
+#include <misc/qnmiscException.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <typeinfo>
+
+using misc::qnStdInputStream;
+using misc::qnStdOutputStream;
+
+namespace
+{
+class StdStreamsTest : public ::testing::Test
+{
+protected:
+    misctest::TestFolder folder{"stdstreams"};
+};
+} // namespace
+
+TEST_F(StdStreamsTest, MissingFileIsRefusedAtConstruction)
+{
+    try
+    {
+        qnStdInputStream s(folder.WPath("missing.bin"));
+        FAIL() << "no exception";
+    }
+    catch (const qnmiscException& e)
+    {
+        EXPECT_EQ(3601, e.GetCode());
+        EXPECT_EQ(L"The requested file couldn't be loaded!", std::wstring(e.GetMessage()));
+    }
+}
+
+TEST_F(StdStreamsTest, ShortReadsAreReturnedAndNothingLeftThrows)
+{
+    const auto bytes = misctest::PatternBytes(10);
+    misctest::WriteBytes(folder.Path("ten.bin"), bytes);
+    qnStdInputStream s(folder.WPath("ten.bin"));
+    std::uint8_t out[16] = {0};
+    std::uint64_t length = 4;
+    s.Read(out, length);
+    EXPECT_EQ(4u, length);
+    length = 10;
+    s.Read(out + 4, length);
+    EXPECT_EQ(6u, length);
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(out, out + 10));
+    length = 1;
+    try
+    {
+        s.Read(out, length);
+        FAIL() << "no exception";
+    }
+    catch (const qnmiscException& e)
+    {
+        EXPECT_EQ(10012, e.GetCode());
+    }
+}
+
+TEST_F(StdStreamsTest, EmptyFileFailsTheFirstRead)
+{
+    misctest::WriteBytes(folder.Path("empty.bin"), {});
+    qnStdInputStream s(folder.WPath("empty.bin"));
+    std::uint8_t out[4];
+    std::uint64_t length = 4;
+    EXPECT_THROW(s.Read(out, length), qnmiscException);
+}
+
+TEST_F(StdStreamsTest, OutputToOwnFileKeepsEveryByte)
+{
+    std::vector<std::uint8_t> bytes(256);
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i);
+    {
+        qnStdOutputStream s(folder.WPath("all.bin"));
+        s.Write(bytes.data(), bytes.size());
+        s.Flush();
+        const std::uint64_t none = 0;
+        s.Write(bytes.data(), none);
+    }
+    EXPECT_EQ(bytes, misctest::ReadBytes(folder.Path("all.bin")));
+}
+
+TEST_F(StdStreamsTest, UnopenableFileFailsAtTheFirstWriteAsRootException)
+{
+    qnStdOutputStream s(folder.WPath("no/such/folder/out.bin"));
+    const std::uint8_t byte = 1;
+    try
+    {
+        s.Write(&byte, 1);
+        FAIL() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(2149, e.GetCode());
+        EXPECT_EQ(L"Unexpected end of output stream!", std::wstring(e.GetMessage()));
+        EXPECT_TRUE(typeid(e) == typeid(misc::qnException));
+    }
+}
+
+TEST_F(StdStreamsTest, CallersStreamStaysOpenAndAlive)
+{
+    misc::qnOFStream file(folder.WPath("caller.bin"), std::ios_base::out | std::ios_base::binary, 0);
+    {
+        qnStdOutputStream s(&file);
+        const std::uint8_t bytes[3] = {10, 13, 200};
+        s.Write(bytes, 3);
+    }
+    ASSERT_TRUE(file.is_open());
+    file.put(L'Z');
+    file.close();
+    EXPECT_EQ((std::vector<std::uint8_t>{10, 13, 200, 'Z'}), misctest::ReadBytes(folder.Path("caller.bin")));
+}
+
+TEST(StdStreams, NullStreamThrowsTheNullPointerError)
+{
+    qnStdOutputStream s(static_cast<std::wostream*>(nullptr));
+    const std::uint8_t byte = 0;
+    try
+    {
+        s.Write(&byte, 1);
+        FAIL() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(L"Accessing QN_NULL pointer", std::wstring(e.GetMessage()));
+    }
+    EXPECT_THROW(s.Flush(), misc::qnException);
+}
