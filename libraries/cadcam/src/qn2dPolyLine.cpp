@@ -1,10 +1,13 @@
 #include "cadcam/qn2dPolyLine.h"
 
+#include "cadcam/qn2dContour.h"
+#include "cadcam/qn2dPoint.h"
 #include "cadcam/qncadcamException.h"
 
 #include <misc/qnDebugWindow.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace cadcam
 {
@@ -14,10 +17,12 @@ template <typename T> struct PolyLineTraits;
 template <> struct PolyLineTraits<float>
 {
     static constexpr const char* kRemovePointName = "cadcam::qn2dPolyLine<float>::RemovePoint";
+    static constexpr const char* kSetBeginName = "cadcam::qn2dPolyLine<float>::SetBegin";
 };
 template <> struct PolyLineTraits<double>
 {
     static constexpr const char* kRemovePointName = "cadcam::qn2dPolyLine<double>::RemovePoint";
+    static constexpr const char* kSetBeginName = "cadcam::qn2dPolyLine<double>::SetBegin";
 };
 } // namespace
 
@@ -75,6 +80,42 @@ template <typename T> T qn2dPolyLine<T>::GetSignedArea() const
     for (std::size_t i = 1; i < m_points.size(); ++i)
         sum += m_points[i - 1].x * m_points[i].y - m_points[i].x * m_points[i - 1].y;
     return sum / T(2);
+}
+
+template <typename T> T qn2dPolyLine<T>::GetArea() const
+{
+    return std::abs(GetSignedArea());
+}
+
+template <typename T> void qn2dPolyLine<T>::FillContour(qn2dContour<T>& contour) const
+{
+    using GeometryPointer = typename qn2dContour<T>::GeometryPointer;
+    contour.Clear();
+    if (m_points.empty())
+        return;
+    if (m_points.size() == 1)
+    {
+        contour.AddGeometry(GeometryPointer(new qn2dPoint<T>(m_points.front())));
+        return;
+    }
+    for (std::size_t i = 1; i < m_points.size(); ++i)
+        contour.AddGeometry(GeometryPointer(new qn2dLine<T>(m_points[i - 1], m_points[i])));
+}
+
+template <typename T> void qn2dPolyLine<T>::SetBegin(iterator position)
+{
+    if (!IsClosed())
+        throw misc::qnException(0, misc::MakeErrorMessage(PolyLineTraits<T>::kSetBeginName,
+                                                          L"Can't cycle begin point on open polyline."));
+    if (position == m_points.end())
+        throw misc::qnException(0, misc::MakeErrorMessage(PolyLineTraits<T>::kSetBeginName, L"Invalid input iterator"));
+    if (position == m_points.begin() || position == m_points.end() - 1)
+        return;
+    // The closing repeat goes, the rotation keeps the cycle, a new repeat closes it again.
+    m_points.pop_back();
+    std::rotate(m_points.begin(), position, m_points.end());
+    const point_type first = m_points.front();
+    m_points.push_back(first);
 }
 
 template <typename T> typename qn2dPolyLine<T>::LineIterator qn2dPolyLine<T>::GetLinesBegin() const

@@ -80,6 +80,9 @@ public:
 
     // Nothing happens when the point duplicates the last one.
     void AddPoint(const point_type& point);
+    // Appends without the duplicate test, for callers that already made it.
+    void PushBackPoint(const point_type& point) { m_points.push_back(point); }
+    void Clear() { m_points.clear(); }
     void AddLine(const qn2dLine<T>& line);
     // Returns the position of the following point; the end position throws.
     iterator RemovePoint(iterator position);
@@ -90,6 +93,15 @@ public:
     void Close();
     // Shoelace area of a closed polyline, positive counter-clockwise.
     T GetSignedArea() const;
+    // The absolute shoelace area; the same failures as GetSignedArea.
+    T GetArea() const;
+
+    // Replaces the contour's members by one line per segment (one point
+    // geometry for a single point); zero-length segments are kept.
+    void FillContour(qn2dContour<T>& contour) const;
+    // Rotates a closed polyline so that `position` becomes its first (and
+    // last) point; the cyclic order is kept.
+    void SetBegin(iterator position);
 
     LineIterator GetLinesBegin() const;
     LineIterator GetLinesEnd() const;
