@@ -1,0 +1,136 @@
+#pragma once
+// The ASCII STL parser: the built-in byte automaton run by the syntax checker,
+// whose actions collect numbers into point registers and output facets.
+#include "mesh/qnSTLParser.h"
+
+#include <misc/qnAsciiFSM.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace cadcam
+{
+namespace detail
+{
+// Whether the built-in automaton may stop in the state.
+bool IsASCIISTLEndState(std::uint16_t state);
+} // namespace detail
+
+template <typename T> class qnASTLParser : public misc::qnSyntaxChecker
+{
+public:
+    using point_type = qnTPoint3d<T>;
+
+    qnASTLParser();
+    ~qnASTLParser() override = default;
+    qnASTLParser(const qnASTLParser&) = delete;
+    qnASTLParser& operator=(const qnASTLParser&) = delete;
+
+    // One step of the automaton; a byte that leads into the error state throws.
+    std::uint16_t PutChar(std::uint8_t c) { return ProcessSymbol(c); }
+    // Whether the input may end in the current state (between items, in a
+    // comment, or after the keyword that closes a solid).
+    bool IsAtPossibleEnd() const { return detail::IsASCIISTLEndState(GetCurrentState()); }
+
+    const std::string& CurrentLine() const { return *GetLineTracker().currentLine; }
+    const std::string& PreviousLine() const { return *GetLineTracker().previousLine; }
+
+    // Receives each facet; nothing happens here.
+    virtual void OutputTriangle(const point_type& normal, const point_type& first, const point_type& second,
+                                const point_type& third);
+
+protected:
+    // Throws misc::qnException (code 0) "\tUnexpected symbol at: line:column"
+    // with the previous and the current line.
+    virtual void ReportError(std::uint16_t previousState, std::uint8_t symbol, std::uint16_t newState);
+    void OnError(std::uint16_t previous, std::uint8_t symbol, std::uint16_t current) override
+    {
+        ReportError(previous, symbol, current);
+    }
+
+private:
+    static qnASTLParser& Self(misc::qnFunctionalAsciiFSM* machine) { return *static_cast<qnASTLParser*>(machine); }
+    static void PushCurrentSymbol(misc::qnFunctionalAsciiFSM* machine);
+    static void GetFloat(misc::qnFunctionalAsciiFSM* machine);
+    static void SetX(misc::qnFunctionalAsciiFSM* machine);
+    static void SetY(misc::qnFunctionalAsciiFSM* machine);
+    static void SetZ(misc::qnFunctionalAsciiFSM* machine);
+    static void SetNormal(misc::qnFunctionalAsciiFSM* machine);
+    static void SetFirstPoint(misc::qnFunctionalAsciiFSM* machine);
+    static void SetSecondPoint(misc::qnFunctionalAsciiFSM* machine);
+    static void SetThirdPoint(misc::qnFunctionalAsciiFSM* machine);
+    static void CallOutputTriangle(misc::qnFunctionalAsciiFSM* machine);
+
+    std::string m_token;
+    T m_number = T(0);
+    point_type m_current;
+    point_type m_normal;
+    point_type m_first;
+    point_type m_second;
+    point_type m_third;
+};
+
+// Parses a whole ASCII stream into the mesh in its constructor.
+template <typename Translator, typename Stream, bool UseFileNormals, bool MergeVertices>
+class ParseASTLStream : public ParseSTLStream<Translator, Stream, UseFileNormals, MergeVertices>,
+                        public qnASTLParser<typename Translator::value_type>
+{
+public:
+    using Base = ParseSTLStream<Translator, Stream, UseFileNormals, MergeVertices>;
+    using Parser = qnASTLParser<typename Translator::value_type>;
+    using typename Base::mesh_type;
+    using point_type = typename Parser::point_type;
+
+    ParseASTLStream(Stream& stream, mesh_type& mesh);
+    ~ParseASTLStream() override = default;
+
+    void OutputTriangle(const point_type& normal, const point_type& first, const point_type& second,
+                        const point_type& third) override
+    {
+        m_facets.push_back(Facet{normal, first, second, third});
+    }
+
+private:
+    struct Facet
+    {
+        point_type normal;
+        point_type first;
+        point_type second;
+        point_type third;
+    };
+    std::deque<Facet> m_facets;
+};
+
+template <typename Translator, typename Stream, bool UseFileNormals, bool MergeVertices>
+ParseASTLStream<Translator, Stream, UseFileNormals, MergeVertices>::ParseASTLStream(Stream& stream, mesh_type& mesh)
+    : Base(mesh, typename Base::NoParse())
+{
+    std::vector<unsigned char> buffer(65536);
+    for (;;)
+    {
+        const std::uint64_t got = stream.Read(buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        for (std::uint64_t i = 0; i < got; ++i)
+            this->PutChar(buffer[static_cast<std::size_t>(i)]);
+    }
+    // A solid, facet or number cut off by the end of the file.
+    if (!this->IsAtPossibleEnd())
+        throw qnSTLParserException(2148);
+    Translator& translator = this->m_translator;
+    translator.Reserve(m_facets.size());
+    for (const Facet& f : m_facets)
+    {
+        translator.normal = f.normal;
+        translator.vertex1 = f.first;
+        translator.vertex2 = f.second;
+        translator.vertex3 = f.third;
+        translator.template AddTriangle<UseFileNormals>();
+    }
+    translator.template CreateMesh<MergeVertices>(mesh);
+}
+
+extern template class qnASTLParser<float>;
+extern template class qnASTLParser<double>;
+} // namespace cadcam

@@ -1,0 +1,93 @@
+#pragma once
+// Point-to-meshes distances: the vertices of several float meshes, each under
+// a small key, welded into one triangle store, searched by the triangle BSP
+// tree from any number of OpenMP threads.
+#include "mesh/qnContainerMesh.h"
+#include "mesh/qnDistCalc.h"
+#include "mesh/qnTriangleBspTree.h"
+
+#include <misc/qnAutoPointer.h>
+
+#include <cstdint>
+#include <map>
+
+namespace distcalc
+{
+template <typename T> class qn3dDistCalcMeshBase : public qn3dIDistCalcMesh<T>
+{
+public:
+    using typename qn3dIDistCalcMesh<T>::point_type;
+
+    T GetDistance(const point_type& query) override;
+
+    // The tree points into the store: neither may be copied apart.
+    qn3dDistCalcMeshBase(const qn3dDistCalcMeshBase&) = delete;
+    qn3dDistCalcMeshBase& operator=(const qn3dDistCalcMeshBase&) = delete;
+
+protected:
+    qn3dDistCalcMeshBase();
+    ~qn3dDistCalcMeshBase() override;
+
+    misc::qnAutoPointer<distTool::qnTriangleBspTree> m_tree;
+    distTool::qnBspTriangleStore m_store;
+};
+
+extern template class qn3dDistCalcMeshBase<float>;
+} // namespace distcalc
+
+namespace distTool
+{
+class qnDistToolMeshPoint : public distcalc::qn3dDistCalcMeshBase<float>
+{
+public:
+    using point_type = cadcam::qnTPoint3d<float>;
+    using MeshMap = std::map<std::int32_t, const cadcam::qnContainerMeshF*>;
+    using MutableMeshMap = std::map<std::int32_t, cadcam::qnContainerMeshF*>;
+
+    // Triangles with repeated vertices, an edge of 1e-6 or less or an area of
+    // 1e-6 or less are left out. Meshes without any triangle are allowed: the
+    // queries then answer "no triangle" (see FindNearestWithTriangle).
+    qnDistToolMeshPoint(const MeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth,
+                        bool perThreadLeafHistories);
+    qnDistToolMeshPoint(const MutableMeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth,
+                        bool perThreadLeafHistories);
+    ~qnDistToolMeshPoint() override;
+
+    // The nearest triangle's number in the store; without triangles the
+    // number is all bits set, the distance sqrt(FLT_MAX) and the nearest point
+    // the query point.
+    float FindNearestWithTriangle(const point_type& query, point_type& nearest, point_type& normal,
+                                  std::uint64_t& triangle) override;
+    // The low six bits of the key of the nearest triangle's mesh; -1 without triangles.
+    float FindNearestWithMeshKey(const point_type& query, point_type& nearest, point_type& normal,
+                                 std::int32_t& meshKey) override;
+    float FindNearestWithNormal(const point_type& query, point_type& nearest, point_type& normal) override;
+    float FindNearest(const point_type& query, point_type& nearest) override;
+    float GetDistance(const point_type& query) override;
+    float GetSquaredDistance(const point_type& query) override;
+    // The three corners of the nearest triangle in stored order.
+    virtual float FindNearestWithCorners(const point_type& query, point_type& nearest, point_type& normal,
+                                         point_type& c0, point_type& c1, point_type& c2);
+    // Against one given triangle; the calculator's meshes are not used.
+    virtual float GetDistanceToTriangle(const point_type& query, const point_type& c0, const point_type& c1,
+                                        const point_type& c2, point_type& nearest, point_type& normal) const;
+    // Against the stored triangle of that number; a number outside the store
+    // throws misc::qnIdxRangeException.
+    virtual float GetDistanceToIndexedTriangle(const point_type& query, std::uint64_t triangle, point_type& nearest,
+                                               point_type& normal) const;
+
+    std::size_t GetNumberOfPoints() const { return m_store.points.size(); }
+    std::size_t GetNumberOfTriangles() const { return m_store.triangles.size(); }
+    const qnTriangleBspTree& GetTree() const { return *m_tree; }
+
+private:
+    void Construct(const MeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth, bool perThread);
+};
+
+// Two cache proxies over point-to-mesh calculators of one mesh each (100
+// handles, depth 100, per-thread histories) combined into a maximum-deviation
+// calculator. The meshes must outlive it.
+misc::qnAutoPointer<distcalc::qnMaxDevCalcMeshMesh<float>>
+CreateMaxDevCalcMeshMesh(const cadcam::qnTMesh<float>* first, const cadcam::qnTMesh<float>* second,
+                         std::int32_t useCache);
+} // namespace distTool

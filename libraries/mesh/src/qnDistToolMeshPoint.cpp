@@ -1,0 +1,255 @@
+#include "mesh/qnDistToolMeshPoint.h"
+
+#include "mesh/qnTMesh.h"
+
+#include <misc/qnException.h>
+#include <misc/qnRangeException.h>
+
+#include <boost/functional/hash.hpp>
+#include <boost/unordered_map.hpp>
+
+#include <cfloat>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+namespace distcalc
+{
+template <typename T> qn3dDistCalcMeshBase<T>::qn3dDistCalcMeshBase() = default;
+template <typename T> qn3dDistCalcMeshBase<T>::~qn3dDistCalcMeshBase() = default;
+
+template <typename T> T qn3dDistCalcMeshBase<T>::GetDistance(const point_type& query)
+{
+    return std::sqrt(this->GetSquaredDistance(query));
+}
+
+template class qn3dDistCalcMeshBase<float>;
+} // namespace distcalc
+
+namespace distTool
+{
+namespace
+{
+struct PositionHash
+{
+    std::size_t operator()(const qnPoint3f& p) const
+    {
+        // +0 folds -0 into +0: equal positions hash alike.
+        std::size_t seed = 0;
+        boost::hash_combine(seed, p.x + 0.0f);
+        boost::hash_combine(seed, p.y + 0.0f);
+        boost::hash_combine(seed, p.z + 0.0f);
+        return seed;
+    }
+};
+
+struct PositionEqual
+{
+    bool operator()(const qnPoint3f& a, const qnPoint3f& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+};
+
+constexpr float kMinimumEdge = 1e-6f;
+constexpr float kMinimumArea = 1e-6f;
+constexpr std::uint64_t kNoTriangleNumber = ~std::uint64_t(0);
+
+std::uint64_t TriangleNumberOf(std::int32_t tag)
+{
+    if (tag == kNoTriangleTag)
+        return kNoTriangleNumber;
+    // The position bits with bit 31 kept, sign-extended.
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(tag & kTagPositionMask));
+}
+} // namespace
+
+qnDistToolMeshPoint::qnDistToolMeshPoint(const MeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth,
+                                         bool perThreadLeafHistories)
+{
+    Construct(meshes, maxHandles, maxDepth, perThreadLeafHistories);
+}
+
+qnDistToolMeshPoint::qnDistToolMeshPoint(const MutableMeshMap& meshes, std::int32_t maxHandles,
+                                         std::int32_t maxDepth, bool perThreadLeafHistories)
+{
+    const MeshMap readOnly(meshes.begin(), meshes.end());
+    Construct(readOnly, maxHandles, maxDepth, perThreadLeafHistories);
+}
+
+qnDistToolMeshPoint::~qnDistToolMeshPoint() = default;
+
+void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth,
+                                    bool perThread)
+{
+    m_tree = misc::qnAutoPointer<qnTriangleBspTree>(new qnTriangleBspTree(&m_store));
+    std::vector<std::int32_t>& tags = m_tree->GetPendingTags();
+    boost::unordered_map<qnPoint3f, std::uint32_t, PositionHash, PositionEqual> welded;
+    std::size_t total = 0;
+    for (const auto& entry : meshes)
+        total += entry.second->GetNumberOfTriangles();
+    welded.reserve(total);
+    m_store.triangles.reserve(total);
+    tags.reserve(total);
+
+    for (const auto& entry : meshes)
+    {
+        const cadcam::qnContainerMeshF& mesh = *entry.second;
+        const std::int32_t keyBits = (entry.first & 63) << 25;
+        const std::size_t first = m_store.triangles.size();
+        const std::size_t count = mesh.GetNumberOfTriangles();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            std::uint32_t index[3];
+            qnPoint3f corner[3];
+            for (std::size_t j = 0; j < 3; ++j)
+            {
+                corner[j] = mesh.GetTriangleVertex(i, j);
+                const auto inserted = welded.emplace(corner[j], static_cast<std::uint32_t>(m_store.points.size()));
+                if (inserted.second)
+                    m_store.points.push_back(corner[j]);
+                index[j] = inserted.first->second;
+            }
+            if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2])
+                continue;
+            const qnPoint3f e01 = corner[1] - corner[0];
+            const qnPoint3f e12 = corner[2] - corner[1];
+            const qnPoint3f e02 = corner[2] - corner[0];
+            if (!(e01.GetLength() > kMinimumEdge && e12.GetLength() > kMinimumEdge && e02.GetLength() > kMinimumEdge))
+                continue;
+            if (!(0.5f * e01.Cross(e02).GetLength() > kMinimumArea))
+                continue;
+            if (m_store.triangles.size() >= kMaxStoreTriangles)
+                throw misc::qnException(
+                    0, misc::MakeErrorMessage("distTool::qnDistToolMeshPoint::qnDistToolMeshPoint",
+                                              misc::qnstring(L"More triangles than a triangle tag can number")));
+            qnBspTriangle t;
+            t.v0 = index[0];
+            t.v1 = index[1];
+            t.v2 = index[2];
+            m_store.triangles.push_back(t);
+        }
+        for (std::size_t n = first; n < m_store.triangles.size(); ++n)
+            tags.push_back(static_cast<std::int32_t>(n) | keyBits);
+    }
+
+    try
+    {
+        m_tree->Build(maxHandles, maxDepth, perThread);
+    }
+    catch (const misc::qnException&)
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw misc::qnException(2913, misc::qnstring(L"Error alloc memory."));
+    }
+    catch (const std::length_error&)
+    {
+        throw misc::qnException(2913, misc::qnstring(L"Error alloc memory."));
+    }
+    catch (const std::exception&)
+    {
+        throw misc::qnException(0, misc::qnstring(L"Failed build the bsp"));
+    }
+}
+
+float qnDistToolMeshPoint::FindNearestWithTriangle(const point_type& query, point_type& nearest, point_type& normal,
+                                                   std::uint64_t& triangle)
+{
+    const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
+    nearest = r.nearest;
+    normal = r.normal;
+    triangle = TriangleNumberOf(r.tag);
+    return r.distance;
+}
+
+float qnDistToolMeshPoint::FindNearestWithMeshKey(const point_type& query, point_type& nearest, point_type& normal,
+                                                  std::int32_t& meshKey)
+{
+    const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
+    nearest = r.nearest;
+    normal = r.normal;
+    meshKey = r.tag == kNoTriangleTag ? -1 : (r.tag >> 25) & 63;
+    return r.distance;
+}
+
+float qnDistToolMeshPoint::FindNearestWithNormal(const point_type& query, point_type& nearest, point_type& normal)
+{
+    const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
+    nearest = r.nearest;
+    normal = r.normal;
+    return r.distance;
+}
+
+float qnDistToolMeshPoint::FindNearest(const point_type& query, point_type& nearest)
+{
+    const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
+    nearest = r.nearest;
+    return r.distance;
+}
+
+float qnDistToolMeshPoint::GetDistance(const point_type& query)
+{
+    point_type scratch;
+    return FindNearest(query, scratch);
+}
+
+float qnDistToolMeshPoint::GetSquaredDistance(const point_type& query)
+{
+    const float d = GetDistance(query);
+    return d * d;
+}
+
+float qnDistToolMeshPoint::FindNearestWithCorners(const point_type& query, point_type& nearest, point_type& normal,
+                                                  point_type& c0, point_type& c1, point_type& c2)
+{
+    const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
+    nearest = r.nearest;
+    normal = r.normal;
+    if (r.tag == kNoTriangleTag)
+    {
+        c0 = c1 = c2 = query;
+        return r.distance;
+    }
+    const qnBspTriangle& t = m_store.triangles[static_cast<std::size_t>(r.tag & kTagPositionMask)];
+    c0 = m_store.points[t.v0];
+    c1 = m_store.points[t.v1];
+    c2 = m_store.points[t.v2];
+    return r.distance;
+}
+
+float qnDistToolMeshPoint::GetDistanceToTriangle(const point_type& query, const point_type& c0, const point_type& c1,
+                                                 const point_type& c2, point_type& nearest, point_type& normal) const
+{
+    const qnBspPrepared prepared = PrepareTriangle(c0, c1, c2);
+    const float d2 = ClosestPointOnTriangle(query, c0, c1, c2, prepared, nearest);
+    normal = prepared.n;
+    return std::sqrt(d2);
+}
+
+float qnDistToolMeshPoint::GetDistanceToIndexedTriangle(const point_type& query, std::uint64_t triangle,
+                                                        point_type& nearest, point_type& normal) const
+{
+    if (triangle >= m_store.triangles.size())
+        throw misc::qnIdxRangeException<std::size_t>(m_store.triangles.size() - 1, static_cast<std::size_t>(triangle));
+    const qnBspTriangle& t = m_store.triangles[static_cast<std::size_t>(triangle)];
+    return GetDistanceToTriangle(query, m_store.points[t.v0], m_store.points[t.v1], m_store.points[t.v2], nearest,
+                                 normal);
+}
+
+misc::qnAutoPointer<distcalc::qnMaxDevCalcMeshMesh<float>>
+CreateMaxDevCalcMeshMesh(const cadcam::qnTMesh<float>* first, const cadcam::qnTMesh<float>* second,
+                         std::int32_t useCache)
+{
+    using Calculator = distcalc::qn3dIDistCalcMesh<float>;
+    auto makeProxy = [useCache](const cadcam::qnTMesh<float>* mesh) {
+        qnDistToolMeshPoint::MeshMap meshes;
+        meshes[0] = mesh;
+        const misc::qnAutoPointer<Calculator> inner(new qnDistToolMeshPoint(meshes, 100, 100, true));
+        return misc::qnAutoPointer<Calculator>(new distcalc::qn3dDistCalcMeshProxy<float>(inner, useCache));
+    };
+    const misc::qnAutoPointer<Calculator> firstCalculator = makeProxy(first);
+    const misc::qnAutoPointer<Calculator> secondCalculator = makeProxy(second);
+    return misc::qnAutoPointer<distcalc::qnMaxDevCalcMeshMesh<float>>(
+        new distcalc::qnMaxDevCalcMeshMesh<float>(first, second, firstCalculator, secondCalculator));
+}
+} // namespace distTool

@@ -1,0 +1,372 @@
+#include "mesh/qnOrientedMeshBuilder.h"
+
+#include "mesh/qnTriangleCollector.h"
+
+#include <boost/functional/hash.hpp>
+#include <boost/unordered_map.hpp>
+#include <boost/unordered_set.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace cadcam
+{
+namespace
+{
+template <typename T> struct PositionHash
+{
+    std::size_t operator()(const qnTPoint3d<T>& p) const
+    {
+        // Adding +0 turns -0 into +0, so both zeros hash alike (they compare equal).
+        std::size_t seed = 0;
+        boost::hash_combine(seed, p.x + T(0));
+        boost::hash_combine(seed, p.y + T(0));
+        boost::hash_combine(seed, p.z + T(0));
+        return seed;
+    }
+};
+
+template <typename T> struct PositionEqual
+{
+    bool operator()(const qnTPoint3d<T>& a, const qnTPoint3d<T>& b) const
+    {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    }
+};
+
+using EdgeTriple = std::array<std::uint32_t, 3>;
+
+struct TripleHash
+{
+    std::size_t operator()(const EdgeTriple& t) const
+    {
+        std::size_t seed = 0;
+        boost::hash_combine(seed, t[0]);
+        boost::hash_combine(seed, t[1]);
+        boost::hash_combine(seed, t[2]);
+        return seed;
+    }
+};
+
+EdgeTriple Sorted(const EdgeTriple& t)
+{
+    EdgeTriple s = t;
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
+[[noreturn]] void ThrowTooLarge()
+{
+    throw std::length_error("vector<T> too long");
+}
+
+// Arithmetic in T; the float form takes the root in double.
+inline float AreaOf(const qnTPoint3d<float>& n)
+{
+    const float l2 = n.x * n.x + n.y * n.y + n.z * n.z;
+    return static_cast<float>(std::sqrt(static_cast<double>(l2)));
+}
+inline double AreaOf(const qnTPoint3d<double>& n)
+{
+    return std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+}
+} // namespace
+
+template <typename T> struct qnOrientedMeshBuilder<T>::Data
+{
+    std::int32_t removeDuplicates = 0;
+    std::int32_t orientationRule = 0;
+    std::int32_t invertOrientation = 0;
+
+    boost::unordered_map<qnTPoint3d<T>, std::uint32_t, PositionHash<T>, PositionEqual<T>> pointIndex;
+    boost::unordered_map<std::uint64_t, std::uint32_t> edgeIndex;
+    std::vector<std::array<std::uint32_t, 2>> edges;
+    std::vector<EdgeTriple> triangles;
+    std::vector<bool> orientation;
+    std::vector<std::array<std::uint32_t, 2>> edgeSlots;
+    std::vector<std::vector<std::uint32_t>> overflow;
+    boost::unordered_set<EdgeTriple, TripleHash> triangleKeys;
+
+    std::uint32_t EdgeOf(std::uint32_t a, std::uint32_t b)
+    {
+        const std::uint32_t lo = a < b ? a : b;
+        const std::uint32_t hi = a < b ? b : a;
+        const std::uint64_t key = (static_cast<std::uint64_t>(lo) << 32) | hi;
+        const auto found = edgeIndex.find(key);
+        if (found != edgeIndex.end())
+            return found->second;
+        if (edges.size() >= CrowdedEdge)
+            ThrowTooLarge();
+        const std::uint32_t number = static_cast<std::uint32_t>(edges.size());
+        edges.push_back({lo, hi});
+        edgeSlots.push_back({NoTriangle, NoTriangle});
+        edgeIndex.emplace(key, number);
+        return number;
+    }
+
+    void Attach(std::uint32_t t, std::uint32_t e)
+    {
+        std::array<std::uint32_t, 2>& s = edgeSlots[e];
+        if (s[0] == NoTriangle)
+            s[0] = t;
+        else if (s[1] == NoTriangle)
+            s[1] = t;
+        else if (s[0] == CrowdedEdge)
+            overflow[s[1]].push_back(t);
+        else
+        {
+            overflow.push_back({s[0], s[1], t});
+            s[1] = static_cast<std::uint32_t>(overflow.size() - 1);
+            s[0] = CrowdedEdge;
+        }
+    }
+};
+
+template <typename T>
+qnOrientedMeshBuilder<T>::qnOrientedMeshBuilder(std::int32_t removeDuplicateTriangles, std::int32_t orientationRule,
+                                                std::int32_t invertOrientation)
+    : m_data(new Data()), m_points(new PointVector())
+{
+    m_data->removeDuplicates = removeDuplicateTriangles;
+    m_data->orientationRule = orientationRule;
+    m_data->invertOrientation = invertOrientation;
+}
+
+template <typename T> qnOrientedMeshBuilder<T>::~qnOrientedMeshBuilder() = default;
+
+template <typename T> void qnOrientedMeshBuilder<T>::Reserve(std::uint64_t triangleCount)
+{
+    const std::size_t n = static_cast<std::size_t>(triangleCount);
+    Data& d = *m_data;
+    d.edges.reserve(3 * n);
+    d.edgeSlots.reserve(3 * n);
+    d.edgeIndex.reserve(3 * n);
+    d.triangles.reserve(n);
+    d.orientation.reserve(n);
+    m_points->reserve(3 * n);
+    d.pointIndex.reserve(3 * n);
+}
+
+template <typename T> std::uint32_t qnOrientedMeshBuilder<T>::WeldIndex(const point_type& position, std::uint32_t index)
+{
+    return m_data->pointIndex.emplace(position, index).first->second;
+}
+
+template <typename T>
+void qnOrientedMeshBuilder<T>::AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2)
+{
+    std::uint32_t index[3];
+    const point_type* corners[3] = {&p0, &p1, &p2};
+    PointVector& points = *m_points;
+    for (int c = 0; c < 3; ++c)
+    {
+        const auto inserted = m_data->pointIndex.emplace(*corners[c], static_cast<std::uint32_t>(points.size()));
+        if (inserted.second)
+            points.push_back(*corners[c]);
+        index[c] = inserted.first->second;
+    }
+    AddIndexedTriangle(index[0], index[1], index[2]);
+}
+
+template <typename T> void qnOrientedMeshBuilder<T>::AddIndexedTriangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
+{
+    Data& d = *m_data;
+    const std::uint32_t e01 = d.EdgeOf(i0, i1);
+    const std::uint32_t e12 = d.EdgeOf(i1, i2);
+    const std::uint32_t e02 = d.EdgeOf(i0, i2);
+    EdgeTriple stored = {e01, e12, e02};
+    if (d.removeDuplicates != 0)
+    {
+        stored = Sorted(stored);
+        if (!d.triangleKeys.insert(stored).second)
+            return;
+    }
+    if (d.triangles.size() >= CrowdedEdge)
+        ThrowTooLarge();
+    const std::array<std::uint32_t, 2>& first = d.edges[stored[0]];
+    const std::uint32_t u = first[0];
+    const std::uint32_t v = first[1];
+    const bool bit = (u == i1 && v == i0) || (u == i2 && v == i1) || (u == i0 && v == i2);
+    const std::uint32_t t = static_cast<std::uint32_t>(d.triangles.size());
+    d.triangles.push_back(stored);
+    d.orientation.push_back(bit);
+    d.Attach(t, e01);
+    d.Attach(t, e12);
+    d.Attach(t, e02);
+}
+
+template <typename T> std::size_t qnOrientedMeshBuilder<T>::GetNumberOfEdges() const
+{
+    return m_data->edges.size();
+}
+
+template <typename T> std::size_t qnOrientedMeshBuilder<T>::GetNumberOfTriangles() const
+{
+    return m_data->triangles.size();
+}
+
+template <typename T>
+std::vector<typename qnOrientedMeshBuilder<T>::TriangleVectorPtr>
+qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool splitPieces) const
+{
+    const Data& d = *m_data;
+    const std::size_t triangleCount = d.triangles.size();
+    std::vector<TriangleVectorPtr> output;
+    std::vector<bool> consumed(triangleCount, false);
+
+    // Every copy of a triangle that lies on a crowded edge is dropped.
+    for (const std::vector<std::uint32_t>& list : d.overflow)
+    {
+        boost::unordered_map<EdgeTriple, std::uint32_t, TripleHash> seen;
+        for (const std::uint32_t t : list)
+        {
+            const EdgeTriple key = Sorted(d.triangles[t]);
+            const auto found = seen.find(key);
+            if (found != seen.end())
+            {
+                consumed[t] = true;
+                consumed[found->second] = true;
+            }
+            else
+                seen.emplace(key, t);
+        }
+    }
+
+    std::vector<std::uint32_t> queue;
+    queue.reserve(triangleCount);
+    std::vector<std::uint8_t> direction(d.edges.size(), 0);
+    std::size_t remaining = triangleCount;
+    const point_type origin = points.empty() ? point_type() : points[0];
+
+    for (std::uint32_t start = 0; start < triangleCount; ++start)
+    {
+        if (consumed[start])
+            continue;
+        if (splitPieces || output.empty())
+            output.push_back(TriangleVectorPtr(new TriangleVector()));
+        TriangleVector& target = *output.back();
+        if (target.empty() && target.capacity() < remaining)
+            target.reserve(remaining);
+        consumed[start] = true;
+        queue.clear();
+        queue.push_back(start);
+        T volume = T(0);
+        T area = T(0);
+        const std::size_t pieceStart = target.size();
+
+        for (std::size_t read = 0; read < queue.size(); ++read)
+        {
+            const std::uint32_t t = queue[read];
+            const EdgeTriple& e = d.triangles[t];
+            const std::array<std::uint32_t, 2>& e0 = d.edges[e[0]];
+            const std::array<std::uint32_t, 2>& e2 = d.edges[e[2]];
+            std::uint32_t c[3];
+            c[0] = e0[0];
+            c[1] = e0[1];
+            c[2] = (e2[0] == c[0] || e2[0] == c[1]) ? e2[1] : e2[0];
+            bool flipped = d.orientation[t];
+
+            for (int k = 0; k < 3; ++k)
+            {
+                const std::uint8_t rec = direction[e[k]];
+                if (rec == 0)
+                    continue;
+                const std::uint32_t u = d.edges[e[k]][0];
+                const std::uint32_t v = d.edges[e[k]][1];
+                const std::uint32_t next = u == c[0] ? c[1] : (u == c[1] ? c[2] : c[0]);
+                const bool forward = v == next;
+                if (forward == (rec == 1))
+                {
+                    if (u == c[0])
+                        std::swap(c[0], c[1]);
+                    else if (u == c[1])
+                        std::swap(c[1], c[2]);
+                    else
+                        std::swap(c[2], c[0]);
+                    flipped = !flipped;
+                }
+            }
+
+            const point_type& p0 = points[c[0]];
+            const point_type& p1 = points[c[1]];
+            const point_type& p2 = points[c[2]];
+            volume += (p0 - origin).Dot((p1 - origin).Cross(p2 - origin)) / T(6);
+            const point_type normal = (p1 - p0).Cross(p2 - p0);
+            const T a = AreaOf(normal);
+            area += flipped ? -a : a;
+            target.push_back(triangle_type(c[0], c[1], c[2], normal));
+            --remaining;
+
+            for (int k = 0; k < 3; ++k)
+            {
+                const std::uint32_t u = d.edges[e[k]][0];
+                const std::uint32_t v = d.edges[e[k]][1];
+                const std::uint32_t next = u == c[0] ? c[1] : (u == c[1] ? c[2] : c[0]);
+                direction[e[k]] = v == next ? 1 : 2;
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                const std::array<std::uint32_t, 2>& s = d.edgeSlots[e[k]];
+                if (s[0] == CrowdedEdge)
+                    continue;
+                for (const std::uint32_t n : s)
+                {
+                    if (n != NoTriangle && !consumed[n])
+                    {
+                        consumed[n] = true;
+                        queue.push_back(n);
+                    }
+                }
+            }
+        }
+
+        const T x = d.orientationRule == 1 ? area : volume;
+        if ((x < T(0)) != (d.invertOrientation != 0))
+        {
+            for (std::size_t i = pieceStart; i < target.size(); ++i)
+            {
+                triangle_type& tri = target[i];
+                std::swap(tri.indices[0], tri.indices[1]);
+                tri.normal = -tri.normal;
+            }
+        }
+        target.shrink_to_fit();
+    }
+    return output;
+}
+
+template <typename T> void qnOrientedMeshBuilder<T>::FillCollector(qnTriangleCollector<T>& collector) const
+{
+    std::vector<TriangleVectorPtr> output = BuildOrientedTriangles(*m_points, false);
+    collector.points = m_points;
+    collector.triangles = output.empty() ? TriangleVectorPtr(new TriangleVector()) : output.front();
+}
+
+misc::qnAutoPointer<qnTMesh<float>> FixMeshConsistency(const qnTMesh<float>& mesh,
+                                                       std::int32_t removeDuplicateTriangles,
+                                                       std::int32_t orientationRule, std::int32_t invertOrientation)
+{
+    using Mesh = qnTMesh<float>;
+    qnOrientedMeshBuilder<float> builder(removeDuplicateTriangles, orientationRule, invertOrientation);
+    const Mesh::TriangleVector& triangles = mesh.GetTriangles();
+    const Mesh::PointVector& points = mesh.GetPoints();
+    builder.Reserve(triangles.size());
+    for (const Mesh::triangle_type& t : triangles)
+    {
+        const std::uint32_t i0 = builder.WeldIndex(points[t.indices[0]], t.indices[0]);
+        const std::uint32_t i1 = builder.WeldIndex(points[t.indices[1]], t.indices[1]);
+        const std::uint32_t i2 = builder.WeldIndex(points[t.indices[2]], t.indices[2]);
+        builder.AddIndexedTriangle(i0, i1, i2);
+    }
+    std::vector<qnOrientedMeshBuilder<float>::TriangleVectorPtr> output = builder.BuildOrientedTriangles(points, false);
+    if (output.empty())
+        return misc::qnAutoPointer<Mesh>(new Mesh(Mesh::PointVectorPtr(new Mesh::PointVector()),
+                                                  Mesh::TriangleVectorPtr(new Mesh::TriangleVector()), mesh.GetUnits()));
+    return misc::qnAutoPointer<Mesh>(new Mesh(mesh.GetPointArray(), output.front(), mesh.GetUnits()));
+}
+
+template class qnOrientedMeshBuilder<float>;
+template class qnOrientedMeshBuilder<double>;
+} // namespace cadcam

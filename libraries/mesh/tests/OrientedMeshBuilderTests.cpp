@@ -1,0 +1,207 @@
+// Oriented mesh builder: welding by exact position, consistent orientation
+// piece by piece, the area and volume rules, duplicates and crowded edges.
+#include "MeshTestSupport.h"
+
+#include <mesh/qnOrientedMeshBuilder.h>
+#include <mesh/qnTriangleCollector.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <utility>
+
+using namespace meshtest;
+using cadcam::qnOrientedMeshBuilder;
+
+namespace
+{
+// Every edge used by exactly two triangles is run in opposite directions.
+template <typename Triangles> void ExpectConsistent(const Triangles& triangles)
+{
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> directed;
+    for (const auto& t : triangles)
+        for (int c = 0; c < 3; ++c)
+            ++directed[{t.indices[c], t.indices[(c + 1) % 3]}];
+    for (const auto& [edge, count] : directed)
+    {
+        EXPECT_EQ(count, 1) << "edge " << edge.first << "-" << edge.second << " run twice the same way";
+    }
+}
+
+// The cube's triangles with every other one reversed and its points duplicated
+// per triangle (so that FixMeshConsistency has to weld them).
+cadcam::qnTMeshF MixedSoupCube(unsigned seed)
+{
+    const cadcam::qnTMeshF cube = MakeCube<float>(2.0f, P3f(1, 1, 1));
+    std::mt19937 random(seed);
+    cadcam::qnTMeshF::PointVector points;
+    cadcam::qnTMeshF::TriangleVector triangles;
+    for (const auto& t : cube.GetTriangles())
+    {
+        std::uint32_t a = t.indices[0];
+        std::uint32_t b = t.indices[1];
+        if (random() % 2 == 0)
+            std::swap(a, b);
+        const std::uint32_t n = static_cast<std::uint32_t>(points.size());
+        points.push_back(cube.GetPoint(a));
+        points.push_back(cube.GetPoint(b));
+        points.push_back(cube.GetPoint(t.indices[2]));
+        triangles.emplace_back(n, n + 1, n + 2, P3f(9, 9, 9));
+    }
+    return cadcam::qnTMeshF(points, triangles, kInch);
+}
+} // namespace
+
+TEST(FixMeshConsistency, MixedOrientationsOfAClosedCubeFaceOutward)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed)
+    {
+        const cadcam::qnTMeshF input = MixedSoupCube(seed);
+        const misc::qnAutoPointer<cadcam::qnTMeshF> fixed = cadcam::FixMeshConsistency(input, 1, 0, 0);
+        ASSERT_EQ(fixed->GetNumberOfTriangles(), 12u);
+        ExpectConsistent(fixed->GetTriangles());
+        EXPECT_NEAR(SignedVolume(*fixed), 8.0, 1e-5) << "seed " << seed;
+        EXPECT_EQ(fixed->GetPointArray().Get(), input.GetPointArray().Get()) << "shares the input's points";
+        EXPECT_EQ(fixed->GetUnits(), kInch);
+        EXPECT_EQ(fixed->GetPrecision(), 1e-6f);
+        // Normals are the recomputed cross products.
+        const auto& t = fixed->GetTriangles()[0];
+        const P3f& p0 = fixed->GetPoint(t.indices[0]);
+        EXPECT_EQ(t.normal, (fixed->GetPoint(t.indices[1]) - p0).Cross(fixed->GetPoint(t.indices[2]) - p0));
+
+        const misc::qnAutoPointer<cadcam::qnTMeshF> inward = cadcam::FixMeshConsistency(input, 1, 0, 1);
+        EXPECT_NEAR(SignedVolume(*inward), -8.0, 1e-5);
+    }
+}
+
+TEST(FixMeshConsistency, EmptyInputGivesNewEmptyArrays)
+{
+    const cadcam::qnTMeshF input(cadcam::qnTMeshF::PointVector{P3f(1, 2, 3)}, {}, kMm);
+    const misc::qnAutoPointer<cadcam::qnTMeshF> fixed = cadcam::FixMeshConsistency(input, 1, 1, 0);
+    EXPECT_EQ(fixed->GetNumberOfPoints(), 0u);
+    EXPECT_EQ(fixed->GetNumberOfTriangles(), 0u);
+}
+
+TEST(FixMeshConsistency, WeldsExactPositionsOnly)
+{
+    // Two triangles that share an edge by position but not by index; the
+    // second copy of one shared corner differs in the last bit.
+    const float off = std::nextafter(1.0f, 2.0f);
+    const cadcam::qnTMeshF::PointVector points{P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0),
+                                               P3f(1, 0, 0), P3f(0, 1, 0), P3f(1, 1, 0),
+                                               P3f(off, 0, 0)};
+    for (const std::uint32_t shared : {3u, 6u})
+    {
+        const cadcam::qnTMeshF::TriangleVector triangles{{0, 1, 2, P3f()}, {shared, 5, 4, P3f()}};
+        const cadcam::qnTMeshF input(points, triangles, kMm);
+        const misc::qnAutoPointer<cadcam::qnTMeshF> fixed = cadcam::FixMeshConsistency(input, 0, 1, 0);
+        const auto& t = fixed->GetTriangles();
+        std::size_t usesOne = 0;
+        for (const auto& tri : t)
+            for (const std::uint32_t i : tri.indices)
+                usesOne += i == 1 ? 1 : 0;
+        EXPECT_EQ(usesOne, shared == 3u ? 2u : 1u) << "corner " << shared;
+    }
+}
+
+TEST(OrientedMeshBuilder, DuplicatesAndOppositeCopies)
+{
+    const P3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    {
+        qnOrientedMeshBuilder<double> builder(1, 0, 0);
+        builder.AddTriangle(a, b, c);
+        builder.AddTriangle(a, c, b);
+        EXPECT_EQ(builder.GetNumberOfTriangles(), 1u);
+        const auto pieces = builder.BuildOrientedTriangles(*builder.GetPoints(), false);
+        EXPECT_EQ(pieces.front()->size(), 1u);
+    }
+    {
+        qnOrientedMeshBuilder<double> builder(0, 0, 0);
+        builder.AddTriangle(a, b, c);
+        builder.AddTriangle(a, c, b);
+        const auto pieces = builder.BuildOrientedTriangles(*builder.GetPoints(), true);
+        ASSERT_EQ(pieces.size(), 1u);
+        ASSERT_EQ(pieces[0]->size(), 2u);
+        EXPECT_EQ((*pieces[0])[0].normal, -(*pieces[0])[1].normal) << "two coincident triangles facing apart";
+    }
+}
+
+TEST(OrientedMeshBuilder, CopiesOnACrowdedEdgeAreDroppedTheThirdStays)
+{
+    qnOrientedMeshBuilder<double> builder(0, 0, 0);
+    builder.AddTriangle(P3d(0, 0, 0), P3d(1, 0, 0), P3d(0, 1, 0));
+    builder.AddTriangle(P3d(0, 0, 0), P3d(1, 0, 0), P3d(0, 1, 0));
+    builder.AddTriangle(P3d(1, 0, 0), P3d(0, 0, 0), P3d(0.5, -1, 0));
+    const auto out = builder.BuildOrientedTriangles(*builder.GetPoints(), false);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0]->size(), 1u);
+    const auto& t = (*out[0])[0];
+    const std::uint32_t third = 3; // the welded index of (0.5, -1, 0)
+    EXPECT_TRUE(t.indices[0] == third || t.indices[1] == third || t.indices[2] == third);
+}
+
+TEST(OrientedMeshBuilder, AreaRuleFollowsTheLargerPartOfTheInput)
+{
+    // A strip of four equal triangles; the first one (the piece's seed) runs against the other three.
+    const cadcam::qnTMeshD grid = MakeGrid<double>(2, 1.0);
+    qnOrientedMeshBuilder<double> builder(0, 1, 0);
+    std::size_t k = 0;
+    for (const auto& t : grid.GetTriangles())
+    {
+        if (k++ >= 4)
+            break;
+        const P3d& p0 = grid.GetPoint(t.indices[0]);
+        const P3d& p1 = grid.GetPoint(t.indices[1]);
+        const P3d& p2 = grid.GetPoint(t.indices[2]);
+        if (k == 1)
+            builder.AddTriangle(p1, p0, p2);
+        else
+            builder.AddTriangle(p0, p1, p2);
+    }
+    cadcam::qnTriangleCollector<double> collector(1e-12);
+    builder.FillCollector(collector);
+    EXPECT_EQ(collector.points.Get(), builder.GetPoints().Get());
+    ASSERT_EQ(collector.triangles->size(), 4u);
+    for (const auto& t : *collector.triangles)
+        EXPECT_GT(t.normal.z, 0.0) << "follows the three counter-clockwise triangles";
+    ExpectConsistent(*collector.triangles);
+
+    // The inverted rule turns the piece the other way.
+    qnOrientedMeshBuilder<double> inverted(0, 1, 1);
+    for (const auto& t : grid.GetTriangles())
+        inverted.AddTriangle(grid.GetPoint(t.indices[0]), grid.GetPoint(t.indices[1]), grid.GetPoint(t.indices[2]));
+    const auto invertedPieces = inverted.BuildOrientedTriangles(*inverted.GetPoints(), false);
+    for (const auto& t : *invertedPieces.front())
+        EXPECT_LT(t.normal.z, 0.0);
+}
+
+TEST(OrientedMeshBuilder, SplitPiecesInOrderOfTheirLowestTriangle)
+{
+    const cadcam::qnTMeshD first = MakeCube<double>();
+    const cadcam::qnTMeshD second = MakeCube<double>(1.0, P3d(5, 0, 0));
+    qnOrientedMeshBuilder<double> builder(0, 0, 0);
+    builder.Reserve(24);
+    // Interleaved: piece of triangle 0 is the first cube.
+    for (std::size_t i = 0; i < 12; ++i)
+        for (const cadcam::qnTMeshD* mesh : {&first, &second})
+        {
+            const auto& t = mesh->GetTriangles()[i];
+            builder.AddTriangle(mesh->GetPoint(t.indices[2]), mesh->GetPoint(t.indices[1]),
+                                mesh->GetPoint(t.indices[0]));
+        }
+    const auto pieces = builder.BuildOrientedTriangles(*builder.GetPoints(), true);
+    ASSERT_EQ(pieces.size(), 2u);
+    const auto& points = *builder.GetPoints();
+    for (std::size_t p = 0; p < 2; ++p)
+    {
+        ASSERT_EQ(pieces[p]->size(), 12u);
+        EXPECT_EQ(pieces[p]->capacity(), 12u);
+        ExpectConsistent(*pieces[p]);
+        cadcam::qnTMeshD piece(points, *pieces[p], kMm);
+        EXPECT_NEAR(SignedVolume(piece), 1.0, 1e-12) << "volume rule turns inward input outward";
+        EXPECT_EQ(points[(*pieces[p])[0].indices[0]].x < 2.0, p == 0);
+    }
+    EXPECT_EQ(builder.BuildOrientedTriangles(points, false).size(), 1u);
+}
