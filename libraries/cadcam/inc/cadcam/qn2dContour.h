@@ -67,6 +67,12 @@ public:
     void Reverse() override;
     // Continuous at tolerance 0 and ending exactly on its start.
     virtual bool IsClosed() const;
+    // The signed area of the contour polygonised at 0.01 is 0 or more; an
+    // open contour throws qncadcamException 2192.
+    bool IsCounterClockwise() const;
+    // double only. Ends that nearly meet are moved to their midpoint, a wider
+    // gap gets a closing line; an exactly closed contour stays as it is.
+    void Close();
 
     bool IsLengthDirty() const { return m_lengthDirty; }
     bool IsBoxDirty() const { return m_boxDirty; }

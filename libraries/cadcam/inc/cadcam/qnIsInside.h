@@ -4,10 +4,16 @@
 // 2 on the boundary (within the tolerance).
 #include "cadcam/qn2dPolyLine.h"
 
+#include <boost/shared_ptr.hpp>
+#include <misc/qnAutoPointer.h>
+
 #include <cstdint>
+#include <vector>
 
 namespace cadcam
 {
+template <typename T, template <typename> class P> class qnBoundingBoxesTree;
+
 template <typename T> class qnIsInside
 {
 public:
@@ -18,6 +24,25 @@ public:
     static std::int32_t GetPointLocation(const qnTPoint2d<T>& point, const qn2dPolyLine<T>& polygon, T tolerance);
     // double only. `outer` must be closed; `inner` need not be.
     static bool IsPolygonInsidePolygon(const qn2dPolyLine<T>& outer, const qn2dPolyLine<T>& inner);
+
+    // double only. Crossings of the ray towards +x over a closed outline of
+    // lines and arcs, and separately the geometries passing within the
+    // tolerance. Every geometry of a list must be monotone (its extremes at its
+    // end points, see SplitContourAtExtremumPoints); a tree is not checked.
+    static void CountRightRayIntersection(const qnTPoint2d<T>& point,
+                                          const std::vector<boost::shared_ptr<qn2dGeometry<T>>>& geometries,
+                                          T tolerance, std::uint64_t& crossings, std::uint64_t& boundary);
+    template <template <typename> class P>
+    static void CountRightRayIntersection(const qnTPoint2d<T>& point,
+                                          const qnBoundingBoxesTree<qn2dGeometry<T>, P>& tree, T tolerance,
+                                          std::uint64_t& crossings, std::uint64_t& boundary);
+    // From the counts: 2 when some geometry passes within the tolerance, else the parity.
+    static std::int32_t GetPointLocation(const qnTPoint2d<T>& point,
+                                         const std::vector<boost::shared_ptr<qn2dGeometry<T>>>& geometries,
+                                         T tolerance);
+    static std::int32_t GetPointLocation(const qnTPoint2d<T>& point,
+                                         const qnBoundingBoxesTree<qn2dGeometry<T>, misc::qnAutoPointer>& tree,
+                                         T tolerance);
 };
 
 template <>

@@ -1,0 +1,142 @@
+#include "cadcam/qn2dRectangleCutter.h"
+
+#include "cadcam/qn2dGeometryEqualityChecker.h"
+
+#include <cmath>
+
+namespace intersect
+{
+namespace
+{
+// Relative tolerance of the inside test: the single-precision constants widened.
+template <typename T> struct RectangleTolerance;
+template <> struct RectangleTolerance<float>
+{
+    static constexpr float value = 1e-9f;
+};
+template <> struct RectangleTolerance<double>
+{
+    static constexpr double value = static_cast<double>(1e-15f);
+};
+
+// Both end points moved along the unit left normal by `offset` (negative: to the right).
+template <typename T> void ShiftSideways(cadcam::qn2dLine<T>& line, T offset)
+{
+    const cadcam::qnTPoint2d<T> d = line.GetEndPoint() - line.GetStartPoint();
+    cadcam::qnTPoint2d<T> normal(-d.y, d.x);
+    normal.Normalize();
+    const cadcam::qnTPoint2d<T> shift = normal * offset;
+    line.SetStartPoint(line.GetStartPoint() + shift);
+    line.SetEndPoint(line.GetEndPoint() + shift);
+}
+
+template <typename T>
+misc::qnAutoPointer<cadcam::qn2dLine<T>> ShiftedCopy(const cadcam::qn2dLine<T>& line, T offset)
+{
+    misc::qnAutoPointer<cadcam::qn2dLine<T>> copy(new cadcam::qn2dLine<T>(line));
+    ShiftSideways(*copy, offset);
+    return copy;
+}
+
+template <typename T> misc::qnAutoPointer<cadcam::qn2dGeometry<T>> Own(cadcam::qn2dGeometry<T>* geometry)
+{
+    return misc::qnAutoPointer<cadcam::qn2dGeometry<T>>(geometry);
+}
+} // namespace
+
+template <typename T>
+qn2dRectangleCutter<T>::qn2dRectangleCutter(const cadcam::qn2dLine<T>& line, T d)
+    : distance(d), sourceLine(line)
+{
+}
+
+template <typename T> qn2dRectangleCutter<T>::~qn2dRectangleCutter() = default;
+
+template <typename T> misc::qnAutoPointer<cadcam::qn2dLine<T>> qn2dRectangleCutter<T>::GetLeftLine() const
+{
+    if (leftLine.IsNull())
+        leftLine = ShiftedCopy(sourceLine, distance);
+    return leftLine;
+}
+
+template <typename T> misc::qnAutoPointer<cadcam::qn2dLine<T>> qn2dRectangleCutter<T>::GetRightLine() const
+{
+    if (rightLine.IsNull())
+        rightLine = ShiftedCopy(sourceLine, -distance);
+    return rightLine;
+}
+
+template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
+{
+    this->isBoundingBoxValid = true;
+    typename qn2dCutter<T>::Box& box = this->boundingBox;
+    box.SetFromPoints(sourceLine.GetStartPoint(), sourceLine.GetEndPoint());
+    // The inside test measures with |d|, so the box does too.
+    const T reach = std::fabs(distance);
+    const T length = sourceLine.GetLength();
+    if (length == T(0))
+    {
+        // No direction to turn the sides from; the disc around the point bounds every choice.
+        box.Inflate(reach, reach);
+        return;
+    }
+    // Exactly the box of the four corners.
+    const T k = reach / length;
+    const T width = box.max.x - box.min.x;
+    const T height = box.max.y - box.min.y;
+    box.Inflate(height * k, width * k);
+}
+
+template <typename T> bool qn2dRectangleCutter<T>::IsOnBoundary(const cadcam::qn2dLine<T>& line) const
+{
+    return IsSameLine(line, *GetRightLine()) || IsSameLine(line, *GetLeftLine());
+}
+
+template <typename T> void qn2dRectangleCutter<T>::CreateOutline()
+{
+    cadcam::qn2dLine<T> left(sourceLine);
+    ShiftSideways(left, distance);
+    cadcam::qn2dLine<T> right(sourceLine);
+    right.Reverse();
+    ShiftSideways(right, distance);
+    misc::qnAutoPointer<cadcam::qn2dContour<T>> outline(new cadcam::qn2dContour<T>());
+    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(left)));
+    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(left.GetEndPoint(), right.GetStartPoint())));
+    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(right)));
+    outline->AddGeometry(Own<T>(new cadcam::qn2dLine<T>(right.GetEndPoint(), left.GetStartPoint())));
+    this->boundary = outline;
+}
+
+template <typename T> bool qn2dRectangleCutter<T>::IsInside(const cadcam::qnTPoint2d<T>& point) const
+{
+    const T eps = RectangleTolerance<T>::value;
+    const cadcam::qnTPoint2d<T>& s = sourceLine.GetStartPoint();
+    const cadcam::qnTPoint2d<T> v = sourceLine.GetEndPoint() - s;
+    const T h = v.GetLength2();
+    // A segment without length has no sides to measure from: its rectangle is empty.
+    if (h == T(0))
+        return false;
+    const cadcam::qnTPoint2d<T> w = point - s;
+    const T m = v.Dot(w);
+    if (m < -h * eps || m > h + h * eps)
+        return false;
+    const T f = std::fabs(distance) * std::sqrt(h);
+    return std::fabs(v.Cross(w)) <= f + f * eps;
+}
+
+template <typename T> void qn2dRectangleCutter<T>::CreatePolygon()
+{
+    const misc::qnAutoPointer<cadcam::qn2dLine<T>> left = GetLeftLine();
+    const misc::qnAutoPointer<cadcam::qn2dLine<T>> right = GetRightLine();
+    misc::qnAutoPointer<cadcam::qn2dPolyLine<T>> shape(new cadcam::qn2dPolyLine<T>());
+    shape->AddPoint(left->GetStartPoint());
+    shape->AddPoint(left->GetEndPoint());
+    shape->AddPoint(right->GetEndPoint());
+    shape->AddPoint(right->GetStartPoint());
+    shape->Close();
+    this->polygon = shape;
+}
+
+template class qn2dRectangleCutter<float>;
+template class qn2dRectangleCutter<double>;
+} // namespace intersect
