@@ -57,16 +57,16 @@ TEST(FileWatcher, SeesCreateChangeAndDelete)
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(0, w.created + w.deleted + w.changed) << "nothing for the initial state";
 
-    misctest::WriteText(path, "first");
+    misctest::WriteTextAtomically(path, "first");
     ASSERT_TRUE(WaitFor([&] { return w.created == 1; }));
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(1, w.created);
     EXPECT_EQ(0, w.changed);
 
     // Changed within the same second as the create: still seen.
-    misctest::WriteText(path, "second, longer");
+    misctest::WriteTextAtomically(path, "second, longer");
     ASSERT_TRUE(WaitFor([&] { return w.changed == 1; }));
-    misctest::WriteText(path, "third, also longer");
+    misctest::WriteTextAtomically(path, "third, also longer");
     ASSERT_TRUE(WaitFor([&] { return w.changed == 2; }));
 
     std::remove(path.c_str());

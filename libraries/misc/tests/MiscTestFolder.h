@@ -66,6 +66,14 @@ inline void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
+// Replaces the file in one step, so a watcher polling it never sees it half written.
+inline void WriteTextAtomically(const std::string& path, const std::string& text)
+{
+    const std::string temp = path + ".tmp";
+    WriteText(temp, text);
+    std::rename(temp.c_str(), path.c_str());
+}
+
 // Deterministic pseudo-random bytes.
 inline std::vector<std::uint8_t> PatternBytes(std::size_t count, std::uint32_t seed = 12345)
 {
