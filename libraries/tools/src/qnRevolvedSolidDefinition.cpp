@@ -1,0 +1,153 @@
+#include "tools/qnRevolvedSolidDefinition.h"
+
+#include <cadcam/qn2dContourSplit.h>
+#include <cadcam/qn2dLine.h>
+#include <cadcam/qnContourTransformation.h>
+#include <cadcam/qnGeometryCopy.h>
+#include <cadcam/qnGeometryPolygonizer.h>
+#include <cadcam/qnPolygonNesting.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace cadcam
+{
+namespace
+{
+constexpr double kAxisTolerance = 1e-12;
+} // namespace
+
+template <typename T>
+qnRevolvedSolidDefinition<T>::qnRevolvedSolidDefinition(Units units) : qnSolidDefinition<T>(units)
+{
+}
+
+template <typename T>
+qnRevolvedSolidDefinition<T>::qnRevolvedSolidDefinition(const qn2dContour<T>& profile, Units units)
+    : qnSolidDefinition<T>(units)
+{
+    SetProfile(profile);
+}
+
+template <typename T>
+qnRevolvedSolidDefinition<T>::qnRevolvedSolidDefinition(const qn2dPolyLine<T>& profile, Units units)
+    : qnSolidDefinition<T>(units)
+{
+    SetProfile(profile);
+}
+
+template <typename T> void qnRevolvedSolidDefinition<T>::Scale(const Units&, const double& factor)
+{
+    const T f = static_cast<T>(factor);
+    const qnTMatrix3x3<T> matrix{{f, T(0), T(0), T(0), f, T(0), T(0), T(0), T(1)}};
+    m_profile = TransformContour(m_profile, matrix);
+}
+
+template <typename T> qn2dPolyLine<T> qnRevolvedSolidDefinition<T>::GetPolyline(T tolerance) const
+{
+    qn2dPolyLine<T> polyLine;
+    qn2dGeometryPolygonizer<T> polygonizer(polyLine, tolerance);
+    m_profile.AcceptVisitor(polygonizer);
+    return polyLine;
+}
+
+template <typename T> qn2dPolyLine<T> qnRevolvedSolidDefinition<T>::GetPolyline() const
+{
+    return GetPolyline(kDefaultTolerance);
+}
+
+template <typename T> T qnRevolvedSolidDefinition<T>::GetHeight() const
+{
+    const qn2dPolyLine<T> polyLine = GetPolyline(kDefaultTolerance);
+    if (polyLine.empty())
+        return T(0);
+    const qn2dBoundingBox<T>& box = polyLine.GetBoundingBox();
+    box.CheckInitialized();
+    return box.max.y - box.min.y;
+}
+
+template <typename T> qn2dBoundingBox<T> qnRevolvedSolidDefinition<T>::GetPlanarBoundingBox() const
+{
+    return GetPolyline(kDefaultTolerance).GetBoundingBox();
+}
+
+template <typename T> T qnRevolvedSolidDefinition<T>::GetMaxRadius() const
+{
+    T radius = T(0);
+    for (const qnTPoint2d<T>& p : GetPolyline(kDefaultTolerance))
+        radius = std::max(radius, p.x);
+    return radius;
+}
+
+template <typename T> T qnRevolvedSolidDefinition<T>::GetMinY() const
+{
+    const qn2dPolyLine<T> polyLine = GetPolyline(kDefaultTolerance);
+    if (polyLine.empty())
+        return T(0);
+    T minY = polyLine.GetPoints().front().y;
+    for (const qnTPoint2d<T>& p : polyLine)
+        minY = std::min(minY, p.y);
+    return minY;
+}
+
+template <typename T> qn3dBoundingBox<T> qnRevolvedSolidDefinition<T>::GetBoundingBox3d() const
+{
+    const T r = std::fabs(GetMaxRadius());
+    const T y0 = GetMinY();
+    const T h = GetHeight();
+    return qn3dBoundingBox<T>(qnTPoint3d<T>(-r, -r, std::min(y0, y0 + h)), qnTPoint3d<T>(r, r, std::max(y0, y0 + h)));
+}
+
+template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dPolyLine<T>& profile)
+{
+    qn2dContour<T> contour;
+    if (profile.size() >= 2)
+    {
+        const typename qn2dPolyLine<T>::LineIterator end = profile.GetLinesEnd();
+        for (typename qn2dPolyLine<T>::LineIterator it = profile.GetLinesBegin(); it != end; ++it)
+            contour.AddGeometry(typename qn2dContour<T>::GeometryPointer(new qn2dLine<T>(*it)));
+    }
+    SetProfile(contour);
+}
+
+template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dContour<T>& profile)
+{
+    m_profile.Clear();
+    // Orienting reverses geometries in place: work on copies of them so that the
+    // caller's contour (and every contour sharing its geometries) stays intact.
+    qn2dContour<T> work = qnGeometryCopy::CopyContour(profile);
+    if (work.empty())
+        return;
+
+    const qnTPoint2d<T> start = work.GetStartPoint();
+    const qnTPoint2d<T> end = work.GetEndPoint();
+    if (work.IsContinuous(T(0)) && start == end)
+    {
+        OrientContour(work, false);
+    }
+    else if (std::fabs(start.x) <= kAxisTolerance && std::fabs(end.x) <= kAxisTolerance)
+    {
+        // Close along the axis only to learn the orientation, then drop the closing line.
+        work.AddGeometry(typename qn2dContour<T>::GeometryPointer(new qn2dLine<T>(end, start)));
+        if (work.IsCounterClockwise())
+        {
+            work.RemoveGeometry(std::prev(work.end()));
+        }
+        else
+        {
+            work.Reverse();
+            work.RemoveGeometry(work.begin());
+        }
+    }
+
+    const qn2dBoundingBox<T>& box = work.GetBoundingBox();
+    const qn2dLine<T> axis(qnTPoint2d<T>(T(0), box.min.y - T(1)), qnTPoint2d<T>(T(0), box.max.y + T(1)));
+    qn2dContour<T> leftOfAxis;
+    // A piece lying on the axis cannot be split and stays with the right half.
+    intersect::qn2dContourSplit<T> splitter(&leftOfAxis, &m_profile, axis, intersect::ImpossibleSplitToSecond);
+    work.AcceptVisitor(splitter);
+}
+
+template class qnRevolvedSolidDefinition<double>;
+} // namespace cadcam

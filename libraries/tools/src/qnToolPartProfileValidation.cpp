@@ -1,0 +1,227 @@
+#include "tools/qnToolPartProfileValidation.h"
+
+#include <cadcam/qnBoundingBox.h>
+#include <cadcam/qnGeometryPolygonizer.h>
+#include <cadcam/qncadcamException.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadcam
+{
+namespace
+{
+// Both are single-precision constants widened to double.
+constexpr double kPolygonizeTolerance = static_cast<double>(0.01f);
+constexpr double kFlatSegment = static_cast<double>(1e-6f);
+
+constexpr double kEps = 1e-12;
+constexpr double kDuplicatePoint2 = 1e-24;
+constexpr double kProfileHeight = 1e-6;
+constexpr double kNegativeX = -1e-6;
+
+using Point = qnTPoint2d<double>;
+
+bool SamePoint(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
+
+// Whether the polyline's segment at middle height, the rightmost such, runs
+// downwards. Walks the segments whose ends straddle (or touch) the middle
+// height and keeps the one whose smaller end X is largest.
+bool IsMiddleSegmentDescending(const qn2dPolyLine<double>& polyLine)
+{
+    const std::vector<Point>& p = polyLine.GetPoints();
+    if (p.size() < 2)
+        return false;
+    double minY = p.front().y;
+    double maxY = p.front().y;
+    for (const Point& q : p)
+    {
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    const double middle = (minY + maxY) / 2.0;
+    double keptValue = -1.0;
+    const Point* keptStart = nullptr;
+    const Point* keptEnd = nullptr;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+    {
+        const double d0 = p[i].y - middle;
+        const double d1 = p[i + 1].y - middle;
+        if (d0 * d1 > 0.0)
+            continue;
+        const double value = std::min(p[i].x, p[i + 1].x);
+        if (value > keptValue + kEps)
+        {
+            keptValue = value;
+            keptStart = &p[i];
+            keptEnd = &p[i + 1];
+        }
+    }
+    return keptStart != nullptr && keptStart->y > keptEnd->y + kEps;
+}
+} // namespace
+
+template <typename T> void qnProfileToShapeIf<T>::ProcessProfile(const qn2dPolyLine<T>& profile) const
+{
+    const auto& p = profile.GetPoints();
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+    {
+        const T x0 = p[i].x, y0 = p[i].y;
+        const T x1 = p[i + 1].x, y1 = p[i + 1].y;
+        if (std::fabs(y0 - y1) <= static_cast<T>(kFlatSegment))
+            continue;
+        const T dy = y1 - y0;
+        if (std::fabs(x0 - x1) <= static_cast<T>(kFlatSegment))
+            OnVerticalSegment(x0, dy, y0);
+        else
+            OnSlopedSegment(x0, x1, dy, y0);
+    }
+}
+
+template class qnProfileToShapeIf<double>;
+
+void qnProfileValidation::OnVerticalSegment(const double&, const double& dy, const double&) const
+{
+    if (dy < kFlatSegment)
+        OnInvalidHeight();
+}
+
+void qnProfileValidation::OnSlopedSegment(const double&, const double&, const double& dy, const double&) const
+{
+    if (dy < kFlatSegment)
+        OnInvalidHeight();
+}
+
+void qnToolPartProfileValidation::Validate(const qn2dContour<double>& profile) const
+{
+    if (profile.empty())
+        return;
+    qn2dPolyLine<double> polygon;
+    qn2dGeometryPolygonizer<double> polygonizer(polygon, kPolygonizeTolerance);
+    profile.AcceptVisitor(polygonizer);
+    const std::vector<Point>& p = polygon.GetPoints();
+    if (p.size() < 2)
+        return;
+
+    qn2dPolyLine<double> kept;
+    kept.PushBackPoint(p.front());
+    for (std::size_t i = 1; i < p.size(); ++i)
+    {
+        if (std::fabs(p[i].x - p[i - 1].x) <= kEps && std::fabs(p[i].y - p[i - 1].y) <= kEps)
+            continue;
+        if ((p[i] - kept.GetPoints().back()).GetLength2() > kDuplicatePoint2)
+            kept.PushBackPoint(p[i]);
+    }
+    if (kept.size() < 2)
+        return;
+
+    const qn2dBoundingBox<double>& box = kept.GetBoundingBox();
+    if (box.min.y > kProfileHeight || box.max.y < kProfileHeight)
+        OnProfileNotReachingHeight(kProfileHeight);
+    if (box.min.x < kNegativeX)
+        OnNegativeX();
+    if (kept.size() >= 3)
+    {
+        try
+        {
+            CheckEnds(kept);
+        }
+        catch (const qncadcamException& e)
+        {
+            OnInvalidContour(e);
+        }
+    }
+    if (IsMiddleSegmentDescending(kept))
+        OnDescendingMiddleSegment();
+}
+
+void qnToolPartProfileValidation::OnInvalidHeight() const { throw qncadcamException(2144); }
+
+void qnToolPartProfileValidation::OnInvalidContour(const misc::qnException& cause) const
+{
+    throw qncadcamException(2243, &cause);
+}
+
+void qnToolPartProfileValidation::CheckEnds(const qn2dPolyLine<double>& profile) const
+{
+    const std::vector<Point>& p = profile.GetPoints();
+    if (p.size() < 2)
+        return;
+    const std::size_t n = p.size() - 1;
+    const Point& first = p.front();
+    const Point& last = p.back();
+
+    if (std::fabs(first.x) <= kEps && std::fabs(last.x) <= kEps)
+        return;
+    if (SamePoint(first, last))
+        return;
+
+    // An open end must not start by running back towards the axis (or end by
+    // running away from it) along a horizontal.
+    const Point& second = p[1];
+    if (std::fabs(first.y - second.y) <= kEps &&
+        ((first.x > kEps && first.x > second.x + kEps) || (first.x < -kEps && first.x < second.x - kEps)))
+        throw qncadcamException(2319);
+    const Point& beforeLast = p[n - 1];
+    if (std::fabs(last.y - beforeLast.y) <= kEps &&
+        ((last.x > kEps && last.x > beforeLast.x + kEps) || (last.x < -kEps && last.x < beforeLast.x - kEps)))
+        throw qncadcamException(2320);
+
+    if (p.size() < 3 || std::fabs(first.y - last.y) <= kEps)
+        return;
+
+    // The caps closing the open ends towards the axis must not cross the profile.
+    const Point firstOnAxis(0.0, first.y);
+    for (std::size_t i = 1; i < n; ++i)
+    {
+        if (SamePoint(p[i], p[i + 1]))
+            continue;
+        if (SegmentsIntersect(first, firstOnAxis, p[i], p[i + 1]))
+            throw qncadcamException(2321);
+    }
+    const Point lastOnAxis(0.0, last.y);
+    for (std::size_t i = n - 1; i >= 1; --i)
+    {
+        if (!SamePoint(p[i], p[i - 1]) && SegmentsIntersect(last, lastOnAxis, p[i], p[i - 1]))
+            throw qncadcamException(2322);
+    }
+}
+
+void qnArborValidation::OnInvalidRadius() const { throw qncadcamException(2136); }
+
+void qnArborValidation::OnNegativeX() const { throw qncadcamException(2208); }
+
+void qnArborValidation::OnInvalidPartContour(const misc::qnException& cause) const
+{
+    const qncadcamException partError(2317, &cause);
+    throw qncadcamException(2243, &partError);
+}
+
+void qnHolderValidation::OnInvalidRadius() const { throw qncadcamException(2134); }
+
+void qnHolderValidation::OnNegativeX() const { throw qncadcamException(2209); }
+
+void qnHolderValidation::OnInvalidPartContour(const misc::qnException& cause) const
+{
+    const qncadcamException partError(2318, &cause);
+    throw qncadcamException(2243, &partError);
+}
+
+bool SegmentsIntersect(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b, const qnTPoint2d<double>& c,
+                       const qnTPoint2d<double>& d)
+{
+    const double abx = a.x - b.x, aby = a.y - b.y;
+    const double cdx = c.x - d.x, cdy = c.y - d.y;
+    const double det = abx * cdy - aby * cdx;
+    if (std::fabs(det) <= kEps)
+        return false;
+    const double u = a.x * b.y - a.y * b.x;
+    const double v = c.x * d.y - c.y * d.x;
+    const double x = (u * cdx - abx * v) / det;
+    const double y = (u * cdy - aby * v) / det;
+    auto within = [](double value, double e0, double e1) {
+        return value >= std::min(e0, e1) - kEps && value <= std::max(e0, e1) + kEps;
+    };
+    return within(x, a.x, b.x) && within(y, a.y, b.y) && within(x, c.x, d.x) && within(y, c.y, d.y);
+}
+} // namespace cadcam

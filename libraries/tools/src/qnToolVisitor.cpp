@@ -1,0 +1,41 @@
+#include "tools/qnToolVisitor.h"
+
+#include "tools/qnExtrudedTool.h"
+#include "tools/qnRevolvedTool.h"
+#include "tools/qnTool.h"
+#include "tools/qnTypedRevolvedTools.h"
+
+#include <cadcam/qncadcamException.h>
+
+namespace cadcam
+{
+qnToolVisitor::~qnToolVisitor() = default;
+
+void qnToolVisitor::Visit(const qnTapRH& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnTapLH& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnTaperMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnSpotDrill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnSpherMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnSlotMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnReamer& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnRadMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnFaceMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnEndMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnDrill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnDoveMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnCtrDrill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnCSink& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnCntrBore& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnChamferMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnBullMill& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnBoreBar& tool) { Default(tool); }
+void qnToolVisitor::Visit(const qnTool& tool) { Default(tool); }
+void qnToolVisitor::Default(const qnTool&) { throw qncadcamException(2020); }
+
+qnToolBranchVisitor::~qnToolBranchVisitor() = default;
+
+void qnToolBranchVisitor::Visit(const qnExtrudedTool& tool) { Default(tool); }
+void qnToolBranchVisitor::Visit(const qnRevolvedTool& tool) { Default(tool); }
+void qnToolBranchVisitor::Visit(const qnTool& tool) { Default(tool); }
+void qnToolBranchVisitor::Default(const qnTool&) { throw qncadcamException(2020); }
+} // namespace cadcam
