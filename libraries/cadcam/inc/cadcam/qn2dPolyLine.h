@@ -2,11 +2,30 @@
 #include "cadcam/qn2dGeometry.h"
 #include "cadcam/qn2dLine.h"
 
+#include <misc/qnAutoPointer.h>
+
 #include <cstddef>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cadcam
 {
+// Receives the position of a long polyline operation within the caller's range.
+class qnPolyLineProgress
+{
+public:
+    virtual void SetPosition(double position) = 0;
+    virtual ~qnPolyLineProgress() = default;
+};
+using qnPolyLineProgressHandle = misc::qnAutoPointer<qnPolyLineProgress>;
+struct qnProgressRange
+{
+    double lo = 0.0;
+    double hi = 1.0;
+};
+
 // Points joined by straight segments. Consecutive points closer than the
 // duplicate tolerance (1e-6 float, 1e-12 double) are not added twice.
 template <typename T> class qn2dPolyLine : public qn2dGeometry<T>
@@ -68,6 +87,25 @@ public:
         return *this;
     }
     ~qn2dPolyLine() override = default;
+
+    // The points of [first, last) without consecutive repeats.
+    template <typename It, typename = std::enable_if_t<
+                               std::is_convertible<decltype(*std::declval<It>()), const point_type&>::value>>
+    qn2dPolyLine(It first, It last)
+    {
+        m_points.reserve(static_cast<std::size_t>(std::distance(first, last)));
+        for (; first != last; ++first)
+            AddPoint(*first);
+    }
+    // Thinned: consecutive points at least minDistance apart; the source's end
+    // point always ends it. Fewer than three points are copied unchanged.
+    qn2dPolyLine(const qn2dPolyLine& source, T minDistance);
+    // Simplified: drops every point whose run stays within the chord tolerance;
+    // without keepStartPoint a straight closing vertex goes as well. Fewer
+    // than three points are copied unchanged.
+    qn2dPolyLine(const qn2dPolyLine& source, T tolerance, bool keepStartPoint,
+                 const qnPolyLineProgressHandle& progress = qnPolyLineProgressHandle(),
+                 const qnProgressRange& range = qnProgressRange());
 
     const Points& GetPoints() const { return m_points; }
     std::size_t size() const { return m_points.size(); }

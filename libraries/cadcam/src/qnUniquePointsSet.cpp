@@ -1,0 +1,131 @@
+#include "cadcam/qnUniquePointsSet.h"
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+
+namespace cadcam
+{
+namespace
+{
+[[noreturn]] void Fail(const char* operation, const wchar_t* text)
+{
+    throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
+}
+} // namespace
+
+template <typename T>
+qnUniquePointsSet<T>::qnUniquePointsSet(T tolerance)
+    : m_tolerance(tolerance), m_unifiedPoints(qnPointYXLess<T>{T(0)})
+{
+}
+
+template <typename T> void qnUniquePointsSet<T>::Insert(const point_type& point)
+{
+    if (m_finalized)
+        Fail("cadcam::qnUniquePointsSet<double>::Insert",
+             L"The set is already finalized and you can't add any more points.");
+    m_points.push_back(point);
+}
+
+template <typename T> void qnUniquePointsSet<T>::BuildRepresentatives(std::vector<T>& values) const
+{
+    std::sort(values.begin(), values.end());
+    const T tolerance = m_tolerance;
+    // Each kept value starts a run; later values within the tolerance of it join the run.
+    auto kept = values.begin();
+    for (auto it = values.begin(); it != values.end(); ++it)
+    {
+        if (it == values.begin())
+            continue;
+        if (std::fabs(*kept - *it) <= tolerance)
+            continue;
+        ++kept;
+        *kept = *it;
+    }
+    if (!values.empty())
+        values.erase(kept + 1, values.end());
+}
+
+template <typename T> void qnUniquePointsSet<T>::Finalize()
+{
+    m_xValues.clear();
+    m_yValues.clear();
+    m_xValues.reserve(m_points.size());
+    m_yValues.reserve(m_points.size());
+    for (const point_type& p : m_points)
+    {
+        m_xValues.push_back(p.x);
+        m_yValues.push_back(p.y);
+    }
+    BuildRepresentatives(m_xValues);
+    BuildRepresentatives(m_yValues);
+    m_unifiedPoints.clear();
+    for (const point_type& p : m_points)
+        m_unifiedPoints.insert(point_type(UnifyValue(p.x, m_xValues), UnifyValue(p.y, m_yValues)));
+    m_finalized = true;
+}
+
+template <typename T> T qnUniquePointsSet<T>::UnifyValue(T value, const std::vector<T>& representatives) const
+{
+    const auto above = std::upper_bound(representatives.begin(), representatives.end(), value);
+    if (above != representatives.begin())
+    {
+        const T r = *(above - 1);
+        if (std::fabs(r - value) <= m_tolerance)
+            return r;
+    }
+    Fail("cadcam::qnUniquePointsSet<double>::UnifyValue", L"not existing value in unique array");
+}
+
+template <typename T> void qnUniquePointsSet<T>::ValidateFinalization() const
+{
+    if (!m_finalized)
+        Fail("cadcam::qnUniquePointsSet<double>::ValidateFinalization",
+             L"The set isn't finalized. You can't use find before finalizing");
+}
+
+template <typename T>
+typename qnUniquePointsSet<T>::point_type qnUniquePointsSet<T>::Find(const point_type& point) const
+{
+    ValidateFinalization();
+    // y first: a query failing on both coordinates reports the y failure.
+    const T y = UnifyValue(point.y, m_yValues);
+    const T x = UnifyValue(point.x, m_xValues);
+    const auto found = m_unifiedPoints.find(point_type(x, y));
+    if (found == m_unifiedPoints.end())
+        Fail("cadcam::qnUniquePointsSet<double>::Find",
+             L"a point near the provided point doesn't appear in the set.");
+    return *found;
+}
+
+template <typename T>
+std::vector<typename qnUniquePointsSet<T>::point_type>
+qnUniquePointsSet<T>::GetPointsInBox(const qn2dBoundingBox<T>& box) const
+{
+    ValidateFinalization();
+    std::vector<point_type> result;
+    // Nothing lies strictly inside a flat, inverted or empty box, and its
+    // bounds would not order the walk.
+    if (!(box.min.x < box.max.x && box.min.y < box.max.y))
+        return result;
+    const auto first = m_unifiedPoints.lower_bound(box.min);
+    const auto last = m_unifiedPoints.upper_bound(box.max);
+    for (auto it = first; it != last; ++it)
+    {
+        const point_type& p = *it;
+        if (box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y)
+            result.push_back(p);
+    }
+    return result;
+}
+
+template <typename T>
+std::vector<typename qnUniquePointsSet<T>::point_type> qnUniquePointsSet<T>::GetAllPoints() const
+{
+    const T e = qnEmptyBoxValue<T>::value;
+    return GetPointsInBox(qn2dBoundingBox<T>(point_type(-e, -e), point_type(e, e)));
+}
+
+template class qnUniquePointsSet<double>;
+} // namespace cadcam
