@@ -1,8 +1,9 @@
 #include "mesh/qnTriangleBspTree.h"
 
+#include <cadcam/qnOrientedBoxFit.h>
+
 #include <misc/qnThreadParams.h>
 
-#include <Wm5ContBox3.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -162,28 +163,29 @@ float SquaredDistanceToOrientedBox(const qnOrientedBox3f& box, const qnPoint3f& 
 qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
 {
     // Gaussian fit (mean and covariance eigenvectors), centre moved to the middle
-    // of the extreme projections: Wild Magic's oriented box containment.
-    std::vector<Wm5::Vector3d> wm(count);
-    for (std::size_t i = 0; i < count; ++i)
-        wm[i] = Wm5::Vector3d(points[i].x, points[i].y, points[i].z);
-    const Wm5::Box3d fitted = Wm5::ContOrientedBox<double>(static_cast<int>(count), wm.data());
+    // of the extreme projections.
+    using V = mathdef::qnTVector3<float>;
+    geoDef::qnTBoxBase<float> extents(0.0f, 0.0f, 0.0f);
+    geoDef::qnTijkCoordSystem3d<float> frame{V(), V(), V(), V()};
+    cadcam::FitOrientedBox(std::vector<qnPoint3f>(points, points + count), extents, frame);
+    const float extent[3] = {extents.GetFirstExtent(), extents.GetSecondExtent(), extents.GetThirdExtent()};
+    const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
+    const V& centre = frame.GetOrigin();
 
     qnOrientedBox3f box;
-    box.centre = qnPoint3f(static_cast<float>(fitted.Center.X()), static_cast<float>(fitted.Center.Y()),
-                           static_cast<float>(fitted.Center.Z()));
-    double scale = std::max({std::fabs(fitted.Center.X()), std::fabs(fitted.Center.Y()), std::fabs(fitted.Center.Z())});
+    box.centre = qnPoint3f(centre.x, centre.y, centre.z);
+    float scale = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
     for (int a = 0; a < 3; ++a)
-        scale = std::max(scale, fitted.Extent[a]);
+        scale = std::max(scale, extent[a]);
     // The box is used as a lower bound in float: widen it past float rounding.
-    const double slack = 4e-6 * scale + 1e-30;
+    const float slack = 4e-6f * scale + 1e-30f;
     for (int a = 0; a < 3; ++a)
     {
-        const Wm5::Vector3d& axis = fitted.Axis[a];
-        const bool finite = std::isfinite(axis.X()) && std::isfinite(axis.Y()) && std::isfinite(axis.Z());
-        box.axis[a] = finite ? qnPoint3f(static_cast<float>(axis.X()), static_cast<float>(axis.Y()),
-                                         static_cast<float>(axis.Z()))
+        const V& axis = axes[a];
+        const bool finite = std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z);
+        box.axis[a] = finite ? qnPoint3f(axis.x, axis.y, axis.z)
                              : qnPoint3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
-        box.halfExtent[a] = static_cast<float>(fitted.Extent[a] + slack);
+        box.halfExtent[a] = extent[a] + slack;
     }
     return box;
 }

@@ -24,6 +24,14 @@ public:
 
     const point_type& GetPosition() const { return m_position; }
     void SetPosition(const point_type& position) { m_position = position; }
+    // The unit vector of the position, with an empty box; the exact zero
+    // vector throws qncadcamException 2189.
+    qn3dPoint GetNormalized() const
+    {
+        point_type unit = m_position;
+        unit.Normalize();
+        return qn3dPoint(unit);
+    }
 
     void AcceptVisitor(qn3dGeometryConstVisitor<T>& visitor) override { visitor.Visit(*this); }
     void AcceptVisitor(qn3dGeometryConstVisitor<T>& visitor) const override { visitor.Visit(*this); }

@@ -14,6 +14,7 @@ public:
     using typename qn3dGeometry<T>::box_type;
     using qn3dGeometry<T>::AcceptVisitor;
     using Points = std::vector<point_type>;
+    using iterator = typename Points::iterator;
 
     // Walks the segments with one embedded line that is refreshed in place.
     class LineIterator
@@ -71,6 +72,11 @@ public:
 
     // First and last point exactly equal; an empty polyline throws qncadcamException 2190.
     bool IsClosed() const;
+    // Drops end points within 1e-12 of the start, then appends a copy of the
+    // start; fewer than 2 points before or after throw qncadcamException 2216.
+    void Close();
+    // Returns the position of the following point; the end position throws.
+    iterator RemovePoint(iterator position);
 
     LineIterator GetLinesBegin() const { return LineIterator(m_points.data()); }
     LineIterator GetLinesEnd() const
