@@ -47,9 +47,9 @@ double RoundToMultiple(double value, double step)
     if (unit == 0.0)
         return value;
     const double magnitude = std::fabs(value);
-    const double remainder = std::fmod(magnitude, unit);
-    const double down = magnitude - remainder;
-    const double rounded = (2.0 * remainder >= unit) ? down + unit : down;
+    // Count of steps times the step: a multiple comes back as itself (270 stays
+    // 270 for a step of 0.1), which subtracting an fmod remainder does not give.
+    const double rounded = std::floor(magnitude / unit + 0.5) * unit;
     return value < 0.0 ? -rounded : rounded;
 }
 

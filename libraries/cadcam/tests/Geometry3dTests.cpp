@@ -198,9 +198,15 @@ TEST(PointHelpersTest, RoundToMultiple)
     {
         double value, step, expected;
     } cases[] = {{7, 5, 5}, {7.5, 5, 10}, {-7.5, 5, -10},   {-7, 5, -5},
-                 {0, 5, 0}, {2, 5, 0},    {12.5, 2.5, 12.5}};
+                 {0, 5, 0}, {2, 5, 0},    {12.5, 2.5, 12.5}, {270, 0.1, 270}, {90, 0.1, 90}};
     for (const auto& c : cases)
         EXPECT_EQ(cadcam::RoundToMultiple(c.value, c.step), c.expected) << c.value << " by " << c.step;
+    // Rounding a rounded value changes nothing (angle keys rely on it).
+    for (double v : {180.0, 359.9, 0.3, 123.45})
+    {
+        const double once = cadcam::RoundToMultiple(v, 0.1);
+        EXPECT_EQ(cadcam::RoundToMultiple(once, 0.1), once) << v;
+    }
 }
 
 TEST(PointHelpersTest, AngleCosineAndProjection)

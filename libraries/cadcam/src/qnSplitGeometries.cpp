@@ -1,0 +1,200 @@
+#include "cadcam/qnSplitGeometries.h"
+
+#include "cadcam/qn2dArcOrLineVisitor.h"
+#include "cadcam/qnGeometryCopy.h"
+#include "cadcam/qnGeometryEvaluator.h"
+#include "cadcam/qnMinSquaredDistance.h"
+#include "cadcam/qnScaleCalculator.h"
+#include "cadcam/qnThreePointArc.h"
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadcam
+{
+namespace
+{
+using Point = qnTPoint2d<double>;
+using Box = qn2dBoundingBox<double>;
+using AutoGeometry = qnSplitGeometries::AutoGeometry;
+using SharedGeometry = qnSplitGeometries::SharedGeometry;
+
+[[noreturn]] void Throw(const char* operation, const wchar_t* text)
+{
+    throw misc::qnException(0, misc::MakeErrorMessage(operation, misc::qnstring(text)));
+}
+
+// Hands a freshly made piece to the holder kind of the output.
+AutoGeometry Adopt(AutoGeometry&& piece, const AutoGeometry*)
+{
+    return std::move(piece);
+}
+SharedGeometry Adopt(AutoGeometry&& piece, const SharedGeometry*)
+{
+    return SharedGeometry(piece.Detach());
+}
+
+template <typename Holder>
+std::vector<Holder> SplitAll(const std::vector<Holder>& geometries, double tolerance,
+                             qnUniquePointsSet<double>& set)
+{
+    std::vector<Holder> result;
+    for (const Holder& geometry : geometries)
+    {
+        if (std::fabs(geometry->GetLength()) <= tolerance &&
+            geometry->GetStartPoint() == geometry->GetEndPoint())
+            continue;
+        const Holder copy = qnGeometryCopy::Copy<Holder>(*geometry);
+        const Point& s = copy->GetStartPoint();
+        const Point& e = copy->GetEndPoint();
+        // Pieces are made along ascending x (then y), so both sides of a cut see one orientation.
+        const bool reversed = s.x > e.x || (s.x == e.x && s.y > e.y);
+        if (reversed)
+            copy->Reverse();
+        for (AutoGeometry& piece : qnSplitGeometries::SplitGeometryWithPoints(*copy, set, tolerance))
+        {
+            if (reversed)
+                piece->Reverse();
+            result.push_back(Adopt(std::move(piece), static_cast<const Holder*>(nullptr)));
+        }
+    }
+    return result;
+}
+} // namespace
+
+std::vector<AutoGeometry> qnSplitGeometries::Split(const std::vector<AutoGeometry>& geometries,
+                                                   double tolerance)
+{
+    qnUniquePointsSet<double> set(tolerance);
+    GatherCutPoints(geometries, set);
+    return SplitAll(geometries, tolerance, set);
+}
+
+std::vector<SharedGeometry> qnSplitGeometries::Split(const std::vector<SharedGeometry>& geometries,
+                                                     double tolerance, std::vector<Point>& cutPoints)
+{
+    qnUniquePointsSet<double> set(tolerance);
+    GatherCutPoints(geometries, set);
+    std::vector<SharedGeometry> result = SplitAll(geometries, tolerance, set);
+    cutPoints = set.GetAllPoints();
+    return result;
+}
+
+std::vector<AutoGeometry> qnSplitGeometries::SplitGeometryWithPoints(const qn2dGeometry<double>& geometry,
+                                                                     const qnUniquePointsSet<double>& set,
+                                                                     double tolerance)
+{
+    const Point S = geometry.GetStartPoint();
+    const Point E = geometry.GetEndPoint();
+    Box box = geometry.GetBoundingBox();
+    box.Inflate(tolerance, tolerance);
+    const double limit = GetGeometryScale(geometry) * 2.220446049250313e-16 + std::sqrt(2.0) * tolerance;
+    const std::vector<Point> points = set.GetPointsInBox(box);
+
+    std::vector<std::pair<double, std::size_t>> cuts;
+    cuts.reserve(points.size() + 1);
+    const Point unifiedStart = set.Find(S);
+    const Point unifiedEnd = set.Find(E);
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        // A closed geometry starts and ends at the same cut point.
+        if (unifiedStart == points[i] && unifiedEnd == points[i])
+        {
+            cuts.emplace_back(0.0, i);
+            cuts.emplace_back(1.0, i);
+            continue;
+        }
+        double t = 0.0;
+        Point closest;
+        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
+        if (std::sqrt(std::max(d2, 0.0)) <= limit && 0.0 <= t && t <= 1.0)
+            cuts.emplace_back(t, i);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < cuts.size(); ++k)
+        if (kept == 0 || cuts[k].second != cuts[kept - 1].second)
+            cuts[kept++] = cuts[k];
+    cuts.resize(kept);
+
+    std::vector<AutoGeometry> pieces;
+    if (cuts.size() > 1)
+        pieces.reserve(cuts.size() - 1);
+    qn2dArcOrLineVisitor<double> kind;
+    for (std::size_t k = 1; k < cuts.size(); ++k)
+    {
+        const Point& a = points[cuts[k - 1].second];
+        const Point& b = points[cuts[k].second];
+        const Point m =
+            qnGeometryEvaluator::GetPointFromParameter(geometry, (cuts[k - 1].first + cuts[k].first) * 0.5);
+        AutoGeometry piece = MakeGeometryThroughThreePoints(a, m, b);
+        if (!piece)
+            Throw("cadcam::qnSplitGeometries::SplitGeometryWithPoints", L"Failed to calculate subgeometry.");
+        if (piece->GetBoundingBox() != Box(a, b))
+        {
+            // Only an arc can reach beyond the box of its end points.
+            piece->AcceptVisitor(kind);
+            if (kind.GetArc() != nullptr)
+                piece = FitArcInBoundingBoxOfEndpoints(*kind.GetArc());
+        }
+        if (IsAlmostStraight(*piece))
+            piece = AutoGeometry(new qn2dLine<double>(a, b));
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+AutoGeometry qnSplitGeometries::FitArcInBoundingBoxOfEndpoints(const qn2dArc<double>& arc)
+{
+    const Point& c = arc.GetCenter();
+    const Point S = arc.GetStartPoint();
+    const Point E = arc.GetEndPoint();
+    const Point dS = c - S;
+    const Point dE = c - E;
+    const double gx = std::fabs(dE.x) > std::fabs(dS.x) ? dS.x : dE.x;
+    const double gy = std::fabs(dE.y) > std::fabs(dS.y) ? dS.y : dE.y;
+    double a = c.x;
+    double b = c.y;
+    bool line = false;
+    // The centre moves along the chord's perpendicular bisector until it no
+    // longer lies strictly between the end points on that axis.
+    if (dE.x * dS.x < 0.0)
+    {
+        if (S.y == E.y)
+            line = true;
+        else
+        {
+            a = c.x - gx;
+            b = ((2.0 * a - E.x - S.x) * (S.x - E.x) / (E.y - S.y) + E.y + S.y) * 0.5;
+        }
+    }
+    if (!line && dE.y * dS.y < 0.0)
+    {
+        if (S.x == E.x)
+            line = true;
+        else
+        {
+            b = b - gy;
+            a = ((2.0 * b - E.y - S.y) * (S.y - E.y) / (E.x - S.x) + E.x + S.x) * 0.5;
+        }
+    }
+    AutoGeometry result =
+        line ? AutoGeometry(new qn2dLine<double>(S, E))
+             : AutoGeometry(new qn2dArc<double>(Point(a, b), S, E, arc.GetSweepAngle() < 0.0));
+    if (result->GetBoundingBox() != Box(S, E))
+        Throw("cadcam::qnSplitGeometries::FitArcInBoundingBoxOfEndpoints",
+              L"FitArcInBoundingBoxOfEndpoints failed.");
+    return result;
+}
+
+bool qnSplitGeometries::IsAlmostStraight(const qn2dGeometry<double>& geometry)
+{
+    const double chord = (geometry.GetStartPoint() - geometry.GetEndPoint()).GetLength();
+    const double length = geometry.GetLength();
+    if (chord != 0.0)
+        return std::fabs(length / chord - 1.0) <= 9.99999993922529e-9;
+    return length == 0.0;
+}
+} // namespace cadcam

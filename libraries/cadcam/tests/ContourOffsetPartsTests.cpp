@@ -1,0 +1,443 @@
+#include <cadcam/qn2dContourOffsetGraph.h>
+#include <cadcam/qn2dContourOffsetter.h>
+#include <cadcam/qn2dGeometries.h>
+#include <cadcam/qn2dLineArcOffsetter.h>
+#include <cadcam/qn2dOverlapSegmentsFinder.h>
+#include <cadcam/qnGeometryUtils.h>
+
+#include <misc/qnException.h>
+#include <misc/qnRangeException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace cadcam;
+
+namespace
+{
+using Point = qnTPoint2d<double>;
+using Shared = boost::shared_ptr<qn2dGeometry<double>>;
+using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
+using Graph = qn2dContourOffsetter::Graph;
+const double kPi = 3.14159265358979323846;
+
+Shared SLine(double x0, double y0, double x1, double y1)
+{
+    return Shared(new qn2dLine<double>(Point(x0, y0), Point(x1, y1)));
+}
+
+Shared SArc(double cx, double cy, double r, double start, double sweep)
+{
+    return Shared(new qn2dArc<double>(Point(cx, cy), r, start, sweep));
+}
+
+qn2dContour<double> Polygon(const std::vector<Point>& points)
+{
+    qn2dContour<double> c;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        c.AddGeometry(AutoGeometry(new qn2dLine<double>(points[i], points[(i + 1) % points.size()])));
+    return c;
+}
+
+qn2dContour<double> UnitSquare(bool ccw = true)
+{
+    return ccw ? Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) : Polygon({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+}
+
+std::string Message(const misc::qnException& e)
+{
+    const std::wstring w = e.GetMessage();
+    return std::string(w.begin(), w.end());
+}
+
+template <typename F> std::string ThrownMessage(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const misc::qnException& e)
+    {
+        return Message(e);
+    }
+    return "<no exception>";
+}
+
+Shared Offset(const qn2dGeometry<double>& g, double d, const Point& s, const Point& e)
+{
+    qn2dLineArcOffsetter<double, boost::shared_ptr> offsetter(d, s, e);
+    g.AcceptVisitor(offsetter);
+    return offsetter.GetResult();
+}
+
+std::size_t CountArcs(const std::vector<OffsetGeometry>& records)
+{
+    std::size_t n = 0;
+    for (const OffsetGeometry& r : records)
+        n += qnGeometryUtils::IsArc(*r.geometry) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST(LineArcOffsetter, LinesAndArcs)
+{
+    const qn2dLine<double> line(Point(0, 0), Point(1, 0));
+    for (const Point& end : {Point(1, -1), Point(0, -1)})
+    {
+        const Shared r = Offset(line, 1.0, Point(0, -1), end);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->GetStartPoint(), Point(0, -1));
+        EXPECT_EQ(r->GetEndPoint(), end);
+    }
+    // Counter-clockwise radius 5: +1 is outside.
+    const qn2dArc<double> ccw(Point(0, 0), 5.0, 0.0, 90.0);
+    const Shared grown = Offset(ccw, 1.0, Point(6, 0), Point(0, 6));
+    ASSERT_TRUE(grown);
+    EXPECT_DOUBLE_EQ(dynamic_cast<qn2dArc<double>&>(*grown).GetRadius(), 6.0);
+    EXPECT_FALSE(Offset(ccw, -5.0, Point(0, 0), Point(0, 0.1)));
+    const qn2dArc<double> cw(Point(0, 0), 5.0, 90.0, -90.0);
+    EXPECT_FALSE(Offset(cw, 5.0, Point(0, 0), Point(0.1, 0)));
+    const qn2dArc<double> full(Point(0, 0), 5.0, 0.0, 360.0);
+    EXPECT_FALSE(Offset(full, 1.0, Point(6, 0), Point(6, 0)));
+    EXPECT_EQ(ThrownMessage([] { Offset(qn2dPoint<double>(Point(0, 0)), 1.0, Point(), Point()); }),
+              "Not implemented");
+}
+
+TEST(LineArcOffsetter, ParameterCopier)
+{
+    qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<double, boost::shared_ptr> copier(0.25, 0.75);
+    const qn2dArc<double> quarter(Point(0, 0), 1.0, 0.0, 90.0);
+    quarter.AcceptVisitor(copier);
+    const auto& a = dynamic_cast<const qn2dArc<double>&>(*copier.GetResult());
+    EXPECT_DOUBLE_EQ(a.GetStartAngle(), 22.5);
+    EXPECT_DOUBLE_EQ(a.GetSweepAngle(), 45.0);
+
+    const qn2dArc<double> clockwise(Point(0, 0), 1.0, 90.0, -90.0);
+    clockwise.AcceptVisitor(copier);
+    const auto& c = dynamic_cast<const qn2dArc<double>&>(*copier.GetResult());
+    EXPECT_DOUBLE_EQ(c.GetStartAngle(), 67.5);
+    EXPECT_DOUBLE_EQ(c.GetSweepAngle(), -45.0);
+
+    const qn2dLine<double> line(Point(0, 0), Point(4, 8));
+    line.AcceptVisitor(copier);
+    EXPECT_EQ(copier.GetResult()->GetStartPoint(), Point(1, 2));
+    EXPECT_EQ(copier.GetResult()->GetEndPoint(), Point(3, 6));
+}
+
+TEST(LineArcOffsetter, TwinCheck)
+{
+    const qn2dLine<double> a(Point(10, 0), Point(10, 5));
+    const qn2dLine<double> close(Point(10 + 1e-13, 0), Point(10, 5 - 1e-13));
+    const qn2dLine<double> reversed(Point(10, 5), Point(10, 0));
+    EXPECT_TRUE(IsTwin(a, close));
+    EXPECT_FALSE(IsTwin(a, reversed));
+    const qn2dArc<double> arc(Point(0, 0), 1.0, 0.0, 90.0);
+    const qn2dArc<double> same(Point(0, 0), 1.0, 0.0, 90.0);
+    const qn2dArc<double> otherWay(Point(0, 0), 1.0, 90.0, -90.0);
+    EXPECT_TRUE(IsTwin(arc, same));
+    EXPECT_FALSE(IsTwin(arc, otherWay));
+    const qn2dLine<double> chord(arc.GetStartPoint(), arc.GetEndPoint());
+    EXPECT_FALSE(IsTwin(arc, chord));
+    EXPECT_FALSE(IsTwin(qn2dPoint<double>(Point(1, 1)), qn2dPoint<double>(Point(1, 1))));
+    EXPECT_TRUE(IsTwin(qn2dContour<double>(), qn2dContour<double>()));
+    EXPECT_TRUE(IsTwin(UnitSquare(), UnitSquare()));
+    EXPECT_FALSE(IsTwin(UnitSquare(), UnitSquare(false)));
+    EXPECT_EQ(ThrownMessage([] { IsTwin(qn2dPolyLine<double>(), qn2dLine<double>()); }), "Not implemented");
+}
+
+TEST(OverlapSegmentsFinder, KeptIntervals)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Shared> geometries;
+        std::vector<std::vector<double>> kept;
+    };
+    const std::vector<Case> cases{
+        {"identical lines", {SLine(0, 0, 1, 0), SLine(0, 0, 1, 0)}, {{}, {}}},
+        {"collinear overlap", {SLine(0, 0, 10, 0), SLine(5, 0, 15, 0)}, {{0, 0.5}, {0.5, 1}}},
+        {"short inside long", {SLine(0, 0, 10, 0), SLine(2, 0, 4, 0)}, {{0, 0.2, 0.4, 1}, {}}},
+        {"common end only", {SLine(0, 0, 1, 0), SLine(1, 0, 2, 1)}, {{0, 1}, {0, 1}}},
+        {"lens of arcs", {SArc(0, 0, 1, 0, 180), SArc(0, 1, std::sqrt(2.0), 225, 90)}, {{0, 1}, {0, 1}}},
+        {"touch at an interior point", {SLine(0, 0, 2, 0), SLine(1, 0, 1, 1)}, {{0, 1}, {0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        const auto kept = qn2dOverlapSegmentsFinder::Find(c.geometries, 1e-9);
+        ASSERT_EQ(kept.size(), c.kept.size()) << c.name;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+        {
+            ASSERT_EQ(kept[i].size(), c.kept[i].size()) << c.name << " " << i;
+            for (std::size_t k = 0; k < kept[i].size(); ++k)
+                EXPECT_NEAR(kept[i][k], c.kept[i][k], 1e-12) << c.name;
+        }
+    }
+    EXPECT_TRUE(qn2dOverlapSegmentsFinder::Find({SLine(0, 0, 1, 0)}, 1e-9).empty());
+    EXPECT_TRUE(qn2dOverlapSegmentsFinder::Find({}, 1e-9).empty());
+}
+
+TEST(OverlapSegmentsFinder, RemoveInterval)
+{
+    std::vector<double> kept{0, 1};
+    RemoveInterval(kept, {0.2, 0.4}, 0.0);
+    EXPECT_EQ(kept, (std::vector<double>{0, 0.2, 0.4, 1}));
+    RemoveInterval(kept, {0.1, 0.5}, 0.0);
+    EXPECT_EQ(kept, (std::vector<double>{0, 0.1, 0.5, 1}));
+    RemoveInterval(kept, {0.7, 0.6}, 0.0);
+    EXPECT_EQ(kept, (std::vector<double>{0, 0.1, 0.5, 1}));
+    RemoveInterval(kept, {0.0, 0.1, 0.9, 1.0}, 0.0);
+    EXPECT_EQ(kept, (std::vector<double>{0.5, 0.9}));
+    RemoveInterval(kept, {0.4, 1.0}, 0.0);
+    EXPECT_TRUE(kept.empty());
+}
+
+TEST(ContourOffsetGraph, SquareGraph)
+{
+    for (bool ccw : {true, false})
+    {
+        Graph graph;
+        qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare(ccw)}, 1e-7, false);
+        EXPECT_EQ(graph.GetVertices().size(), 4u);
+        EXPECT_EQ(graph.GetEdges().size(), 8u);
+        EXPECT_EQ(graph.GetUniqueGeometries().size(), 4u);
+        EXPECT_TRUE(graph.GetIsolatedVertices().empty());
+        // Vertex order is by y, then x; the forward edges run counter-clockwise.
+        EXPECT_EQ(graph.GetVertices()[0], Point(0, 0));
+        EXPECT_EQ(graph.GetVertices()[1], Point(1, 0));
+        ASSERT_EQ(graph.GetOutEdges()[0].size(), 1u);
+        const auto& first = graph.GetEdges()[graph.GetOutEdges()[0][0]];
+        EXPECT_EQ(first.geometry->GetEndPoint(), Point(1, 0));
+        EXPECT_EQ(graph.GetPointIdx(Point(1, 1)), 3u);
+        EXPECT_EQ(ThrownMessage([&] { graph.GetPointIdx(Point(0.5, 0)); }),
+                  "cadcam::qn2dContourOffsetGraph<double,class boost::shared_ptr>::GetPointIdx: Unknown point provided");
+        // The same piece again adds nothing.
+        graph.AddEdge(first.geometry);
+        EXPECT_EQ(graph.GetEdges().size(), 8u);
+    }
+}
+
+TEST(ContourOffsetGraph, CircleHoleAndSharedSide)
+{
+    {
+        qn2dContour<double> circle;
+        circle.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(0, 0), 1.0, 0.0, 360.0)));
+        Graph graph;
+        qn2dContourOffsetter::MakeContourGraph(graph, {circle}, 1e-7, false);
+        ASSERT_EQ(graph.GetUniqueGeometries().size(), 4u);
+        for (const auto& list : graph.GetOutEdges())
+            for (auto e : list)
+                EXPECT_GT(dynamic_cast<const qn2dArc<double>&>(*graph.GetEdges()[e].geometry).GetSweepAngle(), 0.0);
+    }
+    {
+        // The hole is drawn counter-clockwise but ends up clockwise.
+        Graph graph;
+        qn2dContourOffsetter::MakeContourGraph(
+            graph, {Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}}), Polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}})}, 1e-7, false);
+        const auto idx = graph.GetPointIdx(Point(1, 1));
+        ASSERT_EQ(graph.GetOutEdges()[idx].size(), 1u);
+        EXPECT_EQ(graph.GetEdges()[graph.GetOutEdges()[idx][0]].geometry->GetEndPoint(), Point(1, 2));
+    }
+    {
+        // Two squares sharing the side x = 1: it is kept in both directions.
+        Graph graph;
+        qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare(), Polygon({{1, 0}, {2, 0}, {2, 1}, {1, 1}})}, 1e-7,
+                                               false);
+        EXPECT_EQ(graph.GetUniqueGeometries().size(), 7u);
+        const auto a = graph.GetPointIdx(Point(1, 0));
+        const auto b = graph.GetPointIdx(Point(1, 1));
+        const qn2dLine<double> up(Point(1, 0), Point(1, 1));
+        const qn2dLine<double> down(Point(1, 1), Point(1, 0));
+        EXPECT_TRUE(graph.HasEdge(a, b, up));
+        EXPECT_TRUE(graph.HasEdge(b, a, down));
+    }
+}
+
+TEST(ContourOffsetGraph, ToleranceTooSmall)
+{
+    EXPECT_EQ(ThrownMessage([] {
+                  Graph graph;
+                  qn2dContourOffsetter::MakeContourGraph(
+                      graph, {Polygon({{1e6, 1e6}, {1e6 + 1, 1e6}, {1e6 + 1, 1e6 + 1}, {1e6, 1e6 + 1}})}, 1e-12, false);
+              }),
+              "cadcam::qn2dContourOffsetter::MakeContourGraph: MakeContourGraph: provided tolerance is too small.");
+}
+
+TEST(ContourOffsetGraph, OffsetEdgesAndJunctionArcsOfTheUnitSquare)
+{
+    Graph graph;
+    qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare()}, 1e-7, false);
+    for (double d : {1.0, -1.0})
+    {
+        std::vector<OffsetGeometry> edges;
+        graph.GetOffsetEdges(edges, edges, d);
+        EXPECT_EQ(edges.size(), 8u);
+        EXPECT_EQ(CountArcs(edges), 0u);
+        for (const OffsetGeometry& r : edges)
+        {
+            EXPECT_EQ(r.junctionVertex, -1);
+            EXPECT_GE(r.generatingIndex, 0);
+        }
+        std::vector<OffsetGeometry> arcs;
+        std::vector<OffsetGeometry> single;
+        graph.GetOffsetJunctionArcs(arcs, single, d, 1.5e-6);
+        EXPECT_TRUE(single.empty());
+        if (d > 0)
+        {
+            ASSERT_EQ(arcs.size(), 4u);
+            for (const OffsetGeometry& r : arcs)
+            {
+                const auto& arc = dynamic_cast<const qn2dArc<double>&>(*r.geometry);
+                EXPECT_DOUBLE_EQ(arc.GetRadius(), 1.0);
+                EXPECT_NEAR(std::fabs(arc.GetSweepAngle()), 90.0, 1e-9);
+                EXPECT_GE(r.junctionVertex, 0);
+                EXPECT_EQ(r.generatingIndex, -1);
+            }
+        }
+        else
+            EXPECT_TRUE(arcs.empty());
+    }
+}
+
+TEST(ContourOffsetGraph, CircleInwardsCollapses)
+{
+    qn2dContour<double> circle;
+    circle.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(0, 0), 1.0, 0.0, 360.0)));
+    Graph graph;
+    qn2dContourOffsetter::MakeContourGraph(graph, {circle}, 1e-7, false);
+    std::vector<OffsetGeometry> edges;
+    graph.GetOffsetEdges(edges, edges, -1.0);
+    ASSERT_EQ(edges.size(), 4u);
+    for (const OffsetGeometry& r : edges)
+        EXPECT_DOUBLE_EQ(dynamic_cast<const qn2dArc<double>&>(*r.geometry).GetRadius(), 2.0);
+}
+
+TEST(ContourOffsetGraph, JunctionHelpers)
+{
+    using Direction = Graph::JunctionDirection;
+    EXPECT_TRUE(Graph::AllDirectionsEqual({}, 1.0));
+    EXPECT_TRUE(Graph::AllDirectionsEqual({Direction{10.0, false, 0}}, 1.0));
+    EXPECT_TRUE(Graph::AllDirectionsEqual({Direction{359.8, false, 0}, Direction{0.2, true, 1}}, 1.0));
+    EXPECT_FALSE(Graph::AllDirectionsEqual({Direction{0.0, false, 0}, Direction{0.8, true, 1}}, 1.0));
+
+    // Three directions spread over more than half the tolerance: the middle one
+    // equals both others, so the search for a different direction must stop.
+    std::vector<Graph::GraphEdge> edges;
+    for (double a : {0.0, 0.4, 0.8})
+    {
+        const double r = a * kPi / 180.0;
+        edges.push_back(Graph::GraphEdge{0, 0, SLine(0, 0, std::cos(r), std::sin(r))});
+    }
+    std::vector<OffsetGeometry> out;
+    Graph::MakeJunctionArcs(out, edges, {Direction{0.0, true, 0}, Direction{0.4, false, 1}, Direction{0.8, true, 2}},
+                            Point(0, 0), 0, 1.0, 1.0);
+    EXPECT_TRUE(out.empty());
+
+    // A dead end: the slit tip gets a half circle cap.
+    std::vector<Graph::GraphEdge> slit{Graph::GraphEdge{0, 1, SLine(0, 0, 1, 0)},
+                                       Graph::GraphEdge{0, 1, SLine(0, 0, 1, 0)}};
+    Graph::MakeJunctionArcs(out, slit, {Direction{0.0, false, 0}, Direction{0.0, true, 1}}, Point(0, 0), 0, 0.5, 1e-6);
+    ASSERT_EQ(out.size(), 1u);
+    const auto& cap = dynamic_cast<const qn2dArc<double>&>(*out[0].geometry);
+    EXPECT_NEAR(std::fabs(cap.GetSweepAngle()), 180.0, 1e-9);
+    EXPECT_NEAR(cap.GetBoundingBox().min.x, -0.5, 1e-12);
+
+    out.clear();
+    Graph::MakeJunctionCircle(out, Point(2, 3), 7, -0.5);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NEAR(out[0].geometry->GetLength() + out[1].geometry->GetLength(), kPi, 1e-12);
+    EXPECT_EQ(out[0].junctionVertex, 7);
+}
+
+TEST(OffsetPieceSelection, SortCutPointsAndIntersections)
+{
+    qn2dContourOffsetter::CutList list{{1.0, 1, 0}, {0.5, 0.5, 0}, {0.0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0.4, 0}};
+    qn2dContourOffsetter::SortCutPoints(list);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1].x, 0.4);
+    EXPECT_EQ(list[2].x, 0.5);
+
+    const std::vector<OffsetGeometry> records{{SLine(0, 0, 4, 0), -1, 0}, {SLine(1, -1, 1, 1), -1, 1},
+                                              {SLine(3, -1, 3, 1), -1, 2}};
+    auto cuts = qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries(records, {});
+    ASSERT_EQ(cuts.size(), 3u);
+    qn2dContourOffsetter::SortCutPoints(cuts[0]);
+    ASSERT_EQ(cuts[0].size(), 4u);
+    EXPECT_NEAR(cuts[0][1].t, 0.25, 1e-12);
+    EXPECT_NEAR(cuts[0][2].t, 0.75, 1e-12);
+
+    EXPECT_EQ(ThrownMessage([] {
+                  qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries({{SLine(1, 1, 1, 1), -1, 0}}, {});
+              }),
+              "cadcam::qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries: Some of offset geometries has "
+              "equal start and end points ");
+}
+
+TEST(OffsetPieceSelection, PolygonizeByLength)
+{
+    const qn2dContour<double> shortOne = Polygon({{0, 0}, {0.1, 0}, {0.2, 0}, {0.3, 0}});
+    qn2dContour<double> open;
+    for (const auto& g : shortOne)
+        if (open.size() < 3)
+            open.AddGeometry(g);
+    const auto copy = qn2dContourOffsetter::PolygonizeByLength(open, 0.3);
+    EXPECT_EQ(copy.size(), 3u);
+
+    qn2dContour<double> run;
+    for (int i = 0; i < 10; ++i)
+        run.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(0.1 * i, 0), Point(0.1 * (i + 1), 0))));
+    const auto lines = qn2dContourOffsetter::PolygonizeByLength(run, 0.25);
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_NEAR(lines.GetLength(), 1.0, 1e-12);
+    for (const auto& g : lines)
+        EXPECT_GT(g->GetLength(), 0.25);
+
+    qn2dContour<double> withLong = run;
+    withLong.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(1, 0), Point(1, 0.25))));
+    EXPECT_EQ(ThrownMessage([&] { qn2dContourOffsetter::PolygonizeByLength(withLong, 0.25); }),
+              "cadcam::qn2dContourOffsetter::PolygonizeByLength: Geometry must be shorter than threshold");
+    qn2dContour<double> single;
+    single.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(0, 0), Point(0.25, 0))));
+    EXPECT_EQ(qn2dContourOffsetter::PolygonizeByLength(single, 0.25).size(), 1u);
+    EXPECT_EQ(ThrownMessage([] { qn2dContourOffsetter::PolygonizeByLength(qn2dContour<double>(), 1.0); }),
+              "cadcam::qn2dContourOffsetter::PolygonizeByLength: Contour must not be empty.");
+    qn2dContour<double> broken;
+    broken.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(0, 0), Point(1, 0))));
+    broken.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(2, 0), Point(3, 0))));
+    EXPECT_EQ(ThrownMessage([&] { qn2dContourOffsetter::PolygonizeByLength(broken, 0.1); }),
+              "cadcam::qn2dContourOffsetter::PolygonizeByLength: Contour must be continuous.");
+}
+
+TEST(OffsetPieceSelection, IsPointTooClose)
+{
+    Graph graph;
+    qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare()}, 1e-7, false);
+    const OffsetGeometry edgeRecord{SLine(0, -1, 1, -1), -1, 0};
+    // Exactly the distance from the own generating piece only.
+    EXPECT_FALSE(graph.IsPointTooClose(edgeRecord, Point(0.5, -1), 1.0));
+    EXPECT_TRUE(graph.IsPointTooClose(edgeRecord, Point(0.5, -0.5), 1.0));
+    const OffsetGeometry inner{SLine(0, 0.5, 1, 0.5), -1, -1};
+    EXPECT_TRUE(graph.IsPointTooClose(inner, Point(0.5, 0.5), 0.5));
+    EXPECT_FALSE(graph.IsPointTooClose(inner, Point(0.5, 0.5), 0.4));
+}
+
+TEST(OffsetPieceSelection, RemoveOverlapsAndSubGeometry)
+{
+    std::vector<OffsetGeometry> records{{SLine(0, 0, 4, 0), -1, 3}, {SLine(0, 1, 1, 1), -1, 4},
+                                        {SArc(0, 0, 1, 0, 90), 2, 5}};
+    qn2dContourOffsetter::RemoveOverlaps(records, {{0.0, 0.25, 0.5, 1.0}, {}, {0.0, 1.0}});
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].geometry->GetEndPoint(), Point(1, 0));
+    EXPECT_EQ(records[1].geometry->GetStartPoint(), Point(2, 0));
+    EXPECT_EQ(records[1].generatingIndex, 3);
+    EXPECT_EQ(records[2].junctionVertex, 2);
+    const OffsetGeometry sub = qn2dContourOffsetter::SubGeometry(records[2], 0.0, 0.5);
+    EXPECT_EQ(sub.junctionVertex, 2);
+    EXPECT_EQ(sub.generatingIndex, -1);
+    EXPECT_NEAR(sub.geometry->GetLength(), kPi / 4.0, 1e-12);
+    std::vector<OffsetGeometry> untouched{{SLine(0, 0, 1, 0), -1, 0}};
+    qn2dContourOffsetter::RemoveOverlaps(untouched, {});
+    EXPECT_EQ(untouched.size(), 1u);
+}
