@@ -88,9 +88,11 @@ std::vector<AutoGeometry> qnSplitGeometries::SplitGeometryWithPoints(const qn2dG
 {
     const Point S = geometry.GetStartPoint();
     const Point E = geometry.GetEndPoint();
-    Box box = geometry.GetBoundingBox();
-    box.Inflate(tolerance, tolerance);
     const double limit = GetGeometryScale(geometry) * 2.220446049250313e-16 + std::sqrt(2.0) * tolerance;
+    // Grow the search box by at least the scale's rounding: far from the origin a
+    // tolerance below one ulp leaves a flat box flat and finds no cut point at all.
+    Box box = geometry.GetBoundingBox();
+    box.Inflate(limit, limit);
     const std::vector<Point> points = set.GetPointsInBox(box);
 
     std::vector<std::pair<double, std::size_t>> cuts;

@@ -214,3 +214,13 @@ TEST(SplitGeometriesTest, AlmostStraight)
     EXPECT_FALSE(qnSplitGeometries::IsAlmostStraight(Arc(Point(0, 0), 1.0, 0.0, 360.0)));
 }
 } // namespace
+
+TEST(SplitGeometriesTest, ToleranceBelowTheRoundingOfFarCoordinates)
+{
+    // At 1e6 a tolerance of 1e-12 is below one ulp; the geometry must still come back.
+    for (double base : {0.0, 1e3, 1e6, 1e9})
+    {
+        const Pieces pieces = Split({L(base, base, base + 1, base), L(base + 0.5, base - 1, base + 0.5, base + 1)}, 1e-12);
+        EXPECT_EQ(pieces.size(), 4u) << base;
+    }
+}
