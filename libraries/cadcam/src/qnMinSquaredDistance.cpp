@@ -1,5 +1,7 @@
 #include "cadcam/qnMinSquaredDistance.h"
 
+#include "SegmentClosestPoint.h"
+
 #include "cadcam/qn2dGeometryVisitorParam.h"
 #include "cadcam/qnFastTrig.h"
 #include "cadcam/qnGeometryEvaluator.h"
@@ -21,31 +23,9 @@ namespace
 }
 
 template <typename T>
-T ClosestOnSegment(const qnTPoint2d<T>& p, const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, T& t,
-                   qnTPoint2d<T>& closest)
+T ClosestOnSegment(const qnTPoint2d<T>& p, const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, T& t, qnTPoint2d<T>& closest)
 {
-    const qnTPoint2d<T> ab = b - a;
-    const T e = (p - a).Dot(ab);
-    if (e <= T(0))
-    {
-        t = T(0);
-        closest = a;
-    }
-    else
-    {
-        const T g = ab.GetLength2();
-        if (g <= e)
-        {
-            t = T(1);
-            closest = b;
-        }
-        else
-        {
-            t = e / g;
-            closest = a + ab * t;
-        }
-    }
-    return (closest - p).GetLength2();
+    return detail::ClosestOnSegment(p, a, b, t, closest);
 }
 
 template <typename T>

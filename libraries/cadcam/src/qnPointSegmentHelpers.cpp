@@ -1,5 +1,7 @@
 #include "cadcam/qnPointSegmentHelpers.h"
 
+#include "SegmentClosestPoint.h"
+
 #include <misc/qnException.h>
 
 #include <cmath>
@@ -9,31 +11,9 @@ namespace cadcam
 namespace
 {
 template <typename T>
-T ClosestPointOnSegment(const qnTPoint3d<T>& p, const qnTPoint3d<T>& a, const qnTPoint3d<T>& b, T& t,
-                        qnTPoint3d<T>& closest)
+T ClosestPointOnSegment(const qnTPoint3d<T>& p, const qnTPoint3d<T>& a, const qnTPoint3d<T>& b, T& t, qnTPoint3d<T>& closest)
 {
-    const qnTPoint3d<T> ab = b - a;
-    const T e = (p - a).Dot(ab);
-    if (e <= T(0))
-    {
-        t = T(0);
-        closest = a;
-    }
-    else
-    {
-        const T g = ab.GetLength2();
-        if (e >= g)
-        {
-            t = T(1);
-            closest = b;
-        }
-        else
-        {
-            t = e / g;
-            closest = a + ab * t;
-        }
-    }
-    return (closest - p).GetLength2();
+    return detail::ClosestOnSegment(p, a, b, t, closest);
 }
 
 template <typename T> T DistanceToLineGeometry(const qnTPoint3d<T>& p, const qn3dGeometry<T>& geometry)
