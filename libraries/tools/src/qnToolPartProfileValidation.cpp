@@ -207,6 +207,22 @@ void qnHolderValidation::OnInvalidPartContour(const misc::qnException& cause) co
     throw qncadcamException(2243, &partError);
 }
 
+void qnCuttingPartValidation::OnInvalidRadius() const { throw qncadcamException(2198); }
+
+void qnCuttingPartValidation::OnNegativeX() const { throw qncadcamException(2206); }
+
+void qnCuttingPartValidation::OnInvalidPartContour(const misc::qnException& cause) const
+{
+    throw qncadcamException(2244, &cause);
+}
+
+void qnNonCuttingPartValidation::OnInvalidRadius() const { throw qncadcamException(2199); }
+
+void qnNonCuttingPartValidation::OnInvalidPartContour(const misc::qnException& cause) const
+{
+    throw qncadcamException(2245, &cause);
+}
+
 bool SegmentsIntersect(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b, const qnTPoint2d<double>& c,
                        const qnTPoint2d<double>& d)
 {

@@ -12,6 +12,7 @@
 #include <misc/qnException.h>
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace tooltest
@@ -37,6 +38,20 @@ template <typename F> std::vector<int> ErrorCodes(F&& call)
         return codes;
     }
     return {};
+}
+
+// The message of the thrown error; empty when the call returns normally.
+template <typename F> std::wstring ErrorMessage(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetMessage();
+    }
+    return std::wstring();
 }
 
 inline cadcam::qnHolderDefinition<double> HolderFromPoints(std::initializer_list<P2> points, Units units = kMm)

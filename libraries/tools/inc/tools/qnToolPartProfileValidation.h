@@ -72,6 +72,24 @@ public:
     void OnInvalidPartContour(const misc::qnException& cause) const override;
 };
 
+// Shaft parts of generic revolved tools. Cutting parts must lie right of the
+// axis; non-cutting parts may reach across it.
+class qnCuttingPartValidation : public qnToolPartProfileValidation
+{
+public:
+    void OnInvalidRadius() const override;
+    void OnNegativeX() const override;
+    void OnInvalidPartContour(const misc::qnException& cause) const override;
+};
+
+class qnNonCuttingPartValidation : public qnToolPartProfileValidation
+{
+public:
+    void OnInvalidRadius() const override;
+    void OnNegativeX() const override {}
+    void OnInvalidPartContour(const misc::qnException& cause) const override;
+};
+
 // Whether the segments A-B and C-D meet, each range widened by 1e-12;
 // parallel and degenerate segments never meet.
 bool SegmentsIntersect(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b, const qnTPoint2d<double>& c,

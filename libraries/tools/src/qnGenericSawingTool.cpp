@@ -1,0 +1,50 @@
+#include "tools/qnGenericSawingTool.h"
+
+#include "tools/qnToolPartBuilders.h"
+
+#include <cadcam/qncadcamException.h>
+
+namespace cadcam
+{
+namespace
+{
+constexpr measures::qnUnitsFactory::Units kMm = measures::qnUnitsFactory::Millimeters;
+
+qnHolderDefinition<double> EmptyHolder()
+{
+    qnHolderDefinition<double> holder(kMm);
+    MakeCylinderHolder(holder, 0.0, 0.0, kMm);
+    return holder;
+}
+} // namespace
+
+qnGenericSawingTool::qnGenericSawingTool() : qnSawingTool(EmptyHolder(), 5.0, kMm) {}
+
+qnGenericSawingTool::qnGenericSawingTool(const qnHolderDefinition<double>& holder,
+                                         const double& bladeThickness, Units units)
+    : qnSawingTool(holder, bladeThickness, units)
+{
+}
+
+qnGenericSawingTool::~qnGenericSawingTool() = default;
+
+double qnGenericSawingTool::GetShoulderLength() const
+{
+    throw qncadcamException(2685);
+}
+
+double qnGenericSawingTool::GetOverallLength() const
+{
+    throw qncadcamException(2685);
+}
+
+double qnGenericSawingTool::GetFluteLength() const
+{
+    throw qncadcamException(2685);
+}
+
+void qnGenericSawingTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+} // namespace cadcam

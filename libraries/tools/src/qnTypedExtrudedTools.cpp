@@ -1,0 +1,677 @@
+#include "tools/qnTypedExtrudedTools.h"
+#include "tools/qnTypedExtrudedTool.h"
+
+#include "tools/qnTurningSolidDefinition.h"
+
+#include <cadcam/qncadcamException.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace cadcam
+{
+namespace
+{
+using Units = measures::qnUnitsFactory::Units;
+
+constexpr double kEps = 1e-12;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr Units kMm = measures::qnUnitsFactory::Millimeters;
+
+// Holder insert types of the kinds.
+enum InsertType : int
+{
+    TriangleInsert = 0,
+    DiamondInsert = 1,
+    ParallelogramInsert = 2,
+    SquareInsert = 3,
+    OctagonalInsert = 4,
+    PentagonalInsert = 5,
+    RoundInsert = 6,
+    HexagonalInsert = 7,
+    GrooveInsert = 8
+};
+
+// Runs a kind's checks; the first failure becomes the kind's own error with
+// the failure as its cause.
+template <typename Checks> void GuardChecks(std::int32_t code, Checks checks)
+{
+    try
+    {
+        checks();
+    }
+    catch (const misc::qnException& e)
+    {
+        throw qncadcamException(code, &e);
+    }
+}
+
+void CheckPositive(double value, std::int32_t code)
+{
+    if (value <= kEps)
+        throw qncadcamException(code);
+}
+
+void CheckClearanceAngle(double angle)
+{
+    if (!(angle + kEps >= 0.0 && angle < 90.0 - kEps))
+        throw qncadcamException(2345);
+}
+
+void CheckFormAngle(double angle)
+{
+    if (!(angle - kEps > 0.0 && angle <= 90.0 + kEps))
+        throw qncadcamException(2346);
+}
+
+// The checks shared by the inserts with an inscribed circle.
+void CheckPolygonInsert(double clearanceAngle, double cornerRadius, double inscribedCircleDiameter)
+{
+    CheckClearanceAngle(clearanceAngle);
+    CheckPositive(cornerRadius, 2342);
+    CheckPositive(inscribedCircleDiameter, 2343);
+}
+
+void CheckPolygonCorner(double cornerRadius, double inscribedCircleDiameter)
+{
+    if (!qnTurningToolHelper::IsCornerRadiusValid(cornerRadius, inscribedCircleDiameter))
+        throw qncadcamException(2344);
+}
+
+[[noreturn]] void ThrowValidate(const char* text)
+{
+    throw misc::qnException(0, misc::MakeErrorMessage("`anonymous-namespace'::Validate", text));
+}
+
+void Validate(double cornerRadius)
+{
+    if (cornerRadius < -kEps)
+        ThrowValidate("Corner radius must be greater than zero.");
+}
+
+void Validate(double cornerRadius, double inscribedCircleDiameter)
+{
+    Validate(cornerRadius);
+    if (inscribedCircleDiameter < -kEps)
+        ThrowValidate("Inscribed circle diameter must be greater than zero.");
+}
+
+void Validate(double cornerRadius, double formAngle, double width, double cuttingEdgeDistance)
+{
+    Validate(cornerRadius);
+    const double angle = formAngle * kDegToRad;
+    if (angle < -kEps || angle > kHalfPi + kEps)
+        ThrowValidate("Form angle must be within (0..90] range");
+    if (width < -kEps)
+        ThrowValidate("Width must be greater than zero.");
+    if (cuttingEdgeDistance < -kEps)
+        ThrowValidate("Length must be greater than zero.");
+}
+
+void Validate(double cornerRadius, int grooveType, double a, double b, double c, double d, double angleE)
+{
+    Validate(cornerRadius);
+    if (a < -kEps || b < -kEps || c < -kEps || d < -kEps)
+        ThrowValidate("Groove linear value must be greater than zero.");
+    const double angle = angleE * kDegToRad;
+    if (angle < -kEps || angle >= kHalfPi - kEps)
+        ThrowValidate("Groove angle value must be within (0..90] range");
+    if (a <= c + kEps)
+        ThrowValidate("A size must be greater than C size");
+    switch (grooveType)
+    {
+    case 0:
+    case 2:
+        if (d < b - kEps)
+            ThrowValidate("D size must be greater than B size");
+        break;
+    case 1:
+        if (d <= b + kEps)
+            ThrowValidate("D size must be greater than B size");
+        break;
+    case 3:
+    case 4:
+        if (d >= b - kEps)
+            ThrowValidate("D size must be less than B size");
+        break;
+    default:
+        ThrowValidate("Invalid groove type.");
+    }
+}
+
+// Inradius of the triangle with these sides; a negative product counts as 0.
+double Inradius(double p, double q, double r)
+{
+    const double s = (p + q + r) / 2.0;
+    const double product = (s - p) * (s - q) * (s - r) / s;
+    return std::sqrt(std::max(product, 0.0));
+}
+
+bool FitsBound(double radius, double bound)
+{
+    return radius <= bound + kEps;
+}
+
+// Defaults of a groove type: corner radius, A, B, C, D, angle E.
+struct GrooveDefaults
+{
+    double cornerRadius;
+    double a;
+    double b;
+    double c;
+    double d;
+    double angleE;
+};
+
+GrooveDefaults GetGrooveDefaults(int grooveType, bool metric)
+{
+    static const GrooveDefaults kMetric[5] = {{0.5, 8.0, 4.0, 5.0, 6.0, 0.0},
+                                              {0.5, 8.0, 1.0, 3.0, 6.0, 10.0},
+                                              {0.5, 7.0, 2.0, 5.0, 6.0, 50.0},
+                                              {0.5, 10.0, 4.0, 5.0, 2.0, 0.0},
+                                              {0.5, 10.0, 4.0, 5.0, 2.0, 20.0}};
+    static const GrooveDefaults kInch[5] = {{0.02, 0.32, 0.16, 0.2, 0.24, 0.0},
+                                            {0.02, 0.32, 0.04, 0.12, 0.24, 10.0},
+                                            {0.02, 0.28, 0.08, 0.2, 0.24, 50.0},
+                                            {0.02, 0.39, 0.16, 0.2, 0.08, 0.0},
+                                            {0.02, 0.39, 0.16, 0.2, 0.08, 20.0}};
+    if (static_cast<std::uint32_t>(grooveType) > 4u)
+        throw qncadcamException(2276);
+    return metric ? kMetric[grooveType] : kInch[grooveType];
+}
+
+void CheckGrooveGeometry(double cornerRadius, int grooveType, double a, double b, double c, double d,
+                         double angleE)
+{
+    if (a <= c + kEps)
+        throw qncadcamException(2063);
+    auto checkAngle = [&]
+    {
+        if (!(std::tan(angleE * kDegToRad) * b < a - kEps))
+            throw qncadcamException(2263);
+    };
+    switch (grooveType)
+    {
+    case 0:
+        if (d < b - kEps)
+            throw qncadcamException(2262);
+        break;
+    case 1:
+        if (d <= b + kEps)
+            throw qncadcamException(2261);
+        break;
+    case 2:
+        if (d < b - kEps)
+            throw qncadcamException(2262);
+        checkAngle();
+        break;
+    case 3:
+        if (d >= b - kEps)
+            throw qncadcamException(2277);
+        break;
+    case 4:
+        if (d >= b - kEps)
+            throw qncadcamException(2277);
+        checkAngle();
+        break;
+    default:
+        break;
+    }
+    if (!qnTurningToolHelper::IsCornerRadiusValid(cornerRadius, grooveType, a, b, c, d, angleE))
+        throw qncadcamException(2278);
+}
+} // namespace
+
+// ---- base ----
+qnTypedExtrudedTool::qnTypedExtrudedTool(const qnHolderDefinition<double>& holder, double thickness,
+                                         Units units)
+    : qnExtrudedTool(holder, qnArborDefinition<double>(units), units), m_thickness(thickness)
+{
+    try
+    {
+        CheckPositive(m_thickness, 2338);
+    }
+    catch (const misc::qnException& e)
+    {
+        throw qncadcamException(2325, &e);
+    }
+}
+
+qnTypedExtrudedTool::qnTypedExtrudedTool(const qnHolderDefinition<double>& holder, Units units)
+    : qnExtrudedTool(holder, qnArborDefinition<double>(units), units), m_thickness(DefaultThickness(units))
+{
+}
+
+qnTypedExtrudedTool::qnTypedExtrudedTool(Units units)
+    : qnExtrudedTool(units), m_thickness(DefaultThickness(units))
+{
+}
+
+qnTypedExtrudedTool::~qnTypedExtrudedTool() = default;
+
+double qnTypedExtrudedTool::DefaultThickness(Units units)
+{
+    return units == kMm ? 3.0 : 0.11;
+}
+
+void qnTypedExtrudedTool::Scale(const Units& newUnits, const double& factor)
+{
+    qnExtrudedTool::Scale(newUnits, factor);
+    m_thickness *= factor;
+    ScaleParameters(factor);
+}
+
+void qnTypedExtrudedTool::CheckHolderType(int insertType) const
+{
+    qnTurningSolidDefinitionExtractor<double> extractor;
+    GetHolder().GetSolidDefinition().AcceptVisitor(extractor);
+    if (extractor.GetResult().GetInsertType() != insertType)
+        throw qncadcamException(2337);
+}
+
+void qnTypedExtrudedTool::CheckHolderInsertSize(double diameter) const
+{
+    qnTurningSolidDefinitionExtractor<double> extractor;
+    GetHolder().GetSolidDefinition().AcceptVisitor(extractor);
+    extractor.GetResult().CheckInsertSize(diameter);
+}
+
+// ---- corner radius checks ----
+bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, double inscribedCircleDiameter)
+{
+    Validate(cornerRadius, inscribedCircleDiameter);
+    return FitsBound(cornerRadius, inscribedCircleDiameter / 2.0);
+}
+
+bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, double formAngle, double width,
+                                              double cuttingEdgeDistance)
+{
+    Validate(cornerRadius, formAngle, width, cuttingEdgeDistance);
+    const double bound = std::min(std::sin(formAngle * kDegToRad) * cuttingEdgeDistance / 2.0, width / 2.0);
+    return FitsBound(cornerRadius, bound);
+}
+
+bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, int grooveType, double a, double b,
+                                              double c, double d, double angleE)
+{
+    Validate(cornerRadius, grooveType, a, b, c, d, angleE);
+    const double e = angleE * kDegToRad;
+    double bound = 0.0;
+    switch (grooveType)
+    {
+    case 0:
+        bound = std::min({a, b, c}) / 2.0;
+        break;
+    case 1:
+    case 3:
+        bound = std::min(b / 2.0, (a - c) / 2.0);
+        break;
+    case 2:
+    {
+        const double u = b / std::cos(e);
+        const double side = c - u * std::sin(e);
+        const double o = std::sqrt(std::max(side * side + b * b, 0.0));
+        bound = Inradius(o, u, c);
+        break;
+    }
+    case 4:
+    {
+        const double w = std::sqrt(((b - d) / 2.0) * ((b - d) / 2.0) + (a - c) * (a - c));
+        const double u = b / std::cos(e);
+        const double side = c - u * std::sin(e);
+        const double t = std::sqrt(side * side + ((b + d) / 2.0) * ((b + d) / 2.0));
+        bound = Inradius(w, u, t);
+        break;
+    }
+    default:
+        throw misc::qnException(0, misc::MakeErrorMessage("cadcam::qnTurningToolHelper::IsCornerRadiusValid",
+                                                          "Invalid groove type."));
+    }
+    return FitsBound(cornerRadius, bound);
+}
+
+// ---- triangle ----
+qnTriangleTurningTool::qnTriangleTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(TriangleInsert, kMm), kMm), m_clearanceAngle(5.0),
+      m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
+{
+}
+
+qnTriangleTurningTool::qnTriangleTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                             double clearanceAngle, double cornerRadius,
+                                             double inscribedCircleDiameter)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
+{
+    GuardChecks(2326,
+                [&]
+                {
+                    CheckHolderType(TriangleInsert);
+                    CheckPolygonInsert(m_clearanceAngle, m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckPolygonCorner(m_cornerRadius, m_inscribedCircleDiameter);
+                });
+}
+
+qnTriangleTurningTool::~qnTriangleTurningTool() = default;
+void qnTriangleTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnTriangleTurningTool::ScaleParameters(double factor)
+{
+    m_cornerRadius *= factor;
+    m_inscribedCircleDiameter *= factor;
+}
+
+// ---- diamond ----
+qnDiamondTurningTool::qnDiamondTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(DiamondInsert, kMm), kMm), m_clearanceAngle(5.0),
+      m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0), m_formAngle(55.0)
+{
+}
+
+qnDiamondTurningTool::qnDiamondTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                           double clearanceAngle, double cornerRadius,
+                                           double inscribedCircleDiameter, double formAngle)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter), m_formAngle(formAngle)
+{
+    GuardChecks(2327,
+                [&]
+                {
+                    CheckHolderType(DiamondInsert);
+                    CheckPolygonInsert(m_clearanceAngle, m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckFormAngle(m_formAngle);
+                    CheckPolygonCorner(m_cornerRadius, m_inscribedCircleDiameter);
+                });
+}
+
+qnDiamondTurningTool::~qnDiamondTurningTool() = default;
+void qnDiamondTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnDiamondTurningTool::ScaleParameters(double factor)
+{
+    m_cornerRadius *= factor;
+    m_inscribedCircleDiameter *= factor;
+}
+
+// ---- parallelogram ----
+qnParallelogramTurningTool::qnParallelogramTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(ParallelogramInsert, kMm), kMm), m_clearanceAngle(5.0),
+      m_cornerRadius(1.0), m_formAngle(85.0), m_width(10.0), m_cuttingEdgeDistance(12.0)
+{
+}
+
+qnParallelogramTurningTool::qnParallelogramTurningTool(const qnHolderDefinition<double>& holder,
+                                                       double thickness, double clearanceAngle,
+                                                       double cornerRadius, double formAngle, double width,
+                                                       double cuttingEdgeDistance)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_cornerRadius(cornerRadius), m_formAngle(formAngle), m_width(width),
+      m_cuttingEdgeDistance(cuttingEdgeDistance)
+{
+    GuardChecks(2328,
+                [&]
+                {
+                    CheckHolderType(ParallelogramInsert);
+                    CheckClearanceAngle(m_clearanceAngle);
+                    CheckPositive(m_cornerRadius, 2342);
+                    CheckFormAngle(m_formAngle);
+                    CheckPositive(m_width, 2347);
+                    CheckPositive(m_cuttingEdgeDistance, 2348);
+                    if (!qnTurningToolHelper::IsCornerRadiusValid(m_cornerRadius, m_formAngle, m_width,
+                                                                  m_cuttingEdgeDistance))
+                        throw qncadcamException(2278);
+                });
+}
+
+qnParallelogramTurningTool::~qnParallelogramTurningTool() = default;
+void qnParallelogramTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnParallelogramTurningTool::ScaleParameters(double factor)
+{
+    m_cornerRadius *= factor;
+    m_width *= factor;
+    m_cuttingEdgeDistance *= factor;
+}
+
+// ---- square ----
+qnSquareTurningTool::qnSquareTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(SquareInsert, kMm), kMm), m_clearanceAngle(5.0),
+      m_inscribedCircleDiameter(10.0), m_cornerRadius(1.0)
+{
+}
+
+qnSquareTurningTool::qnSquareTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                         double clearanceAngle, double cornerRadius,
+                                         double inscribedCircleDiameter)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_inscribedCircleDiameter(inscribedCircleDiameter), m_cornerRadius(cornerRadius)
+{
+    GuardChecks(2329,
+                [&]
+                {
+                    CheckHolderType(SquareInsert);
+                    CheckPolygonInsert(m_clearanceAngle, m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckPolygonCorner(m_cornerRadius, m_inscribedCircleDiameter);
+                });
+}
+
+qnSquareTurningTool::~qnSquareTurningTool() = default;
+void qnSquareTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnSquareTurningTool::ScaleParameters(double factor)
+{
+    m_inscribedCircleDiameter *= factor;
+    m_cornerRadius *= factor;
+}
+
+// ---- octagonal, pentagonal, hexagonal ----
+qnOctagonalTurningTool::qnOctagonalTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(OctagonalInsert, kMm), kMm), m_clearanceAngle(5.0),
+      m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
+{
+}
+
+qnOctagonalTurningTool::qnOctagonalTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                               double clearanceAngle, double cornerRadius,
+                                               double inscribedCircleDiameter)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
+{
+    GuardChecks(2332,
+                [&]
+                {
+                    CheckHolderType(OctagonalInsert);
+                    CheckPolygonInsert(m_clearanceAngle, m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckPolygonCorner(m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckHolderInsertSize(m_inscribedCircleDiameter);
+                });
+}
+
+qnOctagonalTurningTool::~qnOctagonalTurningTool() = default;
+void qnOctagonalTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnOctagonalTurningTool::ScaleParameters(double factor)
+{
+    m_cornerRadius *= factor;
+    m_inscribedCircleDiameter *= factor;
+}
+
+qnPentagonalTurningTool::qnPentagonalTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(PentagonalInsert, kMm), kMm), m_clearanceAngle(5.0),
+      m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
+{
+}
+
+qnPentagonalTurningTool::qnPentagonalTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                                 double clearanceAngle, double cornerRadius,
+                                                 double inscribedCircleDiameter)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
+{
+    GuardChecks(2330,
+                [&]
+                {
+                    CheckHolderType(PentagonalInsert);
+                    CheckPolygonInsert(m_clearanceAngle, m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckPolygonCorner(m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckHolderInsertSize(m_inscribedCircleDiameter);
+                });
+}
+
+qnPentagonalTurningTool::~qnPentagonalTurningTool() = default;
+void qnPentagonalTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnPentagonalTurningTool::ScaleParameters(double factor)
+{
+    m_cornerRadius *= factor;
+    m_inscribedCircleDiameter *= factor;
+}
+
+qnHexagonalTurningTool::qnHexagonalTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(HexagonalInsert, kMm), kMm), m_clearanceAngle(5.0),
+      m_cornerRadius(1.0), m_inscribedCircleDiameter(10.0)
+{
+}
+
+qnHexagonalTurningTool::qnHexagonalTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                               double clearanceAngle, double cornerRadius,
+                                               double inscribedCircleDiameter)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
+{
+    GuardChecks(2333,
+                [&]
+                {
+                    CheckHolderType(HexagonalInsert);
+                    CheckPolygonInsert(m_clearanceAngle, m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckPolygonCorner(m_cornerRadius, m_inscribedCircleDiameter);
+                    CheckHolderInsertSize(m_inscribedCircleDiameter);
+                });
+}
+
+qnHexagonalTurningTool::~qnHexagonalTurningTool() = default;
+void qnHexagonalTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnHexagonalTurningTool::ScaleParameters(double factor)
+{
+    m_cornerRadius *= factor;
+    m_inscribedCircleDiameter *= factor;
+}
+
+// ---- round ----
+qnRoundTurningTool::qnRoundTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(RoundInsert, kMm), kMm), m_clearanceAngle(5.0), m_diameter(10.0)
+{
+}
+
+qnRoundTurningTool::qnRoundTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                       double clearanceAngle, double diameter)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
+      m_diameter(diameter)
+{
+    GuardChecks(2331,
+                [&]
+                {
+                    CheckHolderType(RoundInsert);
+                    CheckClearanceAngle(m_clearanceAngle);
+                    CheckPositive(m_diameter, 2349);
+                    CheckHolderInsertSize(m_diameter);
+                });
+}
+
+qnRoundTurningTool::~qnRoundTurningTool() = default;
+void qnRoundTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnRoundTurningTool::ScaleParameters(double factor)
+{
+    m_diameter *= factor;
+}
+
+// ---- groove ----
+qnGrooveTurningTool::qnGrooveTurningTool()
+    : qnTypedExtrudedTool(MakeTurningHolder(GrooveInsert, kMm), kMm), m_grooveType(0), m_cornerRadius(0.0),
+      m_aSize(0.0), m_bSize(0.0), m_cSize(0.0), m_dSize(0.0), m_angleE(0.0)
+{
+    SetDefaultsForGrooveType(0);
+}
+
+qnGrooveTurningTool::qnGrooveTurningTool(const qnHolderDefinition<double>& holder, double thickness,
+                                         int grooveType, double cornerRadius, double aSize, double bSize,
+                                         double cSize, double dSize, double angleE)
+    : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_grooveType(grooveType),
+      m_cornerRadius(cornerRadius), m_aSize(aSize), m_bSize(bSize), m_cSize(cSize), m_dSize(dSize),
+      m_angleE(angleE)
+{
+    GuardChecks(2334,
+                [&]
+                {
+                    CheckHolderType(GrooveInsert);
+                    if (static_cast<std::uint32_t>(m_grooveType) > 4u)
+                        throw qncadcamException(2276);
+                    CheckPositive(m_cornerRadius, 2342);
+                    CheckPositive(m_aSize, 2260);
+                    CheckPositive(m_bSize, 2260);
+                    CheckPositive(m_cSize, 2260);
+                    CheckPositive(m_dSize, 2260);
+                    if (!(m_angleE + kEps >= 0.0 && m_angleE < 90.0 - kEps))
+                        throw qncadcamException(2061);
+                    CheckGrooveGeometry(m_cornerRadius, m_grooveType, m_aSize, m_bSize, m_cSize, m_dSize,
+                                        m_angleE);
+                });
+}
+
+qnGrooveTurningTool::~qnGrooveTurningTool() = default;
+void qnGrooveTurningTool::AcceptVisitor(qnToolVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+
+void qnGrooveTurningTool::ScaleParameters(double factor)
+{
+    m_cornerRadius *= factor;
+    m_aSize *= factor;
+    m_bSize *= factor;
+    m_cSize *= factor;
+    m_dSize *= factor;
+}
+
+void qnGrooveTurningTool::SetDefaultsForGrooveType(int grooveType)
+{
+    const GrooveDefaults defaults = GetGrooveDefaults(grooveType, GetUnits() == kMm);
+    m_grooveType = grooveType;
+    m_cornerRadius = defaults.cornerRadius;
+    m_aSize = defaults.a;
+    m_bSize = defaults.b;
+    m_cSize = defaults.c;
+    m_dSize = defaults.d;
+    m_angleE = defaults.angleE;
+}
+} // namespace cadcam

@@ -1,0 +1,213 @@
+// Placement matrices: transforming points and directions, rotations from an
+// axis or between two directions, products, and the rigidity checks.
+#include <tools/qnHomogeneousMatrix.h>
+
+#include <cadcam/qncadcamException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace cadcam;
+
+namespace
+{
+using P3 = qnTPoint3d<double>;
+using P3f = qnTPoint3d<float>;
+
+void ExpectNear(const P3& actual, const P3& expected, double tolerance = 1e-12)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+P3 Transformed(P3 p, const qnHomogeneousMatrix<double>& m, bool isDirection = false)
+{
+    TransformPointByMatrix(p, m, isDirection);
+    return p;
+}
+
+int ErrorCode(void (*call)())
+{
+    try
+    {
+        call();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetCode();
+    }
+    return -1;
+}
+} // namespace
+
+TEST(HomogeneousMatrix, PointsAndDirections)
+{
+    qnHomogeneousMatrix<double> m = TranslationMatrix(P3(1, 2, 3));
+    ExpectNear(Transformed(P3(1, 1, 1), m), P3(2, 3, 4));
+    ExpectNear(Transformed(P3(1, 1, 1), m, true), P3(1, 1, 1));
+    EXPECT_EQ(GetTranslation(m), P3(1, 2, 3));
+
+    // A fourth row (0, 0, 0, 2) halves points and leaves directions alone.
+    m(3, 3) = 2.0;
+    ExpectNear(Transformed(P3(1, 1, 1), m), P3(1, 1.5, 2));
+    ExpectNear(Transformed(P3(1, 1, 1), m, true), P3(1, 1, 1));
+
+    // The fourth row acts on the point as given.
+    qnHomogeneousMatrix<double> projective = qnHomogeneousMatrix<double>::Identity();
+    projective(3, 0) = 1.0;
+    ExpectNear(Transformed(P3(1, 4, 6), projective), P3(0.5, 2, 3));
+
+    qnHomogeneousMatrix<float> mf = qnHomogeneousMatrix<float>::Identity();
+    mf(0, 3) = 5.0f;
+    P3f pf(1, 2, 3);
+    TransformPointByMatrix(pf, mf, false);
+    EXPECT_EQ(pf, P3f(6, 2, 3));
+}
+
+TEST(HomogeneousMatrix, AxisRotations)
+{
+    ExpectNear(Transformed(P3(1, 0, 0), AxisAngleRotation(P3(0, 0, 1), 90)), P3(0, 1, 0));
+    ExpectNear(Transformed(P3(0, 1, 0), AxisAngleRotation(P3(1, 0, 0), 90)), P3(0, 0, 1));
+    ExpectNear(Transformed(P3(0, 0, 1), AxisAngleRotation(P3(0, 1, 0), 90)), P3(1, 0, 0));
+    const double s = 1.0 / std::sqrt(3.0);
+    // A third of a turn about the diagonal cycles the axes.
+    ExpectNear(Transformed(P3(1, 0, 0), AxisAngleRotation(P3(s, s, s), 120)), P3(0, 1, 0));
+
+    // The block form keeps the translation.
+    qnHomogeneousMatrix<double> m = TranslationMatrix(P3(0, 0, 7));
+    AxisAngleRotation(P3(0, 0, 1), 180, m);
+    ExpectNear(Transformed(P3(1, 0, 0), m), P3(-1, 0, 7));
+
+    const qnMatrix3x3<double> z = RotationAboutZ(90);
+    EXPECT_NEAR(z(0, 1), -1.0, 1e-15);
+    EXPECT_NEAR(z(1, 0), 1.0, 1e-15);
+    EXPECT_EQ(z(2, 2), 1.0);
+    qnMatrix3x3<float> zf;
+    for (int i = 0; i < 9; ++i)
+        zf.m[i] = static_cast<float>(z.m[i]);
+    P3f p(1, 0, 0);
+    RotatePoint(p, zf);
+    EXPECT_NEAR(p.x, 0.0f, 1e-7f);
+    EXPECT_NEAR(p.y, 1.0f, 1e-7f);
+}
+
+TEST(HomogeneousMatrix, RotationBetweenDirections)
+{
+    struct Case
+    {
+        const char* name;
+        P3 source;
+        P3 target;
+    };
+    const double s = 1.0 / std::sqrt(2.0);
+    const Case cases[] = {
+        {"same", P3(0, 0, 1), P3(0, 0, 1)},
+        {"opposite", P3(0, 0, 1), P3(0, 0, -1)},
+        {"opposite x", P3(1, 0, 0), P3(-1, 0, 0)},
+        {"quarter", P3(0, 0, 1), P3(1, 0, 0)},
+        {"slanted", P3(0, 0, 1), P3(s, 0, s)},
+        {"general", P3(s, s, 0), P3(0, s, -s)},
+        {"diagonal opposite", P3(-0.6, -0.8, 0), P3(0.6, 0.8, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const qnHomogeneousMatrix<double> m = RotationBetweenDirections(c.target, c.source, P3(1, 2, 3));
+        EXPECT_TRUE(IsIsometric(m));
+        ExpectNear(Transformed(c.source, m, true), c.target);
+        EXPECT_EQ(GetTranslation(m), P3(1, 2, 3));
+        EXPECT_EQ(m(3, 3), 1.0);
+    }
+
+    const qnHomogeneousMatrix<double> same = RotationBetweenDirections(P3(0, 0, 1), P3(0, 0, 1), P3(0, 0, 0));
+    EXPECT_FALSE(DiffersFrom(same, qnHomogeneousMatrix<double>::Identity()));
+    // Turning z onto -z goes half-way about an axis perpendicular to z.
+    const qnHomogeneousMatrix<double> flip =
+        RotationBetweenDirections(P3(0, 0, -1), P3(0, 0, 1), P3(0, 0, 0));
+    ExpectNear(Transformed(P3(1, 0, 0), flip, true), P3(1, 0, 0));
+    ExpectNear(Transformed(P3(0, 1, 0), flip, true), P3(0, -1, 0));
+
+    const qnHomogeneousMatrix<float> mf = RotationBetweenDirections(P3f(1, 0, 0), P3f(0, 0, 1), P3f(0, 0, 0));
+    P3f z(0, 0, 1);
+    TransformPointByMatrix(z, mf, true);
+    EXPECT_NEAR(z.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(z.z, 0.0f, 1e-6f);
+
+    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 0), P3(0, 0, 0)); }), 2189);
+    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 1), P3(0, 0, 0)); }), 2189);
+}
+
+TEST(HomogeneousMatrix, ProductsAndScaling)
+{
+    const qnHomogeneousMatrix<double> a = AxisAngleRotation(P3(0, 0, 1), 90);
+    const qnHomogeneousMatrix<double> b = TranslationMatrix(P3(1, 0, 0));
+    qnHomogeneousMatrix<double> ab;
+    MultiplyMatrices(a, b, ab);
+    // First translated, then turned.
+    ExpectNear(Transformed(P3(0, 0, 0), ab), P3(0, 1, 0));
+
+    const qnMatrix3x3<double> z90 = RotationAboutZ(90);
+    qnMatrix3x3<double> z180;
+    MultiplyMatrices(z90, z90, z180);
+    EXPECT_NEAR(z180(0, 0), -1.0, 1e-15);
+    qnMatrix3x3<double> inPlace = z90;
+    MultiplyMatrices(inPlace, z90);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(inPlace.m[i], z180.m[i], 1e-15);
+
+    qnMatrix3x3<float> twice = qnMatrix3x3<float>::Identity();
+    qnMatrix3x3<float> twiceSquared;
+    ScaleMatrix(twice, 2.0f);
+    MultiplyMatrices(twice, twice, twiceSquared);
+    EXPECT_EQ(twiceSquared(1, 1), 4.0f);
+    EXPECT_EQ(twiceSquared(0, 1), 0.0f);
+
+    qnHomogeneousMatrix<double> scaled = TranslationMatrix(P3(1, 2, 3));
+    ScaleMatrix(scaled, 3.0);
+    EXPECT_EQ(scaled(3, 3), 3.0);
+    EXPECT_EQ(scaled(0, 3), 3.0);
+    EXPECT_EQ(scaled(1, 1), 3.0);
+}
+
+TEST(HomogeneousMatrix, RigidityChecks)
+{
+    struct Case
+    {
+        const char* name;
+        qnHomogeneousMatrix<double> matrix;
+        bool isometric;
+    };
+    qnHomogeneousMatrix<double> scaled = AxisAngleRotation(P3(0, 1, 0), 10);
+    ScaleMatrix(scaled, 2.0);
+    qnHomogeneousMatrix<double> lifted = qnHomogeneousMatrix<double>::Identity();
+    lifted(3, 2) = 1e-6;
+    qnHomogeneousMatrix<double> nearlyRigid = AxisAngleRotation(P3(1, 0, 0), 33);
+    nearlyRigid(0, 0) += 4e-6;
+    qnHomogeneousMatrix<double> sheared = qnHomogeneousMatrix<double>::Identity();
+    sheared(0, 1) = 0.01;
+    const Case cases[] = {
+        {"translation", TranslationMatrix(P3(5, -3, 100)), true},
+        {"rotation", AxisAngleRotation(P3(0, 0, 1), 47), true},
+        {"scaled by 2", scaled, false},
+        {"fourth row starting with 1e-6", lifted, false},
+        {"within 1e-5", nearlyRigid, true},
+        {"sheared", sheared, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsIsometric(c.matrix), c.isometric);
+    }
+
+    qnHomogeneousMatrix<double> other = qnHomogeneousMatrix<double>::Identity();
+    other(3, 0) = 5.0;
+    other(3, 3) = 9.0;
+    EXPECT_FALSE(DiffersFrom(other, qnHomogeneousMatrix<double>::Identity()));
+    other(2, 3) = 2e-6;
+    EXPECT_TRUE(DiffersFrom(other, qnHomogeneousMatrix<double>::Identity()));
+    other(2, 3) = 5e-7;
+    EXPECT_FALSE(DiffersFrom(other, qnHomogeneousMatrix<double>::Identity()));
+}
