@@ -1,7 +1,7 @@
 // Reading an engine setting in a tight loop, against a plain global: the
 // settings are read inside per-nail loops, so the two should cost the same.
-#include <qnArdevalCore/qnvEngineDebug.h>
-#include <qnArdevalCore/qnvEngineParamsHandler.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
 
 #include <benchmark/benchmark.h>
 

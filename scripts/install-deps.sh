@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config python3
   libboost-dev libboost-serialization-dev libboost-thread-dev
   libboost-filesystem-dev libboost-system-dev libboost-regex-dev
   libboost-date-time-dev libboost-chrono-dev

@@ -2,8 +2,8 @@
 // Shared pieces of the settings, log and timer tests: a private temp folder
 // per test, settings files written atomically, captured debugger output and
 // a counting parameter handler.
-#include <qnArdevalCore/qnvEngineDebug.h>
-#include <qnArdevalCore/qnvEngineParamsHandler.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
 
 #include <gtest/gtest.h>
 

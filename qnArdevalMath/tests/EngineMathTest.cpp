@@ -1,4 +1,4 @@
-#include "AssertionRecorder.h"
+#include <testsupport/AssertionRecorder.h>
 
 #include <qnArdevalMath/qnvQuaternion.h>
 

@@ -10,7 +10,7 @@
 #include <cadcam/qn2dPolyLine.h>
 #include <cadcam/qn2dTranslator.h>
 #include <cadcam/qnContourTransformation.h>
-#include <cadcam/qnFastTrig.h>
+#include <misc/qnFastTrig.h>
 #include <cadcam/qnPolyLineRotation.h>
 
 #include <misc/qnException.h>

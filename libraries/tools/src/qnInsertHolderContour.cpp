@@ -6,7 +6,7 @@
 
 #include <cadcam/qn2dPolyLine.h>
 #include <cadcam/qn2dTranslator.h>
-#include <cadcam/qnFastTrig.h>
+#include <misc/qnFastTrig.h>
 #include <cadcam/qnPolyLineHelpers.h>
 
 #include <misc/qnException.h>

@@ -5,7 +5,7 @@
 // Angles of this interface are degrees.
 #include <qnArdevalMath/qnvMatrix.h>
 
-#include <cadcam/qnFastTrig.h>
+#include <misc/qnFastTrig.h>
 #include <cadcam/qnTPoint.h>
 
 #include <cmath>

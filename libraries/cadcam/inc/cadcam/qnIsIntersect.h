@@ -9,6 +9,7 @@
 #include "cadcam/qn2dPolyLine.h"
 #include "cadcam/qnIntersectionEngine.h"
 #include "cadcam/qnIntersectionPoint.h"
+#include "cadcam/qnLineIntersection.h"
 
 #include <cstdint>
 #include <vector>
@@ -97,11 +98,6 @@ bool IsSomePartOfPolyLineIn(const qn2dPolyLine<double>& polyLine, const qn2dPoly
 // A polyline along the polygon's boundary has neither kind of piece.
 bool IsSomePartInside(const qn2dPolyLine<double>& polyLine, const qn2dPolyLine<double>& polygon);
 bool IsSomePartOutside(const qn2dPolyLine<double>& polyLine, const qn2dPolyLine<double>& polygon);
-
-// The two lines taken as infinite; false only for parallel distinct lines
-// (`point` then untouched); one common line gives its first start point.
-bool GetLinesIntersection(const qn2dLine<float>& first, const qn2dLine<float>& second, qnTPoint2d<float>& point);
-bool GetLinesIntersection(const qn2dLine<double>& first, const qn2dLine<double>& second, qnTPoint2d<double>& point);
 
 // 0 disjoint, 1 touching at a corner only, 2 touching along an edge, 3 overlapping with area.
 std::int32_t GetBoxesRelation(const qn2dBoundingBox<float>& first, const qn2dBoundingBox<float>& second);

@@ -1,8 +1,8 @@
 #pragma once
 // Oriented boxes fitted to float point clouds by Wild Magic, and the owned
 // point array through which the points are handed over.
-#include "cadcam/qnGeoDef.h"
-#include "cadcam/qnTBoxBase.h"
+#include "geoDef/qnGeoDef.h"
+#include "geoDef/qnTBoxBase.h"
 #include "cadcam/qnTPoint.h"
 
 #include <cstddef>

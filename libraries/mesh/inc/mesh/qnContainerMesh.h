@@ -8,7 +8,7 @@
 // double instances over qnTPoint3d are compiled into the library.
 #include "mesh/qnTTriangle.h"
 
-#include <cadcam/qnMeasurable.h>
+#include <measures/qnMeasurable.h>
 
 #include <cstddef>
 #include <cstdint>

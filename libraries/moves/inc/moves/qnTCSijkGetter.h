@@ -1,7 +1,7 @@
 #pragma once
 // Reads the origin and all three axes from any coordinate system that can
 // provide them; a plane frame's third axis is i x j (not normalised).
-#include <cadcam/qnGeoDef.h>
+#include <geoDef/qnGeoDef.h>
 
 namespace geoDef
 {

@@ -5,7 +5,7 @@
 // definitions. Failed checks surface as the kind's own error with the cause.
 #include "tools/qnTypedRevolvedTool.h"
 
-#include <cadcam/qnMeasurable.h>
+#include <measures/qnMeasurable.h>
 
 namespace cadcam
 {

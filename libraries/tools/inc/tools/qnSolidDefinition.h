@@ -3,7 +3,7 @@
 // callers reach its concrete kind (revolved, extruded, turning, mesh, wire).
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qnBoundingBox.h>
-#include <cadcam/qnMeasurable.h>
+#include <measures/qnMeasurable.h>
 
 #include <misc/qnAutoPointer.h>
 

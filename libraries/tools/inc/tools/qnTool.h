@@ -4,7 +4,7 @@
 #include "tools/qnToolPartDefinition.h"
 #include "tools/qnToolVisitor.h"
 
-#include <cadcam/qnMeasurable.h>
+#include <measures/qnMeasurable.h>
 
 namespace cadcam
 {

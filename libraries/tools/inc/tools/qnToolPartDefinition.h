@@ -5,7 +5,7 @@
 #include "tools/qnSolidDefinition.h"
 
 #include <cadcam/qnBoundingBox.h>
-#include <cadcam/qnMeasurable.h>
+#include <measures/qnMeasurable.h>
 
 #include <misc/qnAutoPointer.h>
 

@@ -4,7 +4,7 @@
 // call while they are built.
 #include "tools/qnRevolvedTool.h"
 
-#include <cadcam/qnMeasurable.h>
+#include <measures/qnMeasurable.h>
 
 namespace cadcam
 {

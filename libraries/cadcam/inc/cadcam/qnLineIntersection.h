@@ -1,0 +1,15 @@
+#pragma once
+// Crossing point of two lines taken as infinite, exact where the inputs allow:
+// no tolerance, one division.
+#include "cadcam/qn2dLine.h"
+
+namespace cadcam
+{
+namespace qnIsIntersect
+{
+// The two lines taken as infinite; false only for parallel distinct lines
+// (`point` then untouched); one common line gives its first start point.
+bool GetLinesIntersection(const qn2dLine<float>& first, const qn2dLine<float>& second, qnTPoint2d<float>& point);
+bool GetLinesIntersection(const qn2dLine<double>& first, const qn2dLine<double>& second, qnTPoint2d<double>& point);
+} // namespace qnIsIntersect
+} // namespace cadcam

@@ -1,0 +1,236 @@
+#include "cadcam/qnContourReconstructor.h"
+
+#include "cadcam/qnContourJoints.h"
+#include "misc/qnFastTrig.h"
+#include "cadcam/qnThreePointArc.h"
+#include "cadcam/qncadcamException.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadcam
+{
+// ---------------------------------------------------------------- ReconstructWithStartPoints
+
+template <typename T>
+ReconstructWithStartPoints<T>::ReconstructWithStartPoints(const qnTPoint2d<T>& startPoint,
+                                                          const qnTPoint2d<T>& endPoint)
+    : qn2dGeometryConstVisitorParam<T>([](const qn2dGeometry<T>&) { detail::ThrowNotImplemented(); }),
+      m_startPoint(startPoint), m_endPoint(endPoint)
+{
+}
+
+template <typename T> void ReconstructWithStartPoints<T>::Visit(const qn2dLine<T>& /*line*/)
+{
+    m_result = misc::qnAutoPointer<qn2dGeometry<T>>(new qn2dLine<T>(m_startPoint, m_endPoint));
+}
+
+template <typename T> void ReconstructWithStartPoints<T>::Visit(const qn2dArc<T>& arc)
+{
+    const T middleAngle = arc.GetStartAngle() + arc.GetSweepAngle() / T(2);
+    const qnTPoint2d<T> middle =
+        arc.GetCenter() + qnTPoint2d<T>(misc::CosDeg(middleAngle), misc::SinDeg(middleAngle)) * arc.GetRadius();
+
+    if (m_startPoint != m_endPoint)
+    {
+        const T chord = (arc.GetStartPoint() - arc.GetEndPoint()).GetLength();
+        if (std::fabs(chord - arc.GetLength()) <= qn2dTolerance<T>::kTolerance)
+        {
+            m_result = misc::qnAutoPointer<qn2dGeometry<T>>(new qn2dLine<T>(m_startPoint, m_endPoint));
+            return;
+        }
+        m_result = misc::qnAutoPointer<qn2dGeometry<T>>(MakeArcThroughThreePoints(m_startPoint, middle, m_endPoint));
+        return;
+    }
+
+    const qnTPoint2d<T> center = (middle + m_startPoint) * T(0.5);
+    const T radius = (center - m_startPoint).GetLength();
+    const T startAngle = qnTPoint2d<T>::GetAngleDeg(m_startPoint - center);
+    m_result = misc::qnAutoPointer<qn2dGeometry<T>>(
+        new qn2dArc<T>(center, radius, startAngle, T(360), m_startPoint, m_endPoint));
+}
+
+template class ReconstructWithStartPoints<double>;
+
+// ---------------------------------------------------------------- ContourReconstructor
+
+void ContourReconstructor::Init(const qn2dContour<double>& contour, double tolerance)
+{
+    m_geometries.assign(contour.begin(), contour.end());
+    m_tolerance = tolerance;
+    m_records.clear();
+    m_records.reserve(2 * m_geometries.size());
+    for (std::size_t i = 0; i < m_geometries.size(); ++i)
+    {
+        const qnTPoint2d<double>& s = m_geometries[i]->GetStartPoint();
+        const qnTPoint2d<double>& e = m_geometries[i]->GetEndPoint();
+        m_records.push_back(EndPointRecord{s.x, s.y, i, false});
+        m_records.push_back(EndPointRecord{e.x, e.y, i, true});
+    }
+    std::sort(m_records.begin(), m_records.end());
+    m_used.assign(m_geometries.size(), false);
+}
+
+double ContourReconstructor::DistanceTo(std::uint64_t record, const qnTPoint2d<double>& p) const
+{
+    const EndPointRecord& r = m_records[record];
+    return std::sqrt((r.x - p.x) * (r.x - p.x) + (r.y - p.y) * (r.y - p.y));
+}
+
+std::uint64_t ContourReconstructor::FindNearestFreeEndPoint(const qnTPoint2d<double>& p) const
+{
+    const EndPointRecord key{p.x, p.y, 0, false};
+    const std::int64_t k = std::lower_bound(m_records.begin(), m_records.end(), key) - m_records.begin();
+    const std::int64_t n = static_cast<std::int64_t>(m_records.size());
+
+    std::uint64_t best = kNoRecord;
+    double bestDistance = 0.0;
+    const auto test = [&](std::int64_t position) {
+        const EndPointRecord& r = m_records[static_cast<std::size_t>(position)];
+        if (m_used[r.geometryIndex])
+            return;
+        const double d = DistanceTo(static_cast<std::uint64_t>(position), p);
+        if (d <= m_tolerance && (best == kNoRecord || d < bestDistance))
+        {
+            best = static_cast<std::uint64_t>(position);
+            bestDistance = d;
+        }
+    };
+
+    bool down = true;
+    bool up = true;
+    for (std::int64_t s = 0; down || up; ++s)
+    {
+        const std::int64_t j = k - 1 - s;
+        down = down && j >= 0 && std::fabs(m_records[static_cast<std::size_t>(j)].x - p.x) <= m_tolerance;
+        if (down)
+            test(j);
+        const std::int64_t i = k + s;
+        up = up && i < n && std::fabs(m_records[static_cast<std::size_t>(i)].x - p.x) <= m_tolerance;
+        if (up)
+            test(i);
+    }
+    return best;
+}
+
+void ContourReconstructor::TakeGeometry(qn2dContour<double>& chain, std::uint64_t record)
+{
+    const EndPointRecord& r = m_records[record];
+    const GeometryPointer geometry = m_geometries[r.geometryIndex];
+    if (r.isEnd)
+        geometry->Reverse();
+    chain.AddGeometry(geometry);
+    m_used[r.geometryIndex] = true;
+}
+
+qn2dContour<double> ContourReconstructor::BuildChain(std::uint64_t record)
+{
+    constexpr double kNone = 1e308;
+
+    qn2dContour<double> forward;
+    TakeGeometry(forward, record);
+    qnTPoint2d<double> forwardEnd = forward.GetGeometries().back()->GetEndPoint();
+    qn2dContour<double> backward;
+    qnTPoint2d<double> backwardEnd = forward.GetGeometries().front()->GetStartPoint();
+
+    for (;;)
+    {
+        const std::uint64_t g = FindNearestFreeEndPoint(forwardEnd);
+        const std::uint64_t h = FindNearestFreeEndPoint(backwardEnd);
+        const double m = g == kNoRecord ? kNone : DistanceTo(g, forwardEnd);
+        const double o = h == kNoRecord ? kNone : DistanceTo(h, backwardEnd);
+        if (std::min(m, o) == kNone)
+            break;
+        if (o < m - 1e-12)
+        {
+            TakeGeometry(backward, h);
+            backwardEnd = backward.GetGeometries().back()->GetEndPoint();
+        }
+        else
+        {
+            TakeGeometry(forward, g);
+            forwardEnd = forward.GetGeometries().back()->GetEndPoint();
+        }
+    }
+
+    if (!backward.empty())
+        backward.Reverse();
+
+    const bool closed = (forwardEnd - backwardEnd).GetLength() <= m_tolerance;
+    const qn2dContour<double>& first = closed ? forward : backward;
+    const qn2dContour<double>& second = closed ? backward : forward;
+    qn2dContour<double> result;
+    for (const GeometryPointer& geometry : first)
+        result.AddGeometry(geometry);
+    for (const GeometryPointer& geometry : second)
+        result.AddGeometry(geometry);
+    return result;
+}
+
+std::vector<qn2dContour<double>> ContourReconstructor::Reconstruct()
+{
+    std::vector<qn2dContour<double>> result;
+    std::vector<std::size_t> cluster;
+    std::size_t i = 0;
+    while (i < m_records.size())
+    {
+        const double x0 = m_records[i].x;
+        cluster.clear();
+        std::size_t j = i;
+        while (j < m_records.size() && std::fabs(m_records[j].x - x0) <= m_tolerance)
+            cluster.push_back(j++);
+        std::sort(cluster.begin(), cluster.end(), [this](std::size_t a, std::size_t b) {
+            if (m_records[a].y != m_records[b].y)
+                return m_records[a].y < m_records[b].y;
+            return a < b;
+        });
+        for (const std::size_t position : cluster)
+        {
+            const EndPointRecord& r = m_records[position];
+            if (m_used[r.geometryIndex] || r.isEnd)
+                continue;
+            result.push_back(BuildChain(position));
+        }
+        i = j;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- entry points
+
+std::vector<qn2dContour<double>> ReconstructContours(const qn2dContour<double>& contour, double tolerance)
+{
+    ContourReconstructor reconstructor;
+    reconstructor.Init(contour, tolerance);
+    return reconstructor.Reconstruct();
+}
+
+std::vector<qn2dContour<double>> ReconstructAndCloseContours(const qn2dContour<double>& contour, double tolerance)
+{
+    return SnapAndFilterContours(ReconstructContours(contour, tolerance), tolerance);
+}
+
+std::vector<qn2dContour<double>> SnapAndFilterContours(const std::vector<qn2dContour<double>>& contours,
+                                                       double tolerance)
+{
+    std::vector<qn2dContour<double>> result;
+    result.reserve(contours.size());
+    for (const qn2dContour<double>& contour : contours)
+    {
+        qn2dContour<double> snapped = ReconnectContourJoints(contour, tolerance);
+        if (std::fabs(snapped.GetLength()) > tolerance)
+            result.push_back(std::move(snapped));
+    }
+    return result;
+}
+
+misc::qnAutoPointer<qn2dGeometry<double>> ConnectContoursToPolyLine(const qn2dContour<double>& contour,
+                                                                    double polygonizingTolerance,
+                                                                    double connectingTolerance)
+{
+    qn2dContour<double> polyLines;
+    if (PolygonizeLargeParts(contour, polyLines, polygonizingTolerance, connectingTolerance) != 1)
+        throw qncadcamException(2179);
+    return *polyLines.begin();
+}
+} // namespace cadcam

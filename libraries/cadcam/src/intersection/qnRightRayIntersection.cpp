@@ -1,0 +1,302 @@
+#include "cadcam/qnRightRayIntersection.h"
+
+#include "misc/qnFastTrig.h"
+#include "cadcam/qnGeometryUtils.h"
+#include "cadcam/qnIsInside.h"
+#include "cadcam/qnMinSquaredDistance.h"
+#include "cadcam/qnScaleCalculator.h"
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadcam
+{
+namespace
+{
+template <typename T> struct SplitTolerance;
+template <> struct SplitTolerance<float>
+{
+    static constexpr float value = 1e-6f;
+};
+template <> struct SplitTolerance<double>
+{
+    static constexpr double value = 1e-12;
+};
+
+template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T tolerance)
+{
+    const T delta = SplitTolerance<T>::value;
+    const T sweep = arc.GetSweepAngle();
+    const T a1 = arc.GetStartAngle();
+    const T a2 = a1 + sweep;
+    const T lo = std::min(a1, a2);
+    const T hi = std::max(a1, a2);
+    const T sigma = sweep > T(0) ? T(1) : (sweep < T(0) ? T(-1) : T(0));
+    const qnTPoint2d<T>& c = arc.GetCenter();
+    const T r = arc.GetRadius();
+
+    std::vector<qnTPoint2d<T>> points;
+    points.push_back(arc.GetStartPoint());
+    // Along the arc's own direction, so the points come in travel order.
+    for (int k = -720; k <= 720; k += 90)
+    {
+        const T g = static_cast<T>(k) * sigma;
+        if (!(g - delta > lo && hi - delta > g))
+            continue;
+        const T h = std::min(g - lo, hi - g);
+        const T chord =
+            T(2) * r * std::fabs(std::sin(static_cast<T>(h / T(2) * static_cast<T>(0.017453292519943295))));
+        if (chord <= tolerance)
+            continue;
+        points.emplace_back(c.x + r * misc::CosDeg(g), c.y + r * misc::SinDeg(g));
+    }
+    points.push_back(arc.GetEndPoint());
+
+    std::vector<qn2dArc<T>> pieces;
+    pieces.reserve(points.size() - 1);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        pieces.emplace_back(c, points[i - 1], points[i], sigma == T(-1));
+    return pieces;
+}
+
+template <typename T> qn2dContour<T> SplitContour(const qn2dContour<T>& contour)
+{
+    SplitterVisitor<T> splitter(GetGeometryScale(contour) * SplitTolerance<T>::value);
+    qn2dContour<T> result;
+    for (const typename qn2dContour<T>::GeometryPointer& member : contour)
+    {
+        member->AcceptVisitor(splitter);
+        for (const misc::qnAutoPointer<qn2dGeometry<T>>& piece : splitter.GetPieces())
+            result.AddGeometry(piece);
+    }
+    return result;
+}
+
+template <typename T> auto NotImplemented()
+{
+    return [](const qn2dGeometry<T>&) { detail::ThrowNotImplemented(); };
+}
+} // namespace
+
+template <typename T, template <typename> class P>
+RightRayIntersectionChecker<T, P>::RightRayIntersectionChecker(const qnTPoint2d<T>& point, T tolerance,
+                                                               std::uint64_t* crossings,
+                                                               std::uint64_t* boundary)
+    : m_point(point), m_tolerance(tolerance),
+      m_queryBox(qnTPoint2d<double>(point.x - 2 * tolerance, point.y - tolerance),
+                 qnTPoint2d<double>(1e308, point.y + tolerance)),
+      m_crossings(crossings), m_boundary(boundary)
+{
+}
+
+template <typename T, template <typename> class P>
+RightRayIntersectionChecker<T, P>::~RightRayIntersectionChecker() = default;
+
+template <typename T, template <typename> class P>
+void RightRayIntersectionChecker<T, P>::ProcessElement(qn2dGeometry<T>& geometry)
+{
+    Process(geometry);
+}
+
+template <typename T, template <typename> class P>
+void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry)
+{
+    const qnTPoint2d<T>& p = m_point;
+    const T tau = m_tolerance;
+    const qnTPoint2d<T>& a = geometry.GetStartPoint();
+    const qnTPoint2d<T>& b = geometry.GetEndPoint();
+    const bool aIsLow = a.y < b.y || (a.y == b.y && a.x < b.x);
+    const qnTPoint2d<T>& low = aIsLow ? a : b;
+    const qnTPoint2d<T>& high = aIsLow ? b : a;
+    const T minX = std::min(a.x, b.x);
+    const T maxX = std::max(a.x, b.x);
+
+    if (low.y == p.y && high.y == p.y && minX <= p.x && p.x <= maxX)
+    {
+        ++*m_boundary;
+        return;
+    }
+    if (low.y - tau <= p.y && p.y <= high.y + tau)
+    {
+        const T squared = qnMinSquaredDistance::CalculateToGeometry(p, geometry);
+        if (std::sqrt(std::max(squared, T(0))) <= tau)
+        {
+            ++*m_boundary;
+            return;
+        }
+    }
+    // Half-open in y: the lower end is not crossed, the upper end is.
+    if (!(low.y < p.y && p.y <= high.y))
+        return;
+    if (p.x - T(1e-12) > maxX)
+        return;
+    if (p.x < minX - T(1e-12))
+    {
+        ++*m_crossings;
+        return;
+    }
+    RightRayIntersectionCalculatorVisitor abscissa(p);
+    geometry.AcceptVisitor(abscissa);
+    if (abscissa.GetX() > p.x + tau)
+        ++*m_crossings;
+}
+
+RightRayIntersectionCalculatorVisitor::RightRayIntersectionCalculatorVisitor(const qnTPoint2d<double>& point)
+    : qn2dGeometryConstVisitorParam<double>(NotImplemented<double>()), m_point(point)
+{
+}
+
+RightRayIntersectionCalculatorVisitor::~RightRayIntersectionCalculatorVisitor() = default;
+
+void RightRayIntersectionCalculatorVisitor::Visit(const qn2dLine<double>& line)
+{
+    const qnTPoint2d<double>& s = line.GetStartPoint();
+    const qnTPoint2d<double>& e = line.GetEndPoint();
+    m_x = (m_point.y - s.y) * (e.x - s.x) / (e.y - s.y) + s.x;
+}
+
+void RightRayIntersectionCalculatorVisitor::Visit(const qn2dArc<double>& arc)
+{
+    const qnTPoint2d<double>& c = arc.GetCenter();
+    const double r = arc.GetRadius();
+    const double dy = m_point.y - c.y;
+    const double h = r * r - dy * dy;
+    const double b = h > 0.0 ? std::sqrt(h) : 0.0;
+    double middle = arc.GetStartAngle() + arc.GetSweepAngle() / 2.0;
+    misc::NormalizeAngle360(middle);
+    // A monotone arc lies within one quarter, so its middle tells the half of the circle.
+    m_x = (90.0 <= middle && middle <= 270.0) ? c.x - b : c.x + b;
+}
+
+template <typename T>
+SplitterVisitor<T>::SplitterVisitor(T tolerance)
+    : qn2dGeometryConstVisitorParam<T>(NotImplemented<T>()), m_tolerance(tolerance)
+{
+}
+
+template <typename T> SplitterVisitor<T>::~SplitterVisitor() = default;
+
+template <typename T> void SplitterVisitor<T>::Visit(const qn2dArc<T>& arc)
+{
+    m_pieces.clear();
+    for (const qn2dArc<T>& piece : SplitArc(arc, m_tolerance))
+        m_pieces.emplace_back(new qn2dArc<T>(piece));
+}
+
+template <typename T> void SplitterVisitor<T>::Visit(const qn2dLine<T>& line)
+{
+    m_pieces.clear();
+    m_pieces.emplace_back(new qn2dLine<T>(line));
+}
+
+template <typename T> void SplitterVisitor<T>::Visit(const qn2dPoint<T>& point)
+{
+    m_pieces.clear();
+    m_pieces.emplace_back(new qn2dPoint<T>(point));
+}
+
+std::vector<qn2dArc<float>> SplitArcAtExtremumPoints(const qn2dArc<float>& arc, float tolerance)
+{
+    return SplitArc(arc, tolerance);
+}
+
+std::vector<qn2dArc<double>> SplitArcAtExtremumPoints(const qn2dArc<double>& arc, double tolerance)
+{
+    return SplitArc(arc, tolerance);
+}
+
+qn2dContour<float> SplitContourAtExtremumPoints(const qn2dContour<float>& contour)
+{
+    return SplitContour(contour);
+}
+
+qn2dContour<double> SplitContourAtExtremumPoints(const qn2dContour<double>& contour)
+{
+    return SplitContour(contour);
+}
+
+template <typename T>
+void qnIsInside<T>::CountRightRayIntersection(
+    const qnTPoint2d<T>& point, const std::vector<boost::shared_ptr<qn2dGeometry<T>>>& geometries,
+    T tolerance, std::uint64_t& crossings, std::uint64_t& boundary)
+{
+    if (!AllBoxesSpannedByEndPoints(geometries))
+        throw misc::qnException(
+            0, misc::MakeErrorMessage("cadcam::qnIsInside<double>::CountRightRayIntersection",
+                                      misc::qnstring(L"Bad input geomteries. Extremum points of every "
+                                                     L"geometry must be in the endpoints.")));
+    crossings = 0;
+    boundary = 0;
+    RightRayIntersectionChecker<T, boost::shared_ptr> checker(point, tolerance, &crossings, &boundary);
+    for (const boost::shared_ptr<qn2dGeometry<T>>& geometry : geometries)
+        checker.Process(*geometry);
+}
+
+template <typename T>
+template <template <typename> class P>
+void qnIsInside<T>::CountRightRayIntersection(const qnTPoint2d<T>& point,
+                                              const qnBoundingBoxesTree<qn2dGeometry<T>, P>& tree,
+                                              T tolerance, std::uint64_t& crossings, std::uint64_t& boundary)
+{
+    crossings = 0;
+    boundary = 0;
+    RightRayIntersectionChecker<T, P> checker(point, tolerance, &crossings, &boundary);
+    tree.Traverse(1, checker);
+}
+
+namespace
+{
+std::int32_t LocationFromCounts(std::uint64_t crossings, std::uint64_t boundary)
+{
+    if (boundary != 0)
+        return 2;
+    return (crossings % 2 == 1) ? 1 : 0;
+}
+} // namespace
+
+template <typename T>
+std::int32_t
+qnIsInside<T>::GetPointLocation(const qnTPoint2d<T>& point,
+                                const std::vector<boost::shared_ptr<qn2dGeometry<T>>>& geometries,
+                                T tolerance)
+{
+    std::uint64_t crossings = 0;
+    std::uint64_t boundary = 0;
+    CountRightRayIntersection(point, geometries, tolerance, crossings, boundary);
+    return LocationFromCounts(crossings, boundary);
+}
+
+template <typename T>
+std::int32_t
+qnIsInside<T>::GetPointLocation(const qnTPoint2d<T>& point,
+                                const qnBoundingBoxesTree<qn2dGeometry<T>, misc::qnAutoPointer>& tree,
+                                T tolerance)
+{
+    std::uint64_t crossings = 0;
+    std::uint64_t boundary = 0;
+    CountRightRayIntersection(point, tree, tolerance, crossings, boundary);
+    return LocationFromCounts(crossings, boundary);
+}
+
+template class RightRayIntersectionChecker<double, boost::shared_ptr>;
+template class RightRayIntersectionChecker<double, misc::qnAutoPointer>;
+template class SplitterVisitor<float>;
+template class SplitterVisitor<double>;
+template void
+qnIsInside<double>::CountRightRayIntersection(const qnTPoint2d<double>&,
+                                              const std::vector<boost::shared_ptr<qn2dGeometry<double>>>&,
+                                              double, std::uint64_t&, std::uint64_t&);
+template void qnIsInside<double>::CountRightRayIntersection<boost::shared_ptr>(
+    const qnTPoint2d<double>&, const qnBoundingBoxesTree<qn2dGeometry<double>, boost::shared_ptr>&, double,
+    std::uint64_t&, std::uint64_t&);
+template void qnIsInside<double>::CountRightRayIntersection<misc::qnAutoPointer>(
+    const qnTPoint2d<double>&, const qnBoundingBoxesTree<qn2dGeometry<double>, misc::qnAutoPointer>&, double,
+    std::uint64_t&, std::uint64_t&);
+template std::int32_t
+qnIsInside<double>::GetPointLocation(const qnTPoint2d<double>&,
+                                     const std::vector<boost::shared_ptr<qn2dGeometry<double>>>&, double);
+template std::int32_t qnIsInside<double>::GetPointLocation(
+    const qnTPoint2d<double>&, const qnBoundingBoxesTree<qn2dGeometry<double>, misc::qnAutoPointer>&, double);
+} // namespace cadcam

@@ -1,0 +1,509 @@
+#include "cadcam/qn2dContourOffsetGraph.h"
+
+#include "cadcam/qn2dArc.h"
+#include "cadcam/qn2dLineArcOffsetter.h"
+#include "misc/qnFastTrig.h"
+#include "cadcam/qnGeometryCopy.h"
+#include "cadcam/qnGeometryUtils.h"
+#include "cadcam/qnIsInside.h"
+#include "cadcam/qnMinSquaredDistance.h"
+#include "cadcam/qnScaleCalculator.h"
+#include "cadcam/qnThreePointArc.h"
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadcam
+{
+namespace
+{
+constexpr double kMachineEpsilon = 2.220446049250313e-16;
+constexpr const char* kGraphName = "cadcam::qn2dContourOffsetGraph<double,class boost::shared_ptr>";
+
+std::string GraphOperation(const char* operation)
+{
+    return std::string(kGraphName) + "::" + operation;
+}
+
+bool LessByYX(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
+{
+    if (a.y != b.y)
+        return a.y < b.y;
+    return a.x < b.x;
+}
+
+bool StartsAfterEnd(const qn2dGeometry<double>& g)
+{
+    const qnTPoint2d<double>& s = g.GetStartPoint();
+    const qnTPoint2d<double>& e = g.GetEndPoint();
+    return s.x > e.x || (s.x == e.x && s.y > e.y);
+}
+
+qnTPoint2d<double> UnitTangent(const qn2dGeometry<double>& g, double t)
+{
+    qnTPoint2d<double> direction = qn2dGeometryTangentCalc<double>::GetDirection(g, t);
+    direction.Normalize();
+    return direction;
+}
+
+bool SamePoint(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+bool AnglesEqual(double a, double b, double junctionTolerance)
+{
+    const double half = junctionTolerance * 0.5;
+    return std::fabs(a - b) <= half || std::fabs(a - (b + 360.0)) <= half || std::fabs(a - (b - 360.0)) <= half;
+}
+
+double AngleOf(const qnTPoint2d<double>& direction)
+{
+    double angle = std::atan2(direction.y, direction.x) * 180.0 / 3.14159265358979323846;
+    if (angle < 0.0)
+        angle += 360.0;
+    if (angle >= 360.0)
+        angle -= 360.0;
+    return angle;
+}
+} // namespace
+
+template <typename T, template <typename> class P>
+typename qn2dContourOffsetGraph<T, P>::GeometryPointer qn2dContourOffsetGraph<T, P>::GraphEdge::Offset(T distance) const
+{
+    const Point tS = UnitTangent(*geometry, T(0));
+    const Point tE = UnitTangent(*geometry, T(1));
+    const Point nS(tS.y, -tS.x);
+    const Point nE(tE.y, -tE.x);
+    qn2dLineArcOffsetter<T, P> offsetter(distance, geometry->GetStartPoint() + nS * distance,
+                                         geometry->GetEndPoint() + nE * distance);
+    geometry->AcceptVisitor(offsetter);
+    return offsetter.GetResult();
+}
+
+template <typename T, template <typename> class P>
+typename qn2dContourOffsetGraph<T, P>::Point qn2dContourOffsetGraph<T, P>::GraphEdge::StartNormal() const
+{
+    const Point t = UnitTangent(*geometry, T(0));
+    return Point(t.y, -t.x);
+}
+
+template <typename T, template <typename> class P>
+typename qn2dContourOffsetGraph<T, P>::Point qn2dContourOffsetGraph<T, P>::GraphEdge::EndNormal() const
+{
+    const Point t = UnitTangent(*geometry, T(1));
+    return Point(t.y, -t.x);
+}
+
+template <typename T, template <typename> class P>
+std::size_t qn2dContourOffsetGraph<T, P>::GeometryIndex::Insert(const GeometryPointer& piece)
+{
+    const std::size_t index = m_count++;
+    m_entries[piece->GetStartPoint().x].emplace_back(piece, index);
+    return index;
+}
+
+template <typename T, template <typename> class P>
+std::int64_t qn2dContourOffsetGraph<T, P>::GeometryIndex::Find(const qn2dGeometry<T>& piece) const
+{
+    const T x = piece.GetStartPoint().x;
+    for (auto it = m_entries.lower_bound(x); it != m_entries.end() && it->first <= x + T(1e-12); ++it)
+        for (const auto& entry : it->second)
+            if (IsTwin(*entry.first, piece))
+                return static_cast<std::int64_t>(entry.second);
+    return -1;
+}
+
+template <typename T, template <typename> class P>
+std::vector<typename qn2dContourOffsetGraph<T, P>::GeometryPointer>
+qn2dContourOffsetGraph<T, P>::GeometryIndex::ToVector() const
+{
+    std::vector<GeometryPointer> result(m_count);
+    for (const auto& key : m_entries)
+        for (const auto& entry : key.second)
+            result[entry.second] = entry.first;
+    return result;
+}
+
+template <typename T, template <typename> class P> qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() = default;
+template <typename T, template <typename> class P> qn2dContourOffsetGraph<T, P>::~qn2dContourOffsetGraph() = default;
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points, const std::vector<GeometryPointer>& pieces,
+                                        T tolerance)
+{
+    m_tolerance = tolerance;
+    m_vertices = points;
+    std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
+    m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), SamePoint), m_vertices.end());
+    m_edges.clear();
+    m_outEdges.assign(m_vertices.size(), {});
+    m_inEdges.assign(m_vertices.size(), {});
+    m_isolatedVertices.clear();
+    for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
+        m_isolatedVertices.insert(m_isolatedVertices.end(), i);
+    SetGeometries(pieces);
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPointer>& pieces)
+{
+    m_sourceGeometries = pieces;
+    GeometryIndex index;
+    for (const GeometryPointer& piece : pieces)
+    {
+        GeometryPointer copy = qnGeometryCopy::Copy<GeometryPointer>(*piece);
+        if (std::fabs(copy->GetLength()) <= T(1e-12))
+            continue;
+        if (StartsAfterEnd(*copy))
+            copy->Reverse();
+        if (index.Find(*copy) < 0)
+            index.Insert(copy);
+    }
+    m_uniqueGeometries = index.ToVector();
+    std::vector<P<Record>> records;
+    records.reserve(m_uniqueGeometries.size());
+    m_scale = T(1);
+    for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
+    {
+        records.emplace_back(new Record(m_uniqueGeometries[i], i));
+        m_scale = std::max(m_scale, GetGeometryScale(*m_uniqueGeometries[i]));
+    }
+    m_geometryTree.reset(new Tree(records));
+}
+
+template <typename T, template <typename> class P>
+std::uint64_t qn2dContourOffsetGraph<T, P>::GetPointIdx(const Point& point) const
+{
+    const auto it = std::lower_bound(m_vertices.begin(), m_vertices.end(), point, LessByYX);
+    if (it == m_vertices.end() || !SamePoint(*it, point))
+        throw misc::qnException(0, misc::MakeErrorMessage(GraphOperation("GetPointIdx").c_str(),
+                                                          misc::qnstring(L"Unknown point provided")));
+    return static_cast<std::uint64_t>(it - m_vertices.begin());
+}
+
+template <typename T, template <typename> class P> void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
+{
+    const std::uint64_t a = GetPointIdx(piece->GetStartPoint());
+    const std::uint64_t b = GetPointIdx(piece->GetEndPoint());
+    m_isolatedVertices.erase(a);
+    m_isolatedVertices.erase(b);
+    if (HasEdge(a, b, *piece))
+        return;
+    m_outEdges[a].push_back(m_edges.size());
+    m_edges.push_back(GraphEdge{a, b, piece});
+    GeometryPointer reversed = qnGeometryCopy::Copy<GeometryPointer>(*piece);
+    reversed->Reverse();
+    m_inEdges[b].push_back(m_edges.size());
+    m_edges.push_back(GraphEdge{b, a, reversed});
+}
+
+template <typename T, template <typename> class P>
+bool qn2dContourOffsetGraph<T, P>::HasEdge(std::uint64_t from, std::uint64_t to, const qn2dGeometry<T>& geometry) const
+{
+    for (std::uint64_t e : m_outEdges[from])
+        if (m_edges[e].to == to && IsTwin(geometry, *m_edges[e].geometry))
+            return true;
+    return false;
+}
+
+template <typename T, template <typename> class P> void qn2dContourOffsetGraph<T, P>::ValidateVerticesDegrees() const
+{
+    for (std::size_t i = 0; i < m_vertices.size(); ++i)
+        if (m_outEdges[i].empty() != m_inEdges[i].empty())
+            throw misc::qnException(
+                0, misc::MakeErrorMessage(GraphOperation("ValidateVerticesDegrees").c_str(),
+                                          misc::qnstring(L"Graph vertex has only out edges or only in edges.")));
+}
+
+template <typename T, template <typename> class P>
+std::vector<typename qn2dContourOffsetGraph<T, P>::GeometryPointer> qn2dContourOffsetGraph<T, P>::GetEdgeGeometries() const
+{
+    std::vector<GeometryPointer> result;
+    for (const auto& list : m_outEdges)
+        for (std::uint64_t e : list)
+            result.push_back(m_edges[e].geometry);
+    return result;
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1, std::vector<OffsetGeometry>& out2,
+                                                  T distance) const
+{
+    GeometryIndex index;
+    for (const GeometryPointer& piece : m_uniqueGeometries)
+        index.Insert(piece);
+    for (std::uint64_t v = 0; v < m_vertices.size(); ++v)
+    {
+        for (std::uint64_t e : m_outEdges[v])
+        {
+            const GraphEdge& edge = m_edges[e];
+            GeometryPointer normalised = qnGeometryCopy::Copy<GeometryPointer>(*edge.geometry);
+            if (StartsAfterEnd(*normalised))
+                normalised->Reverse();
+            const std::int64_t generating = index.Find(*normalised);
+            if (generating < 0)
+                throw misc::qnException(0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
+                                                                  misc::qnstring(L"Generating geometry not found.")));
+            GeometryPointer offset = edge.Offset(distance);
+            if (offset)
+                out1.push_back(OffsetGeometry{offset, -1, generating});
+            GeometryPointer reversed = qnGeometryCopy::Copy<GeometryPointer>(*edge.geometry);
+            reversed->Reverse();
+            // A stretch kept once is offset to both sides.
+            if (!HasEdge(edge.to, v, *reversed))
+            {
+                GeometryPointer other = edge.Offset(-distance);
+                if (other)
+                    out2.push_back(OffsetGeometry{other, -1, generating});
+            }
+        }
+    }
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList, bool positive,
+                                                             T s, std::vector<GraphEdge>& junctionEdges,
+                                                             std::vector<JunctionDirection>& directions) const
+{
+    for (std::uint64_t e : edgeList)
+    {
+        const GraphEdge& edge = m_edges[e];
+        T t = T(0);
+        if (s > T(0))
+        {
+            const T length = edge.geometry->GetLength();
+            t = length > T(0) ? std::min(T(1), s / length) : T(0);
+        }
+        JunctionDirection direction;
+        direction.angle = AngleOf(qn2dGeometryTangentCalc<T>::GetDirection(*edge.geometry, t));
+        direction.positive = positive;
+        direction.index = junctionEdges.size();
+        junctionEdges.push_back(edge);
+        directions.push_back(direction);
+    }
+}
+
+template <typename T, template <typename> class P>
+bool qn2dContourOffsetGraph<T, P>::AllDirectionsEqual(const std::vector<JunctionDirection>& directions,
+                                                      T junctionTolerance)
+{
+    if (directions.size() <= 1)
+        return true;
+    for (const JunctionDirection& d : directions)
+        if (!AnglesEqual(directions.front().angle, d.angle, junctionTolerance))
+            return false;
+    return true;
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::OrientJunctionArc(const GraphEdge& a, const GraphEdge& b, T distance,
+                                                     qn2dGeometry<T>& arc)
+{
+    const T s = distance > T(0) ? T(-1) : T(1);
+    const Point u1 = UnitTangent(*a.geometry, T(0)) * s;
+    const Point u2 = UnitTangent(*b.geometry, T(0)) * (-s);
+    const Point aS = qn2dGeometryTangentCalc<T>::GetDirection(arc, T(0));
+    const Point aE = qn2dGeometryTangentCalc<T>::GetDirection(arc, T(1));
+    if (aE.Dot(u2) <= T(0) && aS.Dot(u1) <= T(0))
+        arc.Reverse();
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::MakeJunctionCircle(std::vector<OffsetGeometry>& out, const Point& vertex,
+                                                      std::uint64_t vertexIndex, T distance)
+{
+    const T r = std::fabs(distance);
+    const Point right(vertex.x + r, vertex.y);
+    const Point left(vertex.x - r, vertex.y);
+    const std::int64_t index = static_cast<std::int64_t>(vertexIndex);
+    out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(vertex, right, left, false)), index, -1});
+    out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(vertex, left, right, false)), index, -1});
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>& out, const std::vector<GraphEdge>& edges,
+                                                    const std::vector<JunctionDirection>& directions,
+                                                    const Point& vertex, std::uint64_t vertexIndex, T distance,
+                                                    T junctionTolerance)
+{
+    const T r = std::fabs(distance);
+    const std::int64_t vertexRecord = static_cast<std::int64_t>(vertexIndex);
+    if (AllDirectionsEqual(directions, junctionTolerance))
+    {
+        // A dead end: cap it with a half circle.
+        const GraphEdge& first = edges[directions.front().index];
+        const GraphEdge& last = edges[directions.back().index];
+        qn2dArc<T> arc(vertex, vertex - first.StartNormal() * r, vertex + last.StartNormal() * r, false);
+        OrientJunctionArc(first, last, distance, arc);
+        out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(arc)), vertexRecord, -1});
+        return;
+    }
+    const std::size_t count = directions.size();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (directions[i].positive)
+            continue;
+        // The next direction turning away from i, at most one full turn ahead.
+        std::size_t f = count;
+        for (std::size_t step = 1; step < count; ++step)
+        {
+            const std::size_t k = (i + step) % count;
+            if (!AnglesEqual(directions[k].angle, directions[i].angle, junctionTolerance))
+            {
+                f = k;
+                break;
+            }
+        }
+        if (f == count)
+            continue;
+        const T g = directions[f].angle;
+        std::size_t h = count;
+        for (std::size_t step = 0; step < count; ++step)
+        {
+            const std::size_t k = (f + step) % count;
+            if (directions[k].positive)
+            {
+                h = k;
+                break;
+            }
+        }
+        if (h == count)
+            continue;
+        f = h;
+        if (!AnglesEqual(directions[f].angle, g, junctionTolerance))
+            continue;
+        T diff = directions[f].angle - directions[i].angle;
+        while (diff < T(0))
+            diff += T(360);
+        while (diff >= T(360))
+            diff -= T(360);
+        if (diff <= T(180))
+            continue;
+        const GraphEdge& edgeI = edges[directions[i].index];
+        const GraphEdge& edgeF = edges[directions[f].index];
+        const Point tI = UnitTangent(*edgeI.geometry, T(0));
+        const Point tF = UnitTangent(*edgeF.geometry, T(0));
+        const Point p0 = vertex + Point(-tI.y, tI.x) * r;
+        const Point p1 = vertex + Point(tF.y, -tF.x) * r;
+        if (SamePoint(p0, p1))
+            continue;
+        qn2dArc<T> arc(vertex, p0, p1, false);
+        OrientJunctionArc(edgeI, edgeF, distance, arc);
+        // A straight continuation whose offsets already meet.
+        if (diff - T(180) <= T(1e-12) && (p0 - p1).GetLength() <= junctionTolerance)
+            continue;
+        out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(arc)), vertexRecord, -1});
+        if (f <= i)
+            break;
+        i = f;
+    }
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeometry>& out,
+                                                         std::vector<OffsetGeometry>& outSingle, T distance,
+                                                         T junctionTolerance) const
+{
+    const std::vector<GeometryPointer> allGeometries = GetEdgeGeometries();
+    T shortest = T(0);
+    bool haveShortest = false;
+    for (const GeometryPointer& g : allGeometries)
+    {
+        const T length = g->GetLength();
+        if (!haveShortest || length < shortest)
+            shortest = length;
+        haveShortest = true;
+    }
+    for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
+    {
+        const Point& vertex = m_vertices[i];
+        if (m_outEdges[i].empty() && m_inEdges[i].empty())
+        {
+            const std::int32_t location = qnIsInside<T>::GetPointLocation(vertex, allGeometries, m_tolerance);
+            if (location == 2)
+                throw misc::qnException(0, misc::MakeErrorMessage(GraphOperation("GetOffsetJunctionArcs").c_str(),
+                                                                  misc::qnstring(L"Single Point can't be on edge.")));
+            if ((location == 0) == (distance > T(0)))
+                MakeJunctionCircle(out, vertex, i, distance);
+            continue;
+        }
+        std::vector<GraphEdge> junctionEdges;
+        std::vector<JunctionDirection> directions;
+        CollectJunctionDirections(m_outEdges[i], distance > T(0), T(0), junctionEdges, directions);
+        CollectJunctionDirections(m_inEdges[i], -distance > T(0), T(0), junctionEdges, directions);
+        if (AllDirectionsEqual(directions, junctionTolerance))
+        {
+            // Tangent edges: tell them apart a little way along.
+            junctionEdges.clear();
+            directions.clear();
+            const T s = shortest / T(3);
+            CollectJunctionDirections(m_outEdges[i], distance > T(0), s, junctionEdges, directions);
+            CollectJunctionDirections(m_inEdges[i], -distance > T(0), s, junctionEdges, directions);
+        }
+        std::sort(directions.begin(), directions.end());
+        MakeJunctionArcs(directions.size() == 1 ? outSingle : out, junctionEdges, directions, vertex, i, distance,
+                         junctionTolerance);
+    }
+}
+
+template <typename T, template <typename> class P>
+bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point, T distance) const
+{
+    for (std::uint64_t v : m_isolatedVertices)
+    {
+        if (static_cast<std::int64_t>(v) == record.junctionVertex)
+            continue;
+        const Point& vertex = m_vertices[v];
+        const T s = std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
+        if ((point - vertex).GetLength() <= s * T(kMachineEpsilon) + distance)
+            return true;
+    }
+    const T slack = m_scale * T(kMachineEpsilon) * T(5.75);
+    GeometriesDistChecker<T, P> checker(point, record, distance, slack, m_vertices);
+    m_geometryTree->Traverse(1, checker);
+    return checker.GetResult();
+}
+
+template <typename T, template <typename> class P>
+GeometriesDistChecker<T, P>::GeometriesDistChecker(const qnTPoint2d<T>& point, const OffsetGeometry& record, T distance,
+                                                   T slack, const std::vector<qnTPoint2d<T>>& vertices)
+    : m_point(point), m_record(record), m_distance(distance), m_slack(slack), m_vertices(vertices)
+{
+    const T reach = distance + slack;
+    m_queryBox.min.Set(point.x - reach, point.y - reach);
+    m_queryBox.max.Set(point.x + reach, point.y + reach);
+}
+
+template <typename T, template <typename> class P> void GeometriesDistChecker<T, P>::ProcessElement(Record& element)
+{
+    if (m_result)
+        return;
+    if (static_cast<std::int64_t>(element.index) == m_record.generatingIndex)
+        return;
+    const qn2dGeometry<T>& g = *element.geometry;
+    if (m_record.junctionVertex != -1)
+    {
+        const qnTPoint2d<T>& w = m_vertices[static_cast<std::size_t>(m_record.junctionVertex)];
+        const bool atStart = SamePoint(g.GetStartPoint(), w);
+        const bool atEnd = SamePoint(g.GetEndPoint(), w);
+        if (atStart || atEnd)
+        {
+            if (!qnGeometryUtils::IsArc(g))
+                return;
+            const qnTPoint2d<T>& other = atStart ? g.GetEndPoint() : g.GetStartPoint();
+            if ((m_point - other).GetLength() < m_distance - m_slack)
+                m_result = true;
+            return;
+        }
+    }
+    const T reach = m_distance + m_slack;
+    if (qnMinSquaredDistance::CalculateToGeometry(m_point, g) <= reach * reach)
+        m_result = true;
+}
+
+template class qn2dContourOffsetGraph<double, boost::shared_ptr>;
+template class GeometriesDistChecker<double, boost::shared_ptr>;
+} // namespace cadcam

@@ -1,0 +1,404 @@
+#include "cadcam/qn2dContourOffsetter.h"
+
+#include "cadcam/qn2dArc.h"
+#include "cadcam/qn2dOverlapSegmentsFinder.h"
+#include "cadcam/qnContourOffset.h"
+#include "cadcam/qnContourReconstructor.h"
+#include "misc/qnFastTrig.h"
+#include "cadcam/qnGeometryCopy.h"
+#include "cadcam/qnGeometryEvaluator.h"
+#include "cadcam/qnGeometryUtils.h"
+#include "cadcam/qnIsInside.h"
+#include "cadcam/qnRightRayIntersection.h"
+#include "cadcam/qnScaleCalculator.h"
+#include "cadcam/qnSplitGeometries.h"
+#include "cadcam/qnThreePointArc.h"
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace cadcam
+{
+namespace
+{
+constexpr double kMachineEpsilon = 2.220446049250313e-16;
+const char* const kBadInput = "Bad input geomteries. Extremum points of every geometry must be in the endpoints.";
+
+[[noreturn]] void ThrowOffsetter(const char* operation, const char* text)
+{
+    const std::string name = std::string("cadcam::qn2dContourOffsetter::") + operation;
+    throw misc::qnException(0, misc::MakeErrorMessage(name.c_str(), misc::qnstring(text)));
+}
+
+template <typename T> void ThrowNotImplementedFallback(const qn2dGeometry<T>&)
+{
+    detail::ThrowNotImplemented();
+}
+
+void ValidateClosed(const std::vector<qn2dContour<double>>& contours, const char* operation, const char* text)
+{
+    for (const qn2dContour<double>& contour : contours)
+    {
+        if (contour.empty() || !(std::fabs(contour.GetLength()) > 0.0))
+            continue;
+        if (!contour.IsClosed())
+            ThrowOffsetter(operation, text);
+    }
+}
+
+bool SameCut(const qn2dContourOffsetter::CutPoint& a, const qn2dContourOffsetter::CutPoint& b)
+{
+    return a.t == b.t && a.x == b.x && a.y == b.y;
+}
+} // namespace
+
+template <typename T, template <typename> class P>
+qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::qnGeometryCopyParamConstVisitor(T t0, T t1)
+    : qn2dGeometryConstVisitorParam<T>(&ThrowNotImplementedFallback<T>), m_t0(t0), m_t1(t1)
+{
+}
+
+template <typename T, template <typename> class P>
+qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::~qnGeometryCopyParamConstVisitor() = default;
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::Visit(const qn2dArc<T>& arc)
+{
+    const T sweep = arc.GetSweepAngle();
+    T start = arc.GetStartAngle() + sweep * m_t0;
+    misc::NormalizeAngle360(start);
+    if (start >= T(360))
+        start -= T(360);
+    m_result = P<qn2dGeometry<T>>(new qn2dArc<T>(arc.GetCenter(), arc.GetRadius(), start, sweep * (m_t1 - m_t0)));
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::Visit(const qn2dLine<T>& line)
+{
+    const qnTPoint2d<T>& s = line.GetStartPoint();
+    const qnTPoint2d<T>& e = line.GetEndPoint();
+    const qnTPoint2d<T> a((T(1) - m_t0) * s.x + m_t0 * e.x, (T(1) - m_t0) * s.y + m_t0 * e.y);
+    const qnTPoint2d<T> b((T(1) - m_t1) * s.x + m_t1 * e.x, (T(1) - m_t1) * s.y + m_t1 * e.y);
+    m_result = P<qn2dGeometry<T>>(new qn2dLine<T>(a, b));
+}
+
+template class qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<double, boost::shared_ptr>;
+
+void qn2dContourOffsetter::ValidateInput(const std::vector<qn2dContour<double>>& contours)
+{
+    ValidateClosed(contours, "ValidateInput", "Doesn't support open contours.");
+}
+
+void qn2dContourOffsetter::ValidateOutput(const std::vector<qn2dContour<double>>& contours)
+{
+    ValidateClosed(contours, "ValidateOutput", "Produces open contour by unknown mistake.");
+}
+
+std::vector<qn2dContour<double>> qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours,
+                                                              double distance)
+{
+    ValidateInput(contours);
+    if (std::fabs(distance) <= 1e-12 || contours.empty())
+        return qnGeometryCopy::CopyContours(contours);
+    const double d = distance;
+    const double scale = GetMaxContourScale(contours);
+    const double eps = (scale + std::fabs(d)) * kMachineEpsilon;
+    const double tol = 4.0 * std::sqrt((std::fabs(d) + eps) * eps);
+    const double tol15 = 15.0 * tol;
+    const double overlapTol = scale * kMachineEpsilon * 20.0;
+
+    Graph graph;
+    MakeContourGraph(graph, contours, tol, false);
+
+    std::vector<OffsetGeometry> offsets;
+    graph.GetOffsetEdges(offsets, offsets, d);
+
+    // Faces exactly 2d apart give coinciding offsets that cancel.
+    std::vector<SharedGeometry> geometries;
+    geometries.reserve(offsets.size());
+    for (const OffsetGeometry& record : offsets)
+        geometries.push_back(record.geometry);
+    RemoveOverlaps(offsets, qn2dOverlapSegmentsFinder::Find(geometries, overlapTol));
+
+    std::vector<OffsetGeometry> single;
+    graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
+
+    std::vector<CutList> cuts = CalculateIntersectionsOnOffsetGeometries(offsets, {});
+    qn2dContour<double> pieces = SelectOffsetPieces(offsets, cuts, graph, d, tol);
+    FilterGeometries(pieces, contours, d <= 0.0);
+    if (pieces.empty())
+        return {};
+    pieces = SplitContourAtExtremumPoints(pieces);
+    // Closing snaps the joints of pieces cut independently on each side of a crossing.
+    std::vector<qn2dContour<double>> result = ReconstructAndCloseContours(pieces, tol15);
+    ValidateOutput(result);
+    return result;
+}
+
+void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2dContour<double>>& contours,
+                                            double tolerance, bool keepOrientation)
+{
+    std::vector<SharedGeometry> geometries;
+    for (const qn2dContour<double>& contour : contours)
+        for (const auto& member : contour)
+            geometries.push_back(qnGeometryCopy::Copy<SharedGeometry>(*member));
+    // Checked on the input as well: the splitter cannot cut reliably below the input's resolution.
+    for (const SharedGeometry& geometry : geometries)
+        if (GetGeometryScale(*geometry) * kMachineEpsilon > tolerance)
+            ThrowOffsetter("MakeContourGraph", "MakeContourGraph: provided tolerance is too small.");
+    std::vector<qnTPoint2d<double>> cutPoints;
+    std::vector<SharedGeometry> pieces = qnSplitGeometries::Split(geometries, tolerance, cutPoints);
+    graph.Init(cutPoints, pieces, tolerance);
+    if (!AllBoxesSpannedByEndPoints(pieces))
+        ThrowOffsetter("MakeContourGraph", kBadInput);
+    const qnBoundingBoxesTree<qn2dGeometry<double>, boost::shared_ptr> tree(pieces);
+    for (const SharedGeometry& piece : pieces)
+    {
+        const qnTPoint2d<double> s = piece->GetStartPoint();
+        const qnTPoint2d<double> e = piece->GetEndPoint();
+        const bool up = s.y > e.y || (s.y == e.y && s.x > e.x);
+        const double sign = up ? -1.0 : 1.0;
+        qnTPoint2d<double> n(sign * (e.y - s.y), -sign * (e.x - s.x));
+        const double l = GetGeometryScale(*piece);
+        if (l * kMachineEpsilon > tolerance)
+            ThrowOffsetter("MakeContourGraph", "MakeContourGraph: provided tolerance is too small.");
+        n.Normalize();
+        const qnTPoint2d<double> p = qnGeometryEvaluator::GetPointFromParameter(*piece, 0.5) + n * (l * kMachineEpsilon);
+        std::uint64_t crossings = 0;
+        std::uint64_t touches = 0;
+        qnIsInside<double>::CountRightRayIntersection(p, tree, tolerance * 0.5, crossings, touches);
+        if (touches > 1)
+        {
+            // A stretch shared by two contours is kept in both directions.
+            graph.AddEdge(piece);
+            if (!keepOrientation)
+            {
+                SharedGeometry reversed = qnGeometryCopy::Copy<SharedGeometry>(*piece);
+                reversed->Reverse();
+                graph.AddEdge(reversed);
+            }
+            continue;
+        }
+        if (!keepOrientation && up != (crossings % 2 == 1))
+            piece->Reverse();
+        graph.AddEdge(piece);
+    }
+    if (!keepOrientation)
+        graph.ValidateVerticesDegrees();
+}
+
+std::vector<qn2dContourOffsetter::CutList>
+qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries(const std::vector<OffsetGeometry>& offsets,
+                                                               const std::vector<OffsetGeometry>& extra)
+{
+    std::vector<SharedGeometry> all;
+    all.reserve(offsets.size() + extra.size());
+    for (const OffsetGeometry& record : offsets)
+        all.push_back(record.geometry);
+    for (const OffsetGeometry& record : extra)
+        all.push_back(record.geometry);
+    double scale = 1.0;
+    for (const SharedGeometry& g : all)
+    {
+        if (g->GetStartPoint() == g->GetEndPoint())
+            ThrowOffsetter("CalculateIntersectionsOnOffsetGeometries",
+                           "Some of offset geometries has equal start and end points ");
+        scale = std::max(scale, GetGeometryScale(*g));
+    }
+    const double tol = 2.0 * 1e-12 * scale;
+    using Record = qn2dGeometryWithIndex<double, boost::shared_ptr>;
+    std::vector<boost::shared_ptr<Record>> records;
+    records.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        records.emplace_back(new Record(all[i], i));
+    const qnBoundingBoxesTree<Record, boost::shared_ptr> tree(records);
+    std::vector<qnSplitGeometries::ParameterPoints> found(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        qnSplitGeometries::GeometriesIntersector<double, boost::shared_ptr> intersector(*records[i], found, tol);
+        tree.Traverse(1, intersector);
+    }
+    std::vector<CutList> cuts(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        CutList& list = cuts[i];
+        list.reserve(found[i].size() + 2);
+        list.push_back(CutPoint{0.0, all[i]->GetStartPoint().x, all[i]->GetStartPoint().y});
+        list.push_back(CutPoint{1.0, all[i]->GetEndPoint().x, all[i]->GetEndPoint().y});
+        for (const auto& entry : found[i])
+            list.push_back(CutPoint{entry.first, entry.second.x, entry.second.y});
+    }
+    return cuts;
+}
+
+void qn2dContourOffsetter::SortCutPoints(CutList& cuts)
+{
+    std::sort(cuts.begin(), cuts.end(), [](const CutPoint& a, const CutPoint& b) {
+        if (a.t != b.t)
+            return a.t < b.t;
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.x < b.x;
+    });
+    cuts.erase(std::unique(cuts.begin(), cuts.end(), SameCut), cuts.end());
+}
+
+qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
+                                                             std::vector<CutList>& cutLists, const Graph& graph,
+                                                             double distance, double tolerance)
+{
+    qn2dContour<double> result;
+    qn2dContour<double> shortPieces;
+    const double reach = std::fabs(distance);
+    for (std::size_t i = 0; i < records.size() && i < cutLists.size(); ++i)
+    {
+        CutList& list = cutLists[i];
+        if (list.empty())
+            continue;
+        SortCutPoints(list);
+        const qn2dGeometry<double>& geometry = *records[i].geometry;
+        for (std::size_t k = 1; k < list.size(); ++k)
+        {
+            const double t0 = list[k - 1].t;
+            const double t1 = list[k].t;
+            if (t0 == t1)
+            {
+                // Tangent geometries can report one touch twice with rounding apart; only a real
+                // second point at the same parameter is an error.
+                const double dx = list[k].x - list[k - 1].x;
+                const double dy = list[k].y - list[k - 1].y;
+                if (std::sqrt(dx * dx + dy * dy) <= tolerance)
+                    continue;
+                throw misc::qnException(0, misc::qnstring(L"Unexpected too close points on same geometry."));
+            }
+            const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
+            if (graph.IsPointTooClose(records[i], middle, reach))
+                continue;
+            // The cut points themselves, so that neighbouring pieces share their ends.
+            const qnTPoint2d<double> p0(list[k - 1].x, list[k - 1].y);
+            const qnTPoint2d<double> p1(list[k].x, list[k].y);
+            misc::qnAutoPointer<qn2dGeometry<double>> piece = MakeGeometryThroughThreePoints(p0, middle, p1);
+            if (!piece)
+                continue;
+            if (piece->GetLength() > tolerance)
+                result.AddGeometry(piece);
+            else
+                shortPieces.AddGeometry(piece);
+        }
+    }
+    if (shortPieces.empty())
+        return result;
+    // Chains of tiny pieces become lines each longer than twice the tolerance.
+    for (const qn2dContour<double>& chain : ReconstructAndCloseContours(shortPieces, tolerance))
+    {
+        const qn2dContour<double> lines = PolygonizeByLength(chain, 2.0 * tolerance);
+        if (lines.empty() || lines.GetLength() < 2.0 * tolerance - 1e-12)
+            continue;
+        for (const auto& line : lines)
+            result.AddGeometry(line);
+    }
+    return result;
+}
+
+qn2dContour<double> qn2dContourOffsetter::PolygonizeByLength(const qn2dContour<double>& contour, double length)
+{
+    if (contour.empty())
+        ThrowOffsetter("PolygonizeByLength", "Contour must not be empty.");
+    if (!contour.IsContinuous(0.0))
+        ThrowOffsetter("PolygonizeByLength", "Contour must be continuous.");
+    if (contour.GetLength() <= length + 1e-12)
+        return contour;
+    const qnTPoint2d<double> end = contour.GetEndPoint();
+    std::vector<qnTPoint2d<double>> points{contour.GetStartPoint()};
+    for (const auto& piece : contour)
+    {
+        if (piece->GetLength() >= length - 1e-12)
+            ThrowOffsetter("PolygonizeByLength", "Geometry must be shorter than threshold");
+        if ((piece->GetEndPoint() - points.back()).GetLength() > length + 1e-12)
+            points.push_back(piece->GetEndPoint());
+    }
+    while (!points.empty())
+    {
+        if (points.back() == end)
+            break;
+        if ((end - points.back()).GetLength() > length + 1e-12)
+        {
+            points.push_back(end);
+            break;
+        }
+        points.pop_back();
+    }
+    qn2dContour<double> result;
+    if (points.size() < 2)
+        return result;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        result.AddGeometry(misc::qnAutoPointer<qn2dGeometry<double>>(new qn2dLine<double>(points[i - 1], points[i])));
+    return result;
+}
+
+void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
+                                            const std::vector<qn2dContour<double>>& inputContours, bool keepInside)
+{
+    std::vector<misc::qnAutoPointer<qn2dGeometry<double>>> pieces;
+    for (const qn2dContour<double>& input : inputContours)
+    {
+        if (input.empty())
+            continue;
+        const qn2dContour<double> split = SplitContourAtExtremumPoints(input);
+        for (const auto& piece : split)
+            pieces.push_back(piece);
+    }
+    if (!AllBoxesSpannedByEndPoints(pieces))
+        ThrowOffsetter("FilterGeometries", kBadInput);
+    const qnBoundingBoxesTree<qn2dGeometry<double>, misc::qnAutoPointer> tree(pieces);
+    qn2dContour<double> kept;
+    for (const auto& piece : contour)
+    {
+        const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(*piece, 0.5);
+        const std::int32_t location = qnIsInside<double>::GetPointLocation(middle, tree, 1e-12);
+        if ((location == 1 && keepInside) || (location == 0 && !keepInside))
+            kept.AddGeometry(piece);
+    }
+    contour = kept;
+}
+
+void qn2dContourOffsetter::RemoveOverlaps(std::vector<OffsetGeometry>& records,
+                                          const std::vector<std::vector<double>>& kept)
+{
+    if (kept.empty())
+        return;
+    std::vector<OffsetGeometry> rebuilt;
+    rebuilt.reserve(records.size());
+    for (std::size_t i = 0; i < records.size() && i < kept.size(); ++i)
+    {
+        const std::vector<double>& intervals = kept[i];
+        if (intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0)
+        {
+            rebuilt.push_back(records[i]);
+            continue;
+        }
+        for (std::size_t k = 0; k + 1 < intervals.size(); k += 2)
+        {
+            OffsetGeometry sub = SubGeometry(records[i], intervals[k], intervals[k + 1]);
+            if (!(sub.geometry->GetStartPoint() == sub.geometry->GetEndPoint()))
+                rebuilt.push_back(sub);
+        }
+    }
+    records.swap(rebuilt);
+}
+
+OffsetGeometry qn2dContourOffsetter::SubGeometry(const OffsetGeometry& record, double t0, double t1)
+{
+    qnGeometryCopyParamConstVisitor<double, boost::shared_ptr> copier(t0, t1);
+    record.geometry->AcceptVisitor(copier);
+    OffsetGeometry result;
+    result.geometry = copier.GetResult();
+    result.junctionVertex = record.junctionVertex;
+    result.generatingIndex = record.junctionVertex == -1 ? record.generatingIndex : -1;
+    return result;
+}
+} // namespace cadcam

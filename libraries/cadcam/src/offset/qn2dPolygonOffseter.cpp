@@ -1,0 +1,195 @@
+#include "cadcam/qn2dPolygonOffseter.h"
+
+#include "cadcam/qn2dCutterUtils.h"
+#include "cadcam/qn2dTranslator.h"
+#include "misc/qnFastTrig.h"
+#include "cadcam/qnPointHelpers.h"
+#include "cadcam/qnPolyLineBuilding.h"
+#include "cadcam/qnPolyLineHelpers.h"
+#include "cadcam/qncadcamException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace cadcam
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kZeroDistance = 1e-12;
+// Turns at or above this get no arc: straight on, or folding back.
+constexpr double kMaxArcTurn = 179.999999999999;
+} // namespace
+
+template <typename T> void qnOffsetGenerator<T>::MoveLineToTheRight(qn2dLine<T>& line, T distance)
+{
+    ShiftLineAlongNormal(line, -distance, -distance);
+}
+
+template <typename T>
+typename qnOffsetGenerator<T>::ArcPointer
+qnOffsetGenerator<T>::MakeCornerArc(const qnTPoint2d<T>& corner, const qnTPoint2d<T>& incoming,
+                                    const qnTPoint2d<T>& outgoing, T radius)
+{
+    const T turn = std::atan2(incoming.Cross(outgoing), incoming.Dot(outgoing));
+    T sweep = turn * T(180) / T(kPi);
+    // A spike may come out as -180 as well as +180.
+    if (std::fabs(sweep + T(180)) <= T(kZeroDistance))
+        sweep = T(180);
+    if (std::fabs(sweep) <= T(kZeroDistance) || std::fabs(turn * radius) <= T(kZeroDistance) || sweep <= T(0))
+        return ArcPointer();
+    T startAngle = qnTPoint2d<T>::GetAngleDeg(incoming);
+    misc::NormalizeAngle360(startAngle);
+    startAngle -= T(90);
+    misc::NormalizeAngle360(startAngle);
+    return ArcPointer(new qn2dArc<T>(corner, radius, startAngle, sweep));
+}
+
+template <typename T, typename G> qn2dPolygonOffseter<T, G>::~qn2dPolygonOffseter() = default;
+
+template <typename T, typename G>
+typename qn2dPolygonOffseter<T, G>::ContourPointer
+qn2dPolygonOffseter<T, G>::Offset(const qn2dPolyLine<T>& polyLine, T distance) const
+{
+    return OffsetPolyLineList(std::vector<qn2dPolyLine<T>>(1, polyLine), distance);
+}
+
+template <typename T, typename G>
+typename qn2dPolygonOffseter<T, G>::ContourPointer
+qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>& polyLines, T distance) const
+{
+    if (m_lineCrossoverHandling == 0)
+        throw qncadcamException(2180);
+    if (distance < T(0))
+        throw qncadcamException(2181);
+    if (distance <= T(kZeroDistance))
+        return CopyPolyLineSegments(polyLines);
+    if (polyLines.empty())
+        return ContourPointer(new qn2dContour<T>());
+
+    std::vector<qn2dPolyLine<T>> sources = OrientCopies(polyLines);
+    const T tolerance = OffsetTolerance(polyLines);
+    for (qn2dPolyLine<T>& source : sources)
+    {
+        qn2dPolyLine<T> thinned(source, tolerance);
+        RebuildPolyLine(thinned, tolerance, false);
+        source = thinned;
+    }
+
+    qn2dContour<T> raw;
+    for (const qn2dPolyLine<T>& source : sources)
+    {
+        qn2dContour<T> offset = MakeOffsetLines(source, distance);
+        AddCornerArcs(offset, source, distance);
+        for (const auto& piece : offset)
+            raw.AddGeometry(piece);
+    }
+
+    const std::vector<qn2dContour<T>> sourceContours = ConvertPolyLinesToContours(sources);
+    using Utils = intersect::qn2dCutterUtils<T>;
+    typename Utils::Cutters cutters = Utils::CreateCutters(sourceContours, distance);
+    const typename Utils::Cutters vertexCutters = Utils::CreateVertexCutters(sourceContours, distance);
+    cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
+    const typename Utils::CutterTree tree(cutters);
+    Utils::TrimContourWithCutters(raw, tree);
+    return CopyAndOrientResult(raw);
+}
+
+template <typename T, typename G>
+std::vector<qn2dPolyLine<T>>
+qn2dPolygonOffseter<T, G>::OrientCopies(const std::vector<qn2dPolyLine<T>>& polyLines) const
+{
+    std::vector<qn2dPolyLine<T>> copies(polyLines);
+    if (m_outward == 0)
+    {
+        for (qn2dPolyLine<T>& copy : copies)
+            copy.Reverse();
+    }
+    return copies;
+}
+
+template <typename T, typename G>
+T qn2dPolygonOffseter<T, G>::OffsetTolerance(const std::vector<qn2dPolyLine<T>>& polyLines)
+{
+    T smallest = std::numeric_limits<T>::max();
+    for (const qn2dPolyLine<T>& polyLine : polyLines)
+        smallest = std::min(smallest, polyLine.GetBoundingBox().GetDiagonal());
+    return T(1e-8) * smallest;
+}
+
+template <typename T, typename G>
+qn2dContour<T> qn2dPolygonOffseter<T, G>::MakeOffsetLines(const qn2dPolyLine<T>& source, T distance)
+{
+    qn2dContour<T> lines;
+    const auto end = source.GetLinesEnd();
+    for (auto it = source.GetLinesBegin(); it != end; ++it)
+    {
+        misc::qnAutoPointer<qn2dLine<T>> line(new qn2dLine<T>(*it));
+        G::MoveLineToTheRight(*line, distance);
+        lines.AddGeometry(line);
+    }
+    return lines;
+}
+
+template <typename T, typename G>
+void qn2dPolygonOffseter<T, G>::AddCornerArcs(qn2dContour<T>& offsetLines, const qn2dPolyLine<T>& source,
+                                              T distance)
+{
+    const std::vector<qnTPoint2d<T>>& points = source.GetPoints();
+    if (points.size() < 3)
+        return;
+    const std::size_t segments = points.size() - 1;
+    const bool closed = source.IsClosed();
+    auto line = offsetLines.begin();
+    for (std::size_t k = 0; k < segments; ++k, ++line)
+    {
+        const bool closing = (k + 1 == segments);
+        if (closing && !closed)
+            break;
+        const qnTPoint2d<T>& corner = points[k + 1];
+        const qnTPoint2d<T> incoming = corner - points[k];
+        const qnTPoint2d<T> outgoing = closing ? points[1] - points[0] : points[k + 2] - corner;
+        const T turn = T(360) - static_cast<T>(ClockwiseAngleDegrees(incoming, outgoing));
+        if (!(turn < T(kMaxArcTurn) && turn * T(kPi) / T(180) * distance > T(kZeroDistance)))
+            continue;
+        const typename G::ArcPointer arc = G::MakeCornerArc(corner, incoming, outgoing, distance);
+        if (arc.IsNull())
+            continue;
+        if (closing)
+        {
+            offsetLines.AddGeometry(arc);
+            break;
+        }
+        line = offsetLines.InsertGeometry(std::next(line), arc);
+    }
+}
+
+template <typename T, typename G>
+typename qn2dPolygonOffseter<T, G>::ContourPointer
+qn2dPolygonOffseter<T, G>::CopyPolyLineSegments(const std::vector<qn2dPolyLine<T>>& polyLines)
+{
+    ContourPointer contour(new qn2dContour<T>());
+    for (const qn2dPolyLine<T>& polyLine : polyLines)
+    {
+        const auto end = polyLine.GetLinesEnd();
+        for (auto it = polyLine.GetLinesBegin(); it != end; ++it)
+            contour->AddGeometry(misc::qnAutoPointer<qn2dGeometry<T>>(new qn2dLine<T>(*it)));
+    }
+    return contour;
+}
+
+template <typename T, typename G>
+typename qn2dPolygonOffseter<T, G>::ContourPointer
+qn2dPolygonOffseter<T, G>::CopyAndOrientResult(const qn2dContour<T>& trimmed) const
+{
+    ContourPointer result(new qn2dContour<T>(trimmed));
+    if (m_outward == 0 && result->GetLength() > T(kZeroDistance))
+        result->Reverse();
+    return result;
+}
+
+template class qnOffsetGenerator<double>;
+template class qn2dPolygonOffseter<double, qnOffsetGenerator<double>>;
+} // namespace cadcam

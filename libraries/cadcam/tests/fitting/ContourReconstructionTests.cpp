@@ -1,0 +1,268 @@
+#include <testsupport/GeometryTestSupport.h>
+
+#include <cadcam/qnContourJoints.h>
+#include <cadcam/qnContourReconstructor.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace geometry_test;
+using cadcam::qn2dArc;
+using cadcam::qn2dContour;
+using cadcam::qn2dGeometry;
+using cadcam::qn2dLine;
+using cadcam::qnTPoint2d;
+using Geometry = misc::qnAutoPointer<qn2dGeometry<double>>;
+using Pt = qnTPoint2d<double>;
+
+Geometry Line(double x0, double y0, double x1, double y1)
+{
+    return MakeLine<double>(x0, y0, x1, y1);
+}
+
+Geometry Arc(double cx, double cy, double r, double start, double sweep)
+{
+    return Geometry(new qn2dArc<double>(Pt(cx, cy), r, start, sweep));
+}
+
+qn2dContour<double> ContourOf(const std::vector<Geometry>& members)
+{
+    qn2dContour<double> contour;
+    for (const Geometry& g : members)
+        contour.AddGeometry(g);
+    return contour;
+}
+
+void ExpectPoint(const Pt& actual, double x, double y, double tolerance = 1e-12)
+{
+    EXPECT_NEAR(actual.x, x, tolerance);
+    EXPECT_NEAR(actual.y, y, tolerance);
+}
+
+TEST(ContourReconstruction, ShuffledAndPartlyReversedLoopComesBackAsOneClosedContour)
+{
+    // A loop (0,0) -> (4,0) -> (4,4) -> arc over the top -> (0,4) -> (0,0), shuffled and partly reversed.
+    const Geometry bottomReversed = Line(4, 0, 0, 0);
+    const Geometry right = Line(4, 0, 4, 4);
+    const Geometry top = Arc(2, 4, 2, 0, 180);
+    top->Reverse();
+    const Geometry left = Line(0, 4, 0, 0);
+    const qn2dContour<double> loose = ContourOf({top, left, bottomReversed, right});
+
+    const std::vector<qn2dContour<double>> result = cadcam::ReconstructContours(loose, 1e-9);
+    ASSERT_EQ(result.size(), 1u);
+    const qn2dContour<double>& loop = result[0];
+    ASSERT_EQ(loop.size(), 4u);
+    EXPECT_TRUE(loop.IsContinuous(0.0));
+    EXPECT_TRUE(loop.IsClosed());
+    // The chain starts at the free start point of smallest x, then y: the reversed arc at (0, 4).
+    EXPECT_EQ(loop.begin()->Get(), top.Get());
+    ExpectPoint(loop.GetStartPoint(), 0, 4);
+    // The geometries are shared: entering `right` through its end reversed it in the source too.
+    ExpectPoint(right->GetStartPoint(), 4, 4);
+    ExpectPoint(right->GetEndPoint(), 4, 0);
+    EXPECT_NEAR(loop.GetLength(), 12 + 2 * M_PI, 1e-9);
+}
+
+TEST(ContourReconstruction, OpenChainStartsAtTheFarEndOfTheBackwardPart)
+{
+    const Geometry a = Line(1, 0, 2, 0);
+    const Geometry b = Line(2, 0, 3, 0);
+    const Geometry cReversed = Line(1, 0, 0, 0);
+    const std::vector<qn2dContour<double>> result = cadcam::ReconstructContours(ContourOf({a, b, cReversed}), 1e-9);
+    ASSERT_EQ(result.size(), 1u);
+    const qn2dContour<double>& chain = result[0];
+    ASSERT_EQ(chain.size(), 3u);
+    auto it = chain.begin();
+    EXPECT_EQ((it++)->Get(), cReversed.Get());
+    EXPECT_EQ((it++)->Get(), a.Get());
+    EXPECT_EQ((it++)->Get(), b.Get());
+    ExpectPoint(chain.GetStartPoint(), 0, 0);
+    ExpectPoint(chain.GetEndPoint(), 3, 0);
+    EXPECT_TRUE(chain.IsContinuous(0.0));
+}
+
+TEST(ContourReconstruction, GapsWithinTheToleranceAreBridgedOthersStartNewChains)
+{
+    // Two chains with small gaps, and one line touching nothing.
+    const qn2dContour<double> loose =
+        ContourOf({Line(10, 0, 11, 0), Line(0, 0, 1, 0), Line(1.005, 0, 2, 0), Line(11.004, 0, 12, 1),
+                   Line(5, 5, 6, 6)});
+    const std::vector<qn2dContour<double>> result = cadcam::ReconstructContours(loose, 0.01);
+    ASSERT_EQ(result.size(), 3u);
+    // Chains are started from the smallest x upwards.
+    ExpectPoint(result[0].GetStartPoint(), 0, 0);
+    EXPECT_EQ(result[0].size(), 2u);
+    ExpectPoint(result[1].GetStartPoint(), 5, 5);
+    EXPECT_EQ(result[1].size(), 1u);
+    ExpectPoint(result[2].GetStartPoint(), 10, 0);
+    EXPECT_EQ(result[2].size(), 2u);
+    EXPECT_TRUE(cadcam::ReconstructContours(qn2dContour<double>(), 0.01).empty());
+}
+
+TEST(ContourReconstruction, NearestFreeEndPointWinsAndUsedGeometriesAreSkipped)
+{
+    cadcam::ContourReconstructor reconstructor;
+    reconstructor.Init(ContourOf({Line(0, 0, 1, 0), Line(1.004, 0, 2, 0), Line(1.002, 0.001, 3, 3)}), 0.01);
+    const auto& records = reconstructor.GetRecords();
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(records.begin(), records.end()));
+
+    const std::uint64_t nearest = reconstructor.FindNearestFreeEndPoint(Pt(1, 0));
+    ASSERT_NE(nearest, cadcam::ContourReconstructor::kNoRecord);
+    EXPECT_EQ(records[nearest].geometryIndex, 0u); // its own end point, at distance 0
+    EXPECT_TRUE(records[nearest].isEnd);
+
+    qn2dContour<double> chain;
+    reconstructor.TakeGeometry(chain, nearest);
+    // Geometry 0 is used now; of the other two the one 0.002236 away beats the one 0.004 away.
+    const std::uint64_t next = reconstructor.FindNearestFreeEndPoint(Pt(1, 0));
+    ASSERT_NE(next, cadcam::ContourReconstructor::kNoRecord);
+    EXPECT_EQ(records[next].geometryIndex, 2u);
+    EXPECT_EQ(reconstructor.FindNearestFreeEndPoint(Pt(7, 7)), cadcam::ContourReconstructor::kNoRecord);
+}
+
+TEST(ContourReconstruction, RebuildLineAndArcWithNewEnds)
+{
+    cadcam::ReconstructWithStartPoints<double> lineRebuild(Pt(0, 0.1), Pt(2, 0.1));
+    Line(0, 0, 2, 0)->AcceptVisitor(lineRebuild);
+    ExpectPoint(lineRebuild.GetResult()->GetStartPoint(), 0, 0.1, 0);
+    ExpectPoint(lineRebuild.GetResult()->GetEndPoint(), 2, 0.1, 0);
+
+    // The upper half circle of radius 1, rebuilt through its old middle (0, 1).
+    cadcam::ReconstructWithStartPoints<double> arcRebuild(Pt(1.01, 0), Pt(-0.99, 0));
+    Arc(0, 0, 1, 0, 180)->AcceptVisitor(arcRebuild);
+    const auto* arc = dynamic_cast<const qn2dArc<double>*>(arcRebuild.GetResult().Get());
+    ASSERT_NE(arc, nullptr);
+    ExpectPoint(arc->GetStartPoint(), 1.01, 0, 1e-9);
+    ExpectPoint(arc->GetEndPoint(), -0.99, 0, 1e-9);
+    EXPECT_GT(arc->GetSweepAngle(), 0.0);
+    // The circle through (1.01, 0), (0, 1), (-0.99, 0).
+    ExpectPoint(arc->GetCenter(), 0.01, 0.00005, 1e-9);
+
+    // A flat arc (chord equal to its length) becomes a line.
+    cadcam::ReconstructWithStartPoints<double> flatRebuild(Pt(5, 0), Pt(6, 0));
+    Arc(0, 0, 1, 10, 1e-5)->AcceptVisitor(flatRebuild);
+    EXPECT_NE(dynamic_cast<const qn2dLine<double>*>(flatRebuild.GetResult().Get()), nullptr);
+}
+
+TEST(ContourReconstruction, RebuildArcWithEqualEndsGivesTheFullCircleThroughTheOldMiddle)
+{
+    cadcam::ReconstructWithStartPoints<double> rebuild(Pt(3, 0), Pt(3, 0));
+    // Quarter arc from (1, 0) to (0, 1): middle at 45 degrees.
+    Arc(0, 0, 1, 0, 90)->AcceptVisitor(rebuild);
+    const auto* circle = dynamic_cast<const qn2dArc<double>*>(rebuild.GetResult().Get());
+    ASSERT_NE(circle, nullptr);
+    const Pt middle(std::sqrt(0.5), std::sqrt(0.5));
+    const Pt centre = (middle + Pt(3, 0)) * 0.5;
+    ExpectPoint(circle->GetCenter(), centre.x, centre.y);
+    EXPECT_NEAR(circle->GetRadius(), (centre - Pt(3, 0)).GetLength(), 1e-12);
+    EXPECT_EQ(circle->GetSweepAngle(), 360.0);
+    EXPECT_EQ(circle->GetStartPoint(), Pt(3, 0));
+    EXPECT_EQ(circle->GetEndPoint(), Pt(3, 0));
+}
+
+TEST(ContourReconstruction, RebuildRefusesOtherKinds)
+{
+    cadcam::ReconstructWithStartPoints<double> rebuild(Pt(0, 0), Pt(1, 0));
+    const cadcam::qn2dPoint<double> point(Pt(0, 0));
+    cadcam::qn2dPolyLine<double> polyLine;
+    polyLine.AddPoint(Pt(0, 0));
+    polyLine.AddPoint(Pt(1, 0));
+    const qn2dContour<double> contour = ContourOf({Line(0, 0, 1, 0)});
+    ExpectNotImplemented([&] { point.AcceptVisitor(rebuild); });
+    ExpectNotImplemented([&] { polyLine.AcceptVisitor(rebuild); });
+    ExpectNotImplemented([&] { contour.AcceptVisitor(rebuild); });
+}
+
+TEST(ContourJoints, ClosedTriangleJointsMoveToTheGapMidpoints)
+{
+    const qn2dContour<double> triangle = ContourOf({Line(0, 0, 1, 0), Line(1, 0.001, 1, 1), Line(1.001, 1, 0, 0)});
+    const qn2dContour<double> result = cadcam::ReconnectContourJoints(triangle, 0.01);
+    ASSERT_EQ(result.size(), 3u);
+    std::vector<Geometry> members(result.begin(), result.end());
+    ExpectPoint(members[0]->GetStartPoint(), 0, 0);
+    ExpectPoint(members[0]->GetEndPoint(), 1, 0.0005);
+    ExpectPoint(members[1]->GetStartPoint(), 1, 0.0005);
+    ExpectPoint(members[1]->GetEndPoint(), 1.0005, 1);
+    ExpectPoint(members[2]->GetStartPoint(), 1.0005, 1);
+    ExpectPoint(members[2]->GetEndPoint(), 0, 0);
+    EXPECT_TRUE(result.IsClosed());
+}
+
+TEST(ContourJoints, OpenContourKeepsItsOuterEnds)
+{
+    const qn2dContour<double> open = ContourOf({Line(0, 0, 1, 0), Line(1, 0.001, 1, 1), Line(1.001, 1, 0.5, 0.5)});
+    const qn2dContour<double> result = cadcam::ReconnectContourJoints(open, 0.01);
+    ASSERT_EQ(result.size(), 3u);
+    ExpectPoint(result.GetStartPoint(), 0, 0);
+    ExpectPoint(result.GetEndPoint(), 0.5, 0.5);
+    EXPECT_TRUE(result.IsContinuous(1e-15));
+    EXPECT_TRUE(cadcam::ReconnectContourJoints(qn2dContour<double>(), 0.01).empty());
+}
+
+TEST(ContourJoints, SingleFullCircleKeepsItsCircle)
+{
+    const qn2dContour<double> circle = ContourOf({Arc(0, 0, 1, 0, 360)});
+    const qn2dContour<double> result = cadcam::ReconnectContourJoints(circle, 0.01);
+    ASSERT_EQ(result.size(), 1u);
+    const auto* arc = dynamic_cast<const qn2dArc<double>*>(result.begin()->Get());
+    ASSERT_NE(arc, nullptr);
+    ExpectPoint(arc->GetCenter(), 0, 0, 1e-12);
+    EXPECT_NEAR(arc->GetRadius(), 1.0, 1e-12);
+    EXPECT_EQ(arc->GetSweepAngle(), 360.0);
+}
+
+TEST(ContourJoints, SnapAndFilterDropsContoursNotLongerThanTheTolerance)
+{
+    const std::vector<qn2dContour<double>> contours = {ContourOf({Line(0, 0, 0.01, 0)}),
+                                                       ContourOf({Line(0, 0, 1, 0), Line(1, 0.001, 1, 1)}),
+                                                       ContourOf({Line(2, 2, 2, 2)})};
+    const std::vector<qn2dContour<double>> kept = cadcam::SnapAndFilterContours(contours, 0.01);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].size(), 2u);
+    EXPECT_TRUE(kept[0].IsContinuous(0.0));
+
+    // Reconstruction and closing in one step: a loop with tiny gaps comes back exactly closed.
+    const qn2dContour<double> loose =
+        ContourOf({Line(1, 0.001, 1, 1), Line(0, 0, 1, 0), Line(1.001, 1, 0, 0.0005)});
+    const std::vector<qn2dContour<double>> closed = cadcam::ReconstructAndCloseContours(loose, 0.01);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_TRUE(closed[0].IsClosed());
+}
+
+TEST(ContourJoints, PolygonizeLargePartsReversesThePartOrder)
+{
+    const qn2dContour<double> twoParts =
+        ContourOf({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(10, 0, 11, 0), Line(11, 0, 11, 1)});
+    qn2dContour<double> output;
+    EXPECT_EQ(cadcam::PolygonizeLargeParts(twoParts, output, 0.01, 0.001), 2u);
+    std::vector<Geometry> polyLines(output.begin(), output.end());
+    ExpectPoint(polyLines[0]->GetStartPoint(), 10, 0);
+    ExpectPoint(polyLines[1]->GetStartPoint(), 0, 0);
+    ExpectCadcamCode([&] { cadcam::ConnectContoursToPolyLine(twoParts, 0.01, 0.001); }, 2179);
+}
+
+TEST(ContourJoints, ConnectContoursToPolyLineGivesTheOneClosedPolyLine)
+{
+    const qn2dContour<double> square =
+        ContourOf({Line(1, 0, 1, 1.0001), Line(0, 0, 1, 0), Line(0, 1, 0, 0), Line(1, 1, 0, 1)});
+    const Geometry result = cadcam::ConnectContoursToPolyLine(square, 0.01, 0.001);
+    const auto* polyLine = dynamic_cast<const cadcam::qn2dPolyLine<double>*>(result.Get());
+    ASSERT_NE(polyLine, nullptr);
+    EXPECT_EQ(polyLine->size(), 5u);
+    EXPECT_TRUE(polyLine->IsClosed());
+    EXPECT_NEAR(std::fabs(polyLine->GetSignedArea()), 1.0, 1e-3);
+}
+
+TEST(ContourJoints, PartWhoseDiagonalIsExactlyTheLimitIsNotPolygonised)
+{
+    const double b = 0.5;
+    const double limit = b + 1e-12;
+    qn2dContour<double> output;
+    EXPECT_EQ(cadcam::PolygonizeLargeParts(ContourOf({Line(0, 0, limit, 0)}), output, 0.01, b), 0u);
+    EXPECT_EQ(cadcam::PolygonizeLargeParts(ContourOf({Line(0, 0, 2 * limit, 0)}), output, 0.01, b), 1u);
+}
+} // namespace

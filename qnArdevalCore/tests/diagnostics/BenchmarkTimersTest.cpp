@@ -1,0 +1,188 @@
+#include "SettingsTestSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+using Ardeval::AddProfileSample;
+using Ardeval::ClearProfileTable;
+using Ardeval::GetProfileEntry;
+using Ardeval::PrintProfileReport;
+using Ardeval::qnvDurationLogger;
+using Ardeval::qnvProfileTimer;
+using settingstest::CountingHandler;
+using settingstest::DebugCapture;
+using settingstest::SettingsTest;
+
+namespace
+{
+// Standard output while it lives.
+class CoutCapture
+{
+public:
+    CoutCapture() : m_previous(std::cout.rdbuf(m_text.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(m_previous); }
+    std::string Text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+    std::streambuf* m_previous;
+};
+
+class TimerTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        ClearProfileTable();
+    }
+    void TearDown() override
+    {
+        ClearProfileTable();
+        SettingsTest::TearDown();
+    }
+    void UseSettings(const std::string& ini)
+    {
+        WriteIni("[DebugEngine]\n" + ini);
+        Register(&m_handler);
+    }
+    CountingHandler m_handler;
+};
+} // namespace
+
+TEST_F(TimerTest, ProfileScopesOfOneNameAddUp)
+{
+    {
+        qnvProfileTimer t("Triangulate");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    {
+        qnvProfileTimer t("Triangulate");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    {
+        qnvProfileTimer off("Triangulate", false);
+        qnvProfileTimer other("triangulate");
+    }
+    const Ardeval::ProfileEntry entry = GetProfileEntry("Triangulate");
+    EXPECT_EQ(2, entry.Calls);
+    EXPECT_GE(entry.Seconds, 0.029);
+    EXPECT_LT(entry.Seconds, 5.0);
+    EXPECT_EQ(1, GetProfileEntry("triangulate").Calls);
+}
+
+TEST_F(TimerTest, ScopeLeftByAnExceptionIsCounted)
+{
+    try
+    {
+        qnvProfileTimer t("3xMT subtract");
+        throw std::runtime_error("left early");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    EXPECT_EQ(1, GetProfileEntry("3xMT subtract").Calls);
+}
+
+TEST_F(TimerTest, ParallelScopesLoseNoCall)
+{
+#pragma omp parallel for num_threads(4)
+    for (int i = 0; i < 2000; ++i)
+    {
+        qnvProfileTimer t(i % 2 == 0 ? "nailPointLinking" : "5xMT");
+    }
+    EXPECT_EQ(1000, GetProfileEntry("nailPointLinking").Calls);
+    EXPECT_EQ(1000, GetProfileEntry("5xMT").Calls);
+}
+
+TEST_F(TimerTest, ReportPrintsConsoleLinesAndEmptiesWithClear)
+{
+    UseSettings("ProfilingOnConsole=1\nShowDebugMessages=1\n");
+    AddProfileSample("Ardeval::qnvEngine::Render", 0.125);
+    AddProfileSample("Ardeval::qnvEngine::Render", 0.0625);
+    AddProfileSample("Ardeval::qnvEngine::Render", 0.0625);
+    AddProfileSample("3xMT Decompose", 1.5);
+    DebugCapture log;
+    std::string console;
+    {
+        CoutCapture out;
+        PrintProfileReport();
+        console = out.Text();
+    }
+    EXPECT_NE(std::string::npos, console.find("PROFILE_T_Render: 0.25 s\nPROFILE_N_Render: 3\n"));
+    EXPECT_NE(std::string::npos, console.find("PROFILE_T_3xMT Decompose: 1.5 s\nPROFILE_N_3xMT Decompose: 1\n"));
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("):\t Profile:\n"));
+    EXPECT_NE(std::string::npos, text.find("\n     0.25 s, 3 Calls     Ardeval::qnvEngine::Render\n"));
+    EXPECT_NE(std::string::npos, text.find("\n     1.5 s, 1 Calls     3xMT Decompose\n"));
+
+    ClearProfileTable();
+    log.Clear();
+    {
+        CoutCapture out;
+        PrintProfileReport();
+        EXPECT_EQ("", out.Text());
+    }
+    // An empty table still logs its heading alone.
+    EXPECT_TRUE(std::regex_match(log.Text(), std::regex("VELMOR: [^\n]*\\):\t Profile:\n\n")))
+        << log.Text();
+}
+
+TEST_F(TimerTest, ReportIsSilentWithoutTheSettings)
+{
+    AddProfileSample("Ardeval::qnvEngine::Draw", 1.0);
+    DebugCapture log;
+    CoutCapture out;
+    PrintProfileReport();
+    EXPECT_EQ("", out.Text());
+    EXPECT_EQ("", log.Text());
+    EXPECT_EQ(1, GetProfileEntry("Ardeval::qnvEngine::Draw").Calls);
+}
+
+struct DurationCase
+{
+    const char* ini;
+    bool logged;
+};
+
+class DurationLoggerTest : public TimerTest, public ::testing::WithParamInterface<DurationCase>
+{
+};
+
+TEST_P(DurationLoggerTest, WritesOnlyWithLogDurationsAndShowDebugMessages)
+{
+    UseSettings(GetParam().ini);
+    DebugCapture log;
+    {
+        qnvDurationLogger d("Ardeval::qnvEngine::Draw");
+        qnvDurationLogger off("Ardeval::qnvEngine::Render", false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string text = log.Text();
+    if (GetParam().logged)
+    {
+        EXPECT_TRUE(std::regex_match(
+            text, std::regex("VELMOR: qnvBenchmarkTimers\\.cpp \\([0-9]+\\):\t spent    0\\.[0-9]{3} s in "
+                             "Ardeval::qnvEngine::Draw\n")))
+            << text;
+    }
+    else
+    {
+        EXPECT_EQ("", text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DurationLoggerTest,
+                         ::testing::Values(DurationCase{"LogDurations=1\nShowDebugMessages=1\n", true},
+                                           DurationCase{"LogDurations=0\nShowDebugMessages=1\n", false},
+                                           DurationCase{"LogDurations=1\nShowDebugMessages=0\n", false}));
