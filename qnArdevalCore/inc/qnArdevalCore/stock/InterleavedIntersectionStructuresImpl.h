@@ -12,7 +12,11 @@ InterleavedIntersectionStructures<S, O>::InterleavedIntersectionStructures(O* ow
 {
 }
 
-template <typename S, typename O> InterleavedIntersectionStructures<S, O>::~InterleavedIntersectionStructures() = default;
+template <typename S, typename O> InterleavedIntersectionStructures<S, O>::~InterleavedIntersectionStructures()
+{
+    m_single.reset();
+    m_divisions.clear();
+}
 
 template <typename S, typename O>
 S& InterleavedIntersectionStructures<S, O>::Get(const FieldInterleaving& interleaving) const
