@@ -55,8 +55,14 @@ public:
     {
         return true;
     }
-    bool IsOrientedBoxEmpty(const Ardeval::qnvBox3&, const Ardeval::FieldInterleaving&) override { return true; }
-    bool IsBoxEmpty(const Ardeval::qnvAlignedBox3&, const Ardeval::FieldInterleaving&) override { return true; }
+    bool IsOrientedBoxEmpty(const Ardeval::qnvBox3&, const Ardeval::FieldInterleaving&) override
+    {
+        return true;
+    }
+    bool IsBoxEmpty(const Ardeval::qnvAlignedBox3&, const Ardeval::FieldInterleaving&) override
+    {
+        return true;
+    }
     Ardeval::qnvAlignedBox3 GetMaterialBox(const Ardeval::qnvAlignedBox3&, const Ardeval::qnvBox3&,
                                            const Ardeval::FieldInterleaving&) override
     {

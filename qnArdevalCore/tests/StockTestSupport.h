@@ -4,6 +4,10 @@
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
+#include <cadcam/qnBoundingBox.h>
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -33,8 +37,8 @@ class RecordingNailCallback : public Ardeval::qnvAbstractNailCallback
 {
 public:
     void OnNail(std::int32_t nailA, std::int32_t nailB, float from1, float to1,
-                const Ardeval::qnvVertexData* fromData1, const Ardeval::qnvVertexData* toData1, std::int32_t kind1,
-                float from2, float to2, const Ardeval::qnvVertexData* fromData2,
+                const Ardeval::qnvVertexData* fromData1, const Ardeval::qnvVertexData* toData1,
+                std::int32_t kind1, float from2, float to2, const Ardeval::qnvVertexData* fromData2,
                 const Ardeval::qnvVertexData* toData2, std::int32_t kind2) override
     {
         reports.push_back({nailA, nailB, Group(from1, to1, fromData1, toData1, kind1),
@@ -47,8 +51,8 @@ public:
     std::vector<NailReport> reports;
 
 private:
-    static ReportGroup Group(float from, float to, const Ardeval::qnvVertexData* a, const Ardeval::qnvVertexData* b,
-                             std::int32_t kind)
+    static ReportGroup Group(float from, float to, const Ardeval::qnvVertexData* a,
+                             const Ardeval::qnvVertexData* b, std::int32_t kind)
     {
         return {from,
                 to,
@@ -78,6 +82,18 @@ inline Ardeval::qnvSurfaceElementList Nail(std::initializer_list<float> heights)
     for (float h : heights)
         nail.emplace_back(h, Data(k++ % 2 == 0 ? -1.0f : 1.0f));
     return nail;
+}
+
+// The box's corners within the tolerance of lo and hi.
+inline void ExpectBoxNear(const cadcam::qn3dBoundingBox<float>& box, const cadcam::qnTPoint3d<float>& lo,
+                          const cadcam::qnTPoint3d<float>& hi, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(lo.x, box.min.x, tolerance);
+    EXPECT_NEAR(lo.y, box.min.y, tolerance);
+    EXPECT_NEAR(lo.z, box.min.z, tolerance);
+    EXPECT_NEAR(hi.x, box.max.x, tolerance);
+    EXPECT_NEAR(hi.y, box.max.y, tolerance);
+    EXPECT_NEAR(hi.z, box.max.z, tolerance);
 }
 
 inline std::vector<float> Heights(const Ardeval::qnvSurfaceElementList& nail)

@@ -18,7 +18,8 @@ constexpr float kSlerpThreshold = 0.98481f;
 
 bool SameAxis(const Point& a, const Point& b)
 {
-    return std::fabs(a.x - b.x) < kParallel && std::fabs(a.y - b.y) < kParallel && std::fabs(a.z - b.z) < kParallel;
+    return std::fabs(a.x - b.x) < kParallel && std::fabs(a.y - b.y) < kParallel &&
+           std::fabs(a.z - b.z) < kParallel;
 }
 
 Point ComponentMin(const Point& a, const Point& b)
@@ -37,7 +38,8 @@ Point ComponentMax(const Point& a, const Point& b)
 // small one r times its root, so that a barely tilted disc is still covered.
 Point DiscExtents(float sx, float sy, float sz, float r, bool inclusive)
 {
-    const auto small = [&](float s) { return inclusive ? std::fabs(s) <= kParallel : std::fabs(s) < kParallel; };
+    const auto small = [&](float s)
+    { return inclusive ? std::fabs(s) <= kParallel : std::fabs(s) < kParallel; };
     if (small(sz))
         return Point(r, r, r * std::sqrt(std::fabs(sz)));
     if (small(sy))
@@ -75,7 +77,7 @@ Point Perpendicular(const Point& u)
 {
     Point p = std::fabs(u.x) <= std::fabs(u.y) && std::fabs(u.x) <= std::fabs(u.z) ? Point(0.0f, -u.z, u.y)
               : std::fabs(u.y) <= std::fabs(u.z)                                   ? Point(-u.z, 0.0f, u.x)
-                                                                                    : Point(-u.y, u.x, 0.0f);
+                                                                                   : Point(-u.y, u.x, 0.0f);
     return p * (1.0f / p.GetLength());
 }
 
@@ -137,8 +139,8 @@ Box ComputeCylinderSweep(const Point& startPosition, const Point& endPosition, c
     if (!SameAxis(startAxis, endAxis))
         return ComputeCylinderSwing(startPosition, endPosition, startAxis, endAxis, radius, length);
     const Point up(0.0f, 0.0f, 1.0f);
-    return ComputeCylinderTranslation(startPosition, endPosition, SameAxis(startAxis, up) ? up : startAxis, radius,
-                                      length);
+    return ComputeCylinderTranslation(startPosition, endPosition, SameAxis(startAxis, up) ? up : startAxis,
+                                      radius, length);
 }
 
 Box ComputeCylinderTranslation(const Point& startPosition, const Point& endPosition, const Point& axis,
@@ -169,7 +171,8 @@ Box ComputeCylinderSwing(const Point& startPosition, const Point& endPosition, c
 {
     const Point m = (startAxis + endAxis) * 0.5f;
     const float mLength = m.GetLength();
-    const Point n = (m.x == 0.0f && m.y == 0.0f && m.z == 0.0f) ? Point(0.0f, 0.0f, 0.0f) : m * (1.0f / mLength);
+    const Point n =
+        (m.x == 0.0f && m.y == 0.0f && m.z == 0.0f) ? Point(0.0f, 0.0f, 0.0f) : m * (1.0f / mLength);
     // The tip's arc bulges beyond its chord by the sagitta.
     const float sagitta = (1.0f - mLength) * length;
     const Point t0 = startPosition + startAxis * length;
@@ -187,15 +190,18 @@ Box ComputeCylinderSwing(const Point& startPosition, const Point& endPosition, c
     const auto opposite = [](float u, float v) { return (u > 0.0f && v < 0.0f) || (u < 0.0f && v > 0.0f); };
     const Point& a0 = startAxis;
     const Point& a1 = endAxis;
-    const float sx = opposite(a0.x, a1.x) ? 1.0f : std::max(a0.y * a0.y + a0.z * a0.z, a1.y * a1.y + a1.z * a1.z);
-    const float sy = opposite(a0.y, a1.y) ? 1.0f : std::max(a0.x * a0.x + a0.z * a0.z, a1.x * a1.x + a1.z * a1.z);
-    const float sz = opposite(a0.z, a1.z) ? 1.0f : std::max(a0.x * a0.x + a0.y * a0.y, a1.x * a1.x + a1.y * a1.y);
+    const float sx =
+        opposite(a0.x, a1.x) ? 1.0f : std::max(a0.y * a0.y + a0.z * a0.z, a1.y * a1.y + a1.z * a1.z);
+    const float sy =
+        opposite(a0.y, a1.y) ? 1.0f : std::max(a0.x * a0.x + a0.z * a0.z, a1.x * a1.x + a1.z * a1.z);
+    const float sz =
+        opposite(a0.z, a1.z) ? 1.0f : std::max(a0.x * a0.x + a0.y * a0.y, a1.x * a1.x + a1.y * a1.y);
     const Point o = DiscExtents(sx, sy, sz, radius, true);
     return BoxOf(b.min - o, b.max + o);
 }
 
-qnvBox3 ComputeOrientedCylinderSweep(const Point& startPosition, const Point& endPosition, const Point& startAxis,
-                                     const Point& endAxis, float radius, float length)
+qnvBox3 ComputeOrientedCylinderSweep(const Point& startPosition, const Point& endPosition,
+                                     const Point& startAxis, const Point& endAxis, float radius, float length)
 {
     const float half = length * 0.5f;
     Point u = (endPosition + endAxis * half) - (startPosition + startAxis * half);
@@ -239,16 +245,19 @@ Box ComputeLocalBoxBetweenFrames(const Frame& start, const Frame& end, const Box
     Point corners[8];
     Corners(localBox, corners);
     Box box = TransformedCornerBox(corners, start.orientation, start.position, end.orientation, end.position);
-    const float grow = (1.0f - HalfTurnCosine(start.orientation, end.orientation)) * LargestCornerDistance(corners);
+    const float grow =
+        (1.0f - HalfTurnCosine(start.orientation, end.orientation)) * LargestCornerDistance(corners);
     box.min -= Point(grow, grow, grow);
     box.max += Point(grow, grow, grow);
     return box;
 }
 
-Box ComputeProfileBoxBetweenFrames(const Frame& start, const Frame& end, const cadcam::qn2dBoundingBox<float>& profile)
+Box ComputeProfileBoxBetweenFrames(const Frame& start, const Frame& end,
+                                   const cadcam::qn2dBoundingBox<float>& profile)
 {
-    const Point points[4] = {Point(profile.min.x, 0.0f, profile.min.y), Point(profile.min.x, 0.0f, profile.max.y),
-                             Point(profile.max.x, 0.0f, profile.min.y), Point(profile.max.x, 0.0f, profile.max.y)};
+    const Point points[4] = {
+        Point(profile.min.x, 0.0f, profile.min.y), Point(profile.min.x, 0.0f, profile.max.y),
+        Point(profile.max.x, 0.0f, profile.min.y), Point(profile.max.x, 0.0f, profile.max.y)};
     Box box;
     for (const Point& p : points)
     {
@@ -258,7 +267,8 @@ Box ComputeProfileBoxBetweenFrames(const Frame& start, const Frame& end, const c
     return box;
 }
 
-OrientedBoxAxesFirst ComputeOrientedLocalBoxBetweenFrames(const Frame& start, const Frame& end, const Box& localBox)
+OrientedBoxAxesFirst ComputeOrientedLocalBoxBetweenFrames(const Frame& start, const Frame& end,
+                                                          const Box& localBox)
 {
     using Q = MATH::Quaternion<float>;
     if (!localBox.IsInitialized())
@@ -270,7 +280,8 @@ OrientedBoxAxesFirst ComputeOrientedLocalBoxBetweenFrames(const Frame& start, co
     Point corners[8];
     Corners(localBox, corners);
     Box box = TransformedCornerBox(corners, r0, Rotate(back, start.position), r1, Rotate(back, end.position));
-    const float grow = (1.0f - HalfTurnCosine(start.orientation, end.orientation)) * LargestCornerDistance(corners);
+    const float grow =
+        (1.0f - HalfTurnCosine(start.orientation, end.orientation)) * LargestCornerDistance(corners);
     box.min -= Point(grow, grow, grow);
     box.max += Point(grow, grow, grow);
     return OrientedFromLocal(halfway, box);
@@ -284,7 +295,8 @@ OrientedBoxAxesFirst ComputeOrientedLocalBoxAtFrame(const Frame& frame, const Bo
     return OrientedFromLocal(frame.orientation, BoxOf(localBox.min + shift, localBox.max + shift));
 }
 
-Box ComputeInflatedBoxOfFourPoints(float r, const Point& p0, const Point& p1, const Point& p2, const Point& p3)
+Box ComputeInflatedBoxOfFourPoints(float r, const Point& p0, const Point& p1, const Point& p2,
+                                   const Point& p3)
 {
     const Point lo = ComponentMin(ComponentMin(p0, p1), ComponentMin(p2, p3));
     const Point hi = ComponentMax(ComponentMax(p0, p1), ComponentMax(p2, p3));

@@ -46,7 +46,8 @@ misc::qnAutoPointer<qnvInitStockGeometry> qnvInitStockCube::Clone() const
     return Share(new qnvInitStockCube(m_first, m_second));
 }
 
-qnvInitStockCylinder::qnvInitStockCylinder(float radius, float height, const Point& axis, const Point& basePoint)
+qnvInitStockCylinder::qnvInitStockCylinder(float radius, float height, const Point& axis,
+                                           const Point& basePoint)
     : m_radius(radius), m_height(height), m_axis(axis), m_basePoint(basePoint)
 {
     const float squared = axis.x * axis.x + axis.y * axis.y + axis.z * axis.z;
@@ -56,7 +57,8 @@ qnvInitStockCylinder::qnvInitStockCylinder(float radius, float height, const Poi
         throw misc::qnException(0, L"Cannot define cylinder-stock with invalid axis!");
     const float length = static_cast<float>(std::sqrt(static_cast<double>(squared)));
     m_axis = Point(axis.x / length, axis.y / length, axis.z / length);
-    SetBoundingBox(qnSweepBBox::ComputeCylinderTranslation(m_basePoint, m_basePoint, m_axis, m_radius, m_height));
+    SetBoundingBox(
+        qnSweepBBox::ComputeCylinderTranslation(m_basePoint, m_basePoint, m_axis, m_radius, m_height));
 }
 
 void qnvInitStockCylinder::Accept(qnvInitStockGeometryVisitor& visitor) const
@@ -86,7 +88,8 @@ misc::qnAutoPointer<qnvInitStockGeometry> qnvInitStockMesh::Clone() const
     return Share(new qnvInitStockMesh(m_mesh));
 }
 
-qnvInitStockOffsettedMesh::qnvInitStockOffsettedMesh(const misc::qnAutoPointer<cadcam::qnTFractedMesh<float>>& mesh)
+qnvInitStockOffsettedMesh::qnvInitStockOffsettedMesh(
+    const misc::qnAutoPointer<cadcam::qnTFractedMesh<float>>& mesh)
     : m_mesh(mesh)
 {
     if (m_mesh.IsNull())
@@ -106,7 +109,8 @@ misc::qnAutoPointer<qnvInitStockGeometry> qnvInitStockOffsettedMesh::Clone() con
 
 qnvInitStockRevolved::qnvInitStockRevolved(const cadcam::qn2dContour<float>& contour, double arcTolerance,
                                            std::int32_t turningAxis)
-    : m_contour(new cadcam::qn2dContour<float>(contour)), m_arcTolerance(arcTolerance), m_turningAxis(turningAxis)
+    : m_contour(new cadcam::qn2dContour<float>(contour)), m_arcTolerance(arcTolerance),
+      m_turningAxis(turningAxis)
 {
     const cadcam::qn2dBoundingBox<float>& box = m_contour->GetBoundingBox();
     m_length = box.GetLengthX();
@@ -114,11 +118,12 @@ qnvInitStockRevolved::qnvInitStockRevolved(const cadcam::qn2dContour<float>& con
     // The profile's y is the distance from the turning axis: the enclosing
     // cylinder stands on the axis and reaches the farthest profile point.
     m_radius = std::max(std::fabs(box.min.y), std::fabs(box.max.y));
-    m_basePoint = qnvTurningTransformations::Transform_From_TurningAxisIsX_System(Point(box.min.x, 0.0f, 0.0f),
-                                                                                  turningAxis);
+    m_basePoint = qnvTurningTransformations::Transform_From_TurningAxisIsX_System(
+        Point(box.min.x, 0.0f, 0.0f), turningAxis);
     const Point direction =
         qnvTurningTransformations::Transform_From_TurningAxisIsX_System(Point(1.0f, 0.0f, 0.0f), turningAxis);
-    SetBoundingBox(qnSweepBBox::ComputeCylinderTranslation(m_basePoint, m_basePoint, direction, m_radius, m_length));
+    SetBoundingBox(
+        qnSweepBBox::ComputeCylinderTranslation(m_basePoint, m_basePoint, direction, m_radius, m_length));
 }
 
 qnvInitStockRevolved::~qnvInitStockRevolved() = default;

@@ -50,22 +50,22 @@ qnvListSurface::qnvListSurface(const qnvCoordinateSelector& direction)
     : m_subVolumes(new std::vector<qnvStockSubVolume>()), m_structures(this), m_direction(direction),
       m_defaultShared(std::make_shared<qnvSurfaceElementList>()),
       m_emptyShared(std::make_shared<qnvSurfaceElementList>()),
-      m_minShared(std::make_shared<qnvSurfaceElementList>()), m_maxShared(std::make_shared<qnvSurfaceElementList>()),
-      m_default(m_defaultShared.get()), m_empty(m_emptyShared.get()), m_min(m_minShared.get()),
-      m_max(m_maxShared.get())
+      m_minShared(std::make_shared<qnvSurfaceElementList>()),
+      m_maxShared(std::make_shared<qnvSurfaceElementList>()), m_default(m_defaultShared.get()),
+      m_empty(m_emptyShared.get()), m_min(m_minShared.get()), m_max(m_maxShared.get())
 {
 }
 
 qnvListSurface::qnvListSurface(const qnvListSurface& source, RasterCopy)
-    : m_cells(source.m_cells), m_rasterScalingU(source.m_rasterScalingU), m_rasterScalingV(source.m_rasterScalingV),
-      m_lengthU(source.m_lengthU), m_lengthV(source.m_lengthV), m_lengthW(source.m_lengthW),
-      m_scalingU(source.m_scalingU), m_scalingV(source.m_scalingV), m_countU(source.m_countU),
-      m_countV(source.m_countV), m_originU(source.m_originU), m_originV(source.m_originV),
-      m_baseOffset(source.m_baseOffset), m_precision(source.m_precision), m_extent(source.m_extent),
-      m_subVolumes(new std::vector<qnvStockSubVolume>()), m_structures(this), m_direction(source.m_direction),
-      m_defaultShared(source.m_defaultShared), m_emptyShared(source.m_emptyShared), m_minShared(source.m_minShared),
-      m_maxShared(source.m_maxShared), m_default(source.m_default), m_empty(source.m_empty), m_min(source.m_min),
-      m_max(source.m_max)
+    : m_cells(source.m_cells), m_rasterScalingU(source.m_rasterScalingU),
+      m_rasterScalingV(source.m_rasterScalingV), m_lengthU(source.m_lengthU), m_lengthV(source.m_lengthV),
+      m_lengthW(source.m_lengthW), m_scalingU(source.m_scalingU), m_scalingV(source.m_scalingV),
+      m_countU(source.m_countU), m_countV(source.m_countV), m_originU(source.m_originU),
+      m_originV(source.m_originV), m_baseOffset(source.m_baseOffset), m_precision(source.m_precision),
+      m_extent(source.m_extent), m_subVolumes(new std::vector<qnvStockSubVolume>()), m_structures(this),
+      m_direction(source.m_direction), m_defaultShared(source.m_defaultShared),
+      m_emptyShared(source.m_emptyShared), m_minShared(source.m_minShared), m_maxShared(source.m_maxShared),
+      m_default(source.m_default), m_empty(source.m_empty), m_min(source.m_min), m_max(source.m_max)
 {
     CreateRasterizer();
 }
@@ -94,8 +94,8 @@ void qnvListSurface::ReleaseCells()
 void qnvListSurface::CreateRasterizer()
 {
     m_rasterizer = misc::qnAutoPointer<qnvTriangleDepthRasterizer>(new qnvTriangleDepthRasterizer(
-        m_scalingU.count, m_scalingV.count, cadcam::qnTPoint3d<float>(m_lengthU, m_lengthV, m_lengthW), &m_cells,
-        0));
+        m_scalingU.count, m_scalingV.count, cadcam::qnTPoint3d<float>(m_lengthU, m_lengthV, m_lengthW),
+        &m_cells, 0));
     m_rasterizer->SetCallback(this);
 }
 
@@ -108,7 +108,8 @@ void qnvListSurface::MakeSentinelElement(qnvSurfaceElement& element, float heigh
 
 // ---------------------------------------------------------------- set-up
 
-void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV, float baseOffset, float range)
+void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV, float baseOffset,
+                                float range)
 {
     // After Free the same grid has no cells left: it is laid out anew.
     const bool same = scalingU == m_scalingU && scalingV == m_scalingV &&
@@ -153,7 +154,8 @@ void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV
     if (!same)
     {
         ReleaseCells();
-        const std::size_t cells = static_cast<std::size_t>(scalingU.count) * static_cast<std::size_t>(scalingV.count);
+        const std::size_t cells =
+            static_cast<std::size_t>(scalingU.count) * static_cast<std::size_t>(scalingV.count);
         try
         {
             m_cells.resize(cells, nullptr);
@@ -161,11 +163,9 @@ void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV
         catch (const std::bad_alloc&)
         {
             const qnvMemoryStatus status = ReadMemoryStatus();
-            QNV_DEBUG_LINE(L"Out of Memory! Attempted to allocate: " << cells * sizeof(Cell)
-                                                                     << L"bytes.  Avail total mem: "
-                                                                     << status.ullAvailPageFile << L" bytes. "
-                                                                     << L" Avail phys mem: " << status.ullAvailPhys
-                                                                     << L" bytes. ");
+            QNV_DEBUG_LINE(L"Out of Memory! Attempted to allocate: "
+                           << cells * sizeof(Cell) << L"bytes.  Avail total mem: " << status.ullAvailPageFile
+                           << L" bytes. " << L" Avail phys mem: " << status.ullAvailPhys << L" bytes. ");
             throw misc::qnException(0, L"Out of Memory\n");
         }
     }
@@ -249,7 +249,8 @@ void qnvListSurface::SetSubVolumes(int edge, const Scaling& scalingU, const Scal
     const std::size_t count = static_cast<std::size_t>(m_subVolumeCountU) * m_subVolumeCountV;
     records.resize(count);
     if (PrintMemorySizes())
-        QNV_LOG_LINE(L"Allocated Subvolumes of size " << ((count * sizeof(qnvStockSubVolume)) >> 10) << L" kbytes");
+        QNV_LOG_LINE(L"Allocated Subvolumes of size " << ((count * sizeof(qnvStockSubVolume)) >> 10)
+                                                      << L" kbytes");
     for (std::size_t k = 0; k < count; ++k)
     {
         const int s = static_cast<int>(k % static_cast<std::size_t>(m_subVolumeCountU));
@@ -348,32 +349,28 @@ void qnvListSurface::AddElementAt(float x, float y, float depth, const qnvVertex
     AppendElement(*nail, element);
 }
 
-void qnvListSurface::SetDefaultNailAt(float x, float y)
+void qnvListSurface::MarkCap(float x, float y, Cell cap, Cell oppositeCap)
 {
     const int i = static_cast<int>(x), j = static_cast<int>(y);
     if (!InGrid(i, j))
         return;
     Cell& cell = CellAt(i, j);
     if (cell == m_empty)
-        cell = m_min;
-    else if (cell == m_max)
+        cell = cap;
+    else if (cell == oppositeCap)
         cell = m_default;
-    else if (IsPrivate(cell) && !m_min->empty())
-        AddElementAt(x, y, m_min->front().height, &m_min->front().vertexData);
+    else if (IsPrivate(cell) && !cap->empty())
+        AddElementAt(x, y, cap->front().height, &cap->front().vertexData);
+}
+
+void qnvListSurface::SetDefaultNailAt(float x, float y)
+{
+    MarkCap(x, y, m_min, m_max);
 }
 
 void qnvListSurface::SetMaxNailAt(float x, float y)
 {
-    const int i = static_cast<int>(x), j = static_cast<int>(y);
-    if (!InGrid(i, j))
-        return;
-    Cell& cell = CellAt(i, j);
-    if (cell == m_empty)
-        cell = m_max;
-    else if (cell == m_min)
-        cell = m_default;
-    else if (IsPrivate(cell) && !m_max->empty())
-        AddElementAt(x, y, m_max->front().height, &m_max->front().vertexData);
+    MarkCap(x, y, m_max, m_min);
 }
 
 void qnvListSurface::AddPointAt(int i, int j, float height, const float (&normal)[3])
@@ -533,8 +530,10 @@ void qnvListSurface::ResetIntersectionStructures()
 
 // ---------------------------------------------------------------- rasteriser
 
-void qnvListSurface::RasterizeTriangle(const cadcam::qnTPoint3d<float>& p0, const cadcam::qnTPoint3d<float>& p1,
-                                       const cadcam::qnTPoint3d<float>& p2, const cadcam::qnTPoint3d<float>& normal)
+void qnvListSurface::RasterizeTriangle(const cadcam::qnTPoint3d<float>& p0,
+                                       const cadcam::qnTPoint3d<float>& p1,
+                                       const cadcam::qnTPoint3d<float>& p2,
+                                       const cadcam::qnTPoint3d<float>& normal)
 {
     m_rasterizer->RasterizeTriangleDepth(p0, p1, p2, normal);
 }

@@ -78,18 +78,18 @@ bool IsOdd(std::size_t position)
 
 std::size_t UpperBound(const qnvSurfaceElement* e, std::size_t first, std::size_t last, float value)
 {
-    return static_cast<std::size_t>(
-        std::upper_bound(e + first, e + last, value,
-                         [](float v, const qnvSurfaceElement& element) { return v < element.height; }) -
-        e);
+    return static_cast<std::size_t>(std::upper_bound(e + first, e + last, value,
+                                                     [](float v, const qnvSurfaceElement& element)
+                                                     { return v < element.height; }) -
+                                    e);
 }
 
 std::size_t LowerBound(const qnvSurfaceElement* e, std::size_t first, std::size_t last, float value)
 {
-    return static_cast<std::size_t>(
-        std::lower_bound(e + first, e + last, value,
-                         [](const qnvSurfaceElement& element, float v) { return element.height < v; }) -
-        e);
+    return static_cast<std::size_t>(std::lower_bound(e + first, e + last, value,
+                                                     [](const qnvSurfaceElement& element, float v)
+                                                     { return element.height < v; }) -
+                                    e);
 }
 
 // Removal flavour: lo = first element above from, hi = first at or after lo
@@ -122,9 +122,9 @@ void SearchRemoval(const qnvSurfaceElement* e, std::size_t n, float from, float 
         ++hi;
 }
 
-void Report(const qnvIntervalContext& c, float a1, float b1, const qnvVertexData* da1, const qnvVertexData* db1,
-            std::int32_t kind1, float a2, float b2, const qnvVertexData* da2, const qnvVertexData* db2,
-            std::int32_t kind2)
+void Report(const qnvIntervalContext& c, float a1, float b1, const qnvVertexData* da1,
+            const qnvVertexData* db1, std::int32_t kind1, float a2, float b2, const qnvVertexData* da2,
+            const qnvVertexData* db2, std::int32_t kind2)
 {
     c.nailCallback.Call(c.nailCallback.nailA, c.nailCallback.nailB, a1, b1, da1, db1, kind1, a2, b2, da2, db2,
                         kind2);
@@ -156,7 +156,8 @@ void ReplaceMovedEnd(qnvVertexData& target, float oldHeight, float newHeight, qn
 
 template <typename Observer>
 bool AddIntervalImpl(qnvSurfaceElementList& nail, float from, float to, const qnvVertexData& entryData,
-                     const qnvVertexData& exitData, const qnvIntervalContext& context, const Observer& observer)
+                     const qnvVertexData& exitData, const qnvIntervalContext& context,
+                     const Observer& observer)
 {
     if (!PrepareInterval(from, to))
         return false;
@@ -208,15 +209,16 @@ bool AddIntervalImpl(qnvSurfaceElementList& nail, float from, float to, const qn
             nail[hi - 1].vertexData = exit;
             --hi;
         }
-        nail.erase(nail.begin() + static_cast<std::ptrdiff_t>(lo), nail.begin() + static_cast<std::ptrdiff_t>(hi));
+        nail.erase(nail.begin() + static_cast<std::ptrdiff_t>(lo),
+                   nail.begin() + static_cast<std::ptrdiff_t>(hi));
     }
     MarkRender(context, from, to);
     return true;
 }
 
 // SubtractInterval after the interval and the templates are prepared.
-bool SubtractPrepared(qnvSurfaceElementList& nail, float from, float to, qnvVertexData& lower, qnvVertexData& upper,
-                      const qnvIntervalContext& context)
+bool SubtractPrepared(qnvSurfaceElementList& nail, float from, float to, qnvVertexData& lower,
+                      qnvVertexData& upper, const qnvIntervalContext& context)
 {
     std::size_t lo, hi;
     SearchRemoval(nail.data(), nail.size(), from, to, context.snapTolerance, lo, hi);
@@ -265,7 +267,8 @@ bool SubtractPrepared(qnvSurfaceElementList& nail, float from, float to, qnvVert
     if (lo == 0 && hi == nail.size())
         nail.clear();
     else
-        nail.erase(nail.begin() + static_cast<std::ptrdiff_t>(lo), nail.begin() + static_cast<std::ptrdiff_t>(hi));
+        nail.erase(nail.begin() + static_cast<std::ptrdiff_t>(lo),
+                   nail.begin() + static_cast<std::ptrdiff_t>(hi));
     return true;
 }
 
@@ -286,8 +289,8 @@ bool ProbeImpl(const qnvSurfaceElementList& nail, float from, float to, const fl
         if (!IsOdd(hi))
             return false;
         observer(qnvElementRange{lo, lo});
-        Report(context, e[hi - 1].height, e[hi].height, &e[hi - 1].vertexData, &e[hi].vertexData, 7, from, to, none,
-               none, 3);
+        Report(context, e[hi - 1].height, e[hi].height, &e[hi - 1].vertexData, &e[hi].vertexData, 7, from, to,
+               none, none, 3);
         return true;
     }
     observer(qnvElementRange{lo, hi});
@@ -297,19 +300,20 @@ bool ProbeImpl(const qnvSurfaceElementList& nail, float from, float to, const fl
     for (std::size_t k = firstEntry; k < lastEntry; k += 2)
     {
         const std::int32_t kind = k < lo ? 5 : 6;
-        Report(context, e[k].height, e[k + 1].height, &e[k].vertexData, &e[k + 1].vertexData, kind, 0.0f, 0.0f,
-               &e[k].vertexData, &e[k + 1].vertexData, kind);
+        Report(context, e[k].height, e[k + 1].height, &e[k].vertexData, &e[k + 1].vertexData, kind, 0.0f,
+               0.0f, &e[k].vertexData, &e[k + 1].vertexData, kind);
     }
     // Second pass: what a removal would do to each of them.
     if (IsOdd(hi))
     {
-        Report(context, 0.0f, 0.0f, &e[hi - 1].vertexData, none, 0, e[hi - 1].height, to, &e[hi - 1].vertexData,
-               none, 0);
+        Report(context, 0.0f, 0.0f, &e[hi - 1].vertexData, none, 0, e[hi - 1].height, to,
+               &e[hi - 1].vertexData, none, 0);
         --hi;
     }
     if (IsOdd(lo))
     {
-        Report(context, 0.0f, 0.0f, &e[lo].vertexData, none, 0, e[lo].height, from, &e[lo].vertexData, none, 0);
+        Report(context, 0.0f, 0.0f, &e[lo].vertexData, none, 0, e[lo].height, from, &e[lo].vertexData, none,
+               0);
         ++lo;
     }
     for (std::size_t k = lo; k + 1 < hi; k += 2)
@@ -350,7 +354,8 @@ bool qnvSurfaceElementList::AddInterval(float from, float to, const qnvVertexDat
 }
 
 bool qnvSurfaceElementList::SubtractInterval(float from, float to, const qnvVertexData& lowerData,
-                                             const qnvVertexData& upperData, const qnvIntervalContext& context)
+                                             const qnvVertexData& upperData,
+                                             const qnvIntervalContext& context)
 {
     if (!PrepareInterval(from, to))
         return false;
@@ -362,7 +367,8 @@ bool qnvSurfaceElementList::SubtractInterval(float from, float to, const qnvVert
 }
 
 bool qnvSurfaceElementList::ProbeInterval(float from, float to, const float (&lowerNormal)[3],
-                                          const float (&upperNormal)[3], const qnvIntervalContext& context) const
+                                          const float (&upperNormal)[3],
+                                          const qnvIntervalContext& context) const
 {
     return ProbeImpl(*this, from, to, lowerNormal, upperNormal, context, NoObserver());
 }
@@ -388,8 +394,8 @@ bool qnvSurfaceElementList::ApplyInterval(bool cut, float from, float to, qnvVer
 }
 
 qnvElementRange qnvSurfaceElementList::FindOverlappingPoints(const qnvSurfaceElement* first,
-                                                            const qnvSurfaceElement* last, float from, float to,
-                                                            float tolerance)
+                                                             const qnvSurfaceElement* last, float from,
+                                                             float to, float tolerance)
 {
     const std::size_t n = static_cast<std::size_t>(last - first);
     std::size_t lo, hi;

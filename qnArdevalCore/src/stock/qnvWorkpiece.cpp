@@ -183,8 +183,8 @@ void qnvWorkpiece::InitializeFromGeometry(const qnvInitStockGeometry& geometry, 
     m_initialVolume = GetVolume();
 }
 
-void qnvWorkpiece::SetWorld(const Scaling (&xyScalings)[2], float precision, const Box& worldBox, const Box& fieldBox,
-                            const Point& size)
+void qnvWorkpiece::SetWorld(const Scaling (&xyScalings)[2], float precision, const Box& worldBox,
+                            const Box& fieldBox, const Point& size)
 {
     m_xyScalings[0] = xyScalings[0];
     m_xyScalings[1] = xyScalings[1];
@@ -207,10 +207,11 @@ int qnvWorkpiece::CheckMemory(float precision, const Box& stockBox, const Box& w
     if (workspaceBox.IsInitialized())
     {
         // An axis where the two miss each other keeps its bounds swapped into order.
-        box.SetFromPoints(Point(std::max(stockBox.min.x, workspaceBox.min.x), std::max(stockBox.min.y, workspaceBox.min.y),
-                                std::max(stockBox.min.z, workspaceBox.min.z)),
-                          Point(std::min(stockBox.max.x, workspaceBox.max.x), std::min(stockBox.max.y, workspaceBox.max.y),
-                                std::min(stockBox.max.z, workspaceBox.max.z)));
+        box.SetFromPoints(
+            Point(std::max(stockBox.min.x, workspaceBox.min.x), std::max(stockBox.min.y, workspaceBox.min.y),
+                  std::max(stockBox.min.z, workspaceBox.min.z)),
+            Point(std::min(stockBox.max.x, workspaceBox.max.x), std::min(stockBox.max.y, workspaceBox.max.y),
+                  std::min(stockBox.max.z, workspaceBox.max.z)));
     }
     const std::uint64_t bytes = EstimateMemory(precision, box, workspaceBox);
     QNV_DEBUG_LINE(L"Workpiece needs " << bytes / 1024u << L" kbytes of mem.");
@@ -349,7 +350,8 @@ float qnvWorkpiece::GetMaxAbsFieldCoordinate()
 float qnvWorkpiece::GetScaledMaxAbsCoordinate(float x) const
 {
     const Box unit(Point(0.0f, 0.0f, 0.0f), Point(1.0f, 1.0f, 1.0f));
-    return x * LargestAbsoluteCoordinate(m_initialGeometry.IsNull() ? unit : m_initialGeometry->GetBoundingBox());
+    return x *
+           LargestAbsoluteCoordinate(m_initialGeometry.IsNull() ? unit : m_initialGeometry->GetBoundingBox());
 }
 
 qnvWorkpiece::Triangulation qnvWorkpiece::GetTriangulationInWorld(int subVolume)

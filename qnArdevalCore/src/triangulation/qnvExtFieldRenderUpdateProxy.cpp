@@ -6,7 +6,8 @@
 
 namespace Ardeval
 {
-void qnvExtFieldRenderUpdateProxy::InvalidateNonEmpty(std::int32_t i, std::int32_t j, float from, float to) const
+void qnvExtFieldRenderUpdateProxy::InvalidateNonEmpty(std::int32_t i, std::int32_t j, float from,
+                                                      float to) const
 {
     const float a = static_cast<float>(i) * scalingA.spacing + scalingA.origin;
     const float b = static_cast<float>(j) * scalingB.spacing + scalingB.origin;

@@ -19,8 +19,8 @@ qnvLightMesh* qnvTriangulator::Triangulate(qnSTLWriterPrimitivesHandler*, qnvWor
     throw misc::qnException(0, L"Not implemented");
 }
 
-qnvLightMesh* qnvTriangulator::TriangulateSub(qnSTLWriterPrimitivesHandler*, qnvWorkpiece&, const float (&)[3],
-                                              const float (&)[3], int, int, int, int)
+qnvLightMesh* qnvTriangulator::TriangulateSub(qnSTLWriterPrimitivesHandler*, qnvWorkpiece&,
+                                              const float (&)[3], const float (&)[3], int, int, int, int)
 {
     throw misc::qnException(0, L"Not implemented");
 }

@@ -56,7 +56,8 @@ Point GetTurningAxisVector(int axis)
     case 2:
         return Point(0.0f, 0.0f, 1.0f);
     default:
-        throw misc::qnException(0, L"Unknown turning axis in qnvTurningTransformations::GetTurningAxisVector!");
+        throw misc::qnException(0,
+                                L"Unknown turning axis in qnvTurningTransformations::GetTurningAxisVector!");
     }
 }
 } // namespace qnvTurningTransformations

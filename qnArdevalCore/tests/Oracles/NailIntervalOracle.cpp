@@ -121,7 +121,8 @@ std::string NailIntervalOracle::MaterialDiffersBeyond(const Ardeval::qnvSurfaceE
         if (nearest(a) <= tolerance && nearest(b) <= tolerance && nearest(m) <= tolerance)
             continue;
         std::ostringstream text;
-        text << "material differs on (" << a << ", " << b << "): model " << (inside(m_intervals, m) ? "full" : "empty");
+        text << "material differs on (" << a << ", " << b << "): model "
+             << (inside(m_intervals, m) ? "full" : "empty");
         return text.str();
     }
     return std::string();

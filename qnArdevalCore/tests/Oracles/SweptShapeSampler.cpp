@@ -88,8 +88,8 @@ SampledBox SampleCylinderSweep(const Vec3& p0, const Vec3& p1, const Vec3& a0, c
     return box;
 }
 
-SampledBox SampleLocalBoxSweep(const Vec3& p0, const Quat& q0, const Vec3& p1, const Quat& q1, const Vec3& boxMin,
-                               const Vec3& boxMax, int steps)
+SampledBox SampleLocalBoxSweep(const Vec3& p0, const Quat& q0, const Vec3& p1, const Quat& q1,
+                               const Vec3& boxMin, const Vec3& boxMax, int steps)
 {
     SampledBox box;
     for (int s = 0; s <= steps; ++s)

@@ -30,17 +30,17 @@ SampledBox SampleCylinderSweep(const Vec3& p0, const Vec3& p1, const Vec3& a0, c
                                double length, int steps);
 // Calls `visit` with points on the rims of both end discs at every instant.
 template <typename Visit>
-void SampleCylinderRims(const Vec3& p0, const Vec3& p1, const Vec3& a0, const Vec3& a1, double radius, double length,
-                        int steps, int around, Visit&& visit);
-SampledBox SampleLocalBoxSweep(const Vec3& p0, const Quat& q0, const Vec3& p1, const Quat& q1, const Vec3& boxMin,
-                               const Vec3& boxMax, int steps);
+void SampleCylinderRims(const Vec3& p0, const Vec3& p1, const Vec3& a0, const Vec3& a1, double radius,
+                        double length, int steps, int around, Visit&& visit);
+SampledBox SampleLocalBoxSweep(const Vec3& p0, const Quat& q0, const Vec3& p1, const Quat& q1,
+                               const Vec3& boxMin, const Vec3& boxMax, int steps);
 
 // Two unit vectors perpendicular to the unit vector a and to each other.
 void Perpendiculars(const Vec3& a, Vec3& e1, Vec3& e2);
 
 template <typename Visit>
-void SampleCylinderRims(const Vec3& p0, const Vec3& p1, const Vec3& a0, const Vec3& a1, double radius, double length,
-                        int steps, int around, Visit&& visit)
+void SampleCylinderRims(const Vec3& p0, const Vec3& p1, const Vec3& a0, const Vec3& a1, double radius,
+                        double length, int steps, int around, Visit&& visit)
 {
     for (int s = 0; s <= steps; ++s)
     {

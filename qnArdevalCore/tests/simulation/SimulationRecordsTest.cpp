@@ -55,9 +55,8 @@ TEST_F(TurningSpindleStateTest, SettingOverridesTheMode)
         bool on;
     };
     const SpindleCase cases[] = {
-        {"-1", 0, true, false}, {"-1", 1, false, true}, {"-1", 2, false, false},
-        {"-1", 2, true, true},  {"1", 0, false, true},  {"0", 1, true, false},
-        {"2", 0, true, true},   {"7", 1, false, true},
+        {"-1", 0, true, false}, {"-1", 1, false, true}, {"-1", 2, false, false}, {"-1", 2, true, true},
+        {"1", 0, false, true},  {"0", 1, true, false},  {"2", 0, true, true},    {"7", 1, false, true},
     };
     settingstest::CountingHandler handler;
     WriteIni("[DebugEngine]\n");
@@ -76,7 +75,8 @@ TEST_F(TurningSpindleStateTest, SettingOverridesTheMode)
     Ardeval::qnvEngineDebug::ReloadInstance();
     Ardeval::qnvTurningSpindleState state;
     state.mode = 5;
-    geometry_test::ExpectRootMessage([&] { state.IsOn(); }, L"Unknown turning mode in qnvTurningSpindleState::IsOn!");
+    geometry_test::ExpectRootMessage([&] { state.IsOn(); },
+                                     L"Unknown turning mode in qnvTurningSpindleState::IsOn!");
     state.mode = 2;
     state.stockIsRotational = true;
     EXPECT_TRUE(state.IsOn());

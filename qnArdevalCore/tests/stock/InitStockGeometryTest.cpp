@@ -1,3 +1,4 @@
+#include "StockTestSupport.h"
 #include <qnArdevalCore/collision/qnTFractedMesh.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
@@ -44,16 +45,6 @@ misc::qnAutoPointer<cadcam::qnTFractedMesh<float>> Fracted(float offset)
     return fracted;
 }
 
-void ExpectBox(const Box& box, const P& lo, const P& hi)
-{
-    EXPECT_NEAR(lo.x, box.min.x, 1e-5f);
-    EXPECT_NEAR(lo.y, box.min.y, 1e-5f);
-    EXPECT_NEAR(lo.z, box.min.z, 1e-5f);
-    EXPECT_NEAR(hi.x, box.max.x, 1e-5f);
-    EXPECT_NEAR(hi.y, box.max.y, 1e-5f);
-    EXPECT_NEAR(hi.z, box.max.z, 1e-5f);
-}
-
 enum class Kind
 {
     Revolved,
@@ -98,55 +89,94 @@ TEST(InitStockGeometry, EveryKindHasItsBoxAndItsVisitorSlot)
         P hi;
     };
     const GeometryCase cases[] = {
-        {"plain box", [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockGeometry(Box(P(1, 2, 3), P(4, 5, 6)))); },
+        {"plain box",
+         [] {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockGeometry(Box(P(1, 2, 3), P(4, 5, 6))));
+         },
          Kind::Plain, P(1, 2, 3), P(4, 5, 6)},
         {"cube, corners in any order",
-         [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockCube(P(1, 5, -2), P(0, 2, 3))); },
+         []
+         { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockCube(P(1, 5, -2), P(0, 2, 3))); },
          Kind::Cube, P(0, 2, -2), P(1, 5, 3)},
         {"cylinder along (0, 0, 2)",
-         [&] {
+         [&]
+         {
              return misc::qnAutoPointer<qnvInitStockGeometry>(
                  new qnvInitStockCylinder(r, 10, P(0, 0, 2), P(1, 1, 1)));
          },
          Kind::Cylinder, P(-4, -4, 1), P(6, 6, 11)},
         {"cylinder along (0, 0, -1)",
-         [&] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockCylinder(r, 10, P(0, 0, -1), P(0, 0, 0))); },
+         [&]
+         {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockCylinder(r, 10, P(0, 0, -1), P(0, 0, 0)));
+         },
          Kind::Cylinder, P(-r, -r, -10), P(r, r, 0)},
         {"cylinder of height -10",
-         [&] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockCylinder(r, -10, P(0, 0, 1), P(0, 0, 0))); },
+         [&]
+         {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockCylinder(r, -10, P(0, 0, 1), P(0, 0, 0)));
+         },
          Kind::Cylinder, P(-r, -r, -10), P(r, r, 0)},
         {"cylinder along an oblique axis",
-         [&] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockCylinder(r, 0, unit, P(0, 0, 0))); },
+         [&] {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockCylinder(r, 0, unit, P(0, 0, 0)));
+         },
          Kind::Cylinder, P(-r * s, -r * s, -r), P(r * s, r * s, r)},
         {"revolved about Z",
-         [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockRevolved(Profile(0, 0, 50, 20), 0.1, 2)); },
+         []
+         {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockRevolved(Profile(0, 0, 50, 20), 0.1, 2));
+         },
          Kind::Revolved, P(-20, -20, 0), P(20, 20, 50)},
         {"revolved about X",
-         [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockRevolved(Profile(0, 0, 50, 20), 0.1, 0)); },
+         []
+         {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockRevolved(Profile(0, 0, 50, 20), 0.1, 0));
+         },
          Kind::Revolved, P(0, -20, -20), P(50, 20, 20)},
         {"revolved tube from y = 5 about X encloses the whole tube",
-         [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockRevolved(Profile(0, 5, 50, 20), 0.1, 0)); },
+         []
+         {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockRevolved(Profile(0, 5, 50, 20), 0.1, 0));
+         },
          Kind::Revolved, P(0, -20, -20), P(50, 20, 20)},
         {"revolved from x = 10 about Y",
-         [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockRevolved(Profile(10, 5, 60, 20), 0.1, 1)); },
+         []
+         {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockRevolved(Profile(10, 5, 60, 20), 0.1, 1));
+         },
          Kind::Revolved, P(-20, 10, -20), P(20, 60, 20)},
-        {"mesh", [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockMesh(mesh_test::BoxMesh(P(-1, 0, 2), P(3, 4, 5)))); },
+        {"mesh",
+         []
+         {
+             return misc::qnAutoPointer<qnvInitStockGeometry>(
+                 new qnvInitStockMesh(mesh_test::BoxMesh(P(-1, 0, 2), P(3, 4, 5))));
+         },
          Kind::Mesh, P(-1, 0, 2), P(3, 4, 5)},
         {"offsetted mesh grown by its offset",
-         [] { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockOffsettedMesh(Fracted(0.5f))); },
+         []
+         { return misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockOffsettedMesh(Fracted(0.5f))); },
          Kind::OffsettedMesh, P(-0.5f, -0.5f, -0.5f), P(2.5f, 3.5f, 4.5f)},
     };
     for (const GeometryCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         const misc::qnAutoPointer<qnvInitStockGeometry> geometry = c.make();
-        ExpectBox(geometry->GetBoundingBox(), c.lo, c.hi);
+        stocktest::ExpectBoxNear(geometry->GetBoundingBox(), c.lo, c.hi);
         EXPECT_EQ(c.kind, SlotOf(*geometry));
         const misc::qnAutoPointer<qnvInitStockGeometry> clone = geometry->Clone();
         EXPECT_EQ(1, clone.GetRefCount());
         EXPECT_NE(geometry.Get(), clone.Get());
         EXPECT_EQ(c.kind, SlotOf(*clone));
-        ExpectBox(clone->GetBoundingBox(), c.lo, c.hi);
+        stocktest::ExpectBoxNear(clone->GetBoundingBox(), c.lo, c.hi);
     }
 }
 
@@ -189,7 +219,11 @@ TEST(InitStockGeometry, UnusableInputIsRefused)
          [] { qnvInitStockOffsettedMesh(misc::qnAutoPointer<cadcam::qnTFractedMesh<float>>()); },
          L"Cannot define offsetted mesh-stock with null pointer!"},
         {"offsetted mesh without triangles",
-         [] { qnvInitStockOffsettedMesh(misc::qnAutoPointer<cadcam::qnTFractedMesh<float>>(new cadcam::qnTFractedMesh<float>())); },
+         []
+         {
+             qnvInitStockOffsettedMesh(
+                 misc::qnAutoPointer<cadcam::qnTFractedMesh<float>>(new cadcam::qnTFractedMesh<float>()));
+         },
          L"There are empty input mesh and so bbox is uninitialized"},
         {"empty profile", [] { qnvInitStockRevolved(cadcam::qn2dContour<float>(), 0.1, 0); },
          L"Uninitialized bounding box used"},
@@ -238,6 +272,7 @@ TEST(InitStockGeometry, OffsettedMeshUnits)
     EXPECT_EQ(7, fracted.GetTriangles().front().tag);
     mesh_test::MeshPointer inches = mesh_test::BoxMesh(P(0, 0, 0), P(1, 1, 1));
     inches->ChangeUnits(measures::qnUnitsFactory::Units(2), true);
-    ExpectRootMessage([&] { fracted.AddMesh(inches, 0.0f, 0); }, L"Can`t use meshes with different units type");
+    ExpectRootMessage([&] { fracted.AddMesh(inches, 0.0f, 0); },
+                      L"Can`t use meshes with different units type");
     EXPECT_EQ(12u, fracted.GetTriangles().size());
 }

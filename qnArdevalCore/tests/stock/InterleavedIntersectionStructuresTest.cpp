@@ -37,8 +37,9 @@ using Lines = std::vector<std::string>;
 
 TEST_F(InterleavedIntersectionStructuresTest, GetNeedsTheMatchingStructure)
 {
-    ExpectRootMessage([&] { structures.Get(FieldInterleaving()); },
-                      L"Single-core intersection-structures are null. Could not get intersection-structures!");
+    ExpectRootMessage(
+        [&] { structures.Get(FieldInterleaving()); },
+        L"Single-core intersection-structures are null. Could not get intersection-structures!");
     structures.Recreate();
     EXPECT_EQ("1/0", structures.Get(FieldInterleaving()).Name());
 
@@ -50,9 +51,10 @@ TEST_F(InterleavedIntersectionStructuresTest, GetNeedsTheMatchingStructure)
         const RecordingIntersectionStructure& division = structures.Get(FieldInterleaving(4, k));
         EXPECT_EQ(FieldInterleaving(4, k), division.interleaving);
     }
-    ExpectRootMessage([&] { structures.Get(FieldInterleaving(3, 0)); },
-                      L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "
-                      L"structure!");
+    ExpectRootMessage(
+        [&] { structures.Get(FieldInterleaving(3, 0)); },
+        L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "
+        L"structure!");
     EXPECT_EQ(&owner, structures.GetOwner());
 }
 
@@ -64,7 +66,8 @@ TEST_F(InterleavedIntersectionStructuresTest, ResizeFinishesOnlyStructuresItRepl
     structures.Resize(2);
     EXPECT_EQ(Lines(), TakeLog()) << "the same count keeps the structures and their caches";
     structures.Resize(3);
-    EXPECT_EQ(Lines({"finish 2/0", "finish 2/1", "delete 2/0", "delete 2/1", "create 3/0", "create 3/1", "create 3/2"}),
+    EXPECT_EQ(Lines({"finish 2/0", "finish 2/1", "delete 2/0", "delete 2/1", "create 3/0", "create 3/1",
+                     "create 3/2"}),
               TakeLog());
     structures.Resize(1);
     EXPECT_EQ(0u, structures.GetDivisionCount());
@@ -97,7 +100,8 @@ TEST_F(InterleavedIntersectionStructuresTest, FinishAndClearReachTheirStructures
     structures.Clear(FieldInterleaving(2, 0));
     structures.Clear(FieldInterleaving(7, 6));
     structures.ClearAll();
-    EXPECT_EQ(Lines({"finish 2/1", "finish 1/0", "clear 2/0", "clear 1/0", "clear 2/0", "clear 2/1"}), TakeLog());
+    EXPECT_EQ(Lines({"finish 2/1", "finish 1/0", "clear 2/0", "clear 1/0", "clear 2/0", "clear 2/1"}),
+              TakeLog());
 
     structures.Recreate();
     EXPECT_EQ(Lines({"delete 2/0", "delete 2/1", "delete 1/0", "create 1/0"}), TakeLog())

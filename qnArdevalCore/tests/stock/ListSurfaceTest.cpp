@@ -125,7 +125,8 @@ TEST_F(ListSurfaceTest, RasterCapsCombineIntoTheDefaultNail)
 
     surface.AddElementAt(2, 0, 0.5f, nullptr);
     surface.SetMaxNailAt(2, 0);
-    EXPECT_EQ(std::vector<float>({0.5f, 6.0f}), Heights(*surface.GetNail(2, 0))) << "appended to a private nail";
+    EXPECT_EQ(std::vector<float>({0.5f, 6.0f}), Heights(*surface.GetNail(2, 0)))
+        << "appended to a private nail";
     EXPECT_EQ(-1, surface.GetNail(2, 0)->back().vertexData.deviation);
 
     surface.SetMaxNailAt(3, 2);
@@ -267,11 +268,14 @@ TEST(ListSurface, CoordinateSelector)
         {1, 0, 0, 0, nullptr},
         {0, 1, 0, 1, nullptr},
         {0, 0, 1, 2, nullptr},
-        {0, 0, 2, -1, L"Cannot create qnvCoordinateSelector with invalid coordVector! Must be a unit vector!"},
-        {0.6f, 0.8f, 0, -1, L"Cannot create qnvCoordinateSelector with invalid coordVector!  Must be a unit vector "
-                            L"with only one component!"},
+        {0, 0, 2, -1,
+         L"Cannot create qnvCoordinateSelector with invalid coordVector! Must be a unit vector!"},
+        {0.6f, 0.8f, 0, -1,
+         L"Cannot create qnvCoordinateSelector with invalid coordVector!  Must be a unit vector "
+         L"with only one component!"},
         {-1, 0, 0, -1,
-         L"Cannot create qnvCoordinateSelector with invalid coordVector!  Must be a unit vector with only one "
+         L"Cannot create qnvCoordinateSelector with invalid coordVector!  Must be a unit vector with only "
+         L"one "
          L"component!"},
     };
     for (const SelectorCase& c : cases)
@@ -287,8 +291,9 @@ TEST(ListSurface, CoordinateSelector)
         EXPECT_EQ((c.index + 1u) % 3u, selector.GetFirstGridAxis());
         EXPECT_EQ((c.index + 2u) % 3u, selector.GetSecondGridAxis());
     }
-    ExpectRootMessage([] { (void)qnvCoordinateSelector(3u); },
-                      L"Cannot create qnvCoordinateSelector with invalid coordIndex! Must be either X, Y or Z!");
+    ExpectRootMessage(
+        [] { (void)qnvCoordinateSelector(3u); },
+        L"Cannot create qnvCoordinateSelector with invalid coordIndex! Must be either X, Y or Z!");
 }
 
 TEST_F(ListSurfaceTest, MemoryCountsOnlyPrivateNails)
@@ -352,7 +357,8 @@ TEST(ListSurface, PointsAreCollectedInWorldAxes)
 
 TEST_F(ListSurfaceTest, IntersectionStructuresAndRasteriser)
 {
-    Ardeval::qnvIntersectionStructure& single = surface.GetIntersectionStructures().Get(Ardeval::FieldInterleaving());
+    Ardeval::qnvIntersectionStructure& single =
+        surface.GetIntersectionStructures().Get(Ardeval::FieldInterleaving());
     EXPECT_EQ(&surface, &single.GetSurface());
     EXPECT_FLOAT_EQ(10.0f * 1e-5f, single.GetFlushTracker().tolerance);
     EXPECT_FALSE(surface.FinishIntersectionStructures());

@@ -1,4 +1,5 @@
 #include "Oracles/SweptShapeSampler.h"
+#include "StockTestSupport.h"
 
 #include <qnArdevalCore/stock/qnSweepBBox.h>
 
@@ -47,14 +48,23 @@ void ExpectEncloses(const Box& box, const oracle::SampledBox& sampled, double sc
     }
 }
 
-void ExpectBox(const Box& box, const Point& lo, const Point& hi)
+// A cylinder motion: positions within +-extent, unit axes; `still` keeps the
+// position, `sameAxis` the axis.
+struct Motion
 {
-    EXPECT_NEAR(lo.x, box.min.x, 1e-5f);
-    EXPECT_NEAR(lo.y, box.min.y, 1e-5f);
-    EXPECT_NEAR(lo.z, box.min.z, 1e-5f);
-    EXPECT_NEAR(hi.x, box.max.x, 1e-5f);
-    EXPECT_NEAR(hi.y, box.max.y, 1e-5f);
-    EXPECT_NEAR(hi.z, box.max.z, 1e-5f);
+    Point p0, p1, a0, a1;
+};
+
+Motion RandomMotion(std::mt19937& random, float extent, bool still, bool sameAxis)
+{
+    std::uniform_real_distribution<float> coordinate(-extent, extent);
+    std::normal_distribution<float> direction(0.0f, 1.0f);
+    Motion m;
+    m.p0 = Point(coordinate(random), coordinate(random), coordinate(random));
+    m.p1 = still ? m.p0 : Point(coordinate(random), coordinate(random), coordinate(random));
+    m.a0 = Unit(direction(random), direction(random), direction(random));
+    m.a1 = sameAxis ? m.a0 : Unit(direction(random), direction(random), direction(random));
+    return m;
 }
 
 Q RandomOrientation(std::mt19937& random)
@@ -89,17 +99,24 @@ TEST(SweepBBox, AxisParallelCylindersGiveTheExactBox)
         {"stock axis (0, 0, -1)", {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, r, 10, {-r, -r, -10}, {r, r, 0}},
         {"stock height -10", {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, r, -10, {-r, -r, -10}, {r, r, 0}},
         {"oblique (1, 1, 0)", {0, 0, 0}, {0, 0, 0}, {s, s, 0}, r, 0, {-r * s, -r * s, -r}, {r * s, r * s, r}},
-        {"tilted 45 degrees in XZ", {0, 0, 0}, {0, 0, 0}, {s, 0, s}, 2, 0, {-2 * s, -2, -2 * s},
+        {"tilted 45 degrees in XZ",
+         {0, 0, 0},
+         {0, 0, 0},
+         {s, 0, s},
+         2,
+         0,
+         {-2 * s, -2, -2 * s},
          {2 * s, 2, 2 * s}},
     };
     for (const CylinderCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         const Box box = sweep::ComputeCylinderTranslation(c.start, c.end, c.axis, c.radius, c.length);
-        ExpectBox(box, c.lo, c.hi);
-        ExpectBox(sweep::ComputeCylinderSweep(c.start, c.end, c.axis, c.axis, c.radius, c.length), c.lo, c.hi);
-        const oracle::SampledBox sampled = oracle::SampleCylinderSweep(V(c.start), V(c.end), V(c.axis), V(c.axis),
-                                                                       c.radius, c.length, 64);
+        stocktest::ExpectBoxNear(box, c.lo, c.hi);
+        stocktest::ExpectBoxNear(
+            sweep::ComputeCylinderSweep(c.start, c.end, c.axis, c.axis, c.radius, c.length), c.lo, c.hi);
+        const oracle::SampledBox sampled =
+            oracle::SampleCylinderSweep(V(c.start), V(c.end), V(c.axis), V(c.axis), c.radius, c.length, 64);
         ExpectEncloses(box, sampled, 20.0);
         if (c.axis.x == 0.0f || c.axis.y == 0.0f || c.axis.z == 0.0f)
         {
@@ -108,20 +125,22 @@ TEST(SweepBBox, AxisParallelCylindersGiveTheExactBox)
         }
     }
     const float start[3] = {1, 1, 1}, end[3] = {1, 1, 1}, axis[3] = {0, 0, 1};
-    ExpectBox(sweep::ComputeCylinderTranslation(start, end, axis, r, 10), {-4, -4, 1}, {6, 6, 11});
+    stocktest::ExpectBoxNear(sweep::ComputeCylinderTranslation(start, end, axis, r, 10), {-4, -4, 1},
+                             {6, 6, 11});
 }
 
 TEST(SweepBBox, AxesCloseToEachOtherTakeTheTranslationForm)
 {
     // Within 1e-6 of (0, 0, 1): exactly vertical, so no disc extent along Z.
-    const Box nearUp =
-        sweep::ComputeCylinderSweep(Point(0, 0, 0), Point(0, 0, 0), Point(4e-7f, 0, 1), Point(0, 4e-7f, 1), 1, 2);
-    ExpectBox(nearUp, {-1, -1, 0}, {1, 1, 2});
+    const Box nearUp = sweep::ComputeCylinderSweep(Point(0, 0, 0), Point(0, 0, 0), Point(4e-7f, 0, 1),
+                                                   Point(0, 4e-7f, 1), 1, 2);
+    stocktest::ExpectBoxNear(nearUp, {-1, -1, 0}, {1, 1, 2});
     // A barely tilted disc still reaches beyond the end points along its axis.
     const float tilt = 5e-4f;
     const Point axis = Unit(tilt, 0, 1);
     const Box tilted = sweep::ComputeCylinderTranslation(Point(0, 0, 0), Point(0, 0, 0), axis, 10, 1);
-    ExpectEncloses(tilted, oracle::SampleCylinderSweep({0, 0, 0}, {0, 0, 0}, V(axis), V(axis), 10, 1, 4), 10.0);
+    ExpectEncloses(tilted, oracle::SampleCylinderSweep({0, 0, 0}, {0, 0, 0}, V(axis), V(axis), 10, 1, 4),
+                   10.0);
     EXPECT_LT(tilted.min.z, -0.004f);
 }
 
@@ -130,21 +149,18 @@ TEST(SweepBBox, SwingsEncloseTheSweptCylinder)
     // A half turn: no sagitta points, and the sign change of X gives the full radius.
     const Box half =
         sweep::ComputeCylinderSwing(Point(0, 0, 0), Point(0, 0, 0), Point(1, 0, 0), Point(-1, 0, 0), 2, 10);
-    ExpectBox(half, {-12, -2, -2}, {12, 2, 2});
+    stocktest::ExpectBoxNear(half, {-12, -2, -2}, {12, 2, 2});
 
     std::mt19937 random(125u);
-    std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
     std::normal_distribution<float> direction(0.0f, 1.0f);
     std::uniform_real_distribution<float> size(0.1f, 8.0f);
     for (int trial = 0; trial < 400; ++trial)
     {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        const Point p0(coordinate(random), coordinate(random), coordinate(random));
-        const Point p1 = trial % 4 == 0 ? p0 : Point(coordinate(random), coordinate(random), coordinate(random));
-        const Point a0 = Unit(direction(random), direction(random), direction(random));
-        Point a1 = Unit(direction(random), direction(random), direction(random));
+        Motion m = RandomMotion(random, 20.0f, trial % 4 == 0, false);
         if (trial % 5 == 0)
-            a1 = Unit(a0.x + 0.05f * direction(random), a0.y, a0.z + 0.05f * direction(random));
+            m.a1 = Unit(m.a0.x + 0.05f * direction(random), m.a0.y, m.a0.z + 0.05f * direction(random));
+        const Point &p0 = m.p0, &p1 = m.p1, &a0 = m.a0, &a1 = m.a1;
         if (a0.Dot(a1) < -0.999f)
             continue; // opposite axes leave the arc undefined
         const float r = size(random), length = 2.0f * size(random);
@@ -158,15 +174,11 @@ TEST(SweepBBox, SwingsEncloseTheSweptCylinder)
 TEST(SweepBBox, OrientedCylinderSweepHoldsEveryRim)
 {
     std::mt19937 random(33u);
-    std::uniform_real_distribution<float> coordinate(-5.0f, 5.0f);
-    std::normal_distribution<float> direction(0.0f, 1.0f);
     for (int trial = 0; trial < 200; ++trial)
     {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        const Point p0(coordinate(random), coordinate(random), coordinate(random));
-        const Point p1 = trial % 3 == 0 ? p0 : Point(coordinate(random), coordinate(random), coordinate(random));
-        const Point a0 = Unit(direction(random), direction(random), direction(random));
-        const Point a1 = trial % 4 == 0 ? a0 : Unit(direction(random), direction(random), direction(random));
+        const Motion m = RandomMotion(random, 5.0f, trial % 3 == 0, trial % 4 == 0);
+        const Point &p0 = m.p0, &p1 = m.p1, &a0 = m.a0, &a1 = m.a1;
         if (a0.Dot(a1) < -0.999f)
             continue;
         const float r = 1.5f, length = 4.0f;
@@ -190,11 +202,11 @@ TEST(SweepBBox, OrientedCylinderSweepHoldsEveryRim)
                                    });
         EXPECT_LE(worst, 1e-4);
     }
-    EXPECT_THROW(sweep::ComputeOrientedCylinderSweep(Point(1, 2, 3), Point(1, 2, 3), Point(0, 0, 0), Point(0, 0, 0),
-                                                     1, 2),
+    EXPECT_THROW(sweep::ComputeOrientedCylinderSweep(Point(1, 2, 3), Point(1, 2, 3), Point(0, 0, 0),
+                                                     Point(0, 0, 0), 1, 2),
                  qncadcamException);
-    const Ardeval::qnvBox3 still =
-        sweep::ComputeOrientedCylinderSweep(Point(1, 2, 3), Point(1, 2, 3), Point(0, 0, 1), Point(0, 0, 1), 1, 2);
+    const Ardeval::qnvBox3 still = sweep::ComputeOrientedCylinderSweep(Point(1, 2, 3), Point(1, 2, 3),
+                                                                       Point(0, 0, 1), Point(0, 0, 1), 1, 2);
     EXPECT_NEAR(4.0f, still.centre.z, 1e-5f);
     EXPECT_NEAR(1.0f, still.extent.x, 1e-5f) << "the cylinder at rest: radius 1, half length 1";
     EXPECT_NEAR(1.0f, still.extent.y, 1e-5f);
@@ -209,11 +221,11 @@ TEST(SweepBBox, LocalBoxSweepsEncloseTheMovingBox)
     const Frame spun(Point(0, 0, 0), Q::FromAxisAngle(90.0f, 0, 0, 1));
     const Box spin = sweep::ComputeLocalBoxBetweenFrames(start, spun, local);
     ExpectEncloses(spin,
-                   oracle::SampleLocalBoxSweep({0, 0, 0}, Qd(start.orientation), {0, 0, 0}, Qd(spun.orientation),
-                                               {-1, -2, 0}, {3, 1, 5}, 720),
+                   oracle::SampleLocalBoxSweep({0, 0, 0}, Qd(start.orientation), {0, 0, 0},
+                                               Qd(spun.orientation), {-1, -2, 0}, {3, 1, 5}, 720),
                    10.0);
     // Equal frames: the box at rest.
-    ExpectBox(sweep::ComputeLocalBoxBetweenFrames(start, start, local), local.min, local.max);
+    stocktest::ExpectBoxNear(sweep::ComputeLocalBoxBetweenFrames(start, start, local), local.min, local.max);
     EXPECT_FALSE(sweep::ComputeLocalBoxBetweenFrames(start, spun, Box()).IsInitialized());
 
     std::mt19937 random(9u);
@@ -221,17 +233,20 @@ TEST(SweepBBox, LocalBoxSweepsEncloseTheMovingBox)
     for (int trial = 0; trial < 300; ++trial)
     {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        const Frame f0(Point(coordinate(random), coordinate(random), coordinate(random)), RandomOrientation(random));
+        const Frame f0(Point(coordinate(random), coordinate(random), coordinate(random)),
+                       RandomOrientation(random));
         Q q1 = RandomOrientation(random);
         if (trial % 3 == 0)
             q1 = Q::MultiplyNormalized(f0.orientation, Q::FromAxisAngle(15.0f, 0.3f, -0.2f, 1.0f));
         const Frame f1(Point(coordinate(random), coordinate(random), coordinate(random)), q1);
         const Box sweptBox = sweep::ComputeLocalBoxBetweenFrames(f0, f1, local);
-        const oracle::SampledBox sampled = oracle::SampleLocalBoxSweep(
-            V(f0.position), Qd(f0.orientation), V(f1.position), Qd(f1.orientation), {-1, -2, 0}, {3, 1, 5}, 720);
+        const oracle::SampledBox sampled =
+            oracle::SampleLocalBoxSweep(V(f0.position), Qd(f0.orientation), V(f1.position),
+                                        Qd(f1.orientation), {-1, -2, 0}, {3, 1, 5}, 720);
         ExpectEncloses(sweptBox, sampled, 30.0);
 
-        const Ardeval::OrientedBoxAxesFirst oriented = sweep::ComputeOrientedLocalBoxBetweenFrames(f0, f1, local);
+        const Ardeval::OrientedBoxAxesFirst oriented =
+            sweep::ComputeOrientedLocalBoxBetweenFrames(f0, f1, local);
         double worst = 0.0;
         for (int s = 0; s <= 360; ++s)
         {
@@ -247,7 +262,8 @@ TEST(SweepBBox, LocalBoxSweepsEncloseTheMovingBox)
                 const oracle::Vec3 p{f0.position.x + t * (f1.position.x - f0.position.x) + r[0],
                                      f0.position.y + t * (f1.position.y - f0.position.y) + r[1],
                                      f0.position.z + t * (f1.position.z - f0.position.z) + r[2]};
-                const float half[3] = {oriented.halfExtents.x, oriented.halfExtents.y, oriented.halfExtents.z};
+                const float half[3] = {oriented.halfExtents.x, oriented.halfExtents.y,
+                                       oriented.halfExtents.z};
                 for (int i = 0; i < 3; ++i)
                 {
                     const Point& a = oriented.axes[i];
@@ -277,7 +293,8 @@ TEST(SweepBBox, OrientedBoxAtAFrameAndTheClosedForms)
     EXPECT_NEAR(centre.z, at.centre.z, 1e-4f);
 
     // The profile box is the box of its eight corner positions, nothing more.
-    const cadcam::qn2dBoundingBox<float> profile(cadcam::qnTPoint2d<float>(1, 0), cadcam::qnTPoint2d<float>(2, 4));
+    const cadcam::qn2dBoundingBox<float> profile(cadcam::qnTPoint2d<float>(1, 0),
+                                                 cadcam::qnTPoint2d<float>(2, 4));
     const Frame f0(Point(0, 0, 0), Q(1, 0, 0, 0));
     const Frame f1(Point(10, 0, 0), Q::FromAxisAngle(90.0f, 0, 1, 0));
     Box expected;
@@ -289,10 +306,10 @@ TEST(SweepBBox, OrientedBoxAtAFrameAndTheClosedForms)
     const Box profileBox = sweep::ComputeProfileBoxBetweenFrames(f0, f1, profile);
     EXPECT_EQ(expected, profileBox);
 
-    const Box four = sweep::ComputeInflatedBoxOfFourPoints(0.5f, Point(1, 2, 3), Point(-1, 0, 4), Point(0, 5, 0),
-                                                           Point(2, 1, 1));
-    ExpectBox(four, {-1.5f, -0.5f, -0.5f}, {2.5f, 5.5f, 4.5f});
-    const Box shrunk = sweep::ComputeInflatedBoxOfFourPoints(-2.0f, Point(0, 0, 0), Point(1, 1, 1), Point(0, 0, 0),
-                                                             Point(0, 0, 0));
-    ExpectBox(shrunk, {-1, -1, -1}, {2, 2, 2});
+    const Box four = sweep::ComputeInflatedBoxOfFourPoints(0.5f, Point(1, 2, 3), Point(-1, 0, 4),
+                                                           Point(0, 5, 0), Point(2, 1, 1));
+    stocktest::ExpectBoxNear(four, {-1.5f, -0.5f, -0.5f}, {2.5f, 5.5f, 4.5f});
+    const Box shrunk = sweep::ComputeInflatedBoxOfFourPoints(-2.0f, Point(0, 0, 0), Point(1, 1, 1),
+                                                             Point(0, 0, 0), Point(0, 0, 0));
+    stocktest::ExpectBoxNear(shrunk, {-1, -1, -1}, {2, 2, 2});
 }

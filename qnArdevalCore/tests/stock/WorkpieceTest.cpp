@@ -1,5 +1,6 @@
 #include "DiagnosticsTestSupport.h"
 #include "RecordingWorkpiece.h"
+#include "StockTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
@@ -25,16 +26,6 @@ using P = qnvWorkpiece::Point;
 
 namespace
 {
-void ExpectBox(const Box& box, const P& lo, const P& hi)
-{
-    EXPECT_FLOAT_EQ(lo.x, box.min.x);
-    EXPECT_FLOAT_EQ(lo.y, box.min.y);
-    EXPECT_FLOAT_EQ(lo.z, box.min.z);
-    EXPECT_FLOAT_EQ(hi.x, box.max.x);
-    EXPECT_FLOAT_EQ(hi.y, box.max.y);
-    EXPECT_FLOAT_EQ(hi.z, box.max.z);
-}
-
 float Widened(float coordinate, float factor, int rounds)
 {
     for (int k = 0; k < rounds; ++k)
@@ -79,8 +70,8 @@ TEST(Workpiece, InitialisationClipsAndWidensTheStockBox)
         {"a thin box in a workspace is widened for ten rounds", Box(P(0, 0, 0), P(100, 100, 0.005f)),
          Box(P(-1000, -1000, -1000), P(1000, 1000, 1000)), noBox,
          Box(P(0, 0, 0), P(100, 100, Widened(0.005f, 1.001f, 10)))},
-        {"clipped to the workspace", Box(P(-50, 0, 0), P(50, 100, 40)), Box(P(0, 10, -5), P(200, 200, 30)), noBox,
-         Box(P(0, 10, 0), P(50, 100, 30))},
+        {"clipped to the workspace", Box(P(-50, 0, 0), P(50, 100, 40)), Box(P(0, 10, -5), P(200, 200, 30)),
+         noBox, Box(P(0, 10, 0), P(50, 100, 30))},
         {"a workspace that misses the stock at 0 leaves a flat box", Box(P(-10, 0, 0), P(-5, 10, 10)),
          Box(P(0, 0, 0), P(10, 10, 10)), noBox, Box(P(0, 0, 0), P(0, 10, 10))},
         {"a flat box away from 0 is widened until it is no longer thin", Box(P(0, 0, 0), P(10, 10, 10)),
@@ -88,8 +79,8 @@ TEST(Workpiece, InitialisationClipsAndWidensTheStockBox)
          Box(P(Widened(20, 0.999f, 1), 0, 0), P(Widened(20, 1.001f, 1), 10, 10))},
         {"an additive box grows the stock box", Box(P(0, 0, 0), P(10, 10, 10)), noBox,
          Box(P(-5, 2, 3), P(4, 20, 8)), Box(P(-5, 0, 0), P(10, 20, 10))},
-        {"a flat additive box is ignored", Box(P(0, 0, 0), P(10, 10, 10)), noBox, Box(P(-5, 2, 3), P(4, 20, 3)),
-         Box(P(0, 0, 0), P(10, 10, 10))},
+        {"a flat additive box is ignored", Box(P(0, 0, 0), P(10, 10, 10)), noBox,
+         Box(P(-5, 2, 3), P(4, 20, 3)), Box(P(0, 0, 0), P(10, 10, 10))},
     };
     for (const InitCase& c : cases)
     {
@@ -98,7 +89,7 @@ TEST(Workpiece, InitialisationClipsAndWidensTheStockBox)
         workpiece.volume = 123.0f;
         const qnvInitStockCube geometry(c.stock.min, c.stock.max);
         workpiece.InitializeFromGeometry(geometry, 0.0f, c.workspace, 0.5f, c.additive);
-        ExpectBox(workpiece.initializedBox, c.expected.min, c.expected.max);
+        stocktest::ExpectBoxNear(workpiece.initializedBox, c.expected.min, c.expected.max);
         EXPECT_EQ(0.5f, workpiece.initializedPrecision);
         EXPECT_EQ(0.5f, workpiece.GetRequestedPrecision());
         EXPECT_FALSE(workpiece.snapToBorder) << "the SnapToBorder setting, off by default";
@@ -127,8 +118,8 @@ TEST(Workpiece, ToleranceOnlyGrows)
         float request;
         float tolerance;
     };
-    const ToleranceCase cases[] = {{0.0f, 0.0002f}, {1e-5f, 0.0002f}, {0.05f, 0.05f}, {0.01f, 0.05f},
-                                   {3e38f, 0.2f},   {0.1f, 0.2f}};
+    const ToleranceCase cases[] = {{0.0f, 0.0002f}, {1e-5f, 0.0002f}, {0.05f, 0.05f},
+                                   {0.01f, 0.05f},  {3e38f, 0.2f},    {0.1f, 0.2f}};
     EXPECT_FLOAT_EQ(0.0002f, workpiece.GetTolerance()) << "SetWorld starts from UpdateTolerance (0)";
     for (const ToleranceCase& c : cases)
     {
@@ -173,9 +164,9 @@ TEST(Workpiece, MemoryCheckRatesTheTrueSize)
 
     RecordingWorkpiece clipped;
     clipped.CheckMemory(1.0f, Box(P(0, 0, 0), P(10, 10, 10)), Box(P(5, -5, 20), P(20, 5, 30)));
-    ExpectBox(clipped.estimatedBox, P(5, 0, 10), P(10, 5, 20));
+    stocktest::ExpectBoxNear(clipped.estimatedBox, P(5, 0, 10), P(10, 5, 20));
     clipped.CheckMemory(1.0f, Box(P(0, 0, 0), P(10, 10, 10)), Box());
-    ExpectBox(clipped.estimatedBox, P(0, 0, 0), P(10, 10, 10));
+    stocktest::ExpectBoxNear(clipped.estimatedBox, P(0, 0, 0), P(10, 10, 10));
 }
 
 TEST(Workpiece, BoxMeshRecognition)
@@ -219,18 +210,20 @@ TEST(Workpiece, InterleavingDrivesTheStockWideStructures)
     ASSERT_EQ(4u, structures.GetDivisionCount());
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(FieldInterleaving(4, k), structures.Get(FieldInterleaving(4, k)).GetInterleaving());
-    ExpectRootMessage([&] { structures.Get(FieldInterleaving(3, 0)); },
-                      L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "
-                      L"structure!");
+    ExpectRootMessage(
+        [&] { structures.Get(FieldInterleaving(3, 0)); },
+        L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "
+        L"structure!");
     EXPECT_EQ(4u, structures.GetActiveCount());
     workpiece.SetSingleThreaded(true);
     EXPECT_EQ(1u, structures.GetActiveCount());
     EXPECT_EQ(4u, structures.GetDivisionCount()) << "kept for the next batch";
     EXPECT_FALSE(workpiece.FlushPendingCuts());
     workpiece.ResetIntersectionStructure(nullptr, FieldInterleaving(4, 2));
-    ExpectRootMessage([&] { workpiece.ResetIntersectionStructure(nullptr, FieldInterleaving(5, 2)); },
-                      L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "
-                      L"structure!");
+    ExpectRootMessage(
+        [&] { workpiece.ResetIntersectionStructure(nullptr, FieldInterleaving(5, 2)); },
+        L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "
+        L"structure!");
     workpiece.ClearIntersectionStructures();
     workpiece.ResetIntersectionStructures();
     EXPECT_EQ(0u, structures.GetDivisionCount());
@@ -239,8 +232,8 @@ TEST(Workpiece, InterleavingDrivesTheStockWideStructures)
 TEST(Workpiece, AccessorsOverTheFieldAndTheInitialGeometry)
 {
     RecordingWorkpiece workpiece;
-    workpiece.AddVolume(misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockCube(P(-300, 0, 0), P(100, 50, 20))),
-                        0.0f);
+    workpiece.AddVolume(
+        misc::qnAutoPointer<qnvInitStockGeometry>(new qnvInitStockCube(P(-300, 0, 0), P(100, 50, 20))), 0.0f);
     EXPECT_EQ(1u, workpiece.added.size());
     EXPECT_TRUE(workpiece.HasInitialGeometry());
     workpiece.Initialize(Box(P(-10, 0, 0), P(90, 50, 20)), 0.5f, false);

@@ -64,9 +64,17 @@ TEST(FieldCoordinateScaling, FloorIndex)
         int index;
     };
     const FloorCase cases[] = {
-        {2.5f, 1.0f, 0.0f, 2},  {3.0f, 1.0f, 0.0f, 3},       {-0.5f, 1.0f, 0.0f, -1}, {-2.0f, 1.0f, 0.0f, -2},
-        {0.3f, 0.1f, 0.0f, 3},  {0.7f, 0.1f, 0.0f, 7},       {10.0f, 0.5f, 9.0f, 2},  {8.9f, 0.5f, 9.0f, -1},
-        {1e30f, 1.0f, 0.0f, INT_MAX}, {-1e30f, 1.0f, 0.0f, INT_MIN}, {std::nanf(""), 1.0f, 0.0f, INT_MIN},
+        {2.5f, 1.0f, 0.0f, 2},
+        {3.0f, 1.0f, 0.0f, 3},
+        {-0.5f, 1.0f, 0.0f, -1},
+        {-2.0f, 1.0f, 0.0f, -2},
+        {0.3f, 0.1f, 0.0f, 3},
+        {0.7f, 0.1f, 0.0f, 7},
+        {10.0f, 0.5f, 9.0f, 2},
+        {8.9f, 0.5f, 9.0f, -1},
+        {1e30f, 1.0f, 0.0f, INT_MAX},
+        {-1e30f, 1.0f, 0.0f, INT_MIN},
+        {std::nanf(""), 1.0f, 0.0f, INT_MIN},
     };
     for (const FloorCase& c : cases)
     {

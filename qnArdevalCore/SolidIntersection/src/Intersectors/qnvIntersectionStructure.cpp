@@ -4,7 +4,8 @@
 
 namespace Ardeval
 {
-qnvIntersectionStructure::qnvIntersectionStructure(qnvListSurface& surface, const FieldInterleaving& interleaving)
+qnvIntersectionStructure::qnvIntersectionStructure(qnvListSurface& surface,
+                                                   const FieldInterleaving& interleaving)
     : m_surface(&surface), m_flushTracker(surface.GetExtent()), m_interleaving(interleaving)
 {
 }

@@ -36,9 +36,12 @@ public:
     void RasterizeTriangleDepth(const cadcam::qnTPoint3d<float>& p0, const cadcam::qnTPoint3d<float>& p1,
                                 const cadcam::qnTPoint3d<float>& p2, const cadcam::qnTPoint3d<float>& normal);
     void RasterizeTriangleMaxNails(const cadcam::qnTPoint3d<float>& p0, const cadcam::qnTPoint3d<float>& p1,
-                                   const cadcam::qnTPoint3d<float>& p2, const cadcam::qnTPoint3d<float>& normal);
-    void RasterizeTriangleDefaultNails(const cadcam::qnTPoint3d<float>& p0, const cadcam::qnTPoint3d<float>& p1,
-                                       const cadcam::qnTPoint3d<float>& p2, const cadcam::qnTPoint3d<float>& normal);
+                                   const cadcam::qnTPoint3d<float>& p2,
+                                   const cadcam::qnTPoint3d<float>& normal);
+    void RasterizeTriangleDefaultNails(const cadcam::qnTPoint3d<float>& p0,
+                                       const cadcam::qnTPoint3d<float>& p1,
+                                       const cadcam::qnTPoint3d<float>& p2,
+                                       const cadcam::qnTPoint3d<float>& normal);
 
 private:
     std::int32_t m_nI;

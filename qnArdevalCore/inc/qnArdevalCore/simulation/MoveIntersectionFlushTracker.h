@@ -15,7 +15,10 @@ class MoveIntersectionFlushTracker
 {
 public:
     // scale: the coordinate magnitude of the list surface.
-    explicit MoveIntersectionFlushTracker(float scale) : tolerance(scale * 1e-5f) { registered.max_load_factor(1.0f); }
+    explicit MoveIntersectionFlushTracker(float scale) : tolerance(scale * 1e-5f)
+    {
+        registered.max_load_factor(1.0f);
+    }
 
     void Reset()
     {

@@ -74,6 +74,9 @@ public:
     std::uint64_t GetActiveCount() const { return m_activeCount; }
 
 private:
+    // The interleaving's structure when it exists (the count is not checked).
+    Structure* Find(const FieldInterleaving& interleaving) const;
+
     std::unique_ptr<Structure> m_single;
     std::vector<std::unique_ptr<Structure>> m_divisions;
     Owner* m_owner;

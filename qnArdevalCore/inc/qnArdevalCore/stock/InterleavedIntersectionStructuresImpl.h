@@ -12,7 +12,8 @@ InterleavedIntersectionStructures<S, O>::InterleavedIntersectionStructures(O* ow
 {
 }
 
-template <typename S, typename O> InterleavedIntersectionStructures<S, O>::~InterleavedIntersectionStructures()
+template <typename S, typename O>
+InterleavedIntersectionStructures<S, O>::~InterleavedIntersectionStructures()
 {
     m_single.reset();
     m_divisions.clear();
@@ -29,25 +30,29 @@ S& InterleavedIntersectionStructures<S, O>::Get(const FieldInterleaving& interle
         return *m_single;
     }
     if (static_cast<std::size_t>(interleaving.divisionCount) != m_divisions.size())
-        throw misc::qnException(0, L"Interleaving does not match interleaved-intersection-structure. Could not get "
-                                   L"interleaved structure!");
+        throw misc::qnException(
+            0, L"Interleaving does not match interleaved-intersection-structure. Could not get "
+               L"interleaved structure!");
     const std::unique_ptr<S>& division = m_divisions[static_cast<std::size_t>(interleaving.divisionNumber)];
     if (!division)
         throw misc::qnException(0, L"Intersection-structure is null. Could not get interleaved structure!");
     return *division;
 }
 
-template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Finish(const FieldInterleaving& interleaving)
+template <typename S, typename O>
+S* InterleavedIntersectionStructures<S, O>::Find(const FieldInterleaving& interleaving) const
 {
     if (interleaving.divisionCount == 1)
-    {
-        if (m_single)
-            qnvIntersectionStructureOps<S>::Finish(*m_single);
-        return;
-    }
+        return m_single.get();
     const std::size_t number = static_cast<std::size_t>(interleaving.divisionNumber);
-    if (number < m_divisions.size() && m_divisions[number])
-        qnvIntersectionStructureOps<S>::Finish(*m_divisions[number]);
+    return number < m_divisions.size() ? m_divisions[number].get() : nullptr;
+}
+
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::Finish(const FieldInterleaving& interleaving)
+{
+    if (S* structure = Find(interleaving))
+        qnvIntersectionStructureOps<S>::Finish(*structure);
 }
 
 template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishAll()
@@ -73,17 +78,11 @@ template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::
     return m_single && qnvIntersectionStructureOps<S>::Finish(*m_single);
 }
 
-template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Clear(const FieldInterleaving& interleaving)
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::Clear(const FieldInterleaving& interleaving)
 {
-    if (interleaving.divisionCount == 1)
-    {
-        if (m_single)
-            qnvIntersectionStructureOps<S>::Clear(*m_single);
-        return;
-    }
-    const std::size_t number = static_cast<std::size_t>(interleaving.divisionNumber);
-    if (number < m_divisions.size() && m_divisions[number])
-        qnvIntersectionStructureOps<S>::Clear(*m_divisions[number]);
+    if (S* structure = Find(interleaving))
+        qnvIntersectionStructureOps<S>::Clear(*structure);
 }
 
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ClearAll()

@@ -45,8 +45,9 @@ Box ComputeCylinderTranslation(const float (&startPosition)[3], const float (&en
 Box ComputeCylinderSwing(const Point& startPosition, const Point& endPosition, const Point& startAxis,
                          const Point& endAxis, float radius, float length);
 // The same sweep bounded in axes that follow the motion.
-qnvBox3 ComputeOrientedCylinderSweep(const Point& startPosition, const Point& endPosition, const Point& startAxis,
-                                     const Point& endAxis, float radius, float length);
+qnvBox3 ComputeOrientedCylinderSweep(const Point& startPosition, const Point& endPosition,
+                                     const Point& startAxis, const Point& endAxis, float radius,
+                                     float length);
 
 Box ComputeLocalBoxBetweenFrames(const Frame& start, const Frame& end, const Box& localBox);
 // The corners (x0, 0, y0) ... (x1, 0, y1) of the profile box at both frames.
@@ -59,6 +60,7 @@ OrientedBoxAxesFirst ComputeOrientedLocalBoxAtFrame(const Frame& frame, const Bo
 
 // The four points' box grown by r on every side (a negative r shrinks it;
 // each axis stays ordered).
-Box ComputeInflatedBoxOfFourPoints(float r, const Point& p0, const Point& p1, const Point& p2, const Point& p3);
+Box ComputeInflatedBoxOfFourPoints(float r, const Point& p0, const Point& p1, const Point& p2,
+                                   const Point& p3);
 } // namespace qnSweepBBox
 } // namespace Ardeval

@@ -31,7 +31,10 @@ public:
 
 template <typename T, typename TData> struct qnMeshPointTraits<qnTPointData<T, TData>>
 {
-    template <typename U> static const qnTPoint3d<U>& Position(const qnTPointData<T, TData>& p) { return p.point; }
+    template <typename U> static const qnTPoint3d<U>& Position(const qnTPointData<T, TData>& p)
+    {
+        return p.point;
+    }
     template <typename U> static void SetPosition(qnTPointData<T, TData>& p, const qnTPoint3d<U>& position)
     {
         p.point = position;

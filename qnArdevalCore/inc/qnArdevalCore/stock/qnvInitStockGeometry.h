@@ -126,7 +126,8 @@ public:
     // The contour is copied; its box must be initialised ("Uninitialized
     // bounding box used") and the turning axis 0, 1 or 2 (the turning
     // transform's error otherwise). The arc tolerance is only kept.
-    qnvInitStockRevolved(const cadcam::qn2dContour<float>& contour, double arcTolerance, std::int32_t turningAxis);
+    qnvInitStockRevolved(const cadcam::qn2dContour<float>& contour, double arcTolerance,
+                         std::int32_t turningAxis);
     ~qnvInitStockRevolved() override;
     void Accept(qnvInitStockGeometryVisitor& visitor) const override;
     misc::qnAutoPointer<qnvInitStockGeometry> Clone() const override;

@@ -41,7 +41,8 @@ class qnvListSurface : public detail::qnvRasterizerDepth
 public:
     using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
     using Cell = qnvSurfaceElementList*;
-    using IntersectionStructures = InterleavedIntersectionStructures<qnvIntersectionStructure, qnvListSurface>;
+    using IntersectionStructures =
+        InterleavedIntersectionStructures<qnvIntersectionStructure, qnvListSurface>;
     // The edge of the sub-volumes that Initialize lays out, in nails.
     static constexpr int kDefaultSubVolumeEdge = 16;
     // Bytes the memory accounting counts per element and per private nail.
@@ -129,9 +130,11 @@ public:
     void RasterizeTriangle(const cadcam::qnTPoint3d<float>& p0, const cadcam::qnTPoint3d<float>& p1,
                            const cadcam::qnTPoint3d<float>& p2, const cadcam::qnTPoint3d<float>& normal);
     void RasterizeMaxNailTriangle(const cadcam::qnTPoint3d<float>& p0, const cadcam::qnTPoint3d<float>& p1,
-                                  const cadcam::qnTPoint3d<float>& p2, const cadcam::qnTPoint3d<float>& normal);
+                                  const cadcam::qnTPoint3d<float>& p2,
+                                  const cadcam::qnTPoint3d<float>& normal);
     void RasterizeMinNailTriangle(const cadcam::qnTPoint3d<float>& p0, const cadcam::qnTPoint3d<float>& p1,
-                                  const cadcam::qnTPoint3d<float>& p2, const cadcam::qnTPoint3d<float>& normal);
+                                  const cadcam::qnTPoint3d<float>& p2,
+                                  const cadcam::qnTPoint3d<float>& normal);
     // Nodes per unit length along U and V, and 1.
     cadcam::qnTPoint3d<float> GetRasterScale() const;
 
@@ -177,12 +180,20 @@ private:
     bool InGrid(int i, int j) const
     {
         return i >= 0 && j >= 0 && i < m_scalingU.count && j < m_scalingV.count &&
-               static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_scalingU.count) <
+               static_cast<std::size_t>(i) +
+                       static_cast<std::size_t>(j) * static_cast<std::size_t>(m_scalingU.count) <
                    m_cells.size();
     }
-    Cell& CellAt(int i, int j) { return m_cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * m_scalingU.count]; }
+    Cell& CellAt(int i, int j)
+    {
+        return m_cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * m_scalingU.count];
+    }
     bool IsPrivate(const qnvSurfaceElementList* nail) const { return nail != nullptr && !IsSentinel(nail); }
     void FreePrivateNails();
+    // One cap of full material at a node: an empty cell takes the cap's
+    // sentinel, a cell at the opposite cap the default nail, a private nail
+    // the cap's element.
+    void MarkCap(float x, float y, Cell cap, Cell oppositeCap);
     void CreateRasterizer();
     static void MakeSentinelElement(qnvSurfaceElement& element, float height, bool entry);
 

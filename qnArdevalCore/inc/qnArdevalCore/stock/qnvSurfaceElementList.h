@@ -66,7 +66,8 @@ class qnvElementRangeObserver
 public:
     template <typename F>
     explicit qnvElementRangeObserver(F& callable)
-        : m_self(&callable), m_call([](void* self, qnvElementRange range) { (*static_cast<F*>(self))(range); })
+        : m_self(&callable),
+          m_call([](void* self, qnvElementRange range) { (*static_cast<F*>(self))(range); })
     {
     }
     void operator()(qnvElementRange range) const { m_call(m_self, range); }
@@ -90,8 +91,8 @@ public:
     // Removes [from, to]; lowerData is the new surface at from (normal along
     // the nail >= 0), upperData the one at to (<= 0). False when nothing was
     // removed.
-    bool SubtractInterval(float from, float to, const qnvVertexData& lowerData, const qnvVertexData& upperData,
-                          const qnvIntervalContext& context);
+    bool SubtractInterval(float from, float to, const qnvVertexData& lowerData,
+                          const qnvVertexData& upperData, const qnvIntervalContext& context);
 
     // Reports what SubtractInterval would touch, without changing the nail;
     // whether any material was touched.
@@ -110,8 +111,9 @@ public:
     // The elements within [from, to] after snapping, as positions relative
     // to `first`; [count, count) when the range is empty or nothing lies
     // above from.
-    static qnvElementRange FindOverlappingPoints(const qnvSurfaceElement* first, const qnvSurfaceElement* last,
-                                                 float from, float to, float tolerance);
+    static qnvElementRange FindOverlappingPoints(const qnvSurfaceElement* first,
+                                                 const qnvSurfaceElement* last, float from, float to,
+                                                 float tolerance);
     qnvElementRange FindOverlappingPoints(float from, float to, float tolerance) const
     {
         return FindOverlappingPoints(data(), data() + size(), from, to, tolerance);

@@ -84,9 +84,11 @@ public:
     using Point = cadcam::qnTPoint3d<float>;
     using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
     using SubVolumes = misc::qnAutoPointer<std::vector<qnvStockSubVolume>>;
-    using Triangulation = misc::qnAutoPointer<
-        cadcam::qnContainerMesh<float, cadcam::qnTPointData<float, qnvVertexData>, cadcam::qnTPoint3d<float>>>;
-    using IntersectionStructures = InterleavedIntersectionStructures<qnvAllFieldsIntersectionStructure, qnvWorkpiece>;
+    using Triangulation =
+        misc::qnAutoPointer<cadcam::qnContainerMesh<float, cadcam::qnTPointData<float, qnvVertexData>,
+                                                    cadcam::qnTPoint3d<float>>>;
+    using IntersectionStructures =
+        InterleavedIntersectionStructures<qnvAllFieldsIntersectionStructure, qnvWorkpiece>;
     using BoxPair = std::pair<qnvAlignedBox3, qnvAlignedBox3>;
 
     // The status CheckMemory answers with: 0 fits, 1 fits only beyond the
@@ -124,7 +126,8 @@ public:
                                           const FieldInterleaving& interleaving) = 0;
     virtual qnvAlignedBox3 GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,
                                                        const FieldInterleaving& interleaving) = 0;
-    virtual qnvAlignedBox3 GetMaterialBoxInBox(const qnvAlignedBox3& box, const FieldInterleaving& interleaving) = 0;
+    virtual qnvAlignedBox3 GetMaterialBoxInBox(const qnvAlignedBox3& box,
+                                               const FieldInterleaving& interleaving) = 0;
     // The material bounds and the bounds of the oriented box's overlap with the material.
     virtual BoxPair GetMaterialBoxes(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
                                      const FieldInterleaving& interleaving) = 0;
@@ -167,8 +170,8 @@ public:
     // (grown by a non-flat additive box) to the workspace box and widen a
     // thin result, Initialize, AddVolume, measure the initial volume. An
     // empty workspace box leaves the geometry's box as it is.
-    void InitializeFromGeometry(const qnvInitStockGeometry& geometry, float tolerance, const Box& workspaceBox,
-                                float precision, const Box& additiveBox);
+    void InitializeFromGeometry(const qnvInitStockGeometry& geometry, float tolerance,
+                                const Box& workspaceBox, float precision, const Box& additiveBox);
     // Called by the models' Initialize to publish the field's geometry.
     void SetWorld(const Scaling (&xyScalings)[2], float precision, const Box& worldBox, const Box& fieldBox,
                   const Point& size);
@@ -215,7 +218,10 @@ public:
     const misc::qnAutoPointer<qnvWorkpieceRenderer>& GetRenderer() const { return m_renderer; }
     void ReleaseRenderer();
     void SetEngineSharedData(const misc::qnAutoPointer<qnvVertexDataVisualizer>& data);
-    const misc::qnAutoPointer<qnvVertexDataVisualizer>& GetEngineSharedData() const { return m_engineSharedData; }
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& GetEngineSharedData() const
+    {
+        return m_engineSharedData;
+    }
     qnIProgressHandlerBase* GetProgressHandler() const { return m_progressHandler; }
     qnvWorkpiece* GetRefinementSource() const { return m_refinementSource; }
     void SetRefinementSource(qnvWorkpiece* source) { m_refinementSource = source; }

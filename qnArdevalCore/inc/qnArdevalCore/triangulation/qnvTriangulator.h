@@ -27,16 +27,18 @@ class qnSTLWriterPrimitivesHandler;
 class qnvTriangulator
 {
 public:
-    using Mesh = cadcam::qnContainerMesh<float, cadcam::qnTPointData<float, qnvVertexData>, cadcam::qnTPoint3d<float>>;
+    using Mesh =
+        cadcam::qnContainerMesh<float, cadcam::qnTPointData<float, qnvVertexData>, cadcam::qnTPoint3d<float>>;
 
     virtual ~qnvTriangulator();
     virtual misc::qnAutoPointer<Mesh> GetMesh(qnvWorkpiece& stock) = 0;
-    virtual misc::qnAutoPointer<Mesh> GetSubMesh(qnvWorkpiece& stock, int xFrom, int xTo, int yFrom, int yTo) = 0;
+    virtual misc::qnAutoPointer<Mesh> GetSubMesh(qnvWorkpiece& stock, int xFrom, int xTo, int yFrom,
+                                                 int yTo) = 0;
     virtual qnvLightMesh* Triangulate(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock,
                                       const float (&offset)[3], const float (&scale)[3]);
     virtual qnvLightMesh* TriangulateSub(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock,
-                                         const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo,
-                                         int yFrom, int yTo);
+                                         const float (&offset)[3], const float (&scale)[3], int xFrom,
+                                         int xTo, int yFrom, int yTo);
     virtual void Invalidate() {}
 };
 } // namespace Ardeval

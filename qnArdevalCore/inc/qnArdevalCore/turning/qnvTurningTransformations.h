@@ -9,10 +9,13 @@ namespace Ardeval
 {
 namespace qnvTurningTransformations
 {
-cadcam::qnTPoint3d<float> Transform_To_TurningAxisIsX_System(const cadcam::qnTPoint3d<float>& point, int axis);
-cadcam::qnTPoint3d<float> Transform_From_TurningAxisIsX_System(const cadcam::qnTPoint3d<float>& point, int axis);
+cadcam::qnTPoint3d<float> Transform_To_TurningAxisIsX_System(const cadcam::qnTPoint3d<float>& point,
+                                                             int axis);
+cadcam::qnTPoint3d<float> Transform_From_TurningAxisIsX_System(const cadcam::qnTPoint3d<float>& point,
+                                                               int axis);
 // The 2-D point taken as (x, y, 0).
-cadcam::qnTPoint3d<float> Transform_From_TurningAxisIsX_System(const cadcam::qnTPoint2d<float>& point, int axis);
+cadcam::qnTPoint3d<float> Transform_From_TurningAxisIsX_System(const cadcam::qnTPoint2d<float>& point,
+                                                               int axis);
 // The world direction of the turning axis.
 cadcam::qnTPoint3d<float> GetTurningAxisVector(int axis);
 } // namespace qnvTurningTransformations
