@@ -341,18 +341,29 @@ void qnvListSurface::AppendElement(qnvSurfaceElementList& nail, const qnvSurface
 
 void qnvListSurface::AddElementAt(float x, float y, float depth, const qnvVertexData* data)
 {
-    qnvSurfaceElementList* nail = GetNailForRasterWrite(static_cast<int>(x), static_cast<int>(y));
-    if (nail == nullptr)
+    int i, j;
+    if (!NodeAt(x, y, i, j))
         return;
+    qnvSurfaceElementList* nail = GetNailForRasterWrite(i, j);
     qnvSurfaceElement element(depth, data != nullptr ? *data : kDefaultVertexData);
     element.vertexData.deviation = -1;
     AppendElement(*nail, element);
 }
 
+bool qnvListSurface::NodeAt(float x, float y, int& i, int& j) const
+{
+    // Compared as floats first: a NaN or far node never reaches the int cast.
+    if (!(x >= 0.0f && y >= 0.0f && x < m_countU && y < m_countV))
+        return false;
+    i = static_cast<int>(x);
+    j = static_cast<int>(y);
+    return InGrid(i, j);
+}
+
 void qnvListSurface::MarkCap(float x, float y, Cell cap, Cell oppositeCap)
 {
-    const int i = static_cast<int>(x), j = static_cast<int>(y);
-    if (!InGrid(i, j))
+    int i, j;
+    if (!NodeAt(x, y, i, j))
         return;
     Cell& cell = CellAt(i, j);
     if (cell == m_empty)

@@ -11,18 +11,13 @@ namespace Ardeval
 {
 const qnvVertexData kDefaultVertexData{};
 
-void qnvVertexData::SetMoveIndex(std::int32_t moveIndex)
+namespace detail
 {
-    if (moveIndex < 0)
-    {
-        stamp &= 3;
-        return;
-    }
-    if (moveIndex > kMaxMoveIndex)
-        throw misc::qnException(0, L"Cannot handle more than 1073741822 moves!");
-    const std::uint32_t move = static_cast<std::uint32_t>(moveIndex) + 1u;
-    stamp = static_cast<std::int32_t>((move << 2) | (static_cast<std::uint32_t>(stamp) & 3u));
+void ThrowTooManyMoves()
+{
+    throw misc::qnException(0, L"Cannot handle more than 1073741822 moves!");
 }
+} // namespace detail
 
 namespace
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -114,6 +115,13 @@ TEST_F(ListSurfaceTest, RasterCapsCombineIntoTheDefaultNail)
     surface.InitDefaultNail(1.0f, 6.0f);
     surface.InitMinNail(1.0f);
     surface.InitMaxNail(6.0f);
+    for (const float x : {std::nanf(""), -0.5f, 4.0f, 1e30f})
+    {
+        surface.AddElementAt(x, 0, 1.0f, nullptr);
+        surface.SetMaxNailAt(x, 0);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(surface.GetEmptyNail(), surface.GetNail(i, 0)) << "nodes outside the grid change nothing";
 
     surface.SetDefaultNailAt(0, 0);
     EXPECT_EQ(surface.GetMinNail(), surface.GetNail(0, 0));

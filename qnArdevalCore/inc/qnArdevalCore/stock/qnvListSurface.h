@@ -190,6 +190,8 @@ private:
     }
     bool IsPrivate(const qnvSurfaceElementList* nail) const { return nail != nullptr && !IsSentinel(nail); }
     void FreePrivateNails();
+    // The grid node of rasteriser coordinates; false outside the grid.
+    bool NodeAt(float x, float y, int& i, int& j) const;
     // One cap of full material at a node: an empty cell takes the cap's
     // sentinel, a cell at the opposite cap the default nail, a private nail
     // the cap's element.

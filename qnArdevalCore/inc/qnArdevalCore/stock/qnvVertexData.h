@@ -9,6 +9,11 @@
 
 namespace Ardeval
 {
+namespace detail
+{
+[[noreturn]] void ThrowTooManyMoves();
+} // namespace detail
+
 struct qnvVertexData
 {
     // The largest move index a stamp can hold.
@@ -28,7 +33,18 @@ struct qnvVertexData
 
     // m < 0 clears the move and keeps the kind; above kMaxMoveIndex throws
     // misc::qnException "Cannot handle more than 1073741822 moves!".
-    void SetMoveIndex(std::int32_t moveIndex);
+    void SetMoveIndex(std::int32_t moveIndex)
+    {
+        if (moveIndex < 0)
+        {
+            stamp &= 3;
+            return;
+        }
+        if (moveIndex > kMaxMoveIndex)
+            detail::ThrowTooManyMoves();
+        const std::uint32_t move = static_cast<std::uint32_t>(moveIndex) + 1u;
+        stamp = static_cast<std::int32_t>((move << 2) | (static_cast<std::uint32_t>(stamp) & 3u));
+    }
     // -1 when no move made the point.
     std::int32_t GetMoveIndex() const
     {
