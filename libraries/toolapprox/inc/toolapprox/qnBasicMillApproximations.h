@@ -6,8 +6,9 @@
 //   (none when that is 1e-12 or less) centred at (R - r, c);
 // - lollipop mill: the ball arc of radius R about (0, D/2) up to where it
 //   meets the neck of diameter Do; the neck runs towards the shoulder base
-//   (its own flute side). A neck radius beyond the ball radius is taken as the
-//   ball radius (Do may exceed D by the tool validation's 1e-6).
+//   (its own flute side). The shrunk neck radius is kept within [0, R]: Do may
+//   exceed D by the tool validation's 1e-6, and a tolerance of at least Do/2
+//   leaves no neck.
 #include "toolapprox/qnKindApproximation.h"
 
 #include <tools/qnArcProfileMills.h>

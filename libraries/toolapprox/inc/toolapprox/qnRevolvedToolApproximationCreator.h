@@ -1,11 +1,13 @@
 #pragma once
 // Picks the approximation class of a tool's kind: a tool accepts the creator,
 // which then holds the new approximation built with its two tolerances.
-// End, bull-nose and lollipop mills get their classes; a laser (a wire tool whose wire flag is clear) gets the end mill approximation
+// Typed revolved tools and the generic revolved tool get their classes; a
+// laser (a wire tool whose wire flag is clear) gets the end mill approximation
 // of a substitute end mill that the approximation owns; wires, chain saws,
 // generic sawing and generic extruded tools and the abstract tool get nothing;
 // every other kind throws qncadcamException 2020.
 #include "toolapprox/qnRevolvedToolApproximation.h"
+#include "toolapprox/qnTypedToolKinds.h"
 
 #include <tools/qnToolVisitor.h>
 
@@ -28,9 +30,10 @@ public:
     void Visit(const qnGenericSawingTool& tool) override;
     void Visit(const qnWireTool& tool) override;
     void Visit(const qnGenericExtrudedTool& tool) override;
-    void Visit(const qnLolMill& tool) override;
-    void Visit(const qnEndMill& tool) override;
-    void Visit(const qnBullMill& tool) override;
+    void Visit(const qnGenericRevolvedTool& tool) override;
+#define QN_DECLARE_TYPED_VISIT(Tool, Approximation) void Visit(const Tool& tool) override;
+    QN_TYPED_REVOLVED_TOOL_KINDS(QN_DECLARE_TYPED_VISIT)
+#undef QN_DECLARE_TYPED_VISIT
     void Visit(const qnTool& tool) override;
 
     // Empty until a visit creates an approximation; a later visit replaces it.

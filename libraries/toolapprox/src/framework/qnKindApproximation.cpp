@@ -2,8 +2,10 @@
 
 #include "qnApproximationConstants.h"
 #include "toolapprox/qnProfileContourHelpers.h"
+#include "toolapprox/qnTypedToolKinds.h"
 
 #include <tools/qnArcProfileMills.h>
+#include <tools/qnGenericRevolvedTool.h>
 #include <tools/qnTypedRevolvedTools.h>
 
 #include <misc/qnException.h>
@@ -38,7 +40,8 @@ template <typename Tool> void qnKindApproximation<Tool>::CutAtFluteLength(const 
     SplitAtHeight(profile, m_kindTool.GetFluteLength(), m_cuttingPart, m_nonCuttingPart);
 }
 
-template class qnKindApproximation<qnEndMill>;
-template class qnKindApproximation<qnBullMill>;
-template class qnKindApproximation<qnLolMill>;
+#define QN_INSTANTIATE_FRAME(Tool, Approximation) template class qnKindApproximation<Tool>;
+QN_TYPED_REVOLVED_TOOL_KINDS(QN_INSTANTIATE_FRAME)
+#undef QN_INSTANTIATE_FRAME
+template class qnKindApproximation<qnGenericRevolvedTool>;
 } // namespace cadcam

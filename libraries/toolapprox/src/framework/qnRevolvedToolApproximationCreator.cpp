@@ -54,18 +54,18 @@ void qnRevolvedToolApproximationCreator<double>::Visit(const qnWireTool& tool)
         m_result = ApproximationPointer(new LaserApproximation(tool, m_chordTolerance, m_profileTolerance));
 }
 
-void qnRevolvedToolApproximationCreator<double>::Visit(const qnLolMill& tool)
+void qnRevolvedToolApproximationCreator<double>::Visit(const qnGenericRevolvedTool& tool)
 {
-    m_result = ApproximationPointer(new qnLolMillApproximation<double>(tool, m_chordTolerance, m_profileTolerance));
+    m_result = ApproximationPointer(
+        new qnGenericRevolvedApproximation<double>(tool, m_chordTolerance, m_profileTolerance));
 }
 
-void qnRevolvedToolApproximationCreator<double>::Visit(const qnEndMill& tool)
-{
-    m_result = ApproximationPointer(new qnEndMillApproximation<double>(tool, m_chordTolerance, m_profileTolerance));
-}
-
-void qnRevolvedToolApproximationCreator<double>::Visit(const qnBullMill& tool)
-{
-    m_result = ApproximationPointer(new qnBullMillApproximation<double>(tool, m_chordTolerance, m_profileTolerance));
-}
+#define QN_DEFINE_TYPED_VISIT(Tool, Approximation)                                                           \
+    void qnRevolvedToolApproximationCreator<double>::Visit(const Tool& tool)                                 \
+    {                                                                                                        \
+        m_result =                                                                                           \
+            ApproximationPointer(new Approximation<double>(tool, m_chordTolerance, m_profileTolerance));     \
+    }
+QN_TYPED_REVOLVED_TOOL_KINDS(QN_DEFINE_TYPED_VISIT)
+#undef QN_DEFINE_TYPED_VISIT
 } // namespace cadcam

@@ -50,8 +50,9 @@ void qnLolMillApproximation<double>::BuildProfile()
     const double t = GetProfileTolerance();
     const double R = GetShrunkToolRadius();
     const double D = GetTool().GetToolDiameter();
-    // The validation admits Do up to D + 1e-6: such a neck meets the ball at its equator.
-    const double f = std::min(GetTool().GetOutsideDiameter() * 0.5 - t, R);
+    // The validation admits Do up to D + 1e-6: such a neck meets the ball at its
+    // equator. A neck swallowed by the tolerance leaves the whole ball, on the axis.
+    const double f = std::clamp(GetTool().GetOutsideDiameter() * 0.5 - t, 0.0, R);
     const double a = std::asin(f / R);
     Contour profile;
     profile.AddGeometry(MakeArc(Point(0.0, D * 0.5), R, 270.0, (approx::kPi - a) * approx::kRadToDeg));

@@ -2,6 +2,7 @@
 // tolerances (which builds the arbor and holder contours), then the kind's own
 // builder, once the object is of the kind's class.
 #include "toolapprox/qnToolApproximations.h"
+#include "toolapprox/qnTypedToolKinds.h"
 
 namespace cadcam
 {
@@ -12,8 +13,7 @@ namespace cadcam
         BuildProfile();                                                                                      \
     }                                                                                                        \
     Approximation<double>::~Approximation() = default;
-QN_DEFINE_KIND_CONSTRUCTION(qnLolMill, qnLolMillApproximation)
-QN_DEFINE_KIND_CONSTRUCTION(qnEndMill, qnEndMillApproximation)
-QN_DEFINE_KIND_CONSTRUCTION(qnBullMill, qnBullMillApproximation)
+QN_TYPED_REVOLVED_TOOL_KINDS(QN_DEFINE_KIND_CONSTRUCTION)
+QN_DEFINE_KIND_CONSTRUCTION(qnGenericRevolvedTool, qnGenericRevolvedApproximation)
 #undef QN_DEFINE_KIND_CONSTRUCTION
 } // namespace cadcam

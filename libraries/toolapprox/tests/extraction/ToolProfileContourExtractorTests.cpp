@@ -130,4 +130,11 @@ TEST(ToolProfileContourExtractor, StackedElements)
     EXPECT_NEAR(placed->GetBoundingBox().min.y, 30.0, 1e-12);
 }
 
+TEST(ToolProfileContourExtractor, ApproximationFailuresLeaveTheConstructor)
+{
+    // A generic revolved tool without a shaft fails while its approximation is
+    // built.
+    EXPECT_EQ(ErrorMessage([] { qnToolProfileContourExtractor extractor(qnGenericRevolvedTool{}); }),
+              L"Accessing QN_NULL pointer");
+}
 } // namespace

@@ -184,6 +184,30 @@ TEST(RevolvedToolApproximation, ArborAndHolderStandOnTheShoulderAndTheOverallLen
     }
 }
 
+TEST(RevolvedToolApproximation, GenericShaftBelowItsBaseMovesArborAndHolderDown)
+{
+    const auto tool = [](double bottom)
+    {
+        qnToolShaft::PartList parts;
+        parts.emplace_back(new qnCuttingPartDefinition<double>(qnRevolvedSolidDefinition<double>(
+            LinesThrough({{0, bottom}, {5, bottom}, {5, 20}, {0, 20}}), kMm)));
+        return qnGenericRevolvedTool(Holder(), Arbor(), parts, kMm);
+    };
+    const qnGenericRevolvedTool level = tool(0.0);
+    const qnGenericRevolvedTool below = tool(-2.0);
+    EXPECT_EQ(below.GetShaftBottom(), -2.0);
+    const qnGenericRevolvedApproximation<double> a(level, 0.0, 0.0);
+    const qnGenericRevolvedApproximation<double> b(below, 0.0, 0.0);
+    EXPECT_NEAR(b.GetArborContour().GetBoundingBox().min.y,
+                a.GetArborContour().GetBoundingBox().min.y +
+                    (below.GetShoulderLength() - level.GetShoulderLength()) - 2.0,
+                1e-12);
+    EXPECT_NEAR(b.GetHolderContour().GetBoundingBox().min.y,
+                a.GetHolderContour().GetBoundingBox().min.y +
+                    (below.GetOverallLength() - level.GetOverallLength()) - 2.0,
+                1e-12);
+}
+
 TEST(RevolvedToolApproximation, AllElementsJoinIntoOneConnectedProfile)
 {
     const qnEndMill tool(10, Holder(), 30, 15, Arbor(), kMm);
