@@ -35,7 +35,8 @@ void BM_WriteSmallRecords(benchmark::State& state)
     for (auto _ : state)
     {
         misc::qnMemoryIOStream stream;
-        stream.SetPageSize(1 << 20);
+        // One page holds all records: the stream grows once, the encoders are measured.
+        stream.SetPageSize(8 << 20);
         WriteRecords(stream);
         benchmark::DoNotOptimize(stream.GetBuffer());
     }
