@@ -74,6 +74,12 @@ public:
         tris.emplace_back(n - 3, n - 2, n - 1, normal);
     }
 
+    // With the normal of the corner order's right-hand rule, (p2 - p1) x (p0 - p1).
+    void AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2)
+    {
+        AddTriangle(p0, p1, p2, (p2 - p1).Cross(p0 - p1));
+    }
+
     // The square root of the smallest positive normalised T.
     static T TinyLimit()
     {
