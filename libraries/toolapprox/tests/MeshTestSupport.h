@@ -8,6 +8,7 @@
 
 #include <cadcam/qn2dArc.h>
 #include <mesh/qnTMesh.h>
+#include <tools/qnExtrudedSolidDefinition.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ using approxtest::Contour;
 using approxtest::P2;
 using P3 = cadcam::qnTPoint3d<double>;
 using Mesh = cadcam::qnTMesh<double>;
-constexpr double kPi = 3.14159265358979323846;
+using approxtest::kPi;
 
 // Every undirected edge used by exactly two triangles, in opposite
 // directions, no triangle repeating a corner; an empty string when closed.
@@ -84,9 +85,9 @@ inline std::size_t NormalDisagreements(const Mesh& mesh)
 struct Piece
 {
     bool arc = false;
-    P2 a;        // line start
-    P2 b;        // line end
-    P2 centre;   // arc
+    P2 a;      // line start
+    P2 b;      // line end
+    P2 centre; // arc
     double radius = 0.0;
     double start = 0.0; // radians, counter-clockwise from +x
     double sweep = 0.0; // radians, signed
@@ -130,7 +131,10 @@ public:
         piece.b = piece.At(1.0);
         pieces.push_back(piece);
     }
-    void Visit(const cadcam::qn2dLine<double>& line) override { AddLine(line.GetStartPoint(), line.GetEndPoint()); }
+    void Visit(const cadcam::qn2dLine<double>& line) override
+    {
+        AddLine(line.GetStartPoint(), line.GetEndPoint());
+    }
     void Visit(const cadcam::qn2dPoint<double>&) override {}
 
     void AddLine(const P2& a, const P2& b)
@@ -271,18 +275,19 @@ inline bool Inside(const P2& q, const std::vector<P2>& polygon)
 }
 
 // The solid of a half profile closed by the axis: its exact faces, and a
-// polygon within 1e-6 of them for the inside test.
+// polygon within 1e-5 of them for the inside test.
 class RevolvedSolid
 {
 public:
-    explicit RevolvedSolid(const Contour& profile) : m_pieces(PiecesOf(profile)), m_boundary(BoundaryOf(m_pieces))
+    explicit RevolvedSolid(const Contour& profile)
+        : m_pieces(PiecesOf(profile)), m_boundary(BoundaryOf(m_pieces))
     {
         for (const Piece& p : m_pieces)
         {
             int samples = 1;
             if (p.arc && p.radius > 0.0)
-                samples = std::max(8, static_cast<int>(std::ceil(std::fabs(p.sweep) /
-                                                                 (2.0 * std::sqrt(2e-6 / p.radius)))));
+                samples = std::max(
+                    8, static_cast<int>(std::ceil(std::fabs(p.sweep) / (2.0 * std::sqrt(2e-5 / p.radius)))));
             for (int i = 0; i < samples; ++i)
                 m_polygon.push_back(p.At(static_cast<double>(i) / samples));
         }
@@ -294,7 +299,7 @@ public:
     }
 
     // How far the point lies outside the solid, 0 inside (misjudged only
-    // within 1e-6 of a face).
+    // within 1e-5 of a face).
     double Outside(const P2& q) const
     {
         if (m_polygon.size() >= 3 && Inside(q, m_polygon))
@@ -310,6 +315,81 @@ private:
     std::vector<Piece> m_boundary;
     std::vector<P2> m_polygon;
 };
+
+// Crossing test of the closed polygon through the points, and the distance
+// from a point outside it (0 inside).
+inline double OutsidePolygon(const P2& q, const std::vector<P2>& polygon)
+{
+    if (Inside(q, polygon))
+        return 0.0;
+    double best = 1e300;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++)
+        best = std::min(best, approxtest::DistanceToSegment(q, polygon[j], polygon[i]));
+    return best;
+}
+
+// One extruded part as a prism: its section polygon, its height range and
+// the mapping of its plane onto the world axes.
+struct Prism
+{
+    std::vector<std::vector<P2>> sections;
+    double low = 0.0;
+    double high = 0.0;
+    int axisType = 1;
+    double volume = 0.0;
+
+    // (plane x, plane y, height) of a world point.
+    P3 Local(const P3& p) const
+    {
+        switch (axisType)
+        {
+        case 0:
+            return P3(p.x, p.y, p.z);
+        case 2:
+            return P3(p.y, p.z, p.x);
+        default:
+            return P3(p.x, p.z, p.y);
+        }
+    }
+
+    double Outside(const P3& p) const
+    {
+        const P3 q = Local(p);
+        const double along = std::max({0.0, low - q.z, q.z - high});
+        double best = 1e300;
+        for (const std::vector<P2>& section : sections)
+            best = std::min(best, std::max(OutsidePolygon(P2(q.x, q.y), section), along));
+        return best;
+    }
+};
+
+inline Prism PrismOf(const cadcam::qnSolidDefinition<double>& solid)
+{
+    const auto& extruded = dynamic_cast<const cadcam::qnExtrudedSolidDefinition<double>&>(solid);
+    const cadcam::qnPlanarProfile& profile = extruded.GetPlanarProfile();
+    const P3& n = profile.normal.GetPosition();
+    const P3& e = extruded.GetExtrusionData().GetPosition();
+    Prism prism;
+    prism.axisType = n == P3(0, 0, 1) ? 0 : (n == P3(1, 0, 0) ? 2 : 1);
+    prism.low = std::min(profile.offset, profile.offset + e.z);
+    prism.high = std::max(profile.offset, profile.offset + e.z);
+    for (const Contour& contour : profile.contours)
+    {
+        std::vector<P2> section;
+        for (const Piece& piece : ChainOf(contour))
+        {
+            const int samples = piece.arc ? 500 : 1;
+            for (int i = 0; i < samples; ++i)
+                section.push_back(piece.At(static_cast<double>(i) / samples));
+        }
+        double twice = 0.0;
+        for (std::size_t i = 0, j = section.size() - 1; i < section.size(); j = i++)
+            twice += section[j].Cross(section[i]);
+        prism.volume += std::fabs(twice / 2.0) * (prism.high - prism.low);
+        prism.sections.push_back(section);
+    }
+    return prism;
+}
 
 // The distinct (radius, height) pairs of a mesh revolved about z, within 1e-9.
 inline std::vector<P2> RadialVertices(const Mesh& mesh)

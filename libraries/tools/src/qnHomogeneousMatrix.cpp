@@ -319,8 +319,9 @@ qnHomogeneousMatrix<double> InvertMatrix4x4(const qnHomogeneousMatrix<double>& m
 {
     const double determinant = MatrixDeterminant4x4(matrix);
     if (determinant == 0.0)
-        throw misc::qnMathException(misc::qnstring(L"Can compute inverse only for nonsingular matrices (det != 0)"),
-                                    misc::qnMathException::SingularMatrix);
+        throw misc::qnMathException(
+            misc::qnstring(L"Can compute inverse only for nonsingular matrices (det != 0)"),
+            misc::qnMathException::SingularMatrix);
     qnHomogeneousMatrix<double> inverse{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)

@@ -135,8 +135,9 @@ TEST(ToolMeshTransform, SingularMatrixIsRefused)
     catch (const misc::qnMathException& e)
     {
         EXPECT_EQ(e.GetKind(), misc::qnMathException::SingularMatrix);
-        EXPECT_EQ(e.GetMessage(), std::wstring(L"Determinant is zero, cannot find matrix inverse: Can compute "
-                                               L"inverse only for nonsingular matrices (det != 0)"));
+        EXPECT_EQ(e.GetMessage(),
+                  std::wstring(L"Determinant is zero, cannot find matrix inverse: Can compute "
+                               L"inverse only for nonsingular matrices (det != 0)"));
     }
     // A NaN determinant is not refused.
     m(1, 1) = std::nan("");

@@ -37,7 +37,10 @@ public:
     misc::qnAutoPointer<PointVector> points;
     T tolerance;
 
-    explicit qnTriangleCollector(T tol) : triangles(new TriangleVector()), points(new PointVector()), tolerance(tol) {}
+    explicit qnTriangleCollector(T tol)
+        : triangles(new TriangleVector()), points(new PointVector()), tolerance(tol)
+    {
+    }
     ~qnTriangleCollector()
     {
         points.Reset();
@@ -48,7 +51,8 @@ public:
 
     // Skips triangles with two close corners or a vanishing cross product;
     // throws 3514 for a coordinate above the huge limit (NaN passes).
-    void AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2, const point_type& normal)
+    void AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2,
+                     const point_type& normal)
     {
         if (AreClose(p0, p1) || AreClose(p1, p2) || AreClose(p2, p0))
             return;

@@ -26,7 +26,10 @@ public:
     void Default(const qnTool& tool) override;
 
     // True once a tool of another kind was visited.
-    bool HasFailed() const { return m_failed; }
+    bool HasFailed() const
+    {
+        return m_failed;
+    }
 
 private:
     bool m_failed = false;

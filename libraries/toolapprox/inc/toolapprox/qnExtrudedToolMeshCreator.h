@@ -17,8 +17,7 @@ template <typename T> class qnToolPartDefinition;
 
 template <typename T> class qnExtrudedToolMeshCreator;
 
-template <>
-class qnExtrudedToolMeshCreator<double> : public qnToolVisitor, public qnToolMeshBase<double>
+template <> class qnExtrudedToolMeshCreator<double> : public qnToolVisitor, public qnToolMeshBase<double>
 {
 public:
     qnExtrudedToolMeshCreator(const qnExtrudedTool& tool, double tolerance, double offset, int elementMask,

@@ -10,8 +10,8 @@
 // turned when the first silhouette runs downward along the axis, and once
 // more when `reverse` is set.
 #include <cadcam/qn3dPolyLine.h>
-#include <mesh/qnContainerMesh.h>
 #include <measures/qnMeasurable.h>
+#include <mesh/qnContainerMesh.h>
 
 #include <misc/qnAutoPointer.h>
 
@@ -31,11 +31,12 @@ public:
     using MeshPointer = misc::qnAutoPointer<qnContainerMeshD>;
 
     // Axis 0 is x, 1 y, 2 z.
-    static MeshPointer CreateSilhouetteMesh(measures::qnUnitsFactory::Units units, const SilhouetteList& silhouettes,
-                                            bool reverse, int caps, int axis);
     static MeshPointer CreateSilhouetteMesh(measures::qnUnitsFactory::Units units,
-                                            const std::vector<Silhouette>& silhouettes, bool reverse, int caps,
+                                            const SilhouetteList& silhouettes, bool reverse, int caps,
                                             int axis);
+    static MeshPointer CreateSilhouetteMesh(measures::qnUnitsFactory::Units units,
+                                            const std::vector<Silhouette>& silhouettes, bool reverse,
+                                            int caps, int axis);
     // misc::qnException for fewer than two silhouettes, an empty first one,
     // or one whose point count differs from the first's.
     static void ValidateSilhouttes(const std::vector<Silhouette>& silhouettes);

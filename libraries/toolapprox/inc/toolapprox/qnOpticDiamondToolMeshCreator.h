@@ -25,11 +25,11 @@ template <typename T> struct qnHomogeneousMatrix;
 
 template <typename T> class qnOpticDiamondToolMeshCreator;
 
-template <>
-class qnOpticDiamondToolMeshCreator<double> : public qnToolVisitor, public qnToolMeshBase<double>
+template <> class qnOpticDiamondToolMeshCreator<double> : public qnToolVisitor, public qnToolMeshBase<double>
 {
 public:
-    qnOpticDiamondToolMeshCreator(const qnOpticDiamondTool& tool, double tolerance, double offset, int elementMask);
+    qnOpticDiamondToolMeshCreator(const qnOpticDiamondTool& tool, double tolerance, double offset,
+                                  int elementMask);
     ~qnOpticDiamondToolMeshCreator() override;
 
     // The flag is not used.

@@ -13,7 +13,8 @@ template <typename T> class qnPlaneIntersector;
 template <> class qnPlaneIntersector<double>
 {
 public:
-    static cadcam::qnTPoint3d<double> IntersectThreePlanes(const cadcam::qnPlane& first, const cadcam::qnPlane& second,
+    static cadcam::qnTPoint3d<double> IntersectThreePlanes(const cadcam::qnPlane& first,
+                                                           const cadcam::qnPlane& second,
                                                            const cadcam::qnPlane& third);
     // The point where the line through `point` along `direction` meets the
     // plane, as the common point of the plane and two planes holding the line;

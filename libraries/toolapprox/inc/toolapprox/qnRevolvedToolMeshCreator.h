@@ -27,8 +27,7 @@ template <typename T> class qnToolPartDefinition;
 
 template <typename T> class qnRevolvedToolMeshCreator;
 
-template <>
-class qnRevolvedToolMeshCreator<double> : public qnToolVisitor, public qnToolMeshBase<double>
+template <> class qnRevolvedToolMeshCreator<double> : public qnToolVisitor, public qnToolMeshBase<double>
 {
 public:
     qnRevolvedToolMeshCreator(const qnRevolvedTool& tool, double tolerance, double offset, int elementMask,
@@ -47,8 +46,14 @@ public:
     MeshPointer CreateMesh(bool reverse) override;
 
     // The half profile in the x-z plane, closed onto the axis.
-    const qn3dPolyLine<double>& GetProfile() const { return *m_profile; }
-    double GetArborBaseHeight() const { return m_arborBaseHeight; }
+    const qn3dPolyLine<double>& GetProfile() const
+    {
+        return *m_profile;
+    }
+    double GetArborBaseHeight() const
+    {
+        return m_arborBaseHeight;
+    }
 
 private:
     template <typename Approximation, typename Tool> void VisitKind(const Tool& tool);

@@ -50,7 +50,8 @@ public:
     // 10 to 360 sectors (the revolve service); open profiles are capped at
     // both ends, closed ones are not. A profile of at most one point gives
     // an empty mesh. The axis index places the caps' centres.
-    static MeshPointer RevolveProfile(Units units, const qn2dContour<double>& contour, double tolerance, int axis);
+    static MeshPointer RevolveProfile(Units units, const qn2dContour<double>& contour, double tolerance,
+                                      int axis);
     // Every closed profile offset by the signed distance (positive outward),
     // extruded and capped; the pieces merged in the solid's units.
     static MeshPointer ExtrudeProfiles(const qnExtrudedSolidDefinition<double>& solid, double distance,

@@ -18,8 +18,9 @@ void qnCasting2TypedExtrudedToolChecker::Default(const qnTool&)
     m_failed = true;
     if (m_throwOnFailure)
         throw misc::qnException(
-            0, misc::MakeErrorMessage("cadcam::qnToolCaster::qnCasting2TypedExtrudedToolChecker::Default",
-                                      misc::qnstring(L"qnCasting2TypedExtrudedToolChecker: Illegal casting")));
+            0,
+            misc::MakeErrorMessage("cadcam::qnToolCaster::qnCasting2TypedExtrudedToolChecker::Default",
+                                   misc::qnstring(L"qnCasting2TypedExtrudedToolChecker: Illegal casting")));
 }
 } // namespace qnToolCaster
 } // namespace cadcam

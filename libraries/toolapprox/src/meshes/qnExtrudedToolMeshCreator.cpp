@@ -12,9 +12,10 @@
 namespace cadcam
 {
 qnExtrudedToolMeshCreator<double>::qnExtrudedToolMeshCreator(const qnExtrudedTool& tool, double tolerance,
-                                                              double offset, int elementMask,
-                                                              const qnToolMeshAuxiliaryPointer& auxiliary)
-    : m_offset(offset), m_tolerance(tolerance), m_tool(tool), m_elementMask(elementMask), m_auxiliary(auxiliary)
+                                                             double offset, int elementMask,
+                                                             const qnToolMeshAuxiliaryPointer& auxiliary)
+    : m_offset(offset), m_tolerance(tolerance), m_tool(tool), m_elementMask(elementMask),
+      m_auxiliary(auxiliary)
 {
 }
 
@@ -28,7 +29,7 @@ qnExtrudedToolMeshCreator<double>::MeshPointer qnExtrudedToolMeshCreator<double>
 }
 
 #define QN_DEFINE_TURNING_VISIT(Tool)                                                                        \
-    void qnExtrudedToolMeshCreator<double>::Visit(const Tool& tool)                                            \
+    void qnExtrudedToolMeshCreator<double>::Visit(const Tool& tool)                                          \
     {                                                                                                        \
         Visit(*ConvertToGenericExtrudedTool(tool));                                                          \
     }
@@ -47,8 +48,9 @@ void qnExtrudedToolMeshCreator<double>::Visit(const qnGenericExtrudedTool& tool)
 
 void qnExtrudedToolMeshCreator<double>::Default(const qnTool&)
 {
-    throw misc::qnException(0, misc::MakeErrorMessage("cadcam::qnExtrudedToolMeshCreator<double>::Default",
-                                                      misc::qnstring(L"qnExtrudedToolMeshCreator: unexpected tool")));
+    throw misc::qnException(
+        0, misc::MakeErrorMessage("cadcam::qnExtrudedToolMeshCreator<double>::Default",
+                                  misc::qnstring(L"qnExtrudedToolMeshCreator: unexpected tool")));
 }
 
 void qnExtrudedToolMeshCreator<double>::MeshPart(const qnToolPartDefinition<double>& part)

@@ -7,9 +7,10 @@
 namespace cadcam
 {
 qnGenericToolMeshCreator<double>::qnGenericToolMeshCreator(const qnGenericTool& tool, double tolerance,
-                                                            double offset, int elementMask,
-                                                            const qnToolMeshAuxiliaryPointer& auxiliary)
-    : m_offset(offset), m_tolerance(tolerance), m_tool(tool), m_elementMask(elementMask), m_auxiliary(auxiliary)
+                                                           double offset, int elementMask,
+                                                           const qnToolMeshAuxiliaryPointer& auxiliary)
+    : m_offset(offset), m_tolerance(tolerance), m_tool(tool), m_elementMask(elementMask),
+      m_auxiliary(auxiliary)
 {
 }
 

@@ -24,8 +24,8 @@ bool FarApart(const qnMeshFactory::Point& a, const qnMeshFactory::Point& b)
 } // namespace
 
 qnMeshFactory::MeshPointer qnMeshFactory::CreateSilhouetteMesh(measures::qnUnitsFactory::Units units,
-                                                               const SilhouetteList& silhouettes, bool reverse,
-                                                               int caps, int axis)
+                                                               const SilhouetteList& silhouettes,
+                                                               bool reverse, int caps, int axis)
 {
     std::vector<Silhouette> points;
     points.reserve(silhouettes.size());
@@ -37,18 +37,21 @@ qnMeshFactory::MeshPointer qnMeshFactory::CreateSilhouetteMesh(measures::qnUnits
 void qnMeshFactory::ValidateSilhouttes(const std::vector<Silhouette>& silhouettes)
 {
     if (silhouettes.size() < 2)
-        throw misc::qnException(0, misc::qnstring(L"qnMeshFactory::ValidateSilhouttes -> Profile list must contain "
-                                                  L"at least two profiles!"));
+        throw misc::qnException(
+            0, misc::qnstring(L"qnMeshFactory::ValidateSilhouttes -> Profile list must contain "
+                              L"at least two profiles!"));
     if (silhouettes.front().empty())
-        throw misc::qnException(0, misc::qnstring(L"qnMeshFactory::ValidateSilhouttes -> Profiles must not be empty!"));
+        throw misc::qnException(
+            0, misc::qnstring(L"qnMeshFactory::ValidateSilhouttes -> Profiles must not be empty!"));
     for (const Silhouette& silhouette : silhouettes)
         if (silhouette.size() != silhouettes.front().size())
-            throw misc::qnException(0, misc::qnstring(L"qnMeshFactory::ValidateSilhouttes -> All profiles must "
-                                                      L"contain the same number of points!"));
+            throw misc::qnException(0,
+                                    misc::qnstring(L"qnMeshFactory::ValidateSilhouttes -> All profiles must "
+                                                   L"contain the same number of points!"));
 }
 
-void qnMeshFactory::AddOrientedTriangle(qnTriangleCollector<double>& collector, bool keepOrder, const Point& p,
-                                        const Point& q, const Point& r)
+void qnMeshFactory::AddOrientedTriangle(qnTriangleCollector<double>& collector, bool keepOrder,
+                                        const Point& p, const Point& q, const Point& r)
 {
     if (keepOrder)
         collector.AddTriangle(p, q, r);

@@ -72,8 +72,8 @@ private:
 } // namespace
 
 qnOpticDiamondToolMeshCreator<double>::qnOpticDiamondToolMeshCreator(const qnOpticDiamondTool& tool,
-                                                                      double tolerance, double offset,
-                                                                      int elementMask)
+                                                                     double tolerance, double offset,
+                                                                     int elementMask)
     : m_tool(tool), m_tolerance(tolerance), m_offset(offset), m_elementMask(elementMask)
 {
 }
@@ -94,13 +94,15 @@ std::vector<double> qnOpticDiamondToolMeshCreator<double>::GetNoseAngles(double 
     return angles;
 }
 
-qnOpticDiamondToolMeshCreator<double>::MeshPointer qnOpticDiamondToolMeshCreator<double>::CreateDiamondMesh() const
+qnOpticDiamondToolMeshCreator<double>::MeshPointer
+qnOpticDiamondToolMeshCreator<double>::CreateDiamondMesh() const
 {
     const double a = m_tool.GetNoseHalfAngle() * kDegToRad;
     qnOpticTipFrame frame;
     Point3 tip;
-    ComputeOpticTipFrame(m_tool.GetNoseRadius(), m_tool.GetFrameMode() == 0, m_tool.GetClearanceAngle() * kDegToRad,
-                         m_tool.GetRakeAngle() * kDegToRad, frame, tip);
+    ComputeOpticTipFrame(m_tool.GetNoseRadius(), m_tool.GetFrameMode() == 0,
+                         m_tool.GetClearanceAngle() * kDegToRad, m_tool.GetRakeAngle() * kDegToRad, frame,
+                         tip);
     std::array<qnPlane, 10> planes;
     ComputeOpticFacePlanes(a, m_tool.GetHeight(), m_tool.GetWidth(), m_tool.GetDepth(),
                            m_tool.GetRakeAngle() * kDegToRad, frame, tip, planes);
@@ -108,20 +110,20 @@ qnOpticDiamondToolMeshCreator<double>::MeshPointer qnOpticDiamondToolMeshCreator
     std::vector<Point3> points;
     const auto corner = [&points, &planes](Plane p, Plane q, Plane r)
     { points.push_back(Intersector::IntersectThreePlanes(planes[p], planes[q], planes[r])); };
-    corner(Back, Chord, FlankMinus);         // V0
-    corner(Back, SideMinus, FlankMinus);     // V1
-    corner(Back, SideMinus, Top);            // V2
-    corner(Back, Chord, FlankPlus);          // V3
-    corner(Back, SidePlus, FlankPlus);       // V4
-    corner(Back, SidePlus, Top);             // V5
-    corner(Rake, FlankMinus, Chord);         // V6
-    corner(Rake, FlankMinus, TipHeight);     // V7
-    corner(Front, SideMinus, FlankMinus);    // V8
-    corner(Front, SideMinus, Top);           // V9
-    corner(Rake, FlankPlus, Chord);          // V10
-    corner(Rake, FlankPlus, TipHeight);      // V11
-    corner(Front, SidePlus, FlankPlus);      // V12
-    corner(Front, SidePlus, Top);            // V13
+    corner(Back, Chord, FlankMinus);      // V0
+    corner(Back, SideMinus, FlankMinus);  // V1
+    corner(Back, SideMinus, Top);         // V2
+    corner(Back, Chord, FlankPlus);       // V3
+    corner(Back, SidePlus, FlankPlus);    // V4
+    corner(Back, SidePlus, Top);          // V5
+    corner(Rake, FlankMinus, Chord);      // V6
+    corner(Rake, FlankMinus, TipHeight);  // V7
+    corner(Front, SideMinus, FlankMinus); // V8
+    corner(Front, SideMinus, Top);        // V9
+    corner(Rake, FlankPlus, Chord);       // V10
+    corner(Rake, FlankPlus, TipHeight);   // V11
+    corner(Front, SidePlus, FlankPlus);   // V12
+    corner(Front, SidePlus, Top);         // V13
 
     // Each inner nose generator cut with the rake plane (A_i) and the back plane (B_i).
     const std::vector<double> angles = GetNoseAngles(m_tool.GetNoseHalfAngle());
@@ -198,8 +200,9 @@ qnOpticDiamondToolMeshCreator<double>::MeshPointer qnOpticDiamondToolMeshCreator
 
     qnOpticTipFrame frame;
     Point3 tip;
-    ComputeOpticTipFrame(m_tool.GetNoseRadius(), m_tool.GetFrameMode() == 0, m_tool.GetClearanceAngle() * kDegToRad,
-                         m_tool.GetRakeAngle() * kDegToRad, frame, tip);
+    ComputeOpticTipFrame(m_tool.GetNoseRadius(), m_tool.GetFrameMode() == 0,
+                         m_tool.GetClearanceAngle() * kDegToRad, m_tool.GetRakeAngle() * kDegToRad, frame,
+                         tip);
     qnHomogeneousMatrix<double> placement = qnHomogeneousMatrix<double>::Identity();
     MultiplyMatrices(TranslationMatrix(Point3(tip.x - m_tool.GetDepth(), 0.0, m_tool.GetHeight())),
                      AxisAngleRotation(Point3(1.0, 0.0, 0.0), 0.0), placement);

@@ -16,7 +16,8 @@ Vector NormalOf(const cadcam::qnPlane& plane)
 }
 } // namespace
 
-Vector qnPlaneIntersector<double>::IntersectThreePlanes(const cadcam::qnPlane& first, const cadcam::qnPlane& second,
+Vector qnPlaneIntersector<double>::IntersectThreePlanes(const cadcam::qnPlane& first,
+                                                        const cadcam::qnPlane& second,
                                                         const cadcam::qnPlane& third)
 {
     const Vector u1 = NormalOf(first);
@@ -25,8 +26,9 @@ Vector qnPlaneIntersector<double>::IntersectThreePlanes(const cadcam::qnPlane& f
     const Vector c23 = u2.Cross(u3);
     const double determinant = u1.Dot(c23);
     if (std::fabs(determinant) <= 1e-12)
-        throw misc::qnException(0, misc::MakeErrorMessage("intersect::qnPlaneIntersector<double>::IntersectThreePlanes",
-                                                          misc::qnstring(L"failed")));
+        throw misc::qnException(
+            0, misc::MakeErrorMessage("intersect::qnPlaneIntersector<double>::IntersectThreePlanes",
+                                      misc::qnstring(L"failed")));
     const Vector sum = c23 * first[3] + u3.Cross(u1) * second[3] + u1.Cross(u2) * third[3];
     return Vector(sum.x / determinant, sum.y / determinant, sum.z / determinant);
 }

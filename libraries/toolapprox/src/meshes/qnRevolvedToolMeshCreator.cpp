@@ -74,8 +74,8 @@ void MoveUp(qnTMesh<double>& mesh, double height)
 } // namespace
 
 qnRevolvedToolMeshCreator<double>::qnRevolvedToolMeshCreator(const qnRevolvedTool& tool, double tolerance,
-                                                              double offset, int elementMask,
-                                                              const qnToolMeshAuxiliaryPointer& auxiliary)
+                                                             double offset, int elementMask,
+                                                             const qnToolMeshAuxiliaryPointer& auxiliary)
     : m_profile(new qn3dPolyLine<double>()), m_tool(tool), m_offset(offset), m_tolerance(tolerance),
       m_revolveService(tolerance), m_elementMask(elementMask), m_flags(ElementFlagsFromMask(elementMask)),
       m_units(tool.GetUnits()), m_auxiliary(auxiliary)
@@ -86,7 +86,8 @@ qnRevolvedToolMeshCreator<double>::qnRevolvedToolMeshCreator(const qnRevolvedToo
 
 qnRevolvedToolMeshCreator<double>::~qnRevolvedToolMeshCreator() = default;
 
-template <typename Approximation, typename Tool> void qnRevolvedToolMeshCreator<double>::VisitKind(const Tool& tool)
+template <typename Approximation, typename Tool>
+void qnRevolvedToolMeshCreator<double>::VisitKind(const Tool& tool)
 {
     const Approximation approximation(tool, m_tolerance, m_offset);
     m_profile = MakeAxisProfile(approximation.GetToolPolyLine(m_flags, m_tolerance));
@@ -109,7 +110,7 @@ qnRevolvedToolMeshCreator<double>::MeshPartSolid(const qnToolPartDefinition<doub
 }
 
 #define QN_DEFINE_TYPED_VISIT(Tool, Approximation)                                                           \
-    void qnRevolvedToolMeshCreator<double>::Visit(const Tool& tool)                                            \
+    void qnRevolvedToolMeshCreator<double>::Visit(const Tool& tool)                                          \
     {                                                                                                        \
         VisitKind<Approximation<double>>(tool);                                                              \
     }
@@ -137,8 +138,8 @@ qnRevolvedToolMeshCreator<double>::MeshPointer qnRevolvedToolMeshCreator<double>
     MeshPointer result(new qnTMesh<double>(m_units));
     if (m_holderMesh && m_flags.holder)
     {
-        const double arborTop =
-            m_arborMesh ? m_arborMesh->GetBoundingBox().GetMax().z : m_tool.GetArbor().GetSolidDefinition().GetHeight();
+        const double arborTop = m_arborMesh ? m_arborMesh->GetBoundingBox().GetMax().z
+                                            : m_tool.GetArbor().GetSolidDefinition().GetHeight();
         MoveUp(*m_holderMesh, m_arborBaseHeight + arborTop);
         result->Merge(*m_holderMesh);
     }
@@ -149,9 +150,10 @@ qnRevolvedToolMeshCreator<double>::MeshPointer qnRevolvedToolMeshCreator<double>
     }
     if (m_profile->size() > 1)
     {
-        m_revolveService.RevolveProfile(m_profile, m_meridians, true, qnRevolveProfileSrv<double>::AxisZ, true);
-        const qnMeshFactory::MeshPointer surface =
-            qnMeshFactory::CreateSilhouetteMesh(m_units, m_meridians, reverse, m_profile->IsClosed() ? 0 : 3, 2);
+        m_revolveService.RevolveProfile(m_profile, m_meridians, true, qnRevolveProfileSrv<double>::AxisZ,
+                                        true);
+        const qnMeshFactory::MeshPointer surface = qnMeshFactory::CreateSilhouetteMesh(
+            m_units, m_meridians, reverse, m_profile->IsClosed() ? 0 : 3, 2);
         result->Merge(*surface);
     }
     return result;

@@ -94,9 +94,9 @@ int CornerSegments(double sweep, double radius, double tolerance)
 }
 } // namespace
 
-qnSawingToolMeshCreator<double>::qnSawingToolMeshCreator(const qnSawingTool& tool, double tolerance, double offset,
-                                                          int elementMask, double extension,
-                                                          const qnToolMeshAuxiliaryPointer& auxiliary)
+qnSawingToolMeshCreator<double>::qnSawingToolMeshCreator(const qnSawingTool& tool, double tolerance,
+                                                         double offset, int elementMask, double extension,
+                                                         const qnToolMeshAuxiliaryPointer& auxiliary)
     : m_offset(offset), m_tolerance(tolerance), m_tool(tool), m_elementMask(elementMask),
       m_flags(ElementFlagsFromMask(elementMask)), m_units(tool.GetUnits()), m_auxiliary(auxiliary),
       m_extension(extension)
@@ -140,8 +140,9 @@ void qnSawingToolMeshCreator<double>::Visit(const qnChainSawTool& tool)
             const double m = g - h + r;
             const double n = std::sqrt((length - r) * (length - r) + m * m);
             if (std::fabs(r / n) > 1.0)
-                ThrowBladeError(L" Tool can not be constructed. The upper tool width is to small for the choosen "
-                                L"tool height. ");
+                ThrowBladeError(
+                    L" Tool can not be constructed. The upper tool width is to small for the choosen "
+                    L"tool height. ");
             alpha = std::atan2(h - r - g, length - r) + std::asin(r / n);
         }
     }
@@ -284,8 +285,8 @@ void qnSawingToolMeshCreator<double>::Visit(const qnChainSawTool& tool)
 qnSawingToolMeshCreator<double>::MeshPointer qnSawingToolMeshCreator<double>::CreateMesh(bool)
 {
     bool offsetApplied = false;
-    m_holderMesh = MeshToolPartSolid(m_tool.GetHolder().GetSolidDefinition(), m_offset, m_tolerance, m_auxiliary,
-                                     offsetApplied);
+    m_holderMesh = MeshToolPartSolid(m_tool.GetHolder().GetSolidDefinition(), m_offset, m_tolerance,
+                                     m_auxiliary, offsetApplied);
     MeshPointer result(new qnTMesh<double>(m_units));
     if (m_holderMesh->GetNumberOfTriangles() > 0 && m_flags.holder)
     {

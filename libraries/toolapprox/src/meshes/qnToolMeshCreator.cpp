@@ -16,7 +16,8 @@ namespace cadcam
 qnToolMeshAuxiliary::~qnToolMeshAuxiliary() = default;
 qnToolMeshBase<double>::~qnToolMeshBase() = default;
 
-qnToolMeshCreator<double>::qnToolMeshCreator(double tolerance, double offset, int elementMask, double extension)
+qnToolMeshCreator<double>::qnToolMeshCreator(double tolerance, double offset, int elementMask,
+                                             double extension)
     : m_tolerance(tolerance), m_offset(offset), m_elementMask(elementMask), m_extension(extension)
 {
 }
@@ -28,19 +29,20 @@ qnToolMeshCreator<double>::~qnToolMeshCreator()
 
 void qnToolMeshCreator<double>::Visit(const qnOpticDiamondTool& tool)
 {
-    m_creator = CreatorPointer(new qnOpticDiamondToolMeshCreator<double>(tool, m_tolerance, m_offset, m_elementMask));
+    m_creator =
+        CreatorPointer(new qnOpticDiamondToolMeshCreator<double>(tool, m_tolerance, m_offset, m_elementMask));
 }
 
 void qnToolMeshCreator<double>::Visit(const qnGenericTool& tool)
 {
-    m_creator = CreatorPointer(new qnGenericToolMeshCreator<double>(tool, m_tolerance, m_offset, m_elementMask,
-                                                                    qnToolMeshAuxiliaryPointer()));
+    m_creator = CreatorPointer(new qnGenericToolMeshCreator<double>(
+        tool, m_tolerance, m_offset, m_elementMask, qnToolMeshAuxiliaryPointer()));
 }
 
 void qnToolMeshCreator<double>::Visit(const qnSawingTool& tool)
 {
-    m_creator = CreatorPointer(new qnSawingToolMeshCreator<double>(tool, m_tolerance, m_offset, m_elementMask,
-                                                                   m_extension, qnToolMeshAuxiliaryPointer()));
+    m_creator = CreatorPointer(new qnSawingToolMeshCreator<double>(
+        tool, m_tolerance, m_offset, m_elementMask, m_extension, qnToolMeshAuxiliaryPointer()));
 }
 
 void qnToolMeshCreator<double>::Visit(const qnWireTool& tool)
@@ -53,19 +55,20 @@ void qnToolMeshCreator<double>::Visit(const qnWireTool& tool)
     if (tool.IsWire())
         Visit(static_cast<const qnRevolvedTool&>(qnEndMill(diameter, holder, length, length, arbor, units)));
     else
-        Visit(static_cast<const qnRevolvedTool&>(qnSpherMill(diameter, holder, length, length, arbor, units)));
+        Visit(
+            static_cast<const qnRevolvedTool&>(qnSpherMill(diameter, holder, length, length, arbor, units)));
 }
 
 void qnToolMeshCreator<double>::Visit(const qnExtrudedTool& tool)
 {
-    m_creator = CreatorPointer(new qnExtrudedToolMeshCreator<double>(tool, m_tolerance, m_offset, m_elementMask,
-                                                                     qnToolMeshAuxiliaryPointer()));
+    m_creator = CreatorPointer(new qnExtrudedToolMeshCreator<double>(
+        tool, m_tolerance, m_offset, m_elementMask, qnToolMeshAuxiliaryPointer()));
 }
 
 void qnToolMeshCreator<double>::Visit(const qnRevolvedTool& tool)
 {
-    m_creator = CreatorPointer(new qnRevolvedToolMeshCreator<double>(tool, m_tolerance, m_offset, m_elementMask,
-                                                                     qnToolMeshAuxiliaryPointer()));
+    m_creator = CreatorPointer(new qnRevolvedToolMeshCreator<double>(
+        tool, m_tolerance, m_offset, m_elementMask, qnToolMeshAuxiliaryPointer()));
 }
 
 void qnToolMeshCreator<double>::Visit(const qnTool&)

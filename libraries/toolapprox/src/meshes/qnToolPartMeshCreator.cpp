@@ -107,7 +107,7 @@ std::size_t RingSize(const qn2dPolyLine<double>& polyLine)
 } // namespace
 
 qnToolPartMeshCreator<double>::qnToolPartMeshCreator(double offset, double tolerance,
-                                                      const qnToolMeshAuxiliaryPointer& auxiliary)
+                                                     const qnToolMeshAuxiliaryPointer& auxiliary)
     : m_mesh(measures::qnUnitsFactory::Millimeters), m_offset(offset), m_tolerance(tolerance),
       m_auxiliary(auxiliary)
 {
@@ -176,12 +176,13 @@ void qnToolPartMeshCreator<double>::Visit(const qnSolidDefinition<double>&)
 }
 
 qnToolPartMeshCreator<double>::MeshPointer
-qnToolPartMeshCreator<double>::RevolveProfile(Units units, const qn2dContour<double>& contour, double tolerance,
-                                              int axis)
+qnToolPartMeshCreator<double>::RevolveProfile(Units units, const qn2dContour<double>& contour,
+                                              double tolerance, int axis)
 {
     qn2dPolyLine<double> polyLine;
     Polygonize(contour, polyLine, tolerance);
-    const qnRevolveProfileSrv<double>::PolyLinePointer profile = qnRevolveProfileSrv<double>::To3dPolyLine(polyLine);
+    const qnRevolveProfileSrv<double>::PolyLinePointer profile =
+        qnRevolveProfileSrv<double>::To3dPolyLine(polyLine);
     if (profile->size() <= 1)
         return MeshPointer(new qnContainerMeshD(units, kPrecision));
     const qnRevolveProfileSrv<double> service(tolerance);
@@ -191,8 +192,8 @@ qnToolPartMeshCreator<double>::RevolveProfile(Units units, const qn2dContour<dou
 }
 
 qnToolPartMeshCreator<double>::MeshPointer
-qnToolPartMeshCreator<double>::ExtrudeProfiles(const qnExtrudedSolidDefinition<double>& solid, double distance,
-                                               double tolerance, int axisType)
+qnToolPartMeshCreator<double>::ExtrudeProfiles(const qnExtrudedSolidDefinition<double>& solid,
+                                               double distance, double tolerance, int axisType)
 {
     const Units units = solid.GetUnits();
     const qnPlanarProfile& planar = solid.GetPlanarProfile();
