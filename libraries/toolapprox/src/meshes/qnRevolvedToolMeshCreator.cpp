@@ -40,7 +40,7 @@ bool Reverses(const Point3& a, const Point3& b, const Point3& c)
 // no width would be an inner double wall of the mesh.
 void AppendApart(qn3dPolyLine<double>& profile, const Point3& point)
 {
-    typename qn3dPolyLine<double>::Points& points = profile.GetPoints();
+    qn3dPolyLine<double>::Points& points = profile.GetPoints();
     while (points.size() >= 2 && !Coincide(points.back(), point) &&
            Reverses(points[points.size() - 2], points.back(), point))
         points.pop_back();

@@ -13,9 +13,6 @@
 
 namespace cadcam
 {
-qnToolMeshAuxiliary::~qnToolMeshAuxiliary() = default;
-qnToolMeshBase<double>::~qnToolMeshBase() = default;
-
 qnToolMeshCreator<double>::qnToolMeshCreator(double tolerance, double offset, int elementMask,
                                              double extension)
     : m_tolerance(tolerance), m_offset(offset), m_elementMask(elementMask), m_extension(extension)
