@@ -128,6 +128,31 @@ double OracleDistance2(const OracleHull& a, const OracleHull& b)
         }
     return best;
 }
+double OracleDepth(const OracleHull& a, const OracleHull& b, DT_Vec3& axis)
+{
+    double best = DBL_MAX;
+    for (const DT_Vec3& u : CandidateAxes(a, b))
+    {
+        double loA;
+        double hiA;
+        double loB;
+        double hiB;
+        Project(a.points, u, loA, hiA);
+        Project(b.points, u, loB, hiB);
+        if (hiA - loB < best)
+        {
+            best = hiA - loB;
+            axis = u;
+        }
+        if (hiB - loA < best)
+        {
+            best = hiB - loA;
+            axis = -u;
+        }
+    }
+    return best;
+}
+
 bool OracleCastInterval(const OracleHull& a, const OracleHull& b, const DT_Vec3& source, const DT_Vec3& target,
                         double& first, double& last)
 {

@@ -159,6 +159,10 @@ OracleHull BruteForceHull(const std::vector<DT_Vec3>& points);
 bool OracleSeparated(const OracleHull& a, const OracleHull& b);
 // The squared distance of two separated hulls.
 double OracleDistance2(const OracleHull& a, const OracleHull& b);
+// The penetration depth of two overlapping hulls: the smallest overlap of
+// their projections over the separating-axis candidates (among which lie
+// the face normals of a - b); axis receives the direction that moves b out.
+double OracleDepth(const OracleHull& a, const OracleHull& b, DT_Vec3& axis);
 // The parameters t in [0, 1] at which b translated by source + t (target -
 // source) overlaps a: on every separating-axis candidate the overlap is an
 // interval of t, and the hulls overlap on their intersection.

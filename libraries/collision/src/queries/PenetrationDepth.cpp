@@ -135,6 +135,26 @@ public:
         return true;
     }
 
+    // True when every face of a closed polytope has all its points and the
+    // origin on one side, the origin strictly: the polytope is convex and
+    // holds the origin inside.
+    template <int N> bool EnclosesOrigin(const int (&triples)[N][3]) const
+    {
+        for (const auto& face : triples)
+        {
+            const DT_Vec3& y0 = m_s.y[face[0]];
+            const DT_Vec3 normal = Cross(m_s.y[face[1]] - y0, m_s.y[face[2]] - y0);
+            const double origin = -Dot(normal, y0);
+            if (origin == 0.0)
+                return false;
+            for (const auto& other : triples)
+                for (int k : other)
+                    if (k != face[0] && k != face[1] && k != face[2] && Dot(normal, m_s.y[k] - y0) * origin < 0.0)
+                        return false;
+        }
+        return true;
+    }
+
     bool Run(int n, double absoluteTolerance, double relError2, DT_Vec3& v, DT_Vec3& pa, DT_Vec3& pb)
     {
         if (m_s.heapSize == 0)
@@ -352,8 +372,34 @@ bool Expand(const DT_SimplexSolver& solver, const DT_Convex& a, const DT_Convex&
         polytope.SupportInto(3, m);
         polytope.SupportInto(4, -m);
         static const int kDoublePyramid[6][3] = {{0, 1, 3}, {1, 2, 3}, {2, 0, 3}, {0, 2, 4}, {2, 1, 4}, {1, 0, 4}};
-        if (!polytope.StartFaces(kDoublePyramid))
-            return false;
+        if (polytope.EnclosesOrigin(kDoublePyramid))
+        {
+            if (!polytope.StartFaces(kDoublePyramid))
+                return false;
+        }
+        else
+        {
+            // The apexes lean over an edge of the triangle (the origin lies
+            // near it), so that edge folds inwards and the pyramid is not
+            // convex: start from the tetrahedron around the apex axis that
+            // holds the origin.
+            static const int kAroundAxis[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+            bool started = false;
+            for (const auto& edge : kAroundAxis)
+            {
+                const int i = edge[0];
+                const int j = edge[1];
+                if (OriginInTetrahedron(polytope.Y(i), polytope.Y(j), polytope.Y(3), polytope.Y(4)) != 0)
+                    continue;
+                const int tetrahedron[4][3] = {{i, j, 3}, {i, 4, j}, {i, 3, 4}, {j, 4, 3}};
+                if (!polytope.EnclosesOrigin(tetrahedron) || !polytope.StartFaces(tetrahedron))
+                    return false;
+                started = true;
+                break;
+            }
+            if (!started)
+                return false;
+        }
         n = 5;
     }
     return polytope.Run(n, absoluteTolerance, accuracy.relError2, v, pa, pb);
