@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -118,7 +120,7 @@ void OracleCentre(const void* object, ccd_vec3_t* centre)
     centre->v[2] = w.z;
 }
 
-std::unique_ptr<Solid> RandomSolid(Random& random, Kind kind, const DT_Vec3& centre)
+std::unique_ptr<Solid> RandomSolid(Random& random, Kind kind, const DT_Vec3& centre, int points = 0)
 {
     auto s = std::make_unique<Solid>();
     s->kind = kind;
@@ -143,7 +145,7 @@ std::unique_ptr<Solid> RandomSolid(Random& random, Kind kind, const DT_Vec3& cen
             s->local.reset(new DT_Cone(s->radius, 2 * s->half));
         break;
     case Kind::Polytope:
-        s->points = RandomCloud(random, 6 + random() % 11, {}, Uniform(random, 0.3, 1.5));
+        s->points = RandomCloud(random, points > 0 ? points : 6 + random() % 11, {}, Uniform(random, 0.3, 1.5));
         s->pointSet.reset(new PointSet(s->points));
         break;
     }
@@ -322,5 +324,52 @@ TEST(ConvexOracles, PenetrationDepthOfPolytopes)
     EXPECT_GT(compared, 800);
     // libccd stops early on a share of the pairs.
     EXPECT_GT(libccdAgrees, compared / 2);
+}
+// Run by hand (--gtest_also_run_disabled_tests): queries per second of our
+// intersect and of libccd's GJK and MPR on the same pairs, both with linear-
+// scan supports for polytopes.
+TEST(ConvexOracles, DISABLED_IntersectTimingAgainstLibccd)
+{
+    struct Set
+    {
+        const char* name;
+        Kind kind;
+        int points;
+    };
+    const Set sets[] = {{"spheres", Kind::Sphere, 0},    {"boxes", Kind::Box, 0},
+                        {"polytopes 8", Kind::Polytope, 8}, {"polytopes 64", Kind::Polytope, 64},
+                        {"polytopes 512", Kind::Polytope, 512}};
+    const ccd_t ccd = OracleSettings();
+    for (const Set& set : sets)
+    {
+        Random random(7);
+        std::vector<std::unique_ptr<Solid>> solids;
+        for (int k = 0; k < 2048; ++k)
+            solids.push_back(RandomSolid(random, set.kind,
+                                         k % 2 == 0 ? DT_Vec3() : RandomUnit(random) * Uniform(random, 0.5, 4),
+                                         set.points));
+        const auto time = [&](auto&& query) {
+            int hits = 0;
+            const auto start = std::chrono::steady_clock::now();
+            int rounds = 0;
+            double seconds = 0;
+            while (seconds < 0.5)
+            {
+                for (int k = 0; k < 1024; ++k)
+                    hits += query(*solids[2 * k], *solids[2 * k + 1]);
+                ++rounds;
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+            return std::make_pair(rounds * 1024 / seconds, hits / rounds);
+        };
+        const auto ours = time([](const Solid& a, const Solid& b) {
+            DT_Vec3 v;
+            return intersect(*a.placed, *b.placed, v) ? 1 : 0;
+        });
+        const auto gjk = time([&](const Solid& a, const Solid& b) { return ccdGJKIntersect(&a, &b, &ccd) ? 1 : 0; });
+        const auto mpr = time([&](const Solid& a, const Solid& b) { return ccdMPRIntersect(&a, &b, &ccd) ? 1 : 0; });
+        std::printf("%-14s ours %10.0f/s  libccd GJK %10.0f/s  libccd MPR %10.0f/s  hits %d %d %d of 1024\n",
+                    set.name, ours.first, gjk.first, mpr.first, ours.second, gjk.second, mpr.second);
+    }
 }
 } // namespace
