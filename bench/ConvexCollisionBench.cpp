@@ -99,12 +99,14 @@ struct Pairs
                 indices.emplace_back(points);
                 for (int i = 0; i < points; ++i)
                     indices.back()[i] = static_cast<std::uint32_t>(i);
-                shapes.emplace_back(
-                    new DT_Polytope(*bases.back(), static_cast<std::uint32_t>(points), indices.back().data()));
+                shapes.emplace_back(new DT_Polytope(*bases.back(), static_cast<std::uint32_t>(points),
+                                                    indices.back().data()));
             }
             DT_Xform x;
             x.basis = RandomRotation(random);
-            x.origin = k % 2 == 0 ? DT_Vec3() : RandomUnit(random) * std::uniform_real_distribution<double>(0.5, 4)(random);
+            x.origin = k % 2 == 0
+                           ? DT_Vec3()
+                           : RandomUnit(random) * std::uniform_real_distribution<double>(0.5, 4)(random);
             x.type = 3;
             placements.push_back(x);
         }
@@ -205,7 +207,8 @@ struct Cloud
         std::mt19937_64 random(5);
         for (int i = 0; i < 10000; ++i)
         {
-            const double r = surface ? 2 : 2 * std::cbrt(std::uniform_real_distribution<double>(0.01, 1)(random));
+            const double r =
+                surface ? 2 : 2 * std::cbrt(std::uniform_real_distribution<double>(0.01, 1)(random));
             points.push_back(RandomUnit(random) * r);
             indices.push_back(static_cast<std::uint32_t>(i));
         }
@@ -265,7 +268,8 @@ struct Meshes
     DT_ShapeHandle ball;
     std::vector<DT_Xform> spots;
 
-    static DT_ShapeHandle Build(DT_VertexBaseHandle base, const std::vector<std::array<DT_Index, 3>>& triangles)
+    static DT_ShapeHandle Build(DT_VertexBaseHandle base,
+                                const std::vector<std::array<DT_Index, 3>>& triangles)
     {
         const DT_ShapeHandle shape = DT_NewComplexShape(base);
         for (const auto& t : triangles)
@@ -299,8 +303,9 @@ struct Meshes
             {
                 const double theta = kPi * i / rings;
                 const double phi = 2 * kPi * j / segments;
-                ballPoints.push_back(
-                    DT_Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)) * 0.75);
+                ballPoints.push_back(DT_Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                                             std::cos(theta)) *
+                                     0.75);
             }
         std::vector<std::array<DT_Index, 3>> ballTriangles;
         for (int i = 0; i < rings; ++i)
@@ -354,52 +359,54 @@ public:
     long count = 0;
 };
 
-const DT_Complex& ComplexOf(DT_ShapeHandle h) { return *reinterpret_cast<const DT_Complex*>(h); }
+const DT_Complex& ComplexOf(DT_ShapeHandle h)
+{
+    return *reinterpret_cast<const DT_Complex*>(h);
+}
 
 // Range 0: stop at the first contact (1) or report every contact (0).
-void BM_MeshAgainstSphere(benchmark::State& state)
+template <typename Query> void RunMeshQueries(benchmark::State& state, double triangles, Query query)
 {
     Meshes& meshes = SharedMeshes();
-    const DT_Sphere sphere(0.75);
     const bool first = state.range(0) != 0;
     FirstContact stop;
     AllContacts all;
+    DT_PartReporter& reporter = first ? static_cast<DT_PartReporter&>(stop) : all;
     int hits = 0;
     for (auto _ : state)
         for (const DT_Xform& spot : meshes.spots)
-        {
-            const DT_Transform placed(spot, sphere);
-            DT_Vec3 v;
-            hits += intersect(ComplexOf(meshes.sheet), DT_Xform(), 0, placed, v,
-                              first ? static_cast<DT_PartReporter&>(stop) : all);
-        }
+            hits += query(spot, reporter);
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(meshes.spots.size()));
-    state.counters["triangles"] = ComplexOf(meshes.sheet).GetCount();
+    state.counters["triangles"] = triangles;
     state.counters["contacts per query"] =
         first ? 0.0 : static_cast<double>(all.count) / (state.iterations() * meshes.spots.size());
+}
+
+void BM_MeshAgainstSphere(benchmark::State& state)
+{
+    const Meshes& meshes = SharedMeshes();
+    const DT_Sphere sphere(0.75);
+    RunMeshQueries(state, ComplexOf(meshes.sheet).GetCount(),
+                   [&](const DT_Xform& spot, DT_PartReporter& reporter)
+                   {
+                       const DT_Transform placed(spot, sphere);
+                       DT_Vec3 v;
+                       return intersect(ComplexOf(meshes.sheet), DT_Xform(), 0, placed, v, reporter);
+                   });
 }
 BENCHMARK(BM_MeshAgainstSphere)->Arg(1)->Arg(0)->ArgName("first");
 
 void BM_MeshAgainstMesh(benchmark::State& state)
 {
-    Meshes& meshes = SharedMeshes();
-    const bool first = state.range(0) != 0;
-    FirstContact stop;
-    AllContacts all;
-    int hits = 0;
-    for (auto _ : state)
-        for (const DT_Xform& spot : meshes.spots)
-        {
-            DT_Vec3 v;
-            hits += intersect(ComplexOf(meshes.sheet), DT_Xform(), 0, ComplexOf(meshes.ball), spot, 0, v,
-                              first ? static_cast<DT_PartReporter&>(stop) : all);
-        }
-    benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(meshes.spots.size()));
-    state.counters["triangles"] = ComplexOf(meshes.sheet).GetCount() + ComplexOf(meshes.ball).GetCount();
-    state.counters["contacts per query"] =
-        first ? 0.0 : static_cast<double>(all.count) / (state.iterations() * meshes.spots.size());
+    const Meshes& meshes = SharedMeshes();
+    RunMeshQueries(state, ComplexOf(meshes.sheet).GetCount() + ComplexOf(meshes.ball).GetCount(),
+                   [&](const DT_Xform& spot, DT_PartReporter& reporter)
+                   {
+                       DT_Vec3 v;
+                       return intersect(ComplexOf(meshes.sheet), DT_Xform(), 0, ComplexOf(meshes.ball), spot,
+                                        0, v, reporter);
+                   });
 }
 BENCHMARK(BM_MeshAgainstMesh)->Arg(1)->Arg(0)->ArgName("first");
 

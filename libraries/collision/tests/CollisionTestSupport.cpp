@@ -11,7 +11,10 @@ namespace collisiontest
 {
 namespace
 {
-Wm5::Vector3d ToWm5(const DT_Vec3& p) { return Wm5::Vector3d(p.x, p.y, p.z); }
+Wm5::Vector3d ToWm5(const DT_Vec3& p)
+{
+    return Wm5::Vector3d(p.x, p.y, p.z);
+}
 
 double Scale(const std::vector<DT_Vec3>& points)
 {
@@ -21,16 +24,22 @@ double Scale(const std::vector<DT_Vec3>& points)
     return std::max(s, 1.0);
 }
 
-void Project(const std::vector<DT_Vec3>& points, const DT_Vec3& axis, double& lo, double& hi)
+struct Interval
 {
-    lo = DBL_MAX;
-    hi = -DBL_MAX;
+    double lo = DBL_MAX;
+    double hi = -DBL_MAX;
+};
+
+Interval Project(const std::vector<DT_Vec3>& points, const DT_Vec3& axis)
+{
+    Interval range;
     for (const DT_Vec3& p : points)
     {
         const double d = Dot(axis, p);
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
+        range.lo = std::min(range.lo, d);
+        range.hi = std::max(range.hi, d);
     }
+    return range;
 }
 } // namespace
 
@@ -93,12 +102,8 @@ bool OracleSeparated(const OracleHull& a, const OracleHull& b)
     const double slack = 1e-9 * std::max(Scale(a.points), Scale(b.points));
     for (const DT_Vec3& axis : axes)
     {
-        double loA;
-        double hiA;
-        double loB;
-        double hiB;
-        Project(a.points, axis, loA, hiA);
-        Project(b.points, axis, loB, hiB);
+        const auto [loA, hiA] = Project(a.points, axis);
+        const auto [loB, hiB] = Project(b.points, axis);
         if (loB > hiA + slack || loA > hiB + slack)
             return true;
     }
@@ -108,7 +113,8 @@ bool OracleSeparated(const OracleHull& a, const OracleHull& b)
 double OracleDistance2(const OracleHull& a, const OracleHull& b)
 {
     double best = DBL_MAX;
-    const auto vertexFace = [&](const OracleHull& from, const OracleHull& to) {
+    const auto vertexFace = [&](const OracleHull& from, const OracleHull& to)
+    {
         for (const DT_Vec3& p : from.points)
             for (const auto& f : to.faces)
             {
@@ -128,17 +134,14 @@ double OracleDistance2(const OracleHull& a, const OracleHull& b)
         }
     return best;
 }
+
 double OracleDepth(const OracleHull& a, const OracleHull& b, DT_Vec3& axis)
 {
     double best = DBL_MAX;
     for (const DT_Vec3& u : CandidateAxes(a, b))
     {
-        double loA;
-        double hiA;
-        double loB;
-        double hiB;
-        Project(a.points, u, loA, hiA);
-        Project(b.points, u, loB, hiB);
+        const auto [loA, hiA] = Project(a.points, u);
+        const auto [loB, hiB] = Project(b.points, u);
         if (hiA - loB < best)
         {
             best = hiA - loB;
@@ -153,20 +156,16 @@ double OracleDepth(const OracleHull& a, const OracleHull& b, DT_Vec3& axis)
     return best;
 }
 
-bool OracleCastInterval(const OracleHull& a, const OracleHull& b, const DT_Vec3& source, const DT_Vec3& target,
-                        double& first, double& last)
+bool OracleCastInterval(const OracleHull& a, const OracleHull& b, const DT_Vec3& source,
+                        const DT_Vec3& target, double& first, double& last)
 {
     first = 0.0;
     last = 1.0;
     const DT_Vec3 r = target - source;
     for (const DT_Vec3& axis : CandidateAxes(a, b))
     {
-        double loA;
-        double hiA;
-        double loB;
-        double hiB;
-        Project(a.points, axis, loA, hiA);
-        Project(b.points, axis, loB, hiB);
+        const auto [loA, hiA] = Project(a.points, axis);
+        const auto [loB, hiB] = Project(b.points, axis);
         const double c = Dot(axis, source);
         const double d = Dot(axis, r);
         // Not separated: loB + c + t d <= hiA and loA <= hiB + c + t d.

@@ -23,7 +23,10 @@ namespace collisiontest
 {
 using Random = std::mt19937_64;
 
-inline double Uniform(Random& random, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); }
+inline double Uniform(Random& random, double lo, double hi)
+{
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+}
 
 inline DT_Vec3 RandomUnit(Random& random)
 {
@@ -39,7 +42,8 @@ inline DT_Vec3 RandomUnit(Random& random)
 
 inline DT_Vec3 RandomPoint(Random& random, double extent)
 {
-    return {Uniform(random, -extent, extent), Uniform(random, -extent, extent), Uniform(random, -extent, extent)};
+    return {Uniform(random, -extent, extent), Uniform(random, -extent, extent),
+            Uniform(random, -extent, extent)};
 }
 
 // The rotation of a unit quaternion (x, y, z, w).
@@ -75,7 +79,10 @@ inline DT_Xform Placement(const DT_Basis& basis, const DT_Vec3& origin)
     return x;
 }
 
-inline DT_Xform Translation(const DT_Vec3& origin) { return Placement(DT_Basis::Identity(), origin); }
+inline DT_Xform Translation(const DT_Vec3& origin)
+{
+    return Placement(DT_Basis::Identity(), origin);
+}
 
 // Points with the vertex base that reads them and a polytope over all of them.
 class PointSet
@@ -86,7 +93,8 @@ public:
     {
         for (std::size_t i = 0; i < m_indices.size(); ++i)
             m_indices[i] = static_cast<std::uint32_t>(i);
-        m_polytope.reset(new DT_Polytope(m_base, static_cast<std::uint32_t>(m_points.size()), m_indices.data()));
+        m_polytope.reset(
+            new DT_Polytope(m_base, static_cast<std::uint32_t>(m_points.size()), m_indices.data()));
     }
     PointSet(const PointSet&) = delete;
     PointSet& operator=(const PointSet&) = delete;
@@ -104,7 +112,8 @@ private:
     std::unique_ptr<DT_Polytope> m_polytope;
 };
 
-inline std::vector<DT_Vec3> RandomCloud(Random& random, std::size_t count, const DT_Vec3& centre, double radius)
+inline std::vector<DT_Vec3> RandomCloud(Random& random, std::size_t count, const DT_Vec3& centre,
+                                        double radius)
 {
     std::vector<DT_Vec3> points;
     for (std::size_t i = 0; i < count; ++i)
@@ -166,8 +175,8 @@ double OracleDepth(const OracleHull& a, const OracleHull& b, DT_Vec3& axis);
 // The parameters t in [0, 1] at which b translated by source + t (target -
 // source) overlaps a: on every separating-axis candidate the overlap is an
 // interval of t, and the hulls overlap on their intersection.
-bool OracleCastInterval(const OracleHull& a, const OracleHull& b, const DT_Vec3& source, const DT_Vec3& target,
-                        double& first, double& last);
+bool OracleCastInterval(const OracleHull& a, const OracleHull& b, const DT_Vec3& source,
+                        const DT_Vec3& target, double& first, double& last);
 
 // Expects a squared distance within the relative tolerance of a reference.
 inline ::testing::AssertionResult RelativelyNear(double actual, double expected, double relative,

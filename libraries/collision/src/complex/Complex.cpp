@@ -24,7 +24,10 @@ DT_BBox DT_CenterBox::ToBBox() const
     return box;
 }
 
-double DT_CenterBox::MaxExtent() const { return std::max(extent.x, std::max(extent.y, extent.z)); }
+double DT_CenterBox::MaxExtent() const
+{
+    return std::max(extent.x, std::max(extent.y, extent.z));
+}
 
 DT_CenterBox Union(const DT_CenterBox& a, const DT_CenterBox& b)
 {
@@ -32,7 +35,8 @@ DT_CenterBox Union(const DT_CenterBox& a, const DT_CenterBox& b)
     const DT_BBox bb = b.ToBBox();
     DT_BBox u;
     for (int i = 0; i < 3; ++i)
-        u.range[i] = {std::min(ba.range[i].lower, bb.range[i].lower), std::max(ba.range[i].upper, bb.range[i].upper)};
+        u.range[i] = {std::min(ba.range[i].lower, bb.range[i].lower),
+                      std::max(ba.range[i].upper, bb.range[i].upper)};
     return DT_CenterBox::FromBBox(u);
 }
 
@@ -79,28 +83,23 @@ public:
         m_nodes[node].leftBox = leftBox;
         m_nodes[node].rightBox = rightBox;
         m_nodes[node].flags = 0;
-        if (mid - first == 1)
+        // A single part is a leaf; a range is numbered when its turn comes, so
+        // the left subtree is complete before the right child gets a number.
+        const auto child = [&](std::uint32_t from, std::uint32_t to, const DT_CenterBox& childBox,
+                               std::uint8_t partFlag, std::uint32_t& index)
         {
-            m_nodes[node].flags |= DT_LeftIsPart;
-            m_nodes[node].leftIndex = m_index[first];
-        }
-        else
-        {
-            const std::uint32_t child = m_counter++;
-            m_nodes[node].leftIndex = child;
-            Split(child, first, mid, leftBox);
-        }
-        if (last - mid == 1)
-        {
-            m_nodes[node].flags |= DT_RightIsPart;
-            m_nodes[node].rightIndex = m_index[mid];
-        }
-        else
-        {
-            const std::uint32_t child = m_counter++;
-            m_nodes[node].rightIndex = child;
-            Split(child, mid, last, rightBox);
-        }
+            if (to - from == 1)
+            {
+                m_nodes[node].flags |= partFlag;
+                index = m_index[from];
+                return;
+            }
+            const std::uint32_t number = m_counter++;
+            index = number;
+            Split(number, from, to, childBox);
+        };
+        child(first, mid, leftBox, DT_LeftIsPart, m_nodes[node].leftIndex);
+        child(mid, last, rightBox, DT_RightIsPart, m_nodes[node].rightIndex);
     }
 
 private:

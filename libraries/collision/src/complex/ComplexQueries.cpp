@@ -63,7 +63,8 @@ public:
     // A convex operand's world box in these coordinates, as the walks compare it.
     DT_CenterBox BoxOf(const DT_Convex& convex, double extraMargin) const
     {
-        return Widened(DT_CenterBox::FromBBox(convex.GetBBox(m_inverse, 0.0)), MarginBox(m_inverse, extraMargin));
+        return Widened(DT_CenterBox::FromBBox(convex.GetBBox(m_inverse, 0.0)),
+                       MarginBox(m_inverse, extraMargin));
     }
 
 private:
@@ -129,7 +130,8 @@ public:
     // The six face axes; the edge-edge axes are left out.
     bool Overlap(const DT_NodeRef& ra, const DT_NodeRef& rb) const
     {
-        return FaceAxesOverlap(m_bToA, m_absBToA, rb.box, ra.box) && FaceAxesOverlap(m_aToB, m_absAToB, ra.box, rb.box);
+        return FaceAxesOverlap(m_bToA, m_absBToA, rb.box, ra.box) &&
+               FaceAxesOverlap(m_aToB, m_absAToB, ra.box, rb.box);
     }
 
     // Visit(a, b) of the reporting walks: depth first, left child first.
@@ -200,8 +202,8 @@ int WalkPair(const DT_Complex& a, const DT_Xform& xformA, double marginA, const 
 }
 
 template <typename Leaf>
-int WalkConvex(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& b, double boxMargin,
-               Leaf&& leaf)
+int WalkConvex(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& b,
+               double boxMargin, Leaf&& leaf)
 {
     const DT_ComplexView view(a, xformA, marginA);
     if (view.IsEmpty())
@@ -214,7 +216,8 @@ const DT_Vec3 kZero;
 // The lower bound of the squared distance of two boxes, each in the
 // coordinates of its placement: the squared gap between their supporting
 // planes across the line of centres.
-double LowerBound(const DT_CenterBox& a, const DT_Xform& xformA, const DT_CenterBox& b, const DT_Xform& xformB)
+double LowerBound(const DT_CenterBox& a, const DT_Xform& xformA, const DT_CenterBox& b,
+                  const DT_Xform& xformB)
 {
     const DT_Vec3 d = xformB(b.center) - xformA(a.center);
     const double d2 = Length2(d);
@@ -238,7 +241,8 @@ class ClosestWalk
 public:
     ClosestWalk(const DT_ComplexView& a, const DT_ComplexView* b, const DT_Convex* convex, DT_Vec3& pa,
                 DT_Vec3& pb)
-        : m_a(a), m_b(b), m_convex(convex), m_xformB(b != nullptr ? b->Xform() : a.Xform()), m_pa(pa), m_pb(pb)
+        : m_a(a), m_b(b), m_convex(convex), m_xformB(b != nullptr ? b->Xform() : a.Xform()), m_pa(pa),
+          m_pb(pb)
     {
     }
 
@@ -298,70 +302,87 @@ private:
 int intersect(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Complex& b,
               const DT_Xform& xformB, double marginB, DT_Vec3& v, DT_PartReporter& reporter)
 {
-    return WalkPair(a, xformA, marginA, b, xformB, marginB, [&](std::uint32_t ia, std::uint32_t ib) {
-        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
-        const PlacedPart pb(xformB, b.GetPart(ib), marginB);
-        return intersect(pa.Get(), pb.Get(), v) ? reporter.Report(ia, ib, kZero, kZero) : 0;
-    });
+    return WalkPair(a, xformA, marginA, b, xformB, marginB,
+                    [&](std::uint32_t ia, std::uint32_t ib)
+                    {
+                        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
+                        const PlacedPart pb(xformB, b.GetPart(ib), marginB);
+                        return intersect(pa.Get(), pb.Get(), v) ? reporter.Report(ia, ib, kZero, kZero) : 0;
+                    });
 }
 
 int intersect(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& b, DT_Vec3& v,
               DT_PartReporter& reporter)
 {
-    return WalkConvex(a, xformA, marginA, b, 0.0, [&](std::uint32_t ia, std::uint32_t) {
-        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
-        return intersect(pa.Get(), b, v) ? reporter.Report(ia, 0, kZero, kZero) : 0;
-    });
+    return WalkConvex(a, xformA, marginA, b, 0.0,
+                      [&](std::uint32_t ia, std::uint32_t)
+                      {
+                          const PlacedPart pa(xformA, a.GetPart(ia), marginA);
+                          return intersect(pa.Get(), b, v) ? reporter.Report(ia, 0, kZero, kZero) : 0;
+                      });
 }
 
 int common_point(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Complex& b,
                  const DT_Xform& xformB, double marginB, DT_Vec3& v, DT_PartReporter& reporter)
 {
-    return WalkPair(a, xformA, marginA, b, xformB, marginB, [&](std::uint32_t ia, std::uint32_t ib) {
-        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
-        const PlacedPart pb(xformB, b.GetPart(ib), marginB);
-        DT_Vec3 pointA;
-        DT_Vec3 pointB;
-        return common_point(pa.Get(), pb.Get(), v, pointA, pointB) ? reporter.Report(ia, ib, pointA, pointB) : 0;
-    });
+    return WalkPair(a, xformA, marginA, b, xformB, marginB,
+                    [&](std::uint32_t ia, std::uint32_t ib)
+                    {
+                        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
+                        const PlacedPart pb(xformB, b.GetPart(ib), marginB);
+                        DT_Vec3 pointA;
+                        DT_Vec3 pointB;
+                        return common_point(pa.Get(), pb.Get(), v, pointA, pointB)
+                                   ? reporter.Report(ia, ib, pointA, pointB)
+                                   : 0;
+                    });
 }
 
 int common_point(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& b, DT_Vec3& v,
                  DT_PartReporter& reporter)
 {
-    return WalkConvex(a, xformA, marginA, b, 0.0, [&](std::uint32_t ia, std::uint32_t) {
-        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
-        DT_Vec3 pointA;
-        DT_Vec3 pointB;
-        return common_point(pa.Get(), b, v, pointA, pointB) ? reporter.Report(ia, 0, pointA, pointB) : 0;
-    });
+    return WalkConvex(a, xformA, marginA, b, 0.0,
+                      [&](std::uint32_t ia, std::uint32_t)
+                      {
+                          const PlacedPart pa(xformA, a.GetPart(ia), marginA);
+                          DT_Vec3 pointA;
+                          DT_Vec3 pointB;
+                          return common_point(pa.Get(), b, v, pointA, pointB)
+                                     ? reporter.Report(ia, 0, pointA, pointB)
+                                     : 0;
+                      });
 }
 
 int penetration_depth(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Complex& b,
                       const DT_Xform& xformB, double marginB, DT_Vec3& v, DT_PartReporter& reporter)
 {
-    return WalkPair(a, xformA, marginA, b, xformB, marginB, [&](std::uint32_t ia, std::uint32_t ib) {
-        const DT_Transform pa(xformA, a.GetPart(ia));
-        const DT_Transform pb(xformB, b.GetPart(ib));
-        DT_Vec3 pointA;
-        DT_Vec3 pointB;
-        return penetration_depth(pa, marginA, pb, marginB, v, pointA, pointB)
-                   ? reporter.Report(ia, ib, pointA, pointB)
-                   : 0;
-    });
+    return WalkPair(a, xformA, marginA, b, xformB, marginB,
+                    [&](std::uint32_t ia, std::uint32_t ib)
+                    {
+                        const DT_Transform pa(xformA, a.GetPart(ia));
+                        const DT_Transform pb(xformB, b.GetPart(ib));
+                        DT_Vec3 pointA;
+                        DT_Vec3 pointB;
+                        return penetration_depth(pa, marginA, pb, marginB, v, pointA, pointB)
+                                   ? reporter.Report(ia, ib, pointA, pointB)
+                                   : 0;
+                    });
 }
 
 int penetration_depth(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& b,
                       double marginB, DT_Vec3& v, DT_PartReporter& reporter)
 {
     // b carries no margin of its own: its box takes it.
-    return WalkConvex(a, xformA, marginA, b, marginB, [&](std::uint32_t ia, std::uint32_t) {
-        const DT_Transform pa(xformA, a.GetPart(ia));
-        DT_Vec3 pointA;
-        DT_Vec3 pointB;
-        return penetration_depth(pa, marginA, b, marginB, v, pointA, pointB) ? reporter.Report(ia, 0, pointA, pointB)
-                                                                             : 0;
-    });
+    return WalkConvex(a, xformA, marginA, b, marginB,
+                      [&](std::uint32_t ia, std::uint32_t)
+                      {
+                          const DT_Transform pa(xformA, a.GetPart(ia));
+                          DT_Vec3 pointA;
+                          DT_Vec3 pointB;
+                          return penetration_depth(pa, marginA, b, marginB, v, pointA, pointB)
+                                     ? reporter.Report(ia, 0, pointA, pointB)
+                                     : 0;
+                      });
 }
 
 double closest_points(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Complex& b,
@@ -397,7 +418,8 @@ int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, cons
 
     // The cast box swept along the path against a reference box: three face
     // axes and the three axes across the path.
-    const auto rejected = [&](const DT_NodeRef& ref) {
+    const auto rejected = [&](const DT_NodeRef& ref)
+    {
         const DT_Vec3 d = ref.box.center - cast.center;
         const DT_Vec3 e = ref.box.extent + cast.extent;
         for (int i = 0; i < 3; ++i)
@@ -407,7 +429,8 @@ int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, cons
                std::fabs(d.z * h.x - h.z * d.x) > ah.z * e.x + e.z * ah.x ||
                std::fabs(h.y * d.x - d.y * h.x) > ah.y * e.x + e.y * ah.x;
     };
-    const auto leaf = [&](std::uint32_t index) {
+    const auto leaf = [&](std::uint32_t index)
+    {
         const DT_Transform part(xformA, a.GetPart(index));
         double entry;
         double back;

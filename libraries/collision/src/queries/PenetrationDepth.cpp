@@ -49,7 +49,10 @@ thread_local DT_PolytopeStorage t_storage;
 
 const double kHalfSqrt3 = std::sqrt(3.0) / 2.0;
 
-bool NearerFirst(const DT_PolytopeFace* a, const DT_PolytopeFace* b) { return a->dist2 > b->dist2; }
+bool NearerFirst(const DT_PolytopeFace* a, const DT_PolytopeFace* b)
+{
+    return a->dist2 > b->dist2;
+}
 
 class Expansion
 {
@@ -149,7 +152,8 @@ public:
                 return false;
             for (const auto& other : triples)
                 for (int k : other)
-                    if (k != face[0] && k != face[1] && k != face[2] && Dot(normal, m_s.y[k] - y0) * origin < 0.0)
+                    if (k != face[0] && k != face[1] && k != face[2] &&
+                        Dot(normal, m_s.y[k] - y0) * origin < 0.0)
                         return false;
         }
         return true;
@@ -276,9 +280,8 @@ private:
 // outside of (4 for p1 p2 p3, 1 for p2 p3 p4, 2 for p3 p4 p1, 3 for p4 p1 p2).
 int OriginInTetrahedron(const DT_Vec3& p1, const DT_Vec3& p2, const DT_Vec3& p3, const DT_Vec3& p4)
 {
-    const auto apart = [](const DT_Vec3& n, const DT_Vec3& face, const DT_Vec3& opposite) {
-        return (Dot(n, face) > 0.0) == (Dot(n, opposite) > 0.0);
-    };
+    const auto apart = [](const DT_Vec3& n, const DT_Vec3& face, const DT_Vec3& opposite)
+    { return (Dot(n, face) > 0.0) == (Dot(n, opposite) > 0.0); };
     if (apart(Cross(p2 - p1, p3 - p1), p1, p4))
         return 4;
     if (apart(Cross(p4 - p2, p3 - p2), p2, p1))
@@ -303,8 +306,8 @@ DT_Vec3 Rotate(const DT_Vec3& axis, double w, const DT_Vec3& u)
     return m * u;
 }
 
-bool Expand(const DT_SimplexSolver& solver, const DT_Convex& a, const DT_Convex& b, const DT_Accuracy& accuracy,
-            DT_Vec3& v, DT_Vec3& pa, DT_Vec3& pb)
+bool Expand(const DT_SimplexSolver& solver, const DT_Convex& a, const DT_Convex& b,
+            const DT_Accuracy& accuracy, DT_Vec3& v, DT_Vec3& pa, DT_Vec3& pb)
 {
     Expansion polytope(t_storage, a, b);
     int n = 0;
@@ -371,7 +374,8 @@ bool Expand(const DT_SimplexSolver& solver, const DT_Convex& a, const DT_Convex&
         const DT_Vec3 m = Cross(polytope.Y(1) - polytope.Y(0), polytope.Y(2) - polytope.Y(0));
         polytope.SupportInto(3, m);
         polytope.SupportInto(4, -m);
-        static const int kDoublePyramid[6][3] = {{0, 1, 3}, {1, 2, 3}, {2, 0, 3}, {0, 2, 4}, {2, 1, 4}, {1, 0, 4}};
+        static const int kDoublePyramid[6][3] = {{0, 1, 3}, {1, 2, 3}, {2, 0, 3},
+                                                 {0, 2, 4}, {2, 1, 4}, {1, 0, 4}};
         if (polytope.EnclosesOrigin(kDoublePyramid))
         {
             if (!polytope.StartFaces(kDoublePyramid))

@@ -5,7 +5,10 @@
 namespace
 {
 // sqrt(v.x^2 + v.z^2): the length of the direction across the y axis.
-double Across(const DT_Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+double Across(const DT_Vec3& v)
+{
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
 } // namespace
 
 double DT_Box::SupportValue(const DT_Vec3& v) const
@@ -21,7 +24,8 @@ DT_Vec3 DT_Box::Support(const DT_Vec3& v) const
 
 bool DT_Box::RayCast(const DT_Vec3& source, const DT_Vec3& target, double& param, DT_Vec3& normal) const
 {
-    const auto flags = [this](const DT_Vec3& q) {
+    const auto flags = [this](const DT_Vec3& q)
+    {
         unsigned f = 0;
         for (int i = 0; i < 3; ++i)
         {
@@ -106,7 +110,10 @@ DT_Vec3 DT_Cylinder::Support(const DT_Vec3& v) const
     return {v.x * d, y, v.z * d};
 }
 
-double DT_Sphere::SupportValue(const DT_Vec3& v) const { return Length(v) * m_radius; }
+double DT_Sphere::SupportValue(const DT_Vec3& v) const
+{
+    return Length(v) * m_radius;
+}
 
 DT_Vec3 DT_Sphere::Support(const DT_Vec3& v) const
 {
@@ -188,4 +195,7 @@ double DT_LineSegment::SupportValue(const DT_Vec3& v) const
     return b < a ? a : b;
 }
 
-DT_Vec3 DT_LineSegment::Support(const DT_Vec3& v) const { return Dot(v, m_b) < Dot(v, m_a) ? m_a : m_b; }
+DT_Vec3 DT_LineSegment::Support(const DT_Vec3& v) const
+{
+    return Dot(v, m_b) < Dot(v, m_a) ? m_a : m_b;
+}

@@ -52,7 +52,8 @@ int ReadFacets(qhT* qh, const std::vector<std::uint32_t>& number, DT_NeighbourGr
     if (code == 0)
     {
         const int size = static_cast<int>(number.size());
-        const auto numberOf = [&](vertexT* vertex) {
+        const auto numberOf = [&](vertexT* vertex)
+        {
             const int id = qh_pointid(qh, vertex->point);
             return id >= 0 && id < size ? static_cast<std::int64_t>(number[id]) : -1;
         };

@@ -72,7 +72,8 @@ bool DT_Polyhedron::Build(const DT_VertexBase& base, std::uint32_t count, const 
     for (std::uint32_t k = 0; k < count; ++k)
         points[k] = base[indices[k]];
 
-    const auto scanAll = [&] {
+    const auto scanAll = [&]
+    {
         platform::DebugOutput("DT_Polyhedron: no hull of " + std::to_string(count) +
                               " points; answering by a linear scan\n");
         m_count = count;
@@ -168,7 +169,8 @@ bool DT_Polyhedron::Build(const DT_VertexBase& base, std::uint32_t count, const 
 std::uint32_t DT_Polyhedron::Walk(const DT_Vec3& v, double& best) const
 {
     if (m_layers == nullptr)
-        return DT_ScanSupport(m_count, [this](std::uint32_t k) { return m_vertices[k]; }, v, best);
+        return DT_ScanSupport(
+            m_count, [this](std::uint32_t k) { return m_vertices[k]; }, v, best);
     std::uint32_t k = m_start;
     best = Dot(v, m_vertices[k]);
     for (std::uint32_t l = m_layers[m_start].count; l-- > 0;)

@@ -24,4 +24,7 @@ DT_BBox DT_Convex::GetRotatedBBox(const DT_Basis& basis) const
     return box;
 }
 
-DT_BBox DT_Convex::GetLocalBBox() const { return GetRotatedBBox(DT_Basis::Identity()); }
+DT_BBox DT_Convex::GetLocalBBox() const
+{
+    return GetRotatedBBox(DT_Basis::Identity());
+}

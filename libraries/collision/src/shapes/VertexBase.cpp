@@ -9,7 +9,10 @@ DT_VertexBase::DT_VertexBase(const void* data, int stride)
 {
 }
 
-DT_VertexBase::~DT_VertexBase() { Release(); }
+DT_VertexBase::~DT_VertexBase()
+{
+    Release();
+}
 
 void DT_VertexBase::Release()
 {

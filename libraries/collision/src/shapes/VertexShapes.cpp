@@ -73,14 +73,16 @@ DT_Polytope::DT_Polytope(const DT_VertexBase& base, std::uint32_t count, const s
 double DT_Polytope::SupportValue(const DT_Vec3& v) const
 {
     double best;
-    DT_ScanSupport(m_count, [this](std::uint32_t k) { return GetVertex(k); }, v, best);
+    DT_ScanSupport(
+        m_count, [this](std::uint32_t k) { return GetVertex(k); }, v, best);
     return best;
 }
 
 DT_Vec3 DT_Polytope::Support(const DT_Vec3& v) const
 {
     double best;
-    return GetVertex(DT_ScanSupport(m_count, [this](std::uint32_t k) { return GetVertex(k); }, v, best));
+    return GetVertex(DT_ScanSupport(
+        m_count, [this](std::uint32_t k) { return GetVertex(k); }, v, best));
 }
 
 DT_BBox DT_Polytope::GetLocalBBox() const

@@ -22,9 +22,18 @@ namespace
 {
 using namespace collisiontest;
 
-const DT_Shape& ShapeOf(DT_ShapeHandle h) { return *reinterpret_cast<const DT_Shape*>(h); }
-const DT_Convex& ConvexOf(DT_ShapeHandle h) { return static_cast<const DT_Convex&>(ShapeOf(h)); }
-const DT_Complex& ComplexOf(DT_ShapeHandle h) { return static_cast<const DT_Complex&>(ShapeOf(h)); }
+const DT_Shape& ShapeOf(DT_ShapeHandle h)
+{
+    return *reinterpret_cast<const DT_Shape*>(h);
+}
+const DT_Convex& ConvexOf(DT_ShapeHandle h)
+{
+    return static_cast<const DT_Convex&>(ShapeOf(h));
+}
+const DT_Complex& ComplexOf(DT_ShapeHandle h)
+{
+    return static_cast<const DT_Complex&>(ShapeOf(h));
+}
 
 // One polygon of the open complex shape: the unit triangle at height z.
 void UnitTriangle(double z)
@@ -129,8 +138,8 @@ TEST(ShapeApi, VertexStoresARepeatedPointOnceWithinTwentyPoints)
     const DT_Vector3 recent = {19, 0, 0};
     DT_Vertex(recent); // within the last 20
     EXPECT_EQ(buffer->points.size(), 22u);
-    const std::vector<std::uint32_t> expected = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                                                 13, 14, 15, 16, 17, 18, 19, 20, 21, 20};
+    const std::vector<std::uint32_t> expected = {0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 20};
     EXPECT_EQ(buffer->indices, expected);
     buffer->indices.clear();
     // A polyline's segments share their corners.
@@ -325,21 +334,23 @@ TEST(ShapeApi, TwoThreadsBuildComplexShapesAtOnce)
     std::vector<DT_ShapeHandle> made(2);
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 200; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                const DT_ShapeHandle shape = DT_NewComplexShape(nullptr);
-                for (int i = 0; i < 50; ++i)
+                for (int round = 0; round < 200; ++round)
                 {
-                    UnitTriangle(10.0 * t + i);
+                    const DT_ShapeHandle shape = DT_NewComplexShape(nullptr);
+                    for (int i = 0; i < 50; ++i)
+                    {
+                        UnitTriangle(10.0 * t + i);
+                    }
+                    DT_EndComplexShape();
+                    if (round + 1 < 200)
+                        DT_DeleteShape(shape);
+                    else
+                        made[t] = shape;
                 }
-                DT_EndComplexShape();
-                if (round + 1 < 200)
-                    DT_DeleteShape(shape);
-                else
-                    made[t] = shape;
-            }
-        });
+            });
     for (std::thread& thread : threads)
         thread.join();
     for (int t = 0; t < 2; ++t)

@@ -28,8 +28,14 @@ using namespace collisiontest;
 using Triangle = std::array<DT_Vec3, 3>;
 using Pair = std::pair<DT_Index, DT_Index>;
 
-Wm5::Vector3d ToWm5(const DT_Vec3& p) { return Wm5::Vector3d(p.x, p.y, p.z); }
-Wm5::Triangle3d ToWm5(const Triangle& t) { return Wm5::Triangle3d(ToWm5(t[0]), ToWm5(t[1]), ToWm5(t[2])); }
+Wm5::Vector3d ToWm5(const DT_Vec3& p)
+{
+    return Wm5::Vector3d(p.x, p.y, p.z);
+}
+Wm5::Triangle3d ToWm5(const Triangle& t)
+{
+    return Wm5::Triangle3d(ToWm5(t[0]), ToWm5(t[1]), ToWm5(t[2]));
+}
 
 // Points and triangles of a mesh, and the complex shape over a vertex base
 // that reads the points.
@@ -55,10 +61,12 @@ public:
 
     const DT_Complex& Complex() const { return *reinterpret_cast<const DT_Complex*>(m_shape); }
     std::size_t Size() const { return m_triangles.size(); }
-    Triangle World(std::size_t i, const DT_Xform& placement, const std::vector<DT_Vec3>* points = nullptr) const
+    Triangle World(std::size_t i, const DT_Xform& placement,
+                   const std::vector<DT_Vec3>* points = nullptr) const
     {
         const std::vector<DT_Vec3>& p = points != nullptr ? *points : m_points;
-        return {placement(p[m_triangles[i][0]]), placement(p[m_triangles[i][1]]), placement(p[m_triangles[i][2]])};
+        return {placement(p[m_triangles[i][0]]), placement(p[m_triangles[i][1]]),
+                placement(p[m_triangles[i][2]])};
     }
     DT_VertexBaseHandle Base() const { return m_base; }
     const std::vector<DT_Vec3>& Points() const { return m_points; }
@@ -104,8 +112,9 @@ std::unique_ptr<Mesh> Ball(double radius)
         {
             const double theta = 3.14159265358979323846 * i / rings;
             const double phi = 2 * 3.14159265358979323846 * j / segments;
-            points.push_back(DT_Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)) *
-                             radius);
+            points.push_back(
+                DT_Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)) *
+                radius);
         }
     std::vector<std::array<DT_Index, 3>> triangles;
     const auto at = [&](int i, int j) { return static_cast<DT_Index>(i * segments + (j % segments)); };
@@ -160,17 +169,39 @@ std::set<Pair> AsSet(const std::vector<Pair>& pairs)
 
 // Compares a reported set with the exact one, leaving out the pairs within
 // rounding of touching.
-void ExpectSameOverlaps(const std::set<Pair>& reported, const std::set<Pair>& exact, const std::set<Pair>& unclear)
+void ExpectSameOverlaps(const std::set<Pair>& reported, const std::set<Pair>& exact,
+                        const std::set<Pair>& unclear)
 {
     for (const Pair& p : exact)
+    {
         if (!unclear.count(p))
+        {
             EXPECT_TRUE(reported.count(p)) << "missed " << p.first << " " << p.second;
+        }
+    }
     for (const Pair& p : reported)
+    {
         if (!unclear.count(p))
+        {
             EXPECT_TRUE(exact.count(p)) << "extra " << p.first << " " << p.second;
+        }
+    }
 }
 
 const double kUnclear = 1e-7;
+
+// A closest-points answer against the brute force's nearest squared distance.
+void ExpectDistance(double d2, double nearest2)
+{
+    if (nearest2 > 1e-10)
+    {
+        EXPECT_TRUE(RelativelyNear(d2, nearest2, 2e-6, 1e-14));
+    }
+    else
+    {
+        EXPECT_LE(d2, 1e-10);
+    }
+}
 
 TEST(ComplexShape, OnePartHasNoNodes)
 {
@@ -217,7 +248,8 @@ TEST(ComplexShape, TreeIsPreOrderAndEveryBoxHoldsItsParts)
     const DT_Complex& complex = sheet->Complex();
     const DT_ComplexNode* nodes = complex.GetNodes();
     std::vector<int> seen(complex.GetCount(), 0);
-    const auto inside = [](const DT_CenterBox& inner, const DT_CenterBox& outer) {
+    const auto inside = [](const DT_CenterBox& inner, const DT_CenterBox& outer)
+    {
         for (int i = 0; i < 3; ++i)
             if (inner.center[i] - inner.extent[i] < outer.center[i] - outer.extent[i] - 1e-12 ||
                 inner.center[i] + inner.extent[i] > outer.center[i] + outer.extent[i] + 1e-12)
@@ -235,7 +267,8 @@ TEST(ComplexShape, TreeIsPreOrderAndEveryBoxHoldsItsParts)
             if (isPart[side])
             {
                 ++seen[index[side]];
-                EXPECT_TRUE(inside(DT_CenterBox::FromBBox(complex.GetPart(index[side]).GetLocalBBox()), *boxes[side]));
+                EXPECT_TRUE(inside(DT_CenterBox::FromBBox(complex.GetPart(index[side]).GetLocalBBox()),
+                                   *boxes[side]));
             }
             else
             {
@@ -264,8 +297,9 @@ TEST(ComplexShape, MeshAgainstSpheresEqualsTheBruteForce)
     for (int k = 0; k < 60; ++k)
     {
         SCOPED_TRACE(k);
-        const SphereQuery q{placement(DT_Vec3(Uniform(random, -6, 6), Uniform(random, -6, 6), Uniform(random, -1.5, 1.5))),
-                            Uniform(random, 0.05, 1), k % 3 == 0 ? 0.05 : 0.0};
+        const SphereQuery q{
+            placement(DT_Vec3(Uniform(random, -6, 6), Uniform(random, -6, 6), Uniform(random, -1.5, 1.5))),
+            Uniform(random, 0.05, 1), k % 3 == 0 ? 0.05 : 0.0};
         const DT_Sphere ball(q.radius);
         const DT_Xform at = Translation(q.centre);
         const DT_Transform placed(at, ball);
@@ -275,8 +309,8 @@ TEST(ComplexShape, MeshAgainstSpheresEqualsTheBruteForce)
         double nearest2 = DBL_MAX;
         for (std::size_t i = 0; i < sheet->Size(); ++i)
         {
-            const double d =
-                std::sqrt(Wm5::DistPoint3Triangle3d(ToWm5(q.centre), ToWm5(sheet->World(i, placement))).GetSquared());
+            const double d = std::sqrt(
+                Wm5::DistPoint3Triangle3d(ToWm5(q.centre), ToWm5(sheet->World(i, placement))).GetSquared());
             const double gap = d - q.radius - q.marginA;
             if (gap <= 0)
                 exact.insert({static_cast<DT_Index>(i), 0});
@@ -321,12 +355,15 @@ TEST(ComplexShape, MeshAgainstSpheresEqualsTheBruteForce)
             // Below the true distance nothing is found and nothing written.
             DT_Vec3 qa(9, 9, 9);
             DT_Vec3 qb(9, 9, 9);
-            EXPECT_EQ(closest_points(sheet->Complex(), placement, q.marginA, placed, 0.5 * nearest2, qa, qb), DBL_MAX);
+            EXPECT_EQ(closest_points(sheet->Complex(), placement, q.marginA, placed, 0.5 * nearest2, qa, qb),
+                      DBL_MAX);
             EXPECT_EQ(qa, DT_Vec3(9, 9, 9));
             EXPECT_EQ(qb, DT_Vec3(9, 9, 9));
         }
         else
+        {
             EXPECT_LE(d2, 1e-10);
+        }
     }
     EXPECT_GT(reported, 100);
 }
@@ -400,10 +437,7 @@ TEST(ComplexShape, MeshAgainstBoxesEqualsTheBruteForce)
         DT_Vec3 pa;
         DT_Vec3 pb;
         const double d2 = closest_points(sheet->Complex(), placement, 0, placed, DBL_MAX, pa, pb);
-        if (nearest2 > 1e-10)
-            EXPECT_TRUE(RelativelyNear(d2, nearest2, 2e-6, 1e-14));
-        else
-            EXPECT_LE(d2, 1e-10);
+        ExpectDistance(d2, nearest2);
     }
     EXPECT_GT(reported, 50);
 }
@@ -433,7 +467,8 @@ TEST(ComplexShape, MeshAgainstMeshEqualsTheBruteForce)
         for (std::size_t i = 0; i < sheet->Size(); ++i)
         {
             const Triangle t = sheet->World(i, placementA);
-            if (LowerBound(t, placementB.origin, 0.8) > std::max(marginA + marginB + kUnclear, std::sqrt(nearest2)))
+            if (LowerBound(t, placementB.origin, 0.8) >
+                std::max(marginA + marginB + kUnclear, std::sqrt(nearest2)))
                 continue;
             DT_Vec3 centre;
             const double reach = Reach(t, centre);
@@ -442,7 +477,8 @@ TEST(ComplexShape, MeshAgainstMeshEqualsTheBruteForce)
                 if (LowerBound(ballTriangles[j], centre, reach) >
                     std::max(marginA + marginB + kUnclear, std::sqrt(nearest2)))
                     continue;
-                const double d = std::sqrt(Wm5::DistTriangle3Triangle3d(ToWm5(t), ToWm5(ballTriangles[j])).GetSquared());
+                const double d =
+                    std::sqrt(Wm5::DistTriangle3Triangle3d(ToWm5(t), ToWm5(ballTriangles[j])).GetSquared());
                 const double gap = d - marginA - marginB;
                 const Pair p{static_cast<DT_Index>(i), static_cast<DT_Index>(j)};
                 if (gap <= 0)
@@ -454,18 +490,21 @@ TEST(ComplexShape, MeshAgainstMeshEqualsTheBruteForce)
         }
         Recorder hits;
         DT_Vec3 v;
-        ASSERT_EQ(intersect(sheet->Complex(), placementA, marginA, ball->Complex(), placementB, marginB, v, hits), 0);
+        ASSERT_EQ(
+            intersect(sheet->Complex(), placementA, marginA, ball->Complex(), placementB, marginB, v, hits),
+            0);
         ExpectSameOverlaps(AsSet(hits.pairs), exact, unclear);
         reported += static_cast<int>(hits.pairs.size());
         Recorder common;
         v = DT_Vec3();
-        ASSERT_EQ(common_point(sheet->Complex(), placementA, marginA, ball->Complex(), placementB, marginB, v, common),
+        ASSERT_EQ(common_point(sheet->Complex(), placementA, marginA, ball->Complex(), placementB, marginB, v,
+                               common),
                   0);
         ExpectSameOverlaps(AsSet(common.pairs), exact, unclear);
         Recorder depths;
         v = DT_Vec3();
-        ASSERT_EQ(penetration_depth(sheet->Complex(), placementA, marginA, ball->Complex(), placementB, marginB, v,
-                                    depths),
+        ASSERT_EQ(penetration_depth(sheet->Complex(), placementA, marginA, ball->Complex(), placementB,
+                                    marginB, v, depths),
                   0);
         for (const Pair& p : AsSet(depths.pairs))
             EXPECT_TRUE(exact.count(p) || unclear.count(p));
@@ -473,12 +512,9 @@ TEST(ComplexShape, MeshAgainstMeshEqualsTheBruteForce)
             continue;
         DT_Vec3 pa;
         DT_Vec3 pb;
-        const double d2 =
-            closest_points(sheet->Complex(), placementA, marginA, ball->Complex(), placementB, marginB, DBL_MAX, pa, pb);
-        if (nearest2 > 1e-10)
-            EXPECT_TRUE(RelativelyNear(d2, nearest2, 2e-6, 1e-14));
-        else
-            EXPECT_LE(d2, 1e-10);
+        const double d2 = closest_points(sheet->Complex(), placementA, marginA, ball->Complex(), placementB,
+                                         marginB, DBL_MAX, pa, pb);
+        ExpectDistance(d2, nearest2);
     }
     EXPECT_GT(reported, 50);
 }
@@ -544,7 +580,8 @@ TEST(ComplexShape, QueriesAfterTheBaseMovesUseTheRefittedBoxes)
     const DT_Xform high = Translation({0.1, 0.2, 10 + 0.5 * std::sin(0.1) * std::cos(0.2)});
     const DT_Transform atLow(low, ball);
     const DT_Transform atHigh(high, ball);
-    const auto hits = [&](const DT_Convex& shape) {
+    const auto hits = [&](const DT_Convex& shape)
+    {
         Recorder recorder;
         DT_Vec3 v;
         intersect(sheet->Complex(), DT_Xform(), 0, shape, v, recorder);
@@ -552,7 +589,8 @@ TEST(ComplexShape, QueriesAfterTheBaseMovesUseTheRefittedBoxes)
     };
     EXPECT_GT(hits(atLow), 0u);
     EXPECT_EQ(hits(atHigh), 0u);
-    const std::vector<DT_Index> before = [&] {
+    const std::vector<DT_Index> before = [&]
+    {
         std::vector<DT_Index> order;
         for (std::uint32_t k = 0; k + 1 < sheet->Complex().GetCount(); ++k)
             order.push_back(sheet->Complex().GetNodes()[k].leftIndex);

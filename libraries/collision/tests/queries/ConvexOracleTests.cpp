@@ -145,7 +145,8 @@ std::unique_ptr<Solid> RandomSolid(Random& random, Kind kind, const DT_Vec3& cen
             s->local.reset(new DT_Cone(s->radius, 2 * s->half));
         break;
     case Kind::Polytope:
-        s->points = RandomCloud(random, points > 0 ? points : 6 + random() % 11, {}, Uniform(random, 0.3, 1.5));
+        s->points =
+            RandomCloud(random, points > 0 ? points : 6 + random() % 11, {}, Uniform(random, 0.3, 1.5));
         s->pointSet.reset(new PointSet(s->points));
         break;
     }
@@ -288,13 +289,15 @@ TEST(ConvexOracles, PenetrationDepthOfPolytopes)
         SCOPED_TRACE(k);
         const auto a = RandomSolid(random, k % 2 ? Kind::Box : Kind::Polytope, RandomPoint(random, 0.5));
         const auto b = RandomSolid(random, k % 3 ? Kind::Polytope : Kind::Box, RandomPoint(random, 1.2));
-        const auto cornersOf = [](const Solid& s) {
+        const auto cornersOf = [](const Solid& s)
+        {
             if (s.kind == Kind::Polytope)
                 return Transformed(s.points, s.placement);
             std::vector<DT_Vec3> corners;
             for (int i = 0; i < 8; ++i)
-                corners.push_back(s.placement(DT_Vec3(i & 1 ? s.extent.x : -s.extent.x, i & 2 ? s.extent.y : -s.extent.y,
-                                                      i & 4 ? s.extent.z : -s.extent.z)));
+                corners.push_back(
+                    s.placement(DT_Vec3(i & 1 ? s.extent.x : -s.extent.x, i & 2 ? s.extent.y : -s.extent.y,
+                                        i & 4 ? s.extent.z : -s.extent.z)));
             return corners;
         };
         const OracleHull ha = BruteForceHull(cornersOf(*a));
@@ -336,8 +339,10 @@ TEST(ConvexOracles, DISABLED_IntersectTimingAgainstLibccd)
         Kind kind;
         int points;
     };
-    const Set sets[] = {{"spheres", Kind::Sphere, 0},    {"boxes", Kind::Box, 0},
-                        {"polytopes 8", Kind::Polytope, 8}, {"polytopes 64", Kind::Polytope, 64},
+    const Set sets[] = {{"spheres", Kind::Sphere, 0},
+                        {"boxes", Kind::Box, 0},
+                        {"polytopes 8", Kind::Polytope, 8},
+                        {"polytopes 64", Kind::Polytope, 64},
                         {"polytopes 512", Kind::Polytope, 512}};
     const ccd_t ccd = OracleSettings();
     for (const Set& set : sets)
@@ -345,10 +350,11 @@ TEST(ConvexOracles, DISABLED_IntersectTimingAgainstLibccd)
         Random random(7);
         std::vector<std::unique_ptr<Solid>> solids;
         for (int k = 0; k < 2048; ++k)
-            solids.push_back(RandomSolid(random, set.kind,
-                                         k % 2 == 0 ? DT_Vec3() : RandomUnit(random) * Uniform(random, 0.5, 4),
-                                         set.points));
-        const auto time = [&](auto&& query) {
+            solids.push_back(RandomSolid(
+                random, set.kind, k % 2 == 0 ? DT_Vec3() : RandomUnit(random) * Uniform(random, 0.5, 4),
+                set.points));
+        const auto time = [&](auto&& query)
+        {
             int hits = 0;
             const auto start = std::chrono::steady_clock::now();
             int rounds = 0;
@@ -362,12 +368,16 @@ TEST(ConvexOracles, DISABLED_IntersectTimingAgainstLibccd)
             }
             return std::make_pair(rounds * 1024 / seconds, hits / rounds);
         };
-        const auto ours = time([](const Solid& a, const Solid& b) {
-            DT_Vec3 v;
-            return intersect(*a.placed, *b.placed, v) ? 1 : 0;
-        });
-        const auto gjk = time([&](const Solid& a, const Solid& b) { return ccdGJKIntersect(&a, &b, &ccd) ? 1 : 0; });
-        const auto mpr = time([&](const Solid& a, const Solid& b) { return ccdMPRIntersect(&a, &b, &ccd) ? 1 : 0; });
+        const auto ours = time(
+            [](const Solid& a, const Solid& b)
+            {
+                DT_Vec3 v;
+                return intersect(*a.placed, *b.placed, v) ? 1 : 0;
+            });
+        const auto gjk =
+            time([&](const Solid& a, const Solid& b) { return ccdGJKIntersect(&a, &b, &ccd) ? 1 : 0; });
+        const auto mpr =
+            time([&](const Solid& a, const Solid& b) { return ccdMPRIntersect(&a, &b, &ccd) ? 1 : 0; });
         std::printf("%-14s ours %10.0f/s  libccd GJK %10.0f/s  libccd MPR %10.0f/s  hits %d %d %d of 1024\n",
                     set.name, ours.first, gjk.first, mpr.first, ours.second, gjk.second, mpr.second);
     }

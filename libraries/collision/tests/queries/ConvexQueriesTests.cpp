@@ -21,12 +21,16 @@ using namespace collisiontest;
 // The Part's own stop: squared distances within 2 x DT_RelError2 relative.
 constexpr double kDistanceTolerance = 2e-6;
 
-double Clamp(double x, double e) { return std::max(-e, std::min(e, x)); }
+double Clamp(double x, double e)
+{
+    return std::max(-e, std::min(e, x));
+}
 
 struct ClosedForm
 {
     const char* name;
-    std::function<double(Random&, std::unique_ptr<DT_Convex>&, std::unique_ptr<DT_Convex>&, DT_Xform&, DT_Xform&)>
+    std::function<double(Random&, std::unique_ptr<DT_Convex>&, std::unique_ptr<DT_Convex>&, DT_Xform&,
+                         DT_Xform&)>
         make;
 };
 
@@ -35,19 +39,22 @@ TEST(ClosestPoints, ClosedFormDistances)
     const std::vector<ClosedForm> cases = {
         {"sphere-sphere",
          [](Random& random, std::unique_ptr<DT_Convex>& a, std::unique_ptr<DT_Convex>& b, DT_Xform& xa,
-            DT_Xform& xb) {
+            DT_Xform& xb)
+         {
              const double ra = Uniform(random, 0.1, 2);
              const double rb = Uniform(random, 0.1, 2);
              a.reset(new DT_Sphere(ra));
              b.reset(new DT_Sphere(rb));
              xa = Placement(RandomRotation(random), RandomPoint(random, 3));
-             xb = Placement(RandomRotation(random), xa.origin + RandomUnit(random) * (ra + rb + Uniform(random, 0.01, 4)));
+             xb = Placement(RandomRotation(random),
+                            xa.origin + RandomUnit(random) * (ra + rb + Uniform(random, 0.01, 4)));
              const double d = Length(xb.origin - xa.origin) - ra - rb;
              return d * d;
          }},
         {"sphere-box",
          [](Random& random, std::unique_ptr<DT_Convex>& a, std::unique_ptr<DT_Convex>& b, DT_Xform& xa,
-            DT_Xform& xb) {
+            DT_Xform& xb)
+         {
              const DT_Vec3 e(Uniform(random, 0.1, 2), Uniform(random, 0.1, 2), Uniform(random, 0.1, 2));
              const double r = Uniform(random, 0.1, 1.5);
              a.reset(new DT_Box(2 * e.x, 2 * e.y, 2 * e.z));
@@ -65,7 +72,8 @@ TEST(ClosestPoints, ClosedFormDistances)
          }},
         {"box-box",
          [](Random& random, std::unique_ptr<DT_Convex>& a, std::unique_ptr<DT_Convex>& b, DT_Xform& xa,
-            DT_Xform& xb) {
+            DT_Xform& xb)
+         {
              DT_Vec3 ea;
              DT_Vec3 eb;
              for (int i = 0; i < 3; ++i)

@@ -47,7 +47,9 @@ TEST(GjkRayCast, SphereThroughATransformAgreesWithTheExactCast)
         ++hits;
         EXPECT_NEAR(param, exactParam, 1e-6);
         if (exactParam == 0)
+        {
             EXPECT_EQ(normal, DT_Vec3());
+        }
         else
         {
             // An outward normal, not normalised: parallel to the exact one.
@@ -95,7 +97,9 @@ TEST(GjkRayCast, BoxThroughATransformAgreesWithTheExactCast)
         ++hits;
         EXPECT_NEAR(param, exactParam, 1e-6);
         if (exactParam > 0)
+        {
             EXPECT_GT(Dot(normal, placement.basis * exactNormal), 0);
+        }
     }
     EXPECT_GT(hits, 500);
     EXPECT_GT(misses, 500);
@@ -135,7 +139,9 @@ TEST(GjkRayCast, StartsInsideMissesAndZeroParam)
         {
             EXPECT_NEAR(param, c.param, 1e-9);
             if (c.param == 0)
+            {
                 EXPECT_EQ(normal, DT_Vec3());
+            }
         }
         else
         {
@@ -188,8 +194,8 @@ TEST(GjkShapeCast, EntryAndExitMatchTheExactOverlapInterval)
         const bool backward = a.CastShape(b, target, source, l2, n);
         double first;
         double last;
-        const bool exact = OracleCastInterval(BruteForceHull(cloudA.Points()), BruteForceHull(cloudB.Points()),
-                                              source, target, first, last);
+        const bool exact = OracleCastInterval(BruteForceHull(cloudA.Points()),
+                                              BruteForceHull(cloudB.Points()), source, target, first, last);
         // Grazing paths may go either way.
         if (exact && last - first < 1e-6)
             continue;

@@ -163,7 +163,10 @@ struct DepthAnswer
     DT_Vec3 v;
     DT_Vec3 pa;
     DT_Vec3 pb;
-    bool operator==(const DepthAnswer& o) const { return found == o.found && v == o.v && pa == o.pa && pb == o.pb; }
+    bool operator==(const DepthAnswer& o) const
+    {
+        return found == o.found && v == o.v && pa == o.pa && pb == o.pb;
+    }
 };
 
 TEST(PenetrationDepth, EightThreadsGiveTheAnswersOfOne)
@@ -176,12 +179,13 @@ TEST(PenetrationDepth, EightThreadsGiveTheAnswersOfOne)
         clouds.emplace_back(new PointSet(RandomCloud(random, 30, RandomPoint(random, 1), 1.5)));
         margins.push_back(k % 3 == 0 ? Uniform(random, 0, 0.3) : 0.0);
     }
-    const auto compute = [&](int k) {
+    const auto compute = [&](int k)
+    {
         const PointSet& a = *clouds[k];
         const PointSet& b = *clouds[(k + 1) % clouds.size()];
         DepthAnswer answer{};
-        answer.found = penetration_depth(a.Polytope(), margins[k], b.Polytope(), margins[(k + 1) % margins.size()],
-                                         answer.v, answer.pa, answer.pb);
+        answer.found = penetration_depth(a.Polytope(), margins[k], b.Polytope(),
+                                         margins[(k + 1) % margins.size()], answer.v, answer.pa, answer.pb);
         return answer;
     };
     std::vector<DepthAnswer> reference;
@@ -195,11 +199,13 @@ TEST(PenetrationDepth, EightThreadsGiveTheAnswersOfOne)
     std::vector<int> mismatches(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 5; ++round)
-                for (int k = 0; k < 200; ++k)
-                    mismatches[t] += !(compute((k + 25 * t) % 200) == reference[(k + 25 * t) % 200]);
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < 5; ++round)
+                    for (int k = 0; k < 200; ++k)
+                        mismatches[t] += !(compute((k + 25 * t) % 200) == reference[(k + 25 * t) % 200]);
+            });
     for (std::thread& thread : threads)
         thread.join();
     for (int t = 0; t < 8; ++t)

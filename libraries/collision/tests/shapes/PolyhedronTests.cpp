@@ -65,8 +65,9 @@ TEST(Polyhedron, FourPointsOrFewerAreKeptAsTheyAre)
                 if (m != k)
                     expected.push_back(m);
             const std::uint32_t* neighbours = polyhedron->GetNeighbours(k, 0);
-            EXPECT_EQ(std::vector<std::uint32_t>(neighbours, neighbours + polyhedron->GetNeighbourCount(k, 0)),
-                      expected);
+            EXPECT_EQ(
+                std::vector<std::uint32_t>(neighbours, neighbours + polyhedron->GetNeighbourCount(k, 0)),
+                expected);
         }
         Random random(1);
         for (int i = 0; i < 200; ++i)
@@ -124,8 +125,9 @@ std::vector<DT_Vec3> TessellatedSphere(int rings, int segments, double radius)
         for (int j = 0; j < segments; ++j)
         {
             const double phi = 2 * kPi * j / segments;
-            points.push_back(DT_Vec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)) *
-                             radius);
+            points.push_back(
+                DT_Vec3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)) *
+                radius);
         }
     }
     return points;
@@ -156,7 +158,9 @@ TEST(Polyhedron, SupportValuesEqualTheLinearScan)
         ASSERT_TRUE(polyhedron->HasLayers());
         std::uint32_t layers = polyhedron->GetLayerCount(polyhedron->GetStartVertex());
         if (cloud.points.size() > 100)
+        {
             EXPECT_GT(layers, 2u);
+        }
         Random directions(9);
         int mismatches = 0;
         for (int k = 0; k < 10000; ++k)
@@ -229,22 +233,24 @@ TEST(Polyhedron, BuildsOnEightThreadsAtOnce)
     std::vector<int> mismatches(8, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 3; ++round)
+        threads.emplace_back(
+            [&, t]
             {
-                const PointSet points(clouds[t]);
-                const auto polyhedron = Build(points);
-                built[t].clear();
-                for (std::uint32_t k = 0; k < polyhedron->GetVertexCount(); ++k)
-                    built[t].push_back(polyhedron->GetVertex(k));
-                Random directions(t);
-                for (int k = 0; k < 1000; ++k)
+                for (int round = 0; round < 3; ++round)
                 {
-                    const DT_Vec3 v = RandomUnit(directions);
-                    mismatches[t] += polyhedron->SupportValue(v) != points.Polytope().SupportValue(v);
+                    const PointSet points(clouds[t]);
+                    const auto polyhedron = Build(points);
+                    built[t].clear();
+                    for (std::uint32_t k = 0; k < polyhedron->GetVertexCount(); ++k)
+                        built[t].push_back(polyhedron->GetVertex(k));
+                    Random directions(t);
+                    for (int k = 0; k < 1000; ++k)
+                    {
+                        const DT_Vec3 v = RandomUnit(directions);
+                        mismatches[t] += polyhedron->SupportValue(v) != points.Polytope().SupportValue(v);
+                    }
                 }
-            }
-        });
+            });
     for (std::thread& thread : threads)
         thread.join();
     for (int t = 0; t < 8; ++t)

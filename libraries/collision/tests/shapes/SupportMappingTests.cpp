@@ -185,7 +185,8 @@ std::vector<DT_Vec3> SphereSample(double radius, int n)
 
 std::function<double(const DT_Vec3&)> MaximumOver(std::vector<DT_Vec3> sample)
 {
-    return [sample = std::move(sample)](const DT_Vec3& v) {
+    return [sample = std::move(sample)](const DT_Vec3& v)
+    {
         double best = -DBL_MAX;
         for (const DT_Vec3& p : sample)
             best = std::max(best, Dot(v, p));
@@ -265,16 +266,15 @@ TEST(SupportMapping, SupportPointsMatchADenseSurfaceSample)
     std::vector<DT_Vec3> hullSample = cylinderSample;
     hullSample.push_back(pointAt);
 
-    const auto inBox = [=](const DT_Vec3& p) {
-        return std::fabs(p.x) <= 1 + tol && std::fabs(p.y) <= 1.5 + tol && std::fabs(p.z) <= 2.5 + tol;
-    };
-    const auto inCone = [=](const DT_Vec3& p) {
+    const auto inBox = [=](const DT_Vec3& p)
+    { return std::fabs(p.x) <= 1 + tol && std::fabs(p.y) <= 1.5 + tol && std::fabs(p.z) <= 2.5 + tol; };
+    const auto inCone = [=](const DT_Vec3& p)
+    {
         const double r = std::sqrt(p.x * p.x + p.z * p.z);
         return p.y >= -1.5 - tol && p.y <= 1.5 + tol && r <= 1.5 * (1.5 - p.y) / 3 + tol;
     };
-    const auto inCylinder = [=](const DT_Vec3& p) {
-        return std::sqrt(p.x * p.x + p.z * p.z) <= 1.2 + tol && std::fabs(p.y) <= 1.25 + tol;
-    };
+    const auto inCylinder = [=](const DT_Vec3& p)
+    { return std::sqrt(p.x * p.x + p.z * p.z) <= 1.2 + tol && std::fabs(p.y) <= 1.25 + tol; };
     const auto sphereMaximum = MaximumOver(SphereSample(1.7, 200000));
     const auto boxMaximum = MaximumOver(boxSample);
     const std::vector<Sampled> shapes = {
@@ -283,26 +283,30 @@ TEST(SupportMapping, SupportPointsMatchADenseSurfaceSample)
         {"cylinder", &cylinder, MaximumOver(cylinderSample), inCylinder, 1.5},
         {"sphere", &sphere, sphereMaximum, [=](const DT_Vec3& p) { return Length(p) <= 1.7 + tol; }, 1.7},
         {"disk", &disk, MaximumOver(diskSample),
-         [=](const DT_Vec3& p) { return std::fabs(p.y) <= tol && std::sqrt(p.x * p.x + p.z * p.z) <= 2.2 + tol; },
+         [=](const DT_Vec3& p)
+         { return std::fabs(p.y) <= tol && std::sqrt(p.x * p.x + p.z * p.z) <= 2.2 + tol; },
          2.2},
         {"barrel", &barrel, MaximumOver(barrelSample),
          [=](const DT_Vec3& p) { return Length(p) <= 2 + tol && std::fabs(p.y) <= 1.5 + tol; }, 2},
         {"point", &point, MaximumOver({pointAt}), [=](const DT_Vec3& p) { return p == pointAt; }, 1},
-        {"segment", &segment, MaximumOver(segmentSample), [=](const DT_Vec3& p) { return p == a || p == b; }, 2},
-        {"triangle", &triangle, MaximumOver(corners), [=](const DT_Vec3& p) { return IsOneOf(p, corners); }, 2},
+        {"segment", &segment, MaximumOver(segmentSample), [=](const DT_Vec3& p) { return p == a || p == b; },
+         2},
+        {"triangle", &triangle, MaximumOver(corners), [=](const DT_Vec3& p) { return IsOneOf(p, corners); },
+         2},
         {"polytope", &cloud.Polytope(), MaximumOver(cloud.Points()),
          [&](const DT_Vec3& p) { return IsOneOf(p, cloud.Points()); }, 2},
         // The sum's sample is the sums of the operands' samples, whose maximum
         // is the sum of theirs.
         {"minkowski", &sum, [&](const DT_Vec3& v) { return boxMaximum(v) + sphereMaximum(v); },
-         [&](const DT_Vec3& p) {
+         [&](const DT_Vec3& p)
+         {
              const DT_Vec3 c(std::max(-1.0, std::min(1.0, p.x)), std::max(-1.5, std::min(1.5, p.y)),
                              std::max(-2.5, std::min(2.5, p.z)));
              return Length(p - c) <= 1.7 + tol;
          },
          5},
-        {"hull", &hull, MaximumOver(hullSample), [=](const DT_Vec3& p) { return inCylinder(p) || p == pointAt; },
-         1.5},
+        {"hull", &hull, MaximumOver(hullSample),
+         [=](const DT_Vec3& p) { return inCylinder(p) || p == pointAt; }, 1.5},
         {"transform", &placedCone, MaximumOver(Transformed(coneSample, placement)),
          [=](const DT_Vec3& p) { return inCone(InverseOf(placement)(p)); }, 5},
     };
@@ -319,13 +323,15 @@ TEST(SupportMapping, SupportPointsMatchADenseSurfaceSample)
             const DT_Vec3 p = s.shape->Support(v);
             const double value = Dot(v, p);
             const double length = Length(v);
-            const bool ok = value >= best - 1e-12 * s.scale * length && value <= best + 2e-4 * s.scale * length &&
-                            s.contains(p) && std::fabs(s.shape->SupportValue(v) - value) <= 1e-12 * s.scale * length;
+            const bool ok = value >= best - 1e-12 * s.scale * length &&
+                            value <= best + 2e-4 * s.scale * length && s.contains(p) &&
+                            std::fabs(s.shape->SupportValue(v) - value) <= 1e-12 * s.scale * length;
             if (!ok)
             {
                 ++failures;
-                ADD_FAILURE() << "direction (" << v.x << ", " << v.y << ", " << v.z << "): support value " << value
-                              << ", sample maximum " << best << ", SupportValue " << s.shape->SupportValue(v);
+                ADD_FAILURE() << "direction (" << v.x << ", " << v.y << ", " << v.z << "): support value "
+                              << value << ", sample maximum " << best << ", SupportValue "
+                              << s.shape->SupportValue(v);
             }
         }
     }

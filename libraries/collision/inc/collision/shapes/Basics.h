@@ -49,22 +49,58 @@ struct DT_Vec3
     }
 };
 
-inline DT_Vec3 operator+(const DT_Vec3& a, const DT_Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline DT_Vec3 operator-(const DT_Vec3& a, const DT_Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline DT_Vec3 operator-(const DT_Vec3& a) { return {-a.x, -a.y, -a.z}; }
-inline DT_Vec3 operator*(const DT_Vec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-inline DT_Vec3 operator*(double s, const DT_Vec3& a) { return {a.x * s, a.y * s, a.z * s}; }
-inline DT_Vec3 operator/(const DT_Vec3& a, double s) { return {a.x / s, a.y / s, a.z / s}; }
-inline bool operator==(const DT_Vec3& a, const DT_Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-inline bool operator!=(const DT_Vec3& a, const DT_Vec3& b) { return !(a == b); }
-inline double Dot(const DT_Vec3& a, const DT_Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline DT_Vec3 operator+(const DT_Vec3& a, const DT_Vec3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline DT_Vec3 operator-(const DT_Vec3& a, const DT_Vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline DT_Vec3 operator-(const DT_Vec3& a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+inline DT_Vec3 operator*(const DT_Vec3& a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline DT_Vec3 operator*(double s, const DT_Vec3& a)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline DT_Vec3 operator/(const DT_Vec3& a, double s)
+{
+    return {a.x / s, a.y / s, a.z / s};
+}
+inline bool operator==(const DT_Vec3& a, const DT_Vec3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool operator!=(const DT_Vec3& a, const DT_Vec3& b)
+{
+    return !(a == b);
+}
+inline double Dot(const DT_Vec3& a, const DT_Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline DT_Vec3 Cross(const DT_Vec3& a, const DT_Vec3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double Length2(const DT_Vec3& a) { return Dot(a, a); }
-inline double Length(const DT_Vec3& a) { return std::sqrt(Dot(a, a)); }
-inline DT_Vec3 Absolute(const DT_Vec3& a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }
+inline double Length2(const DT_Vec3& a)
+{
+    return Dot(a, a);
+}
+inline double Length(const DT_Vec3& a)
+{
+    return std::sqrt(Dot(a, a));
+}
+inline DT_Vec3 Absolute(const DT_Vec3& a)
+{
+    return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
+}
 
 // A 3x3 matrix stored as three rows.
 struct DT_Basis

@@ -41,6 +41,6 @@ public:
     // (target - source), touches this shape; normal is an outward normal of
     // this - other there (zero when they overlap at source). A miss leaves
     // param and normal untouched; param is not read.
-    virtual bool CastShape(const DT_Convex& other, const DT_Vec3& source, const DT_Vec3& target, double& param,
-                           DT_Vec3& normal) const;
+    virtual bool CastShape(const DT_Convex& other, const DT_Vec3& source, const DT_Vec3& target,
+                           double& param, DT_Vec3& normal) const;
 };

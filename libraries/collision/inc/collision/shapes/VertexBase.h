@@ -24,7 +24,8 @@ public:
     DT_Vec3 operator[](std::uint32_t k) const
     {
         double v[3];
-        std::memcpy(v, static_cast<const char*>(m_data) + static_cast<std::ptrdiff_t>(k) * m_stride, sizeof v);
+        std::memcpy(v, static_cast<const char*>(m_data) + static_cast<std::ptrdiff_t>(k) * m_stride,
+                    sizeof v);
         return DT_Vec3(v);
     }
 
