@@ -263,6 +263,28 @@ TEST(ShapeApi, EmptyPolygonsAndOutOfRangeIndicesAreSkipped)
     EXPECT_EQ(DT_EndComplexShape(), nullptr);
     EXPECT_EQ(ComplexOf(empty).GetCount(), 0u);
     DT_DeleteShape(empty);
+    // One kind at a time per thread.
+    const DT_ShapeHandle open = DT_NewPolytope(nullptr);
+    EXPECT_EQ(DT_NewComplexShape(nullptr), nullptr);
+    const DT_Vector3 a = {0, 0, 0};
+    const DT_Vector3 b = {1, 0, 0};
+    DT_Vertex(a);
+    DT_Vertex(b);
+    EXPECT_EQ(DT_EndPolytope(), open);
+    DT_DeleteShape(open);
+    const DT_ShapeHandle complex = DT_NewComplexShape(nullptr);
+    EXPECT_EQ(DT_NewPolytope(nullptr), nullptr);
+    UnitTriangle(0);
+    EXPECT_EQ(DT_EndComplexShape(), complex);
+    DT_DeleteShape(complex);
+    // Deleting a shape still open closes it first.
+    DT_NewComplexShape(nullptr);
+    UnitTriangle(0);
+    DT_DeleteShape(DT_NewComplexShape(nullptr));
+    DT_DeleteShape(DT_NewPolytope(nullptr));
+    EXPECT_TRUE(GetUnsafeThreadBuffer()->pieces.empty());
+    EXPECT_EQ(GetUnsafeThreadBuffer()->complex, nullptr);
+    EXPECT_EQ(GetUnsafeThreadBuffer()->polyhedron, nullptr);
     // Nothing open: the closing calls do nothing.
     EXPECT_EQ(DT_EndComplexShape(), nullptr);
     EXPECT_EQ(DT_EndPolytope(), nullptr);

@@ -39,7 +39,7 @@ enum class Kind
 };
 
 // One shape of a pair, as each side sees it.
-struct Solid
+struct Operand
 {
     Kind kind;
     double radius = 0;
@@ -56,7 +56,7 @@ struct Solid
 // libccd's support function: the shape's own formulas in its own frame.
 void OracleSupport(const void* object, const ccd_vec3_t* direction, ccd_vec3_t* out)
 {
-    const Solid& s = *static_cast<const Solid*>(object);
+    const Operand& s = *static_cast<const Operand*>(object);
     const DT_Vec3 world(direction->v[0], direction->v[1], direction->v[2]);
     const DT_Vec3 d = TransposeTimes(s.placement.basis, world);
     DT_Vec3 p;
@@ -106,7 +106,7 @@ void OracleSupport(const void* object, const ccd_vec3_t* direction, ccd_vec3_t* 
 
 void OracleCentre(const void* object, ccd_vec3_t* centre)
 {
-    const Solid& s = *static_cast<const Solid*>(object);
+    const Operand& s = *static_cast<const Operand*>(object);
     DT_Vec3 c;
     if (s.kind == Kind::Polytope)
     {
@@ -120,9 +120,9 @@ void OracleCentre(const void* object, ccd_vec3_t* centre)
     centre->v[2] = w.z;
 }
 
-std::unique_ptr<Solid> RandomSolid(Random& random, Kind kind, const DT_Vec3& centre, int points = 0)
+std::unique_ptr<Operand> RandomOperand(Random& random, Kind kind, const DT_Vec3& centre, int points = 0)
 {
-    auto s = std::make_unique<Solid>();
+    auto s = std::make_unique<Operand>();
     s->kind = kind;
     s->placement = Placement(RandomRotation(random), centre);
     switch (kind)
@@ -155,7 +155,7 @@ std::unique_ptr<Solid> RandomSolid(Random& random, Kind kind, const DT_Vec3& cen
     return s;
 }
 
-std::shared_ptr<fcl::CollisionGeometryd> FclGeometry(const Solid& s)
+std::shared_ptr<fcl::CollisionGeometryd> FclGeometry(const Operand& s)
 {
     switch (s.kind)
     {
@@ -186,7 +186,7 @@ std::shared_ptr<fcl::CollisionGeometryd> FclGeometry(const Solid& s)
     return std::make_shared<fcl::Convexd>(vertices, static_cast<int>(hull.faces.size()), faces);
 }
 
-fcl::Transform3d FclPlacement(const Solid& s)
+fcl::Transform3d FclPlacement(const Operand& s)
 {
     // FCL's cylinders and cones stand along z, ours along y.
     fcl::Matrix3d basis;
@@ -229,8 +229,8 @@ TEST(ConvexOracles, RandomPairsAgainstLibccdAndFcl)
     for (int k = 0; k < 10000; ++k)
     {
         SCOPED_TRACE(k);
-        const auto a = RandomSolid(random, kinds[random() % 5], RandomPoint(random, 0.5));
-        const auto b = RandomSolid(random, kinds[random() % 5], RandomPoint(random, 2.2));
+        const auto a = RandomOperand(random, kinds[random() % 5], RandomPoint(random, 0.5));
+        const auto b = RandomOperand(random, kinds[random() % 5], RandomPoint(random, 2.2));
         const bool ccdHit = ccdGJKIntersect(a.get(), b.get(), &ccd) != 0;
 
         fcl::CollisionObjectd fa(FclGeometry(*a), FclPlacement(*a));
@@ -287,9 +287,9 @@ TEST(ConvexOracles, PenetrationDepthOfPolytopes)
     for (int k = 0; k < 2000; ++k)
     {
         SCOPED_TRACE(k);
-        const auto a = RandomSolid(random, k % 2 ? Kind::Box : Kind::Polytope, RandomPoint(random, 0.5));
-        const auto b = RandomSolid(random, k % 3 ? Kind::Polytope : Kind::Box, RandomPoint(random, 1.2));
-        const auto cornersOf = [](const Solid& s)
+        const auto a = RandomOperand(random, k % 2 ? Kind::Box : Kind::Polytope, RandomPoint(random, 0.5));
+        const auto b = RandomOperand(random, k % 3 ? Kind::Polytope : Kind::Box, RandomPoint(random, 1.2));
+        const auto cornersOf = [](const Operand& s)
         {
             if (s.kind == Kind::Polytope)
                 return Transformed(s.points, s.placement);
@@ -348,9 +348,9 @@ TEST(ConvexOracles, DISABLED_IntersectTimingAgainstLibccd)
     for (const Set& set : sets)
     {
         Random random(7);
-        std::vector<std::unique_ptr<Solid>> solids;
+        std::vector<std::unique_ptr<Operand>> operands;
         for (int k = 0; k < 2048; ++k)
-            solids.push_back(RandomSolid(
+            operands.push_back(RandomOperand(
                 random, set.kind, k % 2 == 0 ? DT_Vec3() : RandomUnit(random) * Uniform(random, 0.5, 4),
                 set.points));
         const auto time = [&](auto&& query)
@@ -362,22 +362,22 @@ TEST(ConvexOracles, DISABLED_IntersectTimingAgainstLibccd)
             while (seconds < 0.5)
             {
                 for (int k = 0; k < 1024; ++k)
-                    hits += query(*solids[2 * k], *solids[2 * k + 1]);
+                    hits += query(*operands[2 * k], *operands[2 * k + 1]);
                 ++rounds;
                 seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
             return std::make_pair(rounds * 1024 / seconds, hits / rounds);
         };
         const auto ours = time(
-            [](const Solid& a, const Solid& b)
+            [](const Operand& a, const Operand& b)
             {
                 DT_Vec3 v;
                 return intersect(*a.placed, *b.placed, v) ? 1 : 0;
             });
         const auto gjk =
-            time([&](const Solid& a, const Solid& b) { return ccdGJKIntersect(&a, &b, &ccd) ? 1 : 0; });
+            time([&](const Operand& a, const Operand& b) { return ccdGJKIntersect(&a, &b, &ccd) ? 1 : 0; });
         const auto mpr =
-            time([&](const Solid& a, const Solid& b) { return ccdMPRIntersect(&a, &b, &ccd) ? 1 : 0; });
+            time([&](const Operand& a, const Operand& b) { return ccdMPRIntersect(&a, &b, &ccd) ? 1 : 0; });
         std::printf("%-14s ours %10.0f/s  libccd GJK %10.0f/s  libccd MPR %10.0f/s  hits %d %d %d of 1024\n",
                     set.name, ours.first, gjk.first, mpr.first, ours.second, gjk.second, mpr.second);
     }

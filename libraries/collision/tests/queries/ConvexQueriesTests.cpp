@@ -18,7 +18,7 @@ namespace
 {
 using namespace collisiontest;
 
-// The Part's own stop: squared distances within 2 x DT_RelError2 relative.
+// closest_points' own stop: squared distances within 2 x DT_RelError2 relative.
 constexpr double kDistanceTolerance = 2e-6;
 
 double Clamp(double x, double e)

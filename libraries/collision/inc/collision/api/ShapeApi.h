@@ -57,7 +57,8 @@ extern "C"
     /* Closes the open complex shape and returns it; null when none is open or
      * when it got no part (it then stays an empty shape that contains nothing). */
     DT_API DT_ShapeHandle DT_EndComplexShape(void);
-    /* Opens a convex polyhedron; returns the open one unchanged if one is open. */
+    /* Opens a convex polyhedron; returns the open one unchanged if one is open,
+     * null while this thread builds a complex shape. */
     DT_API DT_ShapeHandle DT_NewPolytope(DT_VertexBaseHandle vertexBase);
     /* Builds and closes the open polyhedron and returns it; null when none is
      * open or when it got fewer than two points (it then stays empty). */
