@@ -379,8 +379,9 @@ template <typename Query> void RunMeshQueries(benchmark::State& state, double tr
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(meshes.spots.size()));
     state.counters["triangles"] = triangles;
-    state.counters["contacts per query"] =
-        first ? 0.0 : static_cast<double>(all.count) / (state.iterations() * meshes.spots.size());
+    if (!first)
+        state.counters["contacts per query"] =
+            static_cast<double>(all.count) / (state.iterations() * meshes.spots.size());
 }
 
 void BM_MeshAgainstSphere(benchmark::State& state)

@@ -59,8 +59,9 @@ double closest_points(const DT_Complex& a, const DT_Xform& xformA, double margin
 double closest_points(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& b,
                       double max2, DT_Vec3& pa, DT_Vec3& pb);
 // The cast shape (convex, in world coordinates at the origin) moves from
-// source to target; every part it passes through is reported with its entry
-// and exit parameters (margin not applied to the parts). Returns the last
-// callback result, 0 when nothing was hit or every callback returned 0.
+// source to target; every part it passes through is counted and reported with
+// its entry and exit parameters (the margin widens the node boxes, not the
+// parts). Returns the first nonzero callback result, where the walk stops,
+// else 0.
 int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& castShape,
                const DT_Vec3& source, const DT_Vec3& target, DT_ShapeCastReporter& reporter);
