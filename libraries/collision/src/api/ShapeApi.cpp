@@ -51,6 +51,24 @@ void Refuse(const std::string& what)
     platform::DebugOutput(what + "\n");
 }
 
+// Opens a shape of one kind in the thread's buffer: the open one of that kind
+// comes back unchanged, and none while the other kind is being built.
+template <typename Shape, typename Make>
+DT_ShapeHandle Open(Shape*& open, bool otherOpen, const char* refusal, DT_VertexBaseHandle vertexBase,
+                    Make make)
+{
+    if (open != nullptr)
+        return Handle(open);
+    if (otherOpen)
+    {
+        Refuse(std::string(refusal) + " is being built on this thread");
+        return nullptr;
+    }
+    t_buffer.base = BaseOrCollector(vertexBase);
+    open = make(t_buffer.base);
+    return Handle(open);
+}
+
 bool ValidSize(DT_Scalar value)
 {
     return std::isfinite(value) && value >= 0.0;
@@ -203,17 +221,8 @@ void DT_DeleteVertexBase(DT_VertexBaseHandle vertexBase)
 
 DT_ShapeHandle DT_NewComplexShape(DT_VertexBaseHandle vertexBase)
 {
-    DT_C_StaticData& buffer = t_buffer;
-    if (buffer.complex != nullptr)
-        return Handle(buffer.complex);
-    if (buffer.polyhedron != nullptr)
-    {
-        Refuse("DT_NewComplexShape: a polyhedron is being built on this thread");
-        return nullptr;
-    }
-    buffer.base = BaseOrCollector(vertexBase);
-    buffer.complex = new DT_Complex(buffer.base);
-    return Handle(buffer.complex);
+    return Open(t_buffer.complex, t_buffer.polyhedron != nullptr, "DT_NewComplexShape: a polyhedron",
+                vertexBase, [](DT_VertexBase* base) { return new DT_Complex(base); });
 }
 
 DT_ShapeHandle DT_EndComplexShape(void)
@@ -241,17 +250,8 @@ DT_ShapeHandle DT_EndComplexShape(void)
 
 DT_ShapeHandle DT_NewPolytope(DT_VertexBaseHandle vertexBase)
 {
-    DT_C_StaticData& buffer = t_buffer;
-    if (buffer.polyhedron != nullptr)
-        return Handle(buffer.polyhedron);
-    if (buffer.complex != nullptr)
-    {
-        Refuse("DT_NewPolytope: a complex shape is being built on this thread");
-        return nullptr;
-    }
-    buffer.base = BaseOrCollector(vertexBase);
-    buffer.polyhedron = new DT_Polyhedron();
-    return Handle(buffer.polyhedron);
+    return Open(t_buffer.polyhedron, t_buffer.complex != nullptr, "DT_NewPolytope: a complex shape",
+                vertexBase, [](DT_VertexBase*) { return new DT_Polyhedron(); });
 }
 
 DT_ShapeHandle DT_EndPolytope(void)
