@@ -12,6 +12,8 @@ packages=(
   libopenmesh-dev libwildmagic-dev libqhull-dev
   zlib1g-dev libbz2-dev libsoil-dev
   libglu1-mesa-dev libosmesa6-dev libeigen3-dev
+  # test oracles of the collision library's tests only
+  libccd-dev libfcl-dev
 )
 
 missing=()
