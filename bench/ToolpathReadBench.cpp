@@ -29,8 +29,8 @@ constexpr int kMoves = kSections * (kPolyLineMoves + kHelixMoves);
 
 MoveSpec PolyLineMove(int i)
 {
-    MoveSpec move = MoveAt(i * 0.1, std::sin(i * 0.01), 5, i, i % 2 == 0 ? testsupport::kThreeAxisTag
-                                                                        : testsupport::kFiveAxisTag);
+    MoveSpec move = MoveAt(i * 0.1, std::sin(i * 0.01), 5, i,
+                           i % 2 == 0 ? testsupport::kThreeAxisTag : testsupport::kFiveAxisTag);
     move.hasAuxiliary = i % 4 == 1;
     move.auxiliaryId = static_cast<std::uint64_t>(i);
     return move;
@@ -100,11 +100,11 @@ void BM_HelixFitInsertions(benchmark::State& state)
     constexpr int kInsertions = 10000;
     const double step = (kPi / 2) / (kInsertions + 1);
     const misc::qnAutoPointer<geoDef::qnTAbstractCoordSystem3d<double>> frame(
-        new geoDef::qnTijkCoordSystem3d<double>(mathdef::qnTVector3<double>(), mathdef::qnTVector3<double>(1, 0, 0),
-                                                mathdef::qnTVector3<double>(0, 1, 0),
-                                                mathdef::qnTVector3<double>(0, 0, 1)));
-    const cadcam::qnHelixPointer helix(
-        new cadcam::qnHelix(geoDef::qnTHelixBase<double>(10, kPi / 2, 1), frame, cadcam::qnHelix::LinkPointer()));
+        new geoDef::qnTijkCoordSystem3d<double>(
+            mathdef::qnTVector3<double>(), mathdef::qnTVector3<double>(1, 0, 0),
+            mathdef::qnTVector3<double>(0, 1, 0), mathdef::qnTVector3<double>(0, 0, 1)));
+    const cadcam::qnHelixPointer helix(new cadcam::qnHelix(geoDef::qnTHelixBase<double>(10, kPi / 2, 1),
+                                                           frame, cadcam::qnHelix::LinkPointer()));
     cadcam::qnMoveList moves;
     for (int i = 1; i <= kInsertions + 1; ++i)
         moves.push_back(OnQuarterHelix(i * step));

@@ -54,8 +54,14 @@ using qnFloatLines = std::vector<qn3dLine<float>>;
 using qnTexts = std::vector<misc::qnstring>;
 
 #define QN_MOVE_ATTRIBUTE_ACCEPT                                                                             \
-    void AcceptVisitor(qnExtendedMoveAttributeVisitor& visitor) override { visitor.Visit(*this); }           \
-    void AcceptVisitor(qnExtendedMoveAttributeVisitor& visitor) const override { visitor.Visit(*this); }
+    void AcceptVisitor(qnExtendedMoveAttributeVisitor& visitor) override                                     \
+    {                                                                                                        \
+        visitor.Visit(*this);                                                                                \
+    }                                                                                                        \
+    void AcceptVisitor(qnExtendedMoveAttributeVisitor& visitor) const override                               \
+    {                                                                                                        \
+        visitor.Visit(*this);                                                                                \
+    }
 
 class qnKeepPartsAttribute : public qnExtendedMoveAttribute
 {

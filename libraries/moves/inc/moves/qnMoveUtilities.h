@@ -124,8 +124,8 @@ protected:
 class qnMoveExactCompare : public qnMoveCompareBase
 {
 public:
-    using qnMoveCompareBase::qnMoveCompareBase;
     using qnCNCMoveVisitor::Visit;
+    using qnMoveCompareBase::qnMoveCompareBase;
     void Visit(const qn6axMove& move) override;
     void Visit(const qn5axMove& move) override;
     void Visit(const qn3axMove& move) override;

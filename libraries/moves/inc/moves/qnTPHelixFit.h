@@ -34,8 +34,9 @@ public:
     // the arc of bulge `bulge` about `axis` (of unit length) from the start
     // to the last position projected onto the start's plane, rising by the
     // axial distance over the arc's sweep.
-    qnTPHelixFit(const qnMovePointer& startMove, const qnTPoint3d<double>& axis, double bulge, double tolerance,
-                 double angleTolerance, qnMoveList::const_iterator first, qnMoveList::const_iterator last);
+    qnTPHelixFit(const qnMovePointer& startMove, const qnTPoint3d<double>& axis, double bulge,
+                 double tolerance, double angleTolerance, qnMoveList::const_iterator first,
+                 qnMoveList::const_iterator last);
     ~qnTPHelixFit() override;
 
     // Before the last move.

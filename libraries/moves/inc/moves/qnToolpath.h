@@ -64,7 +64,10 @@ public:
         it.Normalise();
         return it;
     }
-    static qnFlatMoveIterator End(ChildList& list) { return qnFlatMoveIterator(list.end(), &list, std::nullopt); }
+    static qnFlatMoveIterator End(ChildList& list)
+    {
+        return qnFlatMoveIterator(list.end(), &list, std::nullopt);
+    }
 
     // The move pointer at the innermost position; the end throws "Accessing QN_NULL pointer".
     qnMovePointer& operator*() const
@@ -75,8 +78,11 @@ public:
     }
     qnMovePointer* operator->() const { return &**this; }
 
+    // Incrementing the end throws "Accessing QN_NULL pointer".
     qnFlatMoveIterator& operator++()
     {
+        if (!m_child)
+            misc::ThrowNullPointerAccess();
         ++*m_child;
         Normalise();
         return *this;
@@ -290,7 +296,8 @@ private:
     std::int32_t m_linkCode;
 };
 
-class qnTPSlice : public qnMovesAccessor<misc::qnCollectionOfContainers<std::list<misc::qnAutoPointer<qnTPSection>>>>
+class qnTPSlice
+    : public qnMovesAccessor<misc::qnCollectionOfContainers<std::list<misc::qnAutoPointer<qnTPSection>>>>
 {
 public:
     ~qnTPSlice() override;
@@ -298,7 +305,8 @@ public:
     void PrepareInsertion() override;
 };
 
-class qnTPPass : public qnMovesAccessor<misc::qnCollectionOfContainers<std::list<misc::qnAutoPointer<qnTPSlice>>>>
+class qnTPPass
+    : public qnMovesAccessor<misc::qnCollectionOfContainers<std::list<misc::qnAutoPointer<qnTPSlice>>>>
 {
 public:
     ~qnTPPass() override;

@@ -523,8 +523,8 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadHelixFit(qnTPHelixFit*& fit)
         new geoDef::qnTijkCoordSystem3d<double>(toVector(frame[0]), toVector(frame[1]), toVector(frame[2]),
                                                 toVector(frame[3])));
     // The helix base takes radius, sweep and rise per radian in that order.
-    const qnHelixPointer helix(new qnHelix(geoDef::qnTHelixBase<double>(radius, sweep, pitch), coordSystem,
-                                           qnHelix::LinkPointer()));
+    const qnHelixPointer helix(
+        new qnHelix(geoDef::qnTHelixBase<double>(radius, sweep, pitch), coordSystem, qnHelix::LinkPointer()));
     fit = new qnTPHelixFit(startMove, helix, tolerance, angleTolerance, moves.begin(), moves.end());
     return *m_stream;
 }
@@ -641,7 +641,8 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadMarkers(qnToolpath& toolpath)
         while (cursor != end && (*cursor)->GetStamp() != stamp)
             ++cursor;
         if (cursor == end)
-            throw misc::qnException(0, misc::qnstring(L"Error in markers deserialization: marker not found!"));
+            throw misc::qnException(0,
+                                    misc::qnstring(L"Error in markers deserialization: marker not found!"));
         for (std::uint64_t i = 0; i < count; ++i)
         {
             const std::uint64_t value = ReadMarkerCount();
@@ -803,7 +804,8 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadMoveAttribute(qnExtendedMoveAttrib
         ReadTexts(names);
         std::int32_t state = 0;
         m_basic.ReadInt(state);
-        std::unique_ptr<qnChuckJawsStateChangeAttribute> jaws(new qnChuckJawsStateChangeAttribute(names, state, true));
+        std::unique_ptr<qnChuckJawsStateChangeAttribute> jaws(
+            new qnChuckJawsStateChangeAttribute(names, state, true));
         std::wstring text;
         m_basic.ReadWString(text);
         jaws->SetText(text);

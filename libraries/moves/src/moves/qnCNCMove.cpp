@@ -53,8 +53,9 @@ bool RotationFrame(const P& up, P& a, P& b)
 
 qnCNCMove::qnCNCMove(double w1, const qnCNCMove& m1, double w2, const qnCNCMove& m2)
     : m_stamp(w1 * m1.m_stamp + w2 * m2.m_stamp), m_position(m1.m_position * w1 + m2.m_position * w2),
-      m_orientation(m1.m_orientation * w1 + m2.m_orientation * w2), m_feedRate(InterpolatedFeed(w1, m1, w2, m2)),
-      m_reservedCount(1), m_rapid(m1.m_rapid && m2.m_rapid), m_moveCode(m2.m_moveCode)
+      m_orientation(m1.m_orientation * w1 + m2.m_orientation * w2),
+      m_feedRate(InterpolatedFeed(w1, m1, w2, m2)), m_reservedCount(1), m_rapid(m1.m_rapid && m2.m_rapid),
+      m_moveCode(m2.m_moveCode)
 {
     m_orientation.Normalize();
 }
@@ -93,7 +94,8 @@ void qnCNCMove::AcceptVisitor(qnCNCMoveVisitor& visitor) const
 
 // ---------------------------------------------------------------- 3-axis move
 
-qn3axMove::qn3axMove(double w1, const qnCNCMove& m1, double w2, const qnCNCMove& m2) : qnCNCMove(w1, m1, w2, m2)
+qn3axMove::qn3axMove(double w1, const qnCNCMove& m1, double w2, const qnCNCMove& m2)
+    : qnCNCMove(w1, m1, w2, m2)
 {
 }
 
@@ -111,7 +113,8 @@ void qn3axMove::AcceptVisitor(qnCNCMoveVisitor& visitor) const
 
 // ---------------------------------------------------------------- 5-axis move
 
-qn5axMove::qn5axMove(double w1, const qn5axMove& m1, double w2, const qn5axMove& m2) : qnCNCMove(w1, m1, w2, m2)
+qn5axMove::qn5axMove(double w1, const qn5axMove& m1, double w2, const qn5axMove& m2)
+    : qnCNCMove(w1, m1, w2, m2)
 {
     if (m1.m_hasAuxiliaryData && m2.m_hasAuxiliaryData)
     {

@@ -212,7 +212,9 @@ void qnMoveExactCompare::Visit(const qnCNCMove& move)
     m_result = CompareWith<qnCNCMoveExactCompare>(move, m_other, m_distanceTolerance, m_cosTolerance);
 }
 
-template <typename Kind> template <typename Visited> void qnTypedMoveExactCompare<Kind>::Match(const Visited& second)
+template <typename Kind>
+template <typename Visited>
+void qnTypedMoveExactCompare<Kind>::Match(const Visited& second)
 {
     if constexpr (std::is_same<Kind, Visited>::value)
         m_result = ExactTest(m_first, second, m_distanceTolerance, m_cosTolerance);
@@ -245,7 +247,8 @@ template class qnTypedMoveExactCompare<qn3axMove>;
 template class qnTypedMoveExactCompare<qn5axMove>;
 template class qnTypedMoveExactCompare<qn6axMove>;
 
-bool CompareExact(const qnCNCMove& first, const qnCNCMove& second, double distanceTolerance, double cosTolerance)
+bool CompareExact(const qnCNCMove& first, const qnCNCMove& second, double distanceTolerance,
+                  double cosTolerance)
 {
     qnMoveExactCompare dispatcher(second, distanceTolerance, cosTolerance);
     first.AcceptVisitor(dispatcher);

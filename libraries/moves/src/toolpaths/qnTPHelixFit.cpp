@@ -94,7 +94,8 @@ private:
         double angle = std::atan2(ToPoint(m_frame.j).Dot(d), ToPoint(m_frame.i).Dot(d));
         if (angle < -kAngleWrapTolerance)
             angle += kTwoPi;
-        const qnMovePointer ideal = InterpolateMovesAt(m_ends, angle, m_helix.GetBaseGeometry().GetSweepAngle());
+        const qnMovePointer ideal =
+            InterpolateMovesAt(m_ends, angle, m_helix.GetBaseGeometry().GetSweepAngle());
         ideal->SetPosition(ToPoint(m_helix.GetPoint(angle)));
         return qnMovesCompMethods::CompareExact(move, *ideal, m_tolerance, m_cosTolerance);
     }
@@ -110,7 +111,8 @@ private:
 qnTPHelixFit::qnTPHelixFit(const qnTPHelixFit& other) = default;
 
 qnTPHelixFit::qnTPHelixFit(const qnMovePointer& startMove, const qnHelixPointer& helix, double tolerance,
-                           double angleTolerance, qnMoveList::const_iterator first, qnMoveList::const_iterator last)
+                           double angleTolerance, qnMoveList::const_iterator first,
+                           qnMoveList::const_iterator last)
     : m_startMove(startMove), m_helix(helix), m_tolerance(tolerance), m_angleTolerance(angleTolerance)
 {
     CheckRange(first, last);

@@ -14,7 +14,8 @@ namespace cadcam
 namespace
 {
 // A fit takes the move straight into its list; a helix fit is not asked.
-qnMoveList::iterator InsertIntoChild(qnTPSectionFit& fit, qnMoveList::iterator position, const qnMovePointer& move)
+qnMoveList::iterator InsertIntoChild(qnTPSectionFit& fit, qnMoveList::iterator position,
+                                     const qnMovePointer& move)
 {
     fit.PrepareInsertion();
     return fit.insert(position, move);

@@ -65,18 +65,33 @@ TEST(BinaryCadcamReader, EachLayerReadsItsBand)
     // second and the common fields to the third: the record read shows the band.
     const Bytes secondLayer =
         ByteBuilder().Int32(2).Int32(0).Point3d(1, 2, 3).Double(5).Bool(false).Int32(0).Int32(4).Get();
-    const Bytes thirdLayer =
-        ByteBuilder().Int32(2).Point3d(1, 2, 3).Double(5).Bool(false).Int32(4).Point3d(0, 0, 1).Double(9).Get();
-    const Bytes thirdLayerOfVersion7 =
-        ByteBuilder().Int32(2).Point3d(1, 2, 3).Double(5).Bool(false).Int32(0).Int32(4).Point3d(0, 0, 1).Get();
+    const Bytes thirdLayer = ByteBuilder()
+                                 .Int32(2)
+                                 .Point3d(1, 2, 3)
+                                 .Double(5)
+                                 .Bool(false)
+                                 .Int32(4)
+                                 .Point3d(0, 0, 1)
+                                 .Double(9)
+                                 .Get();
+    const Bytes thirdLayerOfVersion7 = ByteBuilder()
+                                           .Int32(2)
+                                           .Point3d(1, 2, 3)
+                                           .Double(5)
+                                           .Bool(false)
+                                           .Int32(0)
+                                           .Int32(4)
+                                           .Point3d(0, 0, 1)
+                                           .Get();
     struct Case
     {
         std::uint32_t version;
         const Bytes* bytes;
         bool known;
     };
-    const Case cases[] = {{3, &secondLayer, false}, {4, &secondLayer, false}, {5, &secondLayer, true},
-                          {6, &secondLayer, true},  {7, &thirdLayerOfVersion7, true}, {882, &thirdLayer, true}};
+    const Case cases[] = {{3, &secondLayer, false},         {4, &secondLayer, false},
+                          {5, &secondLayer, true},          {6, &secondLayer, true},
+                          {7, &thirdLayerOfVersion7, true}, {882, &thirdLayer, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);

@@ -251,8 +251,23 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              EXPECT_EQ(five.GetAuxiliaryPoint(), P(1, 1, 1));
              EXPECT_EQ(five.GetAuxiliaryId(), 0u);
          }},
+        {"v7 tag 0: no longer a move kind", 7, ByteBuilder().Int32(0).Get(),
+         [](Reader& r)
+         {
+             qnCNCMove* move = nullptr;
+             bintest::ExpectError([&] { r.reader.ReadMove(move); }, 2637, L"Unknown move type");
+             EXPECT_EQ(move, nullptr);
+         }},
         {"v7 tag 2: the common fields", 7,
-         ByteBuilder().Int32(2).Point3d(1, 2, 3).Double(5).Bool(false).Int32(99).Int32(4).Point3d(0, 1, 0).Get(),
+         ByteBuilder()
+             .Int32(2)
+             .Point3d(1, 2, 3)
+             .Double(5)
+             .Bool(false)
+             .Int32(99)
+             .Int32(4)
+             .Point3d(0, 1, 0)
+             .Get(),
          [](Reader& r)
          {
              const auto move = ReadOneMove(r);
@@ -260,7 +275,15 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              EXPECT_EQ(move->GetMoveCode(), 4);
          }},
         {"v79: an int between rapid flag and move code", 79,
-         ByteBuilder().Int32(2).Point3d(1, 2, 3).Double(5).Bool(true).Int32(99).Int32(4).Point3d(0, 0, 1).Get(),
+         ByteBuilder()
+             .Int32(2)
+             .Point3d(1, 2, 3)
+             .Double(5)
+             .Bool(true)
+             .Int32(99)
+             .Int32(4)
+             .Point3d(0, 0, 1)
+             .Get(),
          [](Reader& r) { EXPECT_EQ(ReadOneMove(r)->GetMoveCode(), 4); }},
         {"v80: no int before the move code", 80,
          ByteBuilder().Int32(2).Point3d(1, 2, 3).Double(5).Bool(true).Int32(4).Point3d(0, 0, 1).Get(),
@@ -298,13 +321,29 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              .Get(),
          [](Reader& r) { EXPECT_EQ(As<qn5axMove>(*ReadOneMove(r)).GetAuxiliaryId(), 77u); }},
         {"v100: a 5-axis record ends after a false flag", 100,
-         ByteBuilder().Int32(1).Point3d(1, 2, 3).Double(5).Bool(false).Int32(4).Point3d(0, 0, 1).Bool(false).Get(),
+         ByteBuilder()
+             .Int32(1)
+             .Point3d(1, 2, 3)
+             .Double(5)
+             .Bool(false)
+             .Int32(4)
+             .Point3d(0, 0, 1)
+             .Bool(false)
+             .Get(),
          [](Reader& r) { EXPECT_FALSE(As<qn5axMove>(*ReadOneMove(r)).HasAuxiliaryData()); }},
         {"v174: no stamp", 174,
          ByteBuilder().Int32(2).Point3d(1, 2, 3).Double(5).Bool(false).Int32(4).Point3d(0, 0, 1).Get(),
          [](Reader& r) { EXPECT_EQ(ReadOneMove(r)->GetStamp(), 0.0); }},
         {"v175: a stamp", 175,
-         ByteBuilder().Int32(2).Point3d(1, 2, 3).Double(5).Bool(false).Int32(4).Point3d(0, 0, 1).Double(12.5).Get(),
+         ByteBuilder()
+             .Int32(2)
+             .Point3d(1, 2, 3)
+             .Double(5)
+             .Bool(false)
+             .Int32(4)
+             .Point3d(0, 0, 1)
+             .Double(12.5)
+             .Get(),
          [](Reader& r) { EXPECT_EQ(ReadOneMove(r)->GetStamp(), 12.5); }},
         // ---------------------------------------------------------------- tool paths
         {"v31: a flat move list", 31,
@@ -399,7 +438,8 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              ASSERT_EQ(section->GetSize(), 2u);
              EXPECT_EQ(section->GetContainers().back()->size(), 2u);
          }},
-        {"v71: a link without code keeps 2", 71, testsupport::AppendMoves(ByteBuilder().Int32(1), 71, {MoveAt(1, 0, 0)}).Get(),
+        {"v71: a link without code keeps 2", 71,
+         testsupport::AppendMoves(ByteBuilder().Int32(1), 71, {MoveAt(1, 0, 0)}).Get(),
          [](Reader& r)
          {
              qnTPSection* section = nullptr;
@@ -419,7 +459,8 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              EXPECT_EQ(dynamic_cast<qnTPLink&>(*section).GetLinkCode(), 5);
          }},
         // ---------------------------------------------------------------- attributes
-        {"v400: the thread attribute's extra bool", 400, ByteBuilder().Int32(1).Double(1.5).Double(2.5).Bool(true).Get(),
+        {"v400: the thread attribute's extra bool", 400,
+         ByteBuilder().Int32(1).Double(1.5).Double(2.5).Bool(true).Get(),
          [](Reader& r)
          {
              const auto attribute = ReadOneAttribute(r);
@@ -428,8 +469,10 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              EXPECT_EQ(thread.GetSecondValue(), 2.5);
          }},
         {"v475: no extra bool", 475, ByteBuilder().Int32(1).Double(1.5).Double(2.5).Get(),
-         [](Reader& r) { EXPECT_EQ(dynamic_cast<const qnThreadAttribute&>(*ReadOneAttribute(r)).GetSecondValue(), 2.5); }},
-        {"v426: keep points without flag and text", 426, ByteBuilder().Int32(0).Size(1).Float(1).Float(2).Float(3).Get(),
+         [](Reader& r)
+         { EXPECT_EQ(dynamic_cast<const qnThreadAttribute&>(*ReadOneAttribute(r)).GetSecondValue(), 2.5); }},
+        {"v426: keep points without flag and text", 426,
+         ByteBuilder().Int32(0).Size(1).Float(1).Float(2).Float(3).Get(),
          [](Reader& r)
          {
              const auto attribute = ReadOneAttribute(r);
@@ -449,7 +492,10 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              EXPECT_EQ(keep.GetKeepPoints().size(), 1u);
          }},
         {"v476: no keep lines", 476, ByteBuilder().Int32(0).Bool(false).WString(u"").Size(0).Get(),
-         [](Reader& r) { EXPECT_TRUE(dynamic_cast<const qnKeepPartsAttribute&>(*ReadOneAttribute(r)).GetKeepLines().empty()); }},
+         [](Reader& r) {
+             EXPECT_TRUE(
+                 dynamic_cast<const qnKeepPartsAttribute&>(*ReadOneAttribute(r)).GetKeepLines().empty());
+         }},
         {"v477: keep lines", 477,
          ByteBuilder()
              .Int32(0)
@@ -496,7 +542,11 @@ TEST(BinaryMoveRecords, ThresholdPairs)
          }},
         {"v792: shortest path without names", 792, ByteBuilder().Int32(7).Get(),
          [](Reader& r)
-         { EXPECT_TRUE(dynamic_cast<const qnShortestPathRotationAttribute&>(*ReadOneAttribute(r)).GetNames().empty()); }},
+         {
+             EXPECT_TRUE(dynamic_cast<const qnShortestPathRotationAttribute&>(*ReadOneAttribute(r))
+                             .GetNames()
+                             .empty());
+         }},
         {"v793: shortest path names, empty ones dropped", 793,
          ByteBuilder().Int32(7).Size(3).WString(u"A").WString(u"").WString(u"C").Get(),
          [](Reader& r)
@@ -525,7 +575,8 @@ TEST(BinaryMoveRecords, ThresholdPairs)
              EXPECT_EQ(fit->GetStartMove()->GetPosition(), P(10, 0, 0));
          }},
         {"v536: the full form", 536,
-         [] {
+         []
+         {
              ByteBuilder b;
              testsupport::HelixSpec helix;
              helix.radius = 10;
@@ -566,7 +617,8 @@ TEST(BinaryMoveRecords, ThresholdPairs)
 TEST(BinaryMoveRecords, AttributesOfTheCurrentVersion)
 {
     const Row rows[] = {
-        {"additional info rows", 882, ByteBuilder().Int32(2).Size(2).Size(2).WString(u"a").WString(u"b").Size(0).Get(),
+        {"additional info rows", 882,
+         ByteBuilder().Int32(2).Size(2).Size(2).WString(u"a").WString(u"b").Size(0).Get(),
          [](Reader& r)
          {
              const auto attribute = ReadOneAttribute(r);
@@ -576,7 +628,18 @@ TEST(BinaryMoveRecords, AttributesOfTheCurrentVersion)
              EXPECT_TRUE(info.GetRows()[1].empty());
          }},
         {"keep parts of lines only", 882,
-         ByteBuilder().Int32(3).Bool(true).WString(u"t").Size(1).Float(0).Float(0).Float(0).Float(1).Float(1).Float(1).Get(),
+         ByteBuilder()
+             .Int32(3)
+             .Bool(true)
+             .WString(u"t")
+             .Size(1)
+             .Float(0)
+             .Float(0)
+             .Float(0)
+             .Float(1)
+             .Float(1)
+             .Float(1)
+             .Get(),
          [](Reader& r)
          {
              const auto attribute = ReadOneAttribute(r);
@@ -597,7 +660,8 @@ TEST(BinaryMoveRecords, AttributesOfTheCurrentVersion)
              EXPECT_EQ(jaws.GetText(), L"open");
          }},
         {"customer move", 882, ByteBuilder().Int32(6).Get(),
-         [](Reader& r) { EXPECT_NE(dynamic_cast<const qnCustomerMoveAttribute*>(ReadOneAttribute(r).get()), nullptr); }},
+         [](Reader& r)
+         { EXPECT_NE(dynamic_cast<const qnCustomerMoveAttribute*>(ReadOneAttribute(r).get()), nullptr); }},
         {"the whole arc", 882,
          ByteBuilder()
              .Int32(4)
@@ -681,8 +745,10 @@ TEST(BinaryMoveRecords, ParameterValuesAreReadByTheKeysType)
     };
     // Key 9 holds an int: 4 bytes, 2 in compact mode, whatever the length 7 says.
     const Case cases[] = {
-        {"full", false, ByteBuilder().Size(2).Int32(9).Size(7).Int32(-5).Int32(18).Size(4).UInt32(70000).Get()},
-        {"compact", true, ByteBuilder().Size(2).Int16(9).Size(7).Int16(-5).Int16(18).Size(4).UInt16(7000).Get()},
+        {"full", false,
+         ByteBuilder().Size(2).Int32(9).Size(7).Int32(-5).Int32(18).Size(4).UInt32(70000).Get()},
+        {"compact", true,
+         ByteBuilder().Size(2).Int16(9).Size(7).Int16(-5).Int16(18).Size(4).UInt16(7000).Get()},
     };
     for (const Case& c : cases)
     {
@@ -695,7 +761,17 @@ TEST(BinaryMoveRecords, ParameterValuesAreReadByTheKeysType)
     }
 
     // A key above the known ones is skipped by its length; a stored key is replaced.
-    const Bytes above = ByteBuilder().Size(3).Int32(3).Size(1).Bool(false).Int32(40).Size(3).Bytes({1, 2, 3}).Int32(41).Size(0).Get();
+    const Bytes above = ByteBuilder()
+                            .Size(3)
+                            .Int32(3)
+                            .Size(1)
+                            .Bool(false)
+                            .Int32(40)
+                            .Size(3)
+                            .Bytes({1, 2, 3})
+                            .Int32(41)
+                            .Size(0)
+                            .Get();
     Reader r(above, 882);
     qnTPContour section;
     section.GetParameters()[3] = qnSectionParameter(new misc::qnTAnyType<bool>(true));
@@ -741,7 +817,10 @@ TEST(BinaryMoveRecords, MarkersFollowTheToolpathForwardOnly)
     const wchar_t* const notFound = L"Error in markers deserialization: marker not found!";
     {
         SCOPED_TRACE("stamps 5 then 3");
-        Reader r(ToolpathWithMarkers(ByteBuilder().Size(2).Size(1).Double(5).Size(7).Int32(1).Size(1).Double(3).Size(8).Int32(1)), 882);
+        Reader r(
+            ToolpathWithMarkers(
+                ByteBuilder().Size(2).Size(1).Double(5).Size(7).Int32(1).Size(1).Double(3).Size(8).Int32(1)),
+            882);
         qnToolpath toolpath;
         bintest::ExpectError([&] { r.reader.ReadToolpath(toolpath); }, 0, notFound);
         EXPECT_EQ(Stamps(toolpath).size(), 10u);
@@ -749,7 +828,19 @@ TEST(BinaryMoveRecords, MarkersFollowTheToolpathForwardOnly)
     }
     {
         SCOPED_TRACE("a group of dropped markers still moves the cursor");
-        Reader r(ToolpathWithMarkers(ByteBuilder().Size(2).Size(2).Double(6).Size(7).Int32(4).Size(8).Int32(4).Size(1).Double(5).Size(9).Int32(1)), 882);
+        Reader r(ToolpathWithMarkers(ByteBuilder()
+                                         .Size(2)
+                                         .Size(2)
+                                         .Double(6)
+                                         .Size(7)
+                                         .Int32(4)
+                                         .Size(8)
+                                         .Int32(4)
+                                         .Size(1)
+                                         .Double(5)
+                                         .Size(9)
+                                         .Int32(1)),
+                 882);
         qnToolpath toolpath;
         bintest::ExpectError([&] { r.reader.ReadToolpath(toolpath); }, 0, notFound);
         EXPECT_TRUE(toolpath.GetMarkers().empty());
@@ -797,7 +888,8 @@ TEST(BinaryMoveRecords, MarkersFollowTheToolpathForwardOnly)
         catch (const qncadcamException& e)
         {
             EXPECT_EQ(e.GetCode(), 2249);
-            EXPECT_EQ(std::wstring(e.GetMessage()), L"Error occured during reading markers from original toolpath");
+            EXPECT_EQ(std::wstring(e.GetMessage()),
+                      L"Error occured during reading markers from original toolpath");
             ASSERT_FALSE(e.GetChain().empty());
             EXPECT_EQ(e.GetChain().front().first, 2018);
         }
@@ -926,12 +1018,18 @@ TEST(BinaryMoveRecords, FailuresLeaveTheTreeReadSoFar)
         SCOPED_TRACE("a helix fit without moves");
         ByteBuilder b;
         testsupport::AppendMove(b.UInt32(0), 882, HelixMove(0));
-        b.Doubles({10, 1, 1}).Point3d(0, 0, 0).Point3d(1, 0, 0).Point3d(0, 1, 0).Point3d(0, 0, 1).Doubles({0.5, 1});
+        b.Doubles({10, 1, 1})
+            .Point3d(0, 0, 0)
+            .Point3d(1, 0, 0)
+            .Point3d(0, 1, 0)
+            .Point3d(0, 0, 1)
+            .Doubles({0.5, 1});
         Reader r(b.Get(), 882);
         qnTPHelixFit* fit = nullptr;
-        bintest::ExpectError([&] { r.reader.ReadHelixFit(fit); }, 0,
-                             L"cadcam::qnTPHelixFit::qnTPHelixFit: Invalid helix fit parameters, empty list of "
-                             L"points is not allowed");
+        bintest::ExpectError(
+            [&] { r.reader.ReadHelixFit(fit); }, 0,
+            L"cadcam::qnTPHelixFit::qnTPHelixFit: Invalid helix fit parameters, empty list of "
+            L"points is not allowed");
         EXPECT_EQ(fit, nullptr);
         EXPECT_EQ(r.Remaining(), 0u);
     }

@@ -25,7 +25,8 @@ void ExpectNear(const P& actual, const P& expected, double tolerance = 1e-12)
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-qnCNCMove Move(const P& position, const P& orientation, double feed, bool rapid, std::int32_t code, double stamp)
+qnCNCMove Move(const P& position, const P& orientation, double feed, bool rapid, std::int32_t code,
+               double stamp)
 {
     qnCNCMove move;
     move.SetPosition(position);
@@ -166,7 +167,7 @@ TEST(CNCMove, SideFromUpAndAngleExamples)
     };
     const Case cases[] = {
         {P(0, 0, 1), 0, P(1, 0, 0)},       {P(0, 0, 1), kPi / 2, P(0, 1, 0)}, {P(1, 0, 0), 0, P(0, 0, -1)},
-        {P(1, 0, 0), kPi / 2, P(0, 1, 0)}, {P(0, 0, -1), 0, P(1, 0, 0)},     {P(0, 0, 1), kPi, P(-1, 0, 0)},
+        {P(1, 0, 0), kPi / 2, P(0, 1, 0)}, {P(0, 0, -1), 0, P(1, 0, 0)},      {P(0, 0, 1), kPi, P(-1, 0, 0)},
     };
     for (const Case& c : cases)
     {
@@ -183,11 +184,13 @@ TEST(CNCMove, SideAndAngleAreInverseFunctions)
     for (double polar : polars)
         for (double azimuth : azimuths)
         {
-            const P up(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));
+            const P up(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth),
+                       std::cos(polar));
             for (int step = 0; step <= 16; ++step)
             {
                 const double angle = -kPi + step * (2 * kPi / 16);
-                SCOPED_TRACE(testing::Message() << "polar " << polar << " azimuth " << azimuth << " angle " << angle);
+                SCOPED_TRACE(testing::Message()
+                             << "polar " << polar << " azimuth " << azimuth << " angle " << angle);
                 const P side = cadcam::SideFromUpAndAngle(up, angle);
                 EXPECT_NEAR(side.GetLength(), 1.0, 1e-13);
                 EXPECT_NEAR(side.Dot(up), 0.0, 1e-13);
@@ -214,7 +217,8 @@ TEST(CNCMove, SideAndAngleRefuseBadInput)
     EXPECT_EQ(AngleFromUpAndSide(P(0, 0, 5), P(1e-13, 0, 0)), -1e308);
     ExpectError([] { AngleFromUpAndSide(P(0, 0, 2), P(1, 0, 0)); }, 0, L"up not normalized");
     ExpectError([] { AngleFromUpAndSide(P(0, 0, 1), P(2, 0, 0)); }, 0, L"side not normalized");
-    ExpectError([] { AngleFromUpAndSide(P(0, 0, 1), P(0.6, 0, 0.8)); }, 0, L"up and side don't have right angle");
+    ExpectError([] { AngleFromUpAndSide(P(0, 0, 1), P(0.6, 0, 0.8)); }, 0,
+                L"up and side don't have right angle");
 }
 
 TEST(CNCMove, SixAxisSetOrientationKeepsTheSide)
@@ -295,7 +299,8 @@ TEST(CNCMove, VisitorsDispatchOnTheKind)
     cadcam::qnCNCMoveVisitor plain;
     for (const qnCNCMove* move : {static_cast<const qnCNCMove*>(&base), static_cast<const qnCNCMove*>(&three),
                                   static_cast<const qnCNCMove*>(&five), static_cast<const qnCNCMove*>(&six)})
-        ExpectError([&] { move->AcceptVisitor(plain); }, 2022, L"Visitor's method 'Visit' is not implemented.");
+        ExpectError([&] { move->AcceptVisitor(plain); }, 2022,
+                    L"Visitor's method 'Visit' is not implemented.");
 }
 
 TEST(CNCMove, CopiesKeepEveryField)

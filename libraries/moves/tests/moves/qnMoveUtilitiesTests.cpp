@@ -108,7 +108,8 @@ TEST(MoveUtilities, InterpolationNeedsOneKindOtherThanSixAxis)
     first->SetAuxiliaryPoint(P(4, 0, 0));
     qn5axMove* second = new qn5axMove();
     second->SetAuxiliaryPoint(P(8, 0, 0));
-    const qnMovePointer five = InterpolateMovesAt(qnMovePair(qnMovePointer(first), qnMovePointer(second)), 1, 4);
+    const qnMovePointer five =
+        InterpolateMovesAt(qnMovePair(qnMovePointer(first), qnMovePointer(second)), 1, 4);
     EXPECT_EQ(TypeOf(*five), 3);
     EXPECT_EQ(static_cast<const qn5axMove&>(*five).GetAuxiliaryPoint(), P(5, 0, 0));
 }
@@ -137,8 +138,8 @@ TEST(MoveUtilities, ExactComparisonTolerances)
          std::cos(2 * kDegree), true},
         {"axes 1 degree apart, cos 0.5 degrees", Make<qn3axMove>(P()), Make<qn3axMove>(P(), tilted), 1,
          std::cos(0.5 * kDegree), false},
-        {"axes of different length", Make<qn3axMove>(P(), P(0, 0, 3)), Make<qn3axMove>(P(), P(0, 0, 0.5)), 1, 0.99,
-         true},
+        {"axes of different length", Make<qn3axMove>(P(), P(0, 0, 3)), Make<qn3axMove>(P(), P(0, 0, 0.5)), 1,
+         0.99, true},
     };
     for (const Case& c : cases)
     {
@@ -165,7 +166,8 @@ TEST(MoveUtilities, ComparisonThrowsForZeroAxesAndMissingAngles)
     qn6axMove withAngle;
     withAngle.SetRotationAngle(0);
     const qn6axMove withoutAngle;
-    ExpectError([&] { CompareExact(withAngle, withoutAngle, 1, 0.5); }, 2189, L"Can't normalize null vector.");
+    ExpectError([&] { CompareExact(withAngle, withoutAngle, 1, 0.5); }, 2189,
+                L"Can't normalize null vector.");
     qn6axMove far(withoutAngle);
     far.SetPosition(P(100, 0, 0));
     ExpectError([&] { CompareExact(withAngle, far, 1, 0.5); }, 2189, L"Can't normalize null vector.");

@@ -48,7 +48,10 @@ public:
 
 private:
     void MakeFolder(const std::string& relative) { ::mkdir((m_root + "/" + relative).c_str(), 0700); }
-    void Write(const std::string& relative, const std::string& text) { std::ofstream(m_root + "/" + relative) << text; }
+    void Write(const std::string& relative, const std::string& text)
+    {
+        std::ofstream(m_root + "/" + relative) << text;
+    }
 
     std::string m_root;
 };

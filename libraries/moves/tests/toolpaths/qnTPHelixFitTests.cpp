@@ -22,7 +22,8 @@ qnHelixPointer QuarterHelix()
 {
     const misc::qnAutoPointer<geoDef::qnTAbstractCoordSystem3d<double>> frame(
         new geoDef::qnTijkCoordSystem3d<double>(V(), V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)));
-    return qnHelixPointer(new qnHelix(geoDef::qnTHelixBase<double>(10, kPi / 2, 1), frame, qnHelix::LinkPointer()));
+    return qnHelixPointer(
+        new qnHelix(geoDef::qnTHelixBase<double>(10, kPi / 2, 1), frame, qnHelix::LinkPointer()));
 }
 
 template <typename Move = qn3axMove> qnMovePointer OnHelix(double degrees, double radialOffset = 0)
@@ -122,9 +123,11 @@ TEST(HelixFit, InsertionAtTheEndTestsThePreviousNeighbourOnly)
 TEST(HelixFit, AnEmptyMoveRangeIsRefused)
 {
     const qnMoveList none;
-    const wchar_t* const text = L"cadcam::qnTPHelixFit::qnTPHelixFit: Invalid helix fit parameters, empty list of "
-                                L"points is not allowed";
-    ExpectError([&] { qnTPHelixFit fit(OnHelix(0), QuarterHelix(), 0.5, 1, none.begin(), none.end()); }, 0, text);
+    const wchar_t* const text =
+        L"cadcam::qnTPHelixFit::qnTPHelixFit: Invalid helix fit parameters, empty list of "
+        L"points is not allowed";
+    ExpectError([&] { qnTPHelixFit fit(OnHelix(0), QuarterHelix(), 0.5, 1, none.begin(), none.end()); }, 0,
+                text);
     ExpectError([&] { qnTPHelixFit fit(OnHelix(0), P(0, 0, 1), 0.4, 0.5, 1, none.begin(), none.end()); }, 0,
                 text);
 }

@@ -64,9 +64,10 @@ SlicePointer SliceOf(std::initializer_list<SectionPointer> sections)
 qnFitPointer HelixFitOf(double stamp)
 {
     const qnMoveList moves{Move(stamp)};
-    const misc::qnAutoPointer<geoDef::qnTAbstractCoordSystem3d<double>> frame(new geoDef::qnTijkCoordSystem3d<double>(
-        mathdef::qnTVector3<double>(), mathdef::qnTVector3<double>(1, 0, 0), mathdef::qnTVector3<double>(0, 1, 0),
-        mathdef::qnTVector3<double>(0, 0, 1)));
+    const misc::qnAutoPointer<geoDef::qnTAbstractCoordSystem3d<double>> frame(
+        new geoDef::qnTijkCoordSystem3d<double>(
+            mathdef::qnTVector3<double>(), mathdef::qnTVector3<double>(1, 0, 0),
+            mathdef::qnTVector3<double>(0, 1, 0), mathdef::qnTVector3<double>(0, 0, 1)));
     const qnHelixPointer helix(
         new qnHelix(geoDef::qnTHelixBase<double>(10, 1, 1), frame, qnHelix::LinkPointer()));
     return qnFitPointer(new qnTPHelixFit(Move(0), helix, 0.1, 1, moves.begin(), moves.end()));
@@ -110,6 +111,7 @@ TEST(Toolpath, IterationSkipsEmptyContainersAtEveryDepth)
     EXPECT_EQ((*it)->GetStamp(), 4.0);
     EXPECT_TRUE(copy != it);
     ExpectError([&] { *toolpath.end(); }, 0, L"Accessing QN_NULL pointer");
+    ExpectError([&] { ++toolpath.end(); }, 0, L"Accessing QN_NULL pointer");
 }
 
 TEST(Toolpath, NullChildrenThrowWhenMet)
@@ -121,7 +123,8 @@ TEST(Toolpath, NullChildrenThrowWhenMet)
     misc::qnCollectionOfContainers<std::list<SlicePointer>> collection;
     ExpectError([&] { collection.InsertMove(collection.end(), Move(1)); }, 5503,
                 L"No container available, insertion failed.");
-    ExpectError([&] { collection.AddMoveAtBegin(Move(1)); }, 5503, L"No container available, insertion failed.");
+    ExpectError([&] { collection.AddMoveAtBegin(Move(1)); }, 5503,
+                L"No container available, insertion failed.");
 }
 
 TEST(Toolpath, AddMoveCreatesOneSliceContourAndFitAndReusesThem)

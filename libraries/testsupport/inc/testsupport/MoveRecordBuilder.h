@@ -87,7 +87,8 @@ inline ByteBuilder& AppendMoves(ByteBuilder& bytes, std::uint32_t version, const
 }
 
 // A section fit of version 359 and later: kind 0, then the polyline's moves.
-inline ByteBuilder& AppendPolyLineFit(ByteBuilder& bytes, std::uint32_t version, const std::vector<MoveSpec>& moves)
+inline ByteBuilder& AppendPolyLineFit(ByteBuilder& bytes, std::uint32_t version,
+                                      const std::vector<MoveSpec>& moves)
 {
     return AppendMoves(bytes.Int32(0), version, moves);
 }
@@ -105,8 +106,9 @@ struct HelixSpec
     double angleTolerance = 1;
 };
 
-inline ByteBuilder& AppendHelixFit(ByteBuilder& bytes, std::uint32_t version, const std::vector<MoveSpec>& moves,
-                                   const MoveSpec& start, const HelixSpec& helix)
+inline ByteBuilder& AppendHelixFit(ByteBuilder& bytes, std::uint32_t version,
+                                   const std::vector<MoveSpec>& moves, const MoveSpec& start,
+                                   const HelixSpec& helix)
 {
     AppendMoves(bytes.Int32(1), version, moves);
     AppendMove(bytes, version, start);
@@ -128,11 +130,13 @@ inline ByteBuilder& AppendMove(ByteBuilder&& bytes, std::uint32_t version, const
 {
     return AppendMove(bytes, version, move);
 }
-inline ByteBuilder& AppendMoves(ByteBuilder&& bytes, std::uint32_t version, const std::vector<MoveSpec>& moves)
+inline ByteBuilder& AppendMoves(ByteBuilder&& bytes, std::uint32_t version,
+                                const std::vector<MoveSpec>& moves)
 {
     return AppendMoves(bytes, version, moves);
 }
-inline ByteBuilder& AppendPolyLineFit(ByteBuilder&& bytes, std::uint32_t version, const std::vector<MoveSpec>& moves)
+inline ByteBuilder& AppendPolyLineFit(ByteBuilder&& bytes, std::uint32_t version,
+                                      const std::vector<MoveSpec>& moves)
 {
     return AppendPolyLineFit(bytes, version, moves);
 }
