@@ -15,19 +15,8 @@ namespace
 using bintest::Bytes;
 using testsupport::ByteBuilder;
 using Points3d = std::vector<cadcam::qnTPoint3d<double>>;
-constexpr std::uint32_t kCurrent = 882;
 
-// A reader over its own bytes.
-struct Reader
-{
-    explicit Reader(const Bytes& bytes, std::uint32_t version = kCurrent, bool compact = false)
-        : stream(bintest::StreamOf(bytes)), reader(stream.get(), version, compact, &lostData, true, true)
-    {
-    }
-    std::vector<cadcam::qnLostDataNote> lostData;
-    std::unique_ptr<misc::qnMemoryIOStream> stream;
-    cadcam::qnBICadcamTypes2 reader;
-};
+using Reader = bintest::CadcamReader;
 
 std::wstring VersionText(std::uint32_t version)
 {

@@ -27,18 +27,7 @@ using P = qnTPoint3d<double>;
 using F = qnTPoint3d<float>;
 constexpr double kPi = 3.141592653589793;
 
-struct Reader
-{
-    Reader(const Bytes& bytes, std::uint32_t version, bool compact = false)
-        : stream(bintest::StreamOf(bytes)), reader(stream.get(), version, compact, &lostData, true, true)
-    {
-    }
-    std::uint64_t Remaining() const { return bintest::Remaining(*stream); }
-
-    std::vector<qnLostDataNote> lostData;
-    std::unique_ptr<misc::qnMemoryIOStream> stream;
-    qnBICadcamTypes2 reader;
-};
+using Reader = bintest::CadcamReader;
 
 std::unique_ptr<qnCNCMove> ReadOneMove(Reader& r)
 {
