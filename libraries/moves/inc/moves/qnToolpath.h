@@ -285,7 +285,7 @@ public:
 class qnTPLink : public qnTPSection
 {
 public:
-    qnTPLink(std::int32_t linkCode, const qnSectionParameters& parameters = qnSectionParameters());
+    explicit qnTPLink(std::int32_t linkCode, const qnSectionParameters& parameters = qnSectionParameters());
     ~qnTPLink() override;
     void AcceptVisitor(qnTPSectionVisitor& visitor) override;
 
