@@ -33,6 +33,16 @@ inline Input Split(const std::uint8_t* data, std::size_t size)
     return input;
 }
 
+// Calls `run` with a double or a float zero, so that one generic body serves
+// both precisions.
+template <typename Run> void WithPrecision(bool asDouble, Run&& run)
+{
+    if (asDouble)
+        run(0.0);
+    else
+        run(0.0f);
+}
+
 [[noreturn]] inline void Broken(const char* property)
 {
     std::fprintf(stderr, "property broken: %s\n", property);

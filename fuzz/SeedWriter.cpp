@@ -7,6 +7,7 @@
 #include <misc/qnCompressedFileStream.h>
 #include <misc/qnFileName.h>
 #include <misc/qnRegistryParamStorage.h>
+#include <testsupport/ByteBuilder.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,55 +82,45 @@ Bytes Compressed(std::int32_t method, bool marker, const Bytes& content)
     return FileBytes(path);
 }
 
-// Specification streams in the compact and the full form, as the machine reads them.
-class SpecBytes
-{
-public:
-    SpecBytes& U8(std::uint32_t v)
-    {
-        m_bytes.push_back(static_cast<char>(v & 0xFF));
-        return *this;
-    }
-    SpecBytes& U16(std::uint32_t v) { return U8(v).U8(v >> 8); }
-    SpecBytes& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-    SpecBytes& Zero(const std::string& s)
-    {
-        m_bytes += s;
-        return U8(0);
-    }
-    SpecBytes& Counted(const std::string& s)
-    {
-        U32(static_cast<std::uint32_t>(s.size()));
-        m_bytes += s;
-        return *this;
-    }
-    const Bytes& Get() const { return m_bytes; }
+// Specification streams in the compact and the full form, as the machine
+// reads them: little-endian numbers, counted and zero-terminated names.
+using testsupport::ByteBuilder;
 
-private:
-    Bytes m_bytes;
-};
+ByteBuilder& Zero(ByteBuilder& bytes, const std::string& text)
+{
+    for (char c : text)
+        bytes.Byte(static_cast<std::uint8_t>(c));
+    return bytes.Byte(0);
+}
+
+Bytes Text(const ByteBuilder& bytes) { return Bytes(bytes.Get().begin(), bytes.Get().end()); }
 
 // Letters stay in state 0 ({Letter}); a line feed goes to 1 ({Line}{Letter}); the rest to the error state 2.
 Bytes CompactLineGrammar()
 {
-    SpecBytes s;
-    s.U32(3).U16(0).U16(2).U16(2);
-    s.U32(1).U32(27);
+    ByteBuilder s;
+    s.UInt32(3).UInt16(0).UInt16(2).UInt16(2);
+    s.UInt32(1).UInt32(27);
     for (int c = 'a'; c <= 'z'; ++c)
-        s.U8(static_cast<std::uint32_t>(c));
-    s.U8('\r');
-    s.U32(5).U16(0).U16(256).U16(0).U16(1).U16(256).U16(0).U16(0).U16('\n').U16(1).U16(1).U16('\n').U16(1);
-    s.U16(2).U16(256).U16(2);
-    s.U32(3).U16(0).U16(256).U8(1).U8(0).U16(1).U16(256).U8(1).U8(0).U16(0).U16('\n').U8(2).U8(1).U8(0);
-    s.U32(2).Zero("{Letter}").Zero("{Line}");
-    return s.Get();
+        s.Byte(static_cast<std::uint8_t>(c));
+    s.Byte('\r');
+    s.UInt32(5);
+    const std::uint16_t transitions[5][3] = {{0, 256, 0}, {1, 256, 0}, {0, '\n', 1}, {1, '\n', 1}, {2, 256, 2}};
+    for (const auto& t : transitions)
+        s.UInt16(t[0]).UInt16(t[1]).UInt16(t[2]);
+    s.UInt32(3);
+    s.UInt16(0).UInt16(256).Byte(1).Byte(0);
+    s.UInt16(1).UInt16(256).Byte(1).Byte(0);
+    s.UInt16(0).UInt16('\n').Byte(2).Byte(1).Byte(0);
+    s.UInt32(2);
+    Zero(s, "{Letter}");
+    Zero(s, "{Line}");
+    return Text(s);
 }
 
 Bytes FullLineGrammar()
 {
-    SpecBytes s;
-    s.U32(3).U16(0).U16(2).U16(2);
-    SpecBytes transitions, outputs;
+    ByteBuilder transitions, outputs;
     std::uint32_t transitionCount = 0, outputCount = 0;
     for (std::uint32_t state = 0; state < 2; ++state)
         for (std::uint32_t b = 0; b < 256; ++b)
@@ -137,35 +128,34 @@ Bytes FullLineGrammar()
             const bool letter = (b >= 'a' && b <= 'z') || b == '\r';
             if (letter || b == '\n')
             {
-                transitions.U32(state * 256 + b).U16(letter ? 0 : 1);
+                transitions.UInt32(state * 256 + b).UInt16(letter ? 0 : 1);
                 ++transitionCount;
             }
             if (letter)
             {
-                outputs.U32(state * 256 + b).U8(1).U8(0);
+                outputs.UInt32(state * 256 + b).Byte(1).Byte(0);
                 ++outputCount;
             }
         }
-    s.U32(transitionCount);
-    Bytes bytes = s.Get() + transitions.Get();
-    SpecBytes names;
-    names.Counted("Text").Counted("LineStart").Counted("Error");
+    ByteBuilder s;
+    s.UInt32(3).UInt16(0).UInt16(2).UInt16(2).UInt32(transitionCount).Append(transitions);
+    s.NarrowString("Text").NarrowString("LineStart").NarrowString("Error");
     for (int b = 0; b < 256; ++b)
-        names.Counted("s" + std::to_string(b));
-    names.U32(outputCount + 1);
-    bytes += names.Get() + outputs.Get();
-    SpecBytes tail;
-    tail.U32('\n').U8(2).U8(1).U8(0).U32(2).Counted("{Letter}").Counted("{Line}");
-    return bytes + tail.Get();
+        s.NarrowString("s" + std::to_string(b));
+    s.UInt32(outputCount + 1).Append(outputs).UInt32('\n').Byte(2).Byte(1).Byte(0);
+    s.UInt32(2).NarrowString("{Letter}").NarrowString("{Line}");
+    return Text(s);
 }
 
 Bytes NamesFile()
 {
-    SpecBytes s;
+    ByteBuilder s;
     for (int b = 0; b < 256; ++b)
-        s.Zero(b == '!' ? "'!'" : "s" + std::to_string(b));
-    s.U32(2).Zero("Start").Zero("Error");
-    return s.Get();
+        Zero(s, b == '!' ? "'!'" : "s" + std::to_string(b));
+    s.UInt32(2);
+    Zero(s, "Start");
+    Zero(s, "Error");
+    return Text(s);
 }
 
 Bytes ValuesFile()

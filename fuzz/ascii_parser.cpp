@@ -41,9 +41,6 @@ template <typename T> void Feed(const qnfuzz::Input& input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const qnfuzz::Input input = qnfuzz::Split(data, size);
-    if (input.options & 1)
-        Feed<double>(input);
-    else
-        Feed<float>(input);
+    qnfuzz::WithPrecision(input.options & 1, [&](auto zero) { Feed<decltype(zero)>(input); });
     return 0;
 }

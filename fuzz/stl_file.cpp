@@ -33,9 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool normals = (input.options & 2) != 0;
     const bool merge = (input.options & 4) != 0;
     cadcam::IsBinarySTLFile(name);
-    if (input.options & 1)
-        Read<double>(name, normals, merge);
-    else
-        Read<float>(name, normals, merge);
+    qnfuzz::WithPrecision(input.options & 1, [&](auto zero) { Read<decltype(zero)>(name, normals, merge); });
     return 0;
 }

@@ -75,9 +75,6 @@ template <typename T> void ParseWith(const qnfuzz::Input& input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const qnfuzz::Input input = qnfuzz::Split(data, size);
-    if (input.options & 1)
-        ParseWith<double>(input);
-    else
-        ParseWith<float>(input);
+    qnfuzz::WithPrecision(input.options & 1, [&](auto zero) { ParseWith<decltype(zero)>(input); });
     return 0;
 }
