@@ -226,18 +226,36 @@ int Bewegung::kontakt_intervall(const Werkzeug& werkzeug, Simplex& simplex, doub
         if (rate <= 0 || l0 + h / rate > c)
             return 0;
     }
+    // A contact at one end: the other end is found by advancing from that
+    // end, so that a second contact in between is not mistaken for it.
     if (h <= 1e-9)
     {
         t[0] = l0;
         if (f <= 1e-9)
             t[1] = l1;
         else
-            t[1] = h < -1e-9 ? su.regula_falsi(l0, h, l1, f) : su.halbieren(l0, h, l1, f);
+        {
+            double b = l1, hb = f, y = 0, my = 0, dy[3];
+            const int rueck = su.vorruecken(b, hb, d1, l0, -1, false, y, my, dy);
+            if (rueck < 0)
+                t[1] = su.regula_falsi(y, my, b, hb);
+            else if (rueck == 0)
+                t[1] = su.halbieren(y, my, b, hb);
+            else
+                t[1] = h < -1e-9 ? su.regula_falsi(l0, h, b, hb) : su.halbieren(l0, h, b, hb);
+        }
         return 2;
     }
     if (f <= 1e-9)
     {
-        t[0] = f < -1e-9 ? su.regula_falsi(l0, h, l1, f) : su.halbieren(l0, h, l1, f);
+        double a = l0, ha = h, x = 0, m = 0, dx[3];
+        const int vor = su.vorruecken(a, ha, d0, l1, 1, false, x, m, dx);
+        if (vor < 0)
+            t[0] = su.regula_falsi(a, ha, x, m);
+        else if (vor == 0)
+            t[0] = su.halbieren(a, ha, x, m);
+        else
+            t[0] = f < -1e-9 ? su.regula_falsi(a, ha, l1, f) : su.halbieren(a, ha, l1, f);
         t[1] = l1;
         return 2;
     }
@@ -274,12 +292,30 @@ int Bewegung::kontakt_intervall_scheibe(const Werkzeug& werkzeug, Simplex& simpl
     if (d <= 1e-9)
     {
         t[0] = l0;
-        t[1] = f > 1e-9 ? su.halbieren(l0, d, l1, f) : l1;
+        t[1] = l1;
+        if (f > 1e-9)
+        {
+            double b = l1, db = f, y = 0, dy = 0, uy[3];
+            const int rueck = su.vorruecken(b, db, u1, l0, -1, true, y, dy, uy);
+            if (rueck < 0)
+                t[1] = su.regula_falsi_scheibe(y, dy, uy, b, db, u1);
+            else if (rueck == 0)
+                t[1] = su.halbieren(y, dy, b, db);
+            else
+                t[1] = su.halbieren(l0, d, b, db);
+        }
         return 2;
     }
     if (f <= 1e-9)
     {
-        t[0] = su.halbieren(l0, d, l1, f);
+        double a = l0, da = d, x = 0, dx = 0, ux[3];
+        const int vor = su.vorruecken(a, da, u0, l1, 1, true, x, dx, ux);
+        if (vor < 0)
+            t[0] = su.regula_falsi_scheibe(a, da, u0, x, dx, ux);
+        else if (vor == 0)
+            t[0] = su.halbieren(a, da, x, dx);
+        else
+            t[0] = su.halbieren(a, da, l1, f);
         t[1] = l1;
         return 2;
     }
