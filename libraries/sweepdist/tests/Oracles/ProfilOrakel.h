@@ -73,6 +73,34 @@ public:
         return best;
     }
 
+    // The largest a * z + b * r over the boundary: with b = |n.xy| and
+    // a = n.z, the solid's extent along the unit normal n (with -b and -a, minus its
+    // smallest extent).
+    double stuetz(double a, double b) const
+    {
+        double best = -std::numeric_limits<double>::infinity();
+        for (const Stueck& st : m_stuecke)
+        {
+            auto f = [&](double s)
+            {
+                const auto X = punkt(st, s);
+                return -(a * X[0] + b * X[1]);
+            };
+            best = std::fmax(best, std::fmax(-f(0), -f(1)));
+            if (st.kurve)
+            {
+                const int n = static_cast<int>(st.proben.size()) - 1;
+                int bi = 0;
+                for (int i = 1; i <= n; ++i)
+                    if (a * st.proben[i][0] + b * st.proben[i][1] > a * st.proben[bi][0] + b * st.proben[bi][1])
+                        bi = i;
+                const double s = goldener_schnitt(f, std::fmax(0.0, (bi - 1.0) / n), std::fmin(1.0, (bi + 1.0) / n), 60);
+                best = std::fmax(best, -f(s));
+            }
+        }
+        return best;
+    }
+
     double abstand(const double* P) const { return nah(P[2], std::sqrt(P[0] * P[0] + P[1] * P[1])).dist; }
 
     // The nearest boundary point as a 3-D point in P's meridian.
@@ -270,10 +298,10 @@ inline Minimum linie_min(const Profil& p, const double* P, const double* D, doub
     return {bd, t0 + best * h};
 }
 
-// Where a distance f(t) along a parameter is at most 1e-10 (contact), for
-// a single contact interval: the smallest sampled value refined by golden
-// section, then bisection towards both sides. False when there is none.
-template <class F> bool kontakt_bereich(F&& f, double lo, double hi, double* t, int n = 100)
+// Where a distance f(t) along a parameter is at most `schwelle` (contact),
+// for a single contact interval: the smallest sampled value refined by
+// golden section, then bisection towards both sides. False when there is none.
+template <class F> bool kontakt_bereich(F&& f, double lo, double hi, double* t, int n = 100, double schwelle = 1e-10)
 {
     int best = 0;
     double bd = f(lo);
@@ -288,10 +316,10 @@ template <class F> bool kontakt_bereich(F&& f, double lo, double hi, double* t, 
     }
     const double h = (hi - lo) / n;
     double m = lo + best * h;
-    if (bd > 1e-10)
+    if (bd > schwelle)
     {
         m = Profil::goldener_schnitt(f, std::fmax(lo, m - h), std::fmin(hi, m + h), 80);
-        if (f(m) > 1e-10)
+        if (f(m) > schwelle)
             return false;
     }
     auto grenze = [&](double frei, double drin)
@@ -299,12 +327,12 @@ template <class F> bool kontakt_bereich(F&& f, double lo, double hi, double* t, 
         for (int k = 0; k < 60; ++k)
         {
             const double x = 0.5 * (frei + drin);
-            (f(x) > 1e-10 ? frei : drin) = x;
+            (f(x) > schwelle ? frei : drin) = x;
         }
         return 0.5 * (frei + drin);
     };
-    t[0] = f(lo) > 1e-10 ? grenze(lo, m) : lo;
-    t[1] = f(hi) > 1e-10 ? grenze(hi, m) : hi;
+    t[0] = f(lo) > schwelle ? grenze(lo, m) : lo;
+    t[1] = f(hi) > schwelle ? grenze(hi, m) : hi;
     return true;
 }
 

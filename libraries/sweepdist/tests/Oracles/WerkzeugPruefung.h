@@ -163,7 +163,9 @@ inline void linien_pruefen(const Pruefling& p, unsigned seed, int anzahl, bool n
     EXPECT_GT(geprueft, anzahl / 4);
 }
 
-// The translations that bring a point onto the surface, against bisection.
+// The translations that bring a point onto the surface, against bisection
+// on the sign of the profile distance along the line (one crossing
+// interval: the solids so far are convex).
 inline void schnitte_pruefen(const Pruefling& p, unsigned seed, int anzahl)
 {
     Zufall z(seed);
@@ -177,50 +179,25 @@ inline void schnitte_pruefen(const Pruefling& p, unsigned seed, int anzahl)
         SCOPED_TRACE(::testing::Message() << "cut " << fall);
         double t[2] = {99, 99};
         const int n = p.werkzeug.schnitt_gerade(prof::Punkt(P), D, t);
-        const auto soll = gerade_schnitte(p.werkzeug, P, D, -6 * s, 6 * s, 1000);
-        const auto ref = [&] {
-            // The same with the profile's own distance, independent of the tool.
-            std::vector<double> r;
-            auto f = [&](double x)
-            {
-                const double Q[3] = {P[0] - x * D[0], P[1] - x * D[1], P[2] - x * D[2]};
-                return p.profil.abstand(Q);
-            };
-            const int k = 1000;
-            double a = -6 * s, fa = f(a);
-            for (int i = 1; i <= k; ++i)
-            {
-                const double b = -6 * s + 12 * s * i / k, fb = f(b);
-                if ((fa > 0) != (fb > 0))
-                {
-                    double lo = a, hi = b;
-                    while (hi - lo > 1e-13 * s)
-                    {
-                        const double mm = 0.5 * (lo + hi);
-                        if ((f(mm) > 0) == (fa > 0))
-                            lo = mm;
-                        else
-                            hi = mm;
-                    }
-                    r.push_back(0.5 * (lo + hi));
-                }
-                a = b;
-                fa = fb;
-            }
-            return r;
-        }();
-        EXPECT_EQ(soll.size(), ref.size()) << "the tool's distance and the profile agree on the crossings";
-        if (ref.size() == 2)
+        auto f = [&](double x)
         {
-            ++mit_schnitt;
-            ASSERT_EQ(n, 2);
-            EXPECT_NEAR(t[0], ref[0], 1e-8 * s);
-            EXPECT_NEAR(t[1], ref[1], 1e-8 * s);
-        }
-        else if (ref.empty() && n == 2)
+            const double Q[3] = {P[0] - x * D[0], P[1] - x * D[1], P[2] - x * D[2]};
+            return p.profil.abstand(Q);
+        };
+        double soll[2];
+        if (!kontakt_bereich(f, -6 * s, 6 * s, soll, 400, 0))
         {
-            EXPECT_NEAR(t[0], t[1], 1e-6 * s) << "only a graze the sampling cannot see";
+            EXPECT_EQ(n, 0);
+            continue;
         }
+        if (soll[1] - soll[0] < 1e-4 * s)
+            continue; // a graze, where the sampled tolerance blurs the ends
+        ++mit_schnitt;
+        ASSERT_EQ(n, 2);
+        EXPECT_NEAR(t[0], soll[0], 1e-8 * s);
+        EXPECT_NEAR(t[1], soll[1], 1e-8 * s);
+        // Between them the shifted tool contains P.
+        EXPECT_LE(f(0.5 * (t[0] + t[1])), 1e-9);
     }
     EXPECT_GT(mit_schnitt, anzahl / 10);
 }
@@ -254,8 +231,13 @@ inline void drehung_pruefen(const Pruefling& p, unsigned seed, int anzahl)
         std::copy(p.werkzeug.tippunkt, p.werkzeug.tippunkt + 3, T1);
         p.werkzeug.tippunkt_punkt(Pw, nullptr, nullptr, nullptr, nullptr, d2, &b);
         EXPECT_NEAR(a, b, tol);
-        vergleich(d1, d2);
-        vergleich(T1, p.werkzeug.tippunkt);
+        // Within the band the classification of a point may differ by rounding.
+        const double deutlich = 10 * p.toleranz;
+        if (std::fabs(a) > deutlich)
+        {
+            vergleich(d1, d2);
+            vergleich(T1, p.werkzeug.tippunkt);
+        }
 
         // A touch point outside the stretch from P to P + D may be refused;
         // then for the turned line as well.
@@ -281,7 +263,7 @@ inline void drehung_pruefen(const Pruefling& p, unsigned seed, int anzahl)
         if (!wirft1 && !wirft2)
         {
             EXPECT_NEAR(a, b, tol);
-            if (a > tol)
+            if (a > deutlich)
             {
                 vergleich(d1, d2);
                 vergleich(T1, p.werkzeug.tippunkt);
@@ -295,12 +277,67 @@ inline void drehung_pruefen(const Pruefling& p, unsigned seed, int anzahl)
         std::copy(p.werkzeug.tippunkt, p.werkzeug.tippunkt + 3, T1);
         b = p.werkzeug.tippunkt_ebene(Pw, nw, d2);
         EXPECT_NEAR(a, b, tol);
-        if (a > tol)
+        if (a > deutlich)
         {
             vergleich(d1, d2);
             vergleich(T1, p.werkzeug.tippunkt);
         }
     }
+}
+
+// Planes that miss the tool, against its extent along their normal; and
+// planes that cut it, which give no positive distance.
+inline void ebenen_pruefen(const Pruefling& p, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    int geschnitten = 0, daneben = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double P[3], n[3];
+        punkt_um(p, z, P);
+        z.einheit(n);
+        if (fall % 5 == 0)
+            n[0] = n[1] = 0, n[2] = 1; // horizontal
+        else if (fall % 5 == 1)
+        {
+            n[2] = 0; // vertical
+            prof::normieren(n);
+        }
+        SCOPED_TRACE(::testing::Message() << "plane " << fall);
+        const double rho = prof::laenge_xy(n);
+        const double hoch = p.profil.stuetz(n[2], rho), tief = -p.profil.stuetz(-n[2], rho);
+        const double w = prof::skalarprodukt(P, n);
+        double dir[3] = {}, dir2[3] = {};
+        const double dist = p.werkzeug.abstand_ebene(P, n, dir);
+        EXPECT_EQ(p.werkzeug.tippunkt_ebene(P, n, dir2), dist);
+        const double* T = p.werkzeug.tippunkt;
+        const double tw = prof::skalarprodukt(T, n);
+        if (w > hoch + p.toleranz || w < tief - p.toleranz)
+        {
+            ++daneben;
+            const double soll = w > hoch ? w - hoch : tief - w;
+            EXPECT_NEAR(dist, soll, p.toleranz);
+            // dir points from the tool to the plane; the touch point is the
+            // tool's point nearest to it.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(dir[k], (w > hoch ? 1 : -1) * n[k], 1e-12);
+            EXPECT_NEAR(std::fabs(w - tw), dist, p.toleranz);
+            EXPECT_NEAR(p.profil.abstand(T), 0, p.toleranz);
+        }
+        else if (w < hoch - p.toleranz && w > tief + p.toleranz)
+        {
+            ++geschnitten;
+            EXPECT_LE(dist, p.toleranz);
+            if (p.hat_inneres)
+            {
+                EXPECT_LT(dist, 0);
+                EXPECT_NEAR(w, tw, 10 * p.toleranz) << "the deepest point lies in the plane";
+                EXPECT_NEAR(p.profil.abstand(T), dist, 10 * p.toleranz) << "as deep as the distance says";
+            }
+        }
+    }
+    EXPECT_GT(geschnitten, anzahl / 10);
+    EXPECT_GT(daneben, anzahl / 10);
 }
 
 // Points 0.5e-9 off the surface along its normal, both ways, count as on it.

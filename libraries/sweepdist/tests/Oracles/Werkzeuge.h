@@ -6,6 +6,7 @@
 
 #include <sweepdist/prof/Kreisscheibe.h>
 #include <sweepdist/prof/Kugel.h>
+#include <sweepdist/prof/Zylinder.h>
 
 #include <memory>
 #include <sstream>
@@ -46,6 +47,19 @@ inline Zeile scheibe_zeile(double r, double h)
             profil_scheibe(r, h), h, h, r, 2e-9, false};
 }
 
+// The class by the dimensions, as the collision primitives choose it.
+inline Zeile zylinder_zeile(double h, double r, double zu)
+{
+    const bool hoch = h > 2 * r;
+    std::unique_ptr<prof::Werkzeug> w;
+    if (hoch)
+        w = std::make_unique<prof::Zylinder_hoch>(h, r, zu);
+    else
+        w = std::make_unique<prof::Zylinder_flach>(h, r, zu);
+    return {std::string(hoch ? "tall" : "flat") + " cylinder h " + zahl(h) + " r " + zahl(r) + " z_unten " + zahl(zu),
+            std::move(w), profil_zylinder(h, r, zu), zu, zu + h, r, 2e-9, true};
+}
+
 inline std::vector<Zeile> werkzeuge()
 {
     std::vector<Zeile> z;
@@ -55,6 +69,13 @@ inline std::vector<Zeile> werkzeuge()
     z.push_back(scheibe_zeile(1, 2));
     z.push_back(scheibe_zeile(3, -1));
     z.push_back(scheibe_zeile(1e-9, 0));
+    z.push_back(zylinder_zeile(4, 1, 0));
+    z.push_back(zylinder_zeile(6, 2, -3));
+    z.push_back(zylinder_zeile(2.5, 1, 0));
+    z.push_back(zylinder_zeile(1, 2, 0));
+    z.push_back(zylinder_zeile(2, 1, 0.5)); // h = 2r: flat
+    z.push_back(zylinder_zeile(3e-9, 1e-9, 0));
+    z.push_back(zylinder_zeile(2e-9, 1e-9, 0));
     return z;
 }
 } // namespace orakel

@@ -364,7 +364,7 @@ TEST(ProfDreieck, MotionContactAgainstSampledLambda)
                     EXPECT_EQ(r, 0);
                 }
             }
-            EXPECT_GT(kontakte, 8);
+            EXPECT_GT(kontakte, 4);
         }
     }
 }

@@ -37,6 +37,17 @@ TEST(WerkzeugOrakel, LineCutsAgainstBisection)
     }
 }
 
+TEST(WerkzeugOrakel, PlanesAgainstTheToolsExtent)
+{
+    for (const Zeile& z : orakel::werkzeuge())
+    {
+        if (z.winzig())
+            continue;
+        SCOPED_TRACE(z.name);
+        orakel::ebenen_pruefen(z.pruefling(), 6, 500);
+    }
+}
+
 TEST(WerkzeugOrakel, TurnsAboutTheAxis)
 {
     for (const Zeile& z : orakel::werkzeuge())
