@@ -24,18 +24,20 @@
 
 namespace
 {
-// A point simplex that counts the distance evaluations asked of it.
-class ZaehlPunkt : public prof::Punkt
+// A simplex that counts the distance evaluations asked of it.
+template <class S> class Zaehlend : public S
 {
 public:
-    using prof::Punkt::Punkt;
+    using S::S;
     double abstand(const prof::Lage& lage, const prof::Werkzeug& werkzeug, double* dir) override
     {
         ++auswertungen;
-        return prof::Punkt::abstand(lage, werkzeug, dir);
+        return S::abstand(lage, werkzeug, dir);
     }
     long auswertungen = 0;
 };
+using ZaehlPunkt = Zaehlend<prof::Punkt>;
+using ZaehlDreieck = Zaehlend<prof::Dreieck>;
 
 void einheit(std::mt19937& rng, double* v)
 {
@@ -103,19 +105,6 @@ void BM_KontaktIntervallKugel(benchmark::State& state)
     state.counters["contact_share"] = static_cast<double>(kontakte) / static_cast<double>(aufrufe);
 }
 BENCHMARK(BM_KontaktIntervallKugel)->Unit(benchmark::kMillisecond);
-
-// A triangle that counts the distance evaluations asked of it.
-class ZaehlDreieck : public prof::Dreieck
-{
-public:
-    using prof::Dreieck::Dreieck;
-    double abstand(const prof::Lage& lage, const prof::Werkzeug& werkzeug, double* dir) override
-    {
-        ++auswertungen;
-        return prof::Dreieck::abstand(lage, werkzeug, dir);
-    }
-    long auswertungen = 0;
-};
 
 // The tools of the triangle benches, all of radius 3 standing on z = 0.
 enum WerkzeugArt

@@ -78,8 +78,11 @@ struct Weg
     double min_einschluss;
 };
 
-// ta, tb: the outer contact; the timelines run over the inner contact.
-int hohl_gehen(const Weg& weg, const Zeitleiste* leisten, int anzahl_leisten, double ta, double tb,
-               Einschlussfrage& frage, IntervallListe& liste);
+// The simplex's material intervals over [lambda0, lambda1]: none without an
+// outer contact, the outer contact alone without an inner one, else the
+// walk over the timelines of its world vertices. A capacity below 1 throws
+// prof::HohlWerkzeugTeilFehler before anything is written.
+int hohl_kontakte(const Weg& weg, const double* const* ecken, int anzahl_ecken, int kapazitaet, double* ein,
+                  double* aus, double lambda0, double lambda1, Einschlussfrage& frage);
 } // namespace intern
 } // namespace prof

@@ -1,5 +1,6 @@
 #pragma once
-// The turn about the tool axis into the meridian half-plane of a query: the
+// The meridian half-plane of a query, and the waist of a line. The turn
+// about the tool axis into the meridian half-plane of a query: the
 // rotation with rows (s, -c, 0), (c, s, 0), (0, 0, 1), which takes the point
 // (c, s, z) * rho to (0, rho, z). The default is the identity (c = 0, s = 1),
 // kept for queries within 1e-9 of the axis; `halbe_drehung` turns the frame
@@ -48,5 +49,13 @@ struct Meridian
         s = -s;
     }
 };
+
+// The point Q of the line P + l*D nearest to the axis (D not vertical); returns l.
+inline double taille(const double* P, const double* D, double* Q)
+{
+    const double l = -skalarprodukt_2d(P, D) / skalarprodukt_2d(D, D);
+    linearkombination(1, P, l, D, Q);
+    return l;
+}
 } // namespace intern
 } // namespace prof

@@ -1,5 +1,6 @@
 #include "sweepdist/prof/Dreieck.h"
 
+#include "SimplexFragen.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Lage.h"
 #include "sweepdist/prof/Vektor.h"
@@ -72,15 +73,6 @@ double dreiecks_suche(const Lage& lage, W& werkzeug, const Dreieck& dr, double* 
         }
         return E[j];
     };
-    auto antwort = [&](const double* d, double dist)
-    {
-        if constexpr (Tippen)
-            nach_welt(lage, werkzeug.tippunkt, aus);
-        else if (dist > 0)
-            richtung_nach_welt(lage, d, aus);
-        return dist;
-    };
-
     int sa_ein[3] = {0, 0, 0}, sb_aus[3] = {0, 0, 0};
     int a = start_ecke >= 0 && start_ecke < 3 ? start_ecke : 0;
     for (int versuch = 0; versuch < 3; ++versuch)
@@ -88,15 +80,10 @@ double dreiecks_suche(const Lage& lage, W& werkzeug, const Dreieck& dr, double* 
         double d[3] = {}, dist = 0;
         const double* na = kante((a + 2) % 3);
         const double* nb = kante(a);
-        bool treffer;
-        if constexpr (Tippen)
-            treffer = werkzeug.tippunkt_punkt(ecke(a), na, &sa_ein[a], nb, &sb_aus[a], d, &dist);
-        else
-            treffer = werkzeug.abstand_punkt(ecke(a), na, &sa_ein[a], nb, &sb_aus[a], d, &dist);
-        if (treffer)
+        if (intern::punkt_frage<Tippen>(werkzeug, ecke(a), na, &sa_ein[a], nb, &sb_aus[a], d, &dist))
         {
             start_ecke = a;
-            return antwort(d, dist);
+            return intern::antwort<Tippen>(lage, werkzeug, d, dist, aus);
         }
         a = (a + 1) % 3;
         start_ecke = a;
@@ -112,15 +99,10 @@ double dreiecks_suche(const Lage& lage, W& werkzeug, const Dreieck& dr, double* 
         {
             double M[3], d[3] = {}, dist = 0;
             richtung_nach_lokal(lage, dr.kantennormale[k], M);
-            bool treffer;
-            if constexpr (Tippen)
-                treffer = werkzeug.tippunkt_gerade(ecke(k), kante(k), M, N, d, &dist);
-            else
-                treffer = werkzeug.abstand_gerade(ecke(k), kante(k), M, N, d, &dist);
-            if (treffer)
+            if (intern::gerade_frage<Tippen>(werkzeug, ecke(k), kante(k), M, N, d, &dist))
             {
                 start_kante = k;
-                return antwort(d, dist);
+                return intern::antwort<Tippen>(lage, werkzeug, d, dist, aus);
             }
         }
         k = b;
@@ -128,12 +110,8 @@ double dreiecks_suche(const Lage& lage, W& werkzeug, const Dreieck& dr, double* 
     }
 
     double d[3] = {};
-    double dist;
-    if constexpr (Tippen)
-        dist = werkzeug.tippunkt_ebene(ecke(0), N, d);
-    else
-        dist = werkzeug.abstand_ebene(ecke(0), N, d);
-    return antwort(d, dist);
+    const double dist = intern::ebene_frage<Tippen>(werkzeug, ecke(0), N, d);
+    return intern::antwort<Tippen>(lage, werkzeug, d, dist, aus);
 }
 } // namespace
 
@@ -176,9 +154,7 @@ double Dreieck::abstand_zu_punkt(const double* P) const
 
     // The nearest point on edge j, or its end point when P projects beyond.
     auto auf_kante = [&](int j, double u, double* X)
-    {
-        linearkombination(1, ecke[j], u, kantenvektor[j], X);
-    };
+    { linearkombination(1, ecke[j], u, kantenvektor[j], X); };
     auto parameter = [&](int j)
     {
         double v[3];

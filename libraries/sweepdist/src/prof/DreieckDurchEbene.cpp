@@ -107,7 +107,8 @@ struct DurchEbene : intern::Eckentest
             geometrie(e, r);
             const Kante kante(dr.ecke[e], dr.ecke[(e + 1) % 3]);
             double te = 0, le = 0, la = 0;
-            wz.lambda_ein_aus(kante, D, r.w, r.w_abstand, r.k, r.k_abstand, te, 1, le, kante_aus[e], 0, la, Q);
+            wz.lambda_ein_aus(kante, D, r.w, r.w_abstand, r.k, r.k_abstand, te, 1, le, kante_aus[e], 0, la,
+                              Q);
             hat_kante[e] = true;
         }
         t_aus = kante_aus[e];

@@ -102,7 +102,8 @@ class DreiecksEinschluss final : public intern::Einschlussfrage
 {
 public:
     DreiecksEinschluss(const Motion& motion, const HohlWerkzeugTeil& innen, const Dreieck& dr)
-        : m_motion(motion), m_innen(innen), m_dr(dr), m_punkt{Punkt(dr.ecke[0]), Punkt(dr.ecke[1]), Punkt(dr.ecke[2])},
+        : m_motion(motion), m_innen(innen),
+          m_dr(dr), m_punkt{Punkt(dr.ecke[0]), Punkt(dr.ecke[1]), Punkt(dr.ecke[2])},
           m_unten(innen.radius_unten(), innen.unten()), m_oben(innen.radius_oben(), innen.oben())
     {
     }
@@ -156,7 +157,8 @@ public:
             const int k = einzeln(unten ? Unter : Ueber);
             Kante k1(m_dr.ecke[k], m_dr.ecke[(k + 1) % 3]);
             Kante k2(m_dr.ecke[k], m_dr.ecke[(k + 2) % 3]);
-            const Glied g[4] = {innen((k + 1) % 3), innen((k + 2) % 3), scheibe(k1, unten), scheibe(k2, unten)};
+            const Glied g[4] = {innen((k + 1) % 3), innen((k + 2) % 3), scheibe(k1, unten),
+                                scheibe(k2, unten)};
             return kette(m_motion, g, 4, fenster, 0, false);
         }
         // One vertex alone on one side of the band, the two others beyond the other side.
@@ -181,25 +183,9 @@ int Dreieck::kontakt_intervalle(const HohlWerkzeugTeil& aussen, const HohlWerkze
                                 const Motion& motion, int kapazitaet, double* ein, double* aus, double l0,
                                 double l1)
 {
-    if (kapazitaet < 1)
-        throw HohlWerkzeugTeilFehler();
-    double t[2];
-    if (aussen.kontakt_intervall(motion, *this, t, l0, l1) == 0)
-        return 0;
-    const double ta = t[0];
-    const double tb = t[1];
-    if (innen.kontakt_intervall(motion, *this, t, ta, tb) == 0)
-    {
-        ein[0] = ta;
-        aus[0] = tb;
-        return 1;
-    }
-    intern::Zeitleiste leisten[3];
-    for (int j = 0; j < 3; ++j)
-        intern::zeitleiste_bauen(motion, ecke[j], t[0], t[1], innen.unten(), innen.oben(), leisten[j]);
-    intern::IntervallListe liste(kapazitaet, ein, aus);
     DreiecksEinschluss frage(motion, innen, *this);
     const intern::Weg weg{aussen, innen, motion, *this, false, 1e-7};
-    return intern::hohl_gehen(weg, leisten, 3, ta, tb, frage, liste);
+    const double* ecken[3] = {ecke[0], ecke[1], ecke[2]};
+    return intern::hohl_kontakte(weg, ecken, 3, kapazitaet, ein, aus, l0, l1, frage);
 }
 } // namespace prof

@@ -31,8 +31,8 @@ struct InEbene : intern::Eckentest
         const Kante kante(dr.ecke[a], dr.ecke[b]);
         const int j = b == (a + 1) % 3 ? a : b;
         double te = 0, le = 0, ta = 0, la = 0;
-        wz.lambda_ein_aus(kante, D, dr.normale, dr.ebenen_abstand, dr.kantennormale[j], dr.kantenabstand[j], te,
-                          fuer_ein ? 0 : 1, le, ta, fuer_ein ? 1 : 0, la, Q);
+        wz.lambda_ein_aus(kante, D, dr.normale, dr.ebenen_abstand, dr.kantennormale[j], dr.kantenabstand[j],
+                          te, fuer_ein ? 0 : 1, le, ta, fuer_ein ? 1 : 0, la, Q);
         if (fuer_ein)
         {
             t_ein = te;

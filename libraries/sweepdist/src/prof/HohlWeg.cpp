@@ -116,6 +116,9 @@ bool kette(const Motion& motion, const Glied* glieder, int anzahl, double* fenst
     return true;
 }
 
+namespace
+{
+// ta, tb: the outer contact; the timelines run over the inner contact.
 int hohl_gehen(const Weg& weg, const Zeitleiste* leisten, int anzahl_leisten, double ta, double tb,
                Einschlussfrage& frage, IntervallListe& liste)
 {
@@ -180,6 +183,30 @@ int hohl_gehen(const Weg& weg, const Zeitleiste* leisten, int anzahl_leisten, do
     else if (liste.offen())
         liste.schliessen(tb);
     return liste.anzahl();
+}
+} // namespace
+
+int hohl_kontakte(const Weg& weg, const double* const* ecken, int anzahl_ecken, int kapazitaet, double* ein,
+                  double* aus, double l0, double l1, Einschlussfrage& frage)
+{
+    if (kapazitaet < 1)
+        throw HohlWerkzeugTeilFehler();
+    double t[2];
+    if (weg.aussen.kontakt_intervall(weg.motion, weg.simplex, t, l0, l1) == 0)
+        return 0;
+    const double ta = t[0];
+    const double tb = t[1];
+    if (weg.innen.kontakt_intervall(weg.motion, weg.simplex, t, ta, tb) == 0)
+    {
+        ein[0] = ta;
+        aus[0] = tb;
+        return 1;
+    }
+    Zeitleiste leisten[3];
+    for (int j = 0; j < anzahl_ecken; ++j)
+        zeitleiste_bauen(weg.motion, ecken[j], t[0], t[1], weg.innen.unten(), weg.innen.oben(), leisten[j]);
+    IntervallListe liste(kapazitaet, ein, aus);
+    return hohl_gehen(weg, leisten, anzahl_ecken, ta, tb, frage, liste);
 }
 } // namespace intern
 } // namespace prof

@@ -1,6 +1,7 @@
 #include "sweepdist/prof/Kante.h"
 
 #include "HohlWeg.h"
+#include "SimplexFragen.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kreisscheibe.h"
 #include "sweepdist/prof/Lage.h"
@@ -45,39 +46,22 @@ double kanten_suche(const Lage& lage, W& werkzeug, const Kante& kante, double* a
     nach_lokal(lage, kante.punkt_a, A);
     nach_lokal(lage, kante.punkt_b, B);
     richtung_nach_lokal(lage, kante.richtung, E);
-    auto antwort = [&](const double* d, double dist)
-    {
-        if constexpr (Tippen)
-            nach_welt(lage, werkzeug.tippunkt, aus);
-        else if (dist > 0)
-            richtung_nach_welt(lage, d, aus);
-        return dist;
-    };
     int s_a = 0, s_b = 0;
     for (int versuch = 0; versuch < 2; ++versuch)
     {
         double d[3] = {}, dist = 0;
-        bool treffer;
-        if constexpr (Tippen)
-            treffer = start == 1 ? werkzeug.tippunkt_punkt(B, E, &s_b, nullptr, nullptr, d, &dist)
-                                 : werkzeug.tippunkt_punkt(A, nullptr, nullptr, E, &s_a, d, &dist);
-        else
-            treffer = start == 1 ? werkzeug.abstand_punkt(B, E, &s_b, nullptr, nullptr, d, &dist)
-                                 : werkzeug.abstand_punkt(A, nullptr, nullptr, E, &s_a, d, &dist);
+        const bool treffer =
+            start == 1 ? intern::punkt_frage<Tippen>(werkzeug, B, E, &s_b, nullptr, nullptr, d, &dist)
+                       : intern::punkt_frage<Tippen>(werkzeug, A, nullptr, nullptr, E, &s_a, d, &dist);
         if (treffer)
-            return antwort(d, dist);
+            return intern::antwort<Tippen>(lage, werkzeug, d, dist, aus);
         start = 1 - start;
     }
     if (s_a == -1 && s_b == 1)
     {
         double d[3] = {}, dist = 0;
-        bool treffer;
-        if constexpr (Tippen)
-            treffer = werkzeug.tippunkt_gerade(A, E, nullptr, nullptr, d, &dist);
-        else
-            treffer = werkzeug.abstand_gerade(A, E, nullptr, nullptr, d, &dist);
-        if (treffer)
-            return antwort(d, dist);
+        if (intern::gerade_frage<Tippen>(werkzeug, A, E, nullptr, nullptr, d, &dist))
+            return intern::antwort<Tippen>(lage, werkzeug, d, dist, aus);
         if constexpr (!Tippen)
             std::fprintf(stderr, "Stelle1\n");
         throw KantenFehler();
@@ -227,8 +211,8 @@ int Kante::schnitt_translation(const Lage& lage, Werkzeug& werkzeug, const doubl
     {
         const Kante lokal(A, B);
         double lambda_ein = 0, lambda_aus = 0;
-        werkzeug.lambda_ein_aus(lokal, D, p, w, e, -skalarprodukt(M, e), ein.t, ein.bekannt, lambda_ein, aus.t,
-                                aus.bekannt, lambda_aus, Q);
+        werkzeug.lambda_ein_aus(lokal, D, p, w, e, -skalarprodukt(M, e), ein.t, ein.bekannt, lambda_ein,
+                                aus.t, aus.bekannt, lambda_aus, Q);
     }
     t[0] = ein.t;
     t[1] = aus.t;
@@ -340,25 +324,9 @@ int Kante::kontakt_intervalle(const HohlWerkzeugTeil& aussen, const HohlWerkzeug
                               const Motion& motion, int kapazitaet, double* ein, double* aus, double l0,
                               double l1)
 {
-    if (kapazitaet < 1)
-        throw HohlWerkzeugTeilFehler();
-    double t[2];
-    if (aussen.kontakt_intervall(motion, *this, t, l0, l1) == 0)
-        return 0;
-    const double E0 = t[0];
-    const double A0 = t[1];
-    if (innen.kontakt_intervall(motion, *this, t, E0, A0) == 0)
-    {
-        ein[0] = E0;
-        aus[0] = A0;
-        return 1;
-    }
-    intern::Zeitleiste leisten[2];
-    intern::zeitleiste_bauen(motion, punkt_a, t[0], t[1], innen.unten(), innen.oben(), leisten[0]);
-    intern::zeitleiste_bauen(motion, punkt_b, t[0], t[1], innen.unten(), innen.oben(), leisten[1]);
-    intern::IntervallListe liste(kapazitaet, ein, aus);
     KantenEinschluss frage(motion, innen, *this);
     const intern::Weg weg{aussen, innen, motion, *this, true, 0};
-    return intern::hohl_gehen(weg, leisten, 2, E0, A0, frage, liste);
+    const double* ecken[2] = {punkt_a, punkt_b};
+    return intern::hohl_kontakte(weg, ecken, 2, kapazitaet, ein, aus, l0, l1, frage);
 }
 } // namespace prof

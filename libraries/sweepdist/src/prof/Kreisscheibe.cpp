@@ -1,6 +1,8 @@
 #include "sweepdist/prof/Kreisscheibe.h"
 
 #include "KantenKontakt.h"
+#include "Meridian.h"
+#include "Toleranz.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
 #include "sweepdist/prof/Kegelschnitt.h"
@@ -14,17 +16,10 @@
 
 namespace prof
 {
+using intern::kAufFlaeche;
+
 namespace
 {
-constexpr double kTol = 1e-9;
-
-void setzen(double* v, double x, double y, double z)
-{
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-}
-
 // The point of the line P + t*D at height h (D.z != 0).
 void auf_hoehe(const double* P, const double* D, double h, double* out)
 {
@@ -42,7 +37,7 @@ bool Kreisscheibe::punkt_nah(const double* P, const double* na, int* sa, const d
 {
     double X[3] = {P[0], P[1], m_z_scheibe};
     const double g = laenge_xy(P);
-    if (!(g < m_radius + kTol))
+    if (!(g < m_radius + kAufFlaeche))
     {
         X[0] = P[0] * m_radius / g;
         X[1] = P[1] * m_radius / g;
@@ -89,7 +84,7 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
     if (dxy < 1e-9)
     {
         const double g = laenge_xy(P);
-        if (g <= r + kTol)
+        if (g <= r + kAufFlaeche)
         {
             *dist = 0;
             if (tp)
@@ -103,9 +98,8 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
         return ergebnis();
     }
 
-    const double l = -skalarprodukt_2d(P, D) / skalarprodukt_2d(D, D);
     double Q[3];
-    linearkombination(1, P, l, D, Q);
+    const double l = intern::taille(P, D, Q);
     const double m = laenge_xy(Q);
     if (m < 1e-9)
     {
@@ -117,19 +111,19 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
                 linearkombination(1, P, 1, D, PD);
                 if (-1e-9 <= l && l <= 1 + 1e-9)
                     setzen(tp, 0, 0, z);
-                else if (laenge_xy(P) <= r + kTol)
+                else if (laenge_xy(P) <= r + kAufFlaeche)
                     setzen(tp, P[0], P[1], z);
-                else if (laenge_xy(PD) <= r + kTol)
+                else if (laenge_xy(PD) <= r + kAufFlaeche)
                     setzen(tp, PD[0], PD[1], z);
                 else
                     throw WerkzeugFehler();
             }
-            if (P[2] > z + kTol)
+            if (P[2] > z + kAufFlaeche)
             {
                 dir[2] = 1;
                 *dist = P[2] - z;
             }
-            else if (P[2] < z - kTol)
+            else if (P[2] < z - kAufFlaeche)
             {
                 dir[2] = -1;
                 *dist = z - P[2];
@@ -144,7 +138,7 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
         double X[3];
         auf_hoehe(P, D, z, X);
         const double xr = laenge_xy(X);
-        if (xr <= r + kTol)
+        if (xr <= r + kAufFlaeche)
         {
             *dist = 0;
             if (tp)
@@ -171,7 +165,7 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
     {
         double X[3];
         auf_hoehe(P, D, z, X);
-        if (laenge_xy(X) <= r + kTol)
+        if (laenge_xy(X) <= r + kAufFlaeche)
         {
             *dist = 0;
             return true;
@@ -189,7 +183,7 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
             std::copy(Q, Q + 3, Y);
         double G[3] = {Y[0], Y[1], z};
         const double yr = laenge_xy(Y);
-        if (yr > r + kTol)
+        if (yr > r + kAufFlaeche)
         {
             G[0] = Y[0] * r / yr;
             G[1] = Y[1] * r / yr;
@@ -209,7 +203,7 @@ bool Kreisscheibe::gerade_nah(const double* P, const double* D, const double* na
     // in the meridian half-plane.
     const double k = (dxy / D[2]) * (dxy / D[2]);
     const double hyperbel[3] = {k, Q[2], m};
-    if (para_radius(hyperbel, z) <= r + kTol)
+    if (para_radius(hyperbel, z) <= r + kAufFlaeche)
     {
         *dist = 0;
         if (tp)
@@ -403,7 +397,7 @@ int Kreisscheibe::seite(const double* P, const double* n, const double* D, int k
         const double c = skalarprodukt(n, D) / (laenge(n) * laenge(D));
         return std::fabs(c + 1) * k < 1e-9 ? -1 : 1;
     }
-    if (laenge_xy(P) < m_radius - kTol)
+    if (laenge_xy(P) < m_radius - kAufFlaeche)
     {
         if (std::fabs(n[2]) < 1e-9)
             return 0;

@@ -85,24 +85,9 @@ int Punkt::kontakt_intervalle(const HohlWerkzeugTeil& aussen, const HohlWerkzeug
                               const Motion& motion, int kapazitaet, double* ein, double* aus, double l0,
                               double l1)
 {
-    if (kapazitaet < 1)
-        throw HohlWerkzeugTeilFehler();
-    double t[2];
-    if (aussen.kontakt_intervall(motion, *this, t, l0, l1) == 0)
-        return 0;
-    const double E0 = t[0];
-    const double A0 = t[1];
-    if (innen.kontakt_intervall(motion, *this, t, E0, A0) == 0)
-    {
-        ein[0] = E0;
-        aus[0] = A0;
-        return 1;
-    }
-    intern::Zeitleiste leiste;
-    intern::zeitleiste_bauen(motion, punkt, t[0], t[1], innen.unten(), innen.oben(), leiste);
-    intern::IntervallListe liste(kapazitaet, ein, aus);
     PunktEinschluss frage;
     const intern::Weg weg{aussen, innen, motion, *this, true, 0};
-    return intern::hohl_gehen(weg, &leiste, 1, E0, A0, frage, liste);
+    const double* ecken[1] = {punkt};
+    return intern::hohl_kontakte(weg, ecken, 1, kapazitaet, ein, aus, l0, l1, frage);
 }
 } // namespace prof

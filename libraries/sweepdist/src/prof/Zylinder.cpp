@@ -2,6 +2,7 @@
 
 #include "KantenKontakt.h"
 #include "Meridian.h"
+#include "Toleranz.h"
 #include "ZylinderProfil.h"
 #include "sweepdist/prof/Bereich.h"
 #include "sweepdist/prof/Fehler.h"
@@ -15,17 +16,7 @@
 
 namespace prof
 {
-namespace
-{
-constexpr double kTol = 1e-9;
-
-void setzen(double* v, double x, double y, double z)
-{
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-}
-} // namespace
+using intern::kAufFlaeche;
 
 Zylinder::Zylinder(double hoehe, double radius, double z_unten, bool flach)
     : m_hoehe(hoehe), m_radius(radius), m_z_unten(z_unten), m_z_mitte(z_unten + hoehe / 2),
@@ -37,29 +28,32 @@ Zylinder::Zylinder(double hoehe, double radius, double z_unten, bool flach)
                                        : std::sqrt(m_z_oben * m_z_oben + radius * radius);
 }
 
-Zylinder_hoch::Zylinder_hoch(double hoehe, double radius, double z_unten) : Zylinder(hoehe, radius, z_unten, false)
+Zylinder_hoch::Zylinder_hoch(double hoehe, double radius, double z_unten)
+    : Zylinder(hoehe, radius, z_unten, false)
 {
     if (hoehe <= 2 * radius)
         throw WerkzeugFehler();
 }
 
-Zylinder_flach::Zylinder_flach(double hoehe, double radius, double z_unten) : Zylinder(hoehe, radius, z_unten, true)
+Zylinder_flach::Zylinder_flach(double hoehe, double radius, double z_unten)
+    : Zylinder(hoehe, radius, z_unten, true)
 {
     if (hoehe > 2 * radius)
         throw WerkzeugFehler();
 }
 
-void Zylinder::klassifizieren(double r, double z, const double* Pp, bool gerade, intern::Profilklasse& k) const
+void Zylinder::klassifizieren(double r, double z, const double* Pp, bool gerade,
+                              intern::Profilklasse& k) const
 {
     using intern::Profilklasse;
     const double R = m_radius, zu = m_z_unten, zm = m_z_mitte, zo = m_z_oben;
     setzen(k.dir, 0, 0, 0);
     k.art = Profilklasse::Richtung;
-    if (z > zo + kTol || z < zu - kTol)
+    if (z > zo + kAufFlaeche || z < zu - kAufFlaeche)
     {
         // Above or below: the face, or the rim beyond it.
         const double zf = z > zo ? zo : zu;
-        if (r < R + kTol)
+        if (r < R + kAufFlaeche)
         {
             setzen(k.dir, 0, 0, z > zo ? 1 : -1);
             k.dist = std::fabs(z - zf);
@@ -75,7 +69,7 @@ void Zylinder::klassifizieren(double r, double z, const double* Pp, bool gerade,
         }
         return;
     }
-    if (r > R + kTol)
+    if (r > R + kAufFlaeche)
     {
         setzen(k.dir, 0, 1, 0);
         k.dist = r - R;
@@ -86,11 +80,11 @@ void Zylinder::klassifizieren(double r, double z, const double* Pp, bool gerade,
     // Inside or on the surface: the medial axis decides the nearest face.
     std::copy(Pp, Pp + 3, k.T);
     const double bu = zu + R - z, bo = z - zo + R;
-    const bool unten_zm = m_flach ? (gerade ? z < zm : z < zm - kTol) : (gerade || z < zm);
-    const bool oben_zm = m_flach ? (gerade ? z > zm : z > zm + kTol) : (gerade || z > zm);
-    if (r > bu + kTol && r > bo + kTol)
+    const bool unten_zm = m_flach ? (gerade ? z < zm : z < zm - kAufFlaeche) : (gerade || z < zm);
+    const bool oben_zm = m_flach ? (gerade ? z > zm : z > zm + kAufFlaeche) : (gerade || z > zm);
+    if (r > bu + kAufFlaeche && r > bo + kAufFlaeche)
     {
-        if (!m_flach && r <= kTol)
+        if (!m_flach && r <= kAufFlaeche)
         {
             k.art = Profilklasse::Fest;
             k.dist = -R;
@@ -99,23 +93,23 @@ void Zylinder::klassifizieren(double r, double z, const double* Pp, bool gerade,
         setzen(k.dir, 0, 1, 0);
         k.dist = r - R;
     }
-    else if (m_flach && gerade && std::fabs(z - zm) < kTol)
+    else if (m_flach && gerade && std::fabs(z - zm) < kAufFlaeche)
     {
         k.art = Profilklasse::Fest;
         k.dist = -m_hoehe / 2;
         return;
     }
-    else if (unten_zm && r < bu - kTol)
+    else if (unten_zm && r < bu - kAufFlaeche)
     {
         setzen(k.dir, 0, 0, -1);
         k.dist = zu - z;
     }
-    else if (oben_zm && r < bo - kTol)
+    else if (oben_zm && r < bo - kAufFlaeche)
     {
         setzen(k.dir, 0, 0, 1);
         k.dist = z - zo;
     }
-    else if (m_flach && !gerade && std::fabs(z - zm) <= kTol)
+    else if (m_flach && !gerade && std::fabs(z - zm) <= kAufFlaeche)
     {
         k.art = Profilklasse::Fest;
         k.dist = -m_hoehe / 2;
@@ -130,91 +124,73 @@ void Zylinder::klassifizieren(double r, double z, const double* Pp, bool gerade,
         k.dist = 0;
 }
 
-bool Zylinder::punkt_nah(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
-                         double* dist, double* tp) const
+// A point P, or a point X of a line (`gerade`): the classification in the
+// meridian of P, then the region rule of the query. A line's tie on a rim
+// bisector is decided against its region normal and face normal.
+bool Zylinder::auswerten(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
+                         double* dist, double* tp, bool gerade) const
 {
     setzen(dir, 0, 0, 0);
     const intern::Meridian m(P);
     double Pp[3], na_p[3], nb_p[3];
     m.hin(P, Pp);
+    const double* a = nullptr;
+    const double* b = nullptr;
     if (na)
+    {
         m.hin(na, na_p);
-    if (nb)
+        a = na_p;
+    }
+    if (nb && (na || !gerade))
+    {
         m.hin(nb, nb_p);
+        b = nb_p;
+    }
     intern::Profilklasse k;
-    klassifizieren(laenge_xy(P), P[2], Pp, false, k);
+    klassifizieren(laenge_xy(P), P[2], Pp, gerade, k);
     if (tp)
         m.zurueck(k.T, tp);
     *dist = k.dist;
-    const double* a = na ? na_p : nullptr;
-    const double* b = nb ? nb_p : nullptr;
     switch (k.art)
     {
     case intern::Profilklasse::Fest:
         return true;
     case intern::Profilklasse::RandUnten:
-        return bereich_kante_unten(0, a, sa, b, sb);
     case intern::Profilklasse::RandOben:
-        return bereich_kante_oben(0, a, sa, b, sb);
+        if (gerade)
+            return a && b ? bereich_ebene(a, b) : true;
+        return k.art == intern::Profilklasse::RandUnten ? bereich_kante_unten(0, a, sa, b, sb)
+                                                        : bereich_kante_oben(0, a, sa, b, sb);
     default:
         m.zurueck(k.dir, dir);
+        if (gerade)
+            return a ? skalarprodukt(k.dir, a) >= -1e-8 : true;
         return richtung_im_bereich(k.dir, a, sa, b, sb);
     }
 }
 
-bool Zylinder::abstand_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
-                             double* dist) const
+bool Zylinder::abstand_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb,
+                             double* dir, double* dist) const
 {
-    return punkt_nah(P, na, sa, nb, sb, dir, dist, nullptr);
+    return auswerten(P, na, sa, nb, sb, dir, dist, nullptr, false);
 }
 
-bool Zylinder::tippunkt_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
-                              double* dist)
+bool Zylinder::tippunkt_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb,
+                              double* dir, double* dist)
 {
-    return punkt_nah(P, na, sa, nb, sb, dir, dist, tippunkt);
-}
-
-bool Zylinder::geradenpunkt(const double* X, const double* na, const double* nb, double* dir, double* dist,
-                            double* tp) const
-{
-    setzen(dir, 0, 0, 0);
-    const intern::Meridian m(X);
-    double Xp[3], na_p[3], nb_p[3];
-    m.hin(X, Xp);
-    if (na)
-    {
-        m.hin(na, na_p);
-        if (nb)
-            m.hin(nb, nb_p);
-    }
-    intern::Profilklasse k;
-    klassifizieren(laenge_xy(X), X[2], Xp, true, k);
-    if (tp)
-        m.zurueck(k.T, tp);
-    *dist = k.dist;
-    switch (k.art)
-    {
-    case intern::Profilklasse::Fest:
-        return true;
-    case intern::Profilklasse::RandUnten:
-    case intern::Profilklasse::RandOben:
-        return na && nb ? bereich_ebene(na_p, nb_p) : true;
-    default:
-        m.zurueck(k.dir, dir);
-        return na ? skalarprodukt(k.dir, na_p) >= -1e-8 : true;
-    }
+    return auswerten(P, na, sa, nb, sb, dir, dist, tippunkt, false);
 }
 
 bool Zylinder::abstand_geradenpunkt(const double* X, const double*, const double* na, const double* nb,
                                     double* dir, double* dist) const
 {
-    return geradenpunkt(X, na, nb, dir, dist, nullptr);
+    return auswerten(X, na, nullptr, nb, nullptr, dir, dist, nullptr, true);
 }
 
 bool Zylinder::tippunkt_geradenpunkt(const double* X, const double*, const double* na, const double* nb,
                                      double* dir, double* dist)
 {
-    return geradenpunkt(X, na, nb, dir, dist, tippunkt);
+    return auswerten(X, na, nullptr, nb, nullptr, dir, dist, tippunkt, true);
 }
 
 double Zylinder::ebene_nah(const double* P, const double* n, double* dir, double* tp) const
@@ -461,10 +437,10 @@ void Zylinder::extrempunkte(const double* D, double, Extremum& plus, Extremum& m
 int Zylinder::seite(const double* P, const double* n, const double*, int) const
 {
     auto zeichen = [](double v) { return v > 1e-8 ? 1 : (v < -1e-8 ? -1 : 0); };
-    if (P[2] >= m_z_unten + kTol && P[2] <= m_z_oben - kTol)
+    if (P[2] >= m_z_unten + kAufFlaeche && P[2] <= m_z_oben - kAufFlaeche)
         return zeichen((P[0] * n[0] + P[1] * n[1]) / m_radius);
-    const double s = std::fabs(P[2] - m_z_unten) < kTol ? -1 : 1;
-    if (laenge_xy(P) >= m_radius - kTol)
+    const double s = std::fabs(P[2] - m_z_unten) < kAufFlaeche ? -1 : 1;
+    if (laenge_xy(P) >= m_radius - kAufFlaeche)
     {
         const double d1 = P[0] * n[0] + P[1] * n[1];
         const double d2 = s * n[2];

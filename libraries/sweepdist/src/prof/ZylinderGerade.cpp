@@ -4,6 +4,8 @@
 // profile (a straight line for a line through the axis, else a hyperbola)
 // meets the rim bisector of the medial axis, comes nearest to a rim corner,
 // or has its waist; X is then evaluated like a point.
+#include "Meridian.h"
+#include "Toleranz.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kegelschnitt.h"
 #include "sweepdist/prof/Vektor.h"
@@ -14,17 +16,7 @@
 
 namespace prof
 {
-namespace
-{
-constexpr double kTol = 1e-9;
-
-void setzen(double* v, double x, double y, double z)
-{
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-}
-} // namespace
+using intern::kAufFlaeche;
 
 bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, const double* nb, double* dir,
                           double* dist, double* tp) const
@@ -33,7 +25,8 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
     const double rt = R - m_hoehe / 2;
     const double halb = m_hoehe / 2;
     setzen(dir, 0, 0, 0);
-    auto auswerten = [&](const double* X) { return geradenpunkt(X, na, nb, dir, dist, tp); };
+    auto bewerten = [&](const double* X)
+    { return auswerten(X, na, nullptr, nb, nullptr, dir, dist, tp, true); };
     // The line's point at height h.
     auto auf_hoehe = [&](double h, double* X) { linearkombination(1, P, (h - P[2]) / D[2], D, X); };
 
@@ -41,13 +34,13 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
     if (dxy < 1e-9)
     {
         const double m = laenge_xy(P);
-        if (m > (m_flach ? rt + kTol : 1e-9))
+        if (m > (m_flach ? rt + kAufFlaeche : 1e-9))
         {
             setzen(dir, P[0] / m, P[1] / m, 0);
             *dist = m - R;
             if (tp)
             {
-                const double f = m > R + kTol ? R / m : 1;
+                const double f = m > R + kAufFlaeche ? R / m : 1;
                 setzen(tp, f * P[0], f * P[1], zm);
             }
             return na ? skalarprodukt(dir, na) >= 0 : true;
@@ -58,16 +51,15 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
         return true;
     }
 
-    const double l = -skalarprodukt_2d(P, D) / skalarprodukt_2d(D, D);
     double Q[3];
-    linearkombination(1, P, l, D, Q);
+    const double l = intern::taille(P, D, Q);
     const double m = laenge_xy(Q);
     if (m < 1e-9)
     {
         if (std::fabs(D[2]) < 1e-9)
-            return auswerten(Q);
-        const bool mitte = m_flach ? std::fabs(zm - Q[2]) < kTol
-                                   : Q[2] > zu + R - kTol && Q[2] < zo - R + kTol;
+            return bewerten(Q);
+        const bool mitte = m_flach ? std::fabs(zm - Q[2]) < kAufFlaeche
+                                   : Q[2] > zu + R - kAufFlaeche && Q[2] < zo - R + kAufFlaeche;
         if (mitte)
         {
             *dist = m_flach ? -halb : -R;
@@ -80,7 +72,7 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
         double M[3];
         auf_hoehe(zm, M);
         const double u = laenge_xy(M);
-        if (m_flach && u < rt + kTol)
+        if (m_flach && u < rt + kAufFlaeche)
         {
             *dist = -halb;
             if (tp)
@@ -95,7 +87,7 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
                                                      : (u - s * zm - alpha) / (sigma - s);
         double X[3];
         auf_hoehe(z_stern, X);
-        return auswerten(X);
+        return bewerten(X);
     }
 
     if (std::fabs(D[2]) < 1e-6 || (dxy / D[2]) * (dxy / D[2]) > 1e9)
@@ -108,7 +100,7 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
             X = -1e-9 <= l && l <= 1 + 1e-9 ? Q : (laenge_xy(P) <= laenge_xy(PD) ? P : PD);
         else
             X = -1e-9 < l && l < 1 + 1e-9 ? Q : (l < 0 ? P : PD);
-        return auswerten(X);
+        return bewerten(X);
     }
 
     const double k = (dxy / D[2]) * (dxy / D[2]);
@@ -141,16 +133,16 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
     {
         double X[3];
         auf_hoehe(z, X);
-        return auswerten(X);
+        return bewerten(X);
     };
     const double bu = zu + R - Q[2], bo = Q[2] - zo + R;
 
     if (!m_flach)
     {
         double z_stern;
-        if (Q[2] < zu - kTol)
+        if (Q[2] < zu - kAufFlaeche)
             z_stern = para_radius(hyp, zu) > R ? ecke(zu) : unten_halb();
-        else if (Q[2] > zo + kTol)
+        else if (Q[2] > zo + kAufFlaeche)
             z_stern = para_radius(hyp, zo) > R ? ecke(zo) : oben_halb();
         else if (m > R || (m > bu && m > bo))
             z_stern = Q[2];
@@ -173,7 +165,7 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
         }
         return true;
     };
-    const bool mitte_durch = para_radius(hyp, zm) < rt + kTol;
+    const bool mitte_durch = para_radius(hyp, zm) < rt + kAufFlaeche;
     auto unten = [&]
     {
         if (mitte_durch)
@@ -188,9 +180,9 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
         const double z = oben_halb();
         return z > zm ? bei(z) : mitte(z);
     };
-    if (Q[2] < zu - kTol)
+    if (Q[2] < zu - kAufFlaeche)
         return para_radius(hyp, zu) > R ? bei(ecke(zu)) : unten();
-    if (Q[2] > zo + kTol)
+    if (Q[2] > zo + kAufFlaeche)
         return para_radius(hyp, zo) > R ? bei(ecke(zo)) : oben();
     if (m > R)
         return bei(Q[2]);
@@ -201,14 +193,14 @@ bool Zylinder::gerade_nah(const double* P, const double* D, const double* na, co
     return Q[2] <= zm ? unten() : oben();
 }
 
-bool Zylinder::abstand_gerade(const double* P, const double* D, const double* na, const double* nb, double* dir,
-                              double* dist) const
+bool Zylinder::abstand_gerade(const double* P, const double* D, const double* na, const double* nb,
+                              double* dir, double* dist) const
 {
     return gerade_nah(P, D, na, nb, dir, dist, nullptr);
 }
 
-bool Zylinder::tippunkt_gerade(const double* P, const double* D, const double* na, const double* nb, double* dir,
-                               double* dist)
+bool Zylinder::tippunkt_gerade(const double* P, const double* D, const double* na, const double* nb,
+                               double* dir, double* dist)
 {
     return gerade_nah(P, D, na, nb, dir, dist, tippunkt);
 }

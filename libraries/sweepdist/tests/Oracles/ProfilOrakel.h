@@ -92,9 +92,11 @@ public:
                 const int n = static_cast<int>(st.proben.size()) - 1;
                 int bi = 0;
                 for (int i = 1; i <= n; ++i)
-                    if (a * st.proben[i][0] + b * st.proben[i][1] > a * st.proben[bi][0] + b * st.proben[bi][1])
+                    if (a * st.proben[i][0] + b * st.proben[i][1] >
+                        a * st.proben[bi][0] + b * st.proben[bi][1])
                         bi = i;
-                const double s = goldener_schnitt(f, std::fmax(0.0, (bi - 1.0) / n), std::fmin(1.0, (bi + 1.0) / n), 60);
+                const double s =
+                    goldener_schnitt(f, std::fmax(0.0, (bi - 1.0) / n), std::fmin(1.0, (bi + 1.0) / n), 60);
                 best = std::fmax(best, -f(s));
             }
         }
@@ -244,7 +246,10 @@ inline Profil profil_kugel(double radius, double z_unten)
 {
     const double zm = z_unten + radius;
     Profil p;
-    p.kurve([=](double s) { return std::array<double, 2>{zm - radius * std::cos(M_PI * s), radius * std::sin(M_PI * s)}; });
+    p.kurve(
+        [=](double s) {
+            return std::array<double, 2>{zm - radius * std::cos(M_PI * s), radius * std::sin(M_PI * s)};
+        });
     return p;
 }
 
@@ -301,7 +306,8 @@ inline Minimum linie_min(const Profil& p, const double* P, const double* D, doub
 // Where a distance f(t) along a parameter is at most `schwelle` (contact),
 // for a single contact interval: the smallest sampled value refined by
 // golden section, then bisection towards both sides. False when there is none.
-template <class F> bool kontakt_bereich(F&& f, double lo, double hi, double* t, int n = 100, double schwelle = 1e-10)
+template <class F>
+bool kontakt_bereich(F&& f, double lo, double hi, double* t, int n = 100, double schwelle = 1e-10)
 {
     int best = 0;
     double bd = f(lo);
@@ -405,8 +411,8 @@ FlaechenMinimum flaeche_min(F&& f, const double* V0, const double* V1, const dou
 }
 
 // The smallest signed distance over the world triangle of a tool posed by lage.
-inline FlaechenMinimum dreieck_min(const Profil& p, const prof::Lage& lage, const double* V0, const double* V1,
-                                   const double* V2, int n = 120)
+inline FlaechenMinimum dreieck_min(const Profil& p, const prof::Lage& lage, const double* V0,
+                                   const double* V1, const double* V2, int n = 120)
 {
     return flaeche_min(
         [&](const double* X)
@@ -430,14 +436,16 @@ inline std::vector<std::array<double, 3>> punkte_strecke(const double* a, const 
     return v;
 }
 
-inline std::vector<std::array<double, 3>> punkte_dreieck(const double* A, const double* B, const double* C, int n)
+inline std::vector<std::array<double, 3>> punkte_dreieck(const double* A, const double* B, const double* C,
+                                                         int n)
 {
     std::vector<std::array<double, 3>> v;
     for (int i = 0; i <= n; ++i)
         for (int j = 0; i + j <= n; ++j)
         {
             const double u = static_cast<double>(i) / n, w = static_cast<double>(j) / n;
-            v.push_back({A[0] + u * (B[0] - A[0]) + w * (C[0] - A[0]), A[1] + u * (B[1] - A[1]) + w * (C[1] - A[1]),
+            v.push_back({A[0] + u * (B[0] - A[0]) + w * (C[0] - A[0]),
+                         A[1] + u * (B[1] - A[1]) + w * (C[1] - A[1]),
                          A[2] + u * (B[2] - A[2]) + w * (C[2] - A[2])});
         }
     return v;
@@ -447,9 +455,9 @@ inline std::vector<std::array<double, 3>> punkte_dreieck(const double* A, const 
 // world points lies in the material of the moving hollow tool: inside or on
 // the outer tool and strictly outside the inner one.
 inline std::vector<std::array<double, 2>> hohl_abtasten(const prof::Motion& motion, const Profil& aussen,
-                                                       const Profil& innen,
-                                                       const std::vector<std::array<double, 3>>& punkte, double l0,
-                                                       double l1, int n)
+                                                        const Profil& innen,
+                                                        const std::vector<std::array<double, 3>>& punkte,
+                                                        double l0, double l1, int n)
 {
     std::vector<std::array<double, 2>> iv;
     bool offen = false;

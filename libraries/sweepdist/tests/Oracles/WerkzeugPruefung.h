@@ -53,7 +53,8 @@ inline void punkte_pruefen(const Pruefling& p, unsigned seed, int anzahl)
     {
         double P[3];
         punkt_um(p, z, P);
-        SCOPED_TRACE(::testing::Message() << "point " << fall << " (" << P[0] << ", " << P[1] << ", " << P[2] << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "point " << fall << " (" << P[0] << ", " << P[1] << ", " << P[2] << ")");
         const double soll = p.profil.abstand(P);
         double dir[3] = {}, dist = 0;
         p.werkzeug.abstand_punkt(P, nullptr, nullptr, nullptr, nullptr, dir, &dist);

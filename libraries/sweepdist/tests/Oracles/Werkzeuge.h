@@ -37,14 +37,26 @@ inline std::string zahl(double x)
 
 inline Zeile kugel_zeile(double r, double zu)
 {
-    return {"sphere r " + zahl(r) + " z_unten " + zahl(zu), std::make_unique<prof::Kugel>(r, zu),
-            profil_kugel(r, zu), zu, zu + 2 * r, r, 2e-9, true};
+    return {"sphere r " + zahl(r) + " z_unten " + zahl(zu),
+            std::make_unique<prof::Kugel>(r, zu),
+            profil_kugel(r, zu),
+            zu,
+            zu + 2 * r,
+            r,
+            2e-9,
+            true};
 }
 
 inline Zeile scheibe_zeile(double r, double h)
 {
-    return {"disc r " + zahl(r) + " at " + zahl(h), std::make_unique<prof::Kreisscheibe>(r, h),
-            profil_scheibe(r, h), h, h, r, 2e-9, false};
+    return {"disc r " + zahl(r) + " at " + zahl(h),
+            std::make_unique<prof::Kreisscheibe>(r, h),
+            profil_scheibe(r, h),
+            h,
+            h,
+            r,
+            2e-9,
+            false};
 }
 
 // The class by the dimensions, as the collision primitives choose it.
@@ -56,8 +68,15 @@ inline Zeile zylinder_zeile(double h, double r, double zu)
         w = std::make_unique<prof::Zylinder_hoch>(h, r, zu);
     else
         w = std::make_unique<prof::Zylinder_flach>(h, r, zu);
-    return {std::string(hoch ? "tall" : "flat") + " cylinder h " + zahl(h) + " r " + zahl(r) + " z_unten " + zahl(zu),
-            std::move(w), profil_zylinder(h, r, zu), zu, zu + h, r, 2e-9, true};
+    return {std::string(hoch ? "tall" : "flat") + " cylinder h " + zahl(h) + " r " + zahl(r) + " z_unten " +
+                zahl(zu),
+            std::move(w),
+            profil_zylinder(h, r, zu),
+            zu,
+            zu + h,
+            r,
+            2e-9,
+            true};
 }
 
 inline std::vector<Zeile> werkzeuge()

@@ -289,7 +289,10 @@ public:
             dir[0] = c > x ? 1 : -1;
         return d;
     }
-    double tippunkt(const prof::Lage&, prof::Werkzeug&, double*) override { throw std::logic_error("unused"); }
+    double tippunkt(const prof::Lage&, prof::Werkzeug&, double*) override
+    {
+        throw std::logic_error("unused");
+    }
     double abstand_zu_punkt(const double*) const override { throw std::logic_error("unused"); }
     int schnitt_translation(const prof::Lage&, prof::Werkzeug&, const double*, double*) override
     {
@@ -299,8 +302,8 @@ public:
     {
         throw std::logic_error("unused");
     }
-    int kontakt_intervalle(const prof::HohlWerkzeugTeil&, const prof::HohlWerkzeugTeil&, const prof::Motion&, int,
-                           double*, double*, double, double) override
+    int kontakt_intervalle(const prof::HohlWerkzeugTeil&, const prof::HohlWerkzeugTeil&, const prof::Motion&,
+                           int, double*, double*, double, double) override
     {
         throw std::logic_error("unused");
     }

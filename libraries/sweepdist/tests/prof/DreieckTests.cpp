@@ -9,6 +9,8 @@
 #include "Oracles/Werkzeuge.h"
 #include "Oracles/Zufall.h"
 
+#include "Vergleich.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,11 +23,7 @@ namespace
 using orakel::Zeile;
 using V3 = std::array<double, 3>;
 
-void erwarte_vektor(const double* ist, const V3& soll, double tol = 1e-15)
-{
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(ist[k], soll[k], tol) << "component " << k;
-}
+using pruefen::erwarte_vektor;
 
 TEST(ProfDreieck, PlaneAndEdgeLines)
 {
@@ -121,7 +119,8 @@ enum Lagefall
 };
 const char* name(Lagefall f)
 {
-    static const char* namen[] = {"vertex nearest", "edge nearest", "face nearest", "penetrating", "parallel face"};
+    static const char* namen[] = {"vertex nearest", "edge nearest", "face nearest", "penetrating",
+                                  "parallel face"};
     return namen[f];
 }
 
@@ -139,7 +138,8 @@ void tangenten(const double* n, double* t1, double* t2)
     prof::kreuzprodukt(n, t1, t2);
 }
 
-Anordnung anordnen(Lagefall fall, const double* S, const double* n, double abstand, double g, orakel::Zufall& z)
+Anordnung anordnen(Lagefall fall, const double* S, const double* n, double abstand, double g,
+                   orakel::Zufall& z)
 {
     double t1[3], t2[3];
     tangenten(n, t1, t2);
@@ -174,14 +174,6 @@ void oberflaeche(const orakel::Profil& p, const double* P, double* S, double* n)
     p.nahpunkt(P, S);
     prof::linearkombination(1, P, -1, S, n);
     prof::normieren(n);
-}
-
-prof::Lage zufalls_lage(orakel::Zufall& z)
-{
-    double o[3], a[3];
-    z.punkt(-5, 5, o);
-    z.einheit(a);
-    return prof::Lage(o, a);
 }
 
 V3 welt(const prof::Lage& lage, const V3& Q)
@@ -225,9 +217,10 @@ TEST(ProfDreieck, DistanceAgainstDenseSamplingOfTheTriangle)
                 oberflaeche(zeile.profil, P, S, n);
                 const double abstand = fall == Durchdringend ? -z.zahl(0.02, 0.2) * s : z.zahl(0.01, 0.5) * s;
                 const Anordnung an = anordnen(fall, S, n, abstand, z.zahl(0.3, 1.5) * s, z);
-                const prof::Lage lage = zufalls_lage(z);
+                const prof::Lage lage = z.lage();
                 const V3 W0 = welt(lage, an.V[0]), W1 = welt(lage, an.V[1]), W2 = welt(lage, an.V[2]);
-                const auto soll = orakel::dreieck_min(zeile.profil, lage, W0.data(), W1.data(), W2.data(), 60);
+                const auto soll =
+                    orakel::dreieck_min(zeile.profil, lage, W0.data(), W1.data(), W2.data(), 60);
                 prof::Dreieck dr(W0.data(), W1.data(), W2.data());
                 double dir[3] = {9, 9, 9};
                 const double dist = dr.abstand(lage, *zeile.werkzeug, dir);
@@ -346,9 +339,11 @@ TEST(ProfDreieck, MotionContactAgainstSampledLambda)
                 const V3 W0 = welt(lage, an.V[0]), W1 = welt(lage, an.V[1]), W2 = welt(lage, an.V[2]);
                 prof::Dreieck dr(W0.data(), W1.data(), W2.data());
                 double t[2] = {9, 9};
-                const int r = zeile.hat_inneres ? bewegung.kontakt_intervall(*zeile.werkzeug, dr, t, 0, 1)
-                                                : bewegung.kontakt_intervall_scheibe(*zeile.werkzeug, dr, t, 0, 1);
-                const orakel::Abtastung soll = orakel::kontakt_abtasten(bewegung, *zeile.werkzeug, dr, 0, 1, 10000);
+                const int r = zeile.hat_inneres
+                                  ? bewegung.kontakt_intervall(*zeile.werkzeug, dr, t, 0, 1)
+                                  : bewegung.kontakt_intervall_scheibe(*zeile.werkzeug, dr, t, 0, 1);
+                const orakel::Abtastung soll =
+                    orakel::kontakt_abtasten(bewegung, *zeile.werkzeug, dr, 0, 1, 10000);
                 if (soll.kontakt)
                 {
                     ++kontakte;

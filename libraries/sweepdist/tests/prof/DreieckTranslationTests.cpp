@@ -130,8 +130,8 @@ TEST(DreieckTranslation, AgainstBisectionAlongD)
                 }
 
                 double soll[2] = {0, 0};
-                const bool kontakt = orakel::kontakt_bereich([&](double t) { return verschoben(zeile, L, D, t); },
-                                                             -20 * s, 20 * s, soll, 400, 1e-12);
+                const bool kontakt = orakel::kontakt_bereich(
+                    [&](double t) { return verschoben(zeile, L, D, t); }, -20 * s, 20 * s, soll, 400, 1e-12);
                 // In world coordinates through a pose; the grazing case in the
                 // tool frame itself, so that its plane stays exact.
                 double o[3] = {0, 0, 0}, a[3] = {0, 0, 1};

@@ -55,7 +55,8 @@ Probe punkt(const V3& P)
 
 Probe kante(const V3& A, const V3& B)
 {
-    return {"edge", std::make_unique<prof::Kante>(A.data(), B.data()), orakel::punkte_strecke(A.data(), B.data(), 30)};
+    return {"edge", std::make_unique<prof::Kante>(A.data(), B.data()),
+            orakel::punkte_strecke(A.data(), B.data(), 30)};
 }
 
 Probe dreieck(const V3& A, const V3& B, const V3& C)
@@ -130,7 +131,8 @@ TEST(HohlKontakt, MaterialIntervalsAgainstSampling)
     const Hohlwerkzeug h;
     for (Fall& f : faelle())
     {
-        const prof::Bewegung bewegung(f.start.data(), f.achse_start.data(), f.ende.data(), f.achse_ende.data());
+        const prof::Bewegung bewegung(f.start.data(), f.achse_start.data(), f.ende.data(),
+                                      f.achse_ende.data());
         for (Probe& p : f.proben)
         {
             SCOPED_TRACE(f.name + ", " + p.name);
@@ -141,15 +143,17 @@ TEST(HohlKontakt, MaterialIntervalsAgainstSampling)
             {
                 SCOPED_TRACE(kap);
                 double ein[5] = {9, 9, 9, 9, 9}, aus[5] = {9, 9, 9, 9, 9};
-                const int r = p.simplex->kontakt_intervalle(h.teil_aussen, h.teil_innen, bewegung, kap, ein, aus, 0, 1);
+                const int r =
+                    p.simplex->kontakt_intervalle(h.teil_aussen, h.teil_innen, bewegung, kap, ein, aus, 0, 1);
                 vergleichen(r, ein, aus, soll, kap, 2e-3);
                 for (int i = std::abs(r); i < 5; ++i)
                     EXPECT_EQ(ein[i], 9) << "nothing is written beyond the intervals";
             }
             // A capacity below 1 is refused before anything is written.
             double ein[1] = {9}, aus[1] = {9};
-            EXPECT_THROW(p.simplex->kontakt_intervalle(h.teil_aussen, h.teil_innen, bewegung, 0, ein, aus, 0, 1),
-                         prof::HohlWerkzeugTeilFehler);
+            EXPECT_THROW(
+                p.simplex->kontakt_intervalle(h.teil_aussen, h.teil_innen, bewegung, 0, ein, aus, 0, 1),
+                prof::HohlWerkzeugTeilFehler);
             EXPECT_EQ(ein[0], 9);
             EXPECT_EQ(aus[0], 9);
         }

@@ -18,15 +18,7 @@ namespace
 {
 using orakel::Zeile;
 
-// A random pose, and the world point of a tool-frame point.
-prof::Lage zufalls_lage(orakel::Zufall& z)
-{
-    double o[3], a[3];
-    z.punkt(-5, 5, o);
-    z.einheit(a);
-    return prof::Lage(o, a);
-}
-
+// The world point of a tool-frame point.
 std::array<double, 3> welt(const prof::Lage& lage, const double* Q)
 {
     std::array<double, 3> P;
@@ -44,7 +36,8 @@ TEST(ProfKante, PointDistanceSwitchesToTheEndBeyondItsSlack)
         double dist;
     };
     // On the line beyond b: the interior formula gives 0, the end point 2 * (c - 1).
-    for (const Fall& f : {Fall{1.0000000005, 0}, Fall{1.000000002, 4e-9}, Fall{-0.5e-9, 0}, Fall{-2e-9, 4e-9}})
+    for (const Fall& f :
+         {Fall{1.0000000005, 0}, Fall{1.000000002, 4e-9}, Fall{-0.5e-9, 0}, Fall{-2e-9, 4e-9}})
     {
         SCOPED_TRACE(f.c);
         const double P[3] = {2 * f.c, 0, 0};
@@ -71,7 +64,7 @@ TEST(ProfKante, DistanceAgainstDenseSamplingOfTheEdge)
         int positiv = 0, negativ = 0;
         for (int fall = 0; fall < 300; ++fall)
         {
-            const prof::Lage lage = zufalls_lage(z);
+            const prof::Lage lage = z.lage();
             double A[3], B[3];
             orakel::punkt_um(p, z, A);
             orakel::punkt_um(p, z, B);
@@ -215,7 +208,7 @@ TEST(ProfKante, TranslationsAgainstBisection)
         int treffer = 0;
         for (int fall = 0; fall < 40; ++fall)
         {
-            const prof::Lage lage = zufalls_lage(z);
+            const prof::Lage lage = z.lage();
             double A[3], B[3], D[3];
             orakel::punkt_um(p, z, A);
             orakel::punkt_um(p, z, B);

@@ -4,6 +4,8 @@
 #include <sweepdist/prof/Punkt.h>
 #include <sweepdist/prof/Vektor.h>
 
+#include "Vergleich.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,11 +16,7 @@ namespace
 {
 using prof::Kreisscheibe;
 
-void erwarte_vektor(const double* ist, const double* soll, double tol = 1e-15)
-{
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(ist[k], soll[k], tol) << "component " << k;
-}
+using pruefen::erwarte_vektor;
 
 TEST(Kreisscheibe, Construction)
 {
@@ -157,7 +155,11 @@ TEST(Kreisscheibe, Lines)
         {"through the axis, piercing", {0, 0, 0}, {0.2, 0, 1}, 0, {0, 0, 0}},
         // Through the axis at height 0, crossing the plane at x = 3: the
         // rim point (1, 0, 2) is nearest.
-        {"through the axis, beside the rim", {0, 0, 0}, {1.5, 0, 1}, 4 / std::sqrt(13.0), {2 / std::sqrt(13.0), 0, -3 / std::sqrt(13.0)}},
+        {"through the axis, beside the rim",
+         {0, 0, 0},
+         {1.5, 0, 1},
+         4 / std::sqrt(13.0),
+         {2 / std::sqrt(13.0), 0, -3 / std::sqrt(13.0)}},
         {"slanted, piercing", {0.3, 0.4, 0}, {0.1, -0.2, 1}, 0, {0, 0, 0}},
     };
     for (const Fall& f : faelle)
@@ -314,8 +316,9 @@ TEST(Kreisscheibe, LambdaEinAusWidensTheWindowByTheHalfChord)
         }
         else
         {
-            EXPECT_THROW(s.lambda_ein_aus(kante, D, n, -0.6, e, -5, t_ein, 0, l_ein, t_aus, 0, l_aus, nullptr),
-                         prof::WerkzeugFehler);
+            EXPECT_THROW(
+                s.lambda_ein_aus(kante, D, n, -0.6, e, -5, t_ein, 0, l_ein, t_aus, 0, l_aus, nullptr),
+                prof::WerkzeugFehler);
             char text[64];
             std::snprintf(text, sizeof text, "lambda_ein passt nicht: %.10f\n", -0.8 - f.ueber);
             EXPECT_EQ(::testing::internal::GetCapturedStderr(), text);

@@ -5,6 +5,8 @@
 #include <sweepdist/prof/Vektor.h>
 #include <sweepdist/prof/Zylinder.h>
 
+#include "Vergleich.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,11 +20,7 @@ using prof::Zylinder_flach;
 using prof::Zylinder_hoch;
 using V3 = std::array<double, 3>;
 
-void erwarte_vektor(const double* ist, const V3& soll, double tol = 1e-15)
-{
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(ist[k], soll[k], tol) << "component " << k;
-}
+using pruefen::erwarte_vektor;
 
 TEST(Zylinder, TallAndFlatSplitAtTwiceTheRadius)
 {
@@ -150,19 +148,75 @@ TEST(Zylinder, Planes)
     const double w = 1 / std::sqrt(2.0);
     const Fall faelle[] = {
         {"tall, horizontal through z_mitte", false, 4, 1, {5, 5, 2}, {0, 0, 1}, -1, {0, 0, 1}, {0, 0, 2}},
-        {"flat, horizontal through z_mitte", true, 1, 2, {5, 5, 0.5}, {0, 0, 1}, -0.5, {0, 0, 1}, {0, 0, 0.5}},
-        {"tall, horizontal in the bottom stretch", false, 4, 1, {0, 0, 0.25}, {0, 0, -1}, -0.25, {0, 0, -1}, {0, 0, 0.25}},
-        {"flat, horizontal above mid height", true, 1, 2, {0, 0, 0.75}, {0, 0, 1}, -0.25, {0, 0, 1}, {0, 0, 0.75}},
+        {"flat, horizontal through z_mitte",
+         true,
+         1,
+         2,
+         {5, 5, 0.5},
+         {0, 0, 1},
+         -0.5,
+         {0, 0, 1},
+         {0, 0, 0.5}},
+        {"tall, horizontal in the bottom stretch",
+         false,
+         4,
+         1,
+         {0, 0, 0.25},
+         {0, 0, -1},
+         -0.25,
+         {0, 0, -1},
+         {0, 0, 0.25}},
+        {"flat, horizontal above mid height",
+         true,
+         1,
+         2,
+         {0, 0, 0.75},
+         {0, 0, 1},
+         -0.25,
+         {0, 0, 1},
+         {0, 0, 0.75}},
         {"tall, 1 above the top", false, 4, 1, {0, 0, 5}, {5e-10, 0, 1}, 1, {5e-10, 0, 1}, {0, 0, 4}},
         {"tall, below the bottom", false, 4, 1, {0, 0, -2}, {0, 0, 1}, 2, {0, 0, -1}, {0, 0, 0}},
         {"vertical, beside", false, 4, 1, {0, 3, 0}, {0, 1, 0}, 2, {0, 1, 0}, {0, 1, 2}},
         {"vertical, beside, normal reversed", false, 4, 1, {0, 3, 0}, {0, -1, 0}, 2, {0, 1, 0}, {0, 1, 2}},
         {"vertical, cutting", false, 4, 1, {0.25, 0, 0}, {1, 0, 0}, -0.75, {1, 0, 0}, {0.25, 0, 2}},
-        {"flat, vertical within r_treffpunkt", true, 1, 2, {1, 0, 0}, {1, 0, 0}, -0.5, {1, 0, 0}, {1, 0, 0.5}},
-        {"flat, vertical beyond r_treffpunkt", true, 1, 2, {1.8, 0, 0}, {1, 0, 0}, -0.2, {1, 0, 0}, {1.8, 0, 0.5}},
-        {"tall, slanted through the axis in the middle", false, 4, 1, {0, 0, 2}, {w, 0, w}, -1, {w, 0, w}, {0, 0, 2}},
+        {"flat, vertical within r_treffpunkt",
+         true,
+         1,
+         2,
+         {1, 0, 0},
+         {1, 0, 0},
+         -0.5,
+         {1, 0, 0},
+         {1, 0, 0.5}},
+        {"flat, vertical beyond r_treffpunkt",
+         true,
+         1,
+         2,
+         {1.8, 0, 0},
+         {1, 0, 0},
+         -0.2,
+         {1, 0, 0},
+         {1.8, 0, 0.5}},
+        {"tall, slanted through the axis in the middle",
+         false,
+         4,
+         1,
+         {0, 0, 2},
+         {w, 0, w},
+         -1,
+         {w, 0, w},
+         {0, 0, 2}},
         {"tall, slanted past the top rim", false, 4, 1, {3, 0, 4}, {w, 0, w}, 2 * w, {w, 0, w}, {1, 0, 4}},
-        {"tall, slanted past the bottom rim", false, 4, 1, {-3, 0, 0}, {w, 0, w}, 2 * w, {-w, 0, -w}, {-1, 0, 0}},
+        {"tall, slanted past the bottom rim",
+         false,
+         4,
+         1,
+         {-3, 0, 0},
+         {w, 0, w},
+         2 * w,
+         {-w, 0, -w},
+         {-1, 0, 0}},
     };
     for (const Fall& f : faelle)
     {
@@ -356,11 +410,31 @@ TEST(Zylinder, LinesOfTheTallCylinder)
         {"vertical, on the axis", {0, 0, 0}, {0, 0, 1}, -1, {0, 0, 0}, {0, 0, 2}},
         {"vertical, beside", {0, 3, 0}, {0, 0, 1}, 2, {0, 1, 0}, {0, 1, 2}},
         {"horizontal, through the axis in the middle", {0, 0, 2}, {1, 0, 0}, -1, {0, 0, 0}, {0, 0, 2}},
-        {"horizontal, through the axis near the bottom", {-1, 0, 0.25}, {2, 0, 0}, -0.25, {0, 0, -1}, {0, 0, 0.25}},
+        {"horizontal, through the axis near the bottom",
+         {-1, 0, 0.25},
+         {2, 0, 0},
+         -0.25,
+         {0, 0, -1},
+         {0, 0, 0.25}},
         // X = P + D = (-3, 0.5, 3), at sqrt(9.25) from the axis.
-        {"horizontal, nearest to the axis beyond P + D", {-5, 0.5, 3}, {2, 0, 0}, std::sqrt(9.25) - 1, {-3 / std::sqrt(9.25), 0.5 / std::sqrt(9.25), 0}, {-3 / std::sqrt(9.25), 0.5 / std::sqrt(9.25), 3}},
-        {"through the axis below the middle stretch", {0, 0, 0.5}, {1, 0, 1}, -0.75, {0, 0, 0}, {0.25, 0, 0.75}},
-        {"slanted, through the axis in the middle stretch", {0, 0, 2.5}, {1, 1, 1}, -1, {0, 0, 0}, {0, 0, 2.5}},
+        {"horizontal, nearest to the axis beyond P + D",
+         {-5, 0.5, 3},
+         {2, 0, 0},
+         std::sqrt(9.25) - 1,
+         {-3 / std::sqrt(9.25), 0.5 / std::sqrt(9.25), 0},
+         {-3 / std::sqrt(9.25), 0.5 / std::sqrt(9.25), 3}},
+        {"through the axis below the middle stretch",
+         {0, 0, 0.5},
+         {1, 0, 1},
+         -0.75,
+         {0, 0, 0},
+         {0.25, 0, 0.75}},
+        {"slanted, through the axis in the middle stretch",
+         {0, 0, 2.5},
+         {1, 1, 1},
+         -1,
+         {0, 0, 0},
+         {0, 0, 2.5}},
         {"slanted, its waist beside the side", {3, -0.2, 0}, {0, 0.1, 1}, 2, {1, 0, 0}, {1, 0, 2}},
     };
     linien_pruefen(z, faelle, sizeof faelle / sizeof faelle[0]);
@@ -373,7 +447,12 @@ TEST(Zylinder, LinesOfTheFlatCylinder)
         {"vertical, within r_treffpunkt", {1, 0, 0}, {0, 0, 1}, -0.5, {0, 0, 0}, {1, 0, 0.5}},
         {"vertical, beyond r_treffpunkt", {1.8, 0, 0}, {0, 0, 1}, -0.2, {1, 0, 0}, {1.8, 0, 0.5}},
         {"through the axis at mid height", {0, 0, 0.5}, {1, 0, 1}, -0.5, {0, 0, 0}, {0, 0, 0.5}},
-        {"through the axis, crossing mid height within r_treffpunkt", {0, 0, -0.5}, {1, 0, 1}, -0.5, {0, 0, 0}, {1, 0, 0.5}},
+        {"through the axis, crossing mid height within r_treffpunkt",
+         {0, 0, -0.5},
+         {1, 0, 1},
+         -0.5,
+         {0, 0, 0},
+         {1, 0, 0.5}},
     };
     linien_pruefen(z, faelle, sizeof faelle / sizeof faelle[0]);
 

@@ -46,8 +46,8 @@ public:
 
     // The evaluation of one point X of a line: the point classification,
     // with the line's region rule (na and nb are given together or not at all).
-    bool abstand_geradenpunkt(const double* X, const double* D, const double* na, const double* nb, double* dir,
-                              double* dist) const;
+    bool abstand_geradenpunkt(const double* X, const double* D, const double* na, const double* nb,
+                              double* dir, double* dist) const;
     bool tippunkt_geradenpunkt(const double* X, const double* D, const double* na, const double* nb,
                                double* dir, double* dist);
 
@@ -68,10 +68,8 @@ protected:
 private:
     // P' = (x, r, z) in the meridian frame; `gerade` selects the line-point variant.
     void klassifizieren(double r, double z, const double* Pp, bool gerade, intern::Profilklasse& k) const;
-    bool punkt_nah(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
-                   double* dist, double* tp) const;
-    bool geradenpunkt(const double* X, const double* na, const double* nb, double* dir, double* dist,
-                      double* tp) const;
+    bool auswerten(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
+                   double* dist, double* tp, bool gerade) const;
     bool gerade_nah(const double* P, const double* D, const double* na, const double* nb, double* dir,
                     double* dist, double* tp) const;
     double ebene_nah(const double* P, const double* n, double* dir, double* tp) const;
