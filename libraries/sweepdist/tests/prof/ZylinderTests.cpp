@@ -377,6 +377,25 @@ TEST(Zylinder, LambdaEinAusWidensTheWindowForAVerticalEdge)
     }
 }
 
+// A horizontal swept plane within the cut's tolerance above the top face:
+// the side points beyond the face move onto it, with no chord to move along.
+TEST(Zylinder, LambdaEinAusInAHorizontalPlaneAtAFace)
+{
+    const Zylinder_hoch z(4, 1, 0);
+    const double n[3] = {0, 0, 1}, d = -(4 + 0.5e-9);
+    double Q[3];
+    ASSERT_EQ(z.schnitt_ebene(n, d, Q), 1);
+    const double a[3] = {-1, -5, 4 + 0.5e-9}, b[3] = {1, -5, 4 + 0.5e-9};
+    const prof::Kante kante(a, b);
+    const double e[3] = {0, -1, 0}, D[3] = {0, 1, 0};
+    double t_ein = 0, l_ein = 0, t_aus = 0, l_aus = 0;
+    z.lambda_ein_aus(kante, D, n, d, e, -5, t_ein, 0, l_ein, t_aus, 0, l_aus, nullptr);
+    EXPECT_EQ(t_ein, -6);
+    EXPECT_EQ(t_aus, -4);
+    EXPECT_EQ(l_ein, 0.5);
+    EXPECT_EQ(l_aus, 0.5);
+}
+
 struct Linienfall
 {
     std::string name;
