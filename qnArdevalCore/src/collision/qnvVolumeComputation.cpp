@@ -7,6 +7,8 @@
 
 #include <misc/qnException.h>
 
+#include <cmath>
+
 namespace Ardeval
 {
 void detail::CheckDirectionIndex(int direction)
@@ -68,8 +70,16 @@ RangeI VolumeGrid::GetChangedTiles(int axis) const
     const VolumeTiling& t = axis == 0 ? m_uTiling : m_vTiling;
     const float a = axis == 0 ? m_changed.min.x : m_changed.min.y;
     const float b = axis == 0 ? m_changed.max.x : m_changed.max.y;
-    const std::int64_t first = FloorDiv(FloorIndex(Quotient(a, s.origin, s.spacing), INT32_MIN), kNailsPerTile);
-    const std::int64_t end = FloorDiv(FloorIndex(Quotient(b, s.origin, s.spacing), INT32_MAX), kNailsPerTile) + 1;
+    // The nail at or below a coordinate, judged by the nails' own float
+    // coordinates: a box ending exactly on a nail keeps that nail's tile.
+    const auto nailAtOrBelow = [&s](float x, std::int64_t nanIndex) -> std::int64_t
+    {
+        if (std::isnan(Quotient(x, s.origin, s.spacing)))
+            return nanIndex;
+        return ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(x, s.spacing, s.origin);
+    };
+    const std::int64_t first = FloorDiv(nailAtOrBelow(a, INT32_MIN), kNailsPerTile);
+    const std::int64_t end = FloorDiv(nailAtOrBelow(b, INT32_MAX), kNailsPerTile) + 1;
     return RangeI(Clamp32(first, 0, t.tileCount), Clamp32(end, 0, t.tileCount));
 }
 

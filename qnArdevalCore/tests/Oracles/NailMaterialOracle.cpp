@@ -129,6 +129,32 @@ MaterialInBox ScanShape(const NailGrid& grid, const Ardeval::qnvAlignedBox3& box
     return Scan(grid, box, &orientedBox);
 }
 
+double FullVolume(const Ardeval::qnvHeightField2d& field)
+{
+    const int nx = field.GetCountX(), ny = field.GetCountY();
+    double sum = 0.0;
+    for (int j = 0; j < ny; ++j)
+    {
+        for (int i = 0; i < nx; ++i)
+        {
+            const double weight = (i == 0 || j == 0 || i == nx - 1 || j == ny - 1) ? 0.5 : 1.0;
+            sum += weight * std::max(0.0f, field.GetHeight(i, j));
+        }
+    }
+    return sum * field.GetScalingX().spacing * field.GetScalingY().spacing;
+}
+
+double FullVolume(const Ardeval::qnvListSurface& surface)
+{
+    const NailGrid grid = FromListSurface(surface);
+    double sum = 0.0;
+    for (int j = 0; j < surface.GetCountV(); ++j)
+        for (int i = 0; i < surface.GetCountU(); ++i)
+            for (const std::pair<float, float>& m : grid.material(i, j))
+                sum += double(m.second) - m.first;
+    return sum * surface.GetScalingU().spacing * surface.GetScalingV().spacing;
+}
+
 bool Contains(const Ardeval::qnvAlignedBox3& outer, const Ardeval::qnvAlignedBox3& inner, float tolerance)
 {
     return outer.min.x <= inner.min.x + tolerance && outer.min.y <= inner.min.y + tolerance &&

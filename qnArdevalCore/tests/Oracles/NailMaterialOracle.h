@@ -58,6 +58,12 @@ MaterialInBox ScanShape(const NailGrid& grid, const Ardeval::qnvAlignedBox3& box
 // when it misses.
 bool VerticalSpan(const Ardeval::qnvBox3& box, double x, double y, double& lo, double& hi);
 
+// The whole volume recomputed nail by nail in double, times the two
+// spacings: the 3-axis tops (only positive ones hold material) with every
+// border nail at half weight, or the summed material lengths of a list surface.
+double FullVolume(const Ardeval::qnvHeightField2d& field);
+double FullVolume(const Ardeval::qnvListSurface& surface);
+
 // Whether `outer` holds `inner` up to the tolerance.
 bool Contains(const Ardeval::qnvAlignedBox3& outer, const Ardeval::qnvAlignedBox3& inner, float tolerance);
 } // namespace oracle
