@@ -143,10 +143,24 @@ enum class Query
 {
     Free,
     Bounds,
-    ScanRange
+    ScanRange,
+    // Every group under the box marked changed, then the bounds query: the
+    // recomputation of 20 x 20 summaries of 10 x 10 nails each.
+    BoundsAfterMarks
 };
 
-template <Query query> void Groups(benchmark::State& state)
+void MarkGroupsUnder(Ardeval::qnvNailGroupField2d<Ardeval::HeightGroup>& groups, const qnvAlignedBox3& b)
+{
+    int i0, i1, j0, j1;
+    NailRange(b, i0, i1, j0, j1);
+    for (int j = j0; j < j1; j += 10)
+        for (int i = i0; i < i1; i += 10)
+            groups.MarkGroupChanged(i, j);
+    groups.MarkGroupChanged(i1 - 1, j1 - 1);
+}
+
+// The query answered by the nail groups or by reading every nail.
+template <Query query, bool bruteForce> void Ask(benchmark::State& state)
 {
     qnvFieldWorkpiece& stock = Stock();
     auto& groups = stock.GetNailGroups(Ardeval::FieldInterleaving());
@@ -156,60 +170,26 @@ template <Query query> void Groups(benchmark::State& state)
     {
         const qnvAlignedBox3& b = boxes[k++ % kBoxes];
         if (query == Query::Free)
-            benchmark::DoNotOptimize(groups.IsBoxFree(b));
+            benchmark::DoNotOptimize(bruteForce ? BruteForceFree(stock, b) : groups.IsBoxFree(b));
         else if (query == Query::Bounds)
+            benchmark::DoNotOptimize(bruteForce ? BruteForceBounds(stock, b) : groups.GetMaterialBounds(b));
+        else if (query == Query::ScanRange)
+            benchmark::DoNotOptimize(bruteForce ? BruteForceScanRange(stock, b)
+                                                : groups.AccumulateScanRange(b, Ardeval::qnvNailRange()));
+        else
+        {
+            MarkGroupsUnder(groups, b);
             benchmark::DoNotOptimize(groups.GetMaterialBounds(b));
-        else
-            benchmark::DoNotOptimize(groups.AccumulateScanRange(b, Ardeval::qnvNailRange()));
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-template <Query query> void BruteForce(benchmark::State& state)
-{
-    const qnvFieldWorkpiece& stock = Stock();
-    const std::vector<qnvAlignedBox3>& boxes = Boxes();
-    std::size_t k = 0;
-    for (auto _ : state)
-    {
-        const qnvAlignedBox3& b = boxes[k++ % kBoxes];
-        if (query == Query::Free)
-            benchmark::DoNotOptimize(BruteForceFree(stock, b));
-        else if (query == Query::Bounds)
-            benchmark::DoNotOptimize(BruteForceBounds(stock, b));
-        else
-            benchmark::DoNotOptimize(BruteForceScanRange(stock, b));
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-// Every group under the box marked changed, then the bounds query: the
-// recomputation of 20 x 20 summaries of 10 x 10 nails each.
-void RecomputeAfterMarks(benchmark::State& state)
-{
-    qnvFieldWorkpiece& stock = Stock();
-    auto& groups = stock.GetNailGroups(Ardeval::FieldInterleaving());
-    const std::vector<qnvAlignedBox3>& boxes = Boxes();
-    std::size_t k = 0;
-    for (auto _ : state)
-    {
-        const qnvAlignedBox3& b = boxes[k++ % kBoxes];
-        int i0, i1, j0, j1;
-        NailRange(b, i0, i1, j0, j1);
-        for (int j = j0; j < j1; j += 10)
-            for (int i = i0; i < i1; i += 10)
-                groups.MarkGroupChanged(i, j);
-        groups.MarkGroupChanged(i1 - 1, j1 - 1);
-        benchmark::DoNotOptimize(groups.GetMaterialBounds(b));
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK_TEMPLATE(Groups, Query::Free)->Name("IsBoxFree/groups");
-BENCHMARK_TEMPLATE(BruteForce, Query::Free)->Name("IsBoxFree/brute_force");
-BENCHMARK_TEMPLATE(Groups, Query::Bounds)->Name("GetMaterialBounds/groups");
-BENCHMARK_TEMPLATE(BruteForce, Query::Bounds)->Name("GetMaterialBounds/brute_force");
-BENCHMARK_TEMPLATE(Groups, Query::ScanRange)->Name("AccumulateScanRange/groups");
-BENCHMARK_TEMPLATE(BruteForce, Query::ScanRange)->Name("AccumulateScanRange/brute_force");
-BENCHMARK(RecomputeAfterMarks);
+BENCHMARK_TEMPLATE(Ask, Query::Free, false)->Name("IsBoxFree/groups");
+BENCHMARK_TEMPLATE(Ask, Query::Free, true)->Name("IsBoxFree/brute_force");
+BENCHMARK_TEMPLATE(Ask, Query::Bounds, false)->Name("GetMaterialBounds/groups");
+BENCHMARK_TEMPLATE(Ask, Query::Bounds, true)->Name("GetMaterialBounds/brute_force");
+BENCHMARK_TEMPLATE(Ask, Query::ScanRange, false)->Name("AccumulateScanRange/groups");
+BENCHMARK_TEMPLATE(Ask, Query::ScanRange, true)->Name("AccumulateScanRange/brute_force");
+BENCHMARK_TEMPLATE(Ask, Query::BoundsAfterMarks, false)->Name("RecomputeAfterMarks");
 } // namespace

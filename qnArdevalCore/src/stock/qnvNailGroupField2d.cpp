@@ -144,7 +144,14 @@ void IntersectNailMaterial(qnvHeightIntervals& material, const qnvSurfaceElement
 // How each kind summarises its nails, answers the free test and clips.
 template <typename Group> struct GroupKind;
 
-template <> struct GroupKind<AirGroup>
+// The free test and the clip of the kinds that keep an air list.
+template <typename Group> struct AirListKind
+{
+    static bool IsFree(const Group& g, float a, float b) { return IsAirFree(g.air, a, b); }
+    static bool Clip(const Group& g, float& lo, float& hi) { return ClipByAir(g.air, lo, hi); }
+};
+
+template <> struct GroupKind<AirGroup> : AirListKind<AirGroup>
 {
     static constexpr std::uint64_t kContentBytes = 48;
     // Nails read beyond the group along each axis.
@@ -160,11 +167,9 @@ template <> struct GroupKind<AirGroup>
         if (nail != nullptr)
             SubtractNailMaterial(g.air, *nail);
     }
-    static bool IsFree(const AirGroup& g, float a, float b) { return IsAirFree(g.air, a, b); }
-    static bool Clip(const AirGroup& g, float& lo, float& hi) { return ClipByAir(g.air, lo, hi); }
 };
 
-template <> struct GroupKind<AirMaterialGroup>
+template <> struct GroupKind<AirMaterialGroup> : AirListKind<AirMaterialGroup>
 {
     static constexpr std::uint64_t kContentBytes = 48;
     static constexpr std::int64_t kOverlap = 1;
@@ -181,8 +186,6 @@ template <> struct GroupKind<AirMaterialGroup>
         SubtractNailMaterial(g.air, *nail);
         IntersectNailMaterial(g.material, *nail);
     }
-    static bool IsFree(const AirMaterialGroup& g, float a, float b) { return IsAirFree(g.air, a, b); }
-    static bool Clip(const AirMaterialGroup& g, float& lo, float& hi) { return ClipByAir(g.air, lo, hi); }
 };
 
 template <> struct GroupKind<HeightGroup>
@@ -362,107 +365,57 @@ bool EdgeHeightAtCorner(const float (&corner)[4][2], const float* P, float a, fl
 }
 } // namespace
 
+namespace
+{
+// The lower end of the box over the rectangle, kept at or above `limit`, or
+// its mirror image: the upper end kept at or below it. The upper faces are
+// the lower faces with the normals turned round (n_k = -d_k).
+float BoxEnd(const qnvPreparedOrientedBox& p, const float (&corner)[4][2], bool lowerEnd, float limit)
+{
+    const float s = lowerEnd ? 1.0f : -1.0f;
+    const float* P = lowerEnd ? p.lowest : p.highest;
+    const float* constant = lowerEnd ? p.lowerConstant : p.upperConstant;
+    const int* faceCorner = lowerEnd ? p.lowerCorner : p.upperCorner;
+    const auto keep = [lowerEnd](float a, float b) { return lowerEnd ? std::max(a, b) : std::min(a, b); };
+    if (corner[0][0] <= P[0] && P[0] <= corner[3][0] && corner[0][1] <= P[1] && P[1] <= corner[3][1])
+        return keep(limit, P[2]);
+    for (int k = 0; k < 3; ++k)
+    {
+        const float* d = p.down[k];
+        float z;
+        if (!EdgeHeightAtCorner(corner, P, -s * d[0], -s * d[1], -s * d[2], faceCorner[k], z))
+            continue;
+        if (s * z <= s * limit)
+            return limit;
+        const float* C = corner[3 - faceCorner[k]];
+        for (int step = 1; step <= 2; ++step)
+        {
+            const float* dj = p.down[(k + step) % 3];
+            if (s * dj[0] * C[0] + s * dj[1] * C[1] + s * dj[2] * z >= constant[(k + step) % 3])
+                return z;
+        }
+    }
+    float end = limit;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float n[3] = {s * p.down[k][0], s * p.down[k][1], s * p.down[k][2]};
+        if (!(std::fabs(n[2]) > 1e-6f))
+            continue;
+        const float* C = corner[faceCorner[k]];
+        end = keep(end, (constant[k] - n[0] * C[0] - n[1] * C[1]) / n[2]);
+    }
+    return end;
+}
+} // namespace
+
 std::pair<float, float> GetOrientedBoxHeightRange(const qnvPreparedOrientedBox& p, const qnvAlignedBox3& box)
 {
-    const float x0 = box.min.x, y0 = box.min.y, z0 = box.min.z;
-    const float x1 = box.max.x, y1 = box.max.y, z1 = box.max.z;
-    const float corner[4][2] = {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}};
-    const auto over = [&](const float* P) { return x0 <= P[0] && P[0] <= x1 && y0 <= P[1] && P[1] <= y1; };
-    const float* V = p.lowest;
-    const float* W = p.highest;
-
-    float lower = z0;
-    if (over(V))
-        lower = std::max(z0, V[2]);
-    else
-    {
-        bool decided = false;
-        for (int k = 0; k < 3 && !decided; ++k)
-        {
-            const float* d = p.down[k];
-            const int o = 3 - p.lowerCorner[k];
-            float z;
-            if (!EdgeHeightAtCorner(corner, V, -d[0], -d[1], -d[2], p.lowerCorner[k], z))
-                continue;
-            if (z <= z0)
-            {
-                lower = z0;
-                decided = true;
-                break;
-            }
-            for (int step = 1; step <= 2; ++step)
-            {
-                const int j = (k + step) % 3;
-                const float* dj = p.down[j];
-                if (dj[0] * corner[o][0] + dj[1] * corner[o][1] + dj[2] * z >= p.lowerConstant[j])
-                {
-                    lower = z;
-                    decided = true;
-                    break;
-                }
-            }
-        }
-        if (!decided)
-        {
-            lower = z0;
-            for (int k = 0; k < 3; ++k)
-            {
-                const float* d = p.down[k];
-                if (!(std::fabs(d[2]) > 1e-6f))
-                    continue;
-                const float* C = corner[p.lowerCorner[k]];
-                lower = std::max(lower, (p.lowerConstant[k] - d[0] * C[0] - d[1] * C[1]) / d[2]);
-            }
-        }
-    }
-    if (lower > z1)
-        return std::make_pair(lower, z0);
-
-    float upper = z1;
-    if (over(W))
-        upper = std::min(z1, W[2]);
-    else
-    {
-        bool decided = false;
-        for (int k = 0; k < 3 && !decided; ++k)
-        {
-            const float* d = p.down[k];
-            const int o = 3 - p.upperCorner[k];
-            float z;
-            if (!EdgeHeightAtCorner(corner, W, d[0], d[1], d[2], p.upperCorner[k], z))
-                continue;
-            if (z >= z1)
-            {
-                upper = z1;
-                decided = true;
-                break;
-            }
-            for (int step = 1; step <= 2; ++step)
-            {
-                const int j = (k + step) % 3;
-                const float* dj = p.down[j];
-                if (-dj[0] * corner[o][0] - dj[1] * corner[o][1] - dj[2] * z >= p.upperConstant[j])
-                {
-                    upper = z;
-                    decided = true;
-                    break;
-                }
-            }
-        }
-        if (!decided)
-        {
-            upper = z1;
-            for (int k = 0; k < 3; ++k)
-            {
-                const float* d = p.down[k];
-                if (!(std::fabs(d[2]) > 1e-6f))
-                    continue;
-                const float* C = corner[p.upperCorner[k]];
-                upper = std::min(upper, (p.upperConstant[k] + d[0] * C[0] + d[1] * C[1]) / -d[2]);
-            }
-        }
-    }
-    return std::make_pair(lower, upper);
+    const float corner[4][2] = {
+        {box.min.x, box.min.y}, {box.min.x, box.max.y}, {box.max.x, box.min.y}, {box.max.x, box.max.y}};
+    const float lower = BoxEnd(p, corner, true, box.min.z);
+    if (lower > box.max.z)
+        return std::make_pair(lower, box.min.z);
+    return std::make_pair(lower, BoxEnd(p, corner, false, box.max.z));
 }
 
 // ---------------------------------------------------------------- 2D field

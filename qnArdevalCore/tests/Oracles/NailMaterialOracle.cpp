@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace oracle
 {
@@ -16,37 +17,42 @@ int NailGrid::Rows() const
     return rows;
 }
 
-NailGrid FromHeightField(const Ardeval::qnvHeightField2d& field, int stride, int offset)
+namespace
+{
+NailGrid Grid(const ArdevalUtil::qnFieldCoordinateScaling& first, const ArdevalUtil::qnFieldCoordinateScaling& second,
+              int stride, int offset, std::function<Intervals(int, int)> material)
 {
     NailGrid grid;
-    grid.first = field.GetScalingX();
-    grid.second = field.GetScalingY();
+    grid.first = first;
+    grid.second = second;
     grid.stride = stride;
     grid.offset = offset;
-    grid.material = [&field](int i, int j)
-    {
-        const float h = field.GetHeight(i, j);
-        return h > 0.0f ? Intervals{{0.0f, h}} : Intervals{};
-    };
+    grid.material = std::move(material);
     return grid;
+}
+} // namespace
+
+NailGrid FromHeightField(const Ardeval::qnvHeightField2d& field, int stride, int offset)
+{
+    return Grid(field.GetScalingX(), field.GetScalingY(), stride, offset,
+                [&field](int i, int j)
+                {
+                    const float h = field.GetHeight(i, j);
+                    return h > 0.0f ? Intervals{{0.0f, h}} : Intervals{};
+                });
 }
 
 NailGrid FromListSurface(const Ardeval::qnvListSurface& surface, int stride, int offset)
 {
-    NailGrid grid;
-    grid.first = surface.GetScalingU();
-    grid.second = surface.GetScalingV();
-    grid.stride = stride;
-    grid.offset = offset;
-    grid.material = [&surface](int i, int j)
-    {
-        Intervals intervals;
-        const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
-        for (std::size_t k = 0; nail != nullptr && k + 1 < nail->size(); k += 2)
-            intervals.emplace_back((*nail)[k].height, (*nail)[k + 1].height);
-        return intervals;
-    };
-    return grid;
+    return Grid(surface.GetScalingU(), surface.GetScalingV(), stride, offset,
+                [&surface](int i, int j)
+                {
+                    Intervals intervals;
+                    const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                    for (std::size_t k = 0; nail != nullptr && k + 1 < nail->size(); k += 2)
+                        intervals.emplace_back((*nail)[k].height, (*nail)[k + 1].height);
+                    return intervals;
+                });
 }
 
 bool VerticalSpan(const Ardeval::qnvBox3& box, double x, double y, double& lo, double& hi)

@@ -21,17 +21,13 @@ using Ardeval::qnvVolumeComputation;
 using Ardeval::RangeI;
 using Ardeval::VolumeGrid;
 using ArdevalUtil::qnFieldCoordinateScaling;
+using stocktest::Axis;
 using geometry_test::ExpectRootMessage;
 using Box = cadcam::qn3dBoundingBox<float>;
 using P = cadcam::qnTPoint3d<float>;
 
 namespace
 {
-qnFieldCoordinateScaling Axis(int count, float spacing = 1.0f, float origin = 0.0f)
-{
-    return qnFieldCoordinateScaling(count, spacing, float(count - 1) * spacing, origin);
-}
-
 // The tiles [first, end) of 10 nails whose nails meet the nails [a, b].
 RangeI TilesOfNails(int a, int b, int tiles)
 {

@@ -557,6 +557,11 @@ TEST(FieldWorkpiece, InterleavingGivesEveryDivisionGroupsOverItsRows)
                       L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "
                       L"structure!");
 
+    // Finishing and clearing a division's structures keeps them in place.
+    EXPECT_NO_THROW(stock->ResetIntersectionStructure(nullptr, FieldInterleaving(4, 2)));
+    EXPECT_NO_THROW(stock->ClearIntersectionStructures());
+    EXPECT_EQ(4u, stock->GetFieldStructures().GetDivisionCount());
+
     stock->SetSingleThreaded(true);
     EXPECT_TRUE(stock->GetNailGroups(kSingle).IsActive());
     EXPECT_FALSE(stock->GetNailGroups(FieldInterleaving(4, 2)).IsActive());

@@ -7,6 +7,8 @@
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
 #include <testsupport/GeometryTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -32,17 +34,13 @@ using Ardeval::qnvNailRange;
 using Ardeval::qnvPreparedOrientedBox;
 using Ardeval::RangeI;
 using ArdevalUtil::qnFieldCoordinateScaling;
+using stocktest::Axis;
 using geometry_test::ExpectRootMessage;
 using V = Ardeval::math::TVector3<float>;
 
 namespace
 {
 constexpr float kMax = FLT_MAX;
-
-qnFieldCoordinateScaling Axis(int count, float spacing = 1.0f, float origin = 0.0f)
-{
-    return qnFieldCoordinateScaling(count, spacing, float(count - 1) * spacing, origin);
-}
 
 qnvAlignedBox3 Box(float x0, float y0, float z0, float x1, float y1, float z1)
 {
@@ -200,6 +198,29 @@ TEST(NailGroupLayout, PerThreadGroupsKeepTheirAreaAcrossThreadCounts)
         EXPECT_EQ(c.count, l.rowStride);
         EXPECT_EQ(c.number, l.rowOffset);
     }
+}
+
+TEST(NailGroupLayout, SurfaceStructuresOwnGroupsOverTheirRows)
+{
+    Surface surface(30, 25, 0.5f, 1.0f, 2.0f);
+    surface.GetIntersectionStructures().Resize(3);
+    for (int k = 0; k < 3; ++k)
+    {
+        Ardeval::qnvNailGroupField2d<AirGroup>& groups =
+            surface.GetIntersectionStructures().Get(FieldInterleaving(3, k)).GetNailGroups();
+        EXPECT_EQ(&surface.GetCells(), groups.GetSource());
+        EXPECT_EQ(surface.GetScalingU(), groups.GetLayout().first);
+        EXPECT_EQ(3, groups.GetLayout().rowStride);
+        EXPECT_EQ(k, groups.GetLayout().rowOffset);
+        EXPECT_EQ(k == 0 ? 9 : 8, groups.GetLayout().rows);
+    }
+    surface.Set(4, 7, {1, 2});
+    // Grid row 7 is row 2 of division 1.
+    auto& division = surface.GetIntersectionStructures().Get(FieldInterleaving(3, 1)).GetNailGroups();
+    division.MarkGroupChanged(4, 2);
+    EXPECT_FALSE(division.IsBoxFree(Box(2.5f, 5.0f, 0, 4.0f, 6.0f, 3)));
+    EXPECT_TRUE(surface.GetIntersectionStructures().Get(FieldInterleaving(3, 0)).GetNailGroups().IsBoxFree(
+        Box(2.5f, 5.0f, 0, 4.0f, 6.0f, 3)));
 }
 
 class NailGroupLog : public stocktest::StockLogTest

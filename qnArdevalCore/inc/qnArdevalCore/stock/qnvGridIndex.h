@@ -27,26 +27,26 @@ inline double Quotient(float x, float origin, float spacing)
     return (double(x) - double(origin)) / double(spacing);
 }
 
+// A rounded quotient as an index.
+inline std::int64_t ClampedIndex(double rounded, std::int64_t nanIndex)
+{
+    if (std::isnan(rounded))
+        return nanIndex;
+    if (rounded <= double(INT32_MIN))
+        return INT32_MIN;
+    if (rounded >= double(INT32_MAX))
+        return INT32_MAX;
+    return static_cast<std::int64_t>(rounded);
+}
+
 inline std::int64_t FloorIndex(double q, std::int64_t nanIndex)
 {
-    if (std::isnan(q))
-        return nanIndex;
-    if (q <= double(INT32_MIN))
-        return INT32_MIN;
-    if (q >= double(INT32_MAX))
-        return INT32_MAX;
-    return static_cast<std::int64_t>(std::floor(q));
+    return ClampedIndex(std::floor(q), nanIndex);
 }
 
 inline std::int64_t CeilIndex(double q, std::int64_t nanIndex)
 {
-    if (std::isnan(q))
-        return nanIndex;
-    if (q <= double(INT32_MIN))
-        return INT32_MIN;
-    if (q >= double(INT32_MAX))
-        return INT32_MAX;
-    return static_cast<std::int64_t>(std::ceil(q));
+    return ClampedIndex(std::ceil(q), nanIndex);
 }
 
 inline std::int32_t Clamp32(std::int64_t v, std::int64_t lo, std::int64_t hi)
