@@ -158,8 +158,18 @@ TEST(Polygonizer, ToleranceTooSmallForTheRadius)
     qn2dPolyLine<double> out;
     ExpectRootMessage([&] { Polygonize(arc, out, 0.0); },
                       L"cadcam::GetArcSegmentsCount: Tolerance too small for the arc radius.");
-    ExpectRootMessage([&] { GetArcSegmentsCount(1e-10, 1.0, 1.0); },
-                      L"cadcam::GetArcSegmentsCount: Tolerance too small for the arc radius.");
     EXPECT_EQ(GetArcSegmentsCount(0.0, 1.0, 0.0), 1);
     EXPECT_GT(GetArcSegmentsCount(2e-10, 1.0, 360.0), 100000);
+
+    // At the minimum step of 1e-12 the count is given while it fits 32 bits.
+    EXPECT_EQ(GetArcSegmentsCount(0.0, 1.0, 1e-8), 175);
+    EXPECT_EQ(GetArcSegmentsCount(1e-11, 1.0, 1e-6), 17454);
+    EXPECT_EQ(GetArcSegmentsCount(1e-10, 1.0, 1.0), 618);
+    EXPECT_EQ(GetArcSegmentsCount(0.0, 1.0, 0.1), 1745329252);
+    ExpectRootMessage([&] { GetArcSegmentsCount(0.0, 1.0, 0.2); },
+                      L"cadcam::GetArcSegmentsCount: Tolerance too small for the arc radius.");
+    // A tiny arc is polygonised at tolerance 0.
+    const qn2dArc<double> tiny(P<double>(0, 0), 1000.0, 0.0, 1e-8);
+    Polygonize(tiny, out, 0.0);
+    EXPECT_EQ(out.size(), 176u);
 }
