@@ -1,5 +1,7 @@
 // Truncated cones: closed-form volume and area, surface flags, the box of a
 // tilted cone, shared centres and the visitors.
+#include <testsupport/GeometryBuilders.h>
+
 #include <tools/qnCenterlineShape.h>
 
 #include <misc/qnException.h>
@@ -13,6 +15,7 @@ using namespace cadcam;
 
 namespace
 {
+using geometry_test::ErrorMessage;
 using P3 = qnTPoint3d<double>;
 using Cone = qnTruncatedCone<double>;
 using PointPointer = Cone::PointPointer;
@@ -21,19 +24,6 @@ const double kPi = std::acos(-1.0);
 PointPointer At(double x, double y, double z)
 {
     return PointPointer(new qn3dPoint<double>(P3(x, y, z)));
-}
-
-template <typename F> std::wstring ErrorMessage(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"<no error>";
 }
 
 struct ShapeCounter : qn3dShapeVisitor<double>

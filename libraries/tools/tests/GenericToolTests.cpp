@@ -288,7 +288,7 @@ TEST(GenericTool, PlacementsMustBeRigid)
         SCOPED_TRACE(c.name);
         qnHomogeneousMatrix<double> m = qnHomogeneousMatrix<double>::Identity();
         c.change(m);
-        EXPECT_EQ(withMatrix(m), c.accepted ? std::wstring() : refused);
+        EXPECT_EQ(withMatrix(m), c.accepted ? geometry_test::kNoError : refused);
     }
 
     // Every list is checked; an element without matrix cannot be checked.

@@ -1,3 +1,4 @@
+#include <testsupport/GeometryBuilders.h>
 #include <testsupport/SplitTestSupport.h>
 
 #include <misc/qnFastTrig.h>
@@ -15,20 +16,12 @@ namespace
 using namespace split_test;
 using cadcam::qn2dOffsetShape;
 using cadcam::qnMinkowskiSum;
+using geometry_test::CircleContour;
 using geometry_test::ExpectCadcamCode;
 using geometry_test::ExpectRootMessage;
+using geometry_test::RectangleContour;
 using Texts = std::vector<std::string>;
 using Box = cadcam::qn2dBoundingBox<double>;
-
-Contour Rectangle(double x0, double y0, double x1, double y1)
-{
-    return MakeContour({L(x0, y0, x1, y0), L(x1, y0, x1, y1), L(x1, y1, x0, y1), L(x0, y1, x0, y0)});
-}
-
-Contour Circle(double cx, double cy, double r)
-{
-    return MakeContour({A(cx, cy, r, 0, 360)});
-}
 
 // A square of side `side` around the origin, turned by `angle` degrees.
 Contour TurnedSquare(double side, double angle)
@@ -70,16 +63,16 @@ void ExpectClosedClockwise(const Contour& contour)
 
 TEST(MinkowskiSumTest, SquareWithRectangularTool)
 {
-    const Contour result = Sum(Rectangle(5, 7, 6, 8), {Rectangle(0, -10, 1, 0)});
+    const Contour result = Sum(RectangleContour(5, 7, 6, 8), {RectangleContour(0, -10, 1, 0)});
     EXPECT_EQ(DescribeAll(result),
               (Texts{"line (4,7)-(4,18)", "line (4,18)-(6,18)", "line (6,18)-(6,7)", "line (6,7)-(4,7)"}));
     ExpectClosedClockwise(result);
     EXPECT_EQ(result.GetBoundingBox(), Box(Point(4, 7), Point(6, 18)));
 
     // A clockwise source and a clockwise tool give the same outline.
-    Contour source = Rectangle(5, 7, 6, 8);
+    Contour source = RectangleContour(5, 7, 6, 8);
     source.Reverse();
-    Contour tool = Rectangle(0, -10, 1, 0);
+    Contour tool = RectangleContour(0, -10, 1, 0);
     tool.Reverse();
     EXPECT_EQ(DescribeAll(Sum(source, {tool})), DescribeAll(result));
 }
@@ -88,7 +81,7 @@ TEST(MinkowskiSumTest, UnitCircleOfTheToolPieces)
 {
     // Keys on the quarter turns are hit exactly: each side of the reflected
     // rectangle [-1, 0] x [0, 10] answers with its midpoint.
-    const qn2dOffsetShape rectangle(Rectangle(0, -10, 1, 0));
+    const qn2dOffsetShape rectangle(RectangleContour(0, -10, 1, 0));
     const qn2dOffsetShape::Offset up = rectangle.GetOffsetAt(90.0);
     EXPECT_EQ(Point(up.x, up.y), Point(-0.5, 10.0));
     const qn2dOffsetShape::Offset down = rectangle.GetOffsetAt(270.0);
@@ -99,7 +92,7 @@ TEST(MinkowskiSumTest, UnitCircleOfTheToolPieces)
     EXPECT_EQ(between.radius, 0.0);
 
     // A circle: one entry, its negated centre and its radius, whatever the direction.
-    const qn2dOffsetShape circle(Circle(2, 3, 1.5));
+    const qn2dOffsetShape circle(CircleContour(2, 3, 1.5));
     ASSERT_EQ(circle.GetUnitCircle().size(), 1u);
     const qn2dOffsetShape::UnitCircleEntry& entry = circle.GetUnitCircle().begin()->second;
     EXPECT_EQ(entry.base, Point(-2, -3));
@@ -122,7 +115,7 @@ TEST(MinkowskiSumTest, CornerAfterAnArcHoldsTheCorner)
     const qn2dOffsetShape::Offset right = shape.GetOffsetAt(0.0);
     EXPECT_EQ(Point(right.x, right.y), Point(1, 0));
 
-    const Contour result = Sum(Rectangle(0, 0, 2, 2), {halfDisc});
+    const Contour result = Sum(RectangleContour(0, 0, 2, 2), {halfDisc});
     ExpectClosedClockwise(result);
     EXPECT_NEAR(result.GetBoundingBox().min.x, -1, 1e-12);
     EXPECT_NEAR(result.GetBoundingBox().max.x, 3, 1e-12);
@@ -134,7 +127,7 @@ TEST(MinkowskiSumTest, CornerAfterAnArcHoldsTheCorner)
 TEST(MinkowskiSumTest, CircularSourcesAndTools)
 {
     // Circle and circle: one circle of the summed radius.
-    const Contour circles = Sum(Circle(0, 0, 2), {Circle(0, 0, 1)});
+    const Contour circles = Sum(CircleContour(0, 0, 2), {CircleContour(0, 0, 1)});
     ASSERT_EQ(circles.size(), 1u);
     const auto& merged = dynamic_cast<const Arc&>(**circles.begin());
     EXPECT_NEAR(merged.GetRadius(), 3.0, 1e-12);
@@ -142,7 +135,7 @@ TEST(MinkowskiSumTest, CircularSourcesAndTools)
     EXPECT_NEAR(std::fabs(merged.GetSweepAngle()), 360.0, 1e-9);
 
     // A circle around a square tool: a rounded square.
-    const Contour rounded = Sum(Circle(0, 0, 2), {Rectangle(-1, -1, 1, 1)});
+    const Contour rounded = Sum(CircleContour(0, 0, 2), {RectangleContour(-1, -1, 1, 1)});
     ExpectClosedClockwise(rounded);
     EXPECT_EQ(rounded.size(), 8u);
     // The square, its sides pushed out by 2, and the four quarter circles.
@@ -151,7 +144,7 @@ TEST(MinkowskiSumTest, CircularSourcesAndTools)
     // Three quarters of a circle closed by two radii, around a circle tool:
     // the long arc grows as one piece.
     const Contour pie = MakeContour({A(0, 0, 2, 0, 270), L(0, -2, 0, 0), L(0, 0, 2, 0)});
-    const Contour grown = Sum(pie, {Circle(0, 0, 0.5)});
+    const Contour grown = Sum(pie, {CircleContour(0, 0, 0.5)});
     ExpectClosedClockwise(grown);
     double longest = 0.0;
     for (const GeometryPointer& g : grown)
@@ -179,7 +172,7 @@ TEST(MinkowskiSumTest, ConcaveSourceArcs)
     };
 
     // A smaller tool follows the notch with a shrunk arc.
-    const Contour small = Sum(notched, {Circle(0, 0, 0.2)});
+    const Contour small = Sum(notched, {CircleContour(0, 0, 0.2)});
     ExpectClosedClockwise(small);
     const std::vector<const Arc*> followed = arcsCentredAt(small, Point(2, 2));
     ASSERT_EQ(followed.size(), 1u);
@@ -187,7 +180,7 @@ TEST(MinkowskiSumTest, ConcaveSourceArcs)
 
     // A tool of radius 0.6 does not fit: no arc for the notch, only the
     // circles around its rims, meeting above its middle.
-    const Contour large = Sum(notched, {Circle(0, 0, 0.6)});
+    const Contour large = Sum(notched, {CircleContour(0, 0, 0.6)});
     ExpectClosedClockwise(large);
     EXPECT_TRUE(arcsCentredAt(large, Point(2, 2)).empty());
     ASSERT_EQ(arcsCentredAt(large, Point(1.5, 2)).size(), 1u);
@@ -203,7 +196,7 @@ TEST(MinkowskiSumTest, NonConvexAndSeveralTools)
     // An L-shaped tool is decomposed; the sum is the reflected L grown by the source.
     const Contour lTool = MakeContour(
         {L(0, 0, 2, 0), L(2, 0, 2, 1), L(2, 1, 1, 1), L(1, 1, 1, 2), L(1, 2, 0, 2), L(0, 2, 0, 0)});
-    const Contour result = Sum(Rectangle(0, 0, 1, 1), {lTool});
+    const Contour result = Sum(RectangleContour(0, 0, 1, 1), {lTool});
     ExpectClosedClockwise(result);
     for (const GeometryPointer& g : result)
         EXPECT_NE(dynamic_cast<const Line*>(g.Get()), nullptr) << Describe(*g);
@@ -212,7 +205,8 @@ TEST(MinkowskiSumTest, NonConvexAndSeveralTools)
     EXPECT_NEAR(-Area(result), 8.0, 1e-9);
 
     // Two tools: the outline of the union of their sums, [-1, 1]^2 and [-2, 0.5] x [-1.5, 0.5].
-    const Contour both = Sum(Rectangle(0, 0, 1, 1), {Rectangle(0, 0, 1, 1), Rectangle(0.5, 0.5, 2, 1.5)});
+    const Contour both =
+        Sum(RectangleContour(0, 0, 1, 1), {RectangleContour(0, 0, 1, 1), RectangleContour(0.5, 0.5, 2, 1.5)});
     ExpectClosedClockwise(both);
     EXPECT_EQ(both.GetBoundingBox(), Box(Point(-2, -1.5), Point(1, 1)));
     EXPECT_NEAR(-Area(both), 4 + 5 - 2.25, 1e-9);
@@ -233,7 +227,7 @@ TEST(MinkowskiSumTest, OpenContoursAreRefused)
                       L"cadcam::qnMinkowskiSum::OffsetOutside: Invalid source contour.");
     ExpectRootMessage(
         [&] {
-            Sum(Rectangle(0, 0, 1, 1), {Rectangle(0, 0, 1, 1), open});
+            Sum(RectangleContour(0, 0, 1, 1), {RectangleContour(0, 0, 1, 1), open});
         },
         L"cadcam::qnMinkowskiSum::OffsetOutside: Invalid offset contour.");
     ExpectCadcamCode([&] { Sum(Contour(), {}); }, 2190);
@@ -319,14 +313,10 @@ Contour Rounded(const std::vector<Xy>& polygon, double r)
 
 Contour Polygon(const std::vector<Xy>& polygon)
 {
-    Contour contour;
-    for (std::size_t i = 0; i < polygon.size(); ++i)
-    {
-        const Xy& a = polygon[i];
-        const Xy& b = polygon[(i + 1) % polygon.size()];
-        contour.AddGeometry(L(a.x, a.y, b.x, b.y));
-    }
-    return contour;
+    std::vector<Point> points;
+    for (const Xy& p : polygon)
+        points.emplace_back(p.x, p.y);
+    return geometry_test::PolygonContour(points);
 }
 
 // Green's theorem, exact for lines and arcs.
@@ -447,17 +437,24 @@ std::vector<Xy> RandomConvexPolygon(std::mt19937& random)
 // and replaces them by their chords, and the reflected copies that touch the
 // outline tangentially cross those chords at angles the intersection does
 // not resolve; the walk can then take a sliver. Such outlines are left out.
+bool HasNearlyParallelNeighbours(const std::vector<Xy>& polygon)
+{
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+        if (std::fabs(std::remainder(NormalAngle(polygon, (i + 1) % polygon.size()) - NormalAngle(polygon, i),
+                                     360.0)) < 0.2)
+            return true;
+    return false;
+}
+
 bool HasNearlyAlignedSides(const std::vector<Xy>& hull)
 {
     for (std::size_t i = 0; i < hull.size(); ++i)
     {
         const double t = NormalAngle(hull, i);
-        const double next = NormalAngle(hull, (i + 1) % hull.size());
-        if (std::fabs(t / 90.0 - std::round(t / 90.0)) * 90.0 < 0.2 ||
-            std::fabs(std::remainder(next - t, 360.0)) < 0.2)
+        if (std::fabs(t / 90.0 - std::round(t / 90.0)) * 90.0 < 0.2)
             return true;
     }
-    return false;
+    return HasNearlyParallelNeighbours(hull);
 }
 } // namespace oracle
 
@@ -537,12 +534,8 @@ TEST(MinkowskiSumTest, OneDirectionHasOneEntry)
     {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const std::vector<Xy> polygon = RandomConvexPolygon(random);
-        bool distinct = true;
-        for (std::size_t i = 0; i < polygon.size(); ++i)
-            distinct = distinct && std::fabs(std::remainder(NormalAngle(polygon, i) -
-                                                                NormalAngle(polygon, (i + 1) % polygon.size()),
-                                                            360.0)) > 0.2;
-        if (!distinct)
+        // Sides within a key step of each other would share an entry.
+        if (HasNearlyParallelNeighbours(polygon))
             continue;
         const qn2dOffsetShape shape(Rounded(polygon, 0.5));
         EXPECT_EQ(shape.GetUnitCircle().size(), polygon.size());

@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qn2dPolygonOffseter.h>
 
@@ -15,15 +15,7 @@ using cadcam::qn2dPolyLine;
 using Point = cadcam::qnTPoint2d<double>;
 using Offseter = cadcam::qn2dPolygonOffseter<double, cadcam::qnOffsetGenerator<double>>;
 
-qn2dPolyLine<double> Make(const std::vector<Point>& points)
-{
-    qn2dPolyLine<double> polyLine;
-    for (const Point& p : points)
-        polyLine.PushBackPoint(p);
-    return polyLine;
-}
-
-const qn2dPolyLine<double> kSquare = Make({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+const qn2dPolyLine<double> kSquare = PolyLineOf({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
 
 Offseter MakeOffseter(bool outward)
 {
@@ -105,7 +97,7 @@ TEST(PolygonOffseter, SquareInwardShrinksWithoutArcsInTheInputDirection)
 
 TEST(PolygonOffseter, OpenPolyLineGetsNoEndArcs)
 {
-    const qn2dPolyLine<double> corner = Make({{0, 0}, {4, 0}, {4, 4}});
+    const qn2dPolyLine<double> corner = PolyLineOf({{0, 0}, {4, 0}, {4, 4}});
     const auto right = Pieces(*MakeOffseter(true).Offset(corner, 1.0));
     ASSERT_EQ(right.size(), 3u);
     ExpectLine(right[0], Point(0, -1), Point(4, -1));
@@ -122,7 +114,7 @@ TEST(PolygonOffseter, CollinearAndRepeatedPointsAreCleanedFirst)
 {
     // A straight vertex in mid-side, a repeated corner and a closing vertex in mid-side.
     const qn2dPolyLine<double> noisy =
-        Make({{2, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}, {0, 0}, {1, 0}, {2, 0}});
+        PolyLineOf({{2, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}, {0, 0}, {1, 0}, {2, 0}});
     const auto pieces = Pieces(*MakeOffseter(true).Offset(noisy, 1.0));
     ASSERT_EQ(pieces.size(), 8u);
     int arcs = 0;
@@ -135,8 +127,8 @@ TEST(PolygonOffseter, TwoPolyLinesTrimEachOther)
 {
     // Two unit squares 1.5 apart: their offsets by 1 overlap in the gap.
     const std::vector<qn2dPolyLine<double>> squares = {
-        Make({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}),
-        Make({{2.5, 0}, {3.5, 0}, {3.5, 1}, {2.5, 1}, {2.5, 0}})};
+        PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}),
+        PolyLineOf({{2.5, 0}, {3.5, 0}, {3.5, 1}, {2.5, 1}, {2.5, 0}})};
     const auto result = MakeOffseter(true).OffsetPolyLineList(squares, 1.0);
     for (const auto& piece : *result)
     {
@@ -152,7 +144,7 @@ TEST(PolygonOffseter, TwoPolyLinesTrimEachOther)
 
 TEST(PolygonOffseter, SpikeGetsNoHalfTurnArc)
 {
-    const auto pieces = Pieces(*MakeOffseter(true).Offset(Make({{0, 0}, {4, 0}, {2, 0}}), 1.0));
+    const auto pieces = Pieces(*MakeOffseter(true).Offset(PolyLineOf({{0, 0}, {4, 0}, {2, 0}}), 1.0));
     ASSERT_GT(pieces.size(), 0u);
     for (const auto& piece : pieces)
         EXPECT_EQ(dynamic_cast<const qn2dArc<double>*>(piece.Get()), nullptr);

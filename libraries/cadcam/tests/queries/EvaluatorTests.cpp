@@ -1,5 +1,5 @@
 // Points from parameters and parameters from points.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnGeometryEvaluator.h>
 
@@ -8,6 +8,7 @@
 
 using namespace cadcam;
 using geometry_test::ExpectNotImplemented;
+using geometry_test::ExpectPointNear;
 using geometry_test::ExpectRootMessage;
 using geometry_test::MakeLine;
 using geometry_test::P;
@@ -38,11 +39,6 @@ template <typename T> qn2dPolyLine<T> ThreePointPolyLine()
     return p;
 }
 
-template <typename T> void ExpectPointNear(const qnTPoint2d<T>& actual, double x, double y, double tol)
-{
-    EXPECT_NEAR(actual.x, x, tol);
-    EXPECT_NEAR(actual.y, y, tol);
-}
 } // namespace
 
 // The quarter arc around the origin from 0 to 90 degrees: each half is

@@ -1,5 +1,5 @@
 // Chord approximation of arcs and point-by-point copies of the other kinds.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnGeometryPolygonizer.h>
 #include <cadcam/qnGeometryUtils.h>
@@ -8,17 +8,9 @@
 
 using namespace cadcam;
 using geometry_test::ExpectRootMessage;
+using geometry_test::MakeArc;
 using geometry_test::MakeLine;
 using geometry_test::P;
-
-namespace
-{
-template <typename T> misc::qnAutoPointer<qn2dGeometry<T>> MakeArc(double cx, double cy, double r, double a, double s)
-{
-    return misc::qnAutoPointer<qn2dGeometry<T>>(
-        new qn2dArc<T>(P<T>(cx, cy), static_cast<T>(r), static_cast<T>(a), static_cast<T>(s)));
-}
-} // namespace
 
 template <typename T> class PolygonizerTest : public ::testing::Test
 {

@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnPolygonNesting.h>
 
@@ -18,13 +18,7 @@ using AutoGeometry = misc::qnAutoPointer<cadcam::qn2dGeometry<double>>;
 // A closed counter-clockwise square of side 2h about (cx, cy).
 PolyLine Square(double cx, double cy, double h)
 {
-    PolyLine square;
-    square.AddPoint(P<double>(cx - h, cy - h));
-    square.AddPoint(P<double>(cx + h, cy - h));
-    square.AddPoint(P<double>(cx + h, cy + h));
-    square.AddPoint(P<double>(cx - h, cy + h));
-    square.Close();
-    return square;
+    return SquarePolyLine(cx - h, cy - h, 2 * h);
 }
 
 PolyLine FigureEight()
@@ -129,25 +123,12 @@ TEST(PolygonNestingTest, Validation)
     ExpectCadcamCode([&] { cadcam::GetPolygonParents({PolyLine()}, false); }, 2190);
 }
 
-Contour SquareContour(bool counterClockwise)
-{
-    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    Contour contour;
-    for (int i = 0; i < 4; ++i)
-    {
-        const int a = counterClockwise ? i : 3 - i;
-        const int b = counterClockwise ? (i + 1) % 4 : (6 - i) % 4;
-        contour.AddGeometry(MakeLine<double>(corners[a][0], corners[a][1], corners[b][0], corners[b][1]));
-    }
-    return contour;
-}
-
 TEST(PolygonNestingTest, OrientContour)
 {
-    Contour ccw = SquareContour(true);
+    Contour ccw = SquareContour(0, 0, 1, true);
     ASSERT_TRUE(ccw.IsClosed());
     EXPECT_TRUE(ccw.IsCounterClockwise());
-    Contour cw = SquareContour(false);
+    Contour cw = SquareContour(0, 0, 1, false);
     ASSERT_TRUE(cw.IsClosed());
     EXPECT_FALSE(cw.IsCounterClockwise());
 
