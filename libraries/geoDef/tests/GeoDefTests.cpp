@@ -2,6 +2,7 @@
 
 #include <geoDef/qnGeoDef.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -29,13 +30,13 @@ TEST(ArcFromBulgeTest, HalfCircle)
     const Arc arc = geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), 1.0, Link());
     EXPECT_DOUBLE_EQ(arc.GetBaseGeometry().GetRadius(), 1.0);
     EXPECT_EQ(arc.GetBaseGeometry().GetStartAngle(), 0.0);
-    EXPECT_DOUBLE_EQ(arc.GetBaseGeometry().GetSweepAngle(), M_PI);
+    EXPECT_DOUBLE_EQ(arc.GetBaseGeometry().GetSweepAngle(), misc::kPi);
     const auto& frame = PlaneFrame(arc);
     ExpectXyzNear(frame.GetOrigin(), V(0, 0, 0));
     ExpectXyzNear(frame.GetI(), V(1, 0, 0));
     ExpectXyzNear(frame.GetJ(), V(0, 1, 0));
-    ExpectXyzNear(arc.GetPoint(M_PI / 2), V(0, 1, 0));
-    ExpectXyzNear(arc.GetPoint(M_PI), V(-1, 0, 0));
+    ExpectXyzNear(arc.GetPoint(misc::kPi / 2), V(0, 1, 0));
+    ExpectXyzNear(arc.GetPoint(misc::kPi), V(-1, 0, 0));
     EXPECT_TRUE(arc.GetLink().IsNull());
 }
 
@@ -98,8 +99,8 @@ TEST(ArcFromBulgeTest, EveryArcReachesItsEndPoint)
             const double halfChord = (c.end - c.start).GetLength() / 2;
             const double sagitta = bulge > 0 ? bulge * halfChord : halfChord / -bulge;
             EXPECT_NEAR((arc.GetPoint(sweep / 2) - chordMiddle).GetLength(), sagitta, 10 * scale);
-            EXPECT_NEAR(std::fabs(sweep), bulge > 0 ? 4 * std::atan(bulge) : 2 * M_PI - 4 * std::atan(-bulge),
-                        1e-12);
+            EXPECT_NEAR(std::fabs(sweep),
+                        bulge > 0 ? 4 * std::atan(bulge) : 2 * misc::kPi - 4 * std::atan(-bulge), 1e-12);
         }
 }
 
@@ -188,9 +189,9 @@ TEST(PlacedGeometryTest, HelixPointsAndDispatch)
     const misc::qnAutoPointer<CS> frame(
         new geoDef::qnTijkCoordSystem3d<double>(V(1, 1, 1), V(0, 1, 0), V(-1, 0, 0), V(0, 0, 1)));
     const Link link(new geoDef::qnTCoordSystemLink<CS>());
-    Helix helix(geoDef::qnTHelixBase<double>(2.0, 4 * M_PI, 0.5), frame, link);
+    Helix helix(geoDef::qnTHelixBase<double>(2.0, 4 * misc::kPi, 0.5), frame, link);
     ExpectXyzNear(helix.GetPoint(0.0), V(1, 3, 1)); // origin + r i
-    ExpectXyzNear(helix.GetPoint(M_PI / 2), V(-1, 1, 1 + 0.25 * M_PI));
+    ExpectXyzNear(helix.GetPoint(misc::kPi / 2), V(-1, 1, 1 + 0.25 * misc::kPi));
     EXPECT_EQ(&helix.GetBase(), &helix.GetBaseGeometry());
 
     RecordingDimensionVisitor dims;
@@ -210,7 +211,7 @@ TEST(PlacedGeometryTest, HelixPointsAndDispatch)
     const Helix copy(helix);
     EXPECT_NE(copy.GetCoordSystem().Get(), helix.GetCoordSystem().Get());
     EXPECT_EQ(copy.GetLink().Get(), link.Get());
-    ExpectXyzNear(copy.GetPoint(M_PI / 2), helix.GetPoint(M_PI / 2));
+    ExpectXyzNear(copy.GetPoint(misc::kPi / 2), helix.GetPoint(misc::kPi / 2));
 
     const Helix unplaced(geoDef::qnTHelixBase<double>(1.0, 1.0, 1.0), misc::qnAutoPointer<CS>(), Link());
     ExpectRootMessage([&] { unplaced.GetPoint(0.0); }, L"Accessing QN_NULL pointer");

@@ -2,6 +2,7 @@
 
 #include <moves/qnTCSijkGetter.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(HelixFromArcTest, HalfCircleArc)
     const Link link(new geoDef::qnTCoordSystemLink<CS>());
     const auto helix = geoDef::CreateHelixFromArc(arc, 0.5, link);
     EXPECT_DOUBLE_EQ(helix.GetBaseGeometry().GetRadius(), 1.0);
-    EXPECT_DOUBLE_EQ(helix.GetBaseGeometry().GetSweepAngle(), M_PI);
+    EXPECT_DOUBLE_EQ(helix.GetBaseGeometry().GetSweepAngle(), misc::kPi);
     EXPECT_EQ(helix.GetBaseGeometry().GetHeightFactor(), 0.5);
     EXPECT_EQ(helix.GetLink().Get(), link.Get());
 
@@ -115,8 +116,8 @@ TEST(HelixFromArcTest, HalfCircleArc)
     EXPECT_NE(helix.GetCoordSystem().Get(), arc.GetCoordSystem().Get());
 
     ExpectXyzNear(helix.GetPoint(0.0), V(1, 0, 0));
-    ExpectXyzNear(helix.GetPoint(M_PI / 2), V(0, 1, 0.25 * M_PI));
-    ExpectXyzNear(helix.GetPoint(M_PI), V(-1, 0, 0.5 * M_PI));
+    ExpectXyzNear(helix.GetPoint(misc::kPi / 2), V(0, 1, 0.25 * misc::kPi));
+    ExpectXyzNear(helix.GetPoint(misc::kPi), V(-1, 0, 0.5 * misc::kPi));
 }
 
 // The helix over an arc starts at the arc's start and, seen along k, ends at

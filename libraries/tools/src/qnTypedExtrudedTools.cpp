@@ -5,6 +5,7 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace
 using Units = measures::qnUnitsFactory::Units;
 
 constexpr double kEps = 1e-12;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr Units kMm = measures::qnUnitsFactory::Millimeters;
 
 // Holder insert types of the kinds.
@@ -103,8 +102,8 @@ void Validate(double cornerRadius, double inscribedCircleDiameter)
 void Validate(double cornerRadius, double formAngle, double width, double cuttingEdgeDistance)
 {
     Validate(cornerRadius);
-    const double angle = formAngle * kDegToRad;
-    if (angle < -kEps || angle > kHalfPi + kEps)
+    const double angle = formAngle * misc::kDegToRad;
+    if (angle < -kEps || angle > misc::kHalfPi + kEps)
         ThrowValidate("Form angle must be within (0..90] range");
     if (width < -kEps)
         ThrowValidate("Width must be greater than zero.");
@@ -117,8 +116,8 @@ void Validate(double cornerRadius, int grooveType, double a, double b, double c,
     Validate(cornerRadius);
     if (a < -kEps || b < -kEps || c < -kEps || d < -kEps)
         ThrowValidate("Groove linear value must be greater than zero.");
-    const double angle = angleE * kDegToRad;
-    if (angle < -kEps || angle >= kHalfPi - kEps)
+    const double angle = angleE * misc::kDegToRad;
+    if (angle < -kEps || angle >= misc::kHalfPi - kEps)
         ThrowValidate("Groove angle value must be within (0..90] range");
     if (a <= c + kEps)
         ThrowValidate("A size must be greater than C size");
@@ -191,7 +190,7 @@ void CheckGrooveGeometry(double cornerRadius, int grooveType, double a, double b
         throw qncadcamException(2063);
     auto checkAngle = [&]
     {
-        if (!(std::tan(angleE * kDegToRad) * b < a - kEps))
+        if (!(std::tan(angleE * misc::kDegToRad) * b < a - kEps))
             throw qncadcamException(2263);
     };
     switch (grooveType)
@@ -291,7 +290,8 @@ bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, double formAn
                                               double cuttingEdgeDistance)
 {
     Validate(cornerRadius, formAngle, width, cuttingEdgeDistance);
-    const double bound = std::min(std::sin(formAngle * kDegToRad) * cuttingEdgeDistance / 2.0, width / 2.0);
+    const double bound =
+        std::min(std::sin(formAngle * misc::kDegToRad) * cuttingEdgeDistance / 2.0, width / 2.0);
     return FitsBound(cornerRadius, bound);
 }
 
@@ -299,7 +299,7 @@ bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, int grooveTyp
                                               double c, double d, double angleE)
 {
     Validate(cornerRadius, grooveType, a, b, c, d, angleE);
-    const double e = angleE * kDegToRad;
+    const double e = angleE * misc::kDegToRad;
     double bound = 0.0;
     switch (grooveType)
     {

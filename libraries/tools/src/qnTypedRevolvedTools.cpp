@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <misc/qnConstants.h>
 
 namespace cadcam
 {
@@ -17,11 +18,19 @@ using Extender = qnTypedRevolvedTool::qnShoulderDefinitionExtender;
 constexpr double kEps = 1e-12;
 // Dimensions compared against other dimensions and ranges.
 constexpr double kTol = 1e-6;
-constexpr double kDegToRad = 0.017453292519943295;
 
-double TanDeg(double angle) { return std::tan(angle * kDegToRad); }
-double SinDeg(double angle) { return std::sin(angle * kDegToRad); }
-double CosDeg(double angle) { return std::cos(angle * kDegToRad); }
+double TanDeg(double angle)
+{
+    return std::tan(angle * misc::kDegToRad);
+}
+double SinDeg(double angle)
+{
+    return std::sin(angle * misc::kDegToRad);
+}
+double CosDeg(double angle)
+{
+    return std::cos(angle * misc::kDegToRad);
+}
 
 // Runs a kind's checks; the first failure becomes the kind's own error with
 // the failure as its cause.

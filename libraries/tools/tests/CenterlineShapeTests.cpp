@@ -4,6 +4,7 @@
 
 #include <tools/qnCenterlineShape.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using geometry_test::ErrorMessage;
 using P3 = qnTPoint3d<double>;
 using Cone = qnTruncatedCone<double>;
 using PointPointer = Cone::PointPointer;
-const double kPi = std::acos(-1.0);
+using misc::kPi;
 
 PointPointer At(double x, double y, double z)
 {

@@ -4,6 +4,7 @@
 
 #include <tools/qnRevolveProfileSrv.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using geometry_test::ErrorMessage;
 using geometry_test::ExpectXyzNear;
 using P3 = qnTPoint3d<double>;
 using Srv = qnRevolveProfileSrv<double>;
-const double kPi = std::acos(-1.0);
+using misc::kPi;
 
 Srv::PolyLinePointer Profile(const std::vector<P3>& points)
 {

@@ -7,6 +7,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,7 +185,7 @@ TEST(TypedTools, CornerResolution)
     EXPECT_EQ(chamfer.GetShoulderDefinitionExtender().GetShoulderDiameter(), 10.0);
     EXPECT_FALSE(chamfer.HasExtendedShoulder());
     const qnChamferMill fullChamfer(5, H(), 30, 12, A(), 0, 45, 10, 2, kMm);
-    EXPECT_NEAR(fullChamfer.GetCornerRadius(), 2.5 / std::tan(22.5 * 0.017453292519943295), 1e-12);
+    EXPECT_NEAR(fullChamfer.GetCornerRadius(), 2.5 / std::tan(22.5 * misc::kDegToRad), 1e-12);
 
     const qnSpherMill ball(8, H(), 30, 15, A(), kMm);
     EXPECT_EQ(ball.GetCornerRadius(), 4.0);
@@ -205,7 +207,7 @@ TEST(TypedTools, ExtendedShoulder)
     const qnTaperMill taper(10, H(), 30, 15, A(), 0, 5, 0, kMm);
     EXPECT_FALSE(taper.HasExtendedShoulder());
     EXPECT_NEAR(taper.GetShoulderDefinitionExtender().GetShoulderDiameter(),
-                2 * (5 + 30 * std::tan(5 * 0.017453292519943295)), 1e-12);
+                2 * (5 + 30 * std::tan(5 * misc::kDegToRad)), 1e-12);
     // The taper mill looks at the base length alone.
     EXPECT_FALSE(qnTaperMill(10, H(), 30, 15, A(), 0, 5, 0, E(99, 30), kMm).HasExtendedShoulder());
     EXPECT_TRUE(qnTaperMill(10, H(), 30, 15, A(), 0, 5, 0, E(10, 20), kMm).HasExtendedShoulder());

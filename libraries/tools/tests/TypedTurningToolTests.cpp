@@ -7,6 +7,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -327,8 +329,8 @@ TEST(TurningToolHelper, CornerRadiusBounds)
         double a, b, c, d, e;
         double bound;
     };
-    const double u = 2.0 / std::cos(50 * 0.017453292519943295);
-    const double side = 5.0 - u * std::sin(50 * 0.017453292519943295);
+    const double u = 2.0 / std::cos(50 * misc::kDegToRad);
+    const double side = 5.0 - u * std::sin(50 * misc::kDegToRad);
     const double o = std::sqrt(side * side + 4.0);
     const double s = (o + u + 5.0) / 2.0;
     const double type2Bound = std::sqrt((s - o) * (s - u) * (s - 5.0) / s);

@@ -2,6 +2,7 @@
 
 #include "cadcam/qn2dGeometryVisitorParam.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -76,7 +77,7 @@ template <typename Holder> bool AllSpanned(const std::vector<Holder>& geometries
 
 template <typename T> std::int32_t SegmentsCount(T tolerance, T radius, T sweep)
 {
-    const double n = std::fabs(std::ceil(static_cast<double>(sweep) * 0.017453292519943295 /
+    const double n = std::fabs(std::ceil(static_cast<double>(sweep) * misc::kDegToRad /
                                          static_cast<double>(GetArcStepAngle(tolerance, radius))));
     // A tolerance far below the radius gives the minimum step; the count is
     // refused only where it leaves the 32-bit range.

@@ -1,8 +1,9 @@
 #include "cadcam/qnThreePointArc.h"
 
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnLineIntersection.h"
 #include "cadcam/qncadcamException.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
 
@@ -147,7 +148,7 @@ template <typename T> void qn2dGeometryTangentCalc<T>::qnDirectionCalcVisitor::V
     }
     else
     {
-        const T angle = sweep * static_cast<T>(3.141592653589793) / T(180) * t;
+        const T angle = sweep * static_cast<T>(misc::kPi) / T(180) * t;
         T sine;
         T cosine;
         SinCos(angle, sine, cosine);

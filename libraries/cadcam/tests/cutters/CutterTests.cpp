@@ -6,6 +6,7 @@
 #include <cadcam/qnBoundingBoxesTree.h>
 #include <cadcam/qnParameterIntervals.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnRangeException.h>
 
 #include <cmath>
@@ -221,9 +222,11 @@ TYPED_TEST(CutterTest, ArcStripSectorAndWrappedRange)
     // From 350 to 370 degrees: 5 degrees lies inside once lifted by 360.
     const cadcam::qn2dArc<T> wrapped(P<T>(0, 0), T(10), T(350), T(20));
     const intersect::qn2dArcStripCutter<T> strip(wrapped, T(1));
-    EXPECT_TRUE(strip.IsInside(P<T>(10 * std::cos(5 * M_PI / 180), 10 * std::sin(5 * M_PI / 180))));
-    EXPECT_TRUE(strip.IsInside(P<T>(10 * std::cos(-5 * M_PI / 180), 10 * std::sin(-5 * M_PI / 180))));
-    EXPECT_FALSE(strip.IsInside(P<T>(10 * std::cos(15 * M_PI / 180), 10 * std::sin(15 * M_PI / 180))));
+    EXPECT_TRUE(strip.IsInside(P<T>(10 * std::cos(5 * misc::kPi / 180), 10 * std::sin(5 * misc::kPi / 180))));
+    EXPECT_TRUE(
+        strip.IsInside(P<T>(10 * std::cos(-5 * misc::kPi / 180), 10 * std::sin(-5 * misc::kPi / 180))));
+    EXPECT_FALSE(
+        strip.IsInside(P<T>(10 * std::cos(15 * misc::kPi / 180), 10 * std::sin(15 * misc::kPi / 180))));
 }
 
 TYPED_TEST(CutterTest, DegenerateDiscAndSectorCutGeometriesThroughTheirCentre)

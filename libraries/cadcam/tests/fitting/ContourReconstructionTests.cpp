@@ -3,6 +3,8 @@
 #include <cadcam/qnContourJoints.h>
 #include <cadcam/qnContourReconstructor.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <vector>
 
@@ -45,7 +47,7 @@ TEST(ContourReconstruction, ShuffledAndPartlyReversedLoopComesBackAsOneClosedCon
     // The geometries are shared: entering `right` through its end reversed it in the source too.
     ExpectPoint(right->GetStartPoint(), 4, 4);
     ExpectPoint(right->GetEndPoint(), 4, 0);
-    EXPECT_NEAR(loop.GetLength(), 12 + 2 * M_PI, 1e-9);
+    EXPECT_NEAR(loop.GetLength(), 12 + 2 * misc::kPi, 1e-9);
 }
 
 TEST(ContourReconstruction, OpenChainStartsAtTheFarEndOfTheBackwardPart)

@@ -4,6 +4,8 @@
 #include <cadcam/qnMinSquaredDistance.h>
 #include <cadcam/qnPolyLineArcFitter.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <vector>
 
@@ -26,7 +28,7 @@ qn2dPolyLine<double> CirclePoints(const Pt& centre, double radius, int count, do
     const int last = close ? count - 1 : count;
     for (int i = 0; i <= last; ++i)
     {
-        const double a = (startDeg + sweepDeg * i / count) * M_PI / 180.0;
+        const double a = (startDeg + sweepDeg * i / count) * misc::kPi / 180.0;
         points.emplace_back(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
     }
     if (close)
@@ -153,7 +155,7 @@ TEST(PolyLineArcFitter, SineProfileIsCoveredByFewArcsWithinTheTolerance)
     std::vector<Pt> points;
     for (int i = 0; i <= 400; ++i)
     {
-        const double x = 4.0 * M_PI * i / 400.0;
+        const double x = 4.0 * misc::kPi * i / 400.0;
         points.emplace_back(x, 3.0 * std::sin(x));
     }
     const qn2dPolyLine<double> sine = PolyLineOf(points);
@@ -203,11 +205,11 @@ TEST(PolyLineArcFitter, StraightPartsBetweenArcsAndCornersStayExact)
     for (int i = 0; i <= 10; ++i)
         points.emplace_back(i, 0);
     for (int i = 1; i < 36; ++i)
-        points.emplace_back(10 + 2 * std::sin(M_PI * i / 36), 2 - 2 * std::cos(M_PI * i / 36));
+        points.emplace_back(10 + 2 * std::sin(misc::kPi * i / 36), 2 - 2 * std::cos(misc::kPi * i / 36));
     for (int i = 10; i >= 0; --i)
         points.emplace_back(i, 4);
     for (int i = 1; i < 36; ++i)
-        points.emplace_back(-2 * std::sin(M_PI * i / 36), 2 + 2 * std::cos(M_PI * i / 36));
+        points.emplace_back(-2 * std::sin(misc::kPi * i / 36), 2 + 2 * std::cos(misc::kPi * i / 36));
     points.emplace_back(0, 0);
     const qn2dPolyLine<double> slot = PolyLineOf(points);
     // 5 degree steps on radius 2: chords within 2e-3 of the circle.

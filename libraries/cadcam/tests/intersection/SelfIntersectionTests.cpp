@@ -2,6 +2,8 @@
 
 #include <cadcam/qn2dSelfIntersectionChecker.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -28,7 +30,7 @@ PolyLine StarPolygon(std::size_t count, std::mt19937& random)
     PolyLine polygon;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double angle = 2 * M_PI * double(i) / double(count);
+        const double angle = 2 * misc::kPi * double(i) / double(count);
         const double r = radius(random);
         polygon.AddPoint(P<double>(r * std::cos(angle), r * std::sin(angle)));
     }

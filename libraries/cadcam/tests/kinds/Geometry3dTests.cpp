@@ -5,6 +5,8 @@
 #include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnPointHelpers.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 
 namespace
@@ -182,8 +184,8 @@ TEST(PointHelpersTest, AnglesOfVectors)
     EXPECT_GE(below, 0.0);
     EXPECT_LT(below, 360.0);
 
-    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(1, 0), P<double>(0, 1)), M_PI / 2);
-    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(0, 1), P<double>(1, 0)), -M_PI / 2);
+    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(1, 0), P<double>(0, 1)), misc::kPi / 2);
+    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(0, 1), P<double>(1, 0)), -misc::kPi / 2);
     EXPECT_DOUBLE_EQ(cadcam::ClockwiseAngleDegrees(P<double>(1, 0), P<double>(0, 1)), 270.0);
     EXPECT_DOUBLE_EQ(cadcam::ClockwiseAngleDegrees(P<double>(0, 1), P<double>(1, 0)), 90.0);
     EXPECT_EQ(cadcam::ClockwiseAngleDegrees(P<double>(1, 0), P<double>(2, 0)), 0.0);

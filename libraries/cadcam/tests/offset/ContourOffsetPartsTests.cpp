@@ -7,6 +7,7 @@
 #include <cadcam/qn2dOverlapSegmentsFinder.h>
 #include <cadcam/qnGeometryUtils.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 #include <misc/qnRangeException.h>
 
@@ -25,7 +26,7 @@ using Point = qnTPoint2d<double>;
 using Shared = boost::shared_ptr<qn2dGeometry<double>>;
 using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
 using Graph = qn2dContourOffsetter::Graph;
-const double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 Shared SLine(double x0, double y0, double x1, double y1)
 {

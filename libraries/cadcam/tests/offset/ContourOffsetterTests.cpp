@@ -5,6 +5,7 @@
 #include <cadcam/qnContourOffset.h>
 #include <cadcam/qnGeometryUtils.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ using namespace geometry_test;
 using Point = qnTPoint2d<double>;
 using Contour = qn2dContour<double>;
 using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
-const double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 struct Shape
 {

@@ -1,9 +1,10 @@
 #include <testsupport/GeometryBuilders.h>
 #include <testsupport/SplitTestSupport.h>
 
-#include <misc/qnFastTrig.h>
 #include <cadcam/qnGeometryPolygonizer.h>
 #include <cadcam/qnMinkowskiSum.h>
+#include <misc/qnConstants.h>
+#include <misc/qnFastTrig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +122,7 @@ TEST(MinkowskiSumTest, CornerAfterAnArcHoldsTheCorner)
     EXPECT_NEAR(result.GetBoundingBox().max.x, 3, 1e-12);
     EXPECT_NEAR(result.GetBoundingBox().min.y, -1, 1e-12);
     EXPECT_NEAR(result.GetBoundingBox().max.y, 2, 1e-12);
-    EXPECT_NEAR(-Area(result), 10 + M_PI / 2, 1e-6);
+    EXPECT_NEAR(-Area(result), 10 + misc::kPi / 2, 1e-6);
 }
 
 TEST(MinkowskiSumTest, CircularSourcesAndTools)
@@ -139,7 +140,7 @@ TEST(MinkowskiSumTest, CircularSourcesAndTools)
     ExpectClosedClockwise(rounded);
     EXPECT_EQ(rounded.size(), 8u);
     // The square, its sides pushed out by 2, and the four quarter circles.
-    EXPECT_NEAR(-Area(rounded), 4 + 16 + 4 * M_PI, 1e-5);
+    EXPECT_NEAR(-Area(rounded), 4 + 16 + 4 * misc::kPi, 1e-5);
 
     // Three quarters of a circle closed by two radii, around a circle tool:
     // the long arc grows as one piece.
@@ -153,7 +154,7 @@ TEST(MinkowskiSumTest, CircularSourcesAndTools)
     EXPECT_NEAR(longest, 270.0, 1e-9);
     // The grown sector, the two radii pushed out (overlapping at the reflex
     // corner) and a quarter circle at each convex corner.
-    EXPECT_NEAR(-Area(grown), 0.75 * M_PI * 6.25 + 1.75 + M_PI / 8, 1e-5);
+    EXPECT_NEAR(-Area(grown), 0.75 * misc::kPi * 6.25 + 1.75 + misc::kPi / 8, 1e-5);
 }
 
 TEST(MinkowskiSumTest, ConcaveSourceArcs)
@@ -249,7 +250,10 @@ Xy Minus(const Xy& a, const Xy& b) { return {a.x - b.x, a.y - b.y}; }
 double Cross(const Xy& a, const Xy& b) { return a.x * b.y - a.y * b.x; }
 double Dot(const Xy& a, const Xy& b) { return a.x * b.x + a.y * b.y; }
 double Norm(const Xy& a) { return std::sqrt(Dot(a, a)); }
-double Degrees(double radians) { return radians * 180.0 / M_PI; }
+double Degrees(double radians)
+{
+    return radians * 180.0 / misc::kPi;
+}
 
 // Counter-clockwise, without collinear points (monotone chain).
 std::vector<Xy> Hull(std::vector<Xy> points)
@@ -327,8 +331,8 @@ double SignedArea(const Contour& contour)
     {
         if (const auto* arc = dynamic_cast<const Arc*>(g.Get()))
         {
-            const double a = arc->GetStartAngle() * M_PI / 180.0;
-            const double w = arc->GetSweepAngle() * M_PI / 180.0;
+            const double a = arc->GetStartAngle() * misc::kPi / 180.0;
+            const double w = arc->GetSweepAngle() * misc::kPi / 180.0;
             const double r = arc->GetRadius();
             const Point& c = arc->GetCenter();
             twice += r * r * w + r * c.x * (std::sin(a + w) - std::sin(a)) - r * c.y * (std::cos(a + w) - std::cos(a));
@@ -372,7 +376,7 @@ std::vector<Xy> Samples(const Geometry& g, int count)
         const double t = double(k) / count;
         if (const auto* arc = dynamic_cast<const Arc*>(&g))
         {
-            const double a = (arc->GetStartAngle() + t * arc->GetSweepAngle()) * M_PI / 180.0;
+            const double a = (arc->GetStartAngle() + t * arc->GetSweepAngle()) * misc::kPi / 180.0;
             const Point& c = arc->GetCenter();
             points.push_back({c.x + arc->GetRadius() * std::cos(a), c.y + arc->GetRadius() * std::sin(a)});
             continue;
@@ -504,7 +508,7 @@ TEST(MinkowskiSumTest, RoundedConvexShapesMatchTheExactOracle)
         ASSERT_FALSE(result.empty());
         EXPECT_TRUE(result.IsClosed());
         // Chords of arc pieces too short to be told from a line stay within 1e-6.
-        const double expected = hullArea + perimeter * R + M_PI * R * R;
+        const double expected = hullArea + perimeter * R + misc::kPi * R * R;
         EXPECT_NEAR(-SignedArea(result), expected, 1e-7 * expected);
         double far = 0.0;
         std::vector<Xy> chain;
@@ -520,7 +524,7 @@ TEST(MinkowskiSumTest, RoundedConvexShapesMatchTheExactOracle)
         double gap = 0.0;
         for (const Xy& p : GrownOutline(hull, R, 16))
             gap = std::max(gap, DistanceToChain(p, chain));
-        EXPECT_LT(gap, R * (1.0 - std::cos(M_PI / 32)) + 1e-5);
+        EXPECT_LT(gap, R * (1.0 - std::cos(misc::kPi / 32)) + 1e-5);
     }
 }
 
@@ -570,7 +574,7 @@ TEST(MinkowskiSumTest, FarthestVertexOfAPolygonPieceInEveryDirection)
         for (double angle : directions)
         {
             angle = std::fmod(angle + 720.0, 360.0);
-            const Xy n{std::cos(angle * M_PI / 180.0), std::sin(angle * M_PI / 180.0)};
+            const Xy n{std::cos(angle * misc::kPi / 180.0), std::sin(angle * misc::kPi / 180.0)};
             double best = -1e308;
             for (const Xy& v : polygon)
                 best = std::max(best, -Dot(v, n));

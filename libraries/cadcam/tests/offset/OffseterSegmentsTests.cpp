@@ -3,6 +3,8 @@
 #include <cadcam/qn2dOffseterSegmentsConnector.h>
 #include <cadcam/qn2dOffseterSegmentsUtils.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <vector>
 
@@ -120,7 +122,7 @@ TEST(OffseterSegmentsConnectorTest, WalkClosesAtTheStartVertex)
     // The last edge ends within the vertex tolerance beside the first start:
     // a line 1e-13 away, and an arc whose computed end misses (0, 0) by an
     // ulp. The walk stops there, and the end is moved onto the start.
-    const GeometryPointer arc = A(0.3, -0.4, 0.5, 60, std::atan2(0.4, -0.3) * 180 / M_PI - 60);
+    const GeometryPointer arc = A(0.3, -0.4, 0.5, 60, std::atan2(0.4, -0.3) * 180 / misc::kPi - 60);
     const std::vector<Segments> cases = {
         {L(0, 0, 0, 1), L(0, 1, 1, 1), L(1, 1, 1, 0), L(1, 0, 1e-13, 0)},
         {L(0, 0, 0, 1), L(0, 1, 1, 1), GeometryPointer(new Line(Point(1, 1), arc->GetStartPoint())), arc},

@@ -2,6 +2,8 @@
 
 #include <cadcam/qn2dPolygonOffseter.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <vector>
 
@@ -79,7 +81,7 @@ TEST(PolygonOffseter, SquareOutwardGetsFourLinesAndFourQuarterArcs)
     ExpectLine(pieces[6], Point(-1, 4), Point(-1, 0));
     ExpectQuarterArc(pieces[7], Point(0, 0), 180.0);
     EXPECT_TRUE(result->IsContinuous(1e-9));
-    EXPECT_NEAR(result->GetLength(), 16.0 + 2.0 * M_PI, 1e-9);
+    EXPECT_NEAR(result->GetLength(), 16.0 + 2.0 * misc::kPi, 1e-9);
 }
 
 TEST(PolygonOffseter, SquareInwardShrinksWithoutArcsInTheInputDirection)
@@ -139,7 +141,7 @@ TEST(PolygonOffseter, TwoPolyLinesTrimEachOther)
             EXPECT_FALSE(p.x > 1.0 + 1e-9 && p.x < 2.5 - 1e-9 && p.y > 0.0 && p.y < 1.0);
     }
     EXPECT_FALSE(result->empty());
-    EXPECT_LT(result->GetLength(), 2.0 * (4.0 + 2.0 * M_PI));
+    EXPECT_LT(result->GetLength(), 2.0 * (4.0 + 2.0 * misc::kPi));
 }
 
 TEST(PolygonOffseter, SpikeGetsNoHalfTurnArc)

@@ -5,6 +5,8 @@
 #include <cadcam/qnGeometryUtils.h>
 #include <cadcam/qnPolyLineHelpers.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <utility>
 
@@ -145,7 +147,7 @@ TEST(GeometryUtils, ArcStepsAndCounts)
     EXPECT_NEAR(GetArcStepAngle(0.01f, 1.0f), 0.28308f, 1e-5f);
     EXPECT_EQ(GetArcStepAngle(0.0, 1.0), 1e-12);
     EXPECT_EQ(GetArcStepAngle(0.0f, 1.0f), 1e-6f);
-    EXPECT_NEAR(GetArcStepAngle(2.0, 1.0), 3.141592653589793, 1e-15);
+    EXPECT_NEAR(GetArcStepAngle(2.0, 1.0), misc::kPi, 1e-15);
     struct Case
     {
         double tolerance, radius, sweep;

@@ -4,6 +4,8 @@
 #include <cadcam/qnGeometryPolygonizer.h>
 #include <cadcam/qnGeometryUtils.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 
 using namespace cadcam;
@@ -71,7 +73,7 @@ TEST(Polygonizer, ClockwiseArcRunsClockwise)
         EXPECT_LT(out.GetPoints()[i - 1].Cross(out.GetPoints()[i]), 0.0);
     // The cosine is exactly 0 at the quarter turn.
     const qn2dArc<double> half(P<double>(0, 0), 2.0, 0.0, 180.0);
-    Polygonize(half, out, 2.0 * (1.0 - std::cos(3.141592653589793 / 4)) + 1e-9);
+    Polygonize(half, out, 2.0 * (1.0 - std::cos(misc::kPi / 4)) + 1e-9);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out.GetPoints()[1].x, 0.0);
     EXPECT_NEAR(out.GetPoints()[1].y, 2.0, 1e-15);

@@ -2,6 +2,8 @@
 
 #include <cadcam/qn2dConvexDecomposition.h>
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -204,7 +206,7 @@ TEST(ConvexDecompositionTest, FewestPiecesAgainstExhaustiveSearch)
         PolyLine polygon;
         for (int k = 0; k < n; ++k)
         {
-            const double angle = 2 * M_PI * (k + 0.5 + jitter(random)) / n;
+            const double angle = 2 * misc::kPi * (k + 0.5 + jitter(random)) / n;
             const double r = radius(random);
             polygon.AddPoint(Point(std::round(r * std::cos(angle) * 100) / 100,
                                    std::round(r * std::sin(angle) * 100) / 100));
