@@ -5,8 +5,9 @@
 namespace
 {
 constexpr misc::qnCatalogueEntry kMeasuresCatalogue[] = {
-    {2141, L"Unknown Units"},
-    {2146, L"Undefined ScaleFactor"},
+#define QN_MEASURES_ENTRY(code, name, text) {code, text},
+    QN_MEASURES_CATALOGUE(QN_MEASURES_ENTRY)
+#undef QN_MEASURES_ENTRY
 };
 
 constexpr double kInchToMm = 25.4;
@@ -41,7 +42,7 @@ bool IsValidUnits(qnUnitsFactory::Units units)
 qnMeasurable::qnMeasurable(qnUnitsFactory::Units units) : m_units(units)
 {
     if (!IsValidUnits(units))
-        throw qnmeasuresException(2141);
+        throw qnmeasuresException(kUnknownUnits);
 }
 
 qnMeasurable::~qnMeasurable() = default;
@@ -51,7 +52,7 @@ void qnMeasurable::ChangeUnits(qnUnitsFactory::Units newUnits, bool keepValues)
     if (newUnits == m_units)
         return;
     if (!IsValidUnits(newUnits))
-        throw qnmeasuresException(2141);
+        throw qnmeasuresException(kUnknownUnits);
     const double factor = keepValues ? 1.0 : GetScaleFactor(m_units, newUnits);
     Scale(newUnits, factor);
     m_units = newUnits;
@@ -65,7 +66,7 @@ double GetScaleFactor(qnUnitsFactory::Units from, qnUnitsFactory::Units to)
         return kMmToInch;
     if (from == qnUnitsFactory::Inches && to == qnUnitsFactory::Millimeters)
         return kInchToMm;
-    throw qnmeasuresException(2146);
+    throw qnmeasuresException(kUndefinedScaleFactor);
 }
 
 double GetInchToMmFactor()

@@ -14,7 +14,7 @@ qnStdInputStream::qnStdInputStream(const qnstring& fileName)
     : m_stream(new std::ifstream(platform::NativePath(fileName), std::ios_base::in | std::ios_base::binary))
 {
     if (!m_stream->good())
-        throw qnmiscException(3601);
+        throw qnmiscException(kRequestedFileCouldntBeLoaded);
 }
 
 qnStdInputStream::~qnStdInputStream() = default;
@@ -32,7 +32,7 @@ void qnStdInputStream::Read(std::uint8_t* buffer, std::uint64_t& length)
         const std::streamsize got = stream.gcount();
         length = static_cast<std::uint64_t>(got < 0 ? 0 : got);
         if (length == 0)
-            throw qnmiscException(10012);
+            throw qnmiscException(kUnexpectedEndOfInputStream);
     }
     catch (const qnException&)
     {
@@ -40,7 +40,7 @@ void qnStdInputStream::Read(std::uint8_t* buffer, std::uint64_t& length)
     }
     catch (...)
     {
-        throw qnmiscException(10012);
+        throw qnmiscException(kUnexpectedEndOfInputStream);
     }
 }
 
@@ -66,7 +66,7 @@ void qnStdOutputStream::Write(const std::uint8_t* buffer, const std::uint64_t& l
         {
             stream.put(static_cast<wchar_t>(buffer[i]));
             if (!stream.good())
-                throw qnmiscException(2149);
+                throw qnmiscException(kUnexpectedEndOfOutputStream);
         }
     }
     catch (const qnException& e)
@@ -76,7 +76,7 @@ void qnStdOutputStream::Write(const std::uint8_t* buffer, const std::uint64_t& l
     }
     catch (...)
     {
-        throw qnmiscException(2149);
+        throw qnmiscException(kUnexpectedEndOfOutputStream);
     }
 }
 

@@ -61,7 +61,7 @@ template <std::size_t N, typename... Args> qnstring Format(const wchar_t* format
     wchar_t buffer[N];
     const int written = std::swprintf(buffer, N, format, args...);
     if (written < 0)
-        throw qnmiscException(2576);
+        throw qnmiscException(kConversionFromValueToStringFailed);
     return qnstring(buffer);
 }
 
@@ -78,7 +78,7 @@ template <typename T> void Scan(const qnstring& text, const wchar_t* format, T& 
 {
     T result{};
     if (std::swscanf(text.c_str(), format, &result) != 1)
-        throw qnmiscException(2579);
+        throw qnmiscException(kConversionFromStringToValueFailed);
     value = result;
 }
 } // namespace

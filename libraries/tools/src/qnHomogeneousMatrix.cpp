@@ -26,7 +26,7 @@ template <> struct RotationTolerances<double>
 template <typename T> void Normalize(qnTPoint3d<T>& v)
 {
     if (v.x == T(0) && v.y == T(0) && v.z == T(0))
-        throw qncadcamException(2189);
+        throw qncadcamException(kCantNormalizeNullVector);
     v.Normalize();
 }
 

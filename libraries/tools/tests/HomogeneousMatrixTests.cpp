@@ -132,8 +132,10 @@ TEST(HomogeneousMatrix, RotationBetweenDirections)
     EXPECT_NEAR(z.x, 1.0f, 1e-6f);
     EXPECT_NEAR(z.z, 0.0f, 1e-6f);
 
-    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 0), P3(0, 0, 0)); }), 2189);
-    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 1), P3(0, 0, 0)); }), 2189);
+    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 0), P3(0, 0, 0)); }),
+              kCantNormalizeNullVector);
+    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 1), P3(0, 0, 0)); }),
+              kCantNormalizeNullVector);
 }
 
 TEST(HomogeneousMatrix, ProductsAndScaling)

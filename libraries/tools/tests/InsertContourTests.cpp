@@ -445,7 +445,8 @@ TEST(InsertHolderContour, EveryInsertGivesAClosedOutline)
 
 TEST(InsertHolderContour, OtherToolsAreRefused)
 {
-    EXPECT_EQ(ErrorCodes([] { BuildInsertHolderContour(qnGenericExtrudedTool()); }), std::vector<int>{2020});
+    EXPECT_EQ(ErrorCodes([] { BuildInsertHolderContour(qnGenericExtrudedTool()); }),
+              std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
 }
 
 // ---- conversion into generic extruded tools ----

@@ -220,7 +220,7 @@ TEST(Polyline2dCornerSmoother, RepeatedPointCannotBeNormalised)
     }
     catch (const qncadcamException& e)
     {
-        EXPECT_EQ(e.GetCode(), 2189);
+        EXPECT_EQ(e.GetCode(), kCantNormalizeNullVector);
     }
 }
 

@@ -255,8 +255,8 @@ TEST(ToolCloner, AbstractToolIsUnknown)
 {
     ToolPointer result(new qnEndMill());
     const qnTool* earlier = result.Get();
-    EXPECT_EQ(ErrorCodes([&] { CloneTool(AbstractTool()); }), std::vector<int>{2339});
+    EXPECT_EQ(ErrorCodes([&] { CloneTool(AbstractTool()); }), std::vector<int>{kUnknownToolType});
     qnToolCloner cloner(result);
-    EXPECT_EQ(ErrorCodes([&] { AbstractTool().AcceptVisitor(cloner); }), std::vector<int>{2339});
+    EXPECT_EQ(ErrorCodes([&] { AbstractTool().AcceptVisitor(cloner); }), std::vector<int>{kUnknownToolType});
     EXPECT_EQ(result.Get(), earlier);
 }

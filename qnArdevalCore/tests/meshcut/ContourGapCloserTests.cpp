@@ -157,8 +157,10 @@ TEST(ContourGapCloser, OtherKindsAndEmptyContours)
                       L"Gap closing is not implemented for qn2dPolyline.");
     ExpectRootMessage([] { qn2dContourGapCloser::CloseGaps(cadcam::qn2dPoint<float>(Pt(0, 0)), 0.01f); },
                       L"Gap closing is not implemented for qn2dPoint.");
-    ExpectCadcamCode([] { qn2dContourGapCloser::CloseGaps(qn2dContour<float>(), 0.01f); }, 2190);
-    ExpectCadcamCode([] { Ardeval::IsContourClosedWithinTolerance(qn2dContour<float>(), 0.01f); }, 2190);
+    ExpectCadcamCode([] { qn2dContourGapCloser::CloseGaps(qn2dContour<float>(), 0.01f); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
+    ExpectCadcamCode([] { Ardeval::IsContourClosedWithinTolerance(qn2dContour<float>(), 0.01f); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
     EXPECT_TRUE(Ardeval::IsContourClosedWithinTolerance(
         MakeContour<float>({MakeLine<float>(0, 0, 1, 0), MakeLine<float>(1, 0.005, 0, 0.005)}), 0.01f));
     EXPECT_FALSE(Ardeval::IsContourClosedWithinTolerance(

@@ -3,12 +3,9 @@
 namespace
 {
 constexpr misc::qnCatalogueEntry kWMCatalogue[] = {
-    {0, L"Unknown exception."},
-    {1, L"Index out of range in WMAdapter"},
-    {2, L"Negative Polynom degree"},
-    {7051, L"Division by zero in polynom"},
-    {7052, L"Different dimmensions of input data in Approx"},
-    {7053, L"Contour triangulation error"},
+#define QN_WM_ENTRY(code, name, text) {code, text},
+    QN_WM_CATALOGUE(QN_WM_ENTRY)
+#undef QN_WM_ENTRY
 };
 } // namespace
 

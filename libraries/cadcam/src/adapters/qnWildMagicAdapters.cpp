@@ -177,7 +177,7 @@ bool TestSegmentTriangle2d(qnTPoint2d<float> p0, qnTPoint2d<float> p1, qnTPoint2
 
     const qnTPoint2d<float> base = p1 - p0;
     if (base.x == 0.0f && base.y == 0.0f)
-        throw qncadcamException(2189);
+        throw qncadcamException(kCantNormalizeNullVector);
     // Signed height of P2 over the directed line P0 P1.
     const float height = base.Cross(p2 - p0) / base.GetLength();
     if (height < tolerance)

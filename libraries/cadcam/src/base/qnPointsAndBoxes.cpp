@@ -12,7 +12,7 @@ namespace detail
 {
 void ThrowNullVectorNormalize()
 {
-    throw qncadcamException(2189);
+    throw qncadcamException(kCantNormalizeNullVector);
 }
 
 void ThrowUninitializedBoundingBox()

@@ -61,9 +61,9 @@ typename qn2dPolygonOffseter<T, G>::ContourPointer
 qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>& polyLines, T distance) const
 {
     if (m_lineCrossoverHandling == 0)
-        throw qncadcamException(2180);
+        throw qncadcamException(kLineCrossoverHandlingIsNotImplementedYet);
     if (distance < T(0))
-        throw qncadcamException(2181);
+        throw qncadcamException(kNegativeOffsetDistanceNotAllowed);
     if (distance <= T(kZeroDistance))
         return CopyPolyLineSegments(polyLines);
     if (polyLines.empty())

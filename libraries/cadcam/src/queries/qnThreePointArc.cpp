@@ -155,7 +155,7 @@ template <typename T> void qn2dGeometryTangentCalc<T>::qnDirectionCalcVisitor::V
         const qnTPoint2d<T> r = arc.GetStartPoint() - c;
         v = qnTPoint2d<T>(cosine * r.x - sine * r.y, sine * r.x + cosine * r.y);
         if (v.x == T(0) && v.y == T(0))
-            throw qncadcamException(2189);
+            throw qncadcamException(kCantNormalizeNullVector);
         p = c + v * (arc.GetRadius() / v.GetLength());
     }
     direction = qnTPoint2d<T>(-v.y, v.x);

@@ -97,7 +97,7 @@ TEST(PointTest, NormalizeRefusesOnlyTheExactZeroVector)
     }
     catch (const qncadcamException& e)
     {
-        EXPECT_EQ(e.GetCode(), 2189);
+        EXPECT_EQ(e.GetCode(), cadcam::kCantNormalizeNullVector);
         EXPECT_EQ(std::wstring(e.GetMessage()), L"Can't normalize null vector.");
     }
     EXPECT_EQ(zero, qnTPoint3d<double>(0, 0, 0));

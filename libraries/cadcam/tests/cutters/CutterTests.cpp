@@ -392,8 +392,8 @@ TYPED_TEST(CutterTest, RectangleDegenerateCases)
     EXPECT_EQ(point.GetBoundingBox(), cadcam::qn2dBoundingBox<T>(P<T>(1.5, 2.5), P<T>(2.5, 3.5)));
     EXPECT_FALSE(point.IsInside(P<T>(2, 3)));
     EXPECT_FALSE(point.IsInside(P<T>(7, -3)));
-    ExpectCadcamCode([&] { point.GetLeftLine(); }, 2189);
-    ExpectCadcamCode([&] { point.CreateOutline(); }, 2189);
-    ExpectCadcamCode([&] { point.GetPolygon(); }, 2189);
+    ExpectCadcamCode([&] { point.GetLeftLine(); }, cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([&] { point.CreateOutline(); }, cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([&] { point.GetPolygon(); }, cadcam::kCantNormalizeNullVector);
 }
 } // namespace

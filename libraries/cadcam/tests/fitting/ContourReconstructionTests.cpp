@@ -235,7 +235,8 @@ TEST(ContourJoints, PolygonizeLargePartsReversesThePartOrder)
     std::vector<Geometry> polyLines(output.begin(), output.end());
     ExpectPoint(polyLines[0]->GetStartPoint(), 10, 0);
     ExpectPoint(polyLines[1]->GetStartPoint(), 0, 0);
-    ExpectCadcamCode([&] { cadcam::ConnectContoursToPolyLine(twoParts, 0.01, 0.001); }, 2179);
+    ExpectCadcamCode([&] { cadcam::ConnectContoursToPolyLine(twoParts, 0.01, 0.001); },
+                     cadcam::kCouldNotConnectPassedContours);
 }
 
 TEST(ContourJoints, ConnectContoursToPolyLineGivesTheOneClosedPolyLine)

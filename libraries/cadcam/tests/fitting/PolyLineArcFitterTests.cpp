@@ -224,6 +224,7 @@ TEST(PolyLineArcFitter, RepeatedPointAtARunStartThrows)
 {
     const qn2dPolyLine<double> repeated =
         PolyLineOf({Pt(0, 0), Pt(0, 0), Pt(1, 1), Pt(2, 0), Pt(3, 1), Pt(4, 0)});
-    ExpectCadcamCode([&] { qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(repeated, 0.1); }, 2189);
+    ExpectCadcamCode([&] { qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(repeated, 0.1); },
+                     cadcam::kCantNormalizeNullVector);
 }
 } // namespace

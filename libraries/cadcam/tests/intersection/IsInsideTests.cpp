@@ -83,7 +83,8 @@ TEST(PointLocation, OpenAndDegeneratePolygons)
     for (double x : {0.5, 7.0})
         ExpectRootMessage([&] { qnIsInside<double>::GetPointLocation(P<double>(x, 0.2), open, 0.0); },
                           L"cadcam::qnIsInside<double>::GetPointLocation: Open polylines not supported");
-    ExpectCadcamCode([] { qnIsInside<float>::GetPointLocation(P<float>(0, 0), qn2dPolyLine<float>(), 0.0f); }, 2190);
+    ExpectCadcamCode([] { qnIsInside<float>::GetPointLocation(P<float>(0, 0), qn2dPolyLine<float>(), 0.0f); },
+                     kEmptyContourCantBeCheckedForCloseness);
     const qn2dPolyLine<double> single = PolyLineOf<double>({{2, 3}});
     EXPECT_EQ(qnIsInside<double>::GetPointLocation(P<double>(2, 3), single, 0.0), 2);
     EXPECT_EQ(qnIsInside<double>::GetPointLocation(P<double>(2, 3.1), single, 0.0), 0);

@@ -67,7 +67,7 @@ TEST(SelfintersectionResolverTest, InvalidInput)
             Resolve({PolyLineOf({{0, 0}, {1, 0}, {1, 1}})});
         },
         kPrefix + L"PrepareInput: Can't process open polyLine.");
-    ExpectCadcamCode([] { Resolve({PolyLine()}); }, 2190);
+    ExpectCadcamCode([] { Resolve({PolyLine()}); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
     // Removing the spike before the closing point turns the closing corner into one.
     ExpectRootMessage(
         [] {

@@ -101,9 +101,9 @@ TYPED_TEST(Geometry3dTest, PolyLine)
 {
     using T = TypeParam;
     qn3dPolyLine<T> empty;
-    ExpectCadcamCode([&] { empty.GetStartPoint(); }, 2230);
-    ExpectCadcamCode([&] { empty.GetEndPoint(); }, 2230);
-    ExpectCadcamCode([&] { empty.IsClosed(); }, 2190);
+    ExpectCadcamCode([&] { empty.GetStartPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { empty.GetEndPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { empty.IsClosed(); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
     EXPECT_EQ(empty.GetLength(), T(0));
     EXPECT_FALSE(empty.GetBoundingBox().IsInitialized());
 
@@ -216,8 +216,10 @@ TEST(PointHelpersTest, AngleCosineAndProjection)
     EXPECT_TRUE(cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(2, 0.1, 0), 0.99));
     EXPECT_FALSE(cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(0, 3, 0), 0.0));
     EXPECT_FALSE(cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(5, 0, 0), 1.0));
-    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(0, 0, 0), P3<double>(1, 0, 0), 0.5); }, 2189);
-    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(0, 0, 0), 0.5); }, 2189);
+    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(0, 0, 0), P3<double>(1, 0, 0), 0.5); },
+                     cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(0, 0, 0), 0.5); },
+                     cadcam::kCantNormalizeNullVector);
 
     EXPECT_EQ(qnTPoint3d<double>::ProjectOnPlane(P3<double>(1, 2, 7), P3<double>(0, 0, 1), 3.0),
               P3<double>(1, 2, 3));

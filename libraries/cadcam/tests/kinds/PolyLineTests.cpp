@@ -67,7 +67,7 @@ TYPED_TEST(PolyLineTest, CloseDropsNearDuplicateEndPoints)
 
     qn2dPolyLine<T> collapsing = PolyLineAddingPoints<T>({{0, 0}, {near, 0}});
     ASSERT_EQ(collapsing.size(), 1u); // AddPoint already refused the near duplicate
-    ExpectCadcamCode([&] { collapsing.Close(); }, 2216);
+    ExpectCadcamCode([&] { collapsing.Close(); }, cadcam::kCantCloseThisPolyline);
 }
 
 TEST(PolyLineCloseTest, TwoNearlyCoincidingPointsCannotBeClosed)
@@ -79,13 +79,13 @@ TEST(PolyLineCloseTest, TwoNearlyCoincidingPointsCannotBeClosed)
     pair.AddPoint(P<double>(1e-13, 0));
     pair.RemovePoint(pair.begin() + 1);
     ASSERT_EQ(pair.size(), 2u);
-    ExpectCadcamCode([&] { pair.Close(); }, 2216);
+    ExpectCadcamCode([&] { pair.Close(); }, cadcam::kCantCloseThisPolyline);
     EXPECT_EQ(pair.size(), 1u);
 
     qn2dPolyLine<double> single = PolyLineAddingPoints<double>({{3, 3}});
-    ExpectCadcamCode([&] { single.Close(); }, 2216);
+    ExpectCadcamCode([&] { single.Close(); }, cadcam::kCantCloseThisPolyline);
     qn2dPolyLine<double> empty;
-    ExpectCadcamCode([&] { empty.Close(); }, 2216);
+    ExpectCadcamCode([&] { empty.Close(); }, cadcam::kCantCloseThisPolyline);
 }
 
 TYPED_TEST(PolyLineTest, RemovePoint)
@@ -106,7 +106,7 @@ TYPED_TEST(PolyLineTest, RemovePoint)
 TYPED_TEST(PolyLineTest, ClosednessIsExact)
 {
     using T = TypeParam;
-    ExpectCadcamCode([] { qn2dPolyLine<T>().IsClosed(); }, 2190);
+    ExpectCadcamCode([] { qn2dPolyLine<T>().IsClosed(); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
     EXPECT_TRUE(PolyLineAddingPoints<T>({{1, 1}}).IsClosed());
     EXPECT_TRUE(PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {0, 0}}).IsClosed());
     EXPECT_FALSE(PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {Offsets<T>::kKept, 0}}).IsClosed());
@@ -128,8 +128,13 @@ TYPED_TEST(PolyLineTest, SignedAreaAndLength)
     EXPECT_EQ(single.GetSignedArea(), T(0));
     EXPECT_EQ(single.GetLength(), T(0));
     EXPECT_EQ(qn2dPolyLine<T>().GetLength(), T(0));
-    ExpectCadcamCode([] { qn2dPolyLine<T>().GetSignedArea(); }, 2190);
-    ExpectCadcamCode([] { PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {1, 1}}).GetSignedArea(); }, 2192);
+    ExpectCadcamCode([] { qn2dPolyLine<T>().GetSignedArea(); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
+    ExpectCadcamCode(
+        [] {
+            PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {1, 1}}).GetSignedArea();
+        },
+        cadcam::kCantCalculateAreaOfUnclosedPolyline);
 }
 
 TYPED_TEST(PolyLineTest, SegmentIteratorReusesOneLine)
@@ -174,8 +179,8 @@ TYPED_TEST(PolyLineTest, BoxAndEndPoints)
 
     const qn2dPolyLine<T> empty;
     EXPECT_FALSE(empty.GetBoundingBox().IsInitialized());
-    ExpectCadcamCode([&] { empty.GetStartPoint(); }, 2230);
-    ExpectCadcamCode([&] { empty.GetEndPoint(); }, 2230);
+    ExpectCadcamCode([&] { empty.GetStartPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { empty.GetEndPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
     try
     {
         empty.GetStartPoint();

@@ -231,7 +231,7 @@ TEST(MinkowskiSumTest, OpenContoursAreRefused)
             Sum(RectangleContour(0, 0, 1, 1), {RectangleContour(0, 0, 1, 1), open});
         },
         L"cadcam::qnMinkowskiSum::OffsetOutside: Invalid offset contour.");
-    ExpectCadcamCode([&] { Sum(Contour(), {}); }, 2190);
+    ExpectCadcamCode([&] { Sum(Contour(), {}); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
 }
 
 // An exact oracle for rounded convex shapes: a convex polygon A grown by r1,

@@ -162,8 +162,9 @@ TEST(PolygonOffseter, ZeroDistanceEmptyInputAndErrors)
 
     Offseter off;
     off.SetSettings(0, 1, 1);
-    ExpectCadcamCode([&] { off.Offset(kSquare, 1.0); }, 2180);
-    ExpectCadcamCode([&] { MakeOffseter(true).Offset(kSquare, -1.0); }, 2181);
+    ExpectCadcamCode([&] { off.Offset(kSquare, 1.0); }, cadcam::kLineCrossoverHandlingIsNotImplementedYet);
+    ExpectCadcamCode([&] { MakeOffseter(true).Offset(kSquare, -1.0); },
+                     cadcam::kNegativeOffsetDistanceNotAllowed);
 }
 
 TEST(OffsetGenerator, CornerArcOnlyForCounterClockwiseTurns)

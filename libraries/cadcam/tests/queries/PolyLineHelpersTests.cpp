@@ -78,7 +78,7 @@ TEST(PolyLineHelpers, SetBeginRotatesAClosedPolyLine)
     ExpectRootMessage([&] { closed.SetBegin(closed.end()); },
                       L"cadcam::qn2dPolyLine<double>::SetBegin: Invalid input iterator");
     qn2dPolyLine<double> empty;
-    ExpectCadcamCode([&] { empty.SetBegin(empty.end()); }, 2190);
+    ExpectCadcamCode([&] { empty.SetBegin(empty.end()); }, kEmptyContourCantBeCheckedForCloseness);
 }
 
 TEST(PolyLineHelpers, LengthWithin)
@@ -185,7 +185,7 @@ TEST(GeometryUtils, AreaAndProfileDirection)
     const qn2dPolyLine<double> clockwise = PolyLineOf({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}});
     EXPECT_EQ(clockwise.GetArea(), 4.0);
     EXPECT_EQ(clockwise.GetSignedArea(), -4.0);
-    ExpectCadcamCode([] { PolyLineOf({{0, 0}, {1, 0}}).GetArea(); }, 2192);
+    ExpectCadcamCode([] { PolyLineOf({{0, 0}, {1, 0}}).GetArea(); }, kCantCalculateAreaOfUnclosedPolyline);
 
     qn2dPolyLine<double> up = PolyLineOf({{0, 0}, {1, 0}, {1, 2}, {0, 2}});
     EXPECT_FALSE(RunsDownwardAtMidHeight(up));

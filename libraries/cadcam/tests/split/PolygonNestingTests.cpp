@@ -119,8 +119,13 @@ TEST(PolygonNestingTest, Validation)
     open.AddPoint(P<double>(0, 0));
     open.AddPoint(P<double>(1, 0));
     open.AddPoint(P<double>(1, 1));
-    ExpectCadcamCode([&] { cadcam::GetPolygonParents({Square(0, 0, 1), open}, false); }, 2192);
-    ExpectCadcamCode([&] { cadcam::GetPolygonParents({PolyLine()}, false); }, 2190);
+    ExpectCadcamCode(
+        [&] {
+            cadcam::GetPolygonParents({Square(0, 0, 1), open}, false);
+        },
+        cadcam::kCantCalculateAreaOfUnclosedPolyline);
+    ExpectCadcamCode([&] { cadcam::GetPolygonParents({PolyLine()}, false); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
 }
 
 TEST(PolygonNestingTest, OrientContour)
@@ -165,7 +170,7 @@ TEST(PolygonNestingTest, OrientContour)
     Contour open;
     open.AddGeometry(MakeLine<double>(0, 0, 1, 0));
     ExpectRootMessage([&] { cadcam::OrientContour(open, false); }, L"Can't orient open contour.");
-    ExpectCadcamCode([&] { open.IsCounterClockwise(); }, 2192);
+    ExpectCadcamCode([&] { open.IsCounterClockwise(); }, cadcam::kCantCalculateAreaOfUnclosedPolyline);
 
     cadcam::qn2dContour<float> floatSquare;
     floatSquare.AddGeometry(MakeLine<float>(0, 0, 0, 1));

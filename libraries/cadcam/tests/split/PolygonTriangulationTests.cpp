@@ -84,7 +84,7 @@ TEST(PolygonTriangulation, OpenPolyLineIsRefusedByTheAreaComputation)
         [] {
             cadcam::TriangulatePolygonWithHoles({PolyLineOf({Pt(0, 0), Pt(1, 0), Pt(1, 1)})});
         },
-        2192);
+        cadcam::kCantCalculateAreaOfUnclosedPolyline);
 }
 
 TEST(WMException, CatalogueTexts)
