@@ -26,6 +26,8 @@ function(qn_library name)
     list(APPEND incs "${root}/inc")
     list(APPEND privs "${root}/src")
   endforeach()
+  # The benchmarks link every library.
+  set_property(GLOBAL APPEND PROPERTY QN_ALL_LIBRARIES ${name})
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${incs} PRIVATE ${privs})

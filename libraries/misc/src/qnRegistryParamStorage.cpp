@@ -39,27 +39,6 @@ struct Value
 
 // ---- text helpers -------------------------------------------------------
 
-std::u16string ToUtf16(const std::wstring& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text)
-    {
-        const std::uint32_t c = static_cast<std::uint32_t>(wc);
-        if (c >= 0x10000u && c <= 0x10FFFFu)
-        {
-            const std::uint32_t v = c - 0x10000u;
-            out.push_back(static_cast<char16_t>(0xD800u + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00u + (v & 0x3FFu)));
-        }
-        else if (c > 0x10FFFFu)
-            out.push_back(u'\uFFFD');
-        else
-            out.push_back(static_cast<char16_t>(c));
-    }
-    return out;
-}
-
 std::wstring FromUtf16(const char16_t* units, std::size_t count)
 {
     std::wstring out;
@@ -357,7 +336,7 @@ int QueryValue(const std::string& folder, const qnstring& name, std::size_t capa
     std::vector<Value> values;
     if (int error = LoadValues(folder, values))
         return error;
-    auto it = FindValue(values, ToUtf16(name));
+    auto it = FindValue(values, platform::WideToUtf16(name));
     if (it == values.end())
         return ENOENT;
     type = it->type;
@@ -462,7 +441,7 @@ void qnWinRegParamStorage::WriteScalar(const qnstring& name, const void* bytes, 
 {
     OpenKey();
     std::vector<Value> update;
-    update.push_back(MakeValue(ToUtf16(name), kRegBinary, bytes, width));
+    update.push_back(MakeValue(platform::WideToUtf16(name), kRegBinary, bytes, width));
     if (int error = SetValues(m_keyFolder, std::move(update)))
         throw qnParamStorageException(qnParamStorageException::WriteFailed,
                                       Detail(L"Couldn't write registry value:", name, error));
@@ -548,7 +527,7 @@ bool qnWinRegParamStorage::GetBool(const qnstring& name, bool defaultValue)
 void qnWinRegParamStorage::SetString(const qnstring& name, const qnstring& value)
 {
     OpenKey();
-    const std::u16string units = ToUtf16(value);
+    const std::u16string units = platform::WideToUtf16(value);
     if (units.size() > 0xFFFFFFFFull)
         throw qnmiscException(kStringTooBig);
     unsigned char length[4];
@@ -558,8 +537,8 @@ void qnWinRegParamStorage::SetString(const qnstring& name, const qnstring& value
     const std::vector<unsigned char> text = Utf16Bytes(units);
     // Both values in one atomic update: the length first, as the registry lists them.
     std::vector<Value> update;
-    update.push_back(MakeValue(ToUtf16(name + kLengthSuffix), kRegBinary, length, 4));
-    update.push_back(MakeValue(ToUtf16(name), kRegBinary, text.data(), text.size()));
+    update.push_back(MakeValue(platform::WideToUtf16(name + kLengthSuffix), kRegBinary, length, 4));
+    update.push_back(MakeValue(platform::WideToUtf16(name), kRegBinary, text.data(), text.size()));
     if (int error = SetValues(m_keyFolder, std::move(update)))
         throw qnParamStorageException(qnParamStorageException::WriteFailed,
                                       Detail(L"Couldn't write string parameter:", name, error));
@@ -623,7 +602,7 @@ void qnWinRegParamStorage::SetBinary(const qnstring& name, const unsigned char* 
 {
     OpenKey();
     std::vector<Value> update;
-    update.push_back(MakeValue(ToUtf16(name), kRegBinary, data, size));
+    update.push_back(MakeValue(platform::WideToUtf16(name), kRegBinary, data, size));
     if (int error = SetValues(m_keyFolder, std::move(update)))
         throw qnParamStorageException(qnParamStorageException::WriteFailed,
                                       Detail(L"Couldn't write binary parameter:", name, error));
@@ -633,7 +612,7 @@ void qnWinRegParamStorage::SetTypedValue(const qnstring& name, std::uint32_t typ
                                          std::uint32_t size)
 {
     std::vector<Value> update;
-    update.push_back(MakeValue(ToUtf16(name), type, data, size));
+    update.push_back(MakeValue(platform::WideToUtf16(name), type, data, size));
     if (int error = SetValues(m_keyFolder, std::move(update)))
         throw qnParamStorageException(qnParamStorageException::WriteFailed,
                                       Detail(L"Couldn't write registry value:", name, error));
@@ -728,7 +707,7 @@ void qnWinRegParamStorage::DeleteParameter(const qnstring& name)
     std::vector<Value> values;
     if (int error = LoadValues(m_keyFolder, values))
         throw fail(error);
-    auto it = FindValue(values, ToUtf16(name));
+    auto it = FindValue(values, platform::WideToUtf16(name));
     if (it == values.end())
         throw fail(ENOENT);
     values.erase(it);

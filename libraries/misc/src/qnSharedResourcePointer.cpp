@@ -6,7 +6,7 @@
 
 namespace misc
 {
-qnSharedResourcePointerBase::qnSharedResourcePointerBase(qnRecursiveResourceLock& lock)
+qnSharedResourcePointerBase::qnSharedResourcePointerBase(qnSharedRecursiveMutex& lock)
     : m_record(new Record{std::this_thread::get_id(), &lock, false})
 {
     lock.Lock();

@@ -2,7 +2,7 @@
 
 #include <misc/qnException.h>
 #include <misc/qnFileWatcher.h>
-#include <misc/qnRecursiveResourceLock.h>
+#include <misc/qnSharedRecursiveMutex.h>
 #include <misc/qnSharedResourcePointer.h>
 
 #include <platform/DebugSink.h>
@@ -107,59 +107,9 @@ TEST(FileWatcher, NotStartedWatcherCallsNothing)
     EXPECT_EQ(0, w.created);
 }
 
-TEST(RecursiveResourceLock, ExclusiveIsRecursiveAndExcludesOthers)
-{
-    qnRecursiveResourceLock lock;
-    lock.Lock();
-    lock.Lock();
-    EXPECT_EQ(2u, lock.GetExclusiveDepth());
-    std::atomic<bool> entered{false};
-    std::thread other([&] {
-        lock.Lock();
-        entered = true;
-        lock.Unlock();
-    });
-    std::this_thread::sleep_for(30ms);
-    lock.Unlock();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(entered) << "one level is still held";
-    lock.Unlock();
-    other.join();
-    EXPECT_TRUE(entered);
-    EXPECT_EQ(0u, lock.GetExclusiveDepth());
-    lock.Unlock(); // without a hold: nothing happens
-}
-
-TEST(RecursiveResourceLock, SharedHoldIsGivenUpAndTakenBack)
-{
-    qnRecursiveResourceLock lock;
-    lock.LockShared();
-    std::thread reader([&] {
-        lock.LockShared(); // readers share
-        lock.UnlockShared();
-    });
-    reader.join();
-    lock.Lock(); // upgrade: the shared hold is given up first
-    EXPECT_EQ(1u, lock.GetExclusiveDepth());
-    std::atomic<bool> readerIn{false};
-    std::thread blocked([&] {
-        lock.LockShared();
-        readerIn = true;
-        lock.UnlockShared();
-    });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(readerIn);
-    lock.Unlock();
-    EXPECT_TRUE(lock.HoldsShared()) << "shared again after the exclusive hold";
-    blocked.join();
-    EXPECT_TRUE(readerIn);
-    lock.UnlockShared();
-    EXPECT_FALSE(lock.HoldsShared());
-}
-
 TEST(SharedResourcePointer, BoundToItsThread)
 {
-    qnRecursiveResourceLock lock;
+    misc::qnSharedRecursiveMutex lock;
     int resource = 41;
     auto pointer = std::make_unique<misc::qnSharedResourcePointer<int>>(lock, &resource);
     ++**pointer;

@@ -9,7 +9,10 @@ namespace
 {
 constexpr wchar_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 } // namespace
 
 std::wstring Utf8ToWide(const char* text, std::ptrdiff_t length)
@@ -107,6 +110,48 @@ std::string WideToUtf8(const std::wstring& text)
         }
         else
             out.push_back('?');
+    }
+    return out;
+}
+
+std::u16string WideToUtf16(const std::wstring& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text)
+    {
+        const auto c = static_cast<std::uint32_t>(wc);
+        if (c >= 0x10000u && c <= 0x10FFFFu)
+        {
+            const std::uint32_t v = c - 0x10000u;
+            out.push_back(static_cast<char16_t>(0xD800u + (v >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00u + (v & 0x3FFu)));
+        }
+        else if (c > 0x10FFFFu)
+            out.push_back(static_cast<char16_t>(kReplacement));
+        else
+            out.push_back(static_cast<char16_t>(c));
+    }
+    return out;
+}
+
+std::wstring Utf16ToWide(const char16_t* units, std::size_t count)
+{
+    std::wstring out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::uint32_t u = units[i];
+        if (u >= 0xD800u && u <= 0xDBFFu && i + 1 < count && units[i + 1] >= 0xDC00u &&
+            units[i + 1] <= 0xDFFFu)
+        {
+            out.push_back(static_cast<wchar_t>(0x10000u + ((u - 0xD800u) << 10) + (units[i + 1] - 0xDC00u)));
+            ++i;
+        }
+        else if (u >= 0xD800u && u <= 0xDFFFu)
+            out.push_back(kReplacement);
+        else
+            out.push_back(static_cast<wchar_t>(u));
     }
     return out;
 }

@@ -21,14 +21,37 @@ TEST(CodePage, MalformedInputIsReplaced)
         std::wstring expected;
     };
     const Case cases[] = {
-        {"\xC3", L"\uFFFD"},             // truncated two-byte sequence
-        {"\xC0\xAF", L"\uFFFD"},         // overlong encoding of '/'
-        {"\xED\xA0\x80", L"\uFFFD"},     // encoded surrogate
-        {"\x80x", L"\uFFFDx"},           // stray continuation byte
-        {"\xE2\x82x", L"\uFFFDx"},       // sequence cut by an ASCII byte
+        {"\xC3", L"\uFFFD"},         // truncated two-byte sequence
+        {"\xC0\xAF", L"\uFFFD"},     // overlong encoding of '/'
+        {"\xED\xA0\x80", L"\uFFFD"}, // encoded surrogate
+        {"\x80x", L"\uFFFDx"},       // stray continuation byte
+        {"\xE2\x82x", L"\uFFFDx"},   // sequence cut by an ASCII byte
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::Utf8ToWide(c.bytes, -1), c.expected) << c.bytes;
+}
+
+TEST(CodePage, Utf16PairsAndLoneSurrogates)
+{
+    const std::wstring text = L"A\U0001F600\u00E9";
+    const std::u16string units = platform::WideToUtf16(text);
+    EXPECT_EQ(units, std::u16string(u"A\xD83D\xDE00\u00E9"));
+    EXPECT_EQ(platform::Utf16ToWide(units.data(), units.size()), text);
+
+    struct Case
+    {
+        std::u16string units;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {u"\xD83D", L"\uFFFD"},             // high surrogate at the end
+        {u"\xD83Dx", L"\uFFFDx"},           // high surrogate before a plain unit
+        {u"\xDE00\xD83D", L"\uFFFD\uFFFD"}, // pair in the wrong order
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::Utf16ToWide(c.units.data(), c.units.size()), c.expected);
+    EXPECT_EQ(platform::WideToUtf16(std::wstring(1, static_cast<wchar_t>(0x110000))),
+              std::u16string(u"\uFFFD"));
 }
 
 TEST(Paths, BackslashesBecomeSeparatorsAndCaseStays)

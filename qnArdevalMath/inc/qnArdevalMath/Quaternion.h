@@ -166,7 +166,8 @@ template <typename T> T Quaternion<T>::GetAngleAroundZ(const Quaternion& q)
 }
 
 // Row-major rotation matrix (zero translation); q is not normalised first.
-template <typename T> Ardeval::math::TMatrix4<T> QuaternionToMatrix4(const Quaternion<T>& q)
+// Usable in constant expressions, so constant tables can be built from it.
+template <typename T> constexpr Ardeval::math::TMatrix4<T> QuaternionToMatrix4(const Quaternion<T>& q)
 {
     const T w = q.w, x = q.x, y = q.y, z = q.z;
     return Ardeval::math::TMatrix4<T>(1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), 0,

@@ -13,6 +13,8 @@ class qncadcamException : public misc::qnException
 {
 public:
     explicit qncadcamException(std::int32_t code, const misc::qnException* previous = nullptr);
+    // A code whose failure composes its own text in place of the catalogue's.
+    qncadcamException(std::int32_t code, const misc::qnstring& message, const misc::qnException* previous = nullptr);
     ~qncadcamException() override = default;
     QN_EXCEPTION_COPY_OPERATIONS(qncadcamException)
 

@@ -21,3 +21,9 @@ qncadcamException::qncadcamException(std::int32_t code, const misc::qnException*
 {
     SetMessage(misc::qnstring(Catalogue().Lookup(code)));
 }
+
+qncadcamException::qncadcamException(std::int32_t code, const misc::qnstring& message,
+                                     const misc::qnException* previous)
+    : misc::qnException(code, message, previous)
+{
+}

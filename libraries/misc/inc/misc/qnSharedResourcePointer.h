@@ -1,7 +1,7 @@
 #pragma once
 // A pointer to a shared object that holds the object's lock while it lives
 // and may only be used in the thread that created it.
-#include "misc/qnRecursiveResourceLock.h"
+#include "misc/qnSharedRecursiveMutex.h"
 
 #include <memory>
 #include <thread>
@@ -16,7 +16,7 @@ public:
 
 protected:
     // Takes the lock (exclusive, recursive within the thread).
-    explicit qnSharedResourcePointerBase(qnRecursiveResourceLock& lock);
+    explicit qnSharedResourcePointerBase(qnSharedRecursiveMutex& lock);
     qnSharedResourcePointerBase(qnSharedResourcePointerBase&& other) noexcept = default;
     // Reports a destruction on a foreign thread to the debugger output, then
     // releases the creating thread's hold.
@@ -31,7 +31,7 @@ private:
     struct Record
     {
         std::thread::id thread;
-        qnRecursiveResourceLock* lock;
+        qnSharedRecursiveMutex* lock;
         bool held;
     };
     std::unique_ptr<Record> m_record;
@@ -40,7 +40,7 @@ private:
 template <typename T> class qnSharedResourcePointer : public qnSharedResourcePointerBase
 {
 public:
-    qnSharedResourcePointer(qnRecursiveResourceLock& lock, T* resource)
+    qnSharedResourcePointer(qnSharedRecursiveMutex& lock, T* resource)
         : qnSharedResourcePointerBase(lock), m_resource(resource)
     {
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between the "ANSI code page" (UTF-8 on this platform) and wide text.
+// Conversions between the "ANSI code page" (UTF-8 on this platform), UTF-16
+// code units and wide text (UTF-32 wchar_t).
 #include <cstddef>
 #include <string>
 
@@ -12,4 +13,11 @@ std::wstring Utf8ToWide(const char* text, std::ptrdiff_t length);
 // Encodes as UTF-8; code units that are no character (surrogates, values
 // above U+10FFFF) become the default character '?'.
 std::string WideToUtf8(const std::wstring& text);
+
+// Characters above U+FFFF become surrogate pairs, values above U+10FFFF
+// U+FFFD; a surrogate stored in the wide text is passed on as it is.
+std::u16string WideToUtf16(const std::wstring& text);
+
+// Joins surrogate pairs; a surrogate without its partner becomes U+FFFD.
+std::wstring Utf16ToWide(const char16_t* units, std::size_t count);
 } // namespace platform

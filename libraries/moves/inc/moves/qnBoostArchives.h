@@ -1,0 +1,208 @@
+#pragma once
+// boost.serialization archives over the library's binary streams. Every item
+// boost hands over becomes a basic value of the versioned binary format:
+// tracking flags, bools and chars 1 byte; class ids and shorts 2 bytes;
+// object ids, versions, item versions and ints 4 bytes; collection counts and
+// 64-bit integers 8 bytes (a count is read back as its low 32 bits); class
+// names and strings as wide strings through the ANSI code page; the optional
+// class id not at all. No boost library version is written.
+//
+// Header: the marker "QNVL", the format version 882 and a sizes64 byte 1.
+// Archives from before the marker begin with their version (222 to 848, else
+// misc::qnException 10008 "Unknown error."), then a wideChars byte, then the
+// sizes64 byte; from version 429 on wideChars is on without a byte.
+//
+// qnArchiveULong is the format's 32-bit unsigned long: 8 bytes on disk, and a
+// value of 2^31 or more is refused on save and on load (qnmiscException 2157).
+// A class name longer than 127 bytes is refused on load with boost's
+// invalid_class_name archive exception.
+//
+// An archive keeps one cadcam-types writer or reader, made over its stream
+// on first request; the input archive hands its reader a lost-data list that
+// lives as long as the reader and stays readable from the archive. The
+// streams are not owned and must outlive the archive.
+#include <misc/qnBinStream.h>
+#include <misc/qnIProgressHandlerBase.h>
+
+#include <boost/archive/detail/common_iarchive.hpp>
+#include <boost/archive/detail/common_oarchive.hpp>
+#include <boost/archive/detail/register_archive.hpp>
+#include <boost/serialization/collection_size_type.hpp>
+#include <boost/serialization/item_version_type.hpp>
+#include <boost/serialization/level.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cadcam
+{
+class qnBOCadcamTypes;
+class qnBICadcamTypes2;
+struct qnLostDataNote;
+} // namespace cadcam
+
+namespace misc
+{
+class qnBOBasicTypes;
+class qnBIBasicTypes;
+namespace SerializationProgress
+{
+class qnMultiSectionProgressWrapper;
+}
+
+struct qnArchiveULong
+{
+    std::uint32_t value = 0;
+};
+
+class qnBOBoostArchive : public boost::archive::detail::common_oarchive<qnBOBoostArchive>
+{
+    friend class boost::archive::detail::interface_oarchive<qnBOBoostArchive>;
+    friend class boost::archive::save_access;
+
+public:
+    using ProgressWrapper = SerializationProgress::qnMultiSectionProgressWrapper;
+
+    // Writes the header.
+    explicit qnBOBoostArchive(qnBinOutputStream* stream);
+    ~qnBOBoostArchive() override;
+
+    // Always throws: serializers register through boost's own maps.
+    [[noreturn]] virtual void InitTypeRegistration();
+
+    qnBinOutputStream* GetStream() const { return m_stream; }
+    // A new wrapper on the handler, without a step limit.
+    void SetProgressHandler(qnIProgressHandlerBase* handler);
+    boost::shared_ptr<ProgressWrapper> GetProgressWrapper() const { return m_progress; }
+    // Made over the archive's stream, compact mode off, on first request.
+    boost::shared_ptr<cadcam::qnBOCadcamTypes> GetCadcamWriter();
+    bool HasCadcamWriter() const { return static_cast<bool>(m_cadcamWriter); }
+    void SetCadcamWriter(const boost::shared_ptr<cadcam::qnBOCadcamTypes>& writer)
+    {
+        m_cadcamWriter = writer;
+    }
+
+    void save(const bool& value);
+    void save(const char& value);
+    void save(const signed char& value);
+    void save(const unsigned char& value);
+    void save(const short& value);
+    void save(const unsigned short& value);
+    void save(const int& value);
+    void save(const unsigned int& value);
+    void save(const long& value);
+    void save(const unsigned long& value);
+    void save(const long long& value);
+    void save(const unsigned long long& value);
+    void save(const qnArchiveULong& value);
+    void save(const float& value);
+    void save(const double& value);
+    void save(const std::string& value);
+    void save(const std::wstring& value);
+    void save(const boost::archive::version_type& value);
+    void save(const boost::archive::object_id_type& value);
+    void save(const boost::archive::object_reference_type& value);
+    void save(const boost::archive::class_id_type& value);
+    void save(const boost::archive::class_id_reference_type& value);
+    void save(const boost::archive::class_id_optional_type& value);
+    void save(const boost::archive::class_name_type& value);
+    void save(const boost::archive::tracking_type& value);
+    void save(const boost::serialization::collection_size_type& value);
+    void save(const boost::serialization::item_version_type& value);
+
+private:
+    boost::shared_ptr<ProgressWrapper> m_progress;
+    qnBinOutputStream* m_stream;
+    boost::shared_ptr<qnBOBasicTypes> m_basic;
+    boost::shared_ptr<cadcam::qnBOCadcamTypes> m_cadcamWriter;
+};
+
+class qnBIBoostArchive : public boost::archive::detail::common_iarchive<qnBIBoostArchive>
+{
+    friend class boost::archive::detail::interface_iarchive<qnBIBoostArchive>;
+    friend class boost::archive::load_access;
+
+public:
+    using ProgressWrapper = SerializationProgress::qnMultiSectionProgressWrapper;
+
+    // Reads the header.
+    explicit qnBIBoostArchive(qnBinInputStream* stream);
+    // No header: version and switches as given (archives embedded in old logs).
+    qnBIBoostArchive(qnBinInputStream* stream, std::int32_t fileVersion, bool wideChars, bool sizes64);
+    ~qnBIBoostArchive() override;
+
+    [[noreturn]] virtual void InitTypeRegistration();
+
+    qnBinInputStream* GetStream() const { return m_stream; }
+    std::int32_t GetFileVersion() const { return m_fileVersion; }
+    bool GetWideChars() const { return m_wideChars; }
+    bool GetSizes64() const { return m_sizes64; }
+    // A new wrapper on the handler that reports at most `limit` steps (negative: no limit).
+    void SetProgressHandler(qnIProgressHandlerBase* handler, std::int64_t limit);
+    boost::shared_ptr<ProgressWrapper> GetProgressWrapper() const { return m_progress; }
+    // Made on first request with the archive's version and switches, compact
+    // off; a version the reader does not know fails with 2335.
+    boost::shared_ptr<cadcam::qnBICadcamTypes2> GetCadcamReader();
+    bool HasCadcamReader() const { return static_cast<bool>(m_cadcamReader); }
+    void SetCadcamReader(const boost::shared_ptr<cadcam::qnBICadcamTypes2>& reader)
+    {
+        m_cadcamReader = reader;
+    }
+    // The repairs of old tool records that the archive's own reader reported.
+    const std::vector<cadcam::qnLostDataNote>& GetLostData() const { return *m_lostData; }
+
+    void load(bool& value);
+    void load(char& value);
+    void load(signed char& value);
+    void load(unsigned char& value);
+    void load(short& value);
+    void load(unsigned short& value);
+    void load(int& value);
+    void load(unsigned int& value);
+    void load(long& value);
+    void load(unsigned long& value);
+    void load(long long& value);
+    void load(unsigned long long& value);
+    void load(qnArchiveULong& value);
+    void load(float& value);
+    void load(double& value);
+    void load(std::string& value);
+    void load(std::wstring& value);
+    void load(boost::archive::version_type& value);
+    void load(boost::archive::object_id_type& value);
+    void load(boost::archive::object_reference_type& value);
+    void load(boost::archive::class_id_type& value);
+    void load(boost::archive::class_id_reference_type& value);
+    void load(boost::archive::class_id_optional_type& value);
+    void load(boost::archive::class_name_type& value);
+    void load(boost::archive::tracking_type& value);
+    void load(boost::serialization::collection_size_type& value);
+    void load(boost::serialization::item_version_type& value);
+
+private:
+    struct Header
+    {
+        std::int32_t version;
+        bool wideChars;
+        bool sizes64;
+    };
+    static Header ReadHeader(qnBinInputStream* stream);
+    qnBIBoostArchive(qnBinInputStream* stream, const Header& header);
+
+    boost::shared_ptr<ProgressWrapper> m_progress;
+    qnBinInputStream* m_stream;
+    bool m_sizes64;
+    bool m_wideChars;
+    std::int32_t m_fileVersion;
+    std::unique_ptr<qnBIBasicTypes> m_basic;
+    boost::shared_ptr<std::vector<cadcam::qnLostDataNote>> m_lostData;
+    boost::shared_ptr<cadcam::qnBICadcamTypes2> m_cadcamReader;
+};
+} // namespace misc
+
+BOOST_CLASS_IMPLEMENTATION(misc::qnArchiveULong, boost::serialization::primitive_type)
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(misc::qnBOBoostArchive)
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(misc::qnBIBoostArchive)

@@ -1,0 +1,336 @@
+#include "moves/qnBinBasicTypes.h"
+
+#include <misc/qnmiscException.h>
+#include <platform/CodePage.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace misc
+{
+namespace
+{
+constexpr int kUnexpectedEnd = 2018;
+// The most a reader reserves ahead of the data, in bytes.
+constexpr std::uint64_t kReservationLimit = 4096;
+
+template <typename U> void EncodeLittleEndian(U value, std::uint8_t* bytes)
+{
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+template <typename U> U DecodeLittleEndian(const std::uint8_t* bytes)
+{
+    U value = 0;
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+        value = static_cast<U>(value | static_cast<U>(static_cast<U>(bytes[i]) << (8 * i)));
+    return value;
+}
+
+// Round to nearest binary32 without the undefined conversion of an
+// out-of-range double: beyond the largest float minus half an ulp the
+// result is infinite, as IEEE rounding gives.
+float NarrowToFloat(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(FLT_MAX))
+    {
+        const double overflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+        const float magnitude = std::fabs(value) >= overflow ? HUGE_VALF : FLT_MAX;
+        return value < 0 ? -magnitude : magnitude;
+    }
+    return static_cast<float>(value);
+}
+
+// A count, then that many UTF-16 units, growing as they arrive.
+template <typename ReadUnit> std::u16string ReadCountedUnits(qnBIBasicTypes& reader, ReadUnit readUnit)
+{
+    std::uint64_t count = 0;
+    reader.ReadSize(count);
+    std::u16string units;
+    units.reserve(static_cast<std::size_t>(BoundedReservation(count, 2)));
+    for (std::uint64_t i = 0; i < count; ++i)
+        units.push_back(readUnit());
+    return units;
+}
+
+double RoundCompactDouble(float stored)
+{
+    const double x = static_cast<double>(stored);
+    const double a = std::pow(10.0, 7.0);
+    const double t = x < 0 ? x * a - 5.0 : x * a + 5.0;
+    return std::trunc(t / 10.0) / std::pow(10.0, 6.0);
+}
+} // namespace
+
+std::uint64_t BoundedReservation(std::uint64_t count, std::uint64_t elementSize)
+{
+    const std::uint64_t limit = kReservationLimit / (elementSize == 0 ? 1 : elementSize);
+    return count < limit ? count : limit;
+}
+
+// ---------------------------------------------------------------- writer
+
+qnBOBasicTypes::qnBOBasicTypes(qnBinOutputStream* stream, std::int32_t compactMode)
+    : m_compactMode(compactMode), m_stream(stream)
+{
+}
+
+qnBinOutputStream& qnBOBasicTypes::Put(const std::uint8_t* bytes, std::uint64_t count)
+{
+    m_stream->Write(bytes, count);
+    return *m_stream;
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteBool(const bool& value)
+{
+    const std::uint8_t byte = value ? 1 : 0;
+    return Put(&byte, 1);
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteUChar(const std::uint8_t& value)
+{
+    return Put(&value, 1);
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteShort(const std::int16_t& value)
+{
+    std::uint8_t bytes[2];
+    EncodeLittleEndian(static_cast<std::uint16_t>(value), bytes);
+    return Put(bytes, 2);
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteInt(const std::int32_t& value)
+{
+    return WriteInt(static_cast<std::uint32_t>(value));
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteInt(const std::uint32_t& value)
+{
+    std::uint8_t bytes[4];
+    if (IsCompact())
+    {
+        EncodeLittleEndian(static_cast<std::uint16_t>(value & 0xFFFFu), bytes);
+        return Put(bytes, 2);
+    }
+    EncodeLittleEndian(value, bytes);
+    return Put(bytes, 4);
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteFloat(const float& value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    std::uint8_t bytes[4];
+    EncodeLittleEndian(bits, bytes);
+    return Put(bytes, 4);
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteDouble(const double& value)
+{
+    if (IsCompact())
+        return WriteFloat(NarrowToFloat(value));
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, 8);
+    return WriteUInt64(bits);
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteUInt64(const std::uint64_t& value)
+{
+    std::uint8_t bytes[8];
+    EncodeLittleEndian(value, bytes);
+    return Put(bytes, 8);
+}
+
+qnBinOutputStream& qnBOBasicTypes::WriteWString(const std::wstring& value)
+{
+    const std::u16string units = platform::WideToUtf16(value);
+    WriteUInt64(static_cast<std::uint64_t>(units.size()));
+    for (char16_t unit : units)
+    {
+        std::uint8_t bytes[2];
+        EncodeLittleEndian(static_cast<std::uint16_t>(unit), bytes);
+        Put(bytes, 2);
+    }
+    return *m_stream;
+}
+
+// ---------------------------------------------------------------- reader
+
+qnBIBasicTypes::qnBIBasicTypes(qnBinInputStream* stream, bool compactValues, bool wideCharacters,
+                               bool sizes64Bit)
+    : compact(compactValues), wideChars(wideCharacters), sizes64(sizes64Bit), m_stream(stream)
+{
+}
+
+void qnBIBasicTypes::ReadRaw(std::uint8_t* bytes, std::uint64_t count)
+{
+    std::uint64_t got = count;
+    m_stream->Read(bytes, got);
+    if (got != count)
+        throw qnmiscException(kUnexpectedEnd);
+}
+
+template <typename U> U qnBIBasicTypes::ReadBits()
+{
+    std::uint8_t bytes[sizeof(U)];
+    ReadRaw(bytes, sizeof(U));
+    return DecodeLittleEndian<U>(bytes);
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadInt64(std::int64_t& value)
+{
+    value = static_cast<std::int64_t>(ReadBits<std::uint64_t>());
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadShortString(std::u16string& value)
+{
+    value = ReadCountedUnits(*this,
+                             [this]
+                             {
+                                 std::int16_t unit = 0;
+                                 ReadShort(unit);
+                                 return static_cast<char16_t>(static_cast<std::uint16_t>(unit));
+                             });
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadWString(std::wstring& value)
+{
+    const std::u16string units = ReadCountedUnits(*this,
+                                                  [this]
+                                                  {
+                                                      if (wideChars)
+                                                      {
+                                                          char16_t unit = 0;
+                                                          ReadWChar(unit);
+                                                          return unit;
+                                                      }
+                                                      std::uint8_t byte = 0;
+                                                      ReadUChar(byte);
+                                                      return static_cast<char16_t>(byte);
+                                                  });
+    value = platform::Utf16ToWide(units.data(), units.size());
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadUInt64(std::uint64_t& value)
+{
+    std::int64_t raw = 0;
+    ReadInt64(raw);
+    value = static_cast<std::uint64_t>(raw);
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadSize(std::uint64_t& value)
+{
+    if (sizes64)
+        return ReadUInt64(value);
+    std::uint32_t narrow = 0;
+    ReadUInt(narrow);
+    value = narrow;
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadRawInt64(std::int64_t& value)
+{
+    value = static_cast<std::int64_t>(ReadBits<std::uint64_t>());
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadLongDouble(double& value)
+{
+    return ReadDouble(value);
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadUInt(std::uint32_t& value)
+{
+    std::uint16_t narrow = 0;
+    if (compact)
+        ReadUShort(narrow);
+    value = compact ? narrow : ReadBits<std::uint32_t>();
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadWChar(char16_t& value)
+{
+    value = static_cast<char16_t>(ReadBits<std::uint16_t>());
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadUShort(std::uint16_t& value)
+{
+    value = ReadBits<std::uint16_t>();
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadUChar(std::uint8_t& value)
+{
+    value = ReadBits<std::uint8_t>();
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadInt(std::int32_t& value)
+{
+    std::int16_t narrow = 0;
+    if (compact)
+        ReadShort(narrow);
+    value = compact ? narrow : static_cast<std::int32_t>(ReadBits<std::uint32_t>());
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadShort(std::int16_t& value)
+{
+    value = static_cast<std::int16_t>(ReadBits<std::uint16_t>());
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadChar(char& value)
+{
+    value = static_cast<char>(ReadBits<std::uint8_t>());
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadBool(bool& value)
+{
+    value = ReadBits<std::uint8_t>() != 0;
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadFloat(float& value)
+{
+    const std::uint32_t bits = ReadBits<std::uint32_t>();
+    std::memcpy(&value, &bits, 4);
+    return *m_stream;
+}
+
+qnBinInputStream& qnBIBasicTypes::ReadDouble(double& value)
+{
+    if (compact)
+    {
+        float stored = 0;
+        ReadFloat(stored);
+        value = RoundCompactDouble(stored);
+        return *m_stream;
+    }
+    const std::uint64_t bits = ReadBits<std::uint64_t>();
+    std::memcpy(&value, &bits, 8);
+    return *m_stream;
+}
+
+std::uint64_t qnBIBasicTypes::ReadSizeValue()
+{
+    std::uint64_t value = 0;
+    ReadSize(value);
+    return value;
+}
+
+std::uint64_t qnBIBasicTypes::ReadUInt64Value()
+{
+    std::uint64_t value = 0;
+    ReadUInt64(value);
+    return value;
+}
+} // namespace misc

@@ -1,0 +1,432 @@
+#include "moves/qnBoostArchives.h"
+
+#include "moves/qnBinBasicTypes.h"
+#include "moves/qnBinCadcamTypes.h"
+#include "moves/qnBinFileVersions.h"
+#include "moves/qnSerializationProgress.h"
+
+#include <misc/qnException.h>
+#include <misc/qnmiscException.h>
+#include <misc/qnstring.h>
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/impl/archive_serializer_map.ipp>
+#include <boost/serialization/library_version_type.hpp>
+
+#include <cstring>
+
+namespace misc
+{
+namespace
+{
+// "QNVL" read as one little-endian 32-bit value.
+constexpr std::uint32_t kArchiveMarker = 0x4C564E51u;
+constexpr std::uint32_t kULongLimit = 0x80000000u;
+constexpr std::size_t kMaxClassName = 127;
+constexpr int kConversionFailed = 2157;
+
+std::wstring ToWide(const char* narrow)
+{
+    return qnstring::FromStdString(std::string(narrow));
+}
+std::string ToNarrow(const std::wstring& wide)
+{
+    return qnstring(wide).ToStdString();
+}
+
+std::uint32_t ReadUInt32(qnBIBasicTypes& basic)
+{
+    std::uint32_t raw = 0;
+    basic.ReadUInt(raw);
+    return raw;
+}
+
+boost::archive::class_id_type ReadClassId(qnBIBasicTypes& basic)
+{
+    std::int16_t raw = 0;
+    basic.ReadShort(raw);
+    return boost::archive::class_id_type(raw);
+}
+} // namespace
+
+// ---------------------------------------------------------------- output
+
+qnBOBoostArchive::qnBOBoostArchive(qnBinOutputStream* stream)
+    : m_stream(stream), m_basic(new qnBOBasicTypes(stream, 0))
+{
+    m_basic->WriteInt(kArchiveMarker);
+    m_basic->WriteInt(cadcam::binversion::kCurrentVersion);
+    m_basic->WriteBool(true);
+}
+
+qnBOBoostArchive::~qnBOBoostArchive()
+{
+    m_cadcamWriter.reset();
+    m_basic.reset();
+    m_progress.reset();
+}
+
+void qnBOBoostArchive::InitTypeRegistration()
+{
+    throw qnException(
+        0, qnstring(L"misc::qnBOBoostArchive::InitTypeRegistration: this function must not be called"));
+}
+
+void qnBOBoostArchive::SetProgressHandler(qnIProgressHandlerBase* handler)
+{
+    m_progress.reset(new ProgressWrapper(handler, -1));
+}
+
+boost::shared_ptr<cadcam::qnBOCadcamTypes> qnBOBoostArchive::GetCadcamWriter()
+{
+    if (!m_cadcamWriter)
+        m_cadcamWriter.reset(new cadcam::qnBOCadcamTypes(m_stream, 0));
+    return m_cadcamWriter;
+}
+
+void qnBOBoostArchive::save(const bool& value)
+{
+    m_basic->WriteBool(value);
+}
+void qnBOBoostArchive::save(const char& value)
+{
+    m_basic->WriteUChar(static_cast<std::uint8_t>(value));
+}
+void qnBOBoostArchive::save(const signed char& value)
+{
+    m_basic->WriteUChar(static_cast<std::uint8_t>(value));
+}
+void qnBOBoostArchive::save(const unsigned char& value)
+{
+    m_basic->WriteUChar(value);
+}
+void qnBOBoostArchive::save(const short& value)
+{
+    m_basic->WriteShort(value);
+}
+void qnBOBoostArchive::save(const unsigned short& value)
+{
+    m_basic->WriteShort(static_cast<std::int16_t>(value));
+}
+void qnBOBoostArchive::save(const int& value)
+{
+    m_basic->WriteInt(static_cast<std::int32_t>(value));
+}
+void qnBOBoostArchive::save(const unsigned int& value)
+{
+    m_basic->WriteInt(static_cast<std::uint32_t>(value));
+}
+void qnBOBoostArchive::save(const long& value)
+{
+    m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+}
+void qnBOBoostArchive::save(const unsigned long& value)
+{
+    m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+}
+void qnBOBoostArchive::save(const long long& value)
+{
+    m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+}
+void qnBOBoostArchive::save(const unsigned long long& value)
+{
+    m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+}
+
+// No reader accepts 2^31 or more, so such a value must not reach the file.
+void qnBOBoostArchive::save(const qnArchiveULong& value)
+{
+    if (value.value >= kULongLimit)
+        throw qnmiscException(kConversionFailed);
+    m_basic->WriteUInt64(static_cast<std::uint64_t>(value.value));
+}
+
+void qnBOBoostArchive::save(const float& value)
+{
+    m_basic->WriteFloat(value);
+}
+void qnBOBoostArchive::save(const double& value)
+{
+    m_basic->WriteDouble(value);
+}
+void qnBOBoostArchive::save(const std::string& value)
+{
+    m_basic->WriteWString(ToWide(value.c_str()));
+}
+void qnBOBoostArchive::save(const std::wstring& value)
+{
+    m_basic->WriteWString(value);
+}
+
+void qnBOBoostArchive::save(const boost::archive::version_type& value)
+{
+    m_basic->WriteInt(static_cast<std::uint32_t>(value));
+}
+
+void qnBOBoostArchive::save(const boost::archive::object_id_type& value)
+{
+    m_basic->WriteInt(static_cast<std::uint32_t>(value));
+}
+
+void qnBOBoostArchive::save(const boost::archive::object_reference_type& value)
+{
+    m_basic->WriteInt(static_cast<std::uint32_t>(value));
+}
+
+void qnBOBoostArchive::save(const boost::archive::class_id_type& value)
+{
+    m_basic->WriteShort(static_cast<std::int16_t>(value));
+}
+
+void qnBOBoostArchive::save(const boost::archive::class_id_reference_type& value)
+{
+    m_basic->WriteShort(static_cast<std::int16_t>(value));
+}
+
+void qnBOBoostArchive::save(const boost::archive::class_id_optional_type&) {}
+
+void qnBOBoostArchive::save(const boost::archive::class_name_type& value)
+{
+    m_basic->WriteWString(ToWide(value));
+}
+
+void qnBOBoostArchive::save(const boost::archive::tracking_type& value)
+{
+    m_basic->WriteBool(value.t);
+}
+
+void qnBOBoostArchive::save(const boost::serialization::collection_size_type& value)
+{
+    m_basic->WriteUInt64(static_cast<std::uint64_t>(static_cast<std::size_t>(value)));
+}
+
+void qnBOBoostArchive::save(const boost::serialization::item_version_type& value)
+{
+    m_basic->WriteInt(static_cast<std::uint32_t>(value));
+}
+
+// ---------------------------------------------------------------- input
+
+qnBIBoostArchive::Header qnBIBoostArchive::ReadHeader(qnBinInputStream* stream)
+{
+    qnBIBasicTypes plain(stream, false, false, false);
+    std::uint32_t first = 0;
+    plain.ReadUInt(first);
+    std::uint32_t version = first;
+    if (first == kArchiveMarker)
+        plain.ReadUInt(version);
+    else if (version < cadcam::binversion::kOldestMarkerlessArchive ||
+             version > cadcam::binversion::kNewestMarkerlessArchive)
+        throw qnException(10008, qnstring(L"Unknown error."));
+    Header header{static_cast<std::int32_t>(version), true, false};
+    if (!cadcam::binversion::ArchiveImpliesWideChars(version))
+        plain.ReadBool(header.wideChars);
+    plain.ReadBool(header.sizes64);
+    return header;
+}
+
+qnBIBoostArchive::qnBIBoostArchive(qnBinInputStream* stream) : qnBIBoostArchive(stream, ReadHeader(stream)) {}
+
+qnBIBoostArchive::qnBIBoostArchive(qnBinInputStream* stream, std::int32_t fileVersion, bool wideChars,
+                                   bool sizes64)
+    : qnBIBoostArchive(stream, Header{fileVersion, wideChars, sizes64})
+{
+}
+
+qnBIBoostArchive::qnBIBoostArchive(qnBinInputStream* stream, const Header& header)
+    : m_stream(stream), m_sizes64(header.sizes64), m_wideChars(header.wideChars),
+      m_fileVersion(header.version),
+      m_basic(new qnBIBasicTypes(stream, false, header.wideChars, header.sizes64)),
+      m_lostData(new std::vector<cadcam::qnLostDataNote>())
+{
+}
+
+qnBIBoostArchive::~qnBIBoostArchive()
+{
+    m_cadcamReader.reset();
+    m_basic.reset();
+    m_progress.reset();
+}
+
+void qnBIBoostArchive::InitTypeRegistration()
+{
+    throw qnException(
+        0, qnstring(L"misc::qnBIBoostArchive::InitTypeRegistration: this function must not be called"));
+}
+
+void qnBIBoostArchive::SetProgressHandler(qnIProgressHandlerBase* handler, std::int64_t limit)
+{
+    m_progress.reset(new ProgressWrapper(handler, limit));
+}
+
+boost::shared_ptr<cadcam::qnBICadcamTypes2> qnBIBoostArchive::GetCadcamReader()
+{
+    if (!m_cadcamReader)
+    {
+        // The deleter holds the list, so it outlives every holder of the reader.
+        const boost::shared_ptr<std::vector<cadcam::qnLostDataNote>> list = m_lostData;
+        m_cadcamReader.reset(new cadcam::qnBICadcamTypes2(m_stream, static_cast<std::uint32_t>(m_fileVersion),
+                                                          false, list.get(), m_wideChars, m_sizes64),
+                             [list](cadcam::qnBICadcamTypes2* reader) { delete reader; });
+    }
+    return m_cadcamReader;
+}
+
+void qnBIBoostArchive::load(bool& value)
+{
+    m_basic->ReadBool(value);
+}
+void qnBIBoostArchive::load(char& value)
+{
+    m_basic->ReadChar(value);
+}
+
+void qnBIBoostArchive::load(signed char& value)
+{
+    char raw = 0;
+    m_basic->ReadChar(raw);
+    value = static_cast<signed char>(raw);
+}
+
+void qnBIBoostArchive::load(unsigned char& value)
+{
+    m_basic->ReadUChar(value);
+}
+void qnBIBoostArchive::load(short& value)
+{
+    m_basic->ReadShort(value);
+}
+void qnBIBoostArchive::load(unsigned short& value)
+{
+    m_basic->ReadUShort(value);
+}
+void qnBIBoostArchive::load(int& value)
+{
+    m_basic->ReadInt(value);
+}
+void qnBIBoostArchive::load(unsigned int& value)
+{
+    m_basic->ReadUInt(value);
+}
+
+// 64-bit integers of either sign: the two's complement image.
+void qnBIBoostArchive::load(long& value)
+{
+    value = static_cast<long>(m_basic->ReadUInt64Value());
+}
+void qnBIBoostArchive::load(unsigned long& value)
+{
+    value = static_cast<unsigned long>(m_basic->ReadUInt64Value());
+}
+void qnBIBoostArchive::load(long long& value)
+{
+    value = static_cast<long long>(m_basic->ReadUInt64Value());
+}
+void qnBIBoostArchive::load(unsigned long long& value)
+{
+    value = static_cast<unsigned long long>(m_basic->ReadUInt64Value());
+}
+
+void qnBIBoostArchive::load(qnArchiveULong& value)
+{
+    const std::uint64_t raw = m_basic->ReadUInt64Value();
+    if (raw >= kULongLimit)
+        throw qnmiscException(kConversionFailed);
+    value.value = static_cast<std::uint32_t>(raw);
+}
+
+void qnBIBoostArchive::load(float& value)
+{
+    m_basic->ReadFloat(value);
+}
+void qnBIBoostArchive::load(double& value)
+{
+    m_basic->ReadDouble(value);
+}
+
+void qnBIBoostArchive::load(std::string& value)
+{
+    std::wstring wide;
+    m_basic->ReadWString(wide);
+    value = ToNarrow(wide);
+}
+
+void qnBIBoostArchive::load(std::wstring& value)
+{
+    m_basic->ReadWString(value);
+}
+
+void qnBIBoostArchive::load(boost::archive::version_type& value)
+{
+    value = boost::archive::version_type(ReadUInt32(*m_basic));
+}
+
+void qnBIBoostArchive::load(boost::archive::object_id_type& value)
+{
+    value = boost::archive::object_id_type(ReadUInt32(*m_basic));
+}
+
+void qnBIBoostArchive::load(boost::archive::object_reference_type& value)
+{
+    value = boost::archive::object_reference_type(boost::archive::object_id_type(ReadUInt32(*m_basic)));
+}
+
+void qnBIBoostArchive::load(boost::archive::class_id_type& value)
+{
+    value = ReadClassId(*m_basic);
+}
+
+void qnBIBoostArchive::load(boost::archive::class_id_reference_type& value)
+{
+    value = boost::archive::class_id_reference_type(ReadClassId(*m_basic));
+}
+
+void qnBIBoostArchive::load(boost::archive::class_id_optional_type& value)
+{
+    value = boost::archive::class_id_optional_type(boost::archive::class_id_type(0));
+}
+
+void qnBIBoostArchive::load(boost::archive::class_name_type& value)
+{
+    std::wstring wide;
+    m_basic->ReadWString(wide);
+    const std::string narrow = ToNarrow(wide);
+    if (narrow.size() > kMaxClassName)
+        boost::serialization::throw_exception(
+            boost::archive::archive_exception(boost::archive::archive_exception::invalid_class_name));
+    std::memcpy(value.t, narrow.c_str(), narrow.size() + 1);
+}
+
+void qnBIBoostArchive::load(boost::archive::tracking_type& value)
+{
+    bool raw = false;
+    m_basic->ReadBool(raw);
+    value = boost::archive::tracking_type(raw);
+}
+
+void qnBIBoostArchive::load(boost::serialization::collection_size_type& value)
+{
+    std::uint64_t raw = 0;
+    m_basic->ReadSize(raw);
+    value = boost::serialization::collection_size_type(static_cast<std::size_t>(raw & 0xFFFFFFFFu));
+}
+
+void qnBIBoostArchive::load(boost::serialization::item_version_type& value)
+{
+    value = boost::serialization::item_version_type(ReadUInt32(*m_basic));
+}
+} // namespace misc
+
+namespace boost
+{
+namespace archive
+{
+namespace detail
+{
+template class archive_serializer_map<misc::qnBOBoostArchive>;
+template class archive_serializer_map<misc::qnBIBoostArchive>;
+template class common_oarchive<misc::qnBOBoostArchive>;
+template class common_iarchive<misc::qnBIBoostArchive>;
+} // namespace detail
+} // namespace archive
+} // namespace boost

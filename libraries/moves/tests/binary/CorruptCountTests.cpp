@@ -1,0 +1,179 @@
+// Counts read from a stream must not drive allocations larger than the data:
+// every reader here gets a 100-byte stream that announces far more elements
+// than it holds, and a counting allocator watches the largest request.
+#include "BinaryTestSupport.h"
+
+#include <testsupport/GeometryTestSupport.h>
+
+#include <moves/qnBin2dGeometry.h>
+#include <moves/qnBinCadcamTypes.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <new>
+
+namespace
+{
+std::atomic<bool> g_counting{false};
+std::atomic<std::size_t> g_largest{0};
+} // namespace
+
+// The replacement pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+    {
+        std::size_t seen = g_largest.load(std::memory_order_relaxed);
+        while (size > seen && !g_largest.compare_exchange_weak(seen, size))
+        {
+        }
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+using testsupport::ByteBuilder;
+constexpr std::uint64_t kHuge = 1ull << 40;
+constexpr std::size_t kFewKilobytes = 16 * 1024;
+
+// The builder's bytes padded with zeros to 100 bytes.
+bintest::Bytes HundredBytes(ByteBuilder b)
+{
+    while (b.size() < 100)
+        b.Byte(0);
+    return b.Get();
+}
+
+TEST(BinaryCorruptCounts, EndIn2018WithoutLargeAllocations)
+{
+    using Read = std::function<void(misc::qnMemoryIOStream&)>;
+    auto cadcam = [](const std::function<void(cadcam::qnBICadcamTypes2&)>& read) -> Read
+    {
+        return [read](misc::qnMemoryIOStream& stream)
+        {
+            std::vector<cadcam::qnLostDataNote> notes;
+            cadcam::qnBICadcamTypes2 reader(&stream, 882, false, &notes, true, true);
+            read(reader);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        ByteBuilder bytes;
+        Read read;
+    };
+    const Case cases[] = {
+        {"2^40 characters", ByteBuilder().UInt64(kHuge),
+         [](auto& stream)
+         {
+             misc::qnBIBasicTypes reader(&stream, false, true, true);
+             std::wstring text;
+             reader.ReadWString(text);
+         }},
+        {"2^32 - 1 one-byte characters", ByteBuilder().UInt32(0xFFFFFFFFu),
+         [](auto& stream)
+         {
+             misc::qnBIBasicTypes reader(&stream, false, false, false);
+             std::wstring text;
+             reader.ReadWString(text);
+         }},
+        {"2^40 short-string units", ByteBuilder().UInt64(kHuge),
+         [](auto& stream)
+         {
+             misc::qnBIBasicTypes reader(&stream, false, true, true);
+             std::u16string text;
+             reader.ReadShortString(text);
+         }},
+        {"2^40 points", ByteBuilder().UInt64(kHuge),
+         cadcam(
+             [](auto& r)
+             {
+                 std::vector<cadcam::qnTPoint3d<double>> points;
+                 r.ReadPointList(points);
+             })},
+        {"a 2^33 x 2^33 grid", ByteBuilder().UInt64(1ull << 33).UInt64(1ull << 33),
+         cadcam(
+             [](auto& r)
+             {
+                 std::vector<std::vector<double>> grid;
+                 r.ReadDoubleGrid(grid);
+             })},
+        {"a 2^20 x 2^20 grid", ByteBuilder().UInt64(1ull << 20).UInt64(1ull << 20),
+         cadcam(
+             [](auto& r)
+             {
+                 std::vector<std::vector<cadcam::qnPoint4d>> grid;
+                 r.ReadPoint4dGrid(grid);
+             })},
+        {"2^40 knots", ByteBuilder().UInt64(kHuge).UInt64(kHuge),
+         cadcam(
+             [](auto& r)
+             {
+                 std::vector<double> u;
+                 std::vector<double> v;
+                 r.ReadKnotVectors(u, v);
+             })},
+        {"2^40 mesh points", ByteBuilder().UInt64(1).Int32(1).UInt64(kHuge),
+         cadcam(
+             [](auto& r)
+             {
+                 misc::qnAutoPointer<cadcam::qnTMesh<double>> mesh;
+                 r.GetHelper().ReadMesh(mesh);
+             })},
+        {"2^40 mesh triangles",
+         ByteBuilder::Of<float>().UInt64(1).Int32(1).UInt64(1).Point3d(0, 0, 0).UInt64(kHuge),
+         cadcam(
+             [](auto& r)
+             {
+                 misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh;
+                 r.GetHelper().ReadMesh(mesh);
+             })},
+        {"2^40 polyline points", ByteBuilder().Int32(5).UInt64(kHuge),
+         [](auto& stream)
+         {
+             cadcam::qnBI2dGeometry<double> reader(&stream, 882, true);
+             misc::qnAutoPointer<cadcam::qn2dGeometry<double>> geometry;
+             reader.ReadGeometry(geometry);
+         }},
+        {"2^40 contour elements", ByteBuilder().Int32(4).UInt64(kHuge),
+         [](auto& stream)
+         {
+             cadcam::qnBI2dGeometry<float> reader(&stream, 882, true);
+             misc::qnAutoPointer<cadcam::qn2dGeometry<float>> geometry;
+             reader.ReadGeometry(geometry);
+         }},
+        {"a Bezier of the largest degree", ByteBuilder().Int32(std::numeric_limits<std::int32_t>::max()),
+         [](auto& stream)
+         {
+             cadcam::qnBI2dGeometry<double> reader(&stream, 882, true);
+             geometry_test::TestCurve curve;
+             reader.ReadBezier(curve);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto stream = bintest::StreamOf(HundredBytes(c.bytes));
+        g_largest = 0;
+        g_counting = true;
+        bintest::ExpectCode([&] { c.read(*stream); }, 2018);
+        g_counting = false;
+        EXPECT_LT(g_largest.load(), kFewKilobytes);
+    }
+}
+} // namespace

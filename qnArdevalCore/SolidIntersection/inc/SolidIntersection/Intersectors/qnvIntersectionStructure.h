@@ -1,0 +1,102 @@
+#pragma once
+// The per-thread intersection structures of the stock models, one kind per
+// owner: qnvAllFieldsIntersectionStructure (every workpiece), qnvIntersection
+// Structure (one per list surface, nail direction and interleaving) and
+// qnvFieldIntersectionStructure (the 3-axis field). Each is built from its
+// owner and a FieldInterleaving and kept in an InterleavedIntersectionStructures
+// container of its owner.
+//
+// What the stock relies on: Finish writes what the structure holds back into
+// the nails and tells whether the field changed; Clear drops the cached state;
+// the intersector cache can be copied from another structure of the kind and
+// emptied. These forms cache no intersectors yet (the intersector maps arrive
+// with the cutting code), so finishing changes nothing and answers false.
+#include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
+#include <qnArdevalCore/stock/FieldInterleaving.h>
+#include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
+
+namespace Ardeval
+{
+class qnvWorkpiece;
+class qnvListSurface;
+class qnvFieldWorkpiece;
+
+// The stock-wide structure every workpiece keeps.
+class qnvAllFieldsIntersectionStructure
+{
+public:
+    qnvAllFieldsIntersectionStructure(qnvWorkpiece& workpiece, const FieldInterleaving& interleaving)
+        : m_workpiece(&workpiece), m_interleaving(interleaving)
+    {
+    }
+
+    // Holds no cuts of its own.
+    bool Finish() { return false; }
+    void Clear() {}
+    void CopyIntersectorCacheFrom(const qnvAllFieldsIntersectionStructure&) {}
+    void ClearIntersectorCache() {}
+    // Replays the buffered move intersections into the nails.
+    void RunBufferedIntersections() {}
+    bool IsIntersectorCacheEmpty() const { return true; }
+
+    qnvWorkpiece& GetWorkpiece() const { return *m_workpiece; }
+    const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
+
+private:
+    qnvWorkpiece* m_workpiece;
+    FieldInterleaving m_interleaving;
+};
+
+// One nail direction and interleaving of the three-direction stock.
+class qnvIntersectionStructure
+{
+public:
+    qnvIntersectionStructure(qnvListSurface& surface, const FieldInterleaving& interleaving);
+
+    // Finishes every cached intersector; whether any changed the surface.
+    bool FinishAllIntersectors() { return false; }
+    void ClearMaps() {}
+    void ClearAll() { ClearMaps(); }
+
+    MoveIntersectionFlushTracker& GetFlushTracker() { return m_flushTracker; }
+    qnvListSurface& GetSurface() const { return *m_surface; }
+    const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
+
+private:
+    qnvListSurface* m_surface;
+    MoveIntersectionFlushTracker m_flushTracker;
+    FieldInterleaving m_interleaving;
+};
+
+// One interleaving of the 3-axis height field.
+class qnvFieldIntersectionStructure
+{
+public:
+    qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving)
+        : m_workpiece(&workpiece), m_interleaving(interleaving)
+    {
+    }
+
+    bool Finish() { return false; }
+    void Clear() {}
+    void CopyIntersectorCacheFrom(const qnvFieldIntersectionStructure&) {}
+    void ClearIntersectorCache() {}
+
+    qnvFieldWorkpiece& GetWorkpiece() const { return *m_workpiece; }
+    const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
+
+private:
+    qnvFieldWorkpiece* m_workpiece;
+    FieldInterleaving m_interleaving;
+};
+
+// The surface structures name their finish and clear after their maps and
+// keep no cache that follows the threads.
+template <> struct qnvIntersectionStructureOps<qnvIntersectionStructure>
+{
+    static bool Finish(qnvIntersectionStructure& s) { return s.FinishAllIntersectors(); }
+    static void Clear(qnvIntersectionStructure& s) { s.ClearAll(); }
+    static void CopyIntersectorCache(qnvIntersectionStructure&, const qnvIntersectionStructure&) {}
+    static void ClearIntersectorCache(qnvIntersectionStructure&) {}
+};
+} // namespace Ardeval

@@ -1,0 +1,34 @@
+#pragma once
+// The chunk-detection facade every stock owns, created with a back pointer to
+// its stock. The stock core uses its Reset when the stock's world is set
+// anew. This form keeps the facade's request state and its reset; detecting
+// chunks comes with the chunk-detection code.
+namespace Ardeval
+{
+class qnvWorkpiece;
+
+class qnvChunkDetection
+{
+public:
+    explicit qnvChunkDetection(qnvWorkpiece* stock) : m_stock(stock) {}
+
+    // Forgets requests, lookups and accumulated results.
+    void Reset()
+    {
+        m_requestRadius = 0.0f;
+        m_lookupDirty = true;
+        ++m_resets;
+    }
+
+    qnvWorkpiece* GetStock() const { return m_stock; }
+    float GetRequestRadius() const { return m_requestRadius; }
+    bool IsLookupDirty() const { return m_lookupDirty; }
+    int GetResetCount() const { return m_resets; }
+
+private:
+    qnvWorkpiece* m_stock;
+    float m_requestRadius = 0.0f;
+    bool m_lookupDirty = true;
+    int m_resets = 0;
+};
+} // namespace Ardeval

@@ -1,0 +1,148 @@
+#pragma once
+// Member definitions of InterleavedIntersectionStructures; included only by
+// the source that instantiates the container for a structure kind.
+#include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
+
+#include <misc/qnException.h>
+
+namespace Ardeval
+{
+template <typename S, typename O>
+InterleavedIntersectionStructures<S, O>::InterleavedIntersectionStructures(O* owner) : m_owner(owner)
+{
+}
+
+template <typename S, typename O>
+InterleavedIntersectionStructures<S, O>::~InterleavedIntersectionStructures()
+{
+    m_single.reset();
+    m_divisions.clear();
+}
+
+template <typename S, typename O>
+S& InterleavedIntersectionStructures<S, O>::Get(const FieldInterleaving& interleaving) const
+{
+    if (interleaving.divisionCount == 1)
+    {
+        if (!m_single)
+            throw misc::qnException(0, L"Single-core intersection-structures are null. Could not get "
+                                       L"intersection-structures!");
+        return *m_single;
+    }
+    if (static_cast<std::size_t>(interleaving.divisionCount) != m_divisions.size())
+        throw misc::qnException(
+            0, L"Interleaving does not match interleaved-intersection-structure. Could not get "
+               L"interleaved structure!");
+    const std::unique_ptr<S>& division = m_divisions[static_cast<std::size_t>(interleaving.divisionNumber)];
+    if (!division)
+        throw misc::qnException(0, L"Intersection-structure is null. Could not get interleaved structure!");
+    return *division;
+}
+
+template <typename S, typename O>
+S* InterleavedIntersectionStructures<S, O>::Find(const FieldInterleaving& interleaving) const
+{
+    if (interleaving.divisionCount == 1)
+        return m_single.get();
+    const std::size_t number = static_cast<std::size_t>(interleaving.divisionNumber);
+    return number < m_divisions.size() ? m_divisions[number].get() : nullptr;
+}
+
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::Finish(const FieldInterleaving& interleaving)
+{
+    if (S* structure = Find(interleaving))
+        qnvIntersectionStructureOps<S>::Finish(*structure);
+}
+
+template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishAll()
+{
+    const bool divisions = FinishDivisions();
+    const bool single = FinishSingle();
+    return divisions || single;
+}
+
+template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishDivisions()
+{
+    bool changed = false;
+    for (const std::unique_ptr<S>& division : m_divisions)
+    {
+        if (division && qnvIntersectionStructureOps<S>::Finish(*division))
+            changed = true;
+    }
+    return changed;
+}
+
+template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishSingle()
+{
+    return m_single && qnvIntersectionStructureOps<S>::Finish(*m_single);
+}
+
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::Clear(const FieldInterleaving& interleaving)
+{
+    if (S* structure = Find(interleaving))
+        qnvIntersectionStructureOps<S>::Clear(*structure);
+}
+
+template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ClearAll()
+{
+    if (m_single)
+        qnvIntersectionStructureOps<S>::Clear(*m_single);
+    for (const std::unique_ptr<S>& division : m_divisions)
+    {
+        if (division)
+            qnvIntersectionStructureOps<S>::Clear(*division);
+    }
+}
+
+template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count)
+{
+    const std::uint64_t target = count == 1 ? 0 : count;
+    if (target == m_divisions.size())
+        return;
+    // FieldInterleaving holds 32-bit counts.
+    if (target > static_cast<std::uint64_t>(INT32_MAX))
+        throw misc::qnException(0, L"Division-count too large in FieldInterleaving!");
+    FinishDivisions();
+    m_divisions.clear();
+    std::vector<std::unique_ptr<S>> divisions;
+    divisions.reserve(static_cast<std::size_t>(target));
+    for (std::uint64_t k = 0; k < target; ++k)
+        divisions.push_back(std::make_unique<S>(
+            *m_owner, FieldInterleaving(static_cast<std::int32_t>(target), static_cast<std::int32_t>(k))));
+    m_divisions.swap(divisions);
+}
+
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::SetActiveCount(std::uint64_t count, bool /*flag*/)
+{
+    m_activeCount = count;
+    if (count > 1)
+    {
+        if (!m_single)
+            return;
+        for (const std::unique_ptr<S>& division : m_divisions)
+        {
+            if (division)
+                qnvIntersectionStructureOps<S>::CopyIntersectorCache(*division, *m_single);
+        }
+        qnvIntersectionStructureOps<S>::ClearIntersectorCache(*m_single);
+        return;
+    }
+    if (m_single && !m_divisions.empty() && m_divisions.front())
+        qnvIntersectionStructureOps<S>::CopyIntersectorCache(*m_single, *m_divisions.front());
+    for (const std::unique_ptr<S>& division : m_divisions)
+    {
+        if (division)
+            qnvIntersectionStructureOps<S>::ClearIntersectorCache(*division);
+    }
+}
+
+template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Recreate()
+{
+    m_divisions.clear();
+    m_single.reset();
+    m_single = std::make_unique<S>(*m_owner, FieldInterleaving());
+}
+} // namespace Ardeval
