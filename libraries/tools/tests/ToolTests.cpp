@@ -9,6 +9,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <measures/qnmeasuresCodes.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,7 +154,7 @@ TEST(RevolvedTool, ArborAndHolderRulesSurfaceWrapped)
 TEST(RevolvedTool, RefusesUnknownUnits)
 {
     EXPECT_EQ(ErrorCodes([] { PlainExtrudedTool tool(static_cast<Units>(3)); }),
-              std::vector<int>{kInvalidToolDefinition});
+              std::vector<int>{measures::kUnknownUnits});
 }
 
 TEST(ExtrudedTool, DefaultPartsAreEmptyRevolvedSolids)
