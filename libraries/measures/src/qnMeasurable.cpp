@@ -4,11 +4,7 @@
 
 namespace
 {
-constexpr misc::qnCatalogueEntry kMeasuresCatalogue[] = {
-#define QN_MEASURES_ENTRY(code, name, text) {code, text},
-    QN_MEASURES_CATALOGUE(QN_MEASURES_ENTRY)
-#undef QN_MEASURES_ENTRY
-};
+constexpr misc::qnCatalogueEntry kMeasuresCatalogue[] = {QN_MEASURES_CATALOGUE(QN_CATALOGUE_ENTRY)};
 
 constexpr double kInchToMm = 25.4;
 constexpr double kMmToInch = 1.0 / 25.4;

@@ -2,11 +2,7 @@
 
 namespace
 {
-constexpr misc::qnCatalogueEntry kMiscCatalogue[] = {
-#define QN_MISC_ENTRY(code, name, text) {code, text},
-    QN_MISC_CATALOGUE(QN_MISC_ENTRY)
-#undef QN_MISC_ENTRY
-};
+constexpr misc::qnCatalogueEntry kMiscCatalogue[] = {QN_MISC_CATALOGUE(QN_CATALOGUE_ENTRY)};
 
 struct MathKindRow
 {

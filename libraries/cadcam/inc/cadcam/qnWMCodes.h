@@ -2,6 +2,8 @@
 // The catalogue of the Wild Magic adapters' exception qnWMException:
 // X(code, name, text), sorted by code. cadcam::qnWMCode names every code
 // after its text; codes and texts never change.
+#include <misc/qnMessageCatalogue.h>
+
 #include <cstdint>
 
 // clang-format off
@@ -18,8 +20,6 @@ namespace cadcam
 {
 enum qnWMCode : std::int32_t
 {
-#define QN_WM_CODE(code, name, text) name = code,
-    QN_WM_CATALOGUE(QN_WM_CODE)
-#undef QN_WM_CODE
+    QN_WM_CATALOGUE(QN_CATALOGUE_ENUMERATOR)
 };
 } // namespace cadcam

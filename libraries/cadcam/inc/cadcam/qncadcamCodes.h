@@ -4,6 +4,8 @@
 // cadcam::qncadcamCode names every code after its text (a text that stands
 // more than once carries its code in the name). Other libraries throw these
 // codes, so codes and texts never change. "\n" is a line break inside a text.
+#include <misc/qnMessageCatalogue.h>
+
 #include <cstdint>
 
 // clang-format off
@@ -295,12 +297,10 @@ namespace cadcam
 {
 enum qncadcamCode : std::int32_t
 {
-#define QN_CADCAM_CODE(code, name, text) name = code,
 #define QN_CADCAM_CODE_WITHOUT_TEXT(code, name) name = code,
-    QN_CADCAM_CATALOGUE(QN_CADCAM_CODE)
+    QN_CADCAM_CATALOGUE(QN_CATALOGUE_ENUMERATOR)
     // and the codes without a text of their own
     QN_CADCAM_CODES_WITHOUT_TEXT(QN_CADCAM_CODE_WITHOUT_TEXT)
 #undef QN_CADCAM_CODE_WITHOUT_TEXT
-#undef QN_CADCAM_CODE
 };
 } // namespace cadcam

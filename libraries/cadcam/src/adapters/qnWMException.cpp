@@ -2,11 +2,7 @@
 
 namespace
 {
-constexpr misc::qnCatalogueEntry kWMCatalogue[] = {
-#define QN_WM_ENTRY(code, name, text) {code, text},
-    QN_WM_CATALOGUE(QN_WM_ENTRY)
-#undef QN_WM_ENTRY
-};
+constexpr misc::qnCatalogueEntry kWMCatalogue[] = {QN_WM_CATALOGUE(QN_CATALOGUE_ENTRY)};
 } // namespace
 
 const misc::qnMessageCatalogue& qnWMException::Catalogue()

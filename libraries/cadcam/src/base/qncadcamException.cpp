@@ -2,11 +2,7 @@
 
 namespace
 {
-constexpr misc::qnCatalogueEntry kCadcamCatalogue[] = {
-#define QN_CADCAM_ENTRY(code, name, text) {code, text},
-    QN_CADCAM_CATALOGUE(QN_CADCAM_ENTRY)
-#undef QN_CADCAM_ENTRY
-};
+constexpr misc::qnCatalogueEntry kCadcamCatalogue[] = {QN_CADCAM_CATALOGUE(QN_CATALOGUE_ENTRY)};
 } // namespace
 
 const misc::qnMessageCatalogue& qncadcamException::Catalogue()

@@ -2,6 +2,8 @@
 // The units' error catalogue: X(code, name, text), sorted by code.
 // qnmeasuresException turns a code into its text, measures::qnmeasuresCode
 // names every code after its text; codes and texts never change.
+#include <misc/qnMessageCatalogue.h>
+
 #include <cstdint>
 
 // clang-format off
@@ -14,8 +16,6 @@ namespace measures
 {
 enum qnmeasuresCode : std::int32_t
 {
-#define QN_MEASURES_CODE(code, name, text) name = code,
-    QN_MEASURES_CATALOGUE(QN_MEASURES_CODE)
-#undef QN_MEASURES_CODE
+    QN_MEASURES_CATALOGUE(QN_CATALOGUE_ENUMERATOR)
 };
 } // namespace measures

@@ -5,6 +5,8 @@
 // table of misc::qnMathException: X(kind, name, prefix, code), one row per
 // kind in kind order, the prefix put before the detail text and the code
 // one of the general catalogue. Codes, kinds and texts never change.
+#include "misc/qnMessageCatalogue.h"
+
 #include <cstdint>
 
 // clang-format off
@@ -67,8 +69,6 @@ namespace misc
 {
 enum qnmiscCode : std::int32_t
 {
-#define QN_MISC_CODE(code, name, text) name = code,
-    QN_MISC_CATALOGUE(QN_MISC_CODE)
-#undef QN_MISC_CODE
+    QN_MISC_CATALOGUE(QN_CATALOGUE_ENUMERATOR)
 };
 } // namespace misc

@@ -23,20 +23,13 @@ misc::qnAutoPointer<cadcam::qn2dGeometry<T>> MakeArc(double cx, double cy, doubl
         P<T>(cx, cy), static_cast<T>(r), static_cast<T>(start), static_cast<T>(sweep)));
 }
 
-template <typename T = double>
-cadcam::qn2dPolyLine<T> PolyLineOf(const std::vector<std::pair<double, double>>& points)
+template <typename T>
+std::vector<cadcam::qnTPoint2d<T>> PointsFrom(const std::vector<std::pair<double, double>>& xy)
 {
-    cadcam::qn2dPolyLine<T> polyLine;
-    for (const auto& p : points)
-        polyLine.PushBackPoint(P<T>(p.first, p.second));
-    return polyLine;
-}
-
-// Chosen for braced lists of (x, y) pairs.
-template <typename T = double>
-cadcam::qn2dPolyLine<T> PolyLineOf(std::initializer_list<std::pair<double, double>> points)
-{
-    return PolyLineOf<T>(std::vector<std::pair<double, double>>(points));
+    std::vector<cadcam::qnTPoint2d<T>> points;
+    for (const auto& p : xy)
+        points.push_back(P<T>(p.first, p.second));
+    return points;
 }
 
 template <typename T = double>
@@ -48,13 +41,26 @@ cadcam::qn2dPolyLine<T> PolyLineOf(const std::vector<cadcam::qnTPoint2d<T>>& poi
     return polyLine;
 }
 
+template <typename T = double>
+cadcam::qn2dPolyLine<T> PolyLineOf(const std::vector<std::pair<double, double>>& points)
+{
+    return PolyLineOf(PointsFrom<T>(points));
+}
+
+// Chosen for braced lists of (x, y) pairs.
+template <typename T = double>
+cadcam::qn2dPolyLine<T> PolyLineOf(std::initializer_list<std::pair<double, double>> points)
+{
+    return PolyLineOf<T>(std::vector<std::pair<double, double>>(points));
+}
+
 // Through AddPoint, which leaves out a point that repeats the last one.
 template <typename T = double>
 cadcam::qn2dPolyLine<T> PolyLineAddingPoints(const std::vector<std::pair<double, double>>& points)
 {
     cadcam::qn2dPolyLine<T> polyLine;
-    for (const auto& p : points)
-        polyLine.AddPoint(P<T>(p.first, p.second));
+    for (const cadcam::qnTPoint2d<T>& p : PointsFrom<T>(points))
+        polyLine.AddPoint(p);
     return polyLine;
 }
 
