@@ -2,6 +2,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnmiscException.h>
+
 #include <cmath>
 #include <misc/qnConstants.h>
 
@@ -275,5 +277,74 @@ bool IsIsometric(const qnHomogeneousMatrix<double>& m)
                 return false;
         }
     return true;
+}
+
+qnMatrix3x3<double> MatrixMinor4x4(const qnHomogeneousMatrix<double>& matrix, int row, int column)
+{
+    qnMatrix3x3<double> minor{};
+    int target = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (i == row)
+            continue;
+        for (int j = 0; j < 4; ++j)
+            if (j != column)
+                minor.m[target++] = matrix(i, j);
+    }
+    return minor;
+}
+
+namespace
+{
+double SarrusDeterminant(const qnMatrix3x3<double>& a)
+{
+    return a(0, 0) * a(1, 1) * a(2, 2) + a(0, 1) * a(1, 2) * a(2, 0) + a(0, 2) * a(1, 0) * a(2, 1) -
+           a(0, 2) * a(1, 1) * a(2, 0) - a(0, 0) * a(1, 2) * a(2, 1) - a(0, 1) * a(1, 0) * a(2, 2);
+}
+} // namespace
+
+double MatrixDeterminant4x4(const qnHomogeneousMatrix<double>& matrix)
+{
+    double determinant = 0.0;
+    for (int j = 0; j < 4; ++j)
+    {
+        const double term = matrix(0, j) * SarrusDeterminant(MatrixMinor4x4(matrix, 0, j));
+        determinant += (j % 2 == 0) ? term : -term;
+    }
+    return determinant;
+}
+
+qnHomogeneousMatrix<double> InvertMatrix4x4(const qnHomogeneousMatrix<double>& matrix)
+{
+    const double determinant = MatrixDeterminant4x4(matrix);
+    if (determinant == 0.0)
+        throw misc::qnMathException(
+            misc::qnstring(L"Can compute inverse only for nonsingular matrices (det != 0)"),
+            misc::qnMathException::SingularMatrix);
+    qnHomogeneousMatrix<double> inverse{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            const double cofactor = SarrusDeterminant(MatrixMinor4x4(matrix, j, i));
+            inverse(i, j) = ((i + j) % 2 == 0 ? cofactor : -cofactor) / determinant;
+        }
+    return inverse;
+}
+
+qnHomogeneousMatrix<double> GetNormalMatrix(const qnHomogeneousMatrix<double>& matrix)
+{
+    qnHomogeneousMatrix<double> linear = matrix;
+    for (int i = 0; i < 3; ++i)
+    {
+        linear(i, 3) = 0.0;
+        linear(3, i) = 0.0;
+    }
+    linear(3, 3) = 1.0;
+    const qnHomogeneousMatrix<double> inverse = InvertMatrix4x4(linear);
+    qnHomogeneousMatrix<double> transposed{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            transposed(i, j) = inverse(j, i);
+    return transposed;
 }
 } // namespace cadcam

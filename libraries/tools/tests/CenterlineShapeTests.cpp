@@ -137,7 +137,7 @@ TEST(TruncatedCone, RefusesCoincidentOrMissingCentres)
 {
     EXPECT_EQ(ErrorMessage([] { Cone(At(1, 1, 1), At(1, 1, 1 + 1e-13), 1.0, 1.0); }),
               L"center1 and center2 should be not equal");
-    EXPECT_EQ(ErrorMessage([] { Cone(At(1, 1, 1), At(1, 1, 1 + 1e-9), 1.0, 1.0); }), L"<no error>");
+    EXPECT_EQ(ErrorMessage([] { Cone(At(1, 1, 1), At(1, 1, 1 + 1e-9), 1.0, 1.0); }), geometry_test::kNoError);
     EXPECT_EQ(ErrorMessage([] { Cone(PointPointer(), At(0, 0, 1), 1.0, 1.0); }),
               L"Accessing QN_NULL pointer");
 }

@@ -70,7 +70,7 @@ TEST(RevolveProfile, RefusesProfilesOnTheAxisAndZeroTolerance)
               L"Profile could not be revolved. ( maxRadius = 0)");
     EXPECT_EQ(ErrorMessage([] { Srv(0.0).GetStepCount(Profile({P3(1, 1, 0)})); }),
               L"Profile could not be revolved.(tolerance = 0)");
-    EXPECT_EQ(ErrorMessage([] { Srv(1e-7f).GetStepCount(Profile({P3(1, 1, 0)})); }), L"<no error>");
+    EXPECT_EQ(ErrorMessage([] { Srv(1e-7f).GetStepCount(Profile({P3(1, 1, 0)})); }), geometry_test::kNoError);
     EXPECT_EQ(ErrorMessage(
                   []
                   {

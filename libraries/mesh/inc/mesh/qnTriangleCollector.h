@@ -37,7 +37,10 @@ public:
     misc::qnAutoPointer<PointVector> points;
     T tolerance;
 
-    explicit qnTriangleCollector(T tol) : triangles(new TriangleVector()), points(new PointVector()), tolerance(tol) {}
+    explicit qnTriangleCollector(T tol)
+        : triangles(new TriangleVector()), points(new PointVector()), tolerance(tol)
+    {
+    }
     ~qnTriangleCollector()
     {
         points.Reset();
@@ -48,7 +51,8 @@ public:
 
     // Skips triangles with two close corners or a vanishing cross product;
     // throws 3514 for a coordinate above the huge limit (NaN passes).
-    void AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2, const point_type& normal)
+    void AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2,
+                     const point_type& normal)
     {
         if (AreClose(p0, p1) || AreClose(p1, p2) || AreClose(p2, p0))
             return;
@@ -72,6 +76,12 @@ public:
         pts.push_back(p2);
         const std::uint32_t n = static_cast<std::uint32_t>(pts.size());
         tris.emplace_back(n - 3, n - 2, n - 1, normal);
+    }
+
+    // With the normal of the corner order's right-hand rule, (p2 - p1) x (p0 - p1).
+    void AddTriangle(const point_type& p0, const point_type& p1, const point_type& p2)
+    {
+        AddTriangle(p0, p1, p2, (p2 - p1).Cross(p0 - p1));
     }
 
     // The square root of the smallest positive normalised T.

@@ -161,8 +161,8 @@ template <typename V> void ExpectXyzNear(const V& actual, const V& expected, dou
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-// What ErrorMessage gives for a call that returns normally.
-inline const std::wstring kNoError = L"<no error>";
+// What ErrorMessage gives for a call that returns normally: no text.
+inline const std::wstring kNoError;
 
 // The message of the thrown error, or kNoError.
 template <typename F> std::wstring ErrorMessage(F&& call)

@@ -1,6 +1,7 @@
 #pragma once
-// The 22 typed revolved tool kinds in tool visitor slot order (17 to 38), each
-// with the class that approximates its profile: X(tool class, approximation class).
+// Tool kind lists in tool visitor slot order. The 22 typed revolved tool kinds
+// (slots 17 to 38), each with the class that approximates its profile:
+// X(tool class, approximation class).
 #define QN_TYPED_REVOLVED_TOOL_KINDS(X)                                                                      \
     X(qnConvexTipMill, qnConvexTipMillApproximation)                                                         \
     X(qnBarrelAdvancedMill, qnBarrelAdvancedMillApproximation)                                               \
@@ -24,3 +25,15 @@
     X(qnChamferMill, qnChamferMillApproximation)                                                             \
     X(qnBullMill, qnBullMillApproximation)                                                                   \
     X(qnBoreBar, qnBoreBarApproximation)
+
+// The nine typed turning inserts (slots 3 to 11): X(tool class).
+#define QN_TURNING_TOOL_KINDS(X)                                                                             \
+    X(qnDiamondTurningTool)                                                                                  \
+    X(qnGrooveTurningTool)                                                                                   \
+    X(qnHexagonalTurningTool)                                                                                \
+    X(qnOctagonalTurningTool)                                                                                \
+    X(qnRoundTurningTool)                                                                                    \
+    X(qnPentagonalTurningTool)                                                                               \
+    X(qnSquareTurningTool)                                                                                   \
+    X(qnParallelogramTurningTool)                                                                            \
+    X(qnTriangleTurningTool)

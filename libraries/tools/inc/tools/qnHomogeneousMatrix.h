@@ -74,6 +74,17 @@ qnHomogeneousMatrix<double> RotationBetweenDirections(const qnTPoint3d<double>& 
                                                       const qnTPoint3d<double>& source,
                                                       const qnTPoint3d<double>& translation);
 
+// The 3x3 matrix left when the row and the column are struck out.
+qnMatrix3x3<double> MatrixMinor4x4(const qnHomogeneousMatrix<double>& matrix, int row, int column);
+// Expansion along row 0, each minor by the rule of Sarrus.
+double MatrixDeterminant4x4(const qnHomogeneousMatrix<double>& matrix);
+// The adjugate over the determinant. An exactly zero determinant throws
+// misc::qnMathException (singular matrix); a NaN determinant is not refused.
+qnHomogeneousMatrix<double> InvertMatrix4x4(const qnHomogeneousMatrix<double>& matrix);
+// The inverse transpose of the linear block, which carries normals: the
+// translation and the bottom row are cleared before the inversion.
+qnHomogeneousMatrix<double> GetNormalMatrix(const qnHomogeneousMatrix<double>& matrix);
+
 // Any entry of the first three rows more than 1e-6 apart.
 bool DiffersFrom(const qnHomogeneousMatrix<double>& a, const qnHomogeneousMatrix<double>& b);
 // A rigid motion: fourth row starting with three zeros (1e-12) and an
