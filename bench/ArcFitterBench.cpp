@@ -2,6 +2,8 @@
 // analytic collision primitives (maximum radius 1000, joined lines).
 #include <cadcam/qnPolyLineArcFitter.h>
 
+#include <misc/qnConstants.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,7 +22,7 @@ cadcam::qn2dPolyLine<double> WavyProfile()
     polyLine.Reserve(kPoints);
     for (std::size_t i = 0; i < kPoints; ++i)
     {
-        const double x = 40.0 * M_PI * static_cast<double>(i) / static_cast<double>(kPoints - 1);
+        const double x = 40.0 * misc::kPi * static_cast<double>(i) / static_cast<double>(kPoints - 1);
         polyLine.PushBackPoint(Point(x, 3.0 * std::sin(x) + 0.5 * std::sin(3.1 * x)));
     }
     return polyLine;
@@ -33,7 +35,7 @@ cadcam::qn2dPolyLine<double> SampledCircle()
     polyLine.Reserve(kPoints);
     for (std::size_t i = 0; i + 1 < kPoints; ++i)
     {
-        const double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(kPoints - 1);
+        const double a = 2.0 * misc::kPi * static_cast<double>(i) / static_cast<double>(kPoints - 1);
         polyLine.PushBackPoint(Point(100.0 * std::cos(a), 100.0 * std::sin(a)));
     }
     polyLine.PushBackPoint(polyLine.GetPoints().front());

@@ -3,6 +3,8 @@
 #include <cadcam/qn2dContourOffsetter.h>
 #include <cadcam/qn2dGeometries.h>
 
+#include <misc/qnConstants.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,7 +24,7 @@ cadcam::qn2dContour<double> WavyRing()
     std::vector<Point> points(kSegments);
     for (std::size_t i = 0; i < kSegments; ++i)
     {
-        const double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(kSegments);
+        const double a = 2.0 * misc::kPi * static_cast<double>(i) / static_cast<double>(kSegments);
         const double r = 10.0 + 0.5 * std::sin(25.0 * a);
         points[i] = Point(r * std::cos(a), r * std::sin(a));
     }

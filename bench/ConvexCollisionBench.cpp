@@ -14,6 +14,8 @@
 #include <collision/shapes/VertexBase.h>
 #include <collision/shapes/VertexShapes.h>
 
+#include <misc/qnConstants.h>
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -25,7 +27,7 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+using misc::kPi;
 constexpr int kPairs = 1024;
 
 DT_Vec3 RandomUnit(std::mt19937_64& random)

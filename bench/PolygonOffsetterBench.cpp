@@ -3,6 +3,8 @@
 // tool profiles go through it.
 #include <cadcam/qn2dPolygonOffseter.h>
 
+#include <misc/qnConstants.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,7 +25,7 @@ cadcam::qn2dPolyLine<double> WavyRing()
     ring.Reserve(kPoints);
     for (std::size_t i = 0; i + 1 < kPoints; ++i)
     {
-        const double a = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(kPoints - 1);
+        const double a = 2.0 * misc::kPi * static_cast<double>(i) / static_cast<double>(kPoints - 1);
         const double r = 10.0 + 0.5 * std::sin(25.0 * a);
         ring.AddPoint(Point(r * std::cos(a), r * std::sin(a)));
     }

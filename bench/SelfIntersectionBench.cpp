@@ -4,6 +4,8 @@
 #include <cadcam/qn2dConvexDecomposition.h>
 #include <cadcam/qn2dSelfIntersectionChecker.h>
 
+#include <misc/qnConstants.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,7 +29,7 @@ std::vector<Point> StarVertices(std::size_t count, double minRadius, double maxR
     vertices.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double angle = 2 * M_PI * static_cast<double>(i) / static_cast<double>(count);
+        const double angle = 2 * misc::kPi * static_cast<double>(i) / static_cast<double>(count);
         const double r = radius(rng);
         vertices.emplace_back(r * std::cos(angle), r * std::sin(angle));
     }
@@ -63,7 +65,7 @@ void BM_MinimumConvexPartitionStar(benchmark::State& state)
     std::vector<Point> vertices;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double angle = 2 * M_PI * static_cast<double>(i) / static_cast<double>(count);
+        const double angle = 2 * misc::kPi * static_cast<double>(i) / static_cast<double>(count);
         const double r = i % 2 == 0 ? 10.0 : 6.0;
         vertices.emplace_back(r * std::cos(angle), r * std::sin(angle));
     }

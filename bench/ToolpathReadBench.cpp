@@ -7,6 +7,7 @@
 #include <moves/qnTPHelixFit.h>
 #include <moves/qnToolpath.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnMemoryIOStream.h>
 #include <testsupport/MoveRecordBuilder.h>
 
@@ -21,7 +22,7 @@ namespace
 using testsupport::MoveAt;
 using testsupport::MoveSpec;
 constexpr std::uint32_t kVersion = 882;
-constexpr double kPi = 3.141592653589793;
+using misc::kPi;
 constexpr int kSections = 100;
 constexpr int kPolyLineMoves = 80;
 constexpr int kHelixMoves = 20;

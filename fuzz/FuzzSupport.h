@@ -58,7 +58,8 @@ inline const std::string& ScratchFolder()
         Folder()
         {
             const char* tmp = std::getenv("TMPDIR");
-            std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qn_fuzz_XXXXXX";
+            std::string pattern =
+                std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qn_fuzz_XXXXXX";
             if (::mkdtemp(&pattern[0]) == nullptr)
                 Broken("a scratch folder can be made");
             path = pattern;

@@ -64,7 +64,8 @@ cadcam::qnTMeshF Tetrahedron()
 Bytes WrittenSTL(bool binary)
 {
     const fs::path path = g_work / (binary ? "binary.stl" : "ascii.stl");
-    cadcam::WriteMeshToSTLFile(qnFileName(misc::qnstring(path.string())), Tetrahedron(), binary, false, false);
+    cadcam::WriteMeshToSTLFile(qnFileName(misc::qnstring(path.string())), Tetrahedron(), binary, false,
+                               false);
     return FileBytes(path);
 }
 
@@ -93,7 +94,10 @@ ByteBuilder& Zero(ByteBuilder& bytes, const std::string& text)
     return bytes.Byte(0);
 }
 
-Bytes Text(const ByteBuilder& bytes) { return Bytes(bytes.Get().begin(), bytes.Get().end()); }
+Bytes Text(const ByteBuilder& bytes)
+{
+    return Bytes(bytes.Get().begin(), bytes.Get().end());
+}
 
 // Letters stay in state 0 ({Letter}); a line feed goes to 1 ({Line}{Letter}); the rest to the error state 2.
 Bytes CompactLineGrammar()
@@ -105,7 +109,8 @@ Bytes CompactLineGrammar()
         s.Byte(static_cast<std::uint8_t>(c));
     s.Byte('\r');
     s.UInt32(5);
-    const std::uint16_t transitions[5][3] = {{0, 256, 0}, {1, 256, 0}, {0, '\n', 1}, {1, '\n', 1}, {2, 256, 2}};
+    const std::uint16_t transitions[5][3] = {
+        {0, 256, 0}, {1, 256, 0}, {0, '\n', 1}, {1, '\n', 1}, {2, 256, 2}};
     for (const auto& t : transitions)
         s.UInt16(t[0]).UInt16(t[1]).UInt16(t[2]);
     s.UInt32(3);
@@ -213,8 +218,9 @@ int main(int argc, char** argv)
         Seed("ascii_parser", 0, ascii);
         Seed("ascii_parser", 1, ascii);
 
-        const std::string ini = "; settings\r\n[DebugEngine]\r\nGroupSize = 7\r\nSupportLog=\"/tmp/support\"\r\n"
-                                "EccentricPos=1.5 2 -3\r\n[Turning]\r\nDebugPolyColor=00FF00\r\n";
+        const std::string ini =
+            "; settings\r\n[DebugEngine]\r\nGroupSize = 7\r\nSupportLog=\"/tmp/support\"\r\n"
+            "EccentricPos=1.5 2 -3\r\n[Turning]\r\nDebugPolyColor=00FF00\r\n";
         Seed("ini_reader", 255, ini);
         Seed("ini_reader", 4, ini);
         Seed("ini_reader", 255, Utf16(ini));
@@ -222,7 +228,8 @@ int main(int argc, char** argv)
         Seed("compressed_stream", 3, Compressed(pack::qnCompressedOutputFileStream::PackZlib, false, ascii));
         Seed("compressed_stream", 200, Compressed(pack::qnCompressedOutputFileStream::PackZlib, false, ""));
         Seed("compressed_stream", 3, Compressed(pack::qnCompressedOutputFileStream::PackBzip2, true, ascii));
-        Seed("compressed_stream", 0, Compressed(pack::qnCompressedOutputFileStream::PackBzip2, false, binary));
+        Seed("compressed_stream", 0,
+             Compressed(pack::qnCompressedOutputFileStream::PackBzip2, false, binary));
 
         Seed("fsm_spec", 0, CompactLineGrammar());
         Seed("fsm_spec", 1, FullLineGrammar());
@@ -237,10 +244,12 @@ int main(int argc, char** argv)
 
         Seed("param_store", 0, ValuesFile());
 
-        for (const char* path : {"/file.txt", "C:\\data\\part.stl", "dir/name.", "a/b.c/d", "..", "", "\\\\server\\x.y"})
+        for (const char* path :
+             {"/file.txt", "C:\\data\\part.stl", "dir/name.", "a/b.c/d", "..", "", "\\\\server\\x.y"})
             Seed("file_names", 0, path);
 
-        for (const char* text : {"123", "-2147483648", "0x1F", "3.4e38", "1e-320", "abc", "  42xyz", "\xc3\xa9\xff"})
+        for (const char* text :
+             {"123", "-2147483648", "0x1F", "3.4e38", "1e-320", "abc", "  42xyz", "\xc3\xa9\xff"})
             Seed("number_conversions", 6, text);
         Seed("number_conversions", 0, Bytes("\x00\x00\x00\x00\x00\x00\xf0\x3f", 8));
 

@@ -8,7 +8,8 @@
 
 namespace qnfuzz
 {
-template <typename T> void CheckMesh(const cadcam::qnContainerMesh<T, cadcam::qnTPoint3d<T>, cadcam::qnTPoint3d<T>>& mesh)
+template <typename T>
+void CheckMesh(const cadcam::qnContainerMesh<T, cadcam::qnTPoint3d<T>, cadcam::qnTPoint3d<T>>& mesh)
 {
     double sum = 0;
     for (std::size_t t = 0; t < mesh.GetNumberOfTriangles(); ++t)

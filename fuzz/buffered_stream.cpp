@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         qnfuzz::Broken("a readable file reads without error");
     }
-    if (back.size() != input.size || (input.size != 0 && std::memcmp(back.data(), input.data, input.size) != 0))
+    if (back.size() != input.size ||
+        (input.size != 0 && std::memcmp(back.data(), input.data, input.size) != 0))
         qnfuzz::Broken("the read-ahead stream gives the file back");
 
     try
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         // the end of the file
     }
-    if (back.size() != input.size || (input.size != 0 && std::memcmp(back.data(), input.data, input.size) != 0))
+    if (back.size() != input.size ||
+        (input.size != 0 && std::memcmp(back.data(), input.data, input.size) != 0))
         qnfuzz::Broken("the plain file stream gives the file back");
     return 0;
 }

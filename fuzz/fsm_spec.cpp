@@ -42,13 +42,33 @@ std::string SmallMachine()
 {
     std::string bytes;
     auto u8 = [&](std::uint32_t v) { bytes.push_back(static_cast<char>(v & 0xFF)); };
-    auto u16 = [&](std::uint32_t v) { u8(v); u8(v >> 8); };
-    auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    u32(2); u16(0); u16(1); u16(1);       // states, initial, reserved, error
-    u32(0);                               // groups
-    u32(1); u16(0); u16('a'); u16(0);     // 'a' keeps state 0
-    u32(1); u16(0); u16('a'); u8(1); u8(0); // and runs action 0
-    u32(1); bytes += "{A}"; u8(0);
+    auto u16 = [&](std::uint32_t v)
+    {
+        u8(v);
+        u8(v >> 8);
+    };
+    auto u32 = [&](std::uint32_t v)
+    {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u32(2);
+    u16(0);
+    u16(1);
+    u16(1); // states, initial, reserved, error
+    u32(0); // groups
+    u32(1);
+    u16(0);
+    u16('a');
+    u16(0); // 'a' keeps state 0
+    u32(1);
+    u16(0);
+    u16('a');
+    u8(1);
+    u8(0); // and runs action 0
+    u32(1);
+    bytes += "{A}";
+    u8(0);
     return bytes;
 }
 

@@ -24,7 +24,8 @@ void NamesIn(const std::string& text, std::string& section, std::string& key)
     if (equals != std::string::npos)
     {
         const std::size_t start = text.find_last_of("\r\n", equals);
-        key = text.substr(start == std::string::npos ? 0 : start + 1, equals - (start == std::string::npos ? 0 : start + 1));
+        key = text.substr(start == std::string::npos ? 0 : start + 1,
+                          equals - (start == std::string::npos ? 0 : start + 1));
     }
 }
 } // namespace

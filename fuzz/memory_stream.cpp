@@ -18,7 +18,10 @@ public:
     explicit Script(const qnfuzz::Input& input) : m_input(input) {}
     bool More() const { return m_next < m_input.size; }
     std::uint8_t Byte() { return More() ? m_input.data[m_next++] : 0; }
-    std::uint32_t Word() { return static_cast<std::uint32_t>(Byte()) | static_cast<std::uint32_t>(Byte()) << 8; }
+    std::uint32_t Word()
+    {
+        return static_cast<std::uint32_t>(Byte()) | static_cast<std::uint32_t>(Byte()) << 8;
+    }
 
 private:
     const qnfuzz::Input& m_input;

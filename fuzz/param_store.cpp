@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<misc::qnWinRegParamStorage> storage;
     try
     {
-        storage = std::make_unique<misc::qnWinRegParamStorage>(misc::qnstring(L"Kolvane"), misc::qnstring(L"Tarvoss"),
-                                                               misc::qnstring(L"OpenmpParams"));
+        storage = std::make_unique<misc::qnWinRegParamStorage>(
+            misc::qnstring(L"Kolvane"), misc::qnstring(L"Tarvoss"), misc::qnstring(L"OpenmpParams"));
     }
     catch (const misc::qnException&)
     {

@@ -48,7 +48,8 @@ template <typename T, bool Normals, bool Merge> void Parse(const qnfuzz::Input& 
         else
         {
             cadcam::STLHeaderColor color;
-            const cadcam::ParseSTLStream<Translator, MemoryStream, Normals, Merge> parser(stream, mesh, color);
+            const cadcam::ParseSTLStream<Translator, MemoryStream, Normals, Merge> parser(stream, mesh,
+                                                                                          color);
             (void)parser;
         }
     }
@@ -64,10 +65,18 @@ template <typename T> void ParseWith(const qnfuzz::Input& input)
     const bool ascii = (input.options & 8) != 0;
     switch ((input.options >> 1) & 3)
     {
-    case 0: Parse<T, false, false>(input, ascii); break;
-    case 1: Parse<T, true, false>(input, ascii); break;
-    case 2: Parse<T, false, true>(input, ascii); break;
-    default: Parse<T, true, true>(input, ascii); break;
+    case 0:
+        Parse<T, false, false>(input, ascii);
+        break;
+    case 1:
+        Parse<T, true, false>(input, ascii);
+        break;
+    case 2:
+        Parse<T, false, true>(input, ascii);
+        break;
+    default:
+        Parse<T, true, true>(input, ascii);
+        break;
     }
 }
 } // namespace

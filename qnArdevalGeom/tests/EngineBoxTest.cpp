@@ -3,6 +3,8 @@
 #include <qnArdevalGeom/qnvBox.h>
 #include <qnArdevalMath/qnvQuaternion.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +18,7 @@ namespace
 template <typename Real> math::TMatrix3<Real> Rotation(Real angleDeg, math::TVector3<Real> axis)
 {
     axis.Normalize(Real(1e-12));
-    const Real h = angleDeg * Real(M_PI / 360.0);
+    const Real h = angleDeg * Real(misc::kPi / 360.0);
     const math::TQuaternion<Real> q(std::cos(h), axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h));
     return q.ToMatrix4().GetRotation();
 }

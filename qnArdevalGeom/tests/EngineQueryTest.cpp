@@ -2,6 +2,8 @@
 
 #include <qnArdevalGeom/qnvIntersect.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,7 +23,7 @@ TEST_F(EngineQueryTest, CircleSegmentCount)
     // The minimum length wins when the half chord is shorter: h = 5, asin(0.5) = 30 degrees.
     EXPECT_EQ(qnvCircle2::GetSegmentCount(10, 0.01f, 10, 100), 6);
     // The maximum length caps a long chord: h = 1, angle = asin(0.1).
-    EXPECT_EQ(qnvCircle2::GetSegmentCount(10, 5, 0.1f, 2), int(std::ceil(M_PI / std::asin(0.1))));
+    EXPECT_EQ(qnvCircle2::GetSegmentCount(10, 5, 0.1f, 2), int(std::ceil(misc::kPi / std::asin(0.1))));
     EXPECT_TRUE(Reported().empty());
     qnvCircle2::GetSegmentCount(10, 1e-7f, 0.1f, 0.05f);
     EXPECT_EQ(Reported(), (std::vector<std::string>{

@@ -2,6 +2,8 @@
 
 #include <qnArdevalMath/qnvQuaternion.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -180,7 +182,7 @@ TEST_F(EngineQuaternionTest, FromRotationMatrixCoversEveryBranch)
 TEST_F(EngineQuaternionTest, AngleInverseLogAndPower)
 {
     EXPECT_DOUBLE_EQ(qnvQuaterniond(-1, 0, 0, 0).GetAngle(), 0.0);
-    EXPECT_DOUBLE_EQ(qnvQuaterniond(0, 1, 0, 0).GetAngle(), M_PI);
+    EXPECT_DOUBLE_EQ(qnvQuaterniond(0, 1, 0, 0).GetAngle(), misc::kPi);
     EXPECT_NEAR(AxisAngle(2.0, qnvVector3d(0, 0, 1)).GetAngle(), 2.0, 1e-12);
     // The negated quaternion (w < 0) is the same turn, reported as -2 about -z.
     EXPECT_NEAR((-AxisAngle(2.0, qnvVector3d(0, 0, 1))).GetAngle(), -2.0, 1e-12);

@@ -1,5 +1,7 @@
 #include <qnArdevalMath/Quaternion.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,8 +34,8 @@ TEST(MathQuaternionTest, SafeAcosCatchesTheEnds)
 {
     EXPECT_EQ(MATH::SafeAcos(1.0f), 0.0f);
     EXPECT_EQ(MATH::SafeAcos(1.5f), 0.0f);
-    EXPECT_EQ(MATH::SafeAcos(-1.0f), 3.1415927f);
-    EXPECT_EQ(MATH::SafeAcos(-7.0f), 3.1415927f);
+    EXPECT_EQ(MATH::SafeAcos(-1.0f), misc::kPiF);
+    EXPECT_EQ(MATH::SafeAcos(-7.0f), misc::kPiF);
     EXPECT_EQ(MATH::SafeAcos(0.5f), std::acos(0.5f));
     EXPECT_GT(MATH::SafeAcos(0.99999994f), 0.0f); // one ulp below 1 is further than 1e-10
 }

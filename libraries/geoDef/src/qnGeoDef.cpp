@@ -1,5 +1,6 @@
 #include "geoDef/qnGeoDef.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <cmath>
@@ -12,7 +13,6 @@ using Vector = mathdef::qnTVector3<double>;
 using CoordSystem = qnTAbstractCoordSystem3d<double>;
 
 constexpr double kTolerance = 1e-12;
-constexpr double kPi = 3.14159265358979323846;
 
 [[noreturn]] void Fail(const wchar_t* text)
 {
@@ -47,7 +47,7 @@ misc::qnAutoPointer<CoordSystem> BuildArcCoordSystem(const Vector& start, const 
     // point (or, when it is opposite the start, the middle point) shows it: for
     // counter-clockwise arcs it lies on that side below half a turn, for
     // clockwise arcs beyond half a turn.
-    if (IsNear(turn, kPi) || IsNear(turn, 2.0 * kPi))
+    if (IsNear(turn, misc::kPi) || IsNear(turn, 2.0 * misc::kPi))
     {
         j = GetOrthogonalOnBase(i, middle - center);
         if (sweep < 0.0)
@@ -56,7 +56,7 @@ misc::qnAutoPointer<CoordSystem> BuildArcCoordSystem(const Vector& start, const 
     else
     {
         j = GetOrthogonalOnBase(i, end - center);
-        if (sweep > 0.0 ? sweep > kPi : turn < kPi)
+        if (sweep > 0.0 ? sweep > misc::kPi : turn < misc::kPi)
             j = -j;
     }
     return misc::qnAutoPointer<CoordSystem>(new qnTijCoordSystem3d<double>(center, i, j));
@@ -75,7 +75,7 @@ CreateArcFromBulge(const Vector& start, const Vector& end, const Vector& normalT
     const double chord = (start - end).GetLength();
     const double radius = chord / (4.0 * x) * (x * x + 1.0);
     const bool positive = IsNear(x, bulge);
-    const double sweep = positive ? 4.0 * std::atan(x) : 4.0 * std::atan(x) - 2.0 * kPi;
+    const double sweep = positive ? 4.0 * std::atan(x) : 4.0 * std::atan(x) - 2.0 * misc::kPi;
 
     const Vector u = (end - start).GetNormalized();
     const Vector w = normalToPlane.Cross(u).GetNormalized();

@@ -1,5 +1,8 @@
+#include <testsupport/GeometryBuilders.h>
+
 #include <geoDef/qnGeoDef.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -9,32 +12,13 @@
 
 namespace
 {
+using geometry_test::ExpectRootMessage;
+using geometry_test::ExpectXyzNear;
 using V = mathdef::qnTVector3<double>;
 using CS = geoDef::qnTAbstractCoordSystem3d<double>;
 using Link = misc::qnAutoPointer<geoDef::qnTCoordSystemLink<CS>>;
 using Arc = geoDef::qnTArcCircle<double, CS>;
 using Helix = geoDef::qnTHelix<double, CS>;
-
-void ExpectNear(const V& actual, const V& expected, double tol = 1e-12)
-{
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
-template <typename F> void ExpectMessage(F&& call, const std::wstring& text)
-{
-    try
-    {
-        call();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const misc::qnException& e)
-    {
-        EXPECT_EQ(e.GetCode(), 0);
-        EXPECT_EQ(std::wstring(e.GetMessage()), text);
-    }
-}
 
 const geoDef::qnTijCoordSystem3d<double>& PlaneFrame(const Arc& arc)
 {
@@ -46,13 +30,13 @@ TEST(ArcFromBulgeTest, HalfCircle)
     const Arc arc = geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), 1.0, Link());
     EXPECT_DOUBLE_EQ(arc.GetBaseGeometry().GetRadius(), 1.0);
     EXPECT_EQ(arc.GetBaseGeometry().GetStartAngle(), 0.0);
-    EXPECT_DOUBLE_EQ(arc.GetBaseGeometry().GetSweepAngle(), M_PI);
+    EXPECT_DOUBLE_EQ(arc.GetBaseGeometry().GetSweepAngle(), misc::kPi);
     const auto& frame = PlaneFrame(arc);
-    ExpectNear(frame.GetOrigin(), V(0, 0, 0));
-    ExpectNear(frame.GetI(), V(1, 0, 0));
-    ExpectNear(frame.GetJ(), V(0, 1, 0));
-    ExpectNear(arc.GetPoint(M_PI / 2), V(0, 1, 0));
-    ExpectNear(arc.GetPoint(M_PI), V(-1, 0, 0));
+    ExpectXyzNear(frame.GetOrigin(), V(0, 0, 0));
+    ExpectXyzNear(frame.GetI(), V(1, 0, 0));
+    ExpectXyzNear(frame.GetJ(), V(0, 1, 0));
+    ExpectXyzNear(arc.GetPoint(misc::kPi / 2), V(0, 1, 0));
+    ExpectXyzNear(arc.GetPoint(misc::kPi), V(-1, 0, 0));
     EXPECT_TRUE(arc.GetLink().IsNull());
 }
 
@@ -63,9 +47,9 @@ TEST(ArcFromBulgeTest, HalfBulge)
     EXPECT_DOUBLE_EQ(arc.GetBaseGeometry().GetRadius(), 1.25);
     EXPECT_DOUBLE_EQ(sweep, 4.0 * std::atan(0.5));
     EXPECT_NEAR(sweep, 1.8546, 1e-4);
-    ExpectNear(arc.GetCoordSystem()->GetOrigin(), V(0, -0.75, 0));
-    ExpectNear(arc.GetPoint(sweep / 2), V(0, 0.5, 0));
-    ExpectNear(arc.GetPoint(sweep), V(-1, 0, 0));
+    ExpectXyzNear(arc.GetCoordSystem()->GetOrigin(), V(0, -0.75, 0));
+    ExpectXyzNear(arc.GetPoint(sweep / 2), V(0, 0.5, 0));
+    ExpectXyzNear(arc.GetPoint(sweep), V(-1, 0, 0));
 }
 
 struct BulgeCase
@@ -100,8 +84,8 @@ TEST(ArcFromBulgeTest, EveryArcReachesItsEndPoint)
             const double sweep = arc.GetBaseGeometry().GetSweepAngle();
             const double radius = arc.GetBaseGeometry().GetRadius();
             const double scale = 1e-12 * (1.0 + radius);
-            ExpectNear(arc.GetPoint(0.0), c.start, 10 * scale);
-            ExpectNear(arc.GetPoint(sweep), c.end, 10 * scale);
+            ExpectXyzNear(arc.GetPoint(0.0), c.start, 10 * scale);
+            ExpectXyzNear(arc.GetPoint(sweep), c.end, 10 * scale);
             EXPECT_EQ(sweep > 0.0, bulge > 0.0);
 
             const auto& frame = PlaneFrame(arc);
@@ -115,30 +99,30 @@ TEST(ArcFromBulgeTest, EveryArcReachesItsEndPoint)
             const double halfChord = (c.end - c.start).GetLength() / 2;
             const double sagitta = bulge > 0 ? bulge * halfChord : halfChord / -bulge;
             EXPECT_NEAR((arc.GetPoint(sweep / 2) - chordMiddle).GetLength(), sagitta, 10 * scale);
-            EXPECT_NEAR(std::fabs(sweep), bulge > 0 ? 4 * std::atan(bulge) : 2 * M_PI - 4 * std::atan(-bulge),
-                        1e-12);
+            EXPECT_NEAR(std::fabs(sweep),
+                        bulge > 0 ? 4 * std::atan(bulge) : 2 * misc::kPi - 4 * std::atan(-bulge), 1e-12);
         }
 }
 
 TEST(ArcFromBulgeTest, Refusals)
 {
-    ExpectMessage([] { geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0.1), V(0, 0, 1), 1.0, Link()); },
-                  L"start and end point must be in the same plane defined by normalToPlane");
-    ExpectMessage([] { geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), 0.0, Link()); },
-                  L"Zero bulge factor not allowed");
-    ExpectMessage([] { geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), -1e-13, Link()); },
-                  L"Zero bulge factor not allowed");
+    ExpectRootMessage([] { geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0.1), V(0, 0, 1), 1.0, Link()); },
+                      L"start and end point must be in the same plane defined by normalToPlane");
+    ExpectRootMessage([] { geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), 0.0, Link()); },
+                      L"Zero bulge factor not allowed");
+    ExpectRootMessage([] { geoDef::CreateArcFromBulge(V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), -1e-13, Link()); },
+                      L"Zero bulge factor not allowed");
 }
 
 TEST(GeoDefHelpersTest, OrthogonalOnBase)
 {
-    ExpectMessage([] { geoDef::GetOrthogonalOnBase(V(1, 0, 0), V(2, 0, 0)); },
-                  L"Can not build orthogonal vector on base");
-    ExpectMessage([] { geoDef::GetOrthogonalOnBase(V(1, 0, 0), V(-3, 0, 0)); },
-                  L"Can not build orthogonal vector on base");
-    ExpectNear(geoDef::GetOrthogonalOnBase(V(1, 0, 0), V(1, 1, 0)), V(0, 1, 0));
-    ExpectNear(geoDef::GetOrthogonalOnBase(V(2, 0, 0), V(0, 0, 3)), V(0, 0, 1));
-    ExpectNear(geoDef::GetOrthogonalOnBase(V(0, 1, 0), V(1, 1, 1)), V(1, 0, 1).GetNormalized());
+    ExpectRootMessage([] { geoDef::GetOrthogonalOnBase(V(1, 0, 0), V(2, 0, 0)); },
+                      L"Can not build orthogonal vector on base");
+    ExpectRootMessage([] { geoDef::GetOrthogonalOnBase(V(1, 0, 0), V(-3, 0, 0)); },
+                      L"Can not build orthogonal vector on base");
+    ExpectXyzNear(geoDef::GetOrthogonalOnBase(V(1, 0, 0), V(1, 1, 0)), V(0, 1, 0));
+    ExpectXyzNear(geoDef::GetOrthogonalOnBase(V(2, 0, 0), V(0, 0, 3)), V(0, 0, 1));
+    ExpectXyzNear(geoDef::GetOrthogonalOnBase(V(0, 1, 0), V(1, 1, 1)), V(1, 0, 1).GetNormalized());
 }
 
 TEST(GeoDefBasesTest, StoredValues)
@@ -205,9 +189,9 @@ TEST(PlacedGeometryTest, HelixPointsAndDispatch)
     const misc::qnAutoPointer<CS> frame(
         new geoDef::qnTijkCoordSystem3d<double>(V(1, 1, 1), V(0, 1, 0), V(-1, 0, 0), V(0, 0, 1)));
     const Link link(new geoDef::qnTCoordSystemLink<CS>());
-    Helix helix(geoDef::qnTHelixBase<double>(2.0, 4 * M_PI, 0.5), frame, link);
-    ExpectNear(helix.GetPoint(0.0), V(1, 3, 1)); // origin + r i
-    ExpectNear(helix.GetPoint(M_PI / 2), V(-1, 1, 1 + 0.25 * M_PI));
+    Helix helix(geoDef::qnTHelixBase<double>(2.0, 4 * misc::kPi, 0.5), frame, link);
+    ExpectXyzNear(helix.GetPoint(0.0), V(1, 3, 1)); // origin + r i
+    ExpectXyzNear(helix.GetPoint(misc::kPi / 2), V(-1, 1, 1 + 0.25 * misc::kPi));
     EXPECT_EQ(&helix.GetBase(), &helix.GetBaseGeometry());
 
     RecordingDimensionVisitor dims;
@@ -227,9 +211,9 @@ TEST(PlacedGeometryTest, HelixPointsAndDispatch)
     const Helix copy(helix);
     EXPECT_NE(copy.GetCoordSystem().Get(), helix.GetCoordSystem().Get());
     EXPECT_EQ(copy.GetLink().Get(), link.Get());
-    ExpectNear(copy.GetPoint(M_PI / 2), helix.GetPoint(M_PI / 2));
+    ExpectXyzNear(copy.GetPoint(misc::kPi / 2), helix.GetPoint(misc::kPi / 2));
 
     const Helix unplaced(geoDef::qnTHelixBase<double>(1.0, 1.0, 1.0), misc::qnAutoPointer<CS>(), Link());
-    ExpectMessage([&] { unplaced.GetPoint(0.0); }, L"Accessing QN_NULL pointer");
+    ExpectRootMessage([&] { unplaced.GetPoint(0.0); }, L"Accessing QN_NULL pointer");
 }
 } // namespace

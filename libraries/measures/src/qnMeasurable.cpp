@@ -4,10 +4,7 @@
 
 namespace
 {
-constexpr misc::qnCatalogueEntry kMeasuresCatalogue[] = {
-    {2141, L"Unknown Units"},
-    {2146, L"Undefined ScaleFactor"},
-};
+constexpr misc::qnCatalogueEntry kMeasuresCatalogue[] = {QN_MEASURES_CATALOGUE(QN_CATALOGUE_ENTRY)};
 
 constexpr double kInchToMm = 25.4;
 constexpr double kMmToInch = 1.0 / 25.4;
@@ -41,7 +38,7 @@ bool IsValidUnits(qnUnitsFactory::Units units)
 qnMeasurable::qnMeasurable(qnUnitsFactory::Units units) : m_units(units)
 {
     if (!IsValidUnits(units))
-        throw qnmeasuresException(2141);
+        throw qnmeasuresException(kUnknownUnits);
 }
 
 qnMeasurable::~qnMeasurable() = default;
@@ -51,7 +48,7 @@ void qnMeasurable::ChangeUnits(qnUnitsFactory::Units newUnits, bool keepValues)
     if (newUnits == m_units)
         return;
     if (!IsValidUnits(newUnits))
-        throw qnmeasuresException(2141);
+        throw qnmeasuresException(kUnknownUnits);
     const double factor = keepValues ? 1.0 : GetScaleFactor(m_units, newUnits);
     Scale(newUnits, factor);
     m_units = newUnits;
@@ -65,7 +62,7 @@ double GetScaleFactor(qnUnitsFactory::Units from, qnUnitsFactory::Units to)
         return kMmToInch;
     if (from == qnUnitsFactory::Inches && to == qnUnitsFactory::Millimeters)
         return kInchToMm;
-    throw qnmeasuresException(2146);
+    throw qnmeasuresException(kUndefinedScaleFactor);
 }
 
 double GetInchToMmFactor()

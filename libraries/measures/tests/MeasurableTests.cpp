@@ -1,3 +1,5 @@
+#include <testsupport/CatalogueTestSupport.h>
+
 #include <measures/qnMeasurable.h>
 #include <measures/qnmeasuresException.h>
 
@@ -60,7 +62,8 @@ TEST(MeasurableTest, ConstructorChecksTheUnit)
     EXPECT_EQ(RecordingMeasurable(kMm).GetUnits(), kMm);
     EXPECT_EQ(RecordingMeasurable(kInch).GetUnits(), kInch);
     for (int bad : {0, 3, -1})
-        ExpectMeasuresCode([bad] { RecordingMeasurable m(static_cast<Units>(bad)); }, 2141, L"Unknown Units");
+        ExpectMeasuresCode([bad] { RecordingMeasurable m(static_cast<Units>(bad)); }, measures::kUnknownUnits,
+                           L"Unknown Units");
 }
 
 struct ChangeCase
@@ -108,8 +111,8 @@ TEST(MeasurableTest, InvalidTargetKeepsTheOldUnit)
     for (int bad : {0, 3})
     {
         RecordingMeasurable m(kInch);
-        ExpectMeasuresCode([&m, bad] { m.ChangeUnits(static_cast<Units>(bad), false); }, 2141,
-                           L"Unknown Units");
+        ExpectMeasuresCode([&m, bad] { m.ChangeUnits(static_cast<Units>(bad), false); },
+                           measures::kUnknownUnits, L"Unknown Units");
         EXPECT_EQ(m.GetUnits(), kInch);
         EXPECT_TRUE(m.calls.empty());
     }
@@ -144,10 +147,10 @@ TEST(ScaleFactorTest, Pairs)
     EXPECT_EQ(measures::GetScaleFactor(kMm, kInch), 1.0 / 25.4);
     EXPECT_EQ(measures::GetInchToMmFactor(), 25.4);
     EXPECT_EQ(measures::GetMmToInchFactor(), 1.0 / 25.4);
-    ExpectMeasuresCode([] { measures::GetScaleFactor(kMm, static_cast<Units>(3)); }, 2146,
-                       L"Undefined ScaleFactor");
-    ExpectMeasuresCode([] { measures::GetScaleFactor(static_cast<Units>(0), kInch); }, 2146,
-                       L"Undefined ScaleFactor");
+    ExpectMeasuresCode([] { measures::GetScaleFactor(kMm, static_cast<Units>(3)); },
+                       measures::kUndefinedScaleFactor, L"Undefined ScaleFactor");
+    ExpectMeasuresCode([] { measures::GetScaleFactor(static_cast<Units>(0), kInch); },
+                       measures::kUndefinedScaleFactor, L"Undefined ScaleFactor");
     EXPECT_EQ(measures::UnitsFromMetricFlag(true), kMm);
     EXPECT_EQ(measures::UnitsFromMetricFlag(false), kInch);
 }
@@ -159,7 +162,7 @@ TEST(qnmeasuresExceptionTest, UnknownCodeAndCopies)
     EXPECT_EQ(std::wstring(unknown.GetMessage()), L"Unknown error.");
 
     const misc::qnException previous(3, misc::qnstring(L"before"));
-    const qnmeasuresException e(2146, &previous);
+    const qnmeasuresException e(measures::kUndefinedScaleFactor, &previous);
     ASSERT_EQ(e.GetChain().size(), 1u);
     EXPECT_EQ(e.GetChain()[0].first, 3);
 
@@ -172,5 +175,13 @@ TEST(qnmeasuresExceptionTest, UnknownCodeAndCopies)
 
     const misc::qnException& asRoot = e;
     EXPECT_THROW(asRoot.Throw(), qnmeasuresException);
+}
+TEST(MeasuresCatalogue, NamedCodes)
+{
+    catalogue_test::ExpectWellFormed({QN_MEASURES_CATALOGUE(QN_CATALOGUE_ROW)},
+                                     qnmeasuresException::Catalogue());
+    EXPECT_EQ(measures::kUnknownUnits, 2141);
+    EXPECT_EQ(measures::kUndefinedScaleFactor, 2146);
+    EXPECT_EQ(std::wstring(qnmeasuresException(measures::kUnknownUnits).GetMessage()), L"Unknown Units");
 }
 } // namespace

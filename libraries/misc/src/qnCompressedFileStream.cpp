@@ -474,7 +474,10 @@ void qnCompressedInputFileStream::ReadZlib(std::FILE* file)
     m_position = 0;
 }
 
-qnCompressedInputFileStream::~qnCompressedInputFileStream() { std::free(m_data); }
+qnCompressedInputFileStream::~qnCompressedInputFileStream()
+{
+    std::free(m_data);
+}
 
 void qnCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& length)
 {

@@ -545,7 +545,7 @@ void qnWinRegParamStorage::SetString(const qnstring& name, const qnstring& value
     OpenKey();
     const std::u16string units = platform::WideToUtf16(value);
     if (units.size() > 0xFFFFFFFFull)
-        throw qnmiscException(2578);
+        throw qnmiscException(kStringTooBig);
     unsigned char length[4];
     const std::uint32_t count = static_cast<std::uint32_t>(units.size());
     for (int i = 0; i < 4; ++i)

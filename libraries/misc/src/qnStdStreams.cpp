@@ -15,9 +15,11 @@ qnStdInputStream::qnStdInputStream(const qnstring& fileName)
     : m_stream(new std::ifstream(platform::NativePath(fileName), std::ios_base::in | std::ios_base::binary))
 {
     // std::ifstream opens a folder on Linux; it is refused like a missing file.
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (!m_stream->good() || ::stat(platform::NativePath(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        throw qnmiscException(3601);
+        throw qnmiscException(kRequestedFileCouldntBeLoaded);
 }
 
 qnStdInputStream::~qnStdInputStream() = default;
@@ -35,7 +37,7 @@ void qnStdInputStream::Read(std::uint8_t* buffer, std::uint64_t& length)
         const std::streamsize got = stream.gcount();
         length = static_cast<std::uint64_t>(got < 0 ? 0 : got);
         if (length == 0)
-            throw qnmiscException(10012);
+            throw qnmiscException(kUnexpectedEndOfInputStream);
     }
     catch (const qnException&)
     {
@@ -43,7 +45,7 @@ void qnStdInputStream::Read(std::uint8_t* buffer, std::uint64_t& length)
     }
     catch (...)
     {
-        throw qnmiscException(10012);
+        throw qnmiscException(kUnexpectedEndOfInputStream);
     }
 }
 
@@ -69,7 +71,7 @@ void qnStdOutputStream::Write(const std::uint8_t* buffer, const std::uint64_t& l
         {
             stream.put(static_cast<wchar_t>(buffer[i]));
             if (!stream.good())
-                throw qnmiscException(2149);
+                throw qnmiscException(kUnexpectedEndOfOutputStream);
         }
     }
     catch (const qnException& e)
@@ -79,7 +81,7 @@ void qnStdOutputStream::Write(const std::uint8_t* buffer, const std::uint64_t& l
     }
     catch (...)
     {
-        throw qnmiscException(2149);
+        throw qnmiscException(kUnexpectedEndOfOutputStream);
     }
 }
 

@@ -64,7 +64,7 @@ template <std::size_t N, typename... Args> qnstring Format(const wchar_t* format
     wchar_t buffer[N];
     const int written = std::swprintf(buffer, N, format, args...);
     if (written < 0)
-        throw qnmiscException(2576);
+        throw qnmiscException(kConversionFromValueToStringFailed);
     return qnstring(buffer);
 }
 
@@ -81,7 +81,7 @@ template <typename T> void Scan(const qnstring& text, const wchar_t* format, T& 
 {
     T result{};
     if (std::swscanf(text.c_str(), format, &result) != 1)
-        throw qnmiscException(2579);
+        throw qnmiscException(kConversionFromStringToValueFailed);
     value = result;
 }
 } // namespace
@@ -129,7 +129,9 @@ std::FILE* OpenFileForName(const qnstring& fileName, const char* mode)
     if (file == nullptr)
         return nullptr;
     // Linux opens a folder for reading; every caller wants a file.
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode))
     {
         std::fclose(file);

@@ -189,7 +189,8 @@ TEST_F(CompressedTest, ZlibBufferGrowsWithTheDataNotWithTheClaim)
         for (int i = 0; i < 4; ++i)
             claim[8 + i] = static_cast<std::uint8_t>(raw >> (8 * i));
         misctest::WriteBytes(folder.Path("claim.bin"), claim);
-        EXPECT_EQ(L"Failed to decompress data", MessageOf([&] { qnCompressedInputFileStream in(folder.WPath("claim.bin")); }))
+        EXPECT_EQ(L"Failed to decompress data",
+                  MessageOf([&] { qnCompressedInputFileStream in(folder.WPath("claim.bin")); }))
             << delta;
     }
 }
@@ -211,9 +212,9 @@ TEST_F(CompressedTest, ZlibClaimOfAHugeRawLengthAllocatesNothingUpFront)
     }
     misctest::WriteBytes(folder.Path("bomb.bin"), bomb);
     const std::wstring path = folder.WPath("bomb.bin");
-    const misctest::LimitedRun run = misctest::RunWithAddressSpaceGrowth(256u << 20, [&] {
-        return MessageOf([&] { qnCompressedInputFileStream in(path); }) == L"Failed to decompress data";
-    });
+    const misctest::LimitedRun run = misctest::RunWithAddressSpaceGrowth(
+        256u << 20, [&]
+        { return MessageOf([&] { qnCompressedInputFileStream in(path); }) == L"Failed to decompress data"; });
     EXPECT_EQ(misctest::kBodyTrue, run) << "2: the claimed size was allocated";
 }
 

@@ -60,7 +60,8 @@ private:
         for (;;)
         {
             const auto result = shm.Create(name, size);
-            if (result != platform::SharedMemory::Result::Exists || std::chrono::steady_clock::now() > deadline)
+            if (result != platform::SharedMemory::Result::Exists ||
+                std::chrono::steady_clock::now() > deadline)
                 return result;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

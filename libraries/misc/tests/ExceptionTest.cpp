@@ -1,3 +1,5 @@
+#include <testsupport/CatalogueTestSupport.h>
+
 #include <misc/qnException.h>
 #include <misc/qnRangeException.h>
 #include <misc/qnmiscException.h>
@@ -164,6 +166,46 @@ TEST(MiscCatalogue, TableIsSortedAndUnique)
     const misc::qnMessageCatalogue& cat = qnmiscException::Catalogue();
     for (const auto* it = cat.begin(); it + 1 < cat.end(); ++it)
         EXPECT_LT(it->code, (it + 1)->code);
+}
+
+TEST(MiscCatalogue, NamedCodes)
+{
+    catalogue_test::ExpectWellFormed({QN_MISC_CATALOGUE(QN_CATALOGUE_ROW)}, qnmiscException::Catalogue());
+    EXPECT_EQ(misc::kUnexpectedEndOfInputStream, 10012);
+    EXPECT_EQ(misc::kUnexpectedEndOfBinaryLogStream, 2018);
+    EXPECT_EQ(misc::kRequestedFileCouldntBeLoaded, 3601);
+    EXPECT_EQ(misc::kUserBreak, 6000);
+    EXPECT_EQ(qnmiscException(misc::kUserBreak).GetMessage(), L"USER_BREAK");
+
+    // The math kinds in kind order, each with a code of the general catalogue
+    // whose text its prefix begins like.
+    struct Kind
+    {
+        std::int32_t kind;
+        std::int32_t value;
+        std::wstring prefix;
+        std::int32_t code;
+    };
+    const Kind kinds[] = {
+#define QN_KIND_ROW(kind, name, prefix, code) {kind, misc::qnMathException::name, prefix, misc::code},
+        QN_MATH_KINDS(QN_KIND_ROW)
+#undef QN_KIND_ROW
+    };
+    ASSERT_EQ(sizeof(kinds) / sizeof(kinds[0]), 9u);
+    for (std::int32_t k = 0; k < 9; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(kinds[k].kind, k);
+        EXPECT_EQ(kinds[k].value, k);
+        ASSERT_NE(qnmiscException::Catalogue().Find(kinds[k].code), nullptr);
+        const std::wstring text = qnmiscException::Catalogue().Find(kinds[k].code);
+        EXPECT_EQ(kinds[k].prefix.compare(0, 6, text, 0, 6), 0);
+        const misc::qnMathException e(qnstring(L"d"), k);
+        EXPECT_EQ(e.GetCode(), kinds[k].code);
+        EXPECT_EQ(e.GetMessage(), kinds[k].prefix + L"d");
+    }
+    EXPECT_EQ(misc::qnMathException::SingularMatrix, 7);
+    EXPECT_EQ(misc::kDeterminantIsZeroCannotFindMatrixInverse, 7113);
 }
 
 TEST(MiscCatalogue, PreviousJoinsTheChain)

@@ -335,10 +335,13 @@ TEST(FSMSpecification, LargestStateCountTakesAFewBytesPerPair)
     if (!misctest::kAddressSpaceLimitWorks)
         GTEST_SKIP() << "the sanitizer's shadow memory defeats the address-space limit";
     // 16.7 million pairs: a vector per pair would need several hundred MiB.
-    const misctest::LimitedRun run = misctest::RunWithAddressSpaceGrowth(192u << 20, [] {
-        const auto loaded = LoadCompact(LargestEmptySpec());
-        return loaded.GetBlocks().size() == 65536u * 16;
-    });
+    const misctest::LimitedRun run =
+        misctest::RunWithAddressSpaceGrowth(192u << 20,
+                                            []
+                                            {
+                                                const auto loaded = LoadCompact(LargestEmptySpec());
+                                                return loaded.GetBlocks().size() == 65536u * 16;
+                                            });
     EXPECT_EQ(misctest::kBodyTrue, run) << "2: out of memory";
 }
 
@@ -359,7 +362,8 @@ TEST(FSMSpecification, CountsBeyondTheRemainingInputAreRefusedBeforeAllocating)
     SpecWriter header;
     header.U32(1).U16(0).U16(0).U16(0);
     cases.push_back({"groups", SpecWriter(header).U32(0xFFFFFFFFu).U32(0).U32(0).U32(0).Bytes(), true});
-    cases.push_back({"group length", SpecWriter(header).U32(1).U32(0xFFFFFFF0u).U32(0).U32(0).U32(0).Bytes(), true});
+    cases.push_back(
+        {"group length", SpecWriter(header).U32(1).U32(0xFFFFFFF0u).U32(0).U32(0).U32(0).Bytes(), true});
     cases.push_back({"transitions", SpecWriter(header).U32(0).U32(0x40000000u).U32(0).U32(0).Bytes(), true});
     cases.push_back({"outputs", SpecWriter(header).U32(0).U32(0).U32(0x40000000u).U32(0).Bytes(), true});
     cases.push_back({"action names", SpecWriter(header).U32(0).U32(0).U32(0).U32(0x40000000u).Bytes(), true});
@@ -370,8 +374,8 @@ TEST(FSMSpecification, CountsBeyondTheRemainingInputAreRefusedBeforeAllocating)
         if (!misctest::kAddressSpaceLimitWorks || c.compact)
             continue;
         // The full form must be refused before the dense tables exist.
-        const misctest::LimitedRun run =
-            misctest::RunWithAddressSpaceGrowth(8u << 20, [&] { return RefusedAsMalformed(c.bytes, c.compact); });
+        const misctest::LimitedRun run = misctest::RunWithAddressSpaceGrowth(
+            8u << 20, [&] { return RefusedAsMalformed(c.bytes, c.compact); });
         EXPECT_EQ(misctest::kBodyTrue, run) << "2: out of memory";
     }
 }
@@ -389,7 +393,8 @@ TEST(FSMSpecification, GroupsAreSetsAndListIdsAreGivenBack)
         s.transitions.push_back({0, 256, 0});
         // 300 distinct lists on one pair, each replacing the one before.
         if (i < 300)
-            s.outputs.push_back({0, 256, {static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8)}});
+            s.outputs.push_back(
+                {0, 256, {static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8)}});
     }
     s.actionNames = {"{A}", "{B}"};
     const auto started = std::chrono::steady_clock::now();

@@ -1,3 +1,4 @@
+#include <misc/qnConstants.h>
 #include <misc/qnFastTrig.h>
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 TEST(DegreeTrigTest, ExactZerosAtTheListedQuarterTurns)
 {
@@ -34,8 +35,8 @@ TEST(DegreeTrigTest, FollowTheKernelElsewhere)
     for (double a = -720.0; a <= 720.0; a += 7.25)
     {
         // Same degree factor as the functions, so only the kernel error shows.
-        EXPECT_NEAR(misc::CosDeg(a), std::cos(a * 0.017453292519943295), 4e-16) << a;
-        EXPECT_NEAR(misc::SinDeg(a), std::sin(a * 0.017453292519943295), 4e-16) << a;
+        EXPECT_NEAR(misc::CosDeg(a), std::cos(a * misc::kDegToRad), 4e-16) << a;
+        EXPECT_NEAR(misc::SinDeg(a), std::sin(a * misc::kDegToRad), 4e-16) << a;
     }
     EXPECT_NEAR(misc::SinDeg(30.0f), 0.5f, 1e-7f);
 }
@@ -53,7 +54,7 @@ TEST(DoubleKernelTest, MatchesTheRuntimeLibrary)
         EXPECT_NEAR(misc::FastTan(x), std::tan(x), 1e-14 * (1.0 + std::tan(x) * std::tan(x))) << x;
 
     EXPECT_NEAR(misc::FastSin(kPi / 6.0), 0.5, 4 * 1.1102230246251565e-16);
-    EXPECT_NEAR(misc::FastTan(kPi / 4.0), 1.0, 4 * 2.220446049250313e-16);
+    EXPECT_NEAR(misc::FastTan(kPi / 4.0), 1.0, 4 * misc::kDoubleEpsilon);
     EXPECT_EQ(misc::FastSin(0.0), 0.0);
 }
 

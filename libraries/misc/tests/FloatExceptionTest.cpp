@@ -296,7 +296,10 @@ namespace
 {
 constexpr int kPreviousHandlerExit = 42;
 
-void PreviousHandler(int) { ::_exit(kPreviousHandlerExit); }
+void PreviousHandler(int)
+{
+    ::_exit(kPreviousHandlerExit);
+}
 
 // In a fresh child: installs `previous` as the SIGFPE handler, then ours
 // after it, and leaves the calling thread with faults unmasked and no
@@ -349,10 +352,12 @@ TEST_F(FloatFaultPassingTest, OwnFaultWithoutTranslatorIsMaskedWhateverHandlerCa
     EXPECT_EXIT(
         {
             InstallOursAfter(&PreviousHandler);
-            std::thread worker([] {
-                if (std::isinf(Divide(g_one, g_zero)) && std::isnan(Divide(g_zero, g_zero)))
-                    std::fputs("own faults masked\n", stderr);
-            });
+            std::thread worker(
+                []
+                {
+                    if (std::isinf(Divide(g_one, g_zero)) && std::isnan(Divide(g_zero, g_zero)))
+                        std::fputs("own faults masked\n", stderr);
+                });
             worker.join();
             if (std::isinf(Divide(g_one, g_zero)))
                 std::fputs("also on the first thread\n", stderr);

@@ -212,8 +212,8 @@ TEST(MemoryIOStream, DeletingThroughEitherInterfaceDeletesTheWholeObject)
     delete out;
     EXPECT_EQ(1, destroyed);
     misc::qnBinInputStream* in = new CountedStream(destroyed);
-    EXPECT_NE(static_cast<void*>(in), static_cast<void*>(static_cast<misc::qnBinOutputStream*>(
-                                          static_cast<qnMemoryIOStream*>(in))))
+    EXPECT_NE(static_cast<void*>(in),
+              static_cast<void*>(static_cast<misc::qnBinOutputStream*>(static_cast<qnMemoryIOStream*>(in))))
         << "the two interfaces sit at different addresses of the object";
     delete in;
     EXPECT_EQ(2, destroyed);

@@ -302,7 +302,8 @@ TEST_F(RegistryStorageTest, NothingIsWrittenWithoutTheLock)
     };
     const unsigned char raw[2] = {1, 2};
     const Case cases[] = {
-        {"scalar", [&] { storage->SetInt(L"kept", 2); }, 2, L"Couldn't write registry value:kept [Is a directory]."},
+        {"scalar", [&] { storage->SetInt(L"kept", 2); }, 2,
+         L"Couldn't write registry value:kept [Is a directory]."},
         {"string", [&] { storage->SetString(L"text", qnstring(L"new")); }, 2,
          L"Couldn't write string parameter:text [Is a directory]."},
         {"binary", [&] { storage->SetBinary(L"raw", raw, 2); }, 2,
@@ -317,7 +318,8 @@ TEST_F(RegistryStorageTest, NothingIsWrittenWithoutTheLock)
         EXPECT_EQ(std::wstring(c.detail), std::wstring(e.GetDetail()));
     }
     std::ifstream after(key / ".values", std::ios::binary);
-    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(after), {})) << "the values stay as they were";
+    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(after), {}))
+        << "the values stay as they were";
     EXPECT_EQ(1, storage->GetInt(L"kept"));
     EXPECT_EQ(L"old", storage->GetString(L"text"));
 }

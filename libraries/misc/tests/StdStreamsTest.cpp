@@ -33,7 +33,7 @@ TEST_F(StdStreamsTest, MissingFileOrFolderIsRefusedAtConstruction)
         }
         catch (const qnmiscException& e)
         {
-            EXPECT_EQ(3601, e.GetCode());
+            EXPECT_EQ(misc::kRequestedFileCouldntBeLoaded, e.GetCode());
             EXPECT_EQ(L"The requested file couldn't be loaded!", std::wstring(e.GetMessage()));
         }
     }
@@ -60,7 +60,7 @@ TEST_F(StdStreamsTest, ShortReadsAreReturnedAndNothingLeftThrows)
     }
     catch (const qnmiscException& e)
     {
-        EXPECT_EQ(10012, e.GetCode());
+        EXPECT_EQ(misc::kUnexpectedEndOfInputStream, e.GetCode());
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(StdStreamsTest, UnopenableFileFailsAtTheFirstWriteAsRootException)
     }
     catch (const misc::qnException& e)
     {
-        EXPECT_EQ(2149, e.GetCode());
+        EXPECT_EQ(misc::kUnexpectedEndOfOutputStream, e.GetCode());
         EXPECT_EQ(L"Unexpected end of output stream!", std::wstring(e.GetMessage()));
         EXPECT_TRUE(typeid(e) == typeid(misc::qnException));
     }

@@ -109,8 +109,8 @@ TEST(NumberFormatting, RealsWithAndWithoutTrimming)
 
 TEST(NumberFormatting, TooManyDigitsThrows2576)
 {
-    ExpectCode(2576, [] { misc::DoubleToString(1.0, 2000); });
-    ExpectCode(2576, [] { misc::FloatToString(3e38f, 1000); });
+    ExpectCode(misc::kConversionFromValueToStringFailed, [] { misc::DoubleToString(1.0, 2000); });
+    ExpectCode(misc::kConversionFromValueToStringFailed, [] { misc::FloatToString(3e38f, 1000); });
     EXPECT_EQ(misc::DoubleToString(1e300, 0).size(), 308u); // fits the buffer
 }
 
@@ -121,10 +121,12 @@ TEST(NumberParsing, ValuesAndFailures)
     EXPECT_EQ(i, 12);
     misc::StringToInt(qnstring(L"  -7"), i);
     EXPECT_EQ(i, -7);
-    ExpectCode(2579, [] {
-        std::int32_t v = 3;
-        misc::StringToInt(qnstring(L"abc"), v);
-    });
+    ExpectCode(misc::kConversionFromStringToValueFailed,
+               []
+               {
+                   std::int32_t v = 3;
+                   misc::StringToInt(qnstring(L"abc"), v);
+               });
 
     std::uint32_t h = 0;
     misc::HexStringToInt(qnstring(L"FF"), h);
@@ -137,10 +139,12 @@ TEST(NumberParsing, ValuesAndFailures)
     double d = 0;
     misc::StringToDouble(qnstring(L"2.25"), d);
     EXPECT_EQ(d, 2.25);
-    ExpectCode(2579, [] {
-        double v = 0;
-        misc::StringToDouble(qnstring(L""), v);
-    });
+    ExpectCode(misc::kConversionFromStringToValueFailed,
+               []
+               {
+                   double v = 0;
+                   misc::StringToDouble(qnstring(L""), v);
+               });
     float f = 0;
     misc::StringToFloat(qnstring(L"3e38"), f);
     EXPECT_EQ(f, 3e38f);

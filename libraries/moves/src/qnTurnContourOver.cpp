@@ -1,6 +1,7 @@
 #include "moves/qnTurnContourOver.h"
 
 #include <cadcam/qnContourTransformation.h>
+#include <misc/qnConstants.h>
 #include <misc/qnFastTrig.h>
 
 #include <cmath>
@@ -9,8 +10,8 @@ namespace cadcam
 {
 void TurnContourOver(qn2dContour<double>& result, const qn2dContour<double>& source, bool mirror)
 {
-    const double c = std::cos(180.0 * misc::trig::kDegToRad);
-    const double s = std::sin(180.0 * misc::trig::kDegToRad);
+    const double c = std::cos(180.0 * misc::kDegToRad);
+    const double s = std::sin(180.0 * misc::kDegToRad);
     const double m = mirror ? -1.0 : 1.0;
     // The half turn R times the mirror diag(m, 1, 1).
     const qnTMatrix3x3<double> matrix{{c * m, -s, 0.0, s * m, c, 0.0, 0.0, 0.0, 1.0}};

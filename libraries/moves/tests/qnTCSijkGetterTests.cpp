@@ -1,5 +1,8 @@
+#include <testsupport/GeometryBuilders.h>
+
 #include <moves/qnTCSijkGetter.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -21,31 +24,12 @@ template <> class qnTCoordSystem3d<double>
 
 namespace
 {
+using geometry_test::ExpectRootMessage;
+using geometry_test::ExpectXyzNear;
 using V = mathdef::qnTVector3<double>;
 using CS = geoDef::qnTAbstractCoordSystem3d<double>;
 using Getter = geoDef::qnTCSijkGetter<double>;
 using Link = misc::qnAutoPointer<geoDef::qnTCoordSystemLink<CS>>;
-
-void ExpectNear(const V& actual, const V& expected, double tol = 1e-12)
-{
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
-template <typename F> void ExpectMessage(F&& call, const std::wstring& text)
-{
-    try
-    {
-        call();
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const misc::qnException& e)
-    {
-        EXPECT_EQ(e.GetCode(), 0);
-        EXPECT_EQ(std::wstring(e.GetMessage()), text);
-    }
-}
 
 // A frame kind the getter does not know: it is visited as the abstract frame.
 class OtherFrame : public CS
@@ -103,12 +87,12 @@ TEST(CSijkGetterTest, FramesWithoutThreeAxesAreRefused)
     Getter getter;
     getter.origin = V(7, 7, 7);
     getter.k = V(0, 0, 9);
-    ExpectMessage([&] { getter.Visit(geoDef::qnTiCoordSystem3d<double>()); },
-                  L"Unable to get Helix coordinates from an qnTiCoordSystem3d");
-    ExpectMessage([&] { getter.Visit(geoDef::qnTCoordSystem3d<double>()); },
-                  L"Unable to get Helix coordinates from an qnTCoordSystem3d");
+    ExpectRootMessage([&] { getter.Visit(geoDef::qnTiCoordSystem3d<double>()); },
+                      L"Unable to get Helix coordinates from an qnTiCoordSystem3d");
+    ExpectRootMessage([&] { getter.Visit(geoDef::qnTCoordSystem3d<double>()); },
+                      L"Unable to get Helix coordinates from an qnTCoordSystem3d");
     const OtherFrame other;
-    ExpectMessage([&] { other.Accept(getter); }, L"Unable to get coordinates from an abstract class");
+    ExpectRootMessage([&] { other.Accept(getter); }, L"Unable to get coordinates from an abstract class");
     EXPECT_EQ(getter.origin, V(7, 7, 7));
     EXPECT_EQ(getter.k, V(0, 0, 9));
 }
@@ -119,21 +103,21 @@ TEST(HelixFromArcTest, HalfCircleArc)
     const Link link(new geoDef::qnTCoordSystemLink<CS>());
     const auto helix = geoDef::CreateHelixFromArc(arc, 0.5, link);
     EXPECT_DOUBLE_EQ(helix.GetBaseGeometry().GetRadius(), 1.0);
-    EXPECT_DOUBLE_EQ(helix.GetBaseGeometry().GetSweepAngle(), M_PI);
+    EXPECT_DOUBLE_EQ(helix.GetBaseGeometry().GetSweepAngle(), misc::kPi);
     EXPECT_EQ(helix.GetBaseGeometry().GetHeightFactor(), 0.5);
     EXPECT_EQ(helix.GetLink().Get(), link.Get());
 
     const auto& frame = dynamic_cast<const geoDef::qnTijkCoordSystem3d<double>&>(*helix.GetCoordSystem());
-    ExpectNear(frame.GetOrigin(), V(0, 0, 0));
-    ExpectNear(frame.GetI(), V(1, 0, 0));
-    ExpectNear(frame.GetJ(), V(0, 1, 0));
-    ExpectNear(frame.GetK(), V(0, 0, 1));
+    ExpectXyzNear(frame.GetOrigin(), V(0, 0, 0));
+    ExpectXyzNear(frame.GetI(), V(1, 0, 0));
+    ExpectXyzNear(frame.GetJ(), V(0, 1, 0));
+    ExpectXyzNear(frame.GetK(), V(0, 0, 1));
     // A frame of its own: the arc keeps its plane frame.
     EXPECT_NE(helix.GetCoordSystem().Get(), arc.GetCoordSystem().Get());
 
-    ExpectNear(helix.GetPoint(0.0), V(1, 0, 0));
-    ExpectNear(helix.GetPoint(M_PI / 2), V(0, 1, 0.25 * M_PI));
-    ExpectNear(helix.GetPoint(M_PI), V(-1, 0, 0.5 * M_PI));
+    ExpectXyzNear(helix.GetPoint(0.0), V(1, 0, 0));
+    ExpectXyzNear(helix.GetPoint(misc::kPi / 2), V(0, 1, 0.25 * misc::kPi));
+    ExpectXyzNear(helix.GetPoint(misc::kPi), V(-1, 0, 0.5 * misc::kPi));
 }
 
 // The helix over an arc starts at the arc's start and, seen along k, ends at
@@ -149,11 +133,11 @@ TEST(HelixFromArcTest, FollowsTheArcForBothBulgeSigns)
         const auto helix = geoDef::CreateHelixFromArc(arc, h, Link());
         const double sweep = helix.GetBaseGeometry().GetSweepAngle();
         const auto& frame = dynamic_cast<const geoDef::qnTijkCoordSystem3d<double>&>(*helix.GetCoordSystem());
-        ExpectNear(frame.GetK(), normal);
-        ExpectNear(helix.GetPoint(0.0), start, 1e-11);
-        ExpectNear(helix.GetPoint(sweep), end + frame.GetK() * (h * sweep), 1e-11);
-        ExpectNear(helix.GetPoint(sweep / 3) - frame.GetK() * (h * sweep / 3), arc.GetPoint(sweep / 3),
-                   1e-11);
+        ExpectXyzNear(frame.GetK(), normal);
+        ExpectXyzNear(helix.GetPoint(0.0), start, 1e-11);
+        ExpectXyzNear(helix.GetPoint(sweep), end + frame.GetK() * (h * sweep), 1e-11);
+        ExpectXyzNear(helix.GetPoint(sweep / 3) - frame.GetK() * (h * sweep / 3), arc.GetPoint(sweep / 3),
+                      1e-11);
     }
 }
 } // namespace

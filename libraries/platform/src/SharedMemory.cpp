@@ -78,13 +78,17 @@ SharedMemory::Result SharedMemory::Create(const std::string& name, std::size_t s
     if (fd < 0)
         return errno == EEXIST ? Result::Exists : Result::NotFound;
     // The name is ours from here on; every failure removes it again.
-    auto fail = [&]() {
+    auto fail = [&]()
+    {
         ::close(fd);
         ::shm_unlink(posix.c_str());
         return Result::MapFailed;
     };
-    struct stat st{};
-    if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    struct stat st
+    {
+    };
+    if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
         return fail();
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
         return fail();

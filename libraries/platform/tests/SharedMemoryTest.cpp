@@ -36,7 +36,9 @@ protected:
 
     struct stat StatOf() const
     {
-        struct stat st{};
+        struct stat st
+        {
+        };
         const int fd = ::shm_open(SharedMemory::PosixName(m_name).c_str(), O_RDONLY, 0);
         EXPECT_GE(fd, 0);
         if (fd >= 0)
@@ -64,7 +66,8 @@ TEST_F(SharedMemoryTest, CreatedObjectIsPrivateSharedAndRemovedByItsCreator)
     SharedMemory opened;
     ASSERT_EQ(SharedMemory::Result::Ok, opened.Open(m_name, 4096, false));
     EXPECT_EQ(0, std::memcmp(opened.Data(), "ping", 4));
-    EXPECT_EQ(SharedMemory::Result::MapFailed, SharedMemory().Open(m_name, 8192, false)) << "larger than the object";
+    EXPECT_EQ(SharedMemory::Result::MapFailed, SharedMemory().Open(m_name, 8192, false))
+        << "larger than the object";
 
     created.Close();
     EXPECT_EQ(SharedMemory::Result::NotFound, SharedMemory().Open(m_name, 4096, false));
@@ -78,7 +81,8 @@ TEST_F(SharedMemoryTest, ATakenNameIsNeverReused)
     EXPECT_EQ(SharedMemory::Result::Exists, second.Create(m_name, 4096));
     EXPECT_EQ(nullptr, second.Data());
     second.Close();
-    EXPECT_EQ(SharedMemory::Result::Ok, SharedMemory().Open(m_name, 4096, true)) << "the loser removed nothing";
+    EXPECT_EQ(SharedMemory::Result::Ok, SharedMemory().Open(m_name, 4096, true))
+        << "the loser removed nothing";
     first.Close();
     EXPECT_EQ(SharedMemory::Result::Ok, second.Create(m_name, 4096)) << "free again once its creator closed";
 }

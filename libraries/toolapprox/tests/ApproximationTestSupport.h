@@ -4,6 +4,8 @@
 // radius, start and sweep angles evaluated with std::cos and std::sin), dense
 // samples with distances and an inside test against them, and builders of
 // tools, parts and contours.
+#include <testsupport/GeometryBuilders.h>
+
 #include <toolapprox/qnRevolvedToolApproximation.h>
 #include <toolapprox/qnRevolvedToolApproximationCreator.h>
 
@@ -21,6 +23,7 @@
 #include <tools/qnTypedRevolvedTool.h>
 
 #include <misc/qnAutoPointer.h>
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,8 @@
 
 namespace approxtest
 {
+using geometry_test::ErrorMessage;
+using geometry_test::LinesThrough;
 using P2 = cadcam::qnTPoint2d<double>;
 using Contour = cadcam::qn2dContour<double>;
 using Geometry = cadcam::qn2dGeometry<double>;
@@ -41,7 +46,7 @@ using Units = measures::qnUnitsFactory::Units;
 using Extender = cadcam::qnTypedRevolvedTool::qnShoulderDefinitionExtender;
 constexpr Units kMm = measures::qnUnitsFactory::Millimeters;
 constexpr Units kInch = measures::qnUnitsFactory::Inches;
-constexpr double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 inline double Deg(double degrees)
 {
@@ -186,15 +191,6 @@ inline GeometryPointer Arc(const P2& c, double r, double start, double sweep)
     return GeometryPointer(new cadcam::qn2dArc<double>(c, r, start, sweep));
 }
 
-inline Contour LinesThrough(std::initializer_list<P2> points)
-{
-    const std::vector<P2> p(points);
-    Contour contour;
-    for (std::size_t i = 0; i + 1 < p.size(); ++i)
-        contour.AddGeometry(Line(p[i], p[i + 1]));
-    return contour;
-}
-
 // Start and end point of every member, as the oracle reads them.
 inline std::vector<Ends> Pieces(const Contour& contour)
 {
@@ -265,20 +261,6 @@ inline cadcam::qnArborDefinition<double> Arbor()
 template <typename Part> Part RevolvedPart(const Contour& profile, Units units = kMm)
 {
     return Part(cadcam::qnRevolvedSolidDefinition<double>(profile, units));
-}
-
-// The message of the thrown library error; empty when the call returns.
-template <typename F> std::wstring ErrorMessage(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return std::wstring();
 }
 
 // The code of the thrown library error; -1 when the call returns.

@@ -75,7 +75,7 @@ void qnLolMill::ArborFirstDiameterGetter::Visit(const qnRevolvedSolidDefinition<
 {
     const qn2dPolyLine<double> polyLine = solid.GetPolyline();
     if (polyLine.empty())
-        throw qncadcamException(2138);
+        throw qncadcamException(kArborNotDefined);
     m_diameter = 2.0 * polyLine.GetPoints().front().x;
 }
 
@@ -88,21 +88,23 @@ qnLolMill::qnLolMill(const double& diameter, const qnHolderDefinition<double>& h
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_outsideDiameter(outsideDiameter)
 {
-    GuardChecks(2316,
+    GuardChecks(kCouldntConstructQnLolMillObject,
                 [&]
                 {
                     const double d = GetToolDiameter();
                     const double o = m_outsideDiameter;
                     if (o <= kTol)
-                        throw qncadcamException(2155);
+                        throw qncadcamException(kInvalidOutsideDiameter);
                     if (o > d + kTol)
-                        throw qncadcamException(2191);
+                        throw qncadcamException(kOutsideDiameterMustBeSmallerThanToolDiameter);
                     if (HasExtendedShoulder())
                     {
                         if (o - kTol > GetShoulderDefinitionExtender().GetShoulderDiameter())
-                            throw qncadcamException(2240);
+                            throw qncadcamException(
+                                kInvalidOutsideDiameterOutsideDiameterMustBeSmallerThanShaftDiameter);
                         if (GetFluteLength() < d / 2.0 - kTol)
-                            throw qncadcamException(2241);
+                            throw qncadcamException(
+                                kInvalidFluteLengthFluteLengthMustBeGreaterThanBallRadius);
                     }
                     ValidateNonZeroDiameter(d);
                 });
@@ -156,18 +158,18 @@ qnConvexTipMill::qnConvexTipMill(const double& diameter, const qnHolderDefinitio
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius), m_convexTipRadius(convexTipRadius), m_flatnessRadius(flatnessRadius)
 {
-    GuardChecks(2421,
+    GuardChecks(kCouldntConstructQnConvexTipMillObject,
                 [&]
                 {
                     const double halfDiameter = GetToolDiameter() / 2.0;
                     if (m_cornerRadius < -kTol)
-                        throw qncadcamException(2163);
+                        throw qncadcamException(kInvalidCornerRadiusItMustBeAtLeast0);
                     if (m_flatnessRadius < -kTol)
-                        throw qncadcamException(2235);
+                        throw qncadcamException(kFlatnessRadiusForConvexTipMillMustBeAtLeast0);
                     if (m_flatnessRadius + kEps >= halfDiameter - m_cornerRadius)
-                        throw qncadcamException(2234);
+                        throw qncadcamException(kToolRadiusMinusCornerRadiusMustBeGreaterThanFlatnessRadius);
                     if (halfDiameter - m_flatnessRadius - kEps > m_convexTipRadius)
-                        throw qncadcamException(2422);
+                        throw qncadcamException(kConvexTipRadiusShouldBeAtLeastHalfToolDiameter);
                     ValidateNonZeroDiameter(GetToolDiameter());
                 });
 }
@@ -207,44 +209,45 @@ qnBarrelMill::qnBarrelMill(const double& upperDiameter, const double& diameter,
       m_d2(upperDiameter / 2.0), m_d3(diameter / 2.0), m_r1(profileRadius), m_r2(cornerRadius),
       m_h1(fluteLength), m_h2(shoulderLength - fluteLength)
 {
-    GuardChecks(2167,
-                [&]
-                {
-                    const double u = upperDiameter, d = diameter, s = shoulderLength, f = fluteLength;
-                    const double r = profileRadius, c = cornerRadius;
-                    if (u < kTol)
-                        throw qncadcamException(2309);
-                    if (f < kTol)
-                        throw qncadcamException(2310);
-                    if (f - s > kTol)
-                        throw qncadcamException(2311);
-                    if (u - d > kTol)
-                        throw qncadcamException(2312);
-                    const double a = u / 2.0 + r - d / 2.0;
-                    const double q = r * r - a * a;
-                    if (q <= kEps)
-                        throw qncadcamException(2313);
-                    const double z = f - std::sqrt(q);
-                    if (z < kTol || r - z < kTol)
-                        throw qncadcamException(2313);
-                    if (r < c)
-                        throw qncadcamException(2314);
-                    if (z < c || z - c > r - c)
-                        throw qncadcamException(2315);
-                    const double w = std::sqrt((r - c) * (r - c) - (z - c) * (z - c));
-                    if (d / 2.0 < r - w)
-                        throw qncadcamException(2315);
+    GuardChecks(
+        kCouldntConstructQnBarrelMillObject,
+        [&]
+        {
+            const double u = upperDiameter, d = diameter, s = shoulderLength, f = fluteLength;
+            const double r = profileRadius, c = cornerRadius;
+            if (u < kTol)
+                throw qncadcamException(kUpperDiameterShouldBePositiveValue);
+            if (f < kTol)
+                throw qncadcamException(kFluteLengthShouldBePositiveValue);
+            if (f - s > kTol)
+                throw qncadcamException(kShoulderLengthShouldBeGreaterThanFluteLength);
+            if (u - d > kTol)
+                throw qncadcamException(kMaximumDiameterValueMustBeMaximumDiameterValue);
+            const double a = u / 2.0 + r - d / 2.0;
+            const double q = r * r - a * a;
+            if (q <= kEps)
+                throw qncadcamException(kProfileRadiusMaximumDiameterAndUpperDiameterValuesDoNotFormValid);
+            const double z = f - std::sqrt(q);
+            if (z < kTol || r - z < kTol)
+                throw qncadcamException(kProfileRadiusMaximumDiameterAndUpperDiameterValuesDoNotFormValid);
+            if (r < c)
+                throw qncadcamException(kCornerRadiusShouldBeSmallerThanProfileRadius);
+            if (z < c || z - c > r - c)
+                throw qncadcamException(kCornerRadiusFilletIsNotFittingInsideBarrel);
+            const double w = std::sqrt((r - c) * (r - c) - (z - c) * (z - c));
+            if (d / 2.0 < r - w)
+                throw qncadcamException(kCornerRadiusFilletIsNotFittingInsideBarrel);
 
-                    if (u < -kTol)
-                        throw qncadcamException(2164);
-                    ValidateNonZeroDiameter(d);
-                    if (c < -kTol)
-                        throw qncadcamException(2163);
-                    if (r < -kTol)
-                        throw qncadcamException(2166);
-                    ArborSolidValidator validator;
-                    GetArbor().GetSolidDefinition().AcceptVisitor(validator);
-                });
+            if (u < -kTol)
+                throw qncadcamException(kInvalidUpperDiameter);
+            ValidateNonZeroDiameter(d);
+            if (c < -kTol)
+                throw qncadcamException(kInvalidCornerRadiusItMustBeAtLeast0);
+            if (r < -kTol)
+                throw qncadcamException(kInvalidProfileRadius);
+            ArborSolidValidator validator;
+            GetArbor().GetSolidDefinition().AcceptVisitor(validator);
+        });
 }
 
 qnBarrelMill::qnBarrelMill(const double& upperDiameter, const double& diameter,
@@ -317,14 +320,14 @@ void AdvancedMill::FluteHeightDefinition::Scale(const Units&, const double& fact
 void AdvancedMill::FluteHeightDefinition::SetType(int type)
 {
     if (TypeAbove1(type))
-        throw qncadcamException(2289);
+        throw qncadcamException(kUnknownFluteHeightDefinitionTypeForBarrelMill);
     m_type = type;
 }
 
 void AdvancedMill::FluteHeightDefinition::SetValue(double value)
 {
     if (value <= kEps)
-        throw qncadcamException(2290);
+        throw qncadcamException(kValueInFluteHeightDefinitionMustBeGreater0);
     m_value = value;
 }
 
@@ -350,14 +353,14 @@ void AdvancedMill::AxialPositionDefinition::Scale(const Units&, const double& fa
 void AdvancedMill::AxialPositionDefinition::SetType(int type)
 {
     if (TypeAbove1(type))
-        throw qncadcamException(2286);
+        throw qncadcamException(kUnknownAxialPositionProfileDefinitionTypeForBarrelMill);
     m_type = type;
 }
 
 void AdvancedMill::AxialPositionDefinition::SetValue(double value)
 {
     if (value <= kEps)
-        throw qncadcamException(2291);
+        throw qncadcamException(kValueInAxialPositionOfProfileDefinitionMustBeGreaterOrEqual);
     m_value = value;
 }
 
@@ -382,7 +385,7 @@ void AdvancedMill::RadialPositionDefinition::Scale(const Units&, const double& f
 void AdvancedMill::RadialPositionDefinition::SetType(int type)
 {
     if (TypeAbove1(type))
-        throw qncadcamException(2283);
+        throw qncadcamException(kUnknownRadialPositionProfileDefinitionTypeForBarrelMill);
     m_type = type;
 }
 
@@ -405,11 +408,11 @@ AdvancedMill::Geometry AdvancedMill::ComputeGeometry(const FluteHeightDefinition
     case 0:
         g.radialDistance = radialPosition.GetValue();
         if (r + g.radialDistance <= kEps)
-            throw qncadcamException(2282);
+            throw qncadcamException(kProfileRadiusMustBeGreaterThanRadialDistanceOfProfile);
         g.maxDiameter = 2.0 * (r + g.radialDistance);
         break;
     default:
-        throw qncadcamException(2283);
+        throw qncadcamException(kUnknownRadialPositionProfileDefinitionTypeForBarrelMill);
     }
     const double d = g.radialDistance;
 
@@ -420,18 +423,18 @@ AdvancedMill::Geometry AdvancedMill::ComputeGeometry(const FluteHeightDefinition
         g.referenceDiameter = axialPosition.GetValue();
         const double e = g.referenceDiameter / 2.0 - d;
         if (r * r - e * e <= kEps)
-            throw qncadcamException(2285);
+            throw qncadcamException(kProfileRadiusMustBeGreaterThanRadialDistanceOfProfilePlusReference);
         g.axialDistance = std::sqrt(r * r - e * e);
         break;
     }
     case 0:
         g.axialDistance = axialPosition.GetValue();
         if (r * r - g.axialDistance * g.axialDistance <= kEps)
-            throw qncadcamException(2284);
+            throw qncadcamException(kProfileRadiusMustBeGreaterThanAxialDistanceOfProfile);
         g.referenceDiameter = 2.0 * (std::sqrt(r * r - g.axialDistance * g.axialDistance) + d);
         break;
     default:
-        throw qncadcamException(2286);
+        throw qncadcamException(kUnknownAxialPositionProfileDefinitionTypeForBarrelMill);
     }
     const double a = g.axialDistance;
 
@@ -442,7 +445,7 @@ AdvancedMill::Geometry AdvancedMill::ComputeGeometry(const FluteHeightDefinition
         g.fluteLength = fluteHeight.GetValue();
         const double h = g.fluteLength - a;
         if (r * r - h * h <= kEps)
-            throw qncadcamException(2288);
+            throw qncadcamException(kProfileRadiusMustBeGreaterThanFluteLengthMinusAxialDistance);
         g.upperDiameter = 2.0 * (std::sqrt(r * r - h * h) + d);
         break;
     }
@@ -451,12 +454,12 @@ AdvancedMill::Geometry AdvancedMill::ComputeGeometry(const FluteHeightDefinition
         g.upperDiameter = fluteHeight.GetValue();
         const double h = g.upperDiameter / 2.0 - d;
         if (r * r - h * h <= kEps)
-            throw qncadcamException(2287);
+            throw qncadcamException(kProfileRadiusMustBeGreaterThanRadialDistanceOfProfilePlusUpper);
         g.fluteLength = std::sqrt(r * r - h * h) + a;
         break;
     }
     default:
-        throw qncadcamException(2289);
+        throw qncadcamException(kUnknownFluteHeightDefinitionTypeForBarrelMill);
     }
     return g;
 }
@@ -490,7 +493,7 @@ AdvancedMill::qnBarrelAdvancedMill(const Geometry& geometry, const FluteHeightDe
     : qnTypedRevolvedTool(geometry.maxDiameter, holder, geometry.fluteLength, arbor, shoulderLength, extender,
                           units)
 {
-    GuardChecks(2167,
+    GuardChecks(kCouldntConstructQnBarrelMillObject,
                 [&]
                 {
                     const Geometry g =
@@ -510,7 +513,7 @@ AdvancedMill::qnBarrelAdvancedMill(const Geometry& geometry, const FluteHeightDe
                         m_cornerRadius = ResolveFullCornerRadius(r, g.axialDistance, g.radialDistance);
                         break;
                     default:
-                        throw qncadcamException(2109);
+                        throw qncadcamException(kUnknownCornerRadiusType);
                     }
                     m_referenceDiameter = g.referenceDiameter;
                     m_upperDiameter = g.upperDiameter;
@@ -522,27 +525,28 @@ AdvancedMill::qnBarrelAdvancedMill(const Geometry& geometry, const FluteHeightDe
 
                     const double c = m_cornerRadius;
                     if (m_upperDiameter > g.maxDiameter + kEps)
-                        throw qncadcamException(2312);
+                        throw qncadcamException(kMaximumDiameterValueMustBeMaximumDiameterValue);
                     if (c > ResolveFullCornerRadius(r, g.axialDistance, g.radialDistance) + kEps)
-                        throw qncadcamException(2293);
+                        throw qncadcamException(kCornerRadiusMustBeLowerThanFullCornerRadius);
                     if (m_referenceDiameter >= g.maxDiameter - kEps)
-                        throw qncadcamException(2281);
+                        throw qncadcamException(
+                            kMaximumDiameterShouldBeGreaterThanReferenceDiameterForBarrelMill);
 
                     const BarrelFillet fillet =
                         ComputeBarrelAdvancedMillFillet(r, c, g.axialDistance, g.radialDistance);
                     if (fillet.barrelTangentPoint.x > g.maxDiameter / 2.0 + kEps ||
                         fillet.barrelTangentPoint.y > g.fluteLength + kEps)
-                        throw qncadcamException(2315);
+                        throw qncadcamException(kCornerRadiusFilletIsNotFittingInsideBarrel);
 
                     if (m_upperDiameter < -kTol)
-                        throw qncadcamException(2164);
+                        throw qncadcamException(kInvalidUpperDiameter);
                     ValidateNonZeroDiameter(g.maxDiameter);
                     if (c < -kTol)
-                        throw qncadcamException(2163);
+                        throw qncadcamException(kInvalidCornerRadiusItMustBeAtLeast0);
                     if (r < -kTol)
-                        throw qncadcamException(2166);
+                        throw qncadcamException(kInvalidProfileRadius);
                     if (m_referenceDiameter <= kEps)
-                        throw qncadcamException(2280);
+                        throw qncadcamException(kReferenceDiameterShouldBeGreaterOrEqual0ForBarrelMill);
                 });
 }
 

@@ -1,5 +1,6 @@
 #include "tools/qnCenterlineShape.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
 template <typename T>
@@ -50,7 +50,7 @@ template <typename T> T qnTruncatedCone<T>::GetVolume() const
 {
     const T r1 = m_firstRadius;
     const T r2 = m_secondRadius;
-    return GetHeight() * (T(kPi) / T(3)) * (r1 * r2 + r1 * r1 + r2 * r2);
+    return GetHeight() * (T(misc::kPi) / T(3)) * (r1 * r2 + r1 * r1 + r2 * r2);
 }
 
 template <typename T> T qnTruncatedCone<T>::GetSurfaceArea() const
@@ -60,14 +60,14 @@ template <typename T> T qnTruncatedCone<T>::GetSurfaceArea() const
     const std::int32_t flags = this->GetSurfaceFlags();
     T area = T(0);
     if ((flags & qnCenterlineShape<T>::FirstCap) != 0)
-        area += T(kPi) * r1 * r1;
+        area += T(misc::kPi) * r1 * r1;
     if ((flags & qnCenterlineShape<T>::SecondCap) != 0)
-        area += T(kPi) * r2 * r2;
+        area += T(misc::kPi) * r2 * r2;
     if ((flags & qnCenterlineShape<T>::LateralSurface) != 0)
     {
         const T h = GetHeight();
         const T slant = std::sqrt((r2 - r1) * (r2 - r1) + h * h);
-        area += T(kPi) * (r1 + r2) * slant;
+        area += T(misc::kPi) * (r1 + r2) * slant;
     }
     return area;
 }

@@ -90,7 +90,7 @@ void qnExtrudedSolidDefinition<double>::DerivePolyLines()
         qn2dGeometryPolygonizer<double> polygonizer(polyLine, tolerance);
         contour.AcceptVisitor(polygonizer);
         if (polyLine.empty())
-            throw qncadcamException(2190);
+            throw qncadcamException(kEmptyContourCantBeCheckedForCloseness);
         if (DiffersInPlane(polyLine.GetPoints().front(), polyLine.GetPoints().back()))
             polyLine.Close();
         const bool closed = !DiffersInPlane(polyLine.GetPoints().front(), polyLine.GetPoints().back());

@@ -30,17 +30,17 @@ qnGenericSawingTool::~qnGenericSawingTool() = default;
 
 double qnGenericSawingTool::GetShoulderLength() const
 {
-    throw qncadcamException(2685);
+    throw qncadcamException(kThisFunctionalityIsNotImplementedYet);
 }
 
 double qnGenericSawingTool::GetOverallLength() const
 {
-    throw qncadcamException(2685);
+    throw qncadcamException(kThisFunctionalityIsNotImplementedYet);
 }
 
 double qnGenericSawingTool::GetFluteLength() const
 {
-    throw qncadcamException(2685);
+    throw qncadcamException(kThisFunctionalityIsNotImplementedYet);
 }
 
 void qnGenericSawingTool::AcceptVisitor(qnToolVisitor& visitor) const

@@ -5,13 +5,12 @@
 #include <misc/qnmiscException.h>
 
 #include <cmath>
+#include <misc/qnConstants.h>
 
 namespace cadcam
 {
 namespace
 {
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
-constexpr double kPi = 3.14159265358979323846;
 
 template <typename T> struct RotationTolerances;
 template <> struct RotationTolerances<float>
@@ -29,7 +28,7 @@ template <> struct RotationTolerances<double>
 template <typename T> void Normalize(qnTPoint3d<T>& v)
 {
     if (v.x == T(0) && v.y == T(0) && v.z == T(0))
-        throw qncadcamException(2189);
+        throw qncadcamException(kCantNormalizeNullVector);
     v.Normalize();
 }
 
@@ -100,7 +99,7 @@ qnHomogeneousMatrix<T> Rotation(const qnTPoint3d<T>& target, const qnTPoint3d<T>
     if (d > T(1) + beyond || std::fabs(d - T(1)) <= T(1e-10))
         angle = T(0);
     else if (d < T(-1) - beyond || std::fabs(d + T(1)) <= T(1e-10))
-        angle = static_cast<T>(kPi);
+        angle = static_cast<T>(misc::kPi);
     else
         angle = std::acos(d);
 
@@ -188,7 +187,7 @@ void ScaleMatrix(qnHomogeneousMatrix<double>& matrix, double factor)
 
 qnMatrix3x3<double> RotationAboutZ(double angle)
 {
-    const double a = angle * kDegToRad;
+    const double a = angle * misc::kDegToRad;
     qnMatrix3x3<double> r = qnMatrix3x3<double>::Identity();
     r(0, 0) = std::cos(a);
     r(0, 1) = -std::sin(a);
@@ -199,7 +198,7 @@ qnMatrix3x3<double> RotationAboutZ(double angle)
 
 void AxisAngleRotation(const qnTPoint3d<double>& axis, double angle, qnHomogeneousMatrix<double>& m)
 {
-    const double a = angle * kDegToRad;
+    const double a = angle * misc::kDegToRad;
     const double c = std::cos(a);
     const double s = std::sin(a);
     const double t = 1.0 - c;

@@ -10,8 +10,9 @@
 #include <cadcam/qn2dPolyLine.h>
 #include <cadcam/qn2dTranslator.h>
 #include <cadcam/qnContourTransformation.h>
-#include <misc/qnFastTrig.h>
 #include <cadcam/qnPolyLineRotation.h>
+#include <misc/qnConstants.h>
+#include <misc/qnFastTrig.h>
 
 #include <misc/qnException.h>
 
@@ -28,20 +29,18 @@ using Contour = qn2dContour<double>;
 using Selection = Polyline2dCornerSmoother::Selection;
 
 constexpr double kEps = 1e-12;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kPi = 3.141592653589793;
 
 double Sin(double degrees)
 {
-    return misc::FastSin(degrees * kDegToRad);
+    return misc::FastSin(degrees * misc::kDegToRad);
 }
 double Cos(double degrees)
 {
-    return misc::FastCos(degrees * kDegToRad);
+    return misc::FastCos(degrees * misc::kDegToRad);
 }
 double Tan(double degrees)
 {
-    return misc::FastTan(degrees * kDegToRad);
+    return misc::FastTan(degrees * misc::kDegToRad);
 }
 
 [[noreturn]] void Fail(const char* method, const char* text)
@@ -93,8 +92,8 @@ public:
     {
         Validate(i);
         const double n = static_cast<double>(m_sides);
-        const double rho = m_inradius / misc::FastCos(kPi / n);
-        const double w = 2.0 * kPi * static_cast<double>(i) / n + m_startAngle;
+        const double rho = m_inradius / misc::FastCos(misc::kPi / n);
+        const double w = 2.0 * misc::kPi * static_cast<double>(i) / n + m_startAngle;
         return Point(m_cx + rho * misc::FastCos(w), m_cy + rho * misc::FastSin(w));
     }
 
@@ -131,7 +130,7 @@ public:
 
     void Visit(const qnDiamondTurningTool& tool) override
     {
-        const double h = tool.GetFormAngle() / 2.0 * kDegToRad;
+        const double h = tool.GetFormAngle() / 2.0 * misc::kDegToRad;
         const double r = tool.GetInscribedCircleDiameter() / 2.0;
         const double radius = tool.GetCornerRadius();
         const double g = r / misc::FastSin(h);
@@ -171,7 +170,7 @@ public:
     {
         const double r = tool.GetInscribedCircleDiameter() / 2.0;
         const double radius = tool.GetCornerRadius();
-        PolyLine polygon = RegularPolygonCalculator(0, 0, r, 90.0 * kDegToRad, 4).GetPolyLine();
+        PolyLine polygon = RegularPolygonCalculator(0, 0, r, 90.0 * misc::kDegToRad, 4).GetPolyLine();
         const double f = (r - radius) / Cos(45.0);
         polygon = Translated(polygon, Point(-f * Cos(90.0), -f * Sin(90.0)));
         polygon = Rotated(polygon, GetRotatedAngle(HolderSolid(tool), 90.0));
@@ -219,7 +218,7 @@ private:
     void Polygon(std::uint64_t sides, double startAngle, double diameter, double radius)
     {
         const PolyLine polygon =
-            RegularPolygonCalculator(0, 0, diameter / 2.0, startAngle * kDegToRad, sides).GetPolyLine();
+            RegularPolygonCalculator(0, 0, diameter / 2.0, startAngle * misc::kDegToRad, sides).GetPolyLine();
         m_contour = BuildRoundedContour(polygon, radius, Selection());
     }
 
@@ -279,12 +278,12 @@ private:
         {
         case 0:
         case 8:
-            return 150.0 * kDegToRad;
+            return 150.0 * misc::kDegToRad;
         case 1:
         case 2:
-            return 90.0 * kDegToRad;
+            return 90.0 * misc::kDegToRad;
         case 3:
-            return (150.0 - holder.GetParameterF()) * kDegToRad;
+            return (150.0 - holder.GetParameterF()) * misc::kDegToRad;
         default:
             Fail("`anonymous-namespace'::TypeExtrudedToolCuttingPartDefinitionGetter::GetStartAngle",
                  "Unexpected triangle insert holder type tool.");
@@ -320,8 +319,8 @@ TypeExtrudedToolCuttingPartDefinitionGetter::BuildGrooveInsertContour(const qnGr
     const double b = tool.GetBSize();
     const double c = tool.GetCSize();
     const double d = tool.GetDSize();
-    const double e = tool.GetAngleE() * kDegToRad;
-    const double k = radius + (radius / misc::FastCos(e) - radius) * misc::FastTan(kPi / 2.0 - e);
+    const double e = tool.GetAngleE() * misc::kDegToRad;
+    const double k = radius + (radius / misc::FastCos(e) - radius) * misc::FastTan(misc::kPi / 2.0 - e);
     const double tanE = misc::FastTan(e);
     const Point p = qnTypedExtrudedToolConverterHelper::GetTranslatePoint(tool);
     const int type = tool.GetGrooveType();

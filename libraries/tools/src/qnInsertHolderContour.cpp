@@ -6,8 +6,9 @@
 
 #include <cadcam/qn2dPolyLine.h>
 #include <cadcam/qn2dTranslator.h>
-#include <misc/qnFastTrig.h>
 #include <cadcam/qnPolyLineHelpers.h>
+#include <misc/qnConstants.h>
+#include <misc/qnFastTrig.h>
 
 #include <misc/qnException.h>
 
@@ -21,20 +22,17 @@ using Point = qnTPoint2d<double>;
 using PolyLine = qn2dPolyLine<double>;
 using Holder = qnTurningSolidDefinition<double>;
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kHalfPi = 1.5707963267948966;
-
 double Sin(double degrees)
 {
-    return misc::FastSin(degrees * kDegToRad);
+    return misc::FastSin(degrees * misc::kDegToRad);
 }
 double Cos(double degrees)
 {
-    return misc::FastCos(degrees * kDegToRad);
+    return misc::FastCos(degrees * misc::kDegToRad);
 }
 double Tan(double degrees)
 {
-    return misc::FastTan(degrees * kDegToRad);
+    return misc::FastTan(degrees * misc::kDegToRad);
 }
 
 [[noreturn]] void Fail(const char* method, const char* text)
@@ -77,8 +75,8 @@ public:
     // The seat follows the insert side while the angle sum stays below 90 degrees.
     static void AppendSeatPoints(PolyLine& outline, double p, double b, double s, double g)
     {
-        const double w = (p + g) * kDegToRad;
-        if (w < kHalfPi - 1e-12)
+        const double w = (p + g) * misc::kDegToRad;
+        if (w < misc::kHalfPi - 1e-12)
             AppendDistinctPoint(outline, Point(Tan(90.0 - (p + g)) * b, -b));
         else
         {

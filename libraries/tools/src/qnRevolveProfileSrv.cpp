@@ -1,5 +1,6 @@
 #include "tools/qnRevolveProfileSrv.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586476925;
-constexpr double kPi = 3.14159265358979323846;
 
 template <typename T> struct RevolveTolerances;
 template <> struct RevolveTolerances<float>
@@ -75,16 +74,16 @@ template <typename T> int qnRevolveProfileSrv<T>::GetStepCount(const PolyLinePoi
     if (std::fabs(cosine - T(1)) <= T(1e-10))
         halfAngle = T(0);
     else if (std::fabs(cosine + T(1)) <= T(1e-10))
-        halfAngle = T(kPi);
+        halfAngle = T(misc::kPi);
     else
         halfAngle = std::acos(cosine);
     T stepAngle = T(2) * halfAngle;
     if (stepAngle < zero)
         stepAngle = zero;
 
-    const double byAngle = 5.0 * std::floor(static_cast<double>(T(kTwoPi) / stepAngle));
+    const double byAngle = 5.0 * std::floor(static_cast<double>(T(misc::kTwoPi) / stepAngle));
     const double a = std::max(10.0, byAngle);
-    const double b = std::floor(static_cast<double>(T(kTwoPi) * maxRadius / t));
+    const double b = std::floor(static_cast<double>(T(misc::kTwoPi) * maxRadius / t));
     const double count = (b > 0.0 && b < a) ? b : a;
     return static_cast<int>(std::min(360.0, std::max(10.0, count)));
 }
@@ -97,7 +96,7 @@ void qnRevolveProfileSrv<T>::RevolveProfile(const PolyLinePointer& profile, Poly
     const typename qn3dPolyLine<T>::Points& points = profile->GetPoints();
     for (int i = 0; i < steps; ++i)
     {
-        const double angle = static_cast<double>(i) * kTwoPi / static_cast<double>(steps);
+        const double angle = static_cast<double>(i) * misc::kTwoPi / static_cast<double>(steps);
         const T c = static_cast<T>(std::cos(angle));
         const T s = static_cast<T>(std::sin(angle));
         PolyLinePointer rotated(new qn3dPolyLine<T>());

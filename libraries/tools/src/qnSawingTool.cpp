@@ -39,11 +39,11 @@ qnSawingTool::qnSawingTool(const qnHolderDefinition<double>& holder, double blad
     try
     {
         ValidateHolder(holder);
-        CheckPositive(m_bladeThickness, 2302);
+        CheckPositive(m_bladeThickness, kInvalidBladeThicknessForSawingToolMustBeGreaterThan0);
     }
     catch (const misc::qnException& e)
     {
-        throw qncadcamException(2300, &e);
+        throw qncadcamException(kCouldNotConstructQnSawingToolObject, &e);
     }
 }
 
@@ -90,13 +90,13 @@ qnChainSawTool::qnChainSawTool(const qnHolderDefinition<double>& holder, const d
       m_bladeLength(bladeLength), m_straightBladeLength(straightBladeLength),
       m_bladeUpperWidth(bladeUpperWidth)
 {
-    CheckPositive(m_cornerRadius, 2163);
-    CheckPositive(m_bladeWidth, 2303);
-    CheckPositive(m_bladeLength, 2304);
-    CheckPositive(m_straightBladeLength, 2305);
+    CheckPositive(m_cornerRadius, kInvalidCornerRadiusItMustBeAtLeast0);
+    CheckPositive(m_bladeWidth, kInvalidBladeWidthForSawingToolMustBeGreaterThan0);
+    CheckPositive(m_bladeLength, kInvalidBladeLengthForSawingToolMustBeGreaterThan0);
+    CheckPositive(m_straightBladeLength, kInvalidStraightBladeLengthForSawingToolMustBeGreaterThan0);
     if (m_bladeLengthMode == 0 && m_bladeLength < m_straightBladeLength - kEps)
-        throw qncadcamException(2306);
-    CheckPositive(m_bladeUpperWidth, 2307);
+        throw qncadcamException(kBladeLengthMustBeAtLeastStraightBladeLengthForSawingTool);
+    CheckPositive(m_bladeUpperWidth, kInvalidBladeUpperWidthForSawingToolMustBeGreaterThan0);
 }
 
 qnChainSawTool::~qnChainSawTool() = default;

@@ -25,7 +25,7 @@ template <typename T> void qnSolidDefinitionCloner<T>::Visit(const qnRevolvedSol
 
 template <typename T> void qnSolidDefinitionCloner<T>::Visit(const qnSolidDefinition<T>&)
 {
-    throw qncadcamException(2183);
+    throw qncadcamException(kUnknownSolidDefinition);
 }
 
 misc::qnAutoPointer<qnSolidDefinition<double>> CloneSolidDefinition(const qnSolidDefinition<double>& solid)
@@ -42,22 +42,22 @@ template <typename T> qnRevolvedSolidExtractor<T>::qnRevolvedSolidExtractor() : 
 
 template <typename T> void qnRevolvedSolidExtractor<T>::Visit(const qnWireSolidDefinition<T>&)
 {
-    throw qncadcamException(2173);
+    throw qncadcamException(kCouldntHandleWireSolidDefinition);
 }
 
 template <typename T> void qnRevolvedSolidExtractor<T>::Visit(const qnTurningSolidDefinition<T>&)
 {
-    throw qncadcamException(2030);
+    throw qncadcamException(kCouldntHandleTypedExtrudedSolidDefinition);
 }
 
 template <typename T> void qnRevolvedSolidExtractor<T>::Visit(const qnMeshSolidDefinition<T>&)
 {
-    throw qncadcamException(2172);
+    throw qncadcamException(kCouldntHandleMeshSolidDefinition);
 }
 
 template <typename T> void qnRevolvedSolidExtractor<T>::Visit(const qnExtrudedSolidDefinition<T>&)
 {
-    throw qncadcamException(2171);
+    throw qncadcamException(kCouldntHandleExtrudedSolidDefinition);
 }
 
 template <typename T> void qnRevolvedSolidExtractor<T>::Visit(const qnRevolvedSolidDefinition<T>& solid)
@@ -68,7 +68,7 @@ template <typename T> void qnRevolvedSolidExtractor<T>::Visit(const qnRevolvedSo
 
 template <typename T> void qnRevolvedSolidExtractor<T>::Visit(const qnSolidDefinition<T>&)
 {
-    throw qncadcamException(2177);
+    throw qncadcamException(kCouldntHandleSolidDefinition);
 }
 
 template class qnRevolvedSolidExtractor<double>;

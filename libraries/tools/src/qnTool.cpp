@@ -34,7 +34,7 @@ qnRevolvedTool::qnRevolvedTool(const qnHolderDefinition<double>& holder, const q
     }
     catch (const misc::qnException& e)
     {
-        throw qncadcamException(2106, &e);
+        throw qncadcamException(kCouldntConstructQnRevolvedToolObject, &e);
     }
 }
 

@@ -178,7 +178,7 @@ void qnToolCloner::Visit(const qnBoreBar& tool)
 }
 void qnToolCloner::Visit(const qnTool&)
 {
-    throw qncadcamException(2339);
+    throw qncadcamException(kUnknownToolType);
 }
 
 misc::qnAutoPointer<qnTool> CloneTool(const qnTool& tool)

@@ -135,11 +135,14 @@ void qnToolPartProfileValidation::Validate(const qn2dContour<double>& profile) c
         OnDescendingMiddleSegment();
 }
 
-void qnToolPartProfileValidation::OnInvalidHeight() const { throw qncadcamException(2144); }
+void qnToolPartProfileValidation::OnInvalidHeight() const
+{
+    throw qncadcamException(kInvalidHeightInProfile);
+}
 
 void qnToolPartProfileValidation::OnInvalidContour(const misc::qnException& cause) const
 {
-    throw qncadcamException(2243, &cause);
+    throw qncadcamException(kToolPartContourNotValid, &cause);
 }
 
 void qnToolPartProfileValidation::CheckEnds(const qn2dPolyLine<double>& profile) const
@@ -161,11 +164,11 @@ void qnToolPartProfileValidation::CheckEnds(const qn2dPolyLine<double>& profile)
     const Point& second = p[1];
     if (std::fabs(first.y - second.y) <= kEps &&
         ((first.x > kEps && first.x > second.x + kEps) || (first.x < -kEps && first.x < second.x - kEps)))
-        throw qncadcamException(2319);
+        throw qncadcamException(kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx);
     const Point& beforeLast = p[n - 1];
     if (std::fabs(last.y - beforeLast.y) <= kEps &&
         ((last.x > kEps && last.x > beforeLast.x + kEps) || (last.x < -kEps && last.x < beforeLast.x - kEps)))
-        throw qncadcamException(2320);
+        throw qncadcamException(kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx);
 
     if (p.size() < 3 || std::fabs(first.y - last.y) <= kEps)
         return;
@@ -177,50 +180,71 @@ void qnToolPartProfileValidation::CheckEnds(const qn2dPolyLine<double>& profile)
         if (SamePoint(p[i], p[i + 1]))
             continue;
         if (SegmentsIntersect(first, firstOnAxis, p[i], p[i + 1]))
-            throw qncadcamException(2321);
+            throw qncadcamException(kHorizontalLinePassingThroughFirstPointOfToolPartContourShouldNot);
     }
     const Point lastOnAxis(0.0, last.y);
     for (std::size_t i = n - 1; i >= 1; --i)
     {
         if (!SamePoint(p[i], p[i - 1]) && SegmentsIntersect(last, lastOnAxis, p[i], p[i - 1]))
-            throw qncadcamException(2322);
+            throw qncadcamException(kHorizontalLinePassingThroughLastPointOfToolPartContourShouldNot);
     }
 }
 
-void qnArborValidation::OnInvalidRadius() const { throw qncadcamException(2136); }
+void qnArborValidation::OnInvalidRadius() const
+{
+    throw qncadcamException(kInvalidRadiusInArborProfile);
+}
 
-void qnArborValidation::OnNegativeX() const { throw qncadcamException(2208); }
+void qnArborValidation::OnNegativeX() const
+{
+    throw qncadcamException(kArborProfileMustHaveOnlyPositiveXValues);
+}
 
 void qnArborValidation::OnInvalidPartContour(const misc::qnException& cause) const
 {
-    const qncadcamException partError(2317, &cause);
-    throw qncadcamException(2243, &partError);
+    const qncadcamException partError(kToolArborContourNotValid, &cause);
+    throw qncadcamException(kToolPartContourNotValid, &partError);
 }
 
-void qnHolderValidation::OnInvalidRadius() const { throw qncadcamException(2134); }
+void qnHolderValidation::OnInvalidRadius() const
+{
+    throw qncadcamException(kInvalidRadiusInHolderProfile);
+}
 
-void qnHolderValidation::OnNegativeX() const { throw qncadcamException(2209); }
+void qnHolderValidation::OnNegativeX() const
+{
+    throw qncadcamException(kHolderProfileMustHaveOnlyPositiveXValues);
+}
 
 void qnHolderValidation::OnInvalidPartContour(const misc::qnException& cause) const
 {
-    const qncadcamException partError(2318, &cause);
-    throw qncadcamException(2243, &partError);
+    const qncadcamException partError(kToolHolderContourNotValid, &cause);
+    throw qncadcamException(kToolPartContourNotValid, &partError);
 }
 
-void qnCuttingPartValidation::OnInvalidRadius() const { throw qncadcamException(2198); }
+void qnCuttingPartValidation::OnInvalidRadius() const
+{
+    throw qncadcamException(kInvalidRadiusInCuttingPartProfile);
+}
 
-void qnCuttingPartValidation::OnNegativeX() const { throw qncadcamException(2206); }
+void qnCuttingPartValidation::OnNegativeX() const
+{
+    throw qncadcamException(kCuttingPartProfileMustHaveOnlyPositiveXValues);
+}
 
 void qnCuttingPartValidation::OnInvalidPartContour(const misc::qnException& cause) const
 {
-    throw qncadcamException(2244, &cause);
+    throw qncadcamException(kToolCuttingPartContourNotValid, &cause);
 }
 
-void qnNonCuttingPartValidation::OnInvalidRadius() const { throw qncadcamException(2199); }
+void qnNonCuttingPartValidation::OnInvalidRadius() const
+{
+    throw qncadcamException(kInvalidRadiusInNonCuttingPartProfile);
+}
 
 void qnNonCuttingPartValidation::OnInvalidPartContour(const misc::qnException& cause) const
 {
-    throw qncadcamException(2245, &cause);
+    throw qncadcamException(kToolNonCuttingPartContourNotValid, &cause);
 }
 
 bool SegmentsIntersect(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b, const qnTPoint2d<double>& c,

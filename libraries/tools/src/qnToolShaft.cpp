@@ -92,12 +92,12 @@ void ValidateNonCuttingPart(const qnToolPartDefinition<double>& part)
 // ---- validator ----
 void qnToolShaft::qnToolShaftPartsValidator::Visit(const qnHolderDefinition<double>&)
 {
-    throw qncadcamException(2232);
+    throw qncadcamException(kInvalidHolderDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnToolShaftPartsValidator::Visit(const qnArborDefinition<double>&)
 {
-    throw qncadcamException(2231);
+    throw qncadcamException(kInvalidArborDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnToolShaftPartsValidator::Visit(const qnNonCuttingPartDefinition<double>& part)
@@ -112,18 +112,18 @@ void qnToolShaft::qnToolShaftPartsValidator::Visit(const qnCuttingPartDefinition
 
 void qnToolShaft::qnToolShaftPartsValidator::Visit(const qnToolPartDefinition<double>&)
 {
-    throw qncadcamException(2184);
+    throw qncadcamException(kUnknownToolPartDefinition);
 }
 
 // ---- cloner ----
 void qnToolShaft::qnToolShaftPartsCloner::Visit(const qnHolderDefinition<double>&)
 {
-    throw qncadcamException(2232);
+    throw qncadcamException(kInvalidHolderDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnToolShaftPartsCloner::Visit(const qnArborDefinition<double>&)
 {
-    throw qncadcamException(2231);
+    throw qncadcamException(kInvalidArborDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnToolShaftPartsCloner::Visit(const qnNonCuttingPartDefinition<double>& part)
@@ -138,18 +138,18 @@ void qnToolShaft::qnToolShaftPartsCloner::Visit(const qnCuttingPartDefinition<do
 
 void qnToolShaft::qnToolShaftPartsCloner::Visit(const qnToolPartDefinition<double>&)
 {
-    throw qncadcamException(2184);
+    throw qncadcamException(kUnknownToolPartDefinition);
 }
 
 // ---- extractor ----
 void qnToolShaft::qnToolShaftPartsExtractor::Visit(const qnHolderDefinition<double>&)
 {
-    throw qncadcamException(2232);
+    throw qncadcamException(kInvalidHolderDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnToolShaftPartsExtractor::Visit(const qnArborDefinition<double>&)
 {
-    throw qncadcamException(2231);
+    throw qncadcamException(kInvalidArborDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnToolShaftPartsExtractor::Visit(const qnNonCuttingPartDefinition<double>& part)
@@ -168,7 +168,7 @@ void qnToolShaft::qnToolShaftPartsExtractor::Visit(const qnCuttingPartDefinition
 
 void qnToolShaft::qnToolShaftPartsExtractor::Visit(const qnToolPartDefinition<double>&)
 {
-    throw qncadcamException(2184);
+    throw qncadcamException(kUnknownToolPartDefinition);
 }
 
 void qnToolShaft::qnToolShaftPartsExtractor::Extract(const PartList& parts)
@@ -191,17 +191,17 @@ qnToolShaft::qnBasicToolShaftAnalyser::qnBasicToolShaftAnalyser(bool hasParts)
 
 void qnToolShaft::qnBasicToolShaftAnalyser::Visit(const qnHolderDefinition<double>&)
 {
-    throw qncadcamException(2232);
+    throw qncadcamException(kInvalidHolderDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnBasicToolShaftAnalyser::Visit(const qnArborDefinition<double>&)
 {
-    throw qncadcamException(2231);
+    throw qncadcamException(kInvalidArborDefinitionAsToolShaftPart);
 }
 
 void qnToolShaft::qnBasicToolShaftAnalyser::Visit(const qnToolPartDefinition<double>&)
 {
-    throw qncadcamException(2184);
+    throw qncadcamException(kUnknownToolPartDefinition);
 }
 
 bool qnToolShaft::qnBasicToolShaftAnalyser::Stack(const qnToolPartDefinition<double>& part)

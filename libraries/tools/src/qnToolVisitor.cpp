@@ -59,7 +59,10 @@ void qnToolVisitor::Visit(const qnChamferMill& tool) { Default(tool); }
 void qnToolVisitor::Visit(const qnBullMill& tool) { Default(tool); }
 void qnToolVisitor::Visit(const qnBoreBar& tool) { Default(tool); }
 void qnToolVisitor::Visit(const qnTool& tool) { Default(tool); }
-void qnToolVisitor::Default(const qnTool&) { throw qncadcamException(2020); }
+void qnToolVisitor::Default(const qnTool&)
+{
+    throw qncadcamException(kVisitorsMethodVisitIsNotImplemented2020);
+}
 
 qnToolBranchVisitor::~qnToolBranchVisitor() = default;
 
@@ -70,5 +73,8 @@ void qnToolBranchVisitor::Visit(const qnWireTool& tool) { Default(tool); }
 void qnToolBranchVisitor::Visit(const qnExtrudedTool& tool) { Default(tool); }
 void qnToolBranchVisitor::Visit(const qnRevolvedTool& tool) { Default(tool); }
 void qnToolBranchVisitor::Visit(const qnTool& tool) { Default(tool); }
-void qnToolBranchVisitor::Default(const qnTool&) { throw qncadcamException(2020); }
+void qnToolBranchVisitor::Default(const qnTool&)
+{
+    throw qncadcamException(kVisitorsMethodVisitIsNotImplemented2020);
+}
 } // namespace cadcam

@@ -430,7 +430,7 @@ qnTurningSolidDefinition<double>::ContourPointer qnTurningSolidDefinition<double
 int qnTurningSolidDefinition<double>::CheckInsertSize(double diameter) const
 {
     if (!IsRoundInsert(m_record.insertType))
-        throw qncadcamException(2264);
+        throw qncadcamException(kInvalidQnTurningSolidDefinitionInsertType);
     if (m_record.type == 8)
         checks::CheckGAndHBelowHalfDiameter(m_record.g, m_record.h, diameter);
     return m_record.type;
@@ -449,7 +449,7 @@ qnTurningSolidDefinitionExtractor<T>::qnTurningSolidDefinitionExtractor()
 
 template <typename T> void qnTurningSolidDefinitionExtractor<T>::Visit(const qnWireSolidDefinition<T>&)
 {
-    throw qncadcamException(2173);
+    throw qncadcamException(kCouldntHandleWireSolidDefinition);
 }
 
 template <typename T>
@@ -460,22 +460,22 @@ void qnTurningSolidDefinitionExtractor<T>::Visit(const qnTurningSolidDefinition<
 
 template <typename T> void qnTurningSolidDefinitionExtractor<T>::Visit(const qnMeshSolidDefinition<T>&)
 {
-    throw qncadcamException(2172);
+    throw qncadcamException(kCouldntHandleMeshSolidDefinition);
 }
 
 template <typename T> void qnTurningSolidDefinitionExtractor<T>::Visit(const qnExtrudedSolidDefinition<T>&)
 {
-    throw qncadcamException(2171);
+    throw qncadcamException(kCouldntHandleExtrudedSolidDefinition);
 }
 
 template <typename T> void qnTurningSolidDefinitionExtractor<T>::Visit(const qnRevolvedSolidDefinition<T>&)
 {
-    throw qncadcamException(2170);
+    throw qncadcamException(kCouldntHandleRevolvedSolidDefinition);
 }
 
 template <typename T> void qnTurningSolidDefinitionExtractor<T>::Visit(const qnSolidDefinition<T>&)
 {
-    throw qncadcamException(2177);
+    throw qncadcamException(kCouldntHandleSolidDefinition);
 }
 
 template class qnTurningSolidDefinitionExtractor<double>;

@@ -5,6 +5,7 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace
 using Units = measures::qnUnitsFactory::Units;
 
 constexpr double kEps = 1e-12;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr Units kMm = measures::qnUnitsFactory::Millimeters;
 
 // Holder insert types of the kinds.
@@ -59,27 +58,27 @@ void CheckPositive(double value, std::int32_t code)
 void CheckClearanceAngle(double angle)
 {
     if (!(angle + kEps >= 0.0 && angle < 90.0 - kEps))
-        throw qncadcamException(2345);
+        throw qncadcamException(kClearanceAngleMustBeBetween0And90Degrees);
 }
 
 void CheckFormAngle(double angle)
 {
     if (!(angle - kEps > 0.0 && angle <= 90.0 + kEps))
-        throw qncadcamException(2346);
+        throw qncadcamException(kFormAngleMustBeBetween0And90Degrees);
 }
 
 // The checks shared by the inserts with an inscribed circle.
 void CheckPolygonInsert(double clearanceAngle, double cornerRadius, double inscribedCircleDiameter)
 {
     CheckClearanceAngle(clearanceAngle);
-    CheckPositive(cornerRadius, 2342);
-    CheckPositive(inscribedCircleDiameter, 2343);
+    CheckPositive(cornerRadius, kCornerRadiusMustBeGreaterThan0);
+    CheckPositive(inscribedCircleDiameter, kInscribedCircleDiameterMustBeGreaterThan0);
 }
 
 void CheckPolygonCorner(double cornerRadius, double inscribedCircleDiameter)
 {
     if (!qnTurningToolHelper::IsCornerRadiusValid(cornerRadius, inscribedCircleDiameter))
-        throw qncadcamException(2344);
+        throw qncadcamException(kCornerRadiusMustBeLessThanHalfOfInscribedCircleDiameter);
 }
 
 [[noreturn]] void ThrowValidate(const char* text)
@@ -103,8 +102,8 @@ void Validate(double cornerRadius, double inscribedCircleDiameter)
 void Validate(double cornerRadius, double formAngle, double width, double cuttingEdgeDistance)
 {
     Validate(cornerRadius);
-    const double angle = formAngle * kDegToRad;
-    if (angle < -kEps || angle > kHalfPi + kEps)
+    const double angle = formAngle * misc::kDegToRad;
+    if (angle < -kEps || angle > misc::kHalfPi + kEps)
         ThrowValidate("Form angle must be within (0..90] range");
     if (width < -kEps)
         ThrowValidate("Width must be greater than zero.");
@@ -117,8 +116,8 @@ void Validate(double cornerRadius, int grooveType, double a, double b, double c,
     Validate(cornerRadius);
     if (a < -kEps || b < -kEps || c < -kEps || d < -kEps)
         ThrowValidate("Groove linear value must be greater than zero.");
-    const double angle = angleE * kDegToRad;
-    if (angle < -kEps || angle >= kHalfPi - kEps)
+    const double angle = angleE * misc::kDegToRad;
+    if (angle < -kEps || angle >= misc::kHalfPi - kEps)
         ThrowValidate("Groove angle value must be within (0..90] range");
     if (a <= c + kEps)
         ThrowValidate("A size must be greater than C size");
@@ -180,7 +179,7 @@ GrooveDefaults GetGrooveDefaults(int grooveType, bool metric)
                                             {0.02, 0.39, 0.16, 0.2, 0.08, 0.0},
                                             {0.02, 0.39, 0.16, 0.2, 0.08, 20.0}};
     if (static_cast<std::uint32_t>(grooveType) > 4u)
-        throw qncadcamException(2276);
+        throw qncadcamException(kInvalidGrooveTurningToolType);
     return metric ? kMetric[grooveType] : kInch[grooveType];
 }
 
@@ -188,41 +187,41 @@ void CheckGrooveGeometry(double cornerRadius, int grooveType, double a, double b
                          double angleE)
 {
     if (a <= c + kEps)
-        throw qncadcamException(2063);
+        throw qncadcamException(kParameterAMustBeGreaterThanC);
     auto checkAngle = [&]
     {
-        if (!(std::tan(angleE * kDegToRad) * b < a - kEps))
-            throw qncadcamException(2263);
+        if (!(std::tan(angleE * misc::kDegToRad) * b < a - kEps))
+            throw qncadcamException(kInvalidAngleEWithGivenParameters);
     };
     switch (grooveType)
     {
     case 0:
         if (d < b - kEps)
-            throw qncadcamException(2262);
+            throw qncadcamException(kParameterDMustBeGreaterOrEqualToB);
         break;
     case 1:
         if (d <= b + kEps)
-            throw qncadcamException(2261);
+            throw qncadcamException(kParameterDMustBeGreaterThanB);
         break;
     case 2:
         if (d < b - kEps)
-            throw qncadcamException(2262);
+            throw qncadcamException(kParameterDMustBeGreaterOrEqualToB);
         checkAngle();
         break;
     case 3:
         if (d >= b - kEps)
-            throw qncadcamException(2277);
+            throw qncadcamException(kParameterBMustBeGreaterThanD);
         break;
     case 4:
         if (d >= b - kEps)
-            throw qncadcamException(2277);
+            throw qncadcamException(kParameterBMustBeGreaterThanD);
         checkAngle();
         break;
     default:
         break;
     }
     if (!qnTurningToolHelper::IsCornerRadiusValid(cornerRadius, grooveType, a, b, c, d, angleE))
-        throw qncadcamException(2278);
+        throw qncadcamException(kInvalidToolCornerRadiusWithGivenParameters);
 }
 } // namespace
 
@@ -233,11 +232,11 @@ qnTypedExtrudedTool::qnTypedExtrudedTool(const qnHolderDefinition<double>& holde
 {
     try
     {
-        CheckPositive(m_thickness, 2338);
+        CheckPositive(m_thickness, kThicknessMustBeGreaterThan0);
     }
     catch (const misc::qnException& e)
     {
-        throw qncadcamException(2325, &e);
+        throw qncadcamException(kCouldntConstructQnTypedExtrudedToolObject, &e);
     }
 }
 
@@ -270,7 +269,7 @@ void qnTypedExtrudedTool::CheckHolderType(int insertType) const
     qnTurningSolidDefinitionExtractor<double> extractor;
     GetHolder().GetSolidDefinition().AcceptVisitor(extractor);
     if (extractor.GetResult().GetInsertType() != insertType)
-        throw qncadcamException(2337);
+        throw qncadcamException(kInvalidHolderDefinition);
 }
 
 void qnTypedExtrudedTool::CheckHolderInsertSize(double diameter) const
@@ -291,7 +290,8 @@ bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, double formAn
                                               double cuttingEdgeDistance)
 {
     Validate(cornerRadius, formAngle, width, cuttingEdgeDistance);
-    const double bound = std::min(std::sin(formAngle * kDegToRad) * cuttingEdgeDistance / 2.0, width / 2.0);
+    const double bound =
+        std::min(std::sin(formAngle * misc::kDegToRad) * cuttingEdgeDistance / 2.0, width / 2.0);
     return FitsBound(cornerRadius, bound);
 }
 
@@ -299,7 +299,7 @@ bool qnTurningToolHelper::IsCornerRadiusValid(double cornerRadius, int grooveTyp
                                               double c, double d, double angleE)
 {
     Validate(cornerRadius, grooveType, a, b, c, d, angleE);
-    const double e = angleE * kDegToRad;
+    const double e = angleE * misc::kDegToRad;
     double bound = 0.0;
     switch (grooveType)
     {
@@ -347,7 +347,7 @@ qnTriangleTurningTool::qnTriangleTurningTool(const qnHolderDefinition<double>& h
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(2326,
+    GuardChecks(kCouldntConstructQnTriangleTurningToolObject,
                 [&]
                 {
                     CheckHolderType(TriangleInsert);
@@ -381,7 +381,7 @@ qnDiamondTurningTool::qnDiamondTurningTool(const qnHolderDefinition<double>& hol
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter), m_formAngle(formAngle)
 {
-    GuardChecks(2327,
+    GuardChecks(kCouldntConstructQnDiamondTurningToolObject,
                 [&]
                 {
                     CheckHolderType(DiamondInsert);
@@ -418,18 +418,18 @@ qnParallelogramTurningTool::qnParallelogramTurningTool(const qnHolderDefinition<
       m_cornerRadius(cornerRadius), m_formAngle(formAngle), m_width(width),
       m_cuttingEdgeDistance(cuttingEdgeDistance)
 {
-    GuardChecks(2328,
+    GuardChecks(kCouldntConstructQnParallelogramTurningToolObject,
                 [&]
                 {
                     CheckHolderType(ParallelogramInsert);
                     CheckClearanceAngle(m_clearanceAngle);
-                    CheckPositive(m_cornerRadius, 2342);
+                    CheckPositive(m_cornerRadius, kCornerRadiusMustBeGreaterThan0);
                     CheckFormAngle(m_formAngle);
-                    CheckPositive(m_width, 2347);
-                    CheckPositive(m_cuttingEdgeDistance, 2348);
+                    CheckPositive(m_width, kWidthMustBeGreaterThan0);
+                    CheckPositive(m_cuttingEdgeDistance, kCuttingEdgeDistanceMustBeGreaterThan0);
                     if (!qnTurningToolHelper::IsCornerRadiusValid(m_cornerRadius, m_formAngle, m_width,
                                                                   m_cuttingEdgeDistance))
-                        throw qncadcamException(2278);
+                        throw qncadcamException(kInvalidToolCornerRadiusWithGivenParameters);
                 });
 }
 
@@ -459,7 +459,7 @@ qnSquareTurningTool::qnSquareTurningTool(const qnHolderDefinition<double>& holde
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_inscribedCircleDiameter(inscribedCircleDiameter), m_cornerRadius(cornerRadius)
 {
-    GuardChecks(2329,
+    GuardChecks(kCouldntConstructQnSquareTurningToolObject,
                 [&]
                 {
                     CheckHolderType(SquareInsert);
@@ -493,7 +493,7 @@ qnOctagonalTurningTool::qnOctagonalTurningTool(const qnHolderDefinition<double>&
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(2332,
+    GuardChecks(kCouldntConstructQnOctagonalTurningToolObject,
                 [&]
                 {
                     CheckHolderType(OctagonalInsert);
@@ -527,7 +527,7 @@ qnPentagonalTurningTool::qnPentagonalTurningTool(const qnHolderDefinition<double
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(2330,
+    GuardChecks(kCouldntConstructQnPentagonalTurningToolObject,
                 [&]
                 {
                     CheckHolderType(PentagonalInsert);
@@ -561,7 +561,7 @@ qnHexagonalTurningTool::qnHexagonalTurningTool(const qnHolderDefinition<double>&
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_cornerRadius(cornerRadius), m_inscribedCircleDiameter(inscribedCircleDiameter)
 {
-    GuardChecks(2333,
+    GuardChecks(kCouldntConstructQnHexagonalTurningToolObject,
                 [&]
                 {
                     CheckHolderType(HexagonalInsert);
@@ -594,12 +594,12 @@ qnRoundTurningTool::qnRoundTurningTool(const qnHolderDefinition<double>& holder,
     : qnTypedExtrudedTool(holder, thickness, holder.GetUnits()), m_clearanceAngle(clearanceAngle),
       m_diameter(diameter)
 {
-    GuardChecks(2331,
+    GuardChecks(kCouldntConstructQnRoundTurningToolObject,
                 [&]
                 {
                     CheckHolderType(RoundInsert);
                     CheckClearanceAngle(m_clearanceAngle);
-                    CheckPositive(m_diameter, 2349);
+                    CheckPositive(m_diameter, kRoundTurningToolDiameterMustBeGreaterThan0);
                     CheckHolderInsertSize(m_diameter);
                 });
 }
@@ -630,19 +630,19 @@ qnGrooveTurningTool::qnGrooveTurningTool(const qnHolderDefinition<double>& holde
       m_cornerRadius(cornerRadius), m_aSize(aSize), m_bSize(bSize), m_cSize(cSize), m_dSize(dSize),
       m_angleE(angleE)
 {
-    GuardChecks(2334,
+    GuardChecks(kCouldntConstructQnGrooveTurningToolObject,
                 [&]
                 {
                     CheckHolderType(GrooveInsert);
                     if (static_cast<std::uint32_t>(m_grooveType) > 4u)
-                        throw qncadcamException(2276);
-                    CheckPositive(m_cornerRadius, 2342);
-                    CheckPositive(m_aSize, 2260);
-                    CheckPositive(m_bSize, 2260);
-                    CheckPositive(m_cSize, 2260);
-                    CheckPositive(m_dSize, 2260);
+                        throw qncadcamException(kInvalidGrooveTurningToolType);
+                    CheckPositive(m_cornerRadius, kCornerRadiusMustBeGreaterThan0);
+                    CheckPositive(m_aSize, kParameterMustBeGreaterThan0);
+                    CheckPositive(m_bSize, kParameterMustBeGreaterThan0);
+                    CheckPositive(m_cSize, kParameterMustBeGreaterThan0);
+                    CheckPositive(m_dSize, kParameterMustBeGreaterThan0);
                     if (!(m_angleE + kEps >= 0.0 && m_angleE < 90.0 - kEps))
-                        throw qncadcamException(2061);
+                        throw qncadcamException(kAngleEMustBeBetween0And90Degrees);
                     CheckGrooveGeometry(m_cornerRadius, m_grooveType, m_aSize, m_bSize, m_cSize, m_dSize,
                                         m_angleE);
                 });

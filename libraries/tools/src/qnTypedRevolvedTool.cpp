@@ -34,14 +34,14 @@ void Extender::Scale(const Units&, const double& factor)
 void Extender::SetShoulderDiameter(const double& diameter)
 {
     if (diameter <= kEps)
-        throw qncadcamException(2185);
+        throw qncadcamException(kInvalidShoulderDiameter);
     m_shoulderDiameter = diameter;
 }
 
 void Extender::SetShoulderBaseLength(const double& length)
 {
     if (length <= kEps)
-        throw qncadcamException(2186);
+        throw qncadcamException(kInvalidShoulderBaseLength);
     m_shoulderBaseLength = length;
 }
 
@@ -72,7 +72,7 @@ void qnTypedRevolvedTool::CheckShoulderBaseRange() const
 {
     const double base = m_shoulder.GetShoulderBaseLength();
     if (base < m_fluteLength - kEps || base > m_shoulderLength + kEps)
-        throw qncadcamException(2187);
+        throw qncadcamException(kShoulderBaseLengthMustBeAtLeastFluteLengthAndAtMostShoulderLength);
 }
 
 void qnTypedRevolvedTool::SetDimensions(const double& diameter, const double& fluteLength,
@@ -89,7 +89,7 @@ void qnTypedRevolvedTool::SetDimensions(const double& diameter, const double& fl
     }
     catch (const misc::qnException& e)
     {
-        throw qncadcamException(2158, &e);
+        throw qncadcamException(kCouldntConstructQnTypedRevolvedToolObject, &e);
     }
 }
 
@@ -116,25 +116,25 @@ bool qnTypedRevolvedTool::HasExtendedShoulder() const
 void qnTypedRevolvedTool::ValidateNonZeroDiameter(double diameter) const
 {
     if (diameter == 0.0)
-        throw qncadcamException(2105);
+        throw qncadcamException(kInvalidToolDiameter);
 }
 
 void qnTypedRevolvedTool::ValidateDiameter(double diameter) const
 {
     if (diameter < 0.0)
-        throw qncadcamException(2105);
+        throw qncadcamException(kInvalidToolDiameter);
 }
 
 void qnTypedRevolvedTool::ValidateFluteLength(double fluteLength) const
 {
     if (fluteLength <= 0.0 || fluteLength - kDimensionTolerance > m_shoulderLength)
-        throw qncadcamException(2103);
+        throw qncadcamException(kInvalidFluteLength);
 }
 
 void qnTypedRevolvedTool::ValidateShoulderLength(double shoulderLength) const
 {
     if (shoulderLength < m_fluteLength - kDimensionTolerance)
-        throw qncadcamException(2107);
+        throw qncadcamException(kInvalidShoulderLength);
 }
 
 int qnTypedRevolvedTool::NormalizeCornerRadiusType(const int& type, const double& radius)
@@ -147,6 +147,6 @@ int qnTypedRevolvedTool::NormalizeCornerRadiusType(const int& type, const double
 void qnTypedRevolvedTool::ValidateCornerRadius(const double& radius, const double& diameter)
 {
     if (radius - kEps > diameter / 2.0)
-        throw qncadcamException(2336);
+        throw qncadcamException(kCornerRadiusAboveHalfToolDiameter);
 }
 } // namespace cadcam

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <misc/qnConstants.h>
 
 namespace cadcam
 {
@@ -17,11 +18,19 @@ using Extender = qnTypedRevolvedTool::qnShoulderDefinitionExtender;
 constexpr double kEps = 1e-12;
 // Dimensions compared against other dimensions and ranges.
 constexpr double kTol = 1e-6;
-constexpr double kDegToRad = 0.017453292519943295;
 
-double TanDeg(double angle) { return std::tan(angle * kDegToRad); }
-double SinDeg(double angle) { return std::sin(angle * kDegToRad); }
-double CosDeg(double angle) { return std::cos(angle * kDegToRad); }
+double TanDeg(double angle)
+{
+    return std::tan(angle * misc::kDegToRad);
+}
+double SinDeg(double angle)
+{
+    return std::sin(angle * misc::kDegToRad);
+}
+double CosDeg(double angle)
+{
+    return std::cos(angle * misc::kDegToRad);
+}
 
 // Runs a kind's checks; the first failure becomes the kind's own error with
 // the failure as its cause.
@@ -40,7 +49,7 @@ template <typename Checks> void GuardChecks(std::int32_t code, Checks checks)
 void CheckCornerNotNegative(double radius)
 {
     if (radius < -kTol)
-        throw qncadcamException(2163);
+        throw qncadcamException(kInvalidCornerRadiusItMustBeAtLeast0);
 }
 
 // No corner and the full corner carry no radius of their own.
@@ -54,7 +63,7 @@ void ResetCornerType(int& type, double& radius)
             type = qnTypedRevolvedTool::NoCornerRadius;
     }
     else
-        throw qncadcamException(2109);
+        throw qncadcamException(kUnknownCornerRadiusType);
 }
 
 // The radius ResetCornerType leaves, without its failure.
@@ -67,31 +76,31 @@ double ResetCornerRadius(int type, double radius)
 void CheckTaperAngle(double angle, double upperBound)
 {
     if (angle < 0.1 || angle > upperBound)
-        throw qncadcamException(2122);
+        throw qncadcamException(kTaperAngleMustBeAtLeast0Point1AndAtMost89);
 }
 
 void CheckTipAngle(double angle)
 {
     if (angle < 1.0 || angle > 180.0)
-        throw qncadcamException(2113);
+        throw qncadcamException(kTipAngleMustBeAtLeast1AndAtMost180);
 }
 
 void CheckDrillTipAngle(double angle)
 {
     if (angle <= kEps || angle > 180.0)
-        throw qncadcamException(2228);
+        throw qncadcamException(kTipAngleMustBeGreaterThan0AndAtMost180);
 }
 
 void CheckTipMeetsShoulder(double diameter, double tipAngle, double shoulderLength)
 {
     if ((diameter / 2.0) / TanDeg(tipAngle / 2.0) > shoulderLength + kTol)
-        throw qncadcamException(2112);
+        throw qncadcamException(kTipAndShoulderDoNotIntersectEachOther);
 }
 
 void CheckCornerFitsDiameter(double radius, double diameter)
 {
     if (2.0 * radius - kTol > diameter)
-        throw qncadcamException(2117);
+        throw qncadcamException(kDiameterMustBeAtLeastTwiceCornerRadiusLength);
 }
 
 double TaperCornerRadius(int type, double radius, double diameter)
@@ -179,7 +188,8 @@ qnEndMill::qnEndMill(const double& diameter, const qnHolderDefinition<double>& h
                      const qnShoulderDefinitionExtender& extender, Units units)
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units)
 {
-    GuardChecks(2158, [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
+    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+                [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
 qnEndMill::qnEndMill(const double& diameter, const qnHolderDefinition<double>& holder, const double& shoulderLength,
@@ -200,7 +210,8 @@ qnSpherMill::qnSpherMill(const double& diameter, const qnHolderDefinition<double
                          Units units)
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units)
 {
-    GuardChecks(2158, [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
+    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+                [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
 qnSpherMill::qnSpherMill(const double& diameter, const qnHolderDefinition<double>& holder,
@@ -222,7 +233,8 @@ qnCntrBore::qnCntrBore(const double& diameter, const qnHolderDefinition<double>&
                        const qnShoulderDefinitionExtender& extender, Units units)
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units)
 {
-    GuardChecks(2158, [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
+    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+                [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
 qnCntrBore::~qnCntrBore() = default;
@@ -237,7 +249,8 @@ qnReamer::qnReamer(const double& diameter, const qnHolderDefinition<double>& hol
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_tipChamferRatio(tipChamferRatio)
 {
-    GuardChecks(2158, [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
+    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+                [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
 qnReamer::~qnReamer() = default;
@@ -252,7 +265,8 @@ qnRadMill::qnRadMill(const double& diameter, const qnHolderDefinition<double>& h
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius)
 {
-    GuardChecks(2158, [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
+    GuardChecks(kCouldntConstructQnTypedRevolvedToolObject,
+                [&] { ValidateNonZeroDiameter(GetToolDiameter()); });
 }
 
 qnRadMill::~qnRadMill() = default;
@@ -274,11 +288,13 @@ qnBullMill::qnBullMill(const double& diameter, const qnHolderDefinition<double>&
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius)
 {
-    GuardChecks(2116, [&] {
-        CheckCornerNotNegative(m_cornerRadius);
-        ValidateNonZeroDiameter(GetToolDiameter());
-        CheckCornerFitsDiameter(m_cornerRadius, GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnBullMillObject,
+                [&]
+                {
+                    CheckCornerNotNegative(m_cornerRadius);
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                    CheckCornerFitsDiameter(m_cornerRadius, GetToolDiameter());
+                });
 }
 
 qnBullMill::~qnBullMill() = default;
@@ -300,11 +316,13 @@ qnDrill::qnDrill(const double& diameter, const qnHolderDefinition<double>& holde
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_tipAngle(tipAngle)
 {
-    GuardChecks(2115, [&] {
-        CheckDrillTipAngle(m_tipAngle);
-        CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
-        ValidateNonZeroDiameter(GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnDrillObject,
+                [&]
+                {
+                    CheckDrillTipAngle(m_tipAngle);
+                    CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                });
 }
 
 qnDrill::qnDrill(const double& diameter, const qnHolderDefinition<double>& holder, const double& shoulderLength,
@@ -328,11 +346,13 @@ qnSpotDrill::qnSpotDrill(const double& diameter, const qnHolderDefinition<double
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_tipAngle(tipAngle)
 {
-    GuardChecks(2118, [&] {
-        CheckTipAngle(m_tipAngle);
-        CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
-        ValidateNonZeroDiameter(GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnSpotDrillObject,
+                [&]
+                {
+                    CheckTipAngle(m_tipAngle);
+                    CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                });
 }
 
 qnSpotDrill::~qnSpotDrill() = default;
@@ -349,15 +369,17 @@ qnCtrDrill::qnCtrDrill(const double& diameter, const qnHolderDefinition<double>&
       m_tipAngle(tipAngle), m_shoulderAngle(shoulderAngle), m_pilotDiameter(pilotDiameter),
       m_pilotLength(pilotLength)
 {
-    GuardChecks(2111, [&] {
-        CheckTipAngle(m_tipAngle);
-        CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
-        if (m_shoulderAngle < 1.0 || m_shoulderAngle > 180.0)
-            throw qncadcamException(2114);
-        ValidateNonZeroDiameter(GetToolDiameter());
-        if (m_pilotDiameter < -kEps || m_pilotDiameter > GetToolDiameter() + kEps)
-            throw qncadcamException(2279);
-    });
+    GuardChecks(kCouldntConstructQnCtrDrillObject,
+                [&]
+                {
+                    CheckTipAngle(m_tipAngle);
+                    CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
+                    if (m_shoulderAngle < 1.0 || m_shoulderAngle > 180.0)
+                        throw qncadcamException(kShoulderAngleMustBeAtLeast1AndAtMost180);
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                    if (m_pilotDiameter < -kEps || m_pilotDiameter > GetToolDiameter() + kEps)
+                        throw qncadcamException(kInvalidPilotDiameter);
+                });
 }
 
 qnCtrDrill::qnCtrDrill(const double& diameter, const qnHolderDefinition<double>& holder, const double& shoulderLength,
@@ -390,12 +412,14 @@ qnTapRH::qnTapRH(const double& diameter, const qnHolderDefinition<double>& holde
       m_cornerRadius(cornerRadius), m_cornerRadiusType(cornerRadiusType), m_tipAngle(tipAngle),
       m_threadsNumber(threadsNumber)
 {
-    GuardChecks(2120, [&] {
-        ResetCornerType(m_cornerRadiusType, m_cornerRadius);
-        CheckTipAngle(m_tipAngle);
-        CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
-        ValidateNonZeroDiameter(GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnTapRHObject,
+                [&]
+                {
+                    ResetCornerType(m_cornerRadiusType, m_cornerRadius);
+                    CheckTipAngle(m_tipAngle);
+                    CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                });
 }
 
 qnTapRH::~qnTapRH() = default;
@@ -418,12 +442,14 @@ qnTapLH::qnTapLH(const double& diameter, const qnHolderDefinition<double>& holde
       m_cornerRadius(cornerRadius), m_cornerRadiusType(cornerRadiusType), m_tipAngle(tipAngle),
       m_threadsNumber(threadsNumber)
 {
-    GuardChecks(2119, [&] {
-        ResetCornerType(m_cornerRadiusType, m_cornerRadius);
-        CheckTipAngle(m_tipAngle);
-        CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
-        ValidateNonZeroDiameter(GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnTapLHObject,
+                [&]
+                {
+                    ResetCornerType(m_cornerRadiusType, m_cornerRadius);
+                    CheckTipAngle(m_tipAngle);
+                    CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                });
 }
 
 qnTapLH::~qnTapLH() = default;
@@ -446,13 +472,15 @@ qnCSink::qnCSink(const double& diameter, const qnHolderDefinition<double>& holde
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius), m_cornerRadiusType(cornerRadiusType), m_tipAngle(tipAngle)
 {
-    GuardChecks(2132, [&] {
-        ResetCornerType(m_cornerRadiusType, m_cornerRadius);
-        CheckTipAngle(m_tipAngle);
-        CheckCornerFitsDiameter(m_cornerRadius, GetToolDiameter());
-        CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
-        ValidateNonZeroDiameter(GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnCSinkObject,
+                [&]
+                {
+                    ResetCornerType(m_cornerRadiusType, m_cornerRadius);
+                    CheckTipAngle(m_tipAngle);
+                    CheckCornerFitsDiameter(m_cornerRadius, GetToolDiameter());
+                    CheckTipMeetsShoulder(GetToolDiameter(), m_tipAngle, GetShoulderLength());
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                });
 }
 
 qnCSink::~qnCSink() = default;
@@ -475,24 +503,27 @@ qnBoreBar::qnBoreBar(const double& diameter, const qnHolderDefinition<double>& h
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius), m_taperAngle(taperAngle), m_cornerRadiusType(cornerRadiusType)
 {
-    GuardChecks(2131, [&] {
-        ResetCornerType(m_cornerRadiusType, m_cornerRadius);
-        CheckTaperAngle(m_taperAngle, 89.0);
-        ValidateNonZeroDiameter(GetToolDiameter());
-        // The tapered flank, followed up to the flute length, must stay right of the axis.
-        const double r = m_cornerRadius;
-        const double theta = m_taperAngle;
-        double c = GetToolDiameter() / 2.0 - kEps;
-        double d = kEps;
-        if (r > kEps)
-        {
-            const double shrunk = r - kEps;
-            c = GetToolDiameter() / 2.0 - kEps - (1.0 - CosDeg(theta)) * shrunk;
-            d = (SinDeg(theta) + 1.0) * shrunk + kEps;
-        }
-        if (c - (GetFluteLength() - d) * TanDeg(theta) <= kEps)
-            throw qncadcamException(2024);
-    });
+    GuardChecks(kCouldntConstructQnBoreBarObject,
+                [&]
+                {
+                    ResetCornerType(m_cornerRadiusType, m_cornerRadius);
+                    CheckTaperAngle(m_taperAngle, 89.0);
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                    // The tapered flank, followed up to the flute length, must stay right of the axis.
+                    const double r = m_cornerRadius;
+                    const double theta = m_taperAngle;
+                    double c = GetToolDiameter() / 2.0 - kEps;
+                    double d = kEps;
+                    if (r > kEps)
+                    {
+                        const double shrunk = r - kEps;
+                        c = GetToolDiameter() / 2.0 - kEps - (1.0 - CosDeg(theta)) * shrunk;
+                        d = (SinDeg(theta) + 1.0) * shrunk + kEps;
+                    }
+                    if (c - (GetFluteLength() - d) * TanDeg(theta) <= kEps)
+                        throw qncadcamException(
+                            kToolProfileIntersectsYAxisDueToDiameterTaperAngleCornerRadius);
+                });
 }
 
 qnBoreBar::~qnBoreBar() = default;
@@ -516,22 +547,25 @@ qnDoveMill::qnDoveMill(const double& diameter, const qnHolderDefinition<double>&
       m_cornerRadius(cornerRadius), m_taperAngle(taperAngle),
       m_cornerRadiusType(NormalizeCornerRadiusType(cornerRadiusType, cornerRadius))
 {
-    GuardChecks(2127, [&] {
-        ResetCornerType(m_cornerRadiusType, m_cornerRadius);
-        const double r = m_cornerRadius;
-        const double theta = m_taperAngle;
-        const double d = GetToolDiameter();
-        const double f = GetFluteLength();
-        if (r < -kEps)
-            throw qncadcamException(2163);
-        const double x = TanDeg(theta) * (f - (SinDeg(theta) * r + r)) - kEps;
-        if (CosDeg(theta) * r + d / 2.0 - r < x || r > d / 2.0 + kEps || SinDeg(theta) * r + r > f + kEps)
-            throw qncadcamException(2141);
-        CheckTaperAngle(theta, 89.0);
-        if (!(GetUpperDiameter() > kEps))
-            throw qncadcamException(2164);
-        ValidateNonZeroDiameter(d);
-    });
+    GuardChecks(kCouldntConstructQnDoveMillObject,
+                [&]
+                {
+                    ResetCornerType(m_cornerRadiusType, m_cornerRadius);
+                    const double r = m_cornerRadius;
+                    const double theta = m_taperAngle;
+                    const double d = GetToolDiameter();
+                    const double f = GetFluteLength();
+                    if (r < -kEps)
+                        throw qncadcamException(kInvalidCornerRadiusItMustBeAtLeast0);
+                    const double x = TanDeg(theta) * (f - (SinDeg(theta) * r + r)) - kEps;
+                    if (CosDeg(theta) * r + d / 2.0 - r < x || r > d / 2.0 + kEps ||
+                        SinDeg(theta) * r + r > f + kEps)
+                        throw qncadcamException(kInvalidToolDefinition);
+                    CheckTaperAngle(theta, 89.0);
+                    if (!(GetUpperDiameter() > kEps))
+                        throw qncadcamException(kInvalidUpperDiameter);
+                    ValidateNonZeroDiameter(d);
+                });
 }
 
 // The default shoulder sits at the top of the flutes with the upper diameter,
@@ -584,17 +618,20 @@ qnTaperMill::qnTaperMill(const double& diameter, const qnHolderDefinition<double
       m_cornerRadiusType(NormalizeCornerRadiusType(cornerRadiusType, cornerRadius))
 {
     const int givenType = cornerRadiusType;
-    GuardChecks(2126, [&] {
-        CheckCornerNotNegative(m_cornerRadius);
-        // Resolved by the type as given, so a tiny corner keeps its radius.
-        if (givenType != NoCornerRadius && givenType != CornerRadius && givenType != FullCornerRadius)
-            throw qncadcamException(2109);
-        m_cornerRadius = TaperCornerRadius(givenType, m_cornerRadius, GetToolDiameter());
-        m_cornerRadiusType = NormalizeCornerRadiusType(m_cornerRadiusType, m_cornerRadius);
-        CheckCornerFitsDiameter(m_cornerRadius, GetToolDiameter());
-        CheckTaperAngle(m_taperAngle, 89.0);
-        ValidateNonZeroDiameter(GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnTaperMillObject,
+                [&]
+                {
+                    CheckCornerNotNegative(m_cornerRadius);
+                    // Resolved by the type as given, so a tiny corner keeps its radius.
+                    if (givenType != NoCornerRadius && givenType != CornerRadius &&
+                        givenType != FullCornerRadius)
+                        throw qncadcamException(kUnknownCornerRadiusType);
+                    m_cornerRadius = TaperCornerRadius(givenType, m_cornerRadius, GetToolDiameter());
+                    m_cornerRadiusType = NormalizeCornerRadiusType(m_cornerRadiusType, m_cornerRadius);
+                    CheckCornerFitsDiameter(m_cornerRadius, GetToolDiameter());
+                    CheckTaperAngle(m_taperAngle, 89.0);
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                });
 }
 
 // The default shoulder starts at the shoulder length with the taper's diameter there.
@@ -640,28 +677,30 @@ qnSlotMill::qnSlotMill(const double& diameter, const qnHolderDefinition<double>&
     : qnTypedRevolvedTool(diameter, holder, fluteLength, arbor, shoulderLength, extender, units),
       m_cornerRadius(cornerRadius), m_cornerRadiusType(NormalizeCornerRadiusType(cornerRadiusType, cornerRadius))
 {
-    GuardChecks(2124, [&] {
-        CheckCornerNotNegative(m_cornerRadius);
-        switch (m_cornerRadiusType)
-        {
-        case NoCornerRadius:
-            m_cornerRadius = 0.0;
-            break;
-        case CornerRadius:
-            if (std::fabs(m_cornerRadius) <= kTol)
-                m_cornerRadiusType = NoCornerRadius;
-            break;
-        case FullCornerRadius:
-            m_cornerRadius = GetFluteLength() / 2.0;
-            break;
-        default:
-            throw qncadcamException(2109);
-        }
-        if (2.0 * m_cornerRadius - kTol > GetFluteLength())
-            throw qncadcamException(2125);
-        ValidateNonZeroDiameter(GetToolDiameter());
-        ValidateCornerRadius(m_cornerRadius, GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnSlotMillObject,
+                [&]
+                {
+                    CheckCornerNotNegative(m_cornerRadius);
+                    switch (m_cornerRadiusType)
+                    {
+                    case NoCornerRadius:
+                        m_cornerRadius = 0.0;
+                        break;
+                    case CornerRadius:
+                        if (std::fabs(m_cornerRadius) <= kTol)
+                            m_cornerRadiusType = NoCornerRadius;
+                        break;
+                    case FullCornerRadius:
+                        m_cornerRadius = GetFluteLength() / 2.0;
+                        break;
+                    default:
+                        throw qncadcamException(kUnknownCornerRadiusType);
+                    }
+                    if (2.0 * m_cornerRadius - kTol > GetFluteLength())
+                        throw qncadcamException(kFluteLengthMustBeAtLeastTwiceCornerRadiusLength);
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                    ValidateCornerRadius(m_cornerRadius, GetToolDiameter());
+                });
 }
 
 qnSlotMill::qnSlotMill(const double& diameter, const qnHolderDefinition<double>& holder, const double& fluteLength,
@@ -696,15 +735,18 @@ qnFaceMill::qnFaceMill(const double& diameter, const qnHolderDefinition<double>&
       m_cornerRadius(cornerRadius), m_outsideDiameter(outsideDiameter), m_taperAngle(taperAngle),
       m_cornerRadiusType(cornerRadiusType)
 {
-    GuardChecks(2133, [&] {
-        ResetCornerType(m_cornerRadiusType, m_cornerRadius);
-        CheckTaperAngle(m_taperAngle, 90.000001);
-        const double phi = 90.0 - m_taperAngle;
-        if ((1.0 - CosDeg(phi)) * m_cornerRadius > GetShoulderLength() + kTol ||
-            SinDeg(phi) * m_cornerRadius + GetToolDiameter() / 2.0 > m_outsideDiameter / 2.0 + kTol)
-            throw qncadcamException(2123);
-        ValidateNonZeroDiameter(GetToolDiameter());
-    });
+    GuardChecks(kCouldntConstructQnFaceMillObject,
+                [&]
+                {
+                    ResetCornerType(m_cornerRadiusType, m_cornerRadius);
+                    CheckTaperAngle(m_taperAngle, 90.000001);
+                    const double phi = 90.0 - m_taperAngle;
+                    if ((1.0 - CosDeg(phi)) * m_cornerRadius > GetShoulderLength() + kTol ||
+                        SinDeg(phi) * m_cornerRadius + GetToolDiameter() / 2.0 >
+                            m_outsideDiameter / 2.0 + kTol)
+                        throw qncadcamException(kTaperAndShoulderDoNotIntersectEachOther);
+                    ValidateNonZeroDiameter(GetToolDiameter());
+                });
 }
 
 qnFaceMill::~qnFaceMill() = default;
@@ -736,31 +778,34 @@ qnChamferMill::qnChamferMill(const double& diameter, const qnHolderDefinition<do
       m_outsideDiameter(outsideDiameter)
 {
     const int givenType = cornerRadiusType;
-    GuardChecks(2121, [&] {
-        const double d = GetToolDiameter();
-        const double o = m_outsideDiameter;
-        const double theta = m_taperAngle;
-        CheckCornerNotNegative(m_cornerRadius);
-        // Resolved by the type as given.
-        if (givenType != NoCornerRadius && givenType != CornerRadius && givenType != FullCornerRadius)
-            throw qncadcamException(2109);
-        m_cornerRadius = ChamferCornerRadius(givenType, m_cornerRadius, d, theta);
-        CheckTaperAngle(theta, 89.0);
-        if (o <= 0.0)
-            throw qncadcamException(2147);
-        const double r = m_cornerRadius;
-        const double halfCorner = TanDeg((90.0 - theta) / 2.0);
-        if (o / 2.0 - (d / 2.0 - r * halfCorner + r * SinDeg(90.0 - theta)) < -kTol)
-            throw qncadcamException(2155);
-        if (ChamferHeight(d, o, theta) > GetShoulderLength() + kTol)
-            throw qncadcamException(2123);
-        if (d - kTol > o)
-            throw qncadcamException(2151);
-        if (d == 0.0 && givenType != NoCornerRadius)
-            throw qncadcamException(2251);
-        if (r > ChamferFullCornerRadius(d, theta) + kTol)
-            throw qncadcamException(2152);
-    });
+    GuardChecks(kCouldntConstructQnChamferMillObject,
+                [&]
+                {
+                    const double d = GetToolDiameter();
+                    const double o = m_outsideDiameter;
+                    const double theta = m_taperAngle;
+                    CheckCornerNotNegative(m_cornerRadius);
+                    // Resolved by the type as given.
+                    if (givenType != NoCornerRadius && givenType != CornerRadius &&
+                        givenType != FullCornerRadius)
+                        throw qncadcamException(kUnknownCornerRadiusType);
+                    m_cornerRadius = ChamferCornerRadius(givenType, m_cornerRadius, d, theta);
+                    CheckTaperAngle(theta, 89.0);
+                    if (o <= 0.0)
+                        throw qncadcamException(kOutsideDiameterMustBeGreaterThan0);
+                    const double r = m_cornerRadius;
+                    const double halfCorner = TanDeg((90.0 - theta) / 2.0);
+                    if (o / 2.0 - (d / 2.0 - r * halfCorner + r * SinDeg(90.0 - theta)) < -kTol)
+                        throw qncadcamException(kInvalidOutsideDiameter);
+                    if (ChamferHeight(d, o, theta) > GetShoulderLength() + kTol)
+                        throw qncadcamException(kTaperAndShoulderDoNotIntersectEachOther);
+                    if (d - kTol > o)
+                        throw qncadcamException(kOutsideDiameterMustBeAtLeastToolDiameter);
+                    if (d == 0.0 && givenType != NoCornerRadius)
+                        throw qncadcamException(kSharpChamferTipWithCornerRadiusType);
+                    if (r > ChamferFullCornerRadius(d, theta) + kTol)
+                        throw qncadcamException(kCornerRadiusMustBeLessThanFullCornerRadius);
+                });
 }
 
 // The default shoulder has the outside diameter and starts where the cone

@@ -8,6 +8,7 @@
 
 #include <cadcam/qnContourTransformation.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <cmath>
@@ -16,14 +17,13 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kHolderProfileOffset = 0.005;
 
 // Rotation by 180 degrees about z after a mirror in x for any hand but 0.
 qnTMatrix3x3<double> Orientation(int hand)
 {
-    const double c = std::cos(180.0 * kDegToRad);
-    const double s = std::sin(180.0 * kDegToRad);
+    const double c = std::cos(180.0 * misc::kDegToRad);
+    const double s = std::sin(180.0 * misc::kDegToRad);
     const double mirror = hand != 0 ? -1.0 : 1.0;
     return qnTMatrix3x3<double>{{c * mirror, -s, 0.0, s * mirror, c, 0.0, 0.0, 0.0, 1.0}};
 }

@@ -22,7 +22,7 @@ template <typename T> void qnWireSolidDefinition<T>::Scale(const Units&, const d
 template <typename T> void qnWireSolidDefinition<T>::CheckFinite() const
 {
     if (m_infinite != 0)
-        throw qncadcamException(2174);
+        throw qncadcamException(kCouldntHandleInfiniteWireSolidDefinition);
 }
 
 template <typename T> T qnWireSolidDefinition<T>::GetHeight() const

@@ -1,7 +1,10 @@
 // Truncated cones: closed-form volume and area, surface flags, the box of a
 // tilted cone, shared centres and the visitors.
+#include <testsupport/GeometryBuilders.h>
+
 #include <tools/qnCenterlineShape.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -13,27 +16,15 @@ using namespace cadcam;
 
 namespace
 {
+using geometry_test::ErrorMessage;
 using P3 = qnTPoint3d<double>;
 using Cone = qnTruncatedCone<double>;
 using PointPointer = Cone::PointPointer;
-const double kPi = std::acos(-1.0);
+using misc::kPi;
 
 PointPointer At(double x, double y, double z)
 {
     return PointPointer(new qn3dPoint<double>(P3(x, y, z)));
-}
-
-template <typename F> std::wstring ErrorMessage(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"<no error>";
 }
 
 struct ShapeCounter : qn3dShapeVisitor<double>
@@ -146,7 +137,7 @@ TEST(TruncatedCone, RefusesCoincidentOrMissingCentres)
 {
     EXPECT_EQ(ErrorMessage([] { Cone(At(1, 1, 1), At(1, 1, 1 + 1e-13), 1.0, 1.0); }),
               L"center1 and center2 should be not equal");
-    EXPECT_EQ(ErrorMessage([] { Cone(At(1, 1, 1), At(1, 1, 1 + 1e-9), 1.0, 1.0); }), L"<no error>");
+    EXPECT_EQ(ErrorMessage([] { Cone(At(1, 1, 1), At(1, 1, 1 + 1e-9), 1.0, 1.0); }), geometry_test::kNoError);
     EXPECT_EQ(ErrorMessage([] { Cone(PointPointer(), At(0, 0, 1), 1.0, 1.0); }),
               L"Accessing QN_NULL pointer");
 }

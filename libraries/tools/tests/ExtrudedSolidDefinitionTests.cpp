@@ -223,5 +223,6 @@ TEST(ExtrudedSolidDefinition, PartsCloneTheDefinition)
     EXPECT_NE(&copy.GetSolidDefinition(), static_cast<const qnSolidDefinition<double>*>(&solid));
 
     cadcam::qnRevolvedSolidExtractor<double> extractor;
-    EXPECT_EQ(ErrorCodes([&] { solid.AcceptVisitor(extractor); }), std::vector<int>{2171});
+    EXPECT_EQ(ErrorCodes([&] { solid.AcceptVisitor(extractor); }),
+              std::vector<int>{kCouldntHandleExtrudedSolidDefinition});
 }

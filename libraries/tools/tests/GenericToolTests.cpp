@@ -105,21 +105,22 @@ TEST(GenericRevolvedTool, ConstructionErrors)
                                    CylinderArbor(10, 50),
                                    qnToolShaft::PartList{Cutting({{0, 0}, {5, 0}, {5, 20}, {0, 20}})}, kMm);
          },
-         {2106, 2243, 2319}},
+         {kCouldntConstructQnRevolvedToolObject, kToolPartContourNotValid,
+          kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
         {"arbor in the shaft",
          []
          {
              qnGenericRevolvedTool(CylinderHolder(40, 40), CylinderArbor(10, 50),
                                    qnToolShaft::PartList{ShaftPart(new qnArborDefinition<double>(kMm))}, kMm);
          },
-         {2231}},
+         {kInvalidArborDefinitionAsToolShaftPart}},
         {"bad cutting part",
          []
          {
              qnGenericRevolvedTool(CylinderHolder(40, 40), CylinderArbor(10, 50),
                                    qnToolShaft::PartList{Cutting({{0, 0}, {5, 0}, {5, 10}, {7, 10}})}, kMm);
          },
-         {2243, 2320}},
+         {kToolPartContourNotValid, kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
     };
     for (const Case& c : cases)
     {
@@ -288,7 +289,7 @@ TEST(GenericTool, PlacementsMustBeRigid)
         SCOPED_TRACE(c.name);
         qnHomogeneousMatrix<double> m = qnHomogeneousMatrix<double>::Identity();
         c.change(m);
-        EXPECT_EQ(withMatrix(m), c.accepted ? std::wstring() : refused);
+        EXPECT_EQ(withMatrix(m), c.accepted ? geometry_test::kNoError : refused);
     }
 
     // Every list is checked; an element without matrix cannot be checked.

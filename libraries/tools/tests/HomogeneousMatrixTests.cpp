@@ -1,5 +1,7 @@
 // Placement matrices: transforming points and directions, rotations from an
 // axis or between two directions, products, and the rigidity checks.
+#include <testsupport/GeometryBuilders.h>
+
 #include <tools/qnHomogeneousMatrix.h>
 
 #include <cadcam/qncadcamException.h>
@@ -13,15 +15,9 @@ using namespace cadcam;
 
 namespace
 {
+using geometry_test::ExpectXyzNear;
 using P3 = qnTPoint3d<double>;
 using P3f = qnTPoint3d<float>;
-
-void ExpectNear(const P3& actual, const P3& expected, double tolerance = 1e-12)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 P3 Transformed(P3 p, const qnHomogeneousMatrix<double>& m, bool isDirection = false)
 {
@@ -46,19 +42,19 @@ int ErrorCode(void (*call)())
 TEST(HomogeneousMatrix, PointsAndDirections)
 {
     qnHomogeneousMatrix<double> m = TranslationMatrix(P3(1, 2, 3));
-    ExpectNear(Transformed(P3(1, 1, 1), m), P3(2, 3, 4));
-    ExpectNear(Transformed(P3(1, 1, 1), m, true), P3(1, 1, 1));
+    ExpectXyzNear(Transformed(P3(1, 1, 1), m), P3(2, 3, 4));
+    ExpectXyzNear(Transformed(P3(1, 1, 1), m, true), P3(1, 1, 1));
     EXPECT_EQ(GetTranslation(m), P3(1, 2, 3));
 
     // A fourth row (0, 0, 0, 2) halves points and leaves directions alone.
     m(3, 3) = 2.0;
-    ExpectNear(Transformed(P3(1, 1, 1), m), P3(1, 1.5, 2));
-    ExpectNear(Transformed(P3(1, 1, 1), m, true), P3(1, 1, 1));
+    ExpectXyzNear(Transformed(P3(1, 1, 1), m), P3(1, 1.5, 2));
+    ExpectXyzNear(Transformed(P3(1, 1, 1), m, true), P3(1, 1, 1));
 
     // The fourth row acts on the point as given.
     qnHomogeneousMatrix<double> projective = qnHomogeneousMatrix<double>::Identity();
     projective(3, 0) = 1.0;
-    ExpectNear(Transformed(P3(1, 4, 6), projective), P3(0.5, 2, 3));
+    ExpectXyzNear(Transformed(P3(1, 4, 6), projective), P3(0.5, 2, 3));
 
     qnHomogeneousMatrix<float> mf = qnHomogeneousMatrix<float>::Identity();
     mf(0, 3) = 5.0f;
@@ -69,17 +65,17 @@ TEST(HomogeneousMatrix, PointsAndDirections)
 
 TEST(HomogeneousMatrix, AxisRotations)
 {
-    ExpectNear(Transformed(P3(1, 0, 0), AxisAngleRotation(P3(0, 0, 1), 90)), P3(0, 1, 0));
-    ExpectNear(Transformed(P3(0, 1, 0), AxisAngleRotation(P3(1, 0, 0), 90)), P3(0, 0, 1));
-    ExpectNear(Transformed(P3(0, 0, 1), AxisAngleRotation(P3(0, 1, 0), 90)), P3(1, 0, 0));
+    ExpectXyzNear(Transformed(P3(1, 0, 0), AxisAngleRotation(P3(0, 0, 1), 90)), P3(0, 1, 0));
+    ExpectXyzNear(Transformed(P3(0, 1, 0), AxisAngleRotation(P3(1, 0, 0), 90)), P3(0, 0, 1));
+    ExpectXyzNear(Transformed(P3(0, 0, 1), AxisAngleRotation(P3(0, 1, 0), 90)), P3(1, 0, 0));
     const double s = 1.0 / std::sqrt(3.0);
     // A third of a turn about the diagonal cycles the axes.
-    ExpectNear(Transformed(P3(1, 0, 0), AxisAngleRotation(P3(s, s, s), 120)), P3(0, 1, 0));
+    ExpectXyzNear(Transformed(P3(1, 0, 0), AxisAngleRotation(P3(s, s, s), 120)), P3(0, 1, 0));
 
     // The block form keeps the translation.
     qnHomogeneousMatrix<double> m = TranslationMatrix(P3(0, 0, 7));
     AxisAngleRotation(P3(0, 0, 1), 180, m);
-    ExpectNear(Transformed(P3(1, 0, 0), m), P3(-1, 0, 7));
+    ExpectXyzNear(Transformed(P3(1, 0, 0), m), P3(-1, 0, 7));
 
     const qnMatrix3x3<double> z = RotationAboutZ(90);
     EXPECT_NEAR(z(0, 1), -1.0, 1e-15);
@@ -117,7 +113,7 @@ TEST(HomogeneousMatrix, RotationBetweenDirections)
         SCOPED_TRACE(c.name);
         const qnHomogeneousMatrix<double> m = RotationBetweenDirections(c.target, c.source, P3(1, 2, 3));
         EXPECT_TRUE(IsIsometric(m));
-        ExpectNear(Transformed(c.source, m, true), c.target);
+        ExpectXyzNear(Transformed(c.source, m, true), c.target);
         EXPECT_EQ(GetTranslation(m), P3(1, 2, 3));
         EXPECT_EQ(m(3, 3), 1.0);
     }
@@ -127,8 +123,8 @@ TEST(HomogeneousMatrix, RotationBetweenDirections)
     // Turning z onto -z goes half-way about an axis perpendicular to z.
     const qnHomogeneousMatrix<double> flip =
         RotationBetweenDirections(P3(0, 0, -1), P3(0, 0, 1), P3(0, 0, 0));
-    ExpectNear(Transformed(P3(1, 0, 0), flip, true), P3(1, 0, 0));
-    ExpectNear(Transformed(P3(0, 1, 0), flip, true), P3(0, -1, 0));
+    ExpectXyzNear(Transformed(P3(1, 0, 0), flip, true), P3(1, 0, 0));
+    ExpectXyzNear(Transformed(P3(0, 1, 0), flip, true), P3(0, -1, 0));
 
     const qnHomogeneousMatrix<float> mf = RotationBetweenDirections(P3f(1, 0, 0), P3f(0, 0, 1), P3f(0, 0, 0));
     P3f z(0, 0, 1);
@@ -136,8 +132,10 @@ TEST(HomogeneousMatrix, RotationBetweenDirections)
     EXPECT_NEAR(z.x, 1.0f, 1e-6f);
     EXPECT_NEAR(z.z, 0.0f, 1e-6f);
 
-    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 0), P3(0, 0, 0)); }), 2189);
-    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 1), P3(0, 0, 0)); }), 2189);
+    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 0), P3(0, 0, 0)); }),
+              kCantNormalizeNullVector);
+    EXPECT_EQ(ErrorCode([] { RotationBetweenDirections(P3(0, 0, 0), P3(0, 0, 1), P3(0, 0, 0)); }),
+              kCantNormalizeNullVector);
 }
 
 TEST(HomogeneousMatrix, ProductsAndScaling)
@@ -147,7 +145,7 @@ TEST(HomogeneousMatrix, ProductsAndScaling)
     qnHomogeneousMatrix<double> ab;
     MultiplyMatrices(a, b, ab);
     // First translated, then turned.
-    ExpectNear(Transformed(P3(0, 0, 0), ab), P3(0, 1, 0));
+    ExpectXyzNear(Transformed(P3(0, 0, 0), ab), P3(0, 1, 0));
 
     const qnMatrix3x3<double> z90 = RotationAboutZ(90);
     qnMatrix3x3<double> z180;

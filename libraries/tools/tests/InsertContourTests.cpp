@@ -14,6 +14,8 @@
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +30,6 @@ namespace
 {
 using Contour = qn2dContour<double>;
 constexpr double kTol = 1e-9;
-constexpr double kRad = 0.017453292519943295;
 
 enum : int
 {
@@ -62,7 +63,7 @@ const qnTurningSolidDefinition<double>& TurningSolid(const qnTool& tool)
 
 P2 Rotate(const P2& p, double degrees)
 {
-    const double c = std::cos(degrees * kRad), s = std::sin(degrees * kRad);
+    const double c = std::cos(degrees * misc::kDegToRad), s = std::sin(degrees * misc::kDegToRad);
     return P2(p.x * c - p.y * s, p.y * c + p.x * s);
 }
 
@@ -138,7 +139,7 @@ qnGrooveTurningTool Groove0(int holderType)
 
 TEST(InsertCuttingContour, HexagonCornersLieOnTheCircumcircle)
 {
-    const double circumradius = 5.0 / std::cos(30.0 * kRad);
+    const double circumradius = 5.0 / std::cos(30.0 * misc::kDegToRad);
     const qnHexagonalTurningTool sharp(HolderWith(Hexagonal, 0), 3, 5, 1e-10, 10);
     const Contour contour = BuildInsertCuttingContour(sharp, false);
     bool foundTop = false;
@@ -363,9 +364,13 @@ TEST(InsertHolderContour, DiamondHolderType0)
                                        r.e = 85;
                                    });
     const Contour outline = BuildInsertHolderContour(Diamond80(holder));
-    ExpectCorners(
-        outline,
-        {{0, 0}, {0, -25}, {12, -25}, {12, -150}, {32, -150}, {32, -32 / std::tan(85 * kRad)}, {0, 0}});
+    ExpectCorners(outline, {{0, 0},
+                            {0, -25},
+                            {12, -25},
+                            {12, -150},
+                            {32, -150},
+                            {32, -32 / std::tan(85 * misc::kDegToRad)},
+                            {0, 0}});
     EXPECT_TRUE(outline.IsClosed());
 }
 
@@ -384,11 +389,11 @@ TEST(InsertHolderContour, DiamondSeatFollowsTheInsertSide)
                                                                  r.f = f;
                                                              })));
     };
-    ExpectNear(Corners(outline(5))[1], P2(std::tan(5 * kRad) * 25, -25));
-    const double s = (12.7 / 2 - 0.8) / (std::cos(40 * kRad) * std::sin(40 * kRad));
+    ExpectNear(Corners(outline(5))[1], P2(std::tan(5 * misc::kDegToRad) * 25, -25));
+    const double s = (12.7 / 2 - 0.8) / (std::cos(40 * misc::kDegToRad) * std::sin(40 * misc::kDegToRad));
     const std::vector<P2> far = Corners(outline(15));
-    ExpectNear(far[1], P2(s * std::sin(-5 * kRad), -s * std::cos(-5 * kRad)));
-    ExpectNear(far[2], P2(s * std::sin(-5 * kRad), -25));
+    ExpectNear(far[1], P2(s * std::sin(-5 * misc::kDegToRad), -s * std::cos(-5 * misc::kDegToRad)));
+    ExpectNear(far[2], P2(s * std::sin(-5 * misc::kDegToRad), -25));
 }
 
 TEST(InsertHolderContour, RoundInsertHolderType8IsMoved)
@@ -440,7 +445,8 @@ TEST(InsertHolderContour, EveryInsertGivesAClosedOutline)
 
 TEST(InsertHolderContour, OtherToolsAreRefused)
 {
-    EXPECT_EQ(ErrorCodes([] { BuildInsertHolderContour(qnGenericExtrudedTool()); }), std::vector<int>{2020});
+    EXPECT_EQ(ErrorCodes([] { BuildInsertHolderContour(qnGenericExtrudedTool()); }),
+              std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
 }
 
 // ---- conversion into generic extruded tools ----

@@ -1,5 +1,7 @@
 // Corner rounding of closed polylines: tangent arcs, joining lines, corner
 // selection and the refusals of bad input.
+#include <testsupport/GeometryBuilders.h>
+
 #include <tools/qnPolyline2dCornerSmoother.h>
 
 #include <cadcam/qn2dLine.h>
@@ -18,6 +20,8 @@ using namespace cadcam;
 
 namespace
 {
+using geometry_test::ErrorMessage;
+using geometry_test::SquarePolyLine;
 using P2 = qnTPoint2d<double>;
 using Smoother = Polyline2dCornerSmoother;
 
@@ -28,27 +32,6 @@ qn2dPolyLine<double> Closed(const std::vector<P2>& points)
         polyLine.PushBackPoint(p);
     polyLine.PushBackPoint(points.front());
     return polyLine;
-}
-
-qn2dPolyLine<double> Square(double side, bool counterClockwise)
-{
-    std::vector<P2> points{P2(0, 0), P2(side, 0), P2(side, side), P2(0, side)};
-    if (!counterClockwise)
-        points = {P2(0, 0), P2(0, side), P2(side, side), P2(side, 0)};
-    return Closed(points);
-}
-
-template <typename F> std::wstring ErrorMessage(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"<no error>";
 }
 
 const qn2dArc<double>* AsArc(const qn2dContour<double>::GeometryPointer& g)
@@ -86,7 +69,7 @@ TEST(Polyline2dCornerSmoother, RoundedSquareAlternatesArcsAndLines)
     for (const Case c : {Case{true}, Case{false}})
     {
         SCOPED_TRACE(c.counterClockwise ? "counter-clockwise" : "clockwise");
-        const qn2dPolyLine<double> square = Square(10.0, c.counterClockwise);
+        const qn2dPolyLine<double> square = SquarePolyLine(0, 0, 10.0, c.counterClockwise);
         const qn2dContour<double> contour = BuildRoundedContour(square, 1.0, {});
         ASSERT_EQ(contour.size(), 8u);
         std::size_t index = 0;
@@ -120,7 +103,7 @@ TEST(Polyline2dCornerSmoother, RoundedSquareAlternatesArcsAndLines)
 
 TEST(Polyline2dCornerSmoother, ArcsAreSharedAndLastEntryRepeatsFirst)
 {
-    const qn2dPolyLine<double> square = Square(10.0, true);
+    const qn2dPolyLine<double> square = SquarePolyLine(0, 0, 10.0, true);
     const Smoother::Arcs arcs = Smoother::CreateArcs(square, 1.0);
     ASSERT_EQ(arcs.size(), 5u);
     EXPECT_EQ(arcs[4].Get(), arcs[0].Get());
@@ -135,7 +118,7 @@ TEST(Polyline2dCornerSmoother, ArcsAreSharedAndLastEntryRepeatsFirst)
 
 TEST(Polyline2dCornerSmoother, ArcsMeetWhenRadiusFillsTheSide)
 {
-    const qn2dContour<double> contour = BuildRoundedContour(Square(5.0, true), 2.5, {});
+    const qn2dContour<double> contour = BuildRoundedContour(SquarePolyLine(0, 0, 5.0, true), 2.5, {});
     ASSERT_EQ(contour.size(), 4u);
     for (const qn2dContour<double>::GeometryPointer& member : contour)
         EXPECT_NE(AsArc(member), nullptr);
@@ -144,7 +127,7 @@ TEST(Polyline2dCornerSmoother, ArcsMeetWhenRadiusFillsTheSide)
 
 TEST(Polyline2dCornerSmoother, SelectionRoundsOnlyChosenCorners)
 {
-    const qn2dPolyLine<double> square = Square(10.0, true);
+    const qn2dPolyLine<double> square = SquarePolyLine(0, 0, 10.0, true);
     // Unsorted with a duplicate: corner 2 only, then 0 and 2 (corner 0 also
     // named by its repeat, index 4, so that the contour closes on its arc).
     const qn2dContour<double> one = BuildRoundedContour(square, 1.0, {2, 2});
@@ -187,7 +170,7 @@ TEST(Polyline2dCornerSmoother, CollinearCornerGetsNoArc)
 
 TEST(Polyline2dCornerSmoother, RefusesBadInput)
 {
-    const qn2dPolyLine<double> square = Square(10.0, true);
+    const qn2dPolyLine<double> square = SquarePolyLine(0, 0, 10.0, true);
     qn2dPolyLine<double> twoPoints;
     twoPoints.PushBackPoint(P2(0, 0));
     twoPoints.PushBackPoint(P2(1, 0));
@@ -237,13 +220,13 @@ TEST(Polyline2dCornerSmoother, RepeatedPointCannotBeNormalised)
     }
     catch (const qncadcamException& e)
     {
-        EXPECT_EQ(e.GetCode(), 2189);
+        EXPECT_EQ(e.GetCode(), kCantNormalizeNullVector);
     }
 }
 
 TEST(Polyline2dCornerSmoother, TinyRadiusGivesPlainSegments)
 {
-    const qn2dContour<double> contour = BuildRoundedContour(Square(10.0, true), 1e-13, {0, 1});
+    const qn2dContour<double> contour = BuildRoundedContour(SquarePolyLine(0, 0, 10.0, true), 1e-13, {0, 1});
     ASSERT_EQ(contour.size(), 4u);
     for (const qn2dContour<double>::GeometryPointer& member : contour)
     {

@@ -50,18 +50,46 @@ TEST_P(PartProfileValidation, HolderAndArborRules)
 INSTANTIATE_TEST_SUITE_P(
     Profiles, PartProfileValidation,
     ::testing::Values(
-        ProfileCase{"FirstSegmentTowardsAxis", {{5, 0}, {3, 0}, {3, 10}, {5, 10}}, {2243, 2319}, {2243, 2319}},
-        ProfileCase{"LastSegmentAwayFromAxis", {{3, 0}, {3, 10}, {5, 10}}, {2243, 2320}, {2243, 2320}},
+        ProfileCase{"FirstSegmentTowardsAxis",
+                    {{5, 0}, {3, 0}, {3, 10}, {5, 10}},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
+        ProfileCase{"LastSegmentAwayFromAxis",
+                    {{3, 0}, {3, 10}, {5, 10}},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
         ProfileCase{"BothEndsOnAxis", {{0, 0}, {5, 0}, {5, 10}, {0, 10}}, kValid, kValid},
         ProfileCase{"Closed", {{2, 0}, {5, 0}, {5, 10}, {2, 10}, {2, 0}}, kValid, kValid},
-        ProfileCase{"LastCapCrossesFirstSegment", {{5, 0}, {5, 10}, {1, 10}, {8, 5}}, {2243, 2322}, {2243, 2322}},
-        ProfileCase{"FirstCapCrossesLastSegment", {{4, 5}, {4, 10}, {1, 10}, {1, 0}}, {2243, 2321}, {2243, 2321}},
+        ProfileCase{"LastCapCrossesFirstSegment",
+                    {{5, 0}, {5, 10}, {1, 10}, {8, 5}},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kHorizontalLinePassingThroughLastPointOfToolPartContourShouldNot},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kHorizontalLinePassingThroughLastPointOfToolPartContourShouldNot}},
+        ProfileCase{"FirstCapCrossesLastSegment",
+                    {{4, 5}, {4, 10}, {1, 10}, {1, 0}},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kHorizontalLinePassingThroughFirstPointOfToolPartContourShouldNot},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kHorizontalLinePassingThroughFirstPointOfToolPartContourShouldNot}},
         ProfileCase{"EndsAtOneHeight", {{5, 0}, {5, 10}, {2, 10}, {2, 0}}, kValid, kValid},
         ProfileCase{"TwoPoints", {{3, 0}, {3, 10}}, kValid, kValid},
-        ProfileCase{"RepeatedPoint", {{5, 0}, {3, 0}, {3, 0}, {3, 10}, {5, 10}}, {2243, 2319}, {2243, 2319}},
+        ProfileCase{"RepeatedPoint",
+                    {{5, 0}, {3, 0}, {3, 0}, {3, 10}, {5, 10}},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx},
+                    {cadcam::kToolPartContourNotValid,
+                     cadcam::kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
         ProfileCase{"RepeatedPointLeavesTwo", {{3, 0}, {3, 0}, {3, 10}}, kValid, kValid},
         // Negative X is refused before any end-shape rule is applied.
-        ProfileCase{"NegativeX", {{-0.5, 0}, {3, 0}, {3, 10}, {5, 10}}, {2209}, {2208}},
+        ProfileCase{"NegativeX",
+                    {{-0.5, 0}, {3, 0}, {3, 10}, {5, 10}},
+                    {cadcam::kHolderProfileMustHaveOnlyPositiveXValues},
+                    {cadcam::kArborProfileMustHaveOnlyPositiveXValues}},
         ProfileCase{"SlightlyNegativeX", {{-5e-7, 0}, {-5e-7, 10}, {3, 10}, {3, 0}}, kValid, kValid}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
 
@@ -74,11 +102,13 @@ TEST(PartProfileValidation, PartSpecificErrors)
 {
     const misc::qnException cause(0, misc::qnstring(L"cause"));
     EXPECT_EQ(ErrorCodes([&] { cadcam::qnArborValidation().OnInvalidPartContour(cause); }),
-              (std::vector<int>{2243, 2317, 0}));
+              (std::vector<int>{cadcam::kToolPartContourNotValid, cadcam::kToolArborContourNotValid, 0}));
     EXPECT_EQ(ErrorCodes([&] { cadcam::qnHolderValidation().OnInvalidPartContour(cause); }),
-              (std::vector<int>{2243, 2318, 0}));
-    EXPECT_EQ(ErrorCodes([] { cadcam::qnArborValidation().OnInvalidRadius(); }), std::vector<int>{2136});
-    EXPECT_EQ(ErrorCodes([] { cadcam::qnHolderValidation().OnInvalidRadius(); }), std::vector<int>{2134});
+              (std::vector<int>{cadcam::kToolPartContourNotValid, cadcam::kToolHolderContourNotValid, 0}));
+    EXPECT_EQ(ErrorCodes([] { cadcam::qnArborValidation().OnInvalidRadius(); }),
+              std::vector<int>{cadcam::kInvalidRadiusInArborProfile});
+    EXPECT_EQ(ErrorCodes([] { cadcam::qnHolderValidation().OnInvalidRadius(); }),
+              std::vector<int>{cadcam::kInvalidRadiusInHolderProfile});
 }
 
 TEST(PartProfileValidation, ProcessProfileRefusesDescendingSegments)
@@ -89,8 +119,8 @@ TEST(PartProfileValidation, ProcessProfileRefusesDescendingSegments)
             polyLine.PushBackPoint(p);
         return ErrorCodes([&] { cadcam::qnHolderValidation().ProcessProfile(polyLine); });
     };
-    EXPECT_EQ(walk({{1, 0}, {1, 5}, {3, 4}}), std::vector<int>{2144});
-    EXPECT_EQ(walk({{1, 0}, {1, 5}, {1, 4}}), std::vector<int>{2144});
+    EXPECT_EQ(walk({{1, 0}, {1, 5}, {3, 4}}), std::vector<int>{cadcam::kInvalidHeightInProfile});
+    EXPECT_EQ(walk({{1, 0}, {1, 5}, {1, 4}}), std::vector<int>{cadcam::kInvalidHeightInProfile});
     EXPECT_TRUE(walk({{1, 0}, {1, 5}, {3, 5}}).empty());
     // Horizontal within the single-precision 1e-6 counts as flat.
     EXPECT_TRUE(walk({{1, 0}, {1, 5}, {3, 5 - 9e-7}}).empty());

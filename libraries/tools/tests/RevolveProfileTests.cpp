@@ -1,7 +1,10 @@
 // Revolution of profiles: step counts from the chord tolerance, the three
 // axis modes, point dropping on the axis and the 2D-to-3D conversion.
+#include <testsupport/GeometryBuilders.h>
+
 #include <tools/qnRevolveProfileSrv.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +17,11 @@ using namespace cadcam;
 
 namespace
 {
+using geometry_test::ErrorMessage;
+using geometry_test::ExpectXyzNear;
 using P3 = qnTPoint3d<double>;
 using Srv = qnRevolveProfileSrv<double>;
-const double kPi = std::acos(-1.0);
+using misc::kPi;
 
 Srv::PolyLinePointer Profile(const std::vector<P3>& points)
 {
@@ -26,25 +31,6 @@ Srv::PolyLinePointer Profile(const std::vector<P3>& points)
     return profile;
 }
 
-template <typename F> std::wstring ErrorMessage(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"<no error>";
-}
-
-void ExpectNear(const P3& a, const P3& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-12);
-    EXPECT_NEAR(a.y, b.y, 1e-12);
-    EXPECT_NEAR(a.z, b.z, 1e-12);
-}
 } // namespace
 
 TEST(RevolveProfile, StepCountFollowsTheChordTolerance)
@@ -84,7 +70,7 @@ TEST(RevolveProfile, RefusesProfilesOnTheAxisAndZeroTolerance)
               L"Profile could not be revolved. ( maxRadius = 0)");
     EXPECT_EQ(ErrorMessage([] { Srv(0.0).GetStepCount(Profile({P3(1, 1, 0)})); }),
               L"Profile could not be revolved.(tolerance = 0)");
-    EXPECT_EQ(ErrorMessage([] { Srv(1e-7f).GetStepCount(Profile({P3(1, 1, 0)})); }), L"<no error>");
+    EXPECT_EQ(ErrorMessage([] { Srv(1e-7f).GetStepCount(Profile({P3(1, 1, 0)})); }), geometry_test::kNoError);
     EXPECT_EQ(ErrorMessage(
                   []
                   {
@@ -122,7 +108,7 @@ TEST(RevolveProfile, AxisModesTurnTheRevolvedCoordinate)
         Srv::PolyLineList result;
         Srv(20.0).RevolveProfile(Profile({p}), result, false, k.mode, k.useZ);
         ASSERT_EQ(result.size(), 10u);
-        ExpectNear((*std::next(result.begin()))->GetPoints().front(), k.expected);
+        ExpectXyzNear((*std::next(result.begin()))->GetPoints().front(), k.expected);
     }
 }
 
@@ -139,10 +125,10 @@ TEST(RevolveProfile, AppendsOneCopyPerStepAtEvenAngles)
         const qn3dPolyLine<double>::Points& points = (*it)->GetPoints();
         ASSERT_EQ(points.size(), 4u);
         const double a = i * 2.0 * kPi / 30.0;
-        ExpectNear(points[0], P3(0, 0, 0));
-        ExpectNear(points[1], P3(10 * std::cos(a), 10 * std::sin(a), 0));
-        ExpectNear(points[2], P3(10 * std::cos(a), 10 * std::sin(a), 5));
-        ExpectNear(points[3], P3(0, 0, 5));
+        ExpectXyzNear(points[0], P3(0, 0, 0));
+        ExpectXyzNear(points[1], P3(10 * std::cos(a), 10 * std::sin(a), 0));
+        ExpectXyzNear(points[2], P3(10 * std::cos(a), 10 * std::sin(a), 5));
+        ExpectXyzNear(points[3], P3(0, 0, 5));
     }
 }
 
@@ -172,8 +158,8 @@ TEST(RevolveProfile, To3dPolyLineDropsRepeatedPoints)
         polyLine.PushBackPoint(p);
     const Srv::PolyLinePointer result = Srv::To3dPolyLine(polyLine);
     ASSERT_EQ(result->size(), 3u);
-    ExpectNear(result->GetPoints()[1], P3(1, 2, 0));
-    ExpectNear(result->GetPoints()[2], P3(1, 2.5, 0));
+    ExpectXyzNear(result->GetPoints()[1], P3(1, 2, 0));
+    ExpectXyzNear(result->GetPoints()[2], P3(1, 2.5, 0));
 
     qn2dPolyLine<float> floatLine;
     for (const qnTPoint2d<float>& p :

@@ -42,19 +42,12 @@ class RevolvedProfileNormalisation : public ::testing::TestWithParam<Normalisati
 {
 };
 
-qn2dContour<double> LinesThroughVector(const std::vector<P2>& p)
-{
-    qn2dContour<double> contour;
-    for (std::size_t i = 0; i + 1 < p.size(); ++i)
-        contour.AddGeometry(qn2dContour<double>::GeometryPointer(new cadcam::qn2dLine<double>(p[i], p[i + 1])));
-    return contour;
-}
 } // namespace
 
 TEST_P(RevolvedProfileNormalisation, StoresTheOrientedRightHalf)
 {
     const NormalisationCase& c = GetParam();
-    const qn2dContour<double> input = LinesThroughVector(c.input);
+    const qn2dContour<double> input = LinesThrough(c.input);
     const qnRevolvedSolidDefinition<double> solid(input, kMm);
     ExpectPieces(solid.GetProfile(), c.stored);
 

@@ -58,15 +58,23 @@ TEST(SawingTool, HolderAndBladeThicknessChecks)
     };
     const qnHolderDefinition<double> extruded{qnExtrudedSolidDefinition<double>(kMm)};
     const Case cases[] = {
-        {"thickness 1e-12", [] { qnGenericSawingTool(SawHolder(), 1e-12, kMm); }, {2300, 2302}},
+        {"thickness 1e-12",
+         [] { qnGenericSawingTool(SawHolder(), 1e-12, kMm); },
+         {kCouldNotConstructQnSawingToolObject, kInvalidBladeThicknessForSawingToolMustBeGreaterThan0}},
         {"thickness 2e-12", [] { qnGenericSawingTool(SawHolder(), 2e-12, kMm); }, {}},
-        {"bad holder", [] { qnGenericSawingTool(BadHolder(), 5, kMm); }, {2300, 2243, 2319}},
-        {"holder before thickness", [] { qnGenericSawingTool(BadHolder(), 0, kMm); }, {2300, 2243, 2319}},
+        {"bad holder",
+         [] { qnGenericSawingTool(BadHolder(), 5, kMm); },
+         {kCouldNotConstructQnSawingToolObject, kToolPartContourNotValid,
+          kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
+        {"holder before thickness",
+         [] { qnGenericSawingTool(BadHolder(), 0, kMm); },
+         {kCouldNotConstructQnSawingToolObject, kToolPartContourNotValid,
+          kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
         // Only revolved holders are examined.
         {"extruded holder", [&] { qnGenericSawingTool(extruded, 5, kMm); }, {}},
         {"chain saw thickness",
          [] { qnChainSawTool(SawHolder(), 1, 0, 1, 10, 0, 50, 30, 8, kMm); },
-         {2300, 2302}},
+         {kCouldNotConstructQnSawingToolObject, kInvalidBladeThicknessForSawingToolMustBeGreaterThan0}},
     };
     for (const Case& c : cases)
     {
@@ -100,19 +108,40 @@ TEST(ChainSawTool, BladeRules)
     };
     const Case cases[] = {
         {"valid", 0.01, 1, 0.1, 2, 1, 1, {}},
-        {"corner radius 0", 0, 1, 0.1, 2, 1, 1, {2163}},
-        {"corner radius 1e-12", 1e-12, 1, 0.1, 2, 1, 1, {2163}},
-        {"width 0", 0.01, 1, 0, 2, 1, 1, {2303}},
-        {"length 0", 0.01, 1, 0.1, 0, 1, 1, {2304}},
-        {"straight length 0", 0.01, 1, 0.1, 2, 0, 1, {2305}},
-        {"upper width 0", 0.01, 1, 0.1, 2, 1, 0, {2307}},
-        {"shorter than straight in mode 0", 1, 0, 100, 300, 300.5, 80, {2306}},
+        {"corner radius 0", 0, 1, 0.1, 2, 1, 1, {kInvalidCornerRadiusItMustBeAtLeast0}},
+        {"corner radius 1e-12", 1e-12, 1, 0.1, 2, 1, 1, {kInvalidCornerRadiusItMustBeAtLeast0}},
+        {"width 0", 0.01, 1, 0, 2, 1, 1, {kInvalidBladeWidthForSawingToolMustBeGreaterThan0}},
+        {"length 0", 0.01, 1, 0.1, 0, 1, 1, {kInvalidBladeLengthForSawingToolMustBeGreaterThan0}},
+        {"straight length 0",
+         0.01,
+         1,
+         0.1,
+         2,
+         0,
+         1,
+         {kInvalidStraightBladeLengthForSawingToolMustBeGreaterThan0}},
+        {"upper width 0", 0.01, 1, 0.1, 2, 1, 0, {kInvalidBladeUpperWidthForSawingToolMustBeGreaterThan0}},
+        {"shorter than straight in mode 0",
+         1,
+         0,
+         100,
+         300,
+         300.5,
+         80,
+         {kBladeLengthMustBeAtLeastStraightBladeLengthForSawingTool}},
         {"shorter than straight in mode 1", 1, 1, 100, 300, 300.5, 80, {}},
         {"equal in mode 0", 1, 0, 100, 300, 300, 80, {}},
         {"within tolerance in mode 0", 1, 0, 100, 300, 300 + 1e-13, 80, {}},
         // The length rule runs before the upper width.
-        {"length rule first", 1, 0, 100, 300, 300.5, 0, {2306}},
-        {"corner first", 0, 1, 0, 0, 0, 0, {2163}},
+        {"length rule first",
+         1,
+         0,
+         100,
+         300,
+         300.5,
+         0,
+         {kBladeLengthMustBeAtLeastStraightBladeLengthForSawingTool}},
+        {"corner first", 0, 1, 0, 0, 0, 0, {kInvalidCornerRadiusItMustBeAtLeast0}},
     };
     for (const Case& c : cases)
     {
@@ -171,7 +200,8 @@ TEST(SawingTool, VisitorsReachTheSawingSlots)
     EXPECT_EQ(family.sawing, &genericSaw);
 
     qnToolBranchVisitor plain;
-    EXPECT_EQ(ErrorCodes([&] { chainSaw.AcceptBranchVisitor(plain); }), std::vector<int>{2020});
+    EXPECT_EQ(ErrorCodes([&] { chainSaw.AcceptBranchVisitor(plain); }),
+              std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
 }
 
 TEST(GenericSawingTool, LengthsAreNotImplemented)
@@ -179,9 +209,12 @@ TEST(GenericSawingTool, LengthsAreNotImplemented)
     const qnGenericSawingTool saw;
     EXPECT_EQ(saw.GetBladeThickness(), 5.0);
     EXPECT_EQ(saw.GetHolder().GetHeight(), 0.0);
-    EXPECT_EQ(ErrorCodes([&] { saw.GetShoulderLength(); }), std::vector<int>{2685});
-    EXPECT_EQ(ErrorCodes([&] { saw.GetOverallLength(); }), std::vector<int>{2685});
-    EXPECT_EQ(ErrorCodes([&] { saw.GetFluteLength(); }), std::vector<int>{2685});
+    EXPECT_EQ(ErrorCodes([&] { saw.GetShoulderLength(); }),
+              std::vector<int>{kThisFunctionalityIsNotImplementedYet});
+    EXPECT_EQ(ErrorCodes([&] { saw.GetOverallLength(); }),
+              std::vector<int>{kThisFunctionalityIsNotImplementedYet});
+    EXPECT_EQ(ErrorCodes([&] { saw.GetFluteLength(); }),
+              std::vector<int>{kThisFunctionalityIsNotImplementedYet});
 }
 
 TEST(SawingTool, UnitChangeConvertsHolderAndBlade)

@@ -68,9 +68,12 @@ TEST(WireSolidDefinition, BoxesOfANegativeHeight)
 TEST(WireSolidDefinition, InfiniteWireRefusesSizes)
 {
     const qnWireSolidDefinition<double> wire(2.0, 5.0, kMm, 1);
-    EXPECT_EQ(ErrorCodes([&] { wire.GetHeight(); }), std::vector<int>{2174});
-    EXPECT_EQ(ErrorCodes([&] { wire.GetPlanarBoundingBox(); }), std::vector<int>{2174});
-    EXPECT_EQ(ErrorCodes([&] { wire.GetBoundingBox3d(); }), std::vector<int>{2174});
+    EXPECT_EQ(ErrorCodes([&] { wire.GetHeight(); }),
+              std::vector<int>{cadcam::kCouldntHandleInfiniteWireSolidDefinition});
+    EXPECT_EQ(ErrorCodes([&] { wire.GetPlanarBoundingBox(); }),
+              std::vector<int>{cadcam::kCouldntHandleInfiniteWireSolidDefinition});
+    EXPECT_EQ(ErrorCodes([&] { wire.GetBoundingBox3d(); }),
+              std::vector<int>{cadcam::kCouldntHandleInfiniteWireSolidDefinition});
 }
 
 TEST(WireSolidDefinition, UnitChangeAndClone)
@@ -166,8 +169,10 @@ TEST(SolidDefinitionVisitors, ClonerAndExtractorRefuseWhatTheyCannotHandle)
     const UnknownSolid unknown;
     misc::qnAutoPointer<cadcam::qnSolidDefinition<double>> target(new qnWireSolidDefinition<double>(1, 1, kMm, 0));
     cadcam::qnSolidDefinitionCloner<double> cloner(target);
-    EXPECT_EQ(ErrorCodes([&] { unknown.AcceptVisitor(cloner); }), std::vector<int>{2183});
-    EXPECT_EQ(ErrorCodes([&] { cadcam::qnHolderDefinition<double> holder(unknown); }), std::vector<int>{2183});
+    EXPECT_EQ(ErrorCodes([&] { unknown.AcceptVisitor(cloner); }),
+              std::vector<int>{cadcam::kUnknownSolidDefinition});
+    EXPECT_EQ(ErrorCodes([&] { cadcam::qnHolderDefinition<double> holder(unknown); }),
+              std::vector<int>{cadcam::kUnknownSolidDefinition});
 
     struct Case
     {
@@ -178,9 +183,9 @@ TEST(SolidDefinitionVisitors, ClonerAndExtractorRefuseWhatTheyCannotHandle)
     const qnWireSolidDefinition<double> wire(1, 1, kMm, 0);
     const qnMeshSolidDefinition<double> mesh(kMm);
     const Case cases[] = {
-        {"wire", [&](auto& v) { wire.AcceptVisitor(v); }, 2173},
-        {"mesh", [&](auto& v) { mesh.AcceptVisitor(v); }, 2172},
-        {"unknown", [&](auto& v) { unknown.AcceptVisitor(v); }, 2177},
+        {"wire", [&](auto& v) { wire.AcceptVisitor(v); }, cadcam::kCouldntHandleWireSolidDefinition},
+        {"mesh", [&](auto& v) { mesh.AcceptVisitor(v); }, cadcam::kCouldntHandleMeshSolidDefinition},
+        {"unknown", [&](auto& v) { unknown.AcceptVisitor(v); }, cadcam::kCouldntHandleSolidDefinition},
     };
     for (const Case& c : cases)
     {

@@ -177,7 +177,9 @@ TEST(ToolCloner, TypedValuesAreCopied)
     EXPECT_EQ(diamond.GetFormAngle(), 80.0);
 
     const qnWireTool wire(2.5f, 40.0f, kInch, false);
-    const auto& wireCopy = dynamic_cast<const qnWireTool&>(*CloneTool(wire));
+    // The copy is held for as long as the test reads it.
+    const ToolPointer wirePointer = CloneTool(wire);
+    const auto& wireCopy = dynamic_cast<const qnWireTool&>(*wirePointer);
     EXPECT_EQ(wireCopy.GetWireDiameter(), 2.5f);
     EXPECT_EQ(wireCopy.GetWireLength(), 40.0f);
     EXPECT_FALSE(wireCopy.IsWire());
@@ -253,8 +255,8 @@ TEST(ToolCloner, AbstractToolIsUnknown)
 {
     ToolPointer result(new qnEndMill());
     const qnTool* earlier = result.Get();
-    EXPECT_EQ(ErrorCodes([&] { CloneTool(AbstractTool()); }), std::vector<int>{2339});
+    EXPECT_EQ(ErrorCodes([&] { CloneTool(AbstractTool()); }), std::vector<int>{kUnknownToolType});
     qnToolCloner cloner(result);
-    EXPECT_EQ(ErrorCodes([&] { AbstractTool().AcceptVisitor(cloner); }), std::vector<int>{2339});
+    EXPECT_EQ(ErrorCodes([&] { AbstractTool().AcceptVisitor(cloner); }), std::vector<int>{kUnknownToolType});
     EXPECT_EQ(result.Get(), earlier);
 }

@@ -199,6 +199,6 @@ TEST(ToolRadiusCalculator, KindsWithoutCornerRadiusThrowNotImplemented)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.first);
-        EXPECT_EQ(ErrorCode(*c.second()), 2020);
+        EXPECT_EQ(ErrorCode(*c.second()), kVisitorsMethodVisitIsNotImplemented2020);
     }
 }

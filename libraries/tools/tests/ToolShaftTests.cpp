@@ -58,22 +58,24 @@ TEST(ToolShaft, AcceptsOnlyCuttingAndNonCuttingParts)
     const Case cases[] = {
         {"holder",
          PartPointer(new qnHolderDefinition<double>(Solid({{0, 0}, {5, 0}, {5, 20}, {0, 20}}))),
-         {2232}},
+         {kInvalidHolderDefinitionAsToolShaftPart}},
         {"arbor",
          PartPointer(new qnArborDefinition<double>(Solid({{0, 0}, {5, 0}, {5, 20}, {0, 20}}))),
-         {2231}},
-        {"unknown", PartPointer(new OtherPart()), {2184}},
+         {kInvalidArborDefinitionAsToolShaftPart}},
+        {"unknown", PartPointer(new OtherPart()), {kUnknownToolPartDefinition}},
         {"cutting", Cutting({{0, 0}, {5, 0}, {5, 20}, {0, 20}}), {}},
         // The last segment is horizontal and runs away from the axis.
-        {"bad cutting profile", Cutting({{0, 0}, {5, 0}, {5, 10}, {7, 10}}), {2243, 2320}},
+        {"bad cutting profile",
+         Cutting({{0, 0}, {5, 0}, {5, 10}, {7, 10}}),
+         {kToolPartContourNotValid, kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx}},
         {"cutting left of the axis", Cutting({{-1, 0}, {5, 0}, {5, 10}, {0, 10}}), {}},
         {"non-cutting", NonCutting({{0, 0}, {4, 0}, {4, 5}, {0, 5}}), {}},
         {"extruded cutting",
          PartPointer(new qnCuttingPartDefinition<double>(qnExtrudedSolidDefinition<double>(kMm))),
-         {2171}},
+         {kCouldntHandleExtrudedSolidDefinition}},
         {"wire non-cutting",
          PartPointer(new qnNonCuttingPartDefinition<double>(qnWireSolidDefinition<double>(1, 1, kMm, 0))),
-         {2173}},
+         {kCouldntHandleWireSolidDefinition}},
     };
     for (const Case& c : cases)
     {
@@ -87,17 +89,24 @@ TEST(ToolShaft, PartValidationsDifferInNegativeXAndErrors)
     // Revolved solids cut away what lies left of the axis, so the negative-X
     // answers are reached only through the validations themselves.
     const qn2dContour<double> leftOfAxis = LinesThrough({{-1, 0}, {5, 0}, {5, 10}, {-1, 10}, {-1, 0}});
-    EXPECT_EQ(ErrorCodes([&] { qnCuttingPartValidation().Validate(leftOfAxis); }), std::vector<int>{2206});
+    EXPECT_EQ(ErrorCodes([&] { qnCuttingPartValidation().Validate(leftOfAxis); }),
+              std::vector<int>{kCuttingPartProfileMustHaveOnlyPositiveXValues});
     EXPECT_EQ(ErrorCodes([&] { qnNonCuttingPartValidation().Validate(leftOfAxis); }), std::vector<int>{});
 
     const qnCuttingPartValidation cutting;
     const qnNonCuttingPartValidation nonCutting;
-    const qncadcamException cause(2319);
-    EXPECT_EQ(ErrorCodes([&] { cutting.OnInvalidRadius(); }), std::vector<int>{2198});
-    EXPECT_EQ(ErrorCodes([&] { nonCutting.OnInvalidRadius(); }), std::vector<int>{2199});
-    EXPECT_EQ(ErrorCodes([&] { cutting.OnInvalidHeight(); }), std::vector<int>{2144});
-    EXPECT_EQ(ErrorCodes([&] { cutting.OnInvalidPartContour(cause); }), (std::vector<int>{2244, 2319}));
-    EXPECT_EQ(ErrorCodes([&] { nonCutting.OnInvalidPartContour(cause); }), (std::vector<int>{2245, 2319}));
+    const qncadcamException cause(kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx);
+    EXPECT_EQ(ErrorCodes([&] { cutting.OnInvalidRadius(); }),
+              std::vector<int>{kInvalidRadiusInCuttingPartProfile});
+    EXPECT_EQ(ErrorCodes([&] { nonCutting.OnInvalidRadius(); }),
+              std::vector<int>{kInvalidRadiusInNonCuttingPartProfile});
+    EXPECT_EQ(ErrorCodes([&] { cutting.OnInvalidHeight(); }), std::vector<int>{kInvalidHeightInProfile});
+    EXPECT_EQ(ErrorCodes([&] { cutting.OnInvalidPartContour(cause); }),
+              (std::vector<int>{kToolCuttingPartContourNotValid,
+                                kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}));
+    EXPECT_EQ(ErrorCodes([&] { nonCutting.OnInvalidPartContour(cause); }),
+              (std::vector<int>{kToolNonCuttingPartContourNotValid,
+                                kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}));
     // Empty profiles pass both part checks.
     EXPECT_EQ(ErrorCodes([] { ValidateCuttingPart(qnCuttingPartDefinition<double>(kMm)); }),
               std::vector<int>{});
@@ -196,7 +205,8 @@ TEST(ToolShaft, TwoPartShaftAndCopiesAreDeep)
                       qnToolShaft(qnCuttingPartDefinition<double>(Solid({{0, 0}, {5, 0}, {5, 10}, {7, 10}})),
                                   shank);
                   }),
-              (std::vector<int>{2243, 2320}));
+              (std::vector<int>{kToolPartContourNotValid,
+                                kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx}));
 
     const PartPointer shared = Cutting({{0, 0}, {4, 0}, {4, 10}, {0, 10}});
     qnToolShaft original(qnToolShaft::PartList{shared});

@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the tool library tests: error chains as code lists,
 // parts from point lists, profile point extraction.
+#include <testsupport/GeometryBuilders.h>
+
 #include <tools/qnRevolvedSolidDefinition.h>
 #include <tools/qnToolPartBuilders.h>
 #include <tools/qnToolPartDefinition.h>
@@ -17,6 +19,8 @@
 
 namespace tooltest
 {
+using geometry_test::ErrorMessage;
+using geometry_test::LinesThrough;
 using P2 = cadcam::qnTPoint2d<double>;
 using Units = measures::qnUnitsFactory::Units;
 constexpr Units kMm = measures::qnUnitsFactory::Millimeters;
@@ -38,20 +42,6 @@ template <typename F> std::vector<int> ErrorCodes(F&& call)
         return codes;
     }
     return {};
-}
-
-// The message of the thrown error; empty when the call returns normally.
-template <typename F> std::wstring ErrorMessage(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return std::wstring();
 }
 
 inline cadcam::qnHolderDefinition<double> HolderFromPoints(std::initializer_list<P2> points, Units units = kMm)
@@ -82,17 +72,6 @@ inline cadcam::qnHolderDefinition<double> CylinderHolder(double diameter, double
     cadcam::qnHolderDefinition<double> holder(units);
     cadcam::MakeCylinderHolder(holder, diameter, height, units);
     return holder;
-}
-
-// A contour of lines through the points in order.
-inline cadcam::qn2dContour<double> LinesThrough(std::initializer_list<P2> points)
-{
-    cadcam::qn2dContour<double> contour;
-    const std::vector<P2> p(points);
-    for (std::size_t i = 0; i + 1 < p.size(); ++i)
-        contour.AddGeometry(
-            cadcam::qn2dContour<double>::GeometryPointer(new cadcam::qn2dLine<double>(p[i], p[i + 1])));
-    return contour;
 }
 
 // Start and end point of every member, in order.

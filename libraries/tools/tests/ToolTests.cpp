@@ -9,6 +9,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <measures/qnmeasuresCodes.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,7 +128,8 @@ const KindCase kKinds[] = {
 TEST(RevolvedTool, RefusesHolderThatRunsBackToTheAxis)
 {
     EXPECT_EQ(ErrorCodes([] { PlainRevolvedTool tool(BadHolder(), CylinderArbor(10, 50)); }),
-              (std::vector<int>{2106, 2243, 2319}));
+              (std::vector<int>{kCouldntConstructQnRevolvedToolObject, kToolPartContourNotValid,
+                                kFirstSegmentOfToolPartProfileShouldNotBeParallelWithOx}));
     EXPECT_TRUE(ErrorCodes([] { PlainExtrudedTool tool(BadHolder(), CylinderArbor(10, 50), kMm); }).empty());
 }
 
@@ -134,10 +137,12 @@ TEST(RevolvedTool, ArborAndHolderRulesSurfaceWrapped)
 {
     const qnArborDefinition<double> badArbor = ArborFromPoints({{3, 0}, {3, 10}, {5, 10}});
     EXPECT_EQ(ErrorCodes([&] { PlainRevolvedTool tool(CylinderHolder(40, 40), badArbor); }),
-              (std::vector<int>{2106, 2243, 2320}));
+              (std::vector<int>{kCouldntConstructQnRevolvedToolObject, kToolPartContourNotValid,
+                                kLastSegmentOfToolPartProfileShouldNotBeParallelWithOx}));
     const qnHolderDefinition<double> crossing = HolderFromPoints({{5, 0}, {5, 10}, {1, 10}, {8, 5}});
     EXPECT_EQ(ErrorCodes([&] { PlainRevolvedTool tool(crossing, CylinderArbor(10, 50)); }),
-              (std::vector<int>{2106, 2243, 2322}));
+              (std::vector<int>{kCouldntConstructQnRevolvedToolObject, kToolPartContourNotValid,
+                                kHorizontalLinePassingThroughLastPointOfToolPartContourShouldNot}));
 
     // Only revolved solids are examined.
     qnMeshSolidDefinition<double> mesh(kMm);
@@ -148,7 +153,8 @@ TEST(RevolvedTool, ArborAndHolderRulesSurfaceWrapped)
 
 TEST(RevolvedTool, RefusesUnknownUnits)
 {
-    EXPECT_EQ(ErrorCodes([] { PlainExtrudedTool tool(static_cast<Units>(3)); }), std::vector<int>{2141});
+    EXPECT_EQ(ErrorCodes([] { PlainExtrudedTool tool(static_cast<Units>(3)); }),
+              std::vector<int>{measures::kUnknownUnits});
 }
 
 TEST(ExtrudedTool, DefaultPartsAreEmptyRevolvedSolids)
@@ -239,7 +245,8 @@ TEST(ToolVisitor, EveryBuiltKindReachesItsOwnSlot)
         tool->AcceptVisitor(counting);
         EXPECT_EQ(counting.defaults, 1);
         qnToolVisitor plain;
-        EXPECT_EQ(ErrorCodes([&] { tool->AcceptVisitor(plain); }), std::vector<int>{2020});
+        EXPECT_EQ(ErrorCodes([&] { tool->AcceptVisitor(plain); }),
+                  std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
 
         FamilyRecorder family;
         tool->AcceptBranchVisitor(family);
@@ -260,7 +267,8 @@ TEST(ToolVisitor, UnhandledKindsAndAbstractLevels)
 {
     const qnDrill drill;
     EndMillOnly endMillOnly;
-    EXPECT_EQ(ErrorCodes([&] { drill.AcceptVisitor(endMillOnly); }), std::vector<int>{2020});
+    EXPECT_EQ(ErrorCodes([&] { drill.AcceptVisitor(endMillOnly); }),
+              std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
     qnEndMill().AcceptVisitor(endMillOnly);
     EXPECT_TRUE(endMillOnly.reached);
 
@@ -278,6 +286,8 @@ TEST(ToolVisitor, UnhandledKindsAndAbstractLevels)
     EXPECT_EQ(recorder.seen, "qnTool");
 
     qnToolBranchVisitor plainBranch;
-    EXPECT_EQ(ErrorCodes([&] { extruded.AcceptBranchVisitor(plainBranch); }), std::vector<int>{2020});
-    EXPECT_EQ(ErrorCodes([&] { revolved.AcceptBranchVisitor(plainBranch); }), std::vector<int>{2020});
+    EXPECT_EQ(ErrorCodes([&] { extruded.AcceptBranchVisitor(plainBranch); }),
+              std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
+    EXPECT_EQ(ErrorCodes([&] { revolved.AcceptBranchVisitor(plainBranch); }),
+              std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
 }

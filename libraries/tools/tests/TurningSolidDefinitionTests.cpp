@@ -121,7 +121,8 @@ TEST(TurningSolidDefinition, ConstructorsApplyTheDefaultsOfSchemeZero)
     EXPECT_EQ(round.GetInsertType(), 6);
     EXPECT_EQ(round.GetParameterD(), 8.0);
     EXPECT_EQ(round.GetParameterE(), 45.0);
-    EXPECT_EQ(ErrorCodes([] { Turning(kMm, 9); }), std::vector<int>{2264});
+    EXPECT_EQ(ErrorCodes([] { Turning(kMm, 9); }),
+              std::vector<int>{kInvalidQnTurningSolidDefinitionInsertType});
 
     qnTurningSolidRecord record;
     record.insertType = 5;
@@ -143,26 +144,56 @@ TEST(TurningSolidDefinition, RecordChecksRunInOrder)
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {"insert type 9", [](auto& r) { r.insertType = 9; }, {2264}},
-        {"negative insert type", [](auto& r) { r.insertType = -1; }, {2264}},
-        {"insert type 0, type 4", [](auto& r) { r.type = 4; }, {2267}},
-        {"insert type 8, type 3", [](auto& r) { r.insertType = 8, r.type = 3; }, {2267}},
-        {"insert type 4, type 2", [](auto& r) { r.insertType = 4, r.type = 2; }, {2267}},
-        {"cylindrical shank", [](auto& r) { r.shank = 1; }, {2259}},
-        {"shank 2", [](auto& r) { r.shank = 2; }, {2265}},
-        {"negative shank", [](auto& r) { r.shank = -1; }, {2265}},
-        {"hand 2", [](auto& r) { r.hand = 2; }, {2266}},
-        {"negative hand", [](auto& r) { r.hand = -1; }, {2266}},
+        {"insert type 9", [](auto& r) { r.insertType = 9; }, {kInvalidQnTurningSolidDefinitionInsertType}},
+        {"negative insert type",
+         [](auto& r) { r.insertType = -1; },
+         {kInvalidQnTurningSolidDefinitionInsertType}},
+        {"insert type 0, type 4", [](auto& r) { r.type = 4; }, {kInvalidQnTurningSolidDefinitionType}},
+        {"insert type 8, type 3",
+         [](auto& r) { r.insertType = 8, r.type = 3; },
+         {kInvalidQnTurningSolidDefinitionType}},
+        {"insert type 4, type 2",
+         [](auto& r) { r.insertType = 4, r.type = 2; },
+         {kInvalidQnTurningSolidDefinitionType}},
+        {"cylindrical shank",
+         [](auto& r) { r.shank = 1; },
+         {kQnTurningSolidDefinitionSKCylindricalIsReservedAndNotSupported}},
+        {"shank 2",
+         [](auto& r) { r.shank = 2; },
+         {kInvalidQnTurningSolidDefinitionShankMustBeRectangularOrCylindrical}},
+        {"negative shank",
+         [](auto& r) { r.shank = -1; },
+         {kInvalidQnTurningSolidDefinitionShankMustBeRectangularOrCylindrical}},
+        {"hand 2", [](auto& r) { r.hand = 2; }, {kInvalidQnTurningSolidDefinitionHandMustBeLeftOrRight}},
+        {"negative hand",
+         [](auto& r) { r.hand = -1; },
+         {kInvalidQnTurningSolidDefinitionHandMustBeLeftOrRight}},
         {"left hand", [](auto& r) { r.hand = 0; }, {}},
-        {"zero height", [](auto& r) { r.height = 1e-12; }, {2036}},
-        {"shank before height", [](auto& r) { r.shank = 2, r.height = 0; }, {2265}},
-        {"A not positive", [](auto& r) { r.a = 0; }, {2268}},
-        {"H not zero", [](auto& r) { r.h = 1e-11; }, {2040}},
-        {"A not above B", [](auto& r) { r.b = 100; }, {2271}},
-        {"D not above C", [](auto& r) { r.d = 26; }, {2046}},
-        {"C not above F", [](auto& r) { r.f = 26; }, {2044}},
-        {"B not above E", [](auto& r) { r.e = 30; }, {2274}},
-        {"G not zero", [](auto& r) { r.g = 1; }, {2040}},
+        {"zero height",
+         [](auto& r) { r.height = 1e-12; },
+         {kInvalidQnTurningSolidDefinitionHeightMustBeGreaterThan0}},
+        {"shank before height",
+         [](auto& r) { r.shank = 2, r.height = 0; },
+         {kInvalidQnTurningSolidDefinitionShankMustBeRectangularOrCylindrical}},
+        {"A not positive",
+         [](auto& r) { r.a = 0; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterMustBeGreaterThan0}},
+        {"H not zero",
+         [](auto& r) { r.h = 1e-11; },
+         {kInvalidQnTurningSolidDefinitionDefaultParameterMustBe0}},
+        {"A not above B",
+         [](auto& r) { r.b = 100; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterAMustBeGreaterThanB}},
+        {"D not above C",
+         [](auto& r) { r.d = 26; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterDMustBeGreaterThanC}},
+        {"C not above F",
+         [](auto& r) { r.f = 26; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterCMustBeGreaterThanF}},
+        {"B not above E",
+         [](auto& r) { r.e = 30; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterBMustBeGreaterThanE}},
+        {"G not zero", [](auto& r) { r.g = 1; }, {kInvalidQnTurningSolidDefinitionDefaultParameterMustBe0}},
     };
     for (const Case& c : cases)
     {
@@ -186,26 +217,98 @@ TEST(TurningSolidDefinition, SchemeChecks)
     const Case cases[] = {
         // |value| <= 1e-12 counts as zero.
         {"zero D within tolerance", 0, 2, [](auto& r) { r.d = 1e-13; }, {}},
-        {"E angle above 90", 0, 1, [](auto& r) { r.e = 90.00000001; }, {2269}},
+        {"E angle above 90",
+         0,
+         1,
+         [](auto& r) { r.e = 90.00000001; },
+         {kInvalidQnTurningSolidDefinitionAngleParameterEMustBeBetween0And90Degrees}},
         {"E angle of exactly 90", 0, 1, [](auto& r) { r.e = 90; }, {}},
-        {"E angle of 0", 0, 3, [](auto& r) { r.e = 0; }, {2269}},
+        {"E angle of 0",
+         0,
+         3,
+         [](auto& r) { r.e = 0; },
+         {kInvalidQnTurningSolidDefinitionAngleParameterEMustBeBetween0And90Degrees}},
         {"F angle of 360", 0, 3, [](auto& r) { r.f = 360; }, {}},
-        {"F angle negative", 0, 3, [](auto& r) { r.f = -1e-11; }, {2270}},
-        {"E not below A - B", 0, 8, [](auto& r) { r.e = 30; }, {2047}},
-        {"G not below A - B", 0, 8, [](auto& r) { r.g = 30; }, {2048}},
-        {"G angle checked with its own code", 1, 1, [](auto& r) { r.g = 361; }, {2056}},
-        {"D angle above 90", 2, 5, [](auto& r) { r.d = 91; }, {2275}},
-        {"D angle above 360", 3, 8, [](auto& r) { r.d = 361; }, {2055}},
-        {"scheme 4 wants no D", 1, 4, [](auto& r) { r.d = 1; }, {2040}},
-        {"scheme 10 D above C", 2, 10, [](auto& r) { r.d = 20; }, {2046}},
-        {"F between D and C", 4, 1, [](auto& r) { r.f = 8; }, {2049}},
-        {"F reaching C", 5, 1, [](auto& r) { r.f = 30; }, {2049}},
-        {"half C above half D", 6, 0, [](auto& r) { r.d = 30; }, {2272}},
-        {"I angle above 90", 7, 8, [](auto& r) { r.i = 95; }, {2054}},
-        {"round scheme 8 E below A - B", 4, 8, [](auto& r) { r.e = 31; }, {2047}},
-        {"groove C above D", 8, 1, [](auto& r) { r.d = 26; }, {2272}},
-        {"groove scheme 2 A above D", 8, 2, [](auto& r) { r.d = 100; }, {2273}},
-        {"groove F must be zero", 8, 0, [](auto& r) { r.f = 1; }, {2040}},
+        {"F angle negative",
+         0,
+         3,
+         [](auto& r) { r.f = -1e-11; },
+         {kInvalidQnTurningSolidDefinitionAngleParameterFMustBeBetween0And360Degrees2270}},
+        {"E not below A - B",
+         0,
+         8,
+         [](auto& r) { r.e = 30; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterEMustBeLessThanAMinusB}},
+        {"G not below A - B",
+         0,
+         8,
+         [](auto& r) { r.g = 30; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterGMustBeLessThanAMinusB}},
+        {"G angle checked with its own code",
+         1,
+         1,
+         [](auto& r) { r.g = 361; },
+         {kInvalidQnTurningSolidDefinitionAngleParameterFMustBeBetween0And360Degrees2056}},
+        {"D angle above 90",
+         2,
+         5,
+         [](auto& r) { r.d = 91; },
+         {kInvalidQnTurningSolidDefinitionAngleParameterDMustBeBetween0And90Degrees}},
+        {"D angle above 360",
+         3,
+         8,
+         [](auto& r) { r.d = 361; },
+         {kInvalidQnTurningSolidDefinitionAngleParameterDMustBeBetween0And360Degrees}},
+        {"scheme 4 wants no D",
+         1,
+         4,
+         [](auto& r) { r.d = 1; },
+         {kInvalidQnTurningSolidDefinitionDefaultParameterMustBe0}},
+        {"scheme 10 D above C",
+         2,
+         10,
+         [](auto& r) { r.d = 20; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterDMustBeGreaterThanC}},
+        {"F between D and C",
+         4,
+         1,
+         [](auto& r) { r.f = 8; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterFMustBeGreaterThanDAndLess}},
+        {"F reaching C",
+         5,
+         1,
+         [](auto& r) { r.f = 30; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterFMustBeGreaterThanDAndLess}},
+        {"half C above half D",
+         6,
+         0,
+         [](auto& r) { r.d = 30; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterCMustBeGreaterThanD}},
+        {"I angle above 90",
+         7,
+         8,
+         [](auto& r) { r.i = 95; },
+         {kInvalidQnTurningSolidDefinitionAngleParameterIMustBeBetween0And90Degrees}},
+        {"round scheme 8 E below A - B",
+         4,
+         8,
+         [](auto& r) { r.e = 31; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterEMustBeLessThanAMinusB}},
+        {"groove C above D",
+         8,
+         1,
+         [](auto& r) { r.d = 26; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterCMustBeGreaterThanD}},
+        {"groove scheme 2 A above D",
+         8,
+         2,
+         [](auto& r) { r.d = 100; },
+         {kInvalidQnTurningSolidDefinitionLinearParameterAMustBeGreaterThanD}},
+        {"groove F must be zero",
+         8,
+         0,
+         [](auto& r) { r.f = 1; },
+         {kInvalidQnTurningSolidDefinitionDefaultParameterMustBe0}},
     };
     for (const Case& c : cases)
     {
@@ -282,14 +385,18 @@ TEST(TurningSolidDefinition, GeometricQueriesAreNotImplemented)
 TEST(TurningSolidDefinition, InsertSizeCheck)
 {
     EXPECT_EQ(Turning(kMm, 5).CheckInsertSize(1.0), 0);
-    EXPECT_EQ(ErrorCodes([] { Turning(kMm, 3).CheckInsertSize(10.0); }), std::vector<int>{2264});
-    EXPECT_EQ(ErrorCodes([] { Turning(kMm, 8).CheckInsertSize(10.0); }), std::vector<int>{2264});
+    EXPECT_EQ(ErrorCodes([] { Turning(kMm, 3).CheckInsertSize(10.0); }),
+              std::vector<int>{kInvalidQnTurningSolidDefinitionInsertType});
+    EXPECT_EQ(ErrorCodes([] { Turning(kMm, 8).CheckInsertSize(10.0); }),
+              std::vector<int>{kInvalidQnTurningSolidDefinitionInsertType});
 
     qnTurningSolidRecord record = Defaults(6, 8, 1); // G = H = 3
     EXPECT_EQ(Turning(record).CheckInsertSize(6.0 + 1e-9), 8);
-    EXPECT_EQ(ErrorCodes([&] { Turning(record).CheckInsertSize(6.0); }), std::vector<int>{2050});
+    EXPECT_EQ(ErrorCodes([&] { Turning(record).CheckInsertSize(6.0); }),
+              std::vector<int>{kInvalidQnTurningSolidDefinitionLinearParameterGMustBeLessThanHalfOfInserts});
     record.g = 1;
-    EXPECT_EQ(ErrorCodes([&] { Turning(record).CheckInsertSize(6.0); }), std::vector<int>{2051});
+    EXPECT_EQ(ErrorCodes([&] { Turning(record).CheckInsertSize(6.0); }),
+              std::vector<int>{kInvalidQnTurningSolidDefinitionLinearParameterHMustBeLessThanHalfOfInserts});
 }
 
 TEST(TurningSolidDefinition, ExtractorClonerAndHolderBuilder)
@@ -319,10 +426,10 @@ TEST(TurningSolidDefinition, ExtractorClonerAndHolderBuilder)
     const qnMeshSolidDefinition<double> mesh(kMm);
     const qnExtrudedSolidDefinition<double> extruded(kMm);
     const Case cases[] = {
-        {"revolved", [&](auto& v) { revolved.AcceptVisitor(v); }, 2170},
-        {"wire", [&](auto& v) { wire.AcceptVisitor(v); }, 2173},
-        {"mesh", [&](auto& v) { mesh.AcceptVisitor(v); }, 2172},
-        {"extruded", [&](auto& v) { extruded.AcceptVisitor(v); }, 2171},
+        {"revolved", [&](auto& v) { revolved.AcceptVisitor(v); }, kCouldntHandleRevolvedSolidDefinition},
+        {"wire", [&](auto& v) { wire.AcceptVisitor(v); }, kCouldntHandleWireSolidDefinition},
+        {"mesh", [&](auto& v) { mesh.AcceptVisitor(v); }, kCouldntHandleMeshSolidDefinition},
+        {"extruded", [&](auto& v) { extruded.AcceptVisitor(v); }, kCouldntHandleExtrudedSolidDefinition},
     };
     for (const Case& c : cases)
     {

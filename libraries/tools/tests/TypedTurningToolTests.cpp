@@ -7,6 +7,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,96 +59,123 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, TurningToolChecks,
     ::testing::Values(
         // The base thickness check leaves before the kind's guard.
-        CheckCase{"ZeroThickness", [] { qnTriangleTurningTool(Holder(0), 0, 5, 1, 10); }, {2325, 2338}},
+        CheckCase{"ZeroThickness",
+                  [] { qnTriangleTurningTool(Holder(0), 0, 5, 1, 10); },
+                  {kCouldntConstructQnTypedExtrudedToolObject, kThicknessMustBeGreaterThan0}},
         CheckCase{"ThicknessBeforeHolder",
                   [] { qnDiamondTurningTool(Holder(3), 1e-12, 5, 1, 10, 55); },
-                  {2325, 2338}},
+                  {kCouldntConstructQnTypedExtrudedToolObject, kThicknessMustBeGreaterThan0}},
         CheckCase{"ClearanceAngle0", [] { qnTriangleTurningTool(Holder(0), 3, 0, 1, 10); }, {}},
         CheckCase{
             "ClearanceAngleJustNegative", [] { qnTriangleTurningTool(Holder(0), 3, -1e-13, 1, 10); }, {}},
         CheckCase{"ClearanceAngleNegative",
                   [] { qnTriangleTurningTool(Holder(0), 3, -1e-11, 1, 10); },
-                  {2326, 2345}},
-        CheckCase{"ClearanceAngle90", [] { qnTriangleTurningTool(Holder(0), 3, 90, 1, 10); }, {2326, 2345}},
+                  {kCouldntConstructQnTriangleTurningToolObject, kClearanceAngleMustBeBetween0And90Degrees}},
+        CheckCase{"ClearanceAngle90",
+                  [] { qnTriangleTurningTool(Holder(0), 3, 90, 1, 10); },
+                  {kCouldntConstructQnTriangleTurningToolObject, kClearanceAngleMustBeBetween0And90Degrees}},
         CheckCase{"ClearanceAngleBelow90", [] { qnSquareTurningTool(Holder(3), 3, 89.9999, 1, 10); }, {}},
         CheckCase{"FormAngle90", [] { qnDiamondTurningTool(Holder(1), 3, 5, 1, 10, 90); }, {}},
-        CheckCase{
-            "FormAngleOver90", [] { qnDiamondTurningTool(Holder(1), 3, 5, 1, 10, 90.001); }, {2327, 2346}},
-        CheckCase{"FormAngle0", [] { qnDiamondTurningTool(Holder(1), 3, 5, 1, 10, 0); }, {2327, 2346}},
+        CheckCase{"FormAngleOver90",
+                  [] { qnDiamondTurningTool(Holder(1), 3, 5, 1, 10, 90.001); },
+                  {kCouldntConstructQnDiamondTurningToolObject, kFormAngleMustBeBetween0And90Degrees}},
+        CheckCase{"FormAngle0",
+                  [] { qnDiamondTurningTool(Holder(1), 3, 5, 1, 10, 0); },
+                  {kCouldntConstructQnDiamondTurningToolObject, kFormAngleMustBeBetween0And90Degrees}},
         CheckCase{"CornerRadiusHalfDiameter", [] { qnTriangleTurningTool(Holder(0), 3, 5, 5, 10); }, {}},
         CheckCase{"CornerRadiusOverHalfDiameter",
                   [] { qnTriangleTurningTool(Holder(0), 3, 5, 5 + 1e-9, 10); },
-                  {2326, 2344}},
-        CheckCase{"ZeroCornerRadius", [] { qnHexagonalTurningTool(Holder(7), 3, 5, 0, 10); }, {2333, 2342}},
-        CheckCase{"ZeroDiameter", [] { qnOctagonalTurningTool(Holder(4), 3, 5, 1, 0); }, {2332, 2343}},
+                  {kCouldntConstructQnTriangleTurningToolObject,
+                   kCornerRadiusMustBeLessThanHalfOfInscribedCircleDiameter}},
+        CheckCase{"ZeroCornerRadius",
+                  [] { qnHexagonalTurningTool(Holder(7), 3, 5, 0, 10); },
+                  {kCouldntConstructQnHexagonalTurningToolObject, kCornerRadiusMustBeGreaterThan0}},
         CheckCase{
-            "DiamondWrongHolder", [] { qnDiamondTurningTool(Holder(2), 3, 5, 1, 10, 55); }, {2327, 2337}},
+            "ZeroDiameter",
+            [] { qnOctagonalTurningTool(Holder(4), 3, 5, 1, 0); },
+            {kCouldntConstructQnOctagonalTurningToolObject, kInscribedCircleDiameterMustBeGreaterThan0}},
+        CheckCase{"DiamondWrongHolder",
+                  [] { qnDiamondTurningTool(Holder(2), 3, 5, 1, 10, 55); },
+                  {kCouldntConstructQnDiamondTurningToolObject, kInvalidHolderDefinition}},
         CheckCase{"HolderNotTurning",
                   [] { qnTriangleTurningTool(CylinderHolder(10, 10), 3, 5, 1, 10); },
-                  {2326, 2170}},
+                  {kCouldntConstructQnTriangleTurningToolObject, kCouldntHandleRevolvedSolidDefinition}},
+        CheckCase{"HolderBeforeAngles",
+                  [] { qnPentagonalTurningTool(Holder(4), 3, 90, 1, 10); },
+                  {kCouldntConstructQnPentagonalTurningToolObject, kInvalidHolderDefinition}},
         CheckCase{
-            "HolderBeforeAngles", [] { qnPentagonalTurningTool(Holder(4), 3, 90, 1, 10); }, {2330, 2337}},
-        CheckCase{"ParallelogramCornerByEdge",
-                  [] { qnParallelogramTurningTool(Holder(2), 3, 5, 6.5, 90, 20, 12); },
-                  {2328, 2278}},
-        CheckCase{"ParallelogramCornerByWidth",
-                  [] { qnParallelogramTurningTool(Holder(2), 3, 5, 5.5, 90, 10, 12); },
-                  {2328, 2278}},
+            "ParallelogramCornerByEdge",
+            [] { qnParallelogramTurningTool(Holder(2), 3, 5, 6.5, 90, 20, 12); },
+            {kCouldntConstructQnParallelogramTurningToolObject, kInvalidToolCornerRadiusWithGivenParameters}},
+        CheckCase{
+            "ParallelogramCornerByWidth",
+            [] { qnParallelogramTurningTool(Holder(2), 3, 5, 5.5, 90, 10, 12); },
+            {kCouldntConstructQnParallelogramTurningToolObject, kInvalidToolCornerRadiusWithGivenParameters}},
         CheckCase{"ParallelogramCornerFits",
                   [] { qnParallelogramTurningTool(Holder(2), 3, 5, 5, 90, 10, 12); },
                   {}},
         CheckCase{"ParallelogramZeroWidth",
                   [] { qnParallelogramTurningTool(Holder(2), 3, 5, 1, 85, 0, 12); },
-                  {2328, 2347}},
-        CheckCase{"ParallelogramZeroEdge",
-                  [] { qnParallelogramTurningTool(Holder(2), 3, 5, 1, 85, 10, 0); },
-                  {2328, 2348}},
-        CheckCase{"RoundZeroDiameter", [] { qnRoundTurningTool(Holder(6), 3, 5, 0); }, {2331, 2349}},
+                  {kCouldntConstructQnParallelogramTurningToolObject, kWidthMustBeGreaterThan0}},
+        CheckCase{
+            "ParallelogramZeroEdge",
+            [] { qnParallelogramTurningTool(Holder(2), 3, 5, 1, 85, 10, 0); },
+            {kCouldntConstructQnParallelogramTurningToolObject, kCuttingEdgeDistanceMustBeGreaterThan0}},
+        CheckCase{"RoundZeroDiameter",
+                  [] { qnRoundTurningTool(Holder(6), 3, 5, 0); },
+                  {kCouldntConstructQnRoundTurningToolObject, kRoundTurningToolDiameterMustBeGreaterThan0}},
         CheckCase{"RoundInsertSizeG",
                   [] { qnRoundTurningTool(HolderWith(6, 8, [](auto&) {}), 3, 5, 6); },
-                  {2331, 2050}},
+                  {kCouldntConstructQnRoundTurningToolObject,
+                   kInvalidQnTurningSolidDefinitionLinearParameterGMustBeLessThanHalfOfInserts}},
         CheckCase{"RoundInsertSizeH",
                   [] { qnRoundTurningTool(HolderWith(6, 8, [](auto& r) { r.g = 1; }), 3, 5, 6); },
-                  {2331, 2051}},
+                  {kCouldntConstructQnRoundTurningToolObject,
+                   kInvalidQnTurningSolidDefinitionLinearParameterHMustBeLessThanHalfOfInserts}},
         CheckCase{
             "RoundInsertSizeFits", [] { qnRoundTurningTool(HolderWith(6, 8, [](auto&) {}), 3, 5, 6.1); }, {}},
         CheckCase{"HexagonalInsertSize",
                   [] { qnHexagonalTurningTool(HolderWith(7, 8, [](auto&) {}), 3, 5, 1, 6); },
-                  {2333, 2050}},
+                  {kCouldntConstructQnHexagonalTurningToolObject,
+                   kInvalidQnTurningSolidDefinitionLinearParameterGMustBeLessThanHalfOfInserts}},
         // Polygon inserts of scheme 8 have no diameter check.
         CheckCase{"TriangleNoInsertSize",
                   [] { qnTriangleTurningTool(HolderWith(0, 8, [](auto&) {}), 3, 5, 1, 2); },
                   {}},
-        CheckCase{
-            "GrooveType5", [] { qnGrooveTurningTool(Holder(8), 3, 5, 0.5, 8, 4, 5, 6, 0); }, {2334, 2276}},
+        CheckCase{"GrooveType5",
+                  [] { qnGrooveTurningTool(Holder(8), 3, 5, 0.5, 8, 4, 5, 6, 0); },
+                  {kCouldntConstructQnGrooveTurningToolObject, kInvalidGrooveTurningToolType}},
         CheckCase{"GrooveNegativeType",
                   [] { qnGrooveTurningTool(Holder(8), 3, -1, 0.5, 8, 4, 5, 6, 0); },
-                  {2334, 2276}},
+                  {kCouldntConstructQnGrooveTurningToolObject, kInvalidGrooveTurningToolType}},
         CheckCase{"GrooveType3DEqualB",
                   [] { qnGrooveTurningTool(Holder(8), 3, 3, 0.5, 10, 4, 5, 4, 0); },
-                  {2334, 2277}},
+                  {kCouldntConstructQnGrooveTurningToolObject, kParameterBMustBeGreaterThanD}},
         CheckCase{"GrooveType0DBelowB",
                   [] { qnGrooveTurningTool(Holder(8), 3, 0, 0.5, 8, 4, 5, 3, 0); },
-                  {2334, 2262}},
+                  {kCouldntConstructQnGrooveTurningToolObject, kParameterDMustBeGreaterOrEqualToB}},
         CheckCase{"GrooveType1DEqualB",
                   [] { qnGrooveTurningTool(Holder(8), 3, 1, 0.5, 8, 4, 5, 4, 10); },
-                  {2334, 2261}},
-        CheckCase{
-            "GrooveAEqualC", [] { qnGrooveTurningTool(Holder(8), 3, 0, 0.5, 5, 4, 5, 6, 0); }, {2334, 2063}},
-        CheckCase{
-            "GrooveZeroSize", [] { qnGrooveTurningTool(Holder(8), 3, 0, 0.5, 8, 0, 5, 6, 0); }, {2334, 2260}},
-        CheckCase{
-            "GrooveAngle90", [] { qnGrooveTurningTool(Holder(8), 3, 2, 0.5, 7, 2, 5, 6, 90); }, {2334, 2061}},
+                  {kCouldntConstructQnGrooveTurningToolObject, kParameterDMustBeGreaterThanB}},
+        CheckCase{"GrooveAEqualC",
+                  [] { qnGrooveTurningTool(Holder(8), 3, 0, 0.5, 5, 4, 5, 6, 0); },
+                  {kCouldntConstructQnGrooveTurningToolObject, kParameterAMustBeGreaterThanC}},
+        CheckCase{"GrooveZeroSize",
+                  [] { qnGrooveTurningTool(Holder(8), 3, 0, 0.5, 8, 0, 5, 6, 0); },
+                  {kCouldntConstructQnGrooveTurningToolObject, kParameterMustBeGreaterThan0}},
+        CheckCase{"GrooveAngle90",
+                  [] { qnGrooveTurningTool(Holder(8), 3, 2, 0.5, 7, 2, 5, 6, 90); },
+                  {kCouldntConstructQnGrooveTurningToolObject, kAngleEMustBeBetween0And90Degrees}},
         CheckCase{"GrooveSteepAngle",
                   [] { qnGrooveTurningTool(Holder(8), 3, 2, 0.5, 7, 2, 5, 6, 75); },
-                  {2334, 2263}},
+                  {kCouldntConstructQnGrooveTurningToolObject, kInvalidAngleEWithGivenParameters}},
         CheckCase{"GrooveCornerTooLarge",
                   [] { qnGrooveTurningTool(Holder(8), 3, 0, 2.1, 8, 4, 5, 6, 0); },
-                  {2334, 2278}},
+                  {kCouldntConstructQnGrooveTurningToolObject, kInvalidToolCornerRadiusWithGivenParameters}},
         CheckCase{"GrooveCornerFits", [] { qnGrooveTurningTool(Holder(8), 3, 0, 2, 8, 4, 5, 6, 0); }, {}},
         CheckCase{"GrooveWrongHolder",
                   [] { qnGrooveTurningTool(Holder(7), 3, 0, 0.5, 8, 4, 5, 6, 0); },
-                  {2334, 2337}}),
+                  {kCouldntConstructQnGrooveTurningToolObject, kInvalidHolderDefinition}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(TypedTurningTool, DefaultsPassTheirOwnChecks)
@@ -202,7 +231,8 @@ TEST(TypedTurningTool, GrooveDefaultsFollowTheUnits)
     EXPECT_EQ(groove.GetGrooveType(), 4);
     EXPECT_EQ(groove.GetDSize(), 2.0);
     EXPECT_EQ(groove.GetAngleE(), 20.0);
-    EXPECT_EQ(ErrorCodes([&] { groove.SetDefaultsForGrooveType(5); }), std::vector<int>{2276});
+    EXPECT_EQ(ErrorCodes([&] { groove.SetDefaultsForGrooveType(5); }),
+              std::vector<int>{kInvalidGrooveTurningToolType});
     EXPECT_EQ(groove.GetGrooveType(), 4);
 
     qnGrooveTurningTool inchGroove(Holder(8, kInch), 0.1, 0, 0.02, 0.32, 0.16, 0.2, 0.24, 0);
@@ -327,8 +357,8 @@ TEST(TurningToolHelper, CornerRadiusBounds)
         double a, b, c, d, e;
         double bound;
     };
-    const double u = 2.0 / std::cos(50 * 0.017453292519943295);
-    const double side = 5.0 - u * std::sin(50 * 0.017453292519943295);
+    const double u = 2.0 / std::cos(50 * misc::kDegToRad);
+    const double side = 5.0 - u * std::sin(50 * misc::kDegToRad);
     const double o = std::sqrt(side * side + 4.0);
     const double s = (o + u + 5.0) / 2.0;
     const double type2Bound = std::sqrt((s - o) * (s - u) * (s - 5.0) / s);

@@ -13,7 +13,7 @@ using cadcam::qn2dContour;
 bool IsContourClosedWithinTolerance(const qn2dContour<float>& contour, float tolerance)
 {
     if (contour.empty())
-        throw qncadcamException(2190);
+        throw qncadcamException(cadcam::kEmptyContourCantBeCheckedForCloseness);
     return contour.IsContinuous(tolerance) &&
            (contour.GetStartPoint() - contour.GetEndPoint()).GetLength2() <= tolerance * tolerance;
 }

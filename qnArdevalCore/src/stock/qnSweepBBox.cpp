@@ -209,7 +209,7 @@ qnvBox3 ComputeOrientedCylinderSweep(const Point& startPosition, const Point& en
     {
         const float a0Length = startAxis.GetLength();
         if (!(a0Length > 0.0f))
-            throw qncadcamException(2189);
+            throw qncadcamException(cadcam::kCantNormalizeNullVector);
         const Point c = startAxis * (1.0f / a0Length);
         u = Point(c.z * c.z - c.x * c.y, c.x * c.x - c.y * c.z, c.y * c.y - c.x * c.z);
         if (u.x == 0.0f && u.y == 0.0f && u.z == 0.0f)

@@ -13,8 +13,14 @@ namespace
 {
 constexpr float kZero = 1e-6f;
 
-float Cross(const Vector2d& u, const Vector2d& w) { return u.x * w.y - u.y * w.x; }
-float Dot(const Vector2d& u, const Vector2d& w) { return u.x * w.x + u.y * w.y; }
+float Cross(const Vector2d& u, const Vector2d& w)
+{
+    return u.x * w.y - u.y * w.x;
+}
+float Dot(const Vector2d& u, const Vector2d& w)
+{
+    return u.x * w.x + u.y * w.y;
+}
 
 bool SameDirection(const Vector2d& u, const Vector2d& w, float tolerance)
 {
@@ -120,7 +126,8 @@ void IntersectSectors(Vector2d& a, Vector2d& b, Vector2d& c, Vector2d& d, float 
     }
 }
 
-void GetEllipseTangentPoints(const Vector2d& p, Vector2d& p1, Vector2d& p2, float s1, float s2, const Vector2d& q)
+void GetEllipseTangentPoints(const Vector2d& p, Vector2d& p1, Vector2d& p2, float s1, float s2,
+                             const Vector2d& q)
 {
     const Vector2d across(q.y, -q.x);
     const bool flat1 = std::fabs(s1) <= kZero;
@@ -152,7 +159,7 @@ void GetEllipseTangentPoints(const Vector2d& p, Vector2d& p1, Vector2d& p2, floa
         const float g = Cross(p, q) / s1;
         const float c = Dot(p, q) / s2;
         if (g == 0.0f && c == 0.0f)
-            throw qncadcamException(2189);
+            throw qncadcamException(cadcam::kCantNormalizeNullVector);
         const float h = std::sqrt(c * c + g * g);
         p1 = q * ((g / h) * s2) - across * ((c / h) * s1);
         p2 = -p1;

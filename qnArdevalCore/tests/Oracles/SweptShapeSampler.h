@@ -6,6 +6,8 @@
 // instants the shape's exact box is taken (a cylinder: its axis segment
 // widened by r sqrt(1 - a_k^2) per axis; a box: its eight corners), and the
 // union is the model's box: never larger than the swept shape's.
+#include <misc/qnConstants.h>
+
 #include <array>
 #include <cmath>
 
@@ -52,7 +54,7 @@ void SampleCylinderRims(const Vec3& p0, const Vec3& p1, const Vec3& a0, const Ve
         {
             for (int k = 0; k < around; ++k)
             {
-                const double phi = 6.283185307179586 * k / around;
+                const double phi = misc::kTwoPi * k / around;
                 const double c = radius * std::cos(phi), d = radius * std::sin(phi);
                 Vec3 p;
                 for (int i = 0; i < 3; ++i)

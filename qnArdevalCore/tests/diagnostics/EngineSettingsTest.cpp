@@ -413,7 +413,9 @@ TEST_F(SettingsTest, SupportFolderIsMadePrivate)
     CountingHandler handler;
     Register(&handler);
     ::umask(savedMask);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(0, ::stat(support.c_str(), &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(0700u, st.st_mode & 0777u);

@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <qnArdevalCore/meshcut/qn2dContourGapCloser.h>
 
@@ -15,24 +15,6 @@ using cadcam::qn2dGeometry;
 using cadcam::qn2dLine;
 using Geometry = misc::qnAutoPointer<qn2dGeometry<float>>;
 using Pt = cadcam::qnTPoint2d<float>;
-
-Geometry Line(double x0, double y0, double x1, double y1)
-{
-    return MakeLine<float>(x0, y0, x1, y1);
-}
-
-Geometry Arc(double cx, double cy, double r, double start, double sweep)
-{
-    return Geometry(new qn2dArc<float>(P<float>(cx, cy), float(r), float(start), float(sweep)));
-}
-
-qn2dContour<float> ContourOf(const std::vector<Geometry>& members)
-{
-    qn2dContour<float> contour;
-    for (const Geometry& g : members)
-        contour.AddGeometry(g);
-    return contour;
-}
 
 std::vector<Geometry> Members(const qn2dContour<float>& contour)
 {
@@ -52,8 +34,8 @@ void ExpectPoint(const Pt& actual, double x, double y, double tolerance = 1e-6)
 
 TEST(ContourGapCloser, LineToLineMovesTheSecondStartWhateverTheGap)
 {
-    const qn2dContour<float> result =
-        qn2dContourGapCloser::CloseGaps(ContourOf({Line(0, 0, 1, 0), Line(1.5, 0, 2, 0)}), 0.01f);
+    const qn2dContour<float> result = qn2dContourGapCloser::CloseGaps(
+        MakeContour<float>({MakeLine<float>(0, 0, 1, 0), MakeLine<float>(1.5, 0, 2, 0)}), 0.01f);
     const std::vector<Geometry> m = Members(result);
     ASSERT_EQ(m.size(), 2u);
     ExpectPoint(m[0]->GetStartPoint(), 0, 0, 0);
@@ -73,8 +55,9 @@ TEST(ContourGapCloser, LineToArcStretchesSmallGapsAndBridgesLargeOnes)
     };
     for (const Case c : {Case{0.005, 2, 1.005}, Case{0.02, 3, 1.0}})
     {
-        const Geometry arc = Arc(2 + c.gap, 0, 1, 180, 180);
-        const qn2dContour<float> result = qn2dContourGapCloser::CloseGaps(ContourOf({Line(0, 0, 1, 0), arc}), 0.01f);
+        const Geometry arc = MakeArc<float>(2 + c.gap, 0, 1, 180, 180);
+        const qn2dContour<float> result =
+            qn2dContourGapCloser::CloseGaps(MakeContour<float>({MakeLine<float>(0, 0, 1, 0), arc}), 0.01f);
         const std::vector<Geometry> m = Members(result);
         ASSERT_EQ(m.size(), c.count) << c.gap;
         ExpectPoint(m[0]->GetEndPoint(), c.lineEnd, 0);
@@ -96,9 +79,9 @@ TEST(ContourGapCloser, ArcToLineMovesTheLineStartOrBridges)
     for (const double gap : {0.005, 0.02})
     {
         // Upper half circle from (2, 0) to (0, 0), then a line from (-gap, 0).
-        const Geometry arc = Arc(1, 0, 1, 0, 180);
-        const qn2dContour<float> result =
-            qn2dContourGapCloser::CloseGaps(ContourOf({arc, Line(-gap, 0, -3, 0)}), 0.01f);
+        const Geometry arc = MakeArc<float>(1, 0, 1, 0, 180);
+        const qn2dContour<float> result = qn2dContourGapCloser::CloseGaps(
+            MakeContour<float>({arc, MakeLine<float>(-gap, 0, -3, 0)}), 0.01f);
         const std::vector<Geometry> m = Members(result);
         const bool bridged = gap > 0.01;
         ASSERT_EQ(m.size(), bridged ? 3u : 2u) << gap;
@@ -116,9 +99,10 @@ TEST(ContourGapCloser, ArcToLineMovesTheLineStartOrBridges)
 
 TEST(ContourGapCloser, ArcToArcBridgesEvenATinyGap)
 {
-    const Geometry first = Arc(-1, 0, 1, 90, -90); // (-1, 1) to (0, 0), clockwise
-    const Geometry second = Arc(1, 1e-7, 1, 180, 90);
-    const qn2dContour<float> result = qn2dContourGapCloser::CloseGaps(ContourOf({first, second}), 0.01f);
+    const Geometry first = MakeArc<float>(-1, 0, 1, 90, -90); // (-1, 1) to (0, 0), clockwise
+    const Geometry second = MakeArc<float>(1, 1e-7, 1, 180, 90);
+    const qn2dContour<float> result =
+        qn2dContourGapCloser::CloseGaps(MakeContour<float>({first, second}), 0.01f);
     const std::vector<Geometry> m = Members(result);
     ASSERT_EQ(m.size(), 3u);
     EXPECT_FALSE(IsArc(m[1]));
@@ -128,10 +112,11 @@ TEST(ContourGapCloser, ArcToArcBridgesEvenATinyGap)
     EXPECT_TRUE(result.IsContinuous(0.0f));
 
     // Arcs that meet exactly need no bridge; a reversed arc is written as seen.
-    const Geometry reversed = Arc(1, 0, 1, 180, -90); // (0, 0) to (1, 1), clockwise ...
+    const Geometry reversed = MakeArc<float>(1, 0, 1, 180, -90); // (0, 0) to (1, 1), clockwise ...
     reversed->Reverse();                               // ... now (1, 1) to (0, 0)
-    const Geometry after = Arc(-1, 0, 1, 0, 90);       // (0, 0) to (-1, 1)
-    const qn2dContour<float> exact = qn2dContourGapCloser::CloseGaps(ContourOf({reversed, after}), 0.01f);
+    const Geometry after = MakeArc<float>(-1, 0, 1, 0, 90); // (0, 0) to (-1, 1)
+    const qn2dContour<float> exact =
+        qn2dContourGapCloser::CloseGaps(MakeContour<float>({reversed, after}), 0.01f);
     const std::vector<Geometry> e = Members(exact);
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0]->GetStartPoint(), reversed->GetStartPoint());
@@ -142,7 +127,8 @@ TEST(ContourGapCloser, ArcToArcBridgesEvenATinyGap)
 TEST(ContourGapCloser, NearlyClosedContourIsClosedAtItsSeam)
 {
     const qn2dContour<float> square =
-        ContourOf({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(1, 1, 0, 1), Line(0, 1, 0, 0.005)});
+        MakeContour<float>({MakeLine<float>(0, 0, 1, 0), MakeLine<float>(1, 0, 1, 1),
+                            MakeLine<float>(1, 1, 0, 1), MakeLine<float>(0, 1, 0, 0.005)});
     const qn2dContour<float> result = qn2dContourGapCloser::CloseGaps(square, 0.01f);
     const std::vector<Geometry> m = Members(result);
     ASSERT_EQ(m.size(), 4u);
@@ -154,7 +140,8 @@ TEST(ContourGapCloser, NearlyClosedContourIsClosedAtItsSeam)
     EXPECT_TRUE(result.IsClosed());
 
     // Exactly closed contours are copied as they are.
-    const qn2dContour<float> closed = ContourOf({Line(0, 0, 1, 0), Line(1, 0, 0, 1), Line(0, 1, 0, 0)});
+    const qn2dContour<float> closed = MakeContour<float>(
+        {MakeLine<float>(0, 0, 1, 0), MakeLine<float>(1, 0, 0, 1), MakeLine<float>(0, 1, 0, 0)});
     const std::vector<Geometry> c = Members(qn2dContourGapCloser::CloseGaps(closed, 0.01f));
     ASSERT_EQ(c.size(), 3u);
     ExpectPoint(c[0]->GetStartPoint(), 0, 0, 0);
@@ -162,19 +149,21 @@ TEST(ContourGapCloser, NearlyClosedContourIsClosedAtItsSeam)
 
 TEST(ContourGapCloser, OtherKindsAndEmptyContours)
 {
-    EXPECT_TRUE(qn2dContourGapCloser::CloseGaps(*Line(0, 0, 1, 0), 0.01f).empty());
-    EXPECT_TRUE(qn2dContourGapCloser::CloseGaps(*Arc(0, 0, 1, 0, 90), 0.01f).empty());
+    EXPECT_TRUE(qn2dContourGapCloser::CloseGaps(*MakeLine<float>(0, 0, 1, 0), 0.01f).empty());
+    EXPECT_TRUE(qn2dContourGapCloser::CloseGaps(*MakeArc<float>(0, 0, 1, 0, 90), 0.01f).empty());
     cadcam::qn2dPolyLine<float> polyLine;
     polyLine.AddPoint(Pt(0, 0));
     ExpectRootMessage([&] { qn2dContourGapCloser::CloseGaps(polyLine, 0.01f); },
                       L"Gap closing is not implemented for qn2dPolyline.");
     ExpectRootMessage([] { qn2dContourGapCloser::CloseGaps(cadcam::qn2dPoint<float>(Pt(0, 0)), 0.01f); },
                       L"Gap closing is not implemented for qn2dPoint.");
-    ExpectCadcamCode([] { qn2dContourGapCloser::CloseGaps(qn2dContour<float>(), 0.01f); }, 2190);
-    ExpectCadcamCode([] { Ardeval::IsContourClosedWithinTolerance(qn2dContour<float>(), 0.01f); }, 2190);
-    EXPECT_TRUE(Ardeval::IsContourClosedWithinTolerance(ContourOf({Line(0, 0, 1, 0), Line(1, 0.005, 0, 0.005)}),
-                                                        0.01f));
-    EXPECT_FALSE(Ardeval::IsContourClosedWithinTolerance(ContourOf({Line(0, 0, 1, 0), Line(1, 0.02, 0, 0)}),
-                                                         0.01f));
+    ExpectCadcamCode([] { qn2dContourGapCloser::CloseGaps(qn2dContour<float>(), 0.01f); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
+    ExpectCadcamCode([] { Ardeval::IsContourClosedWithinTolerance(qn2dContour<float>(), 0.01f); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
+    EXPECT_TRUE(Ardeval::IsContourClosedWithinTolerance(
+        MakeContour<float>({MakeLine<float>(0, 0, 1, 0), MakeLine<float>(1, 0.005, 0, 0.005)}), 0.01f));
+    EXPECT_FALSE(Ardeval::IsContourClosedWithinTolerance(
+        MakeContour<float>({MakeLine<float>(0, 0, 1, 0), MakeLine<float>(1, 0.02, 0, 0)}), 0.01f));
 }
 } // namespace

@@ -90,7 +90,8 @@ TEST(Position, ArePositionsCollinear)
 TEST(Position, ArePositionsCollinearOutOfRange)
 {
     const Frames frames = FramesAt({P(0, 0, 0), P(1, 1, 0), P(2, 2, 0)});
-    for (const auto& range : {std::pair<int, int>(0, 3), std::pair<int, int>(-1, 2), std::pair<int, int>(1, 5)})
+    for (const auto& range :
+         {std::pair<int, int>(0, 3), std::pair<int, int>(-1, 2), std::pair<int, int>(1, 5)})
     {
         SCOPED_TRACE(testing::Message() << range.first << " " << range.second);
         try
@@ -113,11 +114,8 @@ TEST(Position, GetNonZeroDirection2d)
         P2 out;
     };
     const Case cases[] = {
-        {P2(0, 0), P2(0, 1)},
-        {P2(1e-6f, -1e-6f), P2(0, 1)},
-        {P2(2e-6f, 0), P2(2e-6f, 0)},
-        {P2(0, -1e-5f), P2(0, -1e-5f)},
-        {P2(-3, 4), P2(-3, 4)},
+        {P2(0, 0), P2(0, 1)},           {P2(1e-6f, -1e-6f), P2(0, 1)}, {P2(2e-6f, 0), P2(2e-6f, 0)},
+        {P2(0, -1e-5f), P2(0, -1e-5f)}, {P2(-3, 4), P2(-3, 4)},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnMinSquaredDistance.h>
 #include <qnArdevalCore/tooltrace/qnvRevolvedMeshHelpers.h>
@@ -18,25 +18,12 @@ using cadcam::qn2dLine;
 using Point = cadcam::qnTPoint2d<double>;
 using GeometryPointer = misc::qnAutoPointer<cadcam::qn2dGeometry<double>>;
 
-GeometryPointer Arc(double cx, double cy, double r, double start, double sweep)
-{
-    return GeometryPointer(new qn2dArc<double>(Point(cx, cy), r, start, sweep));
-}
-
-qn2dContour<double> Lines(const std::vector<Point>& points)
-{
-    qn2dContour<double> contour;
-    for (std::size_t i = 0; i + 1 < points.size(); ++i)
-        contour.AddGeometry(GeometryPointer(new qn2dLine<double>(points[i], points[i + 1])));
-    return contour;
-}
-
 // Radius 5, corner radius 1, height 10, from the axis at the bottom to the axis at the top.
 qn2dContour<double> BullNose()
 {
     qn2dContour<double> contour;
     contour.AddGeometry(MakeLine<double>(0, 0, 4, 0));
-    contour.AddGeometry(Arc(4, 1, 1, 270, 90));
+    contour.AddGeometry(MakeArc<double>(4, 1, 1, 270, 90));
     contour.AddGeometry(MakeLine<double>(5, 1, 5, 10));
     contour.AddGeometry(MakeLine<double>(5, 10, 0, 10));
     return contour;
@@ -59,7 +46,7 @@ struct LogCapture
         std::wstring text;
     };
 
-    std::vector<Line> Lines() const
+    std::vector<Line> LinesThrough() const
     {
         std::vector<Line> lines;
         for (const std::string& piece : capture.Pieces())
@@ -86,7 +73,7 @@ struct LogCapture
 TEST(OffsetProfileAlongX, BottomQuarterArcGrowsAndTheRestFollows)
 {
     qn2dContour<double> ball;
-    ball.AddGeometry(Arc(0, 1, 1, 270, 90));
+    ball.AddGeometry(MakeArc<double>(0, 1, 1, 270, 90));
     ball.AddGeometry(MakeLine<double>(1, 1, 1, 5));
     ball.AddGeometry(MakeLine<double>(1, 5, 0, 5));
     const GeometryPointer original = *ball.begin();
@@ -111,7 +98,7 @@ TEST(OffsetProfileAlongX, BottomQuarterArcGrowsAndTheRestFollows)
 TEST(OffsetProfileAlongX, HalfCircleIsSplitAndNearQuarterIsNot)
 {
     qn2dContour<double> half;
-    half.AddGeometry(Arc(0, 1, 1, 270, 180));
+    half.AddGeometry(MakeArc<double>(0, 1, 1, 270, 180));
     cadcam::OffsetProfileAlongX(half, 0.5f, 0.001f);
     ASSERT_GE(half.size(), 3u);
     const auto* arc = dynamic_cast<const qn2dArc<double>*>(half.begin()->Get());
@@ -125,7 +112,7 @@ TEST(OffsetProfileAlongX, HalfCircleIsSplitAndNearQuarterIsNot)
     ExpectNear(half.GetEndPoint(), Point(0.5, 2.5));
 
     qn2dContour<double> nearQuarter;
-    nearQuarter.AddGeometry(Arc(0, 1, 1, 270, 89.9999999999995));
+    nearQuarter.AddGeometry(MakeArc<double>(0, 1, 1, 270, 89.9999999999995));
     cadcam::OffsetProfileAlongX(nearQuarter, 0.25f, 0.001f);
     ASSERT_EQ(nearQuarter.size(), 1u);
     const auto* kept = dynamic_cast<const qn2dArc<double>*>(nearQuarter.begin()->Get());
@@ -189,13 +176,13 @@ TEST(OffsetToolContour, GrowsAndShrinksABullNose)
     ExpectNear(shrunk.GetStartPoint(), Point(0, 0.5));
     ExpectNear(shrunk.GetEndPoint(), Point(0, 9.5));
     EXPECT_NEAR(shrunk.GetBoundingBox().max.x, 4.5, 1e-9);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.LinesThrough().empty());
 }
 
 TEST(OffsetToolContour, TooLargeShrinkIsReducedAndLogged)
 {
     LogCapture log;
-    qn2dContour<double> narrow = Lines({{0, 0}, {2, 0}, {2, 10}, {0, 10}});
+    qn2dContour<double> narrow = LinesThrough({{0, 0}, {2, 0}, {2, 10}, {0, 10}});
     const auto status = cadcam::OffsetToolContour(narrow, -5.0, 0.001, 1e-6);
     const double limit = static_cast<double>(0.99f) * 2.0;
     EXPECT_TRUE(status.reduced);
@@ -203,10 +190,10 @@ TEST(OffsetToolContour, TooLargeShrinkIsReducedAndLogged)
     EXPECT_FALSE(status.fellBack);
     EXPECT_EQ(status.usedOffset, -limit);
     EXPECT_NEAR(narrow.GetBoundingBox().max.x, 2.0 - limit, 1e-9);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].line, 179);
-    EXPECT_NE(log.Lines()[0].file.find("qnvRevolvedMeshHelpers"), std::string::npos);
-    EXPECT_EQ(log.Lines()[0].text,
+    ASSERT_EQ(log.LinesThrough().size(), 1u);
+    EXPECT_EQ(log.LinesThrough()[0].line, 179);
+    EXPECT_NE(log.LinesThrough()[0].file.find("qnvRevolvedMeshHelpers"), std::string::npos);
+    EXPECT_EQ(log.LinesThrough()[0].text,
               L"Warning: collision-tolerance 5 too big for tool-element with radius 2 and height "
               L"10! Using tolerance 1.98");
 }
@@ -214,13 +201,13 @@ TEST(OffsetToolContour, TooLargeShrinkIsReducedAndLogged)
 TEST(OffsetToolContour, PieceOnTheAxisDoesNotTakeTheShrinkFromTheOthers)
 {
     LogCapture log;
-    qn2dContour<double> profile = Lines({{0, 22}, {0, 20}});
-    for (const auto& piece : Lines({{0, 0}, {2, 0}, {2, 10}, {0, 10}}))
+    qn2dContour<double> profile = LinesThrough({{0, 22}, {0, 20}});
+    for (const auto& piece : LinesThrough({{0, 0}, {2, 0}, {2, 10}, {0, 10}}))
         profile.AddGeometry(piece);
     const auto status = cadcam::OffsetToolContour(profile, -0.5, 0.001, 1e-6);
     EXPECT_TRUE(status.offset);
     EXPECT_EQ(status.usedOffset, -0.5);
-    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.LinesThrough().size(), 1u);
     ExpectNear(profile.GetStartPoint(), Point(0, 0.5));
     ExpectNear(profile.GetEndPoint(), Point(0, 9.5));
 }
@@ -239,9 +226,9 @@ TEST(OffsetToolContour, FailureFallsBackVisiblyAndThresholdSkips)
     EXPECT_EQ(status.failure, L"qn2dCurve< T > not supported by qn2dContourContinuousSplitter!");
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken.begin()->Get(), before.begin()->Get());
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].line, 195);
-    EXPECT_EQ(log.Lines()[0].text,
+    ASSERT_EQ(log.LinesThrough().size(), 1u);
+    EXPECT_EQ(log.LinesThrough()[0].line, 195);
+    EXPECT_EQ(log.LinesThrough()[0].text,
               L"Some exceptions occured while offseting the tool-contour, using non-offseted contour!");
 
     qn2dContour<double> profile = BullNose();
@@ -282,22 +269,22 @@ TEST(CutContourAtYAxis, KeepsWhatLiesRightOfTheAxis)
     ExpectNear(right.GetStartPoint(), Point(0, 0));
     ExpectNear(right.GetEndPoint(), Point(0, 10));
 
-    qn2dContour<double> crossing = Lines({{-1, 0}, {1, 2}});
+    qn2dContour<double> crossing = LinesThrough({{-1, 0}, {1, 2}});
     cadcam::CutContourAtYAxis(crossing);
     ASSERT_EQ(crossing.size(), 1u);
     ExpectNear(crossing.GetStartPoint(), Point(0, 1));
     ExpectNear(crossing.GetEndPoint(), Point(1, 2));
 
-    qn2dContour<double> left = Lines({{-2, 0}, {-1, 1}});
+    qn2dContour<double> left = LinesThrough({{-2, 0}, {-1, 1}});
     cadcam::CutContourAtYAxis(left);
     EXPECT_TRUE(left.empty());
 
-    qn2dContour<double> onAxis = Lines({{0, 0}, {0, 3}});
+    qn2dContour<double> onAxis = LinesThrough({{0, 0}, {0, 3}});
     cadcam::CutContourAtYAxis(onAxis);
     EXPECT_EQ(onAxis.size(), 1u);
 
     // A flat profile still loses only its left half.
-    qn2dContour<double> flat = Lines({{-1, 0}, {1, 0}});
+    qn2dContour<double> flat = LinesThrough({{-1, 0}, {1, 0}});
     cadcam::CutContourAtYAxis(flat);
     ASSERT_EQ(flat.size(), 1u);
     ExpectNear(flat.GetStartPoint(), Point(0, 0));
@@ -308,8 +295,8 @@ TEST(CutContourAtYAxis, GrownProfileIsCutBackAtTheAxis)
 {
     qn2dContour<double> profile;
     // The lower half circle from (-1, 0) to (1, 0), then up and back over the axis.
-    profile.AddGeometry(Arc(0, 0, 1, 180, 180));
-    for (const auto& piece : Lines({{1, 0}, {1, 3}, {-0.5, 3}}))
+    profile.AddGeometry(MakeArc<double>(0, 0, 1, 180, 180));
+    for (const auto& piece : LinesThrough({{1, 0}, {1, 3}, {-0.5, 3}}))
         profile.AddGeometry(piece);
     cadcam::CutContourAtYAxis(profile);
     ASSERT_EQ(profile.size(), 3u);

@@ -2,6 +2,8 @@
 
 #include <testsupport/GeometryTestSupport.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,7 @@ using V = SI::Vector2d;
 
 namespace
 {
-const double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 V AtDegrees(double degrees, double length = 1.0)
 {
@@ -31,9 +33,15 @@ double ClockwiseAngle(const V& b, const V& v)
     return a;
 }
 
-bool InSectorByAngle(const V& v, const V& b, const V& e) { return ClockwiseAngle(b, v) <= ClockwiseAngle(b, e); }
+bool InSectorByAngle(const V& v, const V& b, const V& e)
+{
+    return ClockwiseAngle(b, v) <= ClockwiseAngle(b, e);
+}
 
-bool Empty(const V& begin, const V& end) { return begin == end; }
+bool Empty(const V& begin, const V& end)
+{
+    return begin == end;
+}
 
 void ExpectDirection(const V& expected, const V& actual)
 {
@@ -93,7 +101,8 @@ TEST(SectorHelpers, IsBetweenVectorsAgainstAngles)
             continue;
         ++tested;
         const bool expected = InSectorByAngle(v, b, e);
-        if (SI::IsBetweenVectors(v, b, e) != expected || SI::IsBetweenVectors_OpenEnd(v, b, e, 1e-6f) != expected)
+        if (SI::IsBetweenVectors(v, b, e) != expected ||
+            SI::IsBetweenVectors_OpenEnd(v, b, e, 1e-6f) != expected)
             ADD_FAILURE() << "b " << b.x << "," << b.y << " e " << e.x << "," << e.y << " v " << v.x << ","
                           << v.y << " expected " << expected;
     }
@@ -201,7 +210,8 @@ TEST(SectorHelpers, IntersectSectorsAgainstAngles)
                 continue;
             ++checked;
             const bool expected = InSectorByAngle(v, a0, b0) && InSectorByAngle(v, c0, d0);
-            const bool actual = (!Empty(a, b) && InSectorByAngle(v, a, b)) || (!Empty(c, d) && InSectorByAngle(v, c, d));
+            const bool actual =
+                (!Empty(a, b) && InSectorByAngle(v, a, b)) || (!Empty(c, d) && InSectorByAngle(v, c, d));
             if (expected != actual)
             {
                 ADD_FAILURE() << "sectors " << a0.x << "," << a0.y << " -> " << b0.x << "," << b0.y << " and "
@@ -247,7 +257,8 @@ TEST(SectorHelpers, GetEllipseTangentPointsCases)
         EXPECT_NEAR(c.p2.y, p2.y, 1e-6f);
     }
     V p1, p2;
-    geometry_test::ExpectCadcamCode([&] { SI::GetEllipseTangentPoints(V(0, 0), p1, p2, r, r, V(1, 0)); }, 2189);
+    geometry_test::ExpectCadcamCode([&] { SI::GetEllipseTangentPoints(V(0, 0), p1, p2, r, r, V(1, 0)); },
+                                    cadcam::kCantNormalizeNullVector);
 }
 
 // The points lie on the ellipse, its normal there is across p, and they are ordered.

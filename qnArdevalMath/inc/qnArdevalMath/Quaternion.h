@@ -5,8 +5,9 @@
 // Angles of this interface are degrees.
 #include <qnArdevalMath/qnvMatrix.h>
 
-#include <misc/qnFastTrig.h>
 #include <cadcam/qnTPoint.h>
+#include <misc/qnConstants.h>
+#include <misc/qnFastTrig.h>
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ template <typename T> inline T SafeAcos(T x)
     if (x > T(1) || std::fabs(double(x) - 1.0) <= 1e-10)
         return T(0);
     if (x < T(-1) || std::fabs(double(x) + 1.0) <= 1e-10)
-        return T(3.1415927f);
+        return T(misc::kPiF);
     return std::acos(x);
 }
 
@@ -46,7 +47,7 @@ public:
     // axis gives the identity, or the half turn about X when cos(angle/2) < 0.
     static Quaternion FromAxisAngle(T angle, T ax, T ay, T az)
     {
-        const T half = angle * (T(1.57079637f) / T(180));
+        const T half = angle * (T(misc::kHalfPiF) / T(180));
         T s, c;
         SinCos(half, s, c);
         const T length = std::sqrt(ax * ax + ay * ay + az * az);
@@ -143,7 +144,7 @@ template <typename T> Quaternion<T> QuaternionFromDirectionAndSpin(const cadcam:
 {
     Quaternion<T> tilt;
     if (d.x != T(0) || d.y != T(0))
-        tilt = Quaternion<T>::FromAxisAngle(SafeAcos(d.z) * (T(90) / T(1.57079637f)), -d.y, d.x, T(0));
+        tilt = Quaternion<T>::FromAxisAngle(SafeAcos(d.z) * (T(90) / T(misc::kHalfPiF)), -d.y, d.x, T(0));
     else
         tilt = d.z >= T(0) ? Quaternion<T>(1, 0, 0, 0) : Quaternion<T>(0, 1, 0, 0);
     const Quaternion<T> turn = Quaternion<T>::FromAxisAngle(spin, 0, 0, 1);
@@ -161,7 +162,7 @@ template <typename T> T Quaternion<T>::GetAngleAroundZ(const Quaternion& q)
         return ay > 0 ? T(90) : T(270);
     if (std::fabs(ay) <= 1e-12)
         return ax > 0 ? T(0) : T(180);
-    return T(float(std::atan2(ay, ax)) / 3.1415927f * 180.0f);
+    return T(float(std::atan2(ay, ax)) / misc::kPiF * 180.0f);
 }
 
 // Row-major rotation matrix (zero translation); q is not normalised first.

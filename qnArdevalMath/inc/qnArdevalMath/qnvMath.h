@@ -2,6 +2,8 @@
 // Scalar helpers and constants of the engine's own linear algebra.
 #include <qnArdevalMath/qnvAssert.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <type_traits>
 
@@ -14,9 +16,9 @@ namespace math
 struct Math
 {
     static constexpr float epsilon = 1e-6f;
-    static constexpr float pi = 3.14159274f;
-    static constexpr float halfPi = 1.57079637f;
-    static constexpr float twoPi = 6.28318548f;
+    static constexpr float pi = misc::kPiF;
+    static constexpr float halfPi = misc::kHalfPiF;
+    static constexpr float twoPi = misc::kTwoPiF;
 };
 
 template <typename Real> inline Real Sqrt(Real v)
@@ -46,7 +48,7 @@ inline float SafeAcos(float x)
 inline double SafeAcos(double x)
 {
     if (x <= -1.0)
-        return 3.14159265358979323846;
+        return misc::kPi;
     if (x >= 1.0)
         return 0.0;
     return std::acos(x);

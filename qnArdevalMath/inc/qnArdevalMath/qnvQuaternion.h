@@ -2,6 +2,8 @@
 // The engine's quaternion (w, x, y, z), float and double, radians throughout.
 #include <qnArdevalMath/qnvMatrix.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <type_traits>
 
@@ -91,7 +93,7 @@ template <typename Real> struct TQuaternion
     Real GetAngle() const
     {
         const Real theta = Real(2) * std::atan2(GetVector().Length(), w);
-        return w < 0 ? theta - Real(2 * 3.14159265358979323846) : theta;
+        return w < 0 ? theta - Real(misc::kTwoPi) : theta;
     }
 
     TVector3<Real> Log() const

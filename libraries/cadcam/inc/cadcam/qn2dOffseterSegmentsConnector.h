@@ -39,8 +39,10 @@ public:
     // Segments inserted against their vertex order are reversed in place (they stay shared).
     explicit qn2dOffseterSegmentsConnector(const Segments& segments);
 
-    // The outline of the segments. An arrangement around which the walk does
-    // not come back to its start throws instead of running on.
+    // The outline of the segments. The walk ends when an edge leads back to
+    // the start vertex, and that edge's end is moved onto the first start.
+    // An arrangement around which the walk does not come back throws instead
+    // of running on.
     static qn2dContour<double> ConnectSegments(const Segments& segments);
 
 private:

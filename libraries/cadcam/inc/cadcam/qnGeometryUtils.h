@@ -50,9 +50,9 @@ bool AllBoxesSpannedByEndPoints(const std::vector<Record>& records)
 // step (1e-12, float 1e-6), one of at least the radius gives pi.
 double GetArcStepAngle(double tolerance, double radius);
 float GetArcStepAngle(float tolerance, float radius);
-// The chord count over a non-negative sweep in degrees, at least 1. A
-// tolerance at or below 1e-10 of the radius (where the step collapses to its
-// minimum and the count runs out of range) throws misc::qnException.
+// The chord count over a non-negative sweep in degrees, at least 1. A count
+// beyond the 32-bit range (a tolerance near 0 over all but tiny sweeps)
+// throws misc::qnException.
 std::int32_t GetArcSegmentsCount(double tolerance, double radius, double sweep);
 std::int32_t GetArcSegmentsCount(float tolerance, float radius, float sweep);
 

@@ -28,6 +28,10 @@ public:
         Point base;
         // 0 for a vertex, the arc radius for an arc, -1 for no contact.
         double radius = 0.0;
+        // The unrounded direction (degrees) from which the base holds. Up to
+        // half a key step of directions round onto the key from below it;
+        // those still belong to the entry before.
+        double direction = 0.0;
     };
     using UnitCircle = std::map<double, UnitCircleEntry>;
 

@@ -1,5 +1,8 @@
 #pragma once
-// The catalogue exception of the Wild Magic adapter layer.
+// The catalogue exception of the Wild Magic adapter layer; cadcam::qnWMCode
+// names its codes.
+#include "cadcam/qnWMCodes.h"
+
 #include <misc/qnException.h>
 #include <misc/qnMessageCatalogue.h>
 

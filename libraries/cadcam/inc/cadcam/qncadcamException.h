@@ -1,7 +1,9 @@
 #pragma once
 // The geometry library's catalogue exception: a numeric code turned into a
 // fixed text. Other libraries throw it with these codes, so codes and texts
-// are part of the interface.
+// are part of the interface; cadcam::qncadcamCode names them.
+#include "cadcam/qncadcamCodes.h"
+
 #include <misc/qnException.h>
 #include <misc/qnMessageCatalogue.h>
 

@@ -2,14 +2,7 @@
 
 namespace
 {
-constexpr misc::qnCatalogueEntry kWMCatalogue[] = {
-    {0, L"Unknown exception."},
-    {1, L"Index out of range in WMAdapter"},
-    {2, L"Negative Polynom degree"},
-    {7051, L"Division by zero in polynom"},
-    {7052, L"Different dimmensions of input data in Approx"},
-    {7053, L"Contour triangulation error"},
-};
+constexpr misc::qnCatalogueEntry kWMCatalogue[] = {QN_WM_CATALOGUE(QN_CATALOGUE_ENTRY)};
 } // namespace
 
 const misc::qnMessageCatalogue& qnWMException::Catalogue()

@@ -2,6 +2,7 @@
 
 #include "cadcam/qncadcamException.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <Wm5Box3.h>
@@ -24,8 +25,6 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 // The parallelism bound of the Wild Magic segment intersection.
 constexpr double kDotThreshold = 1e-8;
 
@@ -178,7 +177,7 @@ bool TestSegmentTriangle2d(qnTPoint2d<float> p0, qnTPoint2d<float> p1, qnTPoint2
 
     const qnTPoint2d<float> base = p1 - p0;
     if (base.x == 0.0f && base.y == 0.0f)
-        throw qncadcamException(2189);
+        throw qncadcamException(kCantNormalizeNullVector);
     // Signed height of P2 over the directed line P0 P1.
     const float height = base.Cross(p2 - p0) / base.GetLength();
     if (height < tolerance)
@@ -285,10 +284,10 @@ double GetClockwiseAngle(const qnTPoint2d<double>& u, const qnTPoint2d<double>& 
     if (x > 1.0 + 1e-12 || std::fabs(x - 1.0) <= 1e-10)
         angle = 0.0;
     else if (x < -1.0 - 1e-12 || std::fabs(x + 1.0) <= 1e-10)
-        angle = kPi;
+        angle = misc::kPi;
     else
         angle = std::acos(x);
     // v counter-clockwise of u: the clockwise way round is the long one.
-    return a.Cross(b) > 0.0 ? kTwoPi - angle : angle;
+    return a.Cross(b) > 0.0 ? misc::kTwoPi - angle : angle;
 }
 } // namespace cadcam

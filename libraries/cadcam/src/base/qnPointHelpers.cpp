@@ -1,12 +1,12 @@
 #include "cadcam/qnPointHelpers.h"
 
 #include <cmath>
+#include <misc/qnConstants.h>
 
 namespace cadcam
 {
 namespace
 {
-constexpr double kRadToDeg = 57.29577951308232;
 
 float SnapComponent(float value, float limit)
 {
@@ -34,7 +34,7 @@ double SignedAngle(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
 
 double ClockwiseAngleDegrees(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
 {
-    const double theta = SignedAngle(a, b) * kRadToDeg;
+    const double theta = SignedAngle(a, b) * misc::kRadToDeg;
     return -theta >= 0.0 ? -theta : 360.0 - theta;
 }
 

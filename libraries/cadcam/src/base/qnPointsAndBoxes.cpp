@@ -1,7 +1,8 @@
 #include "cadcam/qnBoundingBox.h"
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnTPoint.h"
 #include "cadcam/qncadcamException.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <cmath>
 
@@ -11,7 +12,7 @@ namespace detail
 {
 void ThrowNullVectorNormalize()
 {
-    throw qncadcamException(2189);
+    throw qncadcamException(kCantNormalizeNullVector);
 }
 
 void ThrowUninitializedBoundingBox()
@@ -22,7 +23,7 @@ void ThrowUninitializedBoundingBox()
 
 template <typename T> T qnTPoint2d<T>::GetAngleDeg(const qnTPoint2d<T>& v)
 {
-    T angle = std::atan2(v.y, v.x) * static_cast<T>(57.29577951308232);
+    T angle = std::atan2(v.y, v.x) * static_cast<T>(misc::kRadToDeg);
     return misc::NormalizeAngle360(angle);
 }
 

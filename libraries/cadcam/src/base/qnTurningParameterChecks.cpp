@@ -52,123 +52,128 @@ bool IsValidInsertKind(std::uint32_t first, std::uint32_t second)
     case 8:
         return second <= 2;
     default:
-        throw qncadcamException(2264);
+        throw qncadcamException(kInvalidQnTurningSolidDefinitionInsertType);
     }
 }
 
 void CheckInsertKind(std::uint32_t first, std::uint32_t second)
 {
-    FailUnless(IsValidInsertKind(first, second), 2267);
+    FailUnless(IsValidInsertKind(first, second), kInvalidQnTurningSolidDefinitionType);
 }
 
 void CheckShank(std::int32_t shank)
 {
     if (shank == 1)
-        throw qncadcamException(2259);
-    FailUnless(shank == 0, 2265);
+        throw qncadcamException(kQnTurningSolidDefinitionSKCylindricalIsReservedAndNotSupported);
+    FailUnless(shank == 0, kInvalidQnTurningSolidDefinitionShankMustBeRectangularOrCylindrical);
 }
 
 void CheckHand(std::uint32_t hand)
 {
-    FailUnless(hand <= 1, 2266);
+    FailUnless(hand <= 1, kInvalidQnTurningSolidDefinitionHandMustBeLeftOrRight);
 }
 
 void CheckHeight(double x)
 {
-    FailUnless(!(x <= kTolerance), 2036);
+    FailUnless(!(x <= kTolerance), kInvalidQnTurningSolidDefinitionHeightMustBeGreaterThan0);
 }
 
 void CheckLinearParameter(double x)
 {
-    FailUnless(!(x <= kTolerance), 2268);
+    FailUnless(!(x <= kTolerance), kInvalidQnTurningSolidDefinitionLinearParameterMustBeGreaterThan0);
 }
 
 double CheckDefaultParameter(double x)
 {
-    FailUnless(!(std::fabs(x) > kTolerance), 2040);
+    FailUnless(!(std::fabs(x) > kTolerance), kInvalidQnTurningSolidDefinitionDefaultParameterMustBe0);
     return std::fabs(x);
 }
 
 void CheckAngleDUpTo90(double x)
 {
-    FailUnless(IsInUpTo90(x), 2275);
+    FailUnless(IsInUpTo90(x), kInvalidQnTurningSolidDefinitionAngleParameterDMustBeBetween0And90Degrees);
 }
 
 void CheckAngleEUpTo90(double x)
 {
-    FailUnless(IsInUpTo90(x), 2269);
+    FailUnless(IsInUpTo90(x), kInvalidQnTurningSolidDefinitionAngleParameterEMustBeBetween0And90Degrees);
 }
 
 void CheckAngleIUpTo90(double x)
 {
-    FailUnless(IsInUpTo90(x), 2054);
+    FailUnless(IsInUpTo90(x), kInvalidQnTurningSolidDefinitionAngleParameterIMustBeBetween0And90Degrees);
 }
 
 void CheckAngleDUpTo360(double x)
 {
-    FailUnless(IsInUpTo360(x), 2055);
+    FailUnless(IsInUpTo360(x), kInvalidQnTurningSolidDefinitionAngleParameterDMustBeBetween0And360Degrees);
 }
 
 void CheckAngleFUpTo360(double x)
 {
-    FailUnless(IsInUpTo360(x), 2270);
+    FailUnless(IsInUpTo360(x),
+               kInvalidQnTurningSolidDefinitionAngleParameterFMustBeBetween0And360Degrees2270);
 }
 
 void CheckAngleFUpTo360Second(double x)
 {
-    FailUnless(IsInUpTo360(x), 2056);
+    FailUnless(IsInUpTo360(x),
+               kInvalidQnTurningSolidDefinitionAngleParameterFMustBeBetween0And360Degrees2056);
 }
 
 void CheckAGreaterThanB(double a, double b)
 {
-    CheckGreater(a, b, 2271);
+    CheckGreater(a, b, kInvalidQnTurningSolidDefinitionLinearParameterAMustBeGreaterThanB);
 }
 
 void CheckAGreaterThanD(double a, double d)
 {
-    CheckGreater(a, d, 2273);
+    CheckGreater(a, d, kInvalidQnTurningSolidDefinitionLinearParameterAMustBeGreaterThanD);
 }
 
 void CheckBGreaterThanE(double b, double e)
 {
-    CheckGreater(b, e, 2274);
+    CheckGreater(b, e, kInvalidQnTurningSolidDefinitionLinearParameterBMustBeGreaterThanE);
 }
 
 void CheckCGreaterThanD(double c, double d)
 {
-    CheckGreater(c, d, 2272);
+    CheckGreater(c, d, kInvalidQnTurningSolidDefinitionLinearParameterCMustBeGreaterThanD);
 }
 
 void CheckCGreaterThanF(double c, double f)
 {
-    CheckGreater(c, f, 2044);
+    CheckGreater(c, f, kInvalidQnTurningSolidDefinitionLinearParameterCMustBeGreaterThanF);
 }
 
 void CheckDGreaterThanC(double d, double c)
 {
-    CheckGreater(d, c, 2046);
+    CheckGreater(d, c, kInvalidQnTurningSolidDefinitionLinearParameterDMustBeGreaterThanC);
 }
 
 void CheckELessThanAMinusB(double e, double a, double b)
 {
-    FailUnless(!(e >= a - b - kTolerance), 2047);
+    FailUnless(!(e >= a - b - kTolerance),
+               kInvalidQnTurningSolidDefinitionLinearParameterEMustBeLessThanAMinusB);
 }
 
 void CheckGLessThanAMinusB(double g, double a, double b)
 {
-    FailUnless(!(g >= a - b - kTolerance), 2048);
+    FailUnless(!(g >= a - b - kTolerance),
+               kInvalidQnTurningSolidDefinitionLinearParameterGMustBeLessThanAMinusB);
 }
 
 void CheckFBetweenDAndC(double f, double d, double c)
 {
-    FailUnless(d < f - kTolerance && f < c - kTolerance, 2049);
+    FailUnless(d < f - kTolerance && f < c - kTolerance,
+               kInvalidQnTurningSolidDefinitionLinearParameterFMustBeGreaterThanDAndLess);
 }
 
 void CheckGAndHBelowHalfDiameter(double g, double h, double diameter)
 {
     const double m = diameter * 0.5 - kTolerance;
-    FailUnless(!(g >= m), 2050);
-    FailUnless(!(h >= m), 2051);
+    FailUnless(!(g >= m), kInvalidQnTurningSolidDefinitionLinearParameterGMustBeLessThanHalfOfInserts);
+    FailUnless(!(h >= m), kInvalidQnTurningSolidDefinitionLinearParameterHMustBeLessThanHalfOfInserts);
 }
 } // namespace TurningParameterChecks
 } // namespace cadcam

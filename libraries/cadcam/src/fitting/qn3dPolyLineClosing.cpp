@@ -22,7 +22,7 @@ template <> struct qn3dCloseTolerance<double>
 template <typename T> void qn3dPolyLine<T>::Close()
 {
     if (m_points.size() < 2)
-        throw qncadcamException(2216);
+        throw qncadcamException(kCantCloseThisPolyline);
     if (IsClosed())
         return;
     constexpr T tolerance2 = qn3dCloseTolerance<T>::value;
@@ -30,7 +30,7 @@ template <typename T> void qn3dPolyLine<T>::Close()
     {
         m_points.pop_back();
         if (m_points.size() < 2)
-            throw qncadcamException(2216);
+            throw qncadcamException(kCantCloseThisPolyline);
     }
     const point_type first = m_points.front();
     if ((first - m_points.back()).GetLength2() > tolerance2)

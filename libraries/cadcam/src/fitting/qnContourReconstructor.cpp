@@ -230,7 +230,7 @@ misc::qnAutoPointer<qn2dGeometry<double>> ConnectContoursToPolyLine(const qn2dCo
 {
     qn2dContour<double> polyLines;
     if (PolygonizeLargeParts(contour, polyLines, polygonizingTolerance, connectingTolerance) != 1)
-        throw qncadcamException(2179);
+        throw qncadcamException(kCouldNotConnectPassedContours);
     return *polyLines.begin();
 }
 } // namespace cadcam

@@ -42,7 +42,7 @@ template <typename PolyLine> void qn2dSelfintersectionResolver<PolyLine>::Prepar
     {
         PolyLine& polyLine = polyLines[index];
         if (polyLine.empty())
-            throw qncadcamException(2190);
+            throw qncadcamException(kEmptyContourCantBeCheckedForCloseness);
         if (!polyLine.IsClosed())
             Throw("PrepareInput", L"Can't process open polyLine.");
         if (polyLine.size() < 3)

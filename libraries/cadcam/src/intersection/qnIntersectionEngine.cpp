@@ -7,6 +7,7 @@
 #include "cadcam/qnQuadraticEquation.h"
 
 #include <cmath>
+#include <misc/qnConstants.h>
 #include <type_traits>
 #include <utility>
 
@@ -23,7 +24,7 @@ template <> struct EngineTolerance<float>
     static constexpr float kArcHeight2 = 1e-6f;
     static constexpr float kLineAgreement = 2e-6f;
     // 2^-23
-    static constexpr float kTangency = 1.1920929e-7f;
+    static constexpr float kTangency = misc::kFloatEpsilon;
     static constexpr float kJointParameter = 1e-6f;
     static constexpr float kJointDistance2 = 1e-12f;
 };
@@ -33,7 +34,7 @@ template <> struct EngineTolerance<double>
     static constexpr double kArcHeight2 = 1e-12;
     static constexpr double kLineAgreement = 1.000001e-6;
     // 2^-52
-    static constexpr double kTangency = 2.220446049250313e-16;
+    static constexpr double kTangency = misc::kDoubleEpsilon;
     static constexpr double kJointParameter = 1e-12;
     static constexpr double kJointDistance2 = 1e-24;
 };

@@ -1,10 +1,11 @@
 #include "cadcam/qnRightRayIntersection.h"
 
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnIsInside.h"
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
 
@@ -47,7 +48,7 @@ template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T 
             continue;
         const T h = std::min(g - lo, hi - g);
         const T chord =
-            T(2) * r * std::fabs(std::sin(static_cast<T>(h / T(2) * static_cast<T>(0.017453292519943295))));
+            T(2) * r * std::fabs(std::sin(static_cast<T>(h / T(2) * static_cast<T>(misc::kDegToRad))));
         if (chord <= tolerance)
             continue;
         points.emplace_back(c.x + r * misc::CosDeg(g), c.y + r * misc::SinDeg(g));

@@ -7,6 +7,7 @@
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -88,7 +89,7 @@ std::vector<AutoGeometry> qnSplitGeometries::SplitGeometryWithPoints(const qn2dG
 {
     const Point S = geometry.GetStartPoint();
     const Point E = geometry.GetEndPoint();
-    const double limit = GetGeometryScale(geometry) * 2.220446049250313e-16 + std::sqrt(2.0) * tolerance;
+    const double limit = GetGeometryScale(geometry) * misc::kDoubleEpsilon + std::sqrt(2.0) * tolerance;
     // Grow the search box by at least the scale's rounding: far from the origin a
     // tolerance below one ulp leaves a flat box flat and finds no cut point at all.
     Box box = geometry.GetBoundingBox();

@@ -1,6 +1,7 @@
 #include "cadcam/qn2dArc.h"
 #include "cadcam/qn2dLine.h"
 #include "cadcam/qn2dPoint.h"
+#include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 
 #include <misc/qnDebugWindow.h>
@@ -29,8 +30,6 @@ template <> struct ArcTraits<double>
 {
     static constexpr const char* kConstructorName = "cadcam::qn2dArc<double>::qn2dArc";
 };
-
-constexpr double kDegToRad = 0.017453292519943295;
 
 // The scale-aware tolerance of the arc constructors.
 template <typename T>
@@ -228,7 +227,7 @@ template <typename T> const typename qn2dArc<T>::box_type& qn2dArc<T>::GetBoundi
 
 template <typename T> T qn2dArc<T>::GetLength() const
 {
-    return std::fabs(m_sweepAngle.GetValue()) * (static_cast<T>(kDegToRad) * m_radius.GetValue());
+    return std::fabs(m_sweepAngle.GetValue()) * (static_cast<T>(misc::kDegToRad) * m_radius.GetValue());
 }
 
 template <typename T> void qn2dArc<T>::Reverse()

@@ -28,14 +28,14 @@ template <typename T> const typename qn2dContour<T>::box_type& qn2dContour<T>::G
 template <typename T> const typename qn2dContour<T>::point_type& qn2dContour<T>::GetStartPoint() const
 {
     if (m_members.empty())
-        throw qncadcamException(2229);
+        throw qncadcamException(kEmptyContourDoesntHaveStartEndPoints);
     return m_members.front()->GetStartPoint();
 }
 
 template <typename T> const typename qn2dContour<T>::point_type& qn2dContour<T>::GetEndPoint() const
 {
     if (m_members.empty())
-        throw qncadcamException(2229);
+        throw qncadcamException(kEmptyContourDoesntHaveStartEndPoints);
     return m_members.back()->GetEndPoint();
 }
 
@@ -92,7 +92,7 @@ template <typename T> void qn2dContour<T>::Reverse()
 template <typename T> bool qn2dContour<T>::IsClosed() const
 {
     if (m_members.empty())
-        throw qncadcamException(2190);
+        throw qncadcamException(kEmptyContourCantBeCheckedForCloseness);
     if (!IsContinuous(T(0)))
         return false;
     return GetStartPoint() == GetEndPoint();

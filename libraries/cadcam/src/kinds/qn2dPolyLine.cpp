@@ -50,21 +50,21 @@ template <typename T> typename qn2dPolyLine<T>::iterator qn2dPolyLine<T>::Remove
 template <typename T> bool qn2dPolyLine<T>::IsClosed() const
 {
     if (m_points.empty())
-        throw qncadcamException(2190);
+        throw qncadcamException(kEmptyContourCantBeCheckedForCloseness);
     return m_points.front() == m_points.back();
 }
 
 template <typename T> void qn2dPolyLine<T>::Close()
 {
     if (m_points.size() < 2)
-        throw qncadcamException(2216);
+        throw qncadcamException(kCantCloseThisPolyline);
     if (IsClosed())
         return;
     while (AreSame(m_points.back(), m_points.front()) && m_points.back() != m_points.front())
     {
         RemovePoint(m_points.end() - 1);
         if (m_points.size() < 2)
-            throw qncadcamException(2216);
+            throw qncadcamException(kCantCloseThisPolyline);
     }
     const point_type first = m_points.front();
     AddPoint(first);
@@ -75,7 +75,7 @@ template <typename T> T qn2dPolyLine<T>::GetSignedArea() const
     if (m_points.size() == 1)
         return T(0);
     if (!IsClosed())
-        throw qncadcamException(2192);
+        throw qncadcamException(kCantCalculateAreaOfUnclosedPolyline);
     T sum = T(0);
     for (std::size_t i = 1; i < m_points.size(); ++i)
         sum += m_points[i - 1].x * m_points[i].y - m_points[i].x * m_points[i - 1].y;
@@ -139,14 +139,14 @@ template <typename T> const typename qn2dPolyLine<T>::box_type& qn2dPolyLine<T>:
 template <typename T> const typename qn2dPolyLine<T>::point_type& qn2dPolyLine<T>::GetStartPoint() const
 {
     if (m_points.empty())
-        throw qncadcamException(2230);
+        throw qncadcamException(kEmptyPolylineDoesntHaveStartEndPoints);
     return m_points.front();
 }
 
 template <typename T> const typename qn2dPolyLine<T>::point_type& qn2dPolyLine<T>::GetEndPoint() const
 {
     if (m_points.empty())
-        throw qncadcamException(2230);
+        throw qncadcamException(kEmptyPolylineDoesntHaveStartEndPoints);
     return m_points.back();
 }
 

@@ -33,7 +33,7 @@ template <typename T> void qn3dPoint<T>::DebugDraw() const
 template <typename T> bool qn3dPolyLine<T>::IsClosed() const
 {
     if (m_points.empty())
-        throw qncadcamException(2190);
+        throw qncadcamException(kEmptyContourCantBeCheckedForCloseness);
     return m_points.front() == m_points.back();
 }
 
@@ -48,14 +48,14 @@ template <typename T> const typename qn3dPolyLine<T>::box_type& qn3dPolyLine<T>:
 template <typename T> const typename qn3dPolyLine<T>::point_type& qn3dPolyLine<T>::GetStartPoint() const
 {
     if (m_points.empty())
-        throw qncadcamException(2230);
+        throw qncadcamException(kEmptyPolylineDoesntHaveStartEndPoints);
     return m_points.front();
 }
 
 template <typename T> const typename qn3dPolyLine<T>::point_type& qn3dPolyLine<T>::GetEndPoint() const
 {
     if (m_points.empty())
-        throw qncadcamException(2230);
+        throw qncadcamException(kEmptyPolylineDoesntHaveStartEndPoints);
     return m_points.back();
 }
 

@@ -2,13 +2,14 @@
 
 #include "cadcam/qn2dArc.h"
 #include "cadcam/qn2dLineArcOffsetter.h"
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnGeometryCopy.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnIsInside.h"
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
 
@@ -19,7 +20,6 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kMachineEpsilon = 2.220446049250313e-16;
 constexpr const char* kGraphName = "cadcam::qn2dContourOffsetGraph<double,class boost::shared_ptr>";
 
 std::string GraphOperation(const char* operation)
@@ -61,7 +61,7 @@ bool AnglesEqual(double a, double b, double junctionTolerance)
 
 double AngleOf(const qnTPoint2d<double>& direction)
 {
-    double angle = std::atan2(direction.y, direction.x) * 180.0 / 3.14159265358979323846;
+    double angle = std::atan2(direction.y, direction.x) * 180.0 / misc::kPi;
     if (angle < 0.0)
         angle += 360.0;
     if (angle >= 360.0)
@@ -458,10 +458,10 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
             continue;
         const Point& vertex = m_vertices[v];
         const T s = std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
-        if ((point - vertex).GetLength() <= s * T(kMachineEpsilon) + distance)
+        if ((point - vertex).GetLength() <= s * T(misc::kDoubleEpsilon) + distance)
             return true;
     }
-    const T slack = m_scale * T(kMachineEpsilon) * T(5.75);
+    const T slack = m_scale * T(misc::kDoubleEpsilon) * T(5.75);
     GeometriesDistChecker<T, P> checker(point, record, distance, slack, m_vertices);
     m_geometryTree->Traverse(1, checker);
     return checker.GetResult();

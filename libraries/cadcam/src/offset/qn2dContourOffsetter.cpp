@@ -4,7 +4,6 @@
 #include "cadcam/qn2dOverlapSegmentsFinder.h"
 #include "cadcam/qnContourOffset.h"
 #include "cadcam/qnContourReconstructor.h"
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnGeometryCopy.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
@@ -13,6 +12,8 @@
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
 #include "cadcam/qnThreePointArc.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
 
@@ -25,7 +26,6 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kMachineEpsilon = 2.220446049250313e-16;
 const char* const kBadInput = "Bad input geomteries. Extremum points of every geometry must be in the endpoints.";
 
 [[noreturn]] void ThrowOffsetter(const char* operation, const char* text)
@@ -106,10 +106,10 @@ std::vector<qn2dContour<double>> qn2dContourOffsetter::Offset(const std::vector<
         return qnGeometryCopy::CopyContours(contours);
     const double d = distance;
     const double scale = GetMaxContourScale(contours);
-    const double eps = (scale + std::fabs(d)) * kMachineEpsilon;
+    const double eps = (scale + std::fabs(d)) * misc::kDoubleEpsilon;
     const double tol = 4.0 * std::sqrt((std::fabs(d) + eps) * eps);
     const double tol15 = 15.0 * tol;
-    const double overlapTol = scale * kMachineEpsilon * 20.0;
+    const double overlapTol = scale * misc::kDoubleEpsilon * 20.0;
 
     Graph graph;
     MakeContourGraph(graph, contours, tol, false);
@@ -148,7 +148,7 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
             geometries.push_back(qnGeometryCopy::Copy<SharedGeometry>(*member));
     // Checked on the input as well: the splitter cannot cut reliably below the input's resolution.
     for (const SharedGeometry& geometry : geometries)
-        if (GetGeometryScale(*geometry) * kMachineEpsilon > tolerance)
+        if (GetGeometryScale(*geometry) * misc::kDoubleEpsilon > tolerance)
             ThrowOffsetter("MakeContourGraph", "MakeContourGraph: provided tolerance is too small.");
     std::vector<qnTPoint2d<double>> cutPoints;
     std::vector<SharedGeometry> pieces = qnSplitGeometries::Split(geometries, tolerance, cutPoints);
@@ -164,10 +164,11 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
         const double sign = up ? -1.0 : 1.0;
         qnTPoint2d<double> n(sign * (e.y - s.y), -sign * (e.x - s.x));
         const double l = GetGeometryScale(*piece);
-        if (l * kMachineEpsilon > tolerance)
+        if (l * misc::kDoubleEpsilon > tolerance)
             ThrowOffsetter("MakeContourGraph", "MakeContourGraph: provided tolerance is too small.");
         n.Normalize();
-        const qnTPoint2d<double> p = qnGeometryEvaluator::GetPointFromParameter(*piece, 0.5) + n * (l * kMachineEpsilon);
+        const qnTPoint2d<double> p =
+            qnGeometryEvaluator::GetPointFromParameter(*piece, 0.5) + n * (l * misc::kDoubleEpsilon);
         std::uint64_t crossings = 0;
         std::uint64_t touches = 0;
         qnIsInside<double>::CountRightRayIntersection(p, tree, tolerance * 0.5, crossings, touches);

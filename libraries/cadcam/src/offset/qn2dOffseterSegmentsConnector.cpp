@@ -55,6 +55,18 @@ void qn2dOffseterSegmentsConnector::SetStartPointVisitor::Visit(qn2dArc<double>&
                           m_startPoint, end);
 }
 
+namespace
+{
+// The start point visitor applied to the reversed geometry: its end moves.
+void MoveEndPoint(qn2dGeometry<double>& geometry, const Point& end)
+{
+    geometry.Reverse();
+    qn2dOffseterSegmentsConnector::SetStartPointVisitor visitor(end);
+    geometry.AcceptVisitor(visitor);
+    geometry.Reverse();
+}
+} // namespace
+
 qn2dOffseterSegmentsConnector::qn2dOffseterSegmentsConnector(const Segments& segments)
 {
     for (const GeometryPointer& segment : segments)
@@ -230,6 +242,7 @@ qn2dContour<double> qn2dOffseterSegmentsConnector::ConnectSegments(const Segment
     qn2dContour<double> result;
     qn2dOffseterSegmentsConnector connector(segments);
     connector.FindStartEdge();
+    const std::size_t start = connector.m_current.from;
     // The outer walk uses every edge at most once in each direction.
     const std::size_t limit = 2 * connector.m_edges.size();
     for (std::size_t steps = 1;; ++steps)
@@ -241,10 +254,16 @@ qn2dContour<double> qn2dOffseterSegmentsConnector::ConnectSegments(const Segment
             SetStartPointVisitor visitor(result.GetEndPoint());
             g->AcceptVisitor(visitor);
         }
+        // Closed when the edge taken leads back to the start vertex, whose
+        // point its end only has to lie within the vertex tolerance of: that
+        // end is moved onto the first start. (A circle whose ends became two
+        // vertices at one point closes by the points.)
+        const bool closes = connector.m_current.to == start;
+        const Point& first = result.empty() ? g->GetStartPoint() : result.GetStartPoint();
+        if (closes && !(g->GetEndPoint() == first))
+            MoveEndPoint(*g, first);
         result.AddGeometry(g);
-        // Every member starts exactly where the one before ends, so the
-        // contour is closed exactly when this end meets the first start.
-        if (g->GetEndPoint() == result.GetStartPoint())
+        if (closes || g->GetEndPoint() == result.GetStartPoint())
             break;
         if (steps >= limit)
             Throw("cadcam::qn2dOffseterSegmentsConnector::ConnectSegments",

@@ -2,11 +2,12 @@
 
 #include "cadcam/qn2dCutterUtils.h"
 #include "cadcam/qn2dTranslator.h"
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnPointHelpers.h"
 #include "cadcam/qnPolyLineBuilding.h"
 #include "cadcam/qnPolyLineHelpers.h"
 #include "cadcam/qncadcamException.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kZeroDistance = 1e-12;
 // Turns at or above this get no arc: straight on, or folding back.
 constexpr double kMaxArcTurn = 179.999999999999;
@@ -34,7 +34,7 @@ qnOffsetGenerator<T>::MakeCornerArc(const qnTPoint2d<T>& corner, const qnTPoint2
                                     const qnTPoint2d<T>& outgoing, T radius)
 {
     const T turn = std::atan2(incoming.Cross(outgoing), incoming.Dot(outgoing));
-    T sweep = turn * T(180) / T(kPi);
+    T sweep = turn * T(180) / T(misc::kPi);
     // A spike may come out as -180 as well as +180.
     if (std::fabs(sweep + T(180)) <= T(kZeroDistance))
         sweep = T(180);
@@ -61,9 +61,9 @@ typename qn2dPolygonOffseter<T, G>::ContourPointer
 qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>& polyLines, T distance) const
 {
     if (m_lineCrossoverHandling == 0)
-        throw qncadcamException(2180);
+        throw qncadcamException(kLineCrossoverHandlingIsNotImplementedYet);
     if (distance < T(0))
-        throw qncadcamException(2181);
+        throw qncadcamException(kNegativeOffsetDistanceNotAllowed);
     if (distance <= T(kZeroDistance))
         return CopyPolyLineSegments(polyLines);
     if (polyLines.empty())
@@ -152,7 +152,7 @@ void qn2dPolygonOffseter<T, G>::AddCornerArcs(qn2dContour<T>& offsetLines, const
         const qnTPoint2d<T> incoming = corner - points[k];
         const qnTPoint2d<T> outgoing = closing ? points[1] - points[0] : points[k + 2] - corner;
         const T turn = T(360) - static_cast<T>(ClockwiseAngleDegrees(incoming, outgoing));
-        if (!(turn < T(kMaxArcTurn) && turn * T(kPi) / T(180) * distance > T(kZeroDistance)))
+        if (!(turn < T(kMaxArcTurn) && turn * T(misc::kPi) / T(180) * distance > T(kZeroDistance)))
             continue;
         const typename G::ArcPointer arc = G::MakeCornerArc(corner, incoming, outgoing, distance);
         if (arc.IsNull())

@@ -47,13 +47,20 @@ Point LeftNormal(const Point& v)
     return Point(-v.y, v.x);
 }
 
-// The key of a direction: its angle rounded to 0.1 degrees, in [0, 360).
-// Sides and corners take their keys from this one computation, so that one
-// direction always lands on one entry, whatever the rounding leaves in the
-// last bits.
+// The key of a direction angle: rounded to 0.1 degrees, in [0, 360). An
+// angle outside [0, 360) is rounded again after normalising, because a
+// multiple of 0.1 moved by 360 is not the same double as the multiple itself
+// (400.3 - 360 is one ulp beside 40.3). Sides, arcs and corners take their
+// keys from this one computation, so that one direction lands on one entry.
+double AngleKey(double angle)
+{
+    const double key = Normalized(Round(angle));
+    return Normalized(Round(key));
+}
+
 double DirectionKey(const Point& v)
 {
-    return Normalized(Round(Point::GetAngleDeg(v)));
+    return AngleKey(Point::GetAngleDeg(v));
 }
 
 // The distance travelled from angle e to angle f along a direction of turning.
@@ -62,12 +69,18 @@ double TravelledAngle(double e, double f, bool counterClockwise)
     return misc::Mod(counterClockwise ? f - e : e - f, 360.0);
 }
 
-void AddSideEntry(UnitCircle& unitCircle, double key, const Point& p)
+// The signed turn from angle a to angle b, in [-180, 180).
+double Turn(double a, double b)
+{
+    return misc::Mod(b - a + 180.0, 360.0) - 180.0;
+}
+
+void AddSideEntry(UnitCircle& unitCircle, double key, const Point& p, double direction)
 {
     const auto found = unitCircle.find(key);
     if (found == unitCircle.end())
     {
-        unitCircle.emplace(key, qn2dOffsetShape::UnitCircleEntry{p, Point(0.0, 0.0), 0.0});
+        unitCircle.emplace(key, qn2dOffsetShape::UnitCircleEntry{p, Point(0.0, 0.0), 0.0, direction});
         return;
     }
     if (p.GetLength() < found->second.point.GetLength() - 1e-12)
@@ -92,26 +105,31 @@ public:
         const Point& e = line.GetEndPoint();
         // Normalised like the corner keys: a side whose normal rounds up to
         // 360 must share its entry with the corner that follows it.
-        const double key = DirectionKey(LeftNormal(e - s));
-        AddSideEntry(*m_unitCircle, key, -((s + e) * 0.5));
+        const double direction = Point::GetAngleDeg(LeftNormal(e - s));
+        AddSideEntry(*m_unitCircle, AngleKey(direction), -((s + e) * 0.5), direction);
     }
 
     void Visit(const qn2dArc<double>& arc) override
     {
-        const double b = Round(arc.GetStartAngle() + 180.0);
+        const double first = arc.GetStartAngle() + 180.0;
+        const double b = Round(first);
         const double c = Round(b + arc.GetSweepAngle());
         double key = b;
+        double direction = first;
         Point p = arc.GetStartPoint();
         if (b > c + 1e-12)
         {
             key = c;
+            direction = first + arc.GetSweepAngle();
             p = arc.GetEndPoint();
         }
-        key = Normalized(key);
-        AddSideEntry(*m_unitCircle, key, -p);
+        key = AngleKey(key);
+        direction = Normalized(direction);
+        AddSideEntry(*m_unitCircle, key, -p, direction);
         qn2dOffsetShape::UnitCircleEntry& entry = (*m_unitCircle)[key];
         entry.base = -arc.GetCenter();
         entry.radius = arc.GetRadius();
+        entry.direction = direction;
     }
 
 private:
@@ -143,13 +161,18 @@ void qn2dOffsetShape::FillUnitCircle()
             if (!closed)
             {
                 // Behind the end of an open piece there is no contact.
-                const Point tangent = qn2dGeometryTangentCalc<double>::GetDirection(g, 1.0);
-                m_unitCircle[DirectionKey(LeftNormal(tangent))].radius = -1.0;
+                const double direction = Point::GetAngleDeg(
+                    LeftNormal(qn2dGeometryTangentCalc<double>::GetDirection(g, 1.0)));
+                UnitCircleEntry& entry = m_unitCircle[AngleKey(direction)];
+                entry.radius = -1.0;
+                entry.direction = direction;
                 return;
             }
             nextIt = m_contour.begin();
         }
-        const double e = DirectionKey(LeftNormal(qn2dGeometryTangentCalc<double>::GetDirection(g, 1.0)));
+        const double direction =
+            Point::GetAngleDeg(LeftNormal(qn2dGeometryTangentCalc<double>::GetDirection(g, 1.0)));
+        const double e = AngleKey(direction);
         const double f =
             DirectionKey(LeftNormal(qn2dGeometryTangentCalc<double>::GetDirection(**nextIt, 0.0)));
         if (std::fabs(e - f) > 1e-12)
@@ -161,6 +184,7 @@ void qn2dOffsetShape::FillUnitCircle()
                 inserted.first->second.point = vertex;
             inserted.first->second.base = vertex;
             inserted.first->second.radius = 0.0;
+            inserted.first->second.direction = direction;
         }
     }
 }
@@ -176,8 +200,21 @@ qn2dOffsetShape::UnitCircle::const_iterator qn2dOffsetShape::FindEntry(double an
 
 qn2dOffsetShape::Offset qn2dOffsetShape::GetOffsetAt(double angle) const
 {
-    const auto entry = FindEntry(angle);
-    if (std::fabs(entry->first - angle) <= 1e-12)
+    // Cyclic: directions below the first key belong to the last one.
+    const auto before = [this](UnitCircle::const_iterator it)
+    { return std::prev(it == m_unitCircle.begin() ? m_unitCircle.end() : it); };
+    const double key = AngleKey(angle);
+    auto entry = before(m_unitCircle.upper_bound(key));
+    const double turn = Turn(entry->second.direction, angle);
+    // A direction that rounds onto a key from before the entry's own
+    // direction still lies in the range of the entry before.
+    if (entry->first == key && turn < -1e-12)
+    {
+        entry = before(entry);
+        return Offset{entry->second.base.x, entry->second.base.y, entry->second.radius};
+    }
+    // The side's own point only for the side's own direction.
+    if (std::fabs(entry->first - angle) <= 1e-12 && std::fabs(turn) <= 1e-12)
         return Offset{entry->second.point.x, entry->second.point.y, 0.0};
     return Offset{entry->second.base.x, entry->second.base.y, entry->second.radius};
 }

@@ -40,7 +40,8 @@ template <typename T> void qn2dDerivativeCalculator<T>::Visit(const qn2dCurve<T>
 template <typename T> void qn2dDerivativeCalculator<T>::Visit(const qn2dPolyLine<T>& polyLine)
 {
     const auto& points = polyLine.GetPoints();
-    if (points.size() < 2)
+    // Two points, one segment, count as degenerate like none or one.
+    if (points.size() < 3)
     {
         SetDirections(qnTPoint2d<T>(), qnTPoint2d<T>());
         return;

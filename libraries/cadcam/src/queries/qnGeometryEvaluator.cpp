@@ -75,7 +75,7 @@ template <typename T> qnTPoint2d<T> RotateAbout(const qnTPoint2d<T>& p, const qn
 
 template <typename T> T SweepRadians(const qn2dArc<T>& arc, T t)
 {
-    return static_cast<T>(misc::trig::kDegToRad) * arc.GetSweepAngle() * t;
+    return static_cast<T>(misc::kDegToRad) * arc.GetSweepAngle() * t;
 }
 
 template <typename T> qnTPoint2d<T> ArcPointFromStart(const qn2dArc<T>& arc, T t)

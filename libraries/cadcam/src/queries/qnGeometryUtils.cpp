@@ -2,6 +2,7 @@
 
 #include "cadcam/qn2dGeometryVisitorParam.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -74,20 +75,15 @@ template <typename Holder> bool AllSpanned(const std::vector<Holder>& geometries
     return true;
 }
 
-// Below this ratio of tolerance to radius the step angle collapses to its floor.
-constexpr double kSmallestToleranceRatio = 1e-10;
-
 template <typename T> std::int32_t SegmentsCount(T tolerance, T radius, T sweep)
 {
-    T ratio = tolerance / radius;
-    if (!(static_cast<double>(ratio) > kSmallestToleranceRatio) && sweep != T(0))
+    const double n = std::fabs(std::ceil(static_cast<double>(sweep) * misc::kDegToRad /
+                                         static_cast<double>(GetArcStepAngle(tolerance, radius))));
+    // A tolerance far below the radius gives the minimum step; the count is
+    // refused only where it leaves the 32-bit range.
+    if (!(n <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
         throw misc::qnException(0, misc::MakeErrorMessage("cadcam::GetArcSegmentsCount",
                                                           L"Tolerance too small for the arc radius."));
-    const double n = std::fabs(std::ceil(static_cast<double>(sweep) * 0.017453292519943295 /
-                                         static_cast<double>(GetArcStepAngle(tolerance, radius))));
-    // A huge sweep still gives a defined count.
-    if (!(n <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
-        return std::numeric_limits<std::int32_t>::max();
     const std::int32_t count = static_cast<std::int32_t>(n);
     return count == 0 ? 1 : count;
 }

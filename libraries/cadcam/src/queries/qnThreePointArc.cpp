@@ -1,8 +1,9 @@
 #include "cadcam/qnThreePointArc.h"
 
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnLineIntersection.h"
 #include "cadcam/qncadcamException.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
 
@@ -147,14 +148,14 @@ template <typename T> void qn2dGeometryTangentCalc<T>::qnDirectionCalcVisitor::V
     }
     else
     {
-        const T angle = sweep * static_cast<T>(3.141592653589793) / T(180) * t;
+        const T angle = sweep * static_cast<T>(misc::kPi) / T(180) * t;
         T sine;
         T cosine;
         SinCos(angle, sine, cosine);
         const qnTPoint2d<T> r = arc.GetStartPoint() - c;
         v = qnTPoint2d<T>(cosine * r.x - sine * r.y, sine * r.x + cosine * r.y);
         if (v.x == T(0) && v.y == T(0))
-            throw qncadcamException(2189);
+            throw qncadcamException(kCantNormalizeNullVector);
         p = c + v * (arc.GetRadius() / v.GetLength());
     }
     direction = qnTPoint2d<T>(-v.y, v.x);

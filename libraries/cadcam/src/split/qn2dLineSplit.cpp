@@ -1,8 +1,9 @@
 #include "cadcam/qn2dLineSplit.h"
 
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnQuadraticEquation.h"
 #include "cadcam/qnWildMagicAdapters.h"
+#include "misc/qnConstants.h"
+#include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
 
@@ -13,9 +14,6 @@ namespace cadcam
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadToDeg = 57.29577951308232;
 // Crossings closer than this to an end do not cut the geometry.
 constexpr double kEndTolerance = 1e-6;
 
@@ -54,7 +52,7 @@ misc::qnAutoPointer<qn2dGeometry<double>> MakeLine(const Point& a, const Point& 
 double AngleFromStart(const qn2dArc<double>& arc, const Point& p)
 {
     const Point& c = arc.GetCenter();
-    return kTwoPi - GetAngleThrough(arc.GetStartPoint() - c, arc.GetEndPoint() - c, p - c);
+    return misc::kTwoPi - GetAngleThrough(arc.GetStartPoint() - c, arc.GetEndPoint() - c, p - c);
 }
 } // namespace
 
@@ -85,25 +83,25 @@ double GetAngleBetween(const Point& u, const Point& v)
     if (std::fabs(x - 1.0) <= 1e-10 || x > 1.0 + 1e-12)
         return 0.0;
     if (std::fabs(x + 1.0) <= 1e-10 || x < -1.0 - 1e-12)
-        return kPi;
+        return misc::kPi;
     return std::acos(x);
 }
 
 double GetAngleThrough(const Point& p, const Point& q, const Point& r)
 {
     const double a = GetAngleBetween(p, r);
-    if (std::fabs(a - kPi) <= 1e-12)
-        return kPi;
+    if (std::fabs(a - misc::kPi) <= 1e-12)
+        return misc::kPi;
     if ((p - q).GetLength() <= 1e-12 || (r - q).GetLength() <= 1e-12)
         throw misc::qnException(0, misc::qnstring(L"Inner point is equal with start point or end point."));
     if ((p - r).GetLength() <= 1e-12)
-        return kTwoPi;
+        return misc::kTwoPi;
     const double b = GetAngleBetween(p, q);
     const double c = GetAngleBetween(r, q);
     const double tol = (std::max({p.GetLength(), q.GetLength(), r.GetLength()}) + 1.0) * 1e-12;
     // q outside the smaller angle between p and r: the sweep takes the long way.
     if (a - (b + c) < -tol)
-        return kTwoPi - a;
+        return misc::kTwoPi - a;
     return a;
 }
 
@@ -118,9 +116,9 @@ void SplitArcAtPoint(const qn2dArc<double>& arc, const Point& point, misc::qnAut
     const double sweep = arc.GetSweepAngle();
     const double sign = sweep > 0.0 ? 1.0 : (sweep < 0.0 ? -1.0 : 0.0);
 
-    const double sweep1 = (kTwoPi - GetAngleThrough(vs, ve, vp)) * sign * kRadToDeg;
-    const double sweep2 = (kTwoPi - GetAngleThrough(vp, vs, ve)) * sign * kRadToDeg;
-    const double start2 = GetClockwiseAngle(vp, Point(1.0, 0.0)) * kRadToDeg;
+    const double sweep1 = (misc::kTwoPi - GetAngleThrough(vs, ve, vp)) * sign * misc::kRadToDeg;
+    const double sweep2 = (misc::kTwoPi - GetAngleThrough(vp, vs, ve)) * sign * misc::kRadToDeg;
+    const double start2 = GetClockwiseAngle(vp, Point(1.0, 0.0)) * misc::kRadToDeg;
 
     misc::qnAutoPointer<qn2dArc<double>> first(new qn2dArc<double>(c, radius, arc.GetStartAngle(), sweep1));
     misc::qnAutoPointer<qn2dArc<double>> second(new qn2dArc<double>(c, radius, start2, sweep2));
@@ -151,8 +149,9 @@ ArcSegmentIntersection IntersectArcWithSegment(const qn2dArc<double>& arc, const
         m = std::fmod(alpha + 360.0 + sigma, 360.0);
         o = m - sigma;
     }
-    const auto onArc = [&](const Point& q) {
-        double k = std::fmod(std::atan2(q.y - c.y, q.x - c.x) * kRadToDeg + 360.0, 360.0);
+    const auto onArc = [&](const Point& q)
+    {
+        double k = std::fmod(std::atan2(q.y - c.y, q.x - c.x) * misc::kRadToDeg + 360.0, 360.0);
         if (o > 360.0 && k < m)
             k += 360.0;
         return m <= k && k <= o;

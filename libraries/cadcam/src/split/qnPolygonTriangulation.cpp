@@ -68,7 +68,7 @@ std::vector<qnTriangle2d> TriangulatePolygonWithHoles(const std::vector<qn2dPoly
     }
     catch (...)
     {
-        throw qnWMException(7053);
+        throw qnWMException(kContourTriangulationError);
     }
 
     result.reserve(triangles.size() / 3);

@@ -83,7 +83,7 @@ template <typename T> void ShiftAlongNormal(qn2dLine<T>& line, T startOffset, T 
     const qnTPoint2d<T> end = line.GetEndPoint();
     qnTPoint2d<T> normal(-(end.y - start.y), end.x - start.x);
     if (normal.x == T(0) && normal.y == T(0))
-        throw qncadcamException(2189);
+        throw qncadcamException(kCantNormalizeNullVector);
     const T length = normal.GetLength();
     normal.x /= length;
     normal.y /= length;

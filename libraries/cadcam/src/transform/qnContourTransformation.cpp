@@ -4,6 +4,7 @@
 #include "cadcam/qnPolyLineHelpers.h"
 
 #include <cmath>
+#include <misc/qnConstants.h>
 
 namespace cadcam
 {
@@ -38,7 +39,7 @@ qn2dArc<double> TransformArc(const qn2dArc<double>& arc, const qnTMatrix3x3<doub
     const qnTPoint2d<double> S = Map(matrix, arc.GetStartPoint());
     const qnTPoint2d<double> E = Map(matrix, arc.GetEndPoint());
     const double radius = (S - c).GetLength();
-    double start = std::atan2(S.y - c.y, S.x - c.x) * 57.29577951308232;
+    double start = std::atan2(S.y - c.y, S.x - c.x) * misc::kRadToDeg;
     if (start < 0.0)
         start += 360.0;
     const double* m = matrix.m;

@@ -1,5 +1,6 @@
 #include "cadcam/qnPolyLineRotation.h"
 
+#include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@ void RotatePolyLinePoints(qn2dPolyLine<double>& polyLine, double angle)
 {
     if (std::fabs(angle) <= 1e-12 || polyLine.empty())
         return;
-    const double r = angle * M_PI / 180.0;
+    const double r = angle * misc::kPi / 180.0;
     const double c = misc::FastCos(r);
     const double s = misc::FastSin(r);
     for (qnTPoint2d<double>& p : polyLine)

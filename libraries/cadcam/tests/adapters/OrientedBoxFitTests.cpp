@@ -51,7 +51,7 @@ TEST(qn3dPoint, GetNormalizedGivesTheUnitVector)
     EXPECT_EQ(unit.GetPosition().y, 0.0);
     EXPECT_NEAR(unit.GetPosition().z, 0.8, 1e-15);
     EXPECT_EQ(p.GetPosition(), cadcam::qnTPoint3d<double>(3, 0, 4));
-    ExpectCadcamCode([] { cadcam::qn3dPoint<double>().GetNormalized(); }, 2189);
+    ExpectCadcamCode([] { cadcam::qn3dPoint<double>().GetNormalized(); }, cadcam::kCantNormalizeNullVector);
 }
 
 TEST(PointArray, AssignResizeAndRangeCheck)

@@ -2,6 +2,8 @@
 
 #include <cadcam/qnWildMagicAdapters.h>
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,7 +15,7 @@ using cadcam::qnTPoint3d;
 using P2f = cadcam::qnTPoint2d<float>;
 using P3f = qnTPoint3d<float>;
 
-constexpr double kPi = 3.141592653589793;
+using misc::kPi;
 
 TEST(ConvexHull2dTest, SquareWithInteriorPointHasFourEdges)
 {

@@ -3,6 +3,8 @@
 #include <geoDef/qnTVector.h>
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,7 +99,7 @@ TEST(PointTest, NormalizeRefusesOnlyTheExactZeroVector)
     }
     catch (const qncadcamException& e)
     {
-        EXPECT_EQ(e.GetCode(), 2189);
+        EXPECT_EQ(e.GetCode(), cadcam::kCantNormalizeNullVector);
         EXPECT_EQ(std::wstring(e.GetMessage()), L"Can't normalize null vector.");
     }
     EXPECT_EQ(zero, qnTPoint3d<double>(0, 0, 0));
@@ -119,8 +121,8 @@ TEST(PointTest, NormalizeRefusesOnlyTheExactZeroVector)
 TEST(PointTest, HasSameDirectionComparesNormalisedVectorsStrictly)
 {
     using P = qnTPoint3d<double>;
-    const double cos1 = std::cos(1.0 * 3.141592653589793 / 180.0);
-    const P tilted(std::sin(0.5 * 3.141592653589793 / 180.0), 0, std::cos(0.5 * 3.141592653589793 / 180.0));
+    const double cos1 = std::cos(1.0 * misc::kPi / 180.0);
+    const P tilted(std::sin(0.5 * misc::kPi / 180.0), 0, std::cos(0.5 * misc::kPi / 180.0));
     EXPECT_TRUE(P::HasSameDirection(P(0, 0, 5), tilted, cos1));
     EXPECT_FALSE(P::HasSameDirection(P(0, 0, 5), P(1, 0, 0), cos1));
     // Strictly greater: equal directions at tolerance 1 do not match.
@@ -137,7 +139,7 @@ TEST(PointTest, HasSameDirectionComparesNormalisedVectorsStrictly)
         }
         catch (const qncadcamException& e)
         {
-            EXPECT_EQ(e.GetCode(), 2189);
+            EXPECT_EQ(e.GetCode(), cadcam::kCantNormalizeNullVector);
         }
     }
 }

@@ -1,8 +1,13 @@
+#include <testsupport/CatalogueTestSupport.h>
+
+#include <cadcam/qnWMException.h>
 #include <cadcam/qncadcamException.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -66,6 +71,44 @@ TEST(qncadcamExceptionTest, CatalogueIsSortedAndComplete)
         previous = &entry;
     }
     EXPECT_NE(std::wstring(catalogue.Find(2315)), std::wstring(catalogue.Find(2316)));
+}
+
+TEST(qncadcamExceptionTest, NamedCodes)
+{
+    catalogue_test::ExpectWellFormed({QN_CADCAM_CATALOGUE(QN_CATALOGUE_ROW)}, qncadcamException::Catalogue());
+
+    // Names come from the texts; a text that stands twice gives names with the code.
+    EXPECT_EQ(cadcam::kInvalidFluteLength, 2103);
+    EXPECT_EQ(cadcam::kCantNormalizeNullVector, 2189);
+    EXPECT_EQ(cadcam::kEmptyContourCantBeCheckedForCloseness, 2190);
+    EXPECT_EQ(cadcam::kVisitorsMethodVisitIsNotImplemented2020, 2020);
+    EXPECT_EQ(cadcam::kVisitorsMethodVisitIsNotImplemented2022, 2022);
+    EXPECT_EQ(cadcam::kTipAngleMustBeAtLeast1AndAtMost180, 2113);
+    EXPECT_EQ(std::wstring(qncadcamException(cadcam::kInvalidFluteLength).GetMessage()),
+              L"Invalid flute length");
+
+    // Codes thrown without a row of their own keep "Unknown error.".
+    const std::int32_t withoutText[] = {
+#define QN_WITHOUT_TEXT(code, name) cadcam::name,
+        QN_CADCAM_CODES_WITHOUT_TEXT(QN_WITHOUT_TEXT)
+#undef QN_WITHOUT_TEXT
+    };
+    EXPECT_EQ(std::vector<std::int32_t>(std::begin(withoutText), std::end(withoutText)),
+              (std::vector<std::int32_t>{2230, 2251, 2279, 2336}));
+    for (const std::int32_t code : withoutText)
+    {
+        EXPECT_EQ(qncadcamException::Catalogue().Find(code), nullptr) << code;
+        EXPECT_EQ(std::wstring(qncadcamException(code).GetMessage()), L"Unknown error.") << code;
+    }
+}
+
+TEST(qnWMExceptionTest, NamedCodes)
+{
+    catalogue_test::ExpectWellFormed({QN_WM_CATALOGUE(QN_CATALOGUE_ROW)}, qnWMException::Catalogue());
+    EXPECT_EQ(cadcam::kUnknownException, 0);
+    EXPECT_EQ(cadcam::kContourTriangulationError, 7053);
+    EXPECT_EQ(std::wstring(qnWMException(cadcam::kNegativePolynomDegree).GetMessage()),
+              L"Negative Polynom degree");
 }
 
 TEST(qncadcamExceptionTest, PreviousExceptionJoinsTheChain)

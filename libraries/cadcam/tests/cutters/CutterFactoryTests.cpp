@@ -75,7 +75,8 @@ TEST(CutterFactory, UnsupportedKindsAndEmptyInputs)
     EXPECT_TRUE(Utils::CreateVertexCutters({}, 1.0).empty());
     EXPECT_TRUE(Utils::CreatePointCutters({}, 1.0).empty());
     EXPECT_TRUE(Utils::CreateContourCutters(qn2dContour<double>(), 1.0).empty());
-    ExpectCadcamCode([&] { Utils::CreateVertexCutters({qn2dContour<double>()}, 1.0); }, 2229);
+    ExpectCadcamCode([&] { Utils::CreateVertexCutters({qn2dContour<double>()}, 1.0); },
+                     cadcam::kEmptyContourDoesntHaveStartEndPoints);
 }
 
 TEST(CutterFactory, VertexCuttersOfOpenAndClosedContours)

@@ -6,6 +6,7 @@
 #include <cadcam/qnBoundingBoxesTree.h>
 #include <cadcam/qnParameterIntervals.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnRangeException.h>
 
 #include <cmath>
@@ -221,9 +222,11 @@ TYPED_TEST(CutterTest, ArcStripSectorAndWrappedRange)
     // From 350 to 370 degrees: 5 degrees lies inside once lifted by 360.
     const cadcam::qn2dArc<T> wrapped(P<T>(0, 0), T(10), T(350), T(20));
     const intersect::qn2dArcStripCutter<T> strip(wrapped, T(1));
-    EXPECT_TRUE(strip.IsInside(P<T>(10 * std::cos(5 * M_PI / 180), 10 * std::sin(5 * M_PI / 180))));
-    EXPECT_TRUE(strip.IsInside(P<T>(10 * std::cos(-5 * M_PI / 180), 10 * std::sin(-5 * M_PI / 180))));
-    EXPECT_FALSE(strip.IsInside(P<T>(10 * std::cos(15 * M_PI / 180), 10 * std::sin(15 * M_PI / 180))));
+    EXPECT_TRUE(strip.IsInside(P<T>(10 * std::cos(5 * misc::kPi / 180), 10 * std::sin(5 * misc::kPi / 180))));
+    EXPECT_TRUE(
+        strip.IsInside(P<T>(10 * std::cos(-5 * misc::kPi / 180), 10 * std::sin(-5 * misc::kPi / 180))));
+    EXPECT_FALSE(
+        strip.IsInside(P<T>(10 * std::cos(15 * misc::kPi / 180), 10 * std::sin(15 * misc::kPi / 180))));
 }
 
 TYPED_TEST(CutterTest, DegenerateDiscAndSectorCutGeometriesThroughTheirCentre)
@@ -389,8 +392,8 @@ TYPED_TEST(CutterTest, RectangleDegenerateCases)
     EXPECT_EQ(point.GetBoundingBox(), cadcam::qn2dBoundingBox<T>(P<T>(1.5, 2.5), P<T>(2.5, 3.5)));
     EXPECT_FALSE(point.IsInside(P<T>(2, 3)));
     EXPECT_FALSE(point.IsInside(P<T>(7, -3)));
-    ExpectCadcamCode([&] { point.GetLeftLine(); }, 2189);
-    ExpectCadcamCode([&] { point.CreateOutline(); }, 2189);
-    ExpectCadcamCode([&] { point.GetPolygon(); }, 2189);
+    ExpectCadcamCode([&] { point.GetLeftLine(); }, cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([&] { point.CreateOutline(); }, cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([&] { point.GetPolygon(); }, cadcam::kCantNormalizeNullVector);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cadcam/qnWithinDistance.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnRangeException.h>
 
 #include <cmath>
@@ -106,7 +107,7 @@ TEST(WithinDistanceTest, CheckGeometryAgainstPolyLines)
     // A half circle of radius 10 against its chords of 10 degrees: the sagitta is about 0.038.
     cadcam::qn2dPolyLine<double> chords;
     for (int k = 0; k <= 18; ++k)
-        chords.AddPoint(P<double>(10 * std::cos(k * M_PI / 18), 10 * std::sin(k * M_PI / 18)));
+        chords.AddPoint(P<double>(10 * std::cos(k * misc::kPi / 18), 10 * std::sin(k * misc::kPi / 18)));
     const cadcam::qn2dArc<double> arc(P<double>(0, 0), 10.0, 0.0, 180.0);
     EXPECT_TRUE(CheckGeometry(arc, chords, 0.04));
     EXPECT_FALSE(CheckGeometry(arc, chords, 0.03));

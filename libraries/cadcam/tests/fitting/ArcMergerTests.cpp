@@ -1,6 +1,7 @@
 #include <testsupport/SplitTestSupport.h>
 
 #include <cadcam/qn2dArcMerger.h>
+#include <misc/qnConstants.h>
 #include <misc/qnFastTrig.h>
 
 #include <vector>
@@ -92,7 +93,7 @@ TEST(ArcMergerTest, LooseToleranceMergesCloseCircles)
     // The second arc joins the same two points of the unit circle on a circle
     // of radius 1.01: its samples stray by about 8e-4 from the unit circle.
     const Point u = OnCircle(1, 67.5);
-    const double c = std::cos(22.5 * M_PI / 180);
+    const double c = std::cos(22.5 * misc::kPi / 180);
     const double delta = c - std::sqrt(c * c + 1.01 * 1.01 - 1);
     const Sequence pair = {ArcFromTo(1, 0, 45, OnCircle(1, 0), OnCircle(1, 45)),
                            GeometryPointer(new Arc(u * delta, OnCircle(1, 45), OnCircle(1, 90), false))};

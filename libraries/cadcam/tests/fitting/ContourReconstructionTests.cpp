@@ -1,7 +1,9 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnContourJoints.h>
 #include <cadcam/qnContourReconstructor.h>
+
+#include <misc/qnConstants.h>
 
 #include <cmath>
 #include <vector>
@@ -17,24 +19,6 @@ using cadcam::qnTPoint2d;
 using Geometry = misc::qnAutoPointer<qn2dGeometry<double>>;
 using Pt = qnTPoint2d<double>;
 
-Geometry Line(double x0, double y0, double x1, double y1)
-{
-    return MakeLine<double>(x0, y0, x1, y1);
-}
-
-Geometry Arc(double cx, double cy, double r, double start, double sweep)
-{
-    return Geometry(new qn2dArc<double>(Pt(cx, cy), r, start, sweep));
-}
-
-qn2dContour<double> ContourOf(const std::vector<Geometry>& members)
-{
-    qn2dContour<double> contour;
-    for (const Geometry& g : members)
-        contour.AddGeometry(g);
-    return contour;
-}
-
 void ExpectPoint(const Pt& actual, double x, double y, double tolerance = 1e-12)
 {
     EXPECT_NEAR(actual.x, x, tolerance);
@@ -44,12 +28,12 @@ void ExpectPoint(const Pt& actual, double x, double y, double tolerance = 1e-12)
 TEST(ContourReconstruction, ShuffledAndPartlyReversedLoopComesBackAsOneClosedContour)
 {
     // A loop (0,0) -> (4,0) -> (4,4) -> arc over the top -> (0,4) -> (0,0), shuffled and partly reversed.
-    const Geometry bottomReversed = Line(4, 0, 0, 0);
-    const Geometry right = Line(4, 0, 4, 4);
-    const Geometry top = Arc(2, 4, 2, 0, 180);
+    const Geometry bottomReversed = MakeLine<double>(4, 0, 0, 0);
+    const Geometry right = MakeLine<double>(4, 0, 4, 4);
+    const Geometry top = MakeArc<double>(2, 4, 2, 0, 180);
     top->Reverse();
-    const Geometry left = Line(0, 4, 0, 0);
-    const qn2dContour<double> loose = ContourOf({top, left, bottomReversed, right});
+    const Geometry left = MakeLine<double>(0, 4, 0, 0);
+    const qn2dContour<double> loose = MakeContour({top, left, bottomReversed, right});
 
     const std::vector<qn2dContour<double>> result = cadcam::ReconstructContours(loose, 1e-9);
     ASSERT_EQ(result.size(), 1u);
@@ -63,15 +47,16 @@ TEST(ContourReconstruction, ShuffledAndPartlyReversedLoopComesBackAsOneClosedCon
     // The geometries are shared: entering `right` through its end reversed it in the source too.
     ExpectPoint(right->GetStartPoint(), 4, 4);
     ExpectPoint(right->GetEndPoint(), 4, 0);
-    EXPECT_NEAR(loop.GetLength(), 12 + 2 * M_PI, 1e-9);
+    EXPECT_NEAR(loop.GetLength(), 12 + 2 * misc::kPi, 1e-9);
 }
 
 TEST(ContourReconstruction, OpenChainStartsAtTheFarEndOfTheBackwardPart)
 {
-    const Geometry a = Line(1, 0, 2, 0);
-    const Geometry b = Line(2, 0, 3, 0);
-    const Geometry cReversed = Line(1, 0, 0, 0);
-    const std::vector<qn2dContour<double>> result = cadcam::ReconstructContours(ContourOf({a, b, cReversed}), 1e-9);
+    const Geometry a = MakeLine<double>(1, 0, 2, 0);
+    const Geometry b = MakeLine<double>(2, 0, 3, 0);
+    const Geometry cReversed = MakeLine<double>(1, 0, 0, 0);
+    const std::vector<qn2dContour<double>> result =
+        cadcam::ReconstructContours(MakeContour({a, b, cReversed}), 1e-9);
     ASSERT_EQ(result.size(), 1u);
     const qn2dContour<double>& chain = result[0];
     ASSERT_EQ(chain.size(), 3u);
@@ -87,9 +72,9 @@ TEST(ContourReconstruction, OpenChainStartsAtTheFarEndOfTheBackwardPart)
 TEST(ContourReconstruction, GapsWithinTheToleranceAreBridgedOthersStartNewChains)
 {
     // Two chains with small gaps, and one line touching nothing.
-    const qn2dContour<double> loose =
-        ContourOf({Line(10, 0, 11, 0), Line(0, 0, 1, 0), Line(1.005, 0, 2, 0), Line(11.004, 0, 12, 1),
-                   Line(5, 5, 6, 6)});
+    const qn2dContour<double> loose = MakeContour(
+        {MakeLine<double>(10, 0, 11, 0), MakeLine<double>(0, 0, 1, 0), MakeLine<double>(1.005, 0, 2, 0),
+         MakeLine<double>(11.004, 0, 12, 1), MakeLine<double>(5, 5, 6, 6)});
     const std::vector<qn2dContour<double>> result = cadcam::ReconstructContours(loose, 0.01);
     ASSERT_EQ(result.size(), 3u);
     // Chains are started from the smallest x upwards.
@@ -105,7 +90,9 @@ TEST(ContourReconstruction, GapsWithinTheToleranceAreBridgedOthersStartNewChains
 TEST(ContourReconstruction, NearestFreeEndPointWinsAndUsedGeometriesAreSkipped)
 {
     cadcam::ContourReconstructor reconstructor;
-    reconstructor.Init(ContourOf({Line(0, 0, 1, 0), Line(1.004, 0, 2, 0), Line(1.002, 0.001, 3, 3)}), 0.01);
+    reconstructor.Init(MakeContour({MakeLine<double>(0, 0, 1, 0), MakeLine<double>(1.004, 0, 2, 0),
+                                    MakeLine<double>(1.002, 0.001, 3, 3)}),
+                       0.01);
     const auto& records = reconstructor.GetRecords();
     ASSERT_EQ(records.size(), 6u);
     EXPECT_TRUE(std::is_sorted(records.begin(), records.end()));
@@ -127,13 +114,13 @@ TEST(ContourReconstruction, NearestFreeEndPointWinsAndUsedGeometriesAreSkipped)
 TEST(ContourReconstruction, RebuildLineAndArcWithNewEnds)
 {
     cadcam::ReconstructWithStartPoints<double> lineRebuild(Pt(0, 0.1), Pt(2, 0.1));
-    Line(0, 0, 2, 0)->AcceptVisitor(lineRebuild);
+    MakeLine<double>(0, 0, 2, 0)->AcceptVisitor(lineRebuild);
     ExpectPoint(lineRebuild.GetResult()->GetStartPoint(), 0, 0.1, 0);
     ExpectPoint(lineRebuild.GetResult()->GetEndPoint(), 2, 0.1, 0);
 
     // The upper half circle of radius 1, rebuilt through its old middle (0, 1).
     cadcam::ReconstructWithStartPoints<double> arcRebuild(Pt(1.01, 0), Pt(-0.99, 0));
-    Arc(0, 0, 1, 0, 180)->AcceptVisitor(arcRebuild);
+    MakeArc<double>(0, 0, 1, 0, 180)->AcceptVisitor(arcRebuild);
     const auto* arc = dynamic_cast<const qn2dArc<double>*>(arcRebuild.GetResult().Get());
     ASSERT_NE(arc, nullptr);
     ExpectPoint(arc->GetStartPoint(), 1.01, 0, 1e-9);
@@ -144,7 +131,7 @@ TEST(ContourReconstruction, RebuildLineAndArcWithNewEnds)
 
     // A flat arc (chord equal to its length) becomes a line.
     cadcam::ReconstructWithStartPoints<double> flatRebuild(Pt(5, 0), Pt(6, 0));
-    Arc(0, 0, 1, 10, 1e-5)->AcceptVisitor(flatRebuild);
+    MakeArc<double>(0, 0, 1, 10, 1e-5)->AcceptVisitor(flatRebuild);
     EXPECT_NE(dynamic_cast<const qn2dLine<double>*>(flatRebuild.GetResult().Get()), nullptr);
 }
 
@@ -152,7 +139,7 @@ TEST(ContourReconstruction, RebuildArcWithEqualEndsGivesTheFullCircleThroughTheO
 {
     cadcam::ReconstructWithStartPoints<double> rebuild(Pt(3, 0), Pt(3, 0));
     // Quarter arc from (1, 0) to (0, 1): middle at 45 degrees.
-    Arc(0, 0, 1, 0, 90)->AcceptVisitor(rebuild);
+    MakeArc<double>(0, 0, 1, 0, 90)->AcceptVisitor(rebuild);
     const auto* circle = dynamic_cast<const qn2dArc<double>*>(rebuild.GetResult().Get());
     ASSERT_NE(circle, nullptr);
     const Pt middle(std::sqrt(0.5), std::sqrt(0.5));
@@ -171,7 +158,7 @@ TEST(ContourReconstruction, RebuildRefusesOtherKinds)
     cadcam::qn2dPolyLine<double> polyLine;
     polyLine.AddPoint(Pt(0, 0));
     polyLine.AddPoint(Pt(1, 0));
-    const qn2dContour<double> contour = ContourOf({Line(0, 0, 1, 0)});
+    const qn2dContour<double> contour = MakeContour({MakeLine<double>(0, 0, 1, 0)});
     ExpectNotImplemented([&] { point.AcceptVisitor(rebuild); });
     ExpectNotImplemented([&] { polyLine.AcceptVisitor(rebuild); });
     ExpectNotImplemented([&] { contour.AcceptVisitor(rebuild); });
@@ -179,7 +166,8 @@ TEST(ContourReconstruction, RebuildRefusesOtherKinds)
 
 TEST(ContourJoints, ClosedTriangleJointsMoveToTheGapMidpoints)
 {
-    const qn2dContour<double> triangle = ContourOf({Line(0, 0, 1, 0), Line(1, 0.001, 1, 1), Line(1.001, 1, 0, 0)});
+    const qn2dContour<double> triangle = MakeContour(
+        {MakeLine<double>(0, 0, 1, 0), MakeLine<double>(1, 0.001, 1, 1), MakeLine<double>(1.001, 1, 0, 0)});
     const qn2dContour<double> result = cadcam::ReconnectContourJoints(triangle, 0.01);
     ASSERT_EQ(result.size(), 3u);
     std::vector<Geometry> members(result.begin(), result.end());
@@ -194,7 +182,9 @@ TEST(ContourJoints, ClosedTriangleJointsMoveToTheGapMidpoints)
 
 TEST(ContourJoints, OpenContourKeepsItsOuterEnds)
 {
-    const qn2dContour<double> open = ContourOf({Line(0, 0, 1, 0), Line(1, 0.001, 1, 1), Line(1.001, 1, 0.5, 0.5)});
+    const qn2dContour<double> open =
+        MakeContour({MakeLine<double>(0, 0, 1, 0), MakeLine<double>(1, 0.001, 1, 1),
+                     MakeLine<double>(1.001, 1, 0.5, 0.5)});
     const qn2dContour<double> result = cadcam::ReconnectContourJoints(open, 0.01);
     ASSERT_EQ(result.size(), 3u);
     ExpectPoint(result.GetStartPoint(), 0, 0);
@@ -205,7 +195,7 @@ TEST(ContourJoints, OpenContourKeepsItsOuterEnds)
 
 TEST(ContourJoints, SingleFullCircleKeepsItsCircle)
 {
-    const qn2dContour<double> circle = ContourOf({Arc(0, 0, 1, 0, 360)});
+    const qn2dContour<double> circle = MakeContour({MakeArc<double>(0, 0, 1, 0, 360)});
     const qn2dContour<double> result = cadcam::ReconnectContourJoints(circle, 0.01);
     ASSERT_EQ(result.size(), 1u);
     const auto* arc = dynamic_cast<const qn2dArc<double>*>(result.begin()->Get());
@@ -217,9 +207,10 @@ TEST(ContourJoints, SingleFullCircleKeepsItsCircle)
 
 TEST(ContourJoints, SnapAndFilterDropsContoursNotLongerThanTheTolerance)
 {
-    const std::vector<qn2dContour<double>> contours = {ContourOf({Line(0, 0, 0.01, 0)}),
-                                                       ContourOf({Line(0, 0, 1, 0), Line(1, 0.001, 1, 1)}),
-                                                       ContourOf({Line(2, 2, 2, 2)})};
+    const std::vector<qn2dContour<double>> contours = {
+        MakeContour({MakeLine<double>(0, 0, 0.01, 0)}),
+        MakeContour({MakeLine<double>(0, 0, 1, 0), MakeLine<double>(1, 0.001, 1, 1)}),
+        MakeContour({MakeLine<double>(2, 2, 2, 2)})};
     const std::vector<qn2dContour<double>> kept = cadcam::SnapAndFilterContours(contours, 0.01);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].size(), 2u);
@@ -227,7 +218,8 @@ TEST(ContourJoints, SnapAndFilterDropsContoursNotLongerThanTheTolerance)
 
     // Reconstruction and closing in one step: a loop with tiny gaps comes back exactly closed.
     const qn2dContour<double> loose =
-        ContourOf({Line(1, 0.001, 1, 1), Line(0, 0, 1, 0), Line(1.001, 1, 0, 0.0005)});
+        MakeContour({MakeLine<double>(1, 0.001, 1, 1), MakeLine<double>(0, 0, 1, 0),
+                     MakeLine<double>(1.001, 1, 0, 0.0005)});
     const std::vector<qn2dContour<double>> closed = cadcam::ReconstructAndCloseContours(loose, 0.01);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_TRUE(closed[0].IsClosed());
@@ -236,19 +228,22 @@ TEST(ContourJoints, SnapAndFilterDropsContoursNotLongerThanTheTolerance)
 TEST(ContourJoints, PolygonizeLargePartsReversesThePartOrder)
 {
     const qn2dContour<double> twoParts =
-        ContourOf({Line(0, 0, 1, 0), Line(1, 0, 1, 1), Line(10, 0, 11, 0), Line(11, 0, 11, 1)});
+        MakeContour({MakeLine<double>(0, 0, 1, 0), MakeLine<double>(1, 0, 1, 1),
+                     MakeLine<double>(10, 0, 11, 0), MakeLine<double>(11, 0, 11, 1)});
     qn2dContour<double> output;
     EXPECT_EQ(cadcam::PolygonizeLargeParts(twoParts, output, 0.01, 0.001), 2u);
     std::vector<Geometry> polyLines(output.begin(), output.end());
     ExpectPoint(polyLines[0]->GetStartPoint(), 10, 0);
     ExpectPoint(polyLines[1]->GetStartPoint(), 0, 0);
-    ExpectCadcamCode([&] { cadcam::ConnectContoursToPolyLine(twoParts, 0.01, 0.001); }, 2179);
+    ExpectCadcamCode([&] { cadcam::ConnectContoursToPolyLine(twoParts, 0.01, 0.001); },
+                     cadcam::kCouldNotConnectPassedContours);
 }
 
 TEST(ContourJoints, ConnectContoursToPolyLineGivesTheOneClosedPolyLine)
 {
     const qn2dContour<double> square =
-        ContourOf({Line(1, 0, 1, 1.0001), Line(0, 0, 1, 0), Line(0, 1, 0, 0), Line(1, 1, 0, 1)});
+        MakeContour({MakeLine<double>(1, 0, 1, 1.0001), MakeLine<double>(0, 0, 1, 0),
+                     MakeLine<double>(0, 1, 0, 0), MakeLine<double>(1, 1, 0, 1)});
     const Geometry result = cadcam::ConnectContoursToPolyLine(square, 0.01, 0.001);
     const auto* polyLine = dynamic_cast<const cadcam::qn2dPolyLine<double>*>(result.Get());
     ASSERT_NE(polyLine, nullptr);
@@ -262,7 +257,10 @@ TEST(ContourJoints, PartWhoseDiagonalIsExactlyTheLimitIsNotPolygonised)
     const double b = 0.5;
     const double limit = b + 1e-12;
     qn2dContour<double> output;
-    EXPECT_EQ(cadcam::PolygonizeLargeParts(ContourOf({Line(0, 0, limit, 0)}), output, 0.01, b), 0u);
-    EXPECT_EQ(cadcam::PolygonizeLargeParts(ContourOf({Line(0, 0, 2 * limit, 0)}), output, 0.01, b), 1u);
+    EXPECT_EQ(cadcam::PolygonizeLargeParts(MakeContour({MakeLine<double>(0, 0, limit, 0)}), output, 0.01, b),
+              0u);
+    EXPECT_EQ(
+        cadcam::PolygonizeLargeParts(MakeContour({MakeLine<double>(0, 0, 2 * limit, 0)}), output, 0.01, b),
+        1u);
 }
 } // namespace

@@ -1,8 +1,10 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnGeometryEvaluator.h>
 #include <cadcam/qnMinSquaredDistance.h>
 #include <cadcam/qnPolyLineArcFitter.h>
+
+#include <misc/qnConstants.h>
 
 #include <cmath>
 #include <vector>
@@ -18,14 +20,6 @@ using cadcam::qnPolyLineArcFitter;
 using Pt = cadcam::qnTPoint2d<double>;
 using ContourPtr = misc::qnAutoPointer<qn2dContour<double>>;
 
-qn2dPolyLine<double> PolyLine(const std::vector<Pt>& points)
-{
-    qn2dPolyLine<double> polyLine;
-    for (const Pt& p : points)
-        polyLine.PushBackPoint(p);
-    return polyLine;
-}
-
 // Points on a circle; the closing point, when asked for, is the first point exactly.
 qn2dPolyLine<double> CirclePoints(const Pt& centre, double radius, int count, double startDeg, double sweepDeg,
                                   bool close)
@@ -34,12 +28,12 @@ qn2dPolyLine<double> CirclePoints(const Pt& centre, double radius, int count, do
     const int last = close ? count - 1 : count;
     for (int i = 0; i <= last; ++i)
     {
-        const double a = (startDeg + sweepDeg * i / count) * M_PI / 180.0;
+        const double a = (startDeg + sweepDeg * i / count) * misc::kPi / 180.0;
         points.emplace_back(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
     }
     if (close)
         points.push_back(points.front());
-    return PolyLine(points);
+    return PolyLineOf(points);
 }
 
 std::size_t CountArcs(const qn2dContour<double>& contour)
@@ -73,7 +67,7 @@ TEST(PolyLineArcFitter, ShortPolyLinesAndZeroToleranceKeepTheirSegments)
 {
     const qnPolyLineArcFitter fitter(1000.0, true);
     EXPECT_TRUE(fitter.Fit2dPolyline(qn2dPolyLine<double>(), 0.1)->empty());
-    const qn2dPolyLine<double> four = PolyLine({Pt(0, 0), Pt(1, 1), Pt(2, 0), Pt(3, 1)});
+    const qn2dPolyLine<double> four = PolyLineOf({Pt(0, 0), Pt(1, 1), Pt(2, 0), Pt(3, 1)});
     EXPECT_EQ(fitter.Fit2dPolyline(four, 0.1)->size(), 3u);
     const qn2dPolyLine<double> arc = CirclePoints(Pt(0, 0), 5, 20, 0, 90, false);
     const ContourPtr zero = fitter.Fit2dPolyline(arc, 0.0);
@@ -84,7 +78,7 @@ TEST(PolyLineArcFitter, ShortPolyLinesAndZeroToleranceKeepTheirSegments)
 TEST(PolyLineArcFitter, CollinearPointsGiveOneLineOrTheSegments)
 {
     const qn2dPolyLine<double> straight =
-        PolyLine({Pt(0, 0), Pt(1, 1), Pt(2, 2 + 5e-13), Pt(3.5, 3.5), Pt(4, 4), Pt(6, 6)});
+        PolyLineOf({Pt(0, 0), Pt(1, 1), Pt(2, 2 + 5e-13), Pt(3.5, 3.5), Pt(4, 4), Pt(6, 6)});
     const ContourPtr joined = qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(straight, 0.01);
     ASSERT_EQ(joined->size(), 1u);
     EXPECT_EQ(joined->GetStartPoint(), Pt(0, 0));
@@ -119,7 +113,7 @@ TEST(PolyLineArcFitter, ClosingPointOffInTheLastBitIsNotAFullCircle)
     qn2dPolyLine<double> circle = CirclePoints(Pt(0, 0), 10, 360, 0, 360, true);
     std::vector<Pt> points = circle.GetPoints();
     points.back().x = std::nextafter(points.back().x, 20.0);
-    const qn2dPolyLine<double> almost = PolyLine(points);
+    const qn2dPolyLine<double> almost = PolyLineOf(points);
     const ContourPtr result = qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(almost, 1e-3);
     EXPECT_GT(result->size(), 1u);
     for (const auto& g : *result)
@@ -161,10 +155,10 @@ TEST(PolyLineArcFitter, SineProfileIsCoveredByFewArcsWithinTheTolerance)
     std::vector<Pt> points;
     for (int i = 0; i <= 400; ++i)
     {
-        const double x = 4.0 * M_PI * i / 400.0;
+        const double x = 4.0 * misc::kPi * i / 400.0;
         points.emplace_back(x, 3.0 * std::sin(x));
     }
-    const qn2dPolyLine<double> sine = PolyLine(points);
+    const qn2dPolyLine<double> sine = PolyLineOf(points);
     const double tolerance = 0.01;
     const ContourPtr result = qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(sine, tolerance);
     EXPECT_TRUE(result->IsContinuous(1e-12));
@@ -211,13 +205,13 @@ TEST(PolyLineArcFitter, StraightPartsBetweenArcsAndCornersStayExact)
     for (int i = 0; i <= 10; ++i)
         points.emplace_back(i, 0);
     for (int i = 1; i < 36; ++i)
-        points.emplace_back(10 + 2 * std::sin(M_PI * i / 36), 2 - 2 * std::cos(M_PI * i / 36));
+        points.emplace_back(10 + 2 * std::sin(misc::kPi * i / 36), 2 - 2 * std::cos(misc::kPi * i / 36));
     for (int i = 10; i >= 0; --i)
         points.emplace_back(i, 4);
     for (int i = 1; i < 36; ++i)
-        points.emplace_back(-2 * std::sin(M_PI * i / 36), 2 + 2 * std::cos(M_PI * i / 36));
+        points.emplace_back(-2 * std::sin(misc::kPi * i / 36), 2 + 2 * std::cos(misc::kPi * i / 36));
     points.emplace_back(0, 0);
-    const qn2dPolyLine<double> slot = PolyLine(points);
+    const qn2dPolyLine<double> slot = PolyLineOf(points);
     // 5 degree steps on radius 2: chords within 2e-3 of the circle.
     const ContourPtr result = qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(slot, 3e-3);
     ExpectWithinTolerance(*result, slot, 3e-3);
@@ -228,7 +222,9 @@ TEST(PolyLineArcFitter, StraightPartsBetweenArcsAndCornersStayExact)
 
 TEST(PolyLineArcFitter, RepeatedPointAtARunStartThrows)
 {
-    const qn2dPolyLine<double> repeated = PolyLine({Pt(0, 0), Pt(0, 0), Pt(1, 1), Pt(2, 0), Pt(3, 1), Pt(4, 0)});
-    ExpectCadcamCode([&] { qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(repeated, 0.1); }, 2189);
+    const qn2dPolyLine<double> repeated =
+        PolyLineOf({Pt(0, 0), Pt(0, 0), Pt(1, 1), Pt(2, 0), Pt(3, 1), Pt(4, 0)});
+    ExpectCadcamCode([&] { qnPolyLineArcFitter(1000.0, true).Fit2dPolyline(repeated, 0.1); },
+                     cadcam::kCantNormalizeNullVector);
 }
 } // namespace

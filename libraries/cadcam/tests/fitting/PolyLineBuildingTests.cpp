@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnPolyLineBuilding.h>
 
@@ -11,14 +11,6 @@ using namespace geometry_test;
 using cadcam::qn2dPolyLine;
 using cadcam::qnTPoint2d;
 using Points = std::vector<std::pair<double, double>>;
-
-template <typename T> qn2dPolyLine<T> Make(const Points& points)
-{
-    qn2dPolyLine<T> polyLine;
-    for (const auto& p : points)
-        polyLine.PushBackPoint(P<T>(p.first, p.second));
-    return polyLine;
-}
 
 template <typename T> void ExpectPoints(const qn2dPolyLine<T>& polyLine, const Points& expected)
 {
@@ -68,7 +60,7 @@ TEST(PolyLineThinning, Cases)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.source.size());
-        const qn2dPolyLine<double> source = Make<double>(c.source);
+        const qn2dPolyLine<double> source = PolyLineOf<double>(c.source);
         const qn2dPolyLine<double> thinned(source, c.distance);
         ExpectPoints(thinned, c.expected);
         ExpectPoints(source, c.source);
@@ -80,7 +72,7 @@ TEST(PolyLineThinning, LongDenseRunKeepsEveryPointAtTheDistance)
     Points source;
     for (int i = 0; i <= 80; ++i)
         source.push_back({i * 0.125, 0.0});
-    const qn2dPolyLine<double> thinned(Make<double>(source), 0.5);
+    const qn2dPolyLine<double> thinned(PolyLineOf<double>(source), 0.5);
     ASSERT_GE(thinned.size(), 2u);
     EXPECT_EQ(thinned.GetPoints().front().x, 0.0);
     EXPECT_EQ(thinned.GetPoints().back().x, 10.0);
@@ -99,26 +91,27 @@ TYPED_TEST(PolyLineSimplification, ChordToleranceDecides)
 {
     using T = TypeParam;
     const T t = static_cast<T>(0.01);
-    ExpectPoints(qn2dPolyLine<T>(Make<T>({{0, 0}, {1, 0}, {2, 0}, {3, 0}}), t, true), {{0, 0}, {3, 0}});
-    ExpectPoints(qn2dPolyLine<T>(Make<T>({{0, 0}, {1, 2 * 0.01}, {2, 0}}), t, true),
+    ExpectPoints(qn2dPolyLine<T>(PolyLineOf<T>({{0, 0}, {1, 0}, {2, 0}, {3, 0}}), t, true), {{0, 0}, {3, 0}});
+    ExpectPoints(qn2dPolyLine<T>(PolyLineOf<T>({{0, 0}, {1, 2 * 0.01}, {2, 0}}), t, true),
                  {{0, 0}, {1, 0.02}, {2, 0}});
-    ExpectPoints(qn2dPolyLine<T>(Make<T>({{0, 0}, {1, 0.5 * 0.01}, {2, 0}}), t, true), {{0, 0}, {2, 0}});
+    ExpectPoints(qn2dPolyLine<T>(PolyLineOf<T>({{0, 0}, {1, 0.5 * 0.01}, {2, 0}}), t, true),
+                 {{0, 0}, {2, 0}});
     // A corner between two straight runs stays.
-    ExpectPoints(qn2dPolyLine<T>(Make<T>({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}), t, true),
+    ExpectPoints(qn2dPolyLine<T>(PolyLineOf<T>({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}), t, true),
                  {{0, 0}, {2, 0}, {2, 2}});
-    ExpectPoints(qn2dPolyLine<T>(Make<T>({{0, 0}, {1, 0}}), t, false), {{0, 0}, {1, 0}});
+    ExpectPoints(qn2dPolyLine<T>(PolyLineOf<T>({{0, 0}, {1, 0}}), t, false), {{0, 0}, {1, 0}});
 }
 
 TYPED_TEST(PolyLineSimplification, StraightClosingVertexGoesUnlessKept)
 {
     using T = TypeParam;
-    const qn2dPolyLine<T> square = Make<T>({{1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}, {1, 0}});
+    const qn2dPolyLine<T> square = PolyLineOf<T>({{1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}, {1, 0}});
     ExpectPoints(qn2dPolyLine<T>(square, static_cast<T>(1e-6), false),
                  {{2, 0}, {2, 2}, {0, 2}, {0, 0}, {2, 0}});
     ExpectPoints(qn2dPolyLine<T>(square, static_cast<T>(1e-6), true),
                  {{1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}, {1, 0}});
     // A real corner at the start is not merged.
-    const qn2dPolyLine<T> corner = Make<T>({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
+    const qn2dPolyLine<T> corner = PolyLineOf<T>({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
     ExpectPoints(qn2dPolyLine<T>(corner, static_cast<T>(1e-6), false),
                  {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
 }
@@ -127,14 +120,15 @@ TYPED_TEST(PolyLineSimplification, CollapsedClosedPolyLineKeepsItsPoints)
 {
     using T = TypeParam;
     const Points tiny = {{0, 0}, {0.001, 0}, {0.001, 0.001}, {0, 0}};
-    ExpectPoints(qn2dPolyLine<T>(Make<T>(tiny), static_cast<T>(0.1), false), tiny);
+    ExpectPoints(qn2dPolyLine<T>(PolyLineOf<T>(tiny), static_cast<T>(0.1), false), tiny);
 }
 
 TEST(PolyLineSimplification, CollapsedOpenPolyLineKeepsItsDistinctEnds)
 {
     // The end lies within the duplicate tolerance of the start without being equal.
-    ExpectPoints(qn2dPolyLine<double>(Make<double>({{0, 0}, {0.001, 0}, {1e-13, 0}}), 0.1, false), {{0, 0}});
-    ExpectPoints(qn2dPolyLine<double>(Make<double>({{0, 0}, {0.001, 0.001}, {0, 0.0005}}), 0.1, false),
+    ExpectPoints(qn2dPolyLine<double>(PolyLineOf<double>({{0, 0}, {0.001, 0}, {1e-13, 0}}), 0.1, false),
+                 {{0, 0}});
+    ExpectPoints(qn2dPolyLine<double>(PolyLineOf<double>({{0, 0}, {0.001, 0.001}, {0, 0.0005}}), 0.1, false),
                  {{0, 0}, {0, 0.0005}});
 }
 
@@ -146,7 +140,7 @@ TEST(PolyLineSimplification, LongStraightRunsBecomeTheirCorners)
         source.push_back({i * 0.02, (i % 2) * 1e-4});
     for (int i = 0; i <= 500; ++i)
         source.push_back({10.0 + (i % 2) * 1e-4, i * 0.02});
-    qn2dPolyLine<double> polyLine = Make<double>(source);
+    qn2dPolyLine<double> polyLine = PolyLineOf<double>(source);
     cadcam::RebuildPolyLine(polyLine, 1e-3, true);
     ASSERT_EQ(polyLine.size(), 3u);
     EXPECT_EQ(polyLine.GetPoints()[0], qnTPoint2d<double>(0, 0));
@@ -157,7 +151,7 @@ TEST(PolyLineSimplification, LongStraightRunsBecomeTheirCorners)
 
 TEST(PolyLineSimplification, ReportsProgressWithinTheRange)
 {
-    const qn2dPolyLine<double> source = Make<double>({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}});
+    const qn2dPolyLine<double> source = PolyLineOf<double>({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}});
     auto* receiver = new RecordingProgress();
     const cadcam::qnPolyLineProgressHandle handle(receiver);
     const qn2dPolyLine<double> simplified(source, 1e-6, true, handle, cadcam::qnProgressRange{10.0, 20.0});
@@ -173,7 +167,7 @@ TEST(PolyLineSimplification, ReportsProgressWithinTheRange)
 
 TEST(PolyLineSimplification, RunStepsAreExposed)
 {
-    const qn2dPolyLine<double> source = Make<double>({{0, 0}, {1, 0}, {2, 0.5}, {3, 0}});
+    const qn2dPolyLine<double> source = PolyLineOf<double>({{0, 0}, {1, 0}, {2, 0.5}, {3, 0}});
     EXPECT_TRUE(cadcam::AreWithinChordTolerance(source, 0, 1, 0.0));
     EXPECT_FALSE(cadcam::AreWithinChordTolerance(source, 0, 2, 0.1));
     EXPECT_TRUE(cadcam::AreWithinChordTolerance(source, 0, 2, 0.3));
@@ -183,7 +177,7 @@ TEST(PolyLineSimplification, RunStepsAreExposed)
 
 TEST(PolyLineRemovePoint, FloatEndPositionThrows)
 {
-    qn2dPolyLine<float> polyLine = Make<float>({{0, 0}, {1, 0}, {2, 0}});
+    qn2dPolyLine<float> polyLine = PolyLineOf<float>({{0, 0}, {1, 0}, {2, 0}});
     const auto it = polyLine.RemovePoint(polyLine.begin() + 1);
     EXPECT_EQ(it - polyLine.begin(), 1);
     ExpectPoints(polyLine, {{0, 0}, {2, 0}});

@@ -1,5 +1,5 @@
 // Point location in polygons and boxes, polygon nesting.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnIsInside.h>
 
@@ -9,22 +9,11 @@ using namespace cadcam;
 using geometry_test::ExpectCadcamCode;
 using geometry_test::ExpectRootMessage;
 using geometry_test::P;
+using geometry_test::PolyLineOf;
+using geometry_test::SquarePolyLine;
 
 namespace
 {
-template <typename T> qn2dPolyLine<T> PolyLine(std::initializer_list<std::pair<double, double>> points)
-{
-    qn2dPolyLine<T> p;
-    for (const auto& xy : points)
-        p.AddPoint(P<T>(xy.first, xy.second));
-    return p;
-}
-
-template <typename T> qn2dPolyLine<T> Square(double x0, double y0, double side)
-{
-    return PolyLine<T>({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}});
-}
-
 struct LocationCase
 {
     const char* name;
@@ -44,7 +33,7 @@ TYPED_TEST_SUITE(PointLocationTest, FloatTypes);
 TYPED_TEST(PointLocationTest, UnitSquare)
 {
     using T = TypeParam;
-    const qn2dPolyLine<T> square = Square<T>(0, 0, 1);
+    const qn2dPolyLine<T> square = SquarePolyLine<T>(0, 0, 1);
     const LocationCase cases[] = {
         {"centre", 0.5, 0.5, 1e-9, 1},
         {"right of it", 1.5, 0.5, 1e-9, 0},
@@ -71,7 +60,7 @@ TEST(PointLocation, VerticesAtTheRaysHeight)
     // A local minimum at (4, 0) is the upper end of neither: not counted. The vertex
     // (0, 1) on the way up is counted once, by the edge it ends.
     const qn2dPolyLine<double> outline =
-        PolyLine<double>({{0, -2}, {0, 1}, {2, 2}, {3, 1}, {4, 0}, {6, 1}, {6, -2}, {0, -2}});
+        PolyLineOf<double>({{0, -2}, {0, 1}, {2, 2}, {3, 1}, {4, 0}, {6, 1}, {6, -2}, {0, -2}});
     const LocationCase cases[] = {
         {"local maximum to the right", 1.0, 2.0, 0, 0},
         {"left of the maximum", -1.0, 2.0, 0, 0},
@@ -90,12 +79,13 @@ TEST(PointLocation, VerticesAtTheRaysHeight)
 
 TEST(PointLocation, OpenAndDegeneratePolygons)
 {
-    const qn2dPolyLine<double> open = PolyLine<double>({{0, 0}, {1, 0}, {1, 1}});
+    const qn2dPolyLine<double> open = PolyLineOf<double>({{0, 0}, {1, 0}, {1, 1}});
     for (double x : {0.5, 7.0})
         ExpectRootMessage([&] { qnIsInside<double>::GetPointLocation(P<double>(x, 0.2), open, 0.0); },
                           L"cadcam::qnIsInside<double>::GetPointLocation: Open polylines not supported");
-    ExpectCadcamCode([] { qnIsInside<float>::GetPointLocation(P<float>(0, 0), qn2dPolyLine<float>(), 0.0f); }, 2190);
-    const qn2dPolyLine<double> single = PolyLine<double>({{2, 3}});
+    ExpectCadcamCode([] { qnIsInside<float>::GetPointLocation(P<float>(0, 0), qn2dPolyLine<float>(), 0.0f); },
+                     kEmptyContourCantBeCheckedForCloseness);
+    const qn2dPolyLine<double> single = PolyLineOf<double>({{2, 3}});
     EXPECT_EQ(qnIsInside<double>::GetPointLocation(P<double>(2, 3), single, 0.0), 2);
     EXPECT_EQ(qnIsInside<double>::GetPointLocation(P<double>(2, 3.1), single, 0.0), 0);
     EXPECT_EQ(qnIsInside<double>::GetPointLocation(P<double>(2, 3.1), single, 0.2), 2);
@@ -103,7 +93,7 @@ TEST(PointLocation, OpenAndDegeneratePolygons)
 
 TEST(PolygonInsidePolygon, Nesting)
 {
-    const qn2dPolyLine<double> square = Square<double>(0, 0, 4);
+    const qn2dPolyLine<double> square = SquarePolyLine<double>(0, 0, 4);
     struct Case
     {
         const char* name;
@@ -111,14 +101,14 @@ TEST(PolygonInsidePolygon, Nesting)
         bool inside;
     };
     const Case cases[] = {
-        {"smaller square inside", Square<double>(1, 1, 2), true},
-        {"square crossing an edge", Square<double>(3, 1, 2), false},
-        {"a copy of itself", Square<double>(0, 0, 4), true},
-        {"touching from inside along an edge", Square<double>(0, 1, 2), true},
-        {"touching from outside along an edge", Square<double>(-2, 1, 2), false},
-        {"far away", Square<double>(10, 10, 1), false},
-        {"one point inside", PolyLine<double>({{1, 1}}), true},
-        {"open polyline inside", PolyLine<double>({{1, 1}, {3, 1}, {3, 3}}), true},
+        {"smaller square inside", SquarePolyLine<double>(1, 1, 2), true},
+        {"square crossing an edge", SquarePolyLine<double>(3, 1, 2), false},
+        {"a copy of itself", SquarePolyLine<double>(0, 0, 4), true},
+        {"touching from inside along an edge", SquarePolyLine<double>(0, 1, 2), true},
+        {"touching from outside along an edge", SquarePolyLine<double>(-2, 1, 2), false},
+        {"far away", SquarePolyLine<double>(10, 10, 1), false},
+        {"one point inside", PolyLineOf<double>({{1, 1}}), true},
+        {"open polyline inside", PolyLineOf<double>({{1, 1}, {3, 1}, {3, 3}}), true},
     };
     for (const Case& c : cases)
     {
@@ -126,14 +116,19 @@ TEST(PolygonInsidePolygon, Nesting)
         EXPECT_EQ(qnIsInside<double>::IsPolygonInsidePolygon(square, c.inner), c.inside);
     }
     EXPECT_FALSE(qnIsInside<double>::IsPolygonInsidePolygon(qn2dPolyLine<double>(), square));
-    EXPECT_TRUE(qnIsInside<double>::IsPolygonInsidePolygon(PolyLine<double>({{1, 1}}), PolyLine<double>({{1, 1}})));
-    EXPECT_FALSE(qnIsInside<double>::IsPolygonInsidePolygon(PolyLine<double>({{1, 1}}), PolyLine<double>({{1, 2}})));
+    EXPECT_TRUE(qnIsInside<double>::IsPolygonInsidePolygon(PolyLineOf<double>({{1, 1}}),
+                                                           PolyLineOf<double>({{1, 1}})));
+    EXPECT_FALSE(qnIsInside<double>::IsPolygonInsidePolygon(PolyLineOf<double>({{1, 1}}),
+                                                            PolyLineOf<double>({{1, 2}})));
     ExpectRootMessage([&] { qnIsInside<double>::IsPolygonInsidePolygon(square, qn2dPolyLine<double>()); },
                       L"cadcam::qnIsInside<double>::IsPolygonInsidePolygon: IsPolygonInsidePolygon: empty inner "
                       L"polygon isn't supported.");
     ExpectRootMessage(
-        [&] { qnIsInside<double>::IsPolygonInsidePolygon(PolyLine<double>({{0, 0}, {1, 0}}), square); },
-        L"cadcam::qnIsInside<double>::IsPolygonInsidePolygon: IsPolygonInsidePolygon: provided outer polygon is open.");
+        [&] {
+            qnIsInside<double>::IsPolygonInsidePolygon(PolyLineOf<double>({{0, 0}, {1, 0}}), square);
+        },
+        L"cadcam::qnIsInside<double>::IsPolygonInsidePolygon: IsPolygonInsidePolygon: provided outer polygon "
+        L"is open.");
 }
 
 TEST(BoxLocation, ClassifyAndContain)

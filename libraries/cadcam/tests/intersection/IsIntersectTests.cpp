@@ -1,5 +1,5 @@
 // Exact segment tests, polyline loops and piecewise location tests.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnIsIntersect.h>
 
@@ -11,22 +11,8 @@ using namespace cadcam;
 using geometry_test::ExpectRootMessage;
 using geometry_test::MakeLine;
 using geometry_test::P;
-
-namespace
-{
-template <typename T> qn2dPolyLine<T> PolyLine(std::initializer_list<std::pair<double, double>> points)
-{
-    qn2dPolyLine<T> p;
-    for (const auto& xy : points)
-        p.AddPoint(P<T>(xy.first, xy.second));
-    return p;
-}
-
-qn2dPolyLine<double> Square(double x0, double y0, double side)
-{
-    return PolyLine<double>({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}, {x0, y0}});
-}
-} // namespace
+using geometry_test::PolyLineOf;
+using geometry_test::SquarePolyLine;
 
 template <typename T> class SegmentTest : public ::testing::Test
 {
@@ -63,41 +49,45 @@ TYPED_TEST(SegmentTest, ExactSegmentIntersection)
         EXPECT_EQ(qnIsIntersect::IsIntersect(a, b, d0, d1), c.hit);
         EXPECT_EQ(qnIsIntersect::IsIntersect(d1, d0, b, a), c.hit);
         EXPECT_EQ(qnIsIntersect::IsIntersect(qn2dLine<T>(a, b), qn2dLine<T>(d0, d1)), c.hit);
-        EXPECT_EQ(qnIsIntersect::IsIntersect(a, b, PolyLine<T>({{c.b[0], c.b[1]}, {c.b[2], c.b[3]}})), c.hit);
+        EXPECT_EQ(qnIsIntersect::IsIntersect(a, b, PolyLineOf<T>({{c.b[0], c.b[1]}, {c.b[2], c.b[3]}})),
+                  c.hit);
     }
 }
 
 TEST(IsIntersect, OnePointPolyLinesAreTestedExactly)
 {
-    const qn2dPolyLine<double> diagonal = PolyLine<double>({{0, 0}, {2, 2}});
-    EXPECT_TRUE(qnIsIntersect::IsIntersect(PolyLine<double>({{1, 1}}), diagonal));
-    EXPECT_TRUE(qnIsIntersect::IsIntersect(diagonal, PolyLine<double>({{1, 1}})));
-    EXPECT_FALSE(qnIsIntersect::IsIntersect(PolyLine<double>({{1, 1.0000001}}), diagonal));
-    EXPECT_TRUE(qnIsIntersect::IsIntersect(PolyLine<double>({{1, 1}}), PolyLine<double>({{1, 1}})));
+    const qn2dPolyLine<double> diagonal = PolyLineOf<double>({{0, 0}, {2, 2}});
+    EXPECT_TRUE(qnIsIntersect::IsIntersect(PolyLineOf<double>({{1, 1}}), diagonal));
+    EXPECT_TRUE(qnIsIntersect::IsIntersect(diagonal, PolyLineOf<double>({{1, 1}})));
+    EXPECT_FALSE(qnIsIntersect::IsIntersect(PolyLineOf<double>({{1, 1.0000001}}), diagonal));
+    EXPECT_TRUE(qnIsIntersect::IsIntersect(PolyLineOf<double>({{1, 1}}), PolyLineOf<double>({{1, 1}})));
 
     const qnTPoint2d<double>* a = nullptr;
     const qnTPoint2d<double>* b = nullptr;
-    ExpectRootMessage([&] { qnIsIntersect::FindIntersection(diagonal, PolyLine<double>({{1, 1}}), a, b); },
-                      L"cadcam::qnIsIntersect::FindIntersection: FindIntersection can't proceed with single-point "
-                      L"polylines.");
+    ExpectRootMessage(
+        [&] {
+            qnIsIntersect::FindIntersection(diagonal, PolyLineOf<double>({{1, 1}}), a, b);
+        },
+        L"cadcam::qnIsIntersect::FindIntersection: FindIntersection can't proceed with single-point "
+        L"polylines.");
 }
 
 TEST(IsIntersect, FirstIntersectingSegmentPair)
 {
-    const qn2dPolyLine<double> a = PolyLine<double>({{0, 0}, {1, 0}, {1, 2}, {3, 2}});
-    const qn2dPolyLine<double> b = PolyLine<double>({{0, 5}, {2, 5}, {2, 1}, {5, 1}});
+    const qn2dPolyLine<double> a = PolyLineOf<double>({{0, 0}, {1, 0}, {1, 2}, {3, 2}});
+    const qn2dPolyLine<double> b = PolyLineOf<double>({{0, 5}, {2, 5}, {2, 1}, {5, 1}});
     const qnTPoint2d<double>* first = nullptr;
     const qnTPoint2d<double>* second = nullptr;
     ASSERT_TRUE(qnIsIntersect::FindIntersection(a, b, first, second));
     // (1, 2)-(3, 2) meets (2, 5)-(2, 1).
     EXPECT_EQ(first, &a.GetPoints()[2]);
     EXPECT_EQ(second, &b.GetPoints()[1]);
-    EXPECT_FALSE(qnIsIntersect::FindIntersection(a, PolyLine<double>({{5, 5}, {6, 6}}), first, second));
+    EXPECT_FALSE(qnIsIntersect::FindIntersection(a, PolyLineOf<double>({{5, 5}, {6, 6}}), first, second));
 }
 
 TEST(IsIntersect, SegmentThroughAPolygonVertexIsReportedTwice)
 {
-    const qn2dPolyLine<double> diamond = PolyLine<double>({{1, 0}, {2, 1}, {1, 2}, {0, 1}, {1, 0}});
+    const qn2dPolyLine<double> diamond = PolyLineOf<double>({{1, 0}, {2, 1}, {1, 2}, {0, 1}, {1, 0}});
     std::vector<double> parameters;
     ASSERT_TRUE(qnIsIntersect::FindIntersection(P<double>(1, -1), P<double>(1, 3), diamond, parameters));
     std::sort(parameters.begin(), parameters.end());
@@ -116,8 +106,8 @@ TEST(IsIntersect, CrossingParametersStayWithinTheOverlap)
 {
     std::vector<double> parameters;
     // Collinear: the middle of the covered part of the segment.
-    ASSERT_TRUE(qnIsIntersect::FindIntersection(P<double>(0, 0), P<double>(4, 0), PolyLine<double>({{1, 0}, {3, 0}}),
-                                                parameters));
+    ASSERT_TRUE(qnIsIntersect::FindIntersection(P<double>(0, 0), P<double>(4, 0),
+                                                PolyLineOf<double>({{1, 0}, {3, 0}}), parameters));
     ASSERT_EQ(parameters.size(), 1u);
     EXPECT_EQ(parameters[0], 0.5);
     // Shared end points are exact without any division.
@@ -137,25 +127,25 @@ TEST(IsIntersect, CrossingParametersStayWithinTheOverlap)
 
 TEST(IsIntersect, PiecesInsideAndOutside)
 {
-    const qn2dPolyLine<double> square = Square(0, 0, 2);
+    const qn2dPolyLine<double> square = SquarePolyLine(0, 0, 2);
     EXPECT_FALSE(qnIsIntersect::IsSomePartInside(square, square));
     EXPECT_FALSE(qnIsIntersect::IsSomePartOutside(square, square));
-    const qn2dPolyLine<double> straddling = Square(1, 1, 2);
+    const qn2dPolyLine<double> straddling = SquarePolyLine(1, 1, 2);
     EXPECT_TRUE(qnIsIntersect::IsSomePartInside(straddling, square));
     EXPECT_TRUE(qnIsIntersect::IsSomePartOutside(straddling, square));
-    const qn2dPolyLine<double> inner = Square(0.5, 0.5, 1);
+    const qn2dPolyLine<double> inner = SquarePolyLine(0.5, 0.5, 1);
     EXPECT_TRUE(qnIsIntersect::IsSomePartInside(inner, square));
     EXPECT_FALSE(qnIsIntersect::IsSomePartOutside(inner, square));
 
     double parameter = -1;
     ASSERT_TRUE(qnIsIntersect::IsSomePartOfSegmentIn(P<double>(-1, 1), P<double>(3, 1), square, 1, parameter));
     EXPECT_EQ(parameter, 0.25);
-    EXPECT_FALSE(qnIsIntersect::IsSomePartOfPolyLineIn(PolyLine<double>({{5, 5}}), square, 0));
+    EXPECT_FALSE(qnIsIntersect::IsSomePartOfPolyLineIn(PolyLineOf<double>({{5, 5}}), square, 0));
 }
 
 TEST(IsIntersect, DisjointSegmentsMustBeSorted)
 {
-    const qn2dPolyLine<double> square = Square(0, 0, 2);
+    const qn2dPolyLine<double> square = SquarePolyLine(0, 0, 2);
     double parameter = -1;
     // The piece from 0 to 0.7 has its middle at x = -0.3, outside the square.
     const std::vector<double> unsorted{0, 0.7, 0.5, 1};
@@ -172,7 +162,7 @@ TEST(IsIntersect, ArcAgainstPolyLine)
     const qn2dArc<double> arc(P<double>(0, 0), 1.0, 0.0, 180.0);
     // The middle vertex lies on the arc: the first segment reports it at its end, after its
     // other crossing, and the second segment at its start.
-    const qn2dPolyLine<double> polyLine = PolyLine<double>({{-2, 0.5}, {0, 1}, {0, 3}});
+    const qn2dPolyLine<double> polyLine = PolyLineOf<double>({{-2, 0.5}, {0, 1}, {0, 3}});
     std::vector<double> parameters;
     std::vector<qnIsIntersect::PolyLinePosition<double>> positions;
     ASSERT_TRUE(qnIsIntersect::FindIntersection(arc, polyLine, parameters, positions));
@@ -194,7 +184,7 @@ TEST(IsIntersect, ArcAgainstPolyLine)
     std::vector<double> viaGeometry;
     EXPECT_TRUE(qnIsIntersect::FindIntersection(static_cast<const qn2dGeometry<double>&>(arc), polyLine, viaGeometry));
     EXPECT_EQ(viaGeometry, parameters);
-    EXPECT_FALSE(qnIsIntersect::FindIntersection(arc, PolyLine<double>({{0, 1}}), parameters, positions));
+    EXPECT_FALSE(qnIsIntersect::FindIntersection(arc, PolyLineOf<double>({{0, 1}}), parameters, positions));
 }
 
 TEST(IsIntersect, GeometryPairsAndContours)

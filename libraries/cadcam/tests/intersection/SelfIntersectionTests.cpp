@@ -1,6 +1,8 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qn2dSelfIntersectionChecker.h>
+
+#include <misc/qnConstants.h>
 
 #include <cmath>
 #include <random>
@@ -21,14 +23,6 @@ const wchar_t* const kLengthMessage = L"cadcam::ValidateGeometriesLengths: qn2dS
 const wchar_t* const kKindMessage =
     L"qn2dSelfIntersectionChecker: Unsupported contour. Only Arc and Line geometries are supported.";
 
-PolyLine MakePolyLine(std::initializer_list<std::pair<double, double>> points)
-{
-    PolyLine polyLine;
-    for (const auto& p : points)
-        polyLine.AddPoint(P<double>(p.first, p.second));
-    return polyLine;
-}
-
 // A closed star-shaped polygon: angles in order, radii varying, so it is simple.
 PolyLine StarPolygon(std::size_t count, std::mt19937& random)
 {
@@ -36,7 +30,7 @@ PolyLine StarPolygon(std::size_t count, std::mt19937& random)
     PolyLine polygon;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double angle = 2 * M_PI * double(i) / double(count);
+        const double angle = 2 * misc::kPi * double(i) / double(count);
         const double r = radius(random);
         polygon.AddPoint(P<double>(r * std::cos(angle), r * std::sin(angle)));
     }
@@ -57,32 +51,32 @@ bool PairwiseAnswer(const PolyLine& polyLine)
 TEST(SelfIntersectionTest, SmallPolyLines)
 {
     EXPECT_FALSE(HasSelfIntersections(PolyLine()));
-    EXPECT_FALSE(HasSelfIntersections(MakePolyLine({{1, 1}})));
+    EXPECT_FALSE(HasSelfIntersections(PolyLineOf({{1, 1}})));
     // Two points are never validated, even when they coincide.
     PolyLine twoSame;
     twoSame.AddPoint(P<double>(1, 1));
     twoSame.AddPoint(P<double>(1, 1));
     EXPECT_FALSE(HasSelfIntersections(twoSame));
 
-    EXPECT_FALSE(HasSelfIntersections(MakePolyLine({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})));
-    EXPECT_TRUE(HasSelfIntersections(MakePolyLine({{0, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}})));
-    EXPECT_FALSE(HasSelfIntersections(MakePolyLine({{0, 0}, {1, 0}, {1, 1}})));
+    EXPECT_FALSE(HasSelfIntersections(PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})));
+    EXPECT_TRUE(HasSelfIntersections(PolyLineOf({{0, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}})));
+    EXPECT_FALSE(HasSelfIntersections(PolyLineOf({{0, 0}, {1, 0}, {1, 1}})));
     // Running straight back over the previous segment.
-    EXPECT_TRUE(HasSelfIntersections(MakePolyLine({{0, 0}, {2, 0}, {1, 0}})));
+    EXPECT_TRUE(HasSelfIntersections(PolyLineOf({{0, 0}, {2, 0}, {1, 0}})));
     // A vertex touching an earlier segment.
-    EXPECT_TRUE(HasSelfIntersections(MakePolyLine({{0, 0}, {4, 0}, {4, 2}, {2, 0}})));
+    EXPECT_TRUE(HasSelfIntersections(PolyLineOf({{0, 0}, {4, 0}, {4, 2}, {2, 0}})));
 }
 
 TEST(SelfIntersectionTest, LengthValidation)
 {
     // AddPoint drops duplicates, so the zero-length segment is made in place.
-    PolyLine withZero = MakePolyLine({{0, 0}, {1, 0}, {1, 1}, {2, 1}});
+    PolyLine withZero = PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {2, 1}});
     *(withZero.begin() + 2) = P<double>(1, 0);
     ExpectRootMessage([&] { HasSelfIntersections(withZero); }, kLengthMessage);
 
-    const PolyLine spread = MakePolyLine({{0, 0}, {1, 0}, {1, 2e12}});
+    const PolyLine spread = PolyLineOf({{0, 0}, {1, 0}, {1, 2e12}});
     ExpectRootMessage([&] { HasSelfIntersections(spread); }, kLengthMessage);
-    const PolyLine limit = MakePolyLine({{0, 0}, {1, 0}, {1, 1e12}});
+    const PolyLine limit = PolyLineOf({{0, 0}, {1, 0}, {1, 1e12}});
     ASSERT_EQ(cadcam::qn2dLine<double>(P<double>(1, 0), P<double>(1, 1e12)).GetLength(), 1e12);
     EXPECT_FALSE(HasSelfIntersections(limit));
 
@@ -135,9 +129,9 @@ TEST(SelfIntersectionTest, FloatContours)
 
 TEST(SelfIntersectionTest, SeveralObjects)
 {
-    const PolyLine a = MakePolyLine({{0, 0}, {1, 0}, {1, 1}});
-    const PolyLine b = MakePolyLine({{5, 0}, {6, 0}, {6, 1}});
-    const PolyLine c = MakePolyLine({{0.5, -1}, {0.5, 2}, {3, 2}});
+    const PolyLine a = PolyLineOf({{0, 0}, {1, 0}, {1, 1}});
+    const PolyLine b = PolyLineOf({{5, 0}, {6, 0}, {6, 1}});
+    const PolyLine c = PolyLineOf({{0.5, -1}, {0.5, 2}, {3, 2}});
     EXPECT_FALSE(PolyChecker({a, b}).HasSelfIntersections());
     EXPECT_TRUE(PolyChecker({a, b, c}).HasSelfIntersections());
     EXPECT_EQ(PolyChecker({a, b, c}).GetGeometriesCount(), 6u);

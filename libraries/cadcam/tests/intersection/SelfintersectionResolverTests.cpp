@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qn2dSelfIntersectionChecker.h>
 #include <cadcam/qn2dSelfintersectionResolver.h>
@@ -17,23 +17,6 @@ using Loops = std::vector<PolyLine>;
 
 const std::wstring kPrefix = L"cadcam::qn2dSelfintersectionResolver<class cadcam::qn2dPolyLine<double> >::";
 
-// Points as given: consecutive repeats are kept.
-PolyLine Make(std::initializer_list<std::pair<double, double>> points)
-{
-    PolyLine polyLine;
-    for (const auto& p : points)
-        polyLine.PushBackPoint(Point(p.first, p.second));
-    return polyLine;
-}
-
-std::vector<std::pair<double, double>> PointsOf(const PolyLine& polyLine)
-{
-    std::vector<std::pair<double, double>> points;
-    for (const Point& p : polyLine)
-        points.emplace_back(p.x, p.y);
-    return points;
-}
-
 Loops Resolve(const Loops& input, double shift = 0.0, bool firstLoopOnly = false)
 {
     Resolver resolver;
@@ -47,30 +30,31 @@ using Pairs = std::vector<std::pair<double, double>>;
 TEST(SelfintersectionResolverTest, SimpleInputComesBackPrepared)
 {
     // Clockwise, not crossing: only prepared, not re-oriented.
-    const PolyLine square = Make({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}});
+    const PolyLine square = PolyLineOf({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}});
     const Loops same = Resolve({square});
     ASSERT_EQ(same.size(), 1u);
     EXPECT_EQ(PointsOf(same[0]), PointsOf(square));
 
     // A spike out and back along one line goes, with the repeat it leaves.
-    const Loops spiked = Resolve({Make({{0, 0}, {4, 0}, {4, 4}, {6, 6}, {4, 4}, {0, 4}, {0, 0}})});
+    const Loops spiked = Resolve({PolyLineOf({{0, 0}, {4, 0}, {4, 4}, {6, 6}, {4, 4}, {0, 4}, {0, 0}})});
     ASSERT_EQ(spiked.size(), 1u);
     EXPECT_EQ(PointsOf(spiked[0]), (Pairs{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}));
 
     // A segment of 1e-9 goes; a spike at the first point takes the closing point along.
-    const Loops tiny = Resolve({Make({{0, 0}, {2, 0}, {2, 2}, {2, 2 + 1e-9}, {0, 2}, {0, 0}})});
+    const Loops tiny = Resolve({PolyLineOf({{0, 0}, {2, 0}, {2, 2}, {2, 2 + 1e-9}, {0, 2}, {0, 0}})});
     ASSERT_EQ(tiny.size(), 1u);
     EXPECT_EQ(tiny[0].size(), 5u);
-    const Loops firstSpike = Resolve({Make({{-1, 0}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}, {-1, 0}})});
+    const Loops firstSpike =
+        Resolve({PolyLineOf({{-1, 0}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}, {-1, 0}})});
     ASSERT_EQ(firstSpike.size(), 1u);
     EXPECT_EQ(PointsOf(firstSpike[0]), (Pairs{{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}));
 
     // Nothing left to resolve.
     EXPECT_TRUE(Resolve({}).empty());
-    EXPECT_TRUE(Resolve({Make({{0, 0}, {1, 0}, {0, 0}}), Make({{5, 5}})}).empty());
+    EXPECT_TRUE(Resolve({PolyLineOf({{0, 0}, {1, 0}, {0, 0}}), PolyLineOf({{5, 5}})}).empty());
     // What the output held stays in front.
     Resolver resolver;
-    Loops output{Make({{9, 9}})};
+    Loops output{PolyLineOf({{9, 9}})};
     resolver.Resolve({square}, output, 0.0, false);
     ASSERT_EQ(output.size(), 2u);
     EXPECT_EQ(output[0].size(), 1u);
@@ -80,21 +64,21 @@ TEST(SelfintersectionResolverTest, InvalidInput)
 {
     ExpectRootMessage(
         [] {
-            Resolve({Make({{0, 0}, {1, 0}, {1, 1}})});
+            Resolve({PolyLineOf({{0, 0}, {1, 0}, {1, 1}})});
         },
         kPrefix + L"PrepareInput: Can't process open polyLine.");
-    ExpectCadcamCode([] { Resolve({PolyLine()}); }, 2190);
+    ExpectCadcamCode([] { Resolve({PolyLine()}); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
     // Removing the spike before the closing point turns the closing corner into one.
     ExpectRootMessage(
         [] {
-            Resolve({Make({{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 0}, {-1, 0}, {0, 0}})});
+            Resolve({PolyLineOf({{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 0}, {-1, 0}, {0, 0}})});
         },
         kPrefix + L"PrepareInput: Can't delete touched lines.");
 }
 
 TEST(SelfintersectionResolverTest, BowTieGivesOneLoopThroughTheCrossingTwice)
 {
-    const PolyLine bowTie = Make({{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}});
+    const PolyLine bowTie = PolyLineOf({{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}});
     const Loops loops = Resolve({bowTie});
     ASSERT_EQ(loops.size(), 1u);
     EXPECT_EQ(PointsOf(loops[0]), (Pairs{{0, 0}, {1, 1}, {2, 0}, {2, 2}, {1, 1}, {0, 2}, {0, 0}}));
@@ -115,7 +99,8 @@ TEST(SelfintersectionResolverTest, BowTieGivesOneLoopThroughTheCrossingTwice)
 TEST(SelfintersectionResolverTest, SelfTouchingLoopIsPulledApart)
 {
     // Two squares meeting at the corner (1, 1), walked as one loop.
-    const PolyLine touching = Make({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}, {0, 0}});
+    const PolyLine touching =
+        PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}, {0, 0}});
     ASSERT_TRUE(cadcam::HasSelfIntersections(touching));
     const Loops loops = Resolve({touching});
     ASSERT_EQ(loops.size(), 1u);
@@ -135,14 +120,14 @@ TEST(SelfintersectionResolverTest, SelfTouchingLoopIsPulledApart)
 
     const PolyLine outer = Resolver::ResolveOuterLoop(touching, d);
     EXPECT_EQ(PointsOf(outer), PointsOf(apart[0]));
-    EXPECT_TRUE(Resolver::ResolveOuterLoop(Make({{0, 0}, {1, 0}, {0, 0}}), d).empty());
+    EXPECT_TRUE(Resolver::ResolveOuterLoop(PolyLineOf({{0, 0}, {1, 0}, {0, 0}}), d).empty());
 }
 
 TEST(SelfintersectionResolverTest, SeveralPolyLinesAndRepeatedEdges)
 {
     // Two overlapping squares: their outlines cross twice.
-    const PolyLine a = Make({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
-    const PolyLine b = Make({{1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}});
+    const PolyLine a = PolyLineOf({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
+    const PolyLine b = PolyLineOf({{1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}});
     const Loops all = Resolve({a, b});
     ASSERT_GE(all.size(), 2u);
     std::size_t points = 0;

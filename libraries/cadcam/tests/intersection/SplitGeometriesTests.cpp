@@ -2,6 +2,8 @@
 
 #include <cadcam/qnSplitGeometries.h>
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -142,7 +144,7 @@ TEST(SplitGeometriesTest, ArcsAreCutAtTheirExtremes)
     for (std::size_t k = 0; k < circle.size(); ++k)
     {
         ExpectInsideEndPointBox(*circle[k]);
-        EXPECT_NEAR(circle[k]->GetLength(), M_PI, 1e-12);
+        EXPECT_NEAR(circle[k]->GetLength(), misc::kPi, 1e-12);
         if (k > 0)
         {
             EXPECT_EQ(circle[k - 1]->GetEndPoint(), circle[k]->GetStartPoint());

@@ -30,9 +30,9 @@ TYPED_TEST(ContourTest, EmptyContour)
     EXPECT_FALSE(contour.IsContinuous(T(1)));
     EXPECT_EQ(contour.GetLength(), T(0));
     EXPECT_FALSE(contour.GetBoundingBox().IsInitialized());
-    ExpectCadcamCode([&] { contour.GetStartPoint(); }, 2229);
-    ExpectCadcamCode([&] { contour.GetEndPoint(); }, 2229);
-    ExpectCadcamCode([&] { contour.IsClosed(); }, 2190);
+    ExpectCadcamCode([&] { contour.GetStartPoint(); }, cadcam::kEmptyContourDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { contour.GetEndPoint(); }, cadcam::kEmptyContourDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { contour.IsClosed(); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
     EXPECT_NO_THROW(contour.Reverse());
     EXPECT_EQ(contour.size(), 0u);
 }

@@ -5,6 +5,8 @@
 #include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnPointHelpers.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 
 namespace
@@ -99,9 +101,9 @@ TYPED_TEST(Geometry3dTest, PolyLine)
 {
     using T = TypeParam;
     qn3dPolyLine<T> empty;
-    ExpectCadcamCode([&] { empty.GetStartPoint(); }, 2230);
-    ExpectCadcamCode([&] { empty.GetEndPoint(); }, 2230);
-    ExpectCadcamCode([&] { empty.IsClosed(); }, 2190);
+    ExpectCadcamCode([&] { empty.GetStartPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { empty.GetEndPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { empty.IsClosed(); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
     EXPECT_EQ(empty.GetLength(), T(0));
     EXPECT_FALSE(empty.GetBoundingBox().IsInitialized());
 
@@ -182,8 +184,8 @@ TEST(PointHelpersTest, AnglesOfVectors)
     EXPECT_GE(below, 0.0);
     EXPECT_LT(below, 360.0);
 
-    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(1, 0), P<double>(0, 1)), M_PI / 2);
-    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(0, 1), P<double>(1, 0)), -M_PI / 2);
+    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(1, 0), P<double>(0, 1)), misc::kPi / 2);
+    EXPECT_DOUBLE_EQ(cadcam::SignedAngle(P<double>(0, 1), P<double>(1, 0)), -misc::kPi / 2);
     EXPECT_DOUBLE_EQ(cadcam::ClockwiseAngleDegrees(P<double>(1, 0), P<double>(0, 1)), 270.0);
     EXPECT_DOUBLE_EQ(cadcam::ClockwiseAngleDegrees(P<double>(0, 1), P<double>(1, 0)), 90.0);
     EXPECT_EQ(cadcam::ClockwiseAngleDegrees(P<double>(1, 0), P<double>(2, 0)), 0.0);
@@ -214,8 +216,10 @@ TEST(PointHelpersTest, AngleCosineAndProjection)
     EXPECT_TRUE(cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(2, 0.1, 0), 0.99));
     EXPECT_FALSE(cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(0, 3, 0), 0.0));
     EXPECT_FALSE(cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(5, 0, 0), 1.0));
-    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(0, 0, 0), P3<double>(1, 0, 0), 0.5); }, 2189);
-    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(0, 0, 0), 0.5); }, 2189);
+    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(0, 0, 0), P3<double>(1, 0, 0), 0.5); },
+                     cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([] { cadcam::IsAngleCosineAbove(P3<double>(1, 0, 0), P3<double>(0, 0, 0), 0.5); },
+                     cadcam::kCantNormalizeNullVector);
 
     EXPECT_EQ(qnTPoint3d<double>::ProjectOnPlane(P3<double>(1, 2, 7), P3<double>(0, 0, 1), 3.0),
               P3<double>(1, 2, 3));

@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnIsEqual.h>
 
@@ -17,14 +17,6 @@ using cadcam::qn2dPolyLine;
 using cadcam::qnIsEqual::Check;
 using Auto = misc::qnAutoPointer<qn2dGeometry<double>>;
 
-qn2dPolyLine<double> PolyLine(std::initializer_list<std::pair<double, double>> points)
-{
-    qn2dPolyLine<double> polyLine;
-    for (const auto& p : points)
-        polyLine.AddPoint(P<double>(p.first, p.second));
-    return polyLine;
-}
-
 struct EqualityCase
 {
     const char* name;
@@ -40,10 +32,10 @@ TEST(IsEqualTest, KindsAndValues)
     const qn2dLine<double> forward(P<double>(0, 0), P<double>(1, 0)),
         forward2(P<double>(0, 0), P<double>(1, 0)), backward(P<double>(1, 0), P<double>(0, 0)),
         other(P<double>(0, 0), P<double>(2, 0));
-    const qn2dPolyLine<double> segment = PolyLine({{0, 0}, {1, 0}});
-    const qn2dPolyLine<double> path = PolyLine({{0, 0}, {1, 0}, {1, 1}});
-    const qn2dPolyLine<double> pathBack = PolyLine({{1, 1}, {1, 0}, {0, 0}});
-    const qn2dPolyLine<double> pathLonger = PolyLine({{0, 0}, {1, 0}, {1, 1}, {2, 1}});
+    const qn2dPolyLine<double> segment = PolyLineOf({{0, 0}, {1, 0}});
+    const qn2dPolyLine<double> path = PolyLineOf({{0, 0}, {1, 0}, {1, 1}});
+    const qn2dPolyLine<double> pathBack = PolyLineOf({{1, 1}, {1, 0}, {0, 0}});
+    const qn2dPolyLine<double> pathLonger = PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {2, 1}});
     const qn2dArc<double> ccw(P<double>(0, 0), 1.0, 0.0, 90.0);
     const qn2dArc<double> cw(P<double>(0, 0), 1.0, 90.0, -90.0);
     const qn2dArc<double> ccw2(P<double>(0, 0), 1.0, 0.0, 90.0);

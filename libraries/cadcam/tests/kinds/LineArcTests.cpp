@@ -1,5 +1,6 @@
 #include <testsupport/GeometryTestSupport.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnRangeException.h>
 
 #include <cmath>
@@ -61,7 +62,7 @@ TYPED_TEST(LineArcTest, QuarterArcEndsExactlyOnTheAxis)
     EXPECT_EQ(arc.GetEndPoint(), P<T>(1, 3));
     // 0 and 90 are the ends, not strictly inside: the box is that of the end points.
     EXPECT_EQ(arc.GetBoundingBox(), cadcam::qn2dBoundingBox<T>(P<T>(3, 1), P<T>(1, 3)));
-    EXPECT_NEAR(arc.GetLength(), static_cast<T>(M_PI), Tol<T>());
+    EXPECT_NEAR(arc.GetLength(), static_cast<T>(misc::kPi), Tol<T>());
     EXPECT_TRUE(arc.IsContinuous(T(0)));
 }
 
@@ -79,11 +80,13 @@ TYPED_TEST(LineArcTest, BoxAddsTheAxisExtremesInsideTheSweep)
     const ArcBoxCase cases[] = {
         {45, 90, -h, h, h, 1},   // through 90
         {135, -90, -h, h, h, 1}, // the same path clockwise
-        {350, 20, std::cos(10 * M_PI / 180), -std::sin(10 * M_PI / 180), 1, std::sin(10 * M_PI / 180)},
-        {10, -20, std::cos(10 * M_PI / 180), -std::sin(10 * M_PI / 180), 1, std::sin(10 * M_PI / 180)},
+        {350, 20, std::cos(10 * misc::kPi / 180), -std::sin(10 * misc::kPi / 180), 1,
+         std::sin(10 * misc::kPi / 180)},
+        {10, -20, std::cos(10 * misc::kPi / 180), -std::sin(10 * misc::kPi / 180), 1,
+         std::sin(10 * misc::kPi / 180)},
         {0, 360, -1, -1, 1, 1},   // full circle
         {90, -360, -1, -1, 1, 1}, // full circle clockwise
-        {30, 300, -1, -1, std::cos(30 * M_PI / 180), 1},
+        {30, 300, -1, -1, std::cos(30 * misc::kPi / 180), 1},
         {0, 180, -1, 0, 1, 1},
     };
     for (const ArcBoxCase& c : cases)
@@ -103,7 +106,7 @@ TYPED_TEST(LineArcTest, FullCircleStartsAndEndsAtOnePoint)
     {
         qn2dArc<T> arc(P<T>(2, 0), T(1), T(30), sweep);
         EXPECT_EQ(arc.GetStartPoint(), arc.GetEndPoint());
-        EXPECT_NEAR(arc.GetLength(), static_cast<T>(2 * M_PI), Tol<T>());
+        EXPECT_NEAR(arc.GetLength(), static_cast<T>(2 * misc::kPi), Tol<T>());
         arc.Reverse();
         EXPECT_EQ(arc.GetStartPoint(), arc.GetEndPoint());
         EXPECT_EQ(arc.GetSweepAngle(), -sweep);
@@ -179,7 +182,7 @@ TYPED_TEST(LineArcTest, FromCentreAndEndPoints)
     EXPECT_EQ(none.GetLength(), T(0));
     const qn2dArc<T> circle(P<T>(5, 5), P<T>(6, 5), P<T>(6, 5), true);
     EXPECT_EQ(circle.GetSweepAngle(), T(-360));
-    EXPECT_NEAR(circle.GetLength(), static_cast<T>(2 * M_PI), Tol<T>());
+    EXPECT_NEAR(circle.GetLength(), static_cast<T>(2 * misc::kPi), Tol<T>());
 
     ExpectRootMessage([] { qn2dArc<T>(P<T>(0, 0), P<T>(1, 0), P<T>(0, 2), false); },
                       L"Provided start/end points to Arc constructor are in different distance from center.");

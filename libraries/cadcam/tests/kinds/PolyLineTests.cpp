@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <vector>
 
@@ -7,14 +7,6 @@ namespace
 using namespace geometry_test;
 using cadcam::qn2dLine;
 using cadcam::qn2dPolyLine;
-
-template <typename T> qn2dPolyLine<T> Make(const std::vector<std::pair<double, double>>& points)
-{
-    qn2dPolyLine<T> polyLine;
-    for (const auto& p : points)
-        polyLine.AddPoint(P<T>(p.first, p.second));
-    return polyLine;
-}
 
 template <typename T> class PolyLineTest : public ::testing::Test
 {
@@ -56,7 +48,7 @@ TYPED_TEST(PolyLineTest, CloseDropsNearDuplicateEndPoints)
 {
     using T = TypeParam;
     const double near = Offsets<T>::kIgnored;
-    qn2dPolyLine<T> polyLine = Make<T>({{0, 0}, {1, 0}, {1, 1}, {near, 0}});
+    qn2dPolyLine<T> polyLine = PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {1, 1}, {near, 0}});
     ASSERT_EQ(polyLine.size(), 4u);
     polyLine.Close();
     ASSERT_EQ(polyLine.size(), 4u);
@@ -64,18 +56,18 @@ TYPED_TEST(PolyLineTest, CloseDropsNearDuplicateEndPoints)
     EXPECT_EQ(polyLine.GetEndPoint(), P<T>(0, 0));
     EXPECT_TRUE(polyLine.IsClosed());
 
-    qn2dPolyLine<T> open = Make<T>({{0, 0}, {1, 0}, {1, 1}});
+    qn2dPolyLine<T> open = PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {1, 1}});
     open.Close();
     EXPECT_EQ(open.size(), 4u);
     EXPECT_EQ(open.GetEndPoint(), P<T>(0, 0));
 
-    qn2dPolyLine<T> closed = Make<T>({{0, 0}, {1, 0}, {0, 0}});
+    qn2dPolyLine<T> closed = PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {0, 0}});
     closed.Close();
     EXPECT_EQ(closed.size(), 3u);
 
-    qn2dPolyLine<T> collapsing = Make<T>({{0, 0}, {near, 0}});
+    qn2dPolyLine<T> collapsing = PolyLineAddingPoints<T>({{0, 0}, {near, 0}});
     ASSERT_EQ(collapsing.size(), 1u); // AddPoint already refused the near duplicate
-    ExpectCadcamCode([&] { collapsing.Close(); }, 2216);
+    ExpectCadcamCode([&] { collapsing.Close(); }, cadcam::kCantCloseThisPolyline);
 }
 
 TEST(PolyLineCloseTest, TwoNearlyCoincidingPointsCannotBeClosed)
@@ -87,19 +79,19 @@ TEST(PolyLineCloseTest, TwoNearlyCoincidingPointsCannotBeClosed)
     pair.AddPoint(P<double>(1e-13, 0));
     pair.RemovePoint(pair.begin() + 1);
     ASSERT_EQ(pair.size(), 2u);
-    ExpectCadcamCode([&] { pair.Close(); }, 2216);
+    ExpectCadcamCode([&] { pair.Close(); }, cadcam::kCantCloseThisPolyline);
     EXPECT_EQ(pair.size(), 1u);
 
-    qn2dPolyLine<double> single = Make<double>({{3, 3}});
-    ExpectCadcamCode([&] { single.Close(); }, 2216);
+    qn2dPolyLine<double> single = PolyLineAddingPoints<double>({{3, 3}});
+    ExpectCadcamCode([&] { single.Close(); }, cadcam::kCantCloseThisPolyline);
     qn2dPolyLine<double> empty;
-    ExpectCadcamCode([&] { empty.Close(); }, 2216);
+    ExpectCadcamCode([&] { empty.Close(); }, cadcam::kCantCloseThisPolyline);
 }
 
 TYPED_TEST(PolyLineTest, RemovePoint)
 {
     using T = TypeParam;
-    qn2dPolyLine<T> polyLine = Make<T>({{0, 0}, {1, 0}, {2, 0}});
+    qn2dPolyLine<T> polyLine = PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {2, 0}});
     auto next = polyLine.RemovePoint(polyLine.begin() + 1);
     EXPECT_EQ(*next, P<T>(2, 0));
     next = polyLine.RemovePoint(polyLine.end() - 1);
@@ -114,16 +106,16 @@ TYPED_TEST(PolyLineTest, RemovePoint)
 TYPED_TEST(PolyLineTest, ClosednessIsExact)
 {
     using T = TypeParam;
-    ExpectCadcamCode([] { qn2dPolyLine<T>().IsClosed(); }, 2190);
-    EXPECT_TRUE(Make<T>({{1, 1}}).IsClosed());
-    EXPECT_TRUE(Make<T>({{0, 0}, {1, 0}, {0, 0}}).IsClosed());
-    EXPECT_FALSE(Make<T>({{0, 0}, {1, 0}, {Offsets<T>::kKept, 0}}).IsClosed());
+    ExpectCadcamCode([] { qn2dPolyLine<T>().IsClosed(); }, cadcam::kEmptyContourCantBeCheckedForCloseness);
+    EXPECT_TRUE(PolyLineAddingPoints<T>({{1, 1}}).IsClosed());
+    EXPECT_TRUE(PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {0, 0}}).IsClosed());
+    EXPECT_FALSE(PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {Offsets<T>::kKept, 0}}).IsClosed());
 }
 
 TYPED_TEST(PolyLineTest, SignedAreaAndLength)
 {
     using T = TypeParam;
-    const qn2dPolyLine<T> ccw = Make<T>({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+    const qn2dPolyLine<T> ccw = PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
     EXPECT_EQ(ccw.GetSignedArea(), T(1));
     EXPECT_EQ(ccw.GetLength(), T(4));
     qn2dPolyLine<T> cw(ccw);
@@ -132,18 +124,23 @@ TYPED_TEST(PolyLineTest, SignedAreaAndLength)
     EXPECT_EQ(cw.GetStartPoint(), P<T>(0, 0));
     EXPECT_EQ(cw.GetPoints()[1], P<T>(0, 1));
 
-    const qn2dPolyLine<T> single = Make<T>({{2, 3}});
+    const qn2dPolyLine<T> single = PolyLineAddingPoints<T>({{2, 3}});
     EXPECT_EQ(single.GetSignedArea(), T(0));
     EXPECT_EQ(single.GetLength(), T(0));
     EXPECT_EQ(qn2dPolyLine<T>().GetLength(), T(0));
-    ExpectCadcamCode([] { qn2dPolyLine<T>().GetSignedArea(); }, 2190);
-    ExpectCadcamCode([] { Make<T>({{0, 0}, {1, 0}, {1, 1}}).GetSignedArea(); }, 2192);
+    ExpectCadcamCode([] { qn2dPolyLine<T>().GetSignedArea(); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
+    ExpectCadcamCode(
+        [] {
+            PolyLineAddingPoints<T>({{0, 0}, {1, 0}, {1, 1}}).GetSignedArea();
+        },
+        cadcam::kCantCalculateAreaOfUnclosedPolyline);
 }
 
 TYPED_TEST(PolyLineTest, SegmentIteratorReusesOneLine)
 {
     using T = TypeParam;
-    const qn2dPolyLine<T> polyLine = Make<T>({{0, 0}, {3, 0}, {3, 4}});
+    const qn2dPolyLine<T> polyLine = PolyLineAddingPoints<T>({{0, 0}, {3, 0}, {3, 4}});
     std::vector<std::pair<cadcam::qnTPoint2d<T>, cadcam::qnTPoint2d<T>>> segments;
     const qn2dLine<T>* embedded = nullptr;
     for (auto it = polyLine.GetLinesBegin(); it != polyLine.GetLinesEnd(); ++it)
@@ -163,14 +160,14 @@ TYPED_TEST(PolyLineTest, SegmentIteratorReusesOneLine)
     EXPECT_EQ(segments[1].second, P<T>(3, 4));
     EXPECT_EQ(polyLine.GetLength(), T(7));
 
-    for (const qn2dPolyLine<T>& few : {qn2dPolyLine<T>(), Make<T>({{1, 1}})})
+    for (const qn2dPolyLine<T>& few : {qn2dPolyLine<T>(), PolyLineAddingPoints<T>({{1, 1}})})
         EXPECT_TRUE(few.GetLinesBegin() == few.GetLinesEnd());
 }
 
 TYPED_TEST(PolyLineTest, BoxAndEndPoints)
 {
     using T = TypeParam;
-    qn2dPolyLine<T> polyLine = Make<T>({{0, 0}, {-1, 2}, {3, 1}});
+    qn2dPolyLine<T> polyLine = PolyLineAddingPoints<T>({{0, 0}, {-1, 2}, {3, 1}});
     EXPECT_EQ(polyLine.GetBoundingBox().min, P<T>(-1, 0));
     EXPECT_EQ(polyLine.GetBoundingBox().max, P<T>(3, 2));
     // No dirty flag: every call walks the points.
@@ -182,8 +179,8 @@ TYPED_TEST(PolyLineTest, BoxAndEndPoints)
 
     const qn2dPolyLine<T> empty;
     EXPECT_FALSE(empty.GetBoundingBox().IsInitialized());
-    ExpectCadcamCode([&] { empty.GetStartPoint(); }, 2230);
-    ExpectCadcamCode([&] { empty.GetEndPoint(); }, 2230);
+    ExpectCadcamCode([&] { empty.GetStartPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
+    ExpectCadcamCode([&] { empty.GetEndPoint(); }, cadcam::kEmptyPolylineDoesntHaveStartEndPoints);
     try
     {
         empty.GetStartPoint();

@@ -1,3 +1,5 @@
+#include <testsupport/GeometryBuilders.h>
+
 #include <cadcam/qn2dContourOffsetGraph.h>
 #include <cadcam/qn2dContourOffsetter.h>
 #include <cadcam/qn2dGeometries.h>
@@ -5,6 +7,7 @@
 #include <cadcam/qn2dOverlapSegmentsFinder.h>
 #include <cadcam/qnGeometryUtils.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 #include <misc/qnRangeException.h>
 
@@ -18,11 +21,12 @@ using namespace cadcam;
 
 namespace
 {
+using namespace geometry_test;
 using Point = qnTPoint2d<double>;
 using Shared = boost::shared_ptr<qn2dGeometry<double>>;
 using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
 using Graph = qn2dContourOffsetter::Graph;
-const double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 Shared SLine(double x0, double y0, double x1, double y1)
 {
@@ -32,38 +36,6 @@ Shared SLine(double x0, double y0, double x1, double y1)
 Shared SArc(double cx, double cy, double r, double start, double sweep)
 {
     return Shared(new qn2dArc<double>(Point(cx, cy), r, start, sweep));
-}
-
-qn2dContour<double> Polygon(const std::vector<Point>& points)
-{
-    qn2dContour<double> c;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        c.AddGeometry(AutoGeometry(new qn2dLine<double>(points[i], points[(i + 1) % points.size()])));
-    return c;
-}
-
-qn2dContour<double> UnitSquare(bool ccw = true)
-{
-    return ccw ? Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) : Polygon({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
-}
-
-std::string Message(const misc::qnException& e)
-{
-    const std::wstring w = e.GetMessage();
-    return std::string(w.begin(), w.end());
-}
-
-template <typename F> std::string ThrownMessage(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return Message(e);
-    }
-    return "<no exception>";
 }
 
 Shared Offset(const qn2dGeometry<double>& g, double d, const Point& s, const Point& e)
@@ -102,7 +74,7 @@ TEST(LineArcOffsetter, LinesAndArcs)
     EXPECT_FALSE(Offset(cw, 5.0, Point(0, 0), Point(0.1, 0)));
     const qn2dArc<double> full(Point(0, 0), 5.0, 0.0, 360.0);
     EXPECT_FALSE(Offset(full, 1.0, Point(6, 0), Point(6, 0)));
-    EXPECT_EQ(ThrownMessage([] { Offset(qn2dPoint<double>(Point(0, 0)), 1.0, Point(), Point()); }),
+    EXPECT_EQ(NarrowErrorMessage([] { Offset(qn2dPoint<double>(Point(0, 0)), 1.0, Point(), Point()); }),
               "Not implemented");
 }
 
@@ -143,9 +115,10 @@ TEST(LineArcOffsetter, TwinCheck)
     EXPECT_FALSE(IsTwin(arc, chord));
     EXPECT_FALSE(IsTwin(qn2dPoint<double>(Point(1, 1)), qn2dPoint<double>(Point(1, 1))));
     EXPECT_TRUE(IsTwin(qn2dContour<double>(), qn2dContour<double>()));
-    EXPECT_TRUE(IsTwin(UnitSquare(), UnitSquare()));
-    EXPECT_FALSE(IsTwin(UnitSquare(), UnitSquare(false)));
-    EXPECT_EQ(ThrownMessage([] { IsTwin(qn2dPolyLine<double>(), qn2dLine<double>()); }), "Not implemented");
+    EXPECT_TRUE(IsTwin(SquareContour(0, 0, 1), SquareContour(0, 0, 1)));
+    EXPECT_FALSE(IsTwin(SquareContour(0, 0, 1), SquareContour(0, 0, 1, false)));
+    EXPECT_EQ(NarrowErrorMessage([] { IsTwin(qn2dPolyLine<double>(), qn2dLine<double>()); }),
+              "Not implemented");
 }
 
 TEST(OverlapSegmentsFinder, KeptIntervals)
@@ -199,7 +172,7 @@ TEST(ContourOffsetGraph, SquareGraph)
     for (bool ccw : {true, false})
     {
         Graph graph;
-        qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare(ccw)}, 1e-7, false);
+        qn2dContourOffsetter::MakeContourGraph(graph, {SquareContour(0, 0, 1, ccw)}, 1e-7, false);
         EXPECT_EQ(graph.GetVertices().size(), 4u);
         EXPECT_EQ(graph.GetEdges().size(), 8u);
         EXPECT_EQ(graph.GetUniqueGeometries().size(), 4u);
@@ -211,8 +184,9 @@ TEST(ContourOffsetGraph, SquareGraph)
         const auto& first = graph.GetEdges()[graph.GetOutEdges()[0][0]];
         EXPECT_EQ(first.geometry->GetEndPoint(), Point(1, 0));
         EXPECT_EQ(graph.GetPointIdx(Point(1, 1)), 3u);
-        EXPECT_EQ(ThrownMessage([&] { graph.GetPointIdx(Point(0.5, 0)); }),
-                  "cadcam::qn2dContourOffsetGraph<double,class boost::shared_ptr>::GetPointIdx: Unknown point provided");
+        EXPECT_EQ(NarrowErrorMessage([&] { graph.GetPointIdx(Point(0.5, 0)); }),
+                  "cadcam::qn2dContourOffsetGraph<double,class boost::shared_ptr>::GetPointIdx: Unknown "
+                  "point provided");
         // The same piece again adds nothing.
         graph.AddEdge(first.geometry);
         EXPECT_EQ(graph.GetEdges().size(), 8u);
@@ -234,8 +208,10 @@ TEST(ContourOffsetGraph, CircleHoleAndSharedSide)
     {
         // The hole is drawn counter-clockwise but ends up clockwise.
         Graph graph;
-        qn2dContourOffsetter::MakeContourGraph(
-            graph, {Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}}), Polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}})}, 1e-7, false);
+        qn2dContourOffsetter::MakeContourGraph(graph,
+                                               {PolygonContour({{0, 0}, {4, 0}, {4, 4}, {0, 4}}),
+                                                PolygonContour({{1, 1}, {2, 1}, {2, 2}, {1, 2}})},
+                                               1e-7, false);
         const auto idx = graph.GetPointIdx(Point(1, 1));
         ASSERT_EQ(graph.GetOutEdges()[idx].size(), 1u);
         EXPECT_EQ(graph.GetEdges()[graph.GetOutEdges()[idx][0]].geometry->GetEndPoint(), Point(1, 2));
@@ -243,8 +219,8 @@ TEST(ContourOffsetGraph, CircleHoleAndSharedSide)
     {
         // Two squares sharing the side x = 1: it is kept in both directions.
         Graph graph;
-        qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare(), Polygon({{1, 0}, {2, 0}, {2, 1}, {1, 1}})}, 1e-7,
-                                               false);
+        qn2dContourOffsetter::MakeContourGraph(
+            graph, {SquareContour(0, 0, 1), PolygonContour({{1, 0}, {2, 0}, {2, 1}, {1, 1}})}, 1e-7, false);
         EXPECT_EQ(graph.GetUniqueGeometries().size(), 7u);
         const auto a = graph.GetPointIdx(Point(1, 0));
         const auto b = graph.GetPointIdx(Point(1, 1));
@@ -257,18 +233,22 @@ TEST(ContourOffsetGraph, CircleHoleAndSharedSide)
 
 TEST(ContourOffsetGraph, ToleranceTooSmall)
 {
-    EXPECT_EQ(ThrownMessage([] {
-                  Graph graph;
-                  qn2dContourOffsetter::MakeContourGraph(
-                      graph, {Polygon({{1e6, 1e6}, {1e6 + 1, 1e6}, {1e6 + 1, 1e6 + 1}, {1e6, 1e6 + 1}})}, 1e-12, false);
-              }),
-              "cadcam::qn2dContourOffsetter::MakeContourGraph: MakeContourGraph: provided tolerance is too small.");
+    EXPECT_EQ(
+        NarrowErrorMessage(
+            []
+            {
+                Graph graph;
+                qn2dContourOffsetter::MakeContourGraph(
+                    graph, {PolygonContour({{1e6, 1e6}, {1e6 + 1, 1e6}, {1e6 + 1, 1e6 + 1}, {1e6, 1e6 + 1}})},
+                    1e-12, false);
+            }),
+        "cadcam::qn2dContourOffsetter::MakeContourGraph: MakeContourGraph: provided tolerance is too small.");
 }
 
 TEST(ContourOffsetGraph, OffsetEdgesAndJunctionArcsOfTheUnitSquare)
 {
     Graph graph;
-    qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare()}, 1e-7, false);
+    qn2dContourOffsetter::MakeContourGraph(graph, {SquareContour(0, 0, 1)}, 1e-7, false);
     for (double d : {1.0, -1.0})
     {
         std::vector<OffsetGeometry> edges;
@@ -368,16 +348,19 @@ TEST(OffsetPieceSelection, SortCutPointsAndIntersections)
     EXPECT_NEAR(cuts[0][1].t, 0.25, 1e-12);
     EXPECT_NEAR(cuts[0][2].t, 0.75, 1e-12);
 
-    EXPECT_EQ(ThrownMessage([] {
-                  qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries({{SLine(1, 1, 1, 1), -1, 0}}, {});
-              }),
-              "cadcam::qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries: Some of offset geometries has "
+    EXPECT_EQ(NarrowErrorMessage(
+                  [] {
+                      qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries(
+                          {{SLine(1, 1, 1, 1), -1, 0}}, {});
+                  }),
+              "cadcam::qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries: Some of offset "
+              "geometries has "
               "equal start and end points ");
 }
 
 TEST(OffsetPieceSelection, PolygonizeByLength)
 {
-    const qn2dContour<double> shortOne = Polygon({{0, 0}, {0.1, 0}, {0.2, 0}, {0.3, 0}});
+    const qn2dContour<double> shortOne = PolygonContour({{0, 0}, {0.1, 0}, {0.2, 0}, {0.3, 0}});
     qn2dContour<double> open;
     for (const auto& g : shortOne)
         if (open.size() < 3)
@@ -396,24 +379,25 @@ TEST(OffsetPieceSelection, PolygonizeByLength)
 
     qn2dContour<double> withLong = run;
     withLong.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(1, 0), Point(1, 0.25))));
-    EXPECT_EQ(ThrownMessage([&] { qn2dContourOffsetter::PolygonizeByLength(withLong, 0.25); }),
+    EXPECT_EQ(NarrowErrorMessage([&] { qn2dContourOffsetter::PolygonizeByLength(withLong, 0.25); }),
               "cadcam::qn2dContourOffsetter::PolygonizeByLength: Geometry must be shorter than threshold");
     qn2dContour<double> single;
     single.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(0, 0), Point(0.25, 0))));
     EXPECT_EQ(qn2dContourOffsetter::PolygonizeByLength(single, 0.25).size(), 1u);
-    EXPECT_EQ(ThrownMessage([] { qn2dContourOffsetter::PolygonizeByLength(qn2dContour<double>(), 1.0); }),
-              "cadcam::qn2dContourOffsetter::PolygonizeByLength: Contour must not be empty.");
+    EXPECT_EQ(
+        NarrowErrorMessage([] { qn2dContourOffsetter::PolygonizeByLength(qn2dContour<double>(), 1.0); }),
+        "cadcam::qn2dContourOffsetter::PolygonizeByLength: Contour must not be empty.");
     qn2dContour<double> broken;
     broken.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(0, 0), Point(1, 0))));
     broken.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(2, 0), Point(3, 0))));
-    EXPECT_EQ(ThrownMessage([&] { qn2dContourOffsetter::PolygonizeByLength(broken, 0.1); }),
+    EXPECT_EQ(NarrowErrorMessage([&] { qn2dContourOffsetter::PolygonizeByLength(broken, 0.1); }),
               "cadcam::qn2dContourOffsetter::PolygonizeByLength: Contour must be continuous.");
 }
 
 TEST(OffsetPieceSelection, IsPointTooClose)
 {
     Graph graph;
-    qn2dContourOffsetter::MakeContourGraph(graph, {UnitSquare()}, 1e-7, false);
+    qn2dContourOffsetter::MakeContourGraph(graph, {SquareContour(0, 0, 1)}, 1e-7, false);
     const OffsetGeometry edgeRecord{SLine(0, -1, 1, -1), -1, 0};
     // Exactly the distance from the own generating piece only.
     EXPECT_FALSE(graph.IsPointTooClose(edgeRecord, Point(0.5, -1), 1.0));

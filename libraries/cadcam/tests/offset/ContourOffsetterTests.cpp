@@ -1,8 +1,11 @@
+#include <testsupport/GeometryBuilders.h>
+
 #include <cadcam/qn2dContourOffsetter.h>
 #include <cadcam/qn2dGeometries.h>
 #include <cadcam/qnContourOffset.h>
 #include <cadcam/qnGeometryUtils.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -16,48 +19,11 @@ using namespace cadcam;
 
 namespace
 {
+using namespace geometry_test;
 using Point = qnTPoint2d<double>;
 using Contour = qn2dContour<double>;
 using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
-const double kPi = 3.14159265358979323846;
-
-AutoGeometry Line(double x0, double y0, double x1, double y1)
-{
-    return AutoGeometry(new qn2dLine<double>(Point(x0, y0), Point(x1, y1)));
-}
-
-Contour Polygon(const std::vector<Point>& points)
-{
-    Contour c;
-    for (std::size_t i = 0; i < points.size(); ++i)
-    {
-        const Point& a = points[i];
-        const Point& b = points[(i + 1) % points.size()];
-        c.AddGeometry(Line(a.x, a.y, b.x, b.y));
-    }
-    return c;
-}
-
-Contour Square(double x0, double y0, double side, bool ccw = true)
-{
-    std::vector<Point> p{{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-    if (!ccw)
-        p = {{x0, y0}, {x0, y0 + side}, {x0 + side, y0 + side}, {x0 + side, y0}};
-    return Polygon(p);
-}
-
-Contour Circle(double cx, double cy, double r)
-{
-    Contour c;
-    c.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(cx, cy), r, 0.0, 360.0)));
-    return c;
-}
-
-std::string Message(const misc::qnException& e)
-{
-    const std::wstring w = e.GetMessage();
-    return std::string(w.begin(), w.end());
-}
+using misc::kPi;
 
 struct Shape
 {
@@ -118,8 +84,8 @@ Contour Scaled(const Contour& c, double k)
             out.AddGeometry(AutoGeometry(new qn2dArc<double>(arc->GetCenter() * k, arc->GetRadius() * k,
                                                              arc->GetStartAngle(), arc->GetSweepAngle())));
         else
-            out.AddGeometry(Line(g->GetStartPoint().x * k, g->GetStartPoint().y * k, g->GetEndPoint().x * k,
-                                 g->GetEndPoint().y * k));
+            out.AddGeometry(MakeLine<double>(g->GetStartPoint().x * k, g->GetStartPoint().y * k,
+                                             g->GetEndPoint().x * k, g->GetEndPoint().y * k));
     }
     return out;
 }
@@ -129,7 +95,7 @@ TEST(ContourOffsetter, UnitSquareOutwardsGetsRoundCorners)
 {
     for (bool ccw : {true, false})
     {
-        const auto result = qn2dContourOffsetter::Offset({Square(0, 0, 1, ccw)}, 1.0);
+        const auto result = qn2dContourOffsetter::Offset({SquareContour(0, 0, 1, ccw)}, 1.0);
         ASSERT_EQ(result.size(), 1u) << ccw;
         EXPECT_TRUE(result[0].IsClosed());
         const Shape s = Describe(result[0]);
@@ -144,7 +110,7 @@ TEST(ContourOffsetter, UnitSquareOutwardsGetsRoundCorners)
 
 TEST(ContourOffsetter, UnitSquareInwardsKeepsSharpCorners)
 {
-    const auto result = qn2dContourOffsetter::Offset({Square(0, 0, 1)}, -0.25);
+    const auto result = qn2dContourOffsetter::Offset({SquareContour(0, 0, 1)}, -0.25);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_TRUE(result[0].IsClosed());
     const Shape s = Describe(result[0]);
@@ -160,7 +126,7 @@ TEST(ContourOffsetter, UnitSquareInwardsKeepsSharpCorners)
 TEST(ContourOffsetter, InwardOffsetOfHalfTheSideOrMoreIsEmpty)
 {
     for (double d : {-0.5, -0.75, -1.0, -10.0})
-        EXPECT_TRUE(qn2dContourOffsetter::Offset({Square(0, 0, 1)}, d).empty()) << d;
+        EXPECT_TRUE(qn2dContourOffsetter::Offset({SquareContour(0, 0, 1)}, d).empty()) << d;
 }
 
 TEST(ContourOffsetter, Circles)
@@ -176,7 +142,7 @@ TEST(ContourOffsetter, Circles)
                           {1.0, -1.5, 0, 0.0}, {1.0, 0.5, 1, 3.0 * kPi}};
     for (const Case& c : cases)
     {
-        const auto result = qn2dContourOffsetter::Offset({Circle(0.5, -0.25, c.radius)}, c.distance);
+        const auto result = qn2dContourOffsetter::Offset({CircleContour(0.5, -0.25, c.radius)}, c.distance);
         ASSERT_EQ(result.size(), c.count) << c.radius << " " << c.distance;
         EXPECT_NEAR(TotalLength(result), c.length, 1e-9);
         for (const Contour& r : result)
@@ -187,7 +153,7 @@ TEST(ContourOffsetter, Circles)
 TEST(ContourOffsetter, SquareWithHole)
 {
     // A 10 x 10 square with a 2 x 2 hole in the middle.
-    const std::vector<Contour> shape{Square(0, 0, 10), Square(4, 4, 2, false)};
+    const std::vector<Contour> shape{SquareContour(0, 0, 10), SquareContour(4, 4, 2, false)};
     {
         const auto result = qn2dContourOffsetter::Offset(shape, 0.5);
         ASSERT_EQ(result.size(), 2u);
@@ -215,7 +181,7 @@ TEST(ContourOffsetter, SquareWithHole)
 
 TEST(ContourOffsetter, ResultScalesWithTheInput)
 {
-    const std::vector<Contour> shape{Square(0, 0, 10), Square(4, 4, 2, false)};
+    const std::vector<Contour> shape{SquareContour(0, 0, 10), SquareContour(4, 4, 2, false)};
     const auto reference = qn2dContourOffsetter::Offset(shape, 0.5);
     for (double k : {1e-3, 1e6})
     {
@@ -237,25 +203,20 @@ TEST(ContourOffsetter, ResultScalesWithTheInput)
 TEST(ContourOffsetter, OpenContoursAreRefused)
 {
     Contour open;
-    open.AddGeometry(Line(0, 0, 1, 0));
-    open.AddGeometry(Line(1, 0, 1, 1));
+    open.AddGeometry(MakeLine<double>(0, 0, 1, 0));
+    open.AddGeometry(MakeLine<double>(1, 0, 1, 1));
     for (double d : {0.0, 1.0, -0.25})
     {
-        try
-        {
-            qn2dContourOffsetter::Offset({open}, d);
-            FAIL() << d;
-        }
-        catch (const misc::qnException& e)
-        {
-            EXPECT_EQ(Message(e), "cadcam::qn2dContourOffsetter::ValidateInput: Doesn't support open contours.");
-        }
+        SCOPED_TRACE(d);
+        geometry_test::ExpectRootMessage(
+            [&] { qn2dContourOffsetter::Offset({open}, d); },
+            L"cadcam::qn2dContourOffsetter::ValidateInput: Doesn't support open contours.");
     }
 }
 
 TEST(ContourOffsetter, TinyOrNoDistanceAndEmptyInputGiveCopies)
 {
-    const std::vector<Contour> shape{Square(0, 0, 1)};
+    const std::vector<Contour> shape{SquareContour(0, 0, 1)};
     for (double d : {0.0, 1e-12, -1e-12})
     {
         const auto result = qn2dContourOffsetter::Offset(shape, d);
@@ -268,7 +229,7 @@ TEST(ContourOffsetter, TinyOrNoDistanceAndEmptyInputGiveCopies)
 
 TEST(ContourOffsetter, NeighbouringSquaresMergeOrStayApart)
 {
-    const std::vector<Contour> shape{Square(0, 0, 1), Square(1.5, 0, 1)};
+    const std::vector<Contour> shape{SquareContour(0, 0, 1), SquareContour(1.5, 0, 1)};
     EXPECT_EQ(qn2dContourOffsetter::Offset(shape, 0.5).size(), 1u);
     EXPECT_EQ(qn2dContourOffsetter::Offset(shape, 0.2).size(), 2u);
 }
@@ -276,16 +237,17 @@ TEST(ContourOffsetter, NeighbouringSquaresMergeOrStayApart)
 TEST(ContourOffsetter, FacesTwiceTheDistanceApartCancel)
 {
     // A slot of width 2 offset inwards by 1: the two long offsets coincide and cancel.
-    const auto result = qn2dContourOffsetter::Offset({Square(0, 0, 2)}, -1.0);
+    const auto result = qn2dContourOffsetter::Offset({SquareContour(0, 0, 2)}, -1.0);
     EXPECT_TRUE(result.empty());
-    const auto slot = qn2dContourOffsetter::Offset({Polygon({{0, 0}, {10, 0}, {10, 2}, {0, 2}})}, -1.0);
+    const auto slot =
+        qn2dContourOffsetter::Offset({PolygonContour({{0, 0}, {10, 0}, {10, 2}, {0, 2}})}, -1.0);
     EXPECT_EQ(slot.size(), 0u);
 }
 
 TEST(ContourOffsetter, SquaresTouchingAfterOffsetMergeAlongTheSharedFace)
 {
     // The facing offsets coincide on x = 1.5 and cancel each other.
-    const auto result = qn2dContourOffsetter::Offset({Square(0, 0, 1), Square(2, 0, 1)}, 0.5);
+    const auto result = qn2dContourOffsetter::Offset({SquareContour(0, 0, 1), SquareContour(2, 0, 1)}, 0.5);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_TRUE(result[0].IsClosed());
     EXPECT_NEAR(std::fabs(SignedArea(result[0])), 2.0 * (3.0 + 0.25 * kPi), 1e-9);
@@ -296,7 +258,7 @@ TEST(ContourOffsetter, ArcProfileOffsets)
     // A half disc of radius 2: its inward offset by 0.5 keeps a concentric arc of radius 1.5.
     Contour half;
     half.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(0, 0), 2.0, 0.0, 180.0)));
-    half.AddGeometry(Line(-2, 0, 2, 0));
+    half.AddGeometry(MakeLine<double>(-2, 0, 2, 0));
     const auto inner = qn2dContourOffsetter::Offset({half}, -0.5);
     ASSERT_EQ(inner.size(), 1u);
     const Shape s = Describe(inner[0]);
@@ -309,7 +271,7 @@ TEST(ContourOffsetter, ArcProfileOffsets)
 
 TEST(ContourOffsetEntryPoints, ContoursAndPolyLines)
 {
-    const std::vector<Contour> shape{Square(0, 0, 1)};
+    const std::vector<Contour> shape{SquareContour(0, 0, 1)};
     const auto copy = OffsetContours(shape, 1e-13);
     ASSERT_EQ(copy.size(), 1u);
     EXPECT_EQ(copy[0].size(), 4u);
@@ -334,13 +296,13 @@ TEST(ContourOffsetEntryPoints, ContoursAndPolyLines)
 TEST(ContourOffsetEntryPoints, MaxContourScale)
 {
     EXPECT_EQ(GetMaxContourScale({}), 0.0);
-    EXPECT_DOUBLE_EQ(GetMaxContourScale({Square(0, 0, 1), Circle(3, -1, 2)}), 5.0);
+    EXPECT_DOUBLE_EQ(GetMaxContourScale({SquareContour(0, 0, 1), CircleContour(3, -1, 2)}), 5.0);
 }
 
 TEST(ContourOffsetter, ConcaveShapesTable)
 {
-    const Contour lShape = Polygon({{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}});
-    const Contour uShape = Polygon({{0, 0}, {5, 0}, {5, 5}, {3, 5}, {3, 1}, {2, 1}, {2, 5}, {0, 5}});
+    const Contour lShape = PolygonContour({{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}});
+    const Contour uShape = PolygonContour({{0, 0}, {5, 0}, {5, 5}, {3, 5}, {3, 1}, {2, 1}, {2, 5}, {0, 5}});
     struct Case
     {
         const char* name;
@@ -373,7 +335,7 @@ TEST(ContourOffsetter, ConcaveShapesTable)
 TEST(ContourOffsetter, NestedContoursAndDegenerateInput)
 {
     const auto nested = qn2dContourOffsetter::Offset(
-        {Square(0, 0, 10), Square(2, 2, 6, false), Square(4, 4, 2)}, 0.5);
+        {SquareContour(0, 0, 10), SquareContour(2, 2, 6, false), SquareContour(4, 4, 2)}, 0.5);
     ASSERT_EQ(nested.size(), 3u);
     EXPECT_NEAR(TotalLength(nested), (40.0 + kPi) + 20.0 + (8.0 + kPi), 1e-9);
 
@@ -403,7 +365,7 @@ TEST(ContourOffsetter, ConvexPolygonsFollowSteinersFormula)
         std::vector<Point> points;
         for (double a : angles)
             points.emplace_back(3.0 * std::cos(a) + 1.0, 3.0 * std::sin(a) - 2.0);
-        const Contour polygon = Polygon(points);
+        const Contour polygon = PolygonContour(points);
         const double perimeter = polygon.GetLength();
         const double area = SignedArea(polygon);
         for (double d : {0.05, 0.5, 4.0})
@@ -420,7 +382,7 @@ TEST(ContourOffsetter, ArcsScaleWithTheInputToo)
 {
     Contour half;
     half.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(1, 1), 2.0, 0.0, 180.0)));
-    half.AddGeometry(Line(-1, 1, 3, 1));
+    half.AddGeometry(MakeLine<double>(-1, 1, 3, 1));
     for (double d : {0.5, -0.5})
     {
         const auto reference = qn2dContourOffsetter::Offset({half}, d);

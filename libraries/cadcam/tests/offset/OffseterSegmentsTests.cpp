@@ -3,6 +3,9 @@
 #include <cadcam/qn2dOffseterSegmentsConnector.h>
 #include <cadcam/qn2dOffseterSegmentsUtils.h>
 
+#include <misc/qnConstants.h>
+
+#include <cmath>
 #include <vector>
 
 namespace
@@ -112,6 +115,29 @@ TEST(OffseterSegmentsConnectorTest, DirectionsAreMeasuredAwayFromTheVertex)
     const Contour circle = qn2dOffseterSegmentsConnector::ConnectSegments({A(0, 0, 1, 0, 360)});
     ASSERT_EQ(circle.size(), 1u);
     EXPECT_TRUE(circle.IsClosed());
+}
+
+TEST(OffseterSegmentsConnectorTest, WalkClosesAtTheStartVertex)
+{
+    // The last edge ends within the vertex tolerance beside the first start:
+    // a line 1e-13 away, and an arc whose computed end misses (0, 0) by an
+    // ulp. The walk stops there, and the end is moved onto the start.
+    const GeometryPointer arc = A(0.3, -0.4, 0.5, 60, std::atan2(0.4, -0.3) * 180 / misc::kPi - 60);
+    const std::vector<Segments> cases = {
+        {L(0, 0, 0, 1), L(0, 1, 1, 1), L(1, 1, 1, 0), L(1, 0, 1e-13, 0)},
+        {L(0, 0, 0, 1), L(0, 1, 1, 1), GeometryPointer(new Line(Point(1, 1), arc->GetStartPoint())), arc},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        ASSERT_NE(cases[k].back()->GetEndPoint(), Point(0, 0));
+        const Contour outline = qn2dOffseterSegmentsConnector::ConnectSegments(cases[k]);
+        ASSERT_EQ(outline.size(), 4u);
+        EXPECT_TRUE(outline.IsClosed());
+        EXPECT_EQ(outline.GetStartPoint(), Point(0, 0));
+        EXPECT_EQ(outline.GetEndPoint(), Point(0, 0));
+        EXPECT_EQ(Describe(**outline.begin()), "line (0,0)-(0,1)");
+    }
 }
 
 TEST(OffseterSegmentsConnectorTest, DanglingSegmentIsWalkedOutAndBack)

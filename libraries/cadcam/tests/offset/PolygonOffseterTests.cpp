@@ -1,6 +1,8 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qn2dPolygonOffseter.h>
+
+#include <misc/qnConstants.h>
 
 #include <cmath>
 #include <vector>
@@ -15,15 +17,7 @@ using cadcam::qn2dPolyLine;
 using Point = cadcam::qnTPoint2d<double>;
 using Offseter = cadcam::qn2dPolygonOffseter<double, cadcam::qnOffsetGenerator<double>>;
 
-qn2dPolyLine<double> Make(const std::vector<Point>& points)
-{
-    qn2dPolyLine<double> polyLine;
-    for (const Point& p : points)
-        polyLine.PushBackPoint(p);
-    return polyLine;
-}
-
-const qn2dPolyLine<double> kSquare = Make({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+const qn2dPolyLine<double> kSquare = PolyLineOf({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
 
 Offseter MakeOffseter(bool outward)
 {
@@ -87,7 +81,7 @@ TEST(PolygonOffseter, SquareOutwardGetsFourLinesAndFourQuarterArcs)
     ExpectLine(pieces[6], Point(-1, 4), Point(-1, 0));
     ExpectQuarterArc(pieces[7], Point(0, 0), 180.0);
     EXPECT_TRUE(result->IsContinuous(1e-9));
-    EXPECT_NEAR(result->GetLength(), 16.0 + 2.0 * M_PI, 1e-9);
+    EXPECT_NEAR(result->GetLength(), 16.0 + 2.0 * misc::kPi, 1e-9);
 }
 
 TEST(PolygonOffseter, SquareInwardShrinksWithoutArcsInTheInputDirection)
@@ -105,7 +99,7 @@ TEST(PolygonOffseter, SquareInwardShrinksWithoutArcsInTheInputDirection)
 
 TEST(PolygonOffseter, OpenPolyLineGetsNoEndArcs)
 {
-    const qn2dPolyLine<double> corner = Make({{0, 0}, {4, 0}, {4, 4}});
+    const qn2dPolyLine<double> corner = PolyLineOf({{0, 0}, {4, 0}, {4, 4}});
     const auto right = Pieces(*MakeOffseter(true).Offset(corner, 1.0));
     ASSERT_EQ(right.size(), 3u);
     ExpectLine(right[0], Point(0, -1), Point(4, -1));
@@ -122,7 +116,7 @@ TEST(PolygonOffseter, CollinearAndRepeatedPointsAreCleanedFirst)
 {
     // A straight vertex in mid-side, a repeated corner and a closing vertex in mid-side.
     const qn2dPolyLine<double> noisy =
-        Make({{2, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}, {0, 0}, {1, 0}, {2, 0}});
+        PolyLineOf({{2, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 4}, {0, 4}, {0, 0}, {1, 0}, {2, 0}});
     const auto pieces = Pieces(*MakeOffseter(true).Offset(noisy, 1.0));
     ASSERT_EQ(pieces.size(), 8u);
     int arcs = 0;
@@ -135,8 +129,8 @@ TEST(PolygonOffseter, TwoPolyLinesTrimEachOther)
 {
     // Two unit squares 1.5 apart: their offsets by 1 overlap in the gap.
     const std::vector<qn2dPolyLine<double>> squares = {
-        Make({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}),
-        Make({{2.5, 0}, {3.5, 0}, {3.5, 1}, {2.5, 1}, {2.5, 0}})};
+        PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}),
+        PolyLineOf({{2.5, 0}, {3.5, 0}, {3.5, 1}, {2.5, 1}, {2.5, 0}})};
     const auto result = MakeOffseter(true).OffsetPolyLineList(squares, 1.0);
     for (const auto& piece : *result)
     {
@@ -147,12 +141,12 @@ TEST(PolygonOffseter, TwoPolyLinesTrimEachOther)
             EXPECT_FALSE(p.x > 1.0 + 1e-9 && p.x < 2.5 - 1e-9 && p.y > 0.0 && p.y < 1.0);
     }
     EXPECT_FALSE(result->empty());
-    EXPECT_LT(result->GetLength(), 2.0 * (4.0 + 2.0 * M_PI));
+    EXPECT_LT(result->GetLength(), 2.0 * (4.0 + 2.0 * misc::kPi));
 }
 
 TEST(PolygonOffseter, SpikeGetsNoHalfTurnArc)
 {
-    const auto pieces = Pieces(*MakeOffseter(true).Offset(Make({{0, 0}, {4, 0}, {2, 0}}), 1.0));
+    const auto pieces = Pieces(*MakeOffseter(true).Offset(PolyLineOf({{0, 0}, {4, 0}, {2, 0}}), 1.0));
     ASSERT_GT(pieces.size(), 0u);
     for (const auto& piece : pieces)
         EXPECT_EQ(dynamic_cast<const qn2dArc<double>*>(piece.Get()), nullptr);
@@ -168,8 +162,9 @@ TEST(PolygonOffseter, ZeroDistanceEmptyInputAndErrors)
 
     Offseter off;
     off.SetSettings(0, 1, 1);
-    ExpectCadcamCode([&] { off.Offset(kSquare, 1.0); }, 2180);
-    ExpectCadcamCode([&] { MakeOffseter(true).Offset(kSquare, -1.0); }, 2181);
+    ExpectCadcamCode([&] { off.Offset(kSquare, 1.0); }, cadcam::kLineCrossoverHandlingIsNotImplementedYet);
+    ExpectCadcamCode([&] { MakeOffseter(true).Offset(kSquare, -1.0); },
+                     cadcam::kNegativeOffsetDistanceNotAllowed);
 }
 
 TEST(OffsetGenerator, CornerArcOnlyForCounterClockwiseTurns)

@@ -74,10 +74,18 @@ TEST(DerivativeCalculatorTest, DegenerateInputsGiveZero)
     ExpectPointNear(empty.start, 0, 0, 0.0);
     ExpectPointNear(empty.end, 0, 0, 0.0);
 
+    // Polylines of fewer than three points: none, one, and one segment.
     cadcam::qn2dPolyLine<double> polyLine;
-    ExpectPointNear(DerivativesOf(polyLine).start, 0, 0, 0.0);
-    polyLine.AddPoint(Point(2, 2));
-    ExpectPointNear(DerivativesOf(polyLine).end, 0, 0, 0.0);
+    for (const Point& p : {Point(2, 2), Point(5, 2), Point(5, 6)})
+    {
+        SCOPED_TRACE(polyLine.GetPoints().size());
+        const Directions d = DerivativesOf(polyLine);
+        ExpectPointNear(d.start, 0, 0, 0.0);
+        ExpectPointNear(d.end, 0, 0, 0.0);
+        polyLine.AddPoint(p);
+    }
+    ASSERT_EQ(polyLine.GetPoints().size(), 3u);
+    ExpectPointNear(DerivativesOf(polyLine).start, 1, 0);
 }
 
 TEST(DerivativeCalculatorTest, PolyLineUsesItsFirstAndLastSegments)
@@ -85,15 +93,15 @@ TEST(DerivativeCalculatorTest, PolyLineUsesItsFirstAndLastSegments)
     cadcam::qn2dPolyLine<double> polyLine;
     polyLine.AddPoint(Point(0, 0));
     polyLine.AddPoint(Point(2, 0));
-    // A single segment has one direction at both ends.
+    polyLine.AddPoint(Point(2, 3));
     Directions d = DerivativesOf(polyLine);
     ExpectPointNear(d.start, 1, 0);
-    ExpectPointNear(d.end, 1, 0);
+    ExpectPointNear(d.end, 0, 1);
 
-    polyLine.AddPoint(Point(2, 3));
+    polyLine.AddPoint(Point(-1, 7));
     d = DerivativesOf(polyLine);
     ExpectPointNear(d.start, 1, 0);
-    ExpectPointNear(d.end, 0, 1);
+    ExpectPointNear(d.end, -0.6, 0.8);
 }
 
 TEST(DerivativeCalculatorTest, PointsAndCurvesHaveNoDirection)

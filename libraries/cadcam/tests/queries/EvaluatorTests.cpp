@@ -1,20 +1,22 @@
 // Points from parameters and parameters from points.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnGeometryEvaluator.h>
+
+#include <misc/qnConstants.h>
 
 #include <cmath>
 #include <limits>
 
 using namespace cadcam;
 using geometry_test::ExpectNotImplemented;
+using geometry_test::ExpectPointNear;
 using geometry_test::ExpectRootMessage;
 using geometry_test::MakeLine;
 using geometry_test::P;
 
 namespace
 {
-const double kDeg = 3.141592653589793 / 180.0;
 
 std::wstring Message(const char* operation, const wchar_t* text)
 {
@@ -38,11 +40,6 @@ template <typename T> qn2dPolyLine<T> ThreePointPolyLine()
     return p;
 }
 
-template <typename T> void ExpectPointNear(const qnTPoint2d<T>& actual, double x, double y, double tol)
-{
-    EXPECT_NEAR(actual.x, x, tol);
-    EXPECT_NEAR(actual.y, y, tol);
-}
 } // namespace
 
 // The quarter arc around the origin from 0 to 90 degrees: each half is
@@ -76,7 +73,7 @@ TYPED_TEST(ArcEvaluationTest, HalvesFromTheirNearerEnd)
     {
         SCOPED_TRACE(c.t);
         const qnTPoint2d<T> p = qnGeometryEvaluator::GetPointFromParameter(arc, static_cast<T>(c.t));
-        ExpectPointNear(p, std::cos(c.angle * kDeg), std::sin(c.angle * kDeg), tol);
+        ExpectPointNear(p, std::cos(c.angle * misc::kDegToRad), std::sin(c.angle * misc::kDegToRad), tol);
         const qnTPoint2d<T> direct =
             c.fromStart ? qnGeometryEvaluator::GetPointFromParameterFromStart(arc, static_cast<T>(c.localT))
                         : qnGeometryEvaluator::GetPointFromParameterFromEnd(arc, static_cast<T>(c.localT));
@@ -97,10 +94,10 @@ TYPED_TEST(ArcEvaluationTest, ReversedAndClockwiseArcsRunInTheirDirection)
     const qn2dArc<T> clockwise(P<T>(0, 0), T(1), T(90), T(-90));
     for (const qn2dArc<T>* arc : {static_cast<const qn2dArc<T>*>(&reversed), &clockwise})
     {
-        ExpectPointNear(qnGeometryEvaluator::GetPointFromParameter(*arc, T(0.25)), std::cos(67.5 * kDeg),
-                        std::sin(67.5 * kDeg), tol);
-        ExpectPointNear(qnGeometryEvaluator::GetPointFromParameter(*arc, T(0.75)), std::cos(22.5 * kDeg),
-                        std::sin(22.5 * kDeg), tol);
+        ExpectPointNear(qnGeometryEvaluator::GetPointFromParameter(*arc, T(0.25)),
+                        std::cos(67.5 * misc::kDegToRad), std::sin(67.5 * misc::kDegToRad), tol);
+        ExpectPointNear(qnGeometryEvaluator::GetPointFromParameter(*arc, T(0.75)),
+                        std::cos(22.5 * misc::kDegToRad), std::sin(22.5 * misc::kDegToRad), tol);
     }
 }
 
@@ -276,7 +273,8 @@ TEST(GeometryEvaluator, ArcParametersAndProjections)
 {
     const qn2dArc<double> ccw(P<double>(0, 0), 1.0, 0.0, 90.0);
     const qn2dArc<double> cw(P<double>(0, 0), 1.0, 90.0, -90.0);
-    auto at = [](double degrees) { return P<double>(std::cos(degrees * kDeg), std::sin(degrees * kDeg)); };
+    auto at = [](double degrees)
+    { return P<double>(std::cos(degrees * misc::kDegToRad), std::sin(degrees * misc::kDegToRad)); };
     EXPECT_NEAR(qnGeometryEvaluator::GetParameterFromPoint(ccw, at(45)), 0.5, 1e-14);
     EXPECT_NEAR(qnGeometryEvaluator::GetProjectionPointParameter(ccw, at(180)), 2.0, 1e-14);
     EXPECT_NEAR(qnGeometryEvaluator::GetProjectionPointParameter(ccw, at(359)), 359.0 / 90.0, 1e-12);

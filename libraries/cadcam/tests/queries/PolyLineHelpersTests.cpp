@@ -1,9 +1,11 @@
 // Polyline to contour conversion, rotating a closed polyline, length tests,
 // vertex parameters on a segment, and the small geometry queries.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnGeometryUtils.h>
 #include <cadcam/qnPolyLineHelpers.h>
+
+#include <misc/qnConstants.h>
 
 #include <cmath>
 #include <utility>
@@ -13,18 +15,11 @@ using geometry_test::ExpectCadcamCode;
 using geometry_test::ExpectRootMessage;
 using geometry_test::MakeLine;
 using geometry_test::P;
+using geometry_test::PolyLineOf;
 using geometry_test::Slot;
 
 namespace
 {
-qn2dPolyLine<double> PolyLine(std::initializer_list<std::pair<double, double>> points)
-{
-    qn2dPolyLine<double> p;
-    for (const auto& xy : points)
-        p.AddPoint(P<double>(xy.first, xy.second));
-    return p;
-}
-
 misc::qnAutoPointer<qn2dGeometry<double>> Arc(double start, double sweep)
 {
     return misc::qnAutoPointer<qn2dGeometry<double>>(new qn2dArc<double>(P<double>(0, 0), 1.0, start, sweep));
@@ -33,25 +28,27 @@ misc::qnAutoPointer<qn2dGeometry<double>> Arc(double start, double sweep)
 
 TEST(PolyLineHelpers, ConvertToContour)
 {
-    const qn2dContour<double> two = ConvertPolyLineToContour(PolyLine({{0, 0}, {1, 0}, {1, 1}}));
+    const qn2dContour<double> two = ConvertPolyLineToContour(PolyLineOf({{0, 0}, {1, 0}, {1, 1}}));
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(geometry_test::ConstSlotOf(**two.begin()), Slot::Line);
     EXPECT_EQ(two.GetEndPoint(), P<double>(1, 1));
-    const qn2dContour<double> one = ConvertPolyLineToContour(PolyLine({{3, 4}}));
+    const qn2dContour<double> one = ConvertPolyLineToContour(PolyLineOf({{3, 4}}));
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(geometry_test::ConstSlotOf(**one.begin()), Slot::Point);
     EXPECT_TRUE(ConvertPolyLineToContour(qn2dPolyLine<double>()).empty());
 
     // Filling replaces what the contour held.
     qn2dContour<double> reused = two;
-    PolyLine({{5, 5}, {6, 6}}).FillContour(reused);
+    PolyLineOf({{5, 5}, {6, 6}}).FillContour(reused);
     ASSERT_EQ(reused.size(), 1u);
     EXPECT_EQ(reused.GetLength(), std::sqrt(2.0));
 
     std::vector<qn2dContour<double>> contours(3);
-    ConvertPolyLinesToContours({PolyLine({{0, 0}, {1, 0}})}, contours);
+    ConvertPolyLinesToContours({PolyLineOf({{0, 0}, {1, 0}})}, contours);
     ASSERT_EQ(contours.size(), 1u);
-    EXPECT_EQ(ConvertPolyLinesToContours({PolyLine({{0, 0}}), PolyLine({{0, 0}, {1, 0}, {2, 0}})})[1].size(), 2u);
+    EXPECT_EQ(
+        ConvertPolyLinesToContours({PolyLineOf({{0, 0}}), PolyLineOf({{0, 0}, {1, 0}, {2, 0}})})[1].size(),
+        2u);
 }
 
 TEST(PolyLineHelpers, SetBeginRotatesAClosedPolyLine)
@@ -70,45 +67,48 @@ TEST(PolyLineHelpers, SetBeginRotatesAClosedPolyLine)
     };
     for (const Case& cs : cases)
     {
-        qn2dPolyLine<double> triangle = PolyLine({{0, 0}, {1, 0}, {1, 1}, {0, 0}});
+        qn2dPolyLine<double> triangle = PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 0}});
         triangle.SetBegin(triangle.begin() + static_cast<std::ptrdiff_t>(cs.index));
         EXPECT_EQ(triangle.GetPoints(), cs.expected);
     }
-    qn2dPolyLine<double> open = PolyLine({{0, 0}, {1, 0}, {1, 1}});
+    qn2dPolyLine<double> open = PolyLineOf({{0, 0}, {1, 0}, {1, 1}});
     ExpectRootMessage([&] { open.SetBegin(open.begin() + 1); },
                       L"cadcam::qn2dPolyLine<double>::SetBegin: Can't cycle begin point on open polyline.");
-    qn2dPolyLine<double> closed = PolyLine({{0, 0}, {1, 0}, {1, 1}, {0, 0}});
+    qn2dPolyLine<double> closed = PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 0}});
     ExpectRootMessage([&] { closed.SetBegin(closed.end()); },
                       L"cadcam::qn2dPolyLine<double>::SetBegin: Invalid input iterator");
     qn2dPolyLine<double> empty;
-    ExpectCadcamCode([&] { empty.SetBegin(empty.end()); }, 2190);
+    ExpectCadcamCode([&] { empty.SetBegin(empty.end()); }, kEmptyContourCantBeCheckedForCloseness);
 }
 
 TEST(PolyLineHelpers, LengthWithin)
 {
     EXPECT_TRUE(IsLengthWithin(qn2dLine<double>(P<double>(1, 1), P<double>(1, 1)), 0.0));
     EXPECT_FALSE(IsLengthWithin(qn2dLine<float>(P<float>(0, 0), P<float>(1e-3f, 0)), 0.0f));
-    const qn2dPolyLine<double> bent = PolyLine({{0, 0}, {3, 4}, {3, 5}});
+    const qn2dPolyLine<double> bent = PolyLineOf({{0, 0}, {3, 4}, {3, 5}});
     EXPECT_FALSE(IsLengthWithin(bent, 5.5));
     EXPECT_TRUE(IsLengthWithin(bent, 6.0));
-    EXPECT_TRUE(IsLengthWithin(PolyLine({{7, 7}}), 0.0));
+    EXPECT_TRUE(IsLengthWithin(PolyLineOf({{7, 7}}), 0.0));
     EXPECT_TRUE(IsLengthWithin(static_cast<const qn2dGeometry<double>&>(bent), 6.0));
 }
 
 TEST(PolyLineHelpers, VertexParametersOnSegment)
 {
     std::vector<double> parameters{9.0};
-    CollectVertexParametersOnSegment(P<double>(0, 0), P<double>(4, 0), PolyLine({{1, 0}, {2, 1}, {3, 0}}), parameters);
+    CollectVertexParametersOnSegment(P<double>(0, 0), P<double>(4, 0), PolyLineOf({{1, 0}, {2, 1}, {3, 0}}),
+                                     parameters);
     EXPECT_EQ(parameters, (std::vector<double>{9.0, 0.25, 0.75}));
     // Near enough relative to the coordinates, and unclamped beyond the ends.
     parameters.clear();
     CollectVertexParametersOnSegment(P<double>(0, 1000), P<double>(4, 1000),
-                                     PolyLine({{2, 1000 + 1e-10}, {4 + 2e-10, 1000}, {3, 1001}}), parameters);
+                                     PolyLineOf({{2, 1000 + 1e-10}, {4 + 2e-10, 1000}, {3, 1001}}),
+                                     parameters);
     ASSERT_EQ(parameters.size(), 2u);
     EXPECT_DOUBLE_EQ(parameters[0], 0.5);
     EXPECT_GT(parameters[1], 1.0);
     parameters.clear();
-    CollectVertexParametersOnSegment(P<double>(0, 0), P<double>(4, 0), PolyLine({{1, 1}, {3, 1}}), parameters);
+    CollectVertexParametersOnSegment(P<double>(0, 0), P<double>(4, 0), PolyLineOf({{1, 1}, {3, 1}}),
+                                     parameters);
     EXPECT_TRUE(parameters.empty());
 }
 
@@ -117,7 +117,7 @@ TEST(GeometryUtils, ArcKind)
     EXPECT_TRUE(qnGeometryUtils::IsArc(*Arc(0, 90)));
     EXPECT_FALSE(qnGeometryUtils::IsArc(qn2dLine<double>(P<double>(0, 0), P<double>(1, 0))));
     EXPECT_FALSE(qnGeometryUtils::IsArc(qn2dPoint<double>(P<double>(0, 0))));
-    EXPECT_FALSE(qnGeometryUtils::IsArc(PolyLine({{0, 0}, {1, 0}})));
+    EXPECT_FALSE(qnGeometryUtils::IsArc(PolyLineOf({{0, 0}, {1, 0}})));
     qn2dContour<double> holdsArc;
     holdsArc.AddGeometry(Arc(0, 90));
     EXPECT_FALSE(qnGeometryUtils::IsArc(holdsArc));
@@ -147,7 +147,7 @@ TEST(GeometryUtils, ArcStepsAndCounts)
     EXPECT_NEAR(GetArcStepAngle(0.01f, 1.0f), 0.28308f, 1e-5f);
     EXPECT_EQ(GetArcStepAngle(0.0, 1.0), 1e-12);
     EXPECT_EQ(GetArcStepAngle(0.0f, 1.0f), 1e-6f);
-    EXPECT_NEAR(GetArcStepAngle(2.0, 1.0), 3.141592653589793, 1e-15);
+    EXPECT_NEAR(GetArcStepAngle(2.0, 1.0), misc::kPi, 1e-15);
     struct Case
     {
         double tolerance, radius, sweep;
@@ -182,18 +182,21 @@ TEST(GeometryUtils, CircleThroughThreePoints)
 
 TEST(GeometryUtils, AreaAndProfileDirection)
 {
-    const qn2dPolyLine<double> clockwise = PolyLine({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}});
+    const qn2dPolyLine<double> clockwise = PolyLineOf({{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}});
     EXPECT_EQ(clockwise.GetArea(), 4.0);
     EXPECT_EQ(clockwise.GetSignedArea(), -4.0);
-    ExpectCadcamCode([] { PolyLine({{0, 0}, {1, 0}}).GetArea(); }, 2192);
+    ExpectCadcamCode([] { PolyLineOf({{0, 0}, {1, 0}}).GetArea(); }, kCantCalculateAreaOfUnclosedPolyline);
 
-    qn2dPolyLine<double> up = PolyLine({{0, 0}, {1, 0}, {1, 2}, {0, 2}});
+    qn2dPolyLine<double> up = PolyLineOf({{0, 0}, {1, 0}, {1, 2}, {0, 2}});
     EXPECT_FALSE(RunsDownwardAtMidHeight(up));
     up.Reverse();
     EXPECT_TRUE(RunsDownwardAtMidHeight(up));
     // Nothing right of x = -1 at the middle height: no direction to report.
-    ExpectRootMessage([] { RunsDownwardAtMidHeight(PolyLine({{-3, 0}, {-3, 2}})); },
-                      L"cadcam::RunsDownwardAtMidHeight: No profile segment reaches the middle height.");
+    ExpectRootMessage(
+        [] {
+            RunsDownwardAtMidHeight(PolyLineOf({{-3, 0}, {-3, 2}}));
+        },
+        L"cadcam::RunsDownwardAtMidHeight: No profile segment reaches the middle height.");
     ExpectRootMessage([] { RunsDownwardAtMidHeight(qn2dPolyLine<double>()); },
                       L"cadcam::RunsDownwardAtMidHeight: No profile segment reaches the middle height.");
 }

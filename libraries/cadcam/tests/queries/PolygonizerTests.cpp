@@ -1,24 +1,18 @@
 // Chord approximation of arcs and point-by-point copies of the other kinds.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnGeometryPolygonizer.h>
 #include <cadcam/qnGeometryUtils.h>
+
+#include <misc/qnConstants.h>
 
 #include <cmath>
 
 using namespace cadcam;
 using geometry_test::ExpectRootMessage;
+using geometry_test::MakeArc;
 using geometry_test::MakeLine;
 using geometry_test::P;
-
-namespace
-{
-template <typename T> misc::qnAutoPointer<qn2dGeometry<T>> MakeArc(double cx, double cy, double r, double a, double s)
-{
-    return misc::qnAutoPointer<qn2dGeometry<T>>(
-        new qn2dArc<T>(P<T>(cx, cy), static_cast<T>(r), static_cast<T>(a), static_cast<T>(s)));
-}
-} // namespace
 
 template <typename T> class PolygonizerTest : public ::testing::Test
 {
@@ -79,7 +73,7 @@ TEST(Polygonizer, ClockwiseArcRunsClockwise)
         EXPECT_LT(out.GetPoints()[i - 1].Cross(out.GetPoints()[i]), 0.0);
     // The cosine is exactly 0 at the quarter turn.
     const qn2dArc<double> half(P<double>(0, 0), 2.0, 0.0, 180.0);
-    Polygonize(half, out, 2.0 * (1.0 - std::cos(3.141592653589793 / 4)) + 1e-9);
+    Polygonize(half, out, 2.0 * (1.0 - std::cos(misc::kPi / 4)) + 1e-9);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out.GetPoints()[1].x, 0.0);
     EXPECT_NEAR(out.GetPoints()[1].y, 2.0, 1e-15);
@@ -158,8 +152,18 @@ TEST(Polygonizer, ToleranceTooSmallForTheRadius)
     qn2dPolyLine<double> out;
     ExpectRootMessage([&] { Polygonize(arc, out, 0.0); },
                       L"cadcam::GetArcSegmentsCount: Tolerance too small for the arc radius.");
-    ExpectRootMessage([&] { GetArcSegmentsCount(1e-10, 1.0, 1.0); },
-                      L"cadcam::GetArcSegmentsCount: Tolerance too small for the arc radius.");
     EXPECT_EQ(GetArcSegmentsCount(0.0, 1.0, 0.0), 1);
     EXPECT_GT(GetArcSegmentsCount(2e-10, 1.0, 360.0), 100000);
+
+    // At the minimum step of 1e-12 the count is given while it fits 32 bits.
+    EXPECT_EQ(GetArcSegmentsCount(0.0, 1.0, 1e-8), 175);
+    EXPECT_EQ(GetArcSegmentsCount(1e-11, 1.0, 1e-6), 17454);
+    EXPECT_EQ(GetArcSegmentsCount(1e-10, 1.0, 1.0), 618);
+    EXPECT_EQ(GetArcSegmentsCount(0.0, 1.0, 0.1), 1745329252);
+    ExpectRootMessage([&] { GetArcSegmentsCount(0.0, 1.0, 0.2); },
+                      L"cadcam::GetArcSegmentsCount: Tolerance too small for the arc radius.");
+    // A tiny arc is polygonised at tolerance 0.
+    const qn2dArc<double> tiny(P<double>(0, 0), 1000.0, 0.0, 1e-8);
+    Polygonize(tiny, out, 0.0);
+    EXPECT_EQ(out.size(), 176u);
 }

@@ -2,6 +2,7 @@
 
 #include <cadcam/qnThreePointArc.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnRangeException.h>
 
 #include <cmath>
@@ -132,7 +133,8 @@ TYPED_TEST(ThreePointArcTest, TangentDirections)
     ExpectNear(half.GetTangentLine().GetEndPoint(), std::sqrt(2.0), std::sqrt(2.0), tol);
     typename Calc::qnDirectionCalcVisitor early(T(0.25));
     arc.AcceptVisitor(early);
-    ExpectNear(early.GetTangentLine().GetStartPoint(), 2 * std::cos(M_PI / 8), 2 * std::sin(M_PI / 8), tol);
+    ExpectNear(early.GetTangentLine().GetStartPoint(), 2 * std::cos(misc::kPi / 8),
+               2 * std::sin(misc::kPi / 8), tol);
 
     cadcam::qn2dArc<T> reversed(arc);
     reversed.Reverse();

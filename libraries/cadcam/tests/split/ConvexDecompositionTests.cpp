@@ -1,6 +1,8 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qn2dConvexDecomposition.h>
+
+#include <misc/qnConstants.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,22 +22,6 @@ using Pieces = std::vector<PolyLine>;
 using Pairs = std::vector<std::pair<double, double>>;
 
 const std::wstring kPrefix = L"cadcam::qn2dConvexDecomposition::";
-
-PolyLine Make(std::initializer_list<std::pair<double, double>> points)
-{
-    PolyLine polyLine;
-    for (const auto& p : points)
-        polyLine.PushBackPoint(Point(p.first, p.second));
-    return polyLine;
-}
-
-Pairs PointsOf(const PolyLine& polyLine)
-{
-    Pairs points;
-    for (const Point& p : polyLine)
-        points.emplace_back(p.x, p.y);
-    return points;
-}
 
 Pieces Solve(const PolyLine& polyLine)
 {
@@ -153,38 +139,38 @@ private:
 
 TEST(ConvexDecompositionTest, ConvexityTest)
 {
-    const PolyLine square = Make({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+    const PolyLine square = PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
     PolyLine clockwise = square;
     clockwise.Reverse();
     EXPECT_TRUE(qn2dConvexDecomposition::IsPolyLineConvex(square));
     EXPECT_TRUE(qn2dConvexDecomposition::IsPolyLineConvex(clockwise));
-    EXPECT_TRUE(qn2dConvexDecomposition::IsPolyLineConvex(Make({{0, 0}, {5, 0}, {1, 7}})));
-    EXPECT_TRUE(qn2dConvexDecomposition::IsPolyLineConvex(Make({{0, 0}, {1, 0}, {2, 0}, {3, 0}})));
+    EXPECT_TRUE(qn2dConvexDecomposition::IsPolyLineConvex(PolyLineOf({{0, 0}, {5, 0}, {1, 7}})));
+    EXPECT_TRUE(qn2dConvexDecomposition::IsPolyLineConvex(PolyLineOf({{0, 0}, {1, 0}, {2, 0}, {3, 0}})));
     // A straight corner is ignored.
-    EXPECT_TRUE(
-        qn2dConvexDecomposition::IsPolyLineConvex(Make({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}})));
+    EXPECT_TRUE(qn2dConvexDecomposition::IsPolyLineConvex(
+        PolyLineOf({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}})));
     EXPECT_FALSE(qn2dConvexDecomposition::IsPolyLineConvex(
-        Make({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}})));
+        PolyLineOf({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}})));
     // The reflex corner at the first point counts too.
     EXPECT_FALSE(qn2dConvexDecomposition::IsPolyLineConvex(
-        Make({{1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 1}, {1, 1}})));
+        PolyLineOf({{1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 1}, {1, 1}})));
 }
 
 TEST(ConvexDecompositionTest, ConvexPolygonsAreOnePiece)
 {
-    const Pieces triangle = Solve(Make({{0, 0}, {4, 0}, {1, 3}, {0, 0}}));
+    const Pieces triangle = Solve(PolyLineOf({{0, 0}, {4, 0}, {1, 3}, {0, 0}}));
     ASSERT_EQ(triangle.size(), 1u);
     EXPECT_EQ(PointsOf(triangle[0]), (Pairs{{0, 0}, {4, 0}, {1, 3}, {0, 0}}));
 
     // Clockwise input: the reversed vertex list, starting at the last vertex before the closing one.
-    const Pieces square = Solve(Make({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}));
+    const Pieces square = Solve(PolyLineOf({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}));
     ASSERT_EQ(square.size(), 1u);
     EXPECT_EQ(PointsOf(square[0]), (Pairs{{1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}}));
 }
 
 TEST(ConvexDecompositionTest, LShapeGivesTwoCounterClockwisePieces)
 {
-    const PolyLine lShape = Make({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}});
+    const PolyLine lShape = PolyLineOf({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}});
     const Pieces pieces = Solve(lShape);
     ASSERT_EQ(pieces.size(), 2u);
     // The first piece holds the edge from vertex 0 to vertex 1.
@@ -204,7 +190,7 @@ TEST(ConvexDecompositionTest, FewestPiecesAgainstExhaustiveSearch)
 {
     // A comb of three teeth: ear clipping gives eight triangles, the fewest convex pieces are four.
     const PolyLine comb =
-        Make({{0, 0}, {7, 0}, {7, 3}, {6, 3}, {5, 1}, {4, 3}, {3, 3}, {2, 1}, {1, 3}, {0, 3}, {0, 0}});
+        PolyLineOf({{0, 0}, {7, 0}, {7, 3}, {6, 3}, {5, 1}, {4, 3}, {3, 3}, {2, 1}, {1, 3}, {0, 3}, {0, 0}});
     const Pieces combPieces = Solve(comb);
     EXPECT_EQ(combPieces.size(), 4u);
     EXPECT_EQ(BruteForcePartition(std::vector<Point>(comb.begin(), comb.end() - 1)).Count(), 4);
@@ -220,7 +206,7 @@ TEST(ConvexDecompositionTest, FewestPiecesAgainstExhaustiveSearch)
         PolyLine polygon;
         for (int k = 0; k < n; ++k)
         {
-            const double angle = 2 * M_PI * (k + 0.5 + jitter(random)) / n;
+            const double angle = 2 * misc::kPi * (k + 0.5 + jitter(random)) / n;
             const double r = radius(random);
             polygon.AddPoint(Point(std::round(r * std::cos(angle) * 100) / 100,
                                    std::round(r * std::sin(angle) * 100) / 100));
@@ -248,17 +234,17 @@ TEST(ConvexDecompositionTest, FewestPiecesAgainstExhaustiveSearch)
 TEST(ConvexDecompositionTest, PieceBoundedByDiagonalsAloneIsCounterClockwise)
 {
     // Its fewest pieces include one that touches the outline only at vertices.
-    const PolyLine polygon = Make({{1.89, 0.44},
-                                   {3.71, 4.34},
-                                   {-0.1, 1.08},
-                                   {-5.85, 6.15},
-                                   {-2.29, 1.01},
-                                   {-1.79, -0.16},
-                                   {-2.71, -4.38},
-                                   {-0.62, -4.07},
-                                   {0.76, -1.17},
-                                   {8.19, -1.3},
-                                   {1.89, 0.44}});
+    const PolyLine polygon = PolyLineOf({{1.89, 0.44},
+                                         {3.71, 4.34},
+                                         {-0.1, 1.08},
+                                         {-5.85, 6.15},
+                                         {-2.29, 1.01},
+                                         {-1.79, -0.16},
+                                         {-2.71, -4.38},
+                                         {-0.62, -4.07},
+                                         {0.76, -1.17},
+                                         {8.19, -1.3},
+                                         {1.89, 0.44}});
     const Pieces pieces = Solve(polygon);
     EXPECT_EQ(pieces.size(), 5u);
     ExpectValidPartition(polygon, pieces);
@@ -268,31 +254,31 @@ TEST(ConvexDecompositionTest, InvalidPolygons)
 {
     ExpectRootMessage(
         [] {
-            Solve(Make({{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}));
+            Solve(PolyLineOf({{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}));
         },
         kPrefix + L"ValidateInput: qn2dConvexDecomposition doesn't support self-intersected polygons.");
     // Corners of 1e-6 have cross products of 1e-12.
     ExpectRootMessage(
         [] {
-            Solve(Make({{0, 0}, {1e-6, 0}, {1e-6, 1e-6}, {0, 1e-6}, {0, 0}}));
+            Solve(PolyLineOf({{0, 0}, {1e-6, 0}, {1e-6, 1e-6}, {0, 1e-6}, {0, 0}}));
         },
         kPrefix +
             L"ValidateInput: qn2dConvexDecomposition doesn't support polygons with many points on one line.");
     ExpectRootMessage(
         [] {
-            Solve(Make({{0, 0}, {1, 0}, {1, 1}, {5e-10, 1}, {0, 1 - 5e-10}, {0, 0}}));
+            Solve(PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {5e-10, 1}, {0, 1 - 5e-10}, {0, 0}}));
         },
         kPrefix + L"Solve: qn2dConvexDecomposition doesn't support polygons with segments with length "
                   L"less than 1e-9.");
     ExpectRootMessage(
         [] {
-            Solve(Make({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+            Solve(PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
         },
         kPrefix + L"Convert: Can't process open polyline");
     ExpectRootMessage([] { Solve(PolyLine()); }, kPrefix + L"Convert: Can't process open polyline");
     // A failure leaves the output as it was.
-    Pieces pieces{Make({{7, 7}})};
-    EXPECT_THROW(qn2dConvexDecomposition::Solve(Make({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), pieces),
+    Pieces pieces{PolyLineOf({{7, 7}})};
+    EXPECT_THROW(qn2dConvexDecomposition::Solve(PolyLineOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), pieces),
                  misc::qnException);
     EXPECT_EQ(pieces.size(), 1u);
 }

@@ -1,6 +1,7 @@
 #include <testsupport/SplitTestSupport.h>
 
 #include <cadcam/qn2dLineSplit.h>
+#include <misc/qnConstants.h>
 
 namespace
 {
@@ -8,7 +9,7 @@ using namespace split_test;
 using cadcam::qn2dGeometryList;
 using Strings = std::vector<std::string>;
 
-constexpr double kPi = 3.141592653589793;
+using misc::kPi;
 
 const Line kAxisX(Point(-10, 0), Point(10, 0));
 

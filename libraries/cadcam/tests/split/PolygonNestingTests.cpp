@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnPolygonNesting.h>
 
@@ -18,13 +18,7 @@ using AutoGeometry = misc::qnAutoPointer<cadcam::qn2dGeometry<double>>;
 // A closed counter-clockwise square of side 2h about (cx, cy).
 PolyLine Square(double cx, double cy, double h)
 {
-    PolyLine square;
-    square.AddPoint(P<double>(cx - h, cy - h));
-    square.AddPoint(P<double>(cx + h, cy - h));
-    square.AddPoint(P<double>(cx + h, cy + h));
-    square.AddPoint(P<double>(cx - h, cy + h));
-    square.Close();
-    return square;
+    return SquarePolyLine(cx - h, cy - h, 2 * h);
 }
 
 PolyLine FigureEight()
@@ -125,29 +119,21 @@ TEST(PolygonNestingTest, Validation)
     open.AddPoint(P<double>(0, 0));
     open.AddPoint(P<double>(1, 0));
     open.AddPoint(P<double>(1, 1));
-    ExpectCadcamCode([&] { cadcam::GetPolygonParents({Square(0, 0, 1), open}, false); }, 2192);
-    ExpectCadcamCode([&] { cadcam::GetPolygonParents({PolyLine()}, false); }, 2190);
-}
-
-Contour SquareContour(bool counterClockwise)
-{
-    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    Contour contour;
-    for (int i = 0; i < 4; ++i)
-    {
-        const int a = counterClockwise ? i : 3 - i;
-        const int b = counterClockwise ? (i + 1) % 4 : (6 - i) % 4;
-        contour.AddGeometry(MakeLine<double>(corners[a][0], corners[a][1], corners[b][0], corners[b][1]));
-    }
-    return contour;
+    ExpectCadcamCode(
+        [&] {
+            cadcam::GetPolygonParents({Square(0, 0, 1), open}, false);
+        },
+        cadcam::kCantCalculateAreaOfUnclosedPolyline);
+    ExpectCadcamCode([&] { cadcam::GetPolygonParents({PolyLine()}, false); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
 }
 
 TEST(PolygonNestingTest, OrientContour)
 {
-    Contour ccw = SquareContour(true);
+    Contour ccw = SquareContour(0, 0, 1, true);
     ASSERT_TRUE(ccw.IsClosed());
     EXPECT_TRUE(ccw.IsCounterClockwise());
-    Contour cw = SquareContour(false);
+    Contour cw = SquareContour(0, 0, 1, false);
     ASSERT_TRUE(cw.IsClosed());
     EXPECT_FALSE(cw.IsCounterClockwise());
 
@@ -184,7 +170,7 @@ TEST(PolygonNestingTest, OrientContour)
     Contour open;
     open.AddGeometry(MakeLine<double>(0, 0, 1, 0));
     ExpectRootMessage([&] { cadcam::OrientContour(open, false); }, L"Can't orient open contour.");
-    ExpectCadcamCode([&] { open.IsCounterClockwise(); }, 2192);
+    ExpectCadcamCode([&] { open.IsCounterClockwise(); }, cadcam::kCantCalculateAreaOfUnclosedPolyline);
 
     cadcam::qn2dContour<float> floatSquare;
     floatSquare.AddGeometry(MakeLine<float>(0, 0, 0, 1));

@@ -1,4 +1,4 @@
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qnPolygonTriangulation.h>
 #include <cadcam/qnWMException.h>
@@ -12,23 +12,6 @@ using namespace geometry_test;
 using cadcam::qn2dPolyLine;
 using cadcam::qnTriangle2d;
 using Pt = cadcam::qnTPoint2d<double>;
-
-qn2dPolyLine<double> PolyLine(const std::vector<Pt>& points)
-{
-    qn2dPolyLine<double> polyLine;
-    for (const Pt& p : points)
-        polyLine.PushBackPoint(p);
-    return polyLine;
-}
-
-qn2dPolyLine<double> Square(double x0, double y0, double side, bool counterClockwise)
-{
-    qn2dPolyLine<double> square =
-        PolyLine({Pt(x0, y0), Pt(x0 + side, y0), Pt(x0 + side, y0 + side), Pt(x0, y0 + side), Pt(x0, y0)});
-    if (!counterClockwise)
-        square.Reverse();
-    return square;
-}
 
 double SignedArea(const qnTriangle2d& t)
 {
@@ -50,7 +33,8 @@ TEST(PolygonTriangulation, UnitSquareInEitherOrientation)
 {
     for (const bool ccw : {true, false})
     {
-        const std::vector<qnTriangle2d> triangles = cadcam::TriangulatePolygonWithHoles({Square(0, 0, 1, ccw)});
+        const std::vector<qnTriangle2d> triangles =
+            cadcam::TriangulatePolygonWithHoles({SquarePolyLine(0, 0, 1, ccw)});
         std::size_t proper = 0;
         for (const qnTriangle2d& t : triangles)
             proper += SignedArea(t) > 0.0 ? 1 : 0;
@@ -63,8 +47,8 @@ TEST(PolygonTriangulation, SquareWithHoleLeavesTheHoleUncovered)
 {
     for (const bool holeCcw : {false, true})
     {
-        const std::vector<qnTriangle2d> triangles =
-            cadcam::TriangulatePolygonWithHoles({Square(0, 0, 10, true), Square(4, 4, 2, holeCcw)});
+        const std::vector<qnTriangle2d> triangles = cadcam::TriangulatePolygonWithHoles(
+            {SquarePolyLine(0, 0, 10, true), SquarePolyLine(4, 4, 2, holeCcw)});
         ASSERT_FALSE(triangles.empty());
         EXPECT_NEAR(TotalArea(triangles), 96.0, 1e-9) << holeCcw;
         for (const qnTriangle2d& t : triangles)
@@ -85,19 +69,22 @@ TEST(PolygonTriangulation, SquareWithHoleLeavesTheHoleUncovered)
 TEST(PolygonTriangulation, DegenerateInputGivesNoTriangle)
 {
     EXPECT_TRUE(cadcam::TriangulatePolygonWithHoles({}).empty());
-    const qn2dPolyLine<double> thin = PolyLine({Pt(0, 0), Pt(5, 0), Pt(5, 1e-13), Pt(0, 0)});
+    const qn2dPolyLine<double> thin = PolyLineOf({Pt(0, 0), Pt(5, 0), Pt(5, 1e-13), Pt(0, 0)});
     EXPECT_TRUE(cadcam::TriangulatePolygonWithHoles({thin}).empty());
     // A thin polyline anywhere in the input empties the whole result.
-    EXPECT_TRUE(cadcam::TriangulatePolygonWithHoles({Square(0, 0, 10, true), thin}).empty());
-    EXPECT_TRUE(cadcam::TriangulatePolygonWithHoles({PolyLine({Pt(0, 0), Pt(1, 1)})}).empty());
-    const qn2dPolyLine<double> zeroArea = PolyLine({Pt(0, 0), Pt(1, 1), Pt(2, 0), Pt(1, 1), Pt(0, 0)});
+    EXPECT_TRUE(cadcam::TriangulatePolygonWithHoles({SquarePolyLine(0, 0, 10, true), thin}).empty());
+    EXPECT_TRUE(cadcam::TriangulatePolygonWithHoles({PolyLineOf({Pt(0, 0), Pt(1, 1)})}).empty());
+    const qn2dPolyLine<double> zeroArea = PolyLineOf({Pt(0, 0), Pt(1, 1), Pt(2, 0), Pt(1, 1), Pt(0, 0)});
     EXPECT_TRUE(cadcam::TriangulatePolygonWithHoles({zeroArea}).empty());
 }
 
 TEST(PolygonTriangulation, OpenPolyLineIsRefusedByTheAreaComputation)
 {
-    ExpectCadcamCode([] { cadcam::TriangulatePolygonWithHoles({PolyLine({Pt(0, 0), Pt(1, 0), Pt(1, 1)})}); },
-                     2192);
+    ExpectCadcamCode(
+        [] {
+            cadcam::TriangulatePolygonWithHoles({PolyLineOf({Pt(0, 0), Pt(1, 0), Pt(1, 1)})});
+        },
+        cadcam::kCantCalculateAreaOfUnclosedPolyline);
 }
 
 TEST(WMException, CatalogueTexts)

@@ -38,12 +38,16 @@ TEST(BarrelMillFillet, BarrelMillFilletTouchesBothCurves)
 
 TEST(BarrelMillFillet, BarrelMillRefusals)
 {
-    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 1, 1, 1); }, 2294);
+    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 1, 1, 1); },
+                     cadcam::kErrorComputingFilletParametersForQnBarrelMillTool);
     // s = (rc - yc) / (Rb - rc) reaches 0.999999999999.
-    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 11, 1, 1 - 10 * 0.999999999999); }, 2294);
-    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 11, 1, -20); }, 2294);
+    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 11, 1, 1 - 10 * 0.999999999999); },
+                     cadcam::kErrorComputingFilletParametersForQnBarrelMillTool);
+    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 11, 1, -20); },
+                     cadcam::kErrorComputingFilletParametersForQnBarrelMillTool);
     // s below -1 (barrel centre far above the corner): no fillet instead of NaN.
-    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 11, 1, 12); }, 2294);
+    ExpectCadcamCode([] { cadcam::ComputeBarrelMillFillet(5, 11, 1, 12); },
+                     cadcam::kErrorComputingFilletParametersForQnBarrelMillTool);
     // s = -1 exactly is still a (degenerate) fillet.
     const cadcam::BarrelFillet edge = cadcam::ComputeBarrelMillFillet(5, 11, 1, 11);
     EXPECT_FALSE(std::isnan(edge.filletCentre.x));
@@ -65,10 +69,13 @@ TEST(BarrelMillFillet, AdvancedBarrelMillExample)
 
 TEST(BarrelMillFillet, AdvancedBarrelMillRefusals)
 {
-    ExpectCadcamCode([] { cadcam::ComputeBarrelAdvancedMillFillet(10, 1, 11, 0); }, 2295);
-    ExpectCadcamCode([] { cadcam::ComputeBarrelAdvancedMillFillet(3, 3, 3, 0); }, 2295);
+    ExpectCadcamCode([] { cadcam::ComputeBarrelAdvancedMillFillet(10, 1, 11, 0); },
+                     cadcam::kErrorComputingFilletParametersForQnBarrelAdvancedMillTool);
+    ExpectCadcamCode([] { cadcam::ComputeBarrelAdvancedMillFillet(3, 3, 3, 0); },
+                     cadcam::kErrorComputingFilletParametersForQnBarrelAdvancedMillTool);
     // (Rb - rc)^2 < (yc - rc)^2: the fillet circle cannot reach the bottom line inside the barrel.
-    ExpectCadcamCode([] { cadcam::ComputeBarrelAdvancedMillFillet(10, 8, -5, 0); }, 2295);
+    ExpectCadcamCode([] { cadcam::ComputeBarrelAdvancedMillFillet(10, 8, -5, 0); },
+                     cadcam::kErrorComputingFilletParametersForQnBarrelAdvancedMillTool);
     // Exactly at the barrel radius the centre height is still accepted.
     EXPECT_NO_THROW(cadcam::ComputeBarrelAdvancedMillFillet(10, 1, 10 + 1e-13, 0));
 }

@@ -47,7 +47,8 @@ TEST(qn3dPolyLine, IsClosedComparesTheEndsExactly)
 {
     EXPECT_TRUE(PolyLine3({P3(0, 0, 0), P3(1, 0, 0), P3(0, 0, 0)}).IsClosed());
     EXPECT_FALSE(PolyLine3({P3(0, 0, 0), P3(1, 0, 0), P3(0, 0, 1e-300)}).IsClosed());
-    ExpectCadcamCode([] { cadcam::qn3dPolyLine<double>().IsClosed(); }, 2190);
+    ExpectCadcamCode([] { cadcam::qn3dPolyLine<double>().IsClosed(); },
+                     cadcam::kEmptyContourCantBeCheckedForCloseness);
 }
 
 TEST(qn3dPolyLine, CloseDropsNearlyCoincidentEndsAndAppendsTheStart)
@@ -70,9 +71,13 @@ TEST(qn3dPolyLine, CloseDropsNearlyCoincidentEndsAndAppendsTheStart)
 
 TEST(qn3dPolyLine, CloseRefusesTooFewPoints)
 {
-    ExpectCadcamCode([] { PolyLine3({P3(1, 2, 3)}).Close(); }, 2216);
-    ExpectCadcamCode([] { PolyLine3({P3(0, 0, 0), P3(0, 1e-13, 0)}).Close(); }, 2216);
-    ExpectCadcamCode([] { cadcam::qn3dPolyLine<double>().Close(); }, 2216);
+    ExpectCadcamCode([] { PolyLine3({P3(1, 2, 3)}).Close(); }, cadcam::kCantCloseThisPolyline);
+    ExpectCadcamCode(
+        [] {
+            PolyLine3({P3(0, 0, 0), P3(0, 1e-13, 0)}).Close();
+        },
+        cadcam::kCantCloseThisPolyline);
+    ExpectCadcamCode([] { cadcam::qn3dPolyLine<double>().Close(); }, cadcam::kCantCloseThisPolyline);
 }
 
 TEST(qn3dPolyLine, RemovePointReturnsTheNextPosition)

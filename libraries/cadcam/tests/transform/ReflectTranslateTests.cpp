@@ -115,7 +115,8 @@ TEST(ShiftLineAlongNormal, MovesEachEndToTheLeftByItsOffset)
     EXPECT_FLOAT_EQ(diagonal.GetStartPoint().y, 3.0f);
 
     qn2dLine<double> point(Point(1, 1), Point(1, 1));
-    ExpectCadcamCode([&] { cadcam::ShiftLineAlongNormal(point, 1.0, 1.0); }, 2189);
+    ExpectCadcamCode([&] { cadcam::ShiftLineAlongNormal(point, 1.0, 1.0); },
+                     cadcam::kCantNormalizeNullVector);
     EXPECT_EQ(point.GetStartPoint(), Point(1, 1));
 }
 } // namespace

@@ -15,6 +15,8 @@
 #include <Wm5IntrTriangle3Box3.h>
 #include <Wm5IntrTriangle3Triangle3.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -110,8 +112,8 @@ std::unique_ptr<Mesh> Ball(double radius)
     for (int i = 0; i <= rings; ++i)
         for (int j = 0; j < segments; ++j)
         {
-            const double theta = 3.14159265358979323846 * i / rings;
-            const double phi = 2 * 3.14159265358979323846 * j / segments;
+            const double theta = misc::kPi * i / rings;
+            const double phi = 2 * misc::kPi * j / segments;
             points.push_back(
                 DT_Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)) *
                 radius);

@@ -6,6 +6,8 @@
 #include "collision/shapes/Polyhedron.h"
 #include "platform/DebugSink.h"
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@ namespace
 {
 using namespace collisiontest;
 
-constexpr double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 std::unique_ptr<DT_Polyhedron> Build(const PointSet& points)
 {

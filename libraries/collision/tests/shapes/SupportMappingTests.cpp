@@ -7,6 +7,8 @@
 #include "collision/shapes/ConvexShapes.h"
 #include "collision/shapes/VertexShapes.h"
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ namespace
 {
 using namespace collisiontest;
 
-constexpr double kPi = 3.14159265358979323846;
+using misc::kPi;
 
 void ExpectVec(const DT_Vec3& actual, const DT_Vec3& expected, double tolerance = 0.0)
 {

@@ -1,5 +1,8 @@
 #pragma once
-// The units module's catalogue exception.
+// The units module's catalogue exception; measures::qnmeasuresCode names
+// its codes.
+#include "measures/qnmeasuresCodes.h"
+
 #include <misc/qnException.h>
 #include <misc/qnMessageCatalogue.h>
 

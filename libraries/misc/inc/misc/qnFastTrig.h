@@ -1,6 +1,8 @@
 #pragma once
 // Polynomial sine, cosine and tangent (double, and four floats at a time), the
 // degree forms with exact zeros at the quarter turns, and angle helpers.
+#include "misc/qnConstants.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
@@ -10,9 +12,6 @@ namespace misc
 {
 namespace trig
 {
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kInvPi = 0.3183098861837907;
-constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr float kFourOverPiF = 1.2732395f;
 
 // Pi in four parts, so that the reduced argument keeps its low bits.
@@ -141,7 +140,7 @@ inline __m128 CosFromReduced(const Reduced4& red)
 // Radian arguments.
 inline double FastSin(double x)
 {
-    const double q = std::floor(x * trig::kInvPi + 0.5);
+    const double q = std::floor(x * kInvPi + 0.5);
     double r = x - q * trig::kPiA - q * trig::kPiB - q * trig::kPiC - q * trig::kPiD;
     if (trig::IsOdd(q))
         r = -r;
@@ -150,7 +149,7 @@ inline double FastSin(double x)
 
 inline double FastCos(double x)
 {
-    const double q = 2.0 * std::floor(x * trig::kInvPi) + 1.0;
+    const double q = 2.0 * std::floor(x * kInvPi) + 1.0;
     double r = x - q * trig::kHalfPiA - q * trig::kHalfPiB - q * trig::kHalfPiC - q * trig::kHalfPiD;
     // q is odd: (q & 2) == 0 means q = 1 modulo 4.
     if (q - 4.0 * std::floor(q * 0.25) == 1.0)
@@ -160,7 +159,7 @@ inline double FastCos(double x)
 
 inline double FastTan(double x)
 {
-    const double q = std::floor(x * trig::kTwoOverPi + 0.5);
+    const double q = std::floor(x * kTwoOverPi + 0.5);
     double r = x - q * trig::kHalfPiA - q * trig::kHalfPiB - q * trig::kHalfPiC - q * trig::kHalfPiD;
     const bool odd = trig::IsOdd(q);
     if (odd)
@@ -200,14 +199,14 @@ inline double CosDeg(double angle)
 {
     if (angle == 90.0 || angle == -90.0 || angle == 270.0 || angle == -270.0)
         return 0.0;
-    return FastCos(angle * trig::kDegToRad);
+    return FastCos(angle * kDegToRad);
 }
 
 inline double SinDeg(double angle)
 {
     if (angle == 180.0 || angle == -180.0 || angle == 360.0 || angle == -360.0)
         return 0.0;
-    return FastSin(angle * trig::kDegToRad);
+    return FastSin(angle * kDegToRad);
 }
 
 inline float CosDeg(float angle)

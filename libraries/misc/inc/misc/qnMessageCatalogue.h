@@ -1,7 +1,13 @@
 #pragma once
 // A module's table of error codes and their fixed texts, sorted by code.
+// Modules write their tables as X(code, name, text) rows; the two expanders
+// below turn a row into an enumerator of the code's name and into a row of
+// the catalogue array.
 #include <cstddef>
 #include <cstdint>
+
+#define QN_CATALOGUE_ENUMERATOR(code, name, text) name = code,
+#define QN_CATALOGUE_ENTRY(code, name, text) {code, text},
 
 namespace misc
 {

@@ -1,7 +1,9 @@
 #pragma once
-// The foundation library's catalogue exceptions.
+// The foundation library's catalogue exceptions; misc::qnmiscCode names the
+// codes of the general catalogue, qnMathException::Kind the math kinds.
 #include "misc/qnException.h"
 #include "misc/qnMessageCatalogue.h"
+#include "misc/qnmiscCodes.h"
 
 #include <cstdint>
 
@@ -44,15 +46,9 @@ class qnMathException final : public qnException, public qnFinal, public qnFinal
 public:
     enum Kind : std::int32_t
     {
-        DivisionByZero = 0,
-        MatrixNotSquare = 1,
-        IncompatibleVectors = 2,
-        IncompatibleMatrices = 3,
-        MatrixVectorIncompatible = 4,
-        InvalidMatrixParameters = 5,
-        InvalidVectorParameters = 6,
-        SingularMatrix = 7,
-        IncompatibleMatrixPair = 8
+#define QN_MATH_KIND(kind, name, prefix, code) name = kind,
+        QN_MATH_KINDS(QN_MATH_KIND)
+#undef QN_MATH_KIND
     };
 
     qnMathException(const qnstring& detail, std::int32_t kind);

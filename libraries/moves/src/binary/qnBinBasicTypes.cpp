@@ -11,7 +11,6 @@ namespace misc
 {
 namespace
 {
-constexpr int kUnexpectedEnd = 2018;
 // The most a reader reserves ahead of the data, in bytes.
 constexpr std::uint64_t kReservationLimit = 4096;
 
@@ -169,7 +168,7 @@ void qnBIBasicTypes::ReadRaw(std::uint8_t* bytes, std::uint64_t count)
     std::uint64_t got = count;
     m_stream->Read(bytes, got);
     if (got != count)
-        throw qnmiscException(kUnexpectedEnd);
+        throw qnmiscException(kUnexpectedEndOfBinaryLogStream);
 }
 
 template <typename U> U qnBIBasicTypes::ReadBits()

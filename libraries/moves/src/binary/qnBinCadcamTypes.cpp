@@ -28,10 +28,10 @@ void ReadGrid(misc::qnBIBasicTypes& basic, std::vector<std::vector<Element>>& gr
     basic.ReadSize(rows);
     basic.ReadSize(columns);
     if (rows == 0 || columns == 0)
-        throw qncadcamException(2350);
+        throw qncadcamException(kCannotCreate0SizedMatrix);
     // No stream holds that many cells.
     if (rows > std::numeric_limits<std::uint64_t>::max() / columns)
-        throw qnmiscException(2018);
+        throw qnmiscException(misc::kUnexpectedEndOfBinaryLogStream);
     grid.clear();
     grid.reserve(static_cast<std::size_t>(misc::BoundedReservation(rows, sizeof(std::vector<Element>))));
     for (std::uint64_t r = 0; r < rows; ++r)
@@ -153,7 +153,7 @@ misc::qnBinInputStream& qnBICadcamTypes::ReadKnotVectors(std::vector<double>& u,
     m_basic.ReadSize(uCount);
     m_basic.ReadSize(vCount);
     if (uCount == 0 || vCount == 0)
-        throw qncadcamException(2252);
+        throw qncadcamException(kCannotCreate0SizedUvKnotVectors);
     ReadDoubles(m_basic, uCount, u);
     ReadDoubles(m_basic, vCount, v);
     return *m_stream;

@@ -15,7 +15,7 @@ void CheckFileVersion(std::uint32_t version, std::uint32_t supported)
         L"Version read: " + misc::UIntToString(version) + L", version known: " +
         misc::UIntToString(kOldestVersion) + L" to " + misc::UIntToString(supported) +
         L". Cannot process this file.";
-    throw qncadcamException(2335, text);
+    throw qncadcamException(cadcam::kQnglBinaryLogFileVersionDoesntMatchLoggerVersion, text);
 }
 } // namespace binversion
 } // namespace cadcam

@@ -9,7 +9,9 @@
 #include "moves/qnToolpath.h"
 
 #include <cadcam/qncadcamException.h>
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
+#include <misc/qnmiscCodes.h>
 
 #include <cmath>
 #include <memory>
@@ -32,8 +34,6 @@ template <typename T> misc::qnAutoPointer<T> Share(std::unique_ptr<T>& object)
 {
     return misc::qnAutoPointer<T>(object.release());
 }
-
-constexpr double kRadiansToDegrees = 57.29577951308232;
 
 // The value types of the section parameter keys a reader knows.
 enum class ParameterType
@@ -90,7 +90,7 @@ void qnBICadcamTypes::CheckMoveFormat(std::int32_t expected)
     std::int32_t format = 0;
     m_basic.ReadInt(format);
     if (format != expected)
-        throw qncadcamException(2335);
+        throw qncadcamException(kQnglBinaryLogFileVersionDoesntMatchLoggerVersion);
 }
 
 misc::qnBinInputStream& qnBICadcamTypes::ReadOrientation(qnCNCMove& move)
@@ -178,7 +178,7 @@ misc::qnBinInputStream& qnBICadcamTypes::ReadMove(qnCNCMove*& move)
         CreateMove<qn6axMove>(move, [this](qn6axMove& m) { ReadFiveAxisMove(m); });
         break;
     default:
-        throw qncadcamException(2637);
+        throw qncadcamException(kUnknownMoveType);
     }
     return *m_stream;
 }
@@ -239,7 +239,7 @@ misc::qnBinInputStream& qnBICadcamTypes1::ReadTaggedMove(qnCNCMove*& move, bool 
     {
     case kTagPosition:
         if (!positionTag)
-            throw qncadcamException(2637);
+            throw qncadcamException(kUnknownMoveType);
         CreateMove<qn3axMove>(move, [this](qn3axMove& m) { ReadPositionRecord(m); });
         break;
     case kTagFiveAxis:
@@ -252,7 +252,7 @@ misc::qnBinInputStream& qnBICadcamTypes1::ReadTaggedMove(qnCNCMove*& move, bool 
         CreateMove<qn6axMove>(move, [this](qn6axMove& m) { ReadSixAxisMove(m); });
         break;
     default:
-        throw qncadcamException(2637);
+        throw qncadcamException(kUnknownMoveType);
     }
     return *m_stream;
 }
@@ -395,7 +395,7 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadSection(qnTPSection*& section)
         created = std::move(link);
     }
     else
-        throw qncadcamException(2253);
+        throw qncadcamException(kUnknownToolpathSectionType);
     if (binversion::SectionHasParameters(m_fileVersion))
         ReadSectionParameters(*created);
     section = created.release();
@@ -458,7 +458,7 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadSectionFit(qnTPSectionFit*& fit)
     }
     else
         // No writer makes other kinds; a fit of unknown layout cannot be skipped.
-        throw qncadcamException(2253);
+        throw qncadcamException(kUnknownToolpathSectionType);
     return *m_stream;
 }
 
@@ -477,7 +477,7 @@ double qnBICadcamTypes2::ConvertOldHelixAngle(double stored) const
     if (binversion::HelixAngleIsCosine(m_fileVersion))
         angle = std::acos(stored);
     if (binversion::HelixAngleIsRadians(m_fileVersion))
-        angle *= kRadiansToDegrees;
+        angle *= misc::kRadToDeg;
     return angle;
 }
 
@@ -617,13 +617,13 @@ std::uint64_t qnBICadcamTypes2::ReadMarkerCount()
     }
     catch (const misc::qnException& e)
     {
-        if (e.GetCode() == 2157)
-            throw qncadcamException(2248);
-        throw qncadcamException(2249, &e);
+        if (e.GetCode() == misc::kConversionFrom64BitDataTo32BitDataFailed)
+            throw qncadcamException(kOriginalToolpathContainsMarkersCreatedOn64BitVersionCannotReadThem);
+        throw qncadcamException(kErrorOccuredDuringReadingMarkersFromOriginalToolpath, &e);
     }
     catch (...)
     {
-        throw qncadcamException(2249);
+        throw qncadcamException(kErrorOccuredDuringReadingMarkersFromOriginalToolpath);
     }
 }
 
@@ -824,7 +824,7 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadMoveAttribute(qnExtendedMoveAttrib
         break;
     }
     default:
-        throw qncadcamException(2637);
+        throw qncadcamException(kUnknownMoveType);
     }
     attribute = created.release();
     return *m_stream;

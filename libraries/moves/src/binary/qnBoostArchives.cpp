@@ -23,7 +23,6 @@ namespace
 constexpr std::uint32_t kArchiveMarker = 0x4C564E51u;
 constexpr std::uint32_t kULongLimit = 0x80000000u;
 constexpr std::size_t kMaxClassName = 127;
-constexpr int kConversionFailed = 2157;
 
 std::wstring ToWide(const char* narrow)
 {
@@ -137,7 +136,7 @@ void qnBOBoostArchive::save(const unsigned long long& value)
 void qnBOBoostArchive::save(const qnArchiveULong& value)
 {
     if (value.value >= kULongLimit)
-        throw qnmiscException(kConversionFailed);
+        throw qnmiscException(kConversionFrom64BitDataTo32BitDataFailed);
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value.value));
 }
 
@@ -217,7 +216,7 @@ qnBIBoostArchive::Header qnBIBoostArchive::ReadHeader(qnBinInputStream* stream)
         plain.ReadUInt(version);
     else if (version < cadcam::binversion::kOldestMarkerlessArchive ||
              version > cadcam::binversion::kNewestMarkerlessArchive)
-        throw qnException(10008, qnstring(L"Unknown error."));
+        throw qnException(kUnknownFileFormat, qnstring(L"Unknown error."));
     Header header{static_cast<std::int32_t>(version), true, false};
     if (!cadcam::binversion::ArchiveImpliesWideChars(version))
         plain.ReadBool(header.wideChars);
@@ -331,7 +330,7 @@ void qnBIBoostArchive::load(qnArchiveULong& value)
 {
     const std::uint64_t raw = m_basic->ReadUInt64Value();
     if (raw >= kULongLimit)
-        throw qnmiscException(kConversionFailed);
+        throw qnmiscException(kConversionFrom64BitDataTo32BitDataFailed);
     value.value = static_cast<std::uint32_t>(raw);
 }
 

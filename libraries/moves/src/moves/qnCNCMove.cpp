@@ -149,7 +149,7 @@ void qn6axMove::SetOrientation(const qnTPoint3d<double>& orientation)
     if (HasRotationAngle())
         oldSide = SideFromUpAndAngle(GetOrientation(), m_rotationAngle);
     if (IsZero(orientation))
-        throw qncadcamException(2189);
+        throw qncadcamException(kCantNormalizeNullVector);
     P axis(orientation);
     axis.Normalize();
 
@@ -162,7 +162,7 @@ void qn6axMove::SetOrientation(const qnTPoint3d<double>& orientation)
     // Everything that can fail is done before the move changes.
     P normal = (oldSide * (1.0 / sideLength)).Cross(axis);
     if (IsZero(normal))
-        throw qncadcamException(2189);
+        throw qncadcamException(kCantNormalizeNullVector);
     normal.Normalize();
     const double angle = AngleFromUpAndSide(axis, axis.Cross(normal));
     qnCNCMove::SetOrientation(axis);
@@ -210,7 +210,7 @@ void qnCNCMoveVisitor::Visit(const qnCNCMove&)
 
 void qnCNCMoveVisitor::Default()
 {
-    throw qncadcamException(2022);
+    throw qncadcamException(kVisitorsMethodVisitIsNotImplemented2022);
 }
 
 // ---------------------------------------------------------------- 6-axis geometry

@@ -3,6 +3,7 @@
 #include "moves/qnMoveUtilities.h"
 #include "moves/qnTCSijkGetter.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 #include <misc/qnFastTrig.h>
 
@@ -18,7 +19,6 @@ using V = mathdef::qnTVector3<double>;
 using CoordSystem = geoDef::qnTAbstractCoordSystem3d<double>;
 using Link = misc::qnAutoPointer<geoDef::qnTCoordSystemLink<CoordSystem>>;
 
-constexpr double kTwoPi = 6.283185307179586;
 // Angles just below zero stay as they are, so a move at the start is not sent a full turn on.
 constexpr double kAngleWrapTolerance = 1e-12;
 
@@ -70,7 +70,7 @@ public:
     qnHelixFitChecker(const qnHelix& helix, const qnMovePointer& startMove, const qnMovePointer& lastMove,
                       double tolerance, double angleTolerance)
         : m_helix(helix), m_ends(startMove, lastMove), m_tolerance(tolerance),
-          m_cosTolerance(std::cos(angleTolerance * misc::trig::kDegToRad))
+          m_cosTolerance(std::cos(angleTolerance * misc::kDegToRad))
     {
         m_frame.origin = m_frame.i = m_frame.j = m_frame.k = V();
         helix.GetCoordSystem()->Accept(m_frame);
@@ -93,7 +93,7 @@ private:
         const P d = inPlane - ToPoint(m_frame.origin);
         double angle = std::atan2(ToPoint(m_frame.j).Dot(d), ToPoint(m_frame.i).Dot(d));
         if (angle < -kAngleWrapTolerance)
-            angle += kTwoPi;
+            angle += misc::kTwoPi;
         const qnMovePointer ideal =
             InterpolateMovesAt(m_ends, angle, m_helix.GetBaseGeometry().GetSweepAngle());
         ideal->SetPosition(ToPoint(m_helix.GetPoint(angle)));

@@ -37,7 +37,7 @@ auto qnCollectionOfContainers<List>::InsertMove(const iterator& position, const 
     -> iterator
 {
     if (m_containers.empty())
-        throw qnmiscException(5503);
+        throw qnmiscException(misc::kNoContainerAvailableInsertionFailed);
     if (position.IsEnd())
     {
         const typename List::iterator last = std::prev(m_containers.end());
@@ -111,7 +111,7 @@ void qnTPSection::qnSectionFitInfoGetter::Visit(const qnTPPolyLineFit& fit)
 
 void qnTPSection::qnSectionFitInfoGetter::Default()
 {
-    throw qncadcamException(2253);
+    throw qncadcamException(cadcam::kUnknownToolpathSectionType);
 }
 
 qnTPSection::qnTPSection(const qnSectionParameters& parameters) : m_parameters(parameters) {}
@@ -125,7 +125,7 @@ void qnTPSection::PrepareInsertion()
         qnSectionFitInfoGetter info;
         m_containers.back()->AcceptVisitor(info);
         if (info.GetFitKind() == qnSectionFitInfoGetter::None)
-            throw qncadcamException(2253);
+            throw qncadcamException(cadcam::kUnknownToolpathSectionType);
         if (info.GetFitKind() == qnSectionFitInfoGetter::PolyLine)
             return;
     }

@@ -36,11 +36,12 @@ TEST(BinaryCadcamReader, VersionGate)
     for (std::uint32_t version : {0u, 2u, 883u, 900u, 0xFFFFFFFFu})
     {
         SCOPED_TRACE(version);
-        bintest::ExpectError([&] { Reader r({}, version); }, 2335, VersionText(version));
+        bintest::ExpectError([&] { Reader r({}, version); },
+                             cadcam::kQnglBinaryLogFileVersionDoesntMatchLoggerVersion, VersionText(version));
         std::vector<cadcam::qnLostDataNote> notes;
         misc::qnMemoryIOStream stream;
         bintest::ExpectError([&] { cadcam::qnBITools tools(&stream, version, false, &notes, true, true, 1); },
-                             2335, VersionText(version));
+                             cadcam::kQnglBinaryLogFileVersionDoesntMatchLoggerVersion, VersionText(version));
     }
 }
 
@@ -100,7 +101,7 @@ TEST(BinaryCadcamReader, EachLayerReadsItsBand)
             };
             if (!c.known)
             {
-                bintest::ExpectError(read, 2637, L"Unknown move type");
+                bintest::ExpectError(read, cadcam::kUnknownMoveType, L"Unknown move type");
                 EXPECT_EQ(move, nullptr);
                 continue;
             }
@@ -266,14 +267,14 @@ TEST(BinaryCadcamReader, CountsThatCannotBeRead)
              std::vector<std::vector<double>> grid;
              r.ReadDoubleGrid(grid);
          },
-         2350},
+         cadcam::kCannotCreate0SizedMatrix},
         {"grid with 0 columns", ByteBuilder().Size(2).Size(0).Double(1).Get(),
          [](auto& r)
          {
              std::vector<std::vector<cadcam::qnTPoint3d<double>>> grid;
              r.ReadPointGrid(grid);
          },
-         2350},
+         cadcam::kCannotCreate0SizedMatrix},
         {"knot vector of 0", ByteBuilder().Size(2).Size(0).Double(1).Get(),
          [](auto& r)
          {
@@ -281,7 +282,7 @@ TEST(BinaryCadcamReader, CountsThatCannotBeRead)
              std::vector<double> v;
              r.ReadKnotVectors(u, v);
          },
-         2252},
+         cadcam::kCannotCreate0SizedUvKnotVectors},
         {"grid whose cell count overflows", ByteBuilder().Size(1ull << 33).Size(1ull << 33).Double(1).Get(),
          [](auto& r)
          {

@@ -160,7 +160,7 @@ TYPED_TEST(BinaryMeshRecords, RefusedContents)
         std::wstring text;
     };
     const Case cases[] = {
-        {"unit 3", ByteBuilder().UInt64(1).Int32(3).Get(), 2141, L"Unknown Units"},
+        {"unit 3", ByteBuilder().UInt64(1).Int32(3).Get(), measures::kUnknownUnits, L"Unknown Units"},
         {"index beyond the points",
          ByteBuilder::Of<T>()
              .UInt64(1)

@@ -9,6 +9,10 @@
 
 #include <testsupport/MoveRecordBuilder.h>
 
+#include <misc/qnConstants.h>
+
+#include <measures/qnmeasuresCodes.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -25,7 +29,7 @@ using testsupport::MoveAt;
 using testsupport::MoveSpec;
 using P = qnTPoint3d<double>;
 using F = qnTPoint3d<float>;
-constexpr double kPi = 3.141592653589793;
+using misc::kPi;
 
 using Reader = bintest::CadcamReader;
 
@@ -244,7 +248,7 @@ TEST(BinaryMoveRecords, ThresholdPairs)
          [](Reader& r)
          {
              qnCNCMove* move = nullptr;
-             bintest::ExpectError([&] { r.reader.ReadMove(move); }, 2637, L"Unknown move type");
+             bintest::ExpectError([&] { r.reader.ReadMove(move); }, kUnknownMoveType, L"Unknown move type");
              EXPECT_EQ(move, nullptr);
          }},
         {"v7 tag 2: the common fields", 7,
@@ -876,7 +880,7 @@ TEST(BinaryMoveRecords, MarkersFollowTheToolpathForwardOnly)
         }
         catch (const qncadcamException& e)
         {
-            EXPECT_EQ(e.GetCode(), 2249);
+            EXPECT_EQ(e.GetCode(), kErrorOccuredDuringReadingMarkersFromOriginalToolpath);
             EXPECT_EQ(std::wstring(e.GetMessage()),
                       L"Error occured during reading markers from original toolpath");
             ASSERT_FALSE(e.GetChain().empty());
@@ -904,12 +908,13 @@ TEST(BinaryMoveRecords, FailuresLeaveTheTreeReadSoFar)
             SCOPED_TRACE(c.version);
             Reader r(ByteBuilder().Int32(c.tag).Point3d(1, 2, 3).Get(), c.version);
             qnCNCMove* move = nullptr;
-            bintest::ExpectError([&] { r.reader.ReadMove(move); }, 2637, L"Unknown move type");
+            bintest::ExpectError([&] { r.reader.ReadMove(move); }, kUnknownMoveType, L"Unknown move type");
             EXPECT_EQ(move, nullptr);
         }
         Reader r(ByteBuilder().Int32(8).Get(), 882);
         qnExtendedMoveAttribute* attribute = nullptr;
-        bintest::ExpectError([&] { r.reader.ReadMoveAttribute(attribute); }, 2637, L"Unknown move type");
+        bintest::ExpectError([&] { r.reader.ReadMoveAttribute(attribute); }, kUnknownMoveType,
+                             L"Unknown move type");
         EXPECT_EQ(attribute, nullptr);
     }
     {
@@ -931,7 +936,8 @@ TEST(BinaryMoveRecords, FailuresLeaveTheTreeReadSoFar)
             SCOPED_TRACE(c.name);
             Reader r(c.bytes, c.version);
             qnCNCMove* move = nullptr;
-            bintest::ExpectError([&] { r.reader.ReadMove(move); }, 2335, versionText);
+            bintest::ExpectError([&] { r.reader.ReadMove(move); },
+                                 kQnglBinaryLogFileVersionDoesntMatchLoggerVersion, versionText);
             EXPECT_EQ(move, nullptr);
         }
     }
@@ -944,7 +950,8 @@ TEST(BinaryMoveRecords, FailuresLeaveTheTreeReadSoFar)
         b.Size(0).Int32(2);
         Reader r(b.Get(), 882);
         qnTPSlice slice;
-        bintest::ExpectError([&] { r.reader.ReadSlice(slice); }, 2253, L"Unknown toolpath section type");
+        bintest::ExpectError([&] { r.reader.ReadSlice(slice); }, kUnknownToolpathSectionType,
+                             L"Unknown toolpath section type");
         EXPECT_EQ(slice.GetSize(), 1u);
     }
     {
@@ -955,14 +962,16 @@ TEST(BinaryMoveRecords, FailuresLeaveTheTreeReadSoFar)
         b.Int32(2);
         Reader r(b.Get(), 882);
         qnTPContour contour;
-        bintest::ExpectError([&] { r.reader.ReadContour(contour); }, 2253, L"Unknown toolpath section type");
+        bintest::ExpectError([&] { r.reader.ReadContour(contour); }, kUnknownToolpathSectionType,
+                             L"Unknown toolpath section type");
         EXPECT_EQ(contour.GetSize(), 1u);
     }
     {
         SCOPED_TRACE("a unit other than millimetre and inch");
         Reader r(OneContourToolpath(882, {true, 3, true, true, true}, {MoveAt(1, 0, 0)}), 882);
         qnToolpath toolpath;
-        bintest::ExpectError([&] { r.reader.ReadToolpath(toolpath); }, 2141, L"Unknown Units");
+        bintest::ExpectError([&] { r.reader.ReadToolpath(toolpath); }, measures::kUnknownUnits,
+                             L"Unknown Units");
         EXPECT_EQ(toolpath.GetSize(), 0u);
     }
     {
@@ -1028,7 +1037,8 @@ TEST(BinaryMoveRecords, FailuresLeaveTheTreeReadSoFar)
         six.orientation[2] = 0;
         Reader r(testsupport::AppendMove(ByteBuilder(), 882, six).Get(), 882);
         qnCNCMove* move = nullptr;
-        bintest::ExpectError([&] { r.reader.ReadMove(move); }, 2189, L"Can't normalize null vector.");
+        bintest::ExpectError([&] { r.reader.ReadMove(move); }, kCantNormalizeNullVector,
+                             L"Can't normalize null vector.");
         EXPECT_EQ(move, nullptr);
     }
 }

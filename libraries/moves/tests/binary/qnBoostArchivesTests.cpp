@@ -4,6 +4,8 @@
 #include <moves/qnBoostArchives.h>
 #include <moves/qnSerializationProgress.h>
 
+#include <cadcam/qncadcamCodes.h>
+
 #include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/export.hpp>
@@ -299,7 +301,8 @@ TEST(BoostArchives, CadcamWriterAndReaderSlots)
 
     auto unknown = ByteBuilder().UInt32(kMarker).UInt32(900).Byte(1).Stream();
     misc::qnBIBoostArchive future(unknown.get());
-    bintest::ExpectCode([&] { future.GetCadcamReader(); }, 2335);
+    bintest::ExpectCode([&] { future.GetCadcamReader(); },
+                        cadcam::kQnglBinaryLogFileVersionDoesntMatchLoggerVersion);
     EXPECT_FALSE(future.HasCadcamReader());
 }
 

@@ -2,6 +2,10 @@
 
 #include <moves/qnCNCMove.h>
 
+#include <misc/qnConstants.h>
+
+#include <cadcam/qncadcamCodes.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +20,7 @@ using cadcam::qn6axMove;
 using cadcam::qnCNCMove;
 using P = cadcam::qnTPoint3d<double>;
 using bintest::ExpectError;
-constexpr double kPi = 3.141592653589793;
+using misc::kPi;
 
 void ExpectNear(const P& actual, const P& expected, double tolerance = 1e-12)
 {
@@ -108,7 +112,8 @@ TEST(CNCMove, InterpolatedAxisIsNormalisedAndAZeroSumIsRefused)
 {
     const qnCNCMove up = Move(P(), P(0, 0, 1), 0, false, 0, 0);
     const qnCNCMove down = Move(P(), P(0, 0, -1), 0, false, 0, 0);
-    ExpectError([&] { qnCNCMove mid(0.5, up, 0.5, down); }, 2189, L"Can't normalize null vector.");
+    ExpectError([&] { qnCNCMove mid(0.5, up, 0.5, down); }, cadcam::kCantNormalizeNullVector,
+                L"Can't normalize null vector.");
     EXPECT_EQ(qnCNCMove(0.75, up, 0.25, down).GetOrientation(), P(0, 0, 1));
 
     const qnCNCMove x = Move(P(), P(2, 0, 0), 0, false, 0, 0);
@@ -206,8 +211,8 @@ TEST(CNCMove, SideAndAngleRefuseBadInput)
 {
     using cadcam::AngleFromUpAndSide;
     using cadcam::SideFromUpAndAngle;
-    EXPECT_NO_THROW(SideFromUpAndAngle(P(0, 0, 1), 3.141592653589793));
-    EXPECT_NO_THROW(SideFromUpAndAngle(P(0, 0, 1), -3.141592653589793));
+    EXPECT_NO_THROW(SideFromUpAndAngle(P(0, 0, 1), misc::kPi));
+    EXPECT_NO_THROW(SideFromUpAndAngle(P(0, 0, 1), -misc::kPi));
     ExpectError([] { SideFromUpAndAngle(P(0, 0, 1), 3.1416); }, 0, L"angle bigger than pi");
     ExpectError([] { SideFromUpAndAngle(P(0, 0, 1), -3.1416); }, 0, L"angle smaller than -pi");
     ExpectError([] { SideFromUpAndAngle(P(0, 0, 2), 0); }, 0, L"up not normalized");
@@ -253,9 +258,11 @@ TEST(CNCMove, SixAxisSetOrientationRefusedLeavesTheMoveAsItWas)
         const wchar_t* text;
     };
     const Case cases[] = {
-        {"new axis parallel to the old side", 0, P(1, 0, 0), 2189, L"Can't normalize null vector."},
-        {"zero axis", 0, P(0, 0, 0), 2189, L"Can't normalize null vector."},
-        {"zero axis without angle", -1e308, P(0, 0, 0), 2189, L"Can't normalize null vector."},
+        {"new axis parallel to the old side", 0, P(1, 0, 0), cadcam::kCantNormalizeNullVector,
+         L"Can't normalize null vector."},
+        {"zero axis", 0, P(0, 0, 0), cadcam::kCantNormalizeNullVector, L"Can't normalize null vector."},
+        {"zero axis without angle", -1e308, P(0, 0, 0), cadcam::kCantNormalizeNullVector,
+         L"Can't normalize null vector."},
         {"stored angle out of range", 4.0, P(0, 1, 0), 0, L"angle bigger than pi"},
     };
     for (const Case& c : cases)
@@ -299,7 +306,7 @@ TEST(CNCMove, VisitorsDispatchOnTheKind)
     cadcam::qnCNCMoveVisitor plain;
     for (const qnCNCMove* move : {static_cast<const qnCNCMove*>(&base), static_cast<const qnCNCMove*>(&three),
                                   static_cast<const qnCNCMove*>(&five), static_cast<const qnCNCMove*>(&six)})
-        ExpectError([&] { move->AcceptVisitor(plain); }, 2022,
+        ExpectError([&] { move->AcceptVisitor(plain); }, cadcam::kVisitorsMethodVisitIsNotImplemented2022,
                     L"Visitor's method 'Visit' is not implemented.");
 }
 

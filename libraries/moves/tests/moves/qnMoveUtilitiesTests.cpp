@@ -2,6 +2,10 @@
 
 #include <moves/qnMoveUtilities.h>
 
+#include <cadcam/qncadcamCodes.h>
+
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +17,6 @@ using namespace cadcam;
 using P = qnTPoint3d<double>;
 using bintest::ExpectError;
 using qnMovesCompMethods::CompareExact;
-constexpr double kDegree = 3.141592653589793 / 180;
 
 template <typename Move> qnMovePointer Make(const P& position, const P& orientation = P(0, 0, 1))
 {
@@ -125,7 +128,7 @@ TEST(MoveUtilities, ExactComparisonTolerances)
         double cosine;
         bool expected;
     };
-    const P tilted(std::sin(kDegree), 0, std::cos(kDegree));
+    const P tilted(std::sin(misc::kDegToRad), 0, std::cos(misc::kDegToRad));
     const Case cases[] = {
         {"0.5 apart, tolerance 0.6", Make<qnCNCMove>(P()), Make<qnCNCMove>(P(0.5, 0, 0)), 0.6, 0.5, true},
         {"0.5 apart, tolerance 0.5", Make<qnCNCMove>(P()), Make<qnCNCMove>(P(0.5, 0, 0)), 0.5, 0.5, false},
@@ -135,9 +138,9 @@ TEST(MoveUtilities, ExactComparisonTolerances)
         {"3-axis and 5-axis", Make<qn3axMove>(P()), Make<qn5axMove>(P()), 1, 0.5, false},
         {"5-axis pair", Make<qn5axMove>(P()), Make<qn5axMove>(P(0.1, 0, 0)), 1, 0.5, true},
         {"axes 1 degree apart, cos 2 degrees", Make<qn3axMove>(P()), Make<qn3axMove>(P(), tilted), 1,
-         std::cos(2 * kDegree), true},
+         std::cos(2 * misc::kDegToRad), true},
         {"axes 1 degree apart, cos 0.5 degrees", Make<qn3axMove>(P()), Make<qn3axMove>(P(), tilted), 1,
-         std::cos(0.5 * kDegree), false},
+         std::cos(0.5 * misc::kDegToRad), false},
         {"axes of different length", Make<qn3axMove>(P(), P(0, 0, 3)), Make<qn3axMove>(P(), P(0, 0, 0.5)), 1,
          0.99, true},
     };
@@ -160,20 +163,21 @@ TEST(MoveUtilities, ExactComparisonTolerances)
 
 TEST(MoveUtilities, ComparisonThrowsForZeroAxesAndMissingAngles)
 {
-    ExpectError([] { CompareExact(*Make<qn3axMove>(P()), *Make<qn3axMove>(P(), P()), 1, 0.5); }, 2189,
-                L"Can't normalize null vector.");
+    ExpectError([] { CompareExact(*Make<qn3axMove>(P()), *Make<qn3axMove>(P(), P()), 1, 0.5); },
+                kCantNormalizeNullVector, L"Can't normalize null vector.");
     // The positions are too far apart, and the missing angle still throws.
     qn6axMove withAngle;
     withAngle.SetRotationAngle(0);
     const qn6axMove withoutAngle;
-    ExpectError([&] { CompareExact(withAngle, withoutAngle, 1, 0.5); }, 2189,
+    ExpectError([&] { CompareExact(withAngle, withoutAngle, 1, 0.5); }, kCantNormalizeNullVector,
                 L"Can't normalize null vector.");
     qn6axMove far(withoutAngle);
     far.SetPosition(P(100, 0, 0));
-    ExpectError([&] { CompareExact(withAngle, far, 1, 0.5); }, 2189, L"Can't normalize null vector.");
+    ExpectError([&] { CompareExact(withAngle, far, 1, 0.5); }, kCantNormalizeNullVector,
+                L"Can't normalize null vector.");
 
     qn6axMove turned;
-    turned.SetRotationAngle(3.141592653589793 / 2);
+    turned.SetRotationAngle(misc::kPi / 2);
     qn6axMove same;
     same.SetRotationAngle(0.001);
     EXPECT_FALSE(CompareExact(withAngle, turned, 1, 0.5));

@@ -3,6 +3,8 @@
 #include <moves/qnMoveUtilities.h>
 #include <moves/qnTPHelixFit.h>
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,7 @@ using namespace cadcam;
 using P = qnTPoint3d<double>;
 using V = mathdef::qnTVector3<double>;
 using bintest::ExpectError;
-constexpr double kPi = 3.141592653589793;
+using misc::kPi;
 constexpr double kDegree = kPi / 180;
 
 // Radius 10, rise 1 per radian, a quarter turn about z from (10, 0, 0).

@@ -4,6 +4,8 @@
 #include <moves/qnTPHelixFit.h>
 #include <moves/qnToolpath.h>
 
+#include <cadcam/qncadcamCodes.h>
+
 #include <measures/qnmeasuresException.h>
 
 #include <gtest/gtest.h>
@@ -213,7 +215,8 @@ TEST(Toolpath, UnknownFitKindsAreRefused)
         SCOPED_TRACE(callDefault);
         qnTPContour section;
         section.AddContainer(qnFitPointer(new OtherFit(callDefault)));
-        ExpectError([&] { section.AddMove(Move(1)); }, 2253, L"Unknown toolpath section type");
+        ExpectError([&] { section.AddMove(Move(1)); }, kUnknownToolpathSectionType,
+                    L"Unknown toolpath section type");
     }
 }
 
@@ -283,8 +286,8 @@ TEST(Toolpath, UnitsAreRelabelledOnly)
     EXPECT_EQ(toolpath.GetUnits(), measures::qnUnitsFactory::Millimeters);
     toolpath.ChangeUnits(measures::qnUnitsFactory::Inches, true);
     EXPECT_EQ(toolpath.GetUnits(), measures::qnUnitsFactory::Inches);
-    ExpectError([&] { toolpath.ChangeUnits(static_cast<measures::qnUnitsFactory::Units>(3), true); }, 2141,
-                L"Unknown Units");
+    ExpectError([&] { toolpath.ChangeUnits(static_cast<measures::qnUnitsFactory::Units>(3), true); },
+                measures::kUnknownUnits, L"Unknown Units");
     ExpectError([&] { toolpath.ChangeUnits(measures::qnUnitsFactory::Millimeters, false); }, 0,
                 L"cadcam::qnToolpath::Scale: tool paths change their unit without rescaling");
     EXPECT_EQ(toolpath.GetUnits(), measures::qnUnitsFactory::Inches);

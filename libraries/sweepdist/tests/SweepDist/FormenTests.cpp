@@ -4,6 +4,7 @@
 
 #include "Oracles/Zufall.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -204,11 +205,11 @@ TEST(SweepDistFormen, NearestPointsAgainstTheMeridian)
                       [](double a, double) { return a < 2.5; }, false});
     faelle.push_back({"ball", std::make_unique<SweepDist::Kugel>(3, -1),
                       [](double s, double& r, double& z) { r = 3 * std::sin(s), z = 2 + 3 * std::cos(s); }, 0,
-                      M_PI, [](double a, double z) { return std::hypot(a, z - 2) < 3; }, false});
+                      misc::kPi, [](double a, double z) { return std::hypot(a, z - 2) < 3; }, false});
     faelle.push_back(
         {"torus", std::make_unique<SweepDist::Torus>(3, 1.5, 0.5),
          [](double s, double& r, double& z) { r = 3 + 1.5 * std::sin(s), z = 2 + 1.5 * std::cos(s); }, 0,
-         M_PI, [](double a, double z) { return a > 3 && std::hypot(a - 3, z - 2) < 1.5; }, true});
+         misc::kPi, [](double a, double z) { return a > 3 && std::hypot(a - 3, z - 2) < 1.5; }, true});
     faelle.push_back({"cone up", std::make_unique<SweepDist::Cone>(1, 0.7, 0),
                       [](double s, double& r, double& z) { r = 0.7 * s, z = 1 + s; }, 0, 60,
                       [](double a, double z) { return z > 1 && a < 0.7 * (z - 1); }, false});

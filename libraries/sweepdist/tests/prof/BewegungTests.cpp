@@ -8,6 +8,8 @@
 #include "Oracles/ProfOrakel.h"
 #include "Oracles/Zufall.h"
 
+#include <misc/qnConstants.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,7 +83,7 @@ TEST(ProfBewegung, PosesFollowTheLineAndTheTurn)
     }
     // A half turn turns about the motion frame's x axis: the axis at 1/2 is perpendicular to both.
     const prof::Bewegung halb = bahnen()[2].bewegung();
-    EXPECT_NEAR(halb.winkel(), M_PI, 1e-15);
+    EXPECT_NEAR(halb.winkel(), misc::kPi, 1e-15);
     EXPECT_NEAR(std::fabs(halb.rotation()[0]), 1, 1e-15) << "the turning axis is world x here";
 }
 
@@ -506,8 +508,8 @@ TEST(ProfBewegung, HeightBandEdgeCasesAndCapacity)
     EXPECT_NEAR(aus_z[0], -2, 1e-12);
     // Crosses the whole band within one monotone piece: heights zo then zu.
     ASSERT_EQ(m.hoehen_intervalle(P, 0, 1, -1, 1, 2, ein, ein_z, aus, aus_z), 1);
-    EXPECT_NEAR(ein[0], std::acos(0.5) / M_PI, 1e-9);
-    EXPECT_NEAR(aus[0], std::acos(-0.5) / M_PI, 1e-9);
+    EXPECT_NEAR(ein[0], std::acos(0.5) / misc::kPi, 1e-9);
+    EXPECT_NEAR(aus[0], std::acos(-0.5) / misc::kPi, 1e-9);
     EXPECT_EQ(ein_z[0], 1);
     EXPECT_EQ(aus_z[0], -1);
 
@@ -549,7 +551,7 @@ TEST(ProfBewegungsHalter, RebuildsOnRead)
     const prof::Bewegung& b = halter.bewegung();
     EXPECT_EQ(b.start()[2], 3.5);
     EXPECT_EQ(b.ende()[0], 4.5);
-    EXPECT_NEAR(b.winkel(), M_PI / 2, 1e-15);
+    EXPECT_NEAR(b.winkel(), misc::kPi / 2, 1e-15);
 
     const double stand[6] = {7, 8, 9, 0, 1, 0};
     halter.setze_stand(stand);

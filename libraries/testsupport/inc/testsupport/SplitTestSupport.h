@@ -1,7 +1,7 @@
 #pragma once
 // Builders and checks of double lines, arcs and contours for the splitting
 // and profile tests.
-#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qn2dLineSplit.h>
 
@@ -21,23 +21,18 @@ using Arc = cadcam::qn2dArc<double>;
 
 constexpr double kNear = 1e-9;
 
+// Short names for the builders, so that member lists read as tables.
 inline GeometryPointer L(double x0, double y0, double x1, double y1)
 {
-    return GeometryPointer(new Line(Point(x0, y0), Point(x1, y1)));
+    return geometry_test::MakeLine<double>(x0, y0, x1, y1);
 }
 
 inline GeometryPointer A(double cx, double cy, double r, double start, double sweep)
 {
-    return GeometryPointer(new Arc(Point(cx, cy), r, start, sweep));
+    return geometry_test::MakeArc<double>(cx, cy, r, start, sweep);
 }
 
-inline Contour MakeContour(const std::vector<GeometryPointer>& members)
-{
-    Contour contour;
-    for (const GeometryPointer& m : members)
-        contour.AddGeometry(m);
-    return contour;
-}
+using geometry_test::MakeContour;
 
 using geometry_test::TestCurve;
 
@@ -73,7 +68,6 @@ template <typename Range> std::vector<std::string> DescribeAll(const Range& rang
 
 inline void ExpectPointNear(const Point& actual, double x, double y, double tol = kNear)
 {
-    EXPECT_NEAR(actual.x, x, tol);
-    EXPECT_NEAR(actual.y, y, tol);
+    geometry_test::ExpectPointNear<double>(actual, x, y, tol);
 }
 } // namespace split_test

@@ -119,7 +119,7 @@ qn2dContour<double> OffsetProfilePolyLine(const qn2dPolyLine<double>& polyLine, 
 qn2dPolyLine<double> MirrorProfile(const qn2dPolyLine<double>& polyLine)
 {
     if (polyLine.empty())
-        throw qncadcamException(2190);
+        throw qncadcamException(kEmptyContourCantBeCheckedForCloseness);
     qn2dPolyLine<double> copy;
     for (const Point& p : polyLine)
         copy.PushBackPoint(p);

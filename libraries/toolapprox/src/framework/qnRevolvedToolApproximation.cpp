@@ -288,7 +288,7 @@ Approximation::Contour Approximation::ConnectPassedContours(const qnToolShaft::P
     }
     catch (const qncadcamException& e)
     {
-        if (e.GetCode() != 2179)
+        if (e.GetCode() != kCouldNotConnectPassedContours)
             throw;
         std::wstring message(L"Could not connect passed contours ( ");
         message += name;

@@ -5,6 +5,8 @@
 
 #include <cadcam/qnBarrelMillFillet.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 
 namespace cadcam
@@ -22,7 +24,7 @@ double DirectionAngle(const Point& v)
         return v.y > 0.0 ? 90.0 : 270.0;
     if (std::fabs(v.y) <= approx::kGeometryEpsilon)
         return v.x > 0.0 ? 0.0 : 180.0;
-    return std::atan2(v.y, v.x) / approx::kDegToRad;
+    return std::atan2(v.y, v.x) / misc::kDegToRad;
 }
 
 // The counter-clockwise arc about the centre from the direction of `from` to

@@ -3,6 +3,8 @@
 #include "qnApproximationConstants.h"
 #include "qnProfileSteps.h"
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,8 +57,8 @@ void qnLolMillApproximation<double>::BuildProfile()
     const double f = std::clamp(GetTool().GetOutsideDiameter() * 0.5 - t, 0.0, R);
     const double a = std::asin(f / R);
     Contour profile;
-    profile.AddGeometry(MakeArc(Point(0.0, D * 0.5), R, 270.0, (approx::kPi - a) * approx::kRadToDeg));
-    const Point e(f, (1.0 - std::cos(approx::kPi - a)) * R + t);
+    profile.AddGeometry(MakeArc(Point(0.0, D * 0.5), R, 270.0, (misc::kPi - a) * misc::kRadToDeg));
+    const Point e(f, (1.0 - std::cos(misc::kPi - a)) * R + t);
     AppendUpperProfile(profile, e);
     CutAtFluteLength(profile);
 }

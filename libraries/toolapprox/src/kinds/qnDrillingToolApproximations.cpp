@@ -3,6 +3,8 @@
 #include "qnApproximationConstants.h"
 #include "qnProfileSteps.h"
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 
 namespace cadcam
@@ -15,7 +17,7 @@ namespace
 // The rise angle from the horizontal of a cone with the included angle.
 double RiseAngle(double includedAngle)
 {
-    return (90.0 - includedAngle * 0.5) * approx::kDegToRad;
+    return (90.0 - includedAngle * 0.5) * misc::kDegToRad;
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "qnApproximationConstants.h"
 #include "qnProfileSteps.h"
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 
 namespace cadcam
@@ -34,7 +36,7 @@ void qnSpotDrillApproximation<double>::BuildProfile()
     const double d = GetShrunkToolRadius();
     Contour profile;
     // The cone's height carries no t.
-    const Point p1(d, d * std::tan((90.0 - GetTool().GetTipAngle() * 0.5) * approx::kDegToRad));
+    const Point p1(d, d * std::tan((90.0 - GetTool().GetTipAngle() * 0.5) * misc::kDegToRad));
     AppendIfPresent(profile, MakeLine(Point(0.0, t), p1));
     AppendIfPresent(profile, MakeLine(p1, Point(d, GetTool().GetShoulderLength())));
     CutAtFluteLength(profile);

@@ -4,6 +4,8 @@
 
 #include <cadcam/qn2dArc.h>
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +23,7 @@ void AppendRoundedCone(Contour& profile, double radius, double cornerRadius, dou
 {
     using Approximation = qnRevolvedToolApproximation<double>;
     const double r = std::max(cornerRadius - t, 0.0);
-    const double u = (90.0 - tipAngle * 0.5) * kDegToRad;
+    const double u = (90.0 - tipAngle * 0.5) * misc::kDegToRad;
     const Point p0(0.0, t);
     Point p1 = p0;
     if (r > kGeometryEpsilon)

@@ -3,6 +3,7 @@
 #include "qnApproximationConstants.h"
 #include "qnProfileSteps.h"
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void qnConvexTipMillApproximation<double>::BuildProfile()
     else if (std::fabs(g) <= approx::kGeometryEpsilon)
         direction = U > 0.0 ? 0.0 : 180.0;
     else
-        direction = std::atan2(g, U) / approx::kDegToRad;
+        direction = std::atan2(g, U) / misc::kDegToRad;
     const double B = std::fabs(direction);
 
     Contour profile;

@@ -6,6 +6,7 @@
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dLine.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ void qnTaperMillApproximation<double>::BuildProfile()
     // No tolerance error: a radius swallowed by the tolerance becomes 0.
     const double h = std::max(GetTool().GetToolDiameter() * 0.5 - tol, 0.0);
     const double l = std::max(r - tol, 0.0);
-    const double m = (90.0 - taper) * approx::kDegToRad;
+    const double m = (90.0 - taper) * misc::kDegToRad;
     Contour profile;
     const Point p1(h - l, tol);
     AppendIfPresent(profile, MakeLine(Point(0.0, tol), p1));

@@ -3,6 +3,8 @@
 #include "qnApproximationConstants.h"
 #include "qnProfileSteps.h"
 
+#include <misc/qnConstants.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +23,7 @@ template <typename Tool> Point AppendInwardCorner(Contour& profile, const Tool& 
     using Approximation = qnRevolvedToolApproximation<double>;
     const double c = tool.GetCornerRadius();
     const double r = std::max(c - t, 0.0);
-    const double v = tool.GetTaperAngle() * approx::kDegToRad;
+    const double v = tool.GetTaperAngle() * misc::kDegToRad;
     const Point p1(R - r, t);
     Approximation::AppendIfPresent(profile, Approximation::MakeLine(Point(0.0, t), p1));
     if (r > approx::kGeometryEpsilon)
@@ -40,7 +42,7 @@ void qnBoreBarApproximation<double>::BuildProfile()
     const double t = GetProfileTolerance();
     const double R = GetShrunkToolRadius();
     const double L = GetTool().GetFluteLength();
-    const double v = GetTool().GetTaperAngle() * approx::kDegToRad;
+    const double v = GetTool().GetTaperAngle() * misc::kDegToRad;
     Contour profile;
     const Point p2 = AppendInwardCorner(profile, GetTool(), R, t);
     const Point p3(p2.x - std::tan(v) * (L - p2.y), L);
@@ -54,7 +56,7 @@ void qnDoveMillApproximation<double>::BuildProfile()
     const double t = GetProfileTolerance();
     const double R = GetShrunkToolRadius();
     const double L = GetTool().GetFluteLength();
-    const double v = GetTool().GetTaperAngle() * approx::kDegToRad;
+    const double v = GetTool().GetTaperAngle() * misc::kDegToRad;
     const double r = std::max(GetTool().GetCornerRadius() - t, 0.0);
     Contour profile;
     const Point p2 = AppendInwardCorner(profile, GetTool(), R, t);
@@ -72,7 +74,7 @@ void qnFaceMillApproximation<double>::BuildProfile()
     const double c = GetTool().GetCornerRadius();
     const double r = std::max(c - t, 0.0);
     const double Ro = GetTool().GetOutsideDiameter() * 0.5 - t;
-    const double v = (90.0 - GetTool().GetTaperAngle()) * approx::kDegToRad;
+    const double v = (90.0 - GetTool().GetTaperAngle()) * misc::kDegToRad;
     Contour profile;
     const Point p1(R, t);
     AppendIfPresent(profile, MakeLine(Point(0.0, t), p1));
@@ -100,7 +102,7 @@ void qnChamferMillApproximation<double>::BuildProfile()
     const double c = GetTool().GetCornerRadius();
     const double r = std::max(c - t, 0.0);
     const double Q = GetTool().GetOutsideDiameter() * 0.5 - t;
-    const double m = (90.0 - GetTool().GetTaperAngle()) * approx::kDegToRad;
+    const double m = (90.0 - GetTool().GetTaperAngle()) * misc::kDegToRad;
     const double tangentDistance = std::tan(m * 0.5) * r;
     Contour profile;
     const Point p1(h - tangentDistance, t);

@@ -8,6 +8,8 @@
 #include <tools/qnHomogeneousMatrix.h>
 #include <tools/qnToolMeshHelpers.h>
 
+#include <misc/qnConstants.h>
+
 #include <array>
 #include <cmath>
 
@@ -19,7 +21,6 @@ using Point3 = qnTPoint3d<double>;
 using Triangle = qnTMesh<double>::triangle_type;
 using Intersector = intersect::qnPlaneIntersector<double>;
 
-constexpr double kDegToRad = 0.017453292519943295;
 // The nose is divided into steps of at most this many degrees.
 constexpr double kNoseStepDegrees = 3.0;
 
@@ -86,7 +87,7 @@ std::vector<double> qnOpticDiamondToolMeshCreator<double>::GetNoseAngles(double 
     if (n % 2 == 0)
         ++n;
     n = std::max(n, 3);
-    const double a = noseHalfAngleDegrees * kDegToRad;
+    const double a = noseHalfAngleDegrees * misc::kDegToRad;
     std::vector<double> angles;
     angles.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -97,15 +98,15 @@ std::vector<double> qnOpticDiamondToolMeshCreator<double>::GetNoseAngles(double 
 qnOpticDiamondToolMeshCreator<double>::MeshPointer
 qnOpticDiamondToolMeshCreator<double>::CreateDiamondMesh() const
 {
-    const double a = m_tool.GetNoseHalfAngle() * kDegToRad;
+    const double a = m_tool.GetNoseHalfAngle() * misc::kDegToRad;
     qnOpticTipFrame frame;
     Point3 tip;
     ComputeOpticTipFrame(m_tool.GetNoseRadius(), m_tool.GetFrameMode() == 0,
-                         m_tool.GetClearanceAngle() * kDegToRad, m_tool.GetRakeAngle() * kDegToRad, frame,
-                         tip);
+                         m_tool.GetClearanceAngle() * misc::kDegToRad,
+                         m_tool.GetRakeAngle() * misc::kDegToRad, frame, tip);
     std::array<qnPlane, 10> planes;
     ComputeOpticFacePlanes(a, m_tool.GetHeight(), m_tool.GetWidth(), m_tool.GetDepth(),
-                           m_tool.GetRakeAngle() * kDegToRad, frame, tip, planes);
+                           m_tool.GetRakeAngle() * misc::kDegToRad, frame, tip, planes);
 
     std::vector<Point3> points;
     const auto corner = [&points, &planes](Plane p, Plane q, Plane r)
@@ -201,8 +202,8 @@ qnOpticDiamondToolMeshCreator<double>::MeshPointer qnOpticDiamondToolMeshCreator
     qnOpticTipFrame frame;
     Point3 tip;
     ComputeOpticTipFrame(m_tool.GetNoseRadius(), m_tool.GetFrameMode() == 0,
-                         m_tool.GetClearanceAngle() * kDegToRad, m_tool.GetRakeAngle() * kDegToRad, frame,
-                         tip);
+                         m_tool.GetClearanceAngle() * misc::kDegToRad,
+                         m_tool.GetRakeAngle() * misc::kDegToRad, frame, tip);
     qnHomogeneousMatrix<double> placement = qnHomogeneousMatrix<double>::Identity();
     MultiplyMatrices(TranslationMatrix(Point3(tip.x - m_tool.GetDepth(), 0.0, m_tool.GetHeight())),
                      AxisAngleRotation(Point3(1.0, 0.0, 0.0), 0.0), placement);

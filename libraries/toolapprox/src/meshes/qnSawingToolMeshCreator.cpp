@@ -8,6 +8,7 @@
 #include <tools/qnSawingTool.h>
 #include <tools/qnToolMeshHelpers.h>
 
+#include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace
 using Point2 = qnTPoint2d<double>;
 using Point3 = qnTPoint3d<double>;
 
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kEpsilon = 1e-12;
 
 [[noreturn]] void ThrowBladeError(const wchar_t* text)
@@ -161,7 +161,7 @@ void qnSawingToolMeshCreator<double>::Visit(const qnChainSawTool& tool)
     double arcAngle = taper ? 0.0 : alpha;
     if (r < length)
     {
-        s.zU = s.zE = length - std::tan((kHalfPi - alpha) * 0.5) * o;
+        s.zU = s.zE = length - std::tan((misc::kHalfPi - alpha) * 0.5) * o;
         s.xU = g - o;
         s.xL = h - o;
         if (taper)
@@ -230,7 +230,7 @@ void qnSawingToolMeshCreator<double>::Visit(const qnChainSawTool& tool)
     }
 
     // Corner arcs about (xB, r) and its mirror image.
-    const double sweep = kHalfPi + arcAngle;
+    const double sweep = misc::kHalfPi + arcAngle;
     const int k = CornerSegments(sweep, radius, tau);
     std::vector<Point2> arc;
     arc.reserve(static_cast<std::size_t>(k) + 1);

@@ -167,12 +167,12 @@ void qnToolPartMeshCreator<double>::Visit(const qnExtrudedSolidDefinition<double
 
 void qnToolPartMeshCreator<double>::Visit(const qnTurningSolidDefinition<double>&)
 {
-    throw qncadcamException(2030);
+    throw qncadcamException(kCouldntHandleTypedExtrudedSolidDefinition);
 }
 
 void qnToolPartMeshCreator<double>::Visit(const qnSolidDefinition<double>&)
 {
-    throw qncadcamException(2177);
+    throw qncadcamException(kCouldntHandleSolidDefinition);
 }
 
 qnToolPartMeshCreator<double>::MeshPointer

@@ -42,7 +42,8 @@ TEST(ToolProfileContourExtractor, EveryToolKind)
                 ErrorMessage([&] { qnToolProfileContourExtractor extractor(*tool); });
             EXPECT_EQ(message, refused ? L"qnToolProfileContourExtractor: not implemented yet"
                                        : L"Visitor's method 'Visit' is not implemented.");
-            EXPECT_EQ(ErrorCode([&] { qnToolProfileContourExtractor extractor(*tool); }), refused ? 0 : 2020);
+            EXPECT_EQ(ErrorCode([&] { qnToolProfileContourExtractor extractor(*tool); }),
+                      refused ? 0 : kVisitorsMethodVisitIsNotImplemented2020);
             continue;
         }
         if (c.name == "abstract tool")

@@ -166,7 +166,7 @@ TEST(OffsetProfile, OffsetBeyondTheRadius)
                       [] {
                           OffsetProfile(LinesThrough({{0, 0}, {2, 0}, {2, 5}, {0, 5}}), 0.01, 3.0);
                       }),
-                  2179);
+                  kCouldNotConnectPassedContours);
     }
 }
 
@@ -185,7 +185,8 @@ TEST(OffsetProfile, RingClearOfTheAxisIsOffsetAsItIs)
 
 TEST(MirrorProfile, FullCrossSection)
 {
-    EXPECT_EQ(ErrorCode([] { MirrorProfile(qn2dPolyLine<double>()); }), 2190);
+    EXPECT_EQ(ErrorCode([] { MirrorProfile(qn2dPolyLine<double>()); }),
+              kEmptyContourCantBeCheckedForCloseness);
     {
         SCOPED_TRACE("open half profile");
         qn2dPolyLine<double> half;
@@ -322,7 +323,11 @@ TEST(ConnectPassedContours, PartsAtTheirHeightsAndNamedFailures)
                       joiner->ConnectPassedContours({{wide, 0.0}, {thin, 10.0}}, L"CuttingPart");
                   }),
               0);
-    EXPECT_EQ(ErrorCode([&] { joiner->ConnectPassedContours({{mesh, 0.0}}, L"ShaftPart"); }), 2172);
+    EXPECT_EQ(ErrorCode(
+                  [&] {
+                      joiner->ConnectPassedContours({{mesh, 0.0}}, L"ShaftPart");
+                  }),
+              kCouldntHandleMeshSolidDefinition);
 }
 
 TEST(OpticTipGeometry, TipFrame)

@@ -79,7 +79,7 @@ TEST(ApproximationCreator, KindTable)
             }
             catch (const qncadcamException& e)
             {
-                EXPECT_EQ(e.GetCode(), 2020);
+                EXPECT_EQ(e.GetCode(), kVisitorsMethodVisitIsNotImplemented2020);
                 EXPECT_EQ(std::wstring(e.GetMessage()), L"Visitor's method 'Visit' is not implemented.");
             }
             continue;
@@ -135,7 +135,7 @@ TEST(CastingChecker, TypedToolsPassOthersAreRefused)
         const std::wstring message = ErrorMessage([&] { tool->AcceptVisitor(checker); });
         const bool typed = c.name.compare(0, 2, "qn") == 0;
         if (typed)
-            EXPECT_EQ(message, L"");
+            EXPECT_EQ(message, geometry_test::kNoError);
         else if (c.name == "abstract tool")
             EXPECT_EQ(message, kAbstractCasting);
         else

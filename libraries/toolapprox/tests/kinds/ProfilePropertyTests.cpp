@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <misc/qnConstants.h>
+
 #include <cmath>
 #include <sstream>
 
@@ -32,7 +34,7 @@ std::vector<P2> DenseSample(const Contour& contour, double sagitta)
         if (const cadcam::qn2dArc<double>* arc = AsArc(*g))
         {
             const double r = arc->GetRadius();
-            const double step = r > sagitta ? 2.0 * std::acos(1.0 - sagitta / r) : kPi;
+            const double step = r > sagitta ? 2.0 * std::acos(1.0 - sagitta / r) : misc::kPi;
             samples =
                 std::max(samples, static_cast<int>(std::ceil(Deg(std::fabs(arc->GetSweepAngle())) / step)));
         }

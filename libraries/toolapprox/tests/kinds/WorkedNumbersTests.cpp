@@ -6,6 +6,7 @@
 #include <toolapprox/qnToolApproximations.h>
 
 #include <cadcam/qnIsEqual.h>
+#include <cadcam/qncadcamCodes.h>
 
 #include <gtest/gtest.h>
 
@@ -146,10 +147,12 @@ TEST(WorkedNumbers, Failures)
              qnConvexTipMillApproximation<double>(tool, 0.0, 0.01);
          },
          0, L"profile flathnes to large"},
-        {"barrel mill fillet", [] { qnBarrelMillApproximation<double>(qnBarrelMill(), 0.01, -14.0); }, 2294,
+        {"barrel mill fillet", [] { qnBarrelMillApproximation<double>(qnBarrelMill(), 0.01, -14.0); },
+         cadcam::kErrorComputingFilletParametersForQnBarrelMillTool,
          L"Error computing fillet parameters for a qnBarrelMill tool"},
         {"advanced barrel mill fillet",
-         [] { qnBarrelAdvancedMillApproximation<double>(qnBarrelAdvancedMill(), 0.01, 2.0); }, 2295,
+         [] { qnBarrelAdvancedMillApproximation<double>(qnBarrelAdvancedMill(), 0.01, 2.0); },
+         cadcam::kErrorComputingFilletParametersForQnBarrelAdvancedMillTool,
          L"Error computing fillet parameters for a qnBarrelAdvancedMill tool"},
         {"slot mill shoulder",
          []

@@ -211,11 +211,12 @@ TEST(ToolPartMesh, TurningAndUnknownSolidsAreRefused)
 {
     PartCreator creator(0.0, 1e-3, cadcam::qnToolMeshAuxiliaryPointer());
     const cadcam::qnTurningSolidDefinition<double> turning(kMm);
-    EXPECT_EQ(ErrorCode([&] { turning.AcceptVisitor(creator); }), 2030);
+    EXPECT_EQ(ErrorCode([&] { turning.AcceptVisitor(creator); }),
+              cadcam::kCouldntHandleTypedExtrudedSolidDefinition);
     EXPECT_EQ(ErrorMessage([&] { turning.AcceptVisitor(creator); }),
               L"Couldn't handle typed extruded solid definition.");
     const UnknownSolid unknown;
-    EXPECT_EQ(ErrorCode([&] { unknown.AcceptVisitor(creator); }), 2177);
+    EXPECT_EQ(ErrorCode([&] { unknown.AcceptVisitor(creator); }), cadcam::kCouldntHandleSolidDefinition);
     EXPECT_EQ(ErrorMessage([&] { unknown.AcceptVisitor(creator); }), L"Couldn't handle solid definition");
 }
 

@@ -17,7 +17,9 @@ public:
     using Point = cadcam::qnTPoint3d<float>;
 
     qnvPosition() = default;
-    qnvPosition(const Point& position_, const Point& direction_) : position(position_), direction(direction_) {}
+    qnvPosition(const Point& position_, const Point& direction_) : position(position_), direction(direction_)
+    {
+    }
     virtual ~qnvPosition() = default;
 
     // An x or y below 1e-6 in magnitude becomes 0; an all-zero direction

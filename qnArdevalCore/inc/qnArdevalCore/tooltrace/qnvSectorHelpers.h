@@ -32,6 +32,7 @@ void IntersectSectors(Vector2d& a, Vector2d& b, Vector2d& c, Vector2d& d, float 
 // p; ordered so that cross(p, p2 - p1) <= 0. A semi-axis within 1e-6 of 0
 // makes the ellipse a segment along the other axis (both points 0 when p runs
 // along it); a zero p on a true ellipse throws qncadcamException 2189.
-void GetEllipseTangentPoints(const Vector2d& p, Vector2d& p1, Vector2d& p2, float s1, float s2, const Vector2d& q);
+void GetEllipseTangentPoints(const Vector2d& p, Vector2d& p1, Vector2d& p2, float s1, float s2,
+                             const Vector2d& q);
 } // namespace SI
 } // namespace Ardeval
