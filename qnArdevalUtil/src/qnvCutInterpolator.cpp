@@ -15,6 +15,7 @@ namespace
 using Quaternion = MATH::Quaternion<float>;
 
 constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = 1.57079632679489661923;
 
 bool IsNull(const CutPoint& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
@@ -28,7 +29,7 @@ CutPoint Normalized(const CutPoint& v)
 CutFrame LinearFrame(const CutFrame& start, const CutFrame& end, float t)
 {
     const CutPoint p = start.position + (end.position - start.position) * t;
-    return CutFrame(p, Quaternion::Slerp(start.orientation, end.orientation, t, kCutSlerpThreshold));
+    return CutFrame(p, Quaternion::Slerp(start.orientation, end.orientation, t, kMoveSlerpThreshold));
 }
 } // namespace
 
@@ -43,11 +44,12 @@ qnvArcLocalSystem::qnvArcLocalSystem(const CutPoint& start, const CutPoint& end,
     endRadius = std::sqrt(localEnd.x * localEnd.x + localEnd.y * localEnd.y);
 }
 
-float GetClockwiseArcAngle(float sx, float sy, float ex, float ey)
+double GetClockwiseArcAngle(float sx, float sy, float ex, float ey)
 {
-    const float c = std::max(-1.0f, std::min(1.0f, sx * ex + sy * ey));
-    const float angle = std::acos(c);
-    return ex * sy - ey * sx >= 0.0f ? angle : kTwoPi - angle;
+    // In double: a quarter of unit axes must come out as exactly 90 degrees' worth of steps.
+    const double c = std::max(-1.0, std::min(1.0, double(sx) * ex + double(sy) * ey));
+    const double angle = std::acos(c);
+    return double(ex) * sy - double(ey) * sx >= 0.0 ? angle : 2.0 * kPi - angle;
 }
 
 bool GetSweptPoint(const CutPoint& start, const CutPoint& center, const CutPoint& normal, float angle,
@@ -133,8 +135,8 @@ qnvArcCutInterpolator::qnvArcCutInterpolator(const Frame& start, const Frame& en
         throw misc::qnException(0, L"Can't simulate arcmove with endpoint on rotation-axis!");
     m_startDirectionX = m_plane.localStart.x / a;
     m_startDirectionY = m_plane.localStart.y / a;
-    m_sweep = GetClockwiseArcAngle(m_startDirectionX, m_startDirectionY, m_plane.localEnd.x / b,
-                                   m_plane.localEnd.y / b);
+    m_sweep = static_cast<float>(GetClockwiseArcAngle(m_startDirectionX, m_startDirectionY,
+                                                      m_plane.localEnd.x / b, m_plane.localEnd.y / b));
     // The rise is measured along the normal (the local z, so tilted arcs
     // measure right) and the radial change counts too, so a vanishing sweep
     // gives the straight distance the path then covers.
@@ -157,7 +159,7 @@ CutFrame qnvArcCutInterpolator::GetPositionAt(float t) const
                       (m_startDirectionY * c - m_startDirectionX * s) * r,
                       m_plane.localStart.z + (m_plane.localEnd.z - m_plane.localStart.z) * t);
     return Frame(m_center + m_plane.ToWorldDirection(local),
-                 Quaternion::Slerp(m_start.orientation, m_end.orientation, t, kCutSlerpThreshold));
+                 Quaternion::Slerp(m_start.orientation, m_end.orientation, t, kMoveSlerpThreshold));
 }
 
 namespace

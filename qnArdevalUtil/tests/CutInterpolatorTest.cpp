@@ -4,6 +4,8 @@
 
 #include <misc/qnException.h>
 
+#include <testsupport/HelixOracle.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,77 +22,8 @@ namespace
 {
 const double kPi = 3.14159265358979323846;
 
-struct D3
-{
-    double x, y, z;
-    D3 operator+(const D3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    D3 operator-(const D3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    D3 operator*(double s) const { return {x * s, y * s, z * s}; }
-    double Dot(const D3& o) const { return x * o.x + y * o.y + z * o.z; }
-    D3 Cross(const D3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double Length() const { return std::sqrt(Dot(*this)); }
-};
-D3 ToD(const P& p) { return {p.x, p.y, p.z}; }
-
-// The helix about the line through c along n from s: counter-clockwise angle
-// `angle`, radius and height along n linear in t. Computed in double from
-// the geometric description alone.
-struct HelixOracle
-{
-    D3 c, n, u, v;
-    double r0, r1, h0, h1, angle;
-
-    D3 At(double t) const
-    {
-        const double r = r0 + (r1 - r0) * t, a = angle * t;
-        return c + n * (h0 + (h1 - h0) * t) + (u * std::cos(a) + v * std::sin(a)) * r;
-    }
-    double Length() const
-    {
-        double length = 0.0;
-        const int samples = 20000;
-        for (int i = 0; i < samples; ++i)
-            length += (At((i + 1.0) / samples) - At(double(i) / samples)).Length();
-        return length;
-    }
-};
-
-HelixOracle ArcOracle(const P& start, const P& end, const P& center, const P& normal)
-{
-    HelixOracle o;
-    o.c = ToD(center);
-    o.n = ToD(normal) * (1.0 / ToD(normal).Length());
-    const D3 ds = ToD(start) - o.c, de = ToD(end) - o.c;
-    o.h0 = ds.Dot(o.n);
-    o.h1 = de.Dot(o.n);
-    const D3 rs = ds - o.n * o.h0, re = de - o.n * o.h1;
-    o.r0 = rs.Length();
-    o.r1 = re.Length();
-    o.u = rs * (1.0 / o.r0);
-    o.v = o.n.Cross(o.u);
-    o.angle = std::atan2(re.Dot(o.v), re.Dot(o.u));
-    if (o.angle < 0.0)
-        o.angle += 2.0 * kPi;
-    return o;
-}
-
-HelixOracle SweepOracle(const P& start, double sweepDegrees, const P& center, const P& normal, double height,
-                        double radiusChange)
-{
-    HelixOracle o;
-    o.c = ToD(center);
-    o.n = ToD(normal) * (1.0 / ToD(normal).Length());
-    const D3 ds = ToD(start) - o.c;
-    o.h0 = ds.Dot(o.n);
-    o.h1 = o.h0 + height;
-    const D3 rs = ds - o.n * o.h0;
-    o.r0 = rs.Length();
-    o.r1 = o.r0 + radiusChange;
-    o.u = rs * (1.0 / o.r0);
-    o.v = o.n.Cross(o.u);
-    o.angle = sweepDegrees * kPi / 180.0;
-    return o;
-}
+using oracle::D3;
+using oracle::HelixPath;
 
 void ExpectNear(const D3& expected, const P& actual, double tol)
 {
@@ -240,9 +173,9 @@ TEST(CutInterpolators, ArcAgainstOracle)
         const P center(5 * u(rng), 5 * u(rng), 5 * u(rng));
         const bool spiral = i % 2 == 1;
         // Ends built from the oracle's own frame: random angles, radii, heights.
-        HelixOracle o;
-        o.c = ToD(center);
-        o.n = ToD(normal) * (1.0 / ToD(normal).Length());
+        HelixPath o;
+        o.c = D3(center);
+        o.n = D3(normal).Unit();
         o.u = o.n.Cross(D3{1, 0, 0});
         o.u = o.u * (1.0 / o.u.Length());
         o.v = o.n.Cross(o.u);
@@ -255,7 +188,7 @@ TEST(CutInterpolators, ArcAgainstOracle)
         const P start(float(s.x), float(s.y), float(s.z)), end(float(e.x), float(e.y), float(e.z));
         P n = normal;
         const qnvArcCutInterpolator arc(Frame(start, Q()), Frame(end, Q()), center, n);
-        const HelixOracle fromEnds = ArcOracle(start, end, center, normal);
+        const HelixPath fromEnds = HelixPath::Arc(start, end, center, normal);
         for (int k = 1; k < 10; ++k)
             ExpectNear(fromEnds.At(k / 10.0), arc.GetPositionAt(k / 10.0f).position, 2e-4);
         const double tol = spiral ? 0.03 * fromEnds.Length() : 2e-4 * fromEnds.Length();
@@ -351,7 +284,7 @@ TEST(CutInterpolators, SweepAgainstOracle)
         const P start = center + P(4 * u(rng), 4 * u(rng), 4 * u(rng)) + P(3, 0, 0);
         const float sweep = 300.0f * u(rng), height = 3 * u(rng), dr = u(rng);
         const qnvArcSweepCutInterpolator s(Frame(start, Q()), sweep, center, normal, height, dr, false);
-        const HelixOracle o = SweepOracle(start, sweep, center, normal, height, dr);
+        const HelixPath o = HelixPath::Sweep(start, double(sweep), center, normal, double(height), double(dr));
         for (int k = 1; k <= 10; ++k)
             ExpectNear(o.At(k / 10.0), s.GetPositionAt(k / 10.0f).position, 2e-4);
     }

@@ -50,7 +50,7 @@ Frame BlendTraceFrames(const Frame& start, const Frame& end, float t)
     const float u = 1.0f - t;
     const Point p(u * start.position.x + t * end.position.x, u * start.position.y + t * end.position.y,
                   u * start.position.z + t * end.position.z);
-    return Frame(p, Quaternion::Slerp(start.orientation, end.orientation, t, kTraceSlerpThreshold));
+    return Frame(p, Quaternion::Slerp(start.orientation, end.orientation, t, ArdevalUtil::kMoveSlerpThreshold));
 }
 
 Point GetToolAxis(const Frame& frame) { return Quaternion::Rotate(frame.orientation, kToolAxis); }

@@ -21,8 +21,9 @@ namespace ArdevalUtil
 using CutPoint = cadcam::qnTPoint3d<float>;
 using CutFrame = MATH::Frame<float>;
 
-// The slerp threshold of every orientation blend along a move.
-constexpr float kCutSlerpThreshold = 0.98481f;
+// The slerp threshold of every orientation blend along a move: unit
+// quaternions up to about 20 degrees apart are blended linearly.
+constexpr float kMoveSlerpThreshold = 0.98481f;
 
 // An arc's local system: local +Z is unitAxis (the negated unit normal), the
 // rotation turns +Z onto it with no spin, and local coordinates are the
@@ -43,7 +44,7 @@ struct qnvArcLocalSystem
 
 // The clockwise angle in [0, 2 pi) from the unit direction s to the unit
 // direction e of the local plane.
-float GetClockwiseArcAngle(float sx, float sy, float ex, float ey);
+double GetClockwiseArcAngle(float sx, float sy, float ex, float ey);
 
 // The point start turned by angle (degrees, counter-clockwise) about the line
 // through centre along normal ((0, 0, 1) when all zero), its distance from the

@@ -59,10 +59,6 @@ protected:
     ~qnvToolTraceVisitorSetter() = default;
 };
 
-// The linear-fallback threshold of every orientation blend along a move: unit
-// quaternions up to about 20 degrees apart are blended linearly.
-constexpr float kTraceSlerpThreshold = 0.98481f;
-
 class qnvToolTrace
 {
 public:
