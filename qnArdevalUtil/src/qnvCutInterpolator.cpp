@@ -18,7 +18,10 @@ constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPi = 1.57079632679489661923;
 
-bool IsNull(const CutPoint& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool IsNull(const CutPoint& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 CutPoint Normalized(const CutPoint& v)
 {
@@ -77,6 +80,16 @@ qnvCutStepSequence::qnvCutStepSequence(double count, const wchar_t* invalidMessa
     m_dt = m_count == 0 ? 0.0f : 1.0f / static_cast<float>(m_count);
 }
 
+bool qnvCutStepSequence::Next(const qnvCutInterpolator& path, CutFrame& first, CutFrame& second)
+{
+    float from = 0.0f, to = 0.0f;
+    if (!Next(from, to))
+        return false;
+    first = path.GetPositionAt(from);
+    second = path.GetPositionAt(to);
+    return true;
+}
+
 bool qnvCutStepSequence::Next(float& from, float& to)
 {
     if (m_step >= m_count)
@@ -113,12 +126,7 @@ qnvLinearCutStepInterpolator::qnvLinearCutStepInterpolator(float step, const Fra
 
 bool qnvLinearCutStepInterpolator::GetNextStep(Frame& first, Frame& second)
 {
-    float from = 0.0f, to = 0.0f;
-    if (!m_steps.Next(from, to))
-        return false;
-    first = GetPositionAt(from);
-    second = GetPositionAt(to);
-    return true;
+    return m_steps.Next(*this, first, second);
 }
 
 qnvArcCutInterpolator::qnvArcCutInterpolator(const Frame& start, const Frame& end, const Point& center,
@@ -164,8 +172,8 @@ CutFrame qnvArcCutInterpolator::GetPositionAt(float t) const
 
 namespace
 {
-double ArcStepCount(float step, float length, const CutPoint& center, const CutFrame& start, const CutFrame& end,
-                    float factor)
+double ArcStepCount(float step, float length, const CutPoint& center, const CutFrame& start,
+                    const CutFrame& end, float factor)
 {
     if (length == 0.0f && factor == 0.0f)
         return 0.0;
@@ -190,16 +198,12 @@ qnvArcCutStepInterpolator::qnvArcCutStepInterpolator(float step, const Frame& st
 
 bool qnvArcCutStepInterpolator::GetNextStep(Frame& first, Frame& second)
 {
-    float from = 0.0f, to = 0.0f;
-    if (!m_steps.Next(from, to))
-        return false;
-    first = GetPositionAt(from);
-    second = GetPositionAt(to);
-    return true;
+    return m_steps.Next(*this, first, second);
 }
 
-qnvArcSweepCutInterpolator::qnvArcSweepCutInterpolator(const Frame& start, float sweepAngle, const Point& center,
-                                                       const Point& normal, float heightChange, float radiusChange,
+qnvArcSweepCutInterpolator::qnvArcSweepCutInterpolator(const Frame& start, float sweepAngle,
+                                                       const Point& center, const Point& normal,
+                                                       float heightChange, float radiusChange,
                                                        bool perpendicular)
     : m_center(center), m_sweepAngle(sweepAngle), m_heightChange(heightChange), m_radiusChange(radiusChange),
       m_normal(normal)

@@ -52,7 +52,10 @@ template <typename F> void ExpectMessage(F&& call, const std::wstring& text)
     }
 }
 
-Frame At(float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); }
+Frame At(float x, float y, float z, const Q& q = Q())
+{
+    return Frame(P(x, y, z), q);
+}
 
 std::vector<std::pair<Frame, Frame>> AllSteps(qnvLinearCutStepInterpolator& s)
 {
@@ -97,7 +100,9 @@ TEST(CutInterpolators, LinearBlendsOrientations)
     };
     const Case cases[] = {
         {"90 degrees: spherical midpoint", q90, Q::FromAxisAngle(45.0f, 0, 0, 1)},
-        {"5 degrees: normalised linear blend", q5, [] {
+        {"5 degrees: normalised linear blend", q5,
+         []
+         {
              const Q q5 = Q::FromAxisAngle(5.0f, 1, 0, 0);
              const Q sum(1.0f + q5.w, q5.x, q5.y, q5.z);
              const float l = std::sqrt(sum.Dot(sum));
@@ -220,8 +225,8 @@ TEST(CutInterpolators, SweepCases)
     EXPECT_NEAR(2.0f, quarter.position.y, 1e-6f); // counter-clockwise about +Z
 
     const Q tilted = Q::FromAxisAngle(30.0f, 1, 0, 0);
-    const qnvArcSweepCutInterpolator rising(Frame(P(0, 3, 0), tilted), 90.0f, P(0, 0, 0), P(2, 0, 0), 5.0f, 0.0f,
-                                            false);
+    const qnvArcSweepCutInterpolator rising(Frame(P(0, 3, 0), tilted), 90.0f, P(0, 0, 0), P(2, 0, 0), 5.0f,
+                                            0.0f, false);
     const Frame top = rising.GetPositionAt(1.0f);
     EXPECT_NEAR(5.0f, top.position.x, 1e-6f); // along the unit normal
     EXPECT_NEAR(0.0f, top.position.y, 1e-6f);
@@ -257,7 +262,8 @@ TEST(CutInterpolators, SweepCases)
     }
 
     const qnvArcSweepCutInterpolator onAxis(At(0, 0, 4), 90.0f, P(0, 0, 0), P(0, 0, 1), 0.0f, 0.0f, false);
-    ExpectMessage([&] { onAxis.GetPositionAt(0.5f); }, L"Arc sweep cut center and start point must be different.");
+    ExpectMessage([&] { onAxis.GetPositionAt(0.5f); },
+                  L"Arc sweep cut center and start point must be different.");
     for (bool perpendicular : {false, true})
     {
         try
@@ -284,7 +290,8 @@ TEST(CutInterpolators, SweepAgainstOracle)
         const P start = center + P(4 * u(rng), 4 * u(rng), 4 * u(rng)) + P(3, 0, 0);
         const float sweep = 300.0f * u(rng), height = 3 * u(rng), dr = u(rng);
         const qnvArcSweepCutInterpolator s(Frame(start, Q()), sweep, center, normal, height, dr, false);
-        const HelixPath o = HelixPath::Sweep(start, double(sweep), center, normal, double(height), double(dr));
+        const HelixPath o =
+            HelixPath::Sweep(start, double(sweep), center, normal, double(height), double(dr));
         for (int k = 1; k <= 10; ++k)
             ExpectNear(o.At(k / 10.0), s.GetPositionAt(k / 10.0f).position, 2e-4);
     }
@@ -341,7 +348,8 @@ TEST(CutInterpolators, StepCountRules)
 {
     P normal(0, 0, 1);
     // With the factor the quarter-turn term can win: r (pi/2) f / 360.
-    qnvArcCutStepInterpolator byFactor(100.0f, At(1000, 0, 0), At(0, 1000, 0), P(0, 0, 0), normal, 0.0f, 720.0f);
+    qnvArcCutStepInterpolator byFactor(100.0f, At(1000, 0, 0), At(0, 1000, 0), P(0, 0, 0), normal, 0.0f,
+                                       720.0f);
     EXPECT_EQ(int(std::ceil(1000.0 * kPi / 2 * 720.0 / 360.0)), byFactor.GetStepCount());
     qnvArcCutStepInterpolator byLength(0.5f, At(1, 0, 0), At(0, 1, 0), P(0, 0, 0), normal, 0.0f, 1.0f);
     EXPECT_EQ(4, byLength.GetStepCount()); // ceil(1.5708 / 0.5)
@@ -352,9 +360,11 @@ TEST(CutInterpolators, StepCountRules)
     for (float step : {0.0f, -1.0f, std::nanf("")})
     {
         SCOPED_TRACE(step);
-        ExpectMessage([&] { qnvLinearCutStepInterpolator(step, At(0, 0, 0), At(1, 0, 0)); },
-                      L"Invalid step length in qnvLinearCutStepInterpolator::qnvLinearCutStepInterpolator()!");
-        ExpectMessage([&] { qnvArcCutStepInterpolator(step, At(1, 0, 0), At(0, 1, 0), P(0, 0, 0), normal, 0, 1); },
-                      L"Invalid step length in qnvArcCutStepInterpolator::qnvArcCutStepInterpolator()!");
+        ExpectMessage(
+            [&] { qnvLinearCutStepInterpolator(step, At(0, 0, 0), At(1, 0, 0)); },
+            L"Invalid step length in qnvLinearCutStepInterpolator::qnvLinearCutStepInterpolator()!");
+        ExpectMessage(
+            [&] { qnvArcCutStepInterpolator(step, At(1, 0, 0), At(0, 1, 0), P(0, 0, 0), normal, 0, 1); },
+            L"Invalid step length in qnvArcCutStepInterpolator::qnvArcCutStepInterpolator()!");
     }
 }

@@ -15,7 +15,8 @@ using Quaternion = MATH::Quaternion<float>;
 constexpr double kTwoPi = 6.283185307179586;
 } // namespace
 
-void qnvCircleInterpolation::InitCut(const Frame& start, const Frame& end, const Point& center, const Point& normal)
+void qnvCircleInterpolation::InitCut(const Frame& start, const Frame& end, const Point& center,
+                                     const Point& normal)
 {
     m_initialised = true;
     m_center = center;
@@ -26,7 +27,8 @@ void qnvCircleInterpolation::InitCut(const Frame& start, const Frame& end, const
     m_stepCount = 0;
     const float length2 = normal.GetLength2();
     if (length2 <= 1e-12f)
-        throw misc::qnException(0, L"CirclePlaneNormal must not be zero in qnvCircleInterpolation::InitCut()!");
+        throw misc::qnException(0,
+                                L"CirclePlaneNormal must not be zero in qnvCircleInterpolation::InitCut()!");
     const float length = std::sqrt(length2);
     const Point axis(-normal.x / length, -normal.y / length, -normal.z / length);
     m_local = ArdevalUtil::qnvArcLocalSystem(start.position, end.position, center, axis);
@@ -68,8 +70,8 @@ void qnvCircleInterpolation::SetSteps(double arcAngle, float minimumLength, floa
     m_stepCosine = static_cast<float>(std::cos(perStep));
 }
 
-int qnvCircleInterpolation::Init(float minimumLength, const Frame& start, const Frame& end, const Point& center,
-                                 const Point& normal, float tolerance, float degrees)
+int qnvCircleInterpolation::Init(float minimumLength, const Frame& start, const Frame& end,
+                                 const Point& center, const Point& normal, float tolerance, float degrees)
 {
     InitCut(start, end, center, normal);
     const float rmax = std::max(m_local.startRadius, m_local.endRadius);
@@ -80,13 +82,15 @@ int qnvCircleInterpolation::Init(float minimumLength, const Frame& start, const 
         return m_stepCount;
     }
     SetUpRadii();
-    const double arcAngle = ArdevalUtil::GetClockwiseArcAngle(m_radialX, m_radialY, m_endDirectionX, m_endDirectionY);
+    const double arcAngle =
+        ArdevalUtil::GetClockwiseArcAngle(m_radialX, m_radialY, m_endDirectionX, m_endDirectionY);
     SetSteps(arcAngle, minimumLength, tolerance, degrees, true);
     return m_stepCount;
 }
 
-int qnvCircleInterpolation::InitSweep(float minimumLength, const Frame& start, const Frame& end, float sweepAngle,
-                                      const Point& center, Point& normal, float tolerance, float degrees)
+int qnvCircleInterpolation::InitSweep(float minimumLength, const Frame& start, const Frame& end,
+                                      float sweepAngle, const Point& center, Point& normal, float tolerance,
+                                      float degrees)
 {
     if (sweepAngle < 0.0f)
     {

@@ -42,7 +42,10 @@ qnvPosition CleanPosition(const Point& position, const Point& direction)
     return p;
 }
 
-[[noreturn]] void ThrowNotImplemented(const wchar_t* text) { throw misc::qnException(0, text); }
+[[noreturn]] void ThrowNotImplemented(const wchar_t* text)
+{
+    throw misc::qnException(0, text);
+}
 } // namespace
 
 Frame BlendTraceFrames(const Frame& start, const Frame& end, float t)
@@ -50,10 +53,14 @@ Frame BlendTraceFrames(const Frame& start, const Frame& end, float t)
     const float u = 1.0f - t;
     const Point p(u * start.position.x + t * end.position.x, u * start.position.y + t * end.position.y,
                   u * start.position.z + t * end.position.z);
-    return Frame(p, Quaternion::Slerp(start.orientation, end.orientation, t, ArdevalUtil::kMoveSlerpThreshold));
+    return Frame(p,
+                 Quaternion::Slerp(start.orientation, end.orientation, t, ArdevalUtil::kMoveSlerpThreshold));
 }
 
-Point GetToolAxis(const Frame& frame) { return Quaternion::Rotate(frame.orientation, kToolAxis); }
+Point GetToolAxis(const Frame& frame)
+{
+    return Quaternion::Rotate(frame.orientation, kToolAxis);
+}
 
 Frame qnvLinearToolTrace::GetInterpolatedFrame(float t) const
 {
@@ -64,8 +71,14 @@ Frame qnvLinearToolTrace::GetInterpolatedFrame(float t) const
     return BlendTraceFrames(GetStartFrame(), GetEndFrame(), t);
 }
 
-void qnvGeneralLinearToolTrace::Accept(qnvToolTraceVisitorSetter& visitor) { visitor.Visit(*this); }
-void qnvGeneralLinearToolTrace::Accept(qnvToolTraceVisitor& visitor) const { visitor.Visit(*this); }
+void qnvGeneralLinearToolTrace::Accept(qnvToolTraceVisitorSetter& visitor)
+{
+    visitor.Visit(*this);
+}
+void qnvGeneralLinearToolTrace::Accept(qnvToolTraceVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
 
 void qnvGeneralLinearToolTrace::ToRevolvedLinearTrace(qnvRevolvedLinearToolTrace& revolved) const
 {
@@ -99,7 +112,10 @@ Frame qnvGrindingThreadToolTrace::GetInterpolatedFrame(float) const
     ThrowNotImplemented(L"qnvGrindingThreadToolTrace::GetInterpolatedFrame not implemented yet.");
 }
 
-void qnvGrindingThreadToolTrace::Accept(qnvToolTraceVisitor& visitor) const { visitor.Visit(*this); }
+void qnvGrindingThreadToolTrace::Accept(qnvToolTraceVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
 
 qnvRevolvedLinearToolTrace::qnvRevolvedLinearToolTrace(const qnvGeneralLinearToolTrace& trace)
 {
@@ -116,8 +132,14 @@ Frame qnvRevolvedLinearToolTrace::GetEndFrame() const
     return Frame(m_endPosition, OrientationOfDirection(m_endDirection));
 }
 
-void qnvRevolvedLinearToolTrace::Accept(qnvToolTraceVisitorSetter& visitor) { visitor.Visit(*this); }
-void qnvRevolvedLinearToolTrace::Accept(qnvToolTraceVisitor& visitor) const { visitor.Visit(*this); }
+void qnvRevolvedLinearToolTrace::Accept(qnvToolTraceVisitorSetter& visitor)
+{
+    visitor.Visit(*this);
+}
+void qnvRevolvedLinearToolTrace::Accept(qnvToolTraceVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
 
 qnvPosition qnvRevolvedLinearToolTrace::GetStartPosition() const
 {
@@ -158,10 +180,19 @@ Frame qnvHelixToolTrace::GetInterpolatedFrame(float) const
     ThrowNotImplemented(L"qnvHelixToolTrace::GetInterpolatedFrame not implemented yet.");
 }
 
-void qnvHelixToolTrace::Accept(qnvToolTraceVisitorSetter& visitor) { visitor.Visit(static_cast<qnvToolTrace&>(*this)); }
+void qnvHelixToolTrace::Accept(qnvToolTraceVisitorSetter& visitor)
+{
+    visitor.Visit(static_cast<qnvToolTrace&>(*this));
+}
 
-void qnvTwoPointHelixToolTrace::Accept(qnvToolTraceVisitorSetter& visitor) { visitor.Visit(*this); }
-void qnvTwoPointHelixToolTrace::Accept(qnvToolTraceVisitor& visitor) const { visitor.Visit(*this); }
+void qnvTwoPointHelixToolTrace::Accept(qnvToolTraceVisitorSetter& visitor)
+{
+    visitor.Visit(*this);
+}
+void qnvTwoPointHelixToolTrace::Accept(qnvToolTraceVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
 
 Frame qnvSweepHelixToolTrace::GetEndFrame() const
 {
@@ -176,14 +207,24 @@ Frame qnvSweepHelixToolTrace::GetEndFrame() const
     return Frame(end, start.orientation);
 }
 
-void qnvSweepHelixToolTrace::Accept(qnvToolTraceVisitorSetter& visitor) { visitor.Visit(*this); }
-void qnvSweepHelixToolTrace::Accept(qnvToolTraceVisitor& visitor) const { visitor.Visit(*this); }
+void qnvSweepHelixToolTrace::Accept(qnvToolTraceVisitorSetter& visitor)
+{
+    visitor.Visit(*this);
+}
+void qnvSweepHelixToolTrace::Accept(qnvToolTraceVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
 
-bool qnvThreadToolTrace::HasZeroPitch() const { return std::fabs(m_pitch) <= 1e-6f; }
+bool qnvThreadToolTrace::HasZeroPitch() const
+{
+    return std::fabs(m_pitch) <= 1e-6f;
+}
 
 float qnvThreadToolTrace::PhaseAngle(float length) const
 {
-    return static_cast<float>(6.283185307179586 * double(std::fmod(length, m_pitch)) / double(std::fabs(m_pitch)));
+    return static_cast<float>(6.283185307179586 * double(std::fmod(length, m_pitch)) /
+                              double(std::fabs(m_pitch)));
 }
 
 Frame qnvThreadToolTrace::GetUnrotatedEndFrame() const
@@ -211,7 +252,8 @@ Frame qnvThreadToolTrace::RotateAroundTurningAxis(const Frame& frame, float angl
     const Frame f = turning::TransformFrameToTurningSystem(frame, m_turningAxis);
     const float s = std::sin(a), c = std::cos(a);
     const Point p(f.position.x, f.position.y * c - f.position.z * s, f.position.y * s + f.position.z * c);
-    const Quaternion turn = Quaternion::FromAxisAngle(static_cast<float>(a * 57.29577951308232), 1.0f, 0.0f, 0.0f);
+    const Quaternion turn =
+        Quaternion::FromAxisAngle(static_cast<float>(a * 57.29577951308232), 1.0f, 0.0f, 0.0f);
     return turning::Transform_From_TurningAxisIsX_System(
         Frame(p, Quaternion::MultiplyNormalized(turn, f.orientation)), m_turningAxis);
 }
@@ -237,6 +279,12 @@ Frame qnvThreadToolTrace::GetInterpolatedFrame(float) const
     ThrowNotImplemented(L"not implemented yet qnvThreadToolTrace::GetInterpolatedFrame");
 }
 
-void qnvThreadToolTrace::Accept(qnvToolTraceVisitorSetter& visitor) { visitor.Visit(*this); }
-void qnvThreadToolTrace::Accept(qnvToolTraceVisitor& visitor) const { visitor.Visit(*this); }
+void qnvThreadToolTrace::Accept(qnvToolTraceVisitorSetter& visitor)
+{
+    visitor.Visit(*this);
+}
+void qnvThreadToolTrace::Accept(qnvToolTraceVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
 } // namespace Ardeval

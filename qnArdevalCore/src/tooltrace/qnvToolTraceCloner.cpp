@@ -21,11 +21,17 @@ qnvToolTrace* qnvToolTraceCloner::CloneUnsafe(const qnvToolTrace& trace)
 {
     struct Dispatcher : qnvToolTraceVisitor
     {
-        void Visit(const qnvGrindingThreadToolTrace& t) override { clone = new qnvGrindingThreadToolTrace(t); }
+        void Visit(const qnvGrindingThreadToolTrace& t) override
+        {
+            clone = new qnvGrindingThreadToolTrace(t);
+        }
         void Visit(const qnvSweepHelixToolTrace& t) override { clone = new qnvSweepHelixToolTrace(t); }
         void Visit(const qnvTwoPointHelixToolTrace& t) override { clone = new qnvTwoPointHelixToolTrace(t); }
         void Visit(const qnvThreadToolTrace& t) override { clone = new qnvThreadToolTrace(t); }
-        void Visit(const qnvRevolvedLinearToolTrace& t) override { clone = new qnvRevolvedLinearToolTrace(t); }
+        void Visit(const qnvRevolvedLinearToolTrace& t) override
+        {
+            clone = new qnvRevolvedLinearToolTrace(t);
+        }
         void Visit(const qnvGeneralLinearToolTrace& t) override { clone = new qnvGeneralLinearToolTrace(t); }
         void Visit(const qnvToolTrace&) override
         {
@@ -43,12 +49,24 @@ qnvToolTrace& qnvToolTraceCloner::CloneAsMember(const qnvToolTrace& trace)
     struct Dispatcher : qnvToolTraceVisitor
     {
         explicit Dispatcher(qnvToolTraceCloner& cloner_) : cloner(cloner_) {}
-        void Visit(const qnvGrindingThreadToolTrace& t) override { copy = CopyInto(cloner.m_grindingThread, t); }
+        void Visit(const qnvGrindingThreadToolTrace& t) override
+        {
+            copy = CopyInto(cloner.m_grindingThread, t);
+        }
         void Visit(const qnvSweepHelixToolTrace& t) override { copy = CopyInto(cloner.m_sweepHelix, t); }
-        void Visit(const qnvTwoPointHelixToolTrace& t) override { copy = CopyInto(cloner.m_twoPointHelix, t); }
+        void Visit(const qnvTwoPointHelixToolTrace& t) override
+        {
+            copy = CopyInto(cloner.m_twoPointHelix, t);
+        }
         void Visit(const qnvThreadToolTrace& t) override { copy = CopyInto(cloner.m_thread, t); }
-        void Visit(const qnvRevolvedLinearToolTrace& t) override { copy = CopyInto(cloner.m_revolvedLinear, t); }
-        void Visit(const qnvGeneralLinearToolTrace& t) override { copy = CopyInto(cloner.m_generalLinear, t); }
+        void Visit(const qnvRevolvedLinearToolTrace& t) override
+        {
+            copy = CopyInto(cloner.m_revolvedLinear, t);
+        }
+        void Visit(const qnvGeneralLinearToolTrace& t) override
+        {
+            copy = CopyInto(cloner.m_generalLinear, t);
+        }
         void Visit(const qnvToolTrace&) override
         {
             ThrowUnknown("Ardeval::qnvToolTraceCloner::CloneAsMember::Dispatcher::Visit");

@@ -98,8 +98,8 @@ void qnvToolTraceUtilityTraceConverter::Visit(const qnvTwoPointHelixToolTrace& t
 {
     const float tolerance = ChordTolerance();
     qnvCircleInterpolation arc;
-    arc.Init(0.0f, trace.GetStartFrame(), trace.GetEndFrame(), trace.GetCenter(), trace.GetNormal(), tolerance,
-             1.0f);
+    arc.Init(0.0f, trace.GetStartFrame(), trace.GetEndFrame(), trace.GetCenter(), trace.GetNormal(),
+             tolerance, 1.0f);
     AppendSteps(arc, *m_pieces);
     *m_tolerance = tolerance;
 }
@@ -208,8 +208,9 @@ void qnvToolTraceUtilityTraceConverter::ConvertHelixThread(const qnvThreadToolTr
     for (int i = 1; i < count; ++i)
     {
         const float radius = startRadius + static_cast<float>(i) * radialStep;
-        const Frame next(Point(p0.x + static_cast<float>(i) * axialStep, dy[i % 4] * radius, dz[i % 4] * radius),
-                         Quaternion::MultiplyNormalized(quarter, current.orientation));
+        const Frame next(
+            Point(p0.x + static_cast<float>(i) * axialStep, dy[i % 4] * radius, dz[i % 4] * radius),
+            Quaternion::MultiplyNormalized(quarter, current.orientation));
         appendArc(current, next);
         current = next;
     }
@@ -220,15 +221,17 @@ void qnvToolTraceUtilityTraceConverter::ConvertHelixThread(const qnvThreadToolTr
     const float bRadius = std::sqrt(by * by + bz * bz);
     const int last = (count - 1) % 4;
     const float positionTurn = dy[last] * (bz / bRadius) - dz[last] * (by / bRadius);
-    const Quaternion remaining = Quaternion::MultiplyNormalized(b.orientation, current.orientation.Conjugate());
+    const Quaternion remaining =
+        Quaternion::MultiplyNormalized(b.orientation, current.orientation.Conjugate());
     const float orientationTurn = -Quaternion::Rotate(remaining, Point(0.0f, 0.0f, 1.0f)).y;
     if (positive ? (positionTurn > 1e-5f && orientationTurn > 1e-5f)
                  : (positionTurn < -1e-5f && orientationTurn < -1e-5f))
         appendArc(current, b);
 }
 
-float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace, std::vector<qnvGeneralLinearToolTrace>& pieces,
-                                      qnvWorkpiece& stock, int turningAxis)
+float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace,
+                                      std::vector<qnvGeneralLinearToolTrace>& pieces, qnvWorkpiece& stock,
+                                      int turningAxis)
 {
     pieces.clear();
     float tolerance = 0.0f;

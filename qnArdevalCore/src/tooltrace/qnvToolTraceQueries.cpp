@@ -82,7 +82,10 @@ bool IsHelixThreadCut(const qnvToolTrace& trace)
     return visitor.thread != nullptr && !visitor.thread->IsNotAHelix() && !visitor.thread->HasZeroPitch();
 }
 
-bool IsGrindingThreadCut(const qnvToolTrace& trace) { return GetToolTraceType(trace) == kGrindingThreadToolTrace; }
+bool IsGrindingThreadCut(const qnvToolTrace& trace)
+{
+    return GetToolTraceType(trace) == kGrindingThreadToolTrace;
+}
 
 bool Is5Axis(const qnvToolTrace& trace, float tolerance)
 {
@@ -91,8 +94,8 @@ bool Is5Axis(const qnvToolTrace& trace, float tolerance)
     if ((GetToolAxis(end) - GetToolAxis(start)).GetLength2() > tolerance * tolerance)
         return true;
     using Quaternion = qnvToolTrace::Quaternion;
-    return tolerance <
-           std::fabs(Quaternion::GetAngleAroundZ(end.orientation) - Quaternion::GetAngleAroundZ(start.orientation));
+    return tolerance < std::fabs(Quaternion::GetAngleAroundZ(end.orientation) -
+                                 Quaternion::GetAngleAroundZ(start.orientation));
 }
 
 bool IsDrillingAlongOrientation(const qnvToolTrace& trace)

@@ -22,9 +22,9 @@ namespace
 // The arc-sweep interpolator of a sweep, its centre moved along the axis into
 // the start's plane: the interpolator measures the radius from the centre,
 // which is the radius only there. The path is the same.
-ArdevalUtil::qnvArcSweepCutInterpolator SweepInterpolator(const Frame& start, float sweepAngle, const Point& center,
-                                                          const Point& normal, float heightChange,
-                                                          float radiusChange)
+ArdevalUtil::qnvArcSweepCutInterpolator SweepInterpolator(const Frame& start, float sweepAngle,
+                                                          const Point& center, const Point& normal,
+                                                          float heightChange, float radiusChange)
 {
     Point inPlane = center;
     if (normal.GetLength2() > 0.0f)
@@ -32,14 +32,14 @@ ArdevalUtil::qnvArcSweepCutInterpolator SweepInterpolator(const Frame& start, fl
         const Point axis = normal * (1.0f / normal.GetLength());
         inPlane = center + axis * (start.position - center).Dot(axis);
     }
-    return ArdevalUtil::qnvArcSweepCutInterpolator(start, sweepAngle, inPlane, normal, heightChange, radiusChange,
-                                                   false);
+    return ArdevalUtil::qnvArcSweepCutInterpolator(start, sweepAngle, inPlane, normal, heightChange,
+                                                   radiusChange, false);
 }
 
 ArdevalUtil::qnvArcSweepCutInterpolator SweepInterpolator(const qnvSweepHelixToolTrace& t)
 {
-    return SweepInterpolator(t.GetStartFrame(), t.GetSweepAngle(), t.GetCenter(), t.GetNormal(), t.GetHeightChange(),
-                             t.GetRadiusChange());
+    return SweepInterpolator(t.GetStartFrame(), t.GetSweepAngle(), t.GetCenter(), t.GetNormal(),
+                             t.GetHeightChange(), t.GetRadiusChange());
 }
 
 ArdevalUtil::qnvArcCutInterpolator ArcInterpolator(const qnvTwoPointHelixToolTrace& t)
@@ -70,7 +70,8 @@ void qnvToolTraceShrinking::Shrink(qnvToolTrace& trace, float tStart, float tEnd
     if (tStart > tEnd)
         throw misc::qnException(0, L"tStart <= tEnd not assured in qnvToolTraceShrinking::Shrink!");
     if (tStart > 1.0f || tEnd < 0.0f)
-        throw misc::qnException(0, L"tStart <= 1 and tEnd >= 0 not assured in qnvToolTraceShrinking::Shrink!");
+        throw misc::qnException(0,
+                                L"tStart <= 1 and tEnd >= 0 not assured in qnvToolTraceShrinking::Shrink!");
     const float a = std::max(tStart, 0.0f);
     const float b = std::min(tEnd, 1.0f);
 
@@ -138,7 +139,10 @@ float ComputeTipTranslationLength(const qnvToolTrace& trace)
             throw misc::qnException(0, L"ComputeTipTranslationLength for qnvGrindingThreadToolTrace is not "
                                        L"implemented yet");
         }
-        void Visit(const qnvSweepHelixToolTrace& t) override { length = std::fabs(SweepInterpolator(t).GetLength()); }
+        void Visit(const qnvSweepHelixToolTrace& t) override
+        {
+            length = std::fabs(SweepInterpolator(t).GetLength());
+        }
         void Visit(const qnvTwoPointHelixToolTrace& t) override { length = ArcInterpolator(t).GetLength(); }
         void Visit(const qnvThreadToolTrace& t) override { length = ThreadLength(t); }
         void Visit(const qnvRevolvedLinearToolTrace& t) override

@@ -1,5 +1,7 @@
 #include <qnArdevalCore/simulation/qnMoveCache.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -15,13 +17,10 @@
 #include <vector>
 
 using namespace Ardeval;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
+using namespace tracetest;
 
 namespace
 {
-Frame At(float x, float y, float z) { return Frame(P(x, y, z), MATH::Quaternion<float>()); }
-
 // A list of moves 0 .. count - 1, the trace of move i ending at x = i.
 void Fill(qnvMoveList& list, int count)
 {
@@ -88,12 +87,9 @@ TEST(MoveCache, LookupMarksMoves)
         std::uint32_t flagsAfter;
     };
     const Case cases[] = {
-        {"a fresh move is marked", 5, 0x40000000u},
-        {"a second lookup leaves the mark", 5, 0x40000000u},
-        {"a kept move stays as it is", 7, 0x80000003u},
-        {"other bits stay", 8, 0x40000005u},
-        {"through the chain", 120, 0x40000000u},
-        {"beyond every cache: no mark", 160, 0x0u},
+        {"a fresh move is marked", 5, 0x40000000u},     {"a second lookup leaves the mark", 5, 0x40000000u},
+        {"a kept move stays as it is", 7, 0x80000003u}, {"other bits stay", 8, 0x40000005u},
+        {"through the chain", 120, 0x40000000u},        {"beyond every cache: no mark", 160, 0x0u},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,7 @@
 #include <qnArdevalCore/tooltrace/qnvCircleInterpolation.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include <testsupport/GeometryTestSupport.h>
 #include <testsupport/HelixOracle.h>
 
@@ -9,14 +11,10 @@
 #include <vector>
 
 using Ardeval::qnvCircleInterpolation;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
-using Q = MATH::Quaternion<float>;
+using namespace tracetest;
 
 namespace
 {
-Frame At(float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); }
-
 std::vector<std::pair<Frame, Frame>> Steps(qnvCircleInterpolation& arc)
 {
     std::vector<std::pair<Frame, Frame>> steps;
@@ -26,11 +24,6 @@ std::vector<std::pair<Frame, Frame>> Steps(qnvCircleInterpolation& arc)
     return steps;
 }
 
-void ExpectSameFrame(const Frame& expected, const Frame& actual)
-{
-    EXPECT_EQ(expected.position, actual.position);
-    EXPECT_EQ(expected.orientation, actual.orientation);
-}
 } // namespace
 
 TEST(CircleInterpolation, StepCounts)
@@ -44,10 +37,10 @@ TEST(CircleInterpolation, StepCounts)
         int steps;
     };
     const Case cases[] = {
-        {"tolerance 0.001", 0.0f, 0.001f, 1.0f, 56},   // pi/2 / (2 acos(1 - 1e-4))
+        {"tolerance 0.001", 0.0f, 0.001f, 1.0f, 56}, // pi/2 / (2 acos(1 - 1e-4))
         {"1 degree", 0.0f, 0.0f, 1.0f, 90},
         {"3 degrees", 0.0f, 0.0f, 3.0f, 30},
-        {"coarse tolerance", 0.0f, 30.0f, 1.0f, 1},   // beyond the diameter: half a turn per chord
+        {"coarse tolerance", 0.0f, 30.0f, 1.0f, 1}, // beyond the diameter: half a turn per chord
         {"minimum length above the arc", 20.0f, 0.0f, 1.0f, 1},
         {"minimum length caps", 1.0f, 0.0f, 1.0f, 16}, // ceil(10 pi/2 / 1)
     };
@@ -113,7 +106,8 @@ TEST(CircleInterpolation, SweepRules)
         EXPECT_EQ(720, arc.InitSweep(0.0f, At(5, 0, 0), At(5, 0, 4), 720.0f, P(0, 0, 0), normal, 0.0f, 1.0f));
         const auto steps = Steps(arc);
         ASSERT_EQ(720u, steps.size());
-        const oracle::HelixPath path = oracle::HelixPath::Sweep(P(5, 0, 0), 720.0, P(0, 0, 0), normal, 4.0, 0.0);
+        const oracle::HelixPath path =
+            oracle::HelixPath::Sweep(P(5, 0, 0), 720.0, P(0, 0, 0), normal, 4.0, 0.0);
         for (std::size_t k = 0; k < steps.size(); k += 37)
             EXPECT_LT(path.DistanceTo(oracle::D3(steps[k].second.position), 20000), 2e-3);
         EXPECT_EQ(P(5, 0, 4), steps.back().second.position);
@@ -157,18 +151,22 @@ TEST(CircleInterpolation, DegenerateArcs)
         EXPECT_FALSE(arc.GetNextStep(a, b));
     }
     qnvCircleInterpolation arc;
-    geometry_test::ExpectRootMessage([&] { arc.Init(0.0f, At(0, 0, 1), At(0, 0, 1), P(0, 0, 0), P(0, 0, 1), 0, 1); },
-                                     L"Can't simulate arcmove with endpoint on rotation-axis!");
-    geometry_test::ExpectRootMessage([&] { arc.Init(0.0f, At(1, 0, 0), At(0, 0, 4), P(0, 0, 0), P(0, 0, 1), 0, 1); },
-                                     L"Can't simulate arcmove with endpoint on rotation-axis!");
-    geometry_test::ExpectRootMessage([&] { arc.Init(0.0f, At(1, 0, 0), At(0, 1, 0), P(0, 0, 0), P(0, 0, 0), 0, 1); },
-                                     L"CirclePlaneNormal must not be zero in qnvCircleInterpolation::InitCut()!");
+    geometry_test::ExpectRootMessage(
+        [&] { arc.Init(0.0f, At(0, 0, 1), At(0, 0, 1), P(0, 0, 0), P(0, 0, 1), 0, 1); },
+        L"Can't simulate arcmove with endpoint on rotation-axis!");
+    geometry_test::ExpectRootMessage(
+        [&] { arc.Init(0.0f, At(1, 0, 0), At(0, 0, 4), P(0, 0, 0), P(0, 0, 1), 0, 1); },
+        L"Can't simulate arcmove with endpoint on rotation-axis!");
+    geometry_test::ExpectRootMessage(
+        [&] { arc.Init(0.0f, At(1, 0, 0), At(0, 1, 0), P(0, 0, 0), P(0, 0, 0), 0, 1); },
+        L"CirclePlaneNormal must not be zero in qnvCircleInterpolation::InitCut()!");
     for (const auto& bad : {std::pair<float, float>(-0.01f, 1.0f), std::pair<float, float>(0.0f, 0.0f),
                             std::pair<float, float>(1e-30f, 1.0f)})
     {
         SCOPED_TRACE(testing::Message() << bad.first << " " << bad.second);
         geometry_test::ExpectRootMessage(
-            [&] { arc.Init(0.0f, At(10, 0, 0), At(0, 10, 0), P(0, 0, 0), P(0, 0, 1), bad.first, bad.second); },
+            [&]
+            { arc.Init(0.0f, At(10, 0, 0), At(0, 10, 0), P(0, 0, 0), P(0, 0, 1), bad.first, bad.second); },
             L"Invalid step tolerance or step angle in qnvCircleInterpolation!");
     }
     qnvCircleInterpolation fresh;

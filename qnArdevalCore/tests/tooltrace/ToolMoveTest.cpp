@@ -1,5 +1,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <testsupport/GeometryTestSupport.h>
@@ -10,13 +12,10 @@
 #include <vector>
 
 using namespace Ardeval;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
+using namespace tracetest;
 
 namespace
 {
-Frame At(float x, float y, float z) { return Frame(P(x, y, z), MATH::Quaternion<float>()); }
-
 // Counts its own destruction.
 struct CountedMove : qnvToolMove
 {
@@ -121,9 +120,9 @@ TEST(ToolMove, FlagsFromResult)
         std::uint32_t flags;
     };
     const Case cases[] = {
-        {0x1u, 0x0u},        {0x2u, 0x2u},         {0x4u, 0x1u},       {0x8u, 0x4u},
-        {0x10u, 0x100u},     {0x20u, 0x200u},      {0x40u, 0x10000u},  {0x80u, 0x20000u},
-        {0x100u, 0x40000u},  {0x200u, 0x0u},       {0xFFFFFE00u, 0x0u}, {0x1FFu, 0x70307u},
+        {0x1u, 0x0u},       {0x2u, 0x2u},    {0x4u, 0x1u},        {0x8u, 0x4u},
+        {0x10u, 0x100u},    {0x20u, 0x200u}, {0x40u, 0x10000u},   {0x80u, 0x20000u},
+        {0x100u, 0x40000u}, {0x200u, 0x0u},  {0xFFFFFE00u, 0x0u}, {0x1FFu, 0x70307u},
     };
     for (const Case& c : cases)
     {
@@ -131,4 +130,3 @@ TEST(ToolMove, FlagsFromResult)
         EXPECT_EQ(c.flags, ToolMoveFlagsFromResult(c.result));
     }
 }
-

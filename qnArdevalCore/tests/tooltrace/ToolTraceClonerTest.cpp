@@ -1,5 +1,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTraceCloner.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include <testsupport/GeometryTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -8,28 +10,10 @@
 #include <typeinfo>
 
 using namespace Ardeval;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
-using Q = MATH::Quaternion<float>;
+using namespace tracetest;
 
 namespace
 {
-Frame At(float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); }
-
-void ExpectSameFrame(const Frame& expected, const Frame& actual)
-{
-    EXPECT_EQ(expected.position, actual.position);
-    EXPECT_EQ(expected.orientation, actual.orientation);
-}
-
-struct Other : qnvLinearToolTrace
-{
-    Frame GetStartFrame() const override { return Frame(); }
-    Frame GetEndFrame() const override { return Frame(); }
-    void Accept(qnvToolTraceVisitorSetter& v) override { v.Visit(static_cast<qnvToolTrace&>(*this)); }
-    void Accept(qnvToolTraceVisitor& v) const override { v.Visit(static_cast<const qnvToolTrace&>(*this)); }
-};
-
 // One trace of every kind, every field away from its default.
 struct AllKinds
 {
@@ -102,7 +86,7 @@ TEST(ToolTraceCloner, HeapCopiesOfEveryKind)
         ExpectEqualTraces(*trace, *copy);
     }
     geometry_test::ExpectRootMessage(
-        [] { delete qnvToolTraceCloner::CloneUnsafe(Other()); },
+        [] { delete qnvToolTraceCloner::CloneUnsafe(OtherTrace()); },
         L"Ardeval::qnvToolTraceCloner::CloneUnsafe::Dispatcher::Visit: Unknown qnvToolTrace!");
 }
 
@@ -136,7 +120,7 @@ TEST(ToolTraceCloner, MemberCopiesOfEveryKind)
     ExpectEqualTraces(kinds.thread, *copies[5]);
 
     geometry_test::ExpectRootMessage(
-        [&] { cloner.CloneAsMember(Other()); },
+        [&] { cloner.CloneAsMember(OtherTrace()); },
         L"Ardeval::qnvToolTraceCloner::CloneAsMember::Dispatcher::Visit: Unknown qnvToolTrace!");
 }
 

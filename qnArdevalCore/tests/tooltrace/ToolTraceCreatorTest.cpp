@@ -1,5 +1,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTraceCreator.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include "RecordingWorkpiece.h"
 
 #include <qnArdevalUtil/qnMove.h>
@@ -13,28 +15,11 @@
 #include <vector>
 
 using namespace Ardeval;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
-using Q = MATH::Quaternion<float>;
+using namespace tracetest;
 using Pieces = std::vector<qnvGeneralLinearToolTrace>;
 
 namespace
 {
-Frame At(float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); }
-
-void ExpectSameFrame(const Frame& expected, const Frame& actual)
-{
-    EXPECT_EQ(expected.position, actual.position);
-    EXPECT_EQ(expected.orientation, actual.orientation);
-}
-
-void ExpectNear(const P& expected, const P& actual, float tol = 2e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-}
-
 // A stock of the given precision over a box of the given edge.
 struct Stock
 {
@@ -58,17 +43,10 @@ double WorstDeviation(const Pieces& pieces, const oracle::HelixPath& path)
 {
     double worst = 0.0;
     for (const qnvGeneralLinearToolTrace& piece : pieces)
-        worst = std::max(worst, path.ChordDeviation(piece.GetStartFrame().position, piece.GetEndFrame().position));
+        worst = std::max(worst,
+                         path.ChordDeviation(piece.GetStartFrame().position, piece.GetEndFrame().position));
     return worst;
 }
-
-struct Other : qnvLinearToolTrace
-{
-    Frame GetStartFrame() const override { return Frame(); }
-    Frame GetEndFrame() const override { return Frame(); }
-    void Accept(qnvToolTraceVisitorSetter& v) override { v.Visit(static_cast<qnvToolTrace&>(*this)); }
-    void Accept(qnvToolTraceVisitor& v) const override { v.Visit(static_cast<const qnvToolTrace&>(*this)); }
-};
 
 struct PlainMove : ArdevalUtil::qnMove
 {
@@ -96,8 +74,8 @@ TEST(ToolTraceCreator, MovesBecomeTheirTraces)
     ExpectSameFrame(a, helix->GetStartFrame());
     EXPECT_EQ(P(0, 0, 2), helix->GetNormal());
 
-    const qnvToolTrace& sweep =
-        creator.CreateFromMove(ArdevalUtil::qnCircularSweepMove(a, -45.0f, P(1, 1, 1), P(1, 0, 0), 2.0f, 0.5f));
+    const qnvToolTrace& sweep = creator.CreateFromMove(
+        ArdevalUtil::qnCircularSweepMove(a, -45.0f, P(1, 1, 1), P(1, 0, 0), 2.0f, 0.5f));
     const auto* sweepHelix = dynamic_cast<const qnvSweepHelixToolTrace*>(&sweep);
     ASSERT_NE(nullptr, sweepHelix);
     ExpectSameFrame(a, sweepHelix->GetStartFrame());
@@ -121,9 +99,9 @@ TEST(ToolTraceConversion, StraightKinds)
     const qnvGeneralLinearToolTrace general(a, b);
     const qnvGrindingThreadToolTrace grinding(a, b, 1);
     const qnvRevolvedLinearToolTrace revolved(P(1, 2, 3), P(0, 0.6f, 0.8f), P(4, 5, 6), P(0, 0, 1));
-    for (const qnvToolTrace* trace : {static_cast<const qnvToolTrace*>(&general),
-                                       static_cast<const qnvToolTrace*>(&grinding),
-                                       static_cast<const qnvToolTrace*>(&revolved)})
+    for (const qnvToolTrace* trace :
+         {static_cast<const qnvToolTrace*>(&general), static_cast<const qnvToolTrace*>(&grinding),
+          static_cast<const qnvToolTrace*>(&revolved)})
     {
         EXPECT_EQ(0.0f, ToolTraceUtil::ConvertToGeneralLinearToolTrace(*trace, pieces, stock.workpiece, 0));
         ASSERT_EQ(1u, pieces.size());
@@ -131,7 +109,7 @@ TEST(ToolTraceConversion, StraightKinds)
         ExpectSameFrame(trace->GetEndFrame(), pieces[0].GetEndFrame());
     }
     geometry_test::ExpectRootMessage(
-        [&] { ToolTraceUtil::ConvertToGeneralLinearToolTrace(Other(), pieces, stock.workpiece, 0); },
+        [&] { ToolTraceUtil::ConvertToGeneralLinearToolTrace(OtherTrace(), pieces, stock.workpiece, 0); },
         L"Unknown toolTrace in ConvertToGeneralLinearToolTrace!");
 }
 
@@ -143,13 +121,15 @@ TEST(ToolTraceConversion, ArcsAndSweeps)
     {
         SCOPED_TRACE("quarter circle of radius 10");
         const qnvTwoPointHelixToolTrace quarter(At(10, 0, 0), At(0, 10, 0), P(0, 0, 0), P(0, 0, 1));
-        EXPECT_FLOAT_EQ(0.001f, ToolTraceUtil::ConvertToGeneralLinearToolTrace(quarter, pieces, stock.workpiece, 0));
+        EXPECT_FLOAT_EQ(0.001f,
+                        ToolTraceUtil::ConvertToGeneralLinearToolTrace(quarter, pieces, stock.workpiece, 0));
         EXPECT_EQ(56u, pieces.size());
         ExpectChained(pieces);
         ExpectSameFrame(quarter.GetStartFrame(), pieces.front().GetStartFrame());
         ExpectSameFrame(quarter.GetEndFrame(), pieces.back().GetEndFrame());
-        EXPECT_LE(WorstDeviation(pieces, oracle::HelixPath::Arc(P(10, 0, 0), P(0, 10, 0), P(0, 0, 0), P(0, 0, 1))),
-                  0.001 + 1e-5);
+        EXPECT_LE(
+            WorstDeviation(pieces, oracle::HelixPath::Arc(P(10, 0, 0), P(0, 10, 0), P(0, 0, 0), P(0, 0, 1))),
+            0.001 + 1e-5);
     }
     {
         SCOPED_TRACE("coinciding ends: the chord");
@@ -165,7 +145,8 @@ TEST(ToolTraceConversion, ArcsAndSweeps)
         ExpectChained(pieces);
         ExpectSameFrame(sweep.GetStartFrame(), pieces.front().GetStartFrame());
         ExpectSameFrame(sweep.GetEndFrame(), pieces.back().GetEndFrame());
-        const oracle::HelixPath path = oracle::HelixPath::Sweep(P(20, 0, 0), -400.0, P(0, 0, 0), P(0, 0, 1), 6.0, -4.0);
+        const oracle::HelixPath path =
+            oracle::HelixPath::Sweep(P(20, 0, 0), -400.0, P(0, 0, 0), P(0, 0, 1), 6.0, -4.0);
         EXPECT_LE(WorstDeviation(pieces, path), 0.001 * 1.1);
         EXPECT_EQ(q, pieces[pieces.size() / 2].GetEndFrame().orientation);
         // The pieces measure the path.
@@ -191,7 +172,10 @@ namespace
 {
 // The thread about X from (0, 10, 0), pitch 4, offset 0.5, over the given
 // length, as an axis's world coordinates.
-P ForAxis(const P& p, int axis) { return axis == 0 ? p : axis == 1 ? P(p.z, p.x, p.y) : P(p.y, p.z, p.x); }
+P ForAxis(const P& p, int axis)
+{
+    return axis == 0 ? p : axis == 1 ? P(p.z, p.x, p.y) : P(p.y, p.z, p.x);
+}
 } // namespace
 
 TEST(ToolTraceConversion, HelixThreads)
@@ -204,11 +188,14 @@ TEST(ToolTraceConversion, HelixThreads)
     {
         SCOPED_TRACE(axis);
         // 2.5 quarter pitches of travel along the axis, the radius shrinking by 1.
-        const Frame start(ForAxis(P(0, 10, 0), axis), MATH::QuaternionFromDirectionAndSpin(ForAxis(P(0, 1, 0), axis), 0.0f));
+        const Frame start(ForAxis(P(0, 10, 0), axis),
+                          MATH::QuaternionFromDirectionAndSpin(ForAxis(P(0, 1, 0), axis), 0.0f));
         const float travel = 2.5f * pitch / 4.0f;
         const float axial = std::sqrt(travel * travel - 1.0f);
-        const qnvThreadToolTrace thread(start, Frame(ForAxis(P(axial, 0, 9), axis), Q()), pitch, 0.5f, axis, false);
-        EXPECT_EQ(0.0f, ToolTraceUtil::ConvertToGeneralLinearToolTrace(thread, pieces, stock.workpiece, axis));
+        const qnvThreadToolTrace thread(start, Frame(ForAxis(P(axial, 0, 9), axis), Q()), pitch, 0.5f, axis,
+                                        false);
+        EXPECT_EQ(0.0f,
+                  ToolTraceUtil::ConvertToGeneralLinearToolTrace(thread, pieces, stock.workpiece, axis));
         // Two quarters of 30 or 31 chords and half a quarter of 15 or 16.
         EXPECT_GE(pieces.size(), 75u);
         EXPECT_LE(pieces.size(), 78u);
@@ -216,10 +203,11 @@ TEST(ToolTraceConversion, HelixThreads)
         ExpectNear(thread.GetStartFrame().position, pieces.front().GetStartFrame().position);
         ExpectNear(thread.GetEndFrame().position, pieces.back().GetEndFrame().position, 1e-4f);
         const P turningAxis = ForAxis(P(1, 0, 0), axis);
-        const oracle::HelixPath path = oracle::HelixPath::Sweep(thread.GetStartFrame().position, 360.0 * travel / pitch,
-                                                                P(0, 0, 0), turningAxis, axial, -1.0);
+        const oracle::HelixPath path = oracle::HelixPath::Sweep(
+            thread.GetStartFrame().position, 360.0 * travel / pitch, P(0, 0, 0), turningAxis, axial, -1.0);
         // 3-degree chords of radius 10: a sagitta of 10 (1 - cos 1.5 deg).
-        EXPECT_LE(WorstDeviation(pieces, path), 10.0 * (1.0 - std::cos(1.5 * 3.14159265358979 / 180.0)) * 1.05);
+        EXPECT_LE(WorstDeviation(pieces, path),
+                  10.0 * (1.0 - std::cos(1.5 * 3.14159265358979 / 180.0)) * 1.05);
         // The tool keeps pointing away from the axis as it winds.
         for (std::size_t k = 0; k < pieces.size(); k += 7)
         {
@@ -234,7 +222,8 @@ TEST(ToolTraceConversion, HelixThreads)
         {
             ASSERT_EQ(reference.size(), pieces.size());
             for (std::size_t k = 0; k < pieces.size(); k += 5)
-                ExpectNear(ForAxis(reference[k].GetEndFrame().position, axis), pieces[k].GetEndFrame().position, 1e-4f);
+                ExpectNear(ForAxis(reference[k].GetEndFrame().position, axis),
+                           pieces[k].GetEndFrame().position, 1e-4f);
         }
     }
     {

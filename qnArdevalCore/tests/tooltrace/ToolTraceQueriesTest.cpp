@@ -1,5 +1,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTraceQueries.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include <testsupport/GeometryTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -8,28 +10,19 @@
 
 using namespace Ardeval;
 namespace util = Ardeval::ToolTraceUtil;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
-using Q = MATH::Quaternion<float>;
+using namespace tracetest;
 
 namespace
 {
-Frame At(float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); }
-
-struct Other : qnvLinearToolTrace
+Q Towards(const P& d)
 {
-    Frame GetStartFrame() const override { return Frame(); }
-    Frame GetEndFrame() const override { return Frame(); }
-    void Accept(qnvToolTraceVisitorSetter& v) override { v.Visit(static_cast<qnvToolTrace&>(*this)); }
-    void Accept(qnvToolTraceVisitor& v) const override { v.Visit(static_cast<const qnvToolTrace&>(*this)); }
-};
-
-Q Towards(const P& d) { return MATH::QuaternionFromDirectionAndSpin(d * (1.0f / d.GetLength()), 0.0f); }
+    return MATH::QuaternionFromDirectionAndSpin(d * (1.0f / d.GetLength()), 0.0f);
+}
 } // namespace
 
 TEST(ToolTraceQueries, KindCodes)
 {
-    const Other other;
+    const OtherTrace other;
     const qnvGeneralLinearToolTrace general;
     const qnvRevolvedLinearToolTrace revolved;
     const qnvThreadToolTrace helixThread(At(0, 1, 0), At(1, 1, 0), 2.0f, 0, 0, false);
@@ -126,12 +119,13 @@ TEST(ToolTraceQueries, Drilling)
         const qnvGeneralLinearToolTrace general(c.trace.GetStartFrame(), c.trace.GetEndFrame());
         EXPECT_EQ(c.drilling, util::IsDrillingAlongOrientation(general));
     }
-    EXPECT_FALSE(util::IsDrillingAlongOrientation(qnvThreadToolTrace(At(0, 1, 10), At(0, 1, 0), 1, 0, 2, false)));
+    EXPECT_FALSE(
+        util::IsDrillingAlongOrientation(qnvThreadToolTrace(At(0, 1, 10), At(0, 1, 0), 1, 0, 2, false)));
     EXPECT_FALSE(util::IsDrillingAlongOrientation(
         qnvTwoPointHelixToolTrace(At(1, 0, 10), At(1, 0, 0), P(0, 0, 0), P(0, 0, 1))));
     EXPECT_FALSE(util::IsDrillingAlongOrientation(qnvSweepHelixToolTrace()));
     EXPECT_FALSE(util::IsDrillingAlongOrientation(qnvGrindingThreadToolTrace(At(0, 0, 10), At(0, 0, 0), 0)));
-    geometry_test::ExpectRootMessage([] { util::IsDrillingAlongOrientation(Other()); },
+    geometry_test::ExpectRootMessage([] { util::IsDrillingAlongOrientation(OtherTrace()); },
                                      L"Unknown tool-trace in IsDrillingAlongOrientation!");
 }
 
@@ -171,9 +165,10 @@ TEST(ToolTraceQueries, TipMovingDownwards)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.downwards, util::TipIsMovingStartOrientationDownwards(*c.trace, c.tolerance, c.normalize));
+        EXPECT_EQ(c.downwards,
+                  util::TipIsMovingStartOrientationDownwards(*c.trace, c.tolerance, c.normalize));
     }
-    geometry_test::ExpectRootMessage([] { util::TipIsMovingStartOrientationDownwards(Other(), 0, false); },
+    geometry_test::ExpectRootMessage([] { util::TipIsMovingStartOrientationDownwards(OtherTrace(), 0, false); },
                                      L"Unknown tool-trace in TipIsMovingStartOrientationDownwards!");
 }
 
@@ -206,11 +201,14 @@ TEST(ToolTraceQueries, RevolvedOrientationAndPlanes)
     const P up(0, 0, 1);
     EXPECT_TRUE(qnvRevolvedLinearToolTrace(P(0, 0, 5), up, P(9, 9, 5.05f), up).IsPlanarToOrientation(0.1f));
     EXPECT_FALSE(qnvRevolvedLinearToolTrace(P(0, 0, 5), up, P(9, 9, 5.2f), up).IsPlanarToOrientation(0.1f));
-    EXPECT_FALSE(qnvRevolvedLinearToolTrace(P(0, 0, 5), up, P(9, 9, 5), P(0, 1, 0)).IsPlanarToOrientation(0.1f));
+    EXPECT_FALSE(
+        qnvRevolvedLinearToolTrace(P(0, 0, 5), up, P(9, 9, 5), P(0, 1, 0)).IsPlanarToOrientation(0.1f));
     // In units of the direction's length.
     EXPECT_FALSE(qnvRevolvedLinearToolTrace(P(0, 0, 5), P(0, 0, 2), P(9, 9, 5.08f), P(0, 0, 2))
                      .IsPlanarToOrientation(0.1f));
     const Q tilt = Towards(P(0, 0.6f, 0.8f));
-    EXPECT_TRUE(util::IsPlanarToOrientation(qnvGeneralLinearToolTrace(At(0, 0, 0, tilt), At(0, 8, -6, tilt)), 1e-4f));
-    EXPECT_FALSE(util::IsPlanarToOrientation(qnvGeneralLinearToolTrace(At(0, 0, 0, tilt), At(0, 6, 8, tilt)), 1e-4f));
+    EXPECT_TRUE(
+        util::IsPlanarToOrientation(qnvGeneralLinearToolTrace(At(0, 0, 0, tilt), At(0, 8, -6, tilt)), 1e-4f));
+    EXPECT_FALSE(
+        util::IsPlanarToOrientation(qnvGeneralLinearToolTrace(At(0, 0, 0, tilt), At(0, 6, 8, tilt)), 1e-4f));
 }

@@ -1,5 +1,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTraceShrinking.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include <qnArdevalUtil/qnvCutInterpolator.h>
 
 #include <testsupport/GeometryTestSupport.h>
@@ -10,36 +12,18 @@
 #include <cmath>
 
 using namespace Ardeval;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
-using Q = MATH::Quaternion<float>;
+using namespace tracetest;
 using oracle::D3;
 using oracle::HelixPath;
 
 namespace
 {
-Frame At(float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); }
-
-void ExpectSameFrame(const Frame& expected, const Frame& actual)
-{
-    EXPECT_EQ(expected.position, actual.position);
-    EXPECT_EQ(expected.orientation, actual.orientation);
-}
-
 void ExpectNear(const D3& expected, const P& actual, double tol = 2e-4)
 {
     EXPECT_NEAR(expected.x, actual.x, tol);
     EXPECT_NEAR(expected.y, actual.y, tol);
     EXPECT_NEAR(expected.z, actual.z, tol);
 }
-
-struct Other : qnvLinearToolTrace
-{
-    Frame GetStartFrame() const override { return Frame(); }
-    Frame GetEndFrame() const override { return Frame(); }
-    void Accept(qnvToolTraceVisitorSetter& v) override { v.Visit(static_cast<qnvToolTrace&>(*this)); }
-    void Accept(qnvToolTraceVisitor& v) const override { v.Visit(static_cast<const qnvToolTrace&>(*this)); }
-};
 
 // The winding path of a thread, from its geometric description.
 HelixPath ThreadPath(const qnvThreadToolTrace& t)
@@ -55,7 +39,8 @@ HelixPath ThreadPath(const qnvThreadToolTrace& t)
 
 TEST(ToolTraceShrinking, Ranges)
 {
-    const Frame start = At(0, 0, 0, Q::FromAxisAngle(10.0f, 1, 0, 0)), end = At(8, 4, 2, Q::FromAxisAngle(50.0f, 1, 0, 0));
+    const Frame start = At(0, 0, 0, Q::FromAxisAngle(10.0f, 1, 0, 0)),
+                end = At(8, 4, 2, Q::FromAxisAngle(50.0f, 1, 0, 0));
     const qnvGeneralLinearToolTrace original(start, end);
     struct Case
     {
@@ -106,7 +91,7 @@ TEST(ToolTraceShrinking, Ranges)
         ExpectSameFrame(start, t.GetStartFrame());
         ExpectSameFrame(end, t.GetEndFrame());
     }
-    Other other;
+    OtherTrace other;
     geometry_test::ExpectRootMessage([&] { qnvToolTraceShrinking::Shrink(other, 0, 1); },
                                      L"Unknown qnvToolTrace type in qnvToolTraceShrinking::Shrink!");
 }
@@ -196,8 +181,8 @@ TEST(ToolTraceShrinking, EveryKind)
 TEST(ToolTraceShrinking, TipTranslationLength)
 {
     namespace util = ToolTraceUtil;
-    EXPECT_FLOAT_EQ(5.0f, util::ComputeTipTranslationLength(
-                              qnvGeneralLinearToolTrace(At(0, 0, 0), At(3, 4, 0, Q::FromAxisAngle(90.0f, 1, 0, 0)))));
+    EXPECT_FLOAT_EQ(5.0f, util::ComputeTipTranslationLength(qnvGeneralLinearToolTrace(
+                              At(0, 0, 0), At(3, 4, 0, Q::FromAxisAngle(90.0f, 1, 0, 0)))));
     EXPECT_FLOAT_EQ(13.0f, util::ComputeTipTranslationLength(
                                qnvRevolvedLinearToolTrace(P(1, 1, 1), P(0, 0, 1), P(4, 5, 13), P(1, 0, 0))));
     struct Case
@@ -213,8 +198,9 @@ TEST(ToolTraceShrinking, TipTranslationLength)
     for (const Case& c : arcs)
     {
         SCOPED_TRACE(c.name);
-        const HelixPath path = HelixPath::Arc(c.trace.GetStartFrame().position, c.trace.GetEndFrame().position,
-                                              c.trace.GetCenter(), c.trace.GetNormal());
+        const HelixPath path =
+            HelixPath::Arc(c.trace.GetStartFrame().position, c.trace.GetEndFrame().position,
+                           c.trace.GetCenter(), c.trace.GetNormal());
         EXPECT_NEAR(path.Length(), util::ComputeTipTranslationLength(c.trace), 2e-5 * path.Length());
     }
     struct SweepCase
@@ -260,6 +246,6 @@ TEST(ToolTraceShrinking, TipTranslationLength)
     geometry_test::ExpectRootMessage(
         [] { util::ComputeTipTranslationLength(qnvGrindingThreadToolTrace()); },
         L"ComputeTipTranslationLength for qnvGrindingThreadToolTrace is not implemented yet");
-    geometry_test::ExpectRootMessage([] { util::ComputeTipTranslationLength(Other()); },
+    geometry_test::ExpectRootMessage([] { util::ComputeTipTranslationLength(OtherTrace()); },
                                      L"Unknown qnvToolTrace type in ComputeTipTranslationLength!");
 }

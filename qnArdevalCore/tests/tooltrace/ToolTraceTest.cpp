@@ -1,5 +1,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
+#include "ToolTraceTestSupport.h"
+
 #include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -12,21 +14,15 @@
 #include <string>
 
 using namespace Ardeval;
-using Frame = MATH::Frame<float>;
-using P = cadcam::qnTPoint3d<float>;
-using Q = MATH::Quaternion<float>;
+using namespace tracetest;
 
 namespace
 {
 const double kPi = 3.14159265358979323846;
 
-P Axis(const Frame& f) { return Q::Rotate(f.orientation, P(0, 0, 1)); }
-
-void ExpectNear(const P& expected, const P& actual, float tol = 2e-5f)
+P Axis(const Frame& f)
 {
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
+    return Q::Rotate(f.orientation, P(0, 0, 1));
 }
 
 // Equal rotations: q and -q are the same.
@@ -37,12 +33,6 @@ void ExpectSameRotation(const Q& expected, const Q& actual, float tol = 1e-5f)
     EXPECT_NEAR(expected.x, sign * actual.x, tol);
     EXPECT_NEAR(expected.y, sign * actual.y, tol);
     EXPECT_NEAR(expected.z, sign * actual.z, tol);
-}
-
-void ExpectSameFrame(const Frame& expected, const Frame& actual)
-{
-    EXPECT_EQ(expected.position, actual.position);
-    EXPECT_EQ(expected.orientation, actual.orientation);
 }
 
 enum class Slot
@@ -84,11 +74,13 @@ struct SetterSlot : qnvToolTraceVisitorSetter
 struct BareHelix : qnvHelixToolTrace
 {
     Frame GetEndFrame() const override { return Frame(); }
-    void Accept(qnvToolTraceVisitor& visitor) const override { visitor.Visit(static_cast<const qnvToolTrace&>(*this)); }
+    void Accept(qnvToolTraceVisitor& visitor) const override
+    {
+        visitor.Visit(static_cast<const qnvToolTrace&>(*this));
+    }
     using qnvHelixToolTrace::Accept;
 };
 
-Frame At(float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); }
 } // namespace
 
 TEST(ToolTrace, VisitorSlots)
@@ -152,8 +144,8 @@ TEST(ToolTrace, LinearInterpolation)
     const Frame end = At(5, -2, 7, Q::FromAxisAngle(60.0f, 0, 1, 0));
     const qnvGeneralLinearToolTrace general(start, end);
     const qnvRevolvedLinearToolTrace revolved(general);
-    for (const qnvToolTrace* trace : {static_cast<const qnvToolTrace*>(&general),
-                                       static_cast<const qnvToolTrace*>(&revolved)})
+    for (const qnvToolTrace* trace :
+         {static_cast<const qnvToolTrace*>(&general), static_cast<const qnvToolTrace*>(&revolved)})
     {
         ExpectSameFrame(trace->GetStartFrame(), trace->GetInterpolatedFrame(0.0000005f));
         ExpectSameFrame(trace->GetEndFrame(), trace->GetInterpolatedFrame(0.9999995f));
@@ -209,7 +201,8 @@ TEST(ToolTrace, RevolvedFramesAndPositions)
     EXPECT_EQ(P(1e-7f, 0, 0.5f), snapped.GetStoredEndDirection()); // the trace itself keeps its data
 
     // From a general linear trace: tool axes, the spin dropped.
-    const Q spunTilt = Q::MultiplyNormalized(Q::FromAxisAngle(30.0f, 1, 0, 0), Q::FromAxisAngle(70.0f, 0, 0, 1));
+    const Q spunTilt =
+        Q::MultiplyNormalized(Q::FromAxisAngle(30.0f, 1, 0, 0), Q::FromAxisAngle(70.0f, 0, 0, 1));
     const qnvGeneralLinearToolTrace general(At(1, 1, 1, spunTilt), At(2, 2, 2));
     const qnvRevolvedLinearToolTrace fromGeneral(general);
     ExpectNear(Axis(general.GetStartFrame()), fromGeneral.GetStoredStartDirection(), 1e-6f);
@@ -236,7 +229,8 @@ TEST(ToolTrace, SweepHelixEndFrame)
         {"worked example", P(10, 0, 5), 90.0f, P(0, 0, 0), P(0, 0, 1), 2.0f, -5.0f, P(0, 5, 7)},
         {"zero normal turns about +Z", P(10, 0, 5), 90.0f, P(0, 0, 0), P(0, 0, 0), 2.0f, -5.0f, P(0, 5, 7)},
         {"long normal", P(10, 0, 5), 90.0f, P(0, 0, 0), P(0, 0, 3), 2.0f, -5.0f, P(0, 5, 7)},
-        {"negative sweep turns the other way", P(10, 0, 0), -90.0f, P(0, 0, 0), P(0, 0, 1), 0, 0, P(0, -10, 0)},
+        {"negative sweep turns the other way", P(10, 0, 0), -90.0f, P(0, 0, 0), P(0, 0, 1), 0, 0,
+         P(0, -10, 0)},
         {"normal down turns the other way", P(10, 0, 0), 90.0f, P(0, 0, 0), P(0, 0, -1), 1, 0, P(0, -10, -1)},
         {"beyond a turn wraps", P(10, 0, 0), 450.0f, P(0, 0, 0), P(0, 0, 1), 0, 0, P(0, 10, 0)},
         {"about X, off centre", P(1, 3, 2), 180.0f, P(0, 2, 2), P(1, 0, 0), 4.0f, 1.0f, P(5, 0, 2)},
@@ -244,7 +238,8 @@ TEST(ToolTrace, SweepHelixEndFrame)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const qnvSweepHelixToolTrace sweep(Frame(c.start, tilt), c.sweep, c.center, c.normal, c.height, c.radius);
+        const qnvSweepHelixToolTrace sweep(Frame(c.start, tilt), c.sweep, c.center, c.normal, c.height,
+                                           c.radius);
         const Frame end = sweep.GetEndFrame();
         ExpectNear(c.end, end.position);
         EXPECT_EQ(tilt, end.orientation);
@@ -266,7 +261,8 @@ TEST(ToolTrace, SweepHelixOnItsAxisIsRefusedAndLogged)
                                          L"Arc sweep cut center and start point must be different.");
         const std::string text = capture.Text();
         EXPECT_NE(std::string::npos, text.find("VELMOR: qnvToolTrace.cpp ("));
-        EXPECT_NE(std::string::npos, text.find("):\t Arc sweep cut center and start point must be different."));
+        EXPECT_NE(std::string::npos,
+                  text.find("):\t Arc sweep cut center and start point must be different."));
     }
     qnvEngineDebug::ReleaseInstance(&handler);
     qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring());
@@ -280,8 +276,9 @@ TEST(ToolTrace, NoInterpolationOfCurvedKinds)
                                      L"qnvHelixToolTrace::GetInterpolatedFrame not implemented yet.");
     geometry_test::ExpectRootMessage([] { qnvThreadToolTrace().GetInterpolatedFrame(0.5f); },
                                      L"not implemented yet qnvThreadToolTrace::GetInterpolatedFrame");
-    geometry_test::ExpectRootMessage([] { qnvGrindingThreadToolTrace().GetInterpolatedFrame(0.5f); },
-                                     L"qnvGrindingThreadToolTrace::GetInterpolatedFrame not implemented yet.");
+    geometry_test::ExpectRootMessage(
+        [] { qnvGrindingThreadToolTrace().GetInterpolatedFrame(0.5f); },
+        L"qnvGrindingThreadToolTrace::GetInterpolatedFrame not implemented yet.");
 }
 
 namespace
@@ -309,20 +306,24 @@ TEST(ToolTrace, ThreadFrames)
     };
     const Case cases[] = {
         {"pitch 2, offset 0", P(0, 10, 0), P(4, 0, 10), 2.0f, 0.0f, P(4, 10, 0), P(0, 10, 0), P(4, 10, 0)},
-        {"offset a quarter turn", P(0, 10, 0), P(4, 0, 10), 2.0f, 0.5f, P(4, 10, 0), P(0, 0, 10), P(4, 0, 10)},
+        {"offset a quarter turn", P(0, 10, 0), P(4, 0, 10), 2.0f, 0.5f, P(4, 10, 0), P(0, 0, 10),
+         P(4, 0, 10)},
         {"negative pitch turns back", P(0, 10, 0), P(4, 0, 10), -2.0f, 0.5f, P(4, 10, 0), P(0, 0, -10),
          P(4, 0, -10)},
-        {"half a turn of travel", P(0, 10, 0), P(1, 0, 10), 2.0f, 0.0f, P(1, 10, 0), P(0, 10, 0), P(1, -10, 0)},
-        {"zero pitch is straight", P(0, 10, 0), P(4, 0, 10), 0.0f, 0.5f, P(4, 10, 0), P(0, 10, 0), P(4, 10, 0)},
-        {"radius shrinks", P(0, 3, 4), P(4, 0, 8), 10.0f, 0.0f, P(4, 4.8f, 6.4f), P(0, 3, 4), P(4, -4.8f, -6.4f)},
+        {"half a turn of travel", P(0, 10, 0), P(1, 0, 10), 2.0f, 0.0f, P(1, 10, 0), P(0, 10, 0),
+         P(1, -10, 0)},
+        {"zero pitch is straight", P(0, 10, 0), P(4, 0, 10), 0.0f, 0.5f, P(4, 10, 0), P(0, 10, 0),
+         P(4, 10, 0)},
+        {"radius shrinks", P(0, 3, 4), P(4, 0, 8), 10.0f, 0.0f, P(4, 4.8f, 6.4f), P(0, 3, 4),
+         P(4, -4.8f, -6.4f)},
         {"start on the axis", P(1, 0, 0), P(5, 3, 4), 2.0f, 0.0f, P(5, 0, 0), P(1, 0, 0), P(5, 0, 0)},
     };
     for (int axis = 0; axis < 3; ++axis)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << c.name << ", axis " << axis);
-            const qnvThreadToolTrace thread(Frame(ForAxis(c.start, axis), q), Frame(ForAxis(c.far, axis), Q()),
-                                            c.pitch, c.offset, axis, false);
+            const qnvThreadToolTrace thread(Frame(ForAxis(c.start, axis), q),
+                                            Frame(ForAxis(c.far, axis), Q()), c.pitch, c.offset, axis, false);
             const Frame unrotated = thread.GetUnrotatedEndFrame();
             ExpectNear(ForAxis(c.unrotated, axis), unrotated.position);
             EXPECT_EQ(q, unrotated.orientation);
@@ -355,7 +356,8 @@ TEST(ToolTrace, ThreadTurnsOrientationsWithPositions)
 
 TEST(ToolTrace, ThreadWithAnUnknownAxis)
 {
-    const wchar_t* to = L"Unknown turning-axis in qnvTurningTransformations::Transform_To_TurningAxisIsX_System!";
+    const wchar_t* to =
+        L"Unknown turning-axis in qnvTurningTransformations::Transform_To_TurningAxisIsX_System!";
     const qnvThreadToolTrace straight(At(0, 10, 0), At(4, 10, 0), 0.0f, 0.0f, 3, false);
     EXPECT_EQ(P(0, 10, 0), straight.GetStartFrame().position); // a zero pitch turns nothing
     geometry_test::ExpectRootMessage([&] { straight.GetEndFrame(); }, to);
@@ -401,7 +403,8 @@ TEST(ToolTrace, PermutedCopies)
     const qnvRevolvedLinearToolTrace rzxy = revolved.CreatePermutedZXY();
     EXPECT_EQ(P(3, 1, 2), rzxy.GetStoredStartPosition());
     EXPECT_EQ(P(1, 0, 0), rzxy.GetStoredStartDirection());
-    const qnvRevolvedLinearToolTrace rback = revolved.CreatePermutedYZX().CreatePermutedYZX().CreatePermutedYZX();
+    const qnvRevolvedLinearToolTrace rback =
+        revolved.CreatePermutedYZX().CreatePermutedYZX().CreatePermutedYZX();
     EXPECT_EQ(revolved.GetStoredEndPosition(), rback.GetStoredEndPosition());
     EXPECT_EQ(revolved.GetStoredEndDirection(), rback.GetStoredEndDirection());
 }

@@ -31,9 +31,13 @@ constexpr float kMoveSlerpThreshold = 0.98481f;
 struct qnvArcLocalSystem
 {
     qnvArcLocalSystem() = default;
-    qnvArcLocalSystem(const CutPoint& start, const CutPoint& end, const CutPoint& center, const CutPoint& unitAxis);
+    qnvArcLocalSystem(const CutPoint& start, const CutPoint& end, const CutPoint& center,
+                      const CutPoint& unitAxis);
 
-    CutPoint ToWorldDirection(const CutPoint& local) const { return MATH::Quaternion<float>::Rotate(rotation, local); }
+    CutPoint ToWorldDirection(const CutPoint& local) const
+    {
+        return MATH::Quaternion<float>::Rotate(rotation, local);
+    }
 
     MATH::Quaternion<float> rotation;
     CutPoint localStart;
@@ -89,6 +93,8 @@ public:
     float GetStepWidth() const { return m_dt; }
     // The next pair of parameters; false once all n are handed out.
     bool Next(float& from, float& to);
+    // The frames of the path at the next pair, left untouched at the end.
+    bool Next(const qnvCutInterpolator& path, CutFrame& first, CutFrame& second);
 
 private:
     float m_t = 0.0f;
@@ -152,8 +158,8 @@ public:
     // The normal is copied. n = ceil(max(length / step, r (pi / 2) f / 360))
     // with r the mean distance of the ends from the centre, or ceil(length /
     // step) when f is 0. The fifth float is not used.
-    qnvArcCutStepInterpolator(float step, const Frame& start, const Frame& end, const Point& center, Point normal,
-                              float unused, float factor);
+    qnvArcCutStepInterpolator(float step, const Frame& start, const Frame& end, const Point& center,
+                              Point normal, float unused, float factor);
 
     virtual bool GetNextStep(Frame& first, Frame& second);
     int GetStepCount() const { return m_steps.GetStepCount(); }

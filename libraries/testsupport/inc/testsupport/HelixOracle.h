@@ -42,8 +42,9 @@ class HelixPath
 public:
     // From the start by a signed angle (degrees), with height and radius changes.
     template <typename T>
-    static HelixPath Sweep(const cadcam::qnTPoint3d<T>& start, double degrees, const cadcam::qnTPoint3d<T>& center,
-                           const cadcam::qnTPoint3d<T>& axis, double height, double radiusChange)
+    static HelixPath Sweep(const cadcam::qnTPoint3d<T>& start, double degrees,
+                           const cadcam::qnTPoint3d<T>& center, const cadcam::qnTPoint3d<T>& axis,
+                           double height, double radiusChange)
     {
         HelixPath h;
         h.c = D3(center);
@@ -106,7 +107,8 @@ public:
     }
 
     // The largest distance of a chord from the path, sampled along the chord.
-    template <typename T> double ChordDeviation(const cadcam::qnTPoint3d<T>& a, const cadcam::qnTPoint3d<T>& b) const
+    template <typename T>
+    double ChordDeviation(const cadcam::qnTPoint3d<T>& a, const cadcam::qnTPoint3d<T>& b) const
     {
         double worst = 0.0;
         for (int k = 0; k <= 8; ++k)

@@ -42,12 +42,12 @@ public:
     // One step when the ends coincide (chord below 1e-5 of the radius);
     // throws "Can't simulate arcmove with endpoint on rotation-axis!" for an
     // end within 1e-6 of the axis.
-    int Init(float minimumLength, const Frame& start, const Frame& end, const Point& center, const Point& normal,
-             float tolerance, float degrees) override;
+    int Init(float minimumLength, const Frame& start, const Frame& end, const Point& center,
+             const Point& normal, float tolerance, float degrees) override;
     // end must be the sweep's true end; more than one turn is allowed. A
     // negative sweep turns positive and negates the caller's normal.
-    int InitSweep(float minimumLength, const Frame& start, const Frame& end, float sweepAngle, const Point& center,
-                  Point& normal, float tolerance, float degrees);
+    int InitSweep(float minimumLength, const Frame& start, const Frame& end, float sweepAngle,
+                  const Point& center, Point& normal, float tolerance, float degrees);
     // Throws "Could not get interpolation-step without initialization!"
     // before any set-up.
     bool GetNextStep(Frame& from, Frame& to) override;
@@ -57,7 +57,8 @@ public:
 private:
     // The radii, unit directions and arc angle of the set-up, with the axis check.
     void SetUpRadii();
-    void SetSteps(double arcAngle, float minimumLength, float tolerance, float degrees, bool smallArcIsOneStep);
+    void SetSteps(double arcAngle, float minimumLength, float tolerance, float degrees,
+                  bool smallArcIsOneStep);
 
     bool m_initialised = false;
     int m_step = 0;

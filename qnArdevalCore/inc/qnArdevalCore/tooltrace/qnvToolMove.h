@@ -78,7 +78,8 @@ public:
     // No trace, default parameters, flags 0.
     qnvToolMove();
     // The trace is copied (its own kind, on the heap) and owned.
-    qnvToolMove(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& parameters, std::uint32_t flags);
+    qnvToolMove(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& parameters,
+                std::uint32_t flags);
     ~qnvToolMove() override;
 
     // Null for a default-constructed move.

@@ -161,8 +161,8 @@ public:
     };
 
     qnvRevolvedLinearToolTrace() = default;
-    qnvRevolvedLinearToolTrace(const Point& startPosition, const Point& startDirection, const Point& endPosition,
-                               const Point& endDirection)
+    qnvRevolvedLinearToolTrace(const Point& startPosition, const Point& startDirection,
+                               const Point& endPosition, const Point& endDirection)
         : m_startPosition(startPosition), m_startDirection(startDirection), m_endPosition(endPosition),
           m_endDirection(endDirection)
     {
@@ -313,8 +313,8 @@ class qnvThreadToolTrace : public qnvToolTrace
 {
 public:
     qnvThreadToolTrace() = default;
-    qnvThreadToolTrace(const Frame& start, const Frame& far, float pitch, float offset, std::int32_t turningAxis,
-                       bool notAHelix)
+    qnvThreadToolTrace(const Frame& start, const Frame& far, float pitch, float offset,
+                       std::int32_t turningAxis, bool notAHelix)
         : m_startFrame(start), m_farFrame(far), m_pitch(pitch), m_offset(offset), m_turningAxis(turningAxis),
           m_notAHelix(notAHelix)
     {

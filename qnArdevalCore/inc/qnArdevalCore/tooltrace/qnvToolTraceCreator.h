@@ -77,7 +77,8 @@ private:
 };
 
 // The turning axis (0 X, 1 Y, 2 Z) is the one threads wind about.
-float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace, std::vector<qnvGeneralLinearToolTrace>& pieces,
-                                      qnvWorkpiece& stock, int turningAxis);
+float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace,
+                                      std::vector<qnvGeneralLinearToolTrace>& pieces, qnvWorkpiece& stock,
+                                      int turningAxis);
 } // namespace ToolTraceUtil
 } // namespace Ardeval
