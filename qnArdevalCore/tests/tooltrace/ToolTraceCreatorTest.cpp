@@ -168,16 +168,6 @@ TEST(ToolTraceConversion, ArcsAndSweeps)
     }
 }
 
-namespace
-{
-// The thread about X from (0, 10, 0), pitch 4, offset 0.5, over the given
-// length, as an axis's world coordinates.
-P ForAxis(const P& p, int axis)
-{
-    return axis == 0 ? p : axis == 1 ? P(p.z, p.x, p.y) : P(p.y, p.z, p.x);
-}
-} // namespace
-
 TEST(ToolTraceConversion, HelixThreads)
 {
     Stock stock(0.01f, 100.0f);

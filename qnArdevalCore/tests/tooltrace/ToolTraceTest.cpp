@@ -281,15 +281,6 @@ TEST(ToolTrace, NoInterpolationOfCurvedKinds)
         L"qnvGrindingThreadToolTrace::GetInterpolatedFrame not implemented yet.");
 }
 
-namespace
-{
-// The same thread about each axis: world points of the X case permuted.
-P ForAxis(const P& p, int axis)
-{
-    return axis == 0 ? p : axis == 1 ? P(p.z, p.x, p.y) : P(p.y, p.z, p.x);
-}
-} // namespace
-
 TEST(ToolTrace, ThreadFrames)
 {
     const Q q = Q::FromAxisAngle(30.0f, 0, 0, 1);
