@@ -1,34 +1,43 @@
-// The contact search of a moving ball against stock points (the swept checks
-// of the collision primitives), and the quartic solver under the tools' line
+// The contact search of a moving ball against stock points and of moving
+// balls and cylinders against mesh triangles (the swept checks of the
+// collision primitives), the static triangle distance with and without the
+// hints of the previous query, and the quartic solver under the tools' line
 // queries.
 #include <sweepdist/prof/Bewegung.h>
+#include <sweepdist/prof/Dreieck.h>
 #include <sweepdist/prof/Fehler.h>
 #include <sweepdist/prof/Kugel.h>
 #include <sweepdist/prof/Lage.h>
 #include <sweepdist/prof/Polynom.h>
 #include <sweepdist/prof/Punkt.h>
+#include <sweepdist/prof/Zylinder.h>
+
+#include "Oracles/ProfOrakel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace
 {
-// A point simplex that counts the distance evaluations asked of it.
-class ZaehlPunkt : public prof::Punkt
+// A simplex that counts the distance evaluations asked of it.
+template <class S> class Zaehlend : public S
 {
 public:
-    using prof::Punkt::Punkt;
+    using S::S;
     double abstand(const prof::Lage& lage, const prof::Werkzeug& werkzeug, double* dir) override
     {
         ++auswertungen;
-        return prof::Punkt::abstand(lage, werkzeug, dir);
+        return S::abstand(lage, werkzeug, dir);
     }
     long auswertungen = 0;
 };
+using ZaehlPunkt = Zaehlend<prof::Punkt>;
+using ZaehlDreieck = Zaehlend<prof::Dreieck>;
 
 void einheit(std::mt19937& rng, double* v)
 {
@@ -96,6 +105,157 @@ void BM_KontaktIntervallKugel(benchmark::State& state)
     state.counters["contact_share"] = static_cast<double>(kontakte) / static_cast<double>(aufrufe);
 }
 BENCHMARK(BM_KontaktIntervallKugel)->Unit(benchmark::kMillisecond);
+
+// The tools of the triangle benches, all of radius 3 standing on z = 0.
+enum WerkzeugArt
+{
+    Ball,
+    Hoch,
+    Flach
+};
+
+std::unique_ptr<prof::Werkzeug> werkzeug(WerkzeugArt art)
+{
+    switch (art)
+    {
+    case Ball:
+        return std::make_unique<prof::Kugel>(3, 0);
+    case Hoch:
+        return std::make_unique<prof::Zylinder_hoch>(20, 3, 0);
+    default:
+        return std::make_unique<prof::Zylinder_flach>(4, 3, 0);
+    }
+}
+
+// Triangles with edges of 1 to 4 whose centre lies within 8 of a point of
+// the tool's axis (at height 0 to hoehe) somewhere along the move.
+template <class T>
+std::vector<T> dreiecke_um(const prof::Motion& bewegung, double hoehe, int anzahl, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1), r(0, 8), kante(1, 4);
+    std::vector<T> v;
+    v.reserve(anzahl);
+    while (static_cast<int>(v.size()) < anzahl)
+    {
+        prof::Lage lage;
+        bewegung.lage(u(rng) * 1.2 - 0.1, lage);
+        double d[3], e[3], f[3];
+        einheit(rng, d);
+        einheit(rng, e);
+        einheit(rng, f);
+        const double abstand = r(rng);
+        const double M[3] = {abstand * d[0], abstand * d[1], u(rng) * hoehe + abstand * d[2]};
+        double Q[3][3];
+        const double ke = kante(rng), kf = kante(rng);
+        for (int k = 0; k < 3; ++k)
+        {
+            Q[0][k] = M[k];
+            Q[1][k] = M[k] + ke * e[k];
+            Q[2][k] = M[k] + kf * f[k];
+        }
+        double W[3][3];
+        for (int j = 0; j < 3; ++j)
+            prof::nach_welt(lage, Q[j], W[j]);
+        try
+        {
+            v.emplace_back(W[0], W[1], W[2]);
+        }
+        catch (const prof::DreiecksFehler&)
+        {
+        }
+    }
+    return v;
+}
+
+// The 5-axis move of the point bench: 40 mm while the axis tilts by 0.6 rad.
+prof::Bewegung fuenfachs()
+{
+    const double start[3] = {0, 0, 0}, ende[3] = {40, 10, -5};
+    const double a0[3] = {0, 0, 1};
+    const double a1[3] = {std::sin(0.6), 0, std::cos(0.6)};
+    return prof::Bewegung(start, a0, ende, a1);
+}
+
+void BM_KontaktIntervallDreieck(benchmark::State& state, WerkzeugArt art)
+{
+    const auto wz = werkzeug(art);
+    const prof::Bewegung bewegung = fuenfachs();
+    const double hoehe = art == Hoch ? 20 : (art == Flach ? 4 : 6);
+    std::vector<ZaehlDreieck> dreiecke = dreiecke_um<ZaehlDreieck>(bewegung, hoehe, 100000, 3);
+    long kontakte = 0, aufrufe = 0, auswertungen = 0;
+    for (auto _ : state)
+    {
+        for (ZaehlDreieck& d : dreiecke)
+        {
+            double t[2];
+            const long vorher = d.auswertungen;
+            kontakte += bewegung.kontakt_intervall(*wz, d, t, 0, 1) == 2;
+            benchmark::DoNotOptimize(t);
+            auswertungen += d.auswertungen - vorher;
+        }
+        aufrufe += static_cast<long>(dreiecke.size());
+    }
+    state.SetItemsProcessed(aufrufe);
+    state.counters["evaluations_per_call"] = static_cast<double>(auswertungen) / static_cast<double>(aufrufe);
+    state.counters["contact_share"] = static_cast<double>(kontakte) / static_cast<double>(aufrufe);
+}
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, sphere, Ball)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, tall_cylinder, Hoch)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, flat_cylinder, Flach)->Unit(benchmark::kMillisecond);
+
+// The static distance of a posed tool to triangles near it. Warm: each
+// triangle is asked again in the same pose, so the feature found last time
+// answers first; cold: every query starts as a fresh triangle does.
+void BM_DreieckAbstand(benchmark::State& state, WerkzeugArt art, bool warm)
+{
+    const auto wz = werkzeug(art);
+    const prof::Bewegung bewegung = fuenfachs();
+    const double hoehe = art == Hoch ? 20 : (art == Flach ? 4 : 6);
+    std::vector<prof::Dreieck> dreiecke = dreiecke_um<prof::Dreieck>(bewegung, hoehe, 100000, 4);
+    std::vector<prof::Lage> lagen(dreiecke.size());
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-0.1, 1.1);
+    for (prof::Lage& l : lagen)
+        bewegung.lage(u(rng), l);
+    // The tool queries per call, counted once outside the timing.
+    orakel::ZaehlWerkzeug zaehler(*wz);
+    for (int runde = 0; runde < 2; ++runde)
+    {
+        zaehler.zuruecksetzen();
+        for (size_t i = 0; i < dreiecke.size(); ++i)
+        {
+            if (!warm)
+                dreiecke[i].start_ecke = dreiecke[i].start_kante = 0;
+            double dir[3];
+            dreiecke[i].abstand(lagen[i], zaehler, dir);
+        }
+    }
+    state.counters["tool_queries_per_call"] =
+        static_cast<double>(zaehler.abstaende) / static_cast<double>(dreiecke.size());
+    long aufrufe = 0;
+    for (auto _ : state)
+    {
+        double summe = 0;
+        for (size_t i = 0; i < dreiecke.size(); ++i)
+        {
+            prof::Dreieck& d = dreiecke[i];
+            if (!warm)
+                d.start_ecke = d.start_kante = 0;
+            double dir[3];
+            summe += prof::dreieck_abstand(lagen[i], *wz, d, dir, d.start_ecke, d.start_kante);
+        }
+        benchmark::DoNotOptimize(summe);
+        aufrufe += static_cast<long>(dreiecke.size());
+    }
+    state.SetItemsProcessed(aufrufe);
+}
+BENCHMARK_CAPTURE(BM_DreieckAbstand, sphere_warm, Ball, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DreieckAbstand, sphere_cold, Ball, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DreieckAbstand, tall_cylinder_warm, Hoch, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DreieckAbstand, tall_cylinder_cold, Hoch, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DreieckAbstand, flat_cylinder_warm, Flach, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DreieckAbstand, flat_cylinder_cold, Flach, false)->Unit(benchmark::kMillisecond);
 
 void BM_Quartsolve(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds against. Safe to run again:
-# it only calls apt-get when something is missing.
+# Installs the Debian packages the project builds against (with --fuzz also
+# those the clang fuzz build needs). Safe to run again: it only calls apt-get
+# when something is missing.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,14 @@ packages=(
   libopenmesh-dev libwildmagic-dev libqhull-dev
   zlib1g-dev libbz2-dev libsoil-dev
   libglu1-mesa-dev libosmesa6-dev libeigen3-dev
+  # test oracles of the collision library's tests only
+  libccd-dev libfcl-dev
 )
+
+# Only for scripts/run-fuzz.sh: libFuzzer's runtime and clang's OpenMP.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(libclang-rt-14-dev libomp-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -131,5 +132,59 @@ public:
     }
     void Invalidate() override { ++invalidations; }
     int invalidations = 0;
+};
+
+// Answers every mesh request with the same two-point, one-triangle mesh in
+// grid units and records each call with its arguments.
+class RecordingTriangulator : public Ardeval::qnvTriangulator
+{
+public:
+    struct Call
+    {
+        std::string what;
+        std::array<int, 4> range;
+        std::array<float, 3> offset;
+        std::array<float, 3> scale;
+    };
+
+    misc::qnAutoPointer<Mesh> GetMesh(Ardeval::qnvWorkpiece&) override
+    {
+        calls.push_back({"mesh", {-1, -1, -1, -1}, {}, {}});
+        return MakeMesh();
+    }
+    misc::qnAutoPointer<Mesh> GetSubMesh(Ardeval::qnvWorkpiece&, int x0, int x1, int y0, int y1) override
+    {
+        calls.push_back({"sub mesh", {x0, x1, y0, y1}, {}, {}});
+        return MakeMesh();
+    }
+    Ardeval::qnvLightMesh* Triangulate(Ardeval::qnSTLWriterPrimitivesHandler*, Ardeval::qnvWorkpiece&,
+                                       const float (&offset)[3], const float (&scale)[3]) override
+    {
+        calls.push_back({"draw", {-1, -1, -1, -1}, {offset[0], offset[1], offset[2]}, {scale[0], scale[1], scale[2]}});
+        return nullptr;
+    }
+    Ardeval::qnvLightMesh* TriangulateSub(Ardeval::qnSTLWriterPrimitivesHandler*, Ardeval::qnvWorkpiece&,
+                                          const float (&offset)[3], const float (&scale)[3], int x0, int x1, int y0,
+                                          int y1) override
+    {
+        calls.push_back({"draw sub", {x0, x1, y0, y1}, {offset[0], offset[1], offset[2]}, {scale[0], scale[1], scale[2]}});
+        return nullptr;
+    }
+
+    // Points (1, 2, 3) and (4, 0, 1) in grid units with normals (0.6, 0, 0.8) and (0, 0, 1).
+    static misc::qnAutoPointer<Mesh> MakeMesh()
+    {
+        using P = cadcam::qnTPoint3d<float>;
+        misc::qnAutoPointer<Mesh> mesh(new Mesh(measures::qnUnitsFactory::Units(1), 1e-6f));
+        Ardeval::qnvVertexData a, b;
+        a.normal[0] = 0.6f;
+        a.normal[2] = 0.8f;
+        mesh->GetPoints().emplace_back(a, P(1, 2, 3));
+        mesh->GetPoints().emplace_back(b, P(4, 0, 1));
+        mesh->GetTriangles().emplace_back(0, 1, 1, P(0.6f, 0, 0.8f));
+        return mesh;
+    }
+
+    std::vector<Call> calls;
 };
 } // namespace stocktest

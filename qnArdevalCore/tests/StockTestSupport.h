@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the stock tests: a nail callback that keeps copies of
 // every report, nails built from height lists, and vertex data builders.
+#include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
@@ -63,6 +64,12 @@ private:
                 kind};
     }
 };
+
+// A grid axis of count nails, length (count - 1) x spacing.
+inline ArdevalUtil::qnFieldCoordinateScaling Axis(int count, float spacing = 1.0f, float origin = 0.0f)
+{
+    return ArdevalUtil::qnFieldCoordinateScaling(count, spacing, float(count - 1) * spacing, origin);
+}
 
 // Vertex data with the given normal z (x and y 0), stamp and chunk id.
 inline Ardeval::qnvVertexData Data(float normalZ, std::int32_t stamp = 0, std::int32_t chunkId = -1)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace pack
 {
@@ -58,8 +59,79 @@ void LogFailure(const char* where, const misc::qnException& e)
 
 // The largest expansion deflate allows is about 1032 : 1.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
+// Where the inflate buffer starts when the block is small.
+constexpr std::uint64_t kFirstInflateBuffer = 65536;
 
 constexpr int kBzipChunk = INT_MAX;
+
+// The block's raw bytes (malloc'ed; null when there are none); throws unless
+// exactly rawLength bytes inflate.
+std::uint8_t* Inflate(std::vector<std::uint8_t>& compressed, std::uint64_t rawLength)
+{
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK)
+        Fail(L"Failed to decompress data");
+    // The raw length is only a claim: the buffer grows with the data that
+    // actually inflates, up to one byte more than claimed (which is refused).
+    const std::uint64_t limit = rawLength + 1;
+    std::uint64_t capacity =
+        std::min<std::uint64_t>(limit, std::max<std::uint64_t>(kFirstInflateBuffer, 4 * compressed.size()));
+    std::uint8_t* data = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(capacity)));
+    auto refuse = [&]()
+    {
+        inflateEnd(&stream);
+        std::free(data);
+        Fail(L"Failed to decompress data");
+    };
+    if (data == nullptr)
+    {
+        inflateEnd(&stream);
+        throw std::bad_alloc();
+    }
+    stream.next_in = compressed.data();
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    for (;;)
+    {
+        stream.next_out = data + stream.total_out;
+        stream.avail_out = static_cast<uInt>(std::min<std::uint64_t>(capacity - stream.total_out, UINT_MAX));
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            break;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            refuse();
+        if (stream.avail_out != 0)
+        {
+            if (stream.avail_in == 0 || result == Z_BUF_ERROR)
+                refuse(); // the input ends inside the stream
+            continue;
+        }
+        if (capacity == limit)
+            refuse(); // more data than the header claims
+        capacity = std::min(limit, capacity * 2);
+        void* grown = std::realloc(data, static_cast<std::size_t>(capacity));
+        if (grown == nullptr)
+        {
+            inflateEnd(&stream);
+            std::free(data);
+            throw std::bad_alloc();
+        }
+        data = static_cast<std::uint8_t*>(grown);
+    }
+    const std::uint64_t produced = stream.total_out;
+    inflateEnd(&stream);
+    if (produced != rawLength)
+    {
+        std::free(data);
+        Fail(L"Failed to decompress data");
+    }
+    if (rawLength == 0)
+    {
+        std::free(data);
+        return nullptr;
+    }
+    return data;
+}
 } // namespace
 
 // ---------------------------------------------------------------- qnBzip2File
@@ -394,36 +466,15 @@ void qnCompressedInputFileStream::ReadZlib(std::FILE* file)
     const std::uint64_t left = static_cast<std::uint64_t>(end - here) - sizeof(header);
     if (compressedLength > left || rawLength > compressedLength * kMaxInflateRatio + 64)
         Fail(L"Failed to decompress data");
-    std::uint8_t* compressed = new std::uint8_t[compressedLength == 0 ? 1 : compressedLength];
-    std::uint8_t* raw = nullptr;
-    try
-    {
-        if (std::fread(compressed, 1, compressedLength, file) != compressedLength)
-            Fail(L"Failed to decompress data");
-        raw = new std::uint8_t[rawLength == 0 ? 1 : rawLength];
-        uLongf produced = static_cast<uLongf>(rawLength);
-        const int result = uncompress(raw, &produced, compressed, static_cast<uLong>(compressedLength));
-        if (result != Z_OK || produced != rawLength)
-            Fail(L"Failed to decompress data");
-    }
-    catch (...)
-    {
-        delete[] compressed;
-        delete[] raw;
-        throw;
-    }
-    delete[] compressed;
-    if (rawLength == 0)
-    {
-        delete[] raw;
-        raw = nullptr;
-    }
-    m_data = raw;
+    std::vector<std::uint8_t> compressed(static_cast<std::size_t>(compressedLength));
+    if (std::fread(compressed.data(), 1, compressed.size(), file) != compressed.size())
+        Fail(L"Failed to decompress data");
+    m_data = Inflate(compressed, rawLength);
     m_size = rawLength;
     m_position = 0;
 }
 
-qnCompressedInputFileStream::~qnCompressedInputFileStream() { delete[] m_data; }
+qnCompressedInputFileStream::~qnCompressedInputFileStream() { std::free(m_data); }
 
 void qnCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& length)
 {

@@ -24,6 +24,7 @@ void OpenStatus(platform::SharedMemory& shm, bool writable)
     case platform::SharedMemory::Result::Ok:
         return;
     case platform::SharedMemory::Result::NotFound:
+    case platform::SharedMemory::Result::Exists:
         Fail(L"Could not open status mapping object");
     case platform::SharedMemory::Result::MapFailed:
         Fail(L"Could not map view of status");
@@ -65,6 +66,7 @@ void WriteDebugWindowPacket(const DebugWindowPacket& packet)
         case platform::SharedMemory::Result::Ok:
             break;
         case platform::SharedMemory::Result::NotFound:
+        case platform::SharedMemory::Result::Exists:
             Fail(L"Could not open file mapping object");
         case platform::SharedMemory::Result::MapFailed:
             Fail(L"Could not map view of file");

@@ -44,24 +44,18 @@ qnFileName::qnFileName(const qnstring& path, std::int32_t lowerCase) : m_lowerCa
         return;
     }
     const std::size_t separator = path.find_last_of(L"/\\");
+    const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+    // The folder keeps its separator, so a root folder ("/file") stays one.
+    if (separator != std::wstring::npos)
+        m_folder = NormalizeFolder(path.substr(0, nameStart));
     const std::size_t point = path.rfind(L'.');
-    if (separator == std::wstring::npos)
-    {
-        if (point == std::wstring::npos)
-            m_name = path;
-        else
-        {
-            m_name = path.substr(0, point);
-            m_extension = path.substr(point + 1);
-        }
-        return;
-    }
-    m_folder = NormalizeFolder(path.substr(0, separator));
-    if (point == std::wstring::npos || point < separator)
-        m_name = path.substr(separator + 1);
+    // A point that ends the path belongs to the name: "name." and ".." have
+    // no extension and must come back whole.
+    if (point == std::wstring::npos || point < nameStart || point + 1 == path.size())
+        m_name = path.substr(nameStart);
     else
     {
-        m_name = path.substr(separator + 1, point - separator - 1);
+        m_name = path.substr(nameStart, point - nameStart);
         m_extension = path.substr(point + 1);
     }
 }

@@ -1,9 +1,11 @@
 #include "misc/qnFloatException.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
+#include <link.h>
 #include <signal.h>
 #include <ucontext.h>
 #include <xmmintrin.h>
@@ -43,12 +45,20 @@ constexpr std::uint32_t kDnFlushResults = 0x03000000u;    // results only (FZ)
 
 thread_local FloatTranslator t_translator = nullptr;
 
-// Bounds of the program's own code (linker-provided). Only code built into
-// the program with -fnon-call-exceptions can be unwound from a faulting
-// instruction; shared libraries (the maths library above all) declare their
-// functions as not throwing, so an exception from inside them terminates.
-extern "C" char __executable_start[];
-extern "C" char etext[];
+// Our own code: the executable segments of the module that holds this file
+// (the program, into which the libraries are linked statically), read once
+// when the handler is installed. Only that code is built with
+// -fnon-call-exceptions and can be unwound from a faulting instruction;
+// shared libraries (the maths library above all) declare their functions as
+// not throwing, so an exception from inside them terminates.
+struct CodeRange
+{
+    std::uintptr_t begin;
+    std::uintptr_t end;
+};
+constexpr int kMaxCodeRanges = 16;
+CodeRange g_ownCode[kMaxCodeRanges];
+int g_ownCodeCount = 0;
 
 std::once_flag g_handlerOnce;
 struct sigaction g_previousAction;
@@ -108,13 +118,40 @@ std::uint32_t FaultCode(const siginfo_t* info, const void* context)
     }
 }
 
-bool IsProgramCode(const void* context)
+int CollectOwnCode(dl_phdr_info* info, std::size_t, void* data)
+{
+    const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(data);
+    bool holdsSelf = false;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && self >= begin && self - begin < segment.p_memsz)
+            holdsSelf = true;
+    }
+    if (!holdsSelf)
+        return 0;
+    for (int i = 0; i < info->dlpi_phnum && g_ownCodeCount < kMaxCodeRanges; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0)
+            continue;
+        const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        g_ownCode[g_ownCodeCount++] = {begin, begin + segment.p_memsz};
+    }
+    return 1;
+}
+
+bool IsOwnCode(const void* context)
 {
     const ucontext_t* uc = static_cast<const ucontext_t*>(context);
     if (uc == nullptr)
         return false;
-    const char* pc = reinterpret_cast<const char*>(uc->uc_mcontext.gregs[REG_RIP]);
-    return pc >= __executable_start && pc < etext;
+    const std::uintptr_t pc = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    for (int i = 0; i < g_ownCodeCount; ++i)
+        if (pc >= g_ownCode[i].begin && pc < g_ownCode[i].end)
+            return true;
+    return false;
 }
 
 // Lets the faulting instruction run again with every fault masked, as the
@@ -129,54 +166,55 @@ void MaskInSavedContext(void* context)
     uc->uc_mcontext.fpregs->swd &= static_cast<unsigned short>(~0x80FFu);
 }
 
-bool HasPreviousHandler()
+// Hands the fault on as if our handler were not there: to the handler
+// installed before ours, else to the default action (the instruction runs
+// again and the process ends).
+void PassOn(int signal, siginfo_t* info, void* context)
 {
     if (g_previousAction.sa_flags & SA_SIGINFO)
-        return g_previousAction.sa_sigaction != nullptr;
-    return g_previousAction.sa_handler != SIG_DFL && g_previousAction.sa_handler != SIG_IGN;
-}
-
-void CallPreviousHandler(int signal, siginfo_t* info, void* context)
-{
-    if (g_previousAction.sa_flags & SA_SIGINFO)
-        g_previousAction.sa_sigaction(signal, info, context);
-    else
+    {
+        if (g_previousAction.sa_sigaction != nullptr)
+        {
+            g_previousAction.sa_sigaction(signal, info, context);
+            return;
+        }
+    }
+    else if (g_previousAction.sa_handler != SIG_DFL && g_previousAction.sa_handler != SIG_IGN)
+    {
         g_previousAction.sa_handler(signal);
+        return;
+    }
+    struct sigaction fallback;
+    std::memset(&fallback, 0, sizeof fallback);
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGFPE, &fallback, nullptr);
 }
 
 void OnFloatingPointSignal(int signal, siginfo_t* info, void* context)
 {
     const FloatTranslator translator = t_translator;
     const bool integerFault = info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF;
-    if (!integerFault && (translator == nullptr || !IsProgramCode(context)))
+    const bool ownCode = IsOwnCode(context);
+    if (translator != nullptr && ownCode)
+        translator(FaultCode(info, context));
+    // A floating-point fault of our own code in a thread without translator
+    // (threads inherit the unmasked state of the thread that made them), and
+    // one inside a library called under a translator (it cannot be thrown
+    // through the library): the thread computes on as with every fault masked.
+    if (!integerFault && (ownCode || translator != nullptr))
     {
-        if (translator == nullptr && HasPreviousHandler())
-        {
-            CallPreviousHandler(signal, info, context);
-            return;
-        }
-        // A thread without translator computes as with the start-up state
-        // (threads inherit the unmasked state of the thread that made them);
-        // a fault inside a library cannot be thrown through it.
         MaskInSavedContext(context);
         return;
     }
-    if (translator == nullptr || !IsProgramCode(context))
-    {
-        if (HasPreviousHandler())
-        {
-            CallPreviousHandler(signal, info, context);
-            return;
-        }
-        // Re-executing the instruction then takes the default action.
-        ::sigaction(SIGFPE, &g_previousAction, nullptr);
-        return;
-    }
-    translator(FaultCode(info, context));
+    // Integer faults, and faults of code that is not ours in threads that
+    // never asked for translation.
+    PassOn(signal, info, context);
 }
 
 void InstallSignalHandler()
 {
+    ::dl_iterate_phdr(&CollectOwnCode, reinterpret_cast<void*>(&OnFloatingPointSignal));
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = &OnFloatingPointSignal;

@@ -28,6 +28,11 @@ void qnMemoryIOStream::Read(std::uint8_t* buffer, std::uint64_t& length)
     length = count;
 }
 
+namespace
+{
+constexpr std::uint64_t kMaxCapacity = std::uint64_t(1) << 47;
+} // namespace
+
 // Grows by whole pages: quotient plus one, so an exact multiple gets one page more.
 void qnMemoryIOStream::Grow(std::uint64_t needed)
 {
@@ -36,7 +41,9 @@ void qnMemoryIOStream::Grow(std::uint64_t needed)
     if (pages > (max - m_capacity) / m_pageSize)
         throw qnMemoryException(max);
     const std::uint64_t capacity = m_capacity + pages * m_pageSize;
-    if (capacity > static_cast<std::uint64_t>(std::numeric_limits<std::size_t>::max()))
+    // No allocator can meet a request beyond the user address space: refused
+    // before it is asked (a sanitizing allocator would end the process).
+    if (capacity > kMaxCapacity)
         throw qnMemoryException(capacity);
     std::uint8_t* grown = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(capacity)];
     if (grown == nullptr)

@@ -153,7 +153,8 @@ qnPrivateHeap::~qnPrivateHeap()
 
 void* qnPrivateHeap::Alloc(std::uint64_t size)
 {
-    if (size > SIZE_MAX - sizeof(Header))
+    // Beyond the user address space no allocator can help; it is not asked.
+    if (size > (std::uint64_t(1) << 47))
         Fail(L"Failed to allocate memory");
     std::lock_guard<std::mutex> lock(m_lock);
     Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + static_cast<std::size_t>(size)));

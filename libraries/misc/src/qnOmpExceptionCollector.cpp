@@ -4,11 +4,13 @@
 
 #include <platform/DebugSink.h>
 
+#include <dirent.h>
 #include <omp.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -107,14 +109,28 @@ bool ReadInteger(const std::string& path, long& value)
     return static_cast<bool>(in >> value);
 }
 
-// Distinct (package, core) pairs of the online processors in the kernel's
-// CPU topology; 0 when the topology cannot be read.
-std::uint64_t CountPhysicalCores(long configured)
+bool IsCpuEntry(const char* name)
 {
+    if (std::strncmp(name, "cpu", 3) != 0 || name[3] == '\0')
+        return false;
+    for (const char* c = name + 3; *c != '\0'; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return true;
+}
+} // namespace
+
+std::uint64_t CountTopologyCores(const std::string& cpuFolder)
+{
+    DIR* folder = ::opendir(cpuFolder.c_str());
+    if (folder == nullptr)
+        return 0;
     std::set<std::pair<long, long>> cores;
-    for (long cpu = 0; cpu < configured; ++cpu)
+    while (const dirent* entry = ::readdir(folder))
     {
-        const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu);
+        if (!IsCpuEntry(entry->d_name))
+            continue;
+        const std::string base = cpuFolder + "/" + entry->d_name;
         long online = 1;
         if (ReadInteger(base + "/online", online) && online == 0)
             continue;
@@ -124,9 +140,12 @@ std::uint64_t CountPhysicalCores(long configured)
             continue;
         cores.insert({package, core});
     }
+    ::closedir(folder);
     return cores.size();
 }
 
+namespace
+{
 std::uint64_t AffinityCount()
 {
     cpu_set_t set;
@@ -152,10 +171,7 @@ bool ProbeProcessorCounts()
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     if (online < 1)
         return false;
-    long configured = sysconf(_SC_NPROCESSORS_CONF);
-    if (configured < online)
-        configured = online;
-    std::uint64_t cores = CountPhysicalCores(configured);
+    std::uint64_t cores = CountTopologyCores(kSystemCpuFolder);
     if (cores == 0)
         cores = AffinityCount();
     if (cores == 0)

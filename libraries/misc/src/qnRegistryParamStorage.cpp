@@ -168,15 +168,26 @@ int CreateKeyFolder(const std::string& base, const std::vector<std::string>& par
 // ---- the values file --------------------------------------------------------
 
 // Holds an advisory lock on the key's lock file, so that processes sharing
-// the store do not lose each other's updates.
+// the store do not lose each other's updates. Without the lock nothing may be
+// written: Error() tells why it could not be had.
 class KeyLock
 {
 public:
     explicit KeyLock(const std::string& folder)
     {
         m_fd = ::open((folder + "/" + kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0)
+        if (m_fd < 0)
         {
+            m_error = errno != 0 ? errno : EIO;
+            return;
+        }
+        int result;
+        do
+            result = ::flock(m_fd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        if (result != 0)
+        {
+            m_error = errno != 0 ? errno : EIO;
             ::close(m_fd);
             m_fd = -1;
         }
@@ -189,8 +200,11 @@ public:
     KeyLock(const KeyLock&) = delete;
     KeyLock& operator=(const KeyLock&) = delete;
 
+    int Error() const { return m_error; }
+
 private:
     int m_fd = -1;
+    int m_error = 0;
 };
 
 bool Parse(const std::vector<unsigned char>& bytes, std::vector<Value>& values)
@@ -354,6 +368,8 @@ int SetValues(const std::string& folder, std::vector<Value> updates)
     if (folder.empty())
         return EBADF;
     KeyLock lock(folder);
+    if (int error = lock.Error())
+        return error;
     std::vector<Value> values;
     if (int error = LoadValues(folder, values))
         return error;
@@ -704,6 +720,8 @@ void qnWinRegParamStorage::DeleteParameter(const qnstring& name)
     if (m_keyFolder.empty())
         throw fail(EBADF);
     KeyLock lock(m_keyFolder);
+    if (int error = lock.Error())
+        throw fail(error);
     std::vector<Value> values;
     if (int error = LoadValues(m_keyFolder, values))
         throw fail(error);

@@ -7,13 +7,16 @@
 
 #include <fstream>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace misc
 {
 qnStdInputStream::qnStdInputStream(const qnstring& fileName)
     : m_stream(new std::ifstream(platform::NativePath(fileName), std::ios_base::in | std::ios_base::binary))
 {
-    if (!m_stream->good())
+    // std::ifstream opens a folder on Linux; it is refused like a missing file.
+    struct stat st{};
+    if (!m_stream->good() || ::stat(platform::NativePath(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw qnmiscException(3601);
 }
 

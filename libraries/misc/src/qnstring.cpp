@@ -5,9 +5,12 @@
 #include <platform/CodePage.h>
 #include <platform/Paths.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cwchar>
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace misc
 {
@@ -122,7 +125,18 @@ void StringToDouble(const qnstring& text, double& value) { Scan(text, L"%lf", va
 
 std::FILE* OpenFileForName(const qnstring& fileName, const char* mode)
 {
-    return std::fopen(platform::NativePath(fileName).c_str(), mode);
+    std::FILE* file = std::fopen(platform::NativePath(fileName).c_str(), mode);
+    if (file == nullptr)
+        return nullptr;
+    // Linux opens a folder for reading; every caller wants a file.
+    struct stat st{};
+    if (::fstat(::fileno(file), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 std::int64_t GetFileSize(const qnstring& fileName)

@@ -149,6 +149,21 @@ TEST_F(AutoPointer, SwapWithEmpty)
     EXPECT_EQ(Counted::deleted, 0);
 }
 
+TEST_F(AutoPointer, OrderingFollowsTheObjectAddressAndRefusesEmptyPointers)
+{
+    qnAutoPointer<Counted> a(new Counted());
+    qnAutoPointer<Counted> b(new Counted());
+    const qnAutoPointer<Counted> aAgain(a);
+    const bool aFirst = a.Get() < b.Get();
+    EXPECT_EQ(a < b, aFirst);
+    EXPECT_EQ(b < a, !aFirst);
+    EXPECT_FALSE(a < aAgain);
+    EXPECT_FALSE(aAgain < a);
+    const qnAutoPointer<Counted> empty;
+    ExpectNullAccess([&] { (void)(empty < a); });
+    ExpectNullAccess([&] { (void)(a < empty); });
+}
+
 TEST_F(AutoPointer, ConcurrentCopiesFromManyThreadsKeepTheCount)
 {
     qnAutoPointer<Counted> shared(new Counted);

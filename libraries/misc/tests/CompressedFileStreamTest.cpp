@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "MiscTestFolder.h"
 
 #include <misc/qnCompressedFileStream.h>
@@ -167,6 +168,55 @@ TEST_F(CompressedTest, CorruptZlibHeadersAreRefusedBeforeAllocating)
     }
 }
 
+TEST_F(CompressedTest, ZlibBufferGrowsWithTheDataNotWithTheClaim)
+{
+    // Highly compressible content: the buffer starts far below the raw size.
+    const Bytes zeros(3u << 20, 0);
+    WriteZlib("zeros.bin", zeros);
+    const Bytes good = misctest::ReadBytes(folder.Path("zeros.bin"));
+    {
+        qnCompressedInputFileStream in(folder.WPath("zeros.bin"));
+        Bytes back(zeros.size(), 1);
+        std::uint64_t length = back.size();
+        in.Read(back.data(), length);
+        EXPECT_EQ(zeros, back);
+    }
+    // A claim one byte short of the data is refused as well as one beyond it.
+    for (int delta : {-1, 1})
+    {
+        Bytes claim = good;
+        const std::uint32_t raw = static_cast<std::uint32_t>(zeros.size() + delta);
+        for (int i = 0; i < 4; ++i)
+            claim[8 + i] = static_cast<std::uint8_t>(raw >> (8 * i));
+        misctest::WriteBytes(folder.Path("claim.bin"), claim);
+        EXPECT_EQ(L"Failed to decompress data", MessageOf([&] { qnCompressedInputFileStream in(folder.WPath("claim.bin")); }))
+            << delta;
+    }
+}
+
+TEST_F(CompressedTest, ZlibClaimOfAHugeRawLengthAllocatesNothingUpFront)
+{
+    if (!misctest::kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "the sanitizer's shadow memory defeats the address-space limit";
+    // 1 MiB of block (a small stream, then padding) claiming 1000 MiB of raw data.
+    WriteZlib("small.bin", misctest::PatternBytes(1000));
+    Bytes bomb = misctest::ReadBytes(folder.Path("small.bin"));
+    const std::uint32_t compressed = 1u << 20;
+    const std::uint32_t raw = 1000u << 20;
+    bomb.resize(12 + compressed, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        bomb[4 + i] = static_cast<std::uint8_t>(compressed >> (8 * i));
+        bomb[8 + i] = static_cast<std::uint8_t>(raw >> (8 * i));
+    }
+    misctest::WriteBytes(folder.Path("bomb.bin"), bomb);
+    const std::wstring path = folder.WPath("bomb.bin");
+    const misctest::LimitedRun run = misctest::RunWithAddressSpaceGrowth(256u << 20, [&] {
+        return MessageOf([&] { qnCompressedInputFileStream in(path); }) == L"Failed to decompress data";
+    });
+    EXPECT_EQ(misctest::kBodyTrue, run) << "2: the claimed size was allocated";
+}
+
 TEST_F(CompressedTest, UnknownPackMethodIsRefused)
 {
     std::FILE* f = std::fopen(folder.Path("m3.bin").c_str(), "wb");
@@ -240,6 +290,8 @@ TEST_F(CompressedTest, Bzip2Failures)
 TEST_F(CompressedTest, OpenFailureNamesALongPath)
 {
     EXPECT_EQ(L"File open failed.\n", MessageOf([&] { qnCompressedInputFileStream s(folder.WPath("missing")); }));
+    EXPECT_EQ(L"File open failed.\n", MessageOf([&] { qnCompressedInputFileStream s(folder.WPath()); }))
+        << "a folder is no file";
     const std::wstring longPath = folder.WPath("missing/" + std::string(300, 'x'));
     EXPECT_EQ(L"File open failed.\nFile: '" + longPath + L"'\nFile path exceeds the maximum path length allowed by OS",
               MessageOf([&] { qnCompressedInputFileStream s(longPath); }));

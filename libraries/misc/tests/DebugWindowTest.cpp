@@ -29,9 +29,9 @@ class FakeDebugWindow
 public:
     explicit FakeDebugWindow(bool answer = true)
     {
-        EXPECT_EQ(m_data.Create(misc::kDebugWindowDataName, misc::kDebugWindowMapSize),
+        EXPECT_EQ(CreateWhenFree(m_data, misc::kDebugWindowDataName, misc::kDebugWindowMapSize),
                   platform::SharedMemory::Result::Ok);
-        EXPECT_EQ(m_flag.Create(misc::kDebugWindowFlagName, misc::kDebugWindowFlagSize),
+        EXPECT_EQ(CreateWhenFree(m_flag, misc::kDebugWindowFlagName, misc::kDebugWindowFlagSize),
                   platform::SharedMemory::Result::Ok);
         SetStatus(answer ? misc::kDebugWindowReady : 0);
         if (answer)
@@ -52,6 +52,20 @@ public:
     }
 
 private:
+    // The names are per user: another run of these tests may hold them for a while.
+    static platform::SharedMemory::Result CreateWhenFree(platform::SharedMemory& shm, const char* name,
+                                                         std::size_t size)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;)
+        {
+            const auto result = shm.Create(name, size);
+            if (result != platform::SharedMemory::Result::Exists || std::chrono::steady_clock::now() > deadline)
+                return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     std::int32_t Status() const
     {
         std::int32_t v;

@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "MiscTestFolder.h"
 
 #include <misc/qnAsciiFSM.h>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <sstream>
 
@@ -132,7 +134,8 @@ TEST(FSMSpecification, OneStateWithoutEntriesIsUniform)
     ASSERT_EQ(1u, spec.GetDistinctLists().size());
     EXPECT_TRUE(spec.GetDistinctLists()[0].empty());
     EXPECT_TRUE(spec.GetNextStates().empty()) << "the dense table is dropped after the build";
-    EXPECT_TRUE(spec.GetActionLists().empty());
+    EXPECT_TRUE(spec.GetListIds().empty());
+    EXPECT_TRUE(spec.GetLists().empty());
 }
 
 TEST(FSMSpecification, OneByteMakesItsBlockDetailedAndTheLaterEntryWins)
@@ -290,6 +293,128 @@ TEST(FSMSpecification, TruncatedOrInconsistentStreamsAreRefused)
     std::istringstream in(bad.Bytes());
     qnAsciiFSMSpecification spec;
     EXPECT_THROW(spec.Load(in), misc::qnException);
+}
+
+namespace
+{
+// The 26 bytes of a compact specification of 65536 states and no entries.
+std::string LargestEmptySpec()
+{
+    CompactSpec s;
+    s.states = 65536;
+    return s.Bytes();
+}
+
+bool RefusedAsMalformed(const std::string& bytes, bool compact)
+{
+    std::istringstream in(bytes);
+    qnAsciiFSMSpecification spec;
+    try
+    {
+        if (compact)
+            spec.LoadCompact(in);
+        else
+            spec.Load(in);
+    }
+    catch (const misc::qnException&)
+    {
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST(FSMSpecification, LargestStateCountTakesAFewBytesPerPair)
+{
+    ASSERT_EQ(26u, LargestEmptySpec().size());
+    const auto spec = LoadCompact(LargestEmptySpec());
+    EXPECT_EQ(65536u * 16, spec.GetBlocks().size());
+    EXPECT_TRUE(spec.GetDetails().empty());
+    EXPECT_EQ(1u, spec.GetDistinctLists().size());
+
+    if (!misctest::kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "the sanitizer's shadow memory defeats the address-space limit";
+    // 16.7 million pairs: a vector per pair would need several hundred MiB.
+    const misctest::LimitedRun run = misctest::RunWithAddressSpaceGrowth(192u << 20, [] {
+        const auto loaded = LoadCompact(LargestEmptySpec());
+        return loaded.GetBlocks().size() == 65536u * 16;
+    });
+    EXPECT_EQ(misctest::kBodyTrue, run) << "2: out of memory";
+}
+
+TEST(FSMSpecification, CountsBeyondTheRemainingInputAreRefusedBeforeAllocating)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool compact;
+    };
+    std::vector<Case> cases;
+    SpecWriter largest;
+    largest.U32(65536).U16(0).U16(0).U16(0);
+    cases.push_back({"full form naming 65536 states in a few bytes",
+                     SpecWriter(largest).U32(0).Counted("s").Bytes(), false});
+    cases.push_back({"compact form without its counts", SpecWriter(largest).U32(0).Bytes(), true});
+    SpecWriter header;
+    header.U32(1).U16(0).U16(0).U16(0);
+    cases.push_back({"groups", SpecWriter(header).U32(0xFFFFFFFFu).U32(0).U32(0).U32(0).Bytes(), true});
+    cases.push_back({"group length", SpecWriter(header).U32(1).U32(0xFFFFFFF0u).U32(0).U32(0).U32(0).Bytes(), true});
+    cases.push_back({"transitions", SpecWriter(header).U32(0).U32(0x40000000u).U32(0).U32(0).Bytes(), true});
+    cases.push_back({"outputs", SpecWriter(header).U32(0).U32(0).U32(0x40000000u).U32(0).Bytes(), true});
+    cases.push_back({"action names", SpecWriter(header).U32(0).U32(0).U32(0).U32(0x40000000u).Bytes(), true});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(RefusedAsMalformed(c.bytes, c.compact));
+        if (!misctest::kAddressSpaceLimitWorks || c.compact)
+            continue;
+        // The full form must be refused before the dense tables exist.
+        const misctest::LimitedRun run =
+            misctest::RunWithAddressSpaceGrowth(8u << 20, [&] { return RefusedAsMalformed(c.bytes, c.compact); });
+        EXPECT_EQ(misctest::kBodyTrue, run) << "2: out of memory";
+    }
+}
+
+TEST(FSMSpecification, GroupsAreSetsAndListIdsAreGivenBack)
+{
+    // One byte listed 100000 times, used by 100000 transitions and outputs:
+    // each entry assigns one pair, whatever the group's length.
+    CompactSpec s;
+    s.states = 2;
+    s.error = 1;
+    s.groups = {std::vector<std::uint8_t>(100000, 'a')};
+    for (int i = 0; i < 100000; ++i)
+    {
+        s.transitions.push_back({0, 256, 0});
+        // 300 distinct lists on one pair, each replacing the one before.
+        if (i < 300)
+            s.outputs.push_back({0, 256, {static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8)}});
+    }
+    s.actionNames = {"{A}", "{B}"};
+    const auto started = std::chrono::steady_clock::now();
+    const auto spec = LoadCompact(s.Bytes());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(100000u * 100000u, spec.GetTransitionCount()) << "counted as listed (modulo 2^32)";
+    EXPECT_EQ(300u * 100000u, spec.GetOutputCount());
+    ASSERT_EQ(2u, spec.GetDistinctLists().size()) << "only the last list is in use";
+    EXPECT_EQ((std::vector<std::uint8_t>{299 & 0xFF, 299 >> 8}), spec.GetDistinctLists()[1]);
+    const auto& block = spec.GetBlocks()['a' >> 4];
+    ASSERT_GE(block.detailIndex, 0);
+    EXPECT_EQ(1, spec.GetDetails()[block.detailIndex].entries['a' & 15].listId);
+    EXPECT_EQ(0, spec.GetDetails()[block.detailIndex].entries['a' & 15].nextState);
+}
+
+TEST(FSMSpecification, OutputSpecificationKeepsOneListIdPerPair)
+{
+    std::istringstream in(LineGrammar().Bytes());
+    misc::qnOutputFSMSpecification<std::uint8_t, std::uint8_t, std::uint16_t> spec;
+    spec.ReadCompact(in);
+    ASSERT_EQ(3u * 256, spec.GetListIds().size());
+    EXPECT_EQ((std::vector<std::uint8_t>{1, 0}), spec.GetActionList(0, '\n'));
+    EXPECT_EQ((std::vector<std::uint8_t>{0}), spec.GetActionList(1, 'q'));
+    EXPECT_TRUE(spec.GetActionList(2, 'q').empty());
+    EXPECT_TRUE(spec.GetLists()[0].empty());
 }
 
 TEST(FSMSpecification, NamesFileReplacesStateCountButNotTheTable)

@@ -31,6 +31,15 @@ TEST(FileName, SplitsWithEitherSeparator)
         {L"/srv/data/", L"/srv/data/", L"", L"", L"/srv/data/"},
         {L"", L"", L"", L"", L""},
         {L"C:\\Data\\Part.STL", L"C:/Data/", L"Part", L"STL", L"C:/Data/Part.STL"},
+        // The root folder and a point that ends the path are kept.
+        {L"/file.txt", L"/", L"file", L"txt", L"/file.txt"},
+        {L"\\file", L"/", L"file", L"", L"/file"},
+        {L"/", L"/", L"", L"", L"/"},
+        {L"dir/name.", L"dir/", L"name.", L"", L"dir/name."},
+        {L"name.", L"", L"name.", L"", L"name."},
+        {L"/srv/..", L"/srv/", L"..", L"", L"/srv/.."},
+        {L".", L"", L".", L"", L"."},
+        {L"dir/.profile", L"dir/", L"", L"profile", L"dir/.profile"},
     };
     for (const Case& c : cases)
     {
@@ -40,6 +49,33 @@ TEST(FileName, SplitsWithEitherSeparator)
         EXPECT_EQ(std::wstring(c.extension), std::wstring(f.GetExtension())) << qnstring(c.path);
         EXPECT_EQ(std::wstring(c.full), std::wstring(f.GetFullPath())) << qnstring(c.path);
     }
+}
+
+TEST(FileName, EveryPathComesBackWhole)
+{
+    // All paths of up to six characters over a small alphabet: splitting and
+    // joining again gives the path with its separators written as '/'.
+    const wchar_t alphabet[] = {L'a', L'.', L'/', L'\\'};
+    std::wstring path;
+    std::size_t failures = 0;
+    for (std::size_t length = 0; length <= 6; ++length)
+    {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < length; ++i)
+            combinations *= 4;
+        for (std::size_t n = 0; n < combinations; ++n)
+        {
+            path.clear();
+            for (std::size_t i = 0, rest = n; i < length; ++i, rest /= 4)
+                path.push_back(alphabet[rest % 4]);
+            std::wstring expected = path;
+            std::replace(expected.begin(), expected.end(), L'\\', L'/');
+            const qnFileName f{qnstring(path), 0};
+            if (std::wstring(f.GetFullPath()) != expected && ++failures <= 5)
+                ADD_FAILURE() << qnstring(path) << " came back as " << f.GetFullPath();
+        }
+    }
+    EXPECT_EQ(0u, failures);
 }
 
 TEST(FileName, CaseIsKeptEvenWithTheLowerCaseFlag)

@@ -7,10 +7,15 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace
 {
@@ -285,4 +290,106 @@ TEST_F(FloatExceptionTest, ThreadMadeInsideAGuardStartsWithoutTraps)
     worker.join();
     EXPECT_TRUE(infinite);
     EXPECT_THROW(Divide(g_one, g_zero), misc::fe_divide_by_zero);
+}
+
+namespace
+{
+constexpr int kPreviousHandlerExit = 42;
+
+void PreviousHandler(int) { ::_exit(kPreviousHandlerExit); }
+
+// In a fresh child: installs `previous` as the SIGFPE handler, then ours
+// after it, and leaves the calling thread with faults unmasked and no
+// translator, as a worker made inside an enabled guard is.
+void InstallOursAfter(void (*previous)(int))
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = previous;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGFPE, &action, nullptr);
+    misc::SetFloatTranslator(&misc::FloatExceptionTranslator);
+    misc::SetFloatTranslator(nullptr);
+    misc::WriteFloatControlWord(misc::kEmInexact | misc::kEmDenormal, misc::kMcwEm);
+}
+
+// A fault raised inside the maths library, not in our code.
+double LibraryOverflow()
+{
+    double (*volatile exponential)(double) = &std::exp;
+    volatile double big = 1000.0;
+    return exponential(big);
+}
+
+// The hardware's integer division, so that no sanitizer check stands before it.
+int IntegerDivide(int a, int b)
+{
+    int quotient;
+    __asm__ volatile("cltd\n\tidivl %2" : "=a"(quotient) : "a"(a), "r"(b) : "edx", "cc");
+    return quotient;
+}
+
+volatile int g_intZero = 0;
+
+class FloatFaultPassingTest : public FloatExceptionTest
+{
+protected:
+    void SetUp() override
+    {
+        FloatExceptionTest::SetUp();
+        // Each child starts from a fresh program, so that our handler is
+        // installed there after the one the test puts first.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+} // namespace
+
+TEST_F(FloatFaultPassingTest, OwnFaultWithoutTranslatorIsMaskedWhateverHandlerCameBefore)
+{
+    EXPECT_EXIT(
+        {
+            InstallOursAfter(&PreviousHandler);
+            std::thread worker([] {
+                if (std::isinf(Divide(g_one, g_zero)) && std::isnan(Divide(g_zero, g_zero)))
+                    std::fputs("own faults masked\n", stderr);
+            });
+            worker.join();
+            if (std::isinf(Divide(g_one, g_zero)))
+                std::fputs("also on the first thread\n", stderr);
+            // A masked fault leaves the thread masked; unmasked again, a fault
+            // outside our code is the earlier handler's.
+            misc::WriteFloatControlWord(misc::kEmInexact | misc::kEmDenormal, misc::kMcwEm);
+            LibraryOverflow();
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(kPreviousHandlerExit), "own faults masked\nalso on the first thread\n");
+}
+
+TEST_F(FloatFaultPassingTest, FaultsOutsideOurCodeTakeTheDefaultActionWithoutEarlierHandler)
+{
+    EXPECT_EXIT(
+        {
+            InstallOursAfter(SIG_DFL);
+            LibraryOverflow();
+            ::_exit(0);
+        },
+        ::testing::KilledBySignal(SIGFPE), "");
+}
+
+TEST_F(FloatFaultPassingTest, IntegerFaultsAreNeverMasked)
+{
+    EXPECT_EXIT(
+        {
+            InstallOursAfter(&PreviousHandler);
+            IntegerDivide(1, g_intZero);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(kPreviousHandlerExit), "");
+    EXPECT_EXIT(
+        {
+            InstallOursAfter(SIG_DFL);
+            IntegerDivide(1, g_intZero);
+            ::_exit(0);
+        },
+        ::testing::KilledBySignal(SIGFPE), "");
 }

@@ -186,11 +186,35 @@ TEST(MemoryIOStream, RefusedGrowthKeepsTheStream)
     EXPECT_EQ(bytes, ReadEverything(s));
 }
 
+namespace
+{
+// Counts its destructions, which run only when deletion reaches the most
+// derived object whichever base it is deleted through.
+class CountedStream : public qnMemoryIOStream
+{
+public:
+    explicit CountedStream(int& destroyed) : m_destroyed(destroyed)
+    {
+        const std::uint8_t bytes[3] = {1, 2, 3};
+        Write(bytes, 3); // a buffer the stream must free as well
+    }
+    ~CountedStream() override { ++m_destroyed; }
+
+private:
+    int& m_destroyed;
+};
+} // namespace
+
 TEST(MemoryIOStream, DeletingThroughEitherInterfaceDeletesTheWholeObject)
 {
-    misc::qnBinOutputStream* out = new qnMemoryIOStream();
+    int destroyed = 0;
+    misc::qnBinOutputStream* out = new CountedStream(destroyed);
     delete out;
-    misc::qnBinInputStream* in = new qnMemoryIOStream();
+    EXPECT_EQ(1, destroyed);
+    misc::qnBinInputStream* in = new CountedStream(destroyed);
+    EXPECT_NE(static_cast<void*>(in), static_cast<void*>(static_cast<misc::qnBinOutputStream*>(
+                                          static_cast<qnMemoryIOStream*>(in))))
+        << "the two interfaces sit at different addresses of the object";
     delete in;
-    SUCCEED();
+    EXPECT_EQ(2, destroyed);
 }

@@ -282,6 +282,46 @@ TEST_F(RegistryStorageTest, ValuesFileIsPrivateAndReplacedWhole)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "garbage");
 }
 
+TEST_F(RegistryStorageTest, NothingIsWrittenWithoutTheLock)
+{
+    auto storage = OpenStorage();
+    storage->SetInt(L"kept", 1);
+    storage->SetString(L"text", qnstring(L"old"));
+    const std::filesystem::path key = Root() / "Kolvane" / "Tarvoss" / "OpenmpParams";
+    std::filesystem::remove(key / ".lock");
+    std::filesystem::create_directory(key / ".lock"); // cannot be opened as the lock file
+    std::ifstream before(key / ".values", std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(before), {});
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> write;
+        std::int32_t kind;
+        const wchar_t* detail;
+    };
+    const unsigned char raw[2] = {1, 2};
+    const Case cases[] = {
+        {"scalar", [&] { storage->SetInt(L"kept", 2); }, 2, L"Couldn't write registry value:kept [Is a directory]."},
+        {"string", [&] { storage->SetString(L"text", qnstring(L"new")); }, 2,
+         L"Couldn't write string parameter:text [Is a directory]."},
+        {"binary", [&] { storage->SetBinary(L"raw", raw, 2); }, 2,
+         L"Couldn't write binary parameter:raw [Is a directory]."},
+        {"delete", [&] { storage->DeleteParameter(L"kept"); }, 3, L"Is a directory"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const qnParamStorageException e = Caught(c.write);
+        EXPECT_EQ(c.kind, e.GetKind());
+        EXPECT_EQ(std::wstring(c.detail), std::wstring(e.GetDetail()));
+    }
+    std::ifstream after(key / ".values", std::ios::binary);
+    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(after), {})) << "the values stay as they were";
+    EXPECT_EQ(1, storage->GetInt(L"kept"));
+    EXPECT_EQ(L"old", storage->GetString(L"text"));
+}
+
 TEST_F(RegistryStorageTest, ChangingThePathCreatesEachKey)
 {
     auto storage = OpenStorage();

@@ -21,17 +21,21 @@ protected:
 };
 } // namespace
 
-TEST_F(StdStreamsTest, MissingFileIsRefusedAtConstruction)
+TEST_F(StdStreamsTest, MissingFileOrFolderIsRefusedAtConstruction)
 {
-    try
+    for (const std::wstring& path : {folder.WPath("missing.bin"), folder.WPath()})
     {
-        qnStdInputStream s(folder.WPath("missing.bin"));
-        FAIL() << "no exception";
-    }
-    catch (const qnmiscException& e)
-    {
-        EXPECT_EQ(3601, e.GetCode());
-        EXPECT_EQ(L"The requested file couldn't be loaded!", std::wstring(e.GetMessage()));
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        try
+        {
+            qnStdInputStream s(path);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const qnmiscException& e)
+        {
+            EXPECT_EQ(3601, e.GetCode());
+            EXPECT_EQ(L"The requested file couldn't be loaded!", std::wstring(e.GetMessage()));
+        }
     }
 }
 

@@ -172,5 +172,6 @@ TEST(FileHelpers, SizeAndOpen)
     EXPECT_EQ(std::fread(buf, 1, sizeof(buf), f), 5u);
     std::fclose(f);
     EXPECT_EQ(misc::OpenFileForName(qnstring((dir / "missing").string()), "rb"), nullptr);
+    EXPECT_EQ(misc::OpenFileForName(qnstring(dir.string()), "rb"), nullptr) << "a folder is no file";
     fs::remove_all(dir);
 }

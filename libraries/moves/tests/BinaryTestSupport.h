@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the binary-format tests: checks of the library's exceptions by
-// code and message, and what is left of a memory stream.
+// code and message, what is left of a memory stream, and a cadcam reader
+// over its own bytes.
+#include <moves/qnBinCadcamTypes.h>
+
 #include <misc/qnException.h>
 #include <misc/qnIProgressHandlerBase.h>
 #include <misc/qnMemoryIOStream.h>
@@ -85,4 +88,18 @@ inline std::uint64_t Remaining(misc::qnMemoryIOStream& stream)
 {
     return stream.GetSize() - stream.GetPosition();
 }
+
+// A cadcam reader of a file version over its own bytes (wide characters, 8-byte counts).
+struct CadcamReader
+{
+    explicit CadcamReader(const Bytes& bytes, std::uint32_t version = 882, bool compact = false)
+        : stream(StreamOf(bytes)), reader(stream.get(), version, compact, &lostData, true, true)
+    {
+    }
+    std::uint64_t Remaining() const { return bintest::Remaining(*stream); }
+
+    std::vector<cadcam::qnLostDataNote> lostData;
+    std::unique_ptr<misc::qnMemoryIOStream> stream;
+    cadcam::qnBICadcamTypes2 reader;
+};
 } // namespace bintest

@@ -1,5 +1,6 @@
 #include "platform/SharedMemory.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -72,19 +73,25 @@ SharedMemory::Result SharedMemory::Create(const std::string& name, std::size_t s
 {
     Close();
     const std::string posix = PosixName(name);
-    const int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT, 0600);
+    // Exclusive: an object planted under our name (by anyone) is never taken over.
+    const int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd < 0)
-        return Result::NotFound;
-    ::fchmod(fd, 0600);
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
-    {
+        return errno == EEXIST ? Result::Exists : Result::NotFound;
+    // The name is ours from here on; every failure removes it again.
+    auto fail = [&]() {
         ::close(fd);
+        ::shm_unlink(posix.c_str());
         return Result::MapFailed;
-    }
+    };
+    struct stat st{};
+    if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        return fail();
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        return fail();
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
     if (p == MAP_FAILED)
-        return Result::MapFailed;
+        return fail();
+    ::close(fd);
     m_data = p;
     m_size = size;
     m_unlinkName = posix;

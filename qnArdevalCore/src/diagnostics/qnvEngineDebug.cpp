@@ -698,7 +698,8 @@ bool qnvEngineDebug::ReadSupportLog()
     const misc::qnstring folder = m_SupportLog.value;
     const std::string nativeFolder = platform::NativePath(folder);
     struct stat status;
-    if (::stat(nativeFolder.c_str(), &status) != 0 && ::mkdir(nativeFolder.c_str(), 0777) != 0)
+    // The support folder collects logs and recordings of the user's work: private.
+    if (::stat(nativeFolder.c_str(), &status) != 0 && ::mkdir(nativeFolder.c_str(), 0700) != 0)
     {
         const int error = errno;
         QNV_LOG_LINE(L"Could not create directory for supportLog=" << folder);

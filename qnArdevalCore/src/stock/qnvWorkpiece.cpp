@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace Ardeval
 {
@@ -216,6 +217,20 @@ int qnvWorkpiece::CheckMemory(float precision, const Box& stockBox, const Box& w
     const std::uint64_t bytes = EstimateMemory(precision, box, workspaceBox);
     QNV_DEBUG_LINE(L"Workpiece needs " << bytes / 1024u << L" kbytes of mem.");
     return CheckPageFileMemory(bytes, kMemoryThresholdPercent);
+}
+
+std::int32_t qnvWorkpiece::NailCount(float length, float precision)
+{
+    const float n = std::floor(length / precision) + 1.0f;
+    // 2147483648 itself does not fit an int32 either.
+    if (!(n < 2147483648.0f))
+    {
+        std::wostringstream text;
+        text << L"Impossible to create: " << n << L" nails. Please reduce precision.\n"
+             << L"Maximum number of nails: " << 2147483647;
+        throw misc::qnException(0, text.str());
+    }
+    return n < 2.0f ? 2 : static_cast<std::int32_t>(n);
 }
 
 bool qnvWorkpiece::IsMeshABox(const cadcam::qnTMesh<float>& mesh)

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 using Ardeval::qnvEngineDebug;
 using settingstest::CountingHandler;
 using settingstest::DebugCapture;
@@ -401,6 +403,21 @@ TEST_F(SettingsTest, SupportFolderOverridesTheLoggingKeys)
     qnvEngineDebug::ReloadInstance();
     EXPECT_TRUE(Settings()->HasLogStream());
     EXPECT_NE(firstLog, Settings()->GetLogFileName());
+}
+
+TEST_F(SettingsTest, SupportFolderIsMadePrivate)
+{
+    const std::string support = m_folder.File("NewSupport");
+    WriteIni("[DebugEngine]\nSupportLog=" + support + "\n");
+    const mode_t savedMask = ::umask(022);
+    CountingHandler handler;
+    Register(&handler);
+    ::umask(savedMask);
+    struct stat st{};
+    ASSERT_EQ(0, ::stat(support.c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(0700u, st.st_mode & 0777u);
+    EXPECT_TRUE(Settings()->HasLogStream());
 }
 
 TEST_F(SettingsTest, SupportFolderThatCannotBeMadeIsLoggedAndIgnored)

@@ -16,16 +16,12 @@ using Ardeval::qnvCoordinateSelector;
 using Ardeval::qnvListSurface;
 using Ardeval::qnvSurfaceElementList;
 using ArdevalUtil::qnFieldCoordinateScaling;
+using stocktest::Axis;
 using geometry_test::ExpectRootMessage;
 using stocktest::Heights;
 
 namespace
 {
-qnFieldCoordinateScaling Axis(int count, float spacing = 1.0f, float origin = 0.0f)
-{
-    return qnFieldCoordinateScaling(count, spacing, (count - 1) * spacing, origin);
-}
-
 class ListSurfaceTest : public ::testing::Test
 {
 protected:

@@ -91,6 +91,17 @@ public:
         return p - n * (n.Dot(p) - d);
     }
 
+    // True when the normalised a and b have a dot product strictly above
+    // cosTolerance; a zero b, then a zero a, throws qncadcamException 2189.
+    static bool HasSameDirection(const qnTPoint3d& a, const qnTPoint3d& b, T cosTolerance)
+    {
+        qnTPoint3d nb(b);
+        nb.Normalize();
+        qnTPoint3d na(a);
+        na.Normalize();
+        return na.Dot(nb) > cosTolerance;
+    }
+
 private:
     static constexpr T qnTPoint3d::*kMembers[3] = {&qnTPoint3d::x, &qnTPoint3d::y, &qnTPoint3d::z};
 };

@@ -116,6 +116,32 @@ TEST(PointTest, NormalizeRefusesOnlyTheExactZeroVector)
     EXPECT_THROW(zero2d.Normalize(), qncadcamException);
 }
 
+TEST(PointTest, HasSameDirectionComparesNormalisedVectorsStrictly)
+{
+    using P = qnTPoint3d<double>;
+    const double cos1 = std::cos(1.0 * 3.141592653589793 / 180.0);
+    const P tilted(std::sin(0.5 * 3.141592653589793 / 180.0), 0, std::cos(0.5 * 3.141592653589793 / 180.0));
+    EXPECT_TRUE(P::HasSameDirection(P(0, 0, 5), tilted, cos1));
+    EXPECT_FALSE(P::HasSameDirection(P(0, 0, 5), P(1, 0, 0), cos1));
+    // Strictly greater: equal directions at tolerance 1 do not match.
+    EXPECT_FALSE(P::HasSameDirection(P(0, 0, 2), P(0, 0, 3), 1.0));
+    EXPECT_TRUE(P::HasSameDirection(P(0, 0, 2), P(0, 0, 3), 0.999));
+
+    // b is checked first, so a zero b throws even when a is fine, and a zero a throws too.
+    for (const auto& pair : {std::make_pair(P(0, 0, 1), P()), std::make_pair(P(), P(0, 0, 1))})
+    {
+        try
+        {
+            P::HasSameDirection(pair.first, pair.second, 0.5);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const qncadcamException& e)
+        {
+            EXPECT_EQ(e.GetCode(), 2189);
+        }
+    }
+}
+
 TEST(VectorTest, NormalizeGivesZeroAtOrBelowTheThreshold)
 {
     mathdef::qnTVector3<double> tiny(1e-13, 0, 0);

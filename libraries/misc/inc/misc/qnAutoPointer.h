@@ -171,4 +171,14 @@ template <typename T, typename U> bool operator!=(const qnAutoPointer<T>& a, con
 {
     return a.Get() != b.Get();
 }
+
+// Orders by the address of the objects, so that every auto pointer of one
+// object names the same key; an empty one throws "Accessing QN_NULL pointer".
+template <typename T, typename U> bool operator<(const qnAutoPointer<T>& a, const qnAutoPointer<U>& b)
+{
+    if (a.IsNull() || b.IsNull())
+        ThrowNullPointerAccess();
+    return reinterpret_cast<std::uintptr_t>(static_cast<const void*>(a.Get())) <
+           reinterpret_cast<std::uintptr_t>(static_cast<const void*>(b.Get()));
+}
 } // namespace misc

@@ -1,6 +1,9 @@
 #pragma once
 // Table-driven finite-state machines over bytes: the specification read from
 // a compact or full byte stream, and its block-compressed transition table.
+// A stream whose counts cannot be backed by the bytes left in it is refused
+// before anything is allocated for them; memory stays within a few bytes per
+// (state, symbol) pair whatever the stream declares.
 #include "misc/qnstring.h"
 
 #include <cstdint>
@@ -57,16 +60,28 @@ class qnOutputFSMSpecification : public qnFSMSpecification<Symbol, State>
 {
 public:
     using ActionList = std::vector<Action>;
+    // The action list of a (state, symbol) pair is named by one byte.
+    using ListId = std::uint8_t;
+    static constexpr std::uint32_t kMaxLists = 256;
 
     // A whole specification in the compact or the full form. A truncated or
-    // inconsistent stream throws misc::qnException and is never written
-    // outside the tables.
+    // inconsistent stream, or one that keeps more than kMaxLists distinct
+    // action lists in use at once, throws misc::qnException and is never
+    // written outside the tables.
     void ReadCompact(std::istream& in);
     void Read(std::istream& in);
 
     std::uint32_t GetActionCount() const { return m_actionCount; }
     std::uint32_t GetOutputCount() const { return m_outputCount; }
-    const std::vector<ActionList>& GetActionLists() const { return m_actionLists; }
+    // Dense: the list id of (state s, symbol b) at s * kSymbolCount + b; empty
+    // once a compressed table was built from it.
+    const std::vector<ListId>& GetListIds() const { return m_listIds; }
+    // The lists the ids name; id 0 is the empty list, slots no pair uses are empty.
+    const std::vector<ActionList>& GetLists() const { return m_lists; }
+    const ActionList& GetActionList(std::uint32_t state, Symbol symbol) const
+    {
+        return m_lists[m_listIds[static_cast<std::size_t>(state) * this->kSymbolCount + symbol]];
+    }
     const std::vector<std::string>& GetActionNames() const { return m_actionNames; }
 
 protected:
@@ -74,7 +89,8 @@ protected:
 
     std::uint32_t m_actionCount = 0;
     std::uint32_t m_outputCount = 0;
-    std::vector<ActionList> m_actionLists;
+    std::vector<ListId> m_listIds;
+    std::vector<ActionList> m_lists;
     std::vector<std::string> m_actionNames;
 };
 

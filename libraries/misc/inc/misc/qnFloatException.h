@@ -1,9 +1,14 @@
 #pragma once
 // Floating-point faults as C++ exceptions. While a thread has a translator
-// installed and faults unmasked, a trapping operation (SIGFPE) throws the
-// matching fe_* class from the faulting instruction; code that may trap is
-// built with -fnon-call-exceptions. The control word is kept in the
-// runtime's _controlfp encoding below and mapped onto MXCSR and the x87 unit.
+// installed and faults unmasked, a trapping operation (SIGFPE) of the
+// program's own code throws the matching fe_* class from the faulting
+// instruction; code that may trap is built with -fnon-call-exceptions. A
+// floating-point fault inside a library called there, or of our own code in a
+// thread without translator, is masked and the thread computes on. Every
+// other fault (integer faults, faults of code not ours in threads without
+// translator) goes to the SIGFPE handler installed before ours, else to the
+// default action. The control word is kept in the runtime's _controlfp
+// encoding below and mapped onto MXCSR and the x87 unit.
 #include <cstdint>
 #include <exception>
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace misc
@@ -49,6 +50,11 @@ std::uint64_t GetProbedLogicalProcessorCount();
 // Fills both counts from the system (cores from the CPU topology, logical
 // processors online) and returns true; false leaves them unchanged.
 bool ProbeProcessorCounts();
+// The kernel's CPU topology folder, with one cpu<N> entry per processor.
+constexpr const char* kSystemCpuFolder = "/sys/devices/system/cpu";
+// Distinct (physical package, core id) pairs of the online processors under
+// `cpuFolder`; 0 when the folder or the topology cannot be read.
+std::uint64_t CountTopologyCores(const std::string& cpuFolder);
 // Logical processors the system reports online (at least 1).
 std::uint32_t GetSystemProcessorCount();
 } // namespace misc

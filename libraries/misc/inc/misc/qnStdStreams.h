@@ -11,7 +11,8 @@ namespace misc
 class qnStdInputStream : public qnBinInputStream
 {
 public:
-    // Opens the file for binary reading; qnmiscException 3601 when it cannot.
+    // Opens the file for binary reading; qnmiscException 3601 when it cannot
+    // or when the name is a folder.
     explicit qnStdInputStream(const qnstring& fileName);
     ~qnStdInputStream() override;
 

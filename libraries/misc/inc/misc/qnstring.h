@@ -90,7 +90,8 @@ void HexStringToInt(const qnstring& text, std::uint32_t& value);
 void StringToFloat(const qnstring& text, float& value);
 void StringToDouble(const qnstring& text, double& value);
 
-// Opens a file by its library name ('\' accepted as separator); null on failure.
+// Opens a file by its library name ('\' accepted as separator); null on
+// failure and for a folder.
 std::FILE* OpenFileForName(const qnstring& fileName, const char* mode);
 // Size in bytes, or -1 when the file does not exist, is a directory or cannot be queried.
 std::int64_t GetFileSize(const qnstring& fileName);

@@ -18,14 +18,27 @@
 // zero count in 2350 and 2252), a grid whose cell count overflows at once in
 // 2018. A failed read leaves its destination partly filled.
 //
-// Move, tool-path, attribute, tool-entry and axis records are not built yet:
-// their operations throw misc::qnException (code 0) naming the operation.
+// Move, attribute and tool-path records are read only (nothing writes them):
+// each layer reads the move records of its band, newer operations delegate
+// older versions down the chain, and every optional field is decided by the
+// version table of qnBinFileVersions.h. Created objects are handed to their
+// container only when their record was read whole, so a failed read leaves
+// the tree read so far in place. Unknown move kinds and attribute tags throw
+// qncadcamException 2637, a wrong format int of an old move record 2335, an
+// unknown section or fit kind 2253, a tool-path unit other than 1 or 2
+// qnmeasuresException 2141, a marker stamp that no later move carries
+// misc::qnException "Error in markers deserialization: marker not found!".
+//
+// Tool-entry and axis records are not built yet: their operations throw
+// misc::qnException (code 0) naming the operation.
 #include "moves/qnBinBasicTypes.h"
 #include "moves/qnBinHelpers.h"
 #include "moves/qnBinRecordsFwd.h"
 #include "moves/qnBinTools.h"
 
 #include <cadcam/qnTPoint.h>
+#include <misc/qnAutoPointer.h>
+#include <misc/qnstring.h>
 
 #include <cstdint>
 #include <memory>
@@ -144,6 +157,15 @@ protected:
                     std::vector<qnLostDataNote>* lostData, bool wideChars, bool sizes64);
 
     misc::qnBinInputStream& ReadOneInt(std::int32_t& value);
+    // The position alone, the 3-axis record of versions 3 to 6 with tag 0.
+    misc::qnBinInputStream& ReadPositionRecord(qnCNCMove& move);
+    // The format int of an old move record, which must be `expected` (else 2335).
+    void CheckMoveFormat(std::int32_t expected);
+    misc::qnBinInputStream& ReadOrientation(qnCNCMove& move);
+    // The has-auxiliary bool and, when true, point, direction and (withId) the id.
+    misc::qnBinInputStream& ReadAuxiliaryData(qn5axMove& move, bool withId);
+    // A tagged move, owned by the returned pointer.
+    misc::qnAutoPointer<qnCNCMove> ReadSharedMove();
     misc::qnBinInputStream* m_stream;
     misc::qnBIBasicTypes m_basic;
     qnBIHelper m_helper;
@@ -164,6 +186,11 @@ public:
 protected:
     qnBICadcamTypes1(misc::qnBinInputStream* stream, std::uint32_t fileVersion, bool compact,
                      std::vector<qnLostDataNote>* lostData, bool wideChars, bool sizes64);
+
+    // Format int 0, position, common move fields: versions 5 and 6.
+    misc::qnBinInputStream& ReadThreeAxisRecord(qnCNCMove& move);
+    // Tags 1 to 3 as 5-, 3- and 6-axis records; tag 0, a bare position, only when `positionTag`.
+    misc::qnBinInputStream& ReadTaggedMove(qnCNCMove*& move, bool positionTag);
 };
 
 class qnBICadcamTypes2 : public qnBICadcamTypes1
@@ -211,5 +238,14 @@ public:
 
 private:
     void CheckFileVersion();
+    // The fits of a contour or link section.
+    misc::qnBinInputStream& ReadSectionFits(qnTPSection& section);
+    // A size of the marker record; failures become qncadcamException 2248 or 2249.
+    std::uint64_t ReadMarkerCount();
+    // The angle tolerance in degrees from the short helix record's stored value.
+    double ConvertOldHelixAngle(double stored) const;
+    misc::qnBinInputStream& ReadTexts(std::vector<misc::qnstring>& texts);
+    misc::qnBinInputStream& ReadFloatPoint(qnTPoint3d<float>& point);
+    misc::qnBinInputStream& ReadFloatLines(std::vector<qn3dLine<float>>& lines);
 };
 } // namespace cadcam

@@ -4,6 +4,7 @@
 // interface can name them without including their definitions.
 namespace cadcam
 {
+template <typename T> class qn3dLine;
 class qnCNCMove;
 class qn3axMove;
 class qn5axMove;

@@ -14,8 +14,7 @@ namespace
 {
 constexpr double kDuplicatePoint2 = 1e-24;
 
-// The records of moves, tool paths, attributes, tool entries and axis
-// records arrive with the move model and the tool records.
+// Tool-entry and axis records arrive with the tool records.
 [[noreturn]] void ThrowNotBuilt(const wchar_t* operation)
 {
     throw misc::qnException(0, misc::qnstring(operation) + L": records of this kind are not built yet");
@@ -165,34 +164,9 @@ misc::qnBinInputStream& qnBICadcamTypes::ReadMoveCode(std::int32_t& value)
     return ReadOneInt(value);
 }
 
-misc::qnBinInputStream& qnBICadcamTypes::ReadToolpath(qnToolpath&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes::ReadToolpath");
-}
-
 misc::qnBinInputStream& qnBICadcamTypes::ReadMoveTag(std::int32_t& value)
 {
     return ReadOneInt(value);
-}
-
-misc::qnBinInputStream& qnBICadcamTypes::ReadMoveData(qnCNCMove&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes::ReadMoveData");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes::ReadFiveAxisMove(qn5axMove&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes::ReadFiveAxisMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes::ReadThreeAxisMove(qn3axMove&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes::ReadThreeAxisMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes::ReadMove(qnCNCMove*&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes::ReadMove");
 }
 
 misc::qnBinInputStream& qnBICadcamTypes::ReadDoubleGrid(std::vector<std::vector<double>>& grid)
@@ -260,32 +234,6 @@ std::uint32_t qnBICadcamTypes1::GetSupportedVersion()
     return binversion::kSecondLayerTop;
 }
 
-misc::qnBinInputStream& qnBICadcamTypes1::ReadFiveAxisMove(qn5axMove& move)
-{
-    if (binversion::IsFirstLayerVersion(m_fileVersion))
-        return qnBICadcamTypes::ReadFiveAxisMove(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes1::ReadFiveAxisMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes1::ReadThreeAxisMove(qn3axMove& move)
-{
-    if (binversion::IsFirstLayerVersion(m_fileVersion))
-        return qnBICadcamTypes::ReadThreeAxisMove(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes1::ReadThreeAxisMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes1::ReadMove(qnCNCMove*& move)
-{
-    if (binversion::IsFirstLayerVersion(m_fileVersion))
-        return qnBICadcamTypes::ReadMove(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes1::ReadMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes1::ReadSixAxisMove(qn6axMove&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes1::ReadSixAxisMove");
-}
-
 // ---------------------------------------------------------------- third layer: versions 7 to 882
 
 qnBICadcamTypes2::qnBICadcamTypes2(misc::qnBinInputStream* stream, std::uint32_t fileVersion, bool compact,
@@ -303,48 +251,6 @@ void qnBICadcamTypes2::CheckFileVersion()
 std::uint32_t qnBICadcamTypes2::GetSupportedVersion()
 {
     return binversion::kCurrentVersion;
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadToolpath(qnToolpath& toolpath)
-{
-    if (binversion::IsSecondLayerVersion(m_fileVersion))
-        return qnBICadcamTypes1::ReadToolpath(toolpath);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadToolpath");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadMoveData(qnCNCMove& move)
-{
-    if (binversion::IsSecondLayerVersion(m_fileVersion))
-        return qnBICadcamTypes1::ReadMoveData(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadMoveData");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadFiveAxisMove(qn5axMove& move)
-{
-    if (binversion::IsSecondLayerVersion(m_fileVersion))
-        return qnBICadcamTypes1::ReadFiveAxisMove(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadFiveAxisMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadThreeAxisMove(qn3axMove& move)
-{
-    if (binversion::IsSecondLayerVersion(m_fileVersion))
-        return qnBICadcamTypes1::ReadThreeAxisMove(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadThreeAxisMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadMove(qnCNCMove*& move)
-{
-    if (binversion::IsSecondLayerVersion(m_fileVersion))
-        return qnBICadcamTypes1::ReadMove(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadMove");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadSixAxisMove(qn6axMove& move)
-{
-    if (binversion::IsSecondLayerVersion(m_fileVersion))
-        return qnBICadcamTypes1::ReadSixAxisMove(move);
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadSixAxisMove");
 }
 
 misc::qnBinInputStream& qnBICadcamTypes2::ReadPointList(std::vector<qnTPoint3d<double>>& points)
@@ -394,26 +300,6 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadUnits(std::int32_t& value)
     return m_helper.ReadInt(value);
 }
 
-misc::qnBinInputStream& qnBICadcamTypes2::ReadHelixFit(qnTPHelixFit*&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadHelixFit");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadPolyLineFit(qnTPPolyLineFit&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadPolyLineFit");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadLink(qnTPLink&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadLink");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadContour(qnTPContour&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadContour");
-}
-
 misc::qnBinInputStream& qnBICadcamTypes2::ReadFitType(std::int32_t& value)
 {
     return ReadOneInt(value);
@@ -422,31 +308,6 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadFitType(std::int32_t& value)
 misc::qnBinInputStream& qnBICadcamTypes2::ReadSectionType(std::int32_t& value)
 {
     return ReadOneInt(value);
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadSectionFit(qnTPSectionFit*&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadSectionFit");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadSection(qnTPSection*&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadSection");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadSectionParameters(qnTPSection&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadSectionParameters");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadSlice(qnTPSlice&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadSlice");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadPass(qnTPPass&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadPass");
 }
 
 misc::qnBinInputStream& qnBICadcamTypes2::ReadFourFlags(qnFourFlags& flags)
@@ -467,11 +328,6 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadAxisRecordMode(std::int32_t& value
     return ReadOneInt(value);
 }
 
-misc::qnBinInputStream& qnBICadcamTypes2::ReadMoveAttribute(qnExtendedMoveAttribute*&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadMoveAttribute");
-}
-
 misc::qnBinInputStream& qnBICadcamTypes2::ReadAxisRecord(qnAxisRecord&)
 {
     ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadAxisRecord");
@@ -480,10 +336,5 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadAxisRecord(qnAxisRecord&)
 misc::qnBinInputStream& qnBICadcamTypes2::ReadAxisRecordList(qnAxisRecordList&)
 {
     ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadAxisRecordList");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadMarkers(qnToolpath&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadMarkers");
 }
 } // namespace cadcam

@@ -3,6 +3,7 @@
 #include <moves/qnBinCadcamTypes.h>
 
 #include <cadcam/qncadcamException.h>
+#include <moves/qnCNCMove.h>
 #include <tools/qnTypedRevolvedTools.h>
 
 #include <cmath>
@@ -14,19 +15,8 @@ namespace
 using bintest::Bytes;
 using testsupport::ByteBuilder;
 using Points3d = std::vector<cadcam::qnTPoint3d<double>>;
-constexpr std::uint32_t kCurrent = 882;
 
-// A reader over its own bytes.
-struct Reader
-{
-    explicit Reader(const Bytes& bytes, std::uint32_t version = kCurrent, bool compact = false)
-        : stream(bintest::StreamOf(bytes)), reader(stream.get(), version, compact, &lostData, true, true)
-    {
-    }
-    std::vector<cadcam::qnLostDataNote> lostData;
-    std::unique_ptr<misc::qnMemoryIOStream> stream;
-    cadcam::qnBICadcamTypes2 reader;
-};
+using Reader = bintest::CadcamReader;
 
 std::wstring VersionText(std::uint32_t version)
 {
@@ -60,29 +50,67 @@ TEST(BinaryCadcamReader, EachLayerReadsItsBand)
     EXPECT_EQ(r.reader.qnBICadcamTypes::GetSupportedVersion(), 4u);
     EXPECT_EQ(r.reader.qnBICadcamTypes1::GetSupportedVersion(), 6u);
 
-    // The move records are not built yet; the layer that refuses shows which band was chosen.
+    // Tag 2 is unknown to the first layer, a format-0 3-axis record to the
+    // second and the common fields to the third: the record read shows the band.
+    const Bytes secondLayer =
+        ByteBuilder().Int32(2).Int32(0).Point3d(1, 2, 3).Double(5).Bool(false).Int32(0).Int32(4).Get();
+    const Bytes thirdLayer = ByteBuilder()
+                                 .Int32(2)
+                                 .Point3d(1, 2, 3)
+                                 .Double(5)
+                                 .Bool(false)
+                                 .Int32(4)
+                                 .Point3d(0, 0, 1)
+                                 .Double(9)
+                                 .Get();
+    const Bytes thirdLayerOfVersion7 = ByteBuilder()
+                                           .Int32(2)
+                                           .Point3d(1, 2, 3)
+                                           .Double(5)
+                                           .Bool(false)
+                                           .Int32(0)
+                                           .Int32(4)
+                                           .Point3d(0, 0, 1)
+                                           .Get();
     struct Case
     {
         std::uint32_t version;
-        const wchar_t* layer;
+        const Bytes* bytes;
+        bool known;
     };
-    const Case cases[] = {{3, L"qnBICadcamTypes"},  {4, L"qnBICadcamTypes"},  {5, L"qnBICadcamTypes1"},
-                          {6, L"qnBICadcamTypes1"}, {7, L"qnBICadcamTypes2"}, {882, L"qnBICadcamTypes2"}};
+    const Case cases[] = {{3, &secondLayer, false},         {4, &secondLayer, false},
+                          {5, &secondLayer, true},          {6, &secondLayer, true},
+                          {7, &thirdLayerOfVersion7, true}, {882, &thirdLayer, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);
-        Reader band({}, c.version);
-        cadcam::qnBICadcamTypes& entry = band.reader;
-        cadcam::qnCNCMove* move = nullptr;
-        bintest::ExpectError([&] { entry.ReadMove(move); }, 0,
-                             std::wstring(L"cadcam::") + c.layer +
-                                 L"::ReadMove: records of this kind are not built yet");
-        // Entered through the older layer's own implementation, the record is still the version's.
-        bintest::ExpectError([&] { band.reader.qnBICadcamTypes1::ReadMove(move); }, 0,
-                             std::wstring(L"cadcam::") +
-                                 (c.version <= 4 ? L"qnBICadcamTypes" : L"qnBICadcamTypes1") +
-                                 L"::ReadMove: records of this kind are not built yet");
-        EXPECT_EQ(move, nullptr);
+        for (bool throughOlderLayer : {false, true})
+        {
+            SCOPED_TRACE(throughOlderLayer);
+            Reader band(*c.bytes, c.version);
+            cadcam::qnBICadcamTypes& entry = band.reader;
+            cadcam::qnCNCMove* move = nullptr;
+            // Entered through an older layer, the record is still the version's.
+            const auto read = [&]
+            {
+                if (throughOlderLayer && c.version <= 6)
+                    band.reader.qnBICadcamTypes1::ReadMove(move);
+                else
+                    entry.ReadMove(move);
+            };
+            if (!c.known)
+            {
+                bintest::ExpectError(read, 2637, L"Unknown move type");
+                EXPECT_EQ(move, nullptr);
+                continue;
+            }
+            read();
+            std::unique_ptr<cadcam::qnCNCMove> owned(move);
+            ASSERT_NE(move, nullptr);
+            EXPECT_EQ(move->GetPosition(), cadcam::qnTPoint3d<double>(1, 2, 3));
+            EXPECT_EQ(move->GetMoveCode(), 4);
+            EXPECT_EQ(bintest::Remaining(*band.stream), 0u);
+        }
     }
 }
 

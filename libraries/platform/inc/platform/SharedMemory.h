@@ -13,8 +13,9 @@ public:
     enum class Result
     {
         Ok,
-        NotFound,  // no object of that name exists
-        MapFailed  // it exists but cannot be mapped with the asked size or access
+        NotFound,  // no object of that name exists (or it cannot be created)
+        MapFailed, // it exists but cannot be mapped with the asked size or access
+        Exists     // Create: the name is taken already
     };
 
     SharedMemory() = default;
@@ -24,10 +25,11 @@ public:
     SharedMemory(SharedMemory&& other) noexcept;
     SharedMemory& operator=(SharedMemory&& other) noexcept;
 
-    // Opens an existing object and maps `size` bytes of it.
+    // Opens an existing object of the calling user and maps `size` bytes of it.
     Result Open(const std::string& name, std::size_t size, bool writable);
-    // Creates (or reuses) an object of `size` bytes and maps it read-write; the
-    // creator removes the name when it is closed.
+    // Creates a new object of `size` bytes (mode 0600, never one that exists
+    // already, whoever made it) and maps it read-write; the creator removes
+    // the name when it is closed.
     Result Create(const std::string& name, std::size_t size);
     void Close();
 

@@ -130,6 +130,25 @@ public:
         }
     }
 
+    // Advances from the free parameter lambda (distance dist, direction dir)
+    // towards target: the border of the first contact met, or sonst(last
+    // free parameter, its distance) when none comes before the target.
+    template <class Sonst>
+    double grenze(double lambda, double dist, double* dir, double target, double g, bool scheibe,
+                  Sonst&& sonst) const
+    {
+        double x = 0, dx = 0, ux[3];
+        const int r = vorruecken(lambda, dist, dir, target, g, scheibe, x, dx, ux);
+        if (r > 0)
+            return sonst(lambda, dist);
+        if (r == 0)
+            return g > 0 ? halbieren(lambda, dist, x, dx) : halbieren(x, dx, lambda, dist);
+        if (scheibe)
+            return g > 0 ? regula_falsi_scheibe(lambda, dist, dir, x, dx, ux)
+                         : regula_falsi_scheibe(x, dx, ux, lambda, dist, dir);
+        return g > 0 ? regula_falsi(lambda, dist, x, dx) : regula_falsi(x, dx, lambda, dist);
+    }
+
     double regula_falsi(double a, double fa, double c, double fc) const
     {
         return intern::pegasus([this](double l) { return abstand(l); }, a, fa, c, fc);
@@ -226,18 +245,24 @@ int Bewegung::kontakt_intervall(const Werkzeug& werkzeug, Simplex& simplex, doub
         if (rate <= 0 || l0 + h / rate > c)
             return 0;
     }
+    // A contact at one end: the other end is found by advancing from that
+    // end, so that a second contact in between is not mistaken for it.
     if (h <= 1e-9)
     {
         t[0] = l0;
-        if (f <= 1e-9)
-            t[1] = l1;
-        else
-            t[1] = h < -1e-9 ? su.regula_falsi(l0, h, l1, f) : su.halbieren(l0, h, l1, f);
+        t[1] = f <= 1e-9 ? l1
+                         : su.grenze(l1, f, d1, l0, -1, false,
+                                     [&](double b, double hb) {
+                                         return h < -1e-9 ? su.regula_falsi(l0, h, b, hb)
+                                                          : su.halbieren(l0, h, b, hb);
+                                     });
         return 2;
     }
     if (f <= 1e-9)
     {
-        t[0] = f < -1e-9 ? su.regula_falsi(l0, h, l1, f) : su.halbieren(l0, h, l1, f);
+        t[0] = su.grenze(l0, h, d0, l1, 1, false,
+                         [&](double a, double ha)
+                         { return f < -1e-9 ? su.regula_falsi(a, ha, l1, f) : su.halbieren(a, ha, l1, f); });
         t[1] = l1;
         return 2;
     }
@@ -253,14 +278,8 @@ int Bewegung::kontakt_intervall(const Werkzeug& werkzeug, Simplex& simplex, doub
         return 2;
     }
     t[0] = su.regula_falsi(a, ha, x, m);
-    double b = l1, hb = f, y = 0, my = 0, dy[3];
-    const int rueck = su.vorruecken(b, hb, d1, x, -1, false, y, my, dy);
-    if (rueck < 0)
-        t[1] = su.regula_falsi(y, my, b, hb);
-    else if (rueck == 0)
-        t[1] = su.halbieren(y, my, b, hb);
-    else
-        t[1] = su.regula_falsi(x, m, b, hb);
+    t[1] =
+        su.grenze(l1, f, d1, x, -1, false, [&](double b, double hb) { return su.regula_falsi(x, m, b, hb); });
     return 2;
 }
 
@@ -274,12 +293,15 @@ int Bewegung::kontakt_intervall_scheibe(const Werkzeug& werkzeug, Simplex& simpl
     if (d <= 1e-9)
     {
         t[0] = l0;
-        t[1] = f > 1e-9 ? su.halbieren(l0, d, l1, f) : l1;
+        t[1] = f > 1e-9 ? su.grenze(l1, f, u1, l0, -1, true,
+                                    [&](double b, double db) { return su.halbieren(l0, d, b, db); })
+                        : l1;
         return 2;
     }
     if (f <= 1e-9)
     {
-        t[0] = su.halbieren(l0, d, l1, f);
+        t[0] = su.grenze(l0, d, u0, l1, 1, true,
+                         [&](double a, double da) { return su.halbieren(a, da, l1, f); });
         t[1] = l1;
         return 2;
     }
@@ -288,14 +310,7 @@ int Bewegung::kontakt_intervall_scheibe(const Werkzeug& werkzeug, Simplex& simpl
     if (vor > 0)
         return 0;
     t[0] = vor < 0 ? su.regula_falsi_scheibe(a, da, u0, x, dx, ux) : su.halbieren(a, da, x, dx);
-    double b = l1, db = f, y = 0, dy = 0, uy[3];
-    const int rueck = su.vorruecken(b, db, u1, x, -1, true, y, dy, uy);
-    if (rueck < 0)
-        t[1] = su.regula_falsi_scheibe(y, dy, uy, b, db, u1);
-    else if (rueck == 0)
-        t[1] = su.halbieren(y, dy, b, db);
-    else
-        t[1] = t[0];
+    t[1] = su.grenze(l1, f, u1, x, -1, true, [&](double, double) { return t[0]; });
     return 2;
 }
 } // namespace prof

@@ -1,5 +1,6 @@
 #include "sweepdist/prof/Kugel.h"
 
+#include "KantenKontakt.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
 #include "sweepdist/prof/Polynom.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace prof
 {
@@ -201,47 +201,14 @@ void Kugel::lambda_ein_aus(const Kante& kante, const double* D, const double* n,
                            double f, double& t_ein, int skip_ein, double& lambda_ein, double& t_aus,
                            int skip_aus, double& lambda_aus, const double*) const
 {
-    const double c = skalarprodukt(e, D);
-    // D along the edge never reaches the edge line across it.
-    if (c == 0)
-        throw WerkzeugFehler();
+    // The circle in which the swept plane cuts the ball (a point where it misses).
     const double h = m_z_mitte * n[2] + d;
     const double P0[3] = {-h * n[0], -h * n[1], m_z_mitte - h * n[2]};
     const double l = std::sqrt(std::max(0.0, m_radius * m_radius - h * h));
     double Q1[3], Q2[3];
     linearkombination(1, P0, l, e, Q1);
     linearkombination(1, P0, -l, e, Q2);
-    double t1 = -(skalarprodukt(Q1, e) + f) / c;
-    double t2 = -(skalarprodukt(Q2, e) + f) / c;
-    if (t1 > t2)
-    {
-        std::swap(t1, t2);
-        std::swap(Q1, Q2);
-    }
-    struct Seite
-    {
-        int skip;
-        const double* Q;
-        double t;
-        double& lambda;
-        double& t_out;
-        const char* meldung;
-    };
-    const Seite seiten[2] = {{skip_ein, Q1, t1, lambda_ein, t_ein, "lambda_ein passt nicht: %.10f\n"},
-                             {skip_aus, Q2, t2, lambda_aus, t_aus, "lambda_aus passt nicht: %.10f\n"}};
-    for (const Seite& s : seiten)
-    {
-        if (s.skip != 0)
-            continue;
-        double X[3];
-        linearkombination(1, s.Q, s.t, D, X);
-        s.lambda = kanten_parameter(kante, X);
-        if (s.lambda < -1e-9 || s.lambda > 1 + 1e-9)
-        {
-            std::fprintf(stderr, s.meldung, s.lambda);
-            throw WerkzeugFehler();
-        }
-        s.t_out = s.t;
-    }
+    intern::ein_aus_setzen(kante, D, e, f, Q1, Q2, 0, 0, t_ein, skip_ein, lambda_ein, t_aus, skip_aus,
+                           lambda_aus);
 }
 } // namespace prof

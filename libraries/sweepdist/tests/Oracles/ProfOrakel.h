@@ -16,7 +16,8 @@
 
 namespace orakel
 {
-// Forwards every operation to the wrapped tool and counts them.
+// Forwards every operation to the wrapped tool and counts them: in total
+// (the three distances, and all others) and one by one.
 class ZaehlWerkzeug : public prof::Werkzeug
 {
 public:
@@ -24,28 +25,41 @@ public:
 
     mutable int abstaende = 0; // abstand_punkt, abstand_gerade, abstand_ebene
     mutable int andere = 0;
+    // Point, line and plane queries, with or without touch point.
+    mutable int punkt = 0, gerade = 0, ebene = 0;
+    mutable int schnitte_gerade = 0, schnitte_ebene = 0, extreme = 0, seiten = 0, ein_aus = 0;
+
+    void zuruecksetzen() const
+    {
+        abstaende = andere = punkt = gerade = ebene = 0;
+        schnitte_gerade = schnitte_ebene = extreme = seiten = ein_aus = 0;
+    }
 
     bool abstand_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
                        double* dist) const override
     {
         ++abstaende;
+        ++punkt;
         return m_w.abstand_punkt(P, na, sa, nb, sb, dir, dist);
     }
     bool abstand_gerade(const double* P, const double* D, const double* na, const double* nb, double* dir,
                         double* dist) const override
     {
         ++abstaende;
+        ++gerade;
         return m_w.abstand_gerade(P, D, na, nb, dir, dist);
     }
     double abstand_ebene(const double* P, const double* n, double* dir) const override
     {
         ++abstaende;
+        ++ebene;
         return m_w.abstand_ebene(P, n, dir);
     }
     bool tippunkt_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
                         double* dist) override
     {
         ++andere;
+        ++punkt;
         const bool r = m_w.tippunkt_punkt(P, na, sa, nb, sb, dir, dist);
         kopieren();
         return r;
@@ -54,6 +68,7 @@ public:
                          double* dist) override
     {
         ++andere;
+        ++gerade;
         const bool r = m_w.tippunkt_gerade(P, D, na, nb, dir, dist);
         kopieren();
         return r;
@@ -61,6 +76,7 @@ public:
     double tippunkt_ebene(const double* P, const double* n, double* dir) override
     {
         ++andere;
+        ++ebene;
         const double r = m_w.tippunkt_ebene(P, n, dir);
         kopieren();
         return r;
@@ -73,21 +89,25 @@ public:
     int schnitt_gerade(const prof::Punkt& punkt, const double* D, double* t) const override
     {
         ++andere;
+        ++schnitte_gerade;
         return m_w.schnitt_gerade(punkt, D, t);
     }
     int schnitt_ebene(const double* n, double d, double* Q) const override
     {
         ++andere;
+        ++schnitte_ebene;
         return m_w.schnitt_ebene(n, d, Q);
     }
     void extrempunkte(const double* D, double d, prof::Extremum& plus, prof::Extremum& minus) const override
     {
         ++andere;
+        ++extreme;
         m_w.extrempunkte(D, d, plus, minus);
     }
     int seite(const double* P, const double* n, const double* D, int s) const override
     {
         ++andere;
+        ++seiten;
         return m_w.seite(P, n, D, s);
     }
     void lambda_ein_aus(const prof::Kante& kante, const double* D, const double* n, double d, const double* e,
@@ -95,6 +115,7 @@ public:
                         int skip_aus, double& lambda_aus, const double* schnittpunkt) const override
     {
         ++andere;
+        ++ein_aus;
         m_w.lambda_ein_aus(kante, D, n, d, e, f, t_ein, skip_ein, lambda_ein, t_aus, skip_aus, lambda_aus,
                            schnittpunkt);
     }
@@ -196,6 +217,7 @@ struct Abtastung
     double erster = 0;
     double letzter = 0;
     double kleinster = 0; // the smallest sampled distance
+    int stuecke = 0;      // separate runs of contact
 };
 
 // Contact (distance <= 0) sampled at n + 1 equally spaced lambda in [l0, l1].
@@ -213,6 +235,8 @@ inline Abtastung kontakt_abtasten(const prof::Motion& motion, const prof::Werkze
         {
             if (!a.kontakt)
                 a.erster = l;
+            if (!a.kontakt || a.letzter < l - 1.5 * (l1 - l0) / n)
+                ++a.stuecke;
             a.kontakt = true;
             a.letzter = l;
         }

@@ -1,6 +1,8 @@
 #pragma once
 // Seeded random inputs for the oracle tests: numbers, points in a box, unit
-// vectors, unit vectors within an angle of a given axis.
+// vectors, unit vectors within an angle of a given axis, tool poses.
+#include <sweepdist/prof/Lage.h>
+
 #include <cmath>
 #include <random>
 
@@ -44,6 +46,15 @@ public:
             if (v[0] * a[0] + v[1] * a[1] + v[2] * a[2] >= c)
                 return;
         }
+    }
+
+    // A tool pose with its reference point in the box [-5, 5]^3.
+    prof::Lage lage()
+    {
+        double o[3], a[3];
+        punkt(-5, 5, o);
+        einheit(a);
+        return prof::Lage(o, a);
     }
 
 private:

@@ -270,6 +270,76 @@ public:
     }
 };
 
+// A simplex whose distance depends only on the tool's x position: contact
+// zones of width 1 about given centres, approached at the speed of the move
+// (the motion runs along x from 0 to 10), never negative when `flach`.
+class Zonen : public prof::Simplex
+{
+public:
+    Zonen(double c0, double c1, bool flach) : m_c{c0, c1}, m_flach(flach) {}
+    double abstand(const prof::Lage& lage, const prof::Werkzeug&, double* dir) override
+    {
+        const double x = lage.ursprung[0];
+        const double c = std::fabs(x - m_c[0]) < std::fabs(x - m_c[1]) ? m_c[0] : m_c[1];
+        double d = std::fabs(x - c) - 0.5;
+        if (m_flach)
+            d = std::max(0.0, d);
+        dir[0] = dir[1] = dir[2] = 0;
+        if (d > 0)
+            dir[0] = c > x ? 1 : -1;
+        return d;
+    }
+    double tippunkt(const prof::Lage&, prof::Werkzeug&, double*) override
+    {
+        throw std::logic_error("unused");
+    }
+    double abstand_zu_punkt(const double*) const override { throw std::logic_error("unused"); }
+    int schnitt_translation(const prof::Lage&, prof::Werkzeug&, const double*, double*) override
+    {
+        throw std::logic_error("unused");
+    }
+    int innerhalb_teil(const prof::HohlWerkzeugTeil&, const prof::Motion&, double) override
+    {
+        throw std::logic_error("unused");
+    }
+    int kontakt_intervalle(const prof::HohlWerkzeugTeil&, const prof::HohlWerkzeugTeil&, const prof::Motion&,
+                           int, double*, double*, double, double) override
+    {
+        throw std::logic_error("unused");
+    }
+
+private:
+    double m_c[2];
+    bool m_flach;
+};
+
+// A contact at one end of the window does not hide a later (earlier) one:
+// the other end of the interval is the last (first) contact.
+TEST(ProfBewegung, AContactAtOneEndDoesNotHideASecondOne)
+{
+    const prof::Kugel kugel = ball();
+    const double s[3] = {0, 0, 0}, e[3] = {10, 0, 0}, a[3] = {0, 0, 1};
+    const prof::Bewegung m(s, a, e, a);
+    struct Fall
+    {
+        double c0, c1;
+        double t0, t1;
+    };
+    // Zones about x = 0.5 and 6.5 (touching at the start), 3.5 and 9.5 (at the end).
+    for (const Fall& f : {Fall{0.5, 6.5, 0, 0.7}, Fall{3.5, 9.5, 0.3, 1}})
+        for (bool flach : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << f.c0 << ", " << f.c1 << (flach ? ", disc search" : ""));
+            Zonen zonen(f.c0, f.c1, flach);
+            double t[2];
+            ASSERT_EQ(flach ? m.kontakt_intervall_scheibe(kugel, zonen, t, 0, 1)
+                            : m.kontakt_intervall(kugel, zonen, t, 0, 1),
+                      2);
+            EXPECT_NEAR(t[0], f.t0, 1e-9);
+            EXPECT_NEAR(t[1], f.t1, 1e-9);
+        }
+}
+
 TEST(ProfBewegung, DiscContacts)
 {
     const Scheibe scheibe;

@@ -1,12 +1,24 @@
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
 
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 namespace Ardeval
 {
 qnvIntersectionStructure::qnvIntersectionStructure(qnvListSurface& surface,
                                                    const FieldInterleaving& interleaving)
-    : m_surface(&surface), m_flushTracker(surface.GetExtent()), m_interleaving(interleaving)
+    : m_surface(&surface), m_flushTracker(surface.GetExtent()), m_interleaving(interleaving),
+      m_nailGroups(qnvNailGroupLayout::ForInterleaving(surface.GetScalingU(), surface.GetScalingV(), interleaving),
+                   &surface.GetCells(), surface.GetBaseOffset())
+{
+}
+
+qnvFieldIntersectionStructure::qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece,
+                                                             const FieldInterleaving& interleaving)
+    : m_workpiece(&workpiece), m_interleaving(interleaving),
+      m_nailGroups(qnvNailGroupLayout::ForInterleaving(workpiece.GetHeightField().GetScalingX(),
+                                                       workpiece.GetHeightField().GetScalingY(), interleaving),
+                   &workpiece.GetHeightField(), workpiece.GetHeightField().GetBaseHeight())
 {
 }
 } // namespace Ardeval

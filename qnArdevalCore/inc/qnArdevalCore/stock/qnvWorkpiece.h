@@ -178,6 +178,11 @@ public:
     // The memory status (see kMemoryThresholdPercent) of the stock the
     // engine is about to set up: the stock box clipped to the workspace box.
     int CheckMemory(float precision, const Box& stockBox, const Box& workspaceBox);
+    // The nails along an axis of the length at the precision: floor(length /
+    // precision) + 1, at least 2. A count of 2147483648 or more (or NaN)
+    // throws misc::qnException "Impossible to create: <n> nails. Please
+    // reduce precision.\nMaximum number of nails: 2147483647".
+    static std::int32_t NailCount(float length, float precision);
     // Whether the mesh is exactly an axis-aligned box: 12 triangles whose
     // vertices all lie within squared distance 1e-4 of the box's 8 corners,
     // every corner met.

@@ -16,6 +16,13 @@ inline void kreuzprodukt(const double* a, const double* b, double* out)
     out[2] = z;
 }
 
+inline void setzen(double* v, double x, double y, double z)
+{
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
 inline double skalarprodukt(const double* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];

@@ -11,9 +11,15 @@
 // the intersector cache can be copied from another structure of the kind and
 // emptied. These forms cache no intersectors yet (the intersector maps arrive
 // with the cutting code), so finishing changes nothing and answers false.
+//
+// The surface and 3-axis kinds each own the nail groups of their rows: an
+// AirGroup field over the list surface, a HeightGroup field over the height
+// field, laid out for the structure's interleaving when it is built (so the
+// grid must be laid out before its structures are).
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 
 namespace Ardeval
 {
@@ -61,21 +67,20 @@ public:
     MoveIntersectionFlushTracker& GetFlushTracker() { return m_flushTracker; }
     qnvListSurface& GetSurface() const { return *m_surface; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
+    qnvNailGroupField2d<AirGroup>& GetNailGroups() { return m_nailGroups; }
 
 private:
     qnvListSurface* m_surface;
     MoveIntersectionFlushTracker m_flushTracker;
     FieldInterleaving m_interleaving;
+    qnvNailGroupField2d<AirGroup> m_nailGroups;
 };
 
 // One interleaving of the 3-axis height field.
 class qnvFieldIntersectionStructure
 {
 public:
-    qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving)
-        : m_workpiece(&workpiece), m_interleaving(interleaving)
-    {
-    }
+    qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving);
 
     bool Finish() { return false; }
     void Clear() {}
@@ -84,10 +89,12 @@ public:
 
     qnvFieldWorkpiece& GetWorkpiece() const { return *m_workpiece; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
+    qnvNailGroupField2d<HeightGroup>& GetNailGroups() { return m_nailGroups; }
 
 private:
     qnvFieldWorkpiece* m_workpiece;
     FieldInterleaving m_interleaving;
+    qnvNailGroupField2d<HeightGroup> m_nailGroups;
 };
 
 // The surface structures name their finish and clear after their maps and

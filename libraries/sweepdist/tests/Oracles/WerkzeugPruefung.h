@@ -1,0 +1,377 @@
+#pragma once
+// The checks every tool of the profile library passes against its profile
+// (sweepdist/tests/Oracles/ProfilOrakel.h): signed point distances, touch
+// points and directions; line distances against the smallest distance along
+// the line; the line cut against bisection on the sign of the distance;
+// invariance under turns about the tool axis; and points within 0.5e-9 of
+// the surface, which count as on it. A tool's tests call them with a table
+// of dimensions; `Pruefling` says where the tool lives and how exact it is.
+#include "Oracles/ProfOrakel.h"
+#include "Oracles/ProfilOrakel.h"
+#include "Oracles/Zufall.h"
+
+#include <sweepdist/prof/Fehler.h>
+#include <sweepdist/prof/Punkt.h>
+#include <sweepdist/prof/Vektor.h>
+#include <sweepdist/prof/Werkzeug.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orakel
+{
+struct Pruefling
+{
+    prof::Werkzeug& werkzeug;
+    Profil profil;
+    double z_min, z_max, r_max; // the tool's box in the half-plane
+    double toleranz;            // for distances
+    bool hat_inneres;
+};
+
+// A random point around the tool, half of them close to its surface.
+inline void punkt_um(const Pruefling& p, Zufall& z, double* P)
+{
+    const double h = p.z_max - p.z_min, s = std::fmax(h, p.r_max);
+    const double w = z.zahl(0, 2 * M_PI);
+    double r = z.zahl(0, p.r_max + s), Z = z.zahl(p.z_min - s, p.z_max + s);
+    if (z.zahl(0, 1) < 0.5)
+    {
+        r = z.zahl(0, 1.1 * p.r_max);
+        Z = z.zahl(p.z_min - 0.1 * s, p.z_max + 0.1 * s);
+    }
+    P[0] = r * std::cos(w);
+    P[1] = r * std::sin(w);
+    P[2] = Z;
+}
+
+inline void punkte_pruefen(const Pruefling& p, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double P[3];
+        punkt_um(p, z, P);
+        SCOPED_TRACE(::testing::Message()
+                     << "point " << fall << " (" << P[0] << ", " << P[1] << ", " << P[2] << ")");
+        const double soll = p.profil.abstand(P);
+        double dir[3] = {}, dist = 0;
+        p.werkzeug.abstand_punkt(P, nullptr, nullptr, nullptr, nullptr, dir, &dist);
+        ASSERT_TRUE(std::isfinite(dist));
+        EXPECT_NEAR(dist, soll, p.toleranz);
+        if (!p.hat_inneres)
+        {
+            EXPECT_GE(dist, 0);
+        }
+
+        // The touch point: on the surface |dist| from P, or P itself inside.
+        double dir2[3] = {}, dist2 = 0;
+        p.werkzeug.tippunkt_punkt(P, nullptr, nullptr, nullptr, nullptr, dir2, &dist2);
+        EXPECT_EQ(dist2, dist);
+        const double* T = p.werkzeug.tippunkt;
+        double PT[3];
+        prof::linearkombination(1, P, -1, T, PT);
+        if (dist > p.toleranz)
+        {
+            EXPECT_NEAR(prof::laenge(PT), dist, p.toleranz);
+            EXPECT_NEAR(p.profil.abstand(T), 0, p.toleranz);
+            // The direction leads from the touch point to P.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(dir[k] * dist, PT[k], 10 * p.toleranz);
+        }
+        else if (dist < -p.toleranz)
+        {
+            EXPECT_NEAR(prof::laenge(PT), 0, p.toleranz) << "a point inside is its own deepest point";
+            const double l = prof::laenge(dir);
+            if (l > 0)
+            {
+                // P moved out by its depth along dir reaches the surface.
+                double X[3];
+                prof::linearkombination(1, P, -dist, dir, X);
+                EXPECT_NEAR(l, 1, 1e-12);
+                EXPECT_NEAR(p.profil.abstand(X), 0, 10 * p.toleranz);
+            }
+        }
+    }
+}
+
+// Lines whose smallest distance lies well inside the stretch from P to
+// P + D, where the infinite line and the stretch agree.
+inline void linien_pruefen(const Pruefling& p, unsigned seed, int anzahl, bool negativ_genau = true)
+{
+    Zufall z(seed);
+    const double s = std::fmax(p.z_max - p.z_min, p.r_max);
+    int geprueft = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double M[3], D[3];
+        punkt_um(p, z, M);
+        z.einheit(D);
+        if (z.zahl(0, 1) < 0.2)
+        {
+            D[2] = 0; // horizontal lines are a case of their own
+            const double l = prof::laenge(D);
+            if (l < 0.1)
+                continue;
+            for (double& c : D)
+                c /= l;
+        }
+        const double laenge = z.zahl(2, 6) * s;
+        for (double& c : D)
+            c *= laenge;
+        const double P[3] = {M[0] - 0.5 * D[0], M[1] - 0.5 * D[1], M[2] - 0.5 * D[2]};
+        const Minimum m = linie_min(p.profil, P, D, 0, 1);
+        if (m.t < 0.05 || m.t > 0.95)
+            continue;
+        const Minimum weit = linie_min(p.profil, P, D, -2, 3, 500);
+        if (weit.dist < m.dist - p.toleranz)
+            continue;
+        ++geprueft;
+        SCOPED_TRACE(::testing::Message() << "line " << fall << " P (" << P[0] << ", " << P[1] << ", " << P[2]
+                                          << ") D (" << D[0] << ", " << D[1] << ", " << D[2] << ")");
+        double dir[3] = {}, dist = 0;
+        p.werkzeug.abstand_gerade(P, D, nullptr, nullptr, dir, &dist);
+        ASSERT_TRUE(std::isfinite(dist));
+        if (m.dist > 1e-7 || negativ_genau)
+        {
+            EXPECT_NEAR(dist, m.dist, 10 * p.toleranz);
+        }
+        else
+        {
+            EXPECT_LE(dist, p.toleranz);
+        }
+        double dir2[3] = {}, dist2 = 0;
+        p.werkzeug.tippunkt_gerade(P, D, nullptr, nullptr, dir2, &dist2);
+        EXPECT_NEAR(dist2, dist, p.toleranz);
+        const double* T = p.werkzeug.tippunkt;
+        // The distance from T to the line.
+        double PT[3], q[3];
+        prof::linearkombination(1, T, -1, P, PT);
+        prof::kreuzprodukt(PT, D, q);
+        const double zur_linie = prof::laenge(q) / prof::laenge(D);
+        if (dist > p.toleranz)
+        {
+            EXPECT_NEAR(p.profil.abstand(T), 0, 10 * p.toleranz) << "the touch point lies on the surface";
+            EXPECT_NEAR(zur_linie, dist, 10 * p.toleranz);
+        }
+        else if (dist < -p.toleranz)
+        {
+            EXPECT_NEAR(zur_linie, 0, 10 * p.toleranz) << "the deepest point lies on the line";
+            EXPECT_NEAR(p.profil.abstand(T), dist, 10 * p.toleranz);
+        }
+    }
+    EXPECT_GT(geprueft, anzahl / 4);
+}
+
+// The translations that bring a point onto the surface, against bisection
+// on the sign of the profile distance along the line (one crossing
+// interval: the solids so far are convex).
+inline void schnitte_pruefen(const Pruefling& p, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    const double s = std::fmax(p.z_max - p.z_min, p.r_max);
+    int mit_schnitt = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double P[3], D[3];
+        punkt_um(p, z, P);
+        z.einheit(D);
+        SCOPED_TRACE(::testing::Message() << "cut " << fall);
+        double t[2] = {99, 99};
+        const int n = p.werkzeug.schnitt_gerade(prof::Punkt(P), D, t);
+        auto f = [&](double x)
+        {
+            const double Q[3] = {P[0] - x * D[0], P[1] - x * D[1], P[2] - x * D[2]};
+            return p.profil.abstand(Q);
+        };
+        double soll[2];
+        if (!kontakt_bereich(f, -6 * s, 6 * s, soll, 400, 0))
+        {
+            EXPECT_EQ(n, 0);
+            continue;
+        }
+        if (soll[1] - soll[0] < 1e-4 * s)
+            continue; // a graze, where the sampled tolerance blurs the ends
+        ++mit_schnitt;
+        ASSERT_EQ(n, 2);
+        EXPECT_NEAR(t[0], soll[0], 1e-8 * s);
+        EXPECT_NEAR(t[1], soll[1], 1e-8 * s);
+        // Between them the shifted tool contains P.
+        EXPECT_LE(f(0.5 * (t[0] + t[1])), 1e-9);
+    }
+    EXPECT_GT(mit_schnitt, anzahl / 10);
+}
+
+// Distances, directions and touch points turn with the query about the axis.
+inline void drehung_pruefen(const Pruefling& p, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double P[3], D[3], n[3];
+        punkt_um(p, z, P);
+        z.einheit(D);
+        z.einheit(n);
+        const double w = z.zahl(-M_PI, M_PI);
+        double Pw[3], Dw[3], nw[3];
+        um_achse(w, P, Pw);
+        um_achse(w, D, Dw);
+        um_achse(w, n, nw);
+        SCOPED_TRACE(::testing::Message() << "turn " << fall << " by " << w);
+        const double tol = 1e-9 * std::fmax(1.0, std::fmax(p.z_max - p.z_min, p.r_max));
+        auto vergleich = [&](const double* a, const double* b)
+        {
+            double ad[3];
+            um_achse(w, a, ad);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(ad[k], b[k], tol);
+        };
+        double d1[3] = {}, d2[3] = {}, a = 0, b = 0, T1[3];
+        p.werkzeug.tippunkt_punkt(P, nullptr, nullptr, nullptr, nullptr, d1, &a);
+        std::copy(p.werkzeug.tippunkt, p.werkzeug.tippunkt + 3, T1);
+        p.werkzeug.tippunkt_punkt(Pw, nullptr, nullptr, nullptr, nullptr, d2, &b);
+        EXPECT_NEAR(a, b, tol);
+        // Within the band the classification of a point may differ by rounding.
+        const double deutlich = 10 * p.toleranz;
+        if (std::fabs(a) > deutlich)
+        {
+            vergleich(d1, d2);
+            vergleich(T1, p.werkzeug.tippunkt);
+        }
+
+        // A touch point outside the stretch from P to P + D may be refused;
+        // then for the turned line as well.
+        bool wirft1 = false, wirft2 = false;
+        try
+        {
+            p.werkzeug.tippunkt_gerade(P, D, nullptr, nullptr, d1, &a);
+        }
+        catch (const prof::WerkzeugFehler&)
+        {
+            wirft1 = true;
+        }
+        std::copy(p.werkzeug.tippunkt, p.werkzeug.tippunkt + 3, T1);
+        try
+        {
+            p.werkzeug.tippunkt_gerade(Pw, Dw, nullptr, nullptr, d2, &b);
+        }
+        catch (const prof::WerkzeugFehler&)
+        {
+            wirft2 = true;
+        }
+        EXPECT_EQ(wirft1, wirft2);
+        if (!wirft1 && !wirft2)
+        {
+            EXPECT_NEAR(a, b, tol);
+            if (a > deutlich)
+            {
+                vergleich(d1, d2);
+                vergleich(T1, p.werkzeug.tippunkt);
+            }
+        }
+        p.werkzeug.abstand_gerade(P, D, nullptr, nullptr, d1, &a);
+        p.werkzeug.abstand_gerade(Pw, Dw, nullptr, nullptr, d2, &b);
+        EXPECT_NEAR(a, b, tol);
+
+        a = p.werkzeug.tippunkt_ebene(P, n, d1);
+        std::copy(p.werkzeug.tippunkt, p.werkzeug.tippunkt + 3, T1);
+        b = p.werkzeug.tippunkt_ebene(Pw, nw, d2);
+        EXPECT_NEAR(a, b, tol);
+        if (a > deutlich)
+        {
+            vergleich(d1, d2);
+            vergleich(T1, p.werkzeug.tippunkt);
+        }
+    }
+}
+
+// Planes that miss the tool, against its extent along their normal; and
+// planes that cut it, which give no positive distance.
+inline void ebenen_pruefen(const Pruefling& p, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    int geschnitten = 0, daneben = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double P[3], n[3];
+        punkt_um(p, z, P);
+        z.einheit(n);
+        if (fall % 5 == 0)
+            n[0] = n[1] = 0, n[2] = 1; // horizontal
+        else if (fall % 5 == 1)
+        {
+            n[2] = 0; // vertical
+            prof::normieren(n);
+        }
+        SCOPED_TRACE(::testing::Message() << "plane " << fall);
+        const double rho = prof::laenge_xy(n);
+        const double hoch = p.profil.stuetz(n[2], rho), tief = -p.profil.stuetz(-n[2], rho);
+        const double w = prof::skalarprodukt(P, n);
+        double dir[3] = {}, dir2[3] = {};
+        const double dist = p.werkzeug.abstand_ebene(P, n, dir);
+        EXPECT_EQ(p.werkzeug.tippunkt_ebene(P, n, dir2), dist);
+        const double* T = p.werkzeug.tippunkt;
+        const double tw = prof::skalarprodukt(T, n);
+        if (w > hoch + p.toleranz || w < tief - p.toleranz)
+        {
+            ++daneben;
+            const double soll = w > hoch ? w - hoch : tief - w;
+            EXPECT_NEAR(dist, soll, p.toleranz);
+            // dir points from the tool to the plane; the touch point is the
+            // tool's point nearest to it.
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(dir[k], (w > hoch ? 1 : -1) * n[k], 1e-12);
+            EXPECT_NEAR(std::fabs(w - tw), dist, p.toleranz);
+            EXPECT_NEAR(p.profil.abstand(T), 0, p.toleranz);
+        }
+        else if (w < hoch - p.toleranz && w > tief + p.toleranz)
+        {
+            ++geschnitten;
+            EXPECT_LE(dist, p.toleranz);
+            if (p.hat_inneres)
+            {
+                EXPECT_LT(dist, 0);
+                EXPECT_NEAR(w, tw, 10 * p.toleranz) << "the deepest point lies in the plane";
+                EXPECT_NEAR(p.profil.abstand(T), dist, 10 * p.toleranz) << "as deep as the distance says";
+            }
+        }
+    }
+    EXPECT_GT(geschnitten, anzahl / 10);
+    EXPECT_GT(daneben, anzahl / 10);
+}
+
+// Points 0.5e-9 off the surface along its normal, both ways, count as on it.
+inline void band_pruefen(const Pruefling& p, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    int geprueft = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double P[3];
+        punkt_um(p, z, P);
+        double X[3];
+        p.profil.nahpunkt(P, X);
+        double v[3];
+        prof::linearkombination(1, P, -1, X, v);
+        const double l = prof::laenge(v);
+        if (l < 1e-3 * std::fmax(p.z_max - p.z_min, p.r_max))
+            continue;
+        const double abstand = p.profil.abstand(P);
+        // Along the normal there: outwards when P is outside.
+        const double s = (abstand > 0 ? 1 : -1) * 0.5e-9 / l;
+        for (double seite : {1.0, -1.0})
+        {
+            const double Q[3] = {X[0] + seite * s * v[0], X[1] + seite * s * v[1], X[2] + seite * s * v[2]};
+            if (std::fabs(std::fabs(p.profil.abstand(Q)) - 0.5e-9) > 1e-10)
+                continue; // a corner, where the normal is not unique
+            ++geprueft;
+            SCOPED_TRACE(::testing::Message() << "band " << fall << " side " << seite);
+            double dir[3], dist = 0;
+            p.werkzeug.abstand_punkt(Q, nullptr, nullptr, nullptr, nullptr, dir, &dist);
+            EXPECT_LE(std::fabs(dist), 1e-9);
+        }
+    }
+    EXPECT_GT(geprueft, anzahl / 4);
+}
+} // namespace orakel

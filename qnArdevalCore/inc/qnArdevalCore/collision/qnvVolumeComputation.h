@@ -1,0 +1,153 @@
+#pragma once
+// The material volume of a stock, cheap enough to ask after every move. A
+// VolumeGrid cuts the nail grid of one nail direction into tiles of 10 x 10
+// nails, caches each tile's volume and keeps a changed box (in the grid's own
+// axis order u, v, w) of what must be recomputed; UpdateAndSum recomputes
+// only the tiles under the changed box, empties it and sums all tiles in
+// index order as floats. Invalidation only unites boxes, so any number of
+// changes costs one recomputation per touched tile.
+//
+// Tile volumes: the 3-axis height field sums the tops of its nails (a nail on
+// the field border, corners too, counts half; a top at or below 0 counts 0)
+// times spacing x x spacing y; a list surface sums the material lengths
+// (exit minus entry of every pair) of its nails times its two spacings.
+#include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
+
+#include <qnArdevalGeom/RangeI.h>
+
+#include <cadcam/qnBoundingBox.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvWorkpiece;
+class qnvHeightField2d;
+class qnvListSurface;
+class qnvSurfaceElementList;
+
+namespace detail
+{
+void CheckDirectionIndex(int direction);
+} // namespace detail
+
+// Three values, one per nail direction 0..2; another index throws
+// misc::qnException "Index out of range in qnvTDimensionalContainer3d::Get!".
+template <typename T> class qnvTDimensionalContainer3d
+{
+public:
+    T& Get(int direction)
+    {
+        detail::CheckDirectionIndex(direction);
+        return m_values[direction];
+    }
+    const T& Get(int direction) const
+    {
+        detail::CheckDirectionIndex(direction);
+        return m_values[direction];
+    }
+
+private:
+    T m_values[3] = {};
+};
+
+// How one grid axis is cut into tiles.
+struct VolumeTiling
+{
+    std::int32_t nailsPerTile = 1;
+    std::int32_t tileCount = 0;
+    float tileLength = 1.0f;
+    float tiledLength = 0.0f;
+};
+
+class VolumeGrid
+{
+public:
+    using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+    using Box = cadcam::qn3dBoundingBox<float>;
+    static constexpr std::int32_t kNailsPerTile = 10;
+
+    VolumeGrid();
+
+    // Tiles of 10 x 10 nails over the two axes, all zero and all changed.
+    void Initialize(const Scaling& u, const Scaling& v);
+    // Unites the changed box with the whole tiled area (w including 0).
+    void MarkAllChanged();
+    // Unites the changed box with a box in the grid's axis order (u, v, w).
+    void AddChangedBox(const Box& box);
+
+    // Recomputes the tiles under the changed box with
+    // tileVolume(RangeI nailsU, RangeI nailsV) -> float, empties the box and
+    // returns the sum of all tiles.
+    template <typename TileVolume> float UpdateAndSum(TileVolume&& tileVolume);
+
+    // The tiles [first, end) of one axis (0 u, 1 v) under the changed box.
+    RangeI GetChangedTiles(int axis) const;
+    const Box& GetChangedBox() const { return m_changed; }
+    bool HasChanges() const;
+    const Scaling& GetScalingU() const { return m_u; }
+    const Scaling& GetScalingV() const { return m_v; }
+    const VolumeTiling& GetTilingU() const { return m_uTiling; }
+    const VolumeTiling& GetTilingV() const { return m_vTiling; }
+    const std::vector<float>& GetTileVolumes() const { return m_tiles; }
+    // Tiles recomputed since construction.
+    std::uint64_t GetRecomputedTileCount() const { return m_recomputed; }
+
+private:
+    Box m_changed;
+    Scaling m_u;
+    VolumeTiling m_uTiling;
+    Scaling m_v;
+    VolumeTiling m_vTiling;
+    std::vector<float> m_tiles;
+    std::uint64_t m_recomputed = 0;
+};
+
+class qnvVolumeComputation
+{
+public:
+    using Box = cadcam::qn3dBoundingBox<float>;
+
+    // Unites the box (world axes) with the changed boxes of the stock's
+    // grids. The three-direction stock throws misc::qnException until its
+    // grids exist.
+    static void Invalidate(qnvWorkpiece& stock, const Box& box);
+
+    static float UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field);
+    static float UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface);
+    static float TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY);
+    static float TileVolume(const qnvListSurface& surface, RangeI nailsU, RangeI nailsV);
+
+    // The summed length of the nail's entry-exit pairs.
+    static float GetMaterialLength(const qnvSurfaceElementList& nail);
+    // The length of the nail's material inside [lo, hi].
+    static float GetMaterialLengthInside(const qnvSurfaceElementList& nail, float lo, float hi);
+};
+
+template <typename TileVolume> float VolumeGrid::UpdateAndSum(TileVolume&& tileVolume)
+{
+    if (HasChanges())
+    {
+        const RangeI tu = GetChangedTiles(0);
+        const RangeI tv = GetChangedTiles(1);
+        for (std::int32_t j = tv.begin; j < tv.end; ++j)
+        {
+            const RangeI nailsV(j * kNailsPerTile, std::min(m_v.count, (j + 1) * kNailsPerTile));
+            for (std::int32_t i = tu.begin; i < tu.end; ++i)
+            {
+                const RangeI nailsU(i * kNailsPerTile, std::min(m_u.count, (i + 1) * kNailsPerTile));
+                m_tiles[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * m_uTiling.tileCount] =
+                    tileVolume(nailsU, nailsV);
+                ++m_recomputed;
+            }
+        }
+        m_changed.SetEmpty();
+    }
+    float sum = 0.0f;
+    for (float v : m_tiles)
+        sum += v;
+    return sum;
+}
+} // namespace Ardeval

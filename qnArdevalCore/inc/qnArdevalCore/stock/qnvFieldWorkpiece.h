@@ -1,0 +1,195 @@
+#pragma once
+// The 3-axis stock: a rectangular grid of vertical nails over X/Y, each nail
+// one surface element whose height is the top of the material above the
+// field base (the field box's minimum z); a height at most 0 means no
+// material. It holds no undercuts and costs 44 bytes per nail, all in one
+// contiguous array at i + j x nailsX.
+//
+// Initialize lays out floor(size / precision) + 1 nails per axis (at least
+// 2), sub-volumes of floor(sqrt(max(nailsX, nailsY))) nails per side and the
+// per-thread structures, each with a HeightGroup nail-group field over the
+// rows of its interleaving. AddVolume fills from a box-sized cube, a box mesh
+// (as the cube), any other mesh (its top surface) or a cylinder; other kinds
+// throw. Every fill marks all groups, sub-volumes and volume tiles changed.
+//
+// The box and shape queries read the nail groups of the caller's
+// interleaving and never flush; z is taken relative to the base there.
+// GetVolume, GetStockBoundingBox, GetSubVolumes, the sub-volume and
+// triangulation reads flush first. Writers of nails mark their groups
+// (MarkGroupChanged on the structure's field) and call InvalidateSubVolumes
+// for the region they change, which also queues the region's volume tiles.
+//
+// Failures throw misc::qnException: use before Initialize, too many nails,
+// height-field size and allocation, unsupported geometry kinds, a cube that
+// is not the whole stock, a missing triangulator or an invalid sub-volume.
+#include <qnArdevalCore/collision/qnvVolumeComputation.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+#include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
+#include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+
+#include <qnArdevalGeom/RangeI.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace cadcam
+{
+template <typename T> class qn3dPolyLine;
+} // namespace cadcam
+
+namespace Ardeval
+{
+class qnvFieldIntersectionStructure;
+struct qnvHeightFieldNeighbourAdapter;
+struct HeightGroup;
+template <typename Group> class qnvNailGroupField2d;
+
+class qnvFieldWorkpiece : public qnvWorkpiece
+{
+public:
+    using FieldStructures = InterleavedIntersectionStructures<qnvFieldIntersectionStructure, qnvFieldWorkpiece>;
+    using PolyLines = std::vector<cadcam::qn3dPolyLine<double>>;
+    // Bytes one nail costs.
+    static constexpr std::uint64_t kNailBytes = 44;
+
+    // Writes the mesh's top surface into the height field.
+    template <int Mode> class Rasterizer;
+
+    // Fills the workpiece from an initial geometry; slots 0 revolved,
+    // 1 offsetted mesh, 2 mesh, 3 cylinder, 4 cube, 5 plain (nothing).
+    class GeoDispatcher final : public qnvInitStockGeometryVisitor
+    {
+    public:
+        explicit GeoDispatcher(qnvFieldWorkpiece& workpiece) : m_workpiece(workpiece) {}
+        void Visit(const qnvInitStockRevolved& geometry) override;
+        void Visit(const qnvInitStockOffsettedMesh& geometry) override;
+        void Visit(const qnvInitStockMesh& geometry) override;
+        void Visit(const qnvInitStockCylinder& geometry) override;
+        void Visit(const qnvInitStockCube& geometry) override;
+        void Visit(const qnvInitStockGeometry& geometry) override;
+
+    private:
+        qnvFieldWorkpiece& m_workpiece;
+    };
+
+    qnvFieldWorkpiece();
+    ~qnvFieldWorkpiece() override;
+
+    void Accept(qnvWorkpieceVisitor& visitor) override { visitor.Visit(*this); }
+    void Accept(qnvWorkpieceConstVisitor& visitor) const override { visitor.Visit(*this); }
+    bool SupportsFiveAxis() const override { return false; }
+    // Throws "Can't return field-scaling for non-initialized workpiece!" before Initialize.
+    void GetFieldScaling(Scaling& x, Scaling& y, Scaling& z) const override;
+    void ResetTriangulator() override;
+    SubVolumes GetSubVolumes() override;
+    void ReleaseIntersectionBuffers() override;
+    // The flag is not used by this model.
+    void Initialize(const Box& box, float precision, bool snapToBorder) override;
+    using qnvWorkpiece::AddVolume;
+    // Throws "Cannot add volume to non-initialized qnvFieldWorkpiece!" before Initialize.
+    void AddVolume(const qnvInitStockGeometry& geometry, float tolerance) override;
+    float GetMinSpacing() const override;
+    void SetInterleaving(const std::uint64_t& divisionCount, bool groupsEnabled) override;
+    void SetSingleThreaded(bool groupsEnabled) override;
+    bool IsShapeEmpty(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                      const FieldInterleaving& interleaving) override;
+    bool IsOrientedBoxEmpty(const qnvBox3& orientedBox, const FieldInterleaving& interleaving) override;
+    bool IsBoxEmpty(const qnvAlignedBox3& box, const FieldInterleaving& interleaving) override;
+    qnvAlignedBox3 GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                                  const FieldInterleaving& interleaving) override;
+    qnvAlignedBox3 GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,
+                                               const FieldInterleaving& interleaving) override;
+    qnvAlignedBox3 GetMaterialBoxInBox(const qnvAlignedBox3& box, const FieldInterleaving& interleaving) override;
+    BoxPair GetMaterialBoxes(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                             const FieldInterleaving& interleaving) override;
+    BoxPair GetMaterialBoxesInOrientedBox(const qnvBox3& orientedBox,
+                                          const FieldInterleaving& interleaving) override;
+    float GetVolume() override;
+    // With no filled nail both corners stay at the empty-box sentinels.
+    void GetStockBoundingBox(Point& min, Point& max) override;
+    // (floor(dx / p) + 2) x (floor(dy / p) + 2) x 44 bytes in 64 bits,
+    // saturating; an empty box throws "Uninitialized bounding box used".
+    std::uint64_t EstimateMemory(float precision, const Box& stockBox, const Box& additiveBox) override;
+    std::uint64_t EstimateSubVolumeMemory() override;
+    // An empty triangulation for a point outside the field.
+    Triangulation GetSubVolumeAt(const Point& point) override;
+    bool IsFieldModel() const override { return true; }
+    void GetDeviationExtent(float& min, float& max) override;
+    // Every stamp keeps its tool-element kind and drops its move.
+    void ResetSurfaceMoves() override;
+    void ResetDeviation() override;
+    void SetDeviation(float value) override;
+    void ResetIntersectionStructure(void* ignored, const FieldInterleaving& interleaving) override;
+    void ClearIntersectionStructures() override;
+    bool FlushPendingCuts() override;
+    // In field coordinates; an index other than -1 and the sub-volumes' gives an empty result.
+    Triangulation GetTriangulation(int subVolume) override;
+    // Throws "Velmor : No triangulator" and "Velmor : Invalid subvolume".
+    qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
+                                       int subVolume) override;
+
+    qnvSurfaceElement& GetNail(int i, int j) { return m_heightField.At(i, j); }
+    const qnvSurfaceElement& GetNail(int i, int j) const { return m_heightField.At(i, j); }
+    float GetNailHeight(int i, int j) const { return m_heightField.GetHeight(i, j); }
+    std::int32_t* GetNailDeviation(int i, int j) { return &m_heightField.At(i, j).vertexData.deviation; }
+    // Height and user value stay.
+    void SetNailVertexData(int i, int j, const qnvVertexData& data) { m_heightField.At(i, j).vertexData = data; }
+    static bool IsNailFilled(const qnvSurfaceElement& element) { return element.height > 0.0f; }
+
+    // The sub-volumes [s0, s1) x [t0, t1) whose nails meet the box; a border
+    // nail belongs to both sub-volumes it separates.
+    std::pair<RangeI, RangeI> GetSubVolumeRange(const Box& box) const;
+    // Marks the sub-volumes of the box changed and queues its volume tiles.
+    void InvalidateSubVolumes(const Box& box);
+    void MarkAllSubVolumesChanged();
+    void ResetVolumeTracker();
+    void RecreateIntersectionStructures();
+    void CreateDefaultRenderer();
+    void BuildSubVolumes();
+    void BuildNeighbourAdapter();
+    // The largest signed distance above the plane (n, p0) of a nail top whose
+    // foot on the plane lies inside the polylines; -3e38 when there is none.
+    float GetMaxHeightAbovePlaneInPolygon(const cadcam::qnTPoint3d<double>& normal,
+                                          const cadcam::qnTPoint3d<double>& planePoint, const PolyLines& polylines);
+
+    // Every nail full to the field height; every sub-volume may render fast.
+    void FillAsFullBox();
+    // Every nail empty at height 0 with cleared vertex data (user value kept).
+    void ClearForRasterisation();
+    // After a fill: every group, sub-volume and volume tile is out of date.
+    void MarkAllNailsChanged();
+
+    // The HeightGroup field of the interleaving's structure (Get's errors).
+    qnvNailGroupField2d<HeightGroup>& GetNailGroups(const FieldInterleaving& interleaving);
+    FieldStructures& GetFieldStructures() { return *m_fieldStructures; }
+    qnvHeightField2d& GetHeightField() { return m_heightField; }
+    const qnvHeightField2d& GetHeightField() const { return m_heightField; }
+    VolumeGrid& GetVolumeGrid() { return m_volume; }
+    qnvHeightFieldRenderManager& GetRenderManager() { return *m_renderManager; }
+    const misc::qnAutoPointer<qnvHeightFieldNeighbourAdapter>& GetNeighbourAdapter() const
+    {
+        return m_neighbourAdapter;
+    }
+    std::int32_t GetSubVolumeEdge() const { return m_subVolumeEdge; }
+    std::int32_t GetSubVolumeCountX() const { return m_subVolumeCountX; }
+    std::int32_t GetSubVolumeCountY() const { return m_subVolumeCountY; }
+    bool IsInitialized() const { return m_initialized; }
+
+private:
+    VolumeGrid m_volume;
+    std::unique_ptr<FieldStructures> m_fieldStructures;
+    qnvHeightField2d m_heightField;
+    std::unique_ptr<qnvHeightFieldRenderManager> m_renderManager;
+    misc::qnAutoPointer<qnvHeightFieldNeighbourAdapter> m_neighbourAdapter;
+    Scaling m_scalingsCopy[2];
+    float m_sizeCopy[3] = {0.0f, 0.0f, 0.0f};
+    std::int32_t m_subVolumeEdge = 0;
+    std::int32_t m_subVolumeCountX = 0;
+    std::int32_t m_subVolumeCountY = 0;
+    bool m_initialized = false;
+};
+} // namespace Ardeval

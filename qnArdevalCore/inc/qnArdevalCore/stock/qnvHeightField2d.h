@@ -1,0 +1,53 @@
+#pragma once
+// The nail array of the 3-axis stock: one surface element per vertical nail,
+// nail (i, j) at element i + j x countX, at world (originX + i spacingX,
+// originY + j spacingY); its top lies at world z = base + height and a height
+// at most 0 means an empty nail. One contiguous array, no sentinels.
+//
+// Build checks the element count in 64 bits before it allocates: a negative
+// count throws misc::qnException "Cannot initialize height-field with
+// negative element-number!", more than 2147483647 elements "2D height-field
+// is too big. Please try again with a lower precision.", a failed allocation
+// "Not enough memory for the 2d height-field."; the field is then empty.
+#include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvHeightField2d
+{
+public:
+    using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+
+    qnvHeightField2d() = default;
+
+    // Lays the grid out; every element is a default surface element.
+    void Build(const Scaling& x, const Scaling& y, float baseHeight);
+
+    const Scaling& GetScalingX() const { return m_x; }
+    const Scaling& GetScalingY() const { return m_y; }
+    int GetCountX() const { return m_x.count; }
+    int GetCountY() const { return m_y.count; }
+    float GetBaseHeight() const { return m_base; }
+
+    std::size_t Index(int i, int j) const
+    {
+        return static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(m_x.count);
+    }
+    qnvSurfaceElement& At(int i, int j) { return m_elements[Index(i, j)]; }
+    const qnvSurfaceElement& At(int i, int j) const { return m_elements[Index(i, j)]; }
+    float GetHeight(int i, int j) const { return m_elements[Index(i, j)].height; }
+
+    std::vector<qnvSurfaceElement>& GetElements() { return m_elements; }
+    const std::vector<qnvSurfaceElement>& GetElements() const { return m_elements; }
+
+private:
+    Scaling m_x;
+    Scaling m_y;
+    float m_base = 0.0f;
+    std::vector<qnvSurfaceElement> m_elements;
+};
+} // namespace Ardeval

@@ -1,0 +1,175 @@
+#include <qnArdevalCore/collision/qnvVolumeComputation.h>
+
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvGridIndex.h>
+#include <qnArdevalCore/stock/qnvHeightField2d.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <misc/qnException.h>
+
+#include <cmath>
+
+namespace Ardeval
+{
+void detail::CheckDirectionIndex(int direction)
+{
+    if (direction < 0 || direction > 2)
+        throw misc::qnException(0, L"Index out of range in qnvTDimensionalContainer3d::Get!");
+}
+
+namespace
+{
+VolumeTiling Tile(const ArdevalUtil::qnFieldCoordinateScaling& s)
+{
+    VolumeTiling t;
+    t.nailsPerTile = VolumeGrid::kNailsPerTile;
+    t.tileCount = static_cast<std::int32_t>((std::int64_t(s.count) + 9) / 10);
+    t.tileLength = 10.0f * s.spacing;
+    t.tiledLength = static_cast<float>(t.tileCount) * t.tileLength;
+    return t;
+}
+} // namespace
+
+VolumeGrid::VolumeGrid() : m_u(0, 1.0f, 0.0f, 0.0f), m_v(0, 1.0f, 0.0f, 0.0f) {}
+
+void VolumeGrid::Initialize(const Scaling& u, const Scaling& v)
+{
+    m_u = u;
+    m_v = v;
+    m_uTiling = Tile(u);
+    m_vTiling = Tile(v);
+    m_tiles.assign(static_cast<std::size_t>(std::max(0, m_uTiling.tileCount)) *
+                       static_cast<std::size_t>(std::max(0, m_vTiling.tileCount)),
+                   0.0f);
+    MarkAllChanged();
+}
+
+void VolumeGrid::MarkAllChanged()
+{
+    const Box all(cadcam::qnTPoint3d<float>(m_u.origin, m_v.origin, std::min(m_changed.min.z, 0.0f)),
+                  cadcam::qnTPoint3d<float>(m_u.origin + m_uTiling.tiledLength, m_v.origin + m_vTiling.tiledLength,
+                                            std::max(m_changed.max.z, 0.0f)));
+    m_changed += all;
+}
+
+void VolumeGrid::AddChangedBox(const Box& box)
+{
+    m_changed += box;
+}
+
+bool VolumeGrid::HasChanges() const
+{
+    return !(m_changed.max.x < m_changed.min.x || m_changed.max.y < m_changed.min.y ||
+             m_changed.max.z < m_changed.min.z);
+}
+
+RangeI VolumeGrid::GetChangedTiles(int axis) const
+{
+    using namespace gridindex;
+    const Scaling& s = axis == 0 ? m_u : m_v;
+    const VolumeTiling& t = axis == 0 ? m_uTiling : m_vTiling;
+    const float a = axis == 0 ? m_changed.min.x : m_changed.min.y;
+    const float b = axis == 0 ? m_changed.max.x : m_changed.max.y;
+    // The nail at or below a coordinate, judged by the nails' own float
+    // coordinates: a box ending exactly on a nail keeps that nail's tile.
+    const auto nailAtOrBelow = [&s](float x, std::int64_t nanIndex) -> std::int64_t
+    {
+        if (std::isnan(Quotient(x, s.origin, s.spacing)))
+            return nanIndex;
+        return ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(x, s.spacing, s.origin);
+    };
+    const std::int64_t first = FloorDiv(nailAtOrBelow(a, INT32_MIN), kNailsPerTile);
+    const std::int64_t end = FloorDiv(nailAtOrBelow(b, INT32_MAX), kNailsPerTile) + 1;
+    return RangeI(Clamp32(first, 0, t.tileCount), Clamp32(end, 0, t.tileCount));
+}
+
+void qnvVolumeComputation::Invalidate(qnvWorkpiece& stock, const Box& box)
+{
+    struct Dispatcher final : qnvWorkpieceVisitor
+    {
+        explicit Dispatcher(const Box& b) : box(b) {}
+        void Visit(qnvExtFieldWorkpiece&) override
+        {
+            throw misc::qnException(0, L"Volume invalidation is not supported for qnvExtFieldWorkpiece!");
+        }
+        void Visit(qnvFieldWorkpiece& workpiece) override { workpiece.GetVolumeGrid().AddChangedBox(box); }
+        const Box& box;
+    };
+    Dispatcher dispatcher(box);
+    stock.Accept(dispatcher);
+}
+
+float qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field)
+{
+    return grid.UpdateAndSum([&](RangeI i, RangeI j) { return TileVolume(field, i, j); });
+}
+
+float qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface)
+{
+    return grid.UpdateAndSum([&](RangeI i, RangeI j) { return TileVolume(surface, i, j); });
+}
+
+float qnvVolumeComputation::TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY)
+{
+    const int lastX = field.GetCountX() - 1;
+    const int lastY = field.GetCountY() - 1;
+    const qnvSurfaceElement* elements = field.GetElements().data();
+    double sum = 0.0;
+    for (int j = nailsY.begin; j < nailsY.end; ++j)
+    {
+        const bool borderRow = j == 0 || j == lastY;
+        const qnvSurfaceElement* row = elements + field.Index(0, j);
+        for (int i = nailsX.begin; i < nailsX.end; ++i)
+        {
+            // A nail without material contributes nothing, whatever its top says.
+            const float h = row[i].height > 0.0f ? row[i].height : 0.0f;
+            sum += (borderRow || i == 0 || i == lastX) ? 0.5 * h : h;
+        }
+    }
+    return static_cast<float>(sum) * field.GetScalingX().spacing * field.GetScalingY().spacing;
+}
+
+float qnvVolumeComputation::TileVolume(const qnvListSurface& surface, RangeI nailsU, RangeI nailsV)
+{
+    double sum = 0.0;
+    for (int j = nailsV.begin; j < nailsV.end; ++j)
+    {
+        for (int i = nailsU.begin; i < nailsU.end; ++i)
+        {
+            if (const qnvSurfaceElementList* nail = surface.GetNail(i, j))
+                sum += GetMaterialLength(*nail);
+        }
+    }
+    return static_cast<float>(sum) * surface.GetScalingU().spacing * surface.GetScalingV().spacing;
+}
+
+float qnvVolumeComputation::GetMaterialLength(const qnvSurfaceElementList& nail)
+{
+    float length = 0.0f;
+    for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+        length += nail[k + 1].height - nail[k].height;
+    return length;
+}
+
+float qnvVolumeComputation::GetMaterialLengthInside(const qnvSurfaceElementList& nail, float lo, float hi)
+{
+    const auto first = std::lower_bound(nail.begin(), nail.end(), lo,
+                                        [](const qnvSurfaceElement& e, float x) { return e.height < x; });
+    if (first == nail.end())
+        return 0.0f;
+    const auto isExit = [&](std::vector<qnvSurfaceElement>::const_iterator e) { return (e - nail.begin()) % 2 != 0; };
+    if (first->height >= hi)
+        return isExit(first) ? hi - lo : 0.0f;
+    float length = 0.0f;
+    float e = lo;
+    for (auto it = first; it != nail.end(); ++it)
+    {
+        if (isExit(it))
+            length += std::min(hi, it->height) - e;
+        e = it->height;
+        if (it->height >= hi)
+            break;
+    }
+    return length;
+}
+} // namespace Ardeval

@@ -1,0 +1,852 @@
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/meshcut/qnvCylinderNailIntersector.h>
+#include <qnArdevalCore/meshcut/qnvFieldWorkpieceRasterizer.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
+#include <qnArdevalCore/simulation/qnvCompactFloat.h>
+#include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
+#include <qnArdevalCore/stock/qnvGridIndex.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/triangulation/qnvHeightFieldNeighbourAdapter.h>
+#include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
+
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
+#include <cadcam/qn3dPolyLine.h>
+#include <mesh/qnTMesh.h>
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace Ardeval
+{
+template class InterleavedIntersectionStructures<qnvFieldIntersectionStructure, qnvFieldWorkpiece>;
+
+namespace
+{
+using gridindex::CeilIndex;
+using gridindex::FloorIndex;
+using gridindex::Quotient;
+
+constexpr float kEmpty = 3e38f;
+// The two deviation words that carry no deviation.
+constexpr std::int32_t kDeviationNotSet = -1;
+constexpr std::int32_t kDeviationMarker = 2147483647;
+// Bytes of one node of the triangulation layout.
+constexpr std::uint64_t kLayoutNodeBytes = 1728;
+
+qnvAlignedBox3 Aligned(const cadcam::qnTPoint3d<float>& lo, const cadcam::qnTPoint3d<float>& hi)
+{
+    return qnvAlignedBox3(math::TVector3<float>(lo.x, lo.y, lo.z), math::TVector3<float>(hi.x, hi.y, hi.z));
+}
+
+// Touching boxes meet.
+bool Meet(const qnvAlignedBox3& a, const qnvAlignedBox3& b)
+{
+    return !(a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y ||
+             a.max.z < b.min.z || b.max.z < a.min.z);
+}
+
+qnvAlignedBox3 ShiftZ(qnvAlignedBox3 box, float dz)
+{
+    box.min.z -= dz;
+    box.max.z -= dz;
+    return box;
+}
+
+qnvBox3 ShiftZ(qnvBox3 box, float dz)
+{
+    box.centre.z -= dz;
+    return box;
+}
+
+qnvAlignedBox3 ShiftBack(const qnvAlignedBox3& box, float dz)
+{
+    return box.IsEmpty() ? box : ShiftZ(box, -dz);
+}
+
+// The overlap of an aligned box with an oriented box, in world coordinates,
+// clipped to the aligned box; false when they do not meet.
+bool OverlapInside(const qnvAlignedBox3& box, const qnvBox3& orientedBox, qnvAlignedBox3& overlap)
+{
+    const qnvBox3 aligned(box, math::TMatrix3<float>::Identity());
+    qnvAlignedBox3 inA, inB;
+    if (!qnvBox3::GetOverlapBounds(aligned, orientedBox, inA, inB))
+        return false;
+    overlap = qnvAlignedBox3::Intersect(qnvAlignedBox3(inA.min + aligned.centre, inA.max + aligned.centre), box);
+    return !overlap.IsEmpty();
+}
+
+// The nail-count factor of one axis of the memory estimate, saturating.
+unsigned __int128 EstimateFactor(float length, float precision)
+{
+    const float q = std::floor(length / precision);
+    if (std::isnan(q) || q >= 4.0e18f)
+        return static_cast<unsigned __int128>(4000000000000000000ull);
+    return static_cast<unsigned __int128>(q < 0.0f ? 0u : static_cast<std::uint64_t>(q)) + 2u;
+}
+
+// ---------------------------------------------------------------- point in polylines
+
+using D3 = cadcam::qnTPoint3d<double>;
+
+double Dot(const D3& a, const D3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// The point projected onto the plane (n, p0).
+D3 OntoPlane(const D3& x, const D3& n, const D3& p0)
+{
+    const double g = -Dot(n, x - p0) / Dot(n, n);
+    return x + n * g;
+}
+
+double PointSegmentDistance2(const D3& p, const D3& a, const D3& b)
+{
+    const D3 d = b - a;
+    const double l2 = Dot(d, d);
+    const double s = l2 > 0.0 ? std::min(1.0, std::max(0.0, Dot(p - a, d) / l2)) : 0.0;
+    const D3 q = a + d * s - p;
+    return Dot(q, q);
+}
+
+double PointRayDistance2(const D3& p, const D3& origin, const D3& dir)
+{
+    const double l2 = Dot(dir, dir);
+    const double t = l2 > 0.0 ? std::max(0.0, Dot(p - origin, dir) / l2) : 0.0;
+    const D3 q = origin + dir * t - p;
+    return Dot(q, q);
+}
+
+// The closest points of segment a-b and the ray origin + t dir (t >= 0),
+// with the parameter clamps of the segment-segment algorithm.
+double SegmentRayDistance(const D3& a, const D3& b, const D3& origin, const D3& dir, D3& onRay)
+{
+    const D3 d1 = b - a;
+    const D3 r = a - origin;
+    const double A = Dot(d1, d1), E = Dot(dir, dir), F = Dot(dir, r), C = Dot(d1, r), B = Dot(d1, dir);
+    double s = 0.0, t = 0.0;
+    if (A <= 1e-8)
+        t = E > 0.0 ? std::max(0.0, F / E) : 0.0;
+    else
+    {
+        const double denominator = A * E - B * B;
+        s = denominator >= 1e-8 ? std::min(1.0, std::max(0.0, (B * F - C * E) / denominator)) : 0.0;
+        t = E > 0.0 ? (B * s + F) / E : 0.0;
+        if (t < 0.0)
+        {
+            t = 0.0;
+            s = std::min(1.0, std::max(0.0, -C / A));
+        }
+    }
+    onRay = origin + dir * t;
+    const D3 q = a + d1 * s - onRay;
+    return std::sqrt(Dot(q, q));
+}
+
+enum class Parity
+{
+    Inside,
+    Void,
+    Counted
+};
+
+Parity CountCrossings(const D3& f, const D3& dir, const D3& n, const D3& p0,
+                      const qnvFieldWorkpiece::PolyLines& polylines, int& count, std::vector<D3>& crossings)
+{
+    count = 0;
+    crossings.clear();
+    for (const cadcam::qn3dPolyLine<double>& line : polylines)
+    {
+        const auto& points = line.GetPoints();
+        for (std::size_t k = 0; k + 1 < points.size(); ++k)
+        {
+            const D3 a = OntoPlane(points[k], n, p0), b = OntoPlane(points[k + 1], n, p0);
+            if (PointSegmentDistance2(f, a, b) <= 1e-8)
+                return Parity::Inside;
+            if (PointRayDistance2(a, f, dir) <= 1e-4 || PointRayDistance2(b, f, dir) <= 1e-4)
+                return Parity::Void;
+            D3 q;
+            if (SegmentRayDistance(a, b, f, dir, q) > 1e-6)
+                continue;
+            const bool seen = std::any_of(crossings.begin(), crossings.end(),
+                                          [&](const D3& c) { return Dot(c - q, c - q) <= 1e-4; });
+            if (!seen)
+            {
+                crossings.push_back(q);
+                ++count;
+            }
+        }
+    }
+    return Parity::Counted;
+}
+
+// Ray parity in the plane; a ray that grazes a segment end is cast again in a
+// pseudo-random direction, at most ten times.
+bool IsInsidePolylines(const D3& f, const D3& n, const D3& p0, const qnvFieldWorkpiece::PolyLines& polylines,
+                       std::mt19937& random, std::vector<D3>& crossings)
+{
+    std::uniform_real_distribution<double> value(0.0, 20.0);
+    D3 far = f + D3(10.0, 10.0, 10.0);
+    for (int attempt = 0; attempt <= 10; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            const double a = value(random) + 10.0, b = value(random) + 10.0, c = value(random) + 10.0;
+            far = f + D3(attempt % 3 == 0 ? -a : a, attempt % 5 == 0 ? -b : b, attempt % 7 == 0 ? -c : c);
+        }
+        int count = 0;
+        const Parity parity = CountCrossings(f, OntoPlane(far, n, p0) - f, n, p0, polylines, count, crossings);
+        if (parity == Parity::Inside)
+            return true;
+        if (parity == Parity::Counted)
+            return count % 2 != 0;
+    }
+    return false;
+}
+
+// The normal mapped by the inverse transpose of diag(sx, sy, 1), as its
+// cofactor diag(sy, sx, sx sy) (defined for a zero scale too), made unit.
+void ScaleNormal(float* n, float sx, float sy)
+{
+    const float v[3] = {n[0] * sy, n[1] * sx, n[2] * sx * sy};
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f))
+        return;
+    for (int k = 0; k < 3; ++k)
+        n[k] = v[k] / length;
+}
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+qnvFieldWorkpiece::qnvFieldWorkpiece()
+    : m_fieldStructures(new FieldStructures(this)), m_renderManager(new qnvHeightFieldRenderManager())
+{
+    SetModelKind(1);
+}
+
+qnvFieldWorkpiece::~qnvFieldWorkpiece()
+{
+    QNV_DEBUG_LINE(L"qnvFieldWorkpiece::~qnvFieldWorkpiece");
+}
+
+void qnvFieldWorkpiece::GetFieldScaling(Scaling& x, Scaling& y, Scaling& z) const
+{
+    if (!m_initialized)
+        throw misc::qnException(0, L"Can't return field-scaling for non-initialized workpiece!");
+    x = GetXYScalings()[0];
+    y = GetXYScalings()[1];
+    z = Scaling(0, 1.0f, 0.0f, 0.0f);
+}
+
+void qnvFieldWorkpiece::ResetTriangulator()
+{
+    SetTriangulator(misc::qnAutoPointer<qnvTriangulator>(new qnvROAMTriangulator()));
+}
+
+void qnvFieldWorkpiece::CreateDefaultRenderer()
+{
+    SetRenderer(misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvHeightFieldRenderer()));
+}
+
+qnvWorkpiece::SubVolumes qnvFieldWorkpiece::GetSubVolumes()
+{
+    FlushPendingCuts();
+    return SubVolumeList();
+}
+
+void qnvFieldWorkpiece::ReleaseIntersectionBuffers()
+{
+    m_fieldStructures->FinishAll();
+    m_fieldStructures->Recreate();
+}
+
+void qnvFieldWorkpiece::Initialize(const Box& box, float precision, bool)
+{
+    box.CheckInitialized();
+    m_initialized = false;
+    const Point size = box.max - box.min;
+    const std::int32_t nailsY = NailCount(size.y, precision);
+    const std::int32_t nailsX = NailCount(size.x, precision);
+    const Scaling xy[2] = {Scaling(nailsX, size.x / static_cast<float>(nailsX - 1), size.x, box.min.x),
+                           Scaling(nailsY, size.y / static_cast<float>(nailsY - 1), size.y, box.min.y)};
+    const Box fieldBox(box.min, box.max);
+    m_heightField.Build(xy[0], xy[1], box.min.z);
+    SetWorld(xy, std::max(xy[0].spacing, xy[1].spacing), box, fieldBox, size);
+    m_fieldStructures->Recreate();
+    BuildSubVolumes();
+    BuildNeighbourAdapter();
+    ResetVolumeTracker();
+    m_initialized = true;
+    QNV_DEBUG_LINE(L"3x Workpiece Precision: " << precision << L" Array Size is (" << nailsX << L"/" << nailsY
+                                                << L")");
+}
+
+void qnvFieldWorkpiece::BuildSubVolumes()
+{
+    const std::int32_t nx = GetNailCountX(), ny = GetNailCountY();
+    m_subVolumeEdge = static_cast<std::int32_t>(std::sqrt(static_cast<float>(std::max(nx, ny))));
+    QNV_DEBUG_LINE(L"Subvolumelenght: " << m_subVolumeEdge);
+    const std::int32_t edge = m_subVolumeEdge;
+    m_subVolumeCountX = edge > 0 ? (nx - 1 + edge - 1) / edge : 0;
+    m_subVolumeCountY = edge > 0 ? (ny - 1 + edge - 1) / edge : 0;
+    std::vector<qnvStockSubVolume>& list = *SubVolumeList();
+    list.clear();
+    list.reserve(static_cast<std::size_t>(m_subVolumeCountX) * static_cast<std::size_t>(m_subVolumeCountY));
+    for (std::int32_t t = 0; t < m_subVolumeCountY; ++t)
+    {
+        for (std::int32_t s = 0; s < m_subVolumeCountX; ++s)
+            list.emplace_back(s * edge, t * edge, (s + 1) * edge, (t + 1) * edge);
+    }
+}
+
+void qnvFieldWorkpiece::BuildNeighbourAdapter()
+{
+    m_scalingsCopy[0] = GetXYScalings()[0];
+    m_scalingsCopy[1] = GetXYScalings()[1];
+    const Point& size = GetSize();
+    m_sizeCopy[0] = size.x;
+    m_sizeCopy[1] = size.y;
+    m_sizeCopy[2] = size.z;
+    qnvHeightFieldNeighbourAdapter* adapter = new qnvHeightFieldNeighbourAdapter();
+    adapter->nailsX = GetNailCountX();
+    adapter->nailsY = GetNailCountY();
+    adapter->height = size.z;
+    adapter->high = Point(size.x, size.y, size.z);
+    adapter->elements = &m_heightField.GetElements();
+    m_neighbourAdapter = misc::qnAutoPointer<qnvHeightFieldNeighbourAdapter>(adapter);
+}
+
+void qnvFieldWorkpiece::ResetVolumeTracker()
+{
+    m_volume.Initialize(GetXYScalings()[0], GetXYScalings()[1]);
+}
+
+void qnvFieldWorkpiece::RecreateIntersectionStructures()
+{
+    m_fieldStructures->Recreate();
+}
+
+// ---------------------------------------------------------------- filling
+
+void qnvFieldWorkpiece::AddVolume(const qnvInitStockGeometry& geometry, float tolerance)
+{
+    if (!m_initialized)
+        throw misc::qnException(0, L"Cannot add volume to non-initialized qnvFieldWorkpiece!");
+    GeoDispatcher dispatcher(*this);
+    geometry.Accept(dispatcher);
+    UpdateTolerance(tolerance);
+}
+
+void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockRevolved&)
+{
+    throw misc::qnException(0, L"Add revolved mesh in qnvFieldWorkpiece not implemented!");
+}
+
+void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockOffsettedMesh&)
+{
+    throw misc::qnException(0, L"Add offsetted mesh in qnvFieldWorkpiece not implemented!");
+}
+
+void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry)
+{
+    const cadcam::qnTMesh<float>& mesh = *geometry.GetMesh();
+    if (IsMeshABox(mesh))
+    {
+        QNV_DEBUG_LINE(L"Box assumed !!");
+        const Box& box = mesh.GetBoundingBox();
+        Visit(qnvInitStockCube(box.min, box.max));
+        return;
+    }
+    Rasterizer<1>(mesh, m_workpiece, m_workpiece.GetProgressHandler()).Rasterize();
+    m_workpiece.MarkAllNailsChanged();
+}
+
+void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCylinder& geometry)
+{
+    qnvFieldWorkpiece& w = m_workpiece;
+    w.ClearForRasterisation();
+    const qnvCylinderNailIntersector cylinder(geometry.GetAxis(), geometry.GetBasePoint(), geometry.GetRadius(),
+                                              geometry.GetHeight());
+    const Scaling& sx = w.m_heightField.GetScalingX();
+    const Scaling& sy = w.m_heightField.GetScalingY();
+    const float base = w.m_heightField.GetBaseHeight();
+    for (std::int32_t j = 0; j < sy.count; ++j)
+    {
+        for (std::int32_t i = 0; i < sx.count; ++i)
+        {
+            const qnvCylinderNailIntersector::LineHit hit = cylinder.IntersectLine(sx.GetCoordinate(i), sy.GetCoordinate(j));
+            if (hit.exit == -kEmpty || hit.exit == kEmpty)
+                continue;
+            const float h = hit.exit - base;
+            qnvSurfaceElement& nail = w.GetNail(i, j);
+            if (h > nail.height)
+            {
+                nail.height = h;
+                nail.vertexData = hit.exitData;
+            }
+        }
+    }
+    w.MarkAllNailsChanged();
+}
+
+void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCube& geometry)
+{
+    if (!m_workpiece.HasInitialGeometry() ||
+        m_workpiece.GetInitialGeometry()->GetBoundingBox() != geometry.GetBoundingBox())
+        throw misc::qnException(0, L"Add cube for a cube smaller than world not implemented for qnvFieldWorkpiece!");
+    m_workpiece.FillAsFullBox();
+    m_workpiece.MarkAllNailsChanged();
+}
+
+void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockGeometry&) {}
+
+void qnvFieldWorkpiece::FillAsFullBox()
+{
+    const float height = GetSize().z;
+    for (qnvSurfaceElement& e : m_heightField.GetElements())
+        e.height = height;
+    for (qnvStockSubVolume& s : *SubVolumeList())
+        s.fastRenderOnly = true;
+}
+
+void qnvFieldWorkpiece::ClearForRasterisation()
+{
+    for (qnvSurfaceElement& e : m_heightField.GetElements())
+    {
+        e.height = 0.0f;
+        e.vertexData = qnvVertexData();
+    }
+}
+
+void qnvFieldWorkpiece::MarkAllNailsChanged()
+{
+    for (qnvStockSubVolume& s : *SubVolumeList())
+        s.changed = true;
+    m_volume.MarkAllChanged();
+    if (qnvFieldIntersectionStructure* single = m_fieldStructures->GetSingle())
+        single->GetNailGroups().MarkAllGroupsChanged();
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount()); ++k)
+    {
+        const FieldInterleaving interleaving(static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount()), k);
+        m_fieldStructures->Get(interleaving).GetNailGroups().MarkAllGroupsChanged();
+    }
+}
+
+float qnvFieldWorkpiece::GetMinSpacing() const
+{
+    return std::min(GetXYScalings()[0].spacing, GetXYScalings()[1].spacing);
+}
+
+// ---------------------------------------------------------------- interleaving
+
+void qnvFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool groupsEnabled)
+{
+    qnvWorkpiece::SetInterleaving(divisionCount, groupsEnabled);
+    m_fieldStructures->FinishSingle();
+    m_fieldStructures->Resize(divisionCount);
+    const bool parallel = divisionCount >= 2;
+    if (qnvFieldIntersectionStructure* single = m_fieldStructures->GetSingle())
+        single->GetNailGroups().SetActive(groupsEnabled && !parallel);
+    const std::int32_t divisions = static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount());
+    for (std::int32_t k = 0; k < divisions; ++k)
+        m_fieldStructures->Get(FieldInterleaving(divisions, k)).GetNailGroups().SetActive(groupsEnabled && parallel);
+    m_fieldStructures->SetActiveCount(divisionCount, groupsEnabled);
+}
+
+void qnvFieldWorkpiece::SetSingleThreaded(bool groupsEnabled)
+{
+    qnvWorkpiece::SetSingleThreaded(groupsEnabled);
+    m_fieldStructures->FinishDivisions();
+    if (qnvFieldIntersectionStructure* single = m_fieldStructures->GetSingle())
+        single->GetNailGroups().SetActive(groupsEnabled);
+    const std::int32_t divisions = static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount());
+    for (std::int32_t k = 0; k < divisions; ++k)
+        m_fieldStructures->Get(FieldInterleaving(divisions, k)).GetNailGroups().SetActive(false);
+    m_fieldStructures->SetActiveCount(1, groupsEnabled);
+}
+
+void qnvFieldWorkpiece::ResetIntersectionStructure(void* ignored, const FieldInterleaving& interleaving)
+{
+    qnvWorkpiece::ResetIntersectionStructure(ignored, interleaving);
+    if (interleaving.divisionCount != 1)
+    {
+        m_fieldStructures->Finish(interleaving);
+        m_fieldStructures->Clear(interleaving);
+    }
+}
+
+void qnvFieldWorkpiece::ClearIntersectionStructures()
+{
+    qnvWorkpiece::ClearIntersectionStructures();
+    m_fieldStructures->ClearAll();
+}
+
+bool qnvFieldWorkpiece::FlushPendingCuts()
+{
+    qnvWorkpiece::FlushPendingCuts();
+    return m_fieldStructures->FinishAll();
+}
+
+qnvNailGroupField2d<HeightGroup>& qnvFieldWorkpiece::GetNailGroups(const FieldInterleaving& interleaving)
+{
+    return m_fieldStructures->Get(interleaving).GetNailGroups();
+}
+
+// ---------------------------------------------------------------- box and shape queries
+
+bool qnvFieldWorkpiece::IsBoxEmpty(const qnvAlignedBox3& box, const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    if (!Meet(box, Aligned(origin, origin + GetSize())))
+        return true;
+    return GetNailGroups(interleaving).IsBoxFree(ShiftZ(box, origin.z));
+}
+
+namespace
+{
+// The box of a shape query: the box clipped to the field and, when the
+// clipping changed it, to the oriented box's overlap with it; false when nothing is left.
+bool ShapeQueryBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox, const qnvAlignedBox3& field,
+                   qnvAlignedBox3& result)
+{
+    result = qnvAlignedBox3::Intersect(box, field);
+    if (result.IsEmpty())
+        return false;
+    if (result != box)
+        return OverlapInside(result, orientedBox, result);
+    return true;
+}
+} // namespace
+
+bool qnvFieldWorkpiece::IsShapeEmpty(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                                     const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    qnvAlignedBox3 query;
+    if (!ShapeQueryBox(box, orientedBox, Aligned(origin, origin + GetSize()), query))
+        return true;
+    return GetNailGroups(interleaving).IsBoxFree(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
+}
+
+bool qnvFieldWorkpiece::IsOrientedBoxEmpty(const qnvBox3& orientedBox, const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    qnvAlignedBox3 query;
+    if (!OverlapInside(Aligned(origin, origin + GetSize()), orientedBox, query))
+        return true;
+    return GetNailGroups(interleaving).IsBoxFree(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
+}
+
+qnvAlignedBox3 qnvFieldWorkpiece::GetMaterialBoxInBox(const qnvAlignedBox3& box, const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    if (!Meet(box, Aligned(origin, origin + GetSize())))
+        return qnvAlignedBox3::Empty();
+    return ShiftBack(GetNailGroups(interleaving).GetMaterialBounds(ShiftZ(box, origin.z)), origin.z);
+}
+
+qnvAlignedBox3 qnvFieldWorkpiece::GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                                                 const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    qnvAlignedBox3 query;
+    if (!ShapeQueryBox(box, orientedBox, Aligned(origin, origin + GetSize()), query))
+        return qnvAlignedBox3::Empty();
+    return ShiftBack(
+        GetNailGroups(interleaving).GetMaterialBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z)),
+        origin.z);
+}
+
+qnvAlignedBox3 qnvFieldWorkpiece::GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,
+                                                              const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    qnvAlignedBox3 query;
+    if (!OverlapInside(Aligned(origin, origin + GetSize()), orientedBox, query))
+        return qnvAlignedBox3::Empty();
+    return ShiftBack(
+        GetNailGroups(interleaving).GetMaterialBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z)),
+        origin.z);
+}
+
+qnvWorkpiece::BoxPair qnvFieldWorkpiece::GetMaterialBoxes(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                                                          const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    qnvAlignedBox3 query;
+    if (!ShapeQueryBox(box, orientedBox, Aligned(origin, origin + GetSize()), query))
+        return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
+    const BoxPair r = GetNailGroups(interleaving)
+                          .GetMaterialAndOverlapBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
+    return BoxPair(ShiftBack(r.first, origin.z), ShiftBack(r.second, origin.z));
+}
+
+qnvWorkpiece::BoxPair qnvFieldWorkpiece::GetMaterialBoxesInOrientedBox(const qnvBox3& orientedBox,
+                                                                       const FieldInterleaving& interleaving)
+{
+    const Point origin = GetFieldOrigin();
+    qnvAlignedBox3 query;
+    if (!OverlapInside(Aligned(origin, origin + GetSize()), orientedBox, query))
+        return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
+    const BoxPair r = GetNailGroups(interleaving)
+                          .GetMaterialAndOverlapBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
+    return BoxPair(ShiftBack(r.first, origin.z), ShiftBack(r.second, origin.z));
+}
+
+// ---------------------------------------------------------------- whole-stock reads
+
+float qnvFieldWorkpiece::GetVolume()
+{
+    FlushPendingCuts();
+    return qnvVolumeComputation::UpdateAndSum(m_volume, m_heightField);
+}
+
+void qnvFieldWorkpiece::GetStockBoundingBox(Point& min, Point& max)
+{
+    FlushPendingCuts();
+    min = Point(kEmpty, kEmpty, kEmpty);
+    max = Point(-kEmpty, -kEmpty, -kEmpty);
+    const Scaling& sx = m_heightField.GetScalingX();
+    const Scaling& sy = m_heightField.GetScalingY();
+    const float z0 = GetFieldOrigin().z;
+    for (std::int32_t j = 0; j < sy.count; ++j)
+    {
+        for (std::int32_t i = 0; i < sx.count; ++i)
+        {
+            const float h = m_heightField.GetHeight(i, j);
+            if (!(h > 0.0f))
+                continue;
+            const float x = sx.GetCoordinate(i), y = sy.GetCoordinate(j);
+            min.Set(std::min(min.x, x), std::min(min.y, y), std::min(min.z, z0));
+            max.Set(std::max(max.x, x), std::max(max.y, y), std::max(max.z, z0 + h));
+        }
+    }
+}
+
+std::uint64_t qnvFieldWorkpiece::EstimateMemory(float precision, const Box& stockBox, const Box&)
+{
+    const unsigned __int128 bytes =
+        EstimateFactor(stockBox.GetLengthX(), precision) * EstimateFactor(stockBox.GetLengthY(), precision) * kNailBytes;
+    return bytes > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
+}
+
+std::uint64_t qnvFieldWorkpiece::EstimateSubVolumeMemory()
+{
+    const std::int32_t nx = GetNailCountX(), ny = GetNailCountY();
+    if (nx < 1 || ny < 1)
+        return 0;
+    std::int32_t rx = 0, ry = 0;
+    qnvROAMTriangulator::GetFieldSizes(nx, ny, 33, rx, ry);
+    const qnvROAMTriangulator::Layout layout = qnvROAMTriangulator::DeriveLayout(nx, ny, 33, rx, ry, 1, 4);
+    return std::uint64_t(layout.varianceNodeCount) * std::uint64_t(layout.patchCount) * kLayoutNodeBytes;
+}
+
+void qnvFieldWorkpiece::GetDeviationExtent(float& min, float& max)
+{
+    QNV_DEBUG_LINE(L"void qnvFieldWorkpiece::GetDeviationExtent( float& min, float& max )");
+    min = max = 0.0f;
+    float lo = 0.0f, hi = 0.0f;
+    bool any = false;
+    const float limit = GetSize().z;
+    for (const qnvSurfaceElement& e : m_heightField.GetElements())
+    {
+        const std::int32_t word = e.vertexData.deviation;
+        if (word == kDeviationNotSet || word == kDeviationMarker)
+            continue;
+        const float value = UnpackCompactFloat(static_cast<std::int32_t>(static_cast<std::uint32_t>(word) >> 7));
+        if (!(value < limit))
+            continue;
+        lo = any ? std::min(lo, value) : value;
+        hi = any ? std::max(hi, value) : value;
+        any = true;
+    }
+    if (any)
+    {
+        min = lo;
+        max = hi;
+    }
+}
+
+void qnvFieldWorkpiece::ResetSurfaceMoves()
+{
+    for (qnvSurfaceElement& e : m_heightField.GetElements())
+        e.vertexData.ResetMove();
+}
+
+void qnvFieldWorkpiece::ResetDeviation()
+{
+    float notSet;
+    const std::uint32_t allOnes = 0xFFFFFFFFu;
+    std::memcpy(&notSet, &allOnes, sizeof notSet);
+    SetDeviation(notSet);
+}
+
+void qnvFieldWorkpiece::SetDeviation(float value)
+{
+    std::int32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    for (qnvSurfaceElement& e : m_heightField.GetElements())
+        e.vertexData.deviation = word;
+}
+
+// ---------------------------------------------------------------- sub-volumes
+
+std::pair<RangeI, RangeI> qnvFieldWorkpiece::GetSubVolumeRange(const Box& box) const
+{
+    const std::pair<RangeI, RangeI> none(RangeI::Empty(), RangeI::Empty());
+    const std::int32_t edge = m_subVolumeEdge;
+    if (!m_initialized || edge <= 0)
+        return none;
+    const Scaling& sx = GetXYScalings()[0];
+    const Scaling& sy = GetXYScalings()[1];
+    const std::int64_t i0 = std::max<std::int64_t>(0, FloorIndex(Quotient(box.min.x, sx.origin, sx.spacing), INT32_MIN));
+    const std::int64_t i1 =
+        std::min<std::int64_t>(sx.count - 1, CeilIndex(Quotient(box.max.x, sx.origin, sx.spacing), INT32_MAX));
+    const std::int64_t j0 = std::max<std::int64_t>(0, FloorIndex(Quotient(box.min.y, sy.origin, sy.spacing), INT32_MIN));
+    const std::int64_t j1 =
+        std::min<std::int64_t>(sy.count - 1, CeilIndex(Quotient(box.max.y, sy.origin, sy.spacing), INT32_MAX));
+    if (i0 > i1 || j0 > j1)
+        return none;
+    // A nail on a sub-volume border belongs to the sub-volume before it too.
+    const auto range = [edge](std::int64_t n0, std::int64_t n1, std::int32_t count)
+    {
+        const std::int64_t s0 = n0 / edge - (n0 > 0 && n0 % edge == 0 ? 1 : 0);
+        const std::int64_t s1 = std::min<std::int64_t>(count - 1, n1 / edge) + 1;
+        return RangeI(static_cast<std::int32_t>(std::max<std::int64_t>(0, s0)), static_cast<std::int32_t>(s1));
+    };
+    return std::make_pair(range(i0, i1, m_subVolumeCountX), range(j0, j1, m_subVolumeCountY));
+}
+
+void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
+{
+    const std::pair<RangeI, RangeI> range = GetSubVolumeRange(box);
+    std::vector<qnvStockSubVolume>& list = *SubVolumeList();
+    for (std::int32_t t = range.second.begin; t < range.second.end; ++t)
+    {
+        for (std::int32_t s = range.first.begin; s < range.first.end; ++s)
+            list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX].changed = true;
+    }
+    m_volume.AddChangedBox(box);
+}
+
+void qnvFieldWorkpiece::MarkAllSubVolumesChanged()
+{
+    for (qnvStockSubVolume& s : *SubVolumeList())
+    {
+        s.changed = true;
+        s.fastRenderOnly = false;
+    }
+}
+
+qnvWorkpiece::Triangulation qnvFieldWorkpiece::GetSubVolumeAt(const Point& point)
+{
+    FlushPendingCuts();
+    if (!m_initialized || m_subVolumeEdge <= 0)
+        return Triangulation();
+    const Point p = point - GetFieldOrigin();
+    const Point& size = GetSize();
+    const float fx = static_cast<float>(GetNailCountX() - 1) / size.x * p.x;
+    const float fy = static_cast<float>(GetNailCountY() - 1) / size.y * p.y;
+    if (!(std::fabs(fx) < 2.0e9f) || !(std::fabs(fy) < 2.0e9f))
+        return Triangulation();
+    const std::int32_t s = static_cast<std::int32_t>(fx) / m_subVolumeEdge;
+    const std::int32_t t = static_cast<std::int32_t>(fy) / m_subVolumeEdge;
+    // Beyond the field a row index would alias a sub-volume of the next row.
+    if (s < 0 || t < 0 || s >= m_subVolumeCountX || t >= m_subVolumeCountY)
+        return Triangulation();
+    return GetTriangulationInWorld(s + t * m_subVolumeCountX);
+}
+
+// ---------------------------------------------------------------- triangulation
+
+qnvWorkpiece::Triangulation qnvFieldWorkpiece::GetTriangulation(int subVolume)
+{
+    FlushPendingCuts();
+    const misc::qnAutoPointer<qnvTriangulator> triangulator = GetTriangulator();
+    if (triangulator.IsNull())
+        return Triangulation();
+    Triangulation mesh;
+    const std::vector<qnvStockSubVolume>& list = *SubVolumeList();
+    if (subVolume == -1)
+        mesh = triangulator->GetMesh(*this);
+    else if (subVolume >= 0 && static_cast<std::size_t>(subVolume) < list.size())
+    {
+        const qnvStockSubVolume& s = list[static_cast<std::size_t>(subVolume)];
+        mesh = triangulator->GetSubMesh(*this, s.minI, s.maxI, s.minJ, s.maxJ);
+    }
+    if (mesh.IsNull())
+        return mesh;
+    // Nail units to field coordinates.
+    const Point& size = GetSize();
+    const float sx = size.x / static_cast<float>(GetNailCountX() - 1);
+    const float sy = size.y / static_cast<float>(GetNailCountY() - 1);
+    for (cadcam::qnTPointData<float, qnvVertexData>& p : mesh->GetPoints())
+    {
+        p.point.x *= sx;
+        p.point.y *= sy;
+        ScaleNormal(p.data.normal, sx, sy);
+    }
+    for (auto& triangle : mesh->GetTriangles())
+    {
+        float n[3] = {triangle.normal.x, triangle.normal.y, triangle.normal.z};
+        ScaleNormal(n, sx, sy);
+        triangle.normal = Point(n[0], n[1], n[2]);
+    }
+    return mesh;
+}
+
+qnvLightMesh* qnvFieldWorkpiece::TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
+                                                      int subVolume)
+{
+    FlushPendingCuts();
+    const misc::qnAutoPointer<qnvTriangulator> triangulator = GetTriangulator();
+    if (triangulator.IsNull())
+        throw misc::qnException(0, L"Velmor : No triangulator");
+    const Point& size = GetSize();
+    const float step[3] = {size.x / static_cast<float>(GetNailCountX() - 1),
+                           size.y / static_cast<float>(GetNailCountY() - 1), 1.0f};
+    const float offset[3] = {origin.x, origin.y, origin.z};
+    if (subVolume == -1)
+        return triangulator->Triangulate(target, *this, offset, step);
+    const std::vector<qnvStockSubVolume>& list = *SubVolumeList();
+    if (subVolume < 0 || static_cast<std::size_t>(subVolume) >= list.size())
+        throw misc::qnException(0, L"Velmor : Invalid subvolume");
+    const qnvStockSubVolume& s = list[static_cast<std::size_t>(subVolume)];
+    return triangulator->TriangulateSub(target, *this, offset, step, s.minI, s.maxI, s.minJ, s.maxJ);
+}
+
+float qnvFieldWorkpiece::GetMaxHeightAbovePlaneInPolygon(const D3& normal, const D3& planePoint,
+                                                         const PolyLines& polylines)
+{
+    std::mt19937 random(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::vector<D3> crossings;
+    const double n2 = Dot(normal, normal);
+    const Scaling& sx = m_heightField.GetScalingX();
+    const Scaling& sy = m_heightField.GetScalingY();
+    const double z0 = GetFieldOrigin().z;
+    double best = -3e38;
+    for (std::int32_t i = 0; i < sx.count; ++i)
+    {
+        for (std::int32_t j = 0; j < sy.count; ++j)
+        {
+            const D3 top(double(sx.origin) + double(i) * double(sx.spacing),
+                         double(sy.origin) + double(j) * double(sy.spacing), z0 + m_heightField.GetHeight(i, j));
+            const double g = -Dot(normal, top - planePoint) / n2;
+            const D3 foot = top + normal * g;
+            const D3 d = top - foot;
+            const double distance = g > 0.0 ? -std::sqrt(Dot(d, d)) : std::sqrt(Dot(d, d));
+            if (distance > best && IsInsidePolylines(foot, normal, planePoint, polylines, random, crossings))
+                best = distance;
+        }
+    }
+    return static_cast<float>(best);
+}
+} // namespace Ardeval

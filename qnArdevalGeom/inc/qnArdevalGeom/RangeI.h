@@ -1,0 +1,49 @@
+#pragma once
+// A half-open int range [begin, end). The empty range is (INT_MAX, INT_MIN),
+// the neutral element of Unite; any range with end <= begin is empty and
+// unites as nothing. The full range is (INT_MIN, INT_MAX).
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace Ardeval
+{
+struct RangeI
+{
+    std::int32_t begin = INT_MAX;
+    std::int32_t end = INT_MIN;
+
+    constexpr RangeI() = default;
+    constexpr RangeI(std::int32_t begin_, std::int32_t end_) : begin(begin_), end(end_) {}
+
+    static constexpr RangeI Empty() { return RangeI(); }
+    static constexpr RangeI Full() { return RangeI(INT_MIN, INT_MAX); }
+
+    constexpr bool IsEmpty() const { return end <= begin; }
+    bool Contains(std::int32_t k) const { return begin <= k && k < end; }
+    // The number of members; 0 when empty.
+    std::int64_t Size() const { return IsEmpty() ? 0 : std::int64_t(end) - begin; }
+
+    // The smallest range holding both.
+    RangeI& Unite(const RangeI& o)
+    {
+        if (o.IsEmpty())
+            return *this;
+        if (IsEmpty())
+            return *this = o;
+        begin = std::min(begin, o.begin);
+        end = std::max(end, o.end);
+        return *this;
+    }
+    // Clamps both ends into [lo, hi].
+    RangeI& Clamp(std::int32_t lo, std::int32_t hi)
+    {
+        begin = std::min(std::max(begin, lo), hi);
+        end = std::min(std::max(end, lo), hi);
+        return *this;
+    }
+
+    constexpr bool operator==(const RangeI& o) const { return begin == o.begin && end == o.end; }
+    constexpr bool operator!=(const RangeI& o) const { return !(*this == o); }
+};
+} // namespace Ardeval
