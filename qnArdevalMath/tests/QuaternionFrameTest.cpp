@@ -180,3 +180,29 @@ TEST(MathFrameTest, InverseUndoesTheFrame)
     ExpectNear(Q::Rotate(inverse.orientation, world) + inverse.position, local);
     EXPECT_EQ(frame.position, P(1, 2, 3)); // unchanged
 }
+
+// A permuted orientation places the tool's own points where the permutation
+// puts the original placement: q' p = perm (q p).
+TEST(MathQuaternionTest, PermutationsFollowThePointPermutations)
+{
+    const auto yzx = [](const P& p) { return P(p.y, p.z, p.x); };
+    const auto zxy = [](const P& p) { return P(p.z, p.x, p.y); };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 50; ++i)
+    {
+        P axis(u(rng), u(rng), u(rng));
+        const Q q = Q::FromAxisAngle(180.0f * u(rng), axis.x, axis.y, axis.z);
+        const P p(u(rng), u(rng), u(rng));
+        SCOPED_TRACE(i);
+        ExpectNear(Q::Rotate(MATH::PermuteQuaternionYZX(q), p), yzx(Q::Rotate(q, p)));
+        ExpectNear(Q::Rotate(MATH::PermuteQuaternionZXY(q), p), zxy(Q::Rotate(q, p)));
+        // The two permutations undo each other.
+        const Q back = MATH::PermuteQuaternionZXY(MATH::PermuteQuaternionYZX(q));
+        ExpectNear(back.w < 0 ? Q(-back.w, -back.x, -back.y, -back.z) : back,
+                   q.w < 0 ? Q(-q.w, -q.x, -q.y, -q.z) : q, 1e-5f);
+    }
+    // The identity's tool axis +Z becomes +Y, and +X for the other cycle.
+    ExpectNear(Q::Rotate(MATH::PermuteQuaternionYZX(Q()), P(0, 0, 1)), P(0, 1, 0));
+    ExpectNear(Q::Rotate(MATH::PermuteQuaternionZXY(Q()), P(0, 0, 1)), P(1, 0, 0));
+}

@@ -1,3 +1,4 @@
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
 
 #include <testsupport/GeometryTestSupport.h>
@@ -35,4 +36,42 @@ TEST(TurningTransformations, PermutationsAreInverse)
     geometry_test::ExpectRootMessage(
         [] { turning::GetTurningAxisVector(3); },
         L"Unknown turning axis in qnvTurningTransformations::GetTurningAxisVector!");
+}
+
+TEST(TurningTransformations, OrientationsFramesAndTracesFollowThePoints)
+{
+    using Q = MATH::Quaternion<float>;
+    using Frame = MATH::Frame<float>;
+    const Q q = Q::FromAxisAngle(50.0f, 1, -2, 0.5f);
+    const P toolPoint(0.2f, 0.4f, 1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        SCOPED_TRACE(axis);
+        const Frame frame(P(1, 2, 3), q);
+        const Frame there = turning::TransformFrameToTurningSystem(frame, axis);
+        EXPECT_EQ(turning::Transform_To_TurningAxisIsX_System(P(1, 2, 3), axis), there.position);
+        const P placed = turning::Transform_To_TurningAxisIsX_System(Q::Rotate(q, toolPoint), axis);
+        const P placedThere = Q::Rotate(there.orientation, toolPoint);
+        EXPECT_NEAR(placed.x, placedThere.x, 1e-5f);
+        EXPECT_NEAR(placed.y, placedThere.y, 1e-5f);
+        EXPECT_NEAR(placed.z, placedThere.z, 1e-5f);
+        const Frame back = turning::Transform_From_TurningAxisIsX_System(there, axis);
+        EXPECT_EQ(P(1, 2, 3), back.position);
+        EXPECT_NEAR(1.0f, std::fabs(back.orientation.Dot(q)), 1e-6f);
+
+        Ardeval::qnvGeneralLinearToolTrace trace(frame, Frame(P(4, 5, 6), Q()));
+        turning::Transform_To_TurningAxisIsX_System(trace, axis);
+        EXPECT_EQ(there.position, trace.GetStartFrame().position);
+        EXPECT_EQ(there.orientation, trace.GetStartFrame().orientation);
+        turning::Transform_From_TurningAxisIsX_System(trace, axis);
+        EXPECT_EQ(P(4, 5, 6), trace.GetEndFrame().position);
+    }
+    Ardeval::qnvGeneralLinearToolTrace trace(Frame(P(1, 2, 3), q), Frame());
+    geometry_test::ExpectRootMessage(
+        [&] { turning::Transform_From_TurningAxisIsX_System(trace, 5); },
+        L"Unknown turning-axis in qnvTurningTransformations::Transform_From_TurningAxisIsX_System!");
+    EXPECT_EQ(P(1, 2, 3), trace.GetStartFrame().position); // unchanged
+    geometry_test::ExpectRootMessage(
+        [&] { turning::Transform_To_TurningAxisIsX_System(q, 3); },
+        L"Unknown turning-axis in qnvTurningTransformations::Transform_To_TurningAxisIsX_System!");
 }

@@ -165,6 +165,24 @@ template <typename T> T Quaternion<T>::GetAngleAroundZ(const Quaternion& q)
     return T(float(std::atan2(ay, ax)) / misc::kPiF * 180.0f);
 }
 
+// The orientation turned into the coordinate system whose axes are the
+// point permutation (x, y, z) -> (y, z, x): Rx(-90) * Rz(-90) * q, each
+// product normalised, so the tool axis and the spin follow the permuted points.
+template <typename T> Quaternion<T> PermuteQuaternionYZX(const Quaternion<T>& q)
+{
+    const Quaternion<T> rz = Quaternion<T>::FromAxisAngle(T(-90), 0, 0, 1);
+    const Quaternion<T> rx = Quaternion<T>::FromAxisAngle(T(-90), 1, 0, 0);
+    return Quaternion<T>::MultiplyNormalized(rx, Quaternion<T>::MultiplyNormalized(rz, q));
+}
+
+// The same for (x, y, z) -> (z, x, y): Rx(90) * Ry(90) * q.
+template <typename T> Quaternion<T> PermuteQuaternionZXY(const Quaternion<T>& q)
+{
+    const Quaternion<T> ry = Quaternion<T>::FromAxisAngle(T(90), 0, 1, 0);
+    const Quaternion<T> rx = Quaternion<T>::FromAxisAngle(T(90), 1, 0, 0);
+    return Quaternion<T>::MultiplyNormalized(rx, Quaternion<T>::MultiplyNormalized(ry, q));
+}
+
 // Row-major rotation matrix (zero translation); q is not normalised first.
 // Usable in constant expressions, so constant tables can be built from it.
 template <typename T> constexpr Ardeval::math::TMatrix4<T> QuaternionToMatrix4(const Quaternion<T>& q)

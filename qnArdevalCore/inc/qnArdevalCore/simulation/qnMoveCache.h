@@ -1,0 +1,55 @@
+#pragma once
+// The move cache's lookup of a single move, and the part of the cache it
+// reads: caches form a chain, each covering the move indices from its first
+// move up to (not including) its cached end and linking to the cache before
+// it; 64 spin flags serve the move indices modulo 64 (moves 64 apart share
+// one). The writing, paging and locking of the cache are not here.
+//
+// A spin flag is taken by atomically exchanging 1 into it until the old
+// value is 0, backing off by attempt: 4 retries at once, 12 with a processor
+// pause, 16 yielding the time slice, then 1 ms sleeps; it is released by
+// exchanging 0 in.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Ardeval
+{
+class qnvMoveList;
+class qnvToolMove;
+
+class MoveCache
+{
+public:
+    static constexpr int kSpinLockCount = 64;
+
+    // A cache after the parent's moves: first move and cached end both the
+    // parent's cached end (0 without a parent).
+    explicit MoveCache(std::shared_ptr<MoveCache> parent = nullptr);
+    MoveCache(const MoveCache&) = delete;
+    MoveCache& operator=(const MoveCache&) = delete;
+
+    // The move with the index (which the caller keeps inside the list),
+    // walking back along the chain to the cache that covers it. Under that
+    // cache's spin flag the move's used mark is set unless it carries a mark
+    // already; an index beyond every cache is read without flag or mark; an
+    // empty slot gives null.
+    qnvToolMove* GetMoveFromPage(const qnvMoveList& moveList, int index);
+
+    const std::shared_ptr<MoveCache>& GetParentCache() const { return m_parentCache; }
+    std::int32_t GetFirstMove() const { return m_firstMove; }
+    std::int32_t GetCachedEnd() const { return m_cachedEnd; }
+    // Where a caching pass leaves the cached end.
+    void SetCachedEnd(std::int32_t end) { m_cachedEnd = end; }
+    std::atomic<std::int32_t>& GetMoveSpinLock(int index) { return m_moveSpinLocks[index % kSpinLockCount]; }
+
+    static void AcquireSpinLock(std::atomic<std::int32_t>& lock);
+    static void ReleaseSpinLock(std::atomic<std::int32_t>& lock) { lock.exchange(0); }
+
+private:
+    std::shared_ptr<MoveCache> m_parentCache;
+    std::int32_t m_firstMove = 0;
+    std::int32_t m_cachedEnd = 0;
+    std::atomic<std::int32_t> m_moveSpinLocks[kSpinLockCount] = {};
+};
+} // namespace Ardeval

@@ -1,0 +1,107 @@
+#pragma once
+// A simulated move as the move list keeps it: a private heap copy of its
+// trace, the move's parameters, a 32-bit flags word and a reference count.
+//
+// The count (lang::RefCounter) is the only synchronisation: holders add a
+// reference when they take the move and release it when they let go; the
+// release that reaches 0 deletes the move. Several threads write the flags
+// word only in its two top bits, and every access to it is atomic: bit 30 is
+// the move cache's used mark, bit 31 its kept mark.
+#include <misc/qnstring.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Ardeval
+{
+class qnvToolTrace;
+
+namespace lang
+{
+class RefCounter
+{
+public:
+    virtual ~RefCounter() = default;
+
+    // The count after the change.
+    std::int32_t AddReference() noexcept { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // Deletes the object when the count drops to 0; the count after the change.
+    std::int32_t ReleaseReference() noexcept
+    {
+        const std::int32_t count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    std::int32_t GetReferenceCount() const noexcept { return m_count.load(std::memory_order_relaxed); }
+
+protected:
+    RefCounter() = default;
+    RefCounter(const RefCounter&) = delete;
+    RefCounter& operator=(const RefCounter&) = delete;
+
+private:
+    std::atomic<std::int32_t> m_count{0};
+};
+} // namespace lang
+
+// What the engine knows of a move besides its geometry. The text's narrow
+// copy is scratch: copies start without it.
+class qnvAdditionalMoveParameters
+{
+public:
+    // From the engine's turning spindle mode: 2 (auto-select) sets only
+    // turningAutoSelect, 1 (on) only turning, 0 (off) neither.
+    void SetSpindleModeFlags(int mode)
+    {
+        turningAutoSelect = mode == 2;
+        turning = mode == 1;
+    }
+
+    std::int32_t sequenceNumber = -1;
+    float moveId = 0.0f;
+    misc::qnstring text;
+    std::int64_t toolIdx = -1;
+    std::int32_t operationId = -1;
+    bool rapid = false;
+    bool turningAutoSelect = true;
+    bool turning = false;
+};
+
+class qnvToolMove : public lang::RefCounter
+{
+public:
+    static constexpr std::uint32_t kUsedMark = 0x40000000u;
+    static constexpr std::uint32_t kKeptMark = 0x80000000u;
+
+    // No trace, default parameters, flags 0.
+    qnvToolMove();
+    // The trace is copied (its own kind, on the heap) and owned.
+    qnvToolMove(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& parameters,
+                std::uint32_t flags);
+    ~qnvToolMove() override;
+
+    // Null for a default-constructed move.
+    const qnvToolTrace* GetTrace() const { return m_trace.get(); }
+    const qnvAdditionalMoveParameters& GetParameters() const { return m_parameters; }
+    qnvAdditionalMoveParameters& GetParameters() { return m_parameters; }
+
+    std::uint32_t GetFlags() const { return m_flags.load(); }
+    void SetFlags(std::uint32_t flags) { m_flags.store(flags); }
+    // Sets the used mark by an atomic OR when neither mark is set; whether it did.
+    bool MarkUsed();
+    // The cache's page bookkeeping: used becomes kept, by one atomic exclusive-or.
+    void TurnUsedIntoKept() { m_flags.fetch_xor(kUsedMark | kKeptMark); }
+
+private:
+    std::unique_ptr<qnvToolTrace> m_trace;
+    qnvAdditionalMoveParameters m_parameters;
+    std::atomic<std::uint32_t> m_flags{0};
+};
+
+// The move's flags from the flag word of its simulation result: result bit 1
+// gives bit 1, bit 2 bit 0, bit 3 bit 2, bits 4-5 bits 8-9, bits 6-8 bits
+// 16-18; the rest is dropped.
+std::uint32_t ToolMoveFlagsFromResult(std::uint32_t resultFlags);
+} // namespace Ardeval

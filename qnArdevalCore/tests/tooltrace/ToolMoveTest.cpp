@@ -1,0 +1,132 @@
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+
+#include "ToolTraceTestSupport.h"
+
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <testsupport/GeometryTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace Ardeval;
+using namespace tracetest;
+
+namespace
+{
+// Counts its own destruction.
+struct CountedMove : qnvToolMove
+{
+    explicit CountedMove(int& deaths_) : deaths(deaths_) {}
+    ~CountedMove() override { ++deaths; }
+    int& deaths;
+};
+} // namespace
+
+TEST(ToolMove, DefaultsAndParameters)
+{
+    const qnvToolMove empty;
+    EXPECT_EQ(nullptr, empty.GetTrace());
+    EXPECT_EQ(0u, empty.GetFlags());
+    EXPECT_EQ(0, empty.GetReferenceCount());
+    const qnvAdditionalMoveParameters& p = empty.GetParameters();
+    EXPECT_EQ(-1, p.sequenceNumber);
+    EXPECT_EQ(0.0f, p.moveId);
+    EXPECT_TRUE(p.text.empty());
+    EXPECT_EQ(-1, p.toolIdx);
+    EXPECT_EQ(-1, p.operationId);
+    EXPECT_FALSE(p.rapid);
+    EXPECT_TRUE(p.turningAutoSelect);
+    EXPECT_FALSE(p.turning);
+
+    struct Case
+    {
+        int mode;
+        bool autoSelect;
+        bool turning;
+    };
+    for (const Case& c : {Case{1, false, true}, Case{2, true, false}, Case{0, false, false}})
+    {
+        SCOPED_TRACE(c.mode);
+        qnvAdditionalMoveParameters q;
+        q.SetSpindleModeFlags(c.mode);
+        EXPECT_EQ(c.autoSelect, q.turningAutoSelect);
+        EXPECT_EQ(c.turning, q.turning);
+    }
+}
+
+TEST(ToolMove, OwnsAPrivateCopyOfItsTrace)
+{
+    qnvGeneralLinearToolTrace trace(At(1, 2, 3), At(4, 5, 6));
+    qnvAdditionalMoveParameters parameters;
+    parameters.text = L"cut";
+    parameters.toolIdx = 7;
+    const qnvToolMove move(trace, parameters, 0x80000003u);
+    trace.SetEndFrame(At(9, 9, 9));
+    ASSERT_NE(nullptr, move.GetTrace());
+    EXPECT_NE(static_cast<const qnvToolTrace*>(&trace), move.GetTrace());
+    EXPECT_EQ(P(4, 5, 6), move.GetTrace()->GetEndFrame().position);
+    EXPECT_EQ(L"cut", move.GetParameters().text);
+    EXPECT_EQ(7, move.GetParameters().toolIdx);
+    EXPECT_EQ(0x80000003u, move.GetFlags());
+    // The kind is kept.
+    const qnvThreadToolTrace thread(At(0, 1, 0), At(2, 1, 0), 1.0f, 0.25f, 2, true);
+    const qnvToolMove threadMove(thread, parameters, 0);
+    const auto* copy = dynamic_cast<const qnvThreadToolTrace*>(threadMove.GetTrace());
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(copy->IsNotAHelix());
+    EXPECT_EQ(0.25f, copy->GetOffset());
+}
+
+TEST(ToolMove, ReferenceCounting)
+{
+    int deaths = 0;
+    CountedMove* move = new CountedMove(deaths);
+    EXPECT_EQ(1, move->AddReference());
+    EXPECT_EQ(2, move->AddReference());
+    EXPECT_EQ(1, move->ReleaseReference());
+    EXPECT_EQ(0, deaths);
+    EXPECT_EQ(0, move->ReleaseReference());
+    EXPECT_EQ(1, deaths);
+
+    // Shared across threads: the last release deletes once.
+    CountedMove* shared = new CountedMove(deaths);
+    shared->AddReference();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back(
+            [shared]
+            {
+                for (int i = 0; i < 10000; ++i)
+                {
+                    shared->AddReference();
+                    shared->ReleaseReference();
+                }
+            });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(1, shared->GetReferenceCount());
+    shared->ReleaseReference();
+    EXPECT_EQ(2, deaths);
+}
+
+TEST(ToolMove, FlagsFromResult)
+{
+    struct Case
+    {
+        std::uint32_t result;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {0x1u, 0x0u},       {0x2u, 0x2u},    {0x4u, 0x1u},        {0x8u, 0x4u},
+        {0x10u, 0x100u},    {0x20u, 0x200u}, {0x40u, 0x10000u},   {0x80u, 0x20000u},
+        {0x100u, 0x40000u}, {0x200u, 0x0u},  {0xFFFFFE00u, 0x0u}, {0x1FFu, 0x70307u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.result);
+        EXPECT_EQ(c.flags, ToolMoveFlagsFromResult(c.result));
+    }
+}
