@@ -33,7 +33,9 @@ public:
     // `count` premade slots, slot i made by make(i).
     template <typename Make> void Reset(std::size_t count, Make&& make)
     {
+        // A failure part way leaves no slots rather than stale ones.
         DropExtra();
+        std::vector<Slot>().swap(m_premade);
         std::vector<Slot> premade;
         premade.reserve(count);
         for (std::size_t i = 0; i < count; ++i)

@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+
+#include <sys/mman.h>
 
 namespace distTool
 {
@@ -29,8 +32,7 @@ constexpr float kZeroDistance = 1e-6f;
 constexpr float kPruneSlack = 1e-5f;
 constexpr float kHistorySlack = 1e-6f;
 
-// All bits zero is a record not yet valid: the arrays come zeroed from calloc,
-// so a large one costs nothing until its thread first reaches a leaf.
+// All bits zero is a record not yet valid.
 struct HistoryRecord
 {
     qnPoint3f query;
@@ -46,13 +48,30 @@ struct FreeHistories
 };
 using HistoryArray = std::unique_ptr<HistoryRecord[], FreeHistories>;
 
+// One zeroed block per thread, zeroed here rather than page by page in the
+// thread's queries. A large block asks for huge pages: a fault per 2 MiB
+// instead of per 4 KiB, and fewer TLB misses in the leaf scans.
 HistoryArray MakeHistories(std::size_t count)
 {
+    constexpr std::size_t kHugePage = std::size_t(1) << 21;
     if (count == 0)
         return HistoryArray();
-    void* records = std::calloc(count, sizeof(HistoryRecord));
-    if (records == nullptr)
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(HistoryRecord) - kHugePage)
         throw std::bad_alloc();
+    const std::size_t size = count * sizeof(HistoryRecord);
+    void* records = nullptr;
+    if (size < kHugePage)
+    {
+        records = std::calloc(count, sizeof(HistoryRecord));
+        if (records == nullptr)
+            throw std::bad_alloc();
+        return HistoryArray(static_cast<HistoryRecord*>(records));
+    }
+    const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    if (::posix_memalign(&records, kHugePage, rounded) != 0)
+        throw std::bad_alloc();
+    ::madvise(records, rounded, MADV_HUGEPAGE);
+    std::memset(records, 0, size);
     return HistoryArray(static_cast<HistoryRecord*>(records));
 }
 
