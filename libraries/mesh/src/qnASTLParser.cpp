@@ -4,6 +4,7 @@
 
 #include <misc/qnException.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <istream>
 #include <sstream>
@@ -36,10 +37,15 @@ private:
     membuf m_buffer;
 };
 
-// Keeps the temporary stream alive for the syntax checker's constructor.
-std::istream& AsStream(std::istream&& stream)
+std::atomic<std::uint32_t> g_specificationReads{0};
+
+misc::qnAsciiFSMSpecification ReadASCIISTLSpecification()
 {
-    return stream;
+    imemstream in(ASCIISTLAutomaton, ASCIISTLAutomatonSize);
+    misc::qnAsciiFSMSpecification specification;
+    specification.LoadCompact(in);
+    g_specificationReads.fetch_add(1, std::memory_order_relaxed);
+    return specification;
 }
 } // namespace
 
@@ -52,11 +58,22 @@ bool IsASCIISTLEndState(std::uint16_t state)
             return true;
     return false;
 }
+
+const misc::qnAsciiFSMSpecification& ASCIISTLSpecification()
+{
+    static const misc::qnAsciiFSMSpecification specification = ReadASCIISTLSpecification();
+    return specification;
+}
+
+std::uint32_t ASCIISTLSpecificationReads()
+{
+    return g_specificationReads.load(std::memory_order_relaxed);
+}
 } // namespace detail
 
 template <typename T>
 qnASTLParser<T>::qnASTLParser()
-    : misc::qnSyntaxChecker(AsStream(imemstream(ASCIISTLAutomaton, ASCIISTLAutomatonSize)), misc::qnstring())
+    : misc::qnSyntaxChecker(detail::ASCIISTLSpecification(), misc::qnstring())
 {
     SetFunction("SetNormal", &SetNormal);
     SetFunction("SetFirstPoint", &SetFirstPoint);

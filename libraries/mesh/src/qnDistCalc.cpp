@@ -1,8 +1,8 @@
 #include "mesh/qnDistCalc.h"
 
-#include <misc/qnThreadParams.h>
+#include "qnThreadSlots.h"
 
-#include <omp.h>
+#include <misc/qnThreadParams.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,29 +14,39 @@ namespace
 constexpr double kHitDistance2 = 1e-24;
 } // namespace
 
+template <typename T> struct qn3dDistCalcMeshProxy<T>::CacheSlots : distTool::detail::qnThreadSlots<Cache>
+{
+};
+
 template <typename T>
 qn3dDistCalcMeshProxy<T>::qn3dDistCalcMeshProxy(const misc::qnAutoPointer<Calculator>& wrapped, std::int32_t useCache)
-    : m_wrapped(wrapped), m_useCache(useCache)
+    : m_caches(new CacheSlots()), m_wrapped(wrapped), m_useCache(useCache)
 {
     const std::int32_t slots = misc::qnOpenMPParams::GetPerThreadSlotCount();
-    for (std::int32_t i = 0; i < slots; ++i)
-        m_caches.push_back(misc::qnAutoPointer<Cache>(new Cache()));
+    m_caches->Reset(static_cast<std::size_t>(std::max<std::int32_t>(slots, 0)), [](std::size_t) { return Cache(); });
 }
 
 template <typename T> qn3dDistCalcMeshProxy<T>::~qn3dDistCalcMeshProxy()
 {
     m_wrapped.Reset();
-    m_caches.clear();
+    m_caches.reset();
+}
+
+template <typename T> std::size_t qn3dDistCalcMeshProxy<T>::GetCacheCount() const
+{
+    return m_caches->GetPremadeCount();
+}
+
+template <typename T> std::size_t qn3dDistCalcMeshProxy<T>::GetExtraCacheCount() const
+{
+    return m_caches->GetExtraCount();
 }
 
 template <typename T> typename qn3dDistCalcMeshProxy<T>::Cache* qn3dDistCalcMeshProxy<T>::ThreadCache()
 {
     if (m_useCache == 0)
         return nullptr;
-    const int thread = omp_get_thread_num();
-    if (thread < 0 || static_cast<std::size_t>(thread) >= m_caches.size())
-        return nullptr;
-    return &*m_caches[static_cast<std::size_t>(thread)];
+    return &m_caches->Get([](std::size_t) { return Cache(); });
 }
 
 template <typename T>

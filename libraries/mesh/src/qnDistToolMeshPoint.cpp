@@ -52,6 +52,33 @@ constexpr float kMinimumEdge = 1e-6f;
 constexpr float kMinimumArea = 1e-6f;
 constexpr std::uint64_t kNoTriangleNumber = ~std::uint64_t(0);
 
+bool IsFinite(const qnPoint3f& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Edges and area above 1e-6, measured in float; where the float area
+// overflows (an edge beyond about 1e19), in double. A corner that is not
+// finite leaves the triangle out.
+bool IsKept(const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2)
+{
+    if (!IsFinite(c0) || !IsFinite(c1) || !IsFinite(c2))
+        return false;
+    const qnPoint3f e01 = c1 - c0;
+    const qnPoint3f e12 = c2 - c1;
+    const qnPoint3f e02 = c2 - c0;
+    if (!(e01.GetLength() > kMinimumEdge && e12.GetLength() > kMinimumEdge && e02.GetLength() > kMinimumEdge))
+        return false;
+    const float area = 0.5f * e01.Cross(e02).GetLength();
+    if (std::isfinite(area))
+        return area > kMinimumArea;
+    using P = cadcam::qnTPoint3d<double>;
+    const P a(c0.x, c0.y, c0.z);
+    const P b(c1.x, c1.y, c1.z);
+    const P c(c2.x, c2.y, c2.z);
+    return 0.5 * (b - a).Cross(c - a).GetLength() > static_cast<double>(kMinimumArea);
+}
+
 std::uint64_t TriangleNumberOf(std::int32_t tag)
 {
     if (tag == kNoTriangleTag)
@@ -109,12 +136,7 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
             }
             if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2])
                 continue;
-            const qnPoint3f e01 = corner[1] - corner[0];
-            const qnPoint3f e12 = corner[2] - corner[1];
-            const qnPoint3f e02 = corner[2] - corner[0];
-            if (!(e01.GetLength() > kMinimumEdge && e12.GetLength() > kMinimumEdge && e02.GetLength() > kMinimumEdge))
-                continue;
-            if (!(0.5f * e01.Cross(e02).GetLength() > kMinimumArea))
+            if (!IsKept(corner[0], corner[1], corner[2]))
                 continue;
             if (m_store.triangles.size() >= kMaxStoreTriangles)
                 throw misc::qnException(
@@ -220,10 +242,7 @@ float qnDistToolMeshPoint::FindNearestWithCorners(const point_type& query, point
 float qnDistToolMeshPoint::GetDistanceToTriangle(const point_type& query, const point_type& c0, const point_type& c1,
                                                  const point_type& c2, point_type& nearest, point_type& normal) const
 {
-    const qnBspPrepared prepared = PrepareTriangle(c0, c1, c2);
-    const float d2 = ClosestPointOnTriangle(query, c0, c1, c2, prepared, nearest);
-    normal = prepared.n;
-    return std::sqrt(d2);
+    return DistanceToTriangle(query, c0, c1, c2, nearest, normal);
 }
 
 float qnDistToolMeshPoint::GetDistanceToIndexedTriangle(const point_type& query, std::uint64_t triangle,

@@ -19,6 +19,8 @@ namespace
 {
 constexpr std::uint32_t kBufferSize = 1048576;
 constexpr std::uint32_t kPageSize = 131072;
+// How far the format test looks for the line after "solid".
+constexpr std::size_t kAsciiProbe = 4096;
 
 template <typename T, bool UseFileNormals, bool MergeVertices>
 void Parse(misc::qnBufferedBinaryIFStream& stream, qnContainerMesh<T, qnTPoint3d<T>, qnTPoint3d<T>>& mesh,
@@ -103,14 +105,48 @@ void ScanSTLHeaderColor(const std::uint8_t* header, STLHeaderColor& color)
     color.hasMaterial = false;
 }
 
+bool HasBinarySTLSize(std::uint64_t fileSize, std::uint32_t count)
+{
+    return count >= 1 && fileSize == 84 + 50 * static_cast<std::uint64_t>(count);
+}
+
+bool StartsAsciiSTL(const char* text, std::size_t size)
+{
+    const auto startsWith = [](const char* at, const char* end, const char* word) {
+        const std::size_t n = std::strlen(word);
+        return static_cast<std::size_t>(end - at) >= n && std::memcmp(at, word, n) == 0;
+    };
+    const char* end = text + size;
+    if (!startsWith(text, end, "solid"))
+        return false;
+    const char* p = text;
+    while (p != end && *p != '\n' && *p != '\r')
+        ++p;
+    // The next line holding more than blanks, tabs and line ends.
+    while (p != end && (*p == '\n' || *p == '\r' || *p == ' ' || *p == '\t'))
+        ++p;
+    return startsWith(p, end, "facet") || startsWith(p, end, "color") || startsWith(p, end, "endsolid");
+}
+
 bool IsBinarySTLFile(const qnFileName& fileName)
 {
     const misc::qnstring path = fileName.GetFullPath();
     const std::string native = platform::NativePath(path);
     const std::int64_t size = misc::qnFileSystem::GetFileLength(path);
-    std::ifstream in(native);
+    std::ifstream in(native, std::ios_base::in | std::ios_base::binary);
     if (!in.is_open())
         return true;
+    char start[kAsciiProbe];
+    in.read(start, kAsciiProbe);
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (size >= 84 && got >= 84 && HasBinarySTLSize(static_cast<std::uint64_t>(size), detail::ReadUInt32(
+                                                        reinterpret_cast<const unsigned char*>(start) + 80)))
+        return true;
+    if (StartsAsciiSTL(start, got))
+        return false;
+    // Otherwise the file's first line of 160 bytes decides, as text.
+    in.clear();
+    in.seekg(0);
     if (size < 160)
     {
         std::string line;

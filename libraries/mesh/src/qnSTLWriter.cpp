@@ -1,12 +1,20 @@
 #include "mesh/qnSTLWriter.h"
 
+#include "qnReplacingFile.h"
+
 #include <misc/qnBinStream.h>
 #include <misc/qnException.h>
 #include <misc/qnFileName.h>
 #include <misc/qnOFStream.h>
 #include <misc/qnStdStreams.h>
+#include <misc/qnmiscException.h>
+
+#include <platform/Paths.h>
 
 #include <cstring>
+#include <locale>
+#include <ostream>
+#include <streambuf>
 #include <vector>
 
 namespace cadcam
@@ -25,6 +33,77 @@ void DefaultHeader(std::uint8_t* header)
 {
     throw misc::qnException(0, misc::qnstring(L"Can not use ") + path + L" to write an STL file.");
 }
+
+// The output stream's error, typed as the root exception as the streams throw it.
+[[noreturn]] void ThrowWriteFailed()
+{
+    throw misc::qnException(qnmiscException(2149));
+}
+
+class FileByteStream : public misc::qnBinOutputStream
+{
+public:
+    explicit FileByteStream(detail::qnReplacingFile& file) : m_file(file) {}
+    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override
+    {
+        if (!m_file.Write(buffer, static_cast<std::size_t>(length)))
+            ThrowWriteFailed();
+    }
+
+private:
+    detail::qnReplacingFile& m_file;
+};
+
+// The bytes the text-mode ASCII file stream writes: one byte per character,
+// each line feed as CR LF; a character beyond one byte fails the stream.
+class FileTextBuffer : public std::wstreambuf
+{
+public:
+    explicit FileTextBuffer(detail::qnReplacingFile& file) : m_file(file) { setp(m_chars, m_chars + kChars); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!Emit())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+        {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Emit() ? 0 : -1; }
+
+private:
+    static constexpr std::size_t kChars = 4096;
+
+    bool Emit()
+    {
+        char bytes[2 * kChars];
+        std::size_t n = 0;
+        bool converted = true;
+        for (const wchar_t* c = pbase(); c != pptr(); ++c)
+        {
+            if (!misc::w_basic_filebuf::ACvt::Convert(*c, bytes[n]))
+            {
+                converted = false;
+                break;
+            }
+            if (*c == L'\n')
+            {
+                bytes[n++] = '\r';
+                bytes[n] = '\n';
+            }
+            ++n;
+        }
+        setp(m_chars, m_chars + kChars);
+        return m_file.Write(bytes, n) && converted;
+    }
+
+    detail::qnReplacingFile& m_file;
+    wchar_t m_chars[kChars];
+};
 
 inline float AsFloat(float v)
 {
@@ -82,7 +161,7 @@ void WriteTriangles(misc::qnBinOutputStream& stream, const qnContainerMesh<T, qn
     }
 }
 
-template <typename T, typename P> void PutText(misc::qnOFStream& out, const P& p, bool asFloat)
+template <typename T, typename P> void PutText(std::wostream& out, const P& p, bool asFloat)
 {
     if (asFloat)
         out << AsFloat(static_cast<T>(p.x)) << L' ' << AsFloat(static_cast<T>(p.y)) << L' '
@@ -92,7 +171,7 @@ template <typename T, typename P> void PutText(misc::qnOFStream& out, const P& p
 }
 
 template <typename T>
-void WriteAscii(misc::qnOFStream& out, const qnContainerMesh<T, qnTPoint3d<T>, qnTPoint3d<T>>& mesh, bool asFloat)
+void WriteAscii(std::wostream& out, const qnContainerMesh<T, qnTPoint3d<T>, qnTPoint3d<T>>& mesh, bool asFloat)
 {
     out << L"solid ascii\n";
     const auto& triangles = mesh.GetTriangles();
@@ -112,22 +191,25 @@ void WriteAscii(misc::qnOFStream& out, const qnContainerMesh<T, qnTPoint3d<T>, q
     out << L"endsolid\n";
 }
 
+// A failed write leaves an existing file as it was (see qnReplacingFile).
 template <typename T>
 void WriteFile(const qnFileName& fileName, const qnContainerMesh<T, qnTPoint3d<T>, qnTPoint3d<T>>& mesh, bool binary,
                bool keepHeader, bool asFloat)
 {
     const misc::qnstring path = fileName.GetFullPath();
-    misc::qnOFStream out;
+    const std::string native = platform::NativePath(path);
+    detail::qnReplacingFile file;
     if (!binary)
     {
-        OpenSTLOutputFile(fileName, false, out);
-        if (!out.is_open() || !out.good())
+        if (!file.Open(native))
             ThrowCannotWrite(path);
+        FileTextBuffer buffer(file);
+        std::wostream out(&buffer);
+        out.imbue(std::locale::classic());
         WriteAscii<T>(out, mesh, asFloat);
         out.flush();
-        if (!out.good())
+        if (!out.good() || !file.Commit())
             ThrowCannotWrite(path);
-        out.close();
         return;
     }
 
@@ -144,16 +226,13 @@ void WriteFile(const qnFileName& fileName, const qnContainerMesh<T, qnTPoint3d<T
         std::memset(header, ' ', kHeaderSize);
         std::memcpy(header, oldHeader, static_cast<std::size_t>(length));
     }
-    OpenSTLOutputFile(fileName, true, out);
-    if (!out.is_open() || !out.good())
+    if (!file.Open(native))
         ThrowCannotWrite(path);
-    {
-        misc::qnStdOutputStream stream(&out);
-        stream.Write(header, kHeaderSize);
-        WriteTriangles<T>(stream, mesh);
-        stream.Flush();
-    }
-    out.close();
+    FileByteStream stream(file);
+    stream.Write(header, kHeaderSize);
+    WriteTriangles<T>(stream, mesh);
+    if (!file.Commit())
+        ThrowWriteFailed();
 }
 } // namespace
 

@@ -1,33 +1,29 @@
 #include "mesh/qnTriangleBspTree.h"
 
+#include "qnThreadSlots.h"
+
 #include <cadcam/qnOrientedBoxFit.h>
 
 #include <misc/qnThreadParams.h>
-
-#include <omp.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace distTool
 {
 namespace
 {
-inline float Dot(const qnPoint3f& a, const qnPoint3f& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-inline qnPoint3f OnEdge(const qnPoint3f& a, const qnPoint3f& b, float param)
-{
-    if (param <= 0.0f)
-        return a;
-    if (param >= 1.0f)
-        return b;
-    return a + (b - a) * param;
-}
+using qnPoint3d = cadcam::qnTPoint3d<double>;
 
 // Squared lengths below this count as a hit on the triangle set.
 constexpr float kZeroDistance = 1e-6f;
@@ -36,14 +32,235 @@ constexpr float kZeroDistance = 1e-6f;
 constexpr float kPruneSlack = 1e-5f;
 constexpr float kHistorySlack = 1e-6f;
 
+// All bits zero is a record not yet valid.
 struct HistoryRecord
 {
     qnPoint3f query;
     qnPoint3f direction;
-    float squaredDistance = 0.0f;
-    float distance = 0.0f;
-    bool valid = false;
+    float squaredDistance;
+    float distance;
+    bool valid;
 };
+
+struct FreeHistories
+{
+    void operator()(HistoryRecord* records) const { std::free(records); }
+};
+using HistoryArray = std::unique_ptr<HistoryRecord[], FreeHistories>;
+
+// One zeroed block per thread, zeroed here rather than page by page in the
+// thread's queries. A large block asks for huge pages: a fault per 2 MiB
+// instead of per 4 KiB, and fewer TLB misses in the leaf scans.
+HistoryArray MakeHistories(std::size_t count)
+{
+    constexpr std::size_t kHugePage = std::size_t(1) << 21;
+    if (count == 0)
+        return HistoryArray();
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(HistoryRecord) - kHugePage)
+        throw std::bad_alloc();
+    const std::size_t size = count * sizeof(HistoryRecord);
+    void* records = nullptr;
+    if (size < kHugePage)
+    {
+        records = std::calloc(count, sizeof(HistoryRecord));
+        if (records == nullptr)
+            throw std::bad_alloc();
+        return HistoryArray(static_cast<HistoryRecord*>(records));
+    }
+    const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    if (::posix_memalign(&records, kHugePage, rounded) != 0)
+        throw std::bad_alloc();
+    ::madvise(records, rounded, MADV_HUGEPAGE);
+    std::memset(records, 0, size);
+    return HistoryArray(static_cast<HistoryRecord*>(records));
+}
+
+// What PrepareTriangle computes, in double, for the search beyond the float bound.
+struct qnBspPreparedWide
+{
+    qnPoint3d n;
+    double n2;
+    double invN2;
+    double invE01;
+    double invE02;
+    double invE12;
+};
+
+template <typename Real> struct PreparedOf;
+template <> struct PreparedOf<float>
+{
+    using type = qnBspPrepared;
+};
+template <> struct PreparedOf<double>
+{
+    using type = qnBspPreparedWide;
+};
+
+template <typename Real> using Point = cadcam::qnTPoint3d<Real>;
+
+template <typename Real> inline Real Dot(const Point<Real>& a, const Point<Real>& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// One template serves both precisions: the float instance is the search's
+// own arithmetic, the double one the same steps beyond the float bound.
+template <typename Real>
+typename PreparedOf<Real>::type Prepare(const Point<Real>& c0, const Point<Real>& c1, const Point<Real>& c2)
+{
+    typename PreparedOf<Real>::type p;
+    const Point<Real> e01 = c1 - c0;
+    const Point<Real> e02 = c2 - c0;
+    const Point<Real> e12 = c2 - c1;
+    p.n = e01.Cross(e02);
+    p.n2 = Dot(p.n, p.n);
+    p.invN2 = Real(1) / p.n2;
+    p.invE01 = Real(1) / Dot(e01, e01);
+    p.invE02 = Real(1) / Dot(e02, e02);
+    p.invE12 = Real(1) / Dot(e12, e12);
+    return p;
+}
+
+// A point on the edge from a to b (e = b - a) at the parameter k measured
+// from a. The float search takes the point as the parameter gives it. In
+// double an edge may span from 1 to 1e38: the point is then measured from the
+// end nearer to it, so that its rounding is that of the nearer end.
+inline qnPoint3f Along(const qnPoint3f& a, const qnPoint3f& e, float k, const qnPoint3f&, const qnPoint3f&, float)
+{
+    return a + e * k;
+}
+inline qnPoint3d Along(const qnPoint3d& a, const qnPoint3d& e, double k, const qnPoint3d& b, const qnPoint3d& p,
+                       double invLength2)
+{
+    if (k <= 0.5)
+        return a + e * k;
+    const double back = Dot(a - b, p - b) * invLength2;
+    return b - e * back;
+}
+
+template <typename Real>
+inline Point<Real> EdgePoint(const Point<Real>& a, const Point<Real>& b, Real k, const Point<Real>& p, Real invLength2)
+{
+    if (k <= Real(0))
+        return a;
+    if (k >= Real(1))
+        return b;
+    return Along(a, b - a, k, b, p, invLength2);
+}
+
+template <typename Real, typename Prepared>
+inline Real ClosestPoint(const Point<Real>& p, const Point<Real>& c0, const Point<Real>& c1, const Point<Real>& c2,
+                         const Prepared& prepared, Point<Real>& nearest)
+{
+    const Point<Real> e01 = c1 - c0;
+    const Point<Real> e02 = c2 - c0;
+    const Point<Real> w = p - c0;
+    const Point<Real> x = w.Cross(prepared.n);
+    const Real s = -Dot(e02, x) * prepared.invN2;
+    const Real t = Dot(e01, x) * prepared.invN2;
+    if (s < Real(0))
+    {
+        const Real k = Dot(e02, w) * prepared.invE02;
+        if (k < Real(0))
+            nearest = EdgePoint(c0, c1, Dot(e01, w) * prepared.invE01, p, prepared.invE01);
+        else if (k > Real(1))
+            nearest = EdgePoint(c1, c2, Dot(c2 - c1, p - c1) * prepared.invE12, p, prepared.invE12);
+        else
+            nearest = Along(c0, e02, k, c2, p, prepared.invE02);
+    }
+    else if (t < Real(0))
+    {
+        const Real o = Dot(e01, w) * prepared.invE01;
+        if (o < Real(0))
+            nearest = EdgePoint(c0, c2, Dot(e02, w) * prepared.invE02, p, prepared.invE02);
+        else if (o > Real(1))
+            nearest = EdgePoint(c1, c2, Dot(c2 - c1, p - c1) * prepared.invE12, p, prepared.invE12);
+        else
+            nearest = Along(c0, e01, o, c1, p, prepared.invE01);
+    }
+    else if (s + t > Real(1))
+    {
+        const Real j = Dot(c2 - c1, p - c1) * prepared.invE12;
+        if (j >= Real(1))
+            nearest = EdgePoint(c0, c2, Dot(e02, w) * prepared.invE02, p, prepared.invE02);
+        else if (j <= Real(0))
+            nearest = EdgePoint(c0, c1, Dot(e01, w) * prepared.invE01, p, prepared.invE01);
+        else
+            nearest = Along(c1, c2 - c1, j, c2, p, prepared.invE12);
+    }
+    else
+    {
+        nearest = p - prepared.n * (Dot(w, prepared.n) * prepared.invN2);
+    }
+    const Point<Real> d = nearest - p;
+    return Dot(d, d);
+}
+
+// The same in double, the corners turned (keeping their orientation) so that
+// the steps measure from the corner nearest to p: a triangle spanning from 1
+// to 1e38 then rounds as one of the size of its distance from p. Also gives
+// the face normal (c1 - c0) x (c2 - c0) of the corners as passed.
+inline double ClosestPointWide(const qnPoint3d& p, const qnPoint3d& c0, const qnPoint3d& c1, const qnPoint3d& c2,
+                               qnPoint3d& nearest, qnPoint3d& normal)
+{
+    const double d0 = Dot(c0 - p, c0 - p);
+    const double d1 = Dot(c1 - p, c1 - p);
+    const double d2 = Dot(c2 - p, c2 - p);
+    const qnPoint3d* corners[3] = {&c0, &c1, &c2};
+    const int first = d0 <= d1 && d0 <= d2 ? 0 : (d1 <= d2 ? 1 : 2);
+    const qnPoint3d& a = *corners[first];
+    const qnPoint3d& b = *corners[(first + 1) % 3];
+    const qnPoint3d& c = *corners[(first + 2) % 3];
+    const qnBspPreparedWide prepared = Prepare<double>(a, b, c);
+    normal = first == 0 ? prepared.n : (c1 - c0).Cross(c2 - c0);
+    return ClosestPoint<double>(p, a, b, c, prepared, nearest);
+}
+
+template <typename Real> inline Point<Real> Widen(const qnPoint3f& p)
+{
+    return Point<Real>(p.x, p.y, p.z);
+}
+
+inline qnPoint3d Scaled(const qnPoint3f& p, double scale)
+{
+    return qnPoint3d(static_cast<double>(p.x) * scale, static_cast<double>(p.y) * scale,
+                     static_cast<double>(p.z) * scale);
+}
+
+// Beyond the float range the value is an infinity of its sign.
+inline float ToFloat(double v)
+{
+    if (v > static_cast<double>(FLT_MAX))
+        return std::numeric_limits<float>::infinity();
+    if (v < -static_cast<double>(FLT_MAX))
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+inline qnPoint3f ToFloat(const qnPoint3d& p, double scale)
+{
+    return qnPoint3f(ToFloat(p.x * scale), ToFloat(p.y * scale), ToFloat(p.z * scale));
+}
+
+inline bool WithinFloatBound(const qnPoint3f& p)
+{
+    return std::fabs(p.x) <= kFloatSearchBound && std::fabs(p.y) <= kFloatSearchBound &&
+           std::fabs(p.z) <= kFloatSearchBound;
+}
+
+template <typename Real> Real BoxDistance2(const qnOrientedBox3f& box, const Point<Real>& p)
+{
+    const Point<Real> delta = p - Widen<Real>(box.centre);
+    Real result = Real(0);
+    for (int i = 0; i < 3; ++i)
+    {
+        const Real s = Dot(delta, Widen<Real>(box.axis[i]));
+        const Real h = box.halfExtent[i];
+        const Real excess = s > h ? s - h : (s < -h ? -h - s : Real(0));
+        result += excess * excess;
+    }
+    return result;
+}
 } // namespace
 
 struct qnTriangleBspTree::Node
@@ -55,142 +272,210 @@ struct qnTriangleBspTree::Node
     Node* left = nullptr;
     Node* right = nullptr;
     qnOrientedBox3f box;
-    // Leaves only: the triangles' spheres in tag order, read in one sweep.
+    // Leaves only: the triangles' spheres in tag order, read in one sweep,
+    // and where the leaf's records start in each thread's history.
     std::vector<Sphere> spheres;
-    std::vector<std::vector<HistoryRecord>> histories;
+    std::size_t historyOffset = 0;
 
     bool IsLeaf() const { return left == nullptr; }
 };
 
-struct qnTriangleBspTree::Search
+// One cache line for the last result: each thread writes only its own.
+struct alignas(64) qnTriangleBspTree::ThreadSlot
 {
-    qnPoint3f point;
-    float best2 = FLT_MAX;
-    float best = 0.0f;
-    std::int32_t tag = kNoTriangleTag;
     qnPoint3f nearest;
     qnPoint3f normal;
-    std::int32_t history = -1;
+    std::int32_t tag = kNoTriangleTag;
+    bool firstQuery = true;
+    // Every leaf's records, at the leaf's history offset; null without.
+    HistoryArray histories;
+};
+
+struct qnTriangleBspTree::ThreadSlots : detail::qnThreadSlots<ThreadSlot>
+{
+};
+
+// Positions, bounds and the result in tree units: the query scaled by
+// `scale` (2^-shift of the tree in the double search, 1 in the float one).
+template <typename Real> struct qnTriangleBspTree::Search
+{
+    Point<Real> point;
+    Real best2 = std::numeric_limits<Real>::max();
+    Real best = Real(0);
+    std::int32_t tag = kNoTriangleTag;
+    Point<Real> nearest;
+    Point<Real> normal;
+    Real scale = Real(1);
+    Real zero = kZeroDistance;
+    HistoryRecord* history = nullptr;
     const qnBspTriangleStore* store = nullptr;
 };
 
 qnBspPrepared PrepareTriangle(const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2)
 {
-    qnBspPrepared p;
-    const qnPoint3f e01 = c1 - c0;
-    const qnPoint3f e02 = c2 - c0;
-    const qnPoint3f e12 = c2 - c1;
-    p.n = e01.Cross(e02);
-    p.n2 = Dot(p.n, p.n);
-    p.invN2 = 1.0f / p.n2;
-    p.invE01 = 1.0f / Dot(e01, e01);
-    p.invE02 = 1.0f / Dot(e02, e02);
-    p.invE12 = 1.0f / Dot(e12, e12);
-    return p;
+    return Prepare<float>(c0, c1, c2);
 }
-
-namespace
-{
-// The search's own copy, inlined into the leaf scan.
-inline float ClosestPoint(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
-                          const qnBspPrepared& prepared, qnPoint3f& nearest)
-{
-    const qnPoint3f e01 = c1 - c0;
-    const qnPoint3f e02 = c2 - c0;
-    const qnPoint3f w = p - c0;
-    const qnPoint3f x = w.Cross(prepared.n);
-    const float s = -Dot(e02, x) * prepared.invN2;
-    const float t = Dot(e01, x) * prepared.invN2;
-    if (s < 0.0f)
-    {
-        const float k = Dot(e02, w) * prepared.invE02;
-        if (k < 0.0f)
-            nearest = OnEdge(c0, c1, Dot(e01, w) * prepared.invE01);
-        else if (k > 1.0f)
-            nearest = OnEdge(c1, c2, Dot(c2 - c1, p - c1) * prepared.invE12);
-        else
-            nearest = c0 + e02 * k;
-    }
-    else if (t < 0.0f)
-    {
-        const float o = Dot(e01, w) * prepared.invE01;
-        if (o < 0.0f)
-            nearest = OnEdge(c0, c2, Dot(e02, w) * prepared.invE02);
-        else if (o > 1.0f)
-            nearest = OnEdge(c1, c2, Dot(c2 - c1, p - c1) * prepared.invE12);
-        else
-            nearest = c0 + e01 * o;
-    }
-    else if (s + t > 1.0f)
-    {
-        const float j = Dot(c2 - c1, p - c1) * prepared.invE12;
-        if (j >= 1.0f)
-            nearest = OnEdge(c0, c2, Dot(e02, w) * prepared.invE02);
-        else if (j <= 0.0f)
-            nearest = OnEdge(c0, c1, Dot(e01, w) * prepared.invE01);
-        else
-            nearest = c1 + (c2 - c1) * j;
-    }
-    else
-    {
-        nearest = p - prepared.n * (Dot(w, prepared.n) * prepared.invN2);
-    }
-    const qnPoint3f d = nearest - p;
-    return Dot(d, d);
-}
-} // namespace
 
 float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
                              const qnBspPrepared& prepared, qnPoint3f& nearest)
 {
-    return ClosestPoint(p, c0, c1, c2, prepared, nearest);
+    return ClosestPoint<float>(p, c0, c1, c2, prepared, nearest);
+}
+
+float DistanceToTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
+                         qnPoint3f& nearest, qnPoint3f& normal)
+{
+    if (WithinFloatBound(p) && WithinFloatBound(c0) && WithinFloatBound(c1) && WithinFloatBound(c2))
+    {
+        const qnBspPrepared prepared = PrepareTriangle(c0, c1, c2);
+        const float d2 = ClosestPointOnTriangle(p, c0, c1, c2, prepared, nearest);
+        normal = prepared.n;
+        return std::sqrt(d2);
+    }
+    // Every float coordinate's fourth power is finite in double.
+    qnPoint3d q;
+    qnPoint3d n;
+    const double d2 = ClosestPointWide(Widen<double>(p), Widen<double>(c0), Widen<double>(c1), Widen<double>(c2), q, n);
+    nearest = ToFloat(q, 1.0);
+    normal = ToFloat(n, 1.0);
+    return ToFloat(std::sqrt(d2));
 }
 
 float SquaredDistanceToOrientedBox(const qnOrientedBox3f& box, const qnPoint3f& p)
 {
-    const qnPoint3f delta = p - box.centre;
-    float result = 0.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        const float s = Dot(delta, box.axis[i]);
-        const float h = box.halfExtent[i];
-        const float excess = s > h ? s - h : (s < -h ? -h - s : 0.0f);
-        result += excess * excess;
-    }
-    return result;
+    return BoxDistance2<float>(box, p);
+}
+namespace
+{
+// The power of two that brings the magnitude within the float bound.
+int ShiftWithinBound(float largest)
+{
+    if (!(largest > kFloatSearchBound))
+        return 0;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return exponent - std::ilogb(kFloatSearchBound);
 }
 
-qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
+float LargestMagnitude(const qnPoint3f* points, std::size_t count)
 {
-    // Gaussian fit (mean and covariance eigenvectors), centre moved to the middle
-    // of the extreme projections.
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            const float value = points[i][a];
+            if (!std::isfinite(value))
+                throw std::invalid_argument("distTool: a point is not finite");
+            largest = std::max(largest, std::fabs(value));
+        }
+    return largest;
+}
+
+// Wild Magic's float eigen-solver can loop for ever on a covariance whose
+// squares leave the normal floats: beyond the float bound, for a tiny cloud
+// (largest entry below 2^-36) and for one thin across two axes (two variances
+// below 2^-40 of the largest). These limits held over two million random
+// clouds; such clouds are fitted in double, where no float cloud comes near
+// the limits.
+bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
+{
+    double mean[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t a = 0; a < 3; ++a)
+            mean[a] += points[i][a];
+    for (double& m : mean)
+        m /= static_cast<double>(count);
+    double covariance[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double d[3] = {points[i].x - mean[0], points[i].y - mean[1], points[i].z - mean[2]};
+        for (std::size_t a = 0; a < 3; ++a)
+            for (std::size_t b = 0; b < 3; ++b)
+                covariance[a][b] += d[a] * d[b];
+    }
+    double largest = 0.0;
+    for (auto& row : covariance)
+        for (double& c : row)
+        {
+            c /= static_cast<double>(count);
+            largest = std::max(largest, std::fabs(c));
+        }
+    if (largest < std::ldexp(1.0, -36))
+        return true;
+    int thin = 0;
+    for (std::size_t a = 0; a < 3; ++a)
+        thin += covariance[a][a] < largest * std::ldexp(1.0, -40) ? 1 : 0;
+    return thin >= 2;
+}
+
+// The box as the search uses it: axes that are not finite become the
+// coordinate axes, and the extents are widened past float rounding, since the
+// box is a lower bound in float.
+qnOrientedBox3f MakeBox(const qnPoint3f& centre, const qnPoint3f axes[3], const float extent[3])
+{
+    qnOrientedBox3f box;
+    box.centre = centre;
+    float scale = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
+    for (int a = 0; a < 3; ++a)
+        scale = std::max(scale, extent[a]);
+    const float slack = 4e-6f * scale + 1e-30f;
+    for (int a = 0; a < 3; ++a)
+    {
+        const qnPoint3f& axis = axes[a];
+        const bool finite = std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z);
+        box.axis[a] = finite ? axis : qnPoint3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
+        box.halfExtent[a] = extent[a] + slack;
+    }
+    return box;
+}
+
+// Gaussian fit (mean and covariance eigenvectors), centre moved to the middle
+// of the extreme projections.
+qnOrientedBox3f FitInFloat(const qnPoint3f* points, std::size_t count)
+{
     using V = mathdef::qnTVector3<float>;
     geoDef::qnTBoxBase<float> extents(0.0f, 0.0f, 0.0f);
     geoDef::qnTijkCoordSystem3d<float> frame{V(), V(), V(), V()};
     cadcam::FitOrientedBox(std::vector<qnPoint3f>(points, points + count), extents, frame);
     const float extent[3] = {extents.GetFirstExtent(), extents.GetSecondExtent(), extents.GetThirdExtent()};
     const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
+    const qnPoint3f axis[3] = {qnPoint3f(axes[0].x, axes[0].y, axes[0].z), qnPoint3f(axes[1].x, axes[1].y, axes[1].z),
+                               qnPoint3f(axes[2].x, axes[2].y, axes[2].z)};
     const V& centre = frame.GetOrigin();
-
-    qnOrientedBox3f box;
-    box.centre = qnPoint3f(centre.x, centre.y, centre.z);
-    float scale = std::max({std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-    for (int a = 0; a < 3; ++a)
-        scale = std::max(scale, extent[a]);
-    // The box is used as a lower bound in float: widen it past float rounding.
-    const float slack = 4e-6f * scale + 1e-30f;
-    for (int a = 0; a < 3; ++a)
-    {
-        const V& axis = axes[a];
-        const bool finite = std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z);
-        box.axis[a] = finite ? qnPoint3f(axis.x, axis.y, axis.z)
-                             : qnPoint3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
-        box.halfExtent[a] = extent[a] + slack;
-    }
-    return box;
+    return MakeBox(qnPoint3f(centre.x, centre.y, centre.z), axis, extent);
 }
 
-qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_store(store) {}
+// The same fit in double, the box given in units of 1 / scale; an extent
+// beyond the float range becomes infinite.
+qnOrientedBox3f FitInDouble(const qnPoint3f* points, std::size_t count, double scale)
+{
+    using V = mathdef::qnTVector3<double>;
+    std::vector<qnPoint3d> wide;
+    wide.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        wide.push_back(Widen<double>(points[i]));
+    geoDef::qnTBoxBase<double> extents(0.0, 0.0, 0.0);
+    geoDef::qnTijkCoordSystem3d<double> frame{V(), V(), V(), V()};
+    cadcam::FitOrientedBox(wide, extents, frame);
+    const float extent[3] = {ToFloat(extents.GetFirstExtent() * scale), ToFloat(extents.GetSecondExtent() * scale),
+                             ToFloat(extents.GetThirdExtent() * scale)};
+    const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
+    qnPoint3f axis[3];
+    for (int a = 0; a < 3; ++a)
+        axis[a] = ToFloat(qnPoint3d(axes[a].x, axes[a].y, axes[a].z), 1.0);
+    const V& centre = frame.GetOrigin();
+    return MakeBox(ToFloat(qnPoint3d(centre.x, centre.y, centre.z), scale), axis, extent);
+}
+} // namespace
+
+qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
+{
+    if (LargestMagnitude(points, count) <= kFloatSearchBound && !FloatFitMayNotEnd(points, count))
+        return FitInFloat(points, count);
+    return FitInDouble(points, count, 1.0);
+}
+
+qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_threads(new ThreadSlots()), m_store(store) {}
 
 qnTriangleBspTree::~qnTriangleBspTree()
 {
@@ -227,20 +512,52 @@ void qnTriangleBspTree::DeleteTree()
 void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bool perThreadLeafHistories)
 {
     DeleteTree();
+    m_wide = false;
+    m_shift = 0;
+    m_historyRecords = 0;
+    m_perThreadHistories = perThreadLeafHistories;
     const std::size_t slots =
         static_cast<std::size_t>(std::max<std::int32_t>(1, misc::qnOpenMPParams::GetPerThreadSlotCount()));
-    m_lastResults.assign(slots, LastResult());
+    const auto makeSlot = [this](std::size_t index) {
+        ThreadSlot slot;
+        if (m_perThreadHistories || index == 0)
+            slot.histories = MakeHistories(m_historyRecords);
+        return slot;
+    };
+    std::vector<qnBspTriangle>& triangles = m_store->triangles;
+    const std::vector<qnPoint3f>& points = m_store->points;
+
+    // The largest magnitude chooses between the float search and the scaled double one.
+    float largest = 0.0f;
+    try
+    {
+        for (const std::int32_t tag : m_pendingTags)
+        {
+            const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
+            for (const std::uint32_t v : {t.v0, t.v1, t.v2})
+                largest = std::max(largest, LargestMagnitude(&points[v], 1));
+        }
+    }
+    catch (...)
+    {
+        m_threads->Reset(slots, makeSlot);
+        throw;
+    }
+    m_shift = ShiftWithinBound(largest);
+    m_wide = m_shift != 0;
     if (m_pendingTags.empty())
+    {
+        m_threads->Reset(slots, makeSlot);
         return;
+    }
 
     Node* root = new Node();
     m_root = root;
     root->tags.swap(m_pendingTags);
     m_pendingTags.clear();
-    std::vector<qnBspTriangle>& triangles = m_store->triangles;
-    const std::vector<qnPoint3f>& points = m_store->points;
     m_spheres.assign(triangles.size(), Sphere());
     m_extents.assign(triangles.size(), Extent());
+    const double scale = std::ldexp(1.0, -m_shift);
     for (const std::int32_t tag : root->tags)
     {
         const std::size_t position = static_cast<std::size_t>(tag & kTagPositionMask);
@@ -250,11 +567,28 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
         const qnPoint3f& c2 = points[t.v2];
         t.prepared = PrepareTriangle(c0, c1, c2);
         Sphere& sphere = m_spheres[position];
-        sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
-        const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre), Dot(c1 - sphere.centre, c1 - sphere.centre),
-                                   Dot(c2 - sphere.centre, c2 - sphere.centre)});
-        // Widened past rounding: it only ever rules triangles out.
-        sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+        if (!m_wide)
+        {
+            sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+            const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
+                                       Dot(c1 - sphere.centre, c1 - sphere.centre),
+                                       Dot(c2 - sphere.centre, c2 - sphere.centre)});
+            // Widened past rounding: it only ever rules triangles out.
+            sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+        }
+        else
+        {
+            // In tree units, measured from the centre as stored.
+            const qnPoint3d a = Scaled(c0, scale);
+            const qnPoint3d b = Scaled(c1, scale);
+            const qnPoint3d c = Scaled(c2, scale);
+            const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
+            sphere.centre = ToFloat(centre, 1.0);
+            const qnPoint3d stored = Widen<double>(sphere.centre);
+            const double r2 = std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
+                                        Dot(c - stored, c - stored)});
+            sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
+        }
         Extent& e = m_extents[position];
         for (std::size_t a = 0; a < 3; ++a)
         {
@@ -262,13 +596,13 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
             e.hi[a] = std::max({c0[a], c1[a], c2[a]});
         }
     }
-    Split(root, maxHandles, maxDepth, perThreadLeafHistories, slots);
+    Split(root, maxHandles, maxDepth);
     std::vector<Extent>().swap(m_extents);
     std::vector<Sphere>().swap(m_spheres);
+    m_threads->Reset(slots, makeSlot);
 }
 
-void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t budget, bool perThread,
-                              std::size_t slots)
+void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t budget)
 {
     const std::vector<qnBspTriangle>& triangles = m_store->triangles;
     const std::vector<qnPoint3f>& points = m_store->points;
@@ -330,11 +664,14 @@ void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t 
         for (const std::int32_t tag : node->tags)
             for (int c = 0; c < 3; ++c)
                 corners.push_back(corner(tag, c));
-        node->box = FitOrientedBox(corners.data(), corners.size());
+        // Beyond the float bound: fitted in double, kept in tree units.
+        node->box = m_wide ? FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift))
+                           : FitOrientedBox(corners.data(), corners.size());
         node->spheres.reserve(k);
         for (const std::int32_t tag : node->tags)
             node->spheres.push_back(m_spheres[static_cast<std::size_t>(tag & kTagPositionMask)]);
-        node->histories.assign(perThread ? slots : 1, std::vector<HistoryRecord>(k));
+        node->historyOffset = m_historyRecords;
+        m_historyRecords += k;
         return;
     }
 
@@ -357,57 +694,77 @@ void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t 
             right->tags.push_back(tag);
     }
     std::vector<std::int32_t>().swap(node->tags);
-    Split(left, maxHandles, budget - 1, perThread, slots);
-    Split(right, maxHandles, budget - 1, perThread, slots);
+    Split(left, maxHandles, budget - 1);
+    Split(right, maxHandles, budget - 1);
+}
+
+std::size_t qnTriangleBspTree::GetThreadSlotCount() const
+{
+    return m_threads->GetPremadeCount();
+}
+
+std::size_t qnTriangleBspTree::GetExtraThreadSlotCount() const
+{
+    return m_threads->GetExtraCount();
+}
+
+qnTriangleBspTree::ThreadSlot& qnTriangleBspTree::CallingThreadSlot()
+{
+    return m_threads->Get([this](std::size_t) {
+        ThreadSlot slot;
+        if (m_perThreadHistories)
+            slot.histories = MakeHistories(m_historyRecords);
+        return slot;
+    });
 }
 
 qnBspNearestResult qnTriangleBspTree::FindNearestTriangle(const qnPoint3f& point)
 {
-    Search search;
+    if (m_root == nullptr)
+    {
+        qnBspNearestResult result;
+        result.distance = std::sqrt(FLT_MAX);
+        result.nearest = point;
+        return result;
+    }
+    ThreadSlot& slot = CallingThreadSlot();
+    if (!m_wide && WithinFloatBound(point))
+        return FindInFloat(point, slot);
+    return FindInDouble(point, slot);
+}
+
+qnBspNearestResult qnTriangleBspTree::FindInFloat(const qnPoint3f& point, ThreadSlot& slot)
+{
+    Search<float> search;
     search.point = point;
     search.best2 = FLT_MAX;
     search.best = std::sqrt(FLT_MAX);
     search.nearest = point;
     search.store = m_store;
-
-    const int thread = omp_get_thread_num();
-    LastResult* last = thread >= 0 && static_cast<std::size_t>(thread) < m_lastResults.size()
-                           ? &m_lastResults[static_cast<std::size_t>(thread)]
-                           : nullptr;
-    if (m_root != nullptr)
+    if (slot.firstQuery)
+        slot.firstQuery = false;
+    else if (slot.tag != kNoTriangleTag)
     {
-        if (last != nullptr)
-        {
-            if (last->firstQuery)
-                last->firstQuery = false;
-            else if (last->tag != kNoTriangleTag)
-            {
-                // Warm start: the last triangle measured exactly from the new
-                // point, so the bound and the answer do not depend on what the
-                // thread asked before.
-                const qnBspTriangle& t = m_store->triangles[static_cast<std::size_t>(last->tag & kTagPositionMask)];
-                const std::vector<qnPoint3f>& pts = m_store->points;
-                qnPoint3f q;
-                float d2 = ClosestPoint(point, pts[t.v0], pts[t.v1], pts[t.v2], t.prepared, q);
-                if (std::sqrt(d2) <= kZeroDistance)
-                    d2 = 0.0f;
-                search.best2 = d2;
-                search.best = std::sqrt(d2);
-                search.tag = last->tag;
-                search.nearest = q;
-                search.normal = t.prepared.n;
-            }
-        }
-        search.history = thread >= 0 ? thread : -1;
-        SearchNode(m_root, search);
+        // Warm start: the last triangle measured exactly from the new point,
+        // so the bound and the answer do not depend on what the thread asked before.
+        const qnBspTriangle& t = m_store->triangles[static_cast<std::size_t>(slot.tag & kTagPositionMask)];
+        const std::vector<qnPoint3f>& pts = m_store->points;
+        qnPoint3f q;
+        float d2 = ClosestPoint<float>(point, pts[t.v0], pts[t.v1], pts[t.v2], t.prepared, q);
+        if (std::sqrt(d2) <= kZeroDistance)
+            d2 = 0.0f;
+        search.best2 = d2;
+        search.best = std::sqrt(d2);
+        search.tag = slot.tag;
+        search.nearest = q;
+        search.normal = t.prepared.n;
     }
+    search.history = slot.histories.get();
+    SearchNode(m_root, search);
     search.best = std::sqrt(search.best2);
-    if (last != nullptr && m_root != nullptr)
-    {
-        last->nearest = search.nearest;
-        last->normal = search.normal;
-        last->tag = search.tag;
-    }
+    slot.nearest = search.nearest;
+    slot.normal = search.normal;
+    slot.tag = search.tag;
     qnBspNearestResult result;
     result.tag = search.tag;
     result.distance = search.best;
@@ -416,13 +773,65 @@ qnBspNearestResult qnTriangleBspTree::FindNearestTriangle(const qnPoint3f& point
     return result;
 }
 
-void qnTriangleBspTree::SearchNode(Node* node, Search& search)
+qnBspNearestResult qnTriangleBspTree::FindInDouble(const qnPoint3f& point, ThreadSlot& slot)
+{
+    Search<double> search;
+    search.scale = std::ldexp(1.0, -m_shift);
+    search.point = Scaled(point, search.scale);
+    search.best2 = DBL_MAX;
+    search.best = std::sqrt(DBL_MAX);
+    search.nearest = search.point;
+    search.zero = static_cast<double>(kZeroDistance) * search.scale;
+    search.store = m_store;
+    const std::vector<qnPoint3f>& pts = m_store->points;
+    if (slot.firstQuery)
+        slot.firstQuery = false;
+    else if (slot.tag != kNoTriangleTag)
+    {
+        const qnBspTriangle& t = m_store->triangles[static_cast<std::size_t>(slot.tag & kTagPositionMask)];
+        qnPoint3d q;
+        qnPoint3d normal;
+        double d2 = ClosestPointWide(search.point, Scaled(pts[t.v0], search.scale), Scaled(pts[t.v1], search.scale),
+                                     Scaled(pts[t.v2], search.scale), q, normal);
+        if (std::sqrt(d2) <= search.zero)
+            d2 = 0.0;
+        search.best2 = d2;
+        search.best = std::sqrt(d2);
+        search.tag = slot.tag;
+        search.nearest = q;
+        search.normal = normal;
+    }
+    SearchNode(m_root, search);
+
+    qnBspNearestResult result;
+    result.tag = search.tag;
+    if (search.tag == kNoTriangleTag)
+    {
+        // Only a query that is not a number finds nothing.
+        result.distance = std::sqrt(FLT_MAX);
+        result.nearest = point;
+        return result;
+    }
+    const double unscale = std::ldexp(1.0, m_shift);
+    result.distance = ToFloat(std::sqrt(search.best2) * unscale);
+    result.nearest = ToFloat(search.nearest, unscale);
+    result.normal = ToFloat(search.normal, unscale * unscale);
+    slot.nearest = result.nearest;
+    slot.normal = result.normal;
+    slot.tag = search.tag;
+    return result;
+}
+
+template <typename Real> void qnTriangleBspTree::SearchNode(const Node* node, Search<Real>& search) const
 {
     while (!node->IsLeaf())
     {
-        const float d = node->split - search.point[node->axis];
-        Node* nearChild = d > 0.0f ? node->left : node->right;
-        Node* farChild = d > 0.0f ? node->right : node->left;
+        Real split = node->split;
+        if constexpr (std::is_same<Real, double>::value)
+            split *= search.scale;
+        const Real d = split - search.point[node->axis];
+        const Node* nearChild = d > Real(0) ? node->left : node->right;
+        const Node* farChild = d > Real(0) ? node->right : node->left;
         SearchNode(nearChild, search);
         if (!(d * d < search.best2))
             return;
@@ -431,18 +840,18 @@ void qnTriangleBspTree::SearchNode(Node* node, Search& search)
     SearchLeaf(node, search);
 }
 
-void qnTriangleBspTree::SearchLeaf(Node* leaf, Search& search)
+template <typename Real> void qnTriangleBspTree::SearchLeaf(const Node* leaf, Search<Real>& search) const
 {
-    const float boxDistance2 = SquaredDistanceToOrientedBox(leaf->box, search.point);
-    if (boxDistance2 > search.best2 + search.best2 * kPruneSlack)
+    constexpr bool kFloat = std::is_same<Real, float>::value;
+    const Real boxDistance2 = BoxDistance2<Real>(leaf->box, search.point);
+    if (boxDistance2 > search.best2 + search.best2 * Real(kPruneSlack))
         return;
-    // The thread's own histories; a thread without a slot searches without them.
-    std::vector<HistoryRecord>* history = nullptr;
-    if (search.history >= 0 && static_cast<std::size_t>(search.history) < leaf->histories.size())
-        history = &leaf->histories[static_cast<std::size_t>(search.history)];
+    // The thread's own histories (the float search only); without them the
+    // search runs the same, only slower.
+    HistoryRecord* history = search.history != nullptr ? search.history + leaf->historyOffset : nullptr;
     const std::vector<qnBspTriangle>& triangles = search.store->triangles;
     const std::vector<qnPoint3f>& points = search.store->points;
-    const qnPoint3f& p = search.point;
+    const Point<Real>& p = search.point;
     const std::size_t count = leaf->tags.size();
     for (std::size_t j = 0; j < count; ++j)
     {
@@ -450,37 +859,55 @@ void qnTriangleBspTree::SearchLeaf(Node* leaf, Search& search)
         const std::size_t position = static_cast<std::size_t>(tag & kTagPositionMask);
         // Farther from the triangle's sphere than the best: cannot win.
         const Sphere& sphere = leaf->spheres[j];
-        const qnPoint3f toCentre = p - sphere.centre;
-        const float reach = search.best + sphere.radius;
-        if (Dot(toCentre, toCentre) > reach * reach * (1.0f + kPruneSlack))
+        const Point<Real> toCentre = p - Widen<Real>(sphere.centre);
+        const Real reach = search.best + Real(sphere.radius);
+        if (Dot(toCentre, toCentre) > reach * reach * (Real(1) + Real(kPruneSlack)))
             continue;
-        HistoryRecord* h = history != nullptr ? &(*history)[j] : nullptr;
-        if (h != nullptr && h->valid)
+        HistoryRecord* h = nullptr;
+        if constexpr (kFloat)
         {
-            const qnPoint3f delta = p - h->query;
-            if (h->squaredDistance > Dot(delta, delta))
+            h = history != nullptr ? &history[j] : nullptr;
+            if (h != nullptr && h->valid)
             {
-                const float bound = h->distance * (1.0f - kHistorySlack) - Dot(delta, h->direction);
-                if (bound > 0.0f && bound * bound > search.best2)
-                    continue;
+                const qnPoint3f delta = p - h->query;
+                if (h->squaredDistance > Dot(delta, delta))
+                {
+                    const float bound = h->distance * (1.0f - kHistorySlack) - Dot(delta, h->direction);
+                    if (bound > 0.0f && bound * bound > search.best2)
+                        continue;
+                }
             }
         }
         const qnBspTriangle& t = triangles[position];
-        qnPoint3f q;
-        float d2 = ClosestPoint(p, points[t.v0], points[t.v1], points[t.v2], t.prepared, q);
-        float d = std::sqrt(d2);
-        if (h != nullptr)
+        Point<Real> q;
+        Real d2;
+        // The double search prepares each triangle afresh: its stored data is float.
+        Point<Real> wideNormal;
+        if constexpr (kFloat)
         {
-            h->query = p;
-            h->squaredDistance = d2;
-            h->distance = d;
-            h->direction = d <= kZeroDistance ? qnPoint3f() : (q - p) * (1.0f / d);
-            h->valid = true;
+            d2 = ClosestPoint<float>(p, points[t.v0], points[t.v1], points[t.v2], t.prepared, q);
         }
-        if (d <= kZeroDistance)
+        else
         {
-            d2 = 0.0f;
-            d = 0.0f;
+            d2 = ClosestPointWide(p, Scaled(points[t.v0], search.scale), Scaled(points[t.v1], search.scale),
+                                  Scaled(points[t.v2], search.scale), q, wideNormal);
+        }
+        Real d = std::sqrt(d2);
+        if constexpr (kFloat)
+        {
+            if (h != nullptr)
+            {
+                h->query = p;
+                h->squaredDistance = d2;
+                h->distance = d;
+                h->direction = d <= kZeroDistance ? qnPoint3f() : (q - p) * (1.0f / d);
+                h->valid = true;
+            }
+        }
+        if (d <= search.zero)
+        {
+            d2 = Real(0);
+            d = Real(0);
         }
         if (d2 < search.best2)
         {
@@ -488,8 +915,11 @@ void qnTriangleBspTree::SearchLeaf(Node* leaf, Search& search)
             search.best = d;
             search.tag = tag;
             search.nearest = q;
-            search.normal = t.prepared.n;
-            if (d2 == 0.0f)
+            if constexpr (kFloat)
+                search.normal = t.prepared.n;
+            else
+                search.normal = wideNormal;
+            if (d2 == Real(0))
                 break;
         }
     }

@@ -1,12 +1,19 @@
 // Point-to-mesh distances: the BSP search against a brute-force reference,
-// thread independence, the cache proxy and the maximum deviation.
+// also for coordinates up to the largest the STL reader accepts, thread
+// independence (OpenMP teams and std::threads sharing one calculator), the
+// cache proxy and the maximum deviation.
 #include "MeshTestSupport.h"
 
 #include <mesh/qnDistCalc.h>
 #include <mesh/qnDistToolMeshPoint.h>
+#include <mesh/qnSTLReader.h>
+#include <mesh/qnSTLWriter.h>
 #include <mesh/qnTriangleBspTree.h>
 
+#include <misc/qnFileName.h>
 #include <misc/qnRangeException.h>
+
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 #include <omp.h>
 
@@ -15,7 +22,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <random>
+#include <thread>
 
 using namespace meshtest;
 using distTool::qnDistToolMeshPoint;
@@ -495,3 +505,436 @@ TEST(MaxDevCalcMeshMesh, OneWayDeviationMatchesTheFarthestVertex)
     qnDistToolMeshPoint overTarget = MakeCalculator(target);
     EXPECT_FLOAT_EQ(distcalc::MaxDeviationOneWay(bumped, overTarget), 2.5f);
 }
+
+// ---------------------------------------------------------------- coordinate range
+
+namespace
+{
+struct OracleAnswer
+{
+    double distance = DBL_MAX;
+    std::vector<double> perTriangle;
+};
+
+// The oracle of the range tests works with 100 significant digits: a
+// triangle from 1 to 3e38 and a query at 1 leave it exact to far below float
+// rounding, whatever the order of the corners.
+using Exact = boost::multiprecision::cpp_bin_float_100;
+
+struct V3
+{
+    Exact x, y, z;
+    V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    V3 operator+(const V3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    V3 operator*(const Exact& s) const { return {x * s, y * s, z * s}; }
+    Exact Dot(const V3& o) const { return x * o.x + y * o.y + z * o.z; }
+    V3 Cross(const V3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+};
+
+V3 E(const P3f& p)
+{
+    return {Exact(p.x), Exact(p.y), Exact(p.z)};
+}
+
+V3 ClosestOnSegment(const V3& p, const V3& a, const V3& b)
+{
+    const V3 ab = b - a;
+    Exact t = (p - a).Dot(ab) / ab.Dot(ab);
+    t = t < 0 ? Exact(0) : (t > 1 ? Exact(1) : t);
+    return a + ab * t;
+}
+
+// The projection onto the plane when it falls inside, else the nearest point
+// of the three edges; returns the squared distance.
+Exact SquaredDistanceToTriangle(const V3& p, const V3& a, const V3& b, const V3& c)
+{
+    const V3 n = (b - a).Cross(c - a);
+    const V3 q = p - n * ((p - a).Dot(n) / n.Dot(n));
+    if ((b - a).Cross(q - a).Dot(n) >= 0 && (c - b).Cross(q - b).Dot(n) >= 0 && (a - c).Cross(q - c).Dot(n) >= 0)
+        return (q - p).Dot(q - p);
+    Exact best = -1;
+    for (const V3& e : {ClosestOnSegment(p, a, b), ClosestOnSegment(p, b, c), ClosestOnSegment(p, c, a)})
+        if (best < 0 || (e - p).Dot(e - p) < best)
+            best = (e - p).Dot(e - p);
+    return best;
+}
+
+// Every finite triangle of the mesh in double; a triangle with a corner that
+// is not finite has no distance.
+OracleAnswer Oracle(const cadcam::qnTMeshF& mesh, const P3f& q)
+{
+    OracleAnswer r;
+    for (std::size_t t = 0; t < mesh.GetNumberOfTriangles(); ++t)
+    {
+        const P3f& a = mesh.GetTriangleVertex(t, 0);
+        const P3f& b = mesh.GetTriangleVertex(t, 1);
+        const P3f& c = mesh.GetTriangleVertex(t, 2);
+        const bool finite = std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z + c.x + c.y + c.z);
+        const double d =
+            finite ? std::sqrt(static_cast<double>(SquaredDistanceToTriangle(E(q), E(a), E(b), E(c)))) : DBL_MAX;
+        r.perTriangle.push_back(d);
+        r.distance = std::min(r.distance, d);
+    }
+    return r;
+}
+
+// Float inputs, a double answer: the float result's rounding, the tree's
+// zero distance of 1e-6, and double rounding at the magnitude of the query.
+double Tolerance(const P3f& q, double reference)
+{
+    const double magnitude = std::max({std::fabs(double(q.x)), std::fabs(double(q.y)), std::fabs(double(q.z))});
+    return 1e-5 * std::max(1.0, reference) + 1e-9 * magnitude;
+}
+
+// A unit cube whose corner (1, 1, 1) is pulled out to (far, 1, 1), written as
+// binary STL and read back: the path by which such meshes reach the
+// calculator. Each triangle's corners are turned `turn` places, so that the
+// far corner comes first, second or third.
+cadcam::qnTMeshF SpikedCube(const TempFolder& folder, float far, int turn = 0)
+{
+    cadcam::qnTMeshF cube = MakeCube<float>();
+    cube.GetPoints()[7] = P3f(far, 1, 1);
+    for (auto& t : cube.GetTriangles())
+        std::rotate(t.indices, t.indices + turn, t.indices + 3);
+    cube.RecalculateNormals();
+    const qnFileName file(misc::qnstring(folder.Path("spiked.stl")));
+    cadcam::WriteMeshToSTLFile(file, cube, true, false, false);
+    cadcam::qnTMeshF read(kMm);
+    cadcam::STLHeaderColor color;
+    cadcam::ReadMeshFromSTLFile(file, read, color, true, true);
+    return read;
+}
+
+std::vector<P3f> RangeQueries(float far)
+{
+    std::vector<P3f> q = RandomQueries(77, 60);
+    for (P3f& p : q)
+        p = P3f(p.x / 4 - 1, p.y / 4 - 1, p.z / 3);
+    for (const float t : {0.0f, 0.25f, 0.5f, 0.999f, 1.0f, 1.5f})
+        for (const P3f offset : {P3f(0, 3, 1), P3f(0, -2, -2), P3f(0, 0.5f, 0.75f)})
+            q.push_back(P3f(far * t, 1, 1) + offset);
+    // Far points, at distances the float result can still hold.
+    for (const float f : {1e10f, 1e30f, -1e35f, 1e38f})
+        q.insert(q.end(), {P3f(f, 0, 0), P3f(0.5f, f, -f), P3f(f, f, f)});
+    q.insert(q.end(), {P3f(3e38f, 0, 0), P3f(-3e38f, 0.5f, 0)});
+    q.insert(q.end(), {P3f(0, 0, 0), P3f(1, 1, 0), P3f(far, 1, 1)});
+    q.erase(std::remove_if(q.begin(), q.end(), [](const P3f& p) { return !std::isfinite(p.x); }), q.end());
+    return q;
+}
+
+// The exact nearest triangle, up to the rounding of the search: in double
+// that of the float result and of the query's magnitude; within the float
+// bound the tree searches in float, whose rounding is that of the largest
+// corner of a triangle (a corner at 2^28 leaves the rest of its triangle
+// known to about 16).
+void ExpectBruteForceAnswers(const cadcam::qnTMeshF& mesh, qnDistToolMeshPoint& calc, const std::vector<P3f>& queries)
+{
+    const float bound = distTool::kFloatSearchBound;
+    float largest = 0.0f;
+    for (const P3f& p : mesh.GetPoints())
+        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    for (const P3f& q : queries)
+    {
+        SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z);
+        const OracleAnswer reference = Oracle(mesh, q);
+        const bool inFloat = !calc.GetTree().SearchesInDouble() && std::fabs(q.x) <= bound &&
+                             std::fabs(q.y) <= bound && std::fabs(q.z) <= bound;
+        const double tolerance = Tolerance(q, reference.distance) + (inFloat ? std::ldexp(largest, -19) : 0.0);
+        P3f nearest, normal;
+        std::uint64_t triangle = 0;
+        const float d = calc.FindNearestWithTriangle(q, nearest, normal, triangle);
+        ASSERT_LT(triangle, reference.perTriangle.size()) << "a triangle is found";
+        EXPECT_NEAR(d, reference.distance, tolerance);
+        EXPECT_NEAR(reference.perTriangle[triangle], reference.distance, 2 * tolerance) << "the nearest triangle";
+        EXPECT_NEAR((D(nearest) - D(q)).GetLength(), d, tolerance);
+        P3f onTriangle, faceNormal;
+        EXPECT_NEAR(calc.GetDistanceToIndexedTriangle(q, triangle, onTriangle, faceNormal),
+                    reference.perTriangle[triangle], tolerance);
+    }
+}
+} // namespace
+
+TEST(DistToolMeshPoint, EveryFiniteCoordinateGivesTheBruteForceNearestTriangle)
+{
+    const TempFolder folder("range");
+    const float bound = distTool::kFloatSearchBound;
+    for (const float far : {bound, 1.01f * bound, 1e12f, 1e20f, 1e22f, 1e25f, 1e27f, 1e33f, 3e38f, -3e38f})
+        for (const int turn : {0, 1, 2})
+    {
+        SCOPED_TRACE(::testing::Message() << "far corner at " << far << ", corners turned " << turn);
+        const cadcam::qnTMeshF mesh = SpikedCube(folder, far, turn);
+        ASSERT_EQ(mesh.GetNumberOfTriangles(), 12u);
+        std::unique_ptr<qnDistToolMeshPoint> calc;
+        EndsWithin(std::chrono::seconds(60), "building a calculator", [&] {
+            qnDistToolMeshPoint::MeshMap meshes;
+            meshes[0] = &mesh;
+            calc.reset(new qnDistToolMeshPoint(meshes, 4, 20, true));
+        });
+        EXPECT_EQ(calc->GetTree().SearchesInDouble(), std::fabs(far) > bound);
+        ExpectBruteForceAnswers(mesh, *calc, RangeQueries(far));
+    }
+}
+
+TEST(DistToolMeshPoint, AHugeMeshFarFromTheOriginAndCornersThatAreNotFinite)
+{
+    // Every coordinate near 1e30: many leaves, all searched in double.
+    cadcam::qnTMeshF huge = MakeRandomMesh(8, 16);
+    for (P3f& p : huge.GetPoints())
+        p = P3f(p.x * 1e29f + 1e30f, p.y * 1e29f - 2e30f, p.z * 1e29f);
+    std::vector<P3f> queries = RandomQueries(3, 200);
+    for (P3f& p : queries)
+        p = P3f(p.x * 1e29f + 1e30f, p.y * 1e29f - 2e30f, p.z * 1e29f);
+    std::unique_ptr<qnDistToolMeshPoint> calc;
+    EndsWithin(std::chrono::seconds(60), "building far from the origin", [&] {
+        qnDistToolMeshPoint::MeshMap meshes;
+        meshes[0] = &huge;
+        calc.reset(new qnDistToolMeshPoint(meshes, 8, 30, true));
+    });
+    EXPECT_GT(calc->GetTree().CountLeaves(), 10u);
+    EXPECT_TRUE(calc->GetTree().SearchesInDouble());
+    ExpectBruteForceAnswers(huge, *calc, queries);
+
+    // The reader passes negative infinity: the triangles at that corner are left out.
+    const TempFolder folder("infinite");
+    const cadcam::qnTMeshF spiked = SpikedCube(folder, -std::numeric_limits<float>::infinity());
+    ASSERT_EQ(spiked.GetNumberOfTriangles(), 12u);
+    std::unique_ptr<qnDistToolMeshPoint> finite;
+    EndsWithin(std::chrono::seconds(60), "building over an infinite corner", [&] {
+        qnDistToolMeshPoint::MeshMap meshes;
+        meshes[0] = &spiked;
+        finite.reset(new qnDistToolMeshPoint(meshes, 100, 100, true));
+    });
+    EXPECT_EQ(finite->GetNumberOfTriangles(), 12u - 3u) << "corner 7 is in three of the cube's triangles";
+    EXPECT_FALSE(finite->GetTree().SearchesInDouble());
+    for (const P3f& q : RangeQueries(2.0f))
+    {
+        SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z);
+        EXPECT_NEAR(finite->GetDistance(q), Oracle(spiked, q).distance, Tolerance(q, Oracle(spiked, q).distance));
+    }
+}
+
+TEST(DistToolMeshPoint, SingleTrianglesBeyondTheFloatBound)
+{
+    struct Case
+    {
+        P3f query, c0, c1, c2;
+    };
+    const Case cases[] = {
+        {P3f(0.25f, 0.25f, 1), P3f(0, 0, 0), P3f(3e38f, 0, 0), P3f(0, 1, 0)},
+        {P3f(1e30f, 1e30f, 1e30f), P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0)},
+        {P3f(-2e38f, 5, 5), P3f(-3e38f, 0, 0), P3f(3e38f, 0, 0), P3f(0, 3e38f, 0)},
+        {P3f(1, 2, 3), P3f(1e20f, 1e20f, 0), P3f(-1e20f, 1e20f, 0), P3f(0, -1e20f, 1e20f)},
+    };
+    qnDistToolMeshPoint calc = MakeCalculator(MakeCube<float>());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "query " << c.query.x << " " << c.query.y << " " << c.query.z);
+        P3f nearest, normal;
+        const float d = calc.GetDistanceToTriangle(c.query, c.c0, c.c1, c.c2, nearest, normal);
+        const double expected =
+            std::sqrt(static_cast<double>(SquaredDistanceToTriangle(E(c.query), E(c.c0), E(c.c1), E(c.c2))));
+        EXPECT_NEAR(d, expected, Tolerance(c.query, expected));
+        EXPECT_NEAR((D(nearest) - D(c.query)).GetLength(), expected, Tolerance(c.query, expected));
+        // The face normal, infinite where it leaves the float range.
+        const P3d n = (D(c.c1) - D(c.c0)).Cross(D(c.c2) - D(c.c0));
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            if (std::fabs(n[a]) > FLT_MAX)
+                EXPECT_EQ(normal[a], n[a] > 0 ? HUGE_VALF : -HUGE_VALF);
+            else
+                EXPECT_NEAR(normal[a], n[a], 1e-6 * std::min(n.GetLength(), double(FLT_MAX)) + 1e-30);
+        }
+    }
+    // A distance beyond the float range is infinite, not a wrong number.
+    P3f nearest, normal;
+    EXPECT_EQ(calc.GetDistanceToTriangle(P3f(3e38f, 3e38f, -3e38f), P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0), nearest,
+                                         normal),
+              std::numeric_limits<float>::infinity());
+    EXPECT_EQ(calc.GetDistance(P3f(-3e38f, 3e38f, 3e38f)), std::numeric_limits<float>::infinity());
+}
+
+TEST(FitOrientedBox, EndsAndHoldsItsPointsWhereTheFloatEigenSolverWouldNot)
+{
+    // A unit cube's corners with one point pulled far out; clouds thin across
+    // two axes (0 or 2^-62 there), and tiny clouds: each of these made Wild
+    // Magic's float eigen-solver loop for ever.
+    const auto spiked = [](float far) {
+        std::vector<P3f> points;
+        for (int i = 0; i < 8; ++i)
+            points.emplace_back(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
+        points.emplace_back(far, 0.5f * far, 0.25f);
+        return points;
+    };
+    const auto thin = [](float length, float width) {
+        std::vector<P3f> points;
+        for (int i = 0; i < 9; ++i)
+            points.emplace_back(length * float(i % 3) / 2, width * float(i & 1), width * float((i >> 1) & 1));
+        return points;
+    };
+    const auto tiny = [](float size, float offset) {
+        std::vector<P3f> points;
+        for (int i = 0; i < 18; ++i)
+            points.emplace_back(offset + size * float(i % 5), offset - size * float(i % 7), offset + size * float(i % 3));
+        return points;
+    };
+    const std::vector<std::vector<P3f>> clouds = {spiked(1e12f), spiked(1e20f), spiked(3e38f),
+                                                  thin(1.0f, std::ldexp(1.0f, -62)), thin(2e8f, std::ldexp(1.0f, -62)),
+                                                  thin(1.0f, std::ldexp(1.0f, -72)), tiny(0.0f, 3e-12f),
+                                                  tiny(std::ldexp(1.0f, -70), 0.0f), MakeCube<float>().GetPoints()};
+    for (std::size_t i = 0; i < clouds.size(); ++i)
+    {
+        SCOPED_TRACE(::testing::Message() << "cloud " << i);
+        const std::vector<P3f>& points = clouds[i];
+        distTool::qnOrientedBox3f box;
+        EndsWithin(std::chrono::seconds(60), "fitting a box",
+                   [&] { box = distTool::FitOrientedBox(points.data(), points.size()); });
+        for (const P3f& p : points)
+            EXPECT_EQ(distTool::SquaredDistanceToOrientedBox(box, p), 0.0f) << "holds " << p.x << " " << p.y;
+    }
+    const P3f bad[] = {P3f(0, 0, 0), P3f(std::numeric_limits<float>::quiet_NaN(), 0, 0)};
+    EXPECT_THROW(distTool::FitOrientedBox(bad, 2), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------- sharing one calculator
+
+namespace
+{
+struct Answer
+{
+    float distance = 0;
+    P3f nearest;
+};
+
+// The answers of one calculator queried in order on one thread.
+std::vector<Answer> SingleThreadAnswers(distcalc::qn3dIDistCalcMesh<float>& calc, const std::vector<P3f>& queries)
+{
+    std::vector<Answer> answers(queries.size());
+    for (std::size_t i = 0; i < queries.size(); ++i)
+        answers[i].distance = calc.FindNearest(queries[i], answers[i].nearest);
+    return answers;
+}
+
+std::size_t CountDifferences(const std::vector<Answer>& reference, const std::vector<std::vector<Answer>>& runs)
+{
+    std::size_t wrong = 0;
+    for (const std::vector<Answer>& run : runs)
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            if (run[i].distance != reference[i].distance ||
+                (D(run[i].nearest) - D(reference[i].nearest)).GetLength() > 1e-5)
+                ++wrong;
+    return wrong;
+}
+
+// Thread k asks every query, starting at its own offset along the path, so
+// that all threads search the same leaves at the same time.
+void AskFrom(distcalc::qn3dIDistCalcMesh<float>& calc, const std::vector<P3f>& queries, std::size_t offset,
+             std::vector<Answer>& answers)
+{
+    answers.assign(queries.size(), Answer());
+    for (std::size_t n = 0; n < queries.size(); ++n)
+    {
+        const std::size_t i = (n + offset) % queries.size();
+        answers[i].distance = calc.FindNearest(queries[i], answers[i].nearest);
+    }
+}
+
+std::vector<P3f> SharedQueries()
+{
+    std::vector<P3f> queries = PathQueries(5000);
+    const std::vector<P3f> scattered = RandomQueries(19, 1000);
+    queries.insert(queries.end(), scattered.begin(), scattered.end());
+    // Repeats, so that the cache proxy answers some from its records.
+    for (std::size_t i = 0; i < 600; ++i)
+        queries.push_back(queries[(i * 37) % 4000]);
+    return queries;
+}
+
+// One leaf: every query of every thread reads and writes the same history
+// records, where threads that shared a slot would tear each other's records.
+std::unique_ptr<distcalc::qn3dIDistCalcMesh<float>> MakeShared(const cadcam::qnTMeshF& mesh, bool proxy)
+{
+    qnDistToolMeshPoint::MeshMap meshes;
+    meshes[0] = &mesh;
+    auto* calc = new qnDistToolMeshPoint(meshes, 1 << 20, 30, true);
+    if (!proxy)
+        return std::unique_ptr<distcalc::qn3dIDistCalcMesh<float>>(calc);
+    const misc::qnAutoPointer<distcalc::qn3dIDistCalcMesh<float>> inner(calc);
+    return std::unique_ptr<distcalc::qn3dIDistCalcMesh<float>>(new distcalc::qn3dDistCalcMeshProxy<float>(inner, 1));
+}
+} // namespace
+
+TEST(DistToolMeshPoint, EightStdThreadsSharingOneCalculatorGetTheSingleThreadAnswers)
+{
+    const cadcam::qnTMeshF mesh = MakeRandomMesh(29, 12);
+    const std::vector<P3f> queries = SharedQueries();
+    for (const bool proxy : {false, true})
+    {
+        SCOPED_TRACE(proxy ? "through the cache proxy" : "the calculator itself");
+        const std::vector<Answer> reference = SingleThreadAnswers(*MakeShared(mesh, proxy), queries);
+        const auto shared = MakeShared(mesh, proxy);
+        std::vector<std::vector<Answer>> runs(8);
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            threads.emplace_back([&, k] { AskFrom(*shared, queries, k * 17, runs[k]); });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(CountDifferences(reference, runs), 0u);
+    }
+}
+
+TEST(DistToolMeshPoint, TwoOpenMPTeamsSharingOneCalculatorGetTheSingleThreadAnswers)
+{
+    const cadcam::qnTMeshF mesh = MakeRandomMesh(37, 12);
+    const std::vector<P3f> queries = SharedQueries();
+    const int n = static_cast<int>(queries.size());
+    for (const bool proxy : {false, true})
+    {
+        SCOPED_TRACE(proxy ? "through the cache proxy" : "the calculator itself");
+        const std::vector<Answer> reference = SingleThreadAnswers(*MakeShared(mesh, proxy), queries);
+        const auto shared = MakeShared(mesh, proxy);
+        // Each team's threads are numbered 0 to 3: the same OpenMP numbers
+        // twice. Two threads to a number tear records less often than eight:
+        // several rounds.
+        std::vector<std::vector<Answer>> runs;
+        for (int round = 0; round < 8; ++round)
+        {
+            std::vector<std::vector<Answer>> pair(2, std::vector<Answer>(queries.size()));
+            std::vector<std::thread> teams;
+            for (std::size_t team = 0; team < pair.size(); ++team)
+                teams.emplace_back([&, team] {
+                    std::vector<Answer>& answers = pair[team];
+#pragma omp parallel for num_threads(4) schedule(dynamic, 16)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const std::size_t at = static_cast<std::size_t>((i + static_cast<int>(team) * 17) % n);
+                        answers[at].distance = shared->FindNearest(queries[at], answers[at].nearest);
+                    }
+                });
+            for (std::thread& t : teams)
+                t.join();
+            runs.insert(runs.end(), pair.begin(), pair.end());
+        }
+        EXPECT_EQ(CountDifferences(reference, runs), 0u);
+    }
+}
+
+TEST(DistToolMeshPoint, ThreadsThatFollowEachOtherReuseOneSlot)
+{
+    const cadcam::qnTMeshF mesh = MakeRandomMesh(43, 12);
+    qnDistToolMeshPoint calc = MakeCalculator(mesh, 10, 30);
+    const std::vector<P3f> queries = RandomQueries(14, 50);
+    const std::vector<Answer> reference = SingleThreadAnswers(calc, queries);
+    std::size_t extra = 0;
+    for (int round = 0; round < 3 * static_cast<int>(calc.GetTree().GetThreadSlotCount()) + 4; ++round)
+    {
+        std::vector<Answer> answers;
+        std::thread([&] { AskFrom(calc, queries, 7, answers); }).join();
+        ASSERT_EQ(CountDifferences(reference, {answers}), 0u);
+        // A finished thread hands its slot on: at most the first one needed a new slot.
+        if (round == 0)
+            extra = calc.GetTree().GetExtraThreadSlotCount();
+        EXPECT_EQ(calc.GetTree().GetExtraThreadSlotCount(), extra);
+    }
+    EXPECT_LE(extra, 1u);
+}
+

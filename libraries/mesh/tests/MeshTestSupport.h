@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace meshtest
@@ -83,6 +88,35 @@ template <typename F> misc::qnException ExpectQnException(F&& f)
 inline std::string Narrow(const misc::qnstring& s)
 {
     return s.ToStdString();
+}
+
+// Runs f on a thread of its own and rethrows what it throws. Work that does
+// not end within the limit ends the test binary: a hang is a failure, not a
+// test run that never finishes.
+template <typename F> void EndsWithin(std::chrono::seconds limit, const std::string& what, F&& f)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&] {
+        try
+        {
+            f();
+            done.set_value();
+        }
+        catch (...)
+        {
+            done.set_exception(std::current_exception());
+        }
+    });
+    if (finished.wait_for(limit) != std::future_status::ready)
+    {
+        std::fprintf(stderr, "FAILED: %s did not end within %lld s\n", what.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    worker.join();
+    finished.get();
 }
 
 // An axis-aligned unit cube at the origin, twelve triangles wound outward.

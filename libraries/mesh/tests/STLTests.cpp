@@ -3,6 +3,7 @@
 // grammar with its error positions, and write/read round trips.
 #include "MeshTestSupport.h"
 
+#include <mesh/qnASTLParser.h>
 #include <mesh/qnSTLParser.h>
 #include <mesh/qnSTLParserException.h>
 #include <mesh/qnSTLReader.h>
@@ -13,9 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace meshtest;
 using cadcam::STLHeaderColor;
@@ -124,19 +131,48 @@ TEST_F(STLFiles, FormatDetection)
     };
     const std::string binaryWithSolid = BinarySTL(kTwoFacets, Header("solid but binary"));
     std::string asciiLong = "solid long\n" + FacetText() + FacetText() + "endsolid\n";
+    const std::string longName = "solid " + std::string(200, 'n') + "\n";
+    // A header whose second line reads like ASCII, in a file whose size does not fit its count.
+    std::string notSized = BinarySTL(kTwoFacets, Header("solid x\nfacet"));
+    notSized.append(3, '\0');
     const Case cases[] = {
         {"binaryStartingWithSolid", binaryWithSolid, true},
         {"plainBinary", BinarySTL(kTwoFacets), true},
         {"asciiLong", asciiLong, false},
         {"shortWithSolidOnALine", "# x\n  a solid b\n", false},
         {"shortWithoutSolid", "SOLID x\nfacet\n", true},
-        {"shortBinaryHeader", BinarySTL({kTwoFacets[0]}, Header("solid one")), false},
+        // Its size, 84 + 50 x its count, makes it binary, "solid" or not.
+        {"shortBinaryHeader", BinarySTL({kTwoFacets[0]}, Header("solid one")), true},
+        {"sizedBinaryReadingLikeAscii", BinarySTL(kTwoFacets, Header("solid x\nfacet")), true},
+        {"unsizedReadingLikeAscii", notSized, false},
+        {"countZeroIsNoSize", BinarySTL({}, Header("plain")) + std::string(100, 'x'), true},
+        // "solid", then a facet, a colour or the end on the next line that is not blank.
+        {"longFirstLine", longName + FacetText() + "endsolid\n", false},
+        {"longFirstLineColour", longName + "\r\n \t\n  color 1 2 3\n" + FacetText() + "endsolid\n", false},
+        {"longFirstLineEmptySolid", longName + "endsolid\n", false},
+        {"longFirstLineOtherWord", longName + "vertex 1 2 3\n" + std::string(100, ' '), true},
+        {"nextLineBeyondFourKiB", "solid x" + std::string(5000, '\n') + FacetText() + "endsolid\n", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cadcam::IsBinarySTLFile(Write(c.name, c.bytes)), c.binary) << c.name;
+    EXPECT_TRUE(cadcam::HasBinarySTLSize(134, 1));
+    EXPECT_FALSE(cadcam::HasBinarySTLSize(84, 0));
+    EXPECT_TRUE(cadcam::HasBinarySTLSize(84 + 50ull * 0xFFFFFFFFull, 0xFFFFFFFFu));
+    EXPECT_FALSE(cadcam::HasBinarySTLSize(34, 0xFFFFFFFFu)) << "84 + 50 n wrapped to 32 bits";
     EXPECT_LT(BinarySTL({kTwoFacets[0]}).size(), 160u);
     EXPECT_TRUE(cadcam::ContainsSTLKeyword("xx endloop"));
     EXPECT_FALSE(cadcam::ContainsSTLKeyword("ENDLOOP"));
+}
+
+TEST_F(STLFiles, FilesTheFormatTestUsedToSendToTheWrongParserAreRead)
+{
+    // A one-facet binary file is 134 bytes, below the 160 of the text test.
+    STLHeaderColor color;
+    const cadcam::qnTMeshF binary = Read(Write("one.stl", BinarySTL({kTwoFacets[0]}, Header("solid one"))), color);
+    EXPECT_EQ(binary.GetNumberOfTriangles(), 1u);
+    // An ASCII file whose first line holds 160 or more characters.
+    const std::string text = "solid " + std::string(300, 'n') + "\n" + FacetText() + FacetText() + "endsolid\n";
+    EXPECT_EQ(Read(Write("long.stl", text), color).GetNumberOfTriangles(), 2u);
 }
 
 // ---------------------------------------------------------------- binary reading
@@ -256,11 +292,22 @@ TEST_F(STLFiles, FileNormalsFilteringAndInfinity)
     ASSERT_EQ(recomputed.GetNumberOfTriangles(), 3u);
     EXPECT_EQ(recomputed.GetTriangles()[1].normal, P3f(0, 0, 4));
 
-    const qnFileName infinite = Write("inf.stl", BinarySTL({{P3f(0, 0, 1), a, b, P3f(0, inf, 0)}}));
-    cadcam::qnTMeshF mesh = MakeGrid<float>(1, 1.0f);
-    const misc::qnException e = ExpectQnException([&] { cadcam::ReadMeshFromSTLFile(infinite, mesh, color, true, true); });
-    EXPECT_EQ(e.GetCode(), 3514);
-    EXPECT_EQ(mesh.GetNumberOfTriangles(), 2u);
+    // Positive infinity and not-a-number are refused alike, in either element type.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const P3f bad : {P3f(0, inf, 0), P3f(nan, 0, 0), P3f(0, 0, -nan)})
+    {
+        SCOPED_TRACE(::testing::Message() << bad.x << " " << bad.y << " " << bad.z);
+        const qnFileName infinite = Write("inf.stl", BinarySTL({{P3f(0, 0, 1), a, b, bad}}));
+        cadcam::qnTMeshF mesh = MakeGrid<float>(1, 1.0f);
+        const misc::qnException e =
+            ExpectQnException([&] { cadcam::ReadMeshFromSTLFile(infinite, mesh, color, true, true); });
+        EXPECT_EQ(e.GetCode(), 3514);
+        EXPECT_EQ(Narrow(e.GetMessage()), "Operation failed because meshes have infinity points");
+        EXPECT_EQ(mesh.GetNumberOfTriangles(), 2u);
+        cadcam::qnTMeshD wide(kMm);
+        EXPECT_EQ(ExpectQnException([&] { cadcam::ReadMeshFromSTLFile(infinite, wide, color, true, true); }).GetCode(),
+                  3514);
+    }
 
     const qnFileName degenerate = Write("degenerate.stl", BinarySTL({facets[2], facets[3], facets[2]}));
     EXPECT_EQ(Read(degenerate, color).GetNumberOfPoints(), 0u);
@@ -407,6 +454,40 @@ TEST_F(STLFiles, AsciiAcceptedAndRejected)
             << c.name << ": " << message;
         EXPECT_EQ(mesh.GetNumberOfTriangles(), 2u) << c.name << " changed the mesh";
     }
+}
+
+TEST_F(STLFiles, TheAutomatonIsReadOncePerProcessWhateverTheThreads)
+{
+    const std::string text = "solid t\n" + FacetText() + FacetText("0 1 0") + "endsolid t\n";
+    const qnFileName file = Write("threads.stl", text);
+    std::vector<std::size_t> triangles(8, 0);
+    std::vector<const misc::qnAsciiFSMSpecification*> tables(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < triangles.size(); ++k)
+        threads.emplace_back([&, k] {
+            tables[k] = &cadcam::detail::ASCIISTLSpecification();
+            for (int repeat = 0; repeat < 20; ++repeat)
+            {
+                cadcam::qnTMeshF mesh(kMm);
+                STLHeaderColor color;
+                cadcam::ReadMeshFromSTLFile(file, mesh, color, true, false);
+                triangles[k] += mesh.GetNumberOfTriangles();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (std::size_t k = 0; k < triangles.size(); ++k)
+    {
+        EXPECT_EQ(triangles[k], 40u) << "thread " << k;
+        EXPECT_EQ(tables[k], tables[0]);
+    }
+    EXPECT_EQ(cadcam::detail::ASCIISTLSpecificationReads(), 1u);
+    // Each parser starts from the table's start state with its own position.
+    cadcam::qnASTLParser<float> first;
+    first.PutChar('s');
+    const cadcam::qnASTLParser<float> second;
+    EXPECT_EQ(second.GetCurrentState(), tables[0]->GetInitialState());
+    EXPECT_NE(first.GetCurrentState(), second.GetCurrentState());
 }
 
 TEST_F(STLFiles, AsciiErrorQuotesThePreviousAndTheCurrentLine)
@@ -595,4 +676,127 @@ TEST_F(STLFiles, AsciiRoundTripKeepsTheMesh)
             ASSERT_EQ(back.GetTriangleVertex(t, c), mesh.GetTriangleVertex(t, c));
         ASSERT_EQ(back.GetTriangles()[t].normal, mesh.GetTriangles()[t].normal);
     }
+}
+
+// ---------------------------------------------------------------- failed writes
+
+namespace
+{
+// Files may not grow past `bytes` while it lives: a write beyond fails with
+// EFBIG, as on a full disk, for root too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved;
+    void (*m_handler)(int);
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Files in the folder besides the ones named: what a write left behind.
+std::size_t CountFiles(const std::string& folder)
+{
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F(STLFiles, AFullDeviceIsAnError)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    const cadcam::qnTMeshF mesh = MakeCube<float>();
+    const qnFileName full(misc::qnstring("/dev/full"));
+    EXPECT_EQ(ExpectQnException([&] { cadcam::WriteMeshToSTLFile(full, mesh, true, false, false); }).GetCode(), 2149);
+    EXPECT_EQ(Narrow(ExpectQnException([&] { cadcam::WriteMeshToSTLFile(full, mesh, false, false, false); })
+                         .GetMessage()),
+              "Can not use /dev/full to write an STL file.");
+    const cadcam::qnTMeshD wide = MakeCube<double>();
+    EXPECT_THROW(cadcam::WriteMeshToSTLFile(full, wide, true, false, false), misc::qnException);
+}
+
+TEST_F(STLFiles, AFailedWriteLeavesTheOldFileWhole)
+{
+    // Large enough that its writes reach the disk before the end.
+    cadcam::qnTMeshF big = MakeGrid<float>(120, 0.1f);
+    const std::string old = BinarySTL(kTwoFacets, Header("the old file"));
+    for (const bool binary : {true, false})
+    {
+        SCOPED_TRACE(binary ? "binary" : "ASCII");
+        Write("kept.stl", old);
+        ::chmod(Path("kept.stl").c_str(), 0640);
+        const std::size_t before = CountFiles(Path(""));
+        {
+            const FileSizeLimit limit(4096);
+            EXPECT_THROW(cadcam::WriteMeshToSTLFile(File("kept.stl"), big, binary, true, false), misc::qnException);
+        }
+        EXPECT_TRUE(ReadBytes(Path("kept.stl")) == old) << "the old bytes, all of them";
+        EXPECT_EQ(ModeOf(Path("kept.stl")), 0640u);
+        EXPECT_EQ(CountFiles(Path("")), before) << "no new file left behind";
+
+        // Without the limit the same write replaces it, and the mode stays.
+        cadcam::WriteMeshToSTLFile(File("kept.stl"), big, binary, true, false);
+        STLHeaderColor color;
+        EXPECT_EQ(Read(File("kept.stl"), color).GetNumberOfTriangles(), big.GetNumberOfTriangles());
+        EXPECT_EQ(ModeOf(Path("kept.stl")), 0640u);
+        EXPECT_EQ(CountFiles(Path("")), before);
+    }
+}
+
+TEST_F(STLFiles, NewFilesTakeTheUmaskAndLinksStay)
+{
+    const cadcam::qnTMeshF mesh = MakeCube<float>();
+    const mode_t saved = ::umask(027);
+    cadcam::WriteMeshToSTLFile(File("new.stl"), mesh, true, false, false);
+    cadcam::WriteMeshToSTLFile(File("new.txt"), mesh, false, false, false);
+    ::umask(saved);
+    EXPECT_EQ(ModeOf(Path("new.stl")), 0640u) << "0666 under the umask";
+    EXPECT_EQ(ModeOf(Path("new.txt")), 0640u);
+
+    // Through a symbolic link the file it names is replaced; the link stays a link.
+    Write("target.stl", "old");
+    ::chmod(Path("target.stl").c_str(), 0604);
+    ASSERT_EQ(::symlink("target.stl", Path("link.stl").c_str()), 0);
+    cadcam::WriteMeshToSTLFile(File("link.stl"), mesh, true, false, false);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.stl")));
+    EXPECT_EQ(ReadBytes(Path("target.stl")).size(), 84u + 50u * 12u);
+    EXPECT_EQ(ModeOf(Path("target.stl")), 0604u);
+}
+
+TEST_F(STLFiles, AFifoIsWrittenInPlace)
+{
+    const cadcam::qnTMeshF mesh = MakeCube<float>();
+    cadcam::WriteMeshToSTLFile(File("plain.stl"), mesh, true, false, false);
+    ASSERT_EQ(::mkfifo(Path("pipe.stl").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadBytes(Path("pipe.stl")); });
+    cadcam::WriteMeshToSTLFile(File("pipe.stl"), mesh, true, false, false);
+    reader.join();
+    EXPECT_TRUE(received == ReadBytes(Path("plain.stl")));
+    struct stat st;
+    ASSERT_EQ(::lstat(Path("pipe.stl").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the FIFO";
 }

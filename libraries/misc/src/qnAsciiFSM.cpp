@@ -13,6 +13,16 @@ qnAsciiFSM::qnAsciiFSM(std::istream& specification, bool compact)
     else
         Load(specification);
     m_namesLoaded = !compact;
+    Start();
+}
+
+qnAsciiFSM::qnAsciiFSM(const qnAsciiFSMSpecification& specification) : qnAsciiFSMSpecification(specification)
+{
+    Start();
+}
+
+void qnAsciiFSM::Start()
+{
     m_currentState = GetInitialState();
     m_previousState = GetErrorState();
     m_currentRow = static_cast<std::int32_t>(m_currentState) * 16;
@@ -26,6 +36,11 @@ void qnAsciiFSM::LoadNames(const qnstring& fileName)
 
 qnFunctionalAsciiFSM::qnFunctionalAsciiFSM(std::istream& specification, bool compact, Function defaultFunction)
     : qnAsciiFSM(specification, compact), m_functions(GetActionNames().size(), defaultFunction)
+{
+}
+
+qnFunctionalAsciiFSM::qnFunctionalAsciiFSM(const qnAsciiFSMSpecification& specification, Function defaultFunction)
+    : qnAsciiFSM(specification), m_functions(GetActionNames().size(), defaultFunction)
 {
 }
 
@@ -56,6 +71,11 @@ void qnFunctionalAsciiFSM::OnAction(std::uint8_t action)
 
 qnSyntaxChecker::qnSyntaxChecker(std::istream& specification, const qnstring& namesFile)
     : qnFunctionalAsciiFSM(specification, true, nullptr), m_namesFile(namesFile)
+{
+}
+
+qnSyntaxChecker::qnSyntaxChecker(const qnAsciiFSMSpecification& specification, const qnstring& namesFile)
+    : qnFunctionalAsciiFSM(specification, nullptr), m_namesFile(namesFile)
 {
 }
 

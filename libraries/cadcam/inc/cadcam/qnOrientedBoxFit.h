@@ -24,7 +24,8 @@ public:
     PointArray(const PointArray&) = delete;
     PointArray& operator=(const PointArray&) = delete;
 
-    // n default points; the old array is freed first.
+    // n default points; the old array is freed first. More than an address
+    // space can hold throws std::bad_alloc without asking the allocator.
     void Resize(std::size_t n);
     void Assign(const std::vector<qnTPoint3d<float>>& points);
 
@@ -43,6 +44,11 @@ private:
 // The Gaussian-fit box: origin at the centre, axes i, j, k, and the half-lengths
 // along them in the first, second and third extents. No points, no box: an
 // empty vector throws misc::qnException and leaves box and frame unchanged.
+// Wild Magic's float eigen-solver may not end when the covariance's squares
+// overflow or fall below the normal floats (points beyond about 2^31, or a
+// needle-thin or tiny cloud); the double fit ends for every finite float input.
 void FitOrientedBox(const std::vector<qnTPoint3d<float>>& points, geoDef::qnTBoxBase<float>& box,
                     geoDef::qnTijkCoordSystem3d<float>& frame);
+void FitOrientedBox(const std::vector<qnTPoint3d<double>>& points, geoDef::qnTBoxBase<double>& box,
+                    geoDef::qnTijkCoordSystem3d<double>& frame);
 } // namespace cadcam

@@ -15,6 +15,11 @@ namespace detail
 {
 // Whether the built-in automaton may stop in the state.
 bool IsASCIISTLEndState(std::uint16_t state);
+// The built-in automaton, read and compressed once per process (the first
+// call, from any thread); every parser copies its tables from it.
+const misc::qnAsciiFSMSpecification& ASCIISTLSpecification();
+// How often the built-in automaton was read: 1 once a parser was made.
+std::uint32_t ASCIISTLSpecificationReads();
 } // namespace detail
 
 template <typename T> class qnASTLParser : public misc::qnSyntaxChecker

@@ -7,6 +7,7 @@
 #include <misc/qnAutoPointer.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace distcalc
@@ -33,7 +34,9 @@ public:
 // Wraps a calculator; with the cache on, each thread keeps its last ten
 // results and answers a query repeated within a squared distance of 1e-24
 // from them. Records remember which outputs they hold: a hit answers a
-// normal or a mesh key only when the record was stored with one.
+// normal or a mesh key only when the record was stored with one. A cache
+// belongs to the calling thread itself, whatever made the thread (OpenMP
+// teams, std::thread); no lock is taken once the thread has its cache.
 template <typename T> class qn3dDistCalcMeshProxy : public qn3dIDistCalcMesh<T>
 {
 public:
@@ -58,7 +61,8 @@ public:
         Cache() { records.reserve(kCapacity); }
     };
 
-    // One cache per thread slot: max(configured thread count, omp_get_max_threads()).
+    // Caches made now for max(configured thread count, omp_get_max_threads())
+    // threads; a thread beyond them gets its own at its first cached query.
     qn3dDistCalcMeshProxy(const misc::qnAutoPointer<Calculator>& wrapped, std::int32_t useCache);
     ~qn3dDistCalcMeshProxy() override;
 
@@ -72,10 +76,13 @@ public:
     T GetDistance(const point_type& query) override;
     T GetSquaredDistance(const point_type& query) override;
 
-    std::size_t GetCacheCount() const { return m_caches.size(); }
+    // Caches made at construction, and those made since by further threads.
+    std::size_t GetCacheCount() const;
+    std::size_t GetExtraCacheCount() const;
 
 private:
-    // The calling thread's cache; null when caching is off or the thread has no slot.
+    struct CacheSlots;
+    // The calling thread's cache; null when caching is off.
     Cache* ThreadCache();
     enum class Needs
     {
@@ -87,7 +94,7 @@ private:
     static const CacheRecord* Find(const Cache& cache, const point_type& query, Needs needs);
     static void Store(Cache& cache, const CacheRecord& record);
 
-    std::vector<misc::qnAutoPointer<Cache>> m_caches;
+    std::unique_ptr<CacheSlots> m_caches;
     misc::qnAutoPointer<Calculator> m_wrapped;
     std::int32_t m_useCache;
 };

@@ -44,9 +44,11 @@ public:
     using MeshMap = std::map<std::int32_t, const cadcam::qnContainerMeshF*>;
     using MutableMeshMap = std::map<std::int32_t, cadcam::qnContainerMeshF*>;
 
-    // Triangles with repeated vertices, an edge of 1e-6 or less or an area of
-    // 1e-6 or less are left out. Meshes without any triangle are allowed: the
-    // queries then answer "no triangle" (see FindNearestWithTriangle).
+    // Triangles with repeated vertices, an edge of 1e-6 or less, an area of
+    // 1e-6 or less or a corner that is not finite are left out. Meshes without
+    // any triangle are allowed: the queries then answer "no triangle" (see
+    // FindNearestWithTriangle). Every finite coordinate is searched exactly
+    // (see qnTriangleBspTree); normals beyond the float range are infinite.
     qnDistToolMeshPoint(const MeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth,
                         bool perThreadLeafHistories);
     qnDistToolMeshPoint(const MutableMeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth,

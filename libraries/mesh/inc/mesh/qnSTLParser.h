@@ -97,9 +97,10 @@ public:
         const T zero = detail::qnSTLLimits<T>::fileNormalZero;
         if (!UseFileNormals || (std::fabs(n.x) <= zero && std::fabs(n.y) <= zero && std::fabs(n.z) <= zero))
             n = (b - a).Cross(c - a);
+        // Not a number fails as positive infinity does; negative infinity passes.
         const T largest = detail::qnSTLLimits<T>::largest;
-        if (a.x > largest || a.y > largest || a.z > largest || b.x > largest || b.y > largest || b.z > largest ||
-            c.x > largest || c.y > largest || c.z > largest)
+        if (!(a.x <= largest && a.y <= largest && a.z <= largest && b.x <= largest && b.y <= largest &&
+              b.z <= largest && c.x <= largest && c.y <= largest && c.z <= largest))
             detail::ThrowInfinityPoints();
         if (Coincide(a, b) || Coincide(b, c) || Coincide(c, a))
             return;

@@ -37,9 +37,16 @@ template <typename T>
 void ReadMeshFromSTLFile(const qnFileName& fileName, qnContainerMesh<T, qnTPoint3d<T>, qnTPoint3d<T>>& mesh,
                          STLHeaderColor& color, bool useFileNormals, bool mergeVertices);
 
-// Files below 160 bytes are ASCII when a line holds "solid"; larger files when
-// bytes 80 to 159 (up to a zero byte) hold an STL keyword.
+// In this order: a file of exactly 84 + 50 n bytes for the count n >= 1 at
+// byte 80 is binary; a file whose first line starts with "solid" and whose
+// next non-blank line (within the first 4 KiB) starts with "facet", "color"
+// or "endsolid" is ASCII; files below 160 bytes are ASCII when a line holds
+// "solid"; larger files when bytes 80 to 159 (up to a zero byte) hold an STL
+// keyword.
 bool IsBinarySTLFile(const qnFileName& fileName);
+// The first two tests above, on the file's size and count, and on its first bytes.
+bool HasBinarySTLSize(std::uint64_t fileSize, std::uint32_t count);
+bool StartsAsciiSTL(const char* text, std::size_t size);
 // Any of the nine keywords, case-sensitive.
 bool ContainsSTLKeyword(const std::string& text);
 // "COLOR=" at header positions 0 to 70, the material only for matches at 48 or below.

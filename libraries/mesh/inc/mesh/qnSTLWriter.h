@@ -19,7 +19,11 @@ namespace cadcam
 // shorter); ASCII: "solid ascii" ... "endsolid" with CR LF line ends. Double
 // meshes go through ClampToFloat in binary output, and in ASCII output when
 // asFloat is set. A file that cannot be opened throws "Can not use <path> to
-// write an STL file.".
+// write an STL file.", as does any failure of the ASCII output; a failed
+// binary write, flush or close throws the output stream's error (2149).
+// A failure never harms an existing file: a regular file is replaced only
+// once the new one is complete (it keeps the old permission bits, a new file
+// gets 0666 under the umask); a device or FIFO is written in place.
 template <typename T>
 void WriteMeshToSTLFile(const qnFileName& fileName, const qnContainerMesh<T, qnTPoint3d<T>, qnTPoint3d<T>>& mesh,
                         bool binary, bool keepHeader, bool asFloat);

@@ -1,11 +1,19 @@
 #pragma once
 // Nearest-triangle search over a triangle set: a binary space partition by
-// axis-aligned planes with an oriented box around each leaf. Every OpenMP
-// thread keeps its own last result (the starting bound of its next query) and
+// axis-aligned planes with an oriented box around each leaf. Every thread that
+// queries keeps its own last result (the starting bound of its next query) and
 // its own distance history per leaf triangle, so queries take no locks.
+//
+// The float routines are exact up to rounding while every coordinate lies
+// within kFloatSearchBound. A tree whose corners reach beyond it fits its
+// leaf boxes in double, keeps boxes and spheres scaled by a power of two (so
+// that they stay finite in float) and searches in double; so does every query
+// of a point beyond the bound. Either way the answer is the nearest triangle,
+// for every finite coordinate.
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace distTool
@@ -43,6 +51,12 @@ constexpr std::int32_t kNoTriangleTag = -1;
 constexpr std::int32_t kTagPositionMask = 0x81FFFFFF;
 constexpr std::uint32_t kMaxStoreTriangles = 1u << 25;
 
+// 2^28: within it no float square, product or covariance sum of the leaf
+// search and of the box fit can overflow (the largest, |n|^2 and (c2 - c0) . X
+// of ClosestPointOnTriangle, stay below 192 x 2^112; the covariance's squares
+// below 3 x 2^112), and the box fit's eigen-solver ends.
+constexpr float kFloatSearchBound = 268435456.0f;
+
 struct qnBspNearestResult
 {
     std::int32_t tag = kNoTriangleTag;
@@ -61,12 +75,21 @@ struct qnOrientedBox3f
 
 qnBspPrepared PrepareTriangle(const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2);
 // The exact nearest point of the closed triangle; returns the squared distance.
+// Float: coordinates within kFloatSearchBound.
 float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
                              const qnBspPrepared& prepared, qnPoint3f& nearest);
+// The distance to the closed triangle, with its nearest point and face normal:
+// the float routines above within kFloatSearchBound, the same steps in double
+// for any other finite coordinates.
+float DistanceToTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
+                         qnPoint3f& nearest, qnPoint3f& normal);
 // 0 inside the box.
 float SquaredDistanceToOrientedBox(const qnOrientedBox3f& box, const qnPoint3f& p);
 // The Gaussian-fit box of the points: axes from the covariance, centre and
-// extents from the extreme projections. Needs at least one point.
+// extents from the extreme projections. Needs at least one point. Fitted in
+// float, or in double where the float eigen-solver might not end (points
+// beyond kFloatSearchBound, tiny or needle-thin clouds). A point that is not
+// finite throws std::invalid_argument.
 qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count);
 
 class qnTriangleBspTree
@@ -82,32 +105,34 @@ public:
     // Tags of the triangles the next Build takes.
     std::vector<std::int32_t>& GetPendingTags() { return m_pendingTags; }
 
-    // Replaces a previous tree. Per-thread state is sized for
-    // max(configured thread count, omp_get_max_threads()) threads.
+    // Replaces a previous tree and makes per-thread state for
+    // max(configured thread count, omp_get_max_threads()) threads. A corner
+    // that is not finite throws std::invalid_argument and leaves no tree.
     void Build(std::int32_t maxHandles, std::int32_t maxDepth, bool perThreadLeafHistories);
 
-    // Safe on any number of OpenMP threads at once. A thread without a slot of
-    // its own (a team larger than at Build time) searches without warm start
-    // and histories, with the same result. Without triangles the answer is tag
-    // -1 at distance sqrt(FLT_MAX) with the query point as nearest point.
+    // Safe on any number of threads at once, whatever made them. A thread
+    // beyond the slots made at Build gets its own at its first query. Without
+    // per-thread histories only the thread with index 0 keeps one; the others
+    // search without, with the same result. Without triangles the answer is
+    // tag -1 at distance sqrt(FLT_MAX) with the query point as nearest point.
     qnBspNearestResult FindNearestTriangle(const qnPoint3f& point);
 
     bool IsEmpty() const { return m_root == nullptr; }
-    std::size_t GetThreadSlotCount() const { return m_lastResults.size(); }
+    // Slots made at Build, and those made since by threads beyond them.
+    std::size_t GetThreadSlotCount() const;
+    std::size_t GetExtraThreadSlotCount() const;
+    // Whether the corners reach beyond kFloatSearchBound, and the power of two
+    // by which the leaf boxes are scaled down then (0 otherwise).
+    bool SearchesInDouble() const { return m_wide; }
+    int GetScaleExponent() const { return m_shift; }
     // For tests and statistics: number of leaves and the deepest level.
     std::size_t CountLeaves() const;
     std::size_t GetDepth() const;
 
 private:
-    // One cache line per thread: each thread writes only its own.
-    struct alignas(64) LastResult
-    {
-        qnPoint3f nearest;
-        qnPoint3f normal;
-        std::int32_t tag = kNoTriangleTag;
-        bool firstQuery = true;
-    };
-    struct Search;
+    struct ThreadSlot;
+    struct ThreadSlots;
+    template <typename Real> struct Search;
     // A sphere around each stored triangle: a one-test lower bound in the leaf scan.
     struct Sphere
     {
@@ -122,15 +147,23 @@ private:
     };
 
     void DeleteTree();
-    void Split(Node* node, std::int32_t maxHandles, std::int32_t budget, bool perThread, std::size_t slots);
-    void SearchNode(Node* node, Search& search);
-    void SearchLeaf(Node* leaf, Search& search);
+    void Split(Node* node, std::int32_t maxHandles, std::int32_t budget);
+    ThreadSlot& CallingThreadSlot();
+    qnBspNearestResult FindInFloat(const qnPoint3f& point, ThreadSlot& slot);
+    qnBspNearestResult FindInDouble(const qnPoint3f& point, ThreadSlot& slot);
+    template <typename Real> void SearchNode(const Node* node, Search<Real>& search) const;
+    template <typename Real> void SearchLeaf(const Node* leaf, Search<Real>& search) const;
 
-    std::vector<LastResult> m_lastResults;
+    std::unique_ptr<ThreadSlots> m_threads;
     double m_splitBalanceLimit = 0.9;
     qnBspTriangleStore* m_store;
     std::vector<std::int32_t> m_pendingTags;
     Node* m_root = nullptr;
+    // Leaf boxes and spheres are kept in units of 2^m_shift.
+    bool m_wide = false;
+    int m_shift = 0;
+    bool m_perThreadHistories = true;
+    std::size_t m_historyRecords = 0;
     std::vector<Sphere> m_spheres;
     std::vector<Extent> m_extents;
 };

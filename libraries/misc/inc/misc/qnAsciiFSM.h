@@ -19,6 +19,9 @@ class qnAsciiFSM : public qnAsciiFSMSpecification
 public:
     // Reads the specification in the compact or the full form.
     qnAsciiFSM(std::istream& specification, bool compact);
+    // Copies a specification read once, so that machines over the same table
+    // need not read and compress it again; the names count as not loaded.
+    explicit qnAsciiFSM(const qnAsciiFSMSpecification& specification);
 
     std::uint16_t ProcessSymbol(std::uint8_t symbol)
     {
@@ -67,6 +70,8 @@ public:
     virtual ~qnAsciiFSM() = default;
 
 private:
+    void Start();
+
     std::int32_t m_currentRow = 0;
     std::int32_t m_currentListId = 0;
     std::int32_t m_previousListId = 0;
@@ -84,6 +89,7 @@ public:
 
     // Every action starts bound to `defaultFunction` (may be null).
     qnFunctionalAsciiFSM(std::istream& specification, bool compact, Function defaultFunction);
+    qnFunctionalAsciiFSM(const qnAsciiFSMSpecification& specification, Function defaultFunction);
     ~qnFunctionalAsciiFSM() override = default;
 
     // Binds the action named "{" + name + "}"; false when there is none.
@@ -125,6 +131,7 @@ class qnSyntaxChecker : public qnFunctionalAsciiFSM
 public:
     // A compact specification; the names file is read for the error report.
     qnSyntaxChecker(std::istream& specification, const qnstring& namesFile);
+    qnSyntaxChecker(const qnAsciiFSMSpecification& specification, const qnstring& namesFile);
     ~qnSyntaxChecker() override = default;
 
     const qnLineTracker& GetLineTracker() const { return m_lineTracker; }
