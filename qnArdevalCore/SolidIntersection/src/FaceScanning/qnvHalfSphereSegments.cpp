@@ -64,8 +64,10 @@ void qnvHalfSphereSegments::Reset()
 
 void qnvHalfSphereSegments::UpdateEmpty()
 {
-    // Every face point lies within the silhouette.
+    // The caps may bound the face on their own once the outline is trimmed away.
     isEmpty = outline.HasEmptyRange();
+    for (int i = 0; i < 3; ++i)
+        isEmpty = isEmpty && !capIsLine[i] && cap[i].HasEmptyRange();
 }
 
 void qnvHalfSphereSegments::SetCap(int i, const Vector2d& c, float m, const Vector2d& d,
