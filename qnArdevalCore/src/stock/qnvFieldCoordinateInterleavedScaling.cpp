@@ -3,8 +3,8 @@
 namespace Ardeval
 {
 template <class TScaling>
-qnvFieldCoordinateInterleavedScaling<TScaling>::qnvFieldCoordinateInterleavedScaling(const TScaling& axis,
-                                                                                    const FieldInterleaving& division)
+qnvFieldCoordinateInterleavedScaling<TScaling>::qnvFieldCoordinateInterleavedScaling(
+    const TScaling& axis, const FieldInterleaving& division)
     : scaling(axis), interleaving(division)
 {
     const std::int32_t s = division.divisionCount;

@@ -162,7 +162,8 @@ bool qnvHalfSphereSegments::FindCapIntersection(const Vector2d& d0, float m0, co
     return false;
 }
 
-bool qnvHalfSphereSegments::TrimCap(int i, const qnvUnitVectorDirections& w, const Vector2d& t, const Vector2d& n)
+bool qnvHalfSphereSegments::TrimCap(int i, const qnvUnitVectorDirections& w, const Vector2d& t,
+                                    const Vector2d& n)
 {
     qnvEllipseSegment& e = cap[i];
     if (!capIsLine[i] && e.HasEmptyRange())

@@ -31,8 +31,9 @@ std::int32_t GetFloorIndex(float coordinate, const ArdevalUtil::qnFieldCoordinat
     return ToInt(FloorOf(coordinate - axis.origin, axis.spacing));
 }
 
-std::int32_t GetFloorIndex(float coordinate,
-                           const qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>& axis)
+std::int32_t
+GetFloorIndex(float coordinate,
+              const qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>& axis)
 {
     std::int64_t g = FloorOf(coordinate - axis.scaling.origin, axis.scaling.spacing);
     if (g == INT_MIN)

@@ -127,7 +127,8 @@ void qnvDiscSegments::SetDiscIfLeading(const qnvSolidPosition& position, const q
         SetEmpty();
 }
 
-void qnvDiscSegments::SetDiscIfLeading(const qnvSolidPosition& position, const qnvSweepDirections& directionsA,
+void qnvDiscSegments::SetDiscIfLeading(const qnvSolidPosition& position,
+                                       const qnvSweepDirections& directionsA,
                                        const qnvSweepDirections& directionsB, bool acceptPerpendicularA,
                                        bool acceptPerpendicularB)
 {
@@ -168,8 +169,8 @@ void qnvSweptDiscSegments::GetTangentOffsets(const qnvSweepDirections& d, Vector
     const qnvUnitVectorDirections& u = d.move.unit;
     t1 = Vector2d(-n.y, n.x) * radius;
     t2 = -t1;
-    const Point w = ScaledTo(d.isParallel ? Point(u.y, -u.x, 0.0f) : u.GetVector().Cross(d.orientation.GetVector()),
-                             radius);
+    const Point w = ScaledTo(
+        d.isParallel ? Point(u.y, -u.x, 0.0f) : u.GetVector().Cross(d.orientation.GetVector()), radius);
     if (w.z < 0.0f)
         t1 = XY(w);
     else
@@ -196,7 +197,8 @@ void qnvSweptDiscSegments::SetSweep(const Point& center, const qnvVectorDirectio
 }
 
 void qnvSweptDiscSegments::SetSweep(const Point& center, const qnvSweepDirections& directions,
-                                    const qnvSweepDirections& directionsA, const qnvSweepDirections& directionsB)
+                                    const qnvSweepDirections& directionsA,
+                                    const qnvSweepDirections& directionsB)
 {
     if (directions.move.unit.isVertical)
     {
@@ -233,8 +235,8 @@ void qnvSweptDiscSegments::SetSweepBySupport(const Point& center, const qnvSweep
         Vector2d t1, t2;
         GetEllipseTangentPoints(u.xyDirection, t1, t2, radius, std::fabs(n.z) * radius, a);
         const float h = sideFlag ? 1.0f : -1.0f;
-        const Point w =
-            ScaledTo(d.isParallel ? Point(h * u.y, -h * u.x, 0.0f) : n.GetVector().Cross(u.GetVector()), radius);
+        const Point w = ScaledTo(
+            d.isParallel ? Point(h * u.y, -h * u.x, 0.0f) : n.GetVector().Cross(u.GetVector()), radius);
         if (w.z <= 0.0f)
             t1 = XY(w);
         else

@@ -24,7 +24,8 @@ bool SamePoint(const Vector2d& a, const Vector2d& b)
 } // namespace
 
 qnvSweptArcSegments::qnvSweptArcSegments(const qnvSweepGrid* grid)
-    : firstTrack(grid), secondTrack(grid), startEdgeLine(grid), endEdgeLine(grid), startArc(grid), endArc(grid)
+    : firstTrack(grid), secondTrack(grid), startEdgeLine(grid), endEdgeLine(grid), startArc(grid),
+      endArc(grid)
 {
     startArc.acceptLevelChord = true;
     endArc.acceptLevelChord = true;
@@ -84,7 +85,8 @@ void qnvSweptArcSegments::SetArcOutlineOrdered(const Vector2d& centre, const qnv
         SetArcOutline(centre, directions, radius, b, a);
 }
 
-void FillCollection(bool ownerIsEmpty, qnvSegmentCollection& collection, std::initializer_list<qnvSegment*> segments)
+void FillCollection(bool ownerIsEmpty, qnvSegmentCollection& collection,
+                    std::initializer_list<qnvSegment*> segments)
 {
     collection.Clear();
     if (ownerIsEmpty)
@@ -132,7 +134,8 @@ void SetSweptCircle(qnvSweptArcSegments& arcs, const Vector2d& centre, const qnv
     arcs.SetArcOutlineAcrossMove(centre, directions.move, radius, q, p);
 }
 
-void EllipsePointsAlong(Vector2d& plus, Vector2d& minus, float a, float b, const Vector2d& axis, const Vector2d& v)
+void EllipsePointsAlong(Vector2d& plus, Vector2d& minus, float a, float b, const Vector2d& axis,
+                        const Vector2d& v)
 {
     const Vector2d y = GetNonZeroDirection2d(axis);
     const float s = v.x * y.y - v.y * y.x;

@@ -114,8 +114,8 @@ qnvSweptProfileLineSegments::qnvSweptProfileLineSegments(const qnvSweepGrid* gri
 {
 }
 
-void qnvSweptProfileLineSegments::Set(const qnvSolidPosition& solidPosition, const qnvSweepDirections& directions,
-                                      bool side)
+void qnvSweptProfileLineSegments::Set(const qnvSolidPosition& solidPosition,
+                                      const qnvSweepDirections& directions, bool side)
 {
     isEmpty = true;
     // A stale parallelogram must not be gathered while the holder is empty.
@@ -140,9 +140,9 @@ void qnvSweptProfileLineSegments::Set(const qnvSolidPosition& solidPosition, con
 
 qnvSegmentCollection& qnvSweptProfileLineSegments::GetCollection()
 {
-    FillCollection(isEmpty || parallelogram.isEmpty, collection,
-                   {&parallelogram.edges[3], &parallelogram.edges[0], &parallelogram.edges[1],
-                    &parallelogram.edges[2]});
+    FillCollection(
+        isEmpty || parallelogram.isEmpty, collection,
+        {&parallelogram.edges[3], &parallelogram.edges[0], &parallelogram.edges[1], &parallelogram.edges[2]});
     return collection;
 }
 } // namespace FaceScanning

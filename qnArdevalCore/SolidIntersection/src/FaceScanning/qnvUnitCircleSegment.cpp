@@ -50,7 +50,8 @@ qnvUnitCircleSegment qnvUnitCircleSegment::FromDirections(const Vector2d& startD
 }
 
 qnvUnitCircleSegment qnvUnitCircleSegment::FromDirectionsOrFull(const Vector2d& startDirection,
-                                                                const Vector2d& endDirection, bool fullIfEqual)
+                                                                const Vector2d& endDirection,
+                                                                bool fullIfEqual)
 {
     qnvUnitCircleSegment arc = Piece(startDirection, endDirection);
     if (arc.empty && fullIfEqual)
@@ -180,8 +181,8 @@ void qnvUnitCircleSegment::IntersectThree(const qnvUnitCircleSegment& a, const q
     }
 }
 
-void qnvUnitCircleSegment::SplitAtDirection(Vector2d d, qnvUnitCircleSegment& out1, qnvUnitCircleSegment& out2,
-                                            qnvUnitCircleSegment& out3) const
+void qnvUnitCircleSegment::SplitAtDirection(Vector2d d, qnvUnitCircleSegment& out1,
+                                            qnvUnitCircleSegment& out2, qnvUnitCircleSegment& out3) const
 {
     out1 = out2 = out3 = qnvUnitCircleSegment();
     if (empty)
@@ -231,7 +232,8 @@ void qnvUnitCircleSegment::SplitAtDirection(Vector2d d, qnvUnitCircleSegment& ou
 
 void qnvUnitCircleSegment::Rotate(const Vector2d& u)
 {
-    const auto turn = [&u](const Vector2d& v) { return Vector2d(v.x * u.y + v.y * u.x, v.y * u.y - v.x * u.x); };
+    const auto turn = [&u](const Vector2d& v)
+    { return Vector2d(v.x * u.y + v.y * u.x, v.y * u.y - v.x * u.x); };
     start = turn(start);
     end = turn(end);
 }

@@ -111,7 +111,12 @@ TEST(ColumnIntervals, CutOut)
         {"cuts the top of an interval", Op::CutOut, {{0, 9}}, 5, 12, {{0, 5}}},
         {"cuts the bottom of an interval", Op::CutOut, {{0, 9}}, -2, 4, {{4, 9}}},
         {"across two intervals", Op::CutOut, {{0, 5}, {7, 12}}, 3, 9, {{0, 3}, {9, 12}}},
-        {"across three, the middle one removed", Op::CutOut, {{0, 5}, {7, 9}, {11, 15}}, 3, 13, {{0, 3}, {13, 15}}},
+        {"across three, the middle one removed",
+         Op::CutOut,
+         {{0, 5}, {7, 9}, {11, 15}},
+         3,
+         13,
+         {{0, 3}, {13, 15}}},
         {"beyond the list", Op::CutOut, {{0, 5}}, 7, 9, {{0, 5}}},
         {"below the list", Op::CutOut, {{5, 9}}, 0, 3, {{5, 9}}},
         // Ends on interval ends: nothing empty is left behind.
@@ -157,7 +162,9 @@ TEST(ColumnIntervals, OperationsMatchASetOfColumns)
             Apply(list, o, a, b);
             for (auto it = model.begin(); it != model.end();)
             {
-                const bool keep = o == Op::KeepUpTo ? *it <= a : o == Op::KeepAbove ? *it > a : !(*it > a && *it <= b);
+                const bool keep = o == Op::KeepUpTo    ? *it <= a
+                                  : o == Op::KeepAbove ? *it > a
+                                                       : !(*it > a && *it <= b);
                 it = keep ? std::next(it) : model.erase(it);
             }
             std::set<int> actual;

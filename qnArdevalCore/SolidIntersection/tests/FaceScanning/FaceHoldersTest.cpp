@@ -65,9 +65,10 @@ void ExpectScans(qnvSegmentCollection& collection, const sioracle::Region& regio
 
 TEST(RingSegments, HalfRingBelowTheCentre)
 {
-    const std::vector<std::pair<const char*, P3>> orientations = {
-        {"tilted up", Unit(0.3, 0.2, 1)}, {"tilted down", Unit(0.3, 0.2, -1)}, {"steep", Unit(0.9, -0.4, 0.3)},
-        {"steep down", Unit(-0.9, -0.4, -0.3)}};
+    const std::vector<std::pair<const char*, P3>> orientations = {{"tilted up", Unit(0.3, 0.2, 1)},
+                                                                  {"tilted down", Unit(0.3, 0.2, -1)},
+                                                                  {"steep", Unit(0.9, -0.4, 0.3)},
+                                                                  {"steep down", Unit(-0.9, -0.4, -0.3)}};
     for (const double inner : {0.0, 1.2})
         for (const auto& o : orientations)
         {
@@ -82,8 +83,9 @@ TEST(RingSegments, HalfRingBelowTheCentre)
     qnvRingSegments ring(&Grid(), 3.0f, 1.0f);
     ring.Set(Position(kCentre, {0, 0, 1}));
     const sioracle::LowerHalfRing all{kCentre, {0, 0, 1}, 1.0, 3.0};
-    ExpectScans(ring.GetCollection(), [&all](double x, double y) { return all.Contains(x, y) && y >= kCentre.y; },
-                false);
+    ExpectScans(
+        ring.GetCollection(), [&all](double x, double y) { return all.Contains(x, y) && y >= kCentre.y; },
+        false);
 }
 
 TEST(SweptProfileLineSegments, ParallelogramAndPlane)
@@ -100,7 +102,8 @@ TEST(SweptProfileLineSegments, ParallelogramAndPlane)
             line.Set(Position(kCentre, c.first), Directions(c.second, c.first), side);
             ASSERT_FALSE(line.isEmpty);
             const double len = std::hypot(c.second.x, c.second.y);
-            const P3 radial = side ? P3{-c.second.y / len, c.second.x / len, 0} : P3{c.second.y / len, -c.second.x / len, 0};
+            const P3 radial = side ? P3{-c.second.y / len, c.second.x / len, 0}
+                                   : P3{c.second.y / len, -c.second.x / len, 0};
             const P3 q0 = Add(Add(kCentre, c.first, start.y), radial, start.x);
             const P3 q1 = Add(Add(kCentre, c.first, end.y), radial, end.x);
             ExpectScans(line.GetCollection(), Of(Quad(q0, q1, Add(q1, c.second), Add(q0, c.second))), false);
@@ -120,14 +123,17 @@ TEST(SweptProfileLineSegments, ParallelogramAndPlane)
     EXPECT_TRUE(line.GetCollection().segments.empty());
     // A profile line along the axis has no plane across the move.
     qnvSweptProfileLineSegments axial(&Grid(), V(1.0f, 0.0f), V(1.0f, 2.0f));
-    EXPECT_THROW(axial.Set(Position(kCentre, {0, 0, 1}), Directions({4, 1, 0}, {0, 0, 1}), true), qncadcamException);
+    EXPECT_THROW(axial.Set(Position(kCentre, {0, 0, 1}), Directions({4, 1, 0}, {0, 0, 1}), true),
+                 qncadcamException);
 }
 
 TEST(SweptSideLineSegments, ParallelogramBelowTheAxis)
 {
     const float r = 1.5f;
-    const std::vector<std::pair<P3, P3>> cases = {
-        {{1, 0.5, 3}, {4, 1, 0}}, {{1, 0.5, 3}, {-2, 3, 1}}, {{-2, 1, 2}, {1, 1, -2}}, {{3, 0, 0}, {0, 4, 1}}};
+    const std::vector<std::pair<P3, P3>> cases = {{{1, 0.5, 3}, {4, 1, 0}},
+                                                  {{1, 0.5, 3}, {-2, 3, 1}},
+                                                  {{-2, 1, 2}, {1, 1, -2}},
+                                                  {{3, 0, 0}, {0, 4, 1}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "axis " << c.first.x << "," << c.first.y << "," << c.first.z);
@@ -140,8 +146,8 @@ TEST(SweptSideLineSegments, ParallelogramBelowTheAxis)
             n = {-n.x, -n.y, -n.z};
         const P3 offset = Add({0, 0, 0}, sioracle::Normalized(n), r);
         const P3 a = Add(kCentre, offset);
-        ExpectScans(side.GetCollection(), Of(Quad(a, Add(a, c.second), Add(Add(a, c.second), c.first), Add(a, c.first))),
-                    false);
+        ExpectScans(side.GetCollection(),
+                    Of(Quad(a, Add(a, c.second), Add(Add(a, c.second), c.first), Add(a, c.first))), false);
         EXPECT_LE(side.parallelogram.planeNormal.z, 0.0f);
         EXPECT_NEAR(a.z, side.parallelogram.planePoint.z, 1e-5);
     }
@@ -213,11 +219,16 @@ TEST(DiscSegments, ProjectedDiscAndLeadingRules)
     const Case cases[] = {
         {"move along the axis", [&] { disc.SetDiscIfLeading(Position(kCentre, up), along, false); }, false},
         {"move against the axis", [&] { disc.SetDiscIfLeading(Position(kCentre, up), against, true); }, true},
-        {"perpendicular, accepted", [&] { disc.SetDiscIfLeading(Position(kCentre, up), across, true); }, false},
-        {"perpendicular, refused", [&] { disc.SetDiscIfLeading(Position(kCentre, up), across, false); }, true},
-        {"both leading", [&] { disc.SetDiscIfLeading(Position(kCentre, up), along, across, false, true); }, false},
-        {"one refused", [&] { disc.SetDiscIfLeading(Position(kCentre, up), along, across, true, false); }, true},
-        {"one against", [&] { disc.SetDiscIfLeading(Position(kCentre, up), against, along, true, true); }, true},
+        {"perpendicular, accepted", [&] { disc.SetDiscIfLeading(Position(kCentre, up), across, true); },
+         false},
+        {"perpendicular, refused", [&] { disc.SetDiscIfLeading(Position(kCentre, up), across, false); },
+         true},
+        {"both leading", [&] { disc.SetDiscIfLeading(Position(kCentre, up), along, across, false, true); },
+         false},
+        {"one refused", [&] { disc.SetDiscIfLeading(Position(kCentre, up), along, across, true, false); },
+         true},
+        {"one against", [&] { disc.SetDiscIfLeading(Position(kCentre, up), against, along, true, true); },
+         true},
     };
     for (const Case& c : cases)
     {
@@ -279,57 +290,70 @@ TEST(SegmentBuilders, EmptyFacesGiveEmptyCollections)
     };
     const Case cases[] = {
         {"collinear triangle",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              triangle.SetTriangle(Point(0, 0, 0), Point(4, 1, 0), Point(1, 0.25f, 0), UnitRecord({0, 0, 1}));
              return triangle.GetCollection();
          }},
         {"triangle facing sideways",
-         [&]() -> qnvSegmentCollection& {
-             triangle.SetTriangle(Point(0, 0, 0), Point(4, 1, 0), Point(0, 3, 0), UnitRecord(Unit(1, 0, 1e-6)));
+         [&]() -> qnvSegmentCollection&
+         {
+             triangle.SetTriangle(Point(0, 0, 0), Point(4, 1, 0), Point(0, 3, 0),
+                                  UnitRecord(Unit(1, 0, 1e-6)));
              return triangle.GetCollection();
          }},
         {"disc facing down",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              disc.SetDisc(Position(kCentre, {0.3, 0.2, -1}));
              return disc.GetCollection();
          }},
         {"disc seen edge-on",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              disc.SetDisc(Position(kCentre, {1, 0, 0}));
              return disc.GetCollection();
          }},
         {"mantle of a vertical cylinder",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              swept.SetStatic(ToPoint(kCentre), VectorRecord({0, 0, 4}));
              return swept.GetCollection();
          }},
         {"mantle moving along its axis with equal offsets",
-         [&]() -> qnvSegmentCollection& {
-             swept.SetSweep(ToPoint(kCentre), VectorRecord({1, 0.5, 3}), Directions({1, 0.5, 3}, Unit(1, 0.5, 3)));
+         [&]() -> qnvSegmentCollection&
+         {
+             swept.SetSweep(ToPoint(kCentre), VectorRecord({1, 0.5, 3}),
+                            Directions({1, 0.5, 3}, Unit(1, 0.5, 3)));
              return swept.GetCollection();
          }},
         {"disc swept along a null move",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              swept.SetSweepBySupport(ToPoint(kCentre), Directions({0, 0, 0}, up), false);
              return swept.GetCollection();
          }},
         {"great circle, vertical move",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              circle.Set(ToPoint(kCentre), Directions({0, 0, -3}, up));
              return circle.GetCollection();
          }},
         {"ring with outer radius 0",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              noRing.Set(Position(kCentre, up));
              return noRing.GetCollection();
          }},
         {"horizontal ring",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              ring.Set(Position(kCentre, {0, 1, 0}));
              return ring.GetCollection();
          }},
         {"profile line, vertical move",
-         [&]() -> qnvSegmentCollection& {
+         [&]() -> qnvSegmentCollection&
+         {
              profile.Set(Position(kCentre, up), Directions({0, 0, 2}, up), false);
              return profile.GetCollection();
          }},

@@ -70,13 +70,18 @@ std::vector<SphereCase> Cases()
         {"tilted down, falling move", U(-0.054, 0.31, -0.949), {U(-0.479, 0.612, -0.63)}, false, true},
         {"tilted down, steeply falling move", U(0.288, -0.15, -0.946), {U(0.78, -0.27, -0.563)}, false, true},
         {"shallow down, steep falling move", U(0.659, 0.684, -0.313), {U(0.227, 0.332, -0.916)}, false, true},
-        {"two falling moves, tilted down", U(-0.054, 0.31, -0.949), {U(-0.479, 0.612, -0.63), U(0.5, 0.4, -0.6)},
-         false, true},
+        {"two falling moves, tilted down",
+         U(-0.054, 0.31, -0.949),
+         {U(-0.479, 0.612, -0.63), U(0.5, 0.4, -0.6)},
+         false,
+         true},
         {"horizontal, horizontal move", U(1, 0.3, 0), {U(-0.3, 1, 0)}},
         {"horizontal, falling move", U(1, 0.3, 0), {U(-0.3, 1, -1)}},
         {"move along the orientation", U(0.3, 0.2, 1), {U(0.3, 0.2, 1)}},
         {"move against the orientation", U(0.3, 0.2, 1), {U(-0.3, -0.2, -1)}, true},
-        {"move perpendicular to the orientation", U(0.3, 0.2, 1), {sioracle::Cross(U(0.3, 0.2, 1), U(0, 1, 0))}},
+        {"move perpendicular to the orientation",
+         U(0.3, 0.2, 1),
+         {sioracle::Cross(U(0.3, 0.2, 1), U(0, 1, 0))}},
         {"parallel XY directions, rising", U(0.6, 0.2, 1), {U(0.6, 0.2, 0.5)}},
         {"parallel XY directions, falling", U(0.6, 0.2, 1), {U(0.6, 0.2, -0.5)}},
         {"opposite XY directions", U(0.6, 0.2, 1), {U(-0.6, -0.2, 0.3)}},
@@ -86,7 +91,9 @@ std::vector<SphereCase> Cases()
         {"two moves, rising and falling", U(0.3, 0.2, 1), {U(-1, 1, 0.5), U(1, -2, -1)}},
         {"two moves, vertical orientation", {0, 0, 1}, {U(1, 0, 0), U(0, 1, 0)}},
         {"two moves, the second vertical", U(0.3, 0.2, 1), {U(-1, 2, 0), {0, 0, 1}}},
-        {"two moves, the first parallel to the orientation in XY", U(0.6, 0.2, 1), {U(0.6, 0.2, -0.5), U(-1, 2, 0)}},
+        {"two moves, the first parallel to the orientation in XY",
+         U(0.6, 0.2, 1),
+         {U(0.6, 0.2, -0.5), U(-1, 2, 0)}},
         {"two moves, antiparallel to each other", U(0.3, 0.2, 1), {U(-1, 2, 0), U(1, -2, 0)}},
         {"two moves, horizontal orientation", U(1, 0.3, 0), {U(-0.3, 1, 0), U(-1, -0.5, 0)}},
     };
@@ -120,7 +127,9 @@ void RunTable(bool repair)
             for (int j = 0; j < nails.rows; ++j)
                 for (int i = 0; i < nails.columns; ++i)
                     if (nails.Has(i, j))
+                    {
                         EXPECT_TRUE(region.Contains(NailX(Grid(), i), NailY(Grid(), j))) << i << ", " << j;
+                    }
             EXPECT_LT(nails.Count(), 60);
             continue;
         }
@@ -141,18 +150,27 @@ void RunTable(bool repair)
                         continue;
                     (expected ? missing : extra) += 1;
                     if (!expected)
-                        EXPECT_TRUE(tipSide.Contains(x, y)) << "extra nail off the tip side at " << x << ", " << y;
+                    {
+                        EXPECT_TRUE(tipSide.Contains(x, y))
+                            << "extra nail off the tip side at " << x << ", " << y;
+                    }
                 }
             if (repair)
+            {
                 EXPECT_EQ(0, missing);
+            }
             else
+            {
                 EXPECT_EQ(0, extra);
+            }
             ++repairedCases;
             continue;
         }
         const int inside = ExpectOutline(sphere.CollectSegments(), Grid(), false, contains, kBand, false);
         if (sphere.isEmpty)
+        {
             EXPECT_EQ(0, inside);
+        }
         substantial += inside > 100 ? 1 : 0;
     }
     EXPECT_EQ(4, repairedCases);
@@ -233,8 +251,10 @@ TEST(HalfSphereSegments, StaticAndDegenerateFills)
 // keep the ends their trimming gave them.
 TEST(HalfSphereSegments, RepairOfTrimmedCapsFollowsTheSetting)
 {
-    const auto fill = [](qnvHalfSphereSegments& s)
-    { s.SetSwept(ToPoint(kCentre), UnitRecord(U(-0.054, 0.31, -0.949)), UnitRecord(U(-0.479, 0.612, -0.63))); };
+    const auto fill = [](qnvHalfSphereSegments& s) {
+        s.SetSwept(ToPoint(kCentre), UnitRecord(U(-0.054, 0.31, -0.949)),
+                   UnitRecord(U(-0.479, 0.612, -0.63)));
+    };
     qnvHalfSphereSegments repaired(&Grid(), kRadius);
     fill(repaired);
     for (int i = 0; i < 2; ++i)

@@ -85,7 +85,8 @@ TEST(LineSegment, FaceSidesAndInvertedClipping)
     EXPECT_EQ(5, inner.lastRow);
 
     // Horizontal lines and two equal points never clip.
-    for (const auto& ends : {std::make_pair(V(0.0f, 1.0f), V(3.0f, 1.0f)), std::make_pair(V(2.0f, 2.0f), V(2.0f, 2.0f))})
+    for (const auto& ends :
+         {std::make_pair(V(0.0f, 1.0f), V(3.0f, 1.0f)), std::make_pair(V(2.0f, 2.0f), V(2.0f, 2.0f))})
     {
         qnvLineSegment flat(&grid);
         flat.Set(ends.first, ends.second, false);
@@ -247,8 +248,9 @@ void CompareSegment(qnvLineSegment* line, qnvEllipseSegment* ellipse, const sior
             // Outside the range no line may cross the arc itself.
             if (!line && !arcModel.everyCrossing && !cut.ambiguous && !cut.boundaries.empty() &&
                 !segment.CoversRow(k - 1) && !segment.CoversRow(k + 1))
-                ADD_FAILURE() << "line " << k << " at " << coordinate << " crosses the arc outside the range ("
-                              << segment.firstRow << ", " << segment.lastRow << "]";
+                ADD_FAILURE() << "line " << k << " at " << coordinate
+                              << " crosses the arc outside the range (" << segment.firstRow << ", "
+                              << segment.lastRow << "]";
             continue;
         }
         if (cut.ambiguous)
@@ -290,7 +292,8 @@ TEST(SegmentClipping, RandomSegmentsAgainstTheRegionOracle)
     const qnvSweepGrid grid = sitest::MakeGrid(160, 160, 0.125f, -10.0f, 3, 1, 0.002f, 0.003f);
     const double band = 2.0 * 0.003 + 2e-4;
     std::mt19937 random(77u);
-    std::uniform_real_distribution<double> place(-6.0, 6.0), size(0.8, 4.0), unit(0.0, 1.0), angle(-3.14159, 3.14159);
+    std::uniform_real_distribution<double> place(-6.0, 6.0), size(0.8, 4.0), unit(0.0, 1.0),
+        angle(-3.14159, 3.14159);
     int comparedNails = 0, comparedLines = 0;
     for (int trial = 0; trial < 400; ++trial)
     {
@@ -298,8 +301,9 @@ TEST(SegmentClipping, RandomSegmentsAgainstTheRegionOracle)
         const bool transposed = (trial / 5) % 2 == 1;
         const bool inverted = (trial / 10) % 2 == 1;
         const bool clipInverted = (trial / 20) % 3 == 2;
-        SCOPED_TRACE(testing::Message() << "trial " << trial << " kind " << kind << (transposed ? " transposed" : "")
-                                        << (inverted ? " inverted" : "") << (clipInverted ? " clipped inverted" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "trial " << trial << " kind " << kind << (transposed ? " transposed" : "")
+                     << (inverted ? " inverted" : "") << (clipInverted ? " clipped inverted" : ""));
         if (kind == 0)
         {
             const V a(static_cast<float>(place(random)), static_cast<float>(place(random)));
@@ -358,7 +362,8 @@ TEST(SegmentClipping, RandomSegmentsAgainstTheRegionOracle)
                     return full;
                 }();
                 const auto crossings = probe.GetRowCrossings(s.y);
-                e.x = std::fabs(crossings.xLow - s.x) > std::fabs(crossings.xHigh - s.x) ? crossings.xLow : crossings.xHigh;
+                e.x = std::fabs(crossings.xLow - s.x) > std::fabs(crossings.xHigh - s.x) ? crossings.xLow
+                                                                                         : crossings.xHigh;
             }
             ellipse.SetArc(center, major, minor, axis, s, e);
         }
@@ -372,7 +377,8 @@ TEST(SegmentClipping, RandomSegmentsAgainstTheRegionOracle)
         model.full = ellipse.isFull;
         model.inverted = inverted != clipInverted;
         // Level ends in the orientation scanned, on an inverted arc.
-        const bool level = transposed ? ellipse.arcStart.x == ellipse.arcEnd.x : ellipse.arcStart.y == ellipse.arcEnd.y;
+        const bool level =
+            transposed ? ellipse.arcStart.x == ellipse.arcEnd.x : ellipse.arcStart.y == ellipse.arcEnd.y;
         model.everyCrossing = ellipse.acceptLevelChord && model.inverted && level && !model.full;
         if (transposed)
             ellipse.Transpose();

@@ -47,15 +47,17 @@ inline Ardeval::qnvSweepDirections Directions(const sioracle::P3& move, const si
 // Scans the collection (transposed collections column by column) and expects
 // it to equal the region away from its boundary; an empty region must leave
 // every nail unset. Returns the nails inside the region.
-inline int ExpectOutline(const qnvSegmentCollection& collection, const Ardeval::qnvSweepGrid& grid, bool transposed,
-                         const sioracle::Region& region, double band, bool expectEmpty)
+inline int ExpectOutline(const qnvSegmentCollection& collection, const Ardeval::qnvSweepGrid& grid,
+                         bool transposed, const sioracle::Region& region, double band, bool expectEmpty)
 {
     const NailSet nails = ScanOutline(collection, grid, transposed);
     const Comparison c = CompareWithRegion(nails, grid, region, band);
     for (const std::string& m : c.mismatches)
         ADD_FAILURE() << m << " (" << nails.Count() << " nails set, " << c.inside << " inside)";
     if (expectEmpty)
+    {
         EXPECT_EQ(0, c.inside) << "the region should be empty";
+    }
     return c.inside;
 }
 } // namespace sitest

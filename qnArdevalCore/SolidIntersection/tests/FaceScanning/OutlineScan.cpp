@@ -18,7 +18,8 @@ Ardeval::qnvSweepGrid MakeGrid(int columns, int rows, float spacing, float origi
 {
     const ArdevalUtil::qnFieldCoordinateScaling x(columns, spacing, static_cast<float>(columns - 1) * spacing,
                                                   origin);
-    const ArdevalUtil::qnFieldCoordinateScaling y(rows, spacing, static_cast<float>(rows - 1) * spacing, origin);
+    const ArdevalUtil::qnFieldCoordinateScaling y(rows, spacing, static_cast<float>(rows - 1) * spacing,
+                                                  origin);
     Ardeval::qnvSweepGrid grid;
     grid.firstAxis = x;
     grid.rowAxis = Ardeval::qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>(
@@ -73,7 +74,8 @@ void Mark(NailSet& set, qnvColumnIntervals& intervals, int line, bool transposed
 }
 } // namespace
 
-NailSet ScanOutline(const qnvSegmentCollection& collection, const Ardeval::qnvSweepGrid& grid, bool transposed)
+NailSet ScanOutline(const qnvSegmentCollection& collection, const Ardeval::qnvSweepGrid& grid,
+                    bool transposed)
 {
     NailSet set = EmptySet(grid);
     const int lines = transposed ? set.columns : set.rows;

@@ -37,7 +37,8 @@ Ardeval::qnvSweepGrid MakeGrid(int columns, int rows, float spacing, float origi
 double NailX(const Ardeval::qnvSweepGrid& grid, int i);
 double NailY(const Ardeval::qnvSweepGrid& grid, int j);
 
-NailSet ScanOutline(const qnvSegmentCollection& collection, const Ardeval::qnvSweepGrid& grid, bool transposed);
+NailSet ScanOutline(const qnvSegmentCollection& collection, const Ardeval::qnvSweepGrid& grid,
+                    bool transposed);
 // One segment on every grid line of its range, unbounded lines included;
 // `inverted` uses ClipRowInverted.
 NailSet ScanSegment(qnvSegment& segment, const Ardeval::qnvSweepGrid& grid, bool transposed, bool inverted);

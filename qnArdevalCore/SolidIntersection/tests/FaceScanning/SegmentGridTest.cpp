@@ -28,13 +28,17 @@ TEST(InterleavedScaling, DivisionRowsAndCoordinates)
         float origin;
     };
     // 10 rows of spacing 0.5 from 2.
-    const Case cases[] = {{10, 1, 0, 10, 2.0f}, {10, 3, 0, 4, 2.0f}, {10, 3, 1, 3, 2.5f}, {10, 3, 2, 3, 3.0f},
+    const Case cases[] = {{10, 1, 0, 10, 2.0f},
+                          {10, 3, 0, 4, 2.0f},
+                          {10, 3, 1, 3, 2.5f},
+                          {10, 3, 2, 3, 3.0f},
                           {2, 4, 3, 0, 3.5f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.divisions << " divisions, number " << c.number);
         const qnvFieldCoordinateInterleavedScaling<qnFieldCoordinateScaling> axis(
-            qnFieldCoordinateScaling(c.count, 0.5f, 4.5f, 2.0f), Ardeval::FieldInterleaving(c.divisions, c.number));
+            qnFieldCoordinateScaling(c.count, 0.5f, 4.5f, 2.0f),
+            Ardeval::FieldInterleaving(c.divisions, c.number));
         EXPECT_EQ(c.rows, axis.divisionScaling.count);
         EXPECT_EQ(0.5f * c.divisions, axis.divisionScaling.spacing);
         EXPECT_EQ(c.rows * 0.5f * c.divisions, axis.divisionScaling.length);

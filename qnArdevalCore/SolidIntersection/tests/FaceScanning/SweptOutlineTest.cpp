@@ -47,7 +47,8 @@ std::string Text(const P3& p)
 int g_substantial = 0;
 
 // The collection as filled, and transposed, against the region.
-template <class Builder> void ExpectBothScans(Builder& builder, const sioracle::Region& region, bool expectEmpty)
+template <class Builder>
+void ExpectBothScans(Builder& builder, const sioracle::Region& region, bool expectEmpty)
 {
     int inside = 0;
     {
@@ -78,12 +79,17 @@ sioracle::Region Of(const sioracle::SweptRim& rim)
 
 // Axes of a cylinder of length about 4 and tool moves of length about 4.
 const std::vector<std::pair<const char*, P3>> kAxes = {
-    {"tilted up", {1.5, 0.5, 4.0}},    {"tilted down", {1.5, 0.5, -4.0}},    {"horizontal, seen edge-on", {3.0, 1.0, 0.0}},
-    {"steep up", {-0.4, 0.3, 4.0}},    {"shallow, against x", {-2.0, 1.0, 1.0}}, {"along y, down", {0.0, 3.0, -2.0}},
+    {"tilted up", {1.5, 0.5, 4.0}},
+    {"tilted down", {1.5, 0.5, -4.0}},
+    {"horizontal, seen edge-on", {3.0, 1.0, 0.0}},
+    {"steep up", {-0.4, 0.3, 4.0}},
+    {"shallow, against x", {-2.0, 1.0, 1.0}},
+    {"along y, down", {0.0, 3.0, -2.0}},
 };
 const std::vector<std::pair<const char*, P3>> kMoves = {
-    {"horizontal", {4.0, 1.0, 0.0}},   {"horizontal, against x", {-4.0, 1.0, 0.0}}, {"up", {1.0, 2.0, 3.0}},
-    {"down", {1.0, -2.0, -3.0}},       {"vertical up", {0.0, 0.0, 3.0}},         {"vertical down", {0.0, 0.0, -3.0}},
+    {"horizontal", {4.0, 1.0, 0.0}},  {"horizontal, against x", {-4.0, 1.0, 0.0}},
+    {"up", {1.0, 2.0, 3.0}},          {"down", {1.0, -2.0, -3.0}},
+    {"vertical up", {0.0, 0.0, 3.0}}, {"vertical down", {0.0, 0.0, -3.0}},
 };
 } // namespace
 
@@ -102,7 +108,8 @@ TEST(SweptDiscSegments, StaticMantleIsTheLowerHalfSweptAlongTheAxis)
         builder.SetStatic(ToPoint(kCentre), VectorRecord(axis.second));
         const bool vertical = axis.second.x == 0.0 && axis.second.y == 0.0;
         EXPECT_EQ(vertical, builder.isEmpty);
-        const sioracle::SweptRim rim{kCentre, sioracle::Normalized(axis.second), kRadius, {{0.0, 0.0, 1.0}}, axis.second};
+        const sioracle::SweptRim rim{
+            kCentre, sioracle::Normalized(axis.second), kRadius, {{0.0, 0.0, 1.0}}, axis.second};
         ExpectBothScans(builder, Of(rim), vertical);
     }
 }
@@ -150,19 +157,22 @@ TEST(SweptDiscSegments, MantleAtAJointTrailsBothMoves)
     const P3 axis{1.5, 0.5, 4.0};
     const P3 n = sioracle::Normalized(axis);
     const std::vector<std::pair<P3, P3>> joints = {
-        {{4.0, 1.0, 0.0}, {1.0, 4.0, 0.0}}, {{4.0, 1.0, 0.0}, {-1.0, 4.0, 1.0}}, {{4.0, 1.0, 0.0}, {-4.0, -1.0, 0.0}},
-        {{0.0, 0.0, 3.0}, {4.0, 0.0, 0.0}}, {{1.0, -2.0, -3.0}, {-2.0, -1.0, 1.0}}, {{-4.0, -1.0, 0.0}, {-1.0, -4.0, 0.0}},
-        {{-4.0, 1.0, 0.0}, {-4.0, -1.0, 0.0}}, {{0.0, 0.0, 3.0}, {-4.0, 0.0, 0.0}}};
+        {{4.0, 1.0, 0.0}, {1.0, 4.0, 0.0}},     {{4.0, 1.0, 0.0}, {-1.0, 4.0, 1.0}},
+        {{4.0, 1.0, 0.0}, {-4.0, -1.0, 0.0}},   {{0.0, 0.0, 3.0}, {4.0, 0.0, 0.0}},
+        {{1.0, -2.0, -3.0}, {-2.0, -1.0, 1.0}}, {{-4.0, -1.0, 0.0}, {-1.0, -4.0, 0.0}},
+        {{-4.0, 1.0, 0.0}, {-4.0, -1.0, 0.0}},  {{0.0, 0.0, 3.0}, {-4.0, 0.0, 0.0}}};
     for (const auto& joint : joints)
     {
         SCOPED_TRACE("moves " + Text(joint.first) + " and " + Text(joint.second));
         qnvSweptDiscSegments builder(&Grid(), kRadius);
-        builder.SetSweep(ToPoint(kCentre), Directions(axis, n), Directions(joint.first, n), Directions(joint.second, n));
-        const sioracle::SweptRim rim{kCentre,
-                                     n,
-                                     kRadius,
-                                     {{0.0, 0.0, 1.0}, sioracle::Normalized(joint.first), sioracle::Normalized(joint.second)},
-                                     axis};
+        builder.SetSweep(ToPoint(kCentre), Directions(axis, n), Directions(joint.first, n),
+                         Directions(joint.second, n));
+        const sioracle::SweptRim rim{
+            kCentre,
+            n,
+            kRadius,
+            {{0.0, 0.0, 1.0}, sioracle::Normalized(joint.first), sioracle::Normalized(joint.second)},
+            axis};
         ExpectBothScans(builder, Of(rim), builder.isEmpty);
     }
 }
@@ -174,8 +184,9 @@ TEST(SweptDiscSegments, DiscSweptBySupportPoints)
 {
     const SubstantialCases substantial(30);
     const std::vector<std::pair<const char*, P3>> normals = {
-        {"up", Unit(0.3, 0.2, 1.0)},      {"down", Unit(0.3, 0.2, -1.0)},     {"vertical up", {0.0, 0.0, 1.0}},
-        {"almost horizontal", Unit(1.0, 0.2, 0.1)}, {"horizontal", Unit(1.0, 0.3, 0.0)}, {"in the x-z plane", Unit(0.5, 0.0, 1.0)},
+        {"up", Unit(0.3, 0.2, 1.0)},         {"down", Unit(0.3, 0.2, -1.0)},
+        {"vertical up", {0.0, 0.0, 1.0}},    {"almost horizontal", Unit(1.0, 0.2, 0.1)},
+        {"horizontal", Unit(1.0, 0.3, 0.0)}, {"in the x-z plane", Unit(0.5, 0.0, 1.0)},
     };
     for (const auto& normal : normals)
     {
@@ -187,7 +198,8 @@ TEST(SweptDiscSegments, DiscSweptBySupportPoints)
         for (const auto& move : moves)
             for (const bool side : {false, true})
             {
-                SCOPED_TRACE(std::string("normal ") + normal.first + ", move " + move.first + (side ? ", side" : ""));
+                SCOPED_TRACE(std::string("normal ") + normal.first + ", move " + move.first +
+                             (side ? ", side" : ""));
                 qnvSweptDiscSegments builder(&Grid(), kRadius);
                 builder.SetSweepBySupport(ToPoint(kCentre), Directions(move.second, n), side);
                 const P3 u = sioracle::Normalized(move.second);
@@ -195,7 +207,8 @@ TEST(SweptDiscSegments, DiscSweptBySupportPoints)
                 if (u.x == 0.0 && u.y == 0.0)
                 {
                     EXPECT_TRUE(builder.isEmpty);
-                    ExpectBothScans(builder, [](double, double) { return false; }, true);
+                    ExpectBothScans(
+                        builder, [](double, double) { return false; }, true);
                     continue;
                 }
                 if (std::fabs(along) > 0.99999)
@@ -204,7 +217,8 @@ TEST(SweptDiscSegments, DiscSweptBySupportPoints)
                     const bool empty = side;
                     EXPECT_EQ(empty, builder.isEmpty);
                     const sioracle::SweptRim rim{kCentre, n, kRadius, {{0.0, 0.0, 1.0}}, move.second};
-                    ExpectBothScans(builder, empty ? sioracle::Region([](double, double) { return false; }) : Of(rim),
+                    ExpectBothScans(builder,
+                                    empty ? sioracle::Region([](double, double) { return false; }) : Of(rim),
                                     empty);
                     continue;
                 }
@@ -223,9 +237,11 @@ TEST(SweptDiscSegments, DiscSweptBySupportPoints)
 TEST(SweptGreatCircleSegments, LowerHalfOnTheTipSideSweptAlongTheMove)
 {
     const SubstantialCases substantial(15);
-    const std::vector<std::pair<const char*, P3>> orientations = {
-        {"up", Unit(0.3, 0.2, 1.0)}, {"down", Unit(0.3, 0.2, -1.0)}, {"horizontal", Unit(1.0, 0.3, 0.0)},
-        {"vertical up", {0.0, 0.0, 1.0}}, {"vertical down", {0.0, 0.0, -1.0}}};
+    const std::vector<std::pair<const char*, P3>> orientations = {{"up", Unit(0.3, 0.2, 1.0)},
+                                                                  {"down", Unit(0.3, 0.2, -1.0)},
+                                                                  {"horizontal", Unit(1.0, 0.3, 0.0)},
+                                                                  {"vertical up", {0.0, 0.0, 1.0}},
+                                                                  {"vertical down", {0.0, 0.0, -1.0}}};
     for (const auto& orientation : orientations)
     {
         const P3 o = orientation.second;
@@ -243,7 +259,8 @@ TEST(SweptGreatCircleSegments, LowerHalfOnTheTipSideSweptAlongTheMove)
             if (verticalMove || downward)
             {
                 EXPECT_TRUE(circle.isEmpty);
-                ExpectBothScans(circle, [](double, double) { return false; }, true);
+                ExpectBothScans(
+                    circle, [](double, double) { return false; }, true);
                 continue;
             }
             const sioracle::SweptRim rim{kCentre, u, kRadius, {{0.0, 0.0, 1.0}, o}, move.second};
@@ -281,9 +298,11 @@ TEST(SweptArcSegments, EdgeCases)
     EXPECT_TRUE(arcs.endArc.inverted);
     EXPECT_EQ(V(3, 0), arcs.endArc.center);
     // Ordered: reversed when the move points against the orientation.
-    arcs.SetArcOutlineOrdered(V(0, 0), Directions({-3.0, 0.0, -1.0}, Unit(0.3, 0.0, 1.0)), 2.0f, V(0, 2), V(0, -2));
+    arcs.SetArcOutlineOrdered(V(0, 0), Directions({-3.0, 0.0, -1.0}, Unit(0.3, 0.0, 1.0)), 2.0f, V(0, 2),
+                              V(0, -2));
     EXPECT_EQ(V(0, -2), arcs.startArc.arcStart);
-    arcs.SetArcOutlineOrdered(V(0, 0), Directions({3.0, 0.0, 1.0}, Unit(0.3, 0.0, 1.0)), 2.0f, V(0, 2), V(0, -2));
+    arcs.SetArcOutlineOrdered(V(0, 0), Directions({3.0, 0.0, 1.0}, Unit(0.3, 0.0, 1.0)), 2.0f, V(0, 2),
+                              V(0, -2));
     EXPECT_EQ(V(0, 2), arcs.startArc.arcStart);
 
     // An empty owner lists nothing even with the outline set.

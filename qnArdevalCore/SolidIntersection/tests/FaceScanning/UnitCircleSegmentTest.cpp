@@ -41,7 +41,8 @@ qnvUnitCircleSegment Arc(const Vector2d& s, const Vector2d& e)
     return a;
 }
 
-void ExpectArc(const char* what, const qnvUnitCircleSegment& actual, const Vector2d& s, const Vector2d& e, bool half)
+void ExpectArc(const char* what, const qnvUnitCircleSegment& actual, const Vector2d& s, const Vector2d& e,
+               bool half)
 {
     SCOPED_TRACE(what);
     SCOPED_TRACE(Describe(actual));
@@ -73,8 +74,10 @@ std::vector<std::string> Warnings(const sitest::DebugMessageCapture& capture, co
     return found;
 }
 
-constexpr const char* kHalfWarning = "Warning: HalfCircle-Segment was initialized with segment greater than 180\xc2\xb0!";
-constexpr const char* kFourthWarning = "Warning: There is an unexpected forth circle-interval while intersecting!";
+constexpr const char* kHalfWarning =
+    "Warning: HalfCircle-Segment was initialized with segment greater than 180\xc2\xb0!";
+constexpr const char* kFourthWarning =
+    "Warning: There is an unexpected forth circle-interval while intersecting!";
 } // namespace
 
 TEST(UnitCircleSegment, ConstructionAndNormalisation)
@@ -92,18 +95,20 @@ TEST(UnitCircleSegment, ConstructionAndNormalisation)
     };
     const float tiny = 1e-5f;
     const Case cases[] = {
-        {"quarter", qnvUnitCircleSegment::FromDirections(kUp, kRight), false, false, kUp, kRight, false, false},
-        {"three quarters cut to a half", qnvUnitCircleSegment::FromDirections(kRight, kUp), false, false, kRight,
-         kLeft, true, true},
-        {"exact half", qnvUnitCircleSegment::FromDirections(kUp, kDown), false, false, kUp, kDown, true, false},
-        {"coincident ends", qnvUnitCircleSegment::FromDirections(kUp, Vector2d(tiny, 1.0f - tiny / 2)), true, false,
-         kUp, Vector2d(tiny, 1.0f - tiny / 2), false, false},
+        {"quarter", qnvUnitCircleSegment::FromDirections(kUp, kRight), false, false, kUp, kRight, false,
+         false},
+        {"three quarters cut to a half", qnvUnitCircleSegment::FromDirections(kRight, kUp), false, false,
+         kRight, kLeft, true, true},
+        {"exact half", qnvUnitCircleSegment::FromDirections(kUp, kDown), false, false, kUp, kDown, true,
+         false},
+        {"coincident ends", qnvUnitCircleSegment::FromDirections(kUp, Vector2d(tiny, 1.0f - tiny / 2)), true,
+         false, kUp, Vector2d(tiny, 1.0f - tiny / 2), false, false},
         {"coincident ends, full", qnvUnitCircleSegment::FromDirectionsOrFull(kUp, Vector2d(tiny, 1.0f), true),
          false, true, kUp, Vector2d(tiny, 1.0f), false, false},
-        {"coincident ends, not full", qnvUnitCircleSegment::FromDirectionsOrFull(kUp, kUp, false), true, false, kUp,
-         kUp, false, false},
-        {"wide arc kept without normalising", qnvUnitCircleSegment::FromDirectionsOrFull(kRight, kUp, false), false,
-         false, kRight, kUp, false, false},
+        {"coincident ends, not full", qnvUnitCircleSegment::FromDirectionsOrFull(kUp, kUp, false), true,
+         false, kUp, kUp, false, false},
+        {"wide arc kept without normalising", qnvUnitCircleSegment::FromDirectionsOrFull(kRight, kUp, false),
+         false, false, kRight, kUp, false, false},
         {"full value", qnvUnitCircleSegment::FullOrEmpty(true), false, true, kUp, kUp, false, false},
         {"empty value", qnvUnitCircleSegment::FullOrEmpty(false), true, false, kUp, kUp, false, false},
         {"default", qnvUnitCircleSegment(), true, false, kUp, kUp, false, false},
@@ -167,7 +172,8 @@ TEST(UnitCircleSegment, ComplementIntersectSplitAndRotate)
     // direction here: the piece too short to count gives way to the other.
     Arc(Vector2d(0.866021f, 0.500008f), Vector2d(-0.499999f, 0.866026f))
         .IntersectTwo(Arc(Vector2d(-0.500008f, 0.866021f), Vector2d(-0.866021f, 0.500008f)), out, out2);
-    ExpectArc("short first piece", out, Vector2d(0.866021f, 0.500008f), Vector2d(-0.866021f, 0.500008f), false);
+    ExpectArc("short first piece", out, Vector2d(0.866021f, 0.500008f), Vector2d(-0.866021f, 0.500008f),
+              false);
     EXPECT_TRUE(out2.empty);
 
     // One piece, normalised.
@@ -215,7 +221,8 @@ Vector2d RandomDirection(std::mt19937& random)
     std::uniform_real_distribution<double> any(-3.2, 3.2);
     const double nudges[] = {0.0, 1e-6, -1e-6, 4e-6, -4e-6, 9e-6, -9e-6, 2e-5, -2e-5, 1e-4};
     std::uniform_int_distribution<int> nudge(0, 9);
-    double angle = kind(random) == 0 ? any(random) : step(random) * (sioracle::kTwoPi / 12.0) + nudges[nudge(random)];
+    double angle =
+        kind(random) == 0 ? any(random) : step(random) * (sioracle::kTwoPi / 12.0) + nudges[nudge(random)];
     return Vector2d(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
 }
 
@@ -251,29 +258,32 @@ TEST(UnitCircleSegment, IntersectThreeAgainstAngleSetsAndTheFourthArcSearch)
         self.IntersectThree(a, b, out[0], out[1], out[2]);
         const bool fourth = !Warnings(capture, kFourthWarning).empty();
         if (fourth)
+        {
             ADD_FAILURE() << "fourth arc for " << Describe(self) << " " << Describe(a) << " " << Describe(b);
+        }
         // Away from every end, a direction lies in the result exactly when it lies in all three.
         const sioracle::AngleArc ms = Model(self), ma = Model(a), mb = Model(b);
         for (int k = 0; k < 64; ++k)
         {
             const double angle = -3.1 + k * (6.2 / 63.0) + trial * 1e-7;
-            double nearest = std::min(sioracle::DistanceToEnds(ms, angle),
-                                      std::min(sioracle::DistanceToEnds(ma, angle), sioracle::DistanceToEnds(mb, angle)));
+            double nearest =
+                std::min(sioracle::DistanceToEnds(ms, angle),
+                         std::min(sioracle::DistanceToEnds(ma, angle), sioracle::DistanceToEnds(mb, angle)));
             for (const qnvUnitCircleSegment& o : out)
                 nearest = std::min(nearest, sioracle::DistanceToEnds(Model(o), angle));
             if (nearest < 1e-3)
                 continue;
-            const bool expected =
-                sioracle::Contains(ms, angle) && sioracle::Contains(ma, angle) && sioracle::Contains(mb, angle);
+            const bool expected = sioracle::Contains(ms, angle) && sioracle::Contains(ma, angle) &&
+                                  sioracle::Contains(mb, angle);
             bool actual = false;
             for (const qnvUnitCircleSegment& o : out)
                 actual = actual || sioracle::Contains(Model(o), angle);
             ++compared;
             if (expected != actual)
             {
-                ADD_FAILURE() << "angle " << angle << " expected " << expected << " for " << Describe(self) << " "
-                              << Describe(a) << " " << Describe(b) << " got " << Describe(out[0]) << " "
-                              << Describe(out[1]) << " " << Describe(out[2]);
+                ADD_FAILURE() << "angle " << angle << " expected " << expected << " for " << Describe(self)
+                              << " " << Describe(a) << " " << Describe(b) << " got " << Describe(out[0])
+                              << " " << Describe(out[1]) << " " << Describe(out[2]);
                 return;
             }
         }

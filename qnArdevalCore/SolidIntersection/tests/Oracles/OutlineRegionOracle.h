@@ -92,10 +92,7 @@ struct LineCut
     bool ambiguous = false;
     std::vector<double> boundaries;
 
-    bool Keeps(double t) const
-    {
-        return t >= low && t <= high && !(hasHole && t > holeLow && t < holeHigh);
-    }
+    bool Keeps(double t) const { return t >= low && t <= high && !(hasHole && t > holeLow && t < holeHigh); }
 };
 
 LineCut CutLine(const LineBoundary& line, double coordinate, bool alongY);

@@ -35,8 +35,9 @@ namespace FaceScanning
 {
 // The floor index of a coordinate already widened by its margin.
 std::int32_t GetFloorIndex(float coordinate, const ArdevalUtil::qnFieldCoordinateScaling& axis);
-std::int32_t GetFloorIndex(float coordinate,
-                           const qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>& axis);
+std::int32_t
+GetFloorIndex(float coordinate,
+              const qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>& axis);
 
 class qnvSegment
 {

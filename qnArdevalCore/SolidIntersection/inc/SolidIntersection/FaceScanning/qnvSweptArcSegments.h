@@ -53,7 +53,8 @@ public:
 
 // Clears the collection and, unless the owner is empty, adds the segments in
 // order.
-void FillCollection(bool ownerIsEmpty, qnvSegmentCollection& collection, std::initializer_list<qnvSegment*> segments);
+void FillCollection(bool ownerIsEmpty, qnvSegmentCollection& collection,
+                    std::initializer_list<qnvSegment*> segments);
 // The tracks, then the edge lines or the arcs; nothing when the owner or the
 // outline is empty.
 void FillCollection(bool ownerIsEmpty, qnvSegmentCollection& collection, qnvSweptArcSegments& arcs);

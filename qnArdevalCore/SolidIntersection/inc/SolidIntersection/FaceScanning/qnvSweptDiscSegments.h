@@ -29,8 +29,8 @@ public:
     void SetSweep(const Point& center, const qnvVectorDirections& move, const qnvSweepDirections& directions);
     // The same for a joint: the part that trails both moves A and B; the
     // cylinder runs along the move of `directions`.
-    void SetSweep(const Point& center, const qnvSweepDirections& directions, const qnvSweepDirections& directionsA,
-                  const qnvSweepDirections& directionsB);
+    void SetSweep(const Point& center, const qnvSweepDirections& directions,
+                  const qnvSweepDirections& directionsA, const qnvSweepDirections& directionsB);
     // The disc perpendicular to the orientation swept along the move, from
     // the support points of its ellipse along the move; sideFlag chooses the
     // side when the move runs along the axis.

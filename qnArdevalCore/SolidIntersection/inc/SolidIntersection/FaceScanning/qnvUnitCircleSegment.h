@@ -26,8 +26,8 @@ public:
     // Empty when the directions coincide; normalised.
     static qnvUnitCircleSegment FromDirections(const Vector2d& startDirection, const Vector2d& endDirection);
     // Full or empty when the directions coincide; not normalised.
-    static qnvUnitCircleSegment FromDirectionsOrFull(const Vector2d& startDirection, const Vector2d& endDirection,
-                                                     bool fullIfEqual);
+    static qnvUnitCircleSegment FromDirectionsOrFull(const Vector2d& startDirection,
+                                                     const Vector2d& endDirection, bool fullIfEqual);
 
     void CopyNormalized(const qnvUnitCircleSegment& other);
     void Swap(qnvUnitCircleSegment& other);
@@ -40,8 +40,9 @@ public:
     void IntersectTwo(const qnvUnitCircleSegment& other, qnvUnitCircleSegment& out1,
                       qnvUnitCircleSegment& out2) const;
     // The part of this arc that lies in a and in b, as up to three arcs.
-    void IntersectThree(const qnvUnitCircleSegment& a, const qnvUnitCircleSegment& b, qnvUnitCircleSegment& out1,
-                        qnvUnitCircleSegment& out2, qnvUnitCircleSegment& out3) const;
+    void IntersectThree(const qnvUnitCircleSegment& a, const qnvUnitCircleSegment& b,
+                        qnvUnitCircleSegment& out1, qnvUnitCircleSegment& out2,
+                        qnvUnitCircleSegment& out3) const;
     // Cuts the arc at d and at -d, empty pieces last. A zero d throws
     // qncadcamException 2189 after emptying the results. The arc is not full.
     void SplitAtDirection(Vector2d d, qnvUnitCircleSegment& out1, qnvUnitCircleSegment& out2,

@@ -19,9 +19,9 @@ struct qnvSweepGrid
 
     qnvSweepGrid() = default;
     // Both steps start at the field's precision.
-    qnvSweepGrid(const qnvTDimensionalContainer2d<ArdevalUtil::qnFieldCoordinateScaling,
-                                                 qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>>&
-                     geometry,
+    qnvSweepGrid(const qnvTDimensionalContainer2d<
+                     ArdevalUtil::qnFieldCoordinateScaling,
+                     qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>>& geometry,
                  float precision)
         : firstAxis(geometry.xScaling), stepA(precision), rowAxis(geometry.yScaling), stepB(precision)
     {
