@@ -11,52 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <testsupport/AllocationCounting.h>
+
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
-namespace
-{
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// The replacement pairs malloc with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+QN_COUNTING_OPERATOR_NEW
 
 namespace
 {
@@ -121,20 +82,18 @@ template <Kind kind> void ClipRow(benchmark::State& state)
     qnvColumnIntervals intervals;
     intervals.intervals.reserve(4);
     long kept = 0;
-    long allocations = 0;
-    bool warm = false;
+    std::size_t allocations = 0;
+    const testsupport::AllocationCounter counter;
     for (auto _ : state)
     {
-        const long before = g_allocations.load(std::memory_order_relaxed);
+        const std::size_t before = counter.Count();
         for (int r = 0; r < kRows; ++r)
         {
             intervals.Reset();
             segment.ClipRow(intervals, rows[static_cast<std::size_t>(r)], r, false);
             kept += static_cast<long>(intervals.intervals.size());
         }
-        if (warm)
-            allocations += g_allocations.load(std::memory_order_relaxed) - before;
-        warm = true;
+        allocations += counter.Count() - before;
     }
     benchmark::DoNotOptimize(kept);
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -191,13 +150,14 @@ template <class Fill> void FillPerMove(benchmark::State& state, Fill fill)
         fill(moves[static_cast<std::size_t>(i)]);
     std::size_t next = 0;
     long segments = 0;
-    long allocations = 0;
+    std::size_t allocations = 0;
+    const testsupport::AllocationCounter counter;
     for (auto _ : state)
     {
         // Counted around the fill alone: the benchmark loop allocates too.
-        const long before = g_allocations.load(std::memory_order_relaxed);
+        const std::size_t before = counter.Count();
         segments += fill(moves[next]);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += counter.Count() - before;
         next = (next + 1) % moves.size();
     }
     benchmark::DoNotOptimize(segments);

@@ -1,6 +1,6 @@
 #include "SolidIntersection/FaceScanning/qnvEllipseSegment.h"
 
-#include "SolidIntersection/qnvSITolerances.h"
+#include "FaceScanningGeometry.h"
 
 #include <qnArdevalCore/tooltrace/qnvPosition.h>
 #include <qnArdevalCore/tooltrace/qnvSectorHelpers.h>
@@ -16,14 +16,6 @@ namespace SI
 {
 namespace FaceScanning
 {
-namespace
-{
-bool SamePoint(const qnvSegment::Vector2d& a, const qnvSegment::Vector2d& b)
-{
-    return std::fabs(a.x - b.x) <= kZeroTolerance && std::fabs(a.y - b.y) <= kZeroTolerance;
-}
-} // namespace
-
 qnvEllipseSegment::qnvEllipseSegment(const qnvSweepGrid* grid) : qnvSegment(grid) {}
 
 void qnvEllipseSegment::SetArc(const Vector2d& centerPoint, float majorAxis, float minorAxisLength,

@@ -1,7 +1,7 @@
 #include "SolidIntersection/FaceScanning/qnvHalfSphereSegments.h"
 
+#include "FaceScanningGeometry.h"
 #include "SolidIntersection/FaceScanning/qnvSweptArcSegments.h"
-#include "SolidIntersection/qnvSITolerances.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 
@@ -18,11 +18,6 @@ namespace
 using Point = cadcam::qnTPoint3d<float>;
 using Vector2d = qnvSegment::Vector2d;
 
-Vector2d XY(const Point& p)
-{
-    return Vector2d(p.x, p.y);
-}
-
 // The direction of the half of the cap's disc that lies below the centre.
 Vector2d CapDirection(const qnvUnitVectorDirections& w)
 {
@@ -35,15 +30,6 @@ bool CapInverted(const qnvUnitVectorDirections& w)
     return !(w.pointsUp || w.zIsZero);
 }
 
-float Cross(const Vector2d& a, const Vector2d& b)
-{
-    return a.x * b.y - a.y * b.x;
-}
-
-float Dot(const Vector2d& a, const Vector2d& b)
-{
-    return a.x * b.x + a.y * b.y;
-}
 } // namespace
 
 qnvHalfSphereSegments::qnvHalfSphereSegments(const qnvSweepGrid* grid, float sphereRadius)
@@ -106,14 +92,14 @@ void qnvHalfSphereSegments::TrimOutline(const Vector2d& n)
     const Vector2d m(a.y, -a.x);
     Vector2d s = outline.arcStart;
     Vector2d e = outline.arcEnd;
-    if (Dot(n, m) >= 0.0f)
+    if (n.Dot(m) >= 0.0f)
     {
-        if (Dot(s, n) <= 0.0f)
+        if (s.Dot(n) <= 0.0f)
             s = Vector2d(-n.y, n.x) * radius;
     }
-    else if (Dot(e, n) <= 0.0f)
+    else if (e.Dot(n) <= 0.0f)
         e = Vector2d(n.y, -n.x) * radius;
-    if (Dot(e, m) > Dot(s, m))
+    if (e.Dot(m) > s.Dot(m))
         outline.SetArc(outline.center, radius, radius, a, s, e);
     else
         outline.SetRowRange(0, 0);
@@ -135,9 +121,7 @@ bool qnvHalfSphereSegments::FindCapIntersection(const Vector2d& d0, float m0, co
         Point v = w0.GetVector().Cross(w1.GetVector());
         if (IsNullVector(v.x, v.y, v.z))
             return false;
-        const double length = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
-                                        static_cast<double>(v.z) * v.z);
-        v = v * (radius / static_cast<float>(length));
+        v = ScaledTo(v, radius);
         if (!(v.z < 0.0f))
             v = -v;
         t = XY(v);
@@ -149,12 +133,12 @@ bool qnvHalfSphereSegments::FindCapIntersection(const Vector2d& d0, float m0, co
     const float mb = flat0 ? m1 : m0;
     Vector2d plus, minus;
     EllipsePointsAlong(plus, minus, radius, mb, db, Vector2d(da.y, -da.x));
-    if (Dot(plus, db) >= 0.0f)
+    if (plus.Dot(db) >= 0.0f)
     {
         t = plus;
         return true;
     }
-    if (Dot(minus, db) >= 0.0f)
+    if (minus.Dot(db) >= 0.0f)
     {
         t = minus;
         return true;
@@ -172,14 +156,14 @@ bool qnvHalfSphereSegments::TrimCap(int i, const qnvUnitVectorDirections& w, con
     const Vector2d m(a.y, -a.x);
     Vector2d s = e.arcStart;
     Vector2d en = e.arcEnd;
-    if (Dot(n, m) >= 0.0f)
+    if (n.Dot(m) >= 0.0f)
     {
-        if (Dot(t, m) >= Dot(s, m))
+        if (t.Dot(m) >= s.Dot(m))
             s = t;
     }
-    else if (Dot(en, m) >= Dot(t, m))
+    else if (en.Dot(m) >= t.Dot(m))
         en = t;
-    if (!(Dot(en, m) > Dot(s, m)))
+    if (!(en.Dot(m) > s.Dot(m)))
     {
         e.SetRowRange(0, 0);
         capIsLine[i] = false;
@@ -205,9 +189,9 @@ void qnvHalfSphereSegments::DropParallelCap(int i, const Vector2d& d, const Vect
         return;
     const Vector2d a = e.minorAxis;
     const Vector2d v = e.inverted ? a : -a;
-    const float h = Dot(v, d) * m;
-    const float c = Dot(v, a) * e.minor;
-    const bool antiparallel = std::fabs(v.x * n.y - v.y * n.x) <= kZeroTolerance && Dot(v, n) < 0.0f;
+    const float h = v.Dot(d) * m;
+    const float c = v.Dot(a) * e.minor;
+    const bool antiparallel = std::fabs(v.Cross(n)) <= kZeroTolerance && v.Dot(n) < 0.0f;
     const bool keep = antiparallel ? h > c : h <= c;
     if (!keep)
     {
@@ -223,7 +207,7 @@ bool qnvHalfSphereSegments::CrossCaps(int i, int j, const Vector2d& c, const qnv
     const Vector2d dj = CapDirection(wj);
     const float mi = std::fabs(wi.z) * radius;
     const float mj = std::fabs(wj.z) * radius;
-    if (std::fabs(Cross(di, dj)) <= kZeroTolerance)
+    if (std::fabs(di.Cross(dj)) <= kZeroTolerance)
     {
         DropParallelCap(i, dj, -wj.xyDirection, mj);
         DropParallelCap(j, di, -wi.xyDirection, mi);

@@ -2,7 +2,7 @@
 #include "SolidIntersection/FaceScanning/qnvSweptDiscSegments.h"
 #include "SolidIntersection/FaceScanning/qnvTriangleSegments.h"
 
-#include "SolidIntersection/qnvSITolerances.h"
+#include "FaceScanningGeometry.h"
 
 #include <qnArdevalCore/tooltrace/qnvSectorHelpers.h>
 
@@ -19,23 +19,6 @@ namespace
 using Point = cadcam::qnTPoint3d<float>;
 using Vector2d = qnvSegment::Vector2d;
 
-Vector2d XY(const Point& p)
-{
-    return Vector2d(p.x, p.y);
-}
-
-// w scaled to length r: the length in double, the factor in float.
-Point ScaledTo(const Point& w, float r)
-{
-    const double length = std::sqrt(static_cast<double>(w.x) * w.x + static_cast<double>(w.y) * w.y +
-                                    static_cast<double>(w.z) * w.z);
-    return w * (r / static_cast<float>(length));
-}
-
-bool Differ(const Vector2d& a, const Vector2d& b)
-{
-    return std::fabs(a.x - b.x) > kZeroTolerance || std::fabs(a.y - b.y) > kZeroTolerance;
-}
 } // namespace
 
 qnvTriangleSegments::qnvTriangleSegments(const qnvSweepGrid* grid)
@@ -187,7 +170,7 @@ void qnvSweptDiscSegments::SetSweep(const Point& center, const qnvVectorDirectio
     }
     Vector2d t1, t2;
     GetTangentOffsets(directions, t1, t2);
-    if (Differ(t1, t2))
+    if (!SamePoint(t1, t2))
     {
         isEmpty = false;
         arcs.SetArcOutlineAcrossMove(XY(center), move, radius, t1, t2);
@@ -214,7 +197,7 @@ void qnvSweptDiscSegments::SetSweep(const Point& center, const qnvSweepDirection
     Vector2d t2 = key(b2) >= key(a2) ? a2 : b2;
     if (key(t1) > key(t2))
         t2 = t1;
-    if (Differ(t1, t2))
+    if (!SamePoint(t1, t2))
     {
         isEmpty = false;
         arcs.SetArcOutlineAcrossMove(XY(center), directions.move, radius, t1, t2);

@@ -1,6 +1,6 @@
 #include "SolidIntersection/FaceScanning/qnvSweptArcSegments.h"
 
-#include "SolidIntersection/qnvSITolerances.h"
+#include "FaceScanningGeometry.h"
 
 #include <qnArdevalCore/tooltrace/qnvPosition.h>
 
@@ -16,11 +16,6 @@ namespace FaceScanning
 namespace
 {
 using Vector2d = qnvSegment::Vector2d;
-
-bool SamePoint(const Vector2d& a, const Vector2d& b)
-{
-    return std::fabs(a.x - b.x) <= kZeroTolerance && std::fabs(a.y - b.y) <= kZeroTolerance;
-}
 } // namespace
 
 qnvSweptArcSegments::qnvSweptArcSegments(const qnvSweepGrid* grid)

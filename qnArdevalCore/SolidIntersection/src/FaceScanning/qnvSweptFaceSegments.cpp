@@ -1,5 +1,7 @@
 #include "SolidIntersection/FaceScanning/qnvSweptFaceSegments.h"
 
+#include "FaceScanningGeometry.h"
+
 #include <cmath>
 
 namespace Ardeval
@@ -12,11 +14,6 @@ namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
 using Vector2d = qnvSegment::Vector2d;
-
-Vector2d XY(const Point& p)
-{
-    return Vector2d(p.x, p.y);
-}
 
 // n / |n|; the exact zero vector throws qncadcamException 2189.
 Point Normalized(Point n)

@@ -1,6 +1,6 @@
 #include "FaceScanning/OutlineCases.h"
 
-#include "AllocationCounter.h"
+#include <testsupport/AllocationCounting.h>
 
 #include "SolidIntersection/FaceScanning/qnvDiscSegments.h"
 #include "SolidIntersection/FaceScanning/qnvHalfSphereSegments.h"
@@ -28,12 +28,11 @@ namespace
 {
 const qnvSweepGrid& Grid()
 {
-    static const qnvSweepGrid grid = MakeGrid(160, 160, 0.125f, -10.0f, 2, 1, 0.002f, 0.003f);
-    return grid;
+    return OutlineGrid();
 }
 
-constexpr double kBand = 0.012;
-const P3 kCentre{0.3, -0.4, 1.0};
+constexpr double kBand = kOutlineBand;
+const P3 kCentre = kOutlineCentre;
 
 qnvSolidPosition Position(const P3& point, const P3& orientation)
 {
@@ -493,7 +492,7 @@ TEST(SegmentBuilders, FillsAllocateNothingAfterWarmUp)
     row.intervals.reserve(8);
     fill(0);
     fill(1);
-    AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (int k = 0; k < 4; ++k)
         fill(k);
     EXPECT_EQ(0u, counter.Count());

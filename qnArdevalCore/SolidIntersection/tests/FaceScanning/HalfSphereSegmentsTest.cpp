@@ -18,13 +18,12 @@ namespace
 {
 const qnvSweepGrid& Grid()
 {
-    static const qnvSweepGrid grid = MakeGrid(160, 160, 0.125f, -10.0f, 2, 1, 0.002f, 0.003f);
-    return grid;
+    return OutlineGrid();
 }
 
-constexpr double kBand = 0.012;
+constexpr double kBand = kOutlineBand;
 constexpr float kRadius = 3.0f;
-const P3 kCentre{0.3, -0.4, 1.0};
+const P3 kCentre = kOutlineCentre;
 
 struct SphereCase
 {

@@ -27,18 +27,7 @@ qnvSweepGrid UnitGrid()
     return sitest::MakeGrid(40, 40, 1.0f, 0.0f, 1, 0, 0.1f, 0.1f);
 }
 
-std::vector<qnvColumnInterval> Clip(qnvLineSegment& s, float y, bool inverted)
-{
-    qnvColumnIntervals row;
-    row.Reset();
-    if (inverted)
-        s.ClipRowInverted(row, y, 0, false);
-    else
-        s.ClipRow(row, y, 0, false);
-    return row.intervals;
-}
-
-std::vector<qnvColumnInterval> Clip(qnvEllipseSegment& s, float y, bool inverted)
+std::vector<qnvColumnInterval> Clip(Ardeval::SI::FaceScanning::qnvSegment& s, float y, bool inverted)
 {
     qnvColumnIntervals row;
     row.Reset();

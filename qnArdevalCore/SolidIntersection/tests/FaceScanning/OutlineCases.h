@@ -14,6 +14,18 @@ namespace sitest
 {
 using Point = cadcam::qnTPoint3d<float>;
 
+// The grid of the outline tests: 160 x 160 nails 0.125 apart from -10, the
+// rows in two divisions (this one the second), margins 0.002 and 0.003.
+inline const Ardeval::qnvSweepGrid& OutlineGrid()
+{
+    static const Ardeval::qnvSweepGrid grid = MakeGrid(160, 160, 0.125f, -10.0f, 2, 1, 0.002f, 0.003f);
+    return grid;
+}
+// Nails this close to a region's boundary are not compared.
+constexpr double kOutlineBand = 0.012;
+// A point where the outline tests place their faces.
+constexpr sioracle::P3 kOutlineCentre{0.3, -0.4, 1.0};
+
 inline sioracle::P3 Unit(double x, double y, double z)
 {
     return sioracle::Normalized(sioracle::P3{x, y, z});

@@ -206,20 +206,25 @@ bool LowerSphere::Contains(double x, double y) const
     return KeptByAll(keepBehind, P3{dx, dy, -std::sqrt(h2)});
 }
 
-bool LowerHalfRing::Contains(double x, double y) const
+// The point of the plane through the centre perpendicular to n above (x, y),
+// relative to the centre.
+P3 LiftToPlane(const P3& centre, const P3& normal, double x, double y)
 {
     const P3 n = Normalized(normal);
     const double dx = x - centre.x, dy = y - centre.y;
-    const P3 p{dx, dy, -(n.x * dx + n.y * dy) / n.z};
+    return {dx, dy, -(n.x * dx + n.y * dy) / n.z};
+}
+
+bool LowerHalfRing::Contains(double x, double y) const
+{
+    const P3 p = LiftToPlane(centre, normal, x, y);
     const double d = std::sqrt(Dot(p, p));
     return d >= inner && d <= outer && p.z <= 0.0;
 }
 
 bool ProjectedDisc::Contains(double x, double y) const
 {
-    const P3 n = Normalized(normal);
-    const double dx = x - centre.x, dy = y - centre.y;
-    const P3 p{dx, dy, -(n.x * dx + n.y * dy) / n.z};
+    const P3 p = LiftToPlane(centre, normal, x, y);
     return Dot(p, p) <= radius * radius;
 }
 
