@@ -31,9 +31,10 @@ public:
     // cylinder runs along the move of `directions`.
     void SetSweep(const Point& center, const qnvSweepDirections& directions,
                   const qnvSweepDirections& directionsA, const qnvSweepDirections& directionsB);
-    // The disc perpendicular to the orientation swept along the move, from
-    // the support points of its ellipse along the move; sideFlag chooses the
-    // side when the move runs along the axis.
+    // The disc perpendicular to the orientation swept along the move: the
+    // part of its rim whose swept face looks down, on the half of the rim
+    // facing the move turned along the orientation. For a move along the axis
+    // the whole lower half, or nothing when sideFlag is set.
     void SetSweepBySupport(const Point& center, const qnvSweepDirections& directions, bool sideFlag);
     qnvSegmentCollection& GetCollection();
 
