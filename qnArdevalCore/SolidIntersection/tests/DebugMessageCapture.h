@@ -1,8 +1,8 @@
 #pragma once
 // For its lifetime: the debugger output, where log lines end while no log
-// file is open, collected line by line; with `showDebugMessages` also the
-// engine settings read from a file of our own that switches
-// ShowDebugMessages on.
+// file is open, collected line by line; with `showDebugMessages`, or with
+// further settings lines ("Key=value" of the DebugEngine section), also the
+// engine settings read from a file of our own that switches them on.
 #include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
 
 #include <mutex>
@@ -14,7 +14,7 @@ namespace sitest
 class DebugMessageCapture
 {
 public:
-    explicit DebugMessageCapture(bool showDebugMessages);
+    explicit DebugMessageCapture(bool showDebugMessages, const std::string& moreSettings = std::string());
     ~DebugMessageCapture();
     DebugMessageCapture(const DebugMessageCapture&) = delete;
     DebugMessageCapture& operator=(const DebugMessageCapture&) = delete;

@@ -85,7 +85,11 @@ void IntersectSectors(Vector2d& a, Vector2d& b, Vector2d& c, Vector2d& d, float 
             b = d0;
             c = d0;
         }
-        else if ((aIn2 || bIn2) && !eqAD && !eqBC)
+        // Sector 1 inside sector 2. An end of sector 1 that meets an end of
+        // sector 2 cannot tell; the other end still can, so a sector 2 that
+        // starts where sector 1 ends and wraps round it is not taken for
+        // one that only touches it.
+        else if ((aIn2 && !eqAD) || (bIn2 && !eqBC))
             c = d0;
         else
         {

@@ -161,6 +161,23 @@ TEST(SectorHelpers, IntersectSectorsCases)
         EXPECT_TRUE(Empty(c, d));
     }
     {
+        // The ends meet within the tolerance, and the second sector's end
+        // lies within the end margin of the first.
+        SCOPED_TRACE("second starts where the first ends and wraps round it");
+        V a = V(1.0f, 9e-6f), b = V(4e-6f, 1.0f), c = V(9e-6f, 1.0f), d = V(-1e-6f, 1.0f);
+        SI::IntersectSectors(a, b, c, d, t);
+        ExpectDirection(V(1.0f, 9e-6f), a);
+        ExpectDirection(V(4e-6f, 1.0f), b);
+        EXPECT_TRUE(Empty(c, d));
+    }
+    {
+        SCOPED_TRACE("second starts where the first ends and stays in its gap");
+        V a = up, b = right, c = right, d = AtDegrees(-45);
+        SI::IntersectSectors(a, b, c, d, t);
+        EXPECT_TRUE(Empty(a, b));
+        EXPECT_TRUE(Empty(c, d));
+    }
+    {
         SCOPED_TRACE("shared begin");
         V a = AtDegrees(90), b = AtDegrees(0), c = AtDegrees(90), d = AtDegrees(45);
         SI::IntersectSectors(a, b, c, d, t);

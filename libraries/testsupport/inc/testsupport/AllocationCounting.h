@@ -1,0 +1,65 @@
+#pragma once
+// Counts the calls of the global operator new, for tests and benchmarks that
+// must show a warm loop allocates nothing. One source file of the executable
+// expands QN_COUNTING_OPERATOR_NEW to replace operator new (and delete) by
+// malloc and free with a count; an AllocationCounter then counts the calls
+// made on its own thread while it is alive.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace testsupport
+{
+inline thread_local std::size_t t_allocations = 0;
+inline thread_local int t_counting = 0;
+
+inline void* CountedAllocate(std::size_t size)
+{
+    if (t_counting > 0)
+        ++t_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+class AllocationCounter
+{
+public:
+    AllocationCounter() : m_start(t_allocations) { ++t_counting; }
+    ~AllocationCounter() { --t_counting; }
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    std::size_t Count() const { return t_allocations - m_start; }
+
+private:
+    std::size_t m_start;
+};
+} // namespace testsupport
+
+// The replacement pairs malloc with free.
+#define QN_COUNTING_OPERATOR_NEW                                                                             \
+    _Pragma("GCC diagnostic ignored \"-Wmismatched-new-delete\"") void* operator new(std::size_t size)       \
+    {                                                                                                        \
+        return testsupport::CountedAllocate(size);                                                           \
+    }                                                                                                        \
+    void* operator new[](std::size_t size)                                                                   \
+    {                                                                                                        \
+        return testsupport::CountedAllocate(size);                                                           \
+    }                                                                                                        \
+    void operator delete(void* p) noexcept                                                                   \
+    {                                                                                                        \
+        std::free(p);                                                                                        \
+    }                                                                                                        \
+    void operator delete[](void* p) noexcept                                                                 \
+    {                                                                                                        \
+        std::free(p);                                                                                        \
+    }                                                                                                        \
+    void operator delete(void* p, std::size_t) noexcept                                                      \
+    {                                                                                                        \
+        std::free(p);                                                                                        \
+    }                                                                                                        \
+    void operator delete[](void* p, std::size_t) noexcept                                                    \
+    {                                                                                                        \
+        std::free(p);                                                                                        \
+    }

@@ -1,0 +1,112 @@
+#include "SolidIntersection/FaceScanning/qnvSegment.h"
+
+#include <cmath>
+
+namespace Ardeval
+{
+namespace SI
+{
+namespace FaceScanning
+{
+namespace
+{
+// The truncation of an integral double, INT_MIN beyond the int range as the
+// x86 conversion gives.
+std::int64_t FloorOf(float relative, float spacing)
+{
+    const double q = std::floor(static_cast<double>(relative) / static_cast<double>(spacing));
+    if (!(q >= static_cast<double>(INT_MIN) && q <= static_cast<double>(INT_MAX)))
+        return INT_MIN;
+    return static_cast<std::int64_t>(q);
+}
+
+std::int32_t ToInt(std::int64_t v)
+{
+    return (v < INT_MIN || v > INT_MAX) ? INT_MIN : static_cast<std::int32_t>(v);
+}
+} // namespace
+
+std::int32_t GetFloorIndex(float coordinate, const ArdevalUtil::qnFieldCoordinateScaling& axis)
+{
+    return ToInt(FloorOf(coordinate - axis.origin, axis.spacing));
+}
+
+std::int32_t
+GetFloorIndex(float coordinate,
+              const qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>& axis)
+{
+    std::int64_t g = FloorOf(coordinate - axis.scaling.origin, axis.scaling.spacing);
+    if (g == INT_MIN)
+        return INT_MIN;
+    const std::int64_t count = axis.interleaving.divisionCount;
+    g -= axis.interleaving.divisionNumber;
+    if (g < 0)
+        g += 1 - count;
+    return ToInt(g / count);
+}
+
+qnvSegment::qnvSegment(const qnvSweepGrid* grid) : scanner(grid) {}
+
+qnvSegment::qnvSegment(const qnvSegment& other)
+    : scanner(other.scanner), firstRow(other.firstRow), lastRow(other.lastRow)
+{
+    SetInverted(other.inverted);
+}
+
+void qnvSegment::ClipRowInverted(qnvColumnIntervals& intervals, float rowCoordinate, std::int32_t rowIndex,
+                                 bool transposed)
+{
+    inverted = !inverted;
+    ClipRow(intervals, rowCoordinate, rowIndex, transposed);
+    inverted = !inverted;
+}
+
+void qnvSegment::SetInverted(bool isInverted)
+{
+    inverted = isInverted;
+}
+
+float qnvSegment::RowMargin(bool transposed) const
+{
+    return transposed ? scanner->stepA : scanner->stepB;
+}
+
+float qnvSegment::ColumnMargin(bool transposed) const
+{
+    return transposed ? scanner->stepB : scanner->stepA;
+}
+
+std::int32_t qnvSegment::RowIndex(float widened, bool transposed) const
+{
+    return transposed ? GetFloorIndex(widened, scanner->firstAxis) : GetFloorIndex(widened, scanner->rowAxis);
+}
+
+std::int32_t qnvSegment::ColumnIndex(float widened, bool transposed) const
+{
+    return transposed ? GetFloorIndex(widened, scanner->rowAxis) : GetFloorIndex(widened, scanner->firstAxis);
+}
+
+void qnvSegment::ComputeRowRange(float low, float high, bool transposed)
+{
+    const float margin = RowMargin(transposed);
+    SetRowRange(RowIndex(low - margin, transposed), RowIndex(high + margin, transposed));
+}
+
+void qnvSegment::ComputeInnerRowRange(float low, float high, bool transposed)
+{
+    const float margin = RowMargin(transposed);
+    SetRowRange(RowIndex(low + margin, transposed), RowIndex(high - margin, transposed));
+}
+
+std::int32_t qnvSegment::GetUpperColumn(float x, bool transposed) const
+{
+    return ColumnIndex(x + ColumnMargin(transposed), transposed);
+}
+
+std::int32_t qnvSegment::GetLowerColumn(float x, bool transposed) const
+{
+    return ColumnIndex(x - ColumnMargin(transposed), transposed);
+}
+} // namespace FaceScanning
+} // namespace SI
+} // namespace Ardeval
