@@ -3,7 +3,7 @@
 #include "KantenKontakt.h"
 #include "Meridian.h"
 #include "Toleranz.h"
-#include "ZylinderProfil.h"
+#include "Profilklasse.h"
 #include "sweepdist/prof/Bereich.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
