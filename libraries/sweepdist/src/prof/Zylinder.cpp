@@ -2,8 +2,8 @@
 
 #include "KantenKontakt.h"
 #include "Meridian.h"
-#include "Toleranz.h"
 #include "Profilklasse.h"
+#include "Toleranz.h"
 #include "sweepdist/prof/Bereich.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"

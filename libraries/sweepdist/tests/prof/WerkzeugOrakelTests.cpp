@@ -71,4 +71,15 @@ TEST(WerkzeugOrakel, PointsWithinHalfANanometreCountAsOnTheSurface)
         orakel::band_pruefen(z.pruefling(), 5, 300);
     }
 }
+
+TEST(WerkzeugOrakel, EdgeContactsAgainstTheSampledSweep)
+{
+    for (const Zeile& z : orakel::werkzeuge())
+    {
+        if (z.winzig())
+            continue;
+        SCOPED_TRACE(z.name);
+        orakel::ein_aus_pruefen(z.pruefling(), 7, 60);
+    }
+}
 } // namespace
