@@ -7,6 +7,7 @@
 
 #include "Meridian.h"
 #include "Profilklasse.h"
+#include "Schnitte.h"
 #include "Toleranz.h"
 #include "sweepdist/prof/Bereich.h"
 #include "sweepdist/prof/Fehler.h"
@@ -200,63 +201,30 @@ void Konus::klassifizieren(double r, double z, const double* Pp, bool gerade, in
 }
 
 // A point P, or a point X of a line (`gerade`, with the line's direction
-// D): the classification in the meridian of P, then the region rule of the
-// query. A line's tie on a rim bisector is decided against its region
-// normal and face normal, its point on the axis segment against the line.
+// D). On the axis segment a point's fan of directions is tested against
+// its normals; a line's point there against the line, unless it lies at the
+// reference height.
 bool Konus::auswerten(const double* P, const double* D, const double* na, int* sa, const double* nb, int* sb,
                       double* dir, double* dist, double* tp, bool gerade) const
 {
-    setzen(dir, 0, 0, 0);
-    const intern::Meridian m(P);
-    double Pp[3], na_p[3], nb_p[3];
-    m.hin(P, Pp);
-    const double* a = nullptr;
-    const double* b = nullptr;
-    if (na)
+    auto achse = [&](const intern::Meridian& m, const double* a, int* ta, const double* b, int* tb, double* d)
     {
-        m.hin(na, na_p);
-        a = na_p;
-    }
-    if (nb && (na || !gerade))
-    {
-        m.hin(nb, nb_p);
-        b = nb_p;
-    }
-    intern::Profilklasse k;
-    klassifizieren(laenge_xy(P), P[2], Pp, gerade, k);
-    if (tp)
-        m.zurueck(k.T, tp);
-    *dist = k.dist;
-    switch (k.art)
-    {
-    case intern::Profilklasse::Fest:
-        return true;
-    case intern::Profilklasse::Achse:
-        if (gerade)
-        {
-            const double aussen[3] = {0, -m_mantel_normale[1], -m_mantel_normale[0]};
-            m.zurueck(aussen, dir);
-            if (!a || !b || std::fabs(P[2] - h_ref()) < kAufFlaeche)
-                return true;
-            double Dp[3];
-            m.hin(D, Dp);
-            return m_links ? bereich_ebene_unten(m_steigung, Dp, a, b)
-                           : bereich_ebene_oben(m_steigung, Dp, a, b);
-        }
-        return m_links ? bereich_achse_unten(m_steigung, a, sa, b, sb)
-                       : bereich_achse_oben(m_steigung, a, sa, b, sb);
-    case intern::Profilklasse::RandUnten:
-    case intern::Profilklasse::RandOben:
-        if (gerade)
-            return a && b ? bereich_ebene(a, b) : true;
-        return k.art == intern::Profilklasse::RandUnten ? bereich_kante_unten(m_steigung, a, sa, b, sb)
-                                                        : bereich_kante_oben(m_steigung, a, sa, b, sb);
-    default:
-        m.zurueck(k.dir, dir);
-        if (gerade)
-            return a ? skalarprodukt(k.dir, a) >= -1e-8 : true;
-        return richtung_im_bereich(k.dir, a, sa, b, sb);
-    }
+        if (!gerade)
+            return m_links ? bereich_achse_unten(m_steigung, a, ta, b, tb)
+                           : bereich_achse_oben(m_steigung, a, ta, b, tb);
+        const double aussen[3] = {0, -m_mantel_normale[1], -m_mantel_normale[0]};
+        m.zurueck(aussen, d);
+        if (!a || !b || std::fabs(P[2] - h_ref()) < kAufFlaeche)
+            return true;
+        double Dp[3];
+        m.hin(D, Dp);
+        return m_links ? bereich_ebene_unten(m_steigung, Dp, a, b) : bereich_ebene_oben(m_steigung, Dp, a, b);
+    };
+    return intern::im_meridian(
+        P, na, sa, nb, sb, dir, dist, tp, gerade, m_steigung,
+        [this](double r, double z, const double* Pp, bool g, intern::Profilklasse& k)
+        { klassifizieren(r, z, Pp, g, k); },
+        achse);
 }
 
 bool Konus::abstand_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
@@ -475,13 +443,7 @@ int Konus::schnitt_ebene(const double* n, double d, double* Q) const
         else
             setzen(B, -ro * hx, -ro * hy, zo);
     }
-    double E[3];
-    linearkombination(1, B, -1, A, E);
-    const double t = (-d - skalarprodukt(n, A)) / skalarprodukt(n, E);
-    if (t < -1e-9 || t > 1.000000001)
-        return 0;
-    linearkombination(1, A, t, E, Q);
-    return 1;
+    return intern::zwischen_extremen(n, d, A, B, Q);
 }
 
 void Konus::extrempunkte(const double* D, double, Extremum& plus, Extremum& minus) const

@@ -3,6 +3,7 @@
 // is the part of the upper nappe, a right-hand one of the lower nappe, and
 // every difference of the hands is that choice of nappe and of wide rim.
 #include "KantenKontakt.h"
+#include "Schnitte.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
 #include "sweepdist/prof/Konus.h"
@@ -42,24 +43,7 @@ int Konus::schnitt_gerade(const Punkt& punkt, const double* D, double* t) const
         if (A > 1e-8)
         {
             // Flatter than the generators: one nappe twice or not at all.
-            if (n == 0)
-                return 0;
-            if (n == 1)
-            {
-                const double z = P[2] - D[2] * w[0];
-                if (z < zu || z > zo)
-                    return 0;
-                t[0] = t[1] = w[0];
-                return 2;
-            }
-            const double z1 = P[2] - D[2] * w[0], z2 = P[2] - D[2] * w[1];
-            if ((z1 < zu && z2 < zu) || (z1 > zo && z2 > zo))
-                return 0;
-            auto durch_flaeche = [&](double tau, double z)
-            { return z < zu ? tz(zu) : (z > zo ? tz(zo) : tau); };
-            t[0] = durch_flaeche(w[0], z1);
-            t[1] = durch_flaeche(w[1], z2);
-            return 2;
+            return intern::sehne_im_band(P, D, zu, zo, n, w, t);
         }
         // Steeper than the generators: each nappe once, inside beyond the
         // real nappe's crossing towards the wide face.

@@ -4,6 +4,7 @@
 // towards P.
 #include "sweepdist/prof/Torus.h"
 
+#include "Schnitte.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Vektor.h"
 
@@ -26,33 +27,38 @@ double Torus::klemmen(double z) const
     return std::min(m_z_oben, std::max(m_z_unten, z));
 }
 
-bool Torus::punkt_nah(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
-                      double* dist, double* tp) const
+double Torus::vom_kern(const double* X, double* v, double* tp) const
 {
-    const double R = m_ringradius, r = m_radius;
-    const double rho = laenge_xy(P);
-    double Q[3] = {P[0], P[1], m_z_mitte};
+    const double R = m_ringradius, rho = laenge_xy(X);
+    double K[3] = {X[0], X[1], m_z_mitte};
     if (rho > R)
-        setzen(Q, R * P[0] / rho, R * P[1] / rho, m_z_mitte);
-    linearkombination(1, P, -1, Q, dir);
-    const double d = laenge(dir);
+        setzen(K, R * X[0] / rho, R * X[1] / rho, m_z_mitte);
+    linearkombination(1, X, -1, K, v);
+    const double e = laenge(v);
     if (tp)
     {
         if (rho <= R)
-            setzen(tp, P[0], P[1], klemmen(P[2]));
-        else if (d <= r)
-            std::copy(P, P + 3, tp);
+            setzen(tp, X[0], X[1], klemmen(X[2]));
+        else if (e <= m_radius)
+            std::copy(X, X + 3, tp);
         else
-            linearkombination(1, Q, r / d, dir, tp);
+            linearkombination(1, K, m_radius / e, v, tp);
     }
+    return e;
+}
+
+bool Torus::punkt_nah(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
+                      double* dist, double* tp) const
+{
+    const double d = vom_kern(P, dir, tp);
     if (d < 1e-9)
     {
-        *dist = -r;
+        *dist = -m_radius;
         return true;
     }
     for (int k = 0; k < 3; ++k)
         dir[k] /= d;
-    *dist = d - r;
+    *dist = d - m_radius;
     return richtung_im_bereich(dir, na, sa, nb, sb);
 }
 
@@ -148,13 +154,7 @@ int Torus::schnitt_ebene(const double* n, double d, double* Q) const
         setzen(A, R * n[0] / c + r * n[0], R * n[1] / c + r * n[1], zm + r * n[2]);
         setzen(B, -R * n[0] / c - r * n[0], -R * n[1] / c - r * n[1], zm - r * n[2]);
     }
-    double E[3];
-    linearkombination(1, B, -1, A, E);
-    const double t = (-d - skalarprodukt(n, A)) / skalarprodukt(n, E);
-    if (t < -1e-9 || t > 1 + 1e-9)
-        return 0;
-    linearkombination(1, A, t, E, Q);
-    return 1;
+    return intern::zwischen_extremen(n, d, A, B, Q);
 }
 
 void Torus::extrempunkte(const double* v, double, Extremum& plus, Extremum& minus) const

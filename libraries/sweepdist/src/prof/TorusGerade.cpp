@@ -42,15 +42,6 @@ bool Torus::gerade_nah(const double* P, const double* D, const double* na, doubl
             dir[k] /= e;
         return zur_seite();
     };
-    // The tube point towards X from its core point K at distance e, or X itself inside.
-    auto aussen = [&](const double* K, const double* X, double e)
-    {
-        if (e - r <= 0)
-            std::copy(X, X + 3, tp);
-        else
-            linearkombination(1 - r / e, K, r / e, X, tp);
-    };
-
     const double h = laenge_xy(D);
     if (h < 1e-9)
     {
@@ -125,7 +116,12 @@ bool Torus::gerade_nah(const double* P, const double* D, const double* na, doubl
         linearkombination(1, L, -1, K, dir);
         const double e = laenge(dir);
         if (tp)
-            aussen(K, L, e);
+        {
+            if (e - r <= 0)
+                std::copy(L, L + 3, tp);
+            else
+                linearkombination(1, K, r / e, dir, tp);
+        }
         return abschluss(e);
     }
 
@@ -139,20 +135,7 @@ bool Torus::gerade_nah(const double* P, const double* D, const double* na, doubl
             linearkombination(1, P, 1, D, X);
         else
             std::copy(F, F + 3, X);
-        const double f = laenge_xy(X);
-        double K[3] = {X[0], X[1], zm};
-        if (f > R)
-            setzen(K, R * X[0] / f, R * X[1] / f, zm);
-        linearkombination(1, X, -1, K, dir);
-        const double e = laenge(dir);
-        if (tp)
-        {
-            if (f <= R)
-                setzen(tp, X[0], X[1], klemmen(X[2]));
-            else
-                aussen(K, X, e);
-        }
-        return abschluss(e);
+        return abschluss(vom_kern(X, dir, tp));
     }
 
     const double k = (h / D[2]) * (h / D[2]);

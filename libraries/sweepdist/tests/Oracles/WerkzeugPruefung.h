@@ -625,35 +625,37 @@ inline void spiegel_pruefen(const Pruefling& links, prof::Werkzeug& rechts, unsi
         const double dws = dw + w[2] * H, fs = f + e[2] * H;
         if (l.schnitt_ebene(w, dw, Q1) == 0 || rechts.schnitt_ebene(ws, dws, Q2) == 0)
             continue;
-        double te1 = 0, le1 = 0, ta1 = 0, la1 = 0, te2 = 0, le2 = 0, ta2 = 0, la2 = 0;
-        std::string m1, m2s;
-        bool wirft1 = false, wirft2 = false;
-        ::testing::internal::CaptureStderr();
-        try
+        // The answer, whether it threw, and what it printed.
+        struct Antwort
         {
-            l.lambda_ein_aus(prof::Kante(A, B), D, w, dw, e, f, te1, 0, le1, ta1, 0, la1, Q1);
-        }
-        catch (const prof::WerkzeugFehler&)
+            double te = 0, le = 0, ta = 0, la = 0;
+            bool wirft = false;
+            std::string meldung;
+        };
+        auto fragen = [](const prof::Werkzeug& w, const double* a, const double* b, const double* Dr,
+                         const double* nr, double dr, const double* er, double fr, const double* Qr)
         {
-            wirft1 = true;
-        }
-        m1 = ::testing::internal::GetCapturedStderr();
-        ::testing::internal::CaptureStderr();
-        try
-        {
-            rechts.lambda_ein_aus(prof::Kante(As, Bs), Ds, ws, dws, es, fs, te2, 0, le2, ta2, 0, la2, Q2);
-        }
-        catch (const prof::WerkzeugFehler&)
-        {
-            wirft2 = true;
-        }
-        m2s = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(wirft1, wirft2);
-        EXPECT_EQ(m1, m2s);
-        EXPECT_NEAR(te1, te2, 1e-9 * s);
-        EXPECT_NEAR(ta1, ta2, 1e-9 * s);
-        EXPECT_NEAR(le1, le2, 1e-9);
-        EXPECT_NEAR(la1, la2, 1e-9);
+            Antwort x;
+            ::testing::internal::CaptureStderr();
+            try
+            {
+                w.lambda_ein_aus(prof::Kante(a, b), Dr, nr, dr, er, fr, x.te, 0, x.le, x.ta, 0, x.la, Qr);
+            }
+            catch (const prof::WerkzeugFehler&)
+            {
+                x.wirft = true;
+            }
+            x.meldung = ::testing::internal::GetCapturedStderr();
+            return x;
+        };
+        const Antwort x1 = fragen(l, A, B, D, w, dw, e, f, Q1);
+        const Antwort x2 = fragen(rechts, As, Bs, Ds, ws, dws, es, fs, Q2);
+        EXPECT_EQ(x1.wirft, x2.wirft);
+        EXPECT_EQ(x1.meldung, x2.meldung);
+        EXPECT_NEAR(x1.te, x2.te, 1e-9 * s);
+        EXPECT_NEAR(x1.ta, x2.ta, 1e-9 * s);
+        EXPECT_NEAR(x1.le, x2.le, 1e-9);
+        EXPECT_NEAR(x1.la, x2.la, 1e-9);
     }
 }
 } // namespace orakel

@@ -8,6 +8,7 @@
 #include "Oracles/ProfOrakel.h"
 #include "Oracles/WerkzeugPruefung.h"
 #include "Oracles/Werkzeuge.h"
+#include "Tabellen.h"
 #include "Vergleich.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,9 @@ using prof::Konus_rechts_hoch;
 using V3 = std::array<double, 3>;
 
 using pruefen::erwarte_vektor;
+using pruefen::linien_pruefen;
+using pruefen::Linienfall;
+using pruefen::Schnittfall;
 
 TEST(Konus, FieldsOfTheTallLeftHandCone)
 {
@@ -107,69 +111,7 @@ TEST(Konus, TheClassesSplitAtTwiceTheRootOfTheRadii)
     EXPECT_NEAR(Konus_rechts_flach(1, 2, 1, 0).r_treffpunkt(), f.r_treffpunkt(), 1e-15);
 }
 
-struct Punktfall
-{
-    std::string name;
-    V3 P;
-    double dist;
-    V3 dir;
-    enum
-    {
-        Richtung,
-        Fest,
-        RandUnten,
-        RandOben,
-        AchseUnten
-    } art;
-};
-
-// The classification with region normals: a direction gets the region rule,
-// a fan at a rim or about the axis the region test of the meridian frame
-// (the point (x, 0, z) sits at (0, x, z); on the axis it is the tool frame).
-void punkte_pruefen(prof::Konus& k, const Punktfall* faelle, int n)
-{
-    const double na[3] = {0.6, 0, 0.8}, nb[3] = {0, 0.6, -0.8};
-    for (int i = 0; i < n; ++i)
-    {
-        const Punktfall& f = faelle[i];
-        SCOPED_TRACE(f.name);
-        double dir[3] = {9, 9, 9}, dist = 7;
-        int sa = 9, sb = 9;
-        const bool r = k.tippunkt_punkt(f.P.data(), na, &sa, nb, &sb, dir, &dist);
-        EXPECT_NEAR(dist, f.dist, 1e-14);
-        erwarte_vektor(dir, f.dir, 1e-14);
-        if (f.dist < 0)
-            erwarte_vektor(k.tippunkt, f.P, 1e-15);
-        const bool achse = f.P[0] == 0;
-        const double ma[3] = {achse ? na[0] : -na[1], achse ? na[1] : na[0], na[2]};
-        const double mb[3] = {achse ? nb[0] : -nb[1], achse ? nb[1] : nb[0], nb[2]};
-        int ta = 9, tb = 9;
-        bool soll = true;
-        switch (f.art)
-        {
-        case Punktfall::Richtung:
-            soll = prof::richtung_im_bereich(dir, na, &ta, nb, &tb);
-            break;
-        case Punktfall::Fest:
-            break;
-        case Punktfall::RandUnten:
-            soll = prof::bereich_kante_unten(k.steigung(), ma, &ta, mb, &tb);
-            break;
-        case Punktfall::RandOben:
-            soll = prof::bereich_kante_oben(k.steigung(), ma, &ta, mb, &tb);
-            break;
-        case Punktfall::AchseUnten:
-            soll = prof::bereich_achse_unten(k.steigung(), ma, &ta, mb, &tb);
-            break;
-        }
-        EXPECT_EQ(r, soll);
-        EXPECT_EQ(sa, ta);
-        EXPECT_EQ(sb, tb);
-        double dir2[3], dist2;
-        EXPECT_EQ(k.abstand_punkt(f.P.data(), na, &sa, nb, &sb, dir2, &dist2), r);
-        EXPECT_EQ(dist2, dist);
-    }
-}
+using pruefen::Punktfall;
 
 TEST(Konus, PointsOfTheTallCone)
 {
@@ -177,30 +119,30 @@ TEST(Konus, PointsOfTheTallCone)
     const double w = std::sqrt(1.01);
     const double z_halb = (1 - k.halb_oben_abschnitt()) / k.halb_oben_steigung();
     const Punktfall faelle[] = {
-        {"below the bottom face", {0, 0, -1}, 1, {0, 0, -1}, Punktfall::Richtung},
-        {"on the axis segment", {0, 0, 5}, -1.5 / w, {0, 0, 0}, Punktfall::AchseUnten},
+        {"below the bottom face", {0, 0, -1}, 1, {0, 0, -1}, pruefen::Richtung},
+        {"on the axis segment", {0, 0, 5}, -1.5 / w, {0, 0, 0}, pruefen::AchseUnten},
         {"beyond the top rim",
          {3, 0, 12},
          std::sqrt(5.0),
          {1 / std::sqrt(5.0), 0, 2 / std::sqrt(5.0)},
-         Punktfall::Richtung},
-        {"beside the lateral surface", {3, 0, 5}, 1.5 / w, {1 / w, 0, -0.1 / w}, Punktfall::Richtung},
+         pruefen::Richtung},
+        {"beside the lateral surface", {3, 0, 5}, 1.5 / w, {1 / w, 0, -0.1 / w}, pruefen::Richtung},
         {"inside, nearest the lateral surface",
          {1.4, 0, 5},
          -0.1 / w,
          {1 / w, 0, -0.1 / w},
-         Punktfall::Richtung},
-        {"inside, nearest the bottom face", {0.5, 0, 0.3}, -0.3, {0, 0, -1}, Punktfall::Richtung},
-        {"inside, nearest the top face", {1, 0, 9.9}, -0.1, {0, 0, 1}, Punktfall::Richtung},
-        {"on the top bisector", {1, 0, z_halb}, z_halb - 10, {0, 0, 0}, Punktfall::RandOben},
-        {"above the top face", {1, 0, 11}, 1, {0, 0, 1}, Punktfall::Richtung},
+         pruefen::Richtung},
+        {"inside, nearest the bottom face", {0.5, 0, 0.3}, -0.3, {0, 0, -1}, pruefen::Richtung},
+        {"inside, nearest the top face", {1, 0, 9.9}, -0.1, {0, 0, 1}, pruefen::Richtung},
+        {"on the top bisector", {1, 0, z_halb}, z_halb - 10, {0, 0, 0}, pruefen::RandOben},
+        {"above the top face", {1, 0, 11}, 1, {0, 0, 1}, pruefen::Richtung},
         {"beside the bottom rim",
          {3, 0, -1},
          std::sqrt(5.0),
          {2 / std::sqrt(5.0), 0, -1 / std::sqrt(5.0)},
-         Punktfall::Richtung},
+         pruefen::Richtung},
     };
-    punkte_pruefen(k, faelle, sizeof faelle / sizeof faelle[0]);
+    pruefen::punkte_pruefen(k, k.steigung(), faelle, sizeof faelle / sizeof faelle[0], 1e-14);
 }
 
 TEST(Konus, PointsOfTheFlatCone)
@@ -208,19 +150,19 @@ TEST(Konus, PointsOfTheFlatCone)
     Konus_links_flach k(1, 1, 2, 0);
     const double h = std::sqrt(0.5);
     const Punktfall faelle[] = {
-        {"on the deepest segment", {0, 0, 0.5}, -0.5, {0, 0, 0}, Punktfall::Fest},
-        {"inside, nearest the bottom face", {0, 0, 0.2}, -0.2, {0, 0, -1}, Punktfall::Richtung},
-        {"beside the lateral surface", {2, 0, 0.5}, 0.5 * h, {h, 0, -h}, Punktfall::Richtung},
-        {"above the top face", {0, 0, 2}, 1, {0, 0, 1}, Punktfall::Richtung},
+        {"on the deepest segment", {0, 0, 0.5}, -0.5, {0, 0, 0}, pruefen::Fest},
+        {"inside, nearest the bottom face", {0, 0, 0.2}, -0.2, {0, 0, -1}, pruefen::Richtung},
+        {"beside the lateral surface", {2, 0, 0.5}, 0.5 * h, {h, 0, -h}, pruefen::Richtung},
+        {"above the top face", {0, 0, 2}, 1, {0, 0, 1}, pruefen::Richtung},
         {"beyond the top rim",
          {4, 0, 2},
          std::sqrt(5.0),
          {2 / std::sqrt(5.0), 0, 1 / std::sqrt(5.0)},
-         Punktfall::Richtung},
-        {"on the axis below the apex", {0, 0, -2}, 2, {0, 0, -1}, Punktfall::Richtung},
-        {"on the axis between apex and bottom face", {0, 0, -0.5}, 0.5, {0, 0, -1}, Punktfall::Richtung},
+         pruefen::Richtung},
+        {"on the axis below the apex", {0, 0, -2}, 2, {0, 0, -1}, pruefen::Richtung},
+        {"on the axis between apex and bottom face", {0, 0, -0.5}, 0.5, {0, 0, -1}, pruefen::Richtung},
     };
-    punkte_pruefen(k, faelle, sizeof faelle / sizeof faelle[0]);
+    pruefen::punkte_pruefen(k, k.steigung(), faelle, sizeof faelle / sizeof faelle[0], 1e-14);
     double dir[3], dist;
     const double P[3] = {2, 0, 0.5};
     k.tippunkt_punkt(P, nullptr, nullptr, nullptr, nullptr, dir, &dist);
@@ -285,30 +227,6 @@ TEST(Konus, Planes)
     ebenen_pruefen(flach, flat, sizeof flat / sizeof flat[0], 1e-15);
     EXPECT_NEAR(z_halb, 0.6686292, 1e-7);
     EXPECT_NEAR(z_halb - 1, -0.3313708, 1e-7);
-}
-
-struct Linienfall
-{
-    std::string name;
-    V3 P, D;
-    double dist;
-    V3 dir, tip;
-};
-
-void linien_pruefen(prof::Konus& k, const Linienfall* faelle, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const Linienfall& f = faelle[i];
-        SCOPED_TRACE(f.name);
-        double dir[3] = {9, 9, 9}, dist = 7;
-        EXPECT_TRUE(k.abstand_gerade(f.P.data(), f.D.data(), nullptr, nullptr, dir, &dist));
-        EXPECT_NEAR(dist, f.dist, 1e-14);
-        erwarte_vektor(dir, f.dir, 1e-14);
-        EXPECT_TRUE(k.tippunkt_gerade(f.P.data(), f.D.data(), nullptr, nullptr, dir, &dist));
-        EXPECT_NEAR(dist, f.dist, 1e-14);
-        erwarte_vektor(k.tippunkt, f.tip, 1e-14);
-    }
 }
 
 TEST(Konus, LinesOfTheTallCones)
@@ -392,17 +310,8 @@ TEST(Konus, RadiusCutsExtremesAndSides)
     EXPECT_EQ(k.schnitt_ebene(oben, -12, Q), 0);
     erwarte_vektor(Q, {0, 0, 5}, 0);
 
+    pruefen::flaechen_extreme_pruefen(k, 0, 1, 10, 2);
     prof::Extremum plus{}, minus{};
-    for (const V3& D : {V3{0, 0, 1}, V3{0, 0, -1}})
-    {
-        k.extrempunkte(D.data(), 0, plus, minus);
-        EXPECT_EQ(plus.art, 2);
-        erwarte_vektor(plus.p, {0, 0, 0});
-        EXPECT_EQ(plus.radius, 1);
-        EXPECT_EQ(minus.art, 2);
-        erwarte_vektor(minus.p, {0, 0, 10});
-        EXPECT_EQ(minus.radius, 2);
-    }
     const double quer[3] = {1, 0, 0};
     k.extrempunkte(quer, 0, plus, minus);
     EXPECT_EQ(plus.art, 0);
@@ -426,13 +335,7 @@ TEST(Konus, RadiusCutsExtremesAndSides)
     erwarte_vektor(minus.p, {-1, 0, 0});
     erwarte_vektor(minus.q, {-2, 0, 10});
 
-    struct Fall
-    {
-        std::string name;
-        V3 P, n;
-        int seite;
-    };
-    const Fall faelle[] = {
+    const pruefen::Seitenfall faelle[] = {
         {"bottom rim, down", {1, 0, 0}, {0, 0, -1}, 1},
         {"bottom rim, up", {1, 0, 0}, {0, 0, 1}, -1},
         {"bottom rim, inwards", {1, 0, 0}, {-1, 0, 0}, 0},
@@ -445,39 +348,7 @@ TEST(Konus, RadiusCutsExtremesAndSides)
         {"top face, across", {0.5, 0.5, 10}, {1, 0, 0}, 0},
         {"top rim, outwards", {2, 0, 10}, {1, 0, 0}, 1},
     };
-    for (const Fall& f : faelle)
-    {
-        SCOPED_TRACE(f.name);
-        EXPECT_EQ(k.seite(f.P.data(), f.n.data(), nullptr, 1), f.seite);
-    }
-}
-
-struct Schnittfall
-{
-    std::string name;
-    V3 P, D;
-    int ergebnis;
-    double t0, t1;
-};
-
-void schnitte_pruefen(const prof::Konus& k, const Schnittfall* faelle, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const Schnittfall& f = faelle[i];
-        SCOPED_TRACE(f.name);
-        double t[2] = {9, 9};
-        ASSERT_EQ(k.schnitt_gerade(prof::Punkt(f.P.data()), f.D.data(), t), f.ergebnis);
-        if (f.ergebnis == 2)
-        {
-            EXPECT_NEAR(t[0], f.t0, 1e-14);
-            EXPECT_NEAR(t[1], f.t1, 1e-14);
-        }
-        else
-        {
-            EXPECT_EQ(t[0], 9);
-        }
-    }
+    pruefen::seiten_pruefen(k, faelle, sizeof faelle / sizeof faelle[0]);
 }
 
 TEST(Konus, LineCuts)
@@ -490,7 +361,7 @@ TEST(Konus, LineCuts)
         {"horizontal above", {0, 0, 11}, {1, 0, 0}, 0, 0, 0},
         {"steep, beside the wide face", {2.5, 0, 12}, {0, 0, 1}, 0, 0, 0},
     };
-    schnitte_pruefen(links, l, sizeof l / sizeof l[0]);
+    pruefen::schnitte_pruefen(links, l, sizeof l / sizeof l[0], 1e-14);
 
     const Konus_rechts_flach rechts(1, 2, 1, 0); // apex at 2
     const Schnittfall r[] = {
@@ -499,7 +370,7 @@ TEST(Konus, LineCuts)
         {"horizontal above the apex", {0, 0, 3}, {1, 0, 0}, 0, 0, 0},
         {"along the generator", {1.5, 0, 0.5}, {1, 0, -1}, 2, -0.5, 0.5},
     };
-    schnitte_pruefen(rechts, r, sizeof r / sizeof r[0]);
+    pruefen::schnitte_pruefen(rechts, r, sizeof r / sizeof r[0], 1e-14);
 }
 
 // A line parallel to a generator meets the double cone once. Which side of

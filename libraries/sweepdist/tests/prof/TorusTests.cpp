@@ -8,6 +8,7 @@
 
 #include "Oracles/ProfOrakel.h"
 #include "Oracles/Zufall.h"
+#include "Tabellen.h"
 #include "Vergleich.h"
 
 #include <gtest/gtest.h>
@@ -137,17 +138,8 @@ TEST(Torus, Planes)
 TEST(Torus, ExtremesAndSides)
 {
     const Torus t(5, 1, 0);
+    pruefen::flaechen_extreme_pruefen(t, 0, 5, 2, 5);
     prof::Extremum plus{}, minus{};
-    for (const V3& D : {V3{0, 0, 1}, V3{0, 0, -1}})
-    {
-        t.extrempunkte(D.data(), 0, plus, minus);
-        EXPECT_EQ(plus.art, 2);
-        erwarte_vektor(plus.p, {0, 0, 0});
-        EXPECT_EQ(plus.radius, 5);
-        EXPECT_EQ(minus.art, 2);
-        erwarte_vektor(minus.p, {0, 0, 2});
-        EXPECT_EQ(minus.radius, 5);
-    }
     const double quer[3] = {0, 1, 0}, schraeg[3] = {0.6, 0, 0.8};
     t.extrempunkte(quer, 0, plus, minus);
     EXPECT_EQ(plus.art, 0);
@@ -157,13 +149,7 @@ TEST(Torus, ExtremesAndSides)
     erwarte_vektor(plus.p, {5.6, 0, 1.8}, 1e-15);
     erwarte_vektor(minus.p, {-5.6, 0, 0.2}, 1e-15);
 
-    struct Fall
-    {
-        std::string name;
-        V3 P, n;
-        int seite;
-    };
-    const Fall faelle[] = {
+    const pruefen::Seitenfall faelle[] = {
         {"tube, outwards", {6, 0, 1}, {1, 0, 0}, 1},
         {"tube, along", {6, 0, 1}, {0, 0, 1}, 0},
         {"tube, 5e-9 off along: the torus's tolerance is 1e-9", {6, 0, 1}, {5e-9, 0, 1}, 1},
@@ -172,25 +158,14 @@ TEST(Torus, ExtremesAndSides)
         {"bottom face, up", {3, 0, 0}, {0, 0, 1}, -1},
         {"bottom face, across", {3, 0, 0}, {1, 0, 0}, 0},
     };
-    for (const Fall& f : faelle)
-    {
-        SCOPED_TRACE(f.name);
-        EXPECT_EQ(t.seite(f.P.data(), f.n.data(), nullptr, 1), f.seite);
-    }
+    pruefen::seiten_pruefen(t, faelle, sizeof faelle / sizeof faelle[0]);
 }
 
 TEST(Torus, Lines)
 {
     Torus t(5, 1, 0);
-    struct Fall
-    {
-        std::string name;
-        V3 P, D;
-        double dist;
-        V3 dir, tip;
-    };
     const double w = std::sqrt(0.5);
-    const Fall faelle[] = {
+    const pruefen::Linienfall faelle[] = {
         {"vertical over the core", {3, 0, 0}, {0, 0, 1}, -1, {0, 0, 0}, {3, 0, 1}},
         {"vertical beside", {7, 0, 0}, {0, 0, 1}, 1, {1, 0, 0}, {6, 0, 1}},
         {"vertical through the tube", {0, 5.5, 0}, {0, 0, 2}, -0.5, {0, 1, 0}, {0, 5.5, 1}},
@@ -205,16 +180,7 @@ TEST(Torus, Lines)
          {5 + w, 0, 1 - w}},
         {"horizontal, passing the core", {-10, 3, 1.5}, {20, 0, 0}, -0.5, {0, 0, 1}, {0, 3, 1.5}},
     };
-    for (const Fall& f : faelle)
-    {
-        SCOPED_TRACE(f.name);
-        double dir[3] = {9, 9, 9}, dist = 7;
-        EXPECT_TRUE(t.abstand_gerade(f.P.data(), f.D.data(), nullptr, nullptr, dir, &dist));
-        EXPECT_NEAR(dist, f.dist, 1e-14);
-        erwarte_vektor(dir, f.dir, 1e-14);
-        EXPECT_TRUE(t.tippunkt_gerade(f.P.data(), f.D.data(), nullptr, nullptr, dir, &dist));
-        erwarte_vektor(t.tippunkt, f.tip, 1e-14);
-    }
+    pruefen::linien_pruefen(t, faelle, sizeof faelle / sizeof faelle[0]);
     // A horizontal line through the axis whose stretch stays beyond the core
     // radius has no touch point on it.
     const double P[3] = {-10, 0, 3}, D[3] = {1, 0, 0};

@@ -59,6 +59,9 @@ private:
                     double* tp) const;
     double ebene_nah(const double* P, const double* n, double* dir, double* tp) const;
     double klemmen(double z) const;
+    // v = X - K for the core disc's point K nearest to X; returns |v|. tp,
+    // when given, gets the solid's point nearest to X (X itself inside).
+    double vom_kern(const double* X, double* v, double* tp) const;
 
     double m_ringradius;
     double m_radius;
