@@ -1,15 +1,17 @@
 // The contact search of a moving ball against stock points and of moving
-// balls and cylinders against mesh triangles (the swept checks of the
-// collision primitives), the static triangle distance with and without the
-// hints of the previous query, and the quartic solver under the tools' line
-// queries.
+// balls, cylinders, cones and tori against mesh triangles (the swept checks
+// of the collision primitives), the static triangle distance with and
+// without the hints of the previous query, the quartic solver under the
+// tools' line queries and the torus's line cut that uses it.
 #include <sweepdist/prof/Bewegung.h>
 #include <sweepdist/prof/Dreieck.h>
 #include <sweepdist/prof/Fehler.h>
+#include <sweepdist/prof/Konus.h>
 #include <sweepdist/prof/Kugel.h>
 #include <sweepdist/prof/Lage.h>
 #include <sweepdist/prof/Polynom.h>
 #include <sweepdist/prof/Punkt.h>
+#include <sweepdist/prof/Torus.h>
 #include <sweepdist/prof/Zylinder.h>
 
 #include "Oracles/ProfOrakel.h"
@@ -111,7 +113,12 @@ enum WerkzeugArt
 {
     Ball,
     Hoch,
-    Flach
+    Flach,
+    KonusLinksHoch,
+    KonusRechtsHoch,
+    KonusLinksFlach,
+    KonusRechtsFlach,
+    Ring
 };
 
 std::unique_ptr<prof::Werkzeug> werkzeug(WerkzeugArt art)
@@ -122,8 +129,36 @@ std::unique_ptr<prof::Werkzeug> werkzeug(WerkzeugArt art)
         return std::make_unique<prof::Kugel>(3, 0);
     case Hoch:
         return std::make_unique<prof::Zylinder_hoch>(20, 3, 0);
-    default:
+    case Flach:
         return std::make_unique<prof::Zylinder_flach>(4, 3, 0);
+    case KonusLinksHoch:
+        return std::make_unique<prof::Konus_links_hoch>(20, 2, 3, 0);
+    case KonusRechtsHoch:
+        return std::make_unique<prof::Konus_rechts_hoch>(20, 3, 2, 0);
+    case KonusLinksFlach:
+        return std::make_unique<prof::Konus_links_flach>(4, 2, 3, 0);
+    case KonusRechtsFlach:
+        return std::make_unique<prof::Konus_rechts_flach>(4, 3, 2, 0);
+    default:
+        return std::make_unique<prof::Torus>(2, 1, 0);
+    }
+}
+
+// The height over which the triangles of a tool's bench are spread.
+double hoehe_von(WerkzeugArt art)
+{
+    switch (art)
+    {
+    case Ball:
+        return 6;
+    case Hoch:
+    case KonusLinksHoch:
+    case KonusRechtsHoch:
+        return 20;
+    case Ring:
+        return 2;
+    default:
+        return 4;
     }
 }
 
@@ -181,7 +216,7 @@ void BM_KontaktIntervallDreieck(benchmark::State& state, WerkzeugArt art)
 {
     const auto wz = werkzeug(art);
     const prof::Bewegung bewegung = fuenfachs();
-    const double hoehe = art == Hoch ? 20 : (art == Flach ? 4 : 6);
+    const double hoehe = hoehe_von(art);
     std::vector<ZaehlDreieck> dreiecke = dreiecke_um<ZaehlDreieck>(bewegung, hoehe, 100000, 3);
     long kontakte = 0, aufrufe = 0, auswertungen = 0;
     for (auto _ : state)
@@ -203,6 +238,13 @@ void BM_KontaktIntervallDreieck(benchmark::State& state, WerkzeugArt art)
 BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, sphere, Ball)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, tall_cylinder, Hoch)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, flat_cylinder, Flach)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, tall_left_cone, KonusLinksHoch)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, tall_right_cone, KonusRechtsHoch)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, flat_left_cone, KonusLinksFlach)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, flat_right_cone, KonusRechtsFlach)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, torus, Ring)->Unit(benchmark::kMillisecond);
 
 // The static distance of a posed tool to triangles near it. Warm: each
 // triangle is asked again in the same pose, so the feature found last time
@@ -211,7 +253,7 @@ void BM_DreieckAbstand(benchmark::State& state, WerkzeugArt art, bool warm)
 {
     const auto wz = werkzeug(art);
     const prof::Bewegung bewegung = fuenfachs();
-    const double hoehe = art == Hoch ? 20 : (art == Flach ? 4 : 6);
+    const double hoehe = hoehe_von(art);
     std::vector<prof::Dreieck> dreiecke = dreiecke_um<prof::Dreieck>(bewegung, hoehe, 100000, 4);
     std::vector<prof::Lage> lagen(dreiecke.size());
     std::mt19937 rng(5);
@@ -291,4 +333,36 @@ void BM_Quartsolve(benchmark::State& state)
     state.SetItemsProcessed(static_cast<long>(state.iterations()) * static_cast<long>(gleichungen.size()));
 }
 BENCHMARK(BM_Quartsolve);
+
+// The torus's line cut for points within 1.5 of the tool's box and random
+// directions: the faces-only, tube and missing lines in their natural mix.
+void BM_TorusSchnittGerade(benchmark::State& state)
+{
+    const prof::Torus torus(2, 1, 0);
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<double> xy(-4.5, 4.5), z(-1.5, 3.5);
+    std::vector<std::array<double, 6>> linien;
+    for (int i = 0; i < 4096; ++i)
+    {
+        double D[3];
+        einheit(rng, D);
+        linien.push_back({xy(rng), xy(rng), z(rng), D[0], D[1], D[2]});
+    }
+    const long vorher = prof::quartsolve_aufrufe();
+    long treffer = 0;
+    for (auto _ : state)
+    {
+        for (const auto& l : linien)
+        {
+            double t[2];
+            treffer += torus.schnitt_gerade(prof::Punkt(l.data()), l.data() + 3, t) == 2;
+            benchmark::DoNotOptimize(t);
+        }
+    }
+    const double aufrufe = static_cast<double>(state.iterations()) * static_cast<double>(linien.size());
+    state.SetItemsProcessed(static_cast<long>(aufrufe));
+    state.counters["quartics_per_call"] = static_cast<double>(prof::quartsolve_aufrufe() - vorher) / aufrufe;
+    state.counters["contact_share"] = static_cast<double>(treffer) / aufrufe;
+}
+BENCHMARK(BM_TorusSchnittGerade);
 } // namespace

@@ -166,8 +166,19 @@ double nullstelle_verbessern(int grad, const double* koeff, double x, int n)
     return x;
 }
 
+namespace
+{
+thread_local long t_quartsolve_aufrufe = 0;
+}
+
+long quartsolve_aufrufe()
+{
+    return t_quartsolve_aufrufe;
+}
+
 int quartsolve(double a, double b, double c, double d, double e, double* x)
 {
+    ++t_quartsolve_aufrufe;
     if (a == 0)
     {
         std::fprintf(stderr, "quartsolve: a=0\n");

@@ -2,8 +2,9 @@
 
 #include "KantenKontakt.h"
 #include "Meridian.h"
+#include "Profilklasse.h"
+#include "Schnitte.h"
 #include "Toleranz.h"
-#include "ZylinderProfil.h"
 #include "sweepdist/prof/Bereich.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
@@ -130,43 +131,11 @@ void Zylinder::klassifizieren(double r, double z, const double* Pp, bool gerade,
 bool Zylinder::auswerten(const double* P, const double* na, int* sa, const double* nb, int* sb, double* dir,
                          double* dist, double* tp, bool gerade) const
 {
-    setzen(dir, 0, 0, 0);
-    const intern::Meridian m(P);
-    double Pp[3], na_p[3], nb_p[3];
-    m.hin(P, Pp);
-    const double* a = nullptr;
-    const double* b = nullptr;
-    if (na)
-    {
-        m.hin(na, na_p);
-        a = na_p;
-    }
-    if (nb && (na || !gerade))
-    {
-        m.hin(nb, nb_p);
-        b = nb_p;
-    }
-    intern::Profilklasse k;
-    klassifizieren(laenge_xy(P), P[2], Pp, gerade, k);
-    if (tp)
-        m.zurueck(k.T, tp);
-    *dist = k.dist;
-    switch (k.art)
-    {
-    case intern::Profilklasse::Fest:
-        return true;
-    case intern::Profilklasse::RandUnten:
-    case intern::Profilklasse::RandOben:
-        if (gerade)
-            return a && b ? bereich_ebene(a, b) : true;
-        return k.art == intern::Profilklasse::RandUnten ? bereich_kante_unten(0, a, sa, b, sb)
-                                                        : bereich_kante_oben(0, a, sa, b, sb);
-    default:
-        m.zurueck(k.dir, dir);
-        if (gerade)
-            return a ? skalarprodukt(k.dir, a) >= -1e-8 : true;
-        return richtung_im_bereich(k.dir, a, sa, b, sb);
-    }
+    return intern::im_meridian(
+        P, na, sa, nb, sb, dir, dist, tp, gerade, 0,
+        [this](double r, double z, const double* Pp, bool g, intern::Profilklasse& k)
+        { klassifizieren(r, z, Pp, g, k); },
+        [](const intern::Meridian&, const double*, int*, const double*, int*, double*) { return true; });
 }
 
 bool Zylinder::abstand_punkt(const double* P, const double* na, int* sa, const double* nb, int* sb,
@@ -352,32 +321,7 @@ int Zylinder::schnitt_gerade(const Punkt& punkt, const double* D, double* t) con
     }
     // The translations at which P lies on the infinite side surface.
     double w[2];
-    const int n = quadsolve(c, -2 * b, a - R * R, w);
-    if (n == 0)
-        return 0;
-    if (n == 1)
-    {
-        const double z = P[2] - D[2] * w[0];
-        if (z < zu || z > zo)
-            return 0;
-        t[0] = t[1] = w[0];
-        return 2;
-    }
-    const double z1 = P[2] - D[2] * w[0], z2 = P[2] - D[2] * w[1];
-    if ((z1 < zu && z2 < zu) || (z1 > zo && z2 > zo))
-        return 0;
-    // Where the line enters or leaves through a face instead.
-    auto durch_flaeche = [&](double tau, double z)
-    {
-        if (z < zu)
-            return (P[2] - zu) / D[2];
-        if (z > zo)
-            return (P[2] - zo) / D[2];
-        return tau;
-    };
-    t[0] = durch_flaeche(w[0], z1);
-    t[1] = durch_flaeche(w[1], z2);
-    return 2;
+    return intern::sehne_im_band(P, D, zu, zo, quadsolve(c, -2 * b, a - R * R, w), w, t);
 }
 
 int Zylinder::schnitt_ebene(const double* n, double d, double* Q) const
@@ -398,13 +342,7 @@ int Zylinder::schnitt_ebene(const double* n, double d, double* Q) const
         setzen(A, R * ux, R * uy, za);
         setzen(B, -R * ux, -R * uy, zb);
     }
-    double BA[3];
-    linearkombination(1, B, -1, A, BA);
-    const double tau = (-d - skalarprodukt(n, A)) / skalarprodukt(n, BA);
-    if (tau < -1e-9 || tau > 1 + 1e-9)
-        return 0;
-    linearkombination(1, A, tau, BA, Q);
-    return 1;
+    return intern::zwischen_extremen(n, d, A, B, Q);
 }
 
 void Zylinder::extrempunkte(const double* D, double, Extremum& plus, Extremum& minus) const

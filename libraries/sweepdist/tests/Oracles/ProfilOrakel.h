@@ -5,11 +5,10 @@
 // straight pieces and sampled curves, with the solid on its right. The
 // signed distance of a point is its distance to that boundary in its
 // meridian half-plane (negative inside); a flat profile (a disc) has no
-// inside. On top of it: the smallest signed distance along a segment (dense
-// sampling, then golden-section refinement), over a triangle (a dense grid,
-// then a shrinking pattern search), and the material contact of a moving
-// hollow tool sampled in lambda over a simplex's sampled points. None of it
-// uses the library's tools.
+// inside. Circular arcs are measured exactly. On top of it: the smallest signed distance along a segment
+// (dense sampling, then golden-section refinement), over a triangle (a dense grid, then a shrinking pattern
+// search), and the material contact of a moving hollow tool sampled in lambda over a simplex's sampled
+// points. None of it uses the library's tools.
 #include <sweepdist/prof/Lage.h>
 #include <sweepdist/prof/Simplex.h>
 
@@ -39,6 +38,18 @@ public:
         for (int i = 0; i <= n; ++i)
             proben.push_back(k(static_cast<double>(i) / n));
         m_stuecke.push_back({k(0), k(1), std::move(k), std::move(proben)});
+        return *this;
+    }
+    // The arc about (zc, rc) of radius `rad` from angle a0 to a1, the point
+    // at angle a being (zc + rad * cos(a), rc + rad * sin(a)).
+    Profil& bogen(double zc, double rc, double rad, double a0, double a1)
+    {
+        Kurve k = [=](double s)
+        {
+            const double a = a0 + s * (a1 - a0);
+            return std::array<double, 2>{zc + rad * std::cos(a), rc + rad * std::sin(a)};
+        };
+        m_stuecke.push_back({k(0), k(1), k, {}, true, {zc, rc}, rad, a0, a1});
         return *this;
     }
     Profil& ohne_inneres()
@@ -87,7 +98,18 @@ public:
                 return -(a * X[0] + b * X[1]);
             };
             best = std::fmax(best, std::fmax(-f(0), -f(1)));
-            if (st.kurve)
+            if (st.ist_bogen)
+            {
+                // The arc's point whose outward radius is along (a, b), if the arc has it.
+                const double w = std::atan2(b, a);
+                for (double k = -2; k <= 2; ++k)
+                {
+                    const double x = w + 2 * M_PI * k;
+                    if (x >= std::fmin(st.a0, st.a1) && x <= std::fmax(st.a0, st.a1))
+                        best = std::fmax(best, -f((x - st.a0) / (st.a1 - st.a0)));
+                }
+            }
+            else if (st.kurve)
             {
                 const int n = static_cast<int>(st.proben.size()) - 1;
                 int bi = 0;
@@ -122,6 +144,9 @@ private:
         std::array<double, 2> a, b;
         Kurve kurve;
         std::vector<std::array<double, 2>> proben;
+        bool ist_bogen = false;
+        std::array<double, 2> mitte{};
+        double rad = 0, a0 = 0, a1 = 0;
     };
 
     static std::array<double, 2> punkt(const Stueck& st, double s)
@@ -139,6 +164,25 @@ private:
             const double dz = z - X[0], dr = r - X[1];
             return std::sqrt(dz * dz + dr * dr);
         };
+        if (st.ist_bogen)
+        {
+            // Within the arc's angles the foot lies on the arc; else an end is nearest.
+            const double dz = z - st.mitte[0], dr = r - st.mitte[1];
+            double w = std::atan2(dr, dz);
+            const double lo = std::fmin(st.a0, st.a1), hi = std::fmax(st.a0, st.a1);
+            while (w < lo)
+                w += 2 * M_PI;
+            while (w > lo + 2 * M_PI)
+                w -= 2 * M_PI;
+            if (w <= hi)
+            {
+                s = (w - st.a0) / (st.a1 - st.a0);
+                return std::fabs(std::hypot(dz, dr) - st.rad);
+            }
+            const double d0 = d(0), d1 = d(1);
+            s = d0 <= d1 ? 0 : 1;
+            return std::fmin(d0, d1);
+        }
         if (!st.kurve)
         {
             const double dz = st.b[0] - st.a[0], dr = st.b[1] - st.a[1];
@@ -266,6 +310,28 @@ inline Profil profil_zylinder(double hoehe, double radius, double z_unten)
     p.strecke(z_unten, 0, z_unten, radius)
         .strecke(z_unten, radius, z_unten + hoehe, radius)
         .strecke(z_unten + hoehe, radius, z_unten + hoehe, 0);
+    return p;
+}
+
+inline Profil profil_konus(double hoehe, double r_unten, double r_oben, double z_unten)
+{
+    Profil p;
+    p.strecke(z_unten, 0, z_unten, r_unten)
+        .strecke(z_unten, r_unten, z_unten + hoehe, r_oben)
+        .strecke(z_unten + hoehe, r_oben, z_unten + hoehe, 0);
+    return p;
+}
+
+// The points within `radius` of the disc of radius `ringradius` at z_unten + radius.
+inline Profil profil_torus(double ringradius, double radius, double z_unten)
+{
+    const double zm = z_unten + radius;
+    Profil p;
+    if (ringradius > 0)
+        p.strecke(z_unten, 0, z_unten, ringradius);
+    p.bogen(zm, ringradius, radius, M_PI, 0);
+    if (ringradius > 0)
+        p.strecke(z_unten + 2 * radius, ringradius, z_unten + 2 * radius, 0);
     return p;
 }
 

@@ -3,21 +3,26 @@
 // (sweepdist/tests/Oracles/ProfilOrakel.h): signed point distances, touch
 // points and directions; line distances against the smallest distance along
 // the line; the line cut against bisection on the sign of the distance;
-// invariance under turns about the tool axis; and points within 0.5e-9 of
-// the surface, which count as on it. A tool's tests call them with a table
-// of dimensions; `Pruefling` says where the tool lives and how exact it is.
+// invariance under turns about the tool axis; points within 0.5e-9 of the
+// surface, which count as on it; the edge contact of a tool translated past
+// an edge against the sampled sweep; and a tool against its mirror image in
+// z. A tool's tests call them with a table of dimensions; `Pruefling` says
+// where the tool lives and how exact it is.
 #include "Oracles/ProfOrakel.h"
 #include "Oracles/ProfilOrakel.h"
 #include "Oracles/Zufall.h"
 
 #include <sweepdist/prof/Fehler.h>
+#include <sweepdist/prof/Kante.h>
 #include <sweepdist/prof/Punkt.h>
 #include <sweepdist/prof/Vektor.h>
 #include <sweepdist/prof/Werkzeug.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace orakel
 {
@@ -373,5 +378,284 @@ inline void band_pruefen(const Pruefling& p, unsigned seed, int anzahl)
         }
     }
     EXPECT_GT(geprueft, anzahl / 4);
+}
+
+// The translations t of the tool along the unit D at which it first and
+// last touches the edge A-B, sampled at 10^4 steps of t over the reach of
+// the tool: the edge's smallest distance from the tool shifted by t*D, from
+// the profile (the tools are convex, so a few samples and a golden section
+// find it along the edge). Steps whose contact the last distance rules out
+// are passed over (the distance changes by at most the step); the border
+// steps are bisected. The contact's edge parameter is where the edge comes
+// nearest at that t.
+struct Streifkontakt
+{
+    bool kontakt = false;
+    double t[2] = {0, 0};
+    double lambda[2] = {0, 0};
+};
+
+inline Streifkontakt streifen_abtasten(const Profil& p, const double* A, const double* B, const double* D,
+                                       double T, double schwelle)
+{
+    double AB[3];
+    prof::linearkombination(1, B, -1, A, AB);
+    auto nah = [&](double t)
+    {
+        const double At[3] = {A[0] - t * D[0], A[1] - t * D[1], A[2] - t * D[2]};
+        return linie_min(p, At, AB, 0, 1, 8);
+    };
+    const int n = 10000;
+    const double h = 2 * T / n;
+    Streifkontakt k;
+    // The first step in contact, walking from `von` by `schritt` (+-1).
+    auto suchen = [&](int von, int schritt)
+    {
+        for (int i = von; i >= 0 && i <= n;)
+        {
+            const double v = nah(-T + i * h).dist;
+            if (v <= schwelle)
+                return i;
+            i += schritt * std::max(1, static_cast<int>(std::floor((v - schwelle) / h)));
+        }
+        return -1;
+    };
+    const int i0 = suchen(0, 1);
+    if (i0 < 0)
+        return k;
+    const int i1 = suchen(n, -1);
+    if (i0 == 0 || i1 == n)
+        return k; // the reach was too short: no borders
+    auto grenze = [&](double frei, double drin)
+    {
+        for (int s = 0; s < 60; ++s)
+        {
+            const double x = 0.5 * (frei + drin);
+            (nah(x).dist > schwelle ? frei : drin) = x;
+        }
+        return drin;
+    };
+    k.kontakt = true;
+    k.t[0] = grenze(-T + (i0 - 1) * h, -T + i0 * h);
+    k.t[1] = grenze(-T + (i1 + 1) * h, -T + i1 * h);
+    for (int j = 0; j < 2; ++j)
+        k.lambda[j] = nah(k.t[j]).t;
+    return k;
+}
+
+// lambda_ein_aus of long edges passing the tool, in the plane through the
+// edge parallel to D, against the sampled sweep: the entry and exit
+// translations and the edge parameters of their contacts.
+inline void ein_aus_pruefen(const Pruefling& p, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    const double s = std::fmax(p.z_max - p.z_min, p.r_max);
+    const double schwelle = p.hat_inneres ? 0 : 1e-10;
+    int kontakte = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double M[3], u[3], D[3], w[3];
+        punkt_um(p, z, M);
+        z.einheit(u);
+        z.einheit(D);
+        prof::kreuzprodukt(u, D, w);
+        if (prof::laenge(w) < 0.2)
+            continue;
+        SCOPED_TRACE(::testing::Message() << "sweep " << fall);
+        double A[3], B[3], n[3], e[3];
+        prof::linearkombination(1, M, -3 * s, u, A);
+        prof::linearkombination(1, M, 3 * s, u, B);
+        std::copy(w, w + 3, n);
+        prof::normieren(n);
+        prof::kreuzprodukt(n, u, e);
+        prof::normieren(e);
+        const double d = -prof::skalarprodukt(n, A), f = -prof::skalarprodukt(e, A);
+        const double T = prof::laenge(M) + 3 * s + p.werkzeug.huellradius + 0.01 * s;
+        const Streifkontakt soll = streifen_abtasten(p.profil, A, B, D, T, schwelle);
+        double Q[3];
+        if (p.werkzeug.schnitt_ebene(n, d, Q) == 0)
+        {
+            EXPECT_FALSE(soll.kontakt) << "the swept plane misses the tool";
+            continue;
+        }
+        if (!soll.kontakt || soll.t[1] - soll.t[0] < 1e-3 * s)
+            continue; // a graze, where the sampled borders blur
+        if (std::fmin(soll.lambda[0], soll.lambda[1]) < 0.01 ||
+            std::fmax(soll.lambda[0], soll.lambda[1]) > 0.99)
+            continue; // an end of the edge touches first
+        ++kontakte;
+        const prof::Kante kante(A, B);
+        double t_ein = 0, l_ein = 0, t_aus = 0, l_aus = 0;
+        ASSERT_NO_THROW(p.werkzeug.lambda_ein_aus(kante, D, n, d, e, f, t_ein, 0, l_ein, t_aus, 0, l_aus, Q));
+        EXPECT_NEAR(t_ein, soll.t[0], 1e-7 * s);
+        EXPECT_NEAR(t_aus, soll.t[1], 1e-7 * s);
+        EXPECT_NEAR(l_ein, soll.lambda[0], 1e-5);
+        EXPECT_NEAR(l_aus, soll.lambda[1], 1e-5);
+    }
+    EXPECT_GT(kontakte, anzahl / 10);
+}
+
+// A left-hand cone against the right-hand cone it turns into under
+// z -> H - z (H = z_unten + z_oben): every query mirrored gives the
+// mirrored answer. Points, lines, planes and cuts around the tool; the
+// edge contacts of edges across the tool.
+inline void spiegeln(double H, const double* P, double* Q)
+{
+    Q[0] = P[0];
+    Q[1] = P[1];
+    Q[2] = H - P[2];
+}
+
+inline void spiegel_pruefen(const Pruefling& links, prof::Werkzeug& rechts, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    prof::Werkzeug& l = links.werkzeug;
+    const double H = links.z_min + links.z_max;
+    const double s = std::fmax(links.z_max - links.z_min, links.r_max);
+    const double tol = 1e-12 * std::fmax(1.0, s);
+    auto richtung = [](const double* v, double* w)
+    {
+        w[0] = v[0];
+        w[1] = v[1];
+        w[2] = -v[2];
+    };
+    auto gespiegelt = [&](const double* a, const double* b, double t)
+    {
+        EXPECT_NEAR(a[0], b[0], t);
+        EXPECT_NEAR(a[1], b[1], t);
+        EXPECT_NEAR(a[2], -b[2], t);
+    };
+    auto punkt_gespiegelt = [&](const double* a, const double* b)
+    {
+        double c[3];
+        spiegeln(H, b, c);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(a[k], c[k], 10 * tol);
+    };
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        double P[3], D[3], n[3], Ps[3], Ds[3], ns[3];
+        punkt_um(links, z, P);
+        z.einheit(D);
+        z.einheit(n);
+        if (fall % 4 == 0)
+            D[0] = D[1] = 0; // vertical lines and horizontal planes are cases of their own
+        if (fall % 4 == 1)
+            n[0] = n[1] = 0, n[2] = 1;
+        spiegeln(H, P, Ps);
+        richtung(D, Ds);
+        richtung(n, ns);
+        SCOPED_TRACE(::testing::Message() << "mirror " << fall << " P (" << P[0] << ", " << P[1] << ", "
+                                          << P[2] << ") D (" << D[0] << ", " << D[1] << ", " << D[2] << ")");
+        double d1[3], d2[3], a = 0, b = 0, T[3];
+        l.tippunkt_punkt(P, nullptr, nullptr, nullptr, nullptr, d1, &a);
+        std::copy(l.tippunkt, l.tippunkt + 3, T);
+        rechts.tippunkt_punkt(Ps, nullptr, nullptr, nullptr, nullptr, d2, &b);
+        EXPECT_NEAR(a, b, tol);
+        gespiegelt(d1, d2, 10 * tol);
+        punkt_gespiegelt(T, rechts.tippunkt);
+
+        l.tippunkt_gerade(P, D, nullptr, nullptr, d1, &a);
+        std::copy(l.tippunkt, l.tippunkt + 3, T);
+        rechts.tippunkt_gerade(Ps, Ds, nullptr, nullptr, d2, &b);
+        EXPECT_NEAR(a, b, 10 * tol);
+        gespiegelt(d1, d2, 1e-9);
+        punkt_gespiegelt(T, rechts.tippunkt);
+
+        a = l.tippunkt_ebene(P, n, d1);
+        std::copy(l.tippunkt, l.tippunkt + 3, T);
+        b = rechts.tippunkt_ebene(Ps, ns, d2);
+        EXPECT_NEAR(a, b, 10 * tol);
+        gespiegelt(d1, d2, 10 * tol);
+        punkt_gespiegelt(T, rechts.tippunkt);
+
+        double t1[2] = {0, 0}, t2[2] = {0, 0};
+        const int r1 = l.schnitt_gerade(prof::Punkt(P), D, t1);
+        ASSERT_EQ(r1, rechts.schnitt_gerade(prof::Punkt(Ps), Ds, t2));
+        if (r1 == 2)
+        {
+            EXPECT_NEAR(t1[0], t2[0], 100 * tol);
+            EXPECT_NEAR(t1[1], t2[1], 100 * tol);
+        }
+        EXPECT_NEAR(l.radius(P[2]), rechts.radius(Ps[2]), tol);
+
+        // The plane through P: its cut point, and the side at a surface point.
+        const double dn = -prof::skalarprodukt(n, P);
+        double Q1[3], Q2[3];
+        const int q1 = l.schnitt_ebene(n, dn, Q1);
+        ASSERT_EQ(q1, rechts.schnitt_ebene(ns, dn + n[2] * H, Q2));
+        if (q1 == 1)
+            punkt_gespiegelt(Q1, Q2);
+        double X[3], Xs[3];
+        links.profil.nahpunkt(P, X);
+        spiegeln(H, X, Xs);
+        EXPECT_EQ(l.seite(X, n, D, 1), rechts.seite(Xs, ns, Ds, 1));
+
+        prof::Extremum plus1{}, minus1{}, plus2{}, minus2{};
+        l.extrempunkte(n, 0, plus1, minus1);
+        rechts.extrempunkte(ns, 0, plus2, minus2);
+        // Along the axis both give the bottom set first, which the mirror swaps.
+        const bool achse = prof::laenge_xy(n) < 1e-9;
+        const prof::Extremum& p2 = achse ? minus2 : plus2;
+        const prof::Extremum& m2 = achse ? plus2 : minus2;
+        EXPECT_EQ(plus1.art, p2.art);
+        EXPECT_EQ(minus1.art, m2.art);
+        punkt_gespiegelt(plus1.p, p2.p);
+        punkt_gespiegelt(minus1.p, m2.p);
+
+        // An edge across the tool in the plane through P parallel to D.
+        double u[3], w[3];
+        z.einheit(u);
+        prof::kreuzprodukt(u, D, w);
+        if (prof::laenge_xy(D) < 1e-9 || prof::laenge(w) < 0.2)
+            continue;
+        double A[3], B[3], As[3], Bs[3], e[3], es[3];
+        prof::linearkombination(1, P, -3 * s, u, A);
+        prof::linearkombination(1, P, 3 * s, u, B);
+        prof::normieren(w);
+        prof::kreuzprodukt(w, u, e);
+        prof::normieren(e);
+        spiegeln(H, A, As);
+        spiegeln(H, B, Bs);
+        double ws[3];
+        richtung(w, ws);
+        richtung(e, es);
+        // The mirrored planes dot(n', x') + d' = 0 have d' = d + n.z * H.
+        const double dw = -prof::skalarprodukt(w, A), f = -prof::skalarprodukt(e, A);
+        const double dws = dw + w[2] * H, fs = f + e[2] * H;
+        if (l.schnitt_ebene(w, dw, Q1) == 0 || rechts.schnitt_ebene(ws, dws, Q2) == 0)
+            continue;
+        // The answer, whether it threw, and what it printed.
+        struct Antwort
+        {
+            double te = 0, le = 0, ta = 0, la = 0;
+            bool wirft = false;
+            std::string meldung;
+        };
+        auto fragen = [](const prof::Werkzeug& w, const double* a, const double* b, const double* Dr,
+                         const double* nr, double dr, const double* er, double fr, const double* Qr)
+        {
+            Antwort x;
+            ::testing::internal::CaptureStderr();
+            try
+            {
+                w.lambda_ein_aus(prof::Kante(a, b), Dr, nr, dr, er, fr, x.te, 0, x.le, x.ta, 0, x.la, Qr);
+            }
+            catch (const prof::WerkzeugFehler&)
+            {
+                x.wirft = true;
+            }
+            x.meldung = ::testing::internal::GetCapturedStderr();
+            return x;
+        };
+        const Antwort x1 = fragen(l, A, B, D, w, dw, e, f, Q1);
+        const Antwort x2 = fragen(rechts, As, Bs, Ds, ws, dws, es, fs, Q2);
+        EXPECT_EQ(x1.wirft, x2.wirft);
+        EXPECT_EQ(x1.meldung, x2.meldung);
+        EXPECT_NEAR(x1.te, x2.te, 1e-9 * s);
+        EXPECT_NEAR(x1.ta, x2.ta, 1e-9 * s);
+        EXPECT_NEAR(x1.le, x2.le, 1e-9);
+        EXPECT_NEAR(x1.la, x2.la, 1e-9);
+    }
 }
 } // namespace orakel

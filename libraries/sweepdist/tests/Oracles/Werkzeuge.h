@@ -4,10 +4,13 @@
 // included. A later tool adds its rows here.
 #include "Oracles/WerkzeugPruefung.h"
 
+#include <sweepdist/prof/Konus.h>
 #include <sweepdist/prof/Kreisscheibe.h>
 #include <sweepdist/prof/Kugel.h>
+#include <sweepdist/prof/Torus.h>
 #include <sweepdist/prof/Zylinder.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +26,9 @@ struct Zeile
     double z_min, z_max, r_max;
     double toleranz;
     bool hat_inneres;
+    // False where the line queries decide on the absolute 1e-9 of the band
+    // at the tool's own size, so that they blur or refuse a line there.
+    bool linien_exakt = true;
 
     bool winzig() const { return std::fmax(z_max - z_min, r_max) < 1e-6; }
     Pruefling pruefling() const { return {*werkzeug, profil, z_min, z_max, r_max, toleranz, hat_inneres}; }
@@ -79,6 +85,48 @@ inline Zeile zylinder_zeile(double h, double r, double zu)
             true};
 }
 
+// The hand by the radii and the class by the height bound, as the
+// collision primitives choose them.
+inline std::unique_ptr<prof::Werkzeug> konus(double h, double ru, double ro, double zu)
+{
+    const bool hoch = h > 2 * std::sqrt(ru * ro);
+    if (ru < ro)
+    {
+        if (hoch)
+            return std::make_unique<prof::Konus_links_hoch>(h, ru, ro, zu);
+        return std::make_unique<prof::Konus_links_flach>(h, ru, ro, zu);
+    }
+    if (hoch)
+        return std::make_unique<prof::Konus_rechts_hoch>(h, ru, ro, zu);
+    return std::make_unique<prof::Konus_rechts_flach>(h, ru, ro, zu);
+}
+
+inline Zeile konus_zeile(double h, double ru, double ro, double zu)
+{
+    const bool hoch = h > 2 * std::sqrt(ru * ro);
+    return {std::string(hoch ? "tall " : "flat ") + (ru < ro ? "left" : "right") + "-hand cone h " + zahl(h) +
+                " r_unten " + zahl(ru) + " r_oben " + zahl(ro) + " z_unten " + zahl(zu),
+            konus(h, ru, ro, zu),
+            profil_konus(h, ru, ro, zu),
+            zu,
+            zu + h,
+            std::fmax(ru, ro),
+            2e-9,
+            true};
+}
+
+inline Zeile torus_zeile(double R, double r, double zu)
+{
+    return {"torus R " + zahl(R) + " r " + zahl(r) + " z_unten " + zahl(zu),
+            std::make_unique<prof::Torus>(R, r, zu),
+            profil_torus(R, r, zu),
+            zu,
+            zu + 2 * r,
+            R + r,
+            2e-9,
+            true};
+}
+
 inline std::vector<Zeile> werkzeuge()
 {
     std::vector<Zeile> z;
@@ -95,6 +143,19 @@ inline std::vector<Zeile> werkzeuge()
     z.push_back(zylinder_zeile(2, 1, 0.5)); // h = 2r: flat
     z.push_back(zylinder_zeile(3e-9, 1e-9, 0));
     z.push_back(zylinder_zeile(2e-9, 1e-9, 0));
+    z.push_back(konus_zeile(10, 1, 2, 0));
+    z.push_back(konus_zeile(4, 1.5, 0.5, -2));
+    z.push_back(konus_zeile(3, 1, 1.05, 1)); // nearly a cylinder
+    z.push_back(konus_zeile(1, 1, 2, 0));
+    z.push_back(konus_zeile(0.3, 2.5, 0.5, 0.5)); // steeper than 45 degrees
+    z.push_back(konus_zeile(4, 1, 4, 0));         // h = 2 * sqrt(r_unten * r_oben): flat
+    z.push_back(konus_zeile(3e-9, 1e-9, 2e-9, 0));
+    z.back().linien_exakt = false;
+    z.push_back(torus_zeile(5, 1, 0));
+    z.push_back(torus_zeile(0.5, 2, -1));
+    z.push_back(torus_zeile(0, 1.5, 0.5)); // a ball
+    z.push_back(torus_zeile(2e-9, 1e-9, 0));
+    z.back().linien_exakt = false;
     return z;
 }
 } // namespace orakel

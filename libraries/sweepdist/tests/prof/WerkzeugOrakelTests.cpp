@@ -21,6 +21,8 @@ TEST(WerkzeugOrakel, LineDistancesAgainstTheSmallestDistanceAlongTheLine)
 {
     for (const Zeile& z : orakel::werkzeuge())
     {
+        if (!z.linien_exakt)
+            continue;
         SCOPED_TRACE(z.name);
         orakel::linien_pruefen(z.pruefling(), 2, 300);
     }
@@ -30,7 +32,7 @@ TEST(WerkzeugOrakel, LineCutsAgainstBisection)
 {
     for (const Zeile& z : orakel::werkzeuge())
     {
-        if (!z.hat_inneres)
+        if (!z.hat_inneres || !z.linien_exakt)
             continue; // a disc is crossed, never entered
         SCOPED_TRACE(z.name);
         orakel::schnitte_pruefen(z.pruefling(), 3, 200);
@@ -52,6 +54,8 @@ TEST(WerkzeugOrakel, TurnsAboutTheAxis)
 {
     for (const Zeile& z : orakel::werkzeuge())
     {
+        if (!z.linien_exakt)
+            continue;
         SCOPED_TRACE(z.name);
         orakel::drehung_pruefen(z.pruefling(), 4, 300);
     }
@@ -65,6 +69,17 @@ TEST(WerkzeugOrakel, PointsWithinHalfANanometreCountAsOnTheSurface)
             continue; // a tool within the band is all band
         SCOPED_TRACE(z.name);
         orakel::band_pruefen(z.pruefling(), 5, 300);
+    }
+}
+
+TEST(WerkzeugOrakel, EdgeContactsAgainstTheSampledSweep)
+{
+    for (const Zeile& z : orakel::werkzeuge())
+    {
+        if (z.winzig())
+            continue;
+        SCOPED_TRACE(z.name);
+        orakel::ein_aus_pruefen(z.pruefling(), 7, 60);
     }
 }
 } // namespace

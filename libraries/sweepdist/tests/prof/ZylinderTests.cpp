@@ -5,6 +5,7 @@
 #include <sweepdist/prof/Vektor.h>
 #include <sweepdist/prof/Zylinder.h>
 
+#include "Tabellen.h"
 #include "Vergleich.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ using prof::Zylinder_hoch;
 using V3 = std::array<double, 3>;
 
 using pruefen::erwarte_vektor;
+using pruefen::linien_pruefen;
+using pruefen::Linienfall;
 
 TEST(Zylinder, TallAndFlatSplitAtTwiceTheRadius)
 {
@@ -54,51 +57,7 @@ TEST(Zylinder, TallAndFlatSplitAtTwiceTheRadius)
     EXPECT_EQ(z.radius(4 + 1e-12), 0);
 }
 
-struct Punktfall
-{
-    std::string name;
-    V3 P;
-    double dist;
-    V3 dir;
-    int art; // 0 a direction, 1 a fixed depth (true, no signs), 2 the lower rim tie, 3 the upper one
-};
-
-void punkte_pruefen(prof::Zylinder& z, const Punktfall* faelle, int n)
-{
-    const double na[3] = {0.6, 0, 0.8}, nb[3] = {0, 0.6, -0.8};
-    for (int i = 0; i < n; ++i)
-    {
-        const Punktfall& f = faelle[i];
-        SCOPED_TRACE(f.name);
-        double dir[3] = {9, 9, 9}, dist = 7;
-        int sa = 9, sb = 9;
-        const bool r = z.tippunkt_punkt(f.P.data(), na, &sa, nb, &sb, dir, &dist);
-        EXPECT_NEAR(dist, f.dist, 1e-15);
-        erwarte_vektor(dir, f.dir);
-        if (f.dist <= 0)
-            erwarte_vektor(z.tippunkt, f.P, 1e-15);
-        if (f.art == 1)
-        {
-            EXPECT_TRUE(r);
-            EXPECT_EQ(sa, 9);
-            EXPECT_EQ(sb, 9);
-        }
-        else if (f.art >= 2)
-        {
-            // The rim's fan: the region test of the meridian frame, where
-            // the point (x, 0, z) sits at (0, x, z); on the axis it is the tool frame.
-            const bool achse = f.P[0] == 0;
-            const double ma[3] = {achse ? na[0] : -na[1], achse ? na[1] : na[0], na[2]};
-            const double mb[3] = {achse ? nb[0] : -nb[1], achse ? nb[1] : nb[0], nb[2]};
-            int ta = 9, tb = 9;
-            const bool soll = f.art == 2 ? prof::bereich_kante_unten(0, ma, &ta, mb, &tb)
-                                         : prof::bereich_kante_oben(0, ma, &ta, mb, &tb);
-            EXPECT_EQ(r, soll);
-            EXPECT_EQ(sa, ta);
-            EXPECT_EQ(sb, tb);
-        }
-    }
-}
+using pruefen::Punktfall;
 
 TEST(Zylinder, PointsOfTheTallCylinder)
 {
@@ -116,7 +75,7 @@ TEST(Zylinder, PointsOfTheTallCylinder)
         {"above the top face", {0.5, 0, 5}, 1, {0, 0, 1}, 0},
         {"beyond the lower rim", {4, 0, -4}, 5, {0.6, 0, -0.8}, 0},
     };
-    punkte_pruefen(z, faelle, sizeof faelle / sizeof faelle[0]);
+    pruefen::punkte_pruefen(z, 0, faelle, sizeof faelle / sizeof faelle[0], 1e-15);
 }
 
 TEST(Zylinder, PointsOfTheFlatCylinder)
@@ -131,7 +90,7 @@ TEST(Zylinder, PointsOfTheFlatCylinder)
         {"on the lower bisector", {1.8, 0, 0.2}, -0.2, {0, 0, 0}, 2},
         {"the bisectors' meeting point", {1.5, 0, 0.5}, -0.5, {0, 0, 0}, 1},
     };
-    punkte_pruefen(z, faelle, sizeof faelle / sizeof faelle[0]);
+    pruefen::punkte_pruefen(z, 0, faelle, sizeof faelle / sizeof faelle[0], 1e-15);
 }
 
 TEST(Zylinder, Planes)
@@ -256,14 +215,7 @@ TEST(Zylinder, Planes)
 TEST(Zylinder, LineCutsAndExtremes)
 {
     const Zylinder_hoch z(4, 1, 0);
-    struct Fall
-    {
-        std::string name;
-        V3 P, D;
-        int ergebnis;
-        double t0, t1;
-    };
-    const Fall faelle[] = {
+    const pruefen::Schnittfall faelle[] = {
         {"vertical, inside the radius", {0.5, 0, 3}, {0, 0, 1}, 2, -1, 3},
         {"vertical, downwards", {0.5, 0, 3}, {0, 0, -2}, 2, -1.5, 0.5},
         {"vertical, beside", {1.5, 0, 3}, {0, 0, 1}, 0, 0, 0},
@@ -272,17 +224,7 @@ TEST(Zylinder, LineCutsAndExtremes)
         {"horizontal, through", {3, 0, 2}, {1, 0, 0}, 2, 2, 4},
         {"slanted through the top face and the side", {0, 0, 5}, {-0.5, 0, 1}, 2, 1, 2},
     };
-    for (const Fall& f : faelle)
-    {
-        SCOPED_TRACE(f.name);
-        double t[2] = {9, 9};
-        ASSERT_EQ(z.schnitt_gerade(prof::Punkt(f.P.data()), f.D.data(), t), f.ergebnis);
-        if (f.ergebnis == 2)
-        {
-            EXPECT_NEAR(t[0], f.t0, 1e-15);
-            EXPECT_NEAR(t[1], f.t1, 1e-15);
-        }
-    }
+    pruefen::schnitte_pruefen(z, faelle, sizeof faelle / sizeof faelle[0], 1e-15);
     const double P[3] = {0.5, 0, 3}, null[3] = {0, 0, 0};
     double t[2];
     EXPECT_THROW(z.schnitt_gerade(prof::Punkt(P), null, t), prof::WerkzeugFehler);
@@ -312,13 +254,7 @@ TEST(Zylinder, LineCutsAndExtremes)
 TEST(Zylinder, Sides)
 {
     const Zylinder_hoch z(4, 1, 0);
-    struct Fall
-    {
-        std::string name;
-        V3 P, n;
-        int seite;
-    };
-    const Fall faelle[] = {
+    const pruefen::Seitenfall faelle[] = {
         {"side, outwards", {1, 0, 2}, {1, 0, 0}, 1},
         {"side, inwards", {0, 1, 2}, {0, -1, 0}, -1},
         {"side, along", {1, 0, 2}, {0, 0, 1}, 0},
@@ -330,11 +266,7 @@ TEST(Zylinder, Sides)
         {"bottom rim, inwards and down", {1, 0, 0}, {-0.6, 0, -0.8}, 1},
         {"top rim, inwards and level", {1, 0, 4}, {-1, 0, 0}, 0},
     };
-    for (const Fall& f : faelle)
-    {
-        SCOPED_TRACE(f.name);
-        EXPECT_EQ(z.seite(f.P.data(), f.n.data(), nullptr, 1), f.seite);
-    }
+    pruefen::seiten_pruefen(z, faelle, sizeof faelle / sizeof faelle[0]);
 }
 
 // A vertical edge meets the middle of the cut rectangle's side, which stands
@@ -394,31 +326,6 @@ TEST(Zylinder, LambdaEinAusInAHorizontalPlaneAtAFace)
     EXPECT_EQ(t_aus, -4);
     EXPECT_EQ(l_ein, 0.5);
     EXPECT_EQ(l_aus, 0.5);
-}
-
-struct Linienfall
-{
-    std::string name;
-    V3 P, D;
-    double dist;
-    V3 dir;
-    V3 tip;
-};
-
-void linien_pruefen(prof::Zylinder& z, const Linienfall* faelle, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const Linienfall& f = faelle[i];
-        SCOPED_TRACE(f.name);
-        double dir[3] = {9, 9, 9}, dist = 7;
-        EXPECT_TRUE(z.abstand_gerade(f.P.data(), f.D.data(), nullptr, nullptr, dir, &dist));
-        EXPECT_NEAR(dist, f.dist, 1e-14);
-        erwarte_vektor(dir, f.dir, 1e-14);
-        EXPECT_TRUE(z.tippunkt_gerade(f.P.data(), f.D.data(), nullptr, nullptr, dir, &dist));
-        EXPECT_NEAR(dist, f.dist, 1e-14);
-        erwarte_vektor(z.tippunkt, f.tip, 1e-14);
-    }
 }
 
 TEST(Zylinder, LinesOfTheTallCylinder)

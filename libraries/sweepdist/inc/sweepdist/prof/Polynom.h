@@ -10,6 +10,9 @@ namespace prof
 int quadsolve(double a, double b, double c, double* t);
 int kubsolve(double a, double b, double c, double d, double* x);
 int quartsolve(double a, double b, double c, double d, double e, double* x);
+// How often quartsolve has been called on this thread: a count for tests
+// that check which paths of a query solve a quartic.
+long quartsolve_aufrufe();
 
 // koeff: grad + 1 coefficients, constant term first (grad at most 5).
 // Returns the root near x after at most n steps; throws prof::MathFehler
