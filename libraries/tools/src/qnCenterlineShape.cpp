@@ -57,14 +57,14 @@ template <typename T> qnHomogeneousMatrix<T> qnCenterlineShape<T>::GetTransforma
     return AxisPointsPlacement(m_firstCenter->GetPosition(), m_secondCenter->GetPosition());
 }
 
-template <typename T> T qnCenterlineShape<T>::GetAxisLength() const
+template <typename T> T qnCenterlineShape<T>::GetHeight() const
 {
     return (m_secondCenter->GetPosition() - m_firstCenter->GetPosition()).GetLength();
 }
 
 template <typename T> T qnCenterlineShape<T>::FrustumVolume(T r1, T r2) const
 {
-    return GetAxisLength() * (T(kPi) / T(3)) * (r1 * r2 + r1 * r1 + r2 * r2);
+    return GetHeight() * (T(kPi) / T(3)) * (r1 * r2 + r1 * r1 + r2 * r2);
 }
 
 template <typename T> T qnCenterlineShape<T>::FrustumSurfaceArea(T r1, T r2) const
@@ -77,7 +77,7 @@ template <typename T> T qnCenterlineShape<T>::FrustumSurfaceArea(T r1, T r2) con
         area += T(kPi) * r2 * r2;
     if ((flags & LateralSurface) != 0)
     {
-        const T h = GetAxisLength();
+        const T h = GetHeight();
         const T slant = std::sqrt((r2 - r1) * (r2 - r1) + h * h);
         area += T(kPi) * (r1 + r2) * slant;
     }

@@ -56,10 +56,11 @@ class Sweep
 public:
     explicit Sweep(BP_SweepScene& scene) : m_scene(scene) {}
 
-    // Adds to the hits every proxy whose interval on the axis contains x
-    // (lower <= x < upper); returns the first position above x.
+    // Adds to the axis's hits every proxy whose interval on the axis contains
+    // x (lower <= x < upper); returns the first position above x.
     std::uint32_t Stab(int axis, float x)
     {
+        std::vector<BP_BoxProxy*>& hits = m_scene.hits[axis];
         const BP_AxisList& list = m_scene.axes[axis];
         const std::uint32_t n = UpperBound(list, x);
         if (n == 0)
@@ -73,15 +74,16 @@ public:
             const BP_EndpointRef& upper = e.ref[1];
             if (ValueOf(upper, list) > x)
             {
-                m_scene.hits.push_back(e.ref->proxy);
+                hits.push_back(e.ref->proxy);
                 --k;
             }
         }
         return n;
     }
 
-    // Counts once every proxy whose interval meets [lo, hi] on the axis;
-    // first and last are the positions above lo and above hi.
+    // Adds to the axis's hits, once, every proxy whose interval meets
+    // [lo, hi] on the axis; first and last are the positions above lo and
+    // above hi.
     void Collect(int axis, float lo, float hi, std::uint32_t& first, std::uint32_t& last)
     {
         const BP_AxisList& list = m_scene.axes[axis];
@@ -89,16 +91,10 @@ public:
         last = UpperBound(list, hi);
         for (std::uint32_t p = first; p < last; ++p)
             if (!BP_IsUpper(list[p].value))
-                m_scene.hits.push_back(list[p].ref->proxy);
-        m_scene.counter.AddHits(m_scene.hits);
+                m_scene.hits[axis].push_back(list[p].ref->proxy);
     }
 
-    std::uint32_t StabAndCount(int axis, float x)
-    {
-        const std::uint32_t n = Stab(axis, x);
-        m_scene.counter.AddHits(m_scene.hits);
-        return n;
-    }
+    void Count(int axis) { m_scene.counter.AddHits(m_scene.hits[axis]); }
 
     // The ray parameter of the next end point from position p in the direction
     // of travel; p moves past it.
@@ -343,6 +339,32 @@ void BP_OverlapCounter::AddHits(std::vector<BP_BoxProxy*>& hits)
     hits.clear();
 }
 
+void BP_OverlapCounter::CountCommon(std::vector<BP_BoxProxy*> (&hits)[3])
+{
+    int smallest = 0;
+    for (int axis = 1; axis < 3; ++axis)
+        if (hits[axis].size() < hits[smallest].size())
+            smallest = axis;
+    AddHits(hits[smallest]);
+    const std::less<BP_BoxProxy*> less;
+    for (std::vector<BP_BoxProxy*>& axisHits : hits)
+    {
+        // Both sorted: one pass counts the hits that have an entry.
+        std::sort(axisHits.begin(), axisHits.end(), less);
+        auto e = m_entries.begin();
+        for (BP_BoxProxy* proxy : axisHits)
+        {
+            while (e != m_entries.end() && less(e->proxy, proxy))
+                ++e;
+            if (e == m_entries.end())
+                break;
+            if (e->proxy == proxy)
+                ++e->count;
+        }
+        axisHits.clear();
+    }
+}
+
 std::int32_t BP_OverlapCounter::Increment(BP_BoxProxy* proxy)
 {
     auto it = std::lower_bound(m_entries.begin(), m_entries.end(), proxy, [](const Entry& e, BP_BoxProxy* p)
@@ -397,6 +419,7 @@ BP_ProxyHandle BP_CreateProxy(BP_SceneHandle scene, void* object, const DT_Scala
         sweep.Collect(axis, BP_Decode(lo), BP_Decode(hi), first, last);
         InsertOnAxis(*scene, axis, *proxy, lo, hi);
     }
+    scene->counter.CountCommon(scene->hits);
     for (const BP_OverlapCounter::Entry& e : scene->counter.Entries())
         if (e.count == 3)
             scene->beginOverlap(scene->clientData, object, e.proxy->object);
@@ -419,6 +442,7 @@ void BP_DestroyProxy(BP_SceneHandle scene, BP_ProxyHandle proxy)
         std::uint32_t last;
         sweep.Collect(axis, lo, hi, first, last);
     }
+    scene->counter.CountCommon(scene->hits);
     for (const BP_OverlapCounter::Entry& e : scene->counter.Entries())
         if (e.count == 3)
             scene->endOverlap(scene->clientData, proxy->object, e.proxy->object);
@@ -455,7 +479,10 @@ void* BP_RayCast(BP_SceneHandle scene, BP_RayCallback callback, void* client_dat
     Sweep sweep(*scene);
     std::uint32_t pos[3];
     for (int axis = 0; axis < 3; ++axis)
-        pos[axis] = sweep.StabAndCount(axis, BP_Decode(BP_EncodeLower(source[axis])));
+    {
+        pos[axis] = sweep.Stab(axis, BP_Decode(BP_EncodeLower(source[axis])));
+        sweep.Count(axis);
+    }
     void* result = nullptr;
     OfferContained(*scene, result, source, target, callback, nullptr, client_data, lambda);
 
@@ -488,8 +515,11 @@ void* BP_BoxCast(BP_SceneHandle scene, BP_BoxCallback callback, void* client_dat
     std::uint32_t posLo[3];
     std::uint32_t posHi[3];
     for (int axis = 0; axis < 3; ++axis)
+    {
         sweep.Collect(axis, BP_Decode(BP_EncodeLower(source[axis] + min[axis])),
                       BP_Decode(BP_EncodeUpper(source[axis] + max[axis])), posLo[axis], posHi[axis]);
+        sweep.Count(axis);
+    }
     void* result = nullptr;
     OfferContained(*scene, result, source, target, nullptr, callback, client_data, nullptr);
 

@@ -37,6 +37,11 @@ public:
 
     const box_type& GetBoundingBox() const override;
     std::int32_t GetSurfaceFlags() const { return m_surfaceFlags; }
+    // Copies of the shared centre pointers.
+    PointPointer GetFirstPart() const { return m_firstCenter; }
+    PointPointer GetSecondPart() const { return m_secondCenter; }
+    // The distance between the centres.
+    T GetHeight() const;
     // AxisPointsPlacement of the first and the second centre: the local y axis
     // of a collision shape of revolution runs along the centreline.
     qnHomogeneousMatrix<T> GetTransformationMatrix() const;
@@ -48,8 +53,6 @@ protected:
     virtual void RecomputeBoundingBox(box_type& box) const = 0;
     void MarkBoundingBoxDirty() { m_boxDirty = true; }
 
-    // The distance between the centres.
-    T GetAxisLength() const;
     // The frustum with the given radii at the first and the second centre:
     // the box of its two end discs, its volume and the surfaces the flags select.
     void FrustumBoundingBox(box_type& box, T firstRadius, T secondRadius) const;
@@ -85,12 +88,8 @@ public:
     T GetVolume() const override { return this->FrustumVolume(m_firstRadius, m_secondRadius); }
     T GetSurfaceArea() const override { return this->FrustumSurfaceArea(m_firstRadius, m_secondRadius); }
 
-    // Copies of the shared centre pointers.
-    PointPointer GetFirstPart() const { return this->m_firstCenter; }
-    PointPointer GetSecondPart() const { return this->m_secondCenter; }
     T GetFirstRadius() const { return m_firstRadius; }
     T GetSecondRadius() const { return m_secondRadius; }
-    T GetHeight() const { return this->GetAxisLength(); }
     // When the first radius is the smaller one: exchanges the radii and the
     // centres and returns true; equal radii stay as they are.
     bool PutLargerRadiusFirst();

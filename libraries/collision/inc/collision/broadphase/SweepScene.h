@@ -72,6 +72,10 @@ public:
     // Counts each proxy of hits once more (hits holds no proxy twice; it is
     // sorted and emptied).
     void AddHits(std::vector<BP_BoxProxy*>& hits);
+    // Fills the empty counter from the hits of the three axes (each without
+    // repeats; all are emptied) so that exactly the proxies hit on every axis
+    // reach 3: only those of the smallest list enter, the others count into them.
+    void CountCommon(std::vector<BP_BoxProxy*> (&hits)[3]);
     // The new count.
     std::int32_t Increment(BP_BoxProxy* proxy);
     // An absent proxy is ignored; an entry whose count reaches 0 is removed.
@@ -93,6 +97,6 @@ struct BP_SweepScene
     BP_OverlapCallback endOverlap;
     BP_AxisList axes[3];
     BP_OverlapCounter counter;
-    // The proxies one axis contributes to the counter, kept for its capacity.
-    std::vector<BP_BoxProxy*> hits;
+    // The proxies each axis contributes to the counter, kept for their capacity.
+    std::vector<BP_BoxProxy*> hits[3];
 };
