@@ -99,33 +99,21 @@ private:
     std::vector<Proxy> m_proxies;
 };
 
-void BM_SetBBoxSmallMotion(benchmark::State& state)
+// step: the largest shift per axis (a box is 1 wide), or a jump anywhere when negative.
+void BM_SetBBox(benchmark::State& state, double step)
 {
     Scene scene(kProxies);
     std::size_t i = 0;
     for (auto _ : state)
     {
-        scene.Move(i, 0.01);
+        scene.Move(i, step);
         i = (i + 1) % scene.Size();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["begins"] = benchmark::Counter(double(scene.counts.begins), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SetBBoxSmallMotion);
-
-void BM_SetBBoxLargeJump(benchmark::State& state)
-{
-    Scene scene(kProxies);
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        scene.Move(i, -1);
-        i = (i + 1) % scene.Size();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["begins"] = benchmark::Counter(double(scene.counts.begins), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_SetBBoxLargeJump);
+BENCHMARK_CAPTURE(BM_SetBBox, SmallMotion, 0.01);
+BENCHMARK_CAPTURE(BM_SetBBox, LargeJump, -1.0);
 
 // One removal and one insertion per iteration, with 10^4 proxies in the scene.
 void BM_InsertAndRemove(benchmark::State& state)

@@ -1,8 +1,8 @@
 #pragma once
 // Builders and independent oracles the collision tests share: seeded random
 // directions, placements and point clouds, point sets kept alive with their
-// vertex base, meshes as complex shapes (a wavy sheet, a tessellated ball), a shape wrapper that counts support calls, and a brute-force
-// feature oracle for pairs of small convex polytopes (hull faces by testing
+// vertex base, meshes as complex shapes (a wavy sheet, a tessellated ball), a shape wrapper that counts
+// support calls, and a brute-force feature oracle for pairs of small convex polytopes (hull faces by testing
 // every triple, separation by the separating-axis theorem, distance as the
 // minimum over vertex-triangle and edge-edge distances).
 #include "collision/api/ShapeApi.h"

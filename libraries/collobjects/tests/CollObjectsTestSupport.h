@@ -1,13 +1,15 @@
 #pragma once
 // What the collision-object tests share: matrices built plainly (a rotation
-// about an axis with a translation, random rigid and affine placements), a
-// row-by-column product written out, element-wise comparison, solid objects
-// made by the creation protocol, and the message of a thrown misc::qnException.
+// about an axis with a translation, random rigid and affine placements),
+// element-wise comparison, and solid objects made by the creation protocol.
 #include "collobjects/solid/qnCollSolidObject.h"
 
 #include <collision/api/ObjectApi.h>
 
 #include <misc/qnException.h>
+
+#include <testsupport/GeometryTestSupport.h>
+#include <testsupport/MatrixTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -21,19 +23,7 @@ using Matrix = cadcam::qnHomogeneousMatrix<double>;
 using ObjectPointer = collision::qnCollObject<double>::ObjectPointer;
 using MatrixPointer = collision::qnCollObject<double>::MatrixPointer;
 
-inline Matrix NaiveProduct(const Matrix& a, const Matrix& b)
-{
-    Matrix c;
-    for (int r = 0; r < 4; ++r)
-        for (int col = 0; col < 4; ++col)
-        {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a.m[4 * r + k] * b.m[4 * k + col];
-            c.m[4 * r + col] = sum;
-        }
-    return c;
-}
+using matrix_test::NaiveProduct;
 
 // Rodrigues' rotation by degrees about a unit axis, then the translation.
 inline Matrix Placement(double ax, double ay, double az, double degrees, double tx, double ty, double tz)
@@ -85,7 +75,8 @@ inline ::testing::AssertionResult Near(const Matrix& actual, const Matrix& expec
 
 // The creation protocol: the object, its library object with the object as
 // the client, the shape it now owns.
-template <typename Solid = solid::qnCollSolidObject> misc::qnAutoPointer<Solid> MakeSolid(DT_ShapeHandle shape)
+template <typename Solid = solid::qnCollSolidObject>
+misc::qnAutoPointer<Solid> MakeSolid(DT_ShapeHandle shape)
 {
     Solid* object = new Solid();
     misc::qnAutoPointer<Solid> pointer(object);
@@ -93,16 +84,5 @@ template <typename Solid = solid::qnCollSolidObject> misc::qnAutoPointer<Solid> 
     return pointer;
 }
 
-template <typename F> std::wstring ErrorMessage(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"<no error>";
-}
+using geometry_test::ExpectRootMessage;
 } // namespace collobjectstest

@@ -37,16 +37,16 @@ const typename qnCenterlineShape<T>::box_type& qnCenterlineShape<T>::GetBounding
 template <typename T>
 qnTruncatedCone<T>::qnTruncatedCone(const PointPointer& firstCenter, const PointPointer& secondCenter,
                                     T firstRadius, T secondRadius, std::int32_t surfaceFlags)
-    : qnCenterlineShape<T>(firstCenter, secondCenter, surfaceFlags), m_firstRadius(firstRadius),
-      m_secondRadius(secondRadius)
+    : qnFrustumShape<T, qnTruncatedCone<T>>(firstCenter, secondCenter, firstRadius, secondRadius,
+                                            surfaceFlags)
 {
 }
 
 template <typename T> bool qnTruncatedCone<T>::PutLargerRadiusFirst()
 {
-    if (!(m_firstRadius < m_secondRadius))
+    if (!(this->m_firstRadius < this->m_secondRadius))
         return false;
-    std::swap(m_firstRadius, m_secondRadius);
+    std::swap(this->m_firstRadius, this->m_secondRadius);
     std::swap(this->m_firstCenter, this->m_secondCenter);
     this->MarkBoundingBoxDirty();
     return true;

@@ -230,7 +230,8 @@ void SetTranslation(qnHomogeneousMatrix<double>& m, const qnTPoint3d<double>& tr
     m.SetTranslation(translation);
 }
 
-qnHomogeneousMatrix<double> AxisPointsPlacement(const qnTPoint3d<double>& first, const qnTPoint3d<double>& second)
+qnHomogeneousMatrix<double> AxisPointsPlacement(const qnTPoint3d<double>& first,
+                                                const qnTPoint3d<double>& second)
 {
     const qnTPoint3d<double> centre = (first + second) * 0.5;
     qnTPoint3d<double> a = second - first;

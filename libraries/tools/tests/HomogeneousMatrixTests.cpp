@@ -6,6 +6,8 @@
 
 #include <misc/qnmiscException.h>
 
+#include <testsupport/MatrixTestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -220,77 +222,17 @@ namespace
 {
 using Matrix = qnHomogeneousMatrix<double>;
 
-// The product and the inverse written out plainly: row by column, and Gauss-
-// Jordan elimination with partial pivoting.
-Matrix NaiveProduct(const Matrix& a, const Matrix& b)
-{
-    Matrix c;
-    for (int r = 0; r < 4; ++r)
-        for (int col = 0; col < 4; ++col)
-        {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a.m[4 * r + k] * b.m[4 * k + col];
-            c.m[4 * r + col] = sum;
-        }
-    return c;
-}
-
-Matrix NaiveInverse(const Matrix& a)
-{
-    double w[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 8; ++c)
-            w[r][c] = c < 4 ? a.m[4 * r + c] : (c - 4 == r ? 1.0 : 0.0);
-    for (int c = 0; c < 4; ++c)
-    {
-        int pivot = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(w[r][c]) > std::fabs(w[pivot][c]))
-                pivot = r;
-        for (int k = 0; k < 8; ++k)
-            std::swap(w[c][k], w[pivot][k]);
-        const double d = w[c][c];
-        for (int k = 0; k < 8; ++k)
-            w[c][k] /= d;
-        for (int r = 0; r < 4; ++r)
-            if (r != c)
-            {
-                const double f = w[r][c];
-                for (int k = 0; k < 8; ++k)
-                    w[r][k] -= f * w[c][k];
-            }
-    }
-    Matrix inverse;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            inverse.m[4 * r + c] = w[r][c + 4];
-    return inverse;
-}
-
-// A rotation from a random unit quaternion and a translation; affine ones get
-// a random linear block instead.
+// A rotation about a random axis and a translation; affine ones get a random
+// linear block instead.
 Matrix RandomPlacement(std::mt19937_64& random, bool rigid)
 {
     std::normal_distribution<double> normal;
     Matrix m;
     if (rigid)
     {
-        double q[4];
-        double l = 0;
-        for (double& c : q)
-        {
-            c = normal(random);
-            l += c * c;
-        }
-        l = std::sqrt(l);
-        const double x = q[0] / l, y = q[1] / l, z = q[2] / l, w = q[3] / l;
-        const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y),
-                             2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
-                             2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m(i, j) = r[3 * i + j];
+        P3 axis(normal(random), normal(random), normal(random) + 0.1);
+        axis.Normalize();
+        m = AxisAngleRotation(axis, 180 * normal(random));
     }
     else
     {
@@ -327,13 +269,13 @@ TEST(HomogeneousMatrix, ProductAndInverseAgainstNaiveReferences)
         const Matrix a = RandomPlacement(random, rigid);
         const Matrix b = RandomPlacement(random, rigid);
         const Matrix product = a * b;
-        const Matrix expected = NaiveProduct(a, b);
+        const Matrix expected = matrix_test::NaiveProduct(a, b);
         for (int i = 0; i < 16; ++i)
             ASSERT_NEAR(product.m[i], expected.m[i], 1e-12 * (1 + std::fabs(expected.m[i])));
         EXPECT_EQ(product(3, 3), 1.0);
 
         const Matrix inverse = a.Inverse();
-        const Matrix reference = NaiveInverse(a);
+        const Matrix reference = matrix_test::NaiveInverse(a);
         const Matrix identity = a * inverse;
         for (int i = 0; i < 16; ++i)
         {
@@ -355,8 +297,9 @@ TEST(HomogeneousMatrix, SingularInverseIsRefused)
     catch (const misc::qnMathException& e)
     {
         EXPECT_EQ(e.GetKind(), 7);
-        EXPECT_EQ(e.GetMessage(), misc::qnstring(L"Determinant is zero, cannot find matrix inverse: "
-                                                 L"Can compute inverse only for nonsingular matrices (det != 0)"));
+        EXPECT_EQ(e.GetMessage(),
+                  misc::qnstring(L"Determinant is zero, cannot find matrix inverse: "
+                                 L"Can compute inverse only for nonsingular matrices (det != 0)"));
     }
 }
 
@@ -371,8 +314,8 @@ TEST(HomogeneousMatrix, DifferentRotationIgnoresTheTranslationAndTheLastRow)
         bool differs;
     };
     const Case cases[] = {{"rotation by 1e-7", 1, 1e-7, false}, {"rotation by 1e-5", 1, 1e-5, true},
-                          {"translation", 3, 5.0, false},      {"last row", 12, 0.5, false},
-                          {"last element", 15, 2.0, false},    {"third row", 10, -1e-5, true}};
+                          {"translation", 3, 5.0, false},       {"last row", 12, 0.5, false},
+                          {"last element", 15, 2.0, false},     {"third row", 10, -1e-5, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,9 @@
 #include "collision/api/ObjectApi.h"
 
 #include "ApiHandles.h"
+#include "collision/complex/ComplexQueries.h"
 #include "collision/objects/ObjectScene.h"
 #include "collision/objects/PlacedObject.h"
-#include "collision/complex/ComplexQueries.h"
 #include "collision/shapes/CompoundShapes.h"
 #include "platform/DebugSink.h"
 
@@ -174,7 +174,8 @@ void* DT_RayCast(DT_SceneHandle scene, void* ignore_client, const DT_Vector3 sou
 }
 
 int DT_ObjectShapeCast(DT_ObjectHandle object, DT_ShapeHandle shape, const float matrix[16],
-                       const DT_Vector3 source, const DT_Vector3 target, DT_CastCallback callback, void* client_data)
+                       const DT_Vector3 source, const DT_Vector3 target, DT_CastCallback callback,
+                       void* client_data)
 {
     const CastShape cast(shape, matrix);
     if (object == nullptr || cast.Get() == nullptr)

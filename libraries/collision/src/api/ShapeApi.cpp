@@ -120,7 +120,8 @@ DT_ShapeHandle DT_NewCone(DT_Scalar radius, DT_Scalar height)
 
 DT_ShapeHandle DT_NewCylinder(DT_Scalar radius, DT_Scalar height)
 {
-    return ValidSizes("DT_NewCylinder", radius, height) ? DT_HandleOf(new DT_Cylinder(radius, height)) : nullptr;
+    return ValidSizes("DT_NewCylinder", radius, height) ? DT_HandleOf(new DT_Cylinder(radius, height))
+                                                        : nullptr;
 }
 
 DT_ShapeHandle DT_NewSphere(DT_Scalar radius)

@@ -33,8 +33,9 @@ float ValueOf(const BP_EndpointRef& ref, const BP_AxisList& list)
 // The first position whose value is greater than x.
 std::uint32_t UpperBound(const BP_AxisList& list, float x)
 {
-    const auto it = std::upper_bound(list.begin(), list.end(), x, [](float v, const BP_AxisEndpoint& e)
-                                     { return v < BP_Decode(e.value); });
+    const auto it =
+        std::upper_bound(list.begin(), list.end(), x,
+                         [](float v, const BP_AxisEndpoint& e) { return v < BP_Decode(e.value); });
     return static_cast<std::uint32_t>(it - list.begin());
 }
 
@@ -269,8 +270,8 @@ void RemoveFromAxis(BP_SweepScene& scene, int axis, BP_BoxProxy& proxy)
     list.resize(n - 2);
 }
 
-void Offer(BP_BoxProxy* proxy, void*& result, const double source[3],
-           const double target[3], BP_RayCallback ray, BP_BoxCallback box, void* clientData, double* lambda)
+void Offer(BP_BoxProxy* proxy, void*& result, const double source[3], const double target[3],
+           BP_RayCallback ray, BP_BoxCallback box, void* clientData, double* lambda)
 {
     if (ray != nullptr ? ray(clientData, proxy->object, source, target, lambda)
                        : box(clientData, proxy->object, source, target) != 0)
@@ -367,7 +368,8 @@ void BP_OverlapCounter::CountCommon(std::vector<BP_BoxProxy*> (&hits)[3])
 
 std::int32_t BP_OverlapCounter::Increment(BP_BoxProxy* proxy)
 {
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), proxy, [](const Entry& e, BP_BoxProxy* p)
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), proxy,
+                               [](const Entry& e, BP_BoxProxy* p)
                                { return std::less<BP_BoxProxy*>()(e.proxy, p); });
     if (it == m_entries.end() || it->proxy != proxy)
         it = m_entries.insert(it, {proxy, 0});
@@ -376,7 +378,8 @@ std::int32_t BP_OverlapCounter::Increment(BP_BoxProxy* proxy)
 
 void BP_OverlapCounter::Decrement(BP_BoxProxy* proxy)
 {
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), proxy, [](const Entry& e, BP_BoxProxy* p)
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), proxy,
+                               [](const Entry& e, BP_BoxProxy* p)
                                { return std::less<BP_BoxProxy*>()(e.proxy, p); });
     if (it == m_entries.end() || it->proxy != proxy)
         return;
@@ -384,12 +387,14 @@ void BP_OverlapCounter::Decrement(BP_BoxProxy* proxy)
         m_entries.erase(it);
 }
 
-BP_SweepScene::BP_SweepScene(void* clientData_, BP_OverlapCallback beginOverlap_, BP_OverlapCallback endOverlap_)
+BP_SweepScene::BP_SweepScene(void* clientData_, BP_OverlapCallback beginOverlap_,
+                             BP_OverlapCallback endOverlap_)
     : clientData(clientData_), beginOverlap(beginOverlap_), endOverlap(endOverlap_)
 {
 }
 
-BP_SceneHandle BP_CreateScene(void* client_data, BP_OverlapCallback begin_overlap, BP_OverlapCallback end_overlap)
+BP_SceneHandle BP_CreateScene(void* client_data, BP_OverlapCallback begin_overlap,
+                              BP_OverlapCallback end_overlap)
 {
     return new BP_SweepScene(client_data, begin_overlap, end_overlap);
 }
@@ -399,7 +404,8 @@ void BP_DestroyScene(BP_SceneHandle scene)
     delete scene;
 }
 
-BP_ProxyHandle BP_CreateProxy(BP_SceneHandle scene, void* object, const DT_Scalar min[3], const DT_Scalar max[3])
+BP_ProxyHandle BP_CreateProxy(BP_SceneHandle scene, void* object, const DT_Scalar min[3],
+                              const DT_Scalar max[3])
 {
     if (scene == nullptr || !IsBox(min, max))
         return nullptr;
@@ -498,8 +504,8 @@ void* BP_RayCast(BP_SceneHandle scene, BP_RayCallback callback, void* client_dat
         const BP_AxisEndpoint& crossed = sweep.Crossed(h, pos[h], d[h]);
         // Down across an upper end or up across a lower end enters the box.
         const bool enter = (d[h] < 0) == BP_IsUpper(crossed.value);
-        EnterOrLeave(*scene, enter, crossed.ref->proxy, result, source, target, callback, nullptr, client_data,
-                     lambda);
+        EnterOrLeave(*scene, enter, crossed.ref->proxy, result, source, target, callback, nullptr,
+                     client_data, lambda);
         next[h] = sweep.NextCrossing(h, pos[h], source[h], d[h]);
     }
     scene->counter.Clear();

@@ -426,8 +426,9 @@ int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, cons
                std::fabs(d.z * h.x - h.z * d.x) > ah.z * e.x + e.z * ah.x ||
                std::fabs(h.y * d.x - d.y * h.x) > ah.y * e.x + e.y * ah.x;
     };
-    const auto leaf = [&](std::uint32_t index)
-    { return shape_cast(DT_Transform(xformA, a.GetPart(index)), index, castShape, source, target, reporter); };
+    const auto leaf = [&](std::uint32_t index) {
+        return shape_cast(DT_Transform(xformA, a.GetPart(index)), index, castShape, source, target, reporter);
+    };
     struct Walker
     {
         const DT_ComplexView& view;
@@ -468,7 +469,8 @@ public:
         if (!Reaches(ref.box))
             return false;
         if (ref.isPart)
-            return DT_Transform(m_view.Xform(), m_view.Part(ref.index)).RayCast(m_source, m_target, m_param, m_normal);
+            return DT_Transform(m_view.Xform(), m_view.Part(ref.index))
+                .RayCast(m_source, m_target, m_param, m_normal);
         DT_NodeRef left;
         DT_NodeRef right;
         m_view.Expand(ref, left, right);

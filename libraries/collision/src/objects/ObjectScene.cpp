@@ -98,7 +98,8 @@ void DT_ObjectScene::EndOverlap(void* scene, void* a, void* b)
 void DT_ObjectScene::AddObject(DT_PlacedObject& object)
 {
     const std::vector<BP_ProxyHandle>& proxies = object.GetProxies();
-    if (std::any_of(proxies.begin(), proxies.end(), [&](BP_ProxyHandle p) { return p->scene == m_broadPhase; }))
+    if (std::any_of(proxies.begin(), proxies.end(),
+                    [&](BP_ProxyHandle p) { return p->scene == m_broadPhase; }))
         return;
     const DT_Vec3 lower = object.GetBBox().Lower();
     const DT_Vec3 upper = object.GetBBox().Upper();
@@ -114,7 +115,8 @@ void DT_ObjectScene::AddObject(DT_PlacedObject& object)
 void DT_ObjectScene::RemoveObject(DT_PlacedObject& object)
 {
     const auto it = std::find_if(m_members.begin(), m_members.end(),
-                                 [&](const std::pair<DT_PlacedObject*, BP_ProxyHandle>& m) { return m.first == &object; });
+                                 [&](const std::pair<DT_PlacedObject*, BP_ProxyHandle>& m)
+                                 { return m.first == &object; });
     if (it == m_members.end())
         return;
     object.RemoveProxy(it->second);
@@ -122,8 +124,8 @@ void DT_ObjectScene::RemoveObject(DT_PlacedObject& object)
     m_members.erase(it);
 }
 
-void* DT_ObjectScene::RayCast(const void* ignored, const DT_Vec3& source, const DT_Vec3& target, double maxParam,
-                              double& param, DT_Vec3& normal) const
+void* DT_ObjectScene::RayCast(const void* ignored, const DT_Vec3& source, const DT_Vec3& target,
+                              double maxParam, double& param, DT_Vec3& normal) const
 {
     RayData data{ignored, DT_Vec3()};
     const double s[3] = {source.x, source.y, source.z};

@@ -9,7 +9,6 @@
 #include "collision/queries/ConvexQueries.h"
 #include "collision/queries/PenetrationDepth.h"
 
-
 namespace
 {
 using ReportingQuery = int (*)(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,
@@ -53,9 +52,11 @@ int Exchanged(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v, DT
     return Query(b, a, v, swapped);
 }
 
-int IntersectComplexComplex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v, DT_PartReporter& r)
+int IntersectComplexComplex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,
+                            DT_PartReporter& r)
 {
-    return intersect(ComplexOf(a), a.GetXform(), a.GetMargin(), ComplexOf(b), b.GetXform(), b.GetMargin(), v, r);
+    return intersect(ComplexOf(a), a.GetXform(), a.GetMargin(), ComplexOf(b), b.GetXform(), b.GetMargin(), v,
+                     r);
 }
 int IntersectComplexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v, DT_PartReporter& r)
 {
@@ -69,17 +70,20 @@ int IntersectConvexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT
     return intersect(pa.Get(), pb.Get(), v) ? r.Report(0, 0, kZero, kZero) : 0;
 }
 
-int CommonPointComplexComplex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v, DT_PartReporter& r)
+int CommonPointComplexComplex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,
+                              DT_PartReporter& r)
 {
-    return common_point(ComplexOf(a), a.GetXform(), a.GetMargin(), ComplexOf(b), b.GetXform(), b.GetMargin(), v,
-                        r);
+    return common_point(ComplexOf(a), a.GetXform(), a.GetMargin(), ComplexOf(b), b.GetXform(), b.GetMargin(),
+                        v, r);
 }
-int CommonPointComplexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v, DT_PartReporter& r)
+int CommonPointComplexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,
+                             DT_PartReporter& r)
 {
     const DT_PlacedConvex pb(b.GetXform(), ConvexOf(b), b.GetMargin());
     return common_point(ComplexOf(a), a.GetXform(), a.GetMargin(), pb.Get(), v, r);
 }
-int CommonPointConvexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v, DT_PartReporter& r)
+int CommonPointConvexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,
+                            DT_PartReporter& r)
 {
     const DT_PlacedConvex pa(a.GetXform(), ConvexOf(a), a.GetMargin());
     const DT_PlacedConvex pb(b.GetXform(), ConvexOf(b), b.GetMargin());
@@ -113,8 +117,8 @@ int DepthConvexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec
 double ClosestComplexComplex(const DT_PlacedObject& a, const DT_PlacedObject& b, double max2, DT_Vec3& pa,
                              DT_Vec3& pb)
 {
-    return closest_points(ComplexOf(a), a.GetXform(), a.GetMargin(), ComplexOf(b), b.GetXform(), b.GetMargin(),
-                          max2, pa, pb);
+    return closest_points(ComplexOf(a), a.GetXform(), a.GetMargin(), ComplexOf(b), b.GetXform(),
+                          b.GetMargin(), max2, pa, pb);
 }
 double ClosestComplexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, double max2, DT_Vec3& pa,
                             DT_Vec3& pb)
@@ -137,9 +141,8 @@ double ClosestConvexConvex(const DT_PlacedObject& a, const DT_PlacedObject& b, d
 
 // A convex first operand meets a complex second one only outside the
 // encounters (which put complex objects first); it is answered exchanged.
-constexpr ReportingQuery kIntersectTable[2][2] = {
-    {IntersectComplexComplex, IntersectComplexConvex},
-    {Exchanged<IntersectComplexConvex>, IntersectConvexConvex}};
+constexpr ReportingQuery kIntersectTable[2][2] = {{IntersectComplexComplex, IntersectComplexConvex},
+                                                  {Exchanged<IntersectComplexConvex>, IntersectConvexConvex}};
 constexpr ReportingQuery kCommonPointTable[2][2] = {
     {CommonPointComplexComplex, CommonPointComplexConvex},
     {Exchanged<CommonPointComplexConvex>, CommonPointConvexConvex}};
@@ -167,8 +170,8 @@ int DT_PlacedObject::PenetrationDepth(const DT_PlacedObject& a, const DT_PlacedO
     return kDepthTable[Kind(a)][Kind(b)](a, b, v, reporter);
 }
 
-double DT_PlacedObject::ClosestPoints(const DT_PlacedObject& a, const DT_PlacedObject& b, double max2, DT_Vec3& pa,
-                                      DT_Vec3& pb)
+double DT_PlacedObject::ClosestPoints(const DT_PlacedObject& a, const DT_PlacedObject& b, double max2,
+                                      DT_Vec3& pa, DT_Vec3& pb)
 {
     return kClosestTable[Kind(a)][Kind(b)](a, b, max2, pa, pb);
 }

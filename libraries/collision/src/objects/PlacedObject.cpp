@@ -161,8 +161,9 @@ bool DT_PlacedObject::RayCast(const DT_Vec3& source, const DT_Vec3& target, doub
 {
     double lambda = maxParam;
     DT_Vec3 n;
-    const bool hit = IsComplex(m_shape) ? ray_cast(ComplexOf(m_shape), m_xform, source, target, lambda, n)
-                                        : DT_Transform(m_xform, ConvexOf(m_shape)).RayCast(source, target, lambda, n);
+    const bool hit = IsComplex(m_shape)
+                         ? ray_cast(ComplexOf(m_shape), m_xform, source, target, lambda, n)
+                         : DT_Transform(m_xform, ConvexOf(m_shape)).RayCast(source, target, lambda, n);
     if (hit)
     {
         param = lambda;

@@ -119,21 +119,23 @@ struct Recorder
     {
         const BP_AxisList& list = scene.axes[axis];
         if (list.size() != 2 * proxies)
-            return ::testing::AssertionFailure() << "axis " << axis << " holds " << list.size() << " end points";
+            return ::testing::AssertionFailure()
+                   << "axis " << axis << " holds " << list.size() << " end points";
         std::uint32_t open = 0;
         for (std::uint32_t p = 0; p < list.size(); ++p)
         {
             const BP_AxisEndpoint& e = list[p];
             if (e.ref->index != p)
-                return ::testing::AssertionFailure() << "axis " << axis << " position " << p << " has index "
-                                                     << e.ref->index;
+                return ::testing::AssertionFailure()
+                       << "axis " << axis << " position " << p << " has index " << e.ref->index;
             if (p > 0 && BP_Decode(list[p - 1].value) > BP_Decode(e.value))
                 return ::testing::AssertionFailure() << "axis " << axis << " unsorted at " << p;
             const bool upper = BP_IsUpper(e.value);
             if (e.ref != (upper ? &e.ref->proxy->Upper(axis) : &e.ref->proxy->Lower(axis)))
                 return ::testing::AssertionFailure() << "axis " << axis << " kind mismatch at " << p;
             if (!upper && e.ref->proxy->Upper(axis).index <= p)
-                return ::testing::AssertionFailure() << "axis " << axis << " lower end after its upper end at " << p;
+                return ::testing::AssertionFailure()
+                       << "axis " << axis << " lower end after its upper end at " << p;
             open = upper ? open - 1 : open + 1;
             if (e.ref->count != open)
                 return ::testing::AssertionFailure() << "axis " << axis << " position " << p << " count "
@@ -197,8 +199,8 @@ public:
         const std::set<const void*> none;
         const std::set<const void*>& actual = it != recorder.neighbours.end() ? it->second : none;
         if (expected != actual)
-            return ::testing::AssertionFailure() << expected.size() << " boxes overlap, " << actual.size()
-                                                 << " pairs are open";
+            return ::testing::AssertionFailure()
+                   << expected.size() << " boxes overlap, " << actual.size() << " pairs are open";
         return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult AllPairs() const
@@ -209,8 +211,8 @@ public:
                 if (Overlap(clients[i]->rounded, clients[j]->rounded))
                     expected.insert(Key(clients[i].get(), clients[j].get()));
         if (expected != recorder.open)
-            return ::testing::AssertionFailure() << expected.size() << " pairs overlap, " << recorder.open.size()
-                                                 << " are open";
+            return ::testing::AssertionFailure()
+                   << expected.size() << " pairs overlap, " << recorder.open.size() << " are open";
         return ::testing::AssertionSuccess();
     }
 
@@ -364,9 +366,10 @@ TEST(BroadPhase, InsertionReportsInAscendingProxyOrder)
     EXPECT_LT(others[0], others[1]);
 
     // Removal reports the same pairs in the same order.
-    const std::size_t index = static_cast<std::size_t>(
-        std::find_if(scene.clients.begin(), scene.clients.end(), [&](const auto& c) { return c.get() == &third; }) -
-        scene.clients.begin());
+    const std::size_t index =
+        static_cast<std::size_t>(std::find_if(scene.clients.begin(), scene.clients.end(),
+                                              [&](const auto& c) { return c.get() == &third; }) -
+                                 scene.clients.begin());
     scene.Remove(index);
     ASSERT_EQ(scene.recorder.ends.size(), 2u);
     EXPECT_EQ(static_cast<const Client*>(scene.recorder.ends[0].second)->proxy, others[0]);
@@ -430,13 +433,15 @@ TEST(BroadPhase, RefusedBoxesAndTheLastProxy)
         }
         const double source[3] = {-5, 0.5, 0.5};
         const double target[3] = {5, 0.5, 0.5};
-        EXPECT_EQ(BP_BoxCast(scene.Handle(), [](void*, void*, const double*, const double*) { return 1; }, nullptr,
-                             b.min.data(), b.max.data(), source, target),
+        EXPECT_EQ(BP_BoxCast(
+                      scene.Handle(), [](void*, void*, const double*, const double*) { return 1; }, nullptr,
+                      b.min.data(), b.max.data(), source, target),
                   nullptr);
     }
 
     // Infinite boxes saturate at the float range and still overlap.
-    Client& everywhere = scene.Insert(MakeBox({-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}));
+    Client& everywhere =
+        scene.Insert(MakeBox({-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}));
     EXPECT_NE(everywhere.proxy, nullptr);
     EXPECT_EQ(scene.recorder.open.size(), 1u);
     EXPECT_TRUE(ValidScene(scene.Sweep(), 2));
@@ -448,8 +453,9 @@ TEST(BroadPhase, RefusedBoxesAndTheLastProxy)
     double lambda = 1;
     const double source[3] = {-5, 0.5, 0.5};
     const double target[3] = {5, 0.5, 0.5};
-    EXPECT_EQ(BP_RayCast(scene.Handle(), [](void*, void*, const double*, const double*, double*) { return true; },
-                         nullptr, source, target, &lambda),
+    EXPECT_EQ(BP_RayCast(
+                  scene.Handle(), [](void*, void*, const double*, const double*, double*) { return true; },
+                  nullptr, source, target, &lambda),
               nullptr);
 }
 
@@ -476,8 +482,8 @@ struct Offers
 
 // The parameters in [0, limit] at which the box [lo + s + t d, hi + s + t d]
 // overlaps the (rounded) box b (a ray is the box [0, 0]); empty when first > last.
-std::pair<double, double> SweptInterval(const ::Box& b, const Vec& s, const Vec& d, const Vec& lo, const Vec& hi,
-                                        double limit)
+std::pair<double, double> SweptInterval(const ::Box& b, const Vec& s, const Vec& d, const Vec& lo,
+                                        const Vec& hi, double limit)
 {
     double first = 0;
     double last = limit;
@@ -501,8 +507,8 @@ std::pair<double, double> SweptInterval(const ::Box& b, const Vec& s, const Vec&
     return {first, last};
 }
 
-void CheckCast(const Scene& scene, const Offers& offers, const Vec& s, const Vec& d, const Vec& lo, const Vec& hi,
-               double limit)
+void CheckCast(const Scene& scene, const Offers& offers, const Vec& s, const Vec& d, const Vec& lo,
+               const Vec& hi, double limit)
 {
     constexpr double kSlack = 1e-7;
     const std::set<const void*> offered(offers.objects.begin(), offers.objects.end());
@@ -527,7 +533,8 @@ void CheckCast(const Scene& scene, const Offers& offers, const Vec& s, const Vec
     // Boxes at the source first, then in the order they are entered.
     for (const void* object : offers.objects)
     {
-        const auto t = SweptInterval(static_cast<const Client*>(object)->rounded, s, d, lo, hi, limit + kSlack);
+        const auto t =
+            SweptInterval(static_cast<const Client*>(object)->rounded, s, d, lo, hi, limit + kSlack);
         if (t.first > kSlack)
         {
             pastSource = true;

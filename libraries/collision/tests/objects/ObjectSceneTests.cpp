@@ -65,7 +65,10 @@ public:
         m_tables.push_back(DT_CreateRespTable());
         return m_tables.back();
     }
-    void Forget(DT_ObjectHandle object) { m_objects.erase(std::find(m_objects.begin(), m_objects.end(), object)); }
+    void Forget(DT_ObjectHandle object)
+    {
+        m_objects.erase(std::find(m_objects.begin(), m_objects.end(), object));
+    }
     void Forget(DT_SceneHandle scene) { m_scenes.erase(std::find(m_scenes.begin(), m_scenes.end(), scene)); }
 
 private:
@@ -362,7 +365,8 @@ TEST(ObjectScene, RayCastFindsTheNearestSphere)
     for (std::size_t i = 0; i < balls.size(); ++i)
     {
         balls[i] = {RandomPoint(random, 20), Uniform(random, 0.3, 2)};
-        DT_AddObject(scene, world.Object(world.Keep(DT_NewSphere(balls[i].radius)), balls[i].centre, &balls[i]));
+        DT_AddObject(scene,
+                     world.Object(world.Keep(DT_NewSphere(balls[i].radius)), balls[i].centre, &balls[i]));
     }
     int hits = 0;
     for (int k = 0; k < 300; ++k)
@@ -498,7 +502,8 @@ TEST(ObjectScene, RayCastOfAComplexObjectMatchesEveryTriangle)
         EXPECT_NEAR(param, best, 1e-9);
         const Triangle tri = sheet->World(bestTriangle, placement);
         const DT_Vec3 faceNormal = Cross(tri[1] - tri[0], tri[2] - tri[0]);
-        EXPECT_GT(std::fabs(Dot(DT_Vec3(normal), faceNormal)), 0.99 * Length(DT_Vec3(normal)) * Length(faceNormal));
+        EXPECT_GT(std::fabs(Dot(DT_Vec3(normal), faceNormal)),
+                  0.99 * Length(DT_Vec3(normal)) * Length(faceNormal));
         EXPECT_LT(Dot(DT_Vec3(normal), t - s), 0.0);
     }
     EXPECT_GT(hits, 50);
@@ -563,8 +568,8 @@ TEST(ObjectScene, SceneShapeCastCountsWhatEveryObjectCounts)
     std::vector<DT_ObjectHandle> objects;
     objects.push_back(world.Object(sheet->Shape()));
     for (int i = 0; i < 60; ++i)
-        objects.push_back(world.Object(world.Keep(DT_NewBox(Uniform(random, 0.2, 1), 0.5, 0.5)),
-                                       RandomPoint(random, 6)));
+        objects.push_back(
+            world.Object(world.Keep(DT_NewBox(Uniform(random, 0.2, 1), 0.5, 0.5)), RandomPoint(random, 6)));
     for (DT_ObjectHandle o : objects)
         DT_AddObject(scene, o);
     DT_ShapeHandle cast = world.Keep(DT_NewSphere(0.3));

@@ -172,9 +172,13 @@ TEST_F(ResponseTable, ListsKeepTheOrderOfRegistration)
         std::int32_t kind;
     };
     const Case cases[] = {
-        {0, 0, {r1, r2}, Intersect},      {1, 0, {r1, c1, r2}, CommonPoint}, {1, 1, {r1, c1, r2}, CommonPoint},
-        {2, 0, {r1, r2}, Intersect},      {2, 1, {r1, r2, c1, p21}, PenetrationDepth},
-        {2, 2, {r1, r2}, Intersect},      {0, 2, {r1, r2}, Intersect},
+        {0, 0, {r1, r2}, Intersect},
+        {1, 0, {r1, c1, r2}, CommonPoint},
+        {1, 1, {r1, c1, r2}, CommonPoint},
+        {2, 0, {r1, r2}, Intersect},
+        {2, 1, {r1, r2, c1, p21}, PenetrationDepth},
+        {2, 2, {r1, r2}, Intersect},
+        {0, 2, {r1, r2}, Intersect},
     };
     for (const Case& c : cases)
     {
@@ -291,6 +295,54 @@ TEST_F(ResponseTable, TheSmallerClassComesFirst)
         EXPECT_GT(c.data.point2.z, 0.8);
     }
     EXPECT_TRUE(nonzeroPart);
+}
+
+// Outside the encounters a convex first and a complex second operand are
+// answered in the callers' order, as is every query of a complex pair.
+TEST_F(ResponseTable, PairQueriesKeepTheOperandOrder)
+{
+    struct Recorder final : DT_PartReporter
+    {
+        int Report(DT_Index indexA, DT_Index indexB, const DT_Vec3& pointA, const DT_Vec3& pointB) override
+        {
+            reports.push_back({indexA, indexB, pointA, pointB});
+            return 0;
+        }
+        struct Entry
+        {
+            DT_Index a;
+            DT_Index b;
+            DT_Vec3 pa;
+            DT_Vec3 pb;
+        };
+        std::vector<Entry> reports;
+    };
+    const Mesh& ball = Keep(Ball(1));
+    DT_ObjectHandle mesh = Add(ball.Shape(), {0, 0, 0}, &clients[0]);
+    DT_ObjectHandle sphere = Sphere(0.3, {0, 0, 1.2}, &clients[1]);
+    using Query = int (*)(const DT_PlacedObject&, const DT_PlacedObject&, DT_Vec3&, DT_PartReporter&);
+    const Query queries[] = {&DT_PlacedObject::CommonPoint, &DT_PlacedObject::PenetrationDepth,
+                             &DT_PlacedObject::Intersect};
+    for (int q = 0; q < 3; ++q)
+    {
+        SCOPED_TRACE(q);
+        Recorder recorder;
+        DT_Vec3 v;
+        queries[q](*sphere, *mesh, v, recorder);
+        ASSERT_FALSE(recorder.reports.empty());
+        bool meshPart = false;
+        for (const Recorder::Entry& e : recorder.reports)
+        {
+            EXPECT_EQ(e.a, 0u);
+            meshPart = meshPart || e.b != 0;
+            if (q < 2)
+            {
+                EXPECT_LE(Length(e.pa - DT_Vec3(0, 0, 1.2)), 0.3 + 1e-6);
+                EXPECT_LE(Length(e.pb), 1.0 + 1e-6);
+            }
+        }
+        EXPECT_TRUE(meshPart);
+    }
 }
 
 TEST_F(ResponseTable, PointsOfTheDeeperTests)
@@ -439,8 +491,10 @@ TEST_F(ResponseTable, RandomScenesAgainstPairwiseExactTests)
         {
             operands.push_back(RandomOperand(random, kinds[random() % 3], RandomPoint(random, 9)));
             Operand& op = *operands.back();
-            const double margin = op.kind == Kind::Sphere && random() % 2 == 0 ? Uniform(random, 0.05, 0.5) : 0.0;
-            const DT_Convex& shape = op.pointSet ? static_cast<const DT_Convex&>(op.pointSet->Polytope()) : *op.local;
+            const double margin =
+                op.kind == Kind::Sphere && random() % 2 == 0 ? Uniform(random, 0.05, 0.5) : 0.0;
+            const DT_Convex& shape =
+                op.pointSet ? static_cast<const DT_Convex&>(op.pointSet->Polytope()) : *op.local;
             DT_ObjectHandle o =
                 DT_CreateObject(&op, reinterpret_cast<DT_ShapeHandle>(const_cast<DT_Convex*>(&shape)));
             double m[16];

@@ -102,14 +102,15 @@ template <typename T> void qnCollGroup<T>::AddObject(const ObjectPointer& object
             present.insert(leaf.GetData());
     for (const ObjectPointer& leaf : newLeaves.GetObjects())
         if (present.count(leaf.GetData()) != 0)
-            throw misc::qnException(0, misc::qnstring(L"collision::One can't add objects that are already in the group"));
+            throw misc::qnException(
+                0, misc::qnstring(L"collision::One can't add objects that are already in the group"));
 
     // An empty group slips through the leaf test; a cycle would make every walk endless.
     GroupFinder<T> finder(this);
     object->AcceptVisitor(finder);
     if (finder.Found())
-        throw misc::qnException(0,
-                                misc::qnstring(L"collision::One can't add a group to itself or to a group it contains"));
+        throw misc::qnException(
+            0, misc::qnstring(L"collision::One can't add a group to itself or to a group it contains"));
 
     object->StoreReferenceTransformation();
     object->SetBaseTransformation(m_base);

@@ -15,8 +15,9 @@ constexpr double kDegToRad = 0.017453292519943295;
 
 template <typename T>
 qnBox<T>::qnBox(const PointPointer& center, T sizeX, T sizeY, T sizeZ, const PointPointer& axis, T angle)
-    : m_center(center), m_sizeX(CheckedDimension(sizeX, L"box size")), m_sizeY(CheckedDimension(sizeY, L"box size")),
-      m_sizeZ(CheckedDimension(sizeZ, L"box size")), m_axis(axis), m_angle(angle)
+    : m_center(center), m_sizeX(CheckedDimension(sizeX, L"box size")),
+      m_sizeY(CheckedDimension(sizeY, L"box size")), m_sizeZ(CheckedDimension(sizeZ, L"box size")),
+      m_axis(axis), m_angle(angle)
 {
 }
 

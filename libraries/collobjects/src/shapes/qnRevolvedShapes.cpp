@@ -15,20 +15,23 @@ constexpr double kPi = 3.14159265358979323846;
 template <typename T>
 qnCylinder<T>::qnCylinder(const PointPointer& firstCenter, const PointPointer& secondCenter, T radius,
                           std::int32_t surfaceFlags)
-    : qnCenterlineShape<T>(firstCenter, secondCenter, surfaceFlags),
-      m_radius(CheckedDimension(radius, L"cylinder radius"))
+    : qnFrustumShape<T, qnCylinder<T>>(firstCenter, secondCenter,
+                                       CheckedDimension(radius, L"cylinder radius"), radius, surfaceFlags)
 {
 }
 
 template <typename T>
-qnCone<T>::qnCone(const PointPointer& baseCenter, const PointPointer& apex, T radius, std::int32_t surfaceFlags)
-    : qnCenterlineShape<T>(baseCenter, apex, surfaceFlags), m_radius(CheckedDimension(radius, L"cone radius"))
+qnCone<T>::qnCone(const PointPointer& baseCenter, const PointPointer& apex, T radius,
+                  std::int32_t surfaceFlags)
+    : qnFrustumShape<T, qnCone<T>>(baseCenter, apex, CheckedDimension(radius, L"cone radius"), T(0),
+                                   surfaceFlags)
 {
 }
 
 template <typename T>
 qnTorus<T>::qnTorus(const PointPointer& firstPoint, const PointPointer& secondPoint, T ringRadius)
-    : m_firstPoint(firstPoint), m_secondPoint(secondPoint), m_ringRadius(CheckedDimension(ringRadius, L"ring radius"))
+    : m_firstPoint(firstPoint), m_secondPoint(secondPoint),
+      m_ringRadius(CheckedDimension(ringRadius, L"ring radius"))
 {
     if (GetTubeRadius() <= T(0.5e-12))
         throw misc::qnException(0, misc::qnstring(L"center1 and center2 should be not equal"));

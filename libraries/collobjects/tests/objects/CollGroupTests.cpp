@@ -52,8 +52,8 @@ TEST(CollGroup, ANewGroup)
     const auto box = group.GetBoundingBox();
     EXPECT_EQ(box.min.x, 1e308);
     EXPECT_EQ(box.max.z, -1e308);
-    EXPECT_EQ(ErrorMessage([&] { group.Clone(); }), L"Not Implemented yet");
-    EXPECT_EQ(ErrorMessage([&] { Group().Copy(group); }), L"Please use instead Clone function");
+    ExpectRootMessage([&] { group.Clone(); }, L"Not Implemented yet");
+    ExpectRootMessage([&] { Group().Copy(group); }, L"Please use instead Clone function");
 }
 
 TEST(CollGroup, SharedLeavesAreRefused)
@@ -65,19 +65,19 @@ TEST(CollGroup, SharedLeavesAreRefused)
     const Matrix before = Placement(0, 0, 1, 30, 1, 2, 3);
     other->SetTransformation(before);
 
-    EXPECT_EQ(ErrorMessage([&] { group->AddObject(leaf); }), kDuplicate);
+    ExpectRootMessage([&] { group->AddObject(leaf); }, kDuplicate);
     const GroupPointer holder = NewGroup();
     holder->AddObject(other);
     holder->AddObject(leaf);
     other->SetTransformation(Matrix());
-    EXPECT_EQ(ErrorMessage([&] { group->AddObject(holder); }), kDuplicate);
+    ExpectRootMessage([&] { group->AddObject(holder); }, kDuplicate);
     EXPECT_EQ(group->GetMembers().size(), 1u);
     // The refused group's leaf kept the reference its holder gave it.
     EXPECT_TRUE(Near(other->GetReferenceTransformation(), before, 1e-12));
-    EXPECT_EQ(ErrorMessage([&] { group->AddObject(ObjectPointer()); }), L"Accessing QN_NULL pointer");
+    ExpectRootMessage([&] { group->AddObject(ObjectPointer()); }, L"Accessing QN_NULL pointer");
 
     // An empty group has no leaf to share.
-    EXPECT_EQ(ErrorMessage([&] { group->AddObject(NewGroup()); }), L"<no error>");
+    EXPECT_NO_THROW(group->AddObject(NewGroup()));
     EXPECT_EQ(group->GetMembers().size(), 2u);
 }
 
@@ -107,7 +107,7 @@ TEST(CollGroup, CyclesAreRefusedAndTheWalksEnd)
         }
         if (c.withLeaf)
             chain.back()->AddObject(Sphere(1));
-        EXPECT_EQ(ErrorMessage([&] { chain.back()->AddObject(top); }), c.message);
+        ExpectRootMessage([&] { chain.back()->AddObject(top); }, c.message);
         EXPECT_EQ(chain.back()->GetMembers().size(), c.withLeaf ? 1u : 0u);
         EXPECT_EQ(Leaves(top).size(), c.withLeaf ? 1u : 0u);
         top->SetTransformation(Placement(1, 0, 0, 10, 0, 0, 0));
@@ -222,8 +222,8 @@ TEST(CollGroup, TheCollectorWalksDepthFirstInMemberOrder)
     top->AddObject(first);
     top->AddObject(leaves[4]);
     top->AddObject(second);
-    const std::vector<const void*> expected{leaves[0].Get(), leaves[1].Get(), leaves[4].Get(), leaves[2].Get(),
-                                            leaves[3].Get()};
+    const std::vector<const void*> expected{leaves[0].Get(), leaves[1].Get(), leaves[4].Get(),
+                                            leaves[2].Get(), leaves[3].Get()};
     EXPECT_EQ(Leaves(top), expected);
 
     // Through the group itself, without a current object; and the const walk.

@@ -82,7 +82,8 @@ TEST(Box, CornersAgainstAPlainTurn)
         const double angle = k % 10 == 0 ? 180.0 : 360 * u(random);
         const P3 centre(5 * u(random), 5 * u(random), 5 * u(random));
         const double size[3] = {1 + u(random), 2 + u(random), 3 + u(random)};
-        const Box box(At(centre.x, centre.y, centre.z), size[0], size[1], size[2], At(axis.x, axis.y, axis.z), angle);
+        const Box box(At(centre.x, centre.y, centre.z), size[0], size[1], size[2], At(axis.x, axis.y, axis.z),
+                      angle);
         const Matrix turn = Placement(axis.x, axis.y, axis.z, angle, centre.x, centre.y, centre.z);
         for (int a = 0; a < 2; ++a)
             for (int b = 0; b < 2; ++b)
@@ -117,19 +118,13 @@ TEST(Box, DegenerateAndRefusedBoxes)
     EXPECT_EQ(flat.GetVolume(), 0.0);
 
     const Box noAxis(At(0, 0, 0), 1, 1, 1, At(0, 0, 0), 30);
-    try
-    {
-        noAxis.GetCorner(0, 0, 0);
-        FAIL() << "no exception";
-    }
-    catch (const misc::qnException& e)
-    {
-        EXPECT_EQ(e.GetCode(), 2189);
-    }
-    EXPECT_NE(ErrorMessage([] { Box(At(0, 0, 0), -1, 1, 1, At(0, 0, 1), 0); }), L"<no error>");
-    EXPECT_NE(ErrorMessage([] { Box(At(0, 0, 0), 1, NAN, 1, At(0, 0, 1), 0); }), L"<no error>");
-    EXPECT_EQ(ErrorMessage([] { Box(PointPointer(), 1, 1, 1, At(0, 0, 1), 0).GetCorner(0, 0, 0); }),
-              L"Accessing QN_NULL pointer");
+    geometry_test::ExpectCadcamCode([&] { noAxis.GetCorner(0, 0, 0); }, 2189);
+    ExpectRootMessage([] { Box(At(0, 0, 0), -1, 1, 1, At(0, 0, 1), 0); },
+                      L"box size should be finite and not negative");
+    ExpectRootMessage([] { Box(At(0, 0, 0), 1, NAN, 1, At(0, 0, 1), 0); },
+                      L"box size should be finite and not negative");
+    ExpectRootMessage([] { Box(PointPointer(), 1, 1, 1, At(0, 0, 1), 0).GetCorner(0, 0, 0); },
+                      L"Accessing QN_NULL pointer");
 }
 
 TEST(Box, SharedPointsMoveTheBoxButNotItsCachedBounds)
@@ -179,7 +174,8 @@ TEST(ShapeKinds, MeasuresPlacementsAndVisits)
         {torus, "torus", 2 * kPi * kPi * 5, 4 * kPi * kPi * 5, P3(-6, -6, -1), P3(6, 6, 1)},
         {sphere, "sphere", 4.0 / 3 * kPi * 8, 4 * kPi * 4, P3(-1, -1, -1), P3(3, 3, 3)},
         {box, "box", 1, 6, P3(-0.5, -0.5, -0.5), P3(0.5, 0.5, 0.5)},
-        {truncated, "truncated cone", kPi / 3 * 7, kPi * 5 + kPi * 3 * std::sqrt(2.0), P3(-2, -2, 0), P3(2, 2, 1)},
+        {truncated, "truncated cone", kPi / 3 * 7, kPi * 5 + kPi * 3 * std::sqrt(2.0), P3(-2, -2, 0),
+         P3(2, 2, 1)},
     };
     for (const Case& c : cases)
     {
@@ -195,15 +191,19 @@ TEST(ShapeKinds, MeasuresPlacementsAndVisits)
     }
 
     EXPECT_EQ(torus.GetTubeRadius(), 1.0);
-    EXPECT_TRUE(Near(cylinder.GetTransformationMatrix(), cadcam::AxisPointsPlacement(P3(0, 0, 0), P3(0, 0, 4))));
-    EXPECT_TRUE(Near(torus.GetTransformationMatrix(), cadcam::AxisPointsPlacement(P3(0, 0, -1), P3(0, 0, 1))));
+    EXPECT_TRUE(
+        Near(cylinder.GetTransformationMatrix(), cadcam::AxisPointsPlacement(P3(0, 0, 0), P3(0, 0, 4))));
+    EXPECT_TRUE(
+        Near(torus.GetTransformationMatrix(), cadcam::AxisPointsPlacement(P3(0, 0, -1), P3(0, 0, 1))));
     const Matrix coneFrame = cone.GetTransformationMatrix();
     EXPECT_TRUE(Near(coneFrame, cadcam::AxisPointsPlacement(P3(0, 0, 0), P3(3, 0, 0))));
     EXPECT_NEAR(coneFrame(0, 3), 1.5, 1e-15);
 
-    EXPECT_NE(ErrorMessage([] { cadcam::qnSphere<double>(At(0, 0, 0), -1); }), L"<no error>");
-    EXPECT_NE(ErrorMessage([] { cadcam::qnCylinder<double>(At(0, 0, 0), At(0, 0, 1), -2); }), L"<no error>");
-    EXPECT_EQ(ErrorMessage([] { cadcam::qnTorus<double>(At(0, 0, 0), At(0, 0, 0), 1); }),
-              L"center1 and center2 should be not equal");
+    ExpectRootMessage([] { cadcam::qnSphere<double>(At(0, 0, 0), -1); },
+                      L"sphere radius should be finite and not negative");
+    ExpectRootMessage([] { cadcam::qnCylinder<double>(At(0, 0, 0), At(0, 0, 1), -2); },
+                      L"cylinder radius should be finite and not negative");
+    ExpectRootMessage([] { cadcam::qnTorus<double>(At(0, 0, 0), At(0, 0, 0), 1); },
+                      L"center1 and center2 should be not equal");
 }
 } // namespace

@@ -26,9 +26,9 @@ TEST(SolidObject, TheLibraryObjectKnowsItsOwner)
     EXPECT_EQ(object->GetObjectHandle()->GetClientObject(),
               static_cast<void*>(static_cast<collision::qnCollObject<double>*>(object.Get())));
     EXPECT_TRUE(Near(object->GetTransformation(), Matrix()));
-    EXPECT_EQ(ErrorMessage([] { Solid().GetShape(); }), L"Accessing QN_NULL pointer");
-    EXPECT_EQ(ErrorMessage([] { Solid().Clone(); }), L"Accessing QN_NULL pointer");
-    EXPECT_EQ(ErrorMessage([&] { object->Copy(*object); }), L"Please use instead Clone function");
+    ExpectRootMessage([] { Solid().GetShape(); }, L"Accessing QN_NULL pointer");
+    ExpectRootMessage([] { Solid().Clone(); }, L"Accessing QN_NULL pointer");
+    ExpectRootMessage([&] { object->Copy(*object); }, L"Please use instead Clone function");
 }
 
 TEST(SolidObject, PlacementsWithAndWithoutABase)
@@ -90,8 +90,9 @@ TEST(SolidObject, ASingularBaseCannotBeLeft)
     catch (const misc::qnMathException& e)
     {
         EXPECT_EQ(e.GetKind(), 7);
-        EXPECT_EQ(std::wstring(e.GetMessage()), L"Determinant is zero, cannot find matrix inverse: "
-                                                L"Can compute inverse only for nonsingular matrices (det != 0)");
+        EXPECT_EQ(std::wstring(e.GetMessage()),
+                  L"Determinant is zero, cannot find matrix inverse: "
+                  L"Can compute inverse only for nonsingular matrices (det != 0)");
     }
     EXPECT_TRUE(Near(object->GetTransformation(), placed));
     EXPECT_EQ(object->GetBaseTransformation().GetData(), singular.GetData());
@@ -159,7 +160,8 @@ TEST(SolidObject, AComplexObjectKeepsItsComponents)
     probe->SetTransformation(Placement(0, 0, 1, 0, 10, 0, 0));
     double p1[3];
     double p2[3];
-    EXPECT_NEAR(DT_GetClosestPair(copy.GetObjectHandle(), probe->GetObjectHandle(), 100, p1, p2), 10 - 2 - 1, 1e-6);
+    EXPECT_NEAR(DT_GetClosestPair(copy.GetObjectHandle(), probe->GetObjectHandle(), 100, p1, p2), 10 - 2 - 1,
+                1e-6);
 }
 
 TEST(SolidObject, DestructionTakesTheLibraryObjectOutOfItsScenes)

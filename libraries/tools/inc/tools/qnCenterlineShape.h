@@ -68,12 +68,50 @@ private:
     std::int32_t m_surfaceFlags;
 };
 
-template <typename T> class qnTruncatedCone : public qnCenterlineShape<T>
+// A centerline shape that is the frustum between a radius at the first
+// centre and one at the second: the common part of truncated cones, cones
+// (second radius 0) and cylinders (equal radii). Kind is the class the shape
+// visitor sees.
+template <typename T, typename Kind> class qnFrustumShape : public qnCenterlineShape<T>
 {
 public:
     using typename qnCenterlineShape<T>::PointPointer;
     using typename qnCenterlineShape<T>::box_type;
     using qn3dShape<T>::AcceptVisitor;
+
+    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
+    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
+    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override
+    {
+        visitor.Visit(static_cast<const Kind&>(*this));
+    }
+    bool IsSolid() const override { return true; }
+    T GetVolume() const override { return this->FrustumVolume(m_firstRadius, m_secondRadius); }
+    T GetSurfaceArea() const override { return this->FrustumSurfaceArea(m_firstRadius, m_secondRadius); }
+
+protected:
+    qnFrustumShape(const PointPointer& firstCenter, const PointPointer& secondCenter, T firstRadius,
+                   T secondRadius, std::int32_t surfaceFlags)
+        : qnCenterlineShape<T>(firstCenter, secondCenter, surfaceFlags), m_firstRadius(firstRadius),
+          m_secondRadius(secondRadius)
+    {
+    }
+    qnFrustumShape(const qnFrustumShape&) = default;
+    qnFrustumShape& operator=(const qnFrustumShape&) = default;
+
+    void RecomputeBoundingBox(box_type& box) const override
+    {
+        this->FrustumBoundingBox(box, m_firstRadius, m_secondRadius);
+    }
+
+    T m_firstRadius;
+    T m_secondRadius;
+};
+
+template <typename T> class qnTruncatedCone : public qnFrustumShape<T, qnTruncatedCone<T>>
+{
+public:
+    using typename qnCenterlineShape<T>::PointPointer;
 
     qnTruncatedCone(const PointPointer& firstCenter, const PointPointer& secondCenter, T firstRadius,
                     T secondRadius, std::int32_t surfaceFlags = qnCenterlineShape<T>::AllSurfaces);
@@ -81,28 +119,11 @@ public:
     qnTruncatedCone& operator=(const qnTruncatedCone&) = default;
     ~qnTruncatedCone() override = default;
 
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    bool IsSolid() const override { return true; }
-    T GetVolume() const override { return this->FrustumVolume(m_firstRadius, m_secondRadius); }
-    T GetSurfaceArea() const override { return this->FrustumSurfaceArea(m_firstRadius, m_secondRadius); }
-
-    T GetFirstRadius() const { return m_firstRadius; }
-    T GetSecondRadius() const { return m_secondRadius; }
+    T GetFirstRadius() const { return this->m_firstRadius; }
+    T GetSecondRadius() const { return this->m_secondRadius; }
     // When the first radius is the smaller one: exchanges the radii and the
     // centres and returns true; equal radii stay as they are.
     bool PutLargerRadiusFirst();
-
-protected:
-    void RecomputeBoundingBox(box_type& box) const override
-    {
-        this->FrustumBoundingBox(box, m_firstRadius, m_secondRadius);
-    }
-
-private:
-    T m_firstRadius;
-    T m_secondRadius;
 };
 
 extern template class qnCenterlineShape<double>;

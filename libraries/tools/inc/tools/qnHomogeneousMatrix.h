@@ -14,7 +14,8 @@ namespace cadcam
 // translation, row 3 is (0, 0, 0, 1) for a placement.
 template <typename T> struct qnHomogeneousMatrix
 {
-    T m[16] = {T(1), T(0), T(0), T(0), T(0), T(1), T(0), T(0), T(0), T(0), T(1), T(0), T(0), T(0), T(0), T(1)};
+    T m[16] = {T(1), T(0), T(0), T(0), T(0), T(1), T(0), T(0),
+               T(0), T(0), T(1), T(0), T(0), T(0), T(0), T(1)};
 
     T& operator()(int row, int column) { return m[row * 4 + column]; }
     T operator()(int row, int column) const { return m[row * 4 + column]; }
@@ -140,7 +141,8 @@ template <> inline qnHomogeneousMatrix<double> qnHomogeneousMatrix<double>::Inve
 // a = second - first normalised, u = normalised X x a, w = normalised u x a,
 // or for a along X w = normalised a x Y, u = normalised a x w) and its origin
 // sits at the midpoint. Coinciding points throw qncadcamException 2189.
-qnHomogeneousMatrix<double> AxisPointsPlacement(const qnTPoint3d<double>& first, const qnTPoint3d<double>& second);
+qnHomogeneousMatrix<double> AxisPointsPlacement(const qnTPoint3d<double>& first,
+                                                const qnTPoint3d<double>& second);
 
 // Any entry of the first three rows more than 1e-6 apart.
 bool DiffersFrom(const qnHomogeneousMatrix<double>& a, const qnHomogeneousMatrix<double>& b);

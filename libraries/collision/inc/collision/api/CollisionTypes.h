@@ -28,21 +28,9 @@ extern "C"
     typedef struct DT_VertexBaseHandle_* DT_VertexBaseHandle;
 
     /* A placed object, a collision scene and a response table. */
-#ifdef __cplusplus
-}
-class DT_PlacedObject;
-class DT_ObjectScene;
-class DT_RespTable;
-extern "C"
-{
-    typedef DT_PlacedObject* DT_ObjectHandle;
-    typedef DT_ObjectScene* DT_SceneHandle;
-    typedef DT_RespTable* DT_RespTableHandle;
-#else
     typedef struct DT_PlacedObject* DT_ObjectHandle;
     typedef struct DT_ObjectScene* DT_SceneHandle;
     typedef struct DT_RespTable* DT_RespTableHandle;
-#endif
 
     /* The shape-building buffer of one thread (GetUnsafeThreadBuffer). */
     typedef struct DT_C_StaticData DT_C_StaticData;

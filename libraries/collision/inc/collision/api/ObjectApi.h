@@ -46,7 +46,8 @@ extern "C"
     /* The client object of the nearest hit among the objects whose client
      * object is not the ignored one, or null. */
     DT_API void* DT_RayCast(DT_SceneHandle scene, void* ignore_client, const DT_Vector3 source,
-                            const DT_Vector3 target, DT_Scalar max_param, DT_Scalar* param, DT_Vector3 normal);
+                            const DT_Vector3 target, DT_Scalar max_param, DT_Scalar* param,
+                            DT_Vector3 normal);
     /* The convex shape, placed by the matrix when one is given, moving by
      * source to target: every part it passes through is reported with its
      * entry and exit parameters; returns the number of reports. A complex

@@ -74,8 +74,8 @@ extern "C"
     DT_API void DT_EnableEarlyOut(DT_SceneHandle scene);
     DT_API void DT_DisableEarlyOut(DT_SceneHandle scene);
 
-    DT_API DT_Scalar DT_GetClosestPair(DT_ObjectHandle object1, DT_ObjectHandle object2, DT_Scalar max_distance,
-                                       DT_Vector3 point1, DT_Vector3 point2);
+    DT_API DT_Scalar DT_GetClosestPair(DT_ObjectHandle object1, DT_ObjectHandle object2,
+                                       DT_Scalar max_distance, DT_Vector3 point1, DT_Vector3 point2);
 
 #ifdef __cplusplus
 }

@@ -81,7 +81,8 @@ public:
 
     // The exact queries of a pair: v is the pair's separating axis, kept from
     // call to call; each report names a's part and point first.
-    static int Intersect(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v, DT_PartReporter& reporter);
+    static int Intersect(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,
+                         DT_PartReporter& reporter);
     static int CommonPoint(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,
                            DT_PartReporter& reporter);
     static int PenetrationDepth(const DT_PlacedObject& a, const DT_PlacedObject& b, DT_Vec3& v,

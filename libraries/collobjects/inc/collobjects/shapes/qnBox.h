@@ -14,22 +14,17 @@
 
 namespace cadcam
 {
-template <typename T> class qnBox : public qn3dShape<T>
+template <typename T> class qnBox : public qnSolidShape<T, qnBox<T>>
 {
 public:
     using PointPointer = misc::qnAutoPointer<qn3dPoint<T>>;
     using typename qn3dObject<T>::box_type;
-    using qn3dShape<T>::AcceptVisitor;
 
     qnBox(const PointPointer& center, T sizeX, T sizeY, T sizeZ, const PointPointer& axis, T angle);
     ~qnBox() override = default;
 
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override { visitor.Visit(*this); }
     // The box of the eight corners.
     const box_type& GetBoundingBox() const override;
-    bool IsSolid() const override { return true; }
     T GetVolume() const override { return m_sizeX * m_sizeY * m_sizeZ; }
     T GetSurfaceArea() const override
     {

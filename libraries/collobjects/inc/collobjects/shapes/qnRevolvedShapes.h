@@ -14,70 +14,37 @@
 
 namespace cadcam
 {
-template <typename T> class qnCylinder : public qnCenterlineShape<T>
+template <typename T> class qnCylinder : public qnFrustumShape<T, qnCylinder<T>>
 {
 public:
     using typename qnCenterlineShape<T>::PointPointer;
-    using typename qnCenterlineShape<T>::box_type;
-    using qn3dShape<T>::AcceptVisitor;
 
     qnCylinder(const PointPointer& firstCenter, const PointPointer& secondCenter, T radius,
                std::int32_t surfaceFlags = qnCenterlineShape<T>::AllSurfaces);
 
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    bool IsSolid() const override { return true; }
-    T GetVolume() const override { return this->FrustumVolume(m_radius, m_radius); }
-    T GetSurfaceArea() const override { return this->FrustumSurfaceArea(m_radius, m_radius); }
-    T GetRadius() const { return m_radius; }
-
-protected:
-    void RecomputeBoundingBox(box_type& box) const override { this->FrustumBoundingBox(box, m_radius, m_radius); }
-
-private:
-    T m_radius;
+    T GetRadius() const { return this->m_firstRadius; }
 };
 
-template <typename T> class qnCone : public qnCenterlineShape<T>
+template <typename T> class qnCone : public qnFrustumShape<T, qnCone<T>>
 {
 public:
     using typename qnCenterlineShape<T>::PointPointer;
-    using typename qnCenterlineShape<T>::box_type;
-    using qn3dShape<T>::AcceptVisitor;
 
     qnCone(const PointPointer& baseCenter, const PointPointer& apex, T radius,
            std::int32_t surfaceFlags = qnCenterlineShape<T>::AllSurfaces);
 
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    bool IsSolid() const override { return true; }
-    T GetVolume() const override { return this->FrustumVolume(m_radius, T(0)); }
-    T GetSurfaceArea() const override { return this->FrustumSurfaceArea(m_radius, T(0)); }
-    T GetRadius() const { return m_radius; }
-
-protected:
-    void RecomputeBoundingBox(box_type& box) const override { this->FrustumBoundingBox(box, m_radius, T(0)); }
-
-private:
-    T m_radius;
+    T GetRadius() const { return this->m_firstRadius; }
 };
 
-template <typename T> class qnTorus : public qn3dShape<T>
+template <typename T> class qnTorus : public qnSolidShape<T, qnTorus<T>>
 {
 public:
     using PointPointer = misc::qnAutoPointer<qn3dPoint<T>>;
     using typename qn3dObject<T>::box_type;
-    using qn3dShape<T>::AcceptVisitor;
 
     qnTorus(const PointPointer& firstPoint, const PointPointer& secondPoint, T ringRadius);
 
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override { visitor.Visit(*this); }
     const box_type& GetBoundingBox() const override;
-    bool IsSolid() const override { return true; }
     T GetVolume() const override;
     T GetSurfaceArea() const override;
 
@@ -96,20 +63,15 @@ private:
     mutable box_type m_box;
 };
 
-template <typename T> class qnSphere : public qn3dShape<T>
+template <typename T> class qnSphere : public qnSolidShape<T, qnSphere<T>>
 {
 public:
     using PointPointer = misc::qnAutoPointer<qn3dPoint<T>>;
     using typename qn3dObject<T>::box_type;
-    using qn3dShape<T>::AcceptVisitor;
 
     qnSphere(const PointPointer& center, T radius);
 
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
-    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override { visitor.Visit(*this); }
     const box_type& GetBoundingBox() const override;
-    bool IsSolid() const override { return true; }
     T GetVolume() const override;
     T GetSurfaceArea() const override;
 

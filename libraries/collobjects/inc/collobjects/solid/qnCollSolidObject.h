@@ -41,7 +41,10 @@ public:
     // with the identity as reference and this object's flags and name.
     ObjectPointer Clone() const override;
     void AcceptVisitor(collision::qnCollObjectVisitor<double>& visitor) override { visitor.Visit(*this); }
-    void AcceptVisitor(collision::qnCollObjectVisitor<double>& visitor) const override { visitor.Visit(*this); }
+    void AcceptVisitor(collision::qnCollObjectVisitor<double>& visitor) const override
+    {
+        visitor.Visit(*this);
+    }
 
     // The object comes to own the shape. A library object set before is
     // destroyed.
