@@ -153,6 +153,18 @@ bool OverlapOnOtherAxes(const BP_SweepScene& scene, int axis, BP_BoxProxy& a, BP
     return true;
 }
 
+// A scene may have been made without callbacks.
+void ReportBegin(const BP_SweepScene& scene, void* a, void* b)
+{
+    if (scene.beginOverlap != nullptr)
+        scene.beginOverlap(scene.clientData, a, b);
+}
+void ReportEnd(const BP_SweepScene& scene, void* a, void* b)
+{
+    if (scene.endOverlap != nullptr)
+        scene.endOverlap(scene.clientData, a, b);
+}
+
 // End point a has just stepped over end point b and now lies directly after it.
 void Pass(BP_SweepScene& scene, int axis, const BP_AxisEndpoint& a, const BP_AxisEndpoint& b)
 {
@@ -163,14 +175,14 @@ void Pass(BP_SweepScene& scene, int axis, const BP_AxisEndpoint& a, const BP_Axi
     if (aUpper && !bUpper)
     {
         if (OverlapOnOtherAxes(scene, axis, *ra.proxy, *rb.proxy))
-            scene.beginOverlap(scene.clientData, ra.proxy->object, rb.proxy->object);
+            ReportBegin(scene, ra.proxy->object, rb.proxy->object);
         ++ra.count;
         ++rb.count;
     }
     else if (!aUpper && bUpper)
     {
         if (OverlapOnOtherAxes(scene, axis, *ra.proxy, *rb.proxy))
-            scene.endOverlap(scene.clientData, ra.proxy->object, rb.proxy->object);
+            ReportEnd(scene, ra.proxy->object, rb.proxy->object);
         --ra.count;
         --rb.count;
     }
@@ -428,7 +440,7 @@ BP_ProxyHandle BP_CreateProxy(BP_SceneHandle scene, void* object, const DT_Scala
     scene->counter.CountCommon(scene->hits);
     for (const BP_OverlapCounter::Entry& e : scene->counter.Entries())
         if (e.count == 3)
-            scene->beginOverlap(scene->clientData, object, e.proxy->object);
+            ReportBegin(*scene, object, e.proxy->object);
     scene->counter.Clear();
     return proxy;
 }
@@ -451,7 +463,7 @@ void BP_DestroyProxy(BP_SceneHandle scene, BP_ProxyHandle proxy)
     scene->counter.CountCommon(scene->hits);
     for (const BP_OverlapCounter::Entry& e : scene->counter.Entries())
         if (e.count == 3)
-            scene->endOverlap(scene->clientData, proxy->object, e.proxy->object);
+            ReportEnd(*scene, proxy->object, e.proxy->object);
     scene->counter.Clear();
     delete proxy;
 }

@@ -57,8 +57,10 @@ DT_PlacedObject::DT_PlacedObject(void* clientObject, const DT_Shape& shape)
 
 DT_PlacedObject::~DT_PlacedObject()
 {
-    while (!m_proxies.empty())
-        static_cast<DT_ObjectScene*>(m_proxies.back()->scene->clientData)->RemoveObject(*this);
+    // Each proxy's broad phase belongs to the collision scene that made it.
+    const std::vector<BP_ProxyHandle> proxies = m_proxies;
+    for (BP_ProxyHandle proxy : proxies)
+        static_cast<DT_ObjectScene*>(proxy->scene->clientData)->RemoveObject(*this);
     for (DT_RespTable* table : m_tables)
         table->Forget(*this);
 }

@@ -642,3 +642,32 @@ TEST(BroadPhase, BoxCastReportsWhatTheLeadingFaceEnters)
     EXPECT_EQ(offers.objects, (std::vector<const void*>{&a, &b}));
 }
 } // namespace
+
+namespace
+{
+TEST(BroadPhase, ASceneWithoutCallbacksAndNullHandles)
+{
+    BP_SceneHandle scene = BP_CreateScene(nullptr, nullptr, nullptr);
+    const double lo[3] = {0, 0, 0};
+    const double hi[3] = {1, 1, 1};
+    const double far[3] = {5, 5, 5};
+    BP_ProxyHandle a = BP_CreateProxy(scene, nullptr, lo, hi);
+    BP_ProxyHandle b = BP_CreateProxy(scene, nullptr, lo, hi);
+    BP_SetBBox(b, far, far);
+    BP_SetBBox(b, lo, hi);
+    BP_DestroyProxy(scene, a);
+    EXPECT_TRUE(ValidScene(*scene, 1));
+
+    // Null handles and a proxy of another scene change nothing.
+    BP_SceneHandle other = BP_CreateScene(nullptr, nullptr, nullptr);
+    BP_DestroyProxy(other, b);
+    BP_DestroyProxy(nullptr, b);
+    BP_SetBBox(nullptr, lo, hi);
+    EXPECT_EQ(BP_CreateProxy(nullptr, nullptr, lo, hi), nullptr);
+    EXPECT_TRUE(ValidScene(*scene, 1));
+    BP_DestroyProxy(scene, b);
+    BP_DestroyScene(other);
+    BP_DestroyScene(scene);
+    BP_DestroyScene(nullptr);
+}
+} // namespace
