@@ -1,10 +1,13 @@
 #pragma once
 // Builders and independent oracles the collision tests share: seeded random
 // directions, placements and point clouds, point sets kept alive with their
-// vertex base, a shape wrapper that counts support calls, and a brute-force
-// feature oracle for pairs of small convex polytopes (hull faces by testing
+// vertex base, meshes as complex shapes (a wavy sheet, a tessellated ball), a shape wrapper that counts
+// support calls, and a brute-force feature oracle for pairs of small convex polytopes (hull faces by testing
 // every triple, separation by the separating-axis theorem, distance as the
 // minimum over vertex-triangle and edge-edge distances).
+#include <misc/qnConstants.h>
+#include "collision/api/ShapeApi.h"
+#include "collision/complex/Complex.h"
 #include "collision/shapes/Basics.h"
 #include "collision/shapes/Shape.h"
 #include "collision/shapes/VertexBase.h"
@@ -151,6 +154,100 @@ private:
     const DT_Convex& m_shape;
     mutable std::atomic<int> m_calls{0};
 };
+
+using Triangle = std::array<DT_Vec3, 3>;
+
+// Points and triangles of a mesh, and the complex shape over a vertex base
+// that reads the points.
+class Mesh
+{
+public:
+    Mesh(std::vector<DT_Vec3> points, std::vector<std::array<DT_Index, 3>> triangles)
+        : m_points(std::move(points)), m_triangles(std::move(triangles))
+    {
+        m_base = DT_NewVertexBase(m_points.data(), 0);
+        m_shape = DT_NewComplexShape(m_base);
+        for (const auto& t : m_triangles)
+            DT_VertexIndices(3, t.data());
+        EXPECT_EQ(DT_EndComplexShape(), m_shape);
+    }
+    ~Mesh()
+    {
+        DT_DeleteShape(m_shape);
+        DT_DeleteVertexBase(m_base);
+    }
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    const DT_Complex& Complex() const { return *reinterpret_cast<const DT_Complex*>(m_shape); }
+    std::size_t Size() const { return m_triangles.size(); }
+    Triangle World(std::size_t i, const DT_Xform& placement,
+                   const std::vector<DT_Vec3>* points = nullptr) const
+    {
+        const std::vector<DT_Vec3>& p = points != nullptr ? *points : m_points;
+        return {placement(p[m_triangles[i][0]]), placement(p[m_triangles[i][1]]),
+                placement(p[m_triangles[i][2]])};
+    }
+    DT_VertexBaseHandle Base() const { return m_base; }
+    DT_ShapeHandle Shape() const { return m_shape; }
+    const std::vector<std::array<DT_Index, 3>>& Triangles() const { return m_triangles; }
+    const std::vector<DT_Vec3>& Points() const { return m_points; }
+
+private:
+    std::vector<DT_Vec3> m_points;
+    std::vector<std::array<DT_Index, 3>> m_triangles;
+    DT_VertexBaseHandle m_base;
+    DT_ShapeHandle m_shape;
+};
+
+// A wavy sheet of 2 x 71 x 71 = 10082 triangles over [-5, 5]^2.
+inline std::unique_ptr<Mesh> Sheet()
+{
+    const int n = 72;
+    std::vector<DT_Vec3> points;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = -5 + 10.0 * i / (n - 1);
+            const double y = -5 + 10.0 * j / (n - 1);
+            points.push_back({x, y, 0.5 * std::sin(x) * std::cos(y)});
+        }
+    std::vector<std::array<DT_Index, 3>> triangles;
+    const auto at = [n](int i, int j) { return static_cast<DT_Index>(j * n + i); };
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return std::make_unique<Mesh>(std::move(points), std::move(triangles));
+}
+
+// A closed tessellated ball of 2 x 10 x 10 triangles.
+inline std::unique_ptr<Mesh> Ball(double radius)
+{
+    const int rings = 10;
+    const int segments = 10;
+    std::vector<DT_Vec3> points;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j < segments; ++j)
+        {
+            const double theta = misc::kPi * i / rings;
+            const double phi = 2 * misc::kPi * j / segments;
+            points.push_back(
+                DT_Vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)) *
+                radius);
+        }
+    std::vector<std::array<DT_Index, 3>> triangles;
+    const auto at = [&](int i, int j) { return static_cast<DT_Index>(i * segments + (j % segments)); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j)
+        {
+            triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return std::make_unique<Mesh>(std::move(points), std::move(triangles));
+}
 
 // The brute-force feature oracle of a small convex polytope.
 struct OracleHull

@@ -5,13 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace cadcam
 {
-namespace
-{
-} // namespace
-
 template <typename T>
 qnCenterlineShape<T>::qnCenterlineShape(const PointPointer& firstCenter, const PointPointer& secondCenter,
                                         std::int32_t surfaceFlags)
@@ -36,34 +33,45 @@ const typename qnCenterlineShape<T>::box_type& qnCenterlineShape<T>::GetBounding
 template <typename T>
 qnTruncatedCone<T>::qnTruncatedCone(const PointPointer& firstCenter, const PointPointer& secondCenter,
                                     T firstRadius, T secondRadius, std::int32_t surfaceFlags)
-    : qnCenterlineShape<T>(firstCenter, secondCenter, surfaceFlags), m_firstRadius(firstRadius),
-      m_secondRadius(secondRadius)
+    : qnFrustumShape<T, qnTruncatedCone<T>>(firstCenter, secondCenter, firstRadius, secondRadius,
+                                            surfaceFlags)
 {
 }
 
-template <typename T> T qnTruncatedCone<T>::GetHeight() const
+template <typename T> bool qnTruncatedCone<T>::PutLargerRadiusFirst()
 {
-    return (this->m_secondCenter->GetPosition() - this->m_firstCenter->GetPosition()).GetLength();
+    if (!(this->m_firstRadius < this->m_secondRadius))
+        return false;
+    std::swap(this->m_firstRadius, this->m_secondRadius);
+    std::swap(this->m_firstCenter, this->m_secondCenter);
+    this->MarkBoundingBoxDirty();
+    return true;
 }
 
-template <typename T> T qnTruncatedCone<T>::GetVolume() const
+template <typename T> qnHomogeneousMatrix<T> qnCenterlineShape<T>::GetTransformationMatrix() const
 {
-    const T r1 = m_firstRadius;
-    const T r2 = m_secondRadius;
+    return AxisPointsPlacement(m_firstCenter->GetPosition(), m_secondCenter->GetPosition());
+}
+
+template <typename T> T qnCenterlineShape<T>::GetHeight() const
+{
+    return (m_secondCenter->GetPosition() - m_firstCenter->GetPosition()).GetLength();
+}
+
+template <typename T> T qnCenterlineShape<T>::FrustumVolume(T r1, T r2) const
+{
     return GetHeight() * (T(misc::kPi) / T(3)) * (r1 * r2 + r1 * r1 + r2 * r2);
 }
 
-template <typename T> T qnTruncatedCone<T>::GetSurfaceArea() const
+template <typename T> T qnCenterlineShape<T>::FrustumSurfaceArea(T r1, T r2) const
 {
-    const T r1 = m_firstRadius;
-    const T r2 = m_secondRadius;
-    const std::int32_t flags = this->GetSurfaceFlags();
+    const std::int32_t flags = GetSurfaceFlags();
     T area = T(0);
-    if ((flags & qnCenterlineShape<T>::FirstCap) != 0)
+    if ((flags & FirstCap) != 0)
         area += T(misc::kPi) * r1 * r1;
-    if ((flags & qnCenterlineShape<T>::SecondCap) != 0)
+    if ((flags & SecondCap) != 0)
         area += T(misc::kPi) * r2 * r2;
-    if ((flags & qnCenterlineShape<T>::LateralSurface) != 0)
+    if ((flags & LateralSurface) != 0)
     {
         const T h = GetHeight();
         const T slant = std::sqrt((r2 - r1) * (r2 - r1) + h * h);
@@ -72,23 +80,18 @@ template <typename T> T qnTruncatedCone<T>::GetSurfaceArea() const
     return area;
 }
 
-template <typename T> void qnTruncatedCone<T>::RecomputeBoundingBox(box_type& box) const
+template <typename T> void qnCenterlineShape<T>::FrustumBoundingBox(box_type& box, T r1, T r2) const
 {
-    const qnTPoint3d<T>& p1 = this->m_firstCenter->GetPosition();
-    const qnTPoint3d<T>& p2 = this->m_secondCenter->GetPosition();
+    const qnTPoint3d<T>& p1 = m_firstCenter->GetPosition();
+    const qnTPoint3d<T>& p2 = m_secondCenter->GetPosition();
     const qnTPoint3d<T> d = p2 - p1;
     const T h = d.GetLength();
     // A disc perpendicular to d reaches sqrt(1 - (d_k / h)^2) times its radius along axis k.
     const auto extent = [h](T dk) { return std::sqrt(std::max(T(0), h * h - dk * dk)) / h; };
     const qnTPoint3d<T> e(extent(d.x), extent(d.y), extent(d.z));
-    box.SetFromPoints(p1 - e * m_firstRadius, p1 + e * m_firstRadius);
-    const qnTPoint3d<T> a = p2 - e * m_secondRadius;
-    const qnTPoint3d<T> b = p2 + e * m_secondRadius;
-    for (const qnTPoint3d<T>& p : {a, b})
-    {
-        box.min.Set(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
-        box.max.Set(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
-    }
+    box.SetFromPoints(p1 - e * r1, p1 + e * r1);
+    box.AddPoint(p2 - e * r2);
+    box.AddPoint(p2 + e * r2);
 }
 
 template class qnCenterlineShape<double>;

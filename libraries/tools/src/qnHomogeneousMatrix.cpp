@@ -161,16 +161,7 @@ void MultiplyMatrices(qnMatrix3x3<double>& a, const qnMatrix3x3<double>& b)
 void MultiplyMatrices(const qnHomogeneousMatrix<double>& a, const qnHomogeneousMatrix<double>& b,
                       qnHomogeneousMatrix<double>& c)
 {
-    qnHomogeneousMatrix<double> r = qnHomogeneousMatrix<double>::Identity();
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-        {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += a(i, k) * b(k, j);
-            r(i, j) = sum;
-        }
-    c = r;
+    c = a * b;
 }
 
 void ScaleMatrix(qnMatrix3x3<float>& matrix, float factor)
@@ -230,14 +221,46 @@ qnHomogeneousMatrix<double> TranslationMatrix(const qnTPoint3d<double>& translat
 
 qnTPoint3d<double> GetTranslation(const qnHomogeneousMatrix<double>& m)
 {
-    return qnTPoint3d<double>(m(0, 3), m(1, 3), m(2, 3));
+    return m.GetTranslation();
 }
 
 void SetTranslation(qnHomogeneousMatrix<double>& m, const qnTPoint3d<double>& translation)
 {
-    m(0, 3) = translation.x;
-    m(1, 3) = translation.y;
-    m(2, 3) = translation.z;
+    m.SetTranslation(translation);
+}
+
+qnHomogeneousMatrix<double> AxisPointsPlacement(const qnTPoint3d<double>& first,
+                                                const qnTPoint3d<double>& second)
+{
+    const qnTPoint3d<double> centre = (first + second) * 0.5;
+    qnTPoint3d<double> a = second - first;
+    Normalize(a);
+    const qnTPoint3d<double> x(1.0, 0.0, 0.0);
+    const qnTPoint3d<double> y(0.0, 1.0, 0.0);
+    qnTPoint3d<double> u = x.Cross(a);
+    qnTPoint3d<double> w;
+    if (u.GetLength() != 0.0)
+    {
+        Normalize(u);
+        w = u.Cross(a);
+        Normalize(w);
+    }
+    else
+    {
+        w = a.Cross(y);
+        Normalize(w);
+        u = a.Cross(w);
+        Normalize(u);
+    }
+    qnHomogeneousMatrix<double> m;
+    for (int r = 0; r < 3; ++r)
+    {
+        m(r, 0) = u[r];
+        m(r, 1) = a[r];
+        m(r, 2) = w[r];
+        m(r, 3) = centre[r];
+    }
+    return m;
 }
 
 qnHomogeneousMatrix<float> RotationBetweenDirections(const qnTPoint3d<float>& target,

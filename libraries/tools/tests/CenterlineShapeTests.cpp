@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -157,4 +158,42 @@ TEST(TruncatedCone, VisitorsReachTheirOperations)
     EXPECT_EQ(objects.mutableShapes, 1);
     EXPECT_EQ(objects.constShapes, 1);
     EXPECT_EQ(objects.other, 0);
+}
+
+TEST(TruncatedCone, PutLargerRadiusFirst)
+{
+    struct Case
+    {
+        double first;
+        double second;
+        bool swapped;
+    };
+    const Case cases[] = {{2, 5, true}, {5, 2, false}, {3, 3, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.first << ", " << c.second);
+        const PointPointer p1 = At(0, 0, 0);
+        const PointPointer p2 = At(0, 0, 4);
+        Cone cone(p1, p2, c.first, c.second);
+        EXPECT_DOUBLE_EQ(cone.GetBoundingBox().max.z, 4.0);
+        // A holder moves a centre; the cached box only follows a swap.
+        *p2 = qn3dPoint<double>(P3(0, 0, 6));
+        EXPECT_EQ(cone.PutLargerRadiusFirst(), c.swapped);
+        EXPECT_DOUBLE_EQ(cone.GetFirstRadius(), std::max(c.first, c.second));
+        EXPECT_DOUBLE_EQ(cone.GetSecondRadius(), c.swapped ? c.first : c.second);
+        EXPECT_EQ(cone.GetFirstPart().Get(), c.swapped ? p2.Get() : p1.Get());
+        EXPECT_EQ(cone.GetSecondPart().Get(), c.swapped ? p1.Get() : p2.Get());
+        EXPECT_DOUBLE_EQ(cone.GetBoundingBox().max.z, c.swapped ? 6.0 : 4.0);
+    }
+}
+
+TEST(TruncatedCone, PlacementRunsAlongTheCentreline)
+{
+    const Cone cone(At(1, 2, 3), At(1, 2, 8), 2.0, 1.0);
+    const qnHomogeneousMatrix<double> m = cone.GetTransformationMatrix();
+    const qnHomogeneousMatrix<double> expected = AxisPointsPlacement(P3(1, 2, 3), P3(1, 2, 8));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m.m[i], expected.m[i]) << i;
+    EXPECT_DOUBLE_EQ(m(2, 1), 1.0);
+    EXPECT_DOUBLE_EQ(m(2, 3), 5.5);
 }

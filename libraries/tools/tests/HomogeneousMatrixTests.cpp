@@ -6,9 +6,15 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <misc/qnmiscException.h>
+
+#include <testsupport/MatrixTestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <utility>
 #include <vector>
 
 using namespace cadcam;
@@ -208,4 +214,144 @@ TEST(HomogeneousMatrix, RigidityChecks)
     EXPECT_TRUE(DiffersFrom(other, qnHomogeneousMatrix<double>::Identity()));
     other(2, 3) = 5e-7;
     EXPECT_FALSE(DiffersFrom(other, qnHomogeneousMatrix<double>::Identity()));
+}
+
+namespace
+{
+using Matrix = qnHomogeneousMatrix<double>;
+
+// A rotation about a random axis and a translation; affine ones get a random
+// linear block instead.
+Matrix RandomPlacement(std::mt19937_64& random, bool rigid)
+{
+    std::normal_distribution<double> normal;
+    Matrix m;
+    if (rigid)
+    {
+        P3 axis(normal(random), normal(random), normal(random) + 0.1);
+        axis.Normalize();
+        m = AxisAngleRotation(axis, 180 * normal(random));
+    }
+    else
+    {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m(i, j) = normal(random) * 2;
+    }
+    m.SetTranslation(P3(normal(random) * 10, normal(random) * 10, normal(random) * 10));
+    return m;
+}
+} // namespace
+
+TEST(HomogeneousMatrix, IdentityByDefaultAndTranslationAccess)
+{
+    const Matrix m;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m.m[i], i % 5 == 0 ? 1.0 : 0.0);
+    Matrix t;
+    t.SetTranslation(P3(1, 2, 3));
+    EXPECT_EQ(t.m[3], 1.0);
+    EXPECT_EQ(t.m[7], 2.0);
+    EXPECT_EQ(t.m[11], 3.0);
+    ExpectNear(t.GetTranslation(), P3(1, 2, 3), 0);
+    ExpectNear(GetTranslation(t), P3(1, 2, 3), 0);
+}
+
+TEST(HomogeneousMatrix, ProductAndInverseAgainstNaiveReferences)
+{
+    std::mt19937_64 random(4);
+    for (int k = 0; k < 1000; ++k)
+    {
+        SCOPED_TRACE(k);
+        const bool rigid = k % 2 == 0;
+        const Matrix a = RandomPlacement(random, rigid);
+        const Matrix b = RandomPlacement(random, rigid);
+        const Matrix product = a * b;
+        const Matrix expected = matrix_test::NaiveProduct(a, b);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_NEAR(product.m[i], expected.m[i], 1e-12 * (1 + std::fabs(expected.m[i])));
+        EXPECT_EQ(product(3, 3), 1.0);
+
+        const Matrix inverse = a.Inverse();
+        const Matrix reference = matrix_test::NaiveInverse(a);
+        const Matrix identity = a * inverse;
+        for (int i = 0; i < 16; ++i)
+        {
+            ASSERT_NEAR(inverse.m[i], reference.m[i], 1e-9 * (1 + std::fabs(reference.m[i])));
+            ASSERT_NEAR(identity.m[i], i % 5 == 0 ? 1.0 : 0.0, 1e-9);
+        }
+    }
+}
+
+TEST(HomogeneousMatrix, SingularInverseIsRefused)
+{
+    Matrix flat;
+    flat(2, 2) = 0;
+    try
+    {
+        flat.Inverse();
+        FAIL() << "no exception";
+    }
+    catch (const misc::qnMathException& e)
+    {
+        EXPECT_EQ(e.GetKind(), 7);
+        EXPECT_EQ(e.GetMessage(),
+                  misc::qnstring(L"Determinant is zero, cannot find matrix inverse: "
+                                 L"Can compute inverse only for nonsingular matrices (det != 0)"));
+    }
+}
+
+TEST(HomogeneousMatrix, DifferentRotationIgnoresTheTranslationAndTheLastRow)
+{
+    const Matrix a = AxisAngleRotation(P3(0, 0, 1), 30);
+    struct Case
+    {
+        const char* name;
+        int element;
+        double change;
+        bool differs;
+    };
+    const Case cases[] = {{"rotation by 1e-7", 1, 1e-7, false}, {"rotation by 1e-5", 1, 1e-5, true},
+                          {"translation", 3, 5.0, false},       {"last row", 12, 0.5, false},
+                          {"last element", 15, 2.0, false},     {"third row", 10, -1e-5, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Matrix b = a;
+        b.m[c.element] += c.change;
+        EXPECT_EQ(a.HasDifferentRotation(b), c.differs);
+        EXPECT_EQ(b.HasDifferentRotation(a), c.differs);
+    }
+}
+
+TEST(HomogeneousMatrix, FramesOfTwoAxisPoints)
+{
+    struct Case
+    {
+        const char* name;
+        P3 first;
+        P3 second;
+        P3 centre;
+        P3 u;
+        P3 a;
+        P3 w;
+    };
+    const Case cases[] = {
+        {"along z", P3(0, 0, 0), P3(0, 0, 5), P3(0, 0, 2.5), P3(0, -1, 0), P3(0, 0, 1), P3(-1, 0, 0)},
+        {"along x", P3(0, 0, 0), P3(3, 0, 0), P3(1.5, 0, 0), P3(0, -1, 0), P3(1, 0, 0), P3(0, 0, 1)},
+        {"along -y", P3(1, 1, 1), P3(1, -1, 1), P3(1, 0, 1), P3(0, 0, -1), P3(0, -1, 0), P3(-1, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Matrix m = AxisPointsPlacement(c.first, c.second);
+        ExpectNear(P3(m(0, 0), m(1, 0), m(2, 0)), c.u);
+        ExpectNear(P3(m(0, 1), m(1, 1), m(2, 1)), c.a);
+        ExpectNear(P3(m(0, 2), m(1, 2), m(2, 2)), c.w);
+        ExpectNear(m.GetTranslation(), c.centre);
+        EXPECT_TRUE(IsIsometric(m));
+        // The local y axis runs from the first point to the second.
+        ExpectNear(Transformed(P3(0, -0.5 * (c.second - c.first).GetLength(), 0), m), c.first);
+    }
+    EXPECT_EQ(ErrorCode([] { AxisPointsPlacement(P3(1, 2, 3), P3(1, 2, 3)); }), 2189);
 }

@@ -1,5 +1,7 @@
 #include "collision/api/ShapeApi.h"
 
+#include "ApiHandles.h"
+
 #include "collision/api/StaticData.h"
 #include "collision/complex/Complex.h"
 #include "collision/shapes/Accuracy.h"
@@ -25,14 +27,6 @@ constexpr std::size_t kVertexLookBack = 20;
 
 thread_local DT_C_StaticData t_buffer;
 
-DT_ShapeHandle Handle(DT_Shape* shape)
-{
-    return reinterpret_cast<DT_ShapeHandle>(shape);
-}
-DT_Shape* ShapeOf(DT_ShapeHandle handle)
-{
-    return reinterpret_cast<DT_Shape*>(handle);
-}
 DT_VertexBase* BaseOf(DT_VertexBaseHandle handle)
 {
     return reinterpret_cast<DT_VertexBase*>(handle);
@@ -58,7 +52,7 @@ DT_ShapeHandle Open(Shape*& open, bool otherOpen, const char* refusal, DT_Vertex
                     Make make)
 {
     if (open != nullptr)
-        return Handle(open);
+        return DT_HandleOf(open);
     if (otherOpen)
     {
         Refuse(std::string(refusal) + " is being built on this thread");
@@ -66,7 +60,7 @@ DT_ShapeHandle Open(Shape*& open, bool otherOpen, const char* refusal, DT_Vertex
     }
     t_buffer.base = BaseOrCollector(vertexBase);
     open = make(t_buffer.base);
-    return Handle(open);
+    return DT_HandleOf(open);
 }
 
 bool ValidSize(DT_Scalar value)
@@ -80,12 +74,6 @@ template <typename... Sizes> bool ValidSizes(const char* function, Sizes... size
         return true;
     Refuse(std::string(function) + ": negative or non-finite dimensions are refused");
     return false;
-}
-
-const DT_Convex* ConvexOf(DT_ShapeHandle handle)
-{
-    const DT_Shape* shape = ShapeOf(handle);
-    return shape != nullptr && (shape->GetType() & 1) ? static_cast<const DT_Convex*>(shape) : nullptr;
 }
 
 bool CollectsPoints(const DT_C_StaticData& buffer)
@@ -122,27 +110,28 @@ void AddPiece(DT_C_StaticData& buffer, DT_Count count, const DT_Index* indices)
 // The definitions take their C linkage from the declarations.
 DT_ShapeHandle DT_NewBox(DT_Scalar x, DT_Scalar y, DT_Scalar z)
 {
-    return ValidSizes("DT_NewBox", x, y, z) ? Handle(new DT_Box(x, y, z)) : nullptr;
+    return ValidSizes("DT_NewBox", x, y, z) ? DT_HandleOf(new DT_Box(x, y, z)) : nullptr;
 }
 
 DT_ShapeHandle DT_NewCone(DT_Scalar radius, DT_Scalar height)
 {
-    return ValidSizes("DT_NewCone", radius, height) ? Handle(new DT_Cone(radius, height)) : nullptr;
+    return ValidSizes("DT_NewCone", radius, height) ? DT_HandleOf(new DT_Cone(radius, height)) : nullptr;
 }
 
 DT_ShapeHandle DT_NewCylinder(DT_Scalar radius, DT_Scalar height)
 {
-    return ValidSizes("DT_NewCylinder", radius, height) ? Handle(new DT_Cylinder(radius, height)) : nullptr;
+    return ValidSizes("DT_NewCylinder", radius, height) ? DT_HandleOf(new DT_Cylinder(radius, height))
+                                                        : nullptr;
 }
 
 DT_ShapeHandle DT_NewSphere(DT_Scalar radius)
 {
-    return ValidSizes("DT_NewSphere", radius) ? Handle(new DT_Sphere(radius)) : nullptr;
+    return ValidSizes("DT_NewSphere", radius) ? DT_HandleOf(new DT_Sphere(radius)) : nullptr;
 }
 
 DT_ShapeHandle DT_NewDisk(DT_Scalar radius)
 {
-    return ValidSizes("DT_NewDisk", radius) ? Handle(new DT_Disk(radius)) : nullptr;
+    return ValidSizes("DT_NewDisk", radius) ? DT_HandleOf(new DT_Disk(radius)) : nullptr;
 }
 
 DT_ShapeHandle DT_NewBarrel(DT_Scalar radius, DT_Scalar height)
@@ -155,31 +144,31 @@ DT_ShapeHandle DT_NewBarrel(DT_Scalar radius, DT_Scalar height)
         Refuse("DT_NewBarrel: a barrel higher than its diameter is refused");
         return nullptr;
     }
-    return Handle(new DT_Barrel(radius, height));
+    return DT_HandleOf(new DT_Barrel(radius, height));
 }
 
 DT_ShapeHandle DT_NewPoint(const DT_Vector3 point)
 {
-    return Handle(new DT_Point(DT_Vec3(point)));
+    return DT_HandleOf(new DT_Point(DT_Vec3(point)));
 }
 
 DT_ShapeHandle DT_NewLineSegment(const DT_Vector3 source, const DT_Vector3 target)
 {
-    return Handle(new DT_LineSegment(DT_Vec3(source), DT_Vec3(target)));
+    return DT_HandleOf(new DT_LineSegment(DT_Vec3(source), DT_Vec3(target)));
 }
 
 DT_ShapeHandle DT_NewMinkowski(DT_ShapeHandle shape1, DT_ShapeHandle shape2)
 {
-    const DT_Convex* a = ConvexOf(shape1);
-    const DT_Convex* b = ConvexOf(shape2);
-    return a != nullptr && b != nullptr ? Handle(new DT_Minkowski(*a, *b)) : nullptr;
+    const DT_Convex* a = DT_ConvexOf(shape1);
+    const DT_Convex* b = DT_ConvexOf(shape2);
+    return a != nullptr && b != nullptr ? DT_HandleOf(new DT_Minkowski(*a, *b)) : nullptr;
 }
 
 DT_ShapeHandle DT_NewHull(DT_ShapeHandle shape1, DT_ShapeHandle shape2)
 {
-    const DT_Convex* a = ConvexOf(shape1);
-    const DT_Convex* b = ConvexOf(shape2);
-    return a != nullptr && b != nullptr ? Handle(new DT_Hull(*a, *b)) : nullptr;
+    const DT_Convex* a = DT_ConvexOf(shape1);
+    const DT_Convex* b = DT_ConvexOf(shape2);
+    return a != nullptr && b != nullptr ? DT_HandleOf(new DT_Hull(*a, *b)) : nullptr;
 }
 
 void DT_DeleteShape(DT_ShapeHandle shape)
@@ -187,11 +176,11 @@ void DT_DeleteShape(DT_ShapeHandle shape)
     // A shape this thread is still building is closed first, so that the
     // buffer does not keep it.
     const DT_C_StaticData& buffer = t_buffer;
-    if (shape != nullptr && ShapeOf(shape) == buffer.complex)
+    if (shape != nullptr && DT_ShapeOf(shape) == buffer.complex)
         DT_EndComplexShape();
-    else if (shape != nullptr && ShapeOf(shape) == buffer.polyhedron)
+    else if (shape != nullptr && DT_ShapeOf(shape) == buffer.polyhedron)
         DT_EndPolytope();
-    delete ShapeOf(shape);
+    delete DT_ShapeOf(shape);
 }
 
 DT_VertexBaseHandle DT_NewVertexBase(const void* pointer, DT_Size stride)
@@ -245,7 +234,7 @@ DT_ShapeHandle DT_EndComplexShape(void)
         Refuse("DT_EndComplexShape: a complex shape without parts is refused; it stays empty");
         return nullptr;
     }
-    return Handle(complex);
+    return DT_HandleOf(complex);
 }
 
 DT_ShapeHandle DT_NewPolytope(DT_VertexBaseHandle vertexBase)
@@ -282,7 +271,7 @@ DT_ShapeHandle DT_EndPolytope(void)
     buffer.indices.clear();
     buffer.polyhedron = nullptr;
     buffer.base = nullptr;
-    return built ? Handle(polyhedron) : nullptr;
+    return built ? DT_HandleOf(polyhedron) : nullptr;
 }
 
 void DT_Begin(void) {}

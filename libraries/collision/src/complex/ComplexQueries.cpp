@@ -1,5 +1,7 @@
 #include "collision/complex/ComplexQueries.h"
 
+#include "PlacedConvex.h"
+
 #include "collision/complex/Complex.h"
 #include "collision/queries/ConvexQueries.h"
 #include "collision/queries/PenetrationDepth.h"
@@ -73,27 +75,6 @@ private:
     DT_Xform m_inverse;
     double m_margin;
     DT_CenterBox m_marginBox;
-};
-
-// A part in world coordinates, widened by the margin when there is one.
-class PlacedPart
-{
-public:
-    PlacedPart(const DT_Xform& xform, const DT_Convex& part, double margin)
-        : m_placed(xform, part), m_sphere(margin), m_widened(m_placed, m_sphere), m_hasMargin(margin > 0.0)
-    {
-    }
-    PlacedPart(const PlacedPart&) = delete;
-    PlacedPart& operator=(const PlacedPart&) = delete;
-
-    const DT_Convex& Get() const { return m_hasMargin ? static_cast<const DT_Convex&>(m_widened) : m_placed; }
-    const DT_Convex& Placed() const { return m_placed; }
-
-private:
-    DT_Transform m_placed;
-    DT_Sphere m_sphere;
-    DT_Minkowski m_widened;
-    bool m_hasMargin;
 };
 
 bool Overlaps(const DT_CenterBox& a, const DT_CenterBox& b)
@@ -283,10 +264,10 @@ private:
 
     double Leaf(std::uint32_t ia, std::uint32_t ib, double best) const
     {
-        const PlacedPart a(m_a.Xform(), m_a.Part(ia), m_a.Margin());
+        const DT_PlacedConvex a(m_a.Xform(), m_a.Part(ia), m_a.Margin());
         if (m_b == nullptr)
             return closest_points(a.Get(), *m_convex, best, m_pa, m_pb);
-        const PlacedPart b(m_b->Xform(), m_b->Part(ib), m_b->Margin());
+        const DT_PlacedConvex b(m_b->Xform(), m_b->Part(ib), m_b->Margin());
         return closest_points(a.Get(), b.Get(), best, m_pa, m_pb);
     }
 
@@ -305,8 +286,8 @@ int intersect(const DT_Complex& a, const DT_Xform& xformA, double marginA, const
     return WalkPair(a, xformA, marginA, b, xformB, marginB,
                     [&](std::uint32_t ia, std::uint32_t ib)
                     {
-                        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
-                        const PlacedPart pb(xformB, b.GetPart(ib), marginB);
+                        const DT_PlacedConvex pa(xformA, a.GetPart(ia), marginA);
+                        const DT_PlacedConvex pb(xformB, b.GetPart(ib), marginB);
                         return intersect(pa.Get(), pb.Get(), v) ? reporter.Report(ia, ib, kZero, kZero) : 0;
                     });
 }
@@ -317,7 +298,7 @@ int intersect(const DT_Complex& a, const DT_Xform& xformA, double marginA, const
     return WalkConvex(a, xformA, marginA, b, 0.0,
                       [&](std::uint32_t ia, std::uint32_t)
                       {
-                          const PlacedPart pa(xformA, a.GetPart(ia), marginA);
+                          const DT_PlacedConvex pa(xformA, a.GetPart(ia), marginA);
                           return intersect(pa.Get(), b, v) ? reporter.Report(ia, 0, kZero, kZero) : 0;
                       });
 }
@@ -328,8 +309,8 @@ int common_point(const DT_Complex& a, const DT_Xform& xformA, double marginA, co
     return WalkPair(a, xformA, marginA, b, xformB, marginB,
                     [&](std::uint32_t ia, std::uint32_t ib)
                     {
-                        const PlacedPart pa(xformA, a.GetPart(ia), marginA);
-                        const PlacedPart pb(xformB, b.GetPart(ib), marginB);
+                        const DT_PlacedConvex pa(xformA, a.GetPart(ia), marginA);
+                        const DT_PlacedConvex pb(xformB, b.GetPart(ib), marginB);
                         DT_Vec3 pointA;
                         DT_Vec3 pointB;
                         return common_point(pa.Get(), pb.Get(), v, pointA, pointB)
@@ -344,7 +325,7 @@ int common_point(const DT_Complex& a, const DT_Xform& xformA, double marginA, co
     return WalkConvex(a, xformA, marginA, b, 0.0,
                       [&](std::uint32_t ia, std::uint32_t)
                       {
-                          const PlacedPart pa(xformA, a.GetPart(ia), marginA);
+                          const DT_PlacedConvex pa(xformA, a.GetPart(ia), marginA);
                           DT_Vec3 pointA;
                           DT_Vec3 pointB;
                           return common_point(pa.Get(), b, v, pointA, pointB)
@@ -405,6 +386,22 @@ double closest_points(const DT_Complex& a, const DT_Xform& xformA, double margin
     return ClosestWalk(view, nullptr, &b, pa, pb).Visit(view.Root(), convex, max2);
 }
 
+int shape_cast(const DT_Convex& placed, DT_Index part, const DT_Convex& castShape, const DT_Vec3& source,
+               const DT_Vec3& target, DT_ShapeCastReporter& reporter)
+{
+    // Entry on the way there, exit as the entry on the way back.
+    double entry;
+    double back;
+    DT_Vec3 normal;
+    if (!placed.CastShape(castShape, source, target, entry, normal) ||
+        !placed.CastShape(castShape, target, source, back, normal) || entry + back > 1.0)
+        return 0;
+    ++reporter.count;
+    return reporter.callback != nullptr
+               ? reporter.callback(reporter.clientData, reporter.clientObject, part, entry, 1.0 - back)
+               : 0;
+}
+
 int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& castShape,
                const DT_Vec3& source, const DT_Vec3& target, DT_ShapeCastReporter& reporter)
 {
@@ -429,19 +426,8 @@ int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, cons
                std::fabs(d.z * h.x - h.z * d.x) > ah.z * e.x + e.z * ah.x ||
                std::fabs(h.y * d.x - d.y * h.x) > ah.y * e.x + e.y * ah.x;
     };
-    const auto leaf = [&](std::uint32_t index)
-    {
-        const DT_Transform part(xformA, a.GetPart(index));
-        double entry;
-        double back;
-        DT_Vec3 normal;
-        if (!part.CastShape(castShape, source, target, entry, normal) ||
-            !part.CastShape(castShape, target, source, back, normal) || entry + back > 1.0)
-            return 0;
-        ++reporter.count;
-        return reporter.callback != nullptr
-                   ? reporter.callback(reporter.clientData, reporter.clientObject, index, entry, 1.0 - back)
-                   : 0;
+    const auto leaf = [&](std::uint32_t index) {
+        return shape_cast(DT_Transform(xformA, a.GetPart(index)), index, castShape, source, target, reporter);
     };
     struct Walker
     {
@@ -462,4 +448,81 @@ int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, cons
         }
     };
     return Walker{view, rejected, leaf}.Visit(view.Root());
+}
+
+namespace
+{
+// The nearest hit of a segment on the parts of a complex shape; node boxes
+// the segment cannot reach before the nearest hit so far are skipped.
+class RayWalk
+{
+public:
+    RayWalk(const DT_ComplexView& view, const DT_Vec3& source, const DT_Vec3& target, double& param,
+            DT_Vec3& normal)
+        : m_view(view), m_source(source), m_target(target), m_localSource(view.Inverse()(source)),
+          m_localDirection(view.Inverse()(target) - m_localSource), m_param(param), m_normal(normal)
+    {
+    }
+
+    bool Visit(const DT_NodeRef& ref) const
+    {
+        if (!Reaches(ref.box))
+            return false;
+        if (ref.isPart)
+            return DT_Transform(m_view.Xform(), m_view.Part(ref.index))
+                .RayCast(m_source, m_target, m_param, m_normal);
+        DT_NodeRef left;
+        DT_NodeRef right;
+        m_view.Expand(ref, left, right);
+        const bool hitLeft = Visit(left);
+        const bool hitRight = Visit(right);
+        return hitLeft || hitRight;
+    }
+
+private:
+    // The slab test over [0, param], the box widened by rounding.
+    bool Reaches(const DT_CenterBox& box) const
+    {
+        double lo = 0.0;
+        double hi = m_param;
+        for (int i = 0; i < 3; ++i)
+        {
+            const double e = box.extent[i] + kNodeSlack * (std::fabs(box.center[i]) + box.extent[i]);
+            const double s = m_localSource[i] - box.center[i];
+            const double d = m_localDirection[i];
+            if (d == 0.0)
+            {
+                if (std::fabs(s) > e)
+                    return false;
+                continue;
+            }
+            double t1 = (-e - s) / d;
+            double t2 = (e - s) / d;
+            if (t1 > t2)
+                std::swap(t1, t2);
+            lo = std::max(lo, t1);
+            hi = std::min(hi, t2);
+            if (lo > hi)
+                return false;
+        }
+        return true;
+    }
+
+    const DT_ComplexView& m_view;
+    const DT_Vec3& m_source;
+    const DT_Vec3& m_target;
+    DT_Vec3 m_localSource;
+    DT_Vec3 m_localDirection;
+    double& m_param;
+    DT_Vec3& m_normal;
+};
+} // namespace
+
+bool ray_cast(const DT_Complex& a, const DT_Xform& xformA, const DT_Vec3& source, const DT_Vec3& target,
+              double& param, DT_Vec3& normal)
+{
+    const DT_ComplexView view(a, xformA, 0.0);
+    if (view.IsEmpty())
+        return false;
+    return RayWalk(view, source, target, param, normal).Visit(view.Root());
 }

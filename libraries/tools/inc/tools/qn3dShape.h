@@ -43,4 +43,24 @@ protected:
     qn3dShape(const qn3dShape&) = default;
     qn3dShape& operator=(const qn3dShape&) = default;
 };
+
+// The visits of a solid kind: the object visitors see a shape, the shape
+// visitor sees Kind.
+template <typename T, typename Kind> class qnSolidShape : public qn3dShape<T>
+{
+public:
+    using qn3dShape<T>::AcceptVisitor;
+    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) override { visitor.Visit(*this); }
+    void AcceptVisitor(qn3dObjectVisitor<T>& visitor) const override { visitor.Visit(*this); }
+    void AcceptVisitor(qn3dShapeVisitor<T>& visitor) const override
+    {
+        visitor.Visit(static_cast<const Kind&>(*this));
+    }
+    bool IsSolid() const override { return true; }
+
+protected:
+    qnSolidShape() = default;
+    qnSolidShape(const qnSolidShape&) = default;
+    qnSolidShape& operator=(const qnSolidShape&) = default;
+};
 } // namespace cadcam

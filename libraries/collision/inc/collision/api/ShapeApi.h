@@ -13,12 +13,6 @@
  * call. Messages about refused input go to the debug sink. */
 #include "collision/api/CollisionTypes.h"
 
-#if defined(__GNUC__)
-#define DT_API __attribute__((visibility("default")))
-#else
-#define DT_API
-#endif
-
 #ifdef __cplusplus
 extern "C"
 {

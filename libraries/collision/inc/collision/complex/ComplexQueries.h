@@ -58,6 +58,12 @@ double closest_points(const DT_Complex& a, const DT_Xform& xformA, double margin
                       const DT_Xform& xformB, double marginB, double max2, DT_Vec3& pa, DT_Vec3& pb);
 double closest_points(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& b,
                       double max2, DT_Vec3& pa, DT_Vec3& pb);
+// The segment source + l (target - source), l in [0, param], against the
+// parts (without margin): a hit lowers param to the nearest part's entry and
+// sets normal to that part's outward normal there, in world coordinates; a
+// miss leaves both untouched.
+bool ray_cast(const DT_Complex& a, const DT_Xform& xformA, const DT_Vec3& source, const DT_Vec3& target,
+              double& param, DT_Vec3& normal);
 // The cast shape (convex, in world coordinates at the origin) moves from
 // source to target; every part it passes through is counted and reported with
 // its entry and exit parameters (the margin widens the node boxes, not the
@@ -65,3 +71,8 @@ double closest_points(const DT_Complex& a, const DT_Xform& xformA, double margin
 // else 0.
 int shape_cast(const DT_Complex& a, const DT_Xform& xformA, double marginA, const DT_Convex& castShape,
                const DT_Vec3& source, const DT_Vec3& target, DT_ShapeCastReporter& reporter);
+// One convex shape, already placed, as part number part: counted and reported
+// when the cast passes through it (entry plus the exit seen backwards within
+// the path); returns the callback's answer, 0 without a report.
+int shape_cast(const DT_Convex& placed, DT_Index part, const DT_Convex& castShape, const DT_Vec3& source,
+               const DT_Vec3& target, DT_ShapeCastReporter& reporter);
