@@ -219,6 +219,7 @@ TEST(HomogeneousMatrix, RigidityChecks)
 namespace
 {
 using Matrix = qnHomogeneousMatrix<double>;
+using geometry_test::ExpectXyzNear;
 
 // A rotation about a random axis and a translation; affine ones get a random
 // linear block instead.
@@ -253,8 +254,8 @@ TEST(HomogeneousMatrix, IdentityByDefaultAndTranslationAccess)
     EXPECT_EQ(t.m[3], 1.0);
     EXPECT_EQ(t.m[7], 2.0);
     EXPECT_EQ(t.m[11], 3.0);
-    ExpectNear(t.GetTranslation(), P3(1, 2, 3), 0);
-    ExpectNear(GetTranslation(t), P3(1, 2, 3), 0);
+    ExpectXyzNear(t.GetTranslation(), P3(1, 2, 3), 0);
+    ExpectXyzNear(GetTranslation(t), P3(1, 2, 3), 0);
 }
 
 TEST(HomogeneousMatrix, ProductAndInverseAgainstNaiveReferences)
@@ -345,13 +346,13 @@ TEST(HomogeneousMatrix, FramesOfTwoAxisPoints)
     {
         SCOPED_TRACE(c.name);
         const Matrix m = AxisPointsPlacement(c.first, c.second);
-        ExpectNear(P3(m(0, 0), m(1, 0), m(2, 0)), c.u);
-        ExpectNear(P3(m(0, 1), m(1, 1), m(2, 1)), c.a);
-        ExpectNear(P3(m(0, 2), m(1, 2), m(2, 2)), c.w);
-        ExpectNear(m.GetTranslation(), c.centre);
+        ExpectXyzNear(P3(m(0, 0), m(1, 0), m(2, 0)), c.u);
+        ExpectXyzNear(P3(m(0, 1), m(1, 1), m(2, 1)), c.a);
+        ExpectXyzNear(P3(m(0, 2), m(1, 2), m(2, 2)), c.w);
+        ExpectXyzNear(m.GetTranslation(), c.centre);
         EXPECT_TRUE(IsIsometric(m));
         // The local y axis runs from the first point to the second.
-        ExpectNear(Transformed(P3(0, -0.5 * (c.second - c.first).GetLength(), 0), m), c.first);
+        ExpectXyzNear(Transformed(P3(0, -0.5 * (c.second - c.first).GetLength(), 0), m), c.first);
     }
     EXPECT_EQ(ErrorCode([] { AxisPointsPlacement(P3(1, 2, 3), P3(1, 2, 3)); }), 2189);
 }
