@@ -23,7 +23,8 @@ std::string TempRoot()
 }
 } // namespace
 
-DebugMessageCapture::DebugMessageCapture(bool showDebugMessages) : m_settings(showDebugMessages)
+DebugMessageCapture::DebugMessageCapture(bool showDebugMessages, const std::string& moreSettings)
+    : m_settings(showDebugMessages)
 {
     if (m_settings)
     {
@@ -31,7 +32,7 @@ DebugMessageCapture::DebugMessageCapture(bool showDebugMessages) : m_settings(sh
         m_folder = TempRoot() + "/si_debug_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         std::filesystem::create_directories(m_folder);
         const std::string ini = m_folder + "/ArdevalEngine.ini";
-        std::ofstream(ini) << "[DebugEngine]\nShowDebugMessages=1\n";
+        std::ofstream(ini) << "[DebugEngine]\nShowDebugMessages=1\n" << moreSettings;
         Ardeval::qnvEngineDebug::SetDefaultSettingsFilePath(misc::qnstring(ini));
         Ardeval::qnvEngineDebug::CreateInstance(&m_handler);
     }

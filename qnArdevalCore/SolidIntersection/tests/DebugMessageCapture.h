@@ -2,7 +2,7 @@
 // For its lifetime: the debugger output, where log lines end while no log
 // file is open, collected line by line; with `showDebugMessages` also the
 // engine settings read from a file of our own that switches
-// ShowDebugMessages on.
+// ShowDebugMessages on, followed by the given further "Key=value" lines.
 #include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
 
 #include <mutex>
@@ -14,7 +14,7 @@ namespace sitest
 class DebugMessageCapture
 {
 public:
-    explicit DebugMessageCapture(bool showDebugMessages);
+    explicit DebugMessageCapture(bool showDebugMessages, const std::string& moreSettings = std::string());
     ~DebugMessageCapture();
     DebugMessageCapture(const DebugMessageCapture&) = delete;
     DebugMessageCapture& operator=(const DebugMessageCapture&) = delete;
