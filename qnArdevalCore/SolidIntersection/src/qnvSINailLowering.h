@@ -12,6 +12,7 @@
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace Ardeval
@@ -20,6 +21,55 @@ namespace SI
 {
 // The floor of normal z every written normal keeps.
 constexpr float kMinNormalZ = 1e-5f;
+
+inline qnvSIPoint2 XY(const qnvSIPoint3& p)
+{
+    return qnvSIPoint2(p.x, p.y);
+}
+
+// The first row at or after, and the last row at or before, a row coordinate (not clamped).
+inline std::int32_t FirstRowAt(const FieldScanner& sc, float c)
+{
+    return CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+}
+inline std::int32_t LastRowAt(const FieldScanner& sc, float c)
+{
+    return FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+}
+inline float RowCoordinate(const FieldScanner& sc, std::int32_t a)
+{
+    return float(a) * sc.rowSpacing + sc.rowOrigin;
+}
+
+// The position of (du, dv) along the unit direction (vA, vB); (pA, pB) its
+// offset across it.
+inline float SplitAlong(float du, float dv, float vA, float vB, float& pA, float& pB)
+{
+    const float t = du * vA + dv * vB;
+    pA = du - t * vA;
+    pB = dv - t * vB;
+    return t;
+}
+
+// The half chord of a circle of radius r at the offset (pA, pB), 0 beyond r.
+inline float HalfChord(float pA, float pB, float r, float rSquared)
+{
+    const float q2 = std::min(pA * pA + pB * pB, rSquared);
+    return r * std::sqrt(1.0f - q2 / rSquared);
+}
+
+// The normal part of a shape whose normal is fixed for its row.
+struct GivenNormal
+{
+    float normal[3];
+
+    void Normal(float n[3]) const
+    {
+        n[0] = normal[0];
+        n[1] = normal[1];
+        n[2] = normal[2];
+    }
+};
 
 template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 {
@@ -138,13 +188,20 @@ template <class Body> void DispatchScanVariant(bool swapped, bool blockMaxima, b
         break;
     }
 }
-} // namespace SI
-} // namespace Ardeval
+// The bodies that run an intersector's Scans::Move and Scans::Finish in
+// the variant DispatchScanVariant picks.
+template <class Scans, class Self, class Line> struct MoveBody
+{
+    Self& self;
+    Line& line;
+    template <bool S, bool B, bool C> void Run() { Scans::template Move<S, B, C>(self, line); }
+};
+template <class Scans, class Self> struct FinishBody
+{
+    Self& self;
+    template <bool S, bool B, bool C> void Run() { Scans::template Finish<S, B, C>(self); }
+};
 
-namespace Ardeval
-{
-namespace SI
-{
 // Narrows the window's rows and nails to the nail groups whose highest top
 // reaches h (rows are X when not swapped, nails are X when swapped); false
 // when nothing is left.

@@ -81,6 +81,18 @@ MakeIntersector(sioracle::ToolShape shape, Ardeval::qnvFieldWorkpiece& stock,
                                                                   tipOffset);
 }
 
+inline const char* ShapeName(sioracle::ToolShape shape)
+{
+    return shape == sioracle::ToolShape::Ball ? "ball" : "flat end";
+}
+
+// A move between two tip positions.
+inline sioracle::OracleMove M(double x0, double y0, double z0, double x1, double y1, double z1,
+                              bool cut = true)
+{
+    return {{x0, y0, z0}, {x1, y1, z1}, cut};
+}
+
 inline Ardeval::qnvPosition Position(const sioracle::Point3d& p)
 {
     return Ardeval::qnvPosition(Ardeval::qnvPosition::Point(float(p.x), float(p.y), float(p.z)),

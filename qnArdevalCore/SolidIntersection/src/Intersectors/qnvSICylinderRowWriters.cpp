@@ -37,20 +37,14 @@ struct Flat
     }
 };
 
-struct Plane
+struct Plane : GivenNormal
 {
-    qnvSIPlane p;
+    float distance;
     float x;
 
     float Height(std::int32_t, float y) const
     {
-        return (p.distance - x * p.normal[0] - y * p.normal[1]) / p.normal[2];
-    }
-    void Normal(float n[3]) const
-    {
-        n[0] = p.normal[0];
-        n[1] = p.normal[1];
-        n[2] = p.normal[2];
+        return (distance - x * normal[0] - y * normal[1]) / normal[2];
     }
 };
 
@@ -62,12 +56,8 @@ struct SweptSide
 
     float Height(std::int32_t, float y)
     {
-        const float dx0 = x - s.x, dy0 = y - s.y;
-        const float along = dx0 * s.ux + dy0 * s.uy;
-        s.px = dx0 - along * s.ux;
-        s.py = dy0 - along * s.uy;
-        const float q2 = std::min(s.px * s.px + s.py * s.py, s.rSquared);
-        s.halfChord = s.r * std::sqrt(1.0f - q2 / s.rSquared);
+        const float along = SplitAlong(x - s.x, y - s.y, s.ux, s.uy, s.px, s.py);
+        s.halfChord = HalfChord(s.px, s.py, s.r, s.rSquared);
         return s.z + s.slopeMagnitude * (float(s.slopeSign) * along - s.halfChord);
     }
     void Normal(float n[3]) const { ComputeSweptSideNormal(s, n); }
@@ -88,7 +78,7 @@ void WritePlaneRow(FieldScanner& sc, const qnvSIPlane& plane, std::int32_t a, fl
                    const NailWindow& window)
 {
     const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    Plane shape{plane, x};
+    Plane shape{{{plane.normal[0], plane.normal[1], plane.normal[2]}}, plane.distance, x};
     LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
 }
 

@@ -91,12 +91,8 @@ struct CapsuleSide
 
     float Height(std::int32_t, float y)
     {
-        const float du = x - s.sA, dv = y - s.sB;
-        const float t = du * s.vA + dv * s.vB;
-        s.pA = du - t * s.vA;
-        s.pB = dv - t * s.vB;
-        const float d2 = std::min(s.pA * s.pA + s.pB * s.pB, s.rSquared);
-        s.h = std::sqrt(1.0f - d2 / s.rSquared) * s.r;
+        const float t = SplitAlong(x - s.sA, y - s.sB, s.vA, s.vB, s.pA, s.pB);
+        s.h = HalfChord(s.pA, s.pB, s.r, s.rSquared);
         return s.sz + (t * s.sinE - s.h) / s.cosE;
     }
     void Normal(float n[3]) const
@@ -130,18 +126,11 @@ struct SphereSide
     }
 };
 
-struct OneNail
+struct OneNail : GivenNormal
 {
     float z;
-    const float* normal;
 
     float Height(std::int32_t, float) const { return z; }
-    void Normal(float n[3]) const
-    {
-        n[0] = normal[0];
-        n[1] = normal[1];
-        n[2] = normal[2];
-    }
 };
 } // namespace
 
@@ -168,7 +157,7 @@ void WriteSphereRow(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, f
 template <bool S, bool B, bool C>
 void LowerNail(FieldScanner& sc, std::int32_t a, std::int32_t k, float z, const float normal[3])
 {
-    OneNail shape{z, normal};
+    OneNail shape{{{normal[0], normal[1], normal[2]}}, z};
     LowerRow<S, B, C>(sc, a, k, k, shape);
 }
 

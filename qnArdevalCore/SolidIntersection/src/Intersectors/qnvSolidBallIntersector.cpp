@@ -14,21 +14,6 @@ struct qnvSolidBallIntersector::Scans
 {
     using Point2 = qnvSIMoveLine::Point2;
 
-    static Point2 XY(const Point3& p) { return Point2(p.x, p.y); }
-
-    static std::int32_t FirstRow(const FieldScanner& sc, float c)
-    {
-        return SI::CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
-    }
-    static std::int32_t LastRow(const FieldScanner& sc, float c)
-    {
-        return SI::FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
-    }
-    static float RowCoordinate(const FieldScanner& sc, std::int32_t a)
-    {
-        return float(a) * sc.rowSpacing + sc.rowOrigin;
-    }
-
     // A vertical or zero-length move cuts nothing in its body: a retract (or
     // a move of length 0) owes its start ball and covers every row with its
     // end region; a plunge the reverse.
@@ -48,17 +33,17 @@ struct qnvSolidBallIntersector::Scans
         const Point3& e = line.end;
         const float r = line.radius;
         const Point2 v = line.directionXY;
-        const SI::qnvBordersLineSegments strip(XY(s), XY(e), v, r);
-        const SI::qnvBordersHalfEllipse startCap(line.direction, v, line.slope, line.sinElevation, r, XY(s),
-                                                 true);
-        const SI::qnvBordersHalfEllipse endCap(line.direction, v, line.slope, line.sinElevation, r, XY(e),
+        const SI::qnvBordersLineSegments strip(SI::XY(s), SI::XY(e), v, r);
+        const SI::qnvBordersHalfEllipse startCap(line.direction, v, line.slope, line.sinElevation, r,
+                                                 SI::XY(s), true);
+        const SI::qnvBordersHalfEllipse endCap(line.direction, v, line.slope, line.sinElevation, r, SI::XY(e),
                                                false);
         CapsuleSideRecord side(s.x, s.y, s.z, v.x, v.y, r, line.radiusSquared, line.sinElevation,
                                line.cosElevation, line.upNormal.x, line.upNormal.y, line.upNormal.z);
 
         const qnvSIInterval range = strip.GetRange();
-        const std::int32_t sFirst = FirstRow(sc, range.low);
-        const std::int32_t sLast = LastRow(sc, range.high);
+        const std::int32_t sFirst = SI::FirstRowAt(sc, range.low);
+        const std::int32_t sLast = SI::LastRowAt(sc, range.high);
         RowBuffer::FillFromBorder(sb, startCap, sc);
         RowBuffer::FillFromBorder(eb, endCap, sc);
 
@@ -76,7 +61,7 @@ struct qnvSolidBallIntersector::Scans
         const std::int32_t a0 = std::max(first, window.firstRow), a1 = std::min(last, window.lastRow);
         for (std::int32_t a = a0; a <= a1; ++a)
         {
-            const float x = RowCoordinate(sc, a);
+            const float x = SI::RowCoordinate(sc, a);
             qnvSIInterval set = qnvSIInterval::Everything();
             if (sFirst <= a && a <= sLast)
                 set.IntersectWith(strip.GetInterval(x));
@@ -91,20 +76,13 @@ struct qnvSolidBallIntersector::Scans
 
     // The nails of one row of a move along the column axis: the centre's
     // height along the row minus the half chord, stepped from nail k0.
-    struct AxisRow
+    struct AxisRow : SI::GivenNormal
     {
         float z0;
         std::int32_t k0;
         float step;
-        float normal[3];
 
         float Height(std::int32_t k, float) const { return z0 + float(std::int64_t(k) - k0) * step; }
-        void Normal(float n[3]) const
-        {
-            n[0] = normal[0];
-            n[1] = normal[1];
-            n[2] = normal[2];
-        }
     };
 
     template <bool S, bool B, bool C>
@@ -112,8 +90,8 @@ struct qnvSolidBallIntersector::Scans
     {
         const float r = line.radius;
         const float cA = line.start.x;
-        const std::int32_t first = std::max(FirstRow(sc, cA - r), 0);
-        const std::int32_t last = std::min(LastRow(sc, cA + r), sc.rowCount - 1);
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, cA - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, cA + r), sc.rowCount - 1);
         sb.SetRows(first, last);
         eb.SetRows(first, last);
         sb.openBelow = sb.openAbove = eb.openBelow = eb.openAbove = true;
@@ -129,7 +107,7 @@ struct qnvSolidBallIntersector::Scans
         const std::int64_t end = std::min<std::int64_t>(last, sb.LastRow());
         for (std::int32_t a = first; a <= end; ++a)
         {
-            const float d = RowCoordinate(sc, a) - cA;
+            const float d = SI::RowCoordinate(sc, a) - cA;
             const float q = std::sqrt(1.0f - d * d / line.radiusSquared);
             const float f = q * f0;
             const float lowCap = low.y + sigma * f;
@@ -148,10 +126,10 @@ struct qnvSolidBallIntersector::Scans
             const std::int32_t k1 = std::min(
                 SI::FloorToIndex((highCap - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnCount - 1);
             const float y0 = float(k0) * sc.columnSpacing + sc.columnOrigin;
-            AxisRow row{low.z + (y0 - low.y) * h - r * q / line.cosElevation,
+            AxisRow row{{{-d, -r * q * line.sinElevation * vB, r * q * line.cosElevation}},
+                        low.z + (y0 - low.y) * h - r * q / line.cosElevation,
                         k0,
-                        stepZ,
-                        {-d, -r * q * line.sinElevation * vB, r * q * line.cosElevation}};
+                        stepZ};
             SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
         }
     }
@@ -162,10 +140,10 @@ struct qnvSolidBallIntersector::Scans
     static void ProcessJointSphere(FieldScanner& sc, const Point3& c, float r, float rSquared,
                                    const RowBuffer& pb, const RowBuffer& sb)
     {
-        const SI::qnvBordersSphere sphere(XY(c), r, rSquared);
+        const SI::qnvBordersSphere sphere(SI::XY(c), r, rSquared);
         const qnvSIInterval range = sphere.GetRange();
-        std::int64_t first = std::max(FirstRow(sc, range.low), 0);
-        std::int64_t last = std::min(LastRow(sc, range.high), sc.rowCount - 1);
+        std::int64_t first = std::max(SI::FirstRowAt(sc, range.low), 0);
+        std::int64_t last = std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1);
         for (const RowBuffer* buffer : {&pb, &sb})
         {
             if (!buffer->openBelow)
@@ -188,7 +166,7 @@ struct qnvSolidBallIntersector::Scans
         SI::SphereRowRecord record(c.x, c.y, c.z, rSquared);
         for (std::int32_t a = std::int32_t(first); a <= last; ++a)
         {
-            const float x = RowCoordinate(sc, a);
+            const float x = SI::RowCoordinate(sc, a);
             qnvSIInterval set = qnvSIInterval::Everything();
             if (pb.Holds(a))
             {
@@ -262,17 +240,6 @@ struct qnvSolidBallIntersector::Scans
                                     self.m_buffers[3 - i], next);
         self.ResetBuffers();
     }
-    struct MoveBody
-    {
-        qnvSolidBallIntersector& self;
-        qnvSIMoveLine& line;
-        template <bool S, bool B, bool C> void Run() { Move<S, B, C>(self, line); }
-    };
-    struct FinishBody
-    {
-        qnvSolidBallIntersector& self;
-        template <bool S, bool B, bool C> void Run() { Finish<S, B, C>(self); }
-    };
 };
 
 qnvSolidBallIntersector::qnvSolidBallIntersector(qnvFieldWorkpiece& workpiece,
@@ -294,12 +261,14 @@ qnvSolidBallIntersector::~qnvSolidBallIntersector()
 
 void qnvSolidBallIntersector::ScanMove(bool swapped, bool blockMaxima, bool chainingOff, qnvSIMoveLine& line)
 {
-    SI::DispatchScanVariant(swapped, blockMaxima, chainingOff, Scans::MoveBody{*this, line});
+    SI::DispatchScanVariant(swapped, blockMaxima, chainingOff,
+                            SI::MoveBody<Scans, qnvSolidBallIntersector, qnvSIMoveLine>{*this, line});
 }
 
 void qnvSolidBallIntersector::FlushBuffers(bool blockMaxima, bool chainingOff)
 {
-    SI::DispatchScanVariant(IsSwapped(), blockMaxima, chainingOff, Scans::FinishBody{*this});
+    SI::DispatchScanVariant(IsSwapped(), blockMaxima, chainingOff,
+                            SI::FinishBody<Scans, qnvSolidBallIntersector>{*this});
 }
 
 void qnvSolidBallIntersector::ResetBuffers()

@@ -15,26 +15,12 @@ struct qnvSolidCylinderIntersector::Scans
 {
     using Point2 = qnvSIMoveLine::Point2;
 
-    static Point2 XY(const Point3& p) { return Point2(p.x, p.y); }
-    static std::int32_t FirstRow(const FieldScanner& sc, float c)
-    {
-        return SI::CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
-    }
-    static std::int32_t LastRow(const FieldScanner& sc, float c)
-    {
-        return SI::FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
-    }
-    static float RowCoordinate(const FieldScanner& sc, std::int32_t a)
-    {
-        return float(a) * sc.rowSpacing + sc.rowOrigin;
-    }
-
     // The rows of a border's row range (not clamped).
     template <class Border>
     static std::pair<std::int32_t, std::int32_t> Rows(const FieldScanner& sc, const Border& b)
     {
         const qnvSIInterval range = b.GetRange();
-        return {FirstRow(sc, range.low), LastRow(sc, range.high)};
+        return {SI::FirstRowAt(sc, range.low), SI::LastRowAt(sc, range.high)};
     }
     static bool In(const std::pair<std::int32_t, std::int32_t>& rows, std::int32_t a)
     {
@@ -57,7 +43,7 @@ struct qnvSolidCylinderIntersector::Scans
             return;
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
         {
-            const float x = RowCoordinate(sc, a);
+            const float x = SI::RowCoordinate(sc, a);
             const qnvSIInterval chord = disc.GetInterval(x);
             if (!chord.IsEmpty())
                 SI::WriteFlatRow<S, B, C>(sc, &z, a, x, chord.low, chord.high, window);
@@ -73,9 +59,9 @@ struct qnvSolidCylinderIntersector::Scans
         const float r = line.radius;
         const Point2 u = line.directionXY;
         const Point2 facing = line.rising ? u : -u;
-        const SI::qnvBordersLineSegments strip(XY(s), XY(e), u, r);
-        const SI::qnvBordersHalfSphere lowerHalf(XY(*line.lower), r, line.radiusSquared, facing);
-        const SI::qnvBordersHalfSphere higherHalf(XY(*line.upper), r, line.radiusSquared, facing);
+        const SI::qnvBordersLineSegments strip(SI::XY(s), SI::XY(e), u, r);
+        const SI::qnvBordersHalfSphere lowerHalf(SI::XY(*line.lower), r, line.radiusSquared, facing);
+        const SI::qnvBordersHalfSphere higherHalf(SI::XY(*line.upper), r, line.radiusSquared, facing);
         const std::pair<std::int32_t, std::int32_t> stripRows = Rows(sc, strip);
         const std::pair<std::int32_t, std::int32_t> lowerRows = Rows(sc, lowerHalf);
         const std::pair<std::int32_t, std::int32_t> higherRows = Rows(sc, higherHalf);
@@ -105,7 +91,7 @@ struct qnvSolidCylinderIntersector::Scans
                                 line.cosElevation);
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
         {
-            const float x = RowCoordinate(sc, a);
+            const float x = SI::RowCoordinate(sc, a);
             qnvSIInterval set = qnvSIInterval::Everything();
             if (In(stripRows, a))
                 set = strip.GetInterval(x);
@@ -136,10 +122,11 @@ struct qnvSolidCylinderIntersector::Scans
         if (e2.y * e1.x - e2.x * e1.y == 0.0f)
             return;
         const SI::qnvSIPlane plane = SI::MakeUpwardPlane(p0, e1, e2);
-        const SI::qnvBordersLineSegment edges[4] = {SI::qnvBordersLineSegment(XY(p0), XY(p1), XY(p2)),
-                                                    SI::qnvBordersLineSegment(XY(p1), XY(p2), XY(p3)),
-                                                    SI::qnvBordersLineSegment(XY(p2), XY(p3), XY(p0)),
-                                                    SI::qnvBordersLineSegment(XY(p3), XY(p0), XY(p1))};
+        const SI::qnvBordersLineSegment edges[4] = {
+            SI::qnvBordersLineSegment(SI::XY(p0), SI::XY(p1), SI::XY(p2)),
+            SI::qnvBordersLineSegment(SI::XY(p1), SI::XY(p2), SI::XY(p3)),
+            SI::qnvBordersLineSegment(SI::XY(p2), SI::XY(p3), SI::XY(p0)),
+            SI::qnvBordersLineSegment(SI::XY(p3), SI::XY(p0), SI::XY(p1))};
         std::pair<std::int32_t, std::int32_t> rows[4];
         std::int32_t first = INT_MAX, last = INT_MIN;
         for (int k = 0; k < 4; ++k)
@@ -153,7 +140,7 @@ struct qnvSolidCylinderIntersector::Scans
         last = std::min(std::min(last, sc.rowCount - 1), window.lastRow);
         for (std::int32_t a = first; a <= last; ++a)
         {
-            const float x = RowCoordinate(sc, a);
+            const float x = SI::RowCoordinate(sc, a);
             qnvSIInterval set = qnvSIInterval::Everything();
             for (int k = 0; k < 4; ++k)
             {
@@ -170,18 +157,11 @@ struct qnvSolidCylinderIntersector::Scans
 
     // One row of a move along the column axis: the bottom face's height when
     // the leading (rising) or trailing (falling) half circle passes the nail.
-    struct AxisRow
+    struct AxisRow : SI::GivenNormal
     {
         float g, slope, h, offset;
-        float normal[3];
 
         float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
-        void Normal(float n[3]) const
-        {
-            n[0] = normal[0];
-            n[1] = normal[1];
-            n[2] = normal[2];
-        }
     };
 
     template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
@@ -194,12 +174,12 @@ struct qnvSolidCylinderIntersector::Scans
         const float l = forward ? line.end.y : line.start.y;
         const float slope = forward ? line.slope : -line.slope;
         const float sign = forward ? (slope >= 0.0f ? 1.0f : -1.0f) : (slope > 0.0f ? 1.0f : -1.0f);
-        const std::int32_t first = std::max(FirstRow(sc, x0 - r), 0);
-        const std::int32_t last = std::min(LastRow(sc, x0 + r), sc.rowCount - 1);
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, x0 - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1);
         const float along = std::fabs(line.sinElevation) * slope;
         for (std::int32_t a = first; a <= last; ++a)
         {
-            const float across = RowCoordinate(sc, a) - x0;
+            const float across = SI::RowCoordinate(sc, a) - x0;
             const float w = std::sqrt(line.radiusSquared - across * across);
             const std::int32_t k0 =
                 std::max(SI::CeilToIndex((h + sign * w - sc.columnOrigin) * sc.columnInverseSpacing), 0);
@@ -214,7 +194,7 @@ struct qnvSolidCylinderIntersector::Scans
                 f = w / (2.0f * std::fabs(across * line.sinElevation));
                 side = across >= 0.0f ? -1.0f : 1.0f;
             }
-            AxisRow row{g, slope, h, sign * w, {side, -f * along, f * line.cosElevation}};
+            AxisRow row{{{side, -f * along, f * line.cosElevation}}, g, slope, h, sign * w};
             SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
         }
     }
@@ -247,17 +227,6 @@ struct qnvSolidCylinderIntersector::Scans
         CutDisc<S, B, C>(self.Scanner(S, B, C), line.end.x, line.end.y, line.end.z, line.radius,
                          line.radiusSquared);
     }
-    struct MoveBody
-    {
-        qnvSolidCylinderIntersector& self;
-        qnvSIMoveLine& line;
-        template <bool S, bool B, bool C> void Run() { Move<S, B, C>(self, line); }
-    };
-    struct FinishBody
-    {
-        qnvSolidCylinderIntersector& self;
-        template <bool S, bool B, bool C> void Run() { Finish<S, B, C>(self); }
-    };
 };
 
 qnvSolidCylinderIntersector::qnvSolidCylinderIntersector(qnvFieldWorkpiece& workpiece,
@@ -271,11 +240,13 @@ qnvSolidCylinderIntersector::qnvSolidCylinderIntersector(qnvFieldWorkpiece& work
 void qnvSolidCylinderIntersector::ScanMove(bool swapped, bool blockMaxima, bool chainingOff,
                                            qnvSIMoveLine& line)
 {
-    SI::DispatchScanVariant(swapped, blockMaxima, chainingOff, Scans::MoveBody{*this, line});
+    SI::DispatchScanVariant(swapped, blockMaxima, chainingOff,
+                            SI::MoveBody<Scans, qnvSolidCylinderIntersector, qnvSIMoveLine>{*this, line});
 }
 
 void qnvSolidCylinderIntersector::FlushBuffers(bool blockMaxima, bool chainingOff)
 {
-    SI::DispatchScanVariant(IsSwapped(), blockMaxima, chainingOff, Scans::FinishBody{*this});
+    SI::DispatchScanVariant(IsSwapped(), blockMaxima, chainingOff,
+                            SI::FinishBody<Scans, qnvSolidCylinderIntersector>{*this});
 }
 } // namespace Ardeval

@@ -89,11 +89,6 @@ private:
 
 using sioracle::OracleMove;
 
-OracleMove M(double x0, double y0, double z0, double x1, double y1, double z1, bool cut = true)
-{
-    return {{x0, y0, z0}, {x1, y1, z1}, cut};
-}
-
 struct Fixture
 {
     std::unique_ptr<Ardeval::qnvFieldWorkpiece> stock = MakeTableStock();

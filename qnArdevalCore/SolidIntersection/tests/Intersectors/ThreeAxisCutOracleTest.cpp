@@ -24,11 +24,6 @@ namespace
 {
 constexpr float kDiameter = 4.0f;
 
-const char* Name(ToolShape shape)
-{
-    return shape == ToolShape::Ball ? "ball" : "flat end";
-}
-
 struct Envelope
 {
     double low;
@@ -178,7 +173,7 @@ TEST(ThreeAxisCutOracle, ThreeInterleavedIntersectorsMatchTheEnvelope)
 {
     for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd})
     {
-        SCOPED_TRACE(Name(shape));
+        SCOPED_TRACE(ShapeName(shape));
         ExpectTableMatchesOracle({shape, true, 3});
     }
 }
@@ -195,7 +190,7 @@ TEST(ThreeAxisCutOracle, TipOffsetLiftsTheElement)
     ASSERT_EQ(3u, picked.size());
     for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd})
     {
-        SCOPED_TRACE(Name(shape));
+        SCOPED_TRACE(ShapeName(shape));
         const EnvelopeTool tool{shape, kDiameter / 2.0, 0.75};
         for (const MoveSequence& sequence : picked)
         {
@@ -240,7 +235,7 @@ TEST(ThreeAxisCutOracle, RandomChainsMatchTheEnvelope)
         }
         const ToolShape shape = n % 2 == 0 ? ToolShape::Ball : ToolShape::FlatEnd;
         const CutCase cut{shape, n % 3 != 0, n % 4 == 0 ? 3 : 1};
-        SCOPED_TRACE("chain " + std::to_string(n) + ", " + Name(shape));
+        SCOPED_TRACE("chain " + std::to_string(n) + ", " + ShapeName(shape));
         const auto stock = Cut(cut, moves);
         const Comparison c = CompareWithOracle(*stock, {shape, kDiameter / 2.0, 0.0}, moves);
         EXPECT_EQ(0, c.off) << c.off << " nails off the envelope, worst by " << c.worst << ":" << c.detail;

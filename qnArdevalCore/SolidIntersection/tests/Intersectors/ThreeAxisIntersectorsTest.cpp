@@ -25,16 +25,6 @@ namespace
 constexpr float kDiameter = 4.0f;
 const ToolShape kShapes[] = {ToolShape::Ball, ToolShape::FlatEnd};
 
-const char* Name(ToolShape shape)
-{
-    return shape == ToolShape::Ball ? "ball" : "flat end";
-}
-
-OracleMove M(double x0, double y0, double z0, double x1, double y1, double z1, bool cut = true)
-{
-    return {{x0, y0, z0}, {x1, y1, z1}, cut};
-}
-
 double NailX(int i)
 {
     return double(float(i) * kTableSpacing);
@@ -98,7 +88,7 @@ TEST(ThreeAxisIntersectors, LoweredNailsCarryStampsKindsAndNormals)
         const EnvelopeTool tool{shape, kDiameter / 2.0, 0.0};
         for (const MoveSequence& sequence : table)
         {
-            SCOPED_TRACE(std::string(Name(shape)) + ": " + sequence.name);
+            SCOPED_TRACE(std::string(ShapeName(shape)) + ": " + sequence.name);
             auto stock = MakeTableStock();
             auto intersector = MakeIntersector(shape, *stock, FieldInterleaving(), kDiameter);
             NailCallbackRecorder recorder;
@@ -137,7 +127,7 @@ TEST(ThreeAxisIntersectors, JointCapsCarryTheEarlierMovesStamp)
     const std::vector<OracleMove> corner = {M(4, 6, 8.5, 10, 6, 8.5), M(10, 6, 8.5, 10, 14, 8.5)};
     for (ToolShape shape : kShapes)
     {
-        SCOPED_TRACE(Name(shape));
+        SCOPED_TRACE(ShapeName(shape));
         auto stock = MakeTableStock();
         auto intersector = MakeIntersector(shape, *stock, FieldInterleaving(), kDiameter);
         RunMoves(*intersector, corner);
@@ -166,7 +156,7 @@ TEST(ThreeAxisIntersectors, ReportOnlyReportsExactlyWhatACutLowers)
         const EnvelopeTool tool{shape, kDiameter / 2.0, 0.0};
         for (const MoveSequence& sequence : table)
         {
-            SCOPED_TRACE(std::string(Name(shape)) + ": " + sequence.name);
+            SCOPED_TRACE(std::string(ShapeName(shape)) + ": " + sequence.name);
             auto cut = MakeTableStock();
             RunMoves(*MakeIntersector(shape, *cut, FieldInterleaving(), kDiameter), sequence.moves);
             std::vector<OracleMove> probes = sequence.moves;
@@ -217,7 +207,7 @@ TEST(ThreeAxisIntersectors, AMoveAboveTheStockDoesNotLoseTheEndCap)
     const std::vector<OracleMove> moves = {M(4, 10, 9, 12, 10, 8.5), M(14, 14, 13, 16, 16, 13)};
     for (ToolShape shape : kShapes)
     {
-        SCOPED_TRACE(Name(shape));
+        SCOPED_TRACE(ShapeName(shape));
         const EnvelopeTool tool{shape, kDiameter / 2.0, 0.0};
         auto stock = MakeTableStock(1, true);
         auto intersector = MakeIntersector(shape, *stock, FieldInterleaving(), kDiameter);
@@ -251,7 +241,7 @@ TEST(ThreeAxisIntersectors, BlockMaximaNarrowTheScans)
     const std::vector<OracleMove> moves = {M(2, 5, 6, 18, 12, 6.5), M(18, 14, 6.5, 2, 15, 6.2)};
     for (ToolShape shape : kShapes)
     {
-        SCOPED_TRACE(Name(shape));
+        SCOPED_TRACE(ShapeName(shape));
         int visited[2] = {0, 0};
         std::vector<Ardeval::qnvSurfaceElement> fields[2];
         for (int groups = 0; groups < 2; ++groups)
@@ -278,7 +268,7 @@ TEST(ThreeAxisIntersectors, ThreeThreadsGiveTheFieldOfOne)
         moves.insert(moves.end(), sequence.moves.begin(), sequence.moves.end());
     for (ToolShape shape : kShapes)
     {
-        SCOPED_TRACE(Name(shape));
+        SCOPED_TRACE(ShapeName(shape));
         auto serial = MakeTableStock(3, true);
         auto parallel = MakeTableStock(3, true);
         for (int k = 0; k < 3; ++k)
