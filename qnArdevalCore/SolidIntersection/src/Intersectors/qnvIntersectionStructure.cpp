@@ -8,8 +8,9 @@ namespace Ardeval
 qnvIntersectionStructure::qnvIntersectionStructure(qnvListSurface& surface,
                                                    const FieldInterleaving& interleaving)
     : m_surface(&surface), m_flushTracker(surface.GetExtent()), m_interleaving(interleaving),
-      m_nailGroups(qnvNailGroupLayout::ForInterleaving(surface.GetScalingU(), surface.GetScalingV(), interleaving),
-                   &surface.GetCells(), surface.GetBaseOffset())
+      m_nailGroups(
+          qnvNailGroupLayout::ForInterleaving(surface.GetScalingU(), surface.GetScalingV(), interleaving),
+          &surface.GetCells(), surface.GetBaseOffset())
 {
 }
 
@@ -17,7 +18,8 @@ qnvFieldIntersectionStructure::qnvFieldIntersectionStructure(qnvFieldWorkpiece& 
                                                              const FieldInterleaving& interleaving)
     : m_workpiece(&workpiece), m_interleaving(interleaving),
       m_nailGroups(qnvNailGroupLayout::ForInterleaving(workpiece.GetHeightField().GetScalingX(),
-                                                       workpiece.GetHeightField().GetScalingY(), interleaving),
+                                                       workpiece.GetHeightField().GetScalingY(),
+                                                       interleaving),
                    &workpiece.GetHeightField(), workpiece.GetHeightField().GetBaseHeight())
 {
 }

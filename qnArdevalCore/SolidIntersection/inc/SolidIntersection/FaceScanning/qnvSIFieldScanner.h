@@ -1,0 +1,68 @@
+#pragma once
+// The grid of one three-axis intersector in one scan orientation, as its
+// writers see it: rows and, along each row, columns (the nails of the row).
+// Not swapped: row a is the field's X index a and column k the interleaved
+// Y index k (field row step x k + offset); swapped: the reverse. The
+// interleaved axis has every step-th field row from offset on, with step
+// times the field's Y spacing. Row a lies at a x rowSpacing + rowOrigin,
+// column k at k x columnSpacing + columnOrigin; element (X, Y) of the field
+// sits at X + elementStride x Y.
+//
+// A scanner also carries what its writers stamp with, the nail groups they
+// mark, the nail callback caller they report through (a do-nothing callback
+// until a request hands over its own), its changed flag and two counters
+// (nails visited, nails changed). It points into the workpiece and its
+// intersection structure, which must outlive it.
+#include "SolidIntersection/Intersectors/qnvNailCallback.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h"
+
+#include <qnArdevalCore/stock/FieldInterleaving.h>
+
+#include <climits>
+#include <cstdint>
+
+namespace Ardeval
+{
+class qnvFieldWorkpiece;
+struct qnvSurfaceElement;
+struct HeightGroup;
+template <typename Group> class qnvNailGroupField2d;
+
+// Inclusive row and column (nail) limits of a scan and the orientation they
+// were built for; the writers read only the nail limits.
+struct NailWindow
+{
+    std::int32_t firstRow = INT_MIN;
+    std::int32_t lastRow = INT_MAX;
+    std::int32_t firstNail = INT_MIN;
+    std::int32_t lastNail = INT_MAX;
+    bool swapped = false;
+};
+
+struct FieldScanner
+{
+    FieldScanner() = default;
+    FieldScanner(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving,
+                 qnvNailGroupField2d<HeightGroup>* groups, bool swapped);
+
+    std::int32_t rowCount = 0;
+    std::int32_t columnCount = 0;
+    std::int32_t elementStride = 0;
+    float rowSpacing = 0.0f;
+    float columnSpacing = 0.0f;
+    float rowInverseSpacing = 0.0f;
+    float columnInverseSpacing = 0.0f;
+    float rowOrigin = 0.0f;
+    float columnOrigin = 0.0f;
+    float zOrigin = 0.0f;
+    bool changed = false;
+    std::int32_t step = 1;
+    std::int32_t offset = 0;
+    qnvSurfaceElement* elements = nullptr;
+    MoveStampInfo stamp;
+    qnvNailGroupField2d<HeightGroup>* nailGroups = nullptr;
+    qnvNailCallbackCaller caller;
+    std::int32_t visitedNails = 0;
+    std::int32_t changedNails = 0;
+};
+} // namespace Ardeval

@@ -1,0 +1,359 @@
+#include "SolidIntersection/FaceScanning/qnvSolidIntersector.h"
+
+#include "SolidIntersection/Intersectors/qnvIntersectionRequest.h"
+#include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
+
+#include "qnvSIGridIndex.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/tooltrace/qnvPosition.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Ardeval
+{
+namespace
+{
+constexpr float kLowest = -std::numeric_limits<float>::max();
+// A move runs along y when |dy| exceeds this and |dx / dy| stays within kAlongYRatio.
+constexpr float kAlongYLength = 1e-6f;
+constexpr float kAlongYRatio = 0.01f;
+
+bool DiffersFrom(const qnvSIMoveLine::Point3& a, const qnvSIMoveLine::Point3& b)
+{
+    return a.x != b.x || a.y != b.y || a.z != b.z;
+}
+
+std::int32_t ClampedFloor(float q, std::int32_t count)
+{
+    return std::min(std::max(SI::FloorToIndex(q), 0), count - 1);
+}
+
+std::int32_t ClampedCeil(float q, std::int32_t count)
+{
+    return std::min(std::max(SI::CeilToIndex(q), 0), count - 1);
+}
+} // namespace
+
+// ---------------------------------------------------------------- move line
+
+qnvSIMoveLine& qnvSIMoveLine::operator=(const qnvSIMoveLine& other)
+{
+    start = other.start;
+    end = other.end;
+    delta = other.delta;
+    upper = other.upper == &other.start ? &start : &end;
+    lower = other.lower == &other.start ? &start : &end;
+    radius = other.radius;
+    radiusSquared = other.radiusSquared;
+    cornerRadius = other.cornerRadius;
+    height = other.height;
+    length = other.length;
+    direction = other.direction;
+    deltaXY = other.deltaXY;
+    lengthXY = other.lengthXY;
+    directionXY = other.directionXY;
+    slope = other.slope;
+    sinElevation = other.sinElevation;
+    cosElevation = other.cosElevation;
+    sign = other.sign;
+    rising = other.rising;
+    upNormal = other.upNormal;
+    window = other.window;
+    return *this;
+}
+
+void qnvSIMoveLine::Update()
+{
+    radiusSquared = radius * radius;
+    delta = end - start;
+    length = float(std::sqrt(double(delta.x) * double(delta.x) + double(delta.y) * double(delta.y) +
+                             double(delta.z) * double(delta.z)));
+    direction = Point3(delta.x / length, delta.y / length, delta.z / length);
+    deltaXY = Point2(delta.x, delta.y);
+    lengthXY = std::sqrt(delta.x * delta.x + delta.y * delta.y);
+    directionXY = Point2(delta.x / lengthXY, delta.y / lengthXY);
+    slope = delta.z / lengthXY;
+    cosElevation = lengthXY / length;
+    sinElevation = delta.z / length;
+    rising = slope >= 0.0f;
+    upper = rising ? &end : &start;
+    lower = rising ? &start : &end;
+    sign = rising ? 1 : -1;
+    upNormal = Point3(-sinElevation * directionXY.x, -sinElevation * directionXY.y, cosElevation);
+}
+
+// ---------------------------------------------------------------- construction
+
+qnvSolidIntersector::qnvSolidIntersector(qnvFieldWorkpiece& workpiece,
+                                         const qnvSolidIntersectorStaticOptions& options, float diameter,
+                                         float cornerRadius, float height, float tipOffset)
+    : qnvSolidIntersectorInterface(options),
+      m_intersectionStructure(&workpiece.GetFieldStructures().Get(options.interleaving)),
+      m_lastEnd(kLowest, kLowest, kLowest), m_tipOffset(tipOffset)
+{
+    qnvNailGroupField2d<HeightGroup>* groups = &m_intersectionStructure->GetNailGroups();
+    for (int k = 0; k < kScannerCount; ++k)
+        m_scanners[k] = FieldScanner(workpiece, options.interleaving, groups, (k & 1) != 0);
+    SetToolDimensions(diameter, cornerRadius, height);
+}
+
+qnvSolidIntersector::~qnvSolidIntersector()
+{
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    if (settings->m_DebugIntersectors.value)
+        QNV_DEBUG_LINE(L"Flush called " << m_flushCount << L" times for old 3x-intersector "
+                                        << static_cast<const void*>(this) << L"!");
+    if (settings->m_PrintSolidNailCuts.value)
+    {
+        long long changed = 0, visited = 0, changedSwapped = 0, visitedSwapped = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            changed += m_scanners[k].changedNails;
+            visited += m_scanners[k].visitedNails;
+            if ((k & 1) != 0)
+            {
+                changedSwapped += m_scanners[k].changedNails;
+                visitedSwapped += m_scanners[k].visitedNails;
+            }
+        }
+        QNV_DEBUG_LINE(L"Subtracts for 3x-intersector "
+                       << static_cast<const void*>(this) << L": " << changed << L" / " << visited
+                       << L" (swapped: " << changedSwapped << L" / " << visitedSwapped << L")");
+    }
+}
+
+void qnvSolidIntersector::SetToolDimensions(float diameter, float cornerRadius, float height)
+{
+    m_diameter = diameter;
+    m_radius = diameter / 2.0f;
+    m_radiusSquared = m_radius * m_radius;
+    m_cornerRadius = cornerRadius;
+    m_cornerRadiusSquared = cornerRadius * cornerRadius;
+    m_height = height;
+    m_moveLine.radius = m_radius;
+    m_moveLine.cornerRadius = cornerRadius;
+    m_moveLine.Update();
+    m_moveLine.height = height;
+}
+
+bool qnvSolidIntersector::UsesBlockMaxima() const
+{
+    return m_intersectionStructure->GetNailGroups().IsActive();
+}
+
+// ---------------------------------------------------------------- per move
+
+qnvSolidIntersectResult& qnvSolidIntersector::IntersectPositions(qnvSolidIntersectResult& result,
+                                                                 const qnvPosition& start,
+                                                                 const qnvPosition& end,
+                                                                 const MoveStampInfo& stamp,
+                                                                 const qnvIntersectionRequest& request)
+{
+    const Point3 s(start.position.x, start.position.y, start.position.z + m_tipOffset);
+    const Point3 e(end.position.x, end.position.y, end.position.z + m_tipOffset);
+    if (m_hasPrevious)
+    {
+        m_previousStamp = m_currentStamp;
+        m_currentStamp = stamp;
+    }
+    else
+    {
+        m_previousStamp = m_currentStamp = stamp;
+    }
+    const NailWindow window;
+    const bool chainingOff = !request.cut;
+    result = qnvSolidIntersectResult();
+
+    if (UsesBlockMaxima() && IsAirMove(s, e))
+    {
+        // The run this move interrupts ended in material: its end cap is owed.
+        ClearTouched();
+        SetPreviousStamp();
+        Flush(false);
+        ResetBuffers();
+        m_pending = false;
+        m_skipped = true;
+        result.nailsChanged = AnyTouched();
+        result.airMove = true;
+        return result;
+    }
+
+    m_skipped = false;
+    ClearTouched();
+    SetCallbacks(request.caller);
+    // A pending chain is a cutting one; a report-only move neither continues
+    // nor is continued by one.
+    if (m_hasPrevious && (DiffersFrom(s, m_lastEnd) || chainingOff || m_lastChainingOff))
+    {
+        SetPreviousStamp();
+        Flush(false);
+    }
+    m_lastEnd = e;
+    m_hasPrevious = true;
+    m_lastChainingOff = chainingOff;
+    PrepareScan(s, e, window, chainingOff);
+    m_pending = true;
+    if (request.applyImmediately || request.options.useSharedBuffer || chainingOff)
+    {
+        SetCurrentStamp();
+        Flush(chainingOff);
+    }
+    result.nailsChanged = AnyTouched();
+    result.runOpen = m_pending;
+    return result;
+}
+
+bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
+{
+    const FieldScanner& grid = m_scanners[0];
+    const float r = m_radius;
+    const std::int32_t i0 =
+        ClampedFloor((std::min(s.x, e.x) - r - grid.rowOrigin) / grid.rowSpacing, grid.rowCount);
+    const std::int32_t i1 =
+        ClampedCeil((std::max(s.x, e.x) + r - grid.rowOrigin) / grid.rowSpacing, grid.rowCount);
+    const std::int32_t j0 =
+        ClampedFloor((std::min(s.y, e.y) - r - grid.columnOrigin) / grid.columnSpacing, grid.columnCount);
+    const std::int32_t j1 =
+        ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing, grid.columnCount);
+    return !IsAnyProbeBelowStock(s, e) && GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z);
+}
+
+void qnvSolidIntersector::PrepareScan(Point3 s, Point3 e, NailWindow window, bool chainingOff)
+{
+    AdjustEndPoints(s, e);
+    const float dy = e.y - s.y;
+    const bool decision = !(std::fabs(dy) > kAlongYLength && std::fabs((e.x - s.x) / dy) <= kAlongYRatio);
+    if (m_pending && decision != m_swapped)
+        OnSwapChange(decision, m_moveLine);
+    m_swapped = decision;
+    if (decision)
+    {
+        std::swap(s.x, s.y);
+        std::swap(e.x, e.y);
+    }
+    m_moveLine.start = s;
+    m_moveLine.end = e;
+    m_moveLine.Update();
+    if (window.swapped != decision)
+    {
+        std::swap(window.firstRow, window.firstNail);
+        std::swap(window.lastRow, window.lastNail);
+        window.swapped = decision;
+    }
+    m_moveLine.window = window;
+    ScanMove(decision, UsesBlockMaxima(), chainingOff, m_moveLine);
+}
+
+void qnvSolidIntersector::Flush(bool chainingOff)
+{
+    if (m_pending && !m_skipped)
+        FlushBuffers(UsesBlockMaxima(), chainingOff);
+    m_pending = false;
+    m_previousStamp = m_currentStamp;
+    SetCurrentStamp();
+}
+
+bool qnvSolidIntersector::Finish(bool& nailsChanged)
+{
+    ++m_flushCount;
+    SetCurrentStamp();
+    ClearTouched();
+    Flush(false);
+    nailsChanged = AnyTouched();
+    return nailsChanged;
+}
+
+// ---------------------------------------------------------------- stamps and callbacks
+
+void qnvSolidIntersector::SetCurrentStamp()
+{
+    for (int k = 0; k < 4; ++k)
+        m_scanners[k].stamp = m_currentStamp;
+}
+
+void qnvSolidIntersector::SetPreviousStamp()
+{
+    for (int k = 0; k < 4; ++k)
+        m_scanners[k].stamp = m_previousStamp;
+}
+
+void qnvSolidIntersector::SetCallbacks(const qnvNailCallbackCaller& caller)
+{
+    // The copy rule keeps each scanner on its own do-nothing callback when
+    // the request's caller forwards into its own.
+    for (FieldScanner& scanner : m_scanners)
+        scanner.caller = caller;
+}
+
+void qnvSolidIntersector::ClearTouched()
+{
+    for (FieldScanner& scanner : m_scanners)
+        scanner.changed = false;
+}
+
+bool qnvSolidIntersector::AnyTouched() const
+{
+    for (const FieldScanner& scanner : m_scanners)
+    {
+        if (scanner.changed)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- stock probes
+
+bool qnvSolidIntersector::IsBelowStock(const Point3& p) const
+{
+    const FieldScanner& grid = m_scanners[0];
+    const std::int32_t column = SI::FloorToIndex((p.x - grid.rowOrigin) * grid.rowInverseSpacing);
+    const std::int32_t row = SI::FloorToIndex((p.y - grid.columnOrigin) * grid.columnInverseSpacing);
+    if (!(0 < column && column < grid.rowCount && 0 < row && row < grid.columnCount))
+        return false;
+    // The interleaved row's nail in the field.
+    const std::size_t cell =
+        std::size_t(column) + std::size_t(grid.step * row + grid.offset) * std::size_t(grid.elementStride);
+    return grid.elements[cell].height > p.z;
+}
+
+bool qnvSolidIntersector::IsAnyProbeBelowStock(const Point3& s, const Point3& e) const
+{
+    if (IsBelowStock(s) || IsBelowStock(e))
+        return true;
+    const float r = m_radius;
+    for (const Point3* p : {&s, &e})
+    {
+        if (IsBelowStock(Point3(p->x + r, p->y, p->z)) || IsBelowStock(Point3(p->x - r, p->y, p->z)) ||
+            IsBelowStock(Point3(p->x, p->y + r, p->z)) || IsBelowStock(Point3(p->x, p->y - r, p->z)))
+            return true;
+    }
+    return false;
+}
+
+float qnvSolidIntersector::GetMaxStockHeight(std::int32_t i0, std::int32_t i1, std::int32_t j0,
+                                             std::int32_t j1)
+{
+    qnvNailGroupField2d<HeightGroup>& groups = m_intersectionStructure->GetNailGroups();
+    const qnvNailGroupLayout& layout = groups.GetLayout();
+    if (layout.groupsPerRow <= 0 || layout.groupsPerColumn <= 0 || i1 < i0 || j1 < j0)
+        return kLowest;
+    const auto blocks = [](std::int32_t cell, std::int32_t size, std::int32_t count)
+    { return std::min<std::int64_t>(std::max<std::int64_t>(SI::FloorDivide(cell, size), 0), count - 1); };
+    const std::int64_t g0 = blocks(i0, layout.groupWidth, layout.groupsPerRow);
+    const std::int64_t g1 = blocks(i1, layout.groupWidth, layout.groupsPerRow);
+    const std::int64_t h0 = blocks(j0, layout.groupHeight, layout.groupsPerColumn);
+    const std::int64_t h1 = blocks(j1, layout.groupHeight, layout.groupsPerColumn);
+    float highest = kLowest;
+    for (std::int64_t gj = h0; gj <= h1; ++gj)
+    {
+        for (std::int64_t gi = g0; gi <= g1; ++gi)
+            highest = std::max(highest, groups.GetCurrentGroup(std::int32_t(gi), std::int32_t(gj)).highest);
+    }
+    return highest;
+}
+} // namespace Ardeval

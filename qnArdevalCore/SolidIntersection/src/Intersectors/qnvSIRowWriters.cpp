@@ -1,0 +1,173 @@
+#include "SolidIntersection/Intersectors/qnvSIRowWriters.h"
+
+#include "qnvSINailLowering.h"
+
+#include <cmath>
+
+namespace Ardeval
+{
+namespace SI
+{
+// ---------------------------------------------------------------- row buffers
+
+void RowBuffer::SetRows(std::int32_t firstRow_, std::int64_t last)
+{
+    firstRow = firstRow_;
+    const std::int64_t n = last - std::int64_t(firstRow_) + 1;
+    // The owner sizes the capacity for every border of its tool.
+    count = std::int32_t(std::max<std::int64_t>(0, std::min<std::int64_t>(n, capacity)));
+}
+
+void RowBuffer::CreateRing(RowBuffer (&ring)[4], std::int32_t capacity)
+{
+    FreeRing(ring);
+    for (RowBuffer& buffer : ring)
+    {
+        buffer.rows.reset(new qnvSIInterval[std::size_t(std::max(capacity, 0))]);
+        buffer.capacity = capacity;
+        buffer.Reset();
+    }
+}
+
+void RowBuffer::FreeRing(RowBuffer (&ring)[4])
+{
+    for (RowBuffer& buffer : ring)
+    {
+        buffer.rows.reset();
+        buffer.capacity = 0;
+        buffer.Reset();
+    }
+}
+
+void RowBuffer::FillFromBorder(RowBuffer& buffer, const qnvBordersEndingBase<qnvSIInterval>& border,
+                               const FieldScanner& sc)
+{
+    const qnvSIInterval range = border.GetRange();
+    const std::int32_t first = CeilToIndex((range.low - sc.rowOrigin) * sc.rowInverseSpacing);
+    const std::int32_t last = FloorToIndex((range.high - sc.rowOrigin) * sc.rowInverseSpacing);
+    buffer.SetRows(first, last);
+    buffer.openBelow = border.IsOpenBelow();
+    buffer.openAbove = border.IsOpenAbove();
+    const std::int64_t end = std::min<std::int64_t>(buffer.LastRow(), sc.rowCount - 1);
+    for (std::int64_t i = std::max(first, 0); i <= end; ++i)
+        buffer.Row(std::int32_t(i)) = border.GetInterval(float(i) * sc.rowSpacing + sc.rowOrigin);
+}
+
+// ---------------------------------------------------------------- nail range
+
+std::pair<std::int32_t, std::int32_t> ComputeNailRange(const FieldScanner& sc, float r, const qnvSIPoint2& v,
+                                                       const qnvSIPoint3& start, const qnvSIPoint3& end)
+{
+    const bool endIsHigher = end.z >= start.z;
+    const qnvSIPoint3& lower = endIsHigher ? start : end;
+    const qnvSIPoint3& higher = endIsHigher ? end : start;
+    const bool level = higher.z == lower.z;
+    const float e = std::fabs(v.x) * r;
+    const float reach = level ? e : r;
+    std::int32_t first, last;
+    if (higher.y >= lower.y)
+    {
+        first = CeilToIndex((lower.y - e - sc.columnOrigin) * sc.columnInverseSpacing);
+        last = FloorToIndex((higher.y + reach - sc.columnOrigin) * sc.columnInverseSpacing);
+    }
+    else
+    {
+        first = CeilToIndex((higher.y - reach - sc.columnOrigin) * sc.columnInverseSpacing);
+        last = FloorToIndex((lower.y + e - sc.columnOrigin) * sc.columnInverseSpacing);
+    }
+    return {std::max(first, 0), std::min(last, sc.columnCount - 1)};
+}
+
+// ---------------------------------------------------------------- writers
+
+namespace
+{
+// Shapes keep copies of their records so that the nail stores cannot alias
+// them; the scratch of the last nail goes back to the record afterwards.
+struct CapsuleSide
+{
+    CapsuleSideRecord s;
+    float x;
+
+    float Height(std::int32_t, float y)
+    {
+        const float t = SplitAlong(x - s.sA, y - s.sB, s.vA, s.vB, s.pA, s.pB);
+        s.h = HalfChord(s.pA, s.pB, s.r, s.rSquared);
+        return s.sz + (t * s.sinE - s.h) / s.cosE;
+    }
+    void Normal(float n[3]) const
+    {
+        const float w = s.vA * s.pB - s.vB * s.pA;
+        n[0] = w * s.vB - s.h * s.sinE * s.vA;
+        n[1] = -w * s.vA - s.h * s.sinE * s.vB;
+        n[2] = s.h * s.cosE;
+    }
+};
+
+struct SphereSide
+{
+    SphereRowRecord s;
+    float x;
+
+    float Height(std::int32_t, float y)
+    {
+        const float d = x - s.cA, l = y - s.cB;
+        const float h = std::sqrt(s.rSquared - (l * l + d * d));
+        s.d = -d;
+        s.l = -l;
+        s.h = h;
+        return s.cz - h;
+    }
+    void Normal(float n[3]) const
+    {
+        n[0] = s.d;
+        n[1] = s.l;
+        n[2] = s.h;
+    }
+};
+
+struct OneNail : GivenNormal
+{
+    float z;
+
+    float Height(std::int32_t, float) const { return z; }
+};
+} // namespace
+
+template <bool S, bool B, bool C>
+void WriteCapsuleSideRow(FieldScanner& sc, CapsuleSideRecord& side, std::int32_t a, float x, float lo,
+                         float hi, const NailWindow& window)
+{
+    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
+    CapsuleSide shape{side, x};
+    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
+    side = shape.s;
+}
+
+template <bool S, bool B, bool C>
+void WriteSphereRow(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, float lo, float hi,
+                    const NailWindow& window)
+{
+    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
+    SphereSide shape{sphere, x};
+    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
+    sphere = shape.s;
+}
+
+template <bool S, bool B, bool C>
+void LowerNail(FieldScanner& sc, std::int32_t a, std::int32_t k, float z, const float normal[3])
+{
+    OneNail shape{{{normal[0], normal[1], normal[2]}}, z};
+    LowerRow<S, B, C>(sc, a, k, k, shape);
+}
+
+#define QN_SI_INSTANTIATE_BALL_WRITERS(S, B, C)                                                              \
+    template void WriteCapsuleSideRow<S, B, C>(FieldScanner&, CapsuleSideRecord&, std::int32_t, float,       \
+                                               float, float, const NailWindow&);                             \
+    template void WriteSphereRow<S, B, C>(FieldScanner&, SphereRowRecord&, std::int32_t, float, float,       \
+                                          float, const NailWindow&);                                         \
+    template void LowerNail<S, B, C>(FieldScanner&, std::int32_t, std::int32_t, float, const float[3]);
+QN_SI_FOR_EACH_SCAN_VARIANT(QN_SI_INSTANTIATE_BALL_WRITERS)
+#undef QN_SI_INSTANTIATE_BALL_WRITERS
+} // namespace SI
+} // namespace Ardeval

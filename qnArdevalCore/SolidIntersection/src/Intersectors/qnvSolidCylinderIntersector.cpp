@@ -1,0 +1,252 @@
+#include "SolidIntersection/Intersectors/qnvSolidCylinderIntersector.h"
+
+#include "SolidIntersection/Intersectors/qnvSICylinderRowWriters.h"
+
+#include "qnvSINailLowering.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ardeval
+{
+using SI::qnvSIInterval;
+
+struct qnvSolidCylinderIntersector::Scans
+{
+    using Point2 = qnvSIMoveLine::Point2;
+
+    // The rows of a border's row range (not clamped).
+    template <class Border>
+    static std::pair<std::int32_t, std::int32_t> Rows(const FieldScanner& sc, const Border& b)
+    {
+        const qnvSIInterval range = b.GetRange();
+        return {SI::FirstRowAt(sc, range.low), SI::LastRowAt(sc, range.high)};
+    }
+    static bool In(const std::pair<std::int32_t, std::int32_t>& rows, std::int32_t a)
+    {
+        return rows.first <= a && a <= rows.second;
+    }
+
+    // The bottom disc standing at (cx, cy) at height z.
+    template <bool S, bool B, bool C>
+    static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared)
+    {
+        const SI::qnvBordersSphere disc(Point2(cx, cy), r, rSquared);
+        const std::pair<std::int32_t, std::int32_t> rows = Rows(sc, disc);
+        NailWindow window;
+        window.swapped = S;
+        window.firstRow = std::max(rows.first, 0);
+        window.lastRow = std::min(rows.second, sc.rowCount - 1);
+        window.firstNail = SI::CeilToIndex((cy - r - sc.columnOrigin) * sc.columnInverseSpacing);
+        window.lastNail = SI::FloorToIndex((cy + r - sc.columnOrigin) * sc.columnInverseSpacing);
+        if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
+            return;
+        for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
+        {
+            const float x = SI::RowCoordinate(sc, a);
+            const qnvSIInterval chord = disc.GetInterval(x);
+            if (!chord.IsEmpty())
+                SI::WriteFlatRow<S, B, C>(sc, &z, a, x, chord.low, chord.high, window);
+        }
+    }
+
+    // The strip beyond the facing half of the lower end's bottom circle and
+    // short of the facing half of the higher end's circle.
+    template <bool S, bool B, bool C> static void ScanSlopedMove(FieldScanner& sc, const qnvSIMoveLine& line)
+    {
+        const Point3& s = line.start;
+        const Point3& e = line.end;
+        const float r = line.radius;
+        const Point2 u = line.directionXY;
+        const Point2 facing = line.rising ? u : -u;
+        const SI::qnvBordersLineSegments strip(SI::XY(s), SI::XY(e), u, r);
+        const SI::qnvBordersHalfSphere lowerHalf(SI::XY(*line.lower), r, line.radiusSquared, facing);
+        const SI::qnvBordersHalfSphere higherHalf(SI::XY(*line.upper), r, line.radiusSquared, facing);
+        const std::pair<std::int32_t, std::int32_t> stripRows = Rows(sc, strip);
+        const std::pair<std::int32_t, std::int32_t> lowerRows = Rows(sc, lowerHalf);
+        const std::pair<std::int32_t, std::int32_t> higherRows = Rows(sc, higherHalf);
+
+        NailWindow window;
+        window.swapped = S;
+        if (lowerHalf.center.x >= higherHalf.center.x)
+        {
+            window.firstRow = std::min(stripRows.first, higherRows.first);
+            window.lastRow = stripRows.second;
+        }
+        else
+        {
+            window.firstRow = stripRows.first;
+            window.lastRow = std::max(stripRows.second, higherRows.second);
+        }
+        window.firstRow = std::max(window.firstRow, 0);
+        window.lastRow = std::min(window.lastRow, sc.rowCount - 1);
+        const std::pair<std::int32_t, std::int32_t> nails = SI::ComputeNailRange(sc, r, u, s, e);
+        window.firstNail = nails.first;
+        window.lastNail = nails.second;
+        if (window.firstRow > window.lastRow ||
+            (B && !SI::NarrowToRaisedGroups<S>(sc, window, std::min(s.z, e.z))))
+            return;
+
+        CylinderSideRecord side(s.x, s.y, s.z, u.x, u.y, r, line.radiusSquared, line.slope, line.sinElevation,
+                                line.cosElevation);
+        for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
+        {
+            const float x = SI::RowCoordinate(sc, a);
+            qnvSIInterval set = qnvSIInterval::Everything();
+            if (In(stripRows, a))
+                set = strip.GetInterval(x);
+            if (In(lowerRows, a))
+            {
+                qnvSIInterval beyond = lowerHalf.GetInterval(x);
+                beyond.Complement();
+                set.IntersectWith(beyond);
+            }
+            if (In(higherRows, a))
+                set.IntersectWith(higherHalf.GetInterval(x));
+            set.ForEachRange([&](float lo, float hi)
+                             { SI::WriteSweptSideRow<S, B, C>(sc, side, a, x, lo, hi, window); });
+        }
+    }
+
+    // The rectangle between the cross-sections at both ends; the discs at the
+    // ends come from the start disc and the owed end disc.
+    template <bool S, bool B, bool C> static void ScanLevelMove(FieldScanner& sc, const qnvSIMoveLine& line)
+    {
+        const float r = line.radius;
+        const Point3& d = line.direction;
+        const Point3& n = line.upNormal;
+        const Point3 p(d.y * n.z - d.z * n.y, d.z * n.x - d.x * n.z, d.x * n.y - d.y * n.x);
+        const Point3 p0 = line.start + p * r, p1 = line.end + p * r;
+        const Point3 p2 = line.end - p * r, p3 = line.start - p * r;
+        const Point3 e1 = p1 - p0, e2 = p2 - p0;
+        if (e2.y * e1.x - e2.x * e1.y == 0.0f)
+            return;
+        const SI::qnvSIPlane plane = SI::MakeUpwardPlane(p0, e1, e2);
+        const SI::qnvBordersLineSegment edges[4] = {
+            SI::qnvBordersLineSegment(SI::XY(p0), SI::XY(p1), SI::XY(p2)),
+            SI::qnvBordersLineSegment(SI::XY(p1), SI::XY(p2), SI::XY(p3)),
+            SI::qnvBordersLineSegment(SI::XY(p2), SI::XY(p3), SI::XY(p0)),
+            SI::qnvBordersLineSegment(SI::XY(p3), SI::XY(p0), SI::XY(p1))};
+        std::pair<std::int32_t, std::int32_t> rows[4];
+        std::int32_t first = INT_MAX, last = INT_MIN;
+        for (int k = 0; k < 4; ++k)
+        {
+            rows[k] = Rows(sc, edges[k]);
+            first = std::min(first, rows[k].first);
+            last = std::max(last, rows[k].second);
+        }
+        const NailWindow& window = line.window;
+        first = std::max(std::max(first, 0), window.firstRow);
+        last = std::min(std::min(last, sc.rowCount - 1), window.lastRow);
+        for (std::int32_t a = first; a <= last; ++a)
+        {
+            const float x = SI::RowCoordinate(sc, a);
+            qnvSIInterval set = qnvSIInterval::Everything();
+            for (int k = 0; k < 4; ++k)
+            {
+                if (In(rows[k], a))
+                    set.IntersectWith(edges[k].GetInterval(x));
+            }
+            if (set.IsUnbounded())
+                continue;
+            const float end = set.HasInnerHole() ? set.holeLow : set.high;
+            if (set.low <= end)
+                SI::WritePlaneRow<S, B, C>(sc, plane, a, x, set.low, end, window);
+        }
+    }
+
+    // One row of a move along the column axis: the bottom face's height when
+    // the leading (rising) or trailing (falling) half circle passes the nail.
+    struct AxisRow : SI::GivenNormal
+    {
+        float g, slope, h, offset;
+
+        float Height(std::int32_t, float y) const { return g + slope * (y - h - offset); }
+    };
+
+    template <bool S, bool B, bool C> static void ScanAxisMove(FieldScanner& sc, const qnvSIMoveLine& line)
+    {
+        const float r = line.radius;
+        const float x0 = line.start.x;
+        const bool forward = line.delta.y >= 0.0f;
+        const float h = forward ? line.start.y : line.end.y;
+        const float g = forward ? line.start.z : line.end.z;
+        const float l = forward ? line.end.y : line.start.y;
+        const float slope = forward ? line.slope : -line.slope;
+        const float sign = forward ? (slope >= 0.0f ? 1.0f : -1.0f) : (slope > 0.0f ? 1.0f : -1.0f);
+        const std::int32_t first = std::max(SI::FirstRowAt(sc, x0 - r), 0);
+        const std::int32_t last = std::min(SI::LastRowAt(sc, x0 + r), sc.rowCount - 1);
+        const float along = std::fabs(line.sinElevation) * slope;
+        for (std::int32_t a = first; a <= last; ++a)
+        {
+            const float across = SI::RowCoordinate(sc, a) - x0;
+            const float w = std::sqrt(line.radiusSquared - across * across);
+            const std::int32_t k0 =
+                std::max(SI::CeilToIndex((h + sign * w - sc.columnOrigin) * sc.columnInverseSpacing), 0);
+            const std::int32_t k1 =
+                std::min(SI::FloorToIndex((l + sign * w - sc.columnOrigin) * sc.columnInverseSpacing),
+                         sc.columnCount - 1);
+            if (k1 < k0)
+                continue;
+            float f = 1.0f, side = 0.0f;
+            if (line.sinElevation != 0.0f && across != 0.0f)
+            {
+                f = w / (2.0f * std::fabs(across * line.sinElevation));
+                side = across >= 0.0f ? -1.0f : 1.0f;
+            }
+            AxisRow row{{{side, -f * along, f * line.cosElevation}}, g, slope, h, sign * w};
+            SI::LowerRow<S, B, C>(sc, a, k0, k1, row);
+        }
+    }
+
+    template <bool S, bool B, bool C> static void Move(qnvSolidCylinderIntersector& self, qnvSIMoveLine& line)
+    {
+        FieldScanner& sc = self.Scanner(S, B, C);
+        self.SetCurrentStamp();
+        if (line.lengthXY == 0.0f)
+        {
+        }
+        else if (line.delta.x == 0.0f)
+            ScanAxisMove<S, B, C>(sc, line);
+        else if (line.delta.z == 0.0f)
+            ScanLevelMove<S, B, C>(sc, line);
+        else
+            ScanSlopedMove<S, B, C>(sc, line);
+        // A start disc continues the move that ends there.
+        self.SetPreviousStamp();
+        if (line.delta.z >= 0.0f && (self.m_endDiscOwed || !self.IsPending()))
+            CutDisc<S, B, C>(sc, line.start.x, line.start.y, line.start.z, line.radius, line.radiusSquared);
+        self.m_endDiscOwed = line.delta.z <= 0.0f;
+    }
+
+    template <bool S, bool B, bool C> static void Finish(qnvSolidCylinderIntersector& self)
+    {
+        if (!self.m_endDiscOwed)
+            return;
+        const qnvSIMoveLine& line = self.MoveLine();
+        CutDisc<S, B, C>(self.Scanner(S, B, C), line.end.x, line.end.y, line.end.z, line.radius,
+                         line.radiusSquared);
+    }
+};
+
+qnvSolidCylinderIntersector::qnvSolidCylinderIntersector(qnvFieldWorkpiece& workpiece,
+                                                         const qnvSolidIntersectorStaticOptions& options,
+                                                         float diameter, float secondSize, float height,
+                                                         float distanceToTip)
+    : qnvSolidIntersector(workpiece, options, diameter, secondSize, height, distanceToTip)
+{
+}
+
+void qnvSolidCylinderIntersector::ScanMove(bool swapped, bool blockMaxima, bool chainingOff,
+                                           qnvSIMoveLine& line)
+{
+    SI::DispatchScanVariant(swapped, blockMaxima, chainingOff,
+                            SI::MoveBody<Scans, qnvSolidCylinderIntersector, qnvSIMoveLine>{*this, line});
+}
+
+void qnvSolidCylinderIntersector::FlushBuffers(bool blockMaxima, bool chainingOff)
+{
+    SI::DispatchScanVariant(IsSwapped(), blockMaxima, chainingOff,
+                            SI::FinishBody<Scans, qnvSolidCylinderIntersector>{*this});
+}
+} // namespace Ardeval

@@ -1,0 +1,220 @@
+#pragma once
+// The lowering step of the three-axis writers over one row's nails, shared by
+// the row writers and the axis scans of the ball and the cylinder. A shape
+// gives the candidate height of nail k at column coordinate y (Height) and
+// the normal of the last candidate (Normal, called only for nails that
+// change). The variant's flags and whether anyone listens are template
+// parameters: the nail loop tests none of them.
+#include "SolidIntersection/Intersectors/qnvSIRowWriters.h"
+
+#include "qnvSIGridIndex.h"
+
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace Ardeval
+{
+namespace SI
+{
+// The floor of normal z every written normal keeps.
+constexpr float kMinNormalZ = 1e-5f;
+
+inline qnvSIPoint2 XY(const qnvSIPoint3& p)
+{
+    return qnvSIPoint2(p.x, p.y);
+}
+
+// The first row at or after, and the last row at or before, a row coordinate (not clamped).
+inline std::int32_t FirstRowAt(const FieldScanner& sc, float c)
+{
+    return CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+}
+inline std::int32_t LastRowAt(const FieldScanner& sc, float c)
+{
+    return FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+}
+inline float RowCoordinate(const FieldScanner& sc, std::int32_t a)
+{
+    return float(a) * sc.rowSpacing + sc.rowOrigin;
+}
+
+// The position of (du, dv) along the unit direction (vA, vB); (pA, pB) its
+// offset across it.
+inline float SplitAlong(float du, float dv, float vA, float vB, float& pA, float& pB)
+{
+    const float t = du * vA + dv * vB;
+    pA = du - t * vA;
+    pB = dv - t * vB;
+    return t;
+}
+
+// The half chord of a circle of radius r at the offset (pA, pB), 0 beyond r.
+inline float HalfChord(float pA, float pB, float r, float rSquared)
+{
+    const float q2 = std::min(pA * pA + pB * pB, rSquared);
+    return r * std::sqrt(1.0f - q2 / rSquared);
+}
+
+// The normal part of a shape whose normal is fixed for its row.
+struct GivenNormal
+{
+    float normal[3];
+
+    void Normal(float n[3]) const
+    {
+        n[0] = normal[0];
+        n[1] = normal[1];
+        n[2] = normal[2];
+    }
+};
+
+template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
+{
+    static constexpr bool kSwapped = Swapped;
+    static constexpr bool kReportOnly = ChainingOff;
+    static constexpr bool kMarkGroups = BlockMaxima && !ChainingOff;
+    static constexpr std::int32_t kKind = ChainingOff ? 4 : 1;
+};
+
+// The nails of [lo, hi] within the window's nail limits and the grid.
+inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, float lo, float hi,
+                                                      const NailWindow& window)
+{
+    const std::int32_t first = std::max(
+        std::max(CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing), window.firstNail), 0);
+    const std::int32_t last =
+        std::min(std::min(FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing), window.lastNail),
+                 sc.columnCount - 1);
+    return {first, last};
+}
+
+template <class V, bool Notify, class Shape>
+void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+{
+    const std::ptrdiff_t stride = V::kSwapped ? 1 : std::ptrdiff_t(sc.step) * sc.elementStride;
+    qnvSurfaceElement* element =
+        V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
+                    : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
+    std::int32_t changed = 0;
+    for (std::int32_t k = first; k <= last; ++k, element += stride)
+    {
+        const float z = shape.Height(k, float(k) * sc.columnSpacing + sc.columnOrigin);
+        const float old = element->height;
+        if (!(old > z))
+            continue;
+        ++changed;
+        sc.changed = true;
+        float n[3];
+        shape.Normal(n);
+        const std::int32_t X = V::kSwapped ? k : a;
+        const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
+        if constexpr (Notify)
+        {
+            const qnvVertexData* data = &element->vertexData;
+            sc.caller.Call(X, Y, z, old, data, data, V::kKind, z, old, data, data, V::kKind);
+        }
+        if constexpr (!V::kReportOnly)
+        {
+            element->height = z;
+            element->vertexData.deviation = -1;
+            StampSurfaceElement(*element, sc.stamp);
+            if constexpr (V::kMarkGroups)
+                sc.nailGroups->MarkGroupChanged(X, V::kSwapped ? a : k);
+        }
+        element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
+        element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
+        element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+    }
+    if (first <= last)
+        sc.visitedNails += last - first + 1;
+    sc.changedNails += changed;
+}
+
+// One row's nails first..last through the variant, with or without reports.
+template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape>
+void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
+{
+    using V = ScanVariant<Swapped, BlockMaxima, ChainingOff>;
+    if (first > last)
+        return;
+    if (sc.caller.TargetsDoNothing())
+        LowerNails<V, false>(sc, a, first, last, shape);
+    else
+        LowerNails<V, true>(sc, a, first, last, shape);
+}
+
+// Instantiates F<swapped, blockMaxima, chainingOff> for all eight variants.
+#define QN_SI_FOR_EACH_SCAN_VARIANT(F)                                                                       \
+    F(false, false, false)                                                                                   \
+    F(true, false, false)                                                                                    \
+    F(false, true, false)                                                                                    \
+    F(true, true, false)                                                                                     \
+    F(false, false, true)                                                                                    \
+    F(true, false, true)                                                                                     \
+    F(false, true, true)                                                                                     \
+    F(true, true, true)
+
+// Calls body.template Run<swapped, blockMaxima, chainingOff>() for the variant k of the flags.
+template <class Body> void DispatchScanVariant(bool swapped, bool blockMaxima, bool chainingOff, Body&& body)
+{
+    switch (int(swapped) + 2 * int(blockMaxima) + 4 * int(chainingOff))
+    {
+    case 0:
+        body.template Run<false, false, false>();
+        break;
+    case 1:
+        body.template Run<true, false, false>();
+        break;
+    case 2:
+        body.template Run<false, true, false>();
+        break;
+    case 3:
+        body.template Run<true, true, false>();
+        break;
+    case 4:
+        body.template Run<false, false, true>();
+        break;
+    case 5:
+        body.template Run<true, false, true>();
+        break;
+    case 6:
+        body.template Run<false, true, true>();
+        break;
+    default:
+        body.template Run<true, true, true>();
+        break;
+    }
+}
+// The bodies that run an intersector's Scans::Move and Scans::Finish in
+// the variant DispatchScanVariant picks.
+template <class Scans, class Self, class Line> struct MoveBody
+{
+    Self& self;
+    Line& line;
+    template <bool S, bool B, bool C> void Run() { Scans::template Move<S, B, C>(self, line); }
+};
+template <class Scans, class Self> struct FinishBody
+{
+    Self& self;
+    template <bool S, bool B, bool C> void Run() { Scans::template Finish<S, B, C>(self); }
+};
+
+// Narrows the window's rows and nails to the nail groups whose highest top
+// reaches h (rows are X when not swapped, nails are X when swapped); false
+// when nothing is left.
+template <bool Swapped> bool NarrowToRaisedGroups(FieldScanner& sc, NailWindow& window, float h)
+{
+    std::int32_t& x0 = Swapped ? window.firstNail : window.firstRow;
+    std::int32_t& x1 = Swapped ? window.lastNail : window.lastRow;
+    std::int32_t& y0 = Swapped ? window.firstRow : window.firstNail;
+    std::int32_t& y1 = Swapped ? window.lastRow : window.lastNail;
+    if (x0 > x1 || y0 > y1)
+        return false;
+    sc.nailGroups->ShrinkScanRange(x0, x1, y0, y1, h);
+    return x0 <= x1 && y0 <= y1;
+}
+} // namespace SI
+} // namespace Ardeval
