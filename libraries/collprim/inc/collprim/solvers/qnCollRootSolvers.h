@@ -10,17 +10,20 @@
 // FindUnitRoots3..6 take the coefficients highest power first and return the
 // roots in [0, 1] of the polynomial, found by root squaring (magnitude
 // candidates up to about 1.08) and Newton's method, in the order of their
-// acceptance. `roots` needs n + 1 elements: element 0 is left to the caller
-// (for a count), the roots go to 1..k, and k is returned. A degenerate
-// leading coefficient hands over to the next lower degree; only on the
-// quadratic path can a root lie outside [0, 1], by at most 1e-12.
+// acceptance. Roots of nearly equal magnitude share their candidates: the
+// roots found are divided out and the rest searched again, and every root is
+// settled on the polynomial itself. `roots` needs n + 1 elements: element 0
+// is left to the caller (for a count), the roots go to 1..k, and k is
+// returned. A degenerate leading coefficient hands over to the next lower
+// degree; only on the quadratic path can a root lie outside [0, 1], by at
+// most 1e-12.
 //
 // A candidate that Newton does not settle within its rounds is dropped. When
-// its last iterate lies in [0, 1] and |p| there is at most 1e-6 times the sum
-// of the coefficients' magnitudes, it marks a real near-double root (a
-// grazing contact): the optional report then says so, with that iterate.
-// Candidates that belong to complex pairs do not come close enough to be
-// reported.
+// its last iterate lies in [0, 1], |p| there is at most 1e-6 times the sum of
+// the coefficients' magnitudes and no root was found within 1e-4 of it, it
+// marks a real near-double root (a grazing contact): the optional report
+// then says so, with that iterate. Candidates of complex pairs away from the
+// real axis do not come close enough to be reported.
 namespace cc
 {
 bool SolveQuadraticSorted(double a, double b, double c, double& lo, double& hi);
