@@ -370,64 +370,50 @@ void Kernel::Run(qnCheckRes& result) const
     for (int i = 0; i < eventCount; ++i)
         hull.Add(events[i]);
 
-    qnGrazingReport grazing;
-    double roots[7];
+    // The roots of an event polynomial that pass the event's own test widen the
+    // hull; a grazing root the finder had to drop counts when it passes too.
+    bool grazing = false;
+    const auto collect = [&](const auto& polynomial, const auto& accept) {
+        double roots[7];
+        qnGrazingReport report;
+        const int k = poly::UnitRoots(polynomial, roots, &report);
+        for (int i = 1; i <= k; ++i)
+            if (accept(roots[i]))
+                hull.Add(roots[i]);
+        if (report.dropped && accept(report.at))
+            grazing = true;
+        return k;
+    };
     // Vertices across the mantle between the cap planes.
     for (const VertexRecord& v : vertices)
-    {
-        const int k = poly::UnitRoots(v.MantleDistance(), roots, &grazing);
-        for (int i = 1; i <= k; ++i)
-        {
-            const double t = roots[i];
-            if (v.edge->BottomHeight(v.s, t) > -kZero && v.edge->TopHeight(v.s, t) < kZero)
-                hull.Add(t);
-        }
-    }
+        collect(v.MantleDistance(), [&](double t) {
+            return v.edge->BottomHeight(v.s, t) > -kZero && v.edge->TopHeight(v.s, t) < kZero;
+        });
     // Edges tangent to the mantle, then across the rims.
     for (const EdgeRecord& er : edges)
     {
-        const Poly<6> delta = er.Discriminant();
-        int k;
-        if (poly::AllBelow(delta, kCoefficientZero))
-        {
-            Poly<4> g = er.gamma;
-            k = poly::UnitRoots(g, roots, &grazing);
-        }
-        else
-        {
-            k = poly::UnitRoots(delta, roots, &grazing);
-        }
-        for (int i = 1; i <= k; ++i)
-        {
-            const double t = roots[i];
+        const auto tangent = [&](double t) {
             const double a = er.alpha(t);
             if (!(std::fabs(a) > kCoefficientZero))
-                continue;
+                return false;
             const double s = -er.beta(t) / (2.0 * a);
-            if (s >= 0 && s <= 1 && er.BottomHeight(s, t) >= 0 && er.TopHeight(s, t) <= 0)
-                hull.Add(t);
-        }
+            return s >= 0 && s <= 1 && er.BottomHeight(s, t) >= 0 && er.TopHeight(s, t) <= 0;
+        };
+        const Poly<6> delta = er.Discriminant();
+        const int k = poly::AllBelow(delta, kCoefficientZero) ? collect(er.gamma, tangent) : collect(delta, tangent);
         if (k == 0 && !(delta(0.0) > 0))
             continue;
         for (const RimRecord& rim : rims)
         {
             const EdgeRimRecord crossing(m, er, rim);
-            const int kr = poly::UnitRoots(crossing.crossing, roots, &grazing);
-            for (int i = 1; i <= kr; ++i)
-                if (crossing.Crosses(m, roots[i]))
-                    hull.Add(roots[i]);
+            collect(crossing.crossing, [&](double t) { return crossing.Crosses(m, t); });
         }
     }
     // Rims on the triangle's plane inside the triangle.
     for (const RimRecord& rim : rims)
-    {
-        const int k = poly::UnitRoots(rim.touch, roots, &grazing);
-        for (int i = 1; i <= k; ++i)
-            if (rim.Cuts(m, tri, roots[i]))
-                hull.Add(roots[i]);
-    }
+        collect(rim.touch, [&](double t) { return rim.Cuts(m, tri, t); });
 
-    if (grazing.dropped)
+    if (grazing)
     {
         result.SetException(CollError::IntervalNotSetCylinder);
         return;

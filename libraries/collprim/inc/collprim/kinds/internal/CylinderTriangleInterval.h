@@ -10,7 +10,8 @@
 //
 // `result` comes preset; without a collision it is left as it was. A contact
 // at one instant only, or an event time the root finder had to drop at a
-// grazing contact, leaves the flag false and records the 7000 error. A
+// grazing contact (one that passes its event's test), leaves the flag false
+// and records the 7000 error. A
 // zero-length edge while the axis does not turn throws qncadcamException 2189
 // when its rim events are reached. Nothing is allocated but that error.
 #include "collprim/core/qnCheckRes.h"
