@@ -203,6 +203,13 @@ qnCollSphereParams::qnCollSphereParams(double offset, double radius, const qnTol
 {
 }
 
+qnCollSphereParams::qnCollSphereParams(const qnCollSphereParams& o)
+    : qnCollPrimitiveGeoParams(o), m_radius(o.m_radius), m_preCalc(o.m_preCalc), m_placedRadius(o.m_placedRadius),
+      m_placedCentre(o.m_placedCentre)
+{
+    MarkChanged();
+}
+
 qnCollSphereParams::~qnCollSphereParams() = default;
 
 const qnTPoint3d<double>& qnCollSphereParams::GetPlacedCentre()

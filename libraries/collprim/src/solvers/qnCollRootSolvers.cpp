@@ -26,9 +26,11 @@ constexpr double kTwinDistance = 1e-4;
 // How far outside [0, 1] a root of a deflated polynomial may lie before it is settled on p.
 constexpr double kDeflationMargin = 1e-6;
 constexpr int kRefineSteps = 3;
+constexpr double kDescartesZero = 1e-13;
 
 // Degree n, coefficients highest power first: a[0] = a_n ... a[n] = a_0.
-double Horner(const double* a, int n, double x)
+// The degree is a template parameter so that the loops unroll.
+template <int n> double Horner(const double* a, double x)
 {
     double p = a[0];
     for (int i = 1; i <= n; ++i)
@@ -36,7 +38,7 @@ double Horner(const double* a, int n, double x)
     return p;
 }
 
-double HornerDerivative(const double* a, int n, double x)
+template <int n> double HornerDerivative(const double* a, double x)
 {
     double d = n * a[0];
     for (int i = 1; i < n; ++i)
@@ -44,7 +46,7 @@ double HornerDerivative(const double* a, int n, double x)
     return d;
 }
 
-double HornerSecondDerivative(const double* a, int n, double x)
+template <int n> double HornerSecondDerivative(const double* a, double x)
 {
     double d = n * (n - 1) * a[0];
     for (int i = 1; i < n - 1; ++i)
@@ -73,27 +75,27 @@ int QuadraticUnitRoots(double a2, double a1, double a0, double* roots)
     return k;
 }
 
-void AddRoot(const double* a, int n, double x, double* roots, int& k)
+template <int n> void AddRoot(const double* a, double x, double* roots, int& k)
 {
     int near = 0;
     for (int i = 1; i <= k; ++i)
         if (std::fabs(roots[i] - x) < kStep)
             ++near;
-    if (near == 0 || (near == 1 && std::fabs(HornerDerivative(a, n, x)) <
-                                       kStep * std::fabs(HornerSecondDerivative(a, n, x))))
+    if (near == 0 || (near == 1 && std::fabs(HornerDerivative<n>(a, x)) <
+                                       kStep * std::fabs(HornerSecondDerivative<n>(a, x))))
         roots[++k] = x;
 }
 
 // A dropped candidate whose last iterate lies in [0, 1] with |p| small against
 // the coefficients: Newton crawls towards a real near-double root there.
-bool IsGrazing(const double* a, int n, double x)
+template <int n> bool IsGrazing(const double* a, double x)
 {
     if (!(x >= 0.0 && x <= 1.0))
         return false;
     double scale = 0;
     for (int i = 0; i <= n; ++i)
         scale += std::fabs(a[i]);
-    return std::fabs(Horner(a, n, x)) <= kGrazingScale * scale;
+    return std::fabs(Horner<n>(a, x)) <= kGrazingScale * scale;
 }
 
 enum class Outcome
@@ -105,42 +107,42 @@ enum class Outcome
 
 // Newton from the candidate mu; the root, or the last iterate, in x. With
 // `signTest`, mu is left to -mu when the Newton step is smaller there.
-Outcome Polish(const double* a, int n, double mu, double tolerance, double& x, bool signTest = true)
+template <int n> Outcome Polish(const double* a, double mu, double tolerance, double& x, bool signTest = true)
 {
-    const double pm = Horner(a, n, mu);
+    const double pm = Horner<n>(a, mu);
     if (std::fabs(pm) < kTiny)
     {
         x = mu;
         return mu >= 0.0 && mu <= 1.0 ? Outcome::Accepted : Outcome::Dropped;
     }
-    const double dpm = HornerDerivative(a, n, mu);
-    const double pn = Horner(a, n, -mu);
-    const double dpn = HornerDerivative(a, n, -mu);
+    const double dpm = HornerDerivative<n>(a, mu);
+    const double pn = Horner<n>(a, -mu);
+    const double dpn = HornerDerivative<n>(a, -mu);
     x = mu;
     if (dpm == 0.0)
-        return IsGrazing(a, n, mu) ? Outcome::Grazing : Outcome::Dropped;
+        return IsGrazing<n>(a, mu) ? Outcome::Grazing : Outcome::Dropped;
     // The candidate belongs to -mu when the Newton step there is the smaller one.
     if (signTest && !(std::fabs(pn * dpm) >= std::fabs(dpn * pm)))
         return Outcome::Dropped;
     x = mu - pm / dpm;
     for (int round = 0; round < kNewtonRounds; ++round)
     {
-        const double px = Horner(a, n, x);
-        const double dpx = HornerDerivative(a, n, x);
+        const double px = Horner<n>(a, x);
+        const double dpx = HornerDerivative<n>(a, x);
         if (dpx == 0.0)
-            return IsGrazing(a, n, x) ? Outcome::Grazing : Outcome::Dropped;
+            return IsGrazing<n>(a, x) ? Outcome::Grazing : Outcome::Dropped;
         const double step = px / dpx;
         const double next = x - step;
         x = next;
         if (std::fabs(px) <= tolerance || std::fabs(step) <= kStep)
             return next >= 0.0 && next <= 1.0 ? Outcome::Accepted : Outcome::Dropped;
     }
-    return IsGrazing(a, n, x) ? Outcome::Grazing : Outcome::Dropped;
+    return IsGrazing<n>(a, x) ? Outcome::Grazing : Outcome::Dropped;
 }
 
 // The magnitudes of the roots by root squaring, largest first; only those up
 // to about 1.08 are kept. Degree n >= 3 with a[0] != 0.
-int MagnitudeCandidates(const double* a, int n, double* candidates)
+template <int n> int MagnitudeCandidates(const double* a, double* candidates)
 {
     // Monic: c[k] is the coefficient of x^k, c[n] = 1.
     double c[7];
@@ -180,35 +182,40 @@ int MagnitudeCandidates(const double* a, int n, double* candidates)
         for (int j = 0; j < n; ++j)
             c[j] = q[j];
     }
-    const double m = std::ldexp(1.0, steps);
-    const double bound = std::pow(kGrowth, m);
-
+    // 1.08^m and the m-th roots, m = 2^steps, by squaring and square roots
+    // (taken for all candidates together: the roots do not wait on each other).
+    double bound = kGrowth;
+    for (int i = 0; i < steps; ++i)
+        bound *= bound;
     int count = 0;
     if (std::fabs(c[n - 1]) <= bound)
-        candidates[count++] = std::pow(std::fabs(c[n - 1]), 1.0 / m);
+        candidates[count++] = std::fabs(c[n - 1]);
     for (int j = n - 1; j >= 1; --j)
     {
         if (c[j] == 0.0)
             continue;
         const double r = std::fabs(c[j - 1] / c[j]);
         if (r <= bound)
-            candidates[count++] = std::pow(r, 1.0 / m);
+            candidates[count++] = r;
     }
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < count; ++j)
+            candidates[j] = std::sqrt(candidates[j]);
     return count;
 }
 
 // Newton steps after acceptance while they lower |p|: |p| <= 1e-12 alone
 // leaves a root of a cluster, where p' is small, far from exact.
-void Refine(const double* a, int n, double& x)
+template <int n> void Refine(const double* a, double& x)
 {
-    double px = Horner(a, n, x);
+    double px = Horner<n>(a, x);
     for (int step = 0; step < kRefineSteps && px != 0.0; ++step)
     {
-        const double dpx = HornerDerivative(a, n, x);
+        const double dpx = HornerDerivative<n>(a, x);
         if (dpx == 0.0)
             return;
         const double next = x - px / dpx;
-        const double pnext = Horner(a, n, next);
+        const double pnext = Horner<n>(a, next);
         if (!(std::fabs(pnext) < std::fabs(px)) || !(next >= 0.0 && next <= 1.0))
             return;
         x = next;
@@ -217,12 +224,12 @@ void Refine(const double* a, int n, double& x)
 }
 
 // Newton on p from a root of a deflated polynomial.
-bool SettleOn(const double* a, int n, double& x, double tolerance)
+template <int n> bool SettleOn(const double* a, double& x, double tolerance)
 {
     for (int round = 0; round < kNewtonRounds; ++round)
     {
-        const double px = Horner(a, n, x);
-        const double dpx = HornerDerivative(a, n, x);
+        const double px = Horner<n>(a, x);
+        const double dpx = HornerDerivative<n>(a, x);
         if (dpx == 0.0)
             return std::fabs(px) <= tolerance;
         const double step = px / dpx;
@@ -233,10 +240,74 @@ bool SettleOn(const double* a, int n, double& x, double tolerance)
     return false;
 }
 
+// An upper bound of the number of roots in (0, 1): the sign changes of
+// (1 + y)^n p(1 / (1 + y)) (Descartes), a coefficient too small to trust its
+// sign counted as two.
+template <int n> int UnitIntervalRootBound(const double* a)
+{
+    // Horner over the coefficients from the constant one up:
+    // q = q (1 + y) + c_i, q highest power first.
+    double q[7] = {a[n]};
+    for (int i = 1; i <= n; ++i)
+    {
+        q[i] = q[i - 1];
+        for (int j = i - 1; j >= 1; --j)
+            q[j] += q[j - 1];
+        q[i] += a[n - i];
+    }
+    double scale = 0;
+    for (int i = 0; i <= n; ++i)
+        scale += std::fabs(q[i]);
+    const double tiny = kDescartesZero * scale;
+    int changes = 0, sign = 0;
+    for (int i = 0; i <= n; ++i)
+    {
+        if (std::fabs(q[i]) <= tiny)
+        {
+            changes += 2;
+            continue;
+        }
+        const int s = q[i] > 0 ? 1 : -1;
+        changes += sign != 0 && s != sign;
+        sign = s;
+    }
+    return changes;
+}
+
 // Roots of nearly equal magnitude share their candidates, and Newton from
 // both may settle on the same root. Dividing the roots found out of p
 // uncovers the others; they are settled on p itself.
-void CompleteByDeflation(const double* a, int n, double tolerance, double* roots, int& k)
+// The roots of a deflated polynomial of degree m > 2 that Newton settles
+// from its magnitude candidates; a magnitude shared by a root and its
+// negative is tried on the positive side.
+template <int m> int DeflatedRootsOf(const double* q, double tolerance, double* found)
+{
+    double candidates[6];
+    const int c = MagnitudeCandidates<m>(q, candidates);
+    int count = 0;
+    for (int i = 0; i < c; ++i)
+    {
+        double x;
+        if (Polish<m>(q, candidates[i], tolerance, x, false) == Outcome::Accepted)
+            found[count++] = x;
+    }
+    return count;
+}
+
+int DeflatedRoots(const double* q, int m, double tolerance, double* found)
+{
+    switch (m)
+    {
+    case 3:
+        return DeflatedRootsOf<3>(q, tolerance, found);
+    case 4:
+        return DeflatedRootsOf<4>(q, tolerance, found);
+    default:
+        return DeflatedRootsOf<5>(q, tolerance, found);
+    }
+}
+
+template <int n> void CompleteByDeflation(const double* a, double tolerance, double* roots, int& k)
 {
     for (int round = 0; round < n; ++round)
     {
@@ -265,47 +336,47 @@ void CompleteByDeflation(const double* a, int n, double tolerance, double* roots
         }
         else if (m > 2)
         {
-            double candidates[6];
-            const int c = MagnitudeCandidates(q, m, candidates);
-            for (int i = 0; i < c; ++i)
-            {
-                double x;
-                // A magnitude shared by a root and its negative: try the positive side.
-                if (Polish(q, m, candidates[i], tolerance, x, false) == Outcome::Accepted)
-                    found[count++] = x;
-            }
+            count = DeflatedRoots(q, m, tolerance, found);
         }
         for (int i = 0; i < count; ++i)
         {
             double x = found[i];
-            if (x >= -kDeflationMargin && x <= 1.0 + kDeflationMargin && SettleOn(a, n, x, tolerance) && x >= 0.0 &&
+            if (x >= -kDeflationMargin && x <= 1.0 + kDeflationMargin && SettleOn<n>(a, x, tolerance) && x >= 0.0 &&
                 x <= 1.0)
-                AddRoot(a, n, x, roots, k);
+                AddRoot<n>(a, x, roots, k);
         }
         if (k == before)
             return;
     }
 }
 
-int UnitRoots(const double* a, int n, double* roots, double tolerance, qnGrazingReport* report)
+template <int n> int UnitRoots(const double* a, double* roots, double tolerance, qnGrazingReport* report);
+
+template <int n> int LowerDegree(const double* a, double* roots, qnGrazingReport* report)
 {
-    if (n == 2)
-        return QuadraticUnitRoots(a[0], a[1], a[2], roots);
+    if constexpr (n == 3)
+        return QuadraticUnitRoots(a[1], a[2], a[3], roots);
+    else
+        return UnitRoots<n - 1>(a + 1, roots, kTiny, report);
+}
+
+template <int n> int UnitRoots(const double* a, double* roots, double tolerance, qnGrazingReport* report)
+{
     if (std::fabs(a[0]) <= (n == 4 ? kTiny4 : kTiny))
-        return UnitRoots(a + 1, n - 1, roots, kTiny, report);
+        return LowerDegree<n>(a, roots, report);
 
     double candidates[6];
-    const int count = MagnitudeCandidates(a, n, candidates);
+    const int count = MagnitudeCandidates<n>(a, candidates);
     int k = 0;
     double grazing[6];
     int grazingCount = 0;
     for (int i = 0; i < count; ++i)
     {
         double x;
-        switch (Polish(a, n, candidates[i], tolerance, x))
+        switch (Polish<n>(a, candidates[i], tolerance, x))
         {
         case Outcome::Accepted:
-            AddRoot(a, n, x, roots, k);
+            AddRoot<n>(a, x, roots, k);
             break;
         case Outcome::Grazing:
             grazing[grazingCount++] = x;
@@ -314,10 +385,13 @@ int UnitRoots(const double* a, int n, double* roots, double tolerance, qnGrazing
             break;
         }
     }
-    if (k > 0 || count > 0)
-        CompleteByDeflation(a, n, tolerance, roots, k);
+    int inside = 0;
     for (int i = 1; i <= k; ++i)
-        Refine(a, n, roots[i]);
+        inside += roots[i] > 0.0 && roots[i] < 1.0;
+    if (count > 0 && UnitIntervalRootBound<n>(a) > inside)
+        CompleteByDeflation<n>(a, tolerance, roots, k);
+    for (int i = 1; i <= k; ++i)
+        Refine<n>(a, roots[i]);
     // A crawl that ends next to an accepted root was that root's twin.
     for (int g = 0; report != nullptr && !report->dropped && g < grazingCount; ++g)
     {
@@ -370,27 +444,27 @@ bool SolveQuadraticSorted(double a, double b, double c, double& lo, double& hi)
 int FindUnitRoots3(double a3, double a2, double a1, double a0, double* roots, qnGrazingReport* report)
 {
     const double a[4] = {a3, a2, a1, a0};
-    return UnitRoots(a, 3, roots, kTiny, report);
+    return UnitRoots<3>(a, roots, kTiny, report);
 }
 
 int FindUnitRoots4(double a4, double a3, double a2, double a1, double a0, double* roots, double tolerance,
                    qnGrazingReport* report)
 {
     const double a[5] = {a4, a3, a2, a1, a0};
-    return UnitRoots(a, 4, roots, tolerance, report);
+    return UnitRoots<4>(a, roots, tolerance, report);
 }
 
 int FindUnitRoots5(double a5, double a4, double a3, double a2, double a1, double a0, double* roots,
                    qnGrazingReport* report)
 {
     const double a[6] = {a5, a4, a3, a2, a1, a0};
-    return UnitRoots(a, 5, roots, kTiny, report);
+    return UnitRoots<5>(a, roots, kTiny, report);
 }
 
 int FindUnitRoots6(double a6, double a5, double a4, double a3, double a2, double a1, double a0, double* roots,
                    qnGrazingReport* report)
 {
     const double a[7] = {a6, a5, a4, a3, a2, a1, a0};
-    return UnitRoots(a, 6, roots, kTiny, report);
+    return UnitRoots<6>(a, roots, kTiny, report);
 }
 } // namespace cc

@@ -187,6 +187,24 @@ TEST(CollSphere, MovingTrianglesAgainstTheDistance)
     EXPECT_LT(errors, 50);
 }
 
+// A clone of a sphere whose turning motion was split splits it again.
+TEST(CollSphere, CloneRebuildsTheSplit)
+{
+    cc::qnCollSphere s(0, 1, kTolerance);
+    s.SetMotion(qnCollMotion(Point(0, 0, 0), Point(5, 0, 0), kUp, Point(1, 0, 0)));
+    ASSERT_TRUE(s.UpdatePreCalc(0));
+    const int steps = s.GetPreCalc().GetSize();
+    EXPECT_GT(steps, 1);
+    const std::unique_ptr<cc::qnCollPrimitiveGeo> clone = s.Clone();
+    EXPECT_TRUE(clone->UpdatePreCalc(0));
+    EXPECT_EQ(clone->GetPreCalc().GetSize(), steps);
+    const Triangle wall({Point(3, -20, -20), Point(3, 20, -20), Point(3, 0, 30)});
+    const qnCheckRes a = s.CheckMain(wall.coll), b = clone->CheckMain(wall.coll);
+    EXPECT_EQ(a.collides, b.collides);
+    EXPECT_EQ(a.start, b.start);
+    EXPECT_EQ(a.end, b.end);
+}
+
 TEST(CollSphere, LineChecksAreRefused)
 {
     cc::qnCollSphere s(0, 1, kTolerance);

@@ -15,7 +15,9 @@ class qnCollSphereParams : public qnCollPrimitiveGeoParams
 {
 public:
     qnCollSphereParams(double offset, double radius, const qnTolerance& tolerance);
-    qnCollSphereParams(const qnCollSphereParams& other) = default;
+    // The copy's precalculated values start without their sub-motions: both
+    // changed flags are set so that they are rebuilt before use.
+    qnCollSphereParams(const qnCollSphereParams& other);
     qnCollSphereParams& operator=(const qnCollSphereParams&) = delete;
     ~qnCollSphereParams() override;
 

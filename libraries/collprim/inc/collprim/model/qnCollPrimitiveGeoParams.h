@@ -43,6 +43,14 @@ public:
     // axis, 2 above them, 0 within (each end widened by 1e-12).
     int ClassifyAlongAxis(const cadcam::qnTPoint3d<double>& P, double h) const;
 
+protected:
+    // For copies whose derived values start out empty.
+    void MarkChanged()
+    {
+        m_positionChanged = true;
+        m_motionChanged = true;
+    }
+
 private:
     double m_offset;
     bool m_moving;
