@@ -16,14 +16,14 @@
 
 namespace
 {
-using P = cadcam::qnTPoint3d<double>;
+using cadcam::qnTPoint3d;
 
-P Unit(std::mt19937& rng)
+qnTPoint3d<double> Unit(std::mt19937& rng)
 {
     std::normal_distribution<double> n;
     for (;;)
     {
-        const P v(n(rng), n(rng), n(rng));
+        const qnTPoint3d<double> v(n(rng), n(rng), n(rng));
         if (v.GetLength() > 1e-3)
             return v * (1.0 / v.GetLength());
     }
@@ -46,16 +46,16 @@ struct Triangles
         while (static_cast<int>(vertices.size()) < count)
         {
             const cc::qnCollPosition p = motion.GetPositionAt(u(rng) * 1.2 - 0.1);
-            const P centre = p.point + p.axis * (4 * u(rng) - 1) + Unit(rng) * (3 * u(rng));
+            const qnTPoint3d<double> centre = p.point + p.axis * (4 * u(rng) - 1) + Unit(rng) * (3 * u(rng));
             std::array<double, 9> v;
             for (int k = 0; k < 3; ++k)
             {
-                const P corner = centre + Unit(rng) * (1.5 * u(rng));
+                const qnTPoint3d<double> corner = centre + Unit(rng) * (1.5 * u(rng));
                 v[3 * k] = corner.x;
                 v[3 * k + 1] = corner.y;
                 v[3 * k + 2] = corner.z;
             }
-            const P a(v[0], v[1], v[2]), b(v[3], v[4], v[5]), c(v[6], v[7], v[8]);
+            const qnTPoint3d<double> a(v[0], v[1], v[2]), b(v[3], v[4], v[5]), c(v[6], v[7], v[8]);
             if ((b - a).Cross(c - a).GetLength() < 1e-6)
                 continue;
             vertices.push_back(v);
@@ -67,7 +67,8 @@ struct Triangles
 
 const cc::qnTolerance kTolerance(measures::qnUnitsFactory::Millimeters, 0.04);
 
-void CheckTriangles(benchmark::State& state, cc::qnCollPrimitiveGeo& primitive, const cc::qnCollMotion& motion)
+void CheckTriangles(benchmark::State& state, cc::qnCollPrimitiveGeo& primitive,
+                    const cc::qnCollMotion& motion)
 {
     const Triangles input(motion, 7);
     primitive.SetMotion(motion);
@@ -92,7 +93,9 @@ void CheckTriangles(benchmark::State& state, cc::qnCollPrimitiveGeo& primitive, 
 void BM_CylinderTranslation(benchmark::State& state)
 {
     cc::qnCollCylinder cylinder(0, 1, 2, 0, kTolerance);
-    CheckTriangles(state, cylinder, cc::qnCollMotion(P(0, 0, 0), P(20, 5, -3), P(0, 0, 1)));
+    CheckTriangles(state, cylinder,
+                   cc::qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(20, 5, -3),
+                                    qnTPoint3d<double>(0, 0, 1)));
 }
 BENCHMARK(BM_CylinderTranslation)->Unit(benchmark::kMillisecond);
 
@@ -101,14 +104,18 @@ void BM_CylinderTurn30(benchmark::State& state)
     cc::qnCollCylinder cylinder(0, 1, 2, 0, kTolerance);
     const double a = M_PI / 6;
     CheckTriangles(state, cylinder,
-                   cc::qnCollMotion(P(0, 0, 0), P(20, 5, -3), P(0, 0, 1), P(std::sin(a), 0, std::cos(a))));
+                   cc::qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(20, 5, -3),
+                                    qnTPoint3d<double>(0, 0, 1),
+                                    qnTPoint3d<double>(std::sin(a), 0, std::cos(a))));
 }
 BENCHMARK(BM_CylinderTurn30)->Unit(benchmark::kMillisecond);
 
 void BM_SphereTranslation(benchmark::State& state)
 {
     cc::qnCollSphere sphere(0, 1, kTolerance);
-    CheckTriangles(state, sphere, cc::qnCollMotion(P(0, 0, 0), P(20, 5, -3), P(0, 0, 1)));
+    CheckTriangles(state, sphere,
+                   cc::qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(20, 5, -3),
+                                    qnTPoint3d<double>(0, 0, 1)));
 }
 BENCHMARK(BM_SphereTranslation)->Unit(benchmark::kMillisecond);
 
@@ -144,16 +151,17 @@ std::vector<std::array<double, 7>> Polynomials(int degree, unsigned seed)
     return all;
 }
 
-void BM_FindUnitRoots4(benchmark::State& state)
+// Calls per second of one finder over the polynomials of its degree.
+template <class Finder> void FindRoots(benchmark::State& state, int degree, Finder finder)
 {
-    const std::vector<std::array<double, 7>> polys = Polynomials(4, 3);
+    const std::vector<std::array<double, 7>> polys = Polynomials(degree, static_cast<unsigned>(degree));
     long calls = 0, roots = 0;
     for (auto _ : state)
     {
         for (const std::array<double, 7>& a : polys)
         {
-            double r[5];
-            roots += cc::FindUnitRoots4(a[0], a[1], a[2], a[3], a[4], r, 1e-12);
+            double r[7];
+            roots += finder(a, r);
             benchmark::DoNotOptimize(r);
         }
         calls += static_cast<long>(polys.size());
@@ -161,24 +169,20 @@ void BM_FindUnitRoots4(benchmark::State& state)
     state.SetItemsProcessed(calls);
     state.counters["roots_per_call"] = static_cast<double>(roots) / static_cast<double>(calls);
 }
+
+void BM_FindUnitRoots4(benchmark::State& state)
+{
+    FindRoots(state, 4,
+              [](const std::array<double, 7>& a, double* r)
+              { return cc::FindUnitRoots4(a[0], a[1], a[2], a[3], a[4], r, 1e-12); });
+}
 BENCHMARK(BM_FindUnitRoots4);
 
 void BM_FindUnitRoots6(benchmark::State& state)
 {
-    const std::vector<std::array<double, 7>> polys = Polynomials(6, 4);
-    long calls = 0, roots = 0;
-    for (auto _ : state)
-    {
-        for (const std::array<double, 7>& a : polys)
-        {
-            double r[7];
-            roots += cc::FindUnitRoots6(a[0], a[1], a[2], a[3], a[4], a[5], a[6], r);
-            benchmark::DoNotOptimize(r);
-        }
-        calls += static_cast<long>(polys.size());
-    }
-    state.SetItemsProcessed(calls);
-    state.counters["roots_per_call"] = static_cast<double>(roots) / static_cast<double>(calls);
+    FindRoots(state, 6,
+              [](const std::array<double, 7>& a, double* r)
+              { return cc::FindUnitRoots6(a[0], a[1], a[2], a[3], a[4], a[5], a[6], r); });
 }
 BENCHMARK(BM_FindUnitRoots6);
 } // namespace

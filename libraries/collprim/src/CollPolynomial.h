@@ -9,11 +9,14 @@
 
 namespace cc
 {
+using cadcam::qnTPoint3d;
 namespace poly
 {
-using Vec = cadcam::qnTPoint3d<double>;
 
-constexpr int Max(int a, int b) { return a > b ? a : b; }
+constexpr int Max(int a, int b)
+{
+    return a > b ? a : b;
+}
 
 template <int N> struct Poly
 {
@@ -30,11 +33,11 @@ template <int N> struct Poly
 
 template <int N> struct VecPoly
 {
-    Vec c[N + 1];
+    qnTPoint3d<double> c[N + 1];
 
-    Vec operator()(double t) const
+    qnTPoint3d<double> operator()(double t) const
     {
-        Vec p = c[N];
+        qnTPoint3d<double> p = c[N];
         for (int k = N - 1; k >= 0; --k)
             p = p * t + c[k];
         return p;
@@ -50,7 +53,7 @@ template <int A, int B> Poly<A + B> Dot(const VecPoly<A>& p, const VecPoly<B>& q
     return r;
 }
 
-template <int A> Poly<A> Dot(const VecPoly<A>& p, const Vec& v)
+template <int A> Poly<A> Dot(const VecPoly<A>& p, const qnTPoint3d<double>& v)
 {
     Poly<A> r;
     for (int i = 0; i <= A; ++i)

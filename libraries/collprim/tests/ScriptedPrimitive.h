@@ -16,7 +16,8 @@ namespace testprim
 struct Script
 {
     // The answer for a point or triangle check at the current placement.
-    std::function<cc::qnCheckRes(const cc::qnCollMotion& motion, bool moving, const cc::qnCollPosition& position)>
+    std::function<cc::qnCheckRes(const cc::qnCollMotion& motion, bool moving,
+                                 const cc::qnCollPosition& position)>
         answer;
     std::vector<cc::qnCollMotion> motions;
     std::vector<cc::qnCollPosition> positions;
@@ -37,7 +38,10 @@ public:
     {
         v.Visit(static_cast<const cc::qnCollPrimitiveGeo&>(*this));
     }
-    void AcceptVisitor(cc::qnCollPrimitiveGeoVisitor& v) override { v.Visit(static_cast<cc::qnCollPrimitiveGeo&>(*this)); }
+    void AcceptVisitor(cc::qnCollPrimitiveGeoVisitor& v) override
+    {
+        v.Visit(static_cast<cc::qnCollPrimitiveGeo&>(*this));
+    }
     void SetMotion(const cc::qnCollMotion& m) override
     {
         m_motion = m;
@@ -71,8 +75,8 @@ public:
 
 private:
     ScriptedPrimitive(const ScriptedPrimitive& o)
-        : cc::qnCollPrimitiveGeo(o), m_script(o.m_script), m_tolerance(o.m_tolerance), m_tolerances(o.m_tolerances),
-          m_motion(o.m_motion), m_position(o.m_position), m_moving(o.m_moving)
+        : cc::qnCollPrimitiveGeo(o), m_script(o.m_script), m_tolerance(o.m_tolerance),
+          m_tolerances(o.m_tolerances), m_motion(o.m_motion), m_position(o.m_position), m_moving(o.m_moving)
     {
     }
     cc::qnCheckRes Answer()

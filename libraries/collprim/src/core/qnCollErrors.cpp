@@ -19,12 +19,19 @@ const ErrorEntry kErrors[] = {
 };
 } // namespace
 
-std::int32_t GetCollErrorCode(CollError error) { return kErrors[static_cast<int>(error)].code; }
+std::int32_t GetCollErrorCode(CollError error)
+{
+    return kErrors[static_cast<int>(error)].code;
+}
 
-const wchar_t* GetCollErrorText(CollError error) { return kErrors[static_cast<int>(error)].text; }
+const wchar_t* GetCollErrorText(CollError error)
+{
+    return kErrors[static_cast<int>(error)].text;
+}
 
 void ThrowLineCheckRefused(const wchar_t* kindName)
 {
-    throw misc::qnException(0, misc::qnstring(L"Check for ") + kindName + L" with a line not implemented yet");
+    throw misc::qnException(0,
+                            misc::qnstring(L"Check for ") + kindName + L" with a line not implemented yet");
 }
 } // namespace cc

@@ -14,7 +14,8 @@ qnDynamicPosVector::~qnDynamicPosVector() = default;
 
 void qnDynamicPosVector::Add(const cadcam::qnTPoint3d<double>& startPoint,
                              const cadcam::qnTPoint3d<double>& endPoint,
-                             const cadcam::qnTPoint3d<double>& startAxis, const cadcam::qnTPoint3d<double>& endAxis)
+                             const cadcam::qnTPoint3d<double>& startAxis,
+                             const cadcam::qnTPoint3d<double>& endAxis)
 {
     std::unique_ptr<qnCollMotion> record(new qnCollMotion(startPoint, endPoint, startAxis, endAxis));
     if (m_motions.size() == m_motions.capacity())

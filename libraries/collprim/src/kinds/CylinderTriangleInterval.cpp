@@ -1,15 +1,16 @@
 #include "collprim/kinds/internal/CylinderTriangleInterval.h"
 
 #include "CollPolynomial.h"
+#include "MovingChecks.h"
 
 #include <cmath>
 
 namespace cc
 {
+using cadcam::qnTPoint3d;
 namespace
 {
 using poly::Poly;
-using poly::Vec;
 using poly::VecPoly;
 
 constexpr double kZero = 1e-12;
@@ -21,7 +22,7 @@ constexpr double kFarSRange = 1e12;
 // The cylinder as the kernel sees it.
 struct Motion
 {
-    Vec P0, D, A0, E, Q0, DQ;
+    qnTPoint3d<double> P0, D, A0, E, Q0, DQ;
     double r, r2, H;
     double fine;
     double tau;
@@ -34,24 +35,24 @@ struct Motion
     {
     }
 
-    Vec P(double t) const { return P0 + D * t; }
-    Vec Q(double t) const { return Q0 + DQ * t; }
-    Vec A(double t) const { return A0 + E * t; }
+    qnTPoint3d<double> P(double t) const { return P0 + D * t; }
+    qnTPoint3d<double> Q(double t) const { return Q0 + DQ * t; }
+    qnTPoint3d<double> A(double t) const { return A0 + E * t; }
 };
 
 // One edge X(s) = V + s e, s in [0, 1], against the moving axis line.
 struct EdgeRecord
 {
-    Vec V, e;
+    qnTPoint3d<double> V, e;
     Poly<2> alpha;
     Poly<3> beta;
     Poly<4> gamma;
     Poly<2> qb, qt;
     Poly<1> eA;
 
-    EdgeRecord(const Motion& m, const Vec& v, const Vec& dir) : V(v), e(dir)
+    EdgeRecord(const Motion& m, const qnTPoint3d<double>& v, const qnTPoint3d<double>& dir) : V(v), e(dir)
     {
-        const Vec PV = m.P0 - V;
+        const qnTPoint3d<double> PV = m.P0 - V;
         VecPoly<2> K;
         K.c[0] = m.A0.Cross(PV);
         K.c[1] = m.A0.Cross(m.D) + m.E.Cross(PV);
@@ -73,9 +74,9 @@ struct EdgeRecord
     }
 
     // Minus the height of V over the moving plane through B0 + t dB with normal A(t).
-    Poly<2> Heights(const Motion& m, const Vec& B0, const Vec& dB) const
+    Poly<2> Heights(const Motion& m, const qnTPoint3d<double>& B0, const qnTPoint3d<double>& dB) const
     {
-        const Vec VB = V - B0;
+        const qnTPoint3d<double> VB = V - B0;
         Poly<2> q;
         q.c[0] = -VB.Dot(m.A0);
         q.c[1] = m.A0.Dot(dB) - VB.Dot(m.E);
@@ -116,14 +117,16 @@ struct VertexRecord
 // A rim circle with centre C0 + t G and axis A(t).
 struct RimRecord
 {
-    Vec C0, G;
+    qnTPoint3d<double> C0, G;
     VecPoly<2> R;
     Poly<1> d;
     Poly<6> touch;
 
-    RimRecord(const Motion& m, const CollTriangle& tri, const Vec& c0, const Vec& g) : C0(c0), G(g)
+    RimRecord(const Motion& m, const CollTriangle& tri, const qnTPoint3d<double>& c0,
+              const qnTPoint3d<double>& g)
+        : C0(c0), G(g)
     {
-        const Vec n = tri.Normal();
+        const qnTPoint3d<double> n = tri.Normal();
         R.c[0] = m.A0.Cross(m.A0.Cross(n));
         R.c[1] = m.A0.Cross(m.E.Cross(n)) + m.E.Cross(m.A0.Cross(n));
         R.c[2] = m.E.Cross(m.E.Cross(n));
@@ -138,19 +141,20 @@ struct RimRecord
         else
         {
             const Poly<2> Rn = poly::Dot(R, n);
-            touch = poly::Sub(poly::Mul(poly::Mul(d, d), poly::Dot(R, R)), poly::Scale(poly::Mul(Rn, Rn), m.r2));
+            touch =
+                poly::Sub(poly::Mul(poly::Mul(d, d), poly::Dot(R, R)), poly::Scale(poly::Mul(Rn, Rn), m.r2));
         }
     }
 
-    Vec Centre(double t) const { return C0 + G * t; }
+    qnTPoint3d<double> Centre(double t) const { return C0 + G * t; }
 
     // The point of the rim's disc on the triangle's plane nearest the plane's
     // steepest line through the centre lies in the triangle.
     bool Cuts(const Motion& m, const CollTriangle& tri, double t) const
     {
-        const Vec n = tri.Normal();
-        const Vec Ct = Centre(t);
-        const Vec Rt = R(t);
+        const qnTPoint3d<double> n = tri.Normal();
+        const qnTPoint3d<double> Ct = Centre(t);
+        const qnTPoint3d<double> Rt = R(t);
         const double c = Rt.Dot(n);
         if (std::fabs(c) < kParallelCap)
         {
@@ -172,7 +176,7 @@ struct EdgeRimRecord
 {
     const EdgeRecord* edge;
     const RimRecord* rim;
-    Vec W0;
+    qnTPoint3d<double> W0;
     Poly<2> N;
     Poly<1> M;
     Poly<4> crossing;
@@ -180,8 +184,8 @@ struct EdgeRimRecord
 
     EdgeRimRecord(const Motion& m, const EdgeRecord& er, const RimRecord& rr) : edge(&er), rim(&rr)
     {
-        const Vec& e = er.e;
-        const Vec& G = rr.G;
+        const qnTPoint3d<double>& e = er.e;
+        const qnTPoint3d<double>& G = rr.G;
         W0 = er.V - rr.C0;
         N.c[0] = -W0.Dot(m.A0);
         N.c[1] = G.Dot(m.A0) - m.E.Dot(W0);
@@ -195,7 +199,7 @@ struct EdgeRimRecord
         parallel = false;
         if (!m.axisTurns)
         {
-            Vec unit = e;
+            qnTPoint3d<double> unit = e;
             unit.Normalize();
             parallel = std::fabs(unit.Dot(m.A0)) < kZero;
         }
@@ -203,14 +207,14 @@ struct EdgeRimRecord
 
     bool Crosses(const Motion& m, double t) const
     {
-        const Vec& e = edge->e;
+        const qnTPoint3d<double>& e = edge->e;
         const double Mt = M(t);
         const double Nt = N(t);
         if (std::fabs(Mt) < kZero || parallel)
         {
             if (std::fabs(Nt) > m.fine)
                 return false;
-            const Vec& G = rim->G;
+            const qnTPoint3d<double>& G = rim->G;
             double lo, hi;
             if (!SolveQuadraticSorted(e.Dot(e), 2.0 * (W0.Dot(e) - t * G.Dot(e)),
                                       W0.Dot(W0) - 2.0 * t * G.Dot(W0) + t * t * G.Dot(G) - m.r2, lo, hi))
@@ -225,31 +229,18 @@ struct EdgeRimRecord
     }
 };
 
-struct Hull
-{
-    double lo;
-    double hi;
-    void Add(double x)
-    {
-        if (x < lo)
-            lo = x;
-        if (x > hi)
-            hi = x;
-    }
-};
-
 struct Kernel
 {
     const Motion m;
     const CollTriangle& tri;
-    const Vec n;
+    const qnTPoint3d<double> n;
     const EdgeRecord edges[3];
     const VertexRecord vertices[3];
 
     Kernel(const qnPreCalcCylinder& pc, const CollTriangle& t)
-        : m(pc), tri(t), n(t.Normal()),
-          edges{EdgeRecord(m, t.V0(), t.V1() - t.V0()), EdgeRecord(m, t.V0(), t.V2() - t.V0()),
-                EdgeRecord(m, t.V1(), t.V2() - t.V1())},
+        : m(pc), tri(t),
+          n(t.Normal()), edges{EdgeRecord(m, t.V0(), t.V1() - t.V0()), EdgeRecord(m, t.V0(), t.V2() - t.V0()),
+                               EdgeRecord(m, t.V1(), t.V2() - t.V1())},
           vertices{{&edges[0], 0.0}, {&edges[2], 0.0}, {&edges[2], 1.0}}
     {
     }
@@ -293,13 +284,13 @@ struct Kernel
 
     bool AxisPierces(double t) const
     {
-        const Vec Pt = m.P(t);
-        const Vec At = m.A(t);
+        const qnTPoint3d<double> Pt = m.P(t);
+        const qnTPoint3d<double> At = m.A(t);
         const double k = -At.Dot(n);
         if (!(std::fabs(k) > kZero))
             return false;
         const double lambda = (Pt - tri.V0()).Dot(n) / k;
-        const Vec X = Pt + At * lambda;
+        const qnTPoint3d<double> X = Pt + At * lambda;
         return tri.Contains(X) && At.Dot(X - Pt) >= 0 && At.Dot(X - m.Q(t)) <= 0;
     }
 
@@ -366,14 +357,17 @@ void Kernel::Run(qnCheckRes& result) const
         result.end = 1;
         return;
     }
-    Hull hull{atStart ? 0.0 : 1.0, atEnd ? 1.0 : 0.0};
+    EventHull hull;
+    hull.lo = atStart ? 0.0 : 1.0;
+    hull.hi = atEnd ? 1.0 : 0.0;
     for (int i = 0; i < eventCount; ++i)
         hull.Add(events[i]);
 
     // The roots of an event polynomial that pass the event's own test widen the
     // hull; a grazing root the finder had to drop counts when it passes too.
     bool grazing = false;
-    const auto collect = [&](const auto& polynomial, const auto& accept) {
+    const auto collect = [&](const auto& polynomial, const auto& accept)
+    {
         double roots[7];
         qnGrazingReport report;
         const int k = poly::UnitRoots(polynomial, roots, &report);
@@ -386,13 +380,13 @@ void Kernel::Run(qnCheckRes& result) const
     };
     // Vertices across the mantle between the cap planes.
     for (const VertexRecord& v : vertices)
-        collect(v.MantleDistance(), [&](double t) {
-            return v.edge->BottomHeight(v.s, t) > -kZero && v.edge->TopHeight(v.s, t) < kZero;
-        });
+        collect(v.MantleDistance(), [&](double t)
+                { return v.edge->BottomHeight(v.s, t) > -kZero && v.edge->TopHeight(v.s, t) < kZero; });
     // Edges tangent to the mantle, then across the rims.
     for (const EdgeRecord& er : edges)
     {
-        const auto tangent = [&](double t) {
+        const auto tangent = [&](double t)
+        {
             const double a = er.alpha(t);
             if (!(std::fabs(a) > kCoefficientZero))
                 return false;
@@ -400,7 +394,8 @@ void Kernel::Run(qnCheckRes& result) const
             return s >= 0 && s <= 1 && er.BottomHeight(s, t) >= 0 && er.TopHeight(s, t) <= 0;
         };
         const Poly<6> delta = er.Discriminant();
-        const int k = poly::AllBelow(delta, kCoefficientZero) ? collect(er.gamma, tangent) : collect(delta, tangent);
+        const int k =
+            poly::AllBelow(delta, kCoefficientZero) ? collect(er.gamma, tangent) : collect(delta, tangent);
         if (k == 0 && !(delta(0.0) > 0))
             continue;
         for (const RimRecord& rim : rims)
@@ -418,7 +413,7 @@ void Kernel::Run(qnCheckRes& result) const
         result.SetException(CollError::IntervalNotSetCylinder);
         return;
     }
-    if (hull.lo == 1 && hull.hi == 0)
+    if (hull.IsEmpty())
         return;
     if (hull.lo >= hull.hi)
     {
@@ -431,7 +426,8 @@ void Kernel::Run(qnCheckRes& result) const
 }
 } // namespace
 
-void CylinderTriangleInterval(const qnPreCalcCylinder& cylinder, const CollTriangle& triangle, qnCheckRes& result)
+void CylinderTriangleInterval(const qnPreCalcCylinder& cylinder, const CollTriangle& triangle,
+                              qnCheckRes& result)
 {
     const Kernel kernel(cylinder, triangle);
     kernel.Run(result);

@@ -1,10 +1,9 @@
 #include "collprim/kinds/qnCollCylinder.h"
 
+#include "MovingChecks.h"
 #include "collprim/kinds/internal/CylinderTriangleInterval.h"
 #include "collprim/model/qnCollPrimitiveGeoVisitor.h"
-#include "collprim/motion/qnSubMotionChecks.h"
 #include "collprim/solvers/qnCollRootSolvers.h"
-#include "MovingChecks.h"
 
 #include <cmath>
 
@@ -117,19 +116,24 @@ bool TouchesAtRest(const PlacedCylinder& c, const CollTriangle& tri)
            EdgeMeetsCylinder(c, V[1], V[2] - V[1]);
 }
 
-qnCollCylinder::qnCollCylinder(double offset, double radius, double height, int mode, const qnTolerance& tolerance)
-    : m_params(offset, radius, height, tolerance, mode)
+qnCollCylinder::qnCollCylinder(double offset, double radius, double height, int mode,
+                               const qnTolerance& tolerance)
+    : qnCollPrimitiveWithParams(std::in_place, offset, radius, height, tolerance, mode)
 {
 }
 
-qnCollCylinder::qnCollCylinder(const qnCollCylinder& other) : qnCollPrimitiveGeo(other), m_params(other.m_params) {}
+qnCollCylinder::qnCollCylinder(const qnCollCylinder& other) : qnCollPrimitiveWithParams(other) {}
 
 qnCollCylinder::~qnCollCylinder() = default;
 
-void qnCollCylinder::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const { visitor.Visit(*this); }
-void qnCollCylinder::AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor) { visitor.Visit(*this); }
-void qnCollCylinder::SetMotion(const qnCollMotion& motion) { m_params.SetMotion(motion); }
-void qnCollCylinder::SetPosition(const qnCollPosition& position) { m_params.SetPosition(position); }
+void qnCollCylinder::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+void qnCollCylinder::AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor)
+{
+    visitor.Visit(*this);
+}
 
 std::unique_ptr<qnCollPrimitiveGeo> qnCollCylinder::Clone() const
 {
@@ -142,25 +146,14 @@ double qnCollCylinder::GetBoundingRadius() const
     return std::sqrt(m_params.GetRadius() * m_params.GetRadius() + top * top);
 }
 
-double qnCollCylinder::GetOffset() const { return m_params.GetOffset(); }
-double qnCollCylinder::GetHeight() const { return m_params.GetHeight() + m_params.GetOffset(); }
-const qnCollMotion& qnCollCylinder::GetMotion() const { return m_params.GetMotion(); }
-const qnCollPosition& qnCollCylinder::GetPosition() const { return m_params.GetPosition(); }
-bool qnCollCylinder::IsMoving() const { return m_params.IsMoving(); }
-const qnCollTolerances& qnCollCylinder::GetTolerances() const { return m_params.GetTolerances(); }
-const qnTolerance& qnCollCylinder::GetTolerance() const { return m_params.GetTolerance(); }
+double qnCollCylinder::GetHeight() const
+{
+    return m_params.GetHeight() + m_params.GetOffset();
+}
 
 bool qnCollCylinder::UpdatePreCalc(int steps)
 {
-    qnPreCalcCylinder& pc = m_params.GetPreCalc();
-    if (m_params.IsMotionChanged() || steps > 0)
-    {
-        // A fresh copy: the travel of the previous motion must not carry over.
-        pc.tolerances = m_params.GetTolerances();
-        pc.Update(m_params.GetMotion(), m_params.GetOffset(), steps);
-        m_params.ClearMotionChanged();
-    }
-    return pc.split;
+    return UpdatePreCalcOf(m_params, steps, true);
 }
 
 const qnDynamicPosVector& qnCollCylinder::GetPreCalc()
@@ -170,7 +163,10 @@ const qnDynamicPosVector& qnCollCylinder::GetPreCalc()
     return m_params.GetPreCalc().subMotions;
 }
 
-void qnCollCylinder::AssignParams(const qnCollCylinderParams& params) { m_params.Assign(params); }
+void qnCollCylinder::AssignParams(const qnCollCylinderParams& params)
+{
+    m_params.Assign(params);
+}
 
 const PlacedCylinder& qnCollCylinder::Placed()
 {
@@ -192,16 +188,13 @@ qnCheckRes qnCollCylinder::CheckMain(const qnTPoint3d<double>& X)
             h >= 0 && h <= c.height && c.axis.Cross(X - c.bottom).GetLength2() <= c.radius * c.radius;
         return qnCheckRes(inside, 0, 1);
     }
-    if (UpdatePreCalc(0))
-    {
-        qnCheckRes result;
-        CheckPointOverSubMotions(GetPreCalc(), result, *this, X);
-        return result;
-    }
-    RequireAxisAlongMotion(m_params.GetPreCalc(), m_params.GetMotion());
-    if (m_params.GetPreCalc().IsBelowBaseDuringMotion(X))
-        return qnCheckRes();
-    return MovingPointInterval(X);
+    return CheckAlongMotion(*this, m_params.GetPreCalc(), X,
+                            [&]
+                            {
+                                if (m_params.GetPreCalc().IsBelowBaseDuringMotion(X))
+                                    return qnCheckRes();
+                                return MovingPointInterval(X);
+                            });
 }
 
 qnCheckRes qnCollCylinder::MovingPointInterval(const qnTPoint3d<double>& X) const
@@ -218,13 +211,15 @@ qnCheckRes qnCollCylinder::MovingPointInterval(const qnTPoint3d<double>& X) cons
     const double b = XP.Dot(E) - D.Dot(A0);
     const double a = -D.Dot(E);
     const double H = pc.H;
-    qnCheckRes caps = SpanOfRoots(c >= 0 && c <= H, a + b + c >= 0 && a + b + c <= H, [&](auto&& widen) {
-        double lo, hi;
-        if (SolveQuadraticSorted(a, b, c, lo, hi))
-            widen(lo), widen(hi);
-        if (SolveQuadraticSorted(a, b, c - H, lo, hi))
-            widen(lo), widen(hi);
-    });
+    qnCheckRes caps = SpanOfRoots(c >= 0 && c <= H, a + b + c >= 0 && a + b + c <= H,
+                                  [&](auto&& widen)
+                                  {
+                                      double lo, hi;
+                                      if (SolveQuadraticSorted(a, b, c, lo, hi))
+                                          widen(lo), widen(hi);
+                                      if (SolveQuadraticSorted(a, b, c - H, lo, hi))
+                                          widen(lo), widen(hi);
+                                  });
     if (!caps.collides)
         return qnCheckRes();
 
@@ -238,16 +233,19 @@ qnCheckRes qnCollCylinder::MovingPointInterval(const qnTPoint3d<double>& X) cons
     const double g1 = 2.0 * U1.Dot(U0);
     const double g0 = U0.GetLength2();
     const double r2 = pc.r2;
-    qnCheckRes mantle = SpanOfRoots(r2 >= g0, r2 >= g0 + g1 + g2 + g3 + g4, [&](auto&& widen) {
-        double roots[5];
-        qnGrazingReport grazing;
-        const int k = FindUnitRoots4(g4, g3, g2, g1, g0 - r2, roots, 1e-12, &grazing);
-        for (int i = 1; i <= k; ++i)
-            widen(roots[i]);
-        // A point that grazes the mantle touches it there.
-        if (grazing.dropped)
-            widen(grazing.at);
-    });
+    qnCheckRes mantle = SpanOfRoots(r2 >= g0, r2 >= g0 + g1 + g2 + g3 + g4,
+                                    [&](auto&& widen)
+                                    {
+                                        double roots[5];
+                                        qnGrazingReport grazing;
+                                        const int k =
+                                            FindUnitRoots4(g4, g3, g2, g1, g0 - r2, roots, 1e-12, &grazing);
+                                        for (int i = 1; i <= k; ++i)
+                                            widen(roots[i]);
+                                        // A point that grazes the mantle touches it there.
+                                        if (grazing.dropped)
+                                            widen(grazing.at);
+                                    });
     if (!mantle.collides)
         return qnCheckRes();
     return caps.Intersect(mantle);
@@ -262,18 +260,14 @@ qnCheckRes qnCollCylinder::CheckMain(const CollTriangle& triangle)
 {
     if (!m_params.IsMoving())
         return qnCheckRes(TouchesAtRest(Placed(), triangle), 0, 1);
-    if (UpdatePreCalc(0))
-    {
-        qnCheckRes result;
-        CheckTriangleOverSubMotions(GetPreCalc(), result, *this, triangle);
-        return result;
-    }
     const qnPreCalcCylinder& pc = m_params.GetPreCalc();
-    RequireAxisAlongMotion(pc, m_params.GetMotion());
-    if (AllBelowBase(pc, triangle))
-        return qnCheckRes(false, 0, 1);
-    qnCheckRes result(false, 0, 1);
-    CylinderTriangleInterval(pc, triangle, result);
-    return result;
+    return CheckAlongMotion(*this, pc, triangle,
+                            [&]
+                            {
+                                qnCheckRes result(false, 0, 1);
+                                if (!AllBelowBase(pc, triangle))
+                                    CylinderTriangleInterval(pc, triangle, result);
+                                return result;
+                            });
 }
 } // namespace cc

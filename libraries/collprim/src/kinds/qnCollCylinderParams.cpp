@@ -14,9 +14,9 @@ void PlacedCylinder::Place(const qnCollPosition& position, double offset)
 qnCollCylinderParams::qnCollCylinderParams(double offset, double radius, double height,
                                            const qnTolerance& tolerance, int mode)
     : qnCollPrimitiveGeoParams(offset, tolerance), m_radius(radius), m_height(height),
-      m_preCalc(radius, height, GetTolerances()),
-      m_placed{qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, height), radius, height,
-               qnTPoint3d<double>(0, 0, 1)},
+      m_preCalc(radius, height, GetTolerances()), m_placed{qnTPoint3d<double>(0, 0, 0),
+                                                           qnTPoint3d<double>(0, 0, height), radius, height,
+                                                           qnTPoint3d<double>(0, 0, 1)},
       m_mode(mode)
 {
 }

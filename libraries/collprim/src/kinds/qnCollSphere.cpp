@@ -1,9 +1,8 @@
 #include "collprim/kinds/qnCollSphere.h"
 
-#include "collprim/model/qnCollPrimitiveGeoVisitor.h"
-#include "collprim/motion/qnSubMotionChecks.h"
-#include "collprim/solvers/qnCollRootSolvers.h"
 #include "MovingChecks.h"
+#include "collprim/model/qnCollPrimitiveGeoVisitor.h"
+#include "collprim/solvers/qnCollRootSolvers.h"
 
 #include <cmath>
 
@@ -47,19 +46,6 @@ SphereClass Classify(const qnTPoint3d<double>& c, double r, const CollTriangle& 
     return MissingTriangle;
 }
 
-struct Hull
-{
-    double lo = 1;
-    double hi = 0;
-    void Add(double x)
-    {
-        if (x < lo)
-            lo = x;
-        if (x > hi)
-            hi = x;
-    }
-};
-
 // The interval of a sphere with centre C0 + t W against a triangle.
 void SphereTriangleInterval(const qnPreCalcSphere& pc, const CollTriangle& tri, qnCheckRes& result)
 {
@@ -70,7 +56,7 @@ void SphereTriangleInterval(const qnPreCalcSphere& pc, const CollTriangle& tri, 
     const qnTPoint3d<double> n = tri.Normal();
     const qnTPoint3d<double> V[3] = {tri.V0(), tri.V1(), tri.V2()};
     const auto centre = [&](double t) { return C0 + W * t; };
-    Hull hull;
+    EventHull hull;
     result.collides = false;
     result.start = hull.lo;
     result.end = hull.hi;
@@ -131,7 +117,8 @@ void SphereTriangleInterval(const qnPreCalcSphere& pc, const CollTriangle& tri, 
         if (!(ts[0] < 0 && ts[1] < 0) && !(ts[0] > 1 && ts[1] > 1))
         {
             const double fine = pc.tolerances.fineTolerance;
-            const auto inPlane = [&](const qnTPoint3d<double>& X) {
+            const auto inPlane = [&](const qnTPoint3d<double>& X)
+            {
                 if (X == V[0])
                     return true;
                 qnTPoint3d<double> u = V[0] - X;
@@ -186,7 +173,7 @@ void SphereTriangleInterval(const qnPreCalcSphere& pc, const CollTriangle& tri, 
 
     result.start = hull.lo;
     result.end = hull.hi;
-    if (hull.lo == 1 && hull.hi == 0)
+    if (hull.IsEmpty())
         return;
     if (hull.lo >= hull.hi)
     {
@@ -204,8 +191,8 @@ qnCollSphereParams::qnCollSphereParams(double offset, double radius, const qnTol
 }
 
 qnCollSphereParams::qnCollSphereParams(const qnCollSphereParams& o)
-    : qnCollPrimitiveGeoParams(o), m_radius(o.m_radius), m_preCalc(o.m_preCalc), m_placedRadius(o.m_placedRadius),
-      m_placedCentre(o.m_placedCentre)
+    : qnCollPrimitiveGeoParams(o), m_radius(o.m_radius), m_preCalc(o.m_preCalc),
+      m_placedRadius(o.m_placedRadius), m_placedCentre(o.m_placedCentre)
 {
     MarkChanged();
 }
@@ -223,42 +210,41 @@ const qnTPoint3d<double>& qnCollSphereParams::GetPlacedCentre()
 }
 
 qnCollSphere::qnCollSphere(double offset, double radius, const qnTolerance& tolerance)
-    : m_params(offset, radius, tolerance)
+    : qnCollPrimitiveWithParams(std::in_place, offset, radius, tolerance)
 {
 }
 
-qnCollSphere::qnCollSphere(const qnCollSphere& other) : qnCollPrimitiveGeo(other), m_params(other.m_params) {}
+qnCollSphere::qnCollSphere(const qnCollSphere& other) : qnCollPrimitiveWithParams(other) {}
 
 qnCollSphere::~qnCollSphere() = default;
 
-void qnCollSphere::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const { visitor.Visit(*this); }
-void qnCollSphere::AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor) { visitor.Visit(*this); }
-void qnCollSphere::SetMotion(const qnCollMotion& motion) { m_params.SetMotion(motion); }
-void qnCollSphere::SetPosition(const qnCollPosition& position) { m_params.SetPosition(position); }
+void qnCollSphere::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+void qnCollSphere::AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor)
+{
+    visitor.Visit(*this);
+}
 
 std::unique_ptr<qnCollPrimitiveGeo> qnCollSphere::Clone() const
 {
     return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollSphere(*this));
 }
 
-double qnCollSphere::GetBoundingRadius() const { return 2.0 * m_params.GetRadius() + m_params.GetOffset(); }
-double qnCollSphere::GetOffset() const { return m_params.GetOffset(); }
-double qnCollSphere::GetHeight() const { return 2.0 * m_params.GetRadius() + m_params.GetOffset(); }
-const qnCollMotion& qnCollSphere::GetMotion() const { return m_params.GetMotion(); }
-const qnCollPosition& qnCollSphere::GetPosition() const { return m_params.GetPosition(); }
-bool qnCollSphere::IsMoving() const { return m_params.IsMoving(); }
-const qnCollTolerances& qnCollSphere::GetTolerances() const { return m_params.GetTolerances(); }
-const qnTolerance& qnCollSphere::GetTolerance() const { return m_params.GetTolerance(); }
+double qnCollSphere::GetBoundingRadius() const
+{
+    return 2.0 * m_params.GetRadius() + m_params.GetOffset();
+}
+double qnCollSphere::GetHeight() const
+{
+    return 2.0 * m_params.GetRadius() + m_params.GetOffset();
+}
 
+// The sphere keeps updating its own copy of the tolerances.
 bool qnCollSphere::UpdatePreCalc(int steps)
 {
-    qnPreCalcSphere& pc = m_params.GetPreCalc();
-    if (m_params.IsMotionChanged() || steps > 0)
-    {
-        pc.Update(m_params.GetMotion(), m_params.GetOffset(), steps);
-        m_params.ClearMotionChanged();
-    }
-    return pc.split;
+    return UpdatePreCalcOf(m_params, steps, false);
 }
 
 const qnDynamicPosVector& qnCollSphere::GetPreCalc()
@@ -273,14 +259,13 @@ qnCheckRes qnCollSphere::CheckMain(const qnTPoint3d<double>& X)
     const double r2 = m_params.GetRadius() * m_params.GetRadius();
     if (!m_params.IsMoving())
         return qnCheckRes((X - m_params.GetPlacedCentre()).GetLength2() <= r2, 0, 1);
-    if (UpdatePreCalc(0))
-    {
-        qnCheckRes result;
-        CheckPointOverSubMotions(GetPreCalc(), result, *this, X);
-        return result;
-    }
     const qnPreCalcSphere& pc = m_params.GetPreCalc();
-    RequireAxisAlongMotion(pc, m_params.GetMotion());
+    return CheckAlongMotion(*this, pc, X, [&] { return MovingPointInterval(pc, X); });
+}
+
+qnCheckRes qnCollSphere::MovingPointInterval(const qnPreCalcSphere& pc, const qnTPoint3d<double>& X) const
+{
+    const double r2 = pc.r2;
     if (pc.IsBelowBaseDuringMotion(X))
         return qnCheckRes();
     const qnTPoint3d<double> CX = pc.S + pc.a0 * pc.r - X;
@@ -288,37 +273,40 @@ qnCheckRes qnCollSphere::CheckMain(const qnTPoint3d<double>& X)
     const double q2 = W.GetLength2();
     const double q1 = 2.0 * CX.Dot(W);
     const double q0 = CX.GetLength2();
-    qnCheckRes result = SpanOfRoots(r2 >= q0, r2 >= q0 + q1 + q2, [&](auto&& widen) {
-        double lo, hi;
-        if (SolveQuadraticSorted(q2, q1, q0 - r2, lo, hi))
-            widen(lo), widen(hi);
-    });
+    qnCheckRes result = SpanOfRoots(r2 >= q0, r2 >= q0 + q1 + q2,
+                                    [&](auto&& widen)
+                                    {
+                                        double lo, hi;
+                                        if (SolveQuadraticSorted(q2, q1, q0 - r2, lo, hi))
+                                            widen(lo), widen(hi);
+                                    });
     if (result.collides && result.start >= result.end)
         throw CollCoreException(CollError::SpherePointBetween);
     return result;
 }
 
-qnCheckRes qnCollSphere::CheckMain(const cadcam::qn3dLine<double>&) { ThrowLineCheckRefused(L"qnCollSphere"); }
+qnCheckRes qnCollSphere::CheckMain(const cadcam::qn3dLine<double>&)
+{
+    ThrowLineCheckRefused(L"qnCollSphere");
+}
 
 qnCheckRes qnCollSphere::CheckMain(const CollTriangle& triangle)
 {
     if (!m_params.IsMoving())
     {
-        const bool touches = Classify(m_params.GetPlacedCentre(), m_params.GetRadius(), triangle) == Intersecting;
+        const bool touches =
+            Classify(m_params.GetPlacedCentre(), m_params.GetRadius(), triangle) == Intersecting;
         return qnCheckRes(touches, 0, 1);
     }
-    if (UpdatePreCalc(0))
-    {
-        qnCheckRes result;
-        CheckTriangleOverSubMotions(GetPreCalc(), result, *this, triangle);
-        return result;
-    }
     const qnPreCalcSphere& pc = m_params.GetPreCalc();
-    RequireAxisAlongMotion(pc, m_params.GetMotion());
-    if (AllBelowBase(pc, triangle))
-        return qnCheckRes(false, 0, 1);
-    qnCheckRes result;
-    SphereTriangleInterval(pc, triangle, result);
-    return result;
+    return CheckAlongMotion(*this, pc, triangle,
+                            [&]
+                            {
+                                if (AllBelowBase(pc, triangle))
+                                    return qnCheckRes(false, 0, 1);
+                                qnCheckRes result;
+                                SphereTriangleInterval(pc, triangle, result);
+                                return result;
+                            });
 }
 } // namespace cc

@@ -39,7 +39,8 @@ void CollTriangle::SetSphereFromVertices()
     for (int k = 0; k < 3; ++k)
         sphereCentre[k] = static_cast<float>(centre[k]);
     const qnTPoint3d<double> c = SphereCentre();
-    const double r = std::sqrt(std::max({(V0() - c).GetLength2(), (V1() - c).GetLength2(), (V2() - c).GetLength2()}));
+    const double r =
+        std::sqrt(std::max({(V0() - c).GetLength2(), (V1() - c).GetLength2(), (V2() - c).GetLength2()}));
     // Rounded up so that the single-precision sphere still holds every vertex.
     sphereRadius = std::nextafter(static_cast<float>(r), 3e38f);
 }

@@ -18,7 +18,10 @@ qnTolerance::qnTolerance(measures::qnUnitsFactory::Units units, double value)
 
 qnTolerance::~qnTolerance() = default;
 
-void qnTolerance::Scale(const measures::qnUnitsFactory::Units&, const double& factor) { m_value *= factor; }
+void qnTolerance::Scale(const measures::qnUnitsFactory::Units&, const double& factor)
+{
+    m_value *= factor;
+}
 
 qnCollTolerances::qnCollTolerances(const qnTolerance& t)
     : tolerance(t.GetValue()), travelLength(1.0), fineTolerance(0), parameterTolerance(0),
@@ -38,5 +41,8 @@ void qnCollTolerances::SetTravelLength(double length)
         parameterTolerance = fineTolerance / length;
 }
 
-double qnCollTolerances::GetFineTolerance(int k) const { return std::ldexp(fineTolerance, -2 * k); }
+double qnCollTolerances::GetFineTolerance(int k) const
+{
+    return std::ldexp(fineTolerance, -2 * k);
+}
 } // namespace cc

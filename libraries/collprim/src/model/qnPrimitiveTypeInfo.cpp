@@ -7,7 +7,10 @@
 
 namespace cc
 {
-qnPrimitiveTypeInfo::qnPrimitiveTypeInfo(qnCollPrimitiveGeo& primitive) { primitive.AcceptVisitor(*this); }
+qnPrimitiveTypeInfo::qnPrimitiveTypeInfo(qnCollPrimitiveGeo& primitive)
+{
+    primitive.AcceptVisitor(*this);
+}
 
 void qnPrimitiveTypeInfo::SetOnly(Kind kind)
 {
@@ -20,19 +23,40 @@ void qnPrimitiveTypeInfo::SetOnly(Kind kind)
     m_mesh = kind == Mesh;
 }
 
-void qnPrimitiveTypeInfo::Visit(qnCollMesh&) { SetOnly(Mesh); }
+void qnPrimitiveTypeInfo::Visit(qnCollMesh&)
+{
+    SetOnly(Mesh);
+}
 void qnPrimitiveTypeInfo::Visit(CollisionHollowGeometry&) {}
 void qnPrimitiveTypeInfo::Visit(qnCollTruncatedBarrelAdvanced&) {}
 void qnPrimitiveTypeInfo::Visit(qnCollTruncatedBarrel&) {}
-void qnPrimitiveTypeInfo::Visit(qnCollTruncatedTorus&) { SetOnly(TruncatedTorus); }
-void qnPrimitiveTypeInfo::Visit(qnCollTruncatedSphere&) { SetOnly(TruncatedSphere); }
+void qnPrimitiveTypeInfo::Visit(qnCollTruncatedTorus&)
+{
+    SetOnly(TruncatedTorus);
+}
+void qnPrimitiveTypeInfo::Visit(qnCollTruncatedSphere&)
+{
+    SetOnly(TruncatedSphere);
+}
 void qnPrimitiveTypeInfo::Visit(qnCollLens&) {}
 void qnPrimitiveTypeInfo::Visit(qnCollBarrelAdvanced&) {}
 void qnPrimitiveTypeInfo::Visit(qnCollBarrel&) {}
-void qnPrimitiveTypeInfo::Visit(qnCollTorus&) { SetOnly(Torus); }
-void qnPrimitiveTypeInfo::Visit(qnCollSphere&) { SetOnly(Sphere); }
-void qnPrimitiveTypeInfo::Visit(qnCollCylinder&) { SetOnly(Cylinder); }
-void qnPrimitiveTypeInfo::Visit(qnCollCone&) { SetOnly(Cone); }
+void qnPrimitiveTypeInfo::Visit(qnCollTorus&)
+{
+    SetOnly(Torus);
+}
+void qnPrimitiveTypeInfo::Visit(qnCollSphere&)
+{
+    SetOnly(Sphere);
+}
+void qnPrimitiveTypeInfo::Visit(qnCollCylinder&)
+{
+    SetOnly(Cylinder);
+}
+void qnPrimitiveTypeInfo::Visit(qnCollCone&)
+{
+    SetOnly(Cone);
+}
 
 void qnPrimitiveTypeInfo::Visit(qnCollPrimitiveGeo&)
 {

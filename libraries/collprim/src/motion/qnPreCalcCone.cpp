@@ -49,7 +49,7 @@ qnOffsetConeSize OffsetCone(double r1, double r2, double h, double d)
 {
     const double delta = r2 - r1;
     const double L = std::sqrt(h * h + delta * delta);
-    return {r1 + d * h / L - (d - d * delta / L) * delta / h, r2 + d * h / L + (d + d * delta / L) * delta / h,
-            h + 2 * d};
+    return {r1 + d * h / L - (d - d * delta / L) * delta / h,
+            r2 + d * h / L + (d + d * delta / L) * delta / h, h + 2 * d};
 }
 } // namespace cc

@@ -18,7 +18,8 @@ constexpr int kMaxAngleSteps = 150;
 constexpr int kNullVectorCode = 2189;
 } // namespace
 
-int CountAngleSteps(const qnTPoint3d<double>& a0, const qnTPoint3d<double>& a1, double lever, double tolerance)
+int CountAngleSteps(const qnTPoint3d<double>& a0, const qnTPoint3d<double>& a1, double lever,
+                    double tolerance)
 {
     for (int n = 1;; ++n)
     {
@@ -42,7 +43,8 @@ qnPreCalcValues::qnPreCalcValues(const qnCollTolerances& t, double extra)
 
 qnPreCalcValues::qnPreCalcValues(const qnPreCalcValues& o)
     : S(o.S), E(o.E), a0(o.a0), a1(o.a1), D(o.D), dA(o.dA), dA2(o.dA2), a0dA2(o.a0dA2),
-      parameterTolerance(o.parameterTolerance), tolerances(o.tolerances), extraLength(o.extraLength), split(false)
+      parameterTolerance(o.parameterTolerance), tolerances(o.tolerances), extraLength(o.extraLength),
+      split(false)
 {
 }
 
@@ -106,7 +108,8 @@ void qnPreCalcValues::Update(const qnCollMotion& M, double offset, int steps)
     {
         if (e.GetCode() == kNullVectorCode)
             throw misc::qnException(GetCollErrorCode(CollError::AntiparallelOrientations),
-                                    misc::qnstring(GetCollErrorText(CollError::AntiparallelOrientations)), &e);
+                                    misc::qnstring(GetCollErrorText(CollError::AntiparallelOrientations)),
+                                    &e);
         e.Throw();
     }
     S = M.GetStartAxisPoint(offset);

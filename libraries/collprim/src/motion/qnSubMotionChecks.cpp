@@ -9,8 +9,8 @@ namespace
 {
 // Runs check(copy) per sub-motion; stop(sub-result) ends the loop with that sub-result.
 template <class Check, class Stop>
-void OverSubMotions(const qnDynamicPosVector& subMotions, qnCheckRes& result, const qnCollPrimitiveGeo& primitive,
-                    Check check, Stop stop)
+void OverSubMotions(const qnDynamicPosVector& subMotions, qnCheckRes& result,
+                    const qnCollPrimitiveGeo& primitive, Check check, Stop stop)
 {
     result = qnCheckRes();
     const int n = subMotions.GetSize();

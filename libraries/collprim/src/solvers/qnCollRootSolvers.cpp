@@ -341,8 +341,8 @@ template <int n> void CompleteByDeflation(const double* a, double tolerance, dou
         for (int i = 0; i < count; ++i)
         {
             double x = found[i];
-            if (x >= -kDeflationMargin && x <= 1.0 + kDeflationMargin && SettleOn<n>(a, x, tolerance) && x >= 0.0 &&
-                x <= 1.0)
+            if (x >= -kDeflationMargin && x <= 1.0 + kDeflationMargin && SettleOn<n>(a, x, tolerance) &&
+                x >= 0.0 && x <= 1.0)
                 AddRoot<n>(a, x, roots, k);
         }
         if (k == before)

@@ -20,29 +20,29 @@
 
 namespace oracle
 {
-using Point = cadcam::qnTPoint3d<double>;
+using cadcam::qnTPoint3d;
 
 struct Triangle
 {
-    Point a, b, c;
+    qnTPoint3d<double> a, b, c;
 };
 
 // The exact distance of X from the solid triangle.
-inline double DistanceToTriangle(const Point& X, const Triangle& t)
+inline double DistanceToTriangle(const qnTPoint3d<double>& X, const Triangle& t)
 {
     // Closest point by the Voronoi regions of the vertices, edges and face.
-    const Point ab = t.b - t.a, ac = t.c - t.a, ap = X - t.a;
+    const qnTPoint3d<double> ab = t.b - t.a, ac = t.c - t.a, ap = X - t.a;
     const double d1 = ab.Dot(ap), d2 = ac.Dot(ap);
     if (d1 <= 0 && d2 <= 0)
         return (X - t.a).GetLength();
-    const Point bp = X - t.b;
+    const qnTPoint3d<double> bp = X - t.b;
     const double d3 = ab.Dot(bp), d4 = ac.Dot(bp);
     if (d3 >= 0 && d4 <= d3)
         return (X - t.b).GetLength();
     const double vc = d1 * d4 - d3 * d2;
     if (vc <= 0 && d1 >= 0 && d3 <= 0)
         return (X - (t.a + ab * (d1 / (d1 - d3)))).GetLength();
-    const Point cp = X - t.c;
+    const qnTPoint3d<double> cp = X - t.c;
     const double d5 = ab.Dot(cp), d6 = ac.Dot(cp);
     if (d6 >= 0 && d5 <= d6)
         return (X - t.c).GetLength();
@@ -57,9 +57,10 @@ inline double DistanceToTriangle(const Point& X, const Triangle& t)
 }
 
 // The distance between the segments p0p1 and q0q1.
-inline double DistanceBetweenSegments(const Point& p0, const Point& p1, const Point& q0, const Point& q1)
+inline double DistanceBetweenSegments(const qnTPoint3d<double>& p0, const qnTPoint3d<double>& p1,
+                                      const qnTPoint3d<double>& q0, const qnTPoint3d<double>& q1)
 {
-    const Point d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const qnTPoint3d<double> d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
     const double a = d1.Dot(d1), e = d2.Dot(d2), f = d2.Dot(r);
     const auto clamp = [](double x) { return x < 0 ? 0.0 : (x > 1 ? 1.0 : x); };
     double s, t;
@@ -100,13 +101,14 @@ inline double DistanceBetweenSegments(const Point& p0, const Point& p1, const Po
 
 // Whether the segment pq meets the triangle (touching counts); a segment in
 // the triangle's plane is left to the triangle's samples.
-inline bool SegmentCrossesTriangle(const Point& p, const Point& q, const Triangle& t)
+inline bool SegmentCrossesTriangle(const qnTPoint3d<double>& p, const qnTPoint3d<double>& q,
+                                   const Triangle& t)
 {
-    const Point n = (t.b - t.a).Cross(t.c - t.a);
+    const qnTPoint3d<double> n = (t.b - t.a).Cross(t.c - t.a);
     const double dp = n.Dot(p - t.a), dq = n.Dot(q - t.a);
     if ((dp > 0 && dq > 0) || (dp < 0 && dq < 0) || dp == dq)
         return false;
-    const Point X = p + (q - p) * (dp / (dp - dq));
+    const qnTPoint3d<double> X = p + (q - p) * (dp / (dp - dq));
     const double slack = -1e-12 * n.Dot(n);
     return n.Dot((t.b - t.a).Cross(X - t.a)) >= slack && n.Dot((t.c - t.b).Cross(X - t.b)) >= slack &&
            n.Dot((t.a - t.c).Cross(X - t.c)) >= slack;
@@ -115,15 +117,15 @@ inline bool SegmentCrossesTriangle(const Point& p, const Point& q, const Triangl
 // A solid cylinder between two centres.
 struct PosedCylinder
 {
-    Point bottom, top;
+    qnTPoint3d<double> bottom, top;
     double r;
 };
 
-inline bool CylinderContains(const PosedCylinder& c, const Point& X, double grow)
+inline bool CylinderContains(const PosedCylinder& c, const qnTPoint3d<double>& X, double grow)
 {
-    const Point axis = c.top - c.bottom;
+    const qnTPoint3d<double> axis = c.top - c.bottom;
     const double L = axis.GetLength();
-    const Point u = axis * (1.0 / L);
+    const qnTPoint3d<double> u = axis * (1.0 / L);
     const double h = (X - c.bottom).Dot(u);
     if (h < -grow || h > L + grow)
         return false;
@@ -146,14 +148,14 @@ public:
     bool Touches(const PosedCylinder& c0, const Triangle& t, double grow = 0) const
     {
         PosedCylinder c = c0;
-        const Point axis = c.top - c.bottom;
+        const qnTPoint3d<double> axis = c.top - c.bottom;
         const double L = axis.GetLength();
-        const Point u = axis * (1.0 / L);
+        const qnTPoint3d<double> u = axis * (1.0 / L);
         c.bottom = c.bottom - u * grow;
         c.top = c.top + u * grow;
         c.r += grow;
         const double H = L + 2 * grow;
-        const Point mid = (c.bottom + c.top) * 0.5;
+        const qnTPoint3d<double> mid = (c.bottom + c.top) * 0.5;
         if (DistanceToTriangle(mid, t) > std::sqrt(c.r * c.r + 0.25 * H * H))
             return false;
         if (SegmentCrossesTriangle(c.bottom, c.top, t))
@@ -164,15 +166,16 @@ public:
             DistanceBetweenSegments(c.bottom, c.top, t.b, t.c) > c.r &&
             DistanceBetweenSegments(c.bottom, c.top, t.c, t.a) > c.r)
             return false;
-        Point e1 = std::fabs(u.x) < 0.6 ? Point(1, 0, 0).Cross(u) : Point(0, 1, 0).Cross(u);
+        qnTPoint3d<double> e1 = std::fabs(u.x) < 0.6 ? qnTPoint3d<double>(1, 0, 0).Cross(u)
+                                                     : qnTPoint3d<double>(0, 1, 0).Cross(u);
         e1 *= 1.0 / e1.GetLength();
-        const Point e2 = u.Cross(e1);
-        Point prevBottom, prevTop;
+        const qnTPoint3d<double> e2 = u.Cross(e1);
+        qnTPoint3d<double> prevBottom, prevTop;
         for (int k = 0; k <= m_rimSegments; ++k)
         {
             const double phi = 2 * M_PI * k / m_rimSegments;
-            const Point radial = (e1 * std::cos(phi) + e2 * std::sin(phi)) * c.r;
-            const Point b = c.bottom + radial, tp = c.top + radial;
+            const qnTPoint3d<double> radial = (e1 * std::cos(phi) + e2 * std::sin(phi)) * c.r;
+            const qnTPoint3d<double> b = c.bottom + radial, tp = c.top + radial;
             if (SegmentCrossesTriangle(b, tp, t))
                 return true;
             if (k > 0 && (SegmentCrossesTriangle(prevBottom, b, t) || SegmentCrossesTriangle(prevTop, tp, t)))
@@ -180,13 +183,14 @@ public:
             prevBottom = b;
             prevTop = tp;
         }
-        const Point corners[3] = {t.a, t.b, t.c};
+        const qnTPoint3d<double> corners[3] = {t.a, t.b, t.c};
         for (int e = 0; e < 3; ++e)
         {
-            const Point& p = corners[e];
-            const Point d = corners[(e + 1) % 3] - p;
-            const int n = std::max(2, std::min(m_maxGrid * m_edgeRefinement,
-                                               static_cast<int>(std::ceil(d.GetLength() * m_edgeRefinement / m_spacing))));
+            const qnTPoint3d<double>& p = corners[e];
+            const qnTPoint3d<double> d = corners[(e + 1) % 3] - p;
+            const int n = std::max(
+                2, std::min(m_maxGrid * m_edgeRefinement,
+                            static_cast<int>(std::ceil(d.GetLength() * m_edgeRefinement / m_spacing))));
             for (int i = 0; i <= n; ++i)
                 if (CylinderContains(c, p + d * (double(i) / n), 0))
                     return true;
@@ -197,7 +201,8 @@ public:
         for (int i = 0; i <= K; ++i)
             for (int j = 0; i + j <= K; ++j)
             {
-                const Point X = t.a + (t.b - t.a) * (double(i) / K) + (t.c - t.a) * (double(j) / K);
+                const qnTPoint3d<double> X =
+                    t.a + (t.b - t.a) * (double(i) / K) + (t.c - t.a) * (double(j) / K);
                 if (CylinderContains(c, X, 0))
                     return true;
             }

@@ -8,6 +8,7 @@
 
 namespace oracle
 {
+using cadcam::qnTPoint3d;
 class RandomGeometry
 {
 public:
@@ -15,13 +16,16 @@ public:
 
     double Number(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
 
-    Point InBox(double half) { return Point(Number(-half, half), Number(-half, half), Number(-half, half)); }
+    qnTPoint3d<double> InBox(double half)
+    {
+        return qnTPoint3d<double>(Number(-half, half), Number(-half, half), Number(-half, half));
+    }
 
-    Point Unit()
+    qnTPoint3d<double> Unit()
     {
         for (;;)
         {
-            const Point v = InBox(1);
+            const qnTPoint3d<double> v = InBox(1);
             const double l = v.GetLength();
             if (l > 0.1 && l <= 1)
                 return v * (1.0 / l);
@@ -29,9 +33,9 @@ public:
     }
 
     // The unit vector a turned by `angle` radians towards a random direction.
-    Point Turned(const Point& a, double angle)
+    qnTPoint3d<double> Turned(const qnTPoint3d<double>& a, double angle)
     {
-        Point w = Unit().Cross(a);
+        qnTPoint3d<double> w = Unit().Cross(a);
         while (w.GetLength() < 0.1)
             w = Unit().Cross(a);
         w *= 1.0 / w.GetLength();
@@ -39,7 +43,7 @@ public:
     }
 
     // A triangle whose vertices lie within `size` of `centre`.
-    Triangle Around(const Point& centre, double size)
+    Triangle Around(const qnTPoint3d<double>& centre, double size)
     {
         return {centre + InBox(size), centre + InBox(size), centre + InBox(size)};
     }

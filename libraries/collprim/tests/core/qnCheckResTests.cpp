@@ -53,7 +53,8 @@ TEST(CheckRes, IntersectTable)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << c.a.start << ".." << c.a.end << " with " << c.b.start << ".." << c.b.end);
+        SCOPED_TRACE(::testing::Message()
+                     << c.a.start << ".." << c.a.end << " with " << c.b.start << ".." << c.b.end);
         ExpectResult(c.a.Intersect(c.b), c.collides, c.start, c.end);
         ExpectResult(c.b.Intersect(c.a), c.collides, c.start, c.end);
     }

@@ -5,7 +5,7 @@
 
 namespace
 {
-using P = cadcam::qnTPoint3d<double>;
+using cadcam::qnTPoint3d;
 
 TEST(CollCoreException, CopiesAnyLibraryExceptionWithItsChain)
 {
@@ -34,17 +34,18 @@ TEST(DynamicPosVector, OwnsItsRecordsInOrder)
     EXPECT_EQ(list.GetSize(), 0);
     EXPECT_EQ(cc::qnDynamicPosVector(list).GetSize(), 0);
     for (int i = 0; i < 10; ++i)
-        list.Add(P(i, 0, 0), P(i + 1, 0, 0), P(0, 0, 1), P(0, 1, 0));
+        list.Add(qnTPoint3d<double>(i, 0, 0), qnTPoint3d<double>(i + 1, 0, 0), qnTPoint3d<double>(0, 0, 1),
+                 qnTPoint3d<double>(0, 1, 0));
     ASSERT_EQ(list.GetSize(), 10);
     EXPECT_EQ(list.Get(10), nullptr) << "at the size: null, not an error";
     EXPECT_EQ(list.Get(-1), nullptr);
-    EXPECT_EQ(list.Get(3)->startPoint, P(3, 0, 0));
-    EXPECT_EQ(list.Get(9)->endAxis, P(0, 1, 0));
+    EXPECT_EQ(list.Get(3)->startPoint, qnTPoint3d<double>(3, 0, 0));
+    EXPECT_EQ(list.Get(9)->endAxis, qnTPoint3d<double>(0, 1, 0));
 
     const cc::qnDynamicPosVector copy(list);
     ASSERT_EQ(copy.GetSize(), 10);
     EXPECT_NE(copy.Get(4), list.Get(4));
-    EXPECT_EQ(copy.Get(4)->endPoint, P(5, 0, 0));
+    EXPECT_EQ(copy.Get(4)->endPoint, qnTPoint3d<double>(5, 0, 0));
     list.Clear();
     EXPECT_EQ(list.GetSize(), 0);
     EXPECT_EQ(copy.GetSize(), 10);

@@ -2,6 +2,7 @@
 
 #include "Oracles/PosedSolidOracle.h"
 #include "Oracles/RandomGeometry.h"
+#include "PrimitiveTestSupport.h"
 
 #include <cadcam/qncadcamException.h>
 
@@ -11,20 +12,23 @@
 
 namespace
 {
+using cadcam::qnTPoint3d;
 using cc::qnCheckRes;
-using oracle::Point;
+using testprim::ExpectResult;
+using testprim::TestTriangle;
 
 constexpr int kSamples = 2000;
 constexpr double kStep = 1.0 / (kSamples - 1);
 
 struct Move
 {
-    Point start, end, startAxis, endAxis;
+    qnTPoint3d<double> start, end, startAxis, endAxis;
 };
 
 cc::qnPreCalcCylinder PreCalc(double r, double H, const Move& m)
 {
-    cc::qnPreCalcCylinder pc(r, H, cc::qnCollTolerances(cc::qnTolerance(measures::qnUnitsFactory::Millimeters, 0.04)));
+    cc::qnPreCalcCylinder pc(
+        r, H, cc::qnCollTolerances(cc::qnTolerance(measures::qnUnitsFactory::Millimeters, 0.04)));
     pc.Update(cc::qnCollMotion(m.start, m.end, m.startAxis, m.endAxis), 0, 1);
     return pc;
 }
@@ -35,46 +39,25 @@ oracle::PosedCylinder PoseAt(const cc::qnPreCalcCylinder& pc, double t)
     return {pc.S + pc.D * t, pc.Q0 + pc.DQ * t, pc.r};
 }
 
-// A triangle with its own vertex storage for the kernel; a triangle without
-// area takes the given normal.
-struct Triangle
-{
-    double v[3][3];
-    oracle::Triangle points;
-    cc::CollTriangle coll;
-
-    explicit Triangle(const oracle::Triangle& t, const Point& normal = Point(0, 0, 0))
-        : v{{t.a.x, t.a.y, t.a.z}, {t.b.x, t.b.y, t.b.z}, {t.c.x, t.c.y, t.c.z}}, points(t), coll(v[0], v[1], v[2])
-    {
-        if (coll.Normal().GetLength2() == 0)
-        {
-            coll.normal[0] = normal.x;
-            coll.normal[1] = normal.y;
-            coll.normal[2] = normal.z;
-        }
-    }
-    Triangle(const Triangle&) = delete;
-    Triangle& operator=(const Triangle&) = delete;
-};
-
 struct Verdict
 {
     qnCheckRes kernel;
     oracle::SampledContact exact;
     oracle::SampledContact grown;
     // Every rule below held.
-    bool missed = false;     // free where the oracle touches
-    bool outside = false;    // the interval leaves out a sampled contact
-    bool tooWide = false;    // the interval reaches beyond the grown solid's contacts by more than a step
+    bool missed = false;  // free where the oracle touches
+    bool outside = false; // the interval leaves out a sampled contact
+    bool tooWide = false; // the interval reaches beyond the grown solid's contacts by more than a step
 };
 
-Verdict Compare(const cc::qnPreCalcCylinder& pc, const Triangle& tri)
+Verdict Compare(const cc::qnPreCalcCylinder& pc, const TestTriangle& tri)
 {
     const oracle::CylinderSampler sampler(std::min(pc.r, pc.H) / 4, 100, 64);
     Verdict v;
     v.kernel = qnCheckRes(false, 0, 1);
     cc::CylinderTriangleInterval(pc, tri.coll, v.kernel);
-    v.exact = oracle::SampleMotion([&](double t) { return sampler.Touches(PoseAt(pc, t), tri.points); }, kSamples);
+    v.exact =
+        oracle::SampleMotion([&](double t) { return sampler.Touches(PoseAt(pc, t), tri.points); }, kSamples);
     if (v.kernel.HasException())
         return v;
     v.missed = v.exact.any && !v.kernel.collides;
@@ -91,14 +74,16 @@ Verdict Compare(const cc::qnPreCalcCylinder& pc, const Triangle& tri)
 
 void ExpectAgreement(const Verdict& v)
 {
-    EXPECT_FALSE(v.missed) << "free, but the oracle touches in [" << v.exact.first << ", " << v.exact.last << "]";
+    EXPECT_FALSE(v.missed) << "free, but the oracle touches in [" << v.exact.first << ", " << v.exact.last
+                           << "]";
     EXPECT_FALSE(v.outside) << "[" << v.kernel.start << ", " << v.kernel.end << "] leaves out the oracle's ["
                             << v.exact.first << ", " << v.exact.last << "]";
-    EXPECT_FALSE(v.tooWide) << "[" << v.kernel.start << ", " << v.kernel.end << "] beyond the grown oracle's ["
-                            << v.grown.first << ", " << v.grown.last << "]";
+    EXPECT_FALSE(v.tooWide) << "[" << v.kernel.start << ", " << v.kernel.end
+                            << "] beyond the grown oracle's [" << v.grown.first << ", " << v.grown.last
+                            << "]";
 }
 
-const Point kUp(0, 0, 1);
+const qnTPoint3d<double> kUp(0, 0, 1);
 
 TEST(CylinderTriangleInterval, ConfigurationTable)
 {
@@ -114,46 +99,139 @@ TEST(CylinderTriangleInterval, ConfigurationTable)
         double start, end;
         bool error;
     } cases[] = {
-        {"crossed completely", 1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp},
-         {Point(5, -20, -20), Point(5, 20, -20), Point(5, 0, 30)}, true, 0.4, 0.6, false},
-        {"intersected at both ends", 1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp},
-         {Point(-5, -3, 1), Point(15, -3, 1), Point(5, 8, 1)}, true, 0, 1, false},
-        {"above the top cap", 1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp},
-         {Point(-50, -50, 2.5), Point(50, -50, 2.5), Point(0, 50, 2.5)}, false, 1, 0, false},
-        {"touched only at the end", 1, 2, {Point(0, 0, 3), Point(0, 0, 1), kUp, kUp},
-         {Point(0.2, 0, 1), Point(3, 2, -1), Point(3, -2, -1)}, false, 1, 0, true},
-        {"along the axis onto a perpendicular triangle", 1, 2, {Point(0, 0, 5), Point(0, 0, 0), kUp, kUp},
-         {Point(-3, -3, 1), Point(3, -3, 1), Point(0, 4, 1)}, true, 0.8, 1, false},
-        {"along the axis, the cap only partly over the triangle", 1, 2, {Point(0, 0, 5), Point(0, 0, 0), kUp, kUp},
-         {Point(0.5, -3, 1), Point(4, -3, 1), Point(0.5, 3, 1)}, true, 0.8, 1, false},
-        {"sliver of collinear vertices", 1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp},
-         {Point(5, -3, 1), Point(5, 3, 1), Point(5, 1, 1)}, true, 0.4, 0.6, false},
-        {"edge parallel to the motion", 1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp},
-         {Point(3, 0.5, 1), Point(7, 0.5, 1), Point(5, 3, 1)}, true, (3 - std::sqrt(0.75)) / 10,
-         (7 + std::sqrt(0.75)) / 10, false},
-        {"edges parallel to the motion, outside", 1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp},
-         {Point(-3, 1.5, 1), Point(13, 1.5, 1), Point(5, 3, 1)}, false, 1, 0, false},
-        {"vertex grazing the rim", 1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp},
-         {Point(5, 1, 0), Point(4, 3, -1), Point(6, 3, -1)}, false, 1, 0, true},
-        {"30 degree turn about the tip", 0.5, 3, {Point(0, 0, 0), Point(0, 0, 0), kUp, Point(s30, 0, c30)},
-         {Point(0.6, -2, 2), Point(0.6, 2, 2), Point(0.6, 0, 4)}, true, -1, -1, false},
-        {"90 degree turn with travel", 0.5, 3, {Point(0, 0, 0), Point(4, 0, 0), kUp, Point(1, 0, 0)},
-         {Point(3, -2, 0.5), Point(3, 2, 0.5), Point(3, 0, 3)}, true, -1, -1, false},
-        {"90 degree turn past a small triangle", 0.5, 3, {Point(0, 0, 0), Point(0, 0, 0), kUp, Point(1, 0, 0)},
-         {Point(1.4, -0.2, 1.4), Point(1.6, 0.2, 1.4), Point(1.5, 0, 1.7)}, true, -1, -1, false},
+        {"crossed completely",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(5, -20, -20), qnTPoint3d<double>(5, 20, -20), qnTPoint3d<double>(5, 0, 30)},
+         true,
+         0.4,
+         0.6,
+         false},
+        {"intersected at both ends",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(-5, -3, 1), qnTPoint3d<double>(15, -3, 1), qnTPoint3d<double>(5, 8, 1)},
+         true,
+         0,
+         1,
+         false},
+        {"above the top cap",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(-50, -50, 2.5), qnTPoint3d<double>(50, -50, 2.5),
+          qnTPoint3d<double>(0, 50, 2.5)},
+         false,
+         1,
+         0,
+         false},
+        {"touched only at the end",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 3), qnTPoint3d<double>(0, 0, 1), kUp, kUp},
+         {qnTPoint3d<double>(0.2, 0, 1), qnTPoint3d<double>(3, 2, -1), qnTPoint3d<double>(3, -2, -1)},
+         false,
+         1,
+         0,
+         true},
+        {"along the axis onto a perpendicular triangle",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 5), qnTPoint3d<double>(0, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(-3, -3, 1), qnTPoint3d<double>(3, -3, 1), qnTPoint3d<double>(0, 4, 1)},
+         true,
+         0.8,
+         1,
+         false},
+        {"along the axis, the cap only partly over the triangle",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 5), qnTPoint3d<double>(0, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(0.5, -3, 1), qnTPoint3d<double>(4, -3, 1), qnTPoint3d<double>(0.5, 3, 1)},
+         true,
+         0.8,
+         1,
+         false},
+        {"sliver of collinear vertices",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(5, -3, 1), qnTPoint3d<double>(5, 3, 1), qnTPoint3d<double>(5, 1, 1)},
+         true,
+         0.4,
+         0.6,
+         false},
+        {"edge parallel to the motion",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(3, 0.5, 1), qnTPoint3d<double>(7, 0.5, 1), qnTPoint3d<double>(5, 3, 1)},
+         true,
+         (3 - std::sqrt(0.75)) / 10,
+         (7 + std::sqrt(0.75)) / 10,
+         false},
+        {"edges parallel to the motion, outside",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(-3, 1.5, 1), qnTPoint3d<double>(13, 1.5, 1), qnTPoint3d<double>(5, 3, 1)},
+         false,
+         1,
+         0,
+         false},
+        {"vertex grazing the rim",
+         1,
+         2,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp},
+         {qnTPoint3d<double>(5, 1, 0), qnTPoint3d<double>(4, 3, -1), qnTPoint3d<double>(6, 3, -1)},
+         false,
+         1,
+         0,
+         true},
+        {"30 degree turn about the tip",
+         0.5,
+         3,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), kUp, qnTPoint3d<double>(s30, 0, c30)},
+         {qnTPoint3d<double>(0.6, -2, 2), qnTPoint3d<double>(0.6, 2, 2), qnTPoint3d<double>(0.6, 0, 4)},
+         true,
+         -1,
+         -1,
+         false},
+        {"90 degree turn with travel",
+         0.5,
+         3,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(4, 0, 0), kUp, qnTPoint3d<double>(1, 0, 0)},
+         {qnTPoint3d<double>(3, -2, 0.5), qnTPoint3d<double>(3, 2, 0.5), qnTPoint3d<double>(3, 0, 3)},
+         true,
+         -1,
+         -1,
+         false},
+        {"90 degree turn past a small triangle",
+         0.5,
+         3,
+         {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), kUp, qnTPoint3d<double>(1, 0, 0)},
+         {qnTPoint3d<double>(1.4, -0.2, 1.4), qnTPoint3d<double>(1.6, 0.2, 1.4),
+          qnTPoint3d<double>(1.5, 0, 1.7)},
+         true,
+         -1,
+         -1,
+         false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const cc::qnPreCalcCylinder pc = PreCalc(c.r, c.H, c.move);
-        const Triangle tri(c.triangle, Point(1, 0, 0));
+        const TestTriangle tri(c.triangle, qnTPoint3d<double>(1, 0, 0));
         const Verdict v = Compare(pc, tri);
         ExpectAgreement(v);
         EXPECT_EQ(v.kernel.HasException(), c.error);
         if (c.error)
         {
             EXPECT_EQ(v.kernel.exception->GetCode(), 7000);
-            EXPECT_EQ(v.kernel.exception->GetMessage(), L"betw points exception , interval could not be set Cylinder");
+            EXPECT_EQ(v.kernel.exception->GetMessage(),
+                      L"betw points exception , interval could not be set Cylinder");
             EXPECT_FALSE(v.kernel.collides);
             EXPECT_EQ(v.kernel.start, 0) << "the interval as the caller preset it";
             EXPECT_EQ(v.kernel.end, 1);
@@ -181,9 +259,11 @@ TEST(CylinderTriangleInterval, ConfigurationTable)
 TEST(CylinderTriangleInterval, EndsSnapAndNeedNoEvents)
 {
     // The contact begins 5e-12 after the start: snapped to 0; ends at 0.2.
-    const cc::qnPreCalcCylinder pc = PreCalc(1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp});
+    const cc::qnPreCalcCylinder pc =
+        PreCalc(1, 2, {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp});
     const double x = 1 + 5e-11;
-    const Triangle tri({Point(x, -20, -20), Point(x, 20, -20), Point(x, 0, 30)});
+    const TestTriangle tri(
+        {qnTPoint3d<double>(x, -20, -20), qnTPoint3d<double>(x, 20, -20), qnTPoint3d<double>(x, 0, 30)});
     qnCheckRes r(false, 0, 1);
     cc::CylinderTriangleInterval(pc, tri.coll, r);
     ASSERT_TRUE(r.collides);
@@ -191,22 +271,36 @@ TEST(CylinderTriangleInterval, EndsSnapAndNeedNoEvents)
     EXPECT_NEAR(r.end, 0.2, 1e-10);
     // 5e-12 before the end: snapped to 1.
     const double y = 9 - 5e-11;
-    const Triangle late({Point(y, -20, -20), Point(y, 20, -20), Point(y, 0, 30)});
+    const TestTriangle late(
+        {qnTPoint3d<double>(y, -20, -20), qnTPoint3d<double>(y, 20, -20), qnTPoint3d<double>(y, 0, 30)});
     qnCheckRes s(false, 0, 1);
     cc::CylinderTriangleInterval(pc, late.coll, s);
     ASSERT_TRUE(s.collides);
     EXPECT_NEAR(s.start, 0.8, 1e-10);
     EXPECT_EQ(s.end, 1);
 
-    EXPECT_TRUE(cc::CylinderTouchesTriangleAt(pc, Triangle({Point(-5, -3, 1), Point(15, -3, 1), Point(5, 8, 1)}).coll, 0));
-    EXPECT_FALSE(cc::CylinderTouchesTriangleAt(pc, Triangle({Point(3, -3, 1), Point(4, -3, 1), Point(4, 3, 1)}).coll, 0));
+    EXPECT_TRUE(cc::CylinderTouchesTriangleAt(
+        pc,
+        TestTriangle(
+            {qnTPoint3d<double>(-5, -3, 1), qnTPoint3d<double>(15, -3, 1), qnTPoint3d<double>(5, 8, 1)})
+            .coll,
+        0));
+    EXPECT_FALSE(cc::CylinderTouchesTriangleAt(
+        pc,
+        TestTriangle(
+            {qnTPoint3d<double>(3, -3, 1), qnTPoint3d<double>(4, -3, 1), qnTPoint3d<double>(4, 3, 1)})
+            .coll,
+        0));
 }
 
 TEST(CylinderTriangleInterval, ZeroLengthEdgeWithoutTurnThrows)
 {
     // Two equal vertices: the zero edge's rim events cannot be set up.
-    const cc::qnPreCalcCylinder pc = PreCalc(1, 2, {Point(0, 0, 0), Point(10, 0, 0), kUp, kUp});
-    const Triangle tri({Point(5, 0, 1), Point(5, 0, 1), Point(5, 3, 1)}, Point(1, 0, 0));
+    const cc::qnPreCalcCylinder pc =
+        PreCalc(1, 2, {qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp, kUp});
+    const TestTriangle tri(
+        {qnTPoint3d<double>(5, 0, 1), qnTPoint3d<double>(5, 0, 1), qnTPoint3d<double>(5, 3, 1)},
+        qnTPoint3d<double>(1, 0, 0));
     qnCheckRes r(false, 0, 1);
     try
     {
@@ -226,7 +320,8 @@ TEST(CylinderTriangleInterval, ZeroLengthEdgeWithoutTurnThrows)
 TEST(CylinderTriangleInterval, RandomTrianglesAgainstTheOracle)
 {
     oracle::RandomGeometry random(3301);
-    int missed = 0, outside = 0, tooWide = 0, errors = 0, collisions = 0, contacts = 0, checked = 0, partial = 0;
+    int missed = 0, outside = 0, tooWide = 0, errors = 0, collisions = 0, contacts = 0, checked = 0,
+        partial = 0;
     const int trials = 10000;
     for (int trial = 0; trial < trials; ++trial)
     {
@@ -241,9 +336,9 @@ TEST(CylinderTriangleInterval, RandomTrianglesAgainstTheOracle)
         // About a point of the cylinder at some t, or a little beside it.
         const double t = random.Number(0, 1);
         const oracle::PosedCylinder pose = PoseAt(pc, t);
-        const Point centre = pose.bottom + (pose.top - pose.bottom) * random.Number(-0.2, 1.2) +
-                             random.Unit() * (r * random.Number(0, 1.5));
-        const Triangle tri(random.Around(centre, random.Number(0.1, 4)));
+        const qnTPoint3d<double> centre = pose.bottom + (pose.top - pose.bottom) * random.Number(-0.2, 1.2) +
+                                          random.Unit() * (r * random.Number(0, 1.5));
+        const TestTriangle tri(random.Around(centre, random.Number(0.1, 4)));
         if (tri.coll.Normal().GetLength2() == 0)
             continue;
         const Verdict v = Compare(pc, tri);
@@ -253,10 +348,10 @@ TEST(CylinderTriangleInterval, RandomTrianglesAgainstTheOracle)
         collisions += v.kernel.collides;
         contacts += v.exact.any;
         if ((v.missed || v.outside || v.tooWide) && missed + outside + tooWide < 5)
-            ADD_FAILURE() << "trial " << trial << ": kernel " << v.kernel.collides << " [" << v.kernel.start << ", "
-                          << v.kernel.end << "], oracle " << v.exact.any << " [" << v.exact.first << ", "
-                          << v.exact.last << "], grown " << v.grown.any << " [" << v.grown.first << ", "
-                          << v.grown.last << "]";
+            ADD_FAILURE() << "trial " << trial << ": kernel " << v.kernel.collides << " [" << v.kernel.start
+                          << ", " << v.kernel.end << "], oracle " << v.exact.any << " [" << v.exact.first
+                          << ", " << v.exact.last << "], grown " << v.grown.any << " [" << v.grown.first
+                          << ", " << v.grown.last << "]";
         missed += v.missed;
         outside += v.outside;
         tooWide += v.tooWide;

@@ -3,6 +3,7 @@
 
 #include "Oracles/PosedSolidOracle.h"
 #include "Oracles/RandomGeometry.h"
+#include "PrimitiveTestSupport.h"
 
 #include <cadcam/qn3dLine.h>
 #include <cadcam/qncadcamException.h>
@@ -13,34 +14,15 @@
 
 namespace
 {
+using cadcam::qnTPoint3d;
 using cc::qnCheckRes;
 using cc::qnCollMotion;
 using cc::qnCollPosition;
-using oracle::Point;
+using testprim::ExpectResult;
+using testprim::TestTriangle;
 
 const cc::qnTolerance kTolerance(measures::qnUnitsFactory::Millimeters, 0.04);
-const Point kUp(0, 0, 1);
-
-struct Triangle
-{
-    double v[3][3];
-    oracle::Triangle points;
-    cc::CollTriangle coll;
-
-    explicit Triangle(const oracle::Triangle& t)
-        : v{{t.a.x, t.a.y, t.a.z}, {t.b.x, t.b.y, t.b.z}, {t.c.x, t.c.y, t.c.z}}, points(t), coll(v[0], v[1], v[2])
-    {
-    }
-    Triangle(const Triangle&) = delete;
-};
-
-void ExpectResult(const qnCheckRes& r, bool collides, double start, double end, double eps = 1e-12)
-{
-    EXPECT_FALSE(r.HasException());
-    EXPECT_EQ(r.collides, collides);
-    EXPECT_NEAR(r.start, start, eps);
-    EXPECT_NEAR(r.end, end, eps);
-}
+const qnTPoint3d<double> kUp(0, 0, 1);
 
 TEST(CollCylinder, Dimensions)
 {
@@ -56,14 +38,14 @@ TEST(CollCylinder, Dimensions)
 TEST(CollCylinder, PointAtRest)
 {
     cc::qnCollCylinder c(0, 1, 2, 0, kTolerance);
-    ExpectResult(c.CheckMain(Point(1, 0, 0)), true, 0, 1);
-    ExpectResult(c.CheckMain(Point(0, 0, 2)), true, 0, 1);
-    ExpectResult(c.CheckMain(Point(0, 0, 2 + 1e-9)), false, 0, 1);
-    ExpectResult(c.CheckMain(Point(0.8, 0.8, 1)), false, 0, 1);
+    ExpectResult(c.CheckMain(qnTPoint3d<double>(1, 0, 0)), true, 0, 1);
+    ExpectResult(c.CheckMain(qnTPoint3d<double>(0, 0, 2)), true, 0, 1);
+    ExpectResult(c.CheckMain(qnTPoint3d<double>(0, 0, 2 + 1e-9)), false, 0, 1);
+    ExpectResult(c.CheckMain(qnTPoint3d<double>(0.8, 0.8, 1)), false, 0, 1);
     // Placed again after the position changed.
-    c.SetPosition(qnCollPosition(Point(5, 0, 0), Point(1, 0, 0)));
-    ExpectResult(c.CheckMain(Point(6.5, 0.5, 0.5)), true, 0, 1);
-    ExpectResult(c.CheckMain(Point(0, 0, 1)), false, 0, 1);
+    c.SetPosition(qnCollPosition(qnTPoint3d<double>(5, 0, 0), qnTPoint3d<double>(1, 0, 0)));
+    ExpectResult(c.CheckMain(qnTPoint3d<double>(6.5, 0.5, 0.5)), true, 0, 1);
+    ExpectResult(c.CheckMain(qnTPoint3d<double>(0, 0, 1)), false, 0, 1);
 }
 
 TEST(CollCylinder, MovingPoint)
@@ -72,31 +54,31 @@ TEST(CollCylinder, MovingPoint)
     {
         const char* name;
         double offset;
-        Point point;
+        qnTPoint3d<double> point;
         bool collides;
         double start, end;
     } cases[] = {
-        {"crossed", 0, Point(5, 0, 1), true, 0.4, 0.6},
-        {"2e-12 above the base plane", 0, Point(5, 0, 2e-12), true, 0.4, 0.6},
-        {"below the base plane", 0, Point(5, 0, -0.5), false, 1, 0},
-        {"above the top", 0, Point(5, 0, 2.5), false, 1, 0},
-        {"beside the path", 0, Point(5, 1.5, 1), false, 1, 0},
-        {"at the offset", 1, Point(5, 0, 2.5), true, 0.4, 0.6},
+        {"crossed", 0, qnTPoint3d<double>(5, 0, 1), true, 0.4, 0.6},
+        {"2e-12 above the base plane", 0, qnTPoint3d<double>(5, 0, 2e-12), true, 0.4, 0.6},
+        {"below the base plane", 0, qnTPoint3d<double>(5, 0, -0.5), false, 1, 0},
+        {"above the top", 0, qnTPoint3d<double>(5, 0, 2.5), false, 1, 0},
+        {"beside the path", 0, qnTPoint3d<double>(5, 1.5, 1), false, 1, 0},
+        {"at the offset", 1, qnTPoint3d<double>(5, 0, 2.5), true, 0.4, 0.6},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         cc::qnCollCylinder cylinder(c.offset, 1, 2, 0, kTolerance);
-        cylinder.SetMotion(qnCollMotion(Point(0, 0, 0), Point(10, 0, 0), kUp));
+        cylinder.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp));
         ASSERT_TRUE(cylinder.IsMoving());
         ExpectResult(cylinder.CheckMain(c.point), c.collides, c.start, c.end, 1e-9);
     }
     cc::qnCollCylinder cylinder(0, 1, 2, 0, kTolerance);
-    cylinder.SetMotion(qnCollMotion(Point(0, 0, 0), Point(0.5, 0, 0), kUp));
-    ExpectResult(cylinder.CheckMain(Point(0.2, 0, 1)), true, 0, 1);
+    cylinder.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0.5, 0, 0), kUp));
+    ExpectResult(cylinder.CheckMain(qnTPoint3d<double>(0.2, 0, 1)), true, 0, 1);
     // Up the axis: the caps pass the point.
-    cylinder.SetMotion(qnCollMotion(Point(0, 0, -3), Point(0, 0, 1), kUp));
-    ExpectResult(cylinder.CheckMain(Point(0, 0.5, 0)), true, 0.25, 0.75, 1e-9);
+    cylinder.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, -3), qnTPoint3d<double>(0, 0, 1), kUp));
+    ExpectResult(cylinder.CheckMain(qnTPoint3d<double>(0, 0.5, 0)), true, 0.25, 0.75, 1e-9);
 }
 
 // The turning cylinder's point check against the true motion: the point
@@ -110,22 +92,26 @@ TEST(CollCylinder, TurningPointAgainstPoses)
         SCOPED_TRACE(trial);
         const double r = random.Number(0.3, 1.5), H = random.Number(0.5, 4), offset = random.Number(0, 2);
         cc::qnCollCylinder cylinder(offset, r, H, 0, kTolerance);
-        const Point a0 = random.Unit();
+        const qnTPoint3d<double> a0 = random.Unit();
         const qnCollMotion m(random.InBox(2), random.InBox(2), a0, random.Turned(a0, random.Number(0, 1.2)));
         cylinder.SetMotion(m);
         const double t = random.Number(0, 1);
         const qnCollPosition at = m.GetPositionAt(t);
-        const Point X = at.point + at.axis * (offset + H * random.Number(-0.2, 1.2)) + random.Unit() * (r * random.Number(0, 1.3));
+        const qnTPoint3d<double> X = at.point + at.axis * (offset + H * random.Number(-0.2, 1.2)) +
+                                     random.Unit() * (r * random.Number(0, 1.3));
         const qnCheckRes result = cylinder.CheckMain(X);
-        const auto inside = [&](double s, double grow) {
+        const auto inside = [&](double s, double grow)
+        {
             const qnCollPosition p = m.GetPositionAt(s);
             const oracle::PosedCylinder c{p.point + p.axis * offset, p.point + p.axis * (offset + H), r};
             return oracle::CylinderContains(c, X, grow);
         };
         // The split keeps every chord within a quarter of the tolerance.
         const double slack = 0.01 + 1e-9;
-        const oracle::SampledContact shrunk = oracle::SampleMotion([&](double s) { return inside(s, -slack); });
-        const oracle::SampledContact grown = oracle::SampleMotion([&](double s) { return inside(s, slack + 0.02); });
+        const oracle::SampledContact shrunk =
+            oracle::SampleMotion([&](double s) { return inside(s, -slack); });
+        const oracle::SampledContact grown =
+            oracle::SampleMotion([&](double s) { return inside(s, slack + 0.02); });
         contacts += shrunk.any;
         if (shrunk.any)
         {
@@ -152,20 +138,40 @@ TEST(CollCylinder, TriangleAtRest)
         oracle::Triangle triangle;
         bool touches;
     } cases[] = {
-        {"large, across at half height", {Point(-5, -5, 1), Point(5, -5, 1), Point(0, 5, 1)}, true},
-        {"5e-13 above the bottom cap plane", {Point(-5, -5, 5e-13), Point(5, -5, 5e-13), Point(0, 5, 5e-13)}, false},
-        {"1e-9 above the bottom cap plane", {Point(-5, -5, 1e-9), Point(5, -5, 1e-9), Point(0, 5, 1e-9)}, true},
-        {"above the top", {Point(-5, -5, 2.5), Point(5, -5, 2.5), Point(0, 5, 3)}, false},
-        {"beside the mantle", {Point(1.5, -5, -1), Point(1.5, 5, -1), Point(1.5, 0, 5)}, false},
-        {"through the mantle", {Point(0.5, -5, -1), Point(0.5, 5, -1), Point(0.5, 0, 5)}, true},
-        {"an edge through the solid", {Point(-3, 0, 1), Point(3, 0.2, 1.2), Point(0, 5, 8)}, true},
-        {"small, inside", {Point(0.1, 0.1, 0.5), Point(0.2, 0.1, 0.6), Point(0.1, 0.2, 0.7)}, true},
-        {"past the rim", {Point(0.8, 0.8, -1), Point(0.8, 0.8, 3), Point(3, 3, 1)}, false},
+        {"large, across at half height",
+         {qnTPoint3d<double>(-5, -5, 1), qnTPoint3d<double>(5, -5, 1), qnTPoint3d<double>(0, 5, 1)},
+         true},
+        {"5e-13 above the bottom cap plane",
+         {qnTPoint3d<double>(-5, -5, 5e-13), qnTPoint3d<double>(5, -5, 5e-13),
+          qnTPoint3d<double>(0, 5, 5e-13)},
+         false},
+        {"1e-9 above the bottom cap plane",
+         {qnTPoint3d<double>(-5, -5, 1e-9), qnTPoint3d<double>(5, -5, 1e-9), qnTPoint3d<double>(0, 5, 1e-9)},
+         true},
+        {"above the top",
+         {qnTPoint3d<double>(-5, -5, 2.5), qnTPoint3d<double>(5, -5, 2.5), qnTPoint3d<double>(0, 5, 3)},
+         false},
+        {"beside the mantle",
+         {qnTPoint3d<double>(1.5, -5, -1), qnTPoint3d<double>(1.5, 5, -1), qnTPoint3d<double>(1.5, 0, 5)},
+         false},
+        {"through the mantle",
+         {qnTPoint3d<double>(0.5, -5, -1), qnTPoint3d<double>(0.5, 5, -1), qnTPoint3d<double>(0.5, 0, 5)},
+         true},
+        {"an edge through the solid",
+         {qnTPoint3d<double>(-3, 0, 1), qnTPoint3d<double>(3, 0.2, 1.2), qnTPoint3d<double>(0, 5, 8)},
+         true},
+        {"small, inside",
+         {qnTPoint3d<double>(0.1, 0.1, 0.5), qnTPoint3d<double>(0.2, 0.1, 0.6),
+          qnTPoint3d<double>(0.1, 0.2, 0.7)},
+         true},
+        {"past the rim",
+         {qnTPoint3d<double>(0.8, 0.8, -1), qnTPoint3d<double>(0.8, 0.8, 3), qnTPoint3d<double>(3, 3, 1)},
+         false},
     };
     for (const auto& k : cases)
     {
         SCOPED_TRACE(k.name);
-        const Triangle t(k.triangle);
+        const TestTriangle t(k.triangle);
         ExpectResult(c.CheckMain(t.coll), k.touches, 0, 1);
     }
 }
@@ -183,9 +189,9 @@ TEST(CollCylinder, TriangleAtRestAgainstTheOracle)
         const qnCollPosition p(random.InBox(2), random.Unit());
         cylinder.SetPosition(p);
         const oracle::PosedCylinder pose{p.point + p.axis * offset, p.point + p.axis * (offset + H), r};
-        const Point centre =
-            pose.bottom + p.axis * (H * random.Number(-0.3, 1.3)) + random.Unit() * (r * random.Number(0, 1.5));
-        const Triangle t(random.Around(centre, random.Number(0.05, 4)));
+        const qnTPoint3d<double> centre = pose.bottom + p.axis * (H * random.Number(-0.3, 1.3)) +
+                                          random.Unit() * (r * random.Number(0, 1.5));
+        const TestTriangle t(random.Around(centre, random.Number(0.05, 4)));
         if (t.coll.Normal().GetLength2() == 0)
             continue;
         const oracle::CylinderSampler sampler(std::min(r, H) / 4, 100, 64);
@@ -206,12 +212,15 @@ TEST(CollCylinder, TriangleAtRestAgainstTheOracle)
 TEST(CollCylinder, MovingTriangle)
 {
     cc::qnCollCylinder c(0, 1, 2, 0, kTolerance);
-    c.SetMotion(qnCollMotion(Point(0, 0, 0), Point(10, 0, 0), kUp));
-    const Triangle below({Point(-5, -5, -0.5), Point(15, -5, -0.5), Point(5, 5, 0)});
+    c.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp));
+    const TestTriangle below(
+        {qnTPoint3d<double>(-5, -5, -0.5), qnTPoint3d<double>(15, -5, -0.5), qnTPoint3d<double>(5, 5, 0)});
     ExpectResult(c.CheckMain(below.coll), false, 0, 1);
-    const Triangle wall({Point(5, -20, -20), Point(5, 20, -20), Point(5, 0, 30)});
+    const TestTriangle wall(
+        {qnTPoint3d<double>(5, -20, -20), qnTPoint3d<double>(5, 20, -20), qnTPoint3d<double>(5, 0, 30)});
     ExpectResult(c.CheckMain(wall.coll), true, 0.4, 0.6, 1e-9);
-    const Triangle aside({Point(0, 3, 0), Point(10, 3, 0), Point(5, 4, 2)});
+    const TestTriangle aside(
+        {qnTPoint3d<double>(0, 3, 0), qnTPoint3d<double>(10, 3, 0), qnTPoint3d<double>(5, 4, 2)});
     ExpectResult(c.CheckMain(aside.coll), false, 0, 1);
 }
 
@@ -221,10 +230,12 @@ TEST(CollCylinder, MovingTriangle)
 TEST(CollCylinder, TurningTopReachesTheArc)
 {
     cc::qnCollCylinder c(0, 0.5, 10, 0, kTolerance);
-    const qnCollMotion m(Point(0, 0, 0), Point(0, 0, 0), kUp, Point(1, 0, 0));
+    const qnCollMotion m(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), kUp,
+                         qnTPoint3d<double>(1, 0, 0));
     c.SetMotion(m);
     const double h = 9.5 / std::sqrt(2.0);
-    const Triangle t({Point(h - 0.1, -0.1, h + 0.1), Point(h + 0.1, -0.1, h - 0.1), Point(h, 0.2, h)});
+    const TestTriangle t({qnTPoint3d<double>(h - 0.1, -0.1, h + 0.1),
+                          qnTPoint3d<double>(h + 0.1, -0.1, h - 0.1), qnTPoint3d<double>(h, 0.2, h)});
     const qnCheckRes r = c.CheckMain(t.coll);
     ASSERT_FALSE(r.HasException());
     ASSERT_TRUE(r.collides);
@@ -237,11 +248,12 @@ TEST(CollCylinder, TurningTopReachesTheArc)
 TEST(CollCylinder, FlipOnTheSpotIsAReportedFailure)
 {
     cc::qnCollCylinder c(0, 1, 2, 0, kTolerance);
-    c.SetMotion(qnCollMotion(Point(0, 0, 0), Point(0, 0, 0), kUp, Point(0, 0, -1)));
+    c.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), kUp,
+                             qnTPoint3d<double>(0, 0, -1)));
     EXPECT_TRUE(c.IsMoving());
     try
     {
-        c.CheckMain(Point(0, 0, 1));
+        c.CheckMain(qnTPoint3d<double>(0, 0, 1));
         ADD_FAILURE() << "no exception";
     }
     catch (const misc::qnException& e)
@@ -251,14 +263,16 @@ TEST(CollCylinder, FlipOnTheSpotIsAReportedFailure)
     // Without a lever the split does not object; the check cannot place the
     // axis halfway.
     cc::qnCollCylinder flat(0, 1, 0, 0, kTolerance);
-    flat.SetMotion(qnCollMotion(Point(0, 0, 0), Point(0, 0, 0), kUp, Point(0, 0, -1)));
+    flat.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), kUp,
+                                qnTPoint3d<double>(0, 0, -1)));
     EXPECT_FALSE(flat.UpdatePreCalc(0));
-    const Triangle t({Point(-1, -1, 0), Point(1, -1, 0), Point(0, 1, 0)});
+    const TestTriangle t(
+        {qnTPoint3d<double>(-1, -1, 0), qnTPoint3d<double>(1, -1, 0), qnTPoint3d<double>(0, 1, 0)});
     for (bool triangle : {false, true})
     {
         try
         {
-            triangle ? flat.CheckMain(t.coll) : flat.CheckMain(Point(0, 0, 0));
+            triangle ? flat.CheckMain(t.coll) : flat.CheckMain(qnTPoint3d<double>(0, 0, 0));
             ADD_FAILURE() << "no exception";
         }
         catch (const qncadcamException& e)
@@ -274,10 +288,10 @@ TEST(CollCylinder, LineChecksAreRefused)
     for (bool moving : {false, true})
     {
         if (moving)
-            c.SetMotion(qnCollMotion(Point(0, 0, 0), Point(1, 0, 0), kUp));
+            c.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(1, 0, 0), kUp));
         try
         {
-            c.CheckMain(cadcam::qn3dLine<double>(Point(0, 0, 0), Point(1, 1, 1)));
+            c.CheckMain(cadcam::qn3dLine<double>(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(1, 1, 1)));
             ADD_FAILURE() << "no exception";
         }
         catch (const misc::qnException& e)
@@ -291,16 +305,17 @@ TEST(CollCylinder, LineChecksAreRefused)
 TEST(CollCylinder, CopiesAndAssignedParameters)
 {
     cc::qnCollCylinder a(0.5, 1, 2, 3, kTolerance);
-    a.SetMotion(qnCollMotion(Point(0, 0, 0), Point(10, 0, 0), kUp));
+    a.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp));
     const std::unique_ptr<cc::qnCollPrimitiveGeo> clone = a.Clone();
     EXPECT_TRUE(clone->IsMoving());
-    EXPECT_EQ(clone->GetMotion().endPoint, Point(10, 0, 0));
+    EXPECT_EQ(clone->GetMotion().endPoint, qnTPoint3d<double>(10, 0, 0));
     EXPECT_EQ(clone->GetOffset(), 0.5);
-    const Triangle wall({Point(5, -20, -20), Point(5, 20, -20), Point(5, 0, 30)});
+    const TestTriangle wall(
+        {qnTPoint3d<double>(5, -20, -20), qnTPoint3d<double>(5, 20, -20), qnTPoint3d<double>(5, 0, 30)});
     ExpectResult(clone->CheckMain(wall.coll), true, 0.4, 0.6, 1e-9);
 
     cc::qnCollCylinder b(0, 3, 1, 0, kTolerance);
-    b.SetPosition(qnCollPosition(Point(1, 1, 1), kUp));
+    b.SetPosition(qnCollPosition(qnTPoint3d<double>(1, 1, 1), kUp));
     b.AssignParams(a.GetParams());
     EXPECT_TRUE(b.IsMoving());
     EXPECT_EQ(b.GetParams().GetRadius(), 1);
@@ -308,10 +323,10 @@ TEST(CollCylinder, CopiesAndAssignedParameters)
     EXPECT_TRUE(b.GetParams().IsMotionChanged());
     EXPECT_TRUE(b.GetParams().IsPositionChanged());
     ExpectResult(b.CheckMain(wall.coll), true, 0.4, 0.6, 1e-9);
-    a.SetPosition(qnCollPosition(Point(0, 0, 0), kUp));
+    a.SetPosition(qnCollPosition(qnTPoint3d<double>(0, 0, 0), kUp));
     b.AssignParams(a.GetParams());
     EXPECT_FALSE(b.IsMoving());
-    EXPECT_EQ(b.GetMotion().endPoint, Point(10, 0, 0)) << "the motion is kept";
+    EXPECT_EQ(b.GetMotion().endPoint, qnTPoint3d<double>(10, 0, 0)) << "the motion is kept";
 }
 
 struct KindRecorder : cc::qnCollPrimitiveGeoConstVisitor

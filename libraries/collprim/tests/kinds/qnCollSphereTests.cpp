@@ -2,6 +2,7 @@
 
 #include "Oracles/PosedSolidOracle.h"
 #include "Oracles/RandomGeometry.h"
+#include "PrimitiveTestSupport.h"
 
 #include <cadcam/qn3dLine.h>
 
@@ -11,34 +12,15 @@
 
 namespace
 {
+using cadcam::qnTPoint3d;
 using cc::qnCheckRes;
 using cc::qnCollMotion;
 using cc::qnCollPosition;
-using oracle::Point;
+using testprim::ExpectResult;
+using testprim::TestTriangle;
 
 const cc::qnTolerance kTolerance(measures::qnUnitsFactory::Millimeters, 0.04);
-const Point kUp(0, 0, 1);
-
-struct Triangle
-{
-    double v[3][3];
-    oracle::Triangle points;
-    cc::CollTriangle coll;
-
-    explicit Triangle(const oracle::Triangle& t)
-        : v{{t.a.x, t.a.y, t.a.z}, {t.b.x, t.b.y, t.b.z}, {t.c.x, t.c.y, t.c.z}}, points(t), coll(v[0], v[1], v[2])
-    {
-    }
-    Triangle(const Triangle&) = delete;
-};
-
-void ExpectResult(const qnCheckRes& r, bool collides, double start, double end, double eps = 1e-12)
-{
-    EXPECT_FALSE(r.HasException());
-    EXPECT_EQ(r.collides, collides);
-    EXPECT_NEAR(r.start, start, eps);
-    EXPECT_NEAR(r.end, end, eps);
-}
+const qnTPoint3d<double> kUp(0, 0, 1);
 
 TEST(CollSphere, Dimensions)
 {
@@ -52,25 +34,25 @@ TEST(CollSphere, Dimensions)
 TEST(CollSphere, PointAtRest)
 {
     cc::qnCollSphere s(0, 1, kTolerance);
-    s.SetPosition(qnCollPosition(Point(0, 0, 0), kUp));
-    ExpectResult(s.CheckMain(Point(0, 0, 2)), true, 0, 1);
-    ExpectResult(s.CheckMain(Point(0, 0, 2.0000001)), false, 0, 1);
-    ExpectResult(s.CheckMain(Point(0.9, 0, 0.2)), false, 0, 1);
-    s.SetPosition(qnCollPosition(Point(3, 0, 0), Point(-1, 0, 0)));
-    ExpectResult(s.CheckMain(Point(1, 0, 0)), true, 0, 1);
+    s.SetPosition(qnCollPosition(qnTPoint3d<double>(0, 0, 0), kUp));
+    ExpectResult(s.CheckMain(qnTPoint3d<double>(0, 0, 2)), true, 0, 1);
+    ExpectResult(s.CheckMain(qnTPoint3d<double>(0, 0, 2.0000001)), false, 0, 1);
+    ExpectResult(s.CheckMain(qnTPoint3d<double>(0.9, 0, 0.2)), false, 0, 1);
+    s.SetPosition(qnCollPosition(qnTPoint3d<double>(3, 0, 0), qnTPoint3d<double>(-1, 0, 0)));
+    ExpectResult(s.CheckMain(qnTPoint3d<double>(1, 0, 0)), true, 0, 1);
 }
 
 TEST(CollSphere, MovingPoint)
 {
     cc::qnCollSphere s(0, 1, kTolerance);
-    s.SetMotion(qnCollMotion(Point(0, 0, 0), Point(10, 0, 0), kUp));
-    ExpectResult(s.CheckMain(Point(5, 0, 1)), true, 0.4, 0.6, 1e-12);
-    ExpectResult(s.CheckMain(Point(5, 0, -0.1)), false, 1, 0);
-    ExpectResult(s.CheckMain(Point(0.5, 0, 1)), true, 0, 0.15, 1e-12);
+    s.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp));
+    ExpectResult(s.CheckMain(qnTPoint3d<double>(5, 0, 1)), true, 0.4, 0.6, 1e-12);
+    ExpectResult(s.CheckMain(qnTPoint3d<double>(5, 0, -0.1)), false, 1, 0);
+    ExpectResult(s.CheckMain(qnTPoint3d<double>(0.5, 0, 1)), true, 0, 0.15, 1e-12);
     // Touched at t = 0.5 only.
     try
     {
-        s.CheckMain(Point(5, 0, 2));
+        s.CheckMain(qnTPoint3d<double>(5, 0, 2));
         ADD_FAILURE() << "no exception";
     }
     catch (const cc::CollCoreException& e)
@@ -91,8 +73,9 @@ TEST(CollSphere, TriangleAtRestAgainstTheDistance)
         cc::qnCollSphere s(offset, r, kTolerance);
         const qnCollPosition p(random.InBox(2), random.Unit());
         s.SetPosition(p);
-        const Point centre = p.point + p.axis * (offset + r);
-        const Triangle t(random.Around(centre + random.Unit() * (r * random.Number(0, 2)), random.Number(0.05, 4)));
+        const qnTPoint3d<double> centre = p.point + p.axis * (offset + r);
+        const TestTriangle t(
+            random.Around(centre + random.Unit() * (r * random.Number(0, 2)), random.Number(0.05, 4)));
         if (t.coll.Normal().GetLength2() == 0)
             continue;
         const double d = oracle::DistanceToTriangle(centre, t.points);
@@ -108,13 +91,16 @@ TEST(CollSphere, TriangleAtRestAgainstTheDistance)
 TEST(CollSphere, MovingTriangleCases)
 {
     cc::qnCollSphere s(0, 1, kTolerance);
-    s.SetMotion(qnCollMotion(Point(0, 0, 0), Point(10, 0, 0), kUp));
-    const Triangle wall({Point(5, -20, -20), Point(5, 20, -20), Point(5, 0, 30)});
+    s.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), kUp));
+    const TestTriangle wall(
+        {qnTPoint3d<double>(5, -20, -20), qnTPoint3d<double>(5, 20, -20), qnTPoint3d<double>(5, 0, 30)});
     ExpectResult(s.CheckMain(wall.coll), true, 0.4, 0.6, 1e-12);
-    const Triangle below({Point(-5, -5, -0.5), Point(15, -5, -0.5), Point(5, 5, 0)});
+    const TestTriangle below(
+        {qnTPoint3d<double>(-5, -5, -0.5), qnTPoint3d<double>(15, -5, -0.5), qnTPoint3d<double>(5, 5, 0)});
     ExpectResult(s.CheckMain(below.coll), false, 0, 1);
     // Parallel to the travel and out of reach.
-    const Triangle parallel({Point(-5, 3, 0), Point(15, 3, 0), Point(5, 3, 5)});
+    const TestTriangle parallel(
+        {qnTPoint3d<double>(-5, 3, 0), qnTPoint3d<double>(15, 3, 0), qnTPoint3d<double>(5, 3, 5)});
     ExpectResult(s.CheckMain(parallel.coll), false, 1, 0);
 
     double v[3][3] = {{5, -2, 1}, {5, -2, 1}, {5, 2, 1}};
@@ -127,7 +113,8 @@ TEST(CollSphere, MovingTriangleCases)
     EXPECT_FALSE(failed.collides);
 
     // Touching one vertex at one instant.
-    const Triangle tip({Point(5, 0, 2), Point(4, 0, 3), Point(6, 1, 3)});
+    const TestTriangle tip(
+        {qnTPoint3d<double>(5, 0, 2), qnTPoint3d<double>(4, 0, 3), qnTPoint3d<double>(6, 1, 3)});
     const qnCheckRes once = s.CheckMain(tip.coll);
     ASSERT_TRUE(once.HasException());
     EXPECT_EQ(once.exception->GetMessage(), L"betw points exception , interval could not be set Sphere");
@@ -145,20 +132,23 @@ TEST(CollSphere, MovingTrianglesAgainstTheDistance)
         SCOPED_TRACE(trial);
         const double r = random.Number(0.2, 2), offset = random.Number(0, 1);
         cc::qnCollSphere s(offset, r, kTolerance);
-        const Point a0 = random.Unit();
-        const qnCollMotion m(random.InBox(3), random.InBox(3), a0, trial % 2 ? a0 : random.Turned(a0, random.Number(0, 0.3)));
+        const qnTPoint3d<double> a0 = random.Unit();
+        const qnCollMotion m(random.InBox(3), random.InBox(3), a0,
+                             trial % 2 ? a0 : random.Turned(a0, random.Number(0, 0.3)));
         s.SetMotion(m);
         if (!s.IsMoving() || s.UpdatePreCalc(0))
             continue;
-        const Point C0 = m.GetStartAxisPoint(offset + r), C1 = m.GetEndAxisPoint(offset + r);
+        const qnTPoint3d<double> C0 = m.GetStartAxisPoint(offset + r), C1 = m.GetEndAxisPoint(offset + r);
         const auto centre = [&](double t) { return C0 + (C1 - C0) * t; };
-        const Triangle t(random.Around(centre(random.Number(0, 1)) + random.Unit() * (r * random.Number(0, 2)),
-                                       random.Number(0.05, 4)));
+        const TestTriangle t(random.Around(
+            centre(random.Number(0, 1)) + random.Unit() * (r * random.Number(0, 2)), random.Number(0.05, 4)));
         if (t.coll.Normal().GetLength2() == 0)
             continue;
         const qnCheckRes result = s.CheckMain(t.coll);
-        const auto within = [&](double grow) {
-            return oracle::SampleMotion([&](double x) { return oracle::DistanceToTriangle(centre(x), t.points) <= r + grow; });
+        const auto within = [&](double grow)
+        {
+            return oracle::SampleMotion(
+                [&](double x) { return oracle::DistanceToTriangle(centre(x), t.points) <= r + grow; });
         };
         const oracle::SampledContact exact = within(-1e-9);
         contacts += exact.any;
@@ -191,14 +181,16 @@ TEST(CollSphere, MovingTrianglesAgainstTheDistance)
 TEST(CollSphere, CloneRebuildsTheSplit)
 {
     cc::qnCollSphere s(0, 1, kTolerance);
-    s.SetMotion(qnCollMotion(Point(0, 0, 0), Point(5, 0, 0), kUp, Point(1, 0, 0)));
+    s.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(5, 0, 0), kUp,
+                             qnTPoint3d<double>(1, 0, 0)));
     ASSERT_TRUE(s.UpdatePreCalc(0));
     const int steps = s.GetPreCalc().GetSize();
     EXPECT_GT(steps, 1);
     const std::unique_ptr<cc::qnCollPrimitiveGeo> clone = s.Clone();
     EXPECT_TRUE(clone->UpdatePreCalc(0));
     EXPECT_EQ(clone->GetPreCalc().GetSize(), steps);
-    const Triangle wall({Point(3, -20, -20), Point(3, 20, -20), Point(3, 0, 30)});
+    const TestTriangle wall(
+        {qnTPoint3d<double>(3, -20, -20), qnTPoint3d<double>(3, 20, -20), qnTPoint3d<double>(3, 0, 30)});
     const qnCheckRes a = s.CheckMain(wall.coll), b = clone->CheckMain(wall.coll);
     EXPECT_EQ(a.collides, b.collides);
     EXPECT_EQ(a.start, b.start);
@@ -210,7 +202,7 @@ TEST(CollSphere, LineChecksAreRefused)
     cc::qnCollSphere s(0, 1, kTolerance);
     try
     {
-        s.CheckMain(cadcam::qn3dLine<double>(Point(0, 0, 0), Point(1, 1, 1)));
+        s.CheckMain(cadcam::qn3dLine<double>(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(1, 1, 1)));
         ADD_FAILURE() << "no exception";
     }
     catch (const misc::qnException& e)

@@ -6,17 +6,17 @@
 
 namespace
 {
-using P = cadcam::qnTPoint3d<double>;
+using cadcam::qnTPoint3d;
 
 TEST(CollTriangle, NormalAndSphereFromTheVertices)
 {
     const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {0, 2, 0};
     const cc::CollTriangle t(a, b, c);
-    EXPECT_EQ(t.Normal(), P(0, 0, 1));
-    for (const P& v : {t.V0(), t.V1(), t.V2()})
+    EXPECT_EQ(t.Normal(), qnTPoint3d<double>(0, 0, 1));
+    for (const qnTPoint3d<double>& v : {t.V0(), t.V1(), t.V2()})
         EXPECT_LE((v - t.SphereCentre()).GetLength(), t.sphereRadius);
     const cc::CollTriangle flat(a, a, c);
-    EXPECT_EQ(flat.Normal(), P(0, 0, 0)) << "no area, no normal";
+    EXPECT_EQ(flat.Normal(), qnTPoint3d<double>(0, 0, 0)) << "no area, no normal";
 }
 
 TEST(CollTriangle, ContainsWithinTheWidenedEdges)
@@ -29,19 +29,19 @@ TEST(CollTriangle, ContainsWithinTheWidenedEdges)
     const struct
     {
         const char* name;
-        P point;
+        qnTPoint3d<double> point;
         bool inside;
     } cases[] = {
-        {"centroid", P(1.0 / 3, 1.0 / 3, 0), true},
-        {"far above the plane", P(0.2, 0.2, 50), true},
-        {"vertex", P(1, 0, 0), true},
-        {"1e-13 R below edge 0", P(0.5, -1e-13 * R, 0), true},
-        {"1e-11 R below edge 0", P(0.5, -1e-11 * R, 0), false},
-        {"1e-13 R left of edge 1", P(-1e-13 * R, 0.5, 0), true},
-        {"1e-11 R left of edge 1", P(-1e-11 * R, 0.5, 0), false},
-        {"1e-13 R beyond edge 2", P(0.5 + 1e-13 * R * d, 0.5 + 1e-13 * R * d, 0), true},
-        {"1e-11 R beyond edge 2", P(0.5 + 1e-11 * R * d, 0.5 + 1e-11 * R * d, 0), false},
-        {"outside", P(2, 2, 0), false},
+        {"centroid", qnTPoint3d<double>(1.0 / 3, 1.0 / 3, 0), true},
+        {"far above the plane", qnTPoint3d<double>(0.2, 0.2, 50), true},
+        {"vertex", qnTPoint3d<double>(1, 0, 0), true},
+        {"1e-13 R below edge 0", qnTPoint3d<double>(0.5, -1e-13 * R, 0), true},
+        {"1e-11 R below edge 0", qnTPoint3d<double>(0.5, -1e-11 * R, 0), false},
+        {"1e-13 R left of edge 1", qnTPoint3d<double>(-1e-13 * R, 0.5, 0), true},
+        {"1e-11 R left of edge 1", qnTPoint3d<double>(-1e-11 * R, 0.5, 0), false},
+        {"1e-13 R beyond edge 2", qnTPoint3d<double>(0.5 + 1e-13 * R * d, 0.5 + 1e-13 * R * d, 0), true},
+        {"1e-11 R beyond edge 2", qnTPoint3d<double>(0.5 + 1e-11 * R * d, 0.5 + 1e-11 * R * d, 0), false},
+        {"outside", qnTPoint3d<double>(2, 2, 0), false},
     };
     for (const auto& c : cases)
     {

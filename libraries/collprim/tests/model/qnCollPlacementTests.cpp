@@ -12,7 +12,6 @@ namespace
 using cadcam::qnTPoint3d;
 using cc::qnCollMotion;
 using cc::qnCollPosition;
-using P = qnTPoint3d<double>;
 
 void ExpectNullVector(const std::function<void()>& f)
 {
@@ -30,47 +29,62 @@ void ExpectNullVector(const std::function<void()>& f)
 
 TEST(CollPosition, NormalisesItsDirection)
 {
-    const qnCollPosition p(P(1, 2, 3), P(0, 3, 4));
-    EXPECT_EQ(p.point, P(1, 2, 3));
+    const qnCollPosition p(qnTPoint3d<double>(1, 2, 3), qnTPoint3d<double>(0, 3, 4));
+    EXPECT_EQ(p.point, qnTPoint3d<double>(1, 2, 3));
     EXPECT_DOUBLE_EQ(p.axis.y, 0.6);
     EXPECT_DOUBLE_EQ(p.axis.z, 0.8);
     const qnCollPosition o;
-    EXPECT_EQ(o.point, P(0, 0, 0));
-    EXPECT_EQ(o.axis, P(0, 0, 1));
-    ExpectNullVector([] { qnCollPosition(P(1, 1, 1), P(0, 0, 0)); });
+    EXPECT_EQ(o.point, qnTPoint3d<double>(0, 0, 0));
+    EXPECT_EQ(o.axis, qnTPoint3d<double>(0, 0, 1));
+    ExpectNullVector([] { qnCollPosition(qnTPoint3d<double>(1, 1, 1), qnTPoint3d<double>(0, 0, 0)); });
 }
 
 TEST(CollPosition, IsCloseIsStrictAndSquaresTheCosine)
 {
-    const qnCollPosition p(P(0, 0, 0), P(0, 0, 1));
-    EXPECT_TRUE(p.IsClose(qnCollPosition(P(0.09, 0, 0), P(0, 0, 1)), 0.1, 1e-6));
-    EXPECT_FALSE(p.IsClose(qnCollPosition(P(0.125, 0, 0), P(0, 0, 1)), 0.125, 1e-6));
-    EXPECT_TRUE(p.IsClose(qnCollPosition(P(0, 0, 0), P(0, 0, -1)), 0.1, 1e-6)) << "antiparallel passes";
-    EXPECT_FALSE(p.IsClose(qnCollPosition(P(0, 0, 0), P(0, 1e-3, 1)), 0.1, 1e-6));
+    const qnCollPosition p(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 1));
+    EXPECT_TRUE(
+        p.IsClose(qnCollPosition(qnTPoint3d<double>(0.09, 0, 0), qnTPoint3d<double>(0, 0, 1)), 0.1, 1e-6));
+    EXPECT_FALSE(
+        p.IsClose(qnCollPosition(qnTPoint3d<double>(0.125, 0, 0), qnTPoint3d<double>(0, 0, 1)), 0.125, 1e-6));
+    EXPECT_TRUE(
+        p.IsClose(qnCollPosition(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, -1)), 0.1, 1e-6))
+        << "antiparallel passes";
+    EXPECT_FALSE(
+        p.IsClose(qnCollPosition(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 1e-3, 1)), 0.1, 1e-6));
 }
 
 TEST(CollMotion, InterpolatesPointAndNormalisedAxis)
 {
-    const qnCollMotion m(P(0, 0, 0), P(10, 0, 0), P(0, 0, 1), P(1, 0, 0));
-    EXPECT_EQ(m.GetStartAxisPoint(2), P(0, 0, 2));
-    EXPECT_EQ(m.GetEndAxisPoint(2), P(12, 0, 0));
-    const P a = m.GetAxisAt(0.5);
+    const qnCollMotion m(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0),
+                         qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(1, 0, 0));
+    EXPECT_EQ(m.GetStartAxisPoint(2), qnTPoint3d<double>(0, 0, 2));
+    EXPECT_EQ(m.GetEndAxisPoint(2), qnTPoint3d<double>(12, 0, 0));
+    const qnTPoint3d<double> a = m.GetAxisAt(0.5);
     EXPECT_DOUBLE_EQ(a.x, std::sqrt(0.5));
     EXPECT_DOUBLE_EQ(a.z, std::sqrt(0.5));
     const qnCollPosition p = m.GetPositionAt(0.25);
-    EXPECT_EQ(p.point, P(2.5, 0, 0));
+    EXPECT_EQ(p.point, qnTPoint3d<double>(2.5, 0, 0));
     EXPECT_NEAR(p.axis.GetLength(), 1, 1e-15);
 
     const qnCollMotion still;
     EXPECT_EQ(still.startPoint, still.endPoint);
-    EXPECT_EQ(still.startAxis, P(0, 0, 1));
-    EXPECT_EQ(still.endAxis, P(0, 0, 1));
-    const qnCollMotion fromPositions(qnCollPosition(P(1, 0, 0), P(0, 0, 2)), qnCollPosition(P(2, 0, 0), P(0, 2, 0)));
-    EXPECT_EQ(fromPositions.startAxis, P(0, 0, 1));
-    EXPECT_EQ(fromPositions.endAxis, P(0, 1, 0));
-    const qnCollMotion oneAxis(P(0, 0, 0), P(1, 1, 1), P(0, 1, 0));
+    EXPECT_EQ(still.startAxis, qnTPoint3d<double>(0, 0, 1));
+    EXPECT_EQ(still.endAxis, qnTPoint3d<double>(0, 0, 1));
+    const qnCollMotion fromPositions(
+        qnCollPosition(qnTPoint3d<double>(1, 0, 0), qnTPoint3d<double>(0, 0, 2)),
+        qnCollPosition(qnTPoint3d<double>(2, 0, 0), qnTPoint3d<double>(0, 2, 0)));
+    EXPECT_EQ(fromPositions.startAxis, qnTPoint3d<double>(0, 0, 1));
+    EXPECT_EQ(fromPositions.endAxis, qnTPoint3d<double>(0, 1, 0));
+    const qnCollMotion oneAxis(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(1, 1, 1),
+                               qnTPoint3d<double>(0, 1, 0));
     EXPECT_EQ(oneAxis.startAxis, oneAxis.endAxis);
 
-    ExpectNullVector([] { qnCollMotion(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(0, 0, -1)).GetAxisAt(0.5); });
+    ExpectNullVector(
+        []
+        {
+            qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0),
+                         qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(0, 0, -1))
+                .GetAxisAt(0.5);
+        });
 }
 } // namespace

@@ -6,9 +6,9 @@
 
 namespace
 {
+using cadcam::qnTPoint3d;
 using cc::qnCollMotion;
 using cc::qnCollPosition;
-using P = cadcam::qnTPoint3d<double>;
 
 cc::qnCollPrimitiveGeoParams MakeParams(double offset = 0)
 {
@@ -22,25 +22,26 @@ TEST(CollPrimitiveGeoParams, StartsStaticWithBothFlagsSet)
     EXPECT_EQ(p.GetOffset(), 1.5);
     EXPECT_TRUE(p.IsPositionChanged());
     EXPECT_TRUE(p.IsMotionChanged());
-    EXPECT_EQ(p.GetPosition().axis, P(0, 0, 1));
-    EXPECT_EQ(p.GetMotion().endPoint, P(10, 0, 0));
-    EXPECT_EQ(p.GetMotion().startAxis, P(1, 0, 0));
+    EXPECT_EQ(p.GetPosition().axis, qnTPoint3d<double>(0, 0, 1));
+    EXPECT_EQ(p.GetMotion().endPoint, qnTPoint3d<double>(10, 0, 0));
+    EXPECT_EQ(p.GetMotion().startAxis, qnTPoint3d<double>(1, 0, 0));
     EXPECT_EQ(p.GetTolerances().fineTolerance, 0.0025);
 }
 
 TEST(CollPrimitiveGeoParams, PositionAndMotionKeepEachOther)
 {
     cc::qnCollPrimitiveGeoParams p = MakeParams();
-    const qnCollMotion m(P(0, 0, 0), P(5, 0, 0), P(0, 0, 1));
+    const qnCollMotion m(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(5, 0, 0),
+                         qnTPoint3d<double>(0, 0, 1));
     p.SetMotion(m);
     EXPECT_TRUE(p.IsMoving());
     p.ClearMotionChanged();
     p.ClearPositionChanged();
-    p.SetPosition(qnCollPosition(P(1, 2, 3), P(0, 1, 0)));
+    p.SetPosition(qnCollPosition(qnTPoint3d<double>(1, 2, 3), qnTPoint3d<double>(0, 1, 0)));
     EXPECT_FALSE(p.IsMoving());
     EXPECT_TRUE(p.IsPositionChanged());
     EXPECT_FALSE(p.IsMotionChanged());
-    EXPECT_EQ(p.GetMotion().endPoint, P(5, 0, 0));
+    EXPECT_EQ(p.GetMotion().endPoint, qnTPoint3d<double>(5, 0, 0));
     const cc::qnCollPrimitiveGeoParams copy(p);
     EXPECT_TRUE(copy.IsPositionChanged());
     EXPECT_FALSE(copy.IsMotionChanged());
@@ -56,12 +57,26 @@ TEST(CollPrimitiveGeoParams, StandstillBecomesAPosition)
     };
     const double sixteenth = 0.0025 / 16;
     const Case cases[] = {
-        {"still", qnCollMotion(P(1, 1, 1), P(1, 1, 1), P(0, 0, 1)), false},
-        {"creeping", qnCollMotion(P(0, 0, 0), P(0.9 * sixteenth, 0, 0), P(0, 0, 1)), false},
-        {"travelling", qnCollMotion(P(0, 0, 0), P(1.1 * sixteenth, 0, 0), P(0, 0, 1)), true},
-        {"turning", qnCollMotion(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(0, 1e-5, 1)), true},
+        {"still",
+         qnCollMotion(qnTPoint3d<double>(1, 1, 1), qnTPoint3d<double>(1, 1, 1), qnTPoint3d<double>(0, 0, 1)),
+         false},
+        {"creeping",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0.9 * sixteenth, 0, 0),
+                      qnTPoint3d<double>(0, 0, 1)),
+         false},
+        {"travelling",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(1.1 * sixteenth, 0, 0),
+                      qnTPoint3d<double>(0, 0, 1)),
+         true},
+        {"turning",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 1),
+                      qnTPoint3d<double>(0, 1e-5, 1)),
+         true},
         // The angle test squares the cosine; the direction test makes this a motion.
-        {"flipping", qnCollMotion(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(0, 0, -1)), true},
+        {"flipping",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 1),
+                      qnTPoint3d<double>(0, 0, -1)),
+         true},
     };
     for (const Case& c : cases)
     {
@@ -81,7 +96,8 @@ TEST(CollPrimitiveGeoParams, StandstillBecomesAPosition)
             EXPECT_TRUE(p.IsPositionChanged());
             EXPECT_FALSE(p.IsMotionChanged());
             EXPECT_EQ(p.GetPosition().point, c.motion.startPoint);
-            EXPECT_EQ(p.GetMotion().endPoint, P(10, 0, 0)) << "the stored motion is the one before";
+            EXPECT_EQ(p.GetMotion().endPoint, qnTPoint3d<double>(10, 0, 0))
+                << "the stored motion is the one before";
         }
     }
 }
@@ -89,7 +105,8 @@ TEST(CollPrimitiveGeoParams, StandstillBecomesAPosition)
 TEST(CollPrimitiveGeoParams, FlipOnTheSpotCannotBePlacedHalfway)
 {
     cc::qnCollPrimitiveGeoParams p = MakeParams();
-    p.SetMotion(qnCollMotion(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(0, 0, -1)));
+    p.SetMotion(qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0),
+                             qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(0, 0, -1)));
     ASSERT_TRUE(p.IsMoving());
     EXPECT_THROW(p.GetMotion().GetAxisAt(0.5), qncadcamException);
 }
@@ -100,17 +117,31 @@ TEST(CollPrimitiveGeoParams, BelowTheMovingBasePlane)
     {
         const char* name;
         qnCollMotion motion;
-        P point;
+        qnTPoint3d<double> point;
         bool below;
     };
     const Case cases[] = {
-        {"on the plane throughout", qnCollMotion(P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)), P(3, 4, 0), true},
-        {"below throughout", qnCollMotion(P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)), P(3, 4, -1), true},
-        {"2e-12 above at the start", qnCollMotion(P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)), P(0, 0, 2e-12), false},
+        {"on the plane throughout",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), qnTPoint3d<double>(0, 0, 1)),
+         qnTPoint3d<double>(3, 4, 0), true},
+        {"below throughout",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), qnTPoint3d<double>(0, 0, 1)),
+         qnTPoint3d<double>(3, 4, -1), true},
+        {"2e-12 above at the start",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), qnTPoint3d<double>(0, 0, 1)),
+         qnTPoint3d<double>(0, 0, 2e-12), false},
         // The plane turns up to meet the point exactly at t = 1.
-        {"on it at the end", qnCollMotion(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(1, 0, 0)), P(0, 0, -1), true},
-        {"crossing in between", qnCollMotion(P(0, 0, -2), P(0, 0, 2), P(0, 0, 1)), P(0, 0, 0), false},
-        {"above at the end", qnCollMotion(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(1, 0, 0)), P(1, 0, -1), false},
+        {"on it at the end",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 1),
+                      qnTPoint3d<double>(1, 0, 0)),
+         qnTPoint3d<double>(0, 0, -1), true},
+        {"crossing in between",
+         qnCollMotion(qnTPoint3d<double>(0, 0, -2), qnTPoint3d<double>(0, 0, 2), qnTPoint3d<double>(0, 0, 1)),
+         qnTPoint3d<double>(0, 0, 0), false},
+        {"above at the end",
+         qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 1),
+                      qnTPoint3d<double>(1, 0, 0)),
+         qnTPoint3d<double>(1, 0, -1), false},
     };
     for (const Case& c : cases)
     {
@@ -121,25 +152,27 @@ TEST(CollPrimitiveGeoParams, BelowTheMovingBasePlane)
     }
     // The base plane lies at the offset.
     cc::qnCollPrimitiveGeoParams high = MakeParams(2);
-    high.SetMotion(qnCollMotion(P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)));
-    EXPECT_TRUE(high.IsBelowBaseDuringMotion(P(5, 0, 1.5)));
-    EXPECT_FALSE(high.IsBelowBaseDuringMotion(P(5, 0, 2.5)));
+    high.SetMotion(
+        qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), qnTPoint3d<double>(0, 0, 1)));
+    EXPECT_TRUE(high.IsBelowBaseDuringMotion(qnTPoint3d<double>(5, 0, 1.5)));
+    EXPECT_FALSE(high.IsBelowBaseDuringMotion(qnTPoint3d<double>(5, 0, 2.5)));
 }
 
 TEST(CollPrimitiveGeoParams, ClassifyAlongTheAxis)
 {
     cc::qnCollPrimitiveGeoParams p = MakeParams(1);
-    p.SetPosition(qnCollPosition(P(0, 0, 0), P(0, 0, 1)));
+    p.SetPosition(qnCollPosition(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 1)));
     const double h = 2;
     const struct
     {
         double z;
         int expected;
-    } cases[] = {{1, 0}, {1 - 5e-13, 0}, {1 - 1e-11, 1}, {0, 1}, {3, 0}, {5, 0}, {5 + 5e-13, 0}, {5 + 1e-11, 2}};
+    } cases[] = {{1, 0}, {1 - 5e-13, 0}, {1 - 1e-11, 1}, {0, 1},
+                 {3, 0}, {5, 0},         {5 + 5e-13, 0}, {5 + 1e-11, 2}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.z);
-        EXPECT_EQ(p.ClassifyAlongAxis(P(7, -3, c.z), h), c.expected);
+        EXPECT_EQ(p.ClassifyAlongAxis(qnTPoint3d<double>(7, -3, c.z), h), c.expected);
     }
 }
 } // namespace

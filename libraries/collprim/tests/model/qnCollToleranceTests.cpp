@@ -16,9 +16,9 @@ TEST(CollTolerances, FineToleranceFromTheUnitLimit)
         double unitFactor;
     };
     const Case cases[] = {
-        {qnUnitsFactory::Millimeters, 0.04, 0.0025, 1},  // a quarter would be 0.01: the limit 0.01 / 4
-        {qnUnitsFactory::Millimeters, 0.004, 0.001, 1},  // a quarter of the tolerance
-        {qnUnitsFactory::Inches, 0.004, 0.0001, 25},     // the limit 0.01 / (4 * 25), not 25.4
+        {qnUnitsFactory::Millimeters, 0.04, 0.0025, 1}, // a quarter would be 0.01: the limit 0.01 / 4
+        {qnUnitsFactory::Millimeters, 0.004, 0.001, 1}, // a quarter of the tolerance
+        {qnUnitsFactory::Inches, 0.004, 0.0001, 25},    // the limit 0.01 / (4 * 25), not 25.4
         {qnUnitsFactory::Inches, 0.0002, 0.00005, 25},
     };
     for (const Case& c : cases)

@@ -10,17 +10,18 @@
 
 namespace
 {
+using cadcam::qnTPoint3d;
 using cc::qnCollMotion;
-using P = cadcam::qnTPoint3d<double>;
 
 cc::qnCollTolerances Tolerances(double value)
 {
     return cc::qnCollTolerances(cc::qnTolerance(measures::qnUnitsFactory::Millimeters, value));
 }
 
-const qnCollMotion kQuarterTurn(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(1, 0, 0));
+const qnCollMotion kQuarterTurn(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0),
+                                qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(1, 0, 0));
 
-void ExpectNear(const P& a, const P& b, double eps = 1e-12)
+void ExpectNear(const qnTPoint3d<double>& a, const qnTPoint3d<double>& b, double eps = 1e-12)
 {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
@@ -30,18 +31,19 @@ void ExpectNear(const P& a, const P& b, double eps = 1e-12)
 TEST(PreCalcValues, TranslationIsOneStep)
 {
     cc::qnPreCalcValues pc(Tolerances(0.04), 0);
-    const qnCollMotion m(P(0, 0, 0), P(3, 4, 0), P(0, 0, 1));
+    const qnCollMotion m(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(3, 4, 0),
+                         qnTPoint3d<double>(0, 0, 1));
     pc.Update(m, 0, 1);
     EXPECT_FALSE(pc.split);
     pc.Update(m, 0, 2);
     ASSERT_TRUE(pc.split);
     ASSERT_EQ(pc.subMotions.GetSize(), 2);
-    EXPECT_EQ(pc.subMotions.Get(0)->endPoint, P(1.5, 2, 0));
-    EXPECT_EQ(pc.subMotions.Get(1)->startPoint, P(1.5, 2, 0));
+    EXPECT_EQ(pc.subMotions.Get(0)->endPoint, qnTPoint3d<double>(1.5, 2, 0));
+    EXPECT_EQ(pc.subMotions.Get(1)->startPoint, qnTPoint3d<double>(1.5, 2, 0));
     for (int i = 0; i < 2; ++i)
     {
-        EXPECT_EQ(pc.subMotions.Get(i)->startAxis, P(0, 0, 1));
-        EXPECT_EQ(pc.subMotions.Get(i)->endAxis, P(0, 0, 1));
+        EXPECT_EQ(pc.subMotions.Get(i)->startAxis, qnTPoint3d<double>(0, 0, 1));
+        EXPECT_EQ(pc.subMotions.Get(i)->endAxis, qnTPoint3d<double>(0, 0, 1));
     }
     // Through a primitive: UpdatePreCalc answers whether the motion is split.
     cc::qnCollCylinder cylinder(0, 1, 1, 0, cc::qnTolerance(measures::qnUnitsFactory::Millimeters, 0.04));
@@ -68,12 +70,14 @@ TEST(PreCalcValues, QuarterTurnSteps)
         if (c.steps > 1)
         {
             ASSERT_EQ(pc.subMotions.GetSize(), c.steps);
-            ExpectNear(pc.subMotions.Get(c.steps - 1)->endAxis, P(1, 0, 0));
+            ExpectNear(pc.subMotions.Get(c.steps - 1)->endAxis, qnTPoint3d<double>(1, 0, 0));
             for (int i = 1; i < c.steps; ++i)
                 EXPECT_EQ(pc.subMotions.Get(i)->startAxis, pc.subMotions.Get(i - 1)->endAxis);
         }
         // The lever splits exactly where a point at it leaves the chord by more than the tolerance.
-        EXPECT_EQ(cc::CountAngleSteps(P(0, 0, 1), P(1, 0, 0), c.lever, c.tolerance / 4), c.steps);
+        EXPECT_EQ(cc::CountAngleSteps(qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(1, 0, 0), c.lever,
+                                      c.tolerance / 4),
+                  c.steps);
     }
 }
 
@@ -88,9 +92,13 @@ TEST(PreCalcValues, StepCountAgainstTheChordDeviation)
             SCOPED_TRACE(::testing::Message() << lever << " " << tol);
             int expected = 1;
             while (expected < 150 &&
-                   (1 - std::cos((expected == 1 ? std::acos(0.0) : std::atan(1.0 / (expected - 1))) / 2)) * lever > tol)
+                   (1 - std::cos((expected == 1 ? std::acos(0.0) : std::atan(1.0 / (expected - 1))) / 2)) *
+                           lever >
+                       tol)
                 ++expected;
-            EXPECT_EQ(cc::CountAngleSteps(P(0, 0, 1), P(1, 0, 0), lever, tol), expected);
+            EXPECT_EQ(
+                cc::CountAngleSteps(qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(1, 0, 0), lever, tol),
+                expected);
         }
     }
 }
@@ -98,7 +106,8 @@ TEST(PreCalcValues, StepCountAgainstTheChordDeviation)
 TEST(PreCalcValues, TooManyStepsChangeNothing)
 {
     cc::qnPreCalcValues pc(Tolerances(0.0004), 1000);
-    const qnCollMotion m(P(0, 0, 0), P(1, 0, 0), P(0, 0, 1));
+    const qnCollMotion m(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(1, 0, 0),
+                         qnTPoint3d<double>(0, 0, 1));
     pc.Update(m, 0, 3);
     try
     {
@@ -110,15 +119,16 @@ TEST(PreCalcValues, TooManyStepsChangeNothing)
         EXPECT_EQ(e.GetCode(), 7002);
         EXPECT_EQ(e.GetMessage(), L"Angle step too large for the desired collision tolerance");
     }
-    EXPECT_EQ(pc.E, P(1, 0, 0));
-    EXPECT_EQ(pc.a1, P(0, 0, 1));
+    EXPECT_EQ(pc.E, qnTPoint3d<double>(1, 0, 0));
+    EXPECT_EQ(pc.a1, qnTPoint3d<double>(0, 0, 1));
     EXPECT_TRUE(pc.split);
     EXPECT_EQ(pc.subMotions.GetSize(), 3);
 }
 
 TEST(PreCalcValues, OppositeAxes)
 {
-    const qnCollMotion flip(P(0, 0, 0), P(0, 0, 0), P(0, 0, 1), P(0, 0, -1));
+    const qnCollMotion flip(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0),
+                            qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(0, 0, -1));
     cc::qnPreCalcValues pc(Tolerances(0.04), 1);
     try
     {
@@ -134,36 +144,41 @@ TEST(PreCalcValues, OppositeAxes)
     }
     // Without a lever one step does; forced steps meet the zero axis halfway.
     cc::qnPreCalcValues still(Tolerances(0.04), 0);
-    const qnCollMotion before(P(0, 0, 0), P(2, 0, 0), P(0, 0, 1));
+    const qnCollMotion before(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(2, 0, 0),
+                              qnTPoint3d<double>(0, 0, 1));
     still.Update(before, 0, 0);
     still.Update(flip, 0, 1);
     EXPECT_FALSE(still.split);
-    EXPECT_EQ(still.dA, P(0, 0, -2));
+    EXPECT_EQ(still.dA, qnTPoint3d<double>(0, 0, -2));
     still.Update(before, 0, 0);
     EXPECT_THROW(still.Update(flip, 0, 4), misc::qnException);
     EXPECT_TRUE(still.split);
     EXPECT_EQ(still.subMotions.GetSize(), 1) << "the sub-motions made before the zero axis";
-    EXPECT_EQ(still.E, P(2, 0, 0)) << "the values of the update before";
+    EXPECT_EQ(still.E, qnTPoint3d<double>(2, 0, 0)) << "the values of the update before";
 }
 
 TEST(PreCalcValues, CylinderValues)
 {
     cc::qnPreCalcCylinder pc(1, 5, Tolerances(0.04));
-    pc.Update(qnCollMotion(P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)), 2, 0);
-    EXPECT_EQ(pc.S, P(0, 0, 2));
-    EXPECT_EQ(pc.E, P(10, 0, 2));
-    EXPECT_EQ(pc.Q0, P(0, 0, 7));
-    EXPECT_EQ(pc.Q1, P(10, 0, 7));
-    EXPECT_EQ(pc.DQ, P(10, 0, 0));
+    pc.Update(
+        qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), qnTPoint3d<double>(0, 0, 1)),
+        2, 0);
+    EXPECT_EQ(pc.S, qnTPoint3d<double>(0, 0, 2));
+    EXPECT_EQ(pc.E, qnTPoint3d<double>(10, 0, 2));
+    EXPECT_EQ(pc.Q0, qnTPoint3d<double>(0, 0, 7));
+    EXPECT_EQ(pc.Q1, qnTPoint3d<double>(10, 0, 7));
+    EXPECT_EQ(pc.DQ, qnTPoint3d<double>(10, 0, 0));
     EXPECT_EQ(pc.tolerances.travelLength, 10);
     EXPECT_DOUBLE_EQ(pc.parameterTolerance, 0.0025 / 10);
-    EXPECT_EQ(pc.GetBasePointAt(0.5), P(5, 0, 2));
-    EXPECT_EQ(pc.GetAxisVectorAt(0.5), P(0, 0, 1));
-    EXPECT_TRUE(pc.IsBelowBaseDuringMotion(P(5, 0, 2)));
-    EXPECT_FALSE(pc.IsBelowBaseDuringMotion(P(5, 0, 2 + 2e-12)));
+    EXPECT_EQ(pc.GetBasePointAt(0.5), qnTPoint3d<double>(5, 0, 2));
+    EXPECT_EQ(pc.GetAxisVectorAt(0.5), qnTPoint3d<double>(0, 0, 1));
+    EXPECT_TRUE(pc.IsBelowBaseDuringMotion(qnTPoint3d<double>(5, 0, 2)));
+    EXPECT_FALSE(pc.IsBelowBaseDuringMotion(qnTPoint3d<double>(5, 0, 2 + 2e-12)));
 
     // Copies start without sub-motions; assignment leaves them alone.
-    pc.Update(qnCollMotion(P(0, 0, 0), P(10, 0, 0), P(0, 0, 1)), 2, 3);
+    pc.Update(
+        qnCollMotion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(10, 0, 0), qnTPoint3d<double>(0, 0, 1)),
+        2, 3);
     const cc::qnPreCalcCylinder copy(pc);
     EXPECT_FALSE(copy.split);
     EXPECT_EQ(copy.subMotions.GetSize(), 0);
@@ -172,7 +187,7 @@ TEST(PreCalcValues, CylinderValues)
     target = pc;
     EXPECT_FALSE(target.split);
     EXPECT_EQ(target.H, 5);
-    EXPECT_EQ(target.Q0, P(0, 0, 7));
+    EXPECT_EQ(target.Q0, qnTPoint3d<double>(0, 0, 7));
 }
 
 // The cylinder's lever reaches its top: a long cylinder turning about its
@@ -189,11 +204,16 @@ TEST(PreCalcValues, ConeAndItsProfileMotion)
 {
     cc::qnPreCalcCone pc(1, 2, 4, Tolerances(0.04));
     EXPECT_EQ(pc.slope, 0.25);
-    pc.Update(qnCollMotion(P(1, 0, 0), P(5, 0, 0), P(0, 0, 1)), 0.5, 0);
-    EXPECT_EQ(pc.Q0, P(1, 0, 4.5));
-    EXPECT_EQ(pc.DQ, P(4, 0, 0));
-    EXPECT_EQ(P(pc.profMotion.start()[0], pc.profMotion.start()[1], pc.profMotion.start()[2]), P(1, 0, 0.5));
-    EXPECT_EQ(P(pc.profMotion.ende()[0], pc.profMotion.ende()[1], pc.profMotion.ende()[2]), P(5, 0, 0.5));
+    pc.Update(
+        qnCollMotion(qnTPoint3d<double>(1, 0, 0), qnTPoint3d<double>(5, 0, 0), qnTPoint3d<double>(0, 0, 1)),
+        0.5, 0);
+    EXPECT_EQ(pc.Q0, qnTPoint3d<double>(1, 0, 4.5));
+    EXPECT_EQ(pc.DQ, qnTPoint3d<double>(4, 0, 0));
+    EXPECT_EQ(
+        qnTPoint3d<double>(pc.profMotion.start()[0], pc.profMotion.start()[1], pc.profMotion.start()[2]),
+        qnTPoint3d<double>(1, 0, 0.5));
+    EXPECT_EQ(qnTPoint3d<double>(pc.profMotion.ende()[0], pc.profMotion.ende()[1], pc.profMotion.ende()[2]),
+              qnTPoint3d<double>(5, 0, 0.5));
     const cc::qnPreCalcCone copy(pc);
     EXPECT_EQ(copy.profMotion.ende()[0], 5);
 

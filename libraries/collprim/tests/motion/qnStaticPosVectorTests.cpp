@@ -10,20 +10,20 @@
 
 namespace
 {
+using cadcam::qnTPoint3d;
 using cc::qnCheckRes;
-using P = cadcam::qnTPoint3d<double>;
 
 TEST(StaticPosVector, OwnsNormalisedPositions)
 {
     cc::qnStaticPosVector list;
     EXPECT_EQ(list.Get(0), nullptr);
-    list.Add(P(1, 2, 3), P(0, 0, 2));
-    list.Add(P(4, 5, 6), P(3, 0, 4));
+    list.Add(qnTPoint3d<double>(1, 2, 3), qnTPoint3d<double>(0, 0, 2));
+    list.Add(qnTPoint3d<double>(4, 5, 6), qnTPoint3d<double>(3, 0, 4));
     ASSERT_EQ(list.GetSize(), 2);
-    EXPECT_EQ(list.Get(0)->axis, P(0, 0, 1));
+    EXPECT_EQ(list.Get(0)->axis, qnTPoint3d<double>(0, 0, 1));
     EXPECT_DOUBLE_EQ(list.Get(1)->axis.x, 0.6);
     EXPECT_EQ(list.Get(2), nullptr);
-    EXPECT_THROW(list.Add(P(0, 0, 0), P(0, 0, 0)), qncadcamException);
+    EXPECT_THROW(list.Add(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(0, 0, 0)), qncadcamException);
     EXPECT_EQ(list.GetSize(), 2);
 }
 
@@ -38,7 +38,8 @@ TEST(StaticPosVector, CountMotionSteps)
     {
         SCOPED_TRACE(::testing::Message() << c.length << " / " << c.step);
         // Axes do not count.
-        const cc::qnCollMotion m(P(1, 1, 1), P(1, 1, 1 + c.length), P(0, 0, 1), P(1, 0, 0));
+        const cc::qnCollMotion m(qnTPoint3d<double>(1, 1, 1), qnTPoint3d<double>(1, 1, 1 + c.length),
+                                 qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(1, 0, 0));
         EXPECT_EQ(cc::CountMotionSteps(m, c.step), c.steps);
     }
 }
@@ -69,7 +70,8 @@ TEST(StaticPosVector, FirstRunOfCollidingPositions)
     {
         SCOPED_TRACE(c.name);
         auto script = std::make_shared<testprim::Script>();
-        script->answer = [runs = c.runs](const cc::qnCollMotion&, bool moving, const cc::qnCollPosition& p) {
+        script->answer = [runs = c.runs](const cc::qnCollMotion&, bool moving, const cc::qnCollPosition& p)
+        {
             EXPECT_FALSE(moving);
             for (const auto& run : runs)
                 if (p.point.x >= run.first && p.point.x <= run.second)
@@ -77,7 +79,8 @@ TEST(StaticPosVector, FirstRunOfCollidingPositions)
             return qnCheckRes(false, 0, 1);
         };
         testprim::ScriptedPrimitive primitive(script);
-        const cc::qnCollMotion motion(P(0, 0, 0), P(c.length, 0, 0), P(0, 0, 1), P(0, 1, 1));
+        const cc::qnCollMotion motion(qnTPoint3d<double>(0, 0, 0), qnTPoint3d<double>(c.length, 0, 0),
+                                      qnTPoint3d<double>(0, 0, 1), qnTPoint3d<double>(0, 1, 1));
         const qnCheckRes r = cc::CheckMainByPositions(primitive, triangle, motion, 1.0);
         EXPECT_EQ(r.collides, c.collides);
         EXPECT_NEAR(r.start, c.start, 1e-12);

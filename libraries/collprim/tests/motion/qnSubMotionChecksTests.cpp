@@ -9,8 +9,8 @@
 
 namespace
 {
+using cadcam::qnTPoint3d;
 using cc::qnCheckRes;
-using P = cadcam::qnTPoint3d<double>;
 
 // Sub-motion i starts at x = i; the script answers by that index.
 struct SubMotionCase
@@ -23,14 +23,16 @@ cc::qnDynamicPosVector SubMotions(int count)
 {
     cc::qnDynamicPosVector list;
     for (int i = 0; i < count; ++i)
-        list.Add(P(i, 0, 0), P(i + 1, 0, 0), P(0, 0, 1), P(0, 0, 1));
+        list.Add(qnTPoint3d<double>(i, 0, 0), qnTPoint3d<double>(i + 1, 0, 0), qnTPoint3d<double>(0, 0, 1),
+                 qnTPoint3d<double>(0, 0, 1));
     return list;
 }
 
 std::shared_ptr<testprim::Script> ScriptOf(const std::map<int, qnCheckRes>& answers)
 {
     auto script = std::make_shared<testprim::Script>();
-    script->answer = [answers](const cc::qnCollMotion& m, bool, const cc::qnCollPosition&) {
+    script->answer = [answers](const cc::qnCollMotion& m, bool, const cc::qnCollPosition&)
+    {
         const auto it = answers.find(static_cast<int>(m.startPoint.x));
         return it == answers.end() ? qnCheckRes(false, 0, 1) : it->second;
     };
@@ -73,7 +75,7 @@ TEST(SubMotionChecks, MergeTable)
             if (triangles)
                 cc::CheckTriangleOverSubMotions(list, result, primitive, triangle);
             else
-                cc::CheckPointOverSubMotions(list, result, primitive, P(0, 0, 0));
+                cc::CheckPointOverSubMotions(list, result, primitive, qnTPoint3d<double>(0, 0, 0));
             EXPECT_EQ(result.collides, c.collides);
             EXPECT_DOUBLE_EQ(result.start, c.start);
             EXPECT_DOUBLE_EQ(result.end, c.end);
@@ -105,7 +107,7 @@ TEST(SubMotionChecks, PointDropsErrors)
     auto script = ScriptOf({{1, WithError({true, 0, 0.5})}, {3, WithError({false, 0, 1})}});
     const testprim::ScriptedPrimitive primitive(script);
     qnCheckRes result;
-    cc::CheckPointOverSubMotions(SubMotions(4), result, primitive, P(0, 0, 0));
+    cc::CheckPointOverSubMotions(SubMotions(4), result, primitive, qnTPoint3d<double>(0, 0, 0));
     EXPECT_FALSE(result.HasException());
     EXPECT_TRUE(result.collides);
     EXPECT_EQ(result.start, 0.25);

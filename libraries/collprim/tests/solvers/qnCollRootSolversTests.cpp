@@ -106,7 +106,8 @@ TEST(FindUnitRoots, DegenerateLeadingCoefficients)
 
     // The quartic's zero test lies just below 5e-14: 4e-14 makes it a cubic
     // with the roots 0.2, 0.4 and 5, 6e-14 keeps the quartic's far root.
-    const std::vector<double> cubic = oracle::PolynomialFromRoots(1).Real(0.2).Real(0.4).Real(5).Coefficients();
+    const std::vector<double> cubic =
+        oracle::PolynomialFromRoots(1).Real(0.2).Real(0.4).Real(5).Coefficients();
     for (double lead : {4e-14, 6e-14})
     {
         SCOPED_TRACE(lead);
@@ -120,7 +121,8 @@ TEST(FindUnitRoots, DegenerateLeadingCoefficients)
     }
     // Tested on the quartic itself, 6e-14 is kept as the leading coefficient:
     // a quartic with all four roots in [0, 1] needs all four powers.
-    const std::vector<double> full = oracle::PolynomialFromRoots(6e-14).Real(0.1).Real(0.3).Real(0.6).Real(0.9).Coefficients();
+    const std::vector<double> full =
+        oracle::PolynomialFromRoots(6e-14).Real(0.1).Real(0.3).Real(0.6).Real(0.9).Coefficients();
     EXPECT_EQ(Found(full).size(), 4u);
     std::vector<double> asCubic = full;
     asCubic[0] = 4e-14;
@@ -143,7 +145,8 @@ TEST(FindUnitRoots, CandidatesLargestFirst)
     EXPECT_NEAR(six[2], 0.1, 1e-13);
 
     EXPECT_TRUE(Found(oracle::PolynomialFromRoots(2).Real(-0.5).Real(-0.1).Real(-3).Coefficients()).empty());
-    EXPECT_TRUE(Found(oracle::PolynomialFromRoots(1).Real(-0.5).Complex({0.2, 0.5}).Real(-2).Coefficients()).empty());
+    EXPECT_TRUE(
+        Found(oracle::PolynomialFromRoots(1).Real(-0.5).Complex({0.2, 0.5}).Real(-2).Coefficients()).empty());
 }
 
 struct RandomRoots
@@ -218,7 +221,8 @@ TEST(FindUnitRoots, RandomProductsFindEveryUnitRoot)
             ok = std::fabs(found[i] - expected[i]) <= 1e-10;
         if (!ok && ++failures <= 5)
             ADD_FAILURE() << "degree " << degree << " trial " << trial << ": expected "
-                          << ::testing::PrintToString(expected) << " found " << ::testing::PrintToString(found);
+                          << ::testing::PrintToString(expected) << " found "
+                          << ::testing::PrintToString(found);
     }
     EXPECT_EQ(failures, 0);
 }

@@ -12,7 +12,8 @@ namespace cc
 class CollCoreException : public misc::qnException
 {
 public:
-    CollCoreException(std::int32_t code, const misc::qnstring& message, const misc::qnException* previous = nullptr);
+    CollCoreException(std::int32_t code, const misc::qnstring& message,
+                      const misc::qnException* previous = nullptr);
     explicit CollCoreException(const misc::qnException& source);
     explicit CollCoreException(CollError error);
     CollCoreException(const CollCoreException& other) = default;

@@ -6,14 +6,14 @@
 
 namespace cc
 {
-#define QN_COLL_ERRORS(X)                                                                                      \
-    X(IntervalNotSetCylinder, 7000, L"betw points exception , interval could not be set Cylinder")             \
-    X(IntervalNotSetSphere, 7000, L"betw points exception , interval could not be set Sphere")                 \
-    X(ZeroLengthLine, 7000, L"betw points exception , length of line is 0")                                    \
-    X(ProfCollInterval, 7001, L"prof coll interval exception")                                                 \
-    X(AngleStepTooLarge, 7002, L"Angle step too large for the desired collision tolerance")                    \
-    X(SpherePointBetween, 7003, L"cc::Sphere point collision check between points")                            \
-    X(AntiparallelOrientations, 2843, L"Encountered antiparallel tool orientations.")                          \
+#define QN_COLL_ERRORS(X)                                                                                    \
+    X(IntervalNotSetCylinder, 7000, L"betw points exception , interval could not be set Cylinder")           \
+    X(IntervalNotSetSphere, 7000, L"betw points exception , interval could not be set Sphere")               \
+    X(ZeroLengthLine, 7000, L"betw points exception , length of line is 0")                                  \
+    X(ProfCollInterval, 7001, L"prof coll interval exception")                                               \
+    X(AngleStepTooLarge, 7002, L"Angle step too large for the desired collision tolerance")                  \
+    X(SpherePointBetween, 7003, L"cc::Sphere point collision check between points")                          \
+    X(AntiparallelOrientations, 2843, L"Encountered antiparallel tool orientations.")                        \
     X(UnknownPrimitive, 0, L"Unknown Primitive")
 
 enum class CollError

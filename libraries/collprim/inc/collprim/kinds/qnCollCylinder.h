@@ -8,11 +8,11 @@
 // would leave the tolerance. Moving triangle checks may carry an error
 // (7000) for the robust check to resolve; point checks never do.
 #include "collprim/kinds/qnCollCylinderParams.h"
-#include "collprim/model/qnCollPrimitiveGeo.h"
+#include "collprim/model/qnCollPrimitiveWithParams.h"
 
 namespace cc
 {
-class qnCollCylinder : public qnCollPrimitiveGeo
+class qnCollCylinder : public qnCollPrimitiveWithParams<qnCollCylinderParams>
 {
 public:
     qnCollCylinder(double offset, double radius, double height, int mode, const qnTolerance& tolerance);
@@ -22,19 +22,11 @@ public:
 
     void AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const override;
     void AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor) override;
-    void SetMotion(const qnCollMotion& motion) override;
-    void SetPosition(const qnCollPosition& position) override;
     std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
     // sqrt(r^2 + (h0 + H)^2).
     double GetBoundingRadius() const override;
-    double GetOffset() const override;
     // h0 + H.
     double GetHeight() const override;
-    const qnCollMotion& GetMotion() const override;
-    const qnCollPosition& GetPosition() const override;
-    bool IsMoving() const override;
-    const qnCollTolerances& GetTolerances() const override;
-    const qnTolerance& GetTolerance() const override;
     bool UpdatePreCalc(int steps) override;
     const qnDynamicPosVector& GetPreCalc() override;
     qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
@@ -43,13 +35,9 @@ public:
     qnCheckRes CheckMain(const CollTriangle& triangle) override;
     virtual void AssignParams(const qnCollCylinderParams& params);
 
-    const qnCollCylinderParams& GetParams() const { return m_params; }
-
 private:
     const PlacedCylinder& Placed();
     qnCheckRes MovingPointInterval(const cadcam::qnTPoint3d<double>& X) const;
-
-    qnCollCylinderParams m_params;
 };
 
 // The static triangle test of a placed cylinder.

@@ -5,8 +5,8 @@
 // centre moves on the straight line between its end positions. A moving
 // point touched at one instant only throws 7003; a moving triangle check may
 // carry an error (7000) for the robust check to resolve.
-#include "collprim/model/qnCollPrimitiveGeo.h"
 #include "collprim/model/qnCollPrimitiveGeoParams.h"
+#include "collprim/model/qnCollPrimitiveWithParams.h"
 #include "collprim/motion/qnPreCalcValues.h"
 
 namespace cc
@@ -34,7 +34,7 @@ private:
     cadcam::qnTPoint3d<double> m_placedCentre;
 };
 
-class qnCollSphere : public qnCollPrimitiveGeo
+class qnCollSphere : public qnCollPrimitiveWithParams<qnCollSphereParams>
 {
 public:
     qnCollSphere(double offset, double radius, const qnTolerance& tolerance);
@@ -44,19 +44,11 @@ public:
 
     void AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const override;
     void AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor) override;
-    void SetMotion(const qnCollMotion& motion) override;
-    void SetPosition(const qnCollPosition& position) override;
     std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
     // 2r + h0.
     double GetBoundingRadius() const override;
-    double GetOffset() const override;
     // 2r + h0.
     double GetHeight() const override;
-    const qnCollMotion& GetMotion() const override;
-    const qnCollPosition& GetPosition() const override;
-    bool IsMoving() const override;
-    const qnCollTolerances& GetTolerances() const override;
-    const qnTolerance& GetTolerance() const override;
     bool UpdatePreCalc(int steps) override;
     const qnDynamicPosVector& GetPreCalc() override;
     qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
@@ -64,9 +56,7 @@ public:
     qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
     qnCheckRes CheckMain(const CollTriangle& triangle) override;
 
-    const qnCollSphereParams& GetParams() const { return m_params; }
-
 private:
-    qnCollSphereParams m_params;
+    qnCheckRes MovingPointInterval(const qnPreCalcSphere& pc, const cadcam::qnTPoint3d<double>& X) const;
 };
 } // namespace cc

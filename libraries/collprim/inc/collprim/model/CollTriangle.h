@@ -28,7 +28,10 @@ struct CollTriangle
     cadcam::qnTPoint3d<double> V0() const { return cadcam::qnTPoint3d<double>(v0[0], v0[1], v0[2]); }
     cadcam::qnTPoint3d<double> V1() const { return cadcam::qnTPoint3d<double>(v1[0], v1[1], v1[2]); }
     cadcam::qnTPoint3d<double> V2() const { return cadcam::qnTPoint3d<double>(v2[0], v2[1], v2[2]); }
-    cadcam::qnTPoint3d<double> Normal() const { return cadcam::qnTPoint3d<double>(normal[0], normal[1], normal[2]); }
+    cadcam::qnTPoint3d<double> Normal() const
+    {
+        return cadcam::qnTPoint3d<double>(normal[0], normal[1], normal[2]);
+    }
     cadcam::qnTPoint3d<double> SphereCentre() const
     {
         return cadcam::qnTPoint3d<double>(sphereCentre[0], sphereCentre[1], sphereCentre[2]);

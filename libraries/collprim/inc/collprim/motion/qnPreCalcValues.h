@@ -39,7 +39,8 @@ struct qnPreCalcValues
     virtual ~qnPreCalcValues();
 
     virtual void Update(double offset, const cadcam::qnTPoint3d<double>& startPoint,
-                        const cadcam::qnTPoint3d<double>& endPoint, const cadcam::qnTPoint3d<double>& startAxis,
+                        const cadcam::qnTPoint3d<double>& endPoint,
+                        const cadcam::qnTPoint3d<double>& startAxis,
                         const cadcam::qnTPoint3d<double>& endAxis, int steps);
     virtual void Update(const qnCollMotion& motion, double offset, int steps);
 
@@ -55,7 +56,8 @@ struct qnPreCalcValues
 int CountAngleSteps(const cadcam::qnTPoint3d<double>& a0, const cadcam::qnTPoint3d<double>& a1, double lever,
                     double tolerance);
 
-// Adds the top centre: radius r and height H.
+// Adds the top centre: radius r and height H. The lever reaches the top
+// (extra length H), whose chord strays furthest while the axis turns.
 struct qnPreCalcCylinder : qnPreCalcValues
 {
     double r;

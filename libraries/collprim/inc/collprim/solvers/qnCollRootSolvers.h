@@ -35,7 +35,8 @@ struct qnGrazingReport
     double at = 0.0;
 };
 
-int FindUnitRoots3(double a3, double a2, double a1, double a0, double* roots, qnGrazingReport* report = nullptr);
+int FindUnitRoots3(double a3, double a2, double a1, double a0, double* roots,
+                   qnGrazingReport* report = nullptr);
 int FindUnitRoots4(double a4, double a3, double a2, double a1, double a0, double* roots, double tolerance,
                    qnGrazingReport* report = nullptr);
 int FindUnitRoots5(double a5, double a4, double a3, double a2, double a1, double a0, double* roots,

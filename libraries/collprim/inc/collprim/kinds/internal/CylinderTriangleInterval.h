@@ -20,7 +20,8 @@
 
 namespace cc
 {
-void CylinderTriangleInterval(const qnPreCalcCylinder& cylinder, const CollTriangle& triangle, qnCheckRes& result);
+void CylinderTriangleInterval(const qnPreCalcCylinder& cylinder, const CollTriangle& triangle,
+                              qnCheckRes& result);
 
 // The static touch test of the kernel with the cylinder frozen at t.
 bool CylinderTouchesTriangleAt(const qnPreCalcCylinder& cylinder, const CollTriangle& triangle, double t);
