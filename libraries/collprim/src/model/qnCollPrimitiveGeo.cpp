@@ -1,0 +1,6 @@
+#include "collprim/model/qnCollPrimitiveGeo.h"
+
+namespace cc
+{
+qnCollPrimitiveGeo::~qnCollPrimitiveGeo() = default;
+} // namespace cc
