@@ -135,10 +135,18 @@ void qnAxisRecordList::Append(const qnAxisRecord& record)
 {
     if (!m_records.empty() && m_records.front()->GetAxisCount() != record.GetAxisCount())
         throw qncadcamException(kInvalidNumberOfAxes);
-    m_records.reserve(m_records.size() + 1);
-    // Pool nodes go back only all together, so a failed copy just leaves its node unused.
-    void* node = m_pool->Alloc(sizeof(qnAxisRecord));
-    m_records.push_back(new (node) qnAxisRecord(record));
+    m_records.push_back(nullptr);
+    try
+    {
+        // Pool nodes go back only all together, so a failed copy just leaves its node unused.
+        void* node = m_pool->Alloc(sizeof(qnAxisRecord));
+        m_records.back() = new (node) qnAxisRecord(record);
+    }
+    catch (...)
+    {
+        m_records.pop_back();
+        throw;
+    }
 }
 
 void qnAxisRecordList::Clear()
