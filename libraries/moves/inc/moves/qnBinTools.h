@@ -234,6 +234,12 @@ private:
     struct TypedRevolvedBase;
     struct TurningToolBase;
     misc::qnBinInputStream& ReadTypedRevolvedBase(TypedRevolvedBase& base);
+    // Units, the type fields that `fields` reads, then the base.
+    template <typename Fields> void ReadTypedRecord(TypedRevolvedBase& base, Fields&& fields);
+    // Kinds without type fields, with one double, and the two taps.
+    template <typename Tool> misc::qnBinInputStream& ReadPlainTypedRecord(Tool& tool);
+    template <typename Tool> misc::qnBinInputStream& ReadOneValueTypedRecord(Tool& tool);
+    template <typename Tool> misc::qnBinInputStream& ReadTapRecord(Tool& tool);
     // The old forms of arbor and holder records, their validation and the mesh override.
     template <typename Part, typename Validation>
     misc::qnBinInputStream& ReadPartRecord(misc::qnAutoPointer<Part>& part, std::int32_t droppedCode,

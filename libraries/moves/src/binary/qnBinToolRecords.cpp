@@ -112,6 +112,66 @@ misc::qnBinInputStream& qnBITools::ReadTypedRevolvedBase(TypedRevolvedBase& base
 // holder, shoulder length, flute length, arbor, type fields, shoulder, units).
 #define QN_TYPED_ARGS(b) b.diameter, *b.holder, b.shoulderLength, b.fluteLength, *b.arbor
 
+template <typename Fields> void qnBITools::ReadTypedRecord(TypedRevolvedBase& base, Fields&& fields)
+{
+    ReadUnits(base.units);
+    fields();
+    ReadTypedRevolvedBase(base);
+}
+
+template <typename Tool> misc::qnBinInputStream& qnBITools::ReadPlainTypedRecord(Tool& tool)
+{
+    TypedRevolvedBase b;
+    ReadTypedRecord(b, [] {});
+    tool = Tool(QN_TYPED_ARGS(b), *b.shoulder, b.GetUnits());
+    return *m_stream;
+}
+
+template <typename Tool> misc::qnBinInputStream& qnBITools::ReadOneValueTypedRecord(Tool& tool)
+{
+    TypedRevolvedBase b;
+    double value = 0;
+    ReadTypedRecord(b, [&] { value = ReadDoubleValue(); });
+    tool = Tool(QN_TYPED_ARGS(b), value, *b.shoulder, b.GetUnits());
+    return *m_stream;
+}
+
+template <typename Tool> misc::qnBinInputStream& qnBITools::ReadTapRecord(Tool& tool)
+{
+    TypedRevolvedBase b;
+    double cornerRadius = 0;
+    std::int32_t cornerRadiusType = 0;
+    double tipAngle = 0;
+    std::int32_t threads = 0;
+    ReadTypedRecord(b,
+                    [&]
+                    {
+                        cornerRadius = ReadDoubleValue();
+                        cornerRadiusType = ReadIntValue();
+                        tipAngle = ReadDoubleValue();
+                        threads = ReadIntValue();
+                    });
+    tool =
+        Tool(QN_TYPED_ARGS(b), cornerRadius, cornerRadiusType, tipAngle, threads, *b.shoulder, b.GetUnits());
+    return *m_stream;
+}
+
+#define QN_TYPED_READ_BY(Class, read)                                                                        \
+    misc::qnBinInputStream& qnBITools::Read(Class& tool)                                                     \
+    {                                                                                                        \
+        return read(tool);                                                                                   \
+    }
+QN_TYPED_READ_BY(qnSpotDrill, ReadOneValueTypedRecord)
+QN_TYPED_READ_BY(qnDrill, ReadOneValueTypedRecord)
+QN_TYPED_READ_BY(qnTapRH, ReadTapRecord)
+QN_TYPED_READ_BY(qnTapLH, ReadTapRecord)
+QN_TYPED_READ_BY(qnCntrBore, ReadPlainTypedRecord)
+QN_TYPED_READ_BY(qnEndMill, ReadPlainTypedRecord)
+QN_TYPED_READ_BY(qnSpherMill, ReadPlainTypedRecord)
+QN_TYPED_READ_BY(qnRadMill, ReadOneValueTypedRecord)
+QN_TYPED_READ_BY(qnBullMill, ReadOneValueTypedRecord)
+#undef QN_TYPED_READ_BY
+
 misc::qnBinInputStream& qnBITools::Read(qnCtrDrill& tool)
 {
     TypedRevolvedBase b;
@@ -129,65 +189,6 @@ misc::qnBinInputStream& qnBITools::Read(qnCtrDrill& tool)
         pilotLength = b.diameter / 2.0;
     tool = qnCtrDrill(QN_TYPED_ARGS(b), tipAngle, shoulderAngle, pilotDiameter, pilotLength, *b.shoulder,
                       b.GetUnits());
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnSpotDrill& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    const double tipAngle = ReadDoubleValue();
-    ReadTypedRevolvedBase(b);
-    tool = qnSpotDrill(QN_TYPED_ARGS(b), tipAngle, *b.shoulder, b.GetUnits());
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnDrill& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    const double tipAngle = ReadDoubleValue();
-    ReadTypedRevolvedBase(b);
-    tool = qnDrill(QN_TYPED_ARGS(b), tipAngle, *b.shoulder, b.GetUnits());
-    return *m_stream;
-}
-
-namespace
-{
-struct TapFields
-{
-    double cornerRadius;
-    std::int32_t cornerRadiusType;
-    double tipAngle;
-    std::int32_t threads;
-};
-} // namespace
-
-misc::qnBinInputStream& qnBITools::Read(qnTapRH& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    TapFields f{ReadDoubleValue(), 0, 0, 0};
-    f.cornerRadiusType = ReadIntValue();
-    f.tipAngle = ReadDoubleValue();
-    f.threads = ReadIntValue();
-    ReadTypedRevolvedBase(b);
-    tool = qnTapRH(QN_TYPED_ARGS(b), f.cornerRadius, f.cornerRadiusType, f.tipAngle, f.threads, *b.shoulder,
-                   b.GetUnits());
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnTapLH& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    TapFields f{ReadDoubleValue(), 0, 0, 0};
-    f.cornerRadiusType = ReadIntValue();
-    f.tipAngle = ReadDoubleValue();
-    f.threads = ReadIntValue();
-    ReadTypedRevolvedBase(b);
-    tool = qnTapLH(QN_TYPED_ARGS(b), f.cornerRadius, f.cornerRadiusType, f.tipAngle, f.threads, *b.shoulder,
-                   b.GetUnits());
     return *m_stream;
 }
 
@@ -213,15 +214,6 @@ misc::qnBinInputStream& qnBITools::Read(qnBoreBar& tool)
     return *m_stream;
 }
 
-misc::qnBinInputStream& qnBITools::Read(qnCntrBore& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    ReadTypedRevolvedBase(b);
-    tool = qnCntrBore(QN_TYPED_ARGS(b), *b.shoulder, b.GetUnits());
-    return *m_stream;
-}
-
 misc::qnBinInputStream& qnBITools::Read(qnCSink& tool)
 {
     TypedRevolvedBase b;
@@ -231,24 +223,6 @@ misc::qnBinInputStream& qnBITools::Read(qnCSink& tool)
     const double tipAngle = ReadDoubleValue();
     ReadTypedRevolvedBase(b);
     tool = qnCSink(QN_TYPED_ARGS(b), cornerRadius, cornerRadiusType, tipAngle, *b.shoulder, b.GetUnits());
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnEndMill& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    ReadTypedRevolvedBase(b);
-    tool = qnEndMill(QN_TYPED_ARGS(b), *b.shoulder, b.GetUnits());
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnSpherMill& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    ReadTypedRevolvedBase(b);
-    tool = qnSpherMill(QN_TYPED_ARGS(b), *b.shoulder, b.GetUnits());
     return *m_stream;
 }
 
@@ -296,16 +270,6 @@ misc::qnBinInputStream& qnBITools::Read(qnSlotMill& tool)
     else
         tool = qnSlotMill(b.diameter, *b.holder, b.fluteLength, *b.arbor, cornerRadius, cornerRadiusType,
                           b.shoulderLength, *b.shoulder, b.GetUnits());
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnRadMill& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    const double cornerRadius = ReadDoubleValue();
-    ReadTypedRevolvedBase(b);
-    tool = qnRadMill(QN_TYPED_ARGS(b), cornerRadius, *b.shoulder, b.GetUnits());
     return *m_stream;
 }
 
@@ -381,16 +345,6 @@ misc::qnBinInputStream& qnBITools::Read(qnLolMill& tool)
     if (binversion::ShoulderFromCompatibility(m_fileVersion))
         TakeShoulder(*b.shoulder, qnLolMill(QN_TYPED_ARGS(b), outside, b.GetUnits()));
     tool = qnLolMill(QN_TYPED_ARGS(b), outside, *b.shoulder, b.GetUnits());
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnBullMill& tool)
-{
-    TypedRevolvedBase b;
-    ReadUnits(b.units);
-    const double cornerRadius = ReadDoubleValue();
-    ReadTypedRevolvedBase(b);
-    tool = qnBullMill(QN_TYPED_ARGS(b), cornerRadius, *b.shoulder, b.GetUnits());
     return *m_stream;
 }
 

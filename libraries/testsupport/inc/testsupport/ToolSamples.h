@@ -24,6 +24,7 @@
 #include <tools/qnWireTool.h>
 
 #include "testsupport/GeometryBuilders.h"
+#include "testsupport/MeshTestSupport.h"
 
 #include <cmath>
 #include <functional>
@@ -34,7 +35,6 @@
 namespace testsupport
 {
 using ToolUnits = measures::qnUnitsFactory::Units;
-using MeshD = cadcam::qnTMesh<double>;
 
 enum class PartSolid
 {
@@ -42,27 +42,6 @@ enum class PartSolid
     Mesh,
     Extruded
 };
-
-// An axis-aligned box as twelve triangles with outward normals.
-inline misc::qnAutoPointer<MeshD> BoxMeshD(double x0, double y0, double z0, double x1, double y1, double z1,
-                                           ToolUnits units)
-{
-    using P = cadcam::qnTPoint3d<double>;
-    misc::qnAutoPointer<MeshD> mesh(new MeshD(units));
-    auto& points = mesh->GetPoints();
-    for (int k = 0; k < 8; ++k)
-        points.push_back(P((k & 1) ? x1 : x0, (k & 2) ? y1 : y0, (k & 4) ? z1 : z0));
-    const std::uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                       {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    const P normals[6] = {P(0, 0, -1), P(0, 0, 1), P(0, -1, 0), P(0, 1, 0), P(-1, 0, 0), P(1, 0, 0)};
-    auto& triangles = mesh->GetTriangles();
-    for (int f = 0; f < 6; ++f)
-    {
-        triangles.emplace_back(faces[f][0], faces[f][1], faces[f][2], normals[f]);
-        triangles.emplace_back(faces[f][0], faces[f][2], faces[f][3], normals[f]);
-    }
-    return mesh;
-}
 
 // Two closed square contours in the plane y = 1, extruded by (0.5, 0.25, 6).
 inline cadcam::qnExtrudedSolidDefinition<double> TwoSquareExtrusion(ToolUnits units)
@@ -81,8 +60,8 @@ template <typename Part> Part MakeSamplePart(PartSolid solid, double diameter, d
     switch (solid)
     {
     case PartSolid::Mesh:
-        return Part(cadcam::qnMeshSolidDefinition<double>(
-            BoxMeshD(-diameter / 2, -diameter / 2, 0, diameter / 2, diameter / 2, height, units)));
+        return Part(cadcam::qnMeshSolidDefinition<double>(mesh_test::BoxMeshOf<double>(
+            {-diameter / 2, -diameter / 2, 0}, {diameter / 2, diameter / 2, height}, units)));
     case PartSolid::Extruded:
         return Part(TwoSquareExtrusion(units));
     case PartSolid::Revolved:
