@@ -5,6 +5,7 @@
 #include <cadcam/qncadcamException.h>
 #include <mesh/qnSTLWriter.h>
 #include <misc/qnFileName.h>
+#include <platform/DebugSink.h>
 #include <testsupport/MeshTestSupport.h>
 #include <tools/qnExtrudedSolidDefinition.h>
 #include <tools/qnMeshSolidDefinition.h>
@@ -270,7 +271,10 @@ TEST(BinaryToolParts, HolderMeshOverrideOnlyWhenTurnedOn)
         EXPECT_FALSE(IsBoxMesh(*holder));
         EXPECT_TRUE(r.notes.empty());
     }
-    // On: every holder record of any version, not the arbors.
+    // On: every holder record of any version, not the arbors; each replacement is logged.
+    std::vector<std::string> logged;
+    const platform::DebugCapture previous =
+        platform::SetDebugCapture([&logged](const std::string& text) { logged.push_back(text); });
     for (std::uint32_t version : {24u, 55u, 300u, 882u})
     {
         SCOPED_TRACE(version);
@@ -292,6 +296,9 @@ TEST(BinaryToolParts, HolderMeshOverrideOnlyWhenTurnedOn)
         EXPECT_EQ(r.NoteCodes(), std::vector<std::int32_t>{cadcam::bintool::kHolderReplacedByMesh});
         EXPECT_EQ(r.Remaining(), 0u);
     }
+    platform::SetDebugCapture(previous);
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_NE(logged[0].find("holderMesh.stl"), std::string::npos);
     {
         ToolReader r(PartBytes(Cylinder(10, 50)).Get());
         r.reader.EnablePartMeshOverride(folder.WPath());
