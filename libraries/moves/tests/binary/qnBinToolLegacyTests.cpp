@@ -5,6 +5,7 @@
 #include <cadcam/qncadcamException.h>
 #include <tools/qnArcProfileMills.h>
 #include <tools/qnChainSawTool.h>
+#include <tools/qnGenericExtrudedTool.h>
 #include <tools/qnGenericRevolvedTool.h>
 #include <tools/qnGenericSawingTool.h>
 #include <tools/qnOpticDiamondTool.h>
@@ -463,5 +464,101 @@ TEST(BinaryToolLegacy, WireSawAndOpticTools)
               EXPECT_EQ(d.GetArbor().GetHeight(), 50);
           },
           {}}});
+}
+} // namespace
+
+namespace
+{
+TEST(BinaryToolLegacy, CompatibilityConstructorsOfOldRecords)
+{
+    const auto barrel = [](std::uint32_t v)
+    {
+        ByteBuilder b;
+        Id(b, v, 20, 20).Int32(1).Doubles({8, 1, 10});
+        return Base(b, v, 1, 10, 10, 30, 9, 12);
+    };
+    const auto shoulder = [](double diameter, double base)
+    {
+        return [=](const qnTool& tool)
+        {
+            const auto& mill = As<cadcam::qnTypedRevolvedTool>(tool);
+            EXPECT_EQ(mill.GetShoulderDefinitionExtender().GetShoulderDiameter(), diameter);
+            EXPECT_EQ(mill.GetShoulderDefinitionExtender().GetShoulderBaseLength(), base);
+        };
+    };
+    const auto slot = [](std::uint32_t v)
+    {
+        ByteBuilder b;
+        Id(b, v, 14, 13).Int32(1).Double(1).Int32(1);
+        return Base(b, v, 1, 10, 15, 30, 10, 15);
+    };
+    const auto shoulderLength = [](double expected)
+    { return [=](const qnTool& tool) { EXPECT_EQ(tool.GetShoulderLength(), expected); }; };
+    const auto convex = [](std::uint32_t v)
+    {
+        ByteBuilder b;
+        Id(b, v, 21, 21).Int32(1).Doubles({1, 20});
+        if (v >= 287)
+            b.Double(2);
+        return Base(b, v, 1, 10, 15, 30, 10, 15);
+    };
+    const auto flatness = [](double expected)
+    {
+        return [=](const qnTool& tool)
+        { EXPECT_EQ(As<cadcam::qnConvexTipMill>(tool).GetFlatnessRadius(), expected); };
+    };
+    // Below 155 the outside diameter is the arbor's first diameter.
+    const auto lollipop = [](std::uint32_t v)
+    {
+        ByteBuilder b;
+        Id(b, v, 18, 10).Int32(1);
+        if (v >= 155)
+            b.Double(5);
+        b.Doubles({8, 15, 30});
+        PartRecord(b, v, 1, {{3, 0}, {3, 50}, {0, 50}});
+        PartRecord(b, v, 1, Cylinder(40, 40));
+        return b.Int32(1).Doubles({6, 20});
+    };
+    const auto outside = [](double expected)
+    {
+        return [=](const qnTool& tool)
+        { EXPECT_EQ(As<cadcam::qnLolMill>(tool).GetOutsideDiameter(), expected); };
+    };
+    RunRows({{"barrel shoulder from the compatibility constructor", 153, barrel(153), shoulder(8, 10), {}},
+             {"barrel shoulder as read", 154, barrel(154), shoulder(9, 12), {}},
+             {"slot mill of the compatibility constructor", 551, slot(551), shoulderLength(15), {}},
+             {"slot mill", 552, slot(552), shoulderLength(30), {}},
+             {"convex-tip mill without flatness", 286, convex(286), flatness(0), {}},
+             {"convex-tip mill", 287, convex(287), flatness(2), {}},
+             {"lollipop from the arbor", 154, lollipop(154), outside(6), {}},
+             {"lollipop", 155, lollipop(155), outside(5), {}}});
+}
+
+TEST(BinaryToolLegacy, GenericExtrudedArbor)
+{
+    const auto extruded = [](std::uint32_t v)
+    {
+        ByteBuilder b;
+        b.Int32(40).Int32(2);
+        RevolvedSolid(b, 2, Cylinder(8, 4));
+        if (v > 744)
+            RevolvedSolid(b, 2, Cylinder(10, 50));
+        return RevolvedSolid(b, 2, Cylinder(40, 40));
+    };
+    const auto arbor = [](bool present)
+    {
+        return [=](const qnTool& tool)
+        {
+            const auto& generic = As<cadcam::qnGenericExtrudedTool>(tool);
+            EXPECT_EQ(generic.GetCuttingPart().GetHeight(), 4);
+            EXPECT_EQ(generic.GetHolder().GetHeight(), 40);
+            EXPECT_EQ(generic.GetUnits(), 2);
+            const auto& solid = dynamic_cast<const cadcam::qnRevolvedSolidDefinition<double>&>(
+                generic.GetArbor().GetSolidDefinition());
+            EXPECT_EQ(solid.GetProfile().empty(), !present);
+        };
+    };
+    RunRows({{"without arbor", 744, extruded(744), arbor(false), {}},
+             {"with arbor", 745, extruded(745), arbor(true), {}}});
 }
 } // namespace
