@@ -5,6 +5,7 @@
 #include <cadcam/qncadcamException.h>
 #include <mesh/qnSTLWriter.h>
 #include <misc/qnFileName.h>
+#include <moves/qnAxisRecord.h>
 #include <platform/DebugSink.h>
 #include <testsupport/MeshTestSupport.h>
 #include <tools/qnExtrudedSolidDefinition.h>
@@ -364,5 +365,33 @@ TEST(BinaryToolParts, ArborMeshOverrideAndUnreadableFile)
     EXPECT_THROW(h.reader.ReadHolderDefinition(holder), misc::qnException);
     EXPECT_TRUE(holder.IsNull());
     EXPECT_TRUE(h.notes.empty());
+}
+} // namespace
+
+namespace
+{
+// Counts read from a corrupt record drive no allocation: the read ends at the end of the data.
+TEST(BinaryToolParts, CorruptCountsEndInUnexpectedEnd)
+{
+    const std::uint64_t huge = std::uint64_t(1) << 60;
+    {
+        ToolReader r(ByteBuilder().Int32(1).Size(huge).Get());
+        SolidPointer solid;
+        bintest::ExpectUnexpectedEnd([&] { r.reader.ReadSolidDefinition(solid, 1); });
+    }
+    {
+        ToolReader r(ByteBuilder().Int32(30).Int32(1).Size(huge).Get());
+        bintest::ExpectUnexpectedEnd([&] { r.Read(); });
+    }
+    {
+        ToolReader r(ByteBuilder().Int32(45).Int32(1).Size(huge).Size(huge).Size(huge).Size(huge).Get());
+        bintest::ExpectUnexpectedEnd([&] { r.Read(); });
+    }
+    {
+        bintest::CadcamReader r(ByteBuilder().Size(huge).Get());
+        cadcam::qnAxisRecordList list;
+        bintest::ExpectUnexpectedEnd([&] { r.reader.ReadAxisRecordList(list); });
+        EXPECT_TRUE(list.IsEmpty());
+    }
 }
 } // namespace
