@@ -159,6 +159,11 @@ private:
 class qnBITools
 {
 public:
+    // Solid visitors that hand a revolved profile to the arbor or holder
+    // validation; every other kind passes unchecked.
+    class ArborValidator;
+    class HolderValidator;
+
     using SolidPointer = misc::qnAutoPointer<qnSolidDefinition<double>>;
     using PartPointer = misc::qnAutoPointer<qnToolPartDefinition<double>>;
     using ArborPointer = misc::qnAutoPointer<qnArborDefinition<double>>;
@@ -241,7 +246,7 @@ private:
     template <typename Tool> misc::qnBinInputStream& ReadOneValueTypedRecord(Tool& tool);
     template <typename Tool> misc::qnBinInputStream& ReadTapRecord(Tool& tool);
     // The old forms of arbor and holder records, their validation and the mesh override.
-    template <typename Part, typename Validation>
+    template <typename Part, typename Validator>
     misc::qnBinInputStream& ReadPartRecord(misc::qnAutoPointer<Part>& part, std::int32_t droppedCode,
                                            std::int32_t replacedCode, const wchar_t* meshFile);
     // Thickness, dropped values and holder; the insert type makes the legacy holder.

@@ -111,6 +111,14 @@ qnTPoint3d<double> ReadPoint(misc::qnBIBasicTypes& basic)
 }
 } // namespace
 
+class qnBITools::ArborValidator : public qnPartProfileValidator<qnArborValidation>
+{
+};
+
+class qnBITools::HolderValidator : public qnPartProfileValidator<qnHolderValidation>
+{
+};
+
 qnBITools::qnBITools(misc::qnBinInputStream* stream, std::uint32_t fileVersion, bool compact,
                      std::vector<qnLostDataNote>* lostData, bool wideChars, bool sizes64,
                      std::int32_t defaultUnits)
@@ -347,7 +355,7 @@ misc::qnBinInputStream& qnBITools::ReadNonCuttingPart(PartPointer& part)
     return ReadPartContents<qnNonCuttingPartDefinition<double>>(part, units);
 }
 
-template <typename Part, typename Validation>
+template <typename Part, typename Validator>
 misc::qnBinInputStream& qnBITools::ReadPartRecord(misc::qnAutoPointer<Part>& part, std::int32_t droppedCode,
                                                   std::int32_t replacedCode, const wchar_t* meshFile)
 {
@@ -377,7 +385,7 @@ misc::qnBinInputStream& qnBITools::ReadPartRecord(misc::qnAutoPointer<Part>& par
     {
         try
         {
-            qnPartProfileValidator<Validation> validator;
+            Validator validator;
             read->GetSolidDefinition().AcceptVisitor(validator);
         }
         catch (const qncadcamException& e)
@@ -413,13 +421,13 @@ misc::qnBinInputStream& qnBITools::ReadPartRecord(misc::qnAutoPointer<Part>& par
 
 misc::qnBinInputStream& qnBITools::ReadArborDefinition(ArborPointer& arbor)
 {
-    return ReadPartRecord<qnArborDefinition<double>, qnArborValidation>(
+    return ReadPartRecord<qnArborDefinition<double>, ArborValidator>(
         arbor, bintool::kArborProfileDropped, bintool::kArborReplacedByMesh, L"arborMesh.stl");
 }
 
 misc::qnBinInputStream& qnBITools::ReadHolderDefinition(HolderPointer& holder)
 {
-    return ReadPartRecord<qnHolderDefinition<double>, qnHolderValidation>(
+    return ReadPartRecord<qnHolderDefinition<double>, HolderValidator>(
         holder, bintool::kHolderProfileDropped, bintool::kHolderReplacedByMesh, L"holderMesh.stl");
 }
 } // namespace cadcam
