@@ -24,6 +24,7 @@
 #include <misc/qnstring.h>
 #include <tools/qnToolVisitor.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -251,6 +252,9 @@ private:
                                            std::int32_t replacedCode, const wchar_t* meshFile);
     // Thickness, dropped values and holder; the insert type makes the legacy holder.
     misc::qnBinInputStream& ReadTurningToolBase(TurningToolBase& base, std::int32_t insertType);
+    // Base and N double type fields; nothing at all before the kind's first version.
+    template <typename Tool, std::size_t N>
+    misc::qnBinInputStream& ReadInsertRecord(Tool& tool, std::int32_t insertType, bool exists);
     template <typename Part> misc::qnBinInputStream& ReadPartContents(PartPointer& part, std::int32_t units);
     std::int32_t CheckedDefaultUnits() const;
     void AppendNote(std::int32_t code);

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace cadcam
 {
@@ -509,89 +510,45 @@ enum InsertType : std::int32_t
 };
 } // namespace
 
-misc::qnBinInputStream& qnBITools::Read(qnTriangleTurningTool& tool)
-{
-    if (!binversion::TriangleTurningToolExists(m_fileVersion))
-        return *m_stream;
-    TurningToolBase b;
-    ReadTurningToolBase(b, kTriangleInsert);
-    const double clearance = ReadDoubleValue();
-    const double cornerRadius = ReadDoubleValue();
-    const double inscribed = ReadDoubleValue();
-    tool = qnTriangleTurningTool(*b.holder, b.thickness, clearance, cornerRadius, inscribed);
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnDiamondTurningTool& tool)
-{
-    if (!binversion::TurningToolExists(m_fileVersion))
-        return *m_stream;
-    TurningToolBase b;
-    ReadTurningToolBase(b, kDiamondInsert);
-    const double clearance = ReadDoubleValue();
-    const double cornerRadius = ReadDoubleValue();
-    const double inscribed = ReadDoubleValue();
-    const double formAngle = ReadDoubleValue();
-    tool = qnDiamondTurningTool(*b.holder, b.thickness, clearance, cornerRadius, inscribed, formAngle);
-    return *m_stream;
-}
-
-misc::qnBinInputStream& qnBITools::Read(qnParallelogramTurningTool& tool)
-{
-    if (!binversion::TurningToolExists(m_fileVersion))
-        return *m_stream;
-    TurningToolBase b;
-    ReadTurningToolBase(b, kParallelogramInsert);
-    const double clearance = ReadDoubleValue();
-    const double cornerRadius = ReadDoubleValue();
-    const double formAngle = ReadDoubleValue();
-    const double width = ReadDoubleValue();
-    const double edgeDistance = ReadDoubleValue();
-    tool = qnParallelogramTurningTool(*b.holder, b.thickness, clearance, cornerRadius, formAngle, width,
-                                      edgeDistance);
-    return *m_stream;
-}
-
 namespace
 {
-struct PolygonFields
+template <typename Tool, std::size_t... I>
+Tool MakeInsert(const qnHolderDefinition<double>& holder, double thickness,
+                const double (&values)[sizeof...(I)], std::index_sequence<I...>)
 {
-    double clearance;
-    double cornerRadius;
-    double inscribed;
-};
+    return Tool(holder, thickness, values[I]...);
+}
 } // namespace
 
-#define QN_POLYGON_INSERT_READ(Class, insertType)                                                            \
-    misc::qnBinInputStream& qnBITools::Read(Class& tool)                                                     \
-    {                                                                                                        \
-        if (!binversion::TurningToolExists(m_fileVersion))                                                   \
-            return *m_stream;                                                                                \
-        TurningToolBase b;                                                                                   \
-        ReadTurningToolBase(b, insertType);                                                                  \
-        PolygonFields f{ReadDoubleValue(), 0, 0};                                                            \
-        f.cornerRadius = ReadDoubleValue();                                                                  \
-        f.inscribed = ReadDoubleValue();                                                                     \
-        tool = Class(*b.holder, b.thickness, f.clearance, f.cornerRadius, f.inscribed);                      \
-        return *m_stream;                                                                                    \
-    }
-QN_POLYGON_INSERT_READ(qnSquareTurningTool, kSquareInsert)
-QN_POLYGON_INSERT_READ(qnPentagonalTurningTool, kPentagonalInsert)
-QN_POLYGON_INSERT_READ(qnOctagonalTurningTool, kOctagonalInsert)
-QN_POLYGON_INSERT_READ(qnHexagonalTurningTool, kHexagonalInsert)
-#undef QN_POLYGON_INSERT_READ
-
-misc::qnBinInputStream& qnBITools::Read(qnRoundTurningTool& tool)
+template <typename Tool, std::size_t N>
+misc::qnBinInputStream& qnBITools::ReadInsertRecord(Tool& tool, std::int32_t insertType, bool exists)
 {
-    if (!binversion::TurningToolExists(m_fileVersion))
+    if (!exists)
         return *m_stream;
     TurningToolBase b;
-    ReadTurningToolBase(b, kRoundInsert);
-    const double clearance = ReadDoubleValue();
-    const double diameter = ReadDoubleValue();
-    tool = qnRoundTurningTool(*b.holder, b.thickness, clearance, diameter);
+    ReadTurningToolBase(b, insertType);
+    double values[N];
+    for (double& value : values)
+        value = ReadDoubleValue();
+    tool = MakeInsert<Tool>(*b.holder, b.thickness, values, std::make_index_sequence<N>());
     return *m_stream;
 }
+
+// Inserts whose type fields are doubles: class, insert type, field count, first version.
+#define QN_INSERT_READ(Class, insertType, fields, exists)                                                    \
+    misc::qnBinInputStream& qnBITools::Read(Class& tool)                                                     \
+    {                                                                                                        \
+        return ReadInsertRecord<Class, fields>(tool, insertType, binversion::exists(m_fileVersion));         \
+    }
+QN_INSERT_READ(qnTriangleTurningTool, kTriangleInsert, 3, TriangleTurningToolExists)
+QN_INSERT_READ(qnDiamondTurningTool, kDiamondInsert, 4, TurningToolExists)
+QN_INSERT_READ(qnParallelogramTurningTool, kParallelogramInsert, 5, TurningToolExists)
+QN_INSERT_READ(qnSquareTurningTool, kSquareInsert, 3, TurningToolExists)
+QN_INSERT_READ(qnPentagonalTurningTool, kPentagonalInsert, 3, TurningToolExists)
+QN_INSERT_READ(qnOctagonalTurningTool, kOctagonalInsert, 3, TurningToolExists)
+QN_INSERT_READ(qnHexagonalTurningTool, kHexagonalInsert, 3, TurningToolExists)
+QN_INSERT_READ(qnRoundTurningTool, kRoundInsert, 2, TurningToolExists)
+#undef QN_INSERT_READ
 
 misc::qnBinInputStream& qnBITools::Read(qnGrooveTurningTool& tool)
 {
