@@ -29,8 +29,9 @@
 // qnmeasuresException 2141, a marker stamp that no later move carries
 // misc::qnException "Error in markers deserialization: marker not found!".
 //
-// Tool-entry and axis records are not built yet: their operations throw
-// misc::qnException (code 0) naming the operation.
+// Tool entries and axis records are read only. An axis record announcing
+// more than 65535 axes throws qncadcamException 2052 before any value is
+// read, and leaves its destination as it was.
 #include "moves/qnBinBasicTypes.h"
 #include "moves/qnBinHelpers.h"
 #include "moves/qnBinRecordsFwd.h"

@@ -87,7 +87,41 @@ constexpr bool UpTo(std::uint32_t version, std::uint32_t n)
     /* tools */                                                                                              \
     X(ToolHasUnits, Above, 24)                                                                               \
     X(WireToolHasEndFlag, From, 599)                                                                         \
-    X(ToolHasCurrentTypeId, From, 698)
+    X(ToolHasCurrentTypeId, From, 698)                                                                       \
+    X(PartIsPolyLineProfile, UpTo, 48)                                                                       \
+    X(PartIsContourProfile, UpTo, 60)                                                                        \
+    X(PartNeedsValidation, Below, 365)                                                                       \
+    X(RevolvedProfileNeedsRepair, Below, 365)                                                                \
+    X(ExtrudedProfilesArePolyLines, Below, 881)                                                              \
+    X(ExtrudedHasDirection, Above, 839)                                                                      \
+    X(TurningSolidHasData, Above, 647)                                                                       \
+    X(WireSolidHasData, Above, 835)                                                                          \
+    X(HolderIsCylinderPair, UpTo, 21)                                                                        \
+    X(ArborIsCylinderPair, UpTo, 22)                                                                         \
+    X(ShoulderIsAbsent, Below, 130)                                                                          \
+    X(ShoulderHasUnits, Above, 130)                                                                          \
+    X(ShoulderFromCompatibility, Below, 154)                                                                 \
+    X(LollipopHasOutsideDiameter, From, 155)                                                                 \
+    X(LollipopNeedsRepair, Below, 302)                                                                       \
+    X(CenterDrillHasPilotDiameter, From, 729)                                                                \
+    X(CenterDrillHasPilotLength, From, 832)                                                                  \
+    X(ReamerHasRatio, From, 823)                                                                             \
+    X(TaperMillNeedsDiameterRepair, Below, 33)                                                               \
+    X(SlotMillIsCompatible, UpTo, 551)                                                                       \
+    X(BarrelHasExtraValuesFrom, From, 741)                                                                   \
+    X(BarrelHasExtraValuesUpTo, UpTo, 753)                                                                   \
+    X(ConvexTipHasFlatness, From, 287)                                                                       \
+    X(GenericRevolvedHasPartList, Above, 259)                                                                \
+    X(TriangleTurningToolExists, From, 595)                                                                  \
+    X(TurningToolExists, From, 601)                                                                          \
+    X(TurningToolHasUnits, UpTo, 746)                                                                        \
+    X(TurningToolHasDroppedValuesFrom, From, 595)                                                            \
+    X(TurningToolHasDroppedValuesUpTo, UpTo, 716)                                                            \
+    X(TurningToolHasHolder, From, 648)                                                                       \
+    X(GenericExtrudedHasArbor, Above, 744)                                                                   \
+    X(GenericSawingHasRecord, Above, 423)                                                                    \
+    X(ChainSawHasBlade, From, 423)                                                                           \
+    X(OpticDiamondHasRecord, Above, 876)
 
 #define QN_BIN_VERSION_PREDICATE(name, comparison, threshold)                                                \
     constexpr bool name(std::uint32_t version)                                                               \

@@ -14,12 +14,6 @@ namespace
 {
 constexpr double kDuplicatePoint2 = 1e-24;
 
-// Tool-entry and axis records arrive with the tool records.
-[[noreturn]] void ThrowNotBuilt(const wchar_t* operation)
-{
-    throw misc::qnException(0, misc::qnstring(operation) + L": records of this kind are not built yet");
-}
-
 template <typename Element, typename ReadElement>
 void ReadGrid(misc::qnBIBasicTypes& basic, std::vector<std::vector<Element>>& grid, ReadElement readElement)
 {
@@ -318,23 +312,8 @@ misc::qnBinInputStream& qnBICadcamTypes2::ReadFourFlags(qnFourFlags& flags)
     return m_basic.ReadBool(flags.Second);
 }
 
-misc::qnBinInputStream& qnBICadcamTypes2::ReadToolEntry(qnToolEntry&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadToolEntry");
-}
-
 misc::qnBinInputStream& qnBICadcamTypes2::ReadAxisRecordMode(std::int32_t& value)
 {
     return ReadOneInt(value);
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadAxisRecord(qnAxisRecord&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadAxisRecord");
-}
-
-misc::qnBinInputStream& qnBICadcamTypes2::ReadAxisRecordList(qnAxisRecordList&)
-{
-    ThrowNotBuilt(L"cadcam::qnBICadcamTypes2::ReadAxisRecordList");
 }
 } // namespace cadcam

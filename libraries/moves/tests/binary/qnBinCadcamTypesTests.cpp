@@ -115,15 +115,16 @@ TEST(BinaryCadcamReader, EachLayerReadsItsBand)
     }
 }
 
-TEST(BinaryCadcamReader, ToolRecordsAreNotBuiltYet)
+TEST(BinaryCadcamReader, ToolReadSetsDefaultUnits)
 {
-    Reader r(ByteBuilder().Int32(10).Get());
+    // An old record without a tool: the reader takes the units and reads nothing more.
+    Reader r(ByteBuilder().Int32(9999).Get(), 697);
     cadcam::qnTool* tool = nullptr;
-    bintest::ExpectError([&] { r.reader.ReadTool(tool, 2); }, 0,
-                         L"cadcam::qnBITools::ReadTool: tool records are not built yet");
+    r.reader.ReadTool(tool, 2);
     EXPECT_EQ(r.reader.GetToolReader().GetDefaultUnits(), 2);
     EXPECT_EQ(r.reader.GetToolReader().GetLostDataList(), &r.lostData);
     EXPECT_EQ(tool, nullptr);
+    EXPECT_EQ(r.Remaining(), 0u);
 }
 
 TEST(BinaryCadcamReader, ValueRecords)
@@ -366,13 +367,21 @@ TEST(BinaryCadcamWriter, ValueRecords)
     EXPECT_TRUE(back.First && !back.Second && !back.Third && back.Fourth);
 }
 
-TEST(BinaryCadcamWriter, ToolRecordsAreNotBuiltYet)
+TEST(BinaryCadcamWriter, ToolIsItsUnitAndRecord)
 {
     misc::qnMemoryIOStream stream;
     cadcam::qnBOCadcamTypes writer(&stream, 0);
     const cadcam::qnEndMill tool;
-    bintest::ExpectError([&] { writer.WriteTool(tool); }, 0,
-                         L"cadcam::qnBOTools::WriteTool: tool records are not built yet");
+    writer.WriteInt(static_cast<std::int32_t>(tool.GetUnits()));
+    writer.WriteTool(tool);
+    Reader r(testsupport::StreamBytes(stream));
+    std::int32_t units = 0;
+    r.reader.ReadUnits(units);
+    cadcam::qnTool* read = nullptr;
+    r.reader.ReadTool(read, units);
+    std::unique_ptr<cadcam::qnTool> owned(read);
+    ASSERT_NE(dynamic_cast<cadcam::qnEndMill*>(read), nullptr);
+    EXPECT_EQ(r.Remaining(), 0u);
 }
 TEST(BinaryCadcamRoundTrip, PointListsLoseOnlyNearDuplicates)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Small float meshes for tests: an axis-aligned box as twelve triangles
-// (outward normals), in millimetres, shared through an auto pointer.
+// Small meshes for tests: an axis-aligned box as twelve triangles (outward
+// normals), in millimetres unless told, shared through an auto pointer.
 #include <mesh/qnTMesh.h>
 
 #include <misc/qnAutoPointer.h>
@@ -9,10 +9,13 @@ namespace mesh_test
 {
 using MeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<float>>;
 
-inline MeshPointer BoxMesh(const cadcam::qnTPoint3d<float>& lo, const cadcam::qnTPoint3d<float>& hi)
+template <typename T>
+misc::qnAutoPointer<cadcam::qnTMesh<T>>
+BoxMeshOf(const cadcam::qnTPoint3d<T>& lo, const cadcam::qnTPoint3d<T>& hi,
+          measures::qnUnitsFactory::Units units = measures::qnUnitsFactory::Units(1))
 {
-    using P = cadcam::qnTPoint3d<float>;
-    MeshPointer mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Units(1)));
+    using P = cadcam::qnTPoint3d<T>;
+    misc::qnAutoPointer<cadcam::qnTMesh<T>> mesh(new cadcam::qnTMesh<T>(units));
     auto& points = mesh->GetPoints();
     for (int k = 0; k < 8; ++k)
         points.push_back(P((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z));
@@ -27,5 +30,10 @@ inline MeshPointer BoxMesh(const cadcam::qnTPoint3d<float>& lo, const cadcam::qn
         triangles.emplace_back(faces[f][0], faces[f][2], faces[f][3], normals[f]);
     }
     return mesh;
+}
+
+inline MeshPointer BoxMesh(const cadcam::qnTPoint3d<float>& lo, const cadcam::qnTPoint3d<float>& hi)
+{
+    return BoxMeshOf<float>(lo, hi);
 }
 } // namespace mesh_test

@@ -1,0 +1,247 @@
+#include "ToolRecordFixtures.h"
+
+#include <cadcam/qncadcamException.h>
+#include <moves/qnBinFileVersions.h>
+#include <testsupport/ToolSamples.h>
+
+#include <tools/qnMeshSolidDefinition.h>
+
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
+namespace
+{
+using namespace tooltest;
+using testsupport::PartSolid;
+using Units = measures::qnUnitsFactory::Units;
+
+// Every kind in both units with revolved, mesh and extruded parts: a tool
+// read back writes the very bytes it was read from, so every value its
+// getters give, holder and arbor included, survived the trip.
+TEST(BinaryToolRecords, EveryKindRoundTrips)
+{
+    for (Units units : {Units::Millimeters, Units::Inches})
+        for (PartSolid solid : {PartSolid::Revolved, PartSolid::Mesh, PartSolid::Extruded})
+            for (const testsupport::ToolSample& sample : testsupport::AllToolSamples(units, solid))
+            {
+                SCOPED_TRACE(sample.name + " units " + std::to_string(units) + " solid " +
+                             std::to_string(static_cast<int>(solid)));
+                const std::unique_ptr<cadcam::qnTool> tool = sample.make();
+                const Bytes written = WriteTool(*tool);
+                ToolReader r(written);
+                const std::unique_ptr<cadcam::qnTool> back = r.Read();
+                ASSERT_TRUE(back);
+                EXPECT_EQ(typeid(*back), typeid(*tool));
+                EXPECT_EQ(back->GetUnits(), units);
+                EXPECT_EQ(r.Remaining(), 0u);
+                EXPECT_TRUE(r.notes.empty());
+                EXPECT_EQ(WriteTool(*back), written);
+            }
+}
+
+TEST(BinaryToolRecords, SamplesCoverEveryKindOnce)
+{
+    const auto samples = testsupport::AllToolSamples(Units::Millimeters, PartSolid::Revolved);
+    ASSERT_EQ(samples.size(), 38u);
+    std::vector<std::int32_t> ids;
+    for (const auto& sample : samples)
+    {
+        const Bytes bytes = WriteTool(*sample.make());
+        std::int32_t id = 0;
+        std::memcpy(&id, bytes.data(), 4);
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    const std::vector<std::int32_t> expected = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                                14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                                27, 28, 29, 30, 31, 40, 41, 42, 43, 45, 46, 47};
+    EXPECT_EQ(ids, expected);
+}
+} // namespace
+
+namespace
+{
+std::wstring VersionText(std::uint32_t version)
+{
+    return L"binary log file version doesn't match logger supported versions.\nVersion read: " +
+           std::to_wstring(version) + L", version known: 3 to 882. Cannot process this file.";
+}
+
+ByteBuilder EndMillRecord(std::int32_t id)
+{
+    ByteBuilder b;
+    b.Int32(id).Int32(1);
+    return TypedBase(b, 1, 10, 15, 30, 8, 20);
+}
+
+ByteBuilder LollipopRecord(std::int32_t id)
+{
+    ByteBuilder b;
+    b.Int32(id).Int32(1).Double(6);
+    return TypedBase(b, 1, 10, 15, 30, 8, 20);
+}
+
+TEST(BinaryToolFrame, VersionGate)
+{
+    for (std::uint32_t version : {2u, 883u})
+    {
+        SCOPED_TRACE(version);
+        bintest::ExpectError([&] { ToolReader r({}, version); },
+                             cadcam::kQnglBinaryLogFileVersionDoesntMatchLoggerVersion, VersionText(version));
+    }
+    for (std::uint32_t version : {3u, 882u})
+        EXPECT_EQ(ToolReader({}, version).reader.GetFileVersion(), version);
+}
+
+TEST(BinaryToolFrame, OldTypeIds)
+{
+    {
+        ToolReader r(EndMillRecord(8).Get(), 697);
+        EXPECT_NE(dynamic_cast<cadcam::qnEndMill*>(r.Read().get()), nullptr);
+        EXPECT_EQ(r.Remaining(), 0u);
+    }
+    {
+        ToolReader r(LollipopRecord(10).Get(), 697);
+        const auto tool = r.Read();
+        const auto* mill = dynamic_cast<const cadcam::qnLolMill*>(tool.get());
+        ASSERT_NE(mill, nullptr);
+        EXPECT_EQ(mill->GetOutsideDiameter(), 6);
+        EXPECT_EQ(r.Remaining(), 0u);
+    }
+    {
+        // No tool: nothing more is read and the output keeps what it held.
+        ToolReader r(ByteBuilder().Int32(9999).Int32(7).Get(), 697);
+        cadcam::qnTool* sentinel = reinterpret_cast<cadcam::qnTool*>(0x10);
+        cadcam::qnTool* tool = sentinel;
+        r.reader.ReadTool(tool);
+        EXPECT_EQ(tool, sentinel);
+        EXPECT_EQ(r.Remaining(), 4u);
+    }
+    {
+        ToolReader r(ByteBuilder().Int32(36).Get(), 697);
+        cadcam::qnTool* tool = nullptr;
+        bintest::ExpectError([&] { r.reader.ReadTool(tool); }, cadcam::kUnknownToolType,
+                             L"Unknown tool type");
+        EXPECT_EQ(tool, nullptr);
+    }
+}
+
+TEST(BinaryToolFrame, UnknownCurrentIds)
+{
+    for (std::int32_t id : {9999, 0, 32, 44, -1, 48})
+    {
+        SCOPED_TRACE(id);
+        ToolReader r(ByteBuilder().Int32(id).Int32(1).Get(), 698);
+        cadcam::qnTool* tool = nullptr;
+        bintest::ExpectError([&] { r.reader.ReadTool(tool); }, cadcam::kUnknownToolType,
+                             L"Unknown tool type");
+        EXPECT_EQ(tool, nullptr);
+        EXPECT_EQ(r.Remaining(), 4u);
+    }
+}
+
+TEST(BinaryToolFrame, RejectedValueKeepsTarget)
+{
+    cadcam::qnEndMill target(12, testsupport::SampleHolder(PartSolid::Revolved, Units::Inches), 40, 20,
+                             testsupport::SampleArbor(PartSolid::Revolved, Units::Inches), Units::Inches);
+    const Bytes before = WriteTool(target);
+    ByteBuilder b;
+    b.Int32(1);
+    TypedBase(b, 1, 0, 15, 30, 8, 20); // diameter 0
+    ToolReader r(b.Get());
+    EXPECT_THROW(r.reader.Read(target), misc::qnException);
+    EXPECT_EQ(WriteTool(target), before);
+
+    // A failed read of a whole record leaves the output unset.
+    ToolReader truncated(ByteBuilder().Int32(10).Int32(1).Double(10).Get());
+    cadcam::qnTool* tool = nullptr;
+    bintest::ExpectUnexpectedEnd([&] { truncated.reader.ReadTool(tool); });
+    EXPECT_EQ(tool, nullptr);
+}
+
+TEST(BinaryToolWriter, EndMillBytes)
+{
+    const cadcam::qnEndMill tool(
+        10, testsupport::SampleHolder(PartSolid::Revolved, Units::Inches), 30, 15,
+        testsupport::SampleArbor(PartSolid::Revolved, Units::Inches),
+        cadcam::qnTypedRevolvedTool::qnShoulderDefinitionExtender(8, 20, Units::Inches), Units::Inches);
+    ByteBuilder expected;
+    expected.Int32(10).Int32(2);
+    TypedBase(expected, 2, 10, 15, 30, 8, 20);
+    EXPECT_EQ(WriteTool(tool), expected.Get());
+}
+
+TEST(BinaryToolWriter, AbstractToolIsRefused)
+{
+    // A tool that visits only as the abstract class.
+    struct AbstractTool : cadcam::qnEndMill
+    {
+        void AcceptVisitor(cadcam::qnToolVisitor& visitor) const override
+        {
+            visitor.Visit(static_cast<const cadcam::qnTool&>(*this));
+        }
+    };
+    bintest::ExpectError([] { WriteTool(AbstractTool()); }, cadcam::kUnknownToolType, L"Unknown tool type");
+}
+
+TEST(BinaryToolWriter, GenericToolKeepsPartKindsAndPlacements)
+{
+    const auto samples = testsupport::AllToolSamples(Units::Millimeters, PartSolid::Mesh);
+    const auto sample =
+        std::find_if(samples.begin(), samples.end(),
+                     [](const testsupport::ToolSample& s) { return s.name == "generic tool"; });
+    ASSERT_NE(sample, samples.end());
+    const std::unique_ptr<cadcam::qnTool> tool = sample->make();
+    ToolReader r(WriteTool(*tool));
+    const std::unique_ptr<cadcam::qnTool> back = r.Read();
+    const auto& generic = dynamic_cast<const cadcam::qnGenericTool&>(*back);
+    ASSERT_EQ(generic.GetFourthPartsList().size(), 2u);
+    ASSERT_EQ(generic.GetThirdPartsList().size(), 1u);
+    ASSERT_EQ(generic.GetFirstPartsList().size(), 1u);
+    ASSERT_EQ(generic.GetSecondPartsList().size(), 1u);
+    for (const auto& element : generic.GetFourthPartsList())
+        EXPECT_NE(dynamic_cast<const cadcam::qnCuttingPartDefinition<double>*>(element.first.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<const cadcam::qnNonCuttingPartDefinition<double>*>(
+                  generic.GetThirdPartsList()[0].first.Get()),
+              nullptr);
+    EXPECT_NE(
+        dynamic_cast<const cadcam::qnHolderDefinition<double>*>(generic.GetFirstPartsList()[0].first.Get()),
+        nullptr);
+    EXPECT_NE(
+        dynamic_cast<const cadcam::qnArborDefinition<double>*>(generic.GetSecondPartsList()[0].first.Get()),
+        nullptr);
+    EXPECT_EQ((*generic.GetFourthPartsList()[0].second)(2, 3), 0);
+    EXPECT_EQ((*generic.GetFourthPartsList()[1].second)(2, 3), 10);
+    EXPECT_EQ(generic.GetFourthPartsList()[1].first->GetHeight(), 5);
+    EXPECT_EQ((*generic.GetThirdPartsList()[0].second)(2, 3), 15);
+    EXPECT_EQ((*generic.GetFirstPartsList()[0].second)(2, 3), 70);
+}
+
+TEST(BinaryToolWriter, SharedMeshIsWrittenOnce)
+{
+    const cadcam::qnHolderDefinition<double> holder =
+        testsupport::SampleHolder(PartSolid::Mesh, Units::Millimeters);
+    const cadcam::qnArborDefinition<double> arbor =
+        testsupport::SampleArbor(PartSolid::Revolved, Units::Millimeters);
+    const cadcam::qnEndMill first(10, holder, 30, 15, arbor, Units::Millimeters);
+    const cadcam::qnDrill second(8, holder, 30, 15, arbor, 118, Units::Millimeters);
+    misc::qnMemoryIOStream stream;
+    cadcam::qnBOTools writer(&stream, 0);
+    writer.WriteTool(first);
+    const std::uint64_t firstSize = stream.GetSize();
+    writer.WriteTool(second);
+    // The second record carries the mesh as its 8-byte id: the drill's tip angle more, the mesh less.
+    EXPECT_LT(stream.GetSize() - firstSize, firstSize / 2);
+    ToolReader r(testsupport::StreamBytes(stream));
+    const auto a = r.Read();
+    const auto b = r.Read();
+    EXPECT_EQ(r.Remaining(), 0u);
+    const auto& meshA =
+        dynamic_cast<const cadcam::qnMeshSolidDefinition<double>&>(a->GetHolder().GetSolidDefinition());
+    const auto& meshB =
+        dynamic_cast<const cadcam::qnMeshSolidDefinition<double>&>(b->GetHolder().GetSolidDefinition());
+    EXPECT_EQ(meshA.GetMesh().Get(), meshB.GetMesh().Get());
+    EXPECT_EQ(meshA.GetMesh()->GetNumberOfTriangles(), 12u);
+}
+} // namespace
