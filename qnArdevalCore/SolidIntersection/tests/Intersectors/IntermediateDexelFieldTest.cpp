@@ -1,3 +1,5 @@
+#include "DebugMessageCapture.h"
+
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
 #include "SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h"
 
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -396,5 +399,41 @@ TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)
     EXPECT_EQ(s.lowRejected, 200u);
     Field::ResetGlobalStatistics();
     EXPECT_EQ(Field::GetGlobalStatistics().lowAccepted, 0u);
+}
+
+bool HasLineEnding(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0 &&
+            line.find("qnvSIIntermediateDexelField") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(IntermediateDexelField, LogsMemoryAndStatistics)
+{
+    Stock stock(4, 4);
+    sitest::DebugMessageCapture capture(true, "PrintMemorySizes=1");
+    Field::ResetGlobalStatistics();
+    {
+        Field field(stock.surface, nullptr, MakeGeometry(10, 10));
+        // 8 x (100 index + 100 cache) bytes; one block of 100 nodes of 80 bytes.
+        EXPECT_TRUE(
+            HasLineEnding(capture.Lines(),
+                          "Allocating intermediate-field of size 10 x 10 = 1600 bytes, maximum 9600 bytes"));
+        Offer(field, 1, 1, 2.0f, 3.0f);
+        field.SetHeight_Low(1, 1, 2.0f);
+        field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+        field.LogStatistics();
+        EXPECT_TRUE(
+            HasLineEnding(capture.Lines(), "SetHeight_Low: 1 / 2, SetHeight_High: 1 / 1, Subtracts: 1 / 1"));
+    }
+    EXPECT_TRUE(HasLineEnding(capture.Lines(), "Freeing intermediate-field of size 10 x 10 = 9600 bytes"));
+    capture.Clear();
+    Field::LogGlobalStatistics();
+    EXPECT_TRUE(HasLineEnding(capture.Lines(), "GLOBAL NAILSTATS:"));
+    EXPECT_TRUE(
+        HasLineEnding(capture.Lines(), "SetHeight_Low: 1 / 2, SetHeight_High: 1 / 1, Subtracts: 1 / 1"));
+    Field::ResetGlobalStatistics();
 }
 } // namespace
