@@ -274,33 +274,48 @@ const DiscCase kDiscCases[] = {
      0},
 };
 
-// Runs one family over the case and compares every node end with the oracle.
-template <int isLow, int mirrored, class Lanes> void CheckFamily(const DiscCase& c, bool compareLanes)
+// One family's scan of the case into a field of its own.
+template <int isLow, int mirrored, class Lanes> struct FamilyScan
 {
-    Bench bench(c.divisionCount, c.divisionNumber);
-    Field field(bench.surface, nullptr, bench.geometry);
-    Field::NailSetter<isLow, mirrored> setter(&field);
-    ScannerOf<isLow, mirrored> scanner(&setter, &bench.grid);
-    bench.Bound(scanner);
-    qnvParallelogramSegments quad(&bench.grid);
-    qnvSegmentCollection collection;
-    Outline(quad, collection, c, bench.grid);
-
-    const qnvVectorDirections move(Scaled(c.move, c.length));
-    qnvSweepDirections directions(move, qnvUnitVectorDirections(c.axis));
-    Point center = c.center;
-    if (mirrored)
+    explicit FamilyScan(const DiscCase& c)
+        : bench(c.divisionCount, c.divisionNumber), field(bench.surface, nullptr, bench.geometry),
+          setter(&field), scanner(&setter, &bench.grid), quad(&bench.grid)
     {
-        directions = directions.MirroredZ();
-        center.z = -center.z;
+        bench.Bound(scanner);
+        Outline(quad, collection, c, bench.grid);
+        const qnvVectorDirections move(Scaled(c.move, c.length));
+        qnvSweepDirections directions(move, qnvUnitVectorDirections(c.axis));
+        Point center = c.center;
+        if (mirrored)
+        {
+            directions = directions.MirroredZ();
+            center.z = -center.z;
+        }
+        FaceScannerOf<isLow, mirrored, Lanes> faces(&scanner);
+        faces.ScanDisc(collection, center, directions, c.radius);
+        kind = faces.lastKind;
+        nodes = Nodes(field);
     }
-    FaceScannerOf<isLow, mirrored, Lanes> faces(&scanner);
-    faces.ScanDisc(collection, center, directions, c.radius);
-    ASSERT_EQ(faces.lastKind, c.kind);
+
+    Bench bench;
+    Field field;
+    Field::NailSetter<isLow, mirrored> setter;
+    ScannerOf<isLow, mirrored> scanner;
+    qnvParallelogramSegments quad;
+    qnvSegmentCollection collection;
+    qnvFaceKind kind;
+    std::map<std::pair<int, int>, Field::BufferedNail> nodes;
+};
+
+// Runs one family over the case and compares every node end with the oracle,
+// and with the scalar twin's bits.
+template <int isLow, int mirrored> void CheckFamily(const DiscCase& c)
+{
+    const FamilyScan<isLow, mirrored, qnvLanesSSE2> run(c);
+    ASSERT_EQ(run.kind, c.kind);
     const bool transposed = c.kind == qnvFaceKind::rightCylinderY || c.kind == qnvFaceKind::obliqueCylinderY;
-    const sitest::NailSet inside = sitest::ScanOutline(collection, bench.grid, transposed);
-    const auto nodes = Nodes(field);
-    ASSERT_EQ(static_cast<int>(nodes.size()), inside.Count());
+    const sitest::NailSet inside = sitest::ScanOutline(run.collection, run.bench.grid, transposed);
+    ASSERT_EQ(static_cast<int>(run.nodes.size()), inside.Count());
 
     const sioracle::Vec3 p{c.center.x, c.center.y, c.center.z};
     const sioracle::Vec3 o{c.axis.x, c.axis.y, c.axis.z};
@@ -308,13 +323,13 @@ template <int isLow, int mirrored, class Lanes> void CheckFamily(const DiscCase&
     const bool plane = c.kind == qnvFaceKind::plane || c.kind == qnvFaceKind::horizontalPlane;
     const bool right = c.kind == qnvFaceKind::rightCylinderX || c.kind == qnvFaceKind::rightCylinderY;
     int compared = 0;
-    for (const auto& entry : nodes)
+    for (const auto& entry : run.nodes)
     {
         const Field::BufferedNail& n = entry.second;
         ASSERT_TRUE(inside.Has(n.i, n.j)) << n.i << ", " << n.j;
         ASSERT_EQ(n.lowSet, isLow == 1);
         ASSERT_EQ(n.highSet, isLow == 0);
-        const double x = sitest::NailX(bench.grid, n.i), y = sitest::NailY(bench.grid, n.j);
+        const double x = sitest::NailX(run.bench.grid, n.i), y = sitest::NailY(run.bench.grid, n.j);
         double lower, upper;
         if (plane)
             lower = upper = sioracle::PlaneHeight(p, o, x, y);
@@ -332,25 +347,13 @@ template <int isLow, int mirrored, class Lanes> void CheckFamily(const DiscCase&
         ++compared;
     }
     EXPECT_GT(compared, 20);
-    if (!compareLanes)
-        return;
-    // The scalar twin writes the same bits.
-    Bench twinBench(c.divisionCount, c.divisionNumber);
-    Field twin(twinBench.surface, nullptr, twinBench.geometry);
-    Field::NailSetter<isLow, mirrored> twinSetter(&twin);
-    ScannerOf<isLow, mirrored> twinScanner(&twinSetter, &twinBench.grid);
-    twinBench.Bound(twinScanner);
-    qnvParallelogramSegments twinQuad(&twinBench.grid);
-    qnvSegmentCollection twinCollection;
-    Outline(twinQuad, twinCollection, c, twinBench.grid);
-    FaceScannerOf<isLow, mirrored, qnvLanesScalar> scalar(&twinScanner);
-    scalar.ScanDisc(twinCollection, center, directions, c.radius);
-    const auto twinNodes = Nodes(twin);
-    ASSERT_EQ(twinNodes.size(), nodes.size());
-    for (const auto& entry : nodes)
+
+    const FamilyScan<isLow, mirrored, qnvLanesScalar> twin(c);
+    ASSERT_EQ(twin.nodes.size(), run.nodes.size());
+    for (const auto& entry : run.nodes)
     {
         const Field::BufferedNail& a = entry.second;
-        const Field::BufferedNail& b = twinNodes.at(entry.first);
+        const Field::BufferedNail& b = twin.nodes.at(entry.first);
         EXPECT_EQ(isLow ? a.low : a.high, isLow ? b.low : b.high);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(isLow ? a.lowNormal[k] : a.highNormal[k], isLow ? b.lowNormal[k] : b.highNormal[k]);
@@ -364,11 +367,11 @@ TEST(FaceScannerOracle, EverySetEndLiesOnTheAnalyticFace)
         SCOPED_TRACE(c.name);
         {
             SCOPED_TRACE("lower family");
-            CheckFamily<1, 0, qnvLanesSSE2>(c, true);
+            CheckFamily<1, 0>(c);
         }
         {
             SCOPED_TRACE("upper family");
-            CheckFamily<0, 1, qnvLanesSSE2>(c, true);
+            CheckFamily<0, 1>(c);
         }
     }
 }
