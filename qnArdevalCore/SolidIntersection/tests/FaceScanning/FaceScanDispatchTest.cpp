@@ -214,7 +214,30 @@ TEST_F(Dispatch, ColumnKindsLeaveTheCollectionTransposed)
     }
 }
 
-TEST_F(Dispatch, ZeroLineNormalThrowsAfterTheRowsBefore)
+// A column scan walks the columns of the X range and sets the division's
+// rows 0 .. count' - 1 whatever the row range says.
+TEST_F(Dispatch, ColumnScanIsBoundedByTheXRangeAndTheDivisionRows)
+{
+    qnvFaceScanner<Scanner> faces(&scanner);
+    scanner.xRange = RangeI(17, 22);
+    scanner.yRange = RangeI(0, 3);
+    const qnvSweepDirections d(qnvVectorDirections(Point(0, 5, 2.5f)),
+                               qnvUnitVectorDirections(Point(0, 0, 1)));
+    faces.ScanDisc(collection, Point(0.3f, 0.2f, 1.0f), d, 6.0f);
+    ASSERT_EQ(faces.lastKind, qnvFaceKind::obliqueCylinderY);
+    int rowsBeyondRange = 0;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+        {
+            const bool inside = i >= 17 && i < 22 && j >= 15 && j <= 25;
+            Field::BufferedNail& n = field->GetNode(i, j);
+            EXPECT_EQ(n.lowSet, inside) << i << ", " << j;
+            rowsBeyondRange += n.lowSet && j >= 3;
+        }
+    EXPECT_GT(rowsBeyondRange, 0);
+}
+
+TEST_F(Dispatch, ZeroLineNormalThrowsCantNormalize)
 {
     qnvFaceScanner<Scanner> faces(&scanner);
     const qnvSweepDirections d(qnvVectorDirections(Point(5, 0, 0)), qnvUnitVectorDirections(Point(1, 0, 0)));
