@@ -147,7 +147,7 @@ void qnvIntermediateDexelField::Release(BufferedNail& node)
     m_free = m_blockSize;
 }
 
-qnvSurfaceElementList* qnvIntermediateDexelField::NailForWrite(std::int32_t, std::int32_t I, std::int32_t J,
+qnvSurfaceElementList* qnvIntermediateDexelField::NailForWrite(std::int32_t I, std::int32_t J,
                                                                std::size_t cell)
 {
     if (m_nailCache.empty())
@@ -237,7 +237,7 @@ void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy,
         }
         const std::size_t cell =
             static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * std::size_t(m_countI);
-        qnvSurfaceElementList* nail = NailForWrite(n.i, I, J, cell);
+        qnvSurfaceElementList* nail = NailForWrite(I, J, cell);
         qnvVertexData lowData = MakeTemplate(n.lowNormal, n.lowStamp);
         qnvVertexData highData = MakeTemplate(n.highNormal, n.highStamp);
         bool result = false;

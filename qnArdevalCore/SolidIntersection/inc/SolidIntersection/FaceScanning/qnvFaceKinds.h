@@ -43,7 +43,7 @@ template <class Scaling> struct qnvTRightCylinderSurface
     float line[3];
     float normal[3];
 
-    // center, moveDirXY exchanged already for K2. risRun = (moveZ, moveLengthXY).
+    // center and dirXY come exchanged for K2; riseRun = (moveZ, moveLengthXY).
     qnvTRightCylinderSurface(const float (&c)[3], float r, const float (&dirXY)[2], const float (&riseRun)[2],
                              const Scaling& axis);
     // Throws qncadcamException 2189 when the line's normal is zero.

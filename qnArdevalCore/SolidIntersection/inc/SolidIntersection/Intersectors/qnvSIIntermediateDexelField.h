@@ -202,7 +202,7 @@ private:
     BufferedNail* TakeNode(std::int32_t i, std::int32_t j);
     void Release(BufferedNail& node);
     void Apply(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete, bool modify, bool additive);
-    qnvSurfaceElementList* NailForWrite(std::int32_t i, std::int32_t I, std::int32_t J, std::size_t cell);
+    qnvSurfaceElementList* NailForWrite(std::int32_t I, std::int32_t J, std::size_t cell);
 
     qnvListSurface* m_surface;
     Geometry m_geometry;
