@@ -170,9 +170,7 @@ template <Kind kind, class Lanes> void FaceKind(benchmark::State& state)
 
 void Widths(benchmark::internal::Benchmark* b)
 {
-    for (int w : {0, 1, 2, 3, 4, 5, 7, 9})
-        b->Arg(w);
-    b->ArgName("width")->Unit(benchmark::kMillisecond);
+    b->DenseRange(0, 9)->ArgName("width")->Unit(benchmark::kMillisecond);
 }
 
 #define QN_FACE_KIND_BENCH(kind)                                                                             \
