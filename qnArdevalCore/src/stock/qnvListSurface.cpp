@@ -77,6 +77,7 @@ qnvListSurface::~qnvListSurface()
 
 void qnvListSurface::FreePrivateNails()
 {
+    ++m_generation;
     for (Cell& cell : m_cells)
     {
         if (IsPrivate(cell))
@@ -211,6 +212,7 @@ void qnvListSurface::InitMaxNail(float height)
 void qnvListSurface::SetAllToDefault(float lo, float hi)
 {
     InitDefaultNail(lo - m_baseOffset, hi - m_baseOffset);
+    ++m_generation;
     for (Cell& cell : m_cells)
     {
         if (IsPrivate(cell))
@@ -313,6 +315,7 @@ void qnvListSurface::ResetNail(int i, int j)
 
 void qnvListSurface::ResetNailCell(Cell& cell)
 {
+    ++m_generation;
     if (IsPrivate(cell))
         delete cell;
     cell = m_empty;
@@ -320,6 +323,7 @@ void qnvListSurface::ResetNailCell(Cell& cell)
 
 void qnvListSurface::ResetNailCellToDefault(Cell& cell)
 {
+    ++m_generation;
     if (IsPrivate(cell))
         delete cell;
     cell = m_default;

@@ -148,6 +148,9 @@ public:
     float GetPrecision() const { return m_precision; }
     float GetExtent() const { return m_extent; }
     bool IsInitialized() const { return m_initialized; }
+    // Bumped by everything that frees or replaces nail lists of the cells, so
+    // that holders of nail pointers know when theirs may dangle. Not persisted.
+    std::uint64_t GetGeneration() const { return m_generation; }
     const std::vector<Cell>& GetCells() const { return m_cells; }
     const misc::qnAutoPointer<std::vector<qnvStockSubVolume>>& GetSubVolumes() const { return m_subVolumes; }
     int GetSubVolumeEdge() const { return m_subVolumeEdge; }
@@ -232,5 +235,6 @@ private:
     qnvSurfaceElementList* m_max;
     std::vector<bool> m_changedColumns;
     std::vector<bool> m_changedRows;
+    std::uint64_t m_generation = 0;
 };
 } // namespace Ardeval

@@ -1,0 +1,101 @@
+#pragma once
+// The lane types of the four-nails-at-a-time kernels: SSE2 and its scalar
+// twin, which runs the same IEEE single operations in the same order lane by
+// lane, so both give bit-identical blocks. Loads and stores are aligned.
+// InvalidMask sets bit k when lane k is NaN or infinite (from h == h and
+// |h| <= FLT_MAX, so no flag can fold it away).
+#include <emmintrin.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+namespace Ardeval
+{
+namespace SI
+{
+namespace FaceScanning
+{
+struct qnvLanesSSE2
+{
+    using V = __m128;
+
+    static V Load(const float* p) { return _mm_load_ps(p); }
+    static void Store(float* p, V v) { _mm_store_ps(p, v); }
+    static V Set1(float a) { return _mm_set1_ps(a); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Abs(V a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+    static int InvalidMask(V h)
+    {
+        const V finite = _mm_and_ps(_mm_cmpeq_ps(h, h), _mm_cmple_ps(Abs(h), _mm_set1_ps(FLT_MAX)));
+        return ~_mm_movemask_ps(finite) & 15;
+    }
+};
+
+struct qnvLanesScalar
+{
+    struct alignas(16) V
+    {
+        float v[4];
+    };
+
+    static V Load(const float* p)
+    {
+        V r;
+        for (int k = 0; k < 4; ++k)
+            r.v[k] = p[k];
+        return r;
+    }
+    static void Store(float* p, V a)
+    {
+        for (int k = 0; k < 4; ++k)
+            p[k] = a.v[k];
+    }
+    static V Set1(float a) { return V{{a, a, a, a}}; }
+    static V Add(V a, V b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] + b.v[k];
+        return a;
+    }
+    static V Sub(V a, V b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] - b.v[k];
+        return a;
+    }
+    static V Mul(V a, V b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] * b.v[k];
+        return a;
+    }
+    // Clears the sign bit, as the SSE2 and-not does.
+    static V Abs(V a)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, &a.v[k], sizeof bits);
+            bits &= 0x7FFFFFFFu;
+            std::memcpy(&a.v[k], &bits, sizeof bits);
+        }
+        return a;
+    }
+    static int InvalidMask(V h)
+    {
+        const V a = Abs(h);
+        int mask = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!(h.v[k] == h.v[k] && a.v[k] <= FLT_MAX))
+                mask |= 1 << k;
+        }
+        return mask;
+    }
+};
+} // namespace FaceScanning
+} // namespace SI
+} // namespace Ardeval

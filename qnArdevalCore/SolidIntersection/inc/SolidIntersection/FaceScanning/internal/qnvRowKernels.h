@@ -1,0 +1,259 @@
+#pragma once
+// The row-scanning frame every face kind runs in: the row driver walks the
+// scan lines of a collection's row range inside the scanner's ranges, builds
+// each line's column intervals from the segments (a line left open on either
+// side is skipped), clips them to the nails of the grid and hands each
+// interval to the interval kernel, which evaluates the face four nails at a
+// time into the aligned scratch, hands every finite height to the nail
+// setter and, after all setter calls of the interval, writes the face normal
+// into every slot a setter returned.
+//
+// A kind is described by qnvFaceKindTraits<Descriptor>: kColumns (a column
+// scan: lines are columns, nails the division's rows, setter arguments
+// (line, nail), the normal held with x and y exchanged), PrepareLine, the
+// heights of a block (template over the lane type) and of a tail nail, and
+// the normal of a nail. Block coordinates are a running sum of 4 x step;
+// tail coordinates the exact product, so the two agree within a few ULP.
+// Included only where kernels are instantiated.
+#include "SolidIntersection/FaceScanning/internal/qnvFourLanes.h"
+#include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
+#include "SolidIntersection/FaceScanning/qnvFaceKinds.h"
+#include "SolidIntersection/FaceScanning/qnvRowScratch.h"
+#include "SolidIntersection/FaceScanning/qnvSegment.h"
+
+#include <qnArdevalGeom/RangeI.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace Ardeval
+{
+namespace SI
+{
+namespace FaceScanning
+{
+template <class Descriptor> struct qnvFaceKindTraits;
+
+template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scaling>>
+{
+    using D = qnvTRightCylinderSurface<Scaling>;
+    static constexpr bool kColumns = !std::is_same<Scaling, qnvRowScaling>::value;
+    static void PrepareLine(D& d, std::int32_t i) { d.PrepareLine(i); }
+    template <class L> static typename L::V Heights(const D& d, typename L::V x, float)
+    {
+        const typename L::V distance = L::Abs(L::Sub(x, L::Set1(d.line[0])));
+        return L::Add(L::Set1(d.line[2]), L::Mul(distance, L::Set1(d.slope)));
+    }
+    // The distance in double, then rounded.
+    static float Height(const D& d, float x, float)
+    {
+        const float distance = static_cast<float>(std::fabs(double(x) - double(d.line[0])));
+        return d.line[2] + distance * d.slope;
+    }
+    static const float* Normal(const D& d) { return d.normal; }
+};
+
+template <class Scaling> struct qnvFaceKindTraits<qnvTObliqueCylinderSurface<Scaling>>
+{
+    using D = qnvTObliqueCylinderSurface<Scaling>;
+    static constexpr bool kColumns = !std::is_same<Scaling, qnvRowScaling>::value;
+    static void PrepareLine(D& d, std::int32_t i) { d.PrepareLine(i); }
+    template <class L> static typename L::V Heights(const D& d, typename L::V x, float)
+    {
+        return L::Add(L::Mul(L::Sub(x, L::Set1(d.line[0])), L::Set1(d.lineSlope)), L::Set1(d.line[2]));
+    }
+    static float Height(const D& d, float x, float) { return (x - d.line[0]) * d.lineSlope + d.line[2]; }
+    static const float* Normal(const D& d) { return d.normal; }
+};
+
+template <> struct qnvFaceKindTraits<qnvHorizontalPlaneSurface>
+{
+    using D = qnvHorizontalPlaneSurface;
+    static constexpr bool kColumns = false;
+    static void PrepareLine(D&, std::int32_t) {}
+    template <class L> static typename L::V Heights(const D& d, typename L::V, float)
+    {
+        return L::Set1(d.height);
+    }
+    static float Height(const D& d, float, float) { return d.height; }
+    static constexpr float kUp[3] = {0.0f, 0.0f, 1.0f};
+    static const float* Normal(const D&) { return kUp; }
+};
+
+template <> struct qnvFaceKindTraits<qnvPlaneSurface>
+{
+    using D = qnvPlaneSurface;
+    static constexpr bool kColumns = false;
+    static void PrepareLine(D&, std::int32_t) {}
+    template <class L> static typename L::V Heights(const D& d, typename L::V x, float v)
+    {
+        const typename L::V a = L::Sub(L::Set1(d.offset), L::Mul(L::Set1(d.normal[0]), x));
+        return L::Mul(L::Sub(a, L::Set1(d.normal[1] * v)), L::Set1(d.inverseNormalZ));
+    }
+    static float Height(const D& d, float x, float v)
+    {
+        return (d.offset - d.normal[0] * x - d.normal[1] * v) * d.inverseNormalZ;
+    }
+    static const float* Normal(const D& d) { return d.normal; }
+};
+
+template <class Scanner, class Lanes> struct qnvRowKernels
+{
+    using Setter = typename Scanner::NailSetter;
+    using V = typename Lanes::V;
+
+    // Sets the nails first + 1 .. last of line i; x is the coordinate of nail first + 1.
+    template <class Descriptor>
+    static void ScanNailInterval(const Scanner& scanner, const Descriptor& d, std::int32_t i, float v,
+                                 std::int32_t first, std::int32_t last, qnvRowScratch& scratch, float x,
+                                 float step4, const float* laneOffsets)
+    {
+        using Traits = qnvFaceKindTraits<Descriptor>;
+        if (last <= first)
+            return;
+        const std::int64_t n = std::int64_t(last) - first;
+        scratch.Reserve(static_cast<std::uint64_t>(n));
+        const std::int64_t blocks = n / 4;
+        std::int32_t* indices = scratch.nailIndices.As<std::int32_t>();
+        float* coordinates = scratch.coordinates.As<float>();
+        float* heights = scratch.heights.As<float>();
+        std::int32_t* masks = scratch.blockMasks.data();
+        float** slots = scratch.endSlots.data();
+        qnvNormal3* normals = scratch.normals.data();
+        const Setter& setter = *scanner.nailSetter;
+        const float* normal = Traits::Normal(d);
+
+        if (blocks > 0)
+        {
+            V c = Lanes::Add(Lanes::Set1(x), Lanes::Load(laneOffsets));
+            const V dc = Lanes::Set1(step4);
+            for (std::int64_t k = 0; k < blocks; ++k)
+            {
+                const std::int32_t j = first + 1 + static_cast<std::int32_t>(4 * k);
+                for (int l = 0; l < 4; ++l)
+                    indices[4 * k + l] = j + l;
+                Lanes::Store(coordinates + 4 * k, c);
+                const V h = Traits::template Heights<Lanes>(d, c, v);
+                Lanes::Store(heights + 4 * k, h);
+                masks[k] = Lanes::InvalidMask(h);
+                c = Lanes::Add(c, dc);
+            }
+            for (std::int64_t k = 0; k < blocks; ++k)
+            {
+                float** s = slots + 4 * k;
+                const int mask = masks[k];
+                if (mask == 15)
+                {
+                    s[0] = s[1] = s[2] = s[3] = nullptr;
+                    continue;
+                }
+                for (int l = 0; l < 4; ++l)
+                    s[l] = (mask >> l) & 1
+                               ? nullptr
+                               : Set<Traits::kColumns>(setter, i, indices[4 * k + l], heights[4 * k + l]);
+            }
+            for (std::int64_t m = 0; m < 4 * blocks; ++m)
+            {
+                if (slots[m] != nullptr)
+                    normals[m] = {normal[0], normal[1], normal[2]};
+            }
+        }
+        for (std::int64_t m = 4 * blocks; m < n; ++m)
+        {
+            const std::int32_t j = first + 1 + static_cast<std::int32_t>(m);
+            const float h = Traits::Height(d, TailCoordinate<Traits::kColumns>(scanner, j), v);
+            slots[m] = nullptr;
+            if (h == h && h >= -FLT_MAX && h <= FLT_MAX)
+            {
+                slots[m] = Set<Traits::kColumns>(setter, i, j, h);
+                if (slots[m] != nullptr)
+                    normals[m] = {normal[0], normal[1], normal[2]};
+            }
+        }
+        for (std::int64_t m = 0; m < n; ++m)
+        {
+            if (slots[m] == nullptr)
+                continue;
+            const qnvNormal3& q = normals[m];
+            if (Traits::kColumns)
+                Setter::WriteNormal(slots[m], q.y, q.x, q.z);
+            else
+                Setter::WriteNormal(slots[m], q.x, q.y, q.z);
+        }
+    }
+
+    template <class Descriptor>
+    static void ScanFaceRows(const Scanner& scanner, Descriptor& d, qnvSegment* const* begin,
+                             qnvSegment* const* end, qnvColumnIntervals& intervals, std::int32_t firstRow,
+                             std::int32_t lastRow, qnvRowScratch& scratch)
+    {
+        using Traits = qnvFaceKindTraits<Descriptor>;
+        constexpr bool columns = Traits::kColumns;
+        if (scanner.xRange.IsEmpty() || scanner.yRange.IsEmpty() || firstRow >= lastRow)
+            return;
+        const auto& xs = scanner.xAxis;
+        const auto& ys = scanner.yAxis;
+        float base, step;
+        RangeI lines, nails;
+        if (!columns)
+        {
+            base = 0.0f * xs.spacing + xs.origin;
+            step = (xs.origin + xs.spacing) - base;
+            lines = scanner.yRange;
+            nails = scanner.xRange;
+        }
+        else
+        {
+            const std::int32_t dn = ys.interleaving.divisionNumber, dc = ys.interleaving.divisionCount;
+            base = float(dn) * ys.scaling.spacing + ys.scaling.origin;
+            step = float(dn + dc) * ys.scaling.spacing + ys.scaling.origin - base;
+            lines = scanner.xRange;
+            nails = RangeI(0, ys.divisionScaling.count);
+        }
+        alignas(16) const float laneOffsets[4] = {0.0f, step, step * 2.0f, step * 3.0f};
+        const float step4 = step * 4.0f;
+        const std::int64_t from = std::max<std::int64_t>(firstRow, std::int64_t(lines.begin) - 1) + 1;
+        const std::int64_t to = std::min<std::int64_t>(lastRow, std::int64_t(lines.end) - 1);
+        for (std::int64_t line = from; line <= to; ++line)
+        {
+            const std::int32_t i = static_cast<std::int32_t>(line);
+            Traits::PrepareLine(d, i);
+            const float v = columns ? float(i) * xs.spacing + xs.origin : ys.GetRowCoordinate(i);
+            intervals.Reset();
+            for (qnvSegment* const* s = begin; s != end; ++s)
+            {
+                if ((*s)->CoversRow(i))
+                    (*s)->ClipRow(intervals, v, i, columns);
+            }
+            if (intervals.IsUnbounded())
+                continue;
+            intervals.KeepUpTo(nails.end - 1);
+            intervals.KeepAbove(nails.begin - 1);
+            for (const qnvColumnInterval& iv : intervals.intervals)
+            {
+                const float x = float(iv.first + 1) * step + base;
+                ScanNailInterval(scanner, d, i, v, iv.first, iv.last, scratch, x, step4, laneOffsets);
+            }
+        }
+    }
+
+private:
+    // Grid order: (nail, row) for a row scan, (column, nail) for a column scan.
+    template <bool columns>
+    static float* Set(const Setter& setter, std::int32_t line, std::int32_t nail, float h)
+    {
+        return columns ? setter.SetHeight(line, nail, h) : setter.SetHeight(nail, line, h);
+    }
+    template <bool columns> static float TailCoordinate(const Scanner& scanner, std::int32_t j)
+    {
+        if (columns)
+            return scanner.yAxis.GetRowCoordinate(j);
+        return float(j) * scanner.xAxis.spacing + scanner.xAxis.origin;
+    }
+};
+} // namespace FaceScanning
+} // namespace SI
+} // namespace Ardeval

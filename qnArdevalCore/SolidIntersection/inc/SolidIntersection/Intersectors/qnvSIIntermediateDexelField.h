@@ -1,0 +1,232 @@
+#pragma once
+// The per-move buffer of the intersectors that cannot write straight into the
+// stock. While a tool element sweeps one move, the face scanners offer nail by
+// nail where the swept solid begins (low) and ends (high) along the nail; the
+// field keeps per cell the lowest low and the highest high, each with its
+// normal and the move's stamp, and afterwards applies the buffered intervals
+// to the list surface of its nail direction in one pass: cut, added, or only
+// tested against the material.
+//
+// A field covers one interleaving of the surface: cell (i, j) is surface nail
+// (i, j x divisionCount + divisionNumber). Nodes come from blocks that are
+// reused once every node has been released; the pending list holds the nodes
+// written since the last application, most recently first written first.
+//
+// Nail pointers are cached (fields of at most 1,000,000 cells) for as long as
+// the surface's generation count stays the same: anything that replaces the
+// surface's nail lists bumps it, and the next application drops the cache.
+//
+// A move index above 1073741822 in a node being applied throws
+// misc::qnException "Cannot handle more than 1073741822 moves!"; that node is
+// released with its nail unchanged and the nodes after it go back onto the
+// pending list, so the field stays consistent and a later application or
+// release can finish them. One thread uses a field at a time; the
+// process-wide statistics are atomic, fields of several threads add to them.
+#include "SolidIntersection/Intersectors/qnvNailCallback.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h"
+
+#include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
+#include <qnArdevalCore/stock/qnvFieldCoordinateInterleavedScaling.h>
+#include <qnArdevalCore/stock/qnvTDimensionalContainer2d.h>
+
+#include <qnArdevalGeom/RangeI.h>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvListSurface;
+class qnvIntersectionStructure;
+class qnvSurfaceElementList;
+class qnvExtFieldRenderUpdateProxy;
+
+namespace SI
+{
+class qnvIntermediateDexelField
+{
+public:
+    using Geometry = qnvTDimensionalContainer2d<
+        ArdevalUtil::qnFieldCoordinateScaling,
+        qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>>;
+
+    // Fields above this many cells keep no nail cache.
+    static constexpr std::int64_t kMaxCachedCells = 1000000;
+    static constexpr std::int32_t kMinBlockSize = 16384;
+
+    struct BufferedNail
+    {
+        std::int32_t i = 0;
+        std::int32_t j = 0;
+        bool lowSet = false;
+        bool highSet = false;
+        float low = 0.0f;
+        float lowNormal[3] = {0.0f, 0.0f, 0.0f};
+        float high = 0.0f;
+        float highNormal[3] = {0.0f, 0.0f, 0.0f};
+        MoveStampInfo lowStamp;
+        MoveStampInfo highStamp;
+        BufferedNail* next = nullptr;
+    };
+
+    template <typename Counter> struct TNailStats
+    {
+        Counter lowAccepted{0};
+        Counter lowRejected{0};
+        Counter highAccepted{0};
+        Counter highRejected{0};
+        Counter appliedChanged{0};
+        Counter appliedUnchanged{0};
+    };
+    using NailStats = TNailStats<std::uint32_t>;
+    using GlobalNailStats = TNailStats<std::atomic<std::uint32_t>>;
+
+    // The adapter the face scanners write through. isLow chooses the end;
+    // mirrored says the scanner works on z-mirrored geometry: the negated
+    // height is offered and the normal is written back unmirrored.
+    template <int isLow, int mirrored> class NailSetter
+    {
+    public:
+        explicit NailSetter(qnvIntermediateDexelField* field_ = nullptr) : field(field_) {}
+
+        float* SetHeight(std::int32_t i, std::int32_t j, float h) const
+        {
+            const float value = mirrored ? -h : h;
+            return isLow ? field->SetHeight_Low(i, j, value) : field->SetHeight_High(i, j, value);
+        }
+        // The normal (x, y, z) as the scanner computed it, into the end's slot.
+        static void WriteNormal(float* slot, float x, float y, float z)
+        {
+            constexpr bool negateXY = isLow == mirrored;
+            slot[0] = negateXY ? -x : x;
+            slot[1] = negateXY ? -y : y;
+            slot[2] = isLow ? z : -z;
+        }
+
+        qnvIntermediateDexelField* field;
+    };
+
+    qnvIntermediateDexelField(qnvListSurface& surface, qnvIntersectionStructure* owner,
+                              const Geometry& geometry);
+    ~qnvIntermediateDexelField();
+    qnvIntermediateDexelField(const qnvIntermediateDexelField&) = delete;
+    qnvIntermediateDexelField& operator=(const qnvIntermediateDexelField&) = delete;
+
+    void Reset();
+    void SetMoveInfo(const MoveStampInfo& info) { m_stamp = info; }
+    qnvNailCallbackCaller& GetNailCallbackCaller() { return m_caller; }
+
+    // Offers an end at cell (i, j), 0 <= i < countI, 0 <= j < rowCount. The
+    // end's normal slot when the offer replaced the held end (a strictly
+    // lower low, a strictly higher high), else null.
+    float* SetHeight_Low(std::int32_t i, std::int32_t j, float h)
+    {
+        BufferedNail& node = GetNode(i, j);
+        if (node.lowSet && !(h < node.low))
+        {
+            ++m_stats.lowRejected;
+            return nullptr;
+        }
+        ++m_stats.lowAccepted;
+        if (!node.highSet && !node.lowSet)
+            Push(node);
+        node.low = h;
+        node.lowStamp = m_stamp;
+        node.lowSet = true;
+        return node.lowNormal;
+    }
+    float* SetHeight_High(std::int32_t i, std::int32_t j, float h)
+    {
+        BufferedNail& node = GetNode(i, j);
+        if (node.highSet && !(h > node.high))
+        {
+            ++m_stats.highRejected;
+            return nullptr;
+        }
+        ++m_stats.highAccepted;
+        if (!node.highSet && !node.lowSet)
+            Push(node);
+        node.high = h;
+        node.highStamp = m_stamp;
+        node.highSet = true;
+        return node.highNormal;
+    }
+
+    // Apply every pending node; nodes with one end are released when
+    // dropIncomplete, else kept pending.
+    void ReportToSurface(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete);
+    void ApplyToSurfaceAdditive(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete,
+                                bool additive);
+
+    // {min x, min y, min z, max x, max y, max z}; the empty box is
+    // (3e38, 3e38, 3e38, -3e38, -3e38, -3e38).
+    void GetChangedBox(float (&box)[6]) const;
+    bool HasChanged() const { return m_changed; }
+    void LogStatistics() const;
+    static void LogGlobalStatistics();
+    static void ResetGlobalStatistics();
+    static NailStats GetGlobalStatistics();
+
+    // The node of cell (i, j), taken from the blocks when the cell has none.
+    BufferedNail& GetNode(std::int32_t i, std::int32_t j)
+    {
+        BufferedNail*& slot = m_index[static_cast<std::size_t>(i) +
+                                      static_cast<std::size_t>(j) * static_cast<std::size_t>(m_countI)];
+        if (slot == nullptr)
+            slot = TakeNode(i, j);
+        return *slot;
+    }
+
+    std::int32_t GetCountI() const { return m_countI; }
+    std::int32_t GetRowCount() const { return m_rowCount; }
+    std::int32_t GetBlockSize() const { return m_blockSize; }
+    std::size_t GetBlockCount() const { return m_blocks.size(); }
+    std::int32_t GetNodesInUse() const { return m_inUse; }
+    bool HasNailCache() const { return !m_nailCache.empty(); }
+    const NailStats& GetStatistics() const { return m_stats; }
+    const RangeI& GetChangedRangeI() const { return m_changedI; }
+    const RangeI& GetChangedRangeJ() const { return m_changedJ; }
+    const BufferedNail* GetPendingHead() const { return m_pending; }
+    const Geometry& GetGeometry() const { return m_geometry; }
+
+private:
+    using Block = std::vector<BufferedNail>;
+
+    void Push(BufferedNail& node)
+    {
+        node.next = m_pending;
+        m_pending = &node;
+    }
+    BufferedNail* TakeNode(std::int32_t i, std::int32_t j);
+    void Release(BufferedNail& node);
+    void Apply(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete, bool modify, bool additive);
+    qnvSurfaceElementList* NailForWrite(std::int32_t I, std::int32_t J, std::size_t cell);
+
+    qnvListSurface* m_surface;
+    Geometry m_geometry;
+    qnvIntersectionStructure* m_owner;
+    std::int32_t m_countI;
+    std::int32_t m_rowCount;
+    bool m_changed = false;
+    RangeI m_changedI;
+    RangeI m_changedJ;
+    float m_lowestApplied = 3e38f;
+    float m_highestApplied = -3e38f;
+    float m_pointTolerance;
+    MoveStampInfo m_stamp;
+    std::list<Block> m_blocks;
+    std::list<Block>::iterator m_current;
+    std::int32_t m_blockSize = 0;
+    std::int32_t m_free = 0;
+    std::int32_t m_inUse = 0;
+    std::vector<BufferedNail*> m_index;
+    std::vector<qnvSurfaceElementList*> m_nailCache;
+    std::uint64_t m_cacheGeneration = 0;
+    BufferedNail* m_pending = nullptr;
+    qnvNailCallbackCaller m_caller;
+    NailStats m_stats;
+};
+} // namespace SI
+} // namespace Ardeval

@@ -1,0 +1,337 @@
+#include "SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h"
+
+#include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace Ardeval
+{
+namespace SI
+{
+namespace
+{
+// Bytes the memory lines count per node.
+constexpr std::uint64_t kNodeBytes = 80;
+
+qnvIntermediateDexelField::GlobalNailStats g_stats;
+
+bool ShowDebugMessages()
+{
+    return qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
+}
+bool PrintMemorySizes()
+{
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    return settings->m_PrintMemorySizes.value && settings->m_ShowDebugMessages.value;
+}
+
+template <typename Stats> std::wstring StatsLine(const Stats& s)
+{
+    const std::uint32_t a = s.lowAccepted, b = s.lowRejected, c = s.highAccepted, d = s.highRejected,
+                        e = s.appliedChanged, f = s.appliedUnchanged;
+    std::wostringstream line;
+    line << L"SetHeight_Low: " << a << L" / " << std::uint32_t(a + b) << L", SetHeight_High: " << c << L" / "
+         << std::uint32_t(c + d) << L", Subtracts: " << e << L" / " << std::uint32_t(e + f);
+    return line.str();
+}
+
+// The element template of one node end: everything but the height.
+qnvVertexData MakeTemplate(const float (&normal)[3], const MoveStampInfo& stamp)
+{
+    if (stamp.move > qnvVertexData::kMaxMoveIndex)
+        detail::ThrowTooManyMoves();
+    qnvVertexData data;
+    data.deviation = -1;
+    data.normal[0] = normal[0];
+    data.normal[1] = normal[1];
+    data.normal[2] = normal[2];
+    const std::uint32_t move = stamp.move < 0 ? 0u : static_cast<std::uint32_t>(stamp.move) + 1u;
+    data.stamp = static_cast<std::int32_t>((move << 2) + static_cast<std::uint32_t>(stamp.code) - 1u);
+    data.chunkId = -1;
+    data.flag0 = stamp.flagA ? 1 : 0;
+    data.flag1 = 0;
+    data.flag2 = 0;
+    data.auxId = -1;
+    return data;
+}
+} // namespace
+
+qnvIntermediateDexelField::qnvIntermediateDexelField(qnvListSurface& surface, qnvIntersectionStructure* owner,
+                                                     const Geometry& geometry)
+    : m_surface(&surface), m_geometry(geometry), m_owner(owner), m_countI(geometry.xScaling.count),
+      m_rowCount(geometry.yScaling.divisionScaling.count), m_pointTolerance(surface.GetPointTolerance())
+{
+    const std::int64_t nails = std::int64_t(m_countI) * m_rowCount;
+    m_current = m_blocks.end();
+    m_blockSize = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::max<std::int64_t>(kMinBlockSize, nails / 256), nails));
+    m_index.assign(static_cast<std::size_t>(nails), nullptr);
+    if (nails <= kMaxCachedCells)
+        m_nailCache.assign(static_cast<std::size_t>(nails), nullptr);
+    m_cacheGeneration = surface.GetGeneration();
+    if (PrintMemorySizes())
+    {
+        const std::uint64_t bytes = 8 * (std::uint64_t(m_index.capacity()) + m_nailCache.capacity());
+        // A field without cells has no block to count.
+        const std::uint64_t blocks = m_blockSize > 0 ? std::uint64_t((nails - 1) / m_blockSize + 1) : 0;
+        QNV_LOG_LINE(L"Allocating intermediate-field of size "
+                     << m_countI << L" x " << m_rowCount << L" = " << bytes << L" bytes, maximum "
+                     << bytes + blocks * std::uint64_t(m_blockSize) * kNodeBytes << L" bytes");
+    }
+}
+
+qnvIntermediateDexelField::~qnvIntermediateDexelField()
+{
+    if (PrintMemorySizes())
+    {
+        const std::uint64_t bytes = 8 * (std::uint64_t(m_index.capacity()) + m_nailCache.capacity()) +
+                                    std::uint64_t(m_blockSize) * m_blocks.size() * kNodeBytes;
+        QNV_LOG_LINE(L"Freeing intermediate-field of size " << m_countI << L" x " << m_rowCount << L" = "
+                                                            << bytes << L" bytes");
+    }
+    g_stats.lowAccepted += m_stats.lowAccepted;
+    g_stats.lowRejected += m_stats.lowRejected;
+    g_stats.highAccepted += m_stats.highAccepted;
+    g_stats.highRejected += m_stats.highRejected;
+    g_stats.appliedChanged += m_stats.appliedChanged;
+    g_stats.appliedUnchanged += m_stats.appliedUnchanged;
+}
+
+void qnvIntermediateDexelField::Reset()
+{
+    m_changed = false;
+    m_changedI = RangeI::Empty();
+    m_changedJ = RangeI::Empty();
+    m_lowestApplied = 3e38f;
+    m_highestApplied = -3e38f;
+}
+
+qnvIntermediateDexelField::BufferedNail* qnvIntermediateDexelField::TakeNode(std::int32_t i, std::int32_t j)
+{
+    if (m_free == 0)
+    {
+        if (m_current != m_blocks.end())
+            ++m_current;
+        if (m_current == m_blocks.end())
+        {
+            m_blocks.emplace_back(static_cast<std::size_t>(m_blockSize));
+            m_current = std::prev(m_blocks.end());
+        }
+        m_free = m_blockSize;
+    }
+    --m_free;
+    BufferedNail* node = &(*m_current)[static_cast<std::size_t>(m_free)];
+    node->i = i;
+    node->j = j;
+    node->lowSet = false;
+    node->highSet = false;
+    ++m_inUse;
+    return node;
+}
+
+void qnvIntermediateDexelField::Release(BufferedNail& node)
+{
+    m_index[static_cast<std::size_t>(node.i) + static_cast<std::size_t>(node.j) * std::size_t(m_countI)] =
+        nullptr;
+    if (--m_inUse != 0)
+        return;
+    if (std::distance(m_current, m_blocks.end()) > 5)
+        m_blocks.pop_back();
+    m_current = m_blocks.begin();
+    m_free = m_blockSize;
+}
+
+qnvSurfaceElementList* qnvIntermediateDexelField::NailForWrite(std::int32_t I, std::int32_t J,
+                                                               std::size_t cell)
+{
+    if (m_nailCache.empty())
+        return m_surface->GetNailForWrite(I, J);
+    qnvSurfaceElementList*& cached = m_nailCache[cell];
+    if (cached == nullptr)
+        cached = m_surface->GetNailForWrite(I, J);
+    return cached;
+}
+
+void qnvIntermediateDexelField::ReportToSurface(const qnvExtFieldRenderUpdateProxy& proxy,
+                                                bool dropIncomplete)
+{
+    Apply(proxy, dropIncomplete, false, false);
+}
+
+void qnvIntermediateDexelField::ApplyToSurfaceAdditive(const qnvExtFieldRenderUpdateProxy& proxy,
+                                                       bool dropIncomplete, bool additive)
+{
+    Apply(proxy, dropIncomplete, true, additive);
+}
+
+void qnvIntermediateDexelField::Apply(const qnvExtFieldRenderUpdateProxy& proxy, bool dropIncomplete,
+                                      bool modify, bool additive)
+{
+    if (m_pending == nullptr)
+        return;
+    // Whatever replaced the surface's nail lists left the cached pointers dangling.
+    if (m_cacheGeneration != m_surface->GetGeneration())
+    {
+        std::fill(m_nailCache.begin(), m_nailCache.end(), nullptr);
+        m_cacheGeneration = m_surface->GetGeneration();
+    }
+    qnvIntervalContext context(m_pointTolerance, m_pointTolerance);
+    context.nailCallback = m_caller;
+    context.renderProxy = proxy;
+
+    const std::int32_t stride = m_geometry.yScaling.interleaving.divisionCount;
+    const std::int32_t offset = m_geometry.yScaling.interleaving.divisionNumber;
+    const std::int32_t surfaceCountI = m_surface->GetCountU();
+    const std::int32_t surfaceCountJ = m_surface->GetCountV();
+
+    BufferedNail* node = m_pending;
+    m_pending = nullptr;
+    // On a throw the node being applied is released unchanged and the rest
+    // of the detached list goes back onto the pending list.
+    struct Guard
+    {
+        qnvIntermediateDexelField& field;
+        BufferedNail*& node;
+        ~Guard()
+        {
+            if (node == nullptr)
+                return;
+            BufferedNail* rest = node->next;
+            field.Release(*node);
+            while (rest != nullptr)
+            {
+                BufferedNail* next = rest->next;
+                field.Push(*rest);
+                rest = next;
+            }
+        }
+    } guard{*this, node};
+
+    while (node != nullptr)
+    {
+        BufferedNail& n = *node;
+        const bool complete = n.lowSet && n.highSet;
+        if (complete)
+            ++m_stats.appliedUnchanged;
+        const std::int32_t I = n.i;
+        const std::int32_t J = n.j * stride + offset;
+        context.nailCallback.nailA = I;
+        context.nailCallback.nailB = J;
+        context.renderProxy.nailA = I;
+        context.renderProxy.nailB = J;
+        if (!complete)
+        {
+            BufferedNail* next = n.next;
+            if (dropIncomplete)
+                Release(n);
+            else
+                Push(n);
+            node = next;
+            continue;
+        }
+        const std::size_t cell =
+            static_cast<std::size_t>(n.i) + static_cast<std::size_t>(n.j) * std::size_t(m_countI);
+        qnvSurfaceElementList* nail = NailForWrite(I, J, cell);
+        qnvVertexData lowData = MakeTemplate(n.lowNormal, n.lowStamp);
+        qnvVertexData highData = MakeTemplate(n.highNormal, n.highStamp);
+        bool result = false;
+        if (!modify)
+            result = nail->ProbeInterval(n.low, n.high, n.lowNormal, n.highNormal, context);
+        else if (!additive)
+            result = nail->SubtractInterval(n.low, n.high, lowData, highData, context);
+        else if (I < 1 || I >= surfaceCountI - 1 || J < 1 || J >= surfaceCountJ - 1)
+            result = false;
+        else
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                lowData.normal[k] = -lowData.normal[k];
+                highData.normal[k] = -highData.normal[k];
+            }
+            result = nail->AddInterval(n.low, n.high, lowData, highData, context);
+        }
+        if (result)
+        {
+            ++m_stats.appliedChanged;
+            --m_stats.appliedUnchanged;
+            m_changed = true;
+            if (m_owner != nullptr)
+                m_owner->GetNailGroups().MarkGroupChanged(n.i, n.j);
+            m_surface->MarkCellChanged(I, J);
+            m_changedI.Unite(RangeI(n.i, n.i + 1));
+            m_changedJ.Unite(RangeI(n.j, n.j + 1));
+            m_lowestApplied = std::min(m_lowestApplied, n.low);
+            m_highestApplied = std::max(m_highestApplied, n.high);
+        }
+        BufferedNail* next = n.next;
+        Release(n);
+        node = next;
+    }
+}
+
+void qnvIntermediateDexelField::GetChangedBox(float (&box)[6]) const
+{
+    if (m_changedI.IsEmpty() || m_changedJ.IsEmpty() || m_lowestApplied == 3e38f ||
+        m_highestApplied == -3e38f)
+    {
+        box[0] = box[1] = box[2] = 3e38f;
+        box[3] = box[4] = box[5] = -3e38f;
+        return;
+    }
+    const auto& x = m_geometry.xScaling;
+    const auto& y = m_geometry.yScaling;
+    const float x0 = float(m_changedI.begin) * x.spacing + x.origin;
+    const float x1 = float(m_changedI.end) * x.spacing + x.origin;
+    const float y0 = float(y.GetFieldRow(m_changedJ.begin)) * y.scaling.spacing + y.scaling.origin;
+    const float y1 = float(y.GetFieldRow(m_changedJ.end)) * y.scaling.spacing + y.scaling.origin;
+    box[0] = std::min(x0, x1);
+    box[3] = std::max(x0, x1);
+    box[1] = std::min(y0, y1);
+    box[4] = std::max(y0, y1);
+    box[2] = std::min(m_lowestApplied, m_highestApplied);
+    box[5] = std::max(m_lowestApplied, m_highestApplied);
+}
+
+void qnvIntermediateDexelField::LogStatistics() const
+{
+    if (ShowDebugMessages())
+        QNV_LOG_LINE(StatsLine(m_stats));
+}
+
+void qnvIntermediateDexelField::LogGlobalStatistics()
+{
+    if (!ShowDebugMessages())
+        return;
+    QNV_LOG_LINE(L"GLOBAL NAILSTATS:");
+    QNV_LOG_LINE(StatsLine(g_stats));
+}
+
+void qnvIntermediateDexelField::ResetGlobalStatistics()
+{
+    g_stats.lowAccepted = 0;
+    g_stats.lowRejected = 0;
+    g_stats.highAccepted = 0;
+    g_stats.highRejected = 0;
+    g_stats.appliedChanged = 0;
+    g_stats.appliedUnchanged = 0;
+}
+
+qnvIntermediateDexelField::NailStats qnvIntermediateDexelField::GetGlobalStatistics()
+{
+    NailStats s;
+    s.lowAccepted = g_stats.lowAccepted;
+    s.lowRejected = g_stats.lowRejected;
+    s.highAccepted = g_stats.highAccepted;
+    s.highRejected = g_stats.highRejected;
+    s.appliedChanged = g_stats.appliedChanged;
+    s.appliedUnchanged = g_stats.appliedUnchanged;
+    return s;
+}
+} // namespace SI
+} // namespace Ardeval

@@ -1,0 +1,439 @@
+#include "DebugMessageCapture.h"
+
+#include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
+#include "SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h"
+
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace Ardeval;
+using Field = SI::qnvIntermediateDexelField;
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+
+Field::Geometry MakeGeometry(int countI, int countJ, int divisionCount = 1, int divisionNumber = 0)
+{
+    Field::Geometry g;
+    g.xScaling = Scaling(countI, 1.0f, float(countI - 1), 0.0f);
+    g.yScaling = qnvFieldCoordinateInterleavedScaling<Scaling>(
+        Scaling(countJ, 1.0f, float(countJ - 1), 0.0f), FieldInterleaving(divisionCount, divisionNumber));
+    return g;
+}
+
+// A surface of countI x countJ nails, every one full from 0 to 10.
+struct Stock
+{
+    Stock(int countI, int countJ) : surface(qnvCoordinateSelector(2u))
+    {
+        surface.Initialize(Scaling(countI, 1.0f, float(countI - 1), 0.0f),
+                           Scaling(countJ, 1.0f, float(countJ - 1), 0.0f), 0.0f, 20.0f);
+        surface.SetAllToDefault(0.0f, 10.0f);
+    }
+    qnvListSurface surface;
+    qnvExtFieldRenderUpdateProxy proxy;
+};
+
+void Offer(Field& f, int i, int j, float low, float high, int move = 3)
+{
+    MoveStampInfo stamp;
+    stamp.move = move;
+    f.SetMoveInfo(stamp);
+    if (float* n = f.SetHeight_Low(i, j, low))
+        n[0] = n[1] = 0.0f, n[2] = 1.0f;
+    if (float* n = f.SetHeight_High(i, j, high))
+        n[0] = n[1] = 0.0f, n[2] = -1.0f;
+}
+
+std::vector<const Field::BufferedNail*> Pending(const Field& f)
+{
+    std::vector<const Field::BufferedNail*> nodes;
+    for (const Field::BufferedNail* n = f.GetPendingHead(); n != nullptr; n = n->next)
+        nodes.push_back(n);
+    return nodes;
+}
+
+// The field against a map from cell to lowest low and highest high, each
+// with the stamp of the offer that set it.
+TEST(IntermediateDexelField, KeepsTheLowestLowAndHighestHighLikeTheReferenceModel)
+{
+    Stock stock(12, 12);
+    Field field(stock.surface, nullptr, MakeGeometry(12, 12, 2, 1));
+    ASSERT_EQ(field.GetRowCount(), 6);
+    struct End
+    {
+        bool set = false;
+        float value = 0.0f;
+        int move = 0;
+    };
+    std::map<std::pair<int, int>, std::pair<End, End>> model;
+    std::uint32_t accepted[2] = {0, 0}, rejected[2] = {0, 0};
+    std::mt19937 random(7);
+    std::vector<std::pair<int, int>> firstWritten;
+    for (int k = 0; k < 3000; ++k)
+    {
+        const int i = int(random() % 12), j = int(random() % 6), move = int(random() % 50);
+        const bool low = random() % 2 == 0;
+        const float h = float(int(random() % 16)) * 0.5f; // many equal heights
+        MoveStampInfo stamp;
+        stamp.move = move;
+        field.SetMoveInfo(stamp);
+        auto& ends = model[{i, j}];
+        if (!ends.first.set && !ends.second.set)
+            firstWritten.push_back({i, j});
+        End& e = low ? ends.first : ends.second;
+        const bool better = !e.set || (low ? h < e.value : h > e.value);
+        float* slot = low ? field.SetHeight_Low(i, j, h) : field.SetHeight_High(i, j, h);
+        ASSERT_EQ(slot != nullptr, better);
+        if (better)
+            e = {true, h, move}, ++accepted[low ? 0 : 1];
+        else
+            ++rejected[low ? 0 : 1];
+    }
+    const Field::NailStats& s = field.GetStatistics();
+    EXPECT_EQ(s.lowAccepted, accepted[0]);
+    EXPECT_EQ(s.lowRejected, rejected[0]);
+    EXPECT_EQ(s.highAccepted, accepted[1]);
+    EXPECT_EQ(s.highRejected, rejected[1]);
+    const auto nodes = Pending(field);
+    ASSERT_EQ(nodes.size(), model.size());
+    EXPECT_EQ(field.GetNodesInUse(), int(model.size()));
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+    {
+        const Field::BufferedNail& n = *nodes[k];
+        // Most recently first-written first.
+        EXPECT_EQ(std::make_pair(n.i, n.j), firstWritten[firstWritten.size() - 1 - k]);
+        const auto& ends = model.at({n.i, n.j});
+        EXPECT_EQ(n.lowSet, ends.first.set);
+        EXPECT_EQ(n.highSet, ends.second.set);
+        if (n.lowSet)
+        {
+            EXPECT_EQ(n.low, ends.first.value);
+            EXPECT_EQ(n.lowStamp.move, ends.first.move);
+        }
+        if (n.highSet)
+        {
+            EXPECT_EQ(n.high, ends.second.value);
+            EXPECT_EQ(n.highStamp.move, ends.second.move);
+        }
+    }
+}
+
+TEST(IntermediateDexelField, IncompleteNodesAreDroppedOrKeptPending)
+{
+    Stock stock(8, 8);
+    Field field(stock.surface, nullptr, MakeGeometry(8, 8));
+    field.SetHeight_Low(2, 3, 4.0f);
+    field.SetHeight_High(5, 5, 6.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, false, false);
+    EXPECT_EQ(Pending(field).size(), 2u);
+    EXPECT_EQ(field.GetNodesInUse(), 2);
+    EXPECT_EQ(field.GetStatistics().appliedUnchanged + field.GetStatistics().appliedChanged, 0u);
+    // Completed later, it is applied.
+    Offer(field, 2, 3, 4.0f, 6.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, false, false);
+    EXPECT_EQ(Pending(field).size(), 1u);
+    EXPECT_EQ(field.GetStatistics().appliedChanged, 1u);
+    EXPECT_EQ(stock.surface.GetNail(2, 3)->size(), 4u);
+    field.ReportToSurface(stock.proxy, true);
+    EXPECT_EQ(field.GetPendingHead(), nullptr);
+    EXPECT_EQ(field.GetNodesInUse(), 0);
+    EXPECT_EQ(field.GetStatistics().appliedUnchanged, 0u);
+}
+
+TEST(IntermediateDexelField, EmptyApplicationChangesNothing)
+{
+    Stock stock(4, 4);
+    Field field(stock.surface, nullptr, MakeGeometry(4, 4));
+    field.Reset();
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    field.ReportToSurface(stock.proxy, true);
+    EXPECT_FALSE(field.HasChanged());
+    EXPECT_EQ(field.GetStatistics().appliedUnchanged, 0u);
+    float box[6];
+    field.GetChangedBox(box);
+    EXPECT_EQ(box[0], 3e38f);
+    EXPECT_EQ(box[5], -3e38f);
+}
+
+// Applying through the field gives the nails that SubtractInterval gives directly.
+TEST(IntermediateDexelField, ApplicationMatchesDirectSubtraction)
+{
+    Stock viaField(10, 10), direct(10, 10);
+    qnvIntersectionStructure owner(viaField.surface, FieldInterleaving(2, 0));
+    Field field(viaField.surface, &owner, MakeGeometry(10, 10, 2, 0));
+    std::mt19937 random(3);
+    std::map<std::pair<int, int>, std::pair<float, float>> cuts;
+    for (int k = 0; k < 30; ++k)
+    {
+        const int i = int(random() % 10), j = int(random() % 5);
+        const float a = float(random() % 100) * 0.1f - 2.0f, b = a + float(random() % 50) * 0.1f + 0.05f;
+        cuts[{i, j}] = {a, b};
+    }
+    for (const auto& c : cuts)
+        Offer(field, c.first.first, c.first.second, c.second.first, c.second.second, 11);
+    field.Reset();
+    field.ApplyToSurfaceAdditive(viaField.proxy, true, false);
+    EXPECT_TRUE(field.HasChanged());
+
+    qnvIntervalContext context(direct.surface.GetPointTolerance(), direct.surface.GetPointTolerance());
+    for (const auto& c : cuts)
+    {
+        qnvVertexData lower, upper;
+        lower.normal[0] = lower.normal[1] = upper.normal[0] = upper.normal[1] = 0.0f;
+        lower.normal[2] = 1.0f;
+        upper.normal[2] = -1.0f;
+        lower.stamp = upper.stamp = (12 << 2) + 0;
+        lower.deviation = upper.deviation = -1;
+        direct.surface.GetNailForWrite(c.first.first, c.first.second * 2)
+            ->SubtractInterval(c.second.first, c.second.second, lower, upper, context);
+    }
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+        {
+            SCOPED_TRACE(testing::Message() << i << ", " << j);
+            const qnvSurfaceElementList& a = *viaField.surface.GetNail(i, j);
+            const qnvSurfaceElementList& b = *direct.surface.GetNail(i, j);
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t k = 0; k < a.size(); ++k)
+            {
+                EXPECT_EQ(a[k].height, b[k].height);
+                EXPECT_EQ(a[k].vertexData.stamp, b[k].vertexData.stamp);
+                EXPECT_EQ(a[k].vertexData.normal[2], b[k].vertexData.normal[2]);
+            }
+        }
+    EXPECT_EQ(field.GetNodesInUse(), 0);
+}
+
+TEST(IntermediateDexelField, StampsOfTheAppliedEnds)
+{
+    const struct
+    {
+        int move;
+        std::uint32_t stamp;
+    } cases[] = {{-1, 0u}, {0, 4u}, {1073741822, 4294967292u}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.move);
+        Stock stock(4, 4);
+        Field field(stock.surface, nullptr, MakeGeometry(4, 4));
+        Offer(field, 1, 1, 2.0f, 5.0f, c.move);
+        field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+        const qnvSurfaceElementList& nail = *stock.surface.GetNail(1, 1);
+        ASSERT_EQ(nail.size(), 4u);
+        EXPECT_EQ(std::uint32_t(nail[1].vertexData.stamp), c.stamp);
+        EXPECT_EQ(std::uint32_t(nail[2].vertexData.stamp), c.stamp);
+    }
+}
+
+TEST(IntermediateDexelField, AdditiveApplicationSkipsTheGridBorder)
+{
+    Stock stock(6, 6);
+    stock.surface.ResetAllToEmpty();
+    Field field(stock.surface, nullptr, MakeGeometry(6, 6));
+    Offer(field, 0, 3, 1.0f, 2.0f);
+    Offer(field, 5, 3, 1.0f, 2.0f);
+    Offer(field, 3, 5, 1.0f, 2.0f);
+    Offer(field, 3, 3, 1.0f, 2.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, true);
+    EXPECT_EQ(field.GetStatistics().appliedChanged, 1u);
+    EXPECT_EQ(field.GetStatistics().appliedUnchanged, 3u);
+    EXPECT_TRUE(stock.surface.GetNail(0, 3)->empty());
+    EXPECT_TRUE(stock.surface.GetNail(3, 5)->empty());
+    ASSERT_EQ(stock.surface.GetNail(3, 3)->size(), 2u);
+    // Added material has its normals turned outward.
+    EXPECT_EQ((*stock.surface.GetNail(3, 3))[0].vertexData.normal[2], -1.0f);
+    EXPECT_EQ(field.GetNodesInUse(), 0);
+}
+
+TEST(IntermediateDexelField, ReportOnlyChangesNoNailButTheChangedState)
+{
+    Stock stock(6, 6);
+    Field field(stock.surface, nullptr, MakeGeometry(6, 6));
+    Offer(field, 2, 2, 3.0f, 4.0f);
+    field.Reset();
+    field.ReportToSurface(stock.proxy, true);
+    EXPECT_TRUE(field.HasChanged());
+    EXPECT_EQ(stock.surface.GetNail(2, 2)->size(), 2u);
+    float box[6];
+    field.GetChangedBox(box);
+    EXPECT_EQ(box[0], 2.0f);
+    EXPECT_EQ(box[3], 3.0f);
+    EXPECT_EQ(box[2], 3.0f);
+    EXPECT_EQ(box[5], 4.0f);
+}
+
+TEST(IntermediateDexelField, BlockSizesAndNailCache)
+{
+    Stock stock(4, 4);
+    {
+        Field big(stock.surface, nullptr, MakeGeometry(5000, 1000));
+        EXPECT_EQ(big.GetBlockSize(), 19531);
+        EXPECT_FALSE(big.HasNailCache());
+    }
+    Field small(stock.surface, nullptr, MakeGeometry(40, 25));
+    EXPECT_EQ(small.GetBlockSize(), 1000);
+    EXPECT_TRUE(small.HasNailCache());
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 25; ++j)
+            small.SetHeight_Low(i, j, 1.0f);
+    EXPECT_EQ(small.GetBlockCount(), 1u);
+}
+
+// With eight blocks after the current one, a full release frees the last
+// block, once; afterwards the blocks are reused without allocating.
+TEST(IntermediateDexelField, FullReleaseFreesExactlyOneBlock)
+{
+    Stock stock(4, 4);
+    Field field(stock.surface, nullptr, MakeGeometry(400, 400));
+    ASSERT_EQ(field.GetBlockSize(), 16384);
+    for (int k = 0; k < 9 * 16384; ++k)
+        field.SetHeight_Low(k % 400, k / 400, 1.0f);
+    EXPECT_EQ(field.GetBlockCount(), 9u);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    EXPECT_EQ(field.GetNodesInUse(), 0);
+    EXPECT_EQ(field.GetBlockCount(), 9u); // the current block was the last
+    field.SetHeight_Low(0, 0, 1.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    EXPECT_EQ(field.GetBlockCount(), 8u);
+    field.SetHeight_Low(0, 0, 1.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    EXPECT_EQ(field.GetBlockCount(), 7u);
+    for (int k = 0; k < 7 * 16384; ++k)
+        field.SetHeight_Low(k % 400, k / 400, 1.0f);
+    EXPECT_EQ(field.GetBlockCount(), 7u);
+}
+
+// The cached nail pointers must not outlive nails the surface replaced.
+TEST(IntermediateDexelField, DropsItsNailCacheWhenTheSurfaceReplacesNails)
+{
+    Stock stock(6, 6);
+    Field field(stock.surface, nullptr, MakeGeometry(6, 6));
+    ASSERT_TRUE(field.HasNailCache());
+    Offer(field, 2, 2, 3.0f, 4.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    ASSERT_EQ(stock.surface.GetNail(2, 2)->size(), 4u);
+    const std::uint64_t generation = stock.surface.GetGeneration();
+    stock.surface.ClearSentinelsAndReset();
+    stock.surface.SetAllToDefault(0.0f, 10.0f);
+    EXPECT_NE(stock.surface.GetGeneration(), generation);
+    Offer(field, 2, 2, 5.0f, 6.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    EXPECT_EQ(stock.surface.GetNail(2, 2)->size(), 4u);
+    EXPECT_EQ((*stock.surface.GetNail(2, 2))[1].height, 5.0f);
+
+    stock.surface.ResetNail(2, 2);
+    Offer(field, 2, 2, 5.0f, 6.0f);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, true);
+    EXPECT_EQ(stock.surface.GetNail(2, 2)->size(), 2u);
+}
+
+// A stamp beyond the move limit in the middle of the pending list: the error
+// comes once, that node is released with its nail unchanged, the nodes after
+// it stay pending and a later application applies them.
+TEST(IntermediateDexelField, MoveLimitErrorKeepsTheFieldConsistent)
+{
+    Stock stock(6, 6);
+    Field field(stock.surface, nullptr, MakeGeometry(6, 6));
+    Offer(field, 1, 1, 2.0f, 3.0f, 5); // applied last
+    Offer(field, 2, 2, 2.0f, 3.0f, 5);
+    Offer(field, 3, 3, 2.0f, 3.0f, 1073741823); // the bad one
+    Offer(field, 4, 4, 2.0f, 3.0f, 5);          // applied first
+    int errors = 0;
+    try
+    {
+        field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    }
+    catch (const misc::qnException& e)
+    {
+        ++errors;
+        EXPECT_EQ(e.GetMessage(), L"Cannot handle more than 1073741822 moves!");
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(field.GetNodesInUse(), 2);
+    EXPECT_EQ(Pending(field).size(), 2u);
+    EXPECT_EQ(stock.surface.GetNail(4, 4)->size(), 4u);
+    EXPECT_EQ(stock.surface.GetNail(3, 3)->size(), 2u);
+    EXPECT_EQ(stock.surface.GetNail(2, 2)->size(), 2u);
+    field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+    EXPECT_EQ(field.GetNodesInUse(), 0);
+    EXPECT_EQ(stock.surface.GetNail(2, 2)->size(), 4u);
+    EXPECT_EQ(stock.surface.GetNail(1, 1)->size(), 4u);
+    EXPECT_EQ(stock.surface.GetNail(3, 3)->size(), 2u);
+}
+
+TEST(IntermediateDexelField, FieldsOfSeveralThreadsAddTheirStatistics)
+{
+    Field::ResetGlobalStatistics();
+    Stock stock(4, 4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&stock]
+            {
+                for (int k = 0; k < 50; ++k)
+                {
+                    Field field(stock.surface, nullptr, MakeGeometry(4, 4));
+                    field.SetHeight_Low(1, 1, 1.0f);
+                    field.SetHeight_Low(1, 1, 1.0f);
+                }
+            });
+    for (auto& t : threads)
+        t.join();
+    const Field::NailStats s = Field::GetGlobalStatistics();
+    EXPECT_EQ(s.lowAccepted, 200u);
+    EXPECT_EQ(s.lowRejected, 200u);
+    Field::ResetGlobalStatistics();
+    EXPECT_EQ(Field::GetGlobalStatistics().lowAccepted, 0u);
+}
+
+bool HasLineEnding(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0 &&
+            line.find("qnvSIIntermediateDexelField") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(IntermediateDexelField, LogsMemoryAndStatistics)
+{
+    Stock stock(4, 4);
+    sitest::DebugMessageCapture capture(true, "PrintMemorySizes=1");
+    Field::ResetGlobalStatistics();
+    {
+        Field field(stock.surface, nullptr, MakeGeometry(10, 10));
+        // 8 x (100 index + 100 cache) bytes; one block of 100 nodes of 80 bytes.
+        EXPECT_TRUE(
+            HasLineEnding(capture.Lines(),
+                          "Allocating intermediate-field of size 10 x 10 = 1600 bytes, maximum 9600 bytes"));
+        Offer(field, 1, 1, 2.0f, 3.0f);
+        field.SetHeight_Low(1, 1, 2.0f);
+        field.ApplyToSurfaceAdditive(stock.proxy, true, false);
+        field.LogStatistics();
+        EXPECT_TRUE(
+            HasLineEnding(capture.Lines(), "SetHeight_Low: 1 / 2, SetHeight_High: 1 / 1, Subtracts: 1 / 1"));
+    }
+    EXPECT_TRUE(HasLineEnding(capture.Lines(), "Freeing intermediate-field of size 10 x 10 = 9600 bytes"));
+    capture.Clear();
+    Field::LogGlobalStatistics();
+    EXPECT_TRUE(HasLineEnding(capture.Lines(), "GLOBAL NAILSTATS:"));
+    EXPECT_TRUE(
+        HasLineEnding(capture.Lines(), "SetHeight_Low: 1 / 2, SetHeight_High: 1 / 1, Subtracts: 1 / 1"));
+    Field::ResetGlobalStatistics();
+}
+} // namespace
