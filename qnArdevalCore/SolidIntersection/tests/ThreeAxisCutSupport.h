@@ -1,7 +1,7 @@
 #pragma once
 // What the three-axis intersector tests share: a 3-axis stock over
 // [0, 20] x [0, 20] (201 x 201 nails, spacing 0.1, base 0) whose tops follow
-// the move table's stock height, the ball and flat-end intersectors over it
+// the move table's stock height, the ball, flat-end and torus intersectors over it
 // for an interleaving, and a runner that cuts a move sequence with stamps
 // 0, 1, 2, ... and finishes.
 #include "NailCallbackRecorder.h"
@@ -11,6 +11,7 @@
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
 #include "SolidIntersection/Intersectors/qnvSolidBallIntersector.h"
 #include "SolidIntersection/Intersectors/qnvSolidCylinderIntersector.h"
+#include "SolidIntersection/Intersectors/qnvSolidTorusIntersector.h"
 
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
@@ -24,6 +25,8 @@ namespace sitest
 {
 constexpr int kTableNails = 201;
 constexpr float kTableSpacing = 0.1f;
+// The torus's corner radius in the tests (its outer radius is half the diameter).
+constexpr float kTorusCornerRadius = 0.8f;
 
 // Every nail's top at the height function (float of the double value).
 inline void ShapeStock(Ardeval::qnvFieldWorkpiece& stock, const std::function<double(double, double)>& height)
@@ -71,9 +74,13 @@ inline Ardeval::qnvSolidIntersectorStaticOptions OptionsFor(const Ardeval::Field
 
 inline std::unique_ptr<Ardeval::qnvSolidIntersector>
 MakeIntersector(sioracle::ToolShape shape, Ardeval::qnvFieldWorkpiece& stock,
-                const Ardeval::FieldInterleaving& interleaving, float diameter, float tipOffset = 0.0f)
+                const Ardeval::FieldInterleaving& interleaving, float diameter, float tipOffset = 0.0f,
+                float cornerRadius = kTorusCornerRadius)
 {
     const Ardeval::qnvSolidIntersectorStaticOptions options = OptionsFor(interleaving);
+    if (shape == sioracle::ToolShape::Torus)
+        return std::make_unique<Ardeval::qnvSolidTorusIntersector>(stock, options, diameter, cornerRadius,
+                                                                   0.0f, tipOffset);
     if (shape == sioracle::ToolShape::Ball)
         return std::make_unique<Ardeval::qnvSolidBallIntersector>(stock, options, diameter, 0.0f, 0.0f,
                                                                   tipOffset);
@@ -83,7 +90,16 @@ MakeIntersector(sioracle::ToolShape shape, Ardeval::qnvFieldWorkpiece& stock,
 
 inline const char* ShapeName(sioracle::ToolShape shape)
 {
-    return shape == sioracle::ToolShape::Ball ? "ball" : "flat end";
+    return shape == sioracle::ToolShape::Ball    ? "ball"
+           : shape == sioracle::ToolShape::Torus ? "torus"
+                                                 : "flat end";
+}
+
+// The oracle's tool of a shape; the torus with kTorusCornerRadius.
+inline sioracle::EnvelopeTool ToolFor(sioracle::ToolShape shape, float diameter, double tipOffset = 0.0)
+{
+    return {shape, double(diameter) / 2.0, tipOffset,
+            shape == sioracle::ToolShape::Torus ? kTorusCornerRadius : 0.0};
 }
 
 // A move between two tip positions.

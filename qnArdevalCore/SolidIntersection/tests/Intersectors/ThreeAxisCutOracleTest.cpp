@@ -31,12 +31,12 @@ struct Envelope
     bool nearRim;
 };
 
-// The envelope at the nail and at its neighbours 1e-5 R away (the rounding
-// of the index bounds), each capped by the original height.
+// The envelope at the nail and at its neighbours 1e-5 R (the rounding of
+// the index bounds) or `sideways` away, each capped by the original height.
 Envelope EnvelopeAround(const EnvelopeTool& tool, const std::vector<OracleMove>& moves, double x, double y,
-                        double original)
+                        double original, double sideways)
 {
-    const double e = 1e-5 * tool.radius;
+    const double e = std::max(1e-5 * tool.radius, sideways);
     const double px[5] = {x, x + e, x - e, x, x};
     const double py[5] = {y, y, y, y + e, y - e};
     Envelope result{original, -1e300, false};
@@ -47,7 +47,7 @@ Envelope EnvelopeAround(const EnvelopeTool& tool, const std::vector<OracleMove>&
         result.high = std::max(result.high, z);
     }
     const double d = sioracle::FootprintDistance(moves, x, y);
-    result.nearRim = std::fabs(d - tool.radius) <= e;
+    result.nearRim = std::fabs(d - tool.radius) <= std::max(e, 1e-5 * tool.radius);
     return result;
 }
 
@@ -60,8 +60,10 @@ struct Comparison
     std::string detail;
 };
 
+// A nail may lie off the envelope by the index rounding; `chord` widens
+// that sideways and vertically (the torus's piecewise linear silhouette).
 Comparison CompareWithOracle(const Ardeval::qnvFieldWorkpiece& stock, const EnvelopeTool& tool,
-                             const std::vector<OracleMove>& moves)
+                             const std::vector<OracleMove>& moves, double chord = 0.0)
 {
     Comparison c;
     const Ardeval::qnvHeightField2d& field = stock.GetHeightField();
@@ -93,13 +95,13 @@ Comparison CompareWithOracle(const Ardeval::qnvFieldWorkpiece& stock, const Enve
             }
             // The neighbours only where the nail itself is off.
             const double centre = std::min(original, sioracle::SequenceEnvelope(tool, moves, x, y));
-            if (std::fabs(h - centre) <= vertical)
+            if (std::fabs(h - centre) <= vertical + chord)
                 continue;
-            const Envelope env = EnvelopeAround(tool, moves, x, y, original);
+            const Envelope env = EnvelopeAround(tool, moves, x, y, original, chord);
             double miss = 0.0;
-            if (h < env.low - vertical)
+            if (h < env.low - vertical - chord)
                 miss = env.low - h;
-            else if (h > env.high + vertical && !(env.nearRim && h == original))
+            else if (h > env.high + vertical + chord && !(env.nearRim && h == original))
                 miss = h - env.high;
             if (miss > 0.0)
             {
@@ -140,7 +142,7 @@ std::unique_ptr<Ardeval::qnvFieldWorkpiece> Cut(const CutCase& cut, const std::v
 
 void ExpectTableMatchesOracle(const CutCase& cut)
 {
-    const EnvelopeTool tool{cut.shape, kDiameter / 2.0, 0.0};
+    const EnvelopeTool tool = ToolFor(cut.shape, kDiameter);
     for (const MoveSequence& sequence : sioracle::ThreeAxisMoveTable())
     {
         SCOPED_TRACE(sequence.name);
@@ -240,4 +242,46 @@ TEST(ThreeAxisCutOracle, RandomChainsMatchTheEnvelope)
         const Comparison c = CompareWithOracle(*stock, {shape, kDiameter / 2.0, 0.0}, moves);
         EXPECT_EQ(0, c.off) << c.off << " nails off the envelope, worst by " << c.worst << ":" << c.detail;
     }
+}
+
+namespace
+{
+// How far the piecewise linear profile and connection curve may lie from the
+// torus: the sagitta of the silhouette's chords (at most twice the spacing)
+// on the tube, stretched by the steepest slope of the sequence, which the
+// profile's heights are sheared by.
+double TorusChord(const std::vector<OracleMove>& moves)
+{
+    double steepest = 0.0;
+    for (const OracleMove& m : moves)
+    {
+        const double l = std::hypot(m.end.x - m.start.x, m.end.y - m.start.y);
+        if (l > 0.0)
+            steepest = std::max(steepest, std::fabs(m.end.z - m.start.z) / l);
+    }
+    const double s = 2.0 * double(kTableSpacing);
+    return s * s / (8.0 * double(kTorusCornerRadius)) * (1.0 + steepest);
+}
+
+// Every sequence of both tables with the torus.
+void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving)
+{
+    const EnvelopeTool tool = ToolFor(ToolShape::Torus, kDiameter);
+    std::vector<MoveSequence> table = sioracle::ThreeAxisMoveTable();
+    const std::vector<MoveSequence> more = sioracle::TorusMoveTable();
+    table.insert(table.end(), more.begin(), more.end());
+    for (const MoveSequence& sequence : table)
+    {
+        SCOPED_TRACE(sequence.name);
+        const auto stock = Cut({ToolShape::Torus, blockMaxima, interleaving}, sequence.moves);
+        const Comparison c = CompareWithOracle(*stock, tool, sequence.moves, TorusChord(sequence.moves));
+        EXPECT_EQ(0, c.off) << c.off << " nails off the envelope, worst by " << c.worst << ":" << c.detail;
+        EXPECT_GT(c.lowered, 0);
+    }
+}
+} // namespace
+
+TEST(ThreeAxisCutOracle, TorusMatchesTheEnvelopeOnBothTables)
+{
+    ExpectTorusTablesMatchOracle(true, 1);
 }
