@@ -17,6 +17,8 @@
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/tooltrace/qnvPosition.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -100,6 +102,23 @@ inline sioracle::EnvelopeTool ToolFor(sioracle::ToolShape shape, float diameter,
 {
     return {shape, double(diameter) / 2.0, tipOffset,
             shape == sioracle::ToolShape::Torus ? kTorusCornerRadius : 0.0};
+}
+
+// How far the torus's piecewise linear profile and connection curve may lie
+// from the torus: the sagitta of the silhouette's chords (at most twice the
+// spacing) on the tube, stretched by the steepest slope of the moves, which
+// the profile's heights are sheared by.
+inline double TorusChordTolerance(const std::vector<sioracle::OracleMove>& moves)
+{
+    double steepest = 0.0;
+    for (const sioracle::OracleMove& m : moves)
+    {
+        const double l = std::hypot(m.end.x - m.start.x, m.end.y - m.start.y);
+        if (l > 0.0)
+            steepest = std::max(steepest, std::fabs(m.end.z - m.start.z) / l);
+    }
+    const double s = 2.0 * double(kTableSpacing);
+    return s * s / (8.0 * double(kTorusCornerRadius)) * (1.0 + steepest);
 }
 
 // A move between two tip positions.

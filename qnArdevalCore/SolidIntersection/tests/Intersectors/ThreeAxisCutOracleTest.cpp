@@ -246,23 +246,6 @@ TEST(ThreeAxisCutOracle, RandomChainsMatchTheEnvelope)
 
 namespace
 {
-// How far the piecewise linear profile and connection curve may lie from the
-// torus: the sagitta of the silhouette's chords (at most twice the spacing)
-// on the tube, stretched by the steepest slope of the sequence, which the
-// profile's heights are sheared by.
-double TorusChord(const std::vector<OracleMove>& moves)
-{
-    double steepest = 0.0;
-    for (const OracleMove& m : moves)
-    {
-        const double l = std::hypot(m.end.x - m.start.x, m.end.y - m.start.y);
-        if (l > 0.0)
-            steepest = std::max(steepest, std::fabs(m.end.z - m.start.z) / l);
-    }
-    const double s = 2.0 * double(kTableSpacing);
-    return s * s / (8.0 * double(kTorusCornerRadius)) * (1.0 + steepest);
-}
-
 // Every sequence of both tables with the torus.
 void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving)
 {
@@ -274,7 +257,8 @@ void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving)
     {
         SCOPED_TRACE(sequence.name);
         const auto stock = Cut({ToolShape::Torus, blockMaxima, interleaving}, sequence.moves);
-        const Comparison c = CompareWithOracle(*stock, tool, sequence.moves, TorusChord(sequence.moves));
+        const Comparison c =
+            CompareWithOracle(*stock, tool, sequence.moves, TorusChordTolerance(sequence.moves));
         EXPECT_EQ(0, c.off) << c.off << " nails off the envelope, worst by " << c.worst << ":" << c.detail;
         EXPECT_GT(c.lowered, 0);
     }
