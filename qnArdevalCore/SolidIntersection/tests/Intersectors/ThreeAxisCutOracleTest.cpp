@@ -247,12 +247,15 @@ TEST(ThreeAxisCutOracle, RandomChainsMatchTheEnvelope)
 namespace
 {
 // Every sequence of both tables with the torus.
-void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving)
+void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving, bool bothTables)
 {
     const EnvelopeTool tool = ToolFor(ToolShape::Torus, kDiameter);
-    std::vector<MoveSequence> table = sioracle::ThreeAxisMoveTable();
-    const std::vector<MoveSequence> more = sioracle::TorusMoveTable();
-    table.insert(table.end(), more.begin(), more.end());
+    std::vector<MoveSequence> table = sioracle::TorusMoveTable();
+    if (bothTables)
+    {
+        const std::vector<MoveSequence> shared = sioracle::ThreeAxisMoveTable();
+        table.insert(table.begin(), shared.begin(), shared.end());
+    }
     for (const MoveSequence& sequence : table)
     {
         SCOPED_TRACE(sequence.name);
@@ -267,5 +270,14 @@ void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving)
 
 TEST(ThreeAxisCutOracle, TorusMatchesTheEnvelopeOnBothTables)
 {
-    ExpectTorusTablesMatchOracle(true, 1);
+    ExpectTorusTablesMatchOracle(true, 1, true);
+}
+
+TEST(ThreeAxisCutOracle, TorusWithoutBlockMaximaAndOnThreeInterleavesMatchesTheEnvelope)
+{
+    for (int interleaving : {1, 3})
+    {
+        SCOPED_TRACE(interleaving);
+        ExpectTorusTablesMatchOracle(interleaving == 3, interleaving, false);
+    }
 }
