@@ -104,23 +104,22 @@ TEST(SolidTorusIntersector, BuffersOfVerticalAndSlopedMoves)
 }
 
 // A vertical move closes one of its buffers: after a retract the cap at its
-// top cuts nothing, so a level move there starts without a cap.
+// top cuts nothing, so a level move from there visits only its own body.
 TEST(SolidTorusIntersector, ARetractLeavesNoCapAtItsTop)
 {
-    const std::vector<OracleMove> moves = {M(10, 10, 9, 10, 10, 9.5), M(10, 10, 9.5, 14, 10, 9.5)};
+    const OracleMove retract = M(10, 10, 9, 10, 10, 9.5), level = M(10, 10, 9.5, 14, 10, 9.5);
     auto stock = MakeTableStock();
-    qnvSolidTorusIntersector torus(*stock, OptionsFor(FieldInterleaving()), kDiameter, 0.8f, 0.0f, 0.0f);
-    Cut(torus, moves[0], 0);
-    const int beforeSecond = Visited(torus);
-    Cut(torus, moves[1], 1);
-    // Only the level move's own body: its start cap visited no nail behind it.
-    int behind = 0;
-    for (int j = 80; j <= 120; ++j)
-        for (int i = 80; i < 100; ++i)
-            if (MoveOf(stock->GetNail(i, j)) == 1)
-                ++behind;
-    EXPECT_EQ(0, behind);
-    EXPECT_GT(Visited(torus), beforeSecond);
+    qnvSolidTorusIntersector chained(*stock, OptionsFor(FieldInterleaving()), kDiameter, 0.8f, 0.0f, 0.0f);
+    Cut(chained, retract, 0);
+    const int afterRetract = Visited(chained);
+    Cut(chained, level, 1);
+    auto fresh = MakeTableStock();
+    qnvSolidTorusIntersector alone(*fresh, OptionsFor(FieldInterleaving()), kDiameter, 0.8f, 0.0f, 0.0f);
+    Cut(alone, level, 1);
+    // Alone, the level move's start cap covers the disc behind its start.
+    const int body = Visited(chained) - afterRetract;
+    EXPECT_GT(body, 0);
+    EXPECT_GT(Visited(alone) - body, 600);
 }
 
 // Two level moves forming a corner in the same orientation: the joint is cut
@@ -269,4 +268,44 @@ TEST(SolidTorusIntersector, RandomChainsStayWithinTheChordOfTheEnvelope)
             }
         EXPECT_EQ(0, off);
     }
+}
+
+// A zero-length move touches no nail itself: its own start cap cuts the
+// torus there once and the end of the run adds nothing (its end rows are closed).
+TEST(SolidTorusIntersector, AZeroLengthMoveCutsOneCap)
+{
+    auto stock = MakeTableStock();
+    qnvSolidTorusIntersector torus(*stock, OptionsFor(FieldInterleaving()), kDiameter, 0.8f, 0.0f, 0.0f);
+    Cut(torus, M(10, 10, 8.5, 10, 10, 8.5), 0);
+    const int visited = Visited(torus);
+    int footprint = 0;
+    for (int j = 0; j < kTableNails; ++j)
+        for (int i = 0; i < kTableNails; ++i)
+            footprint += std::hypot(NailX(i) - 10.0, NailX(j) - 10.0) <= 2.0;
+    EXPECT_NEAR(double(footprint), double(visited), 8.0);
+    bool changed = false;
+    torus.Finish(changed);
+    EXPECT_EQ(visited, Visited(torus));
+    EXPECT_FALSE(changed);
+}
+
+// A move along the column axis: the row at A = x - Rc belongs to the left
+// rim with t = 0, cut to zc - r with the normal (0, 0, r).
+TEST(SolidTorusIntersector, AxisMoveRowAtTheTubeCentreRadius)
+{
+    auto stock = MakeTableStock();
+    qnvSolidTorusIntersector torus(*stock, OptionsFor(FieldInterleaving()), kDiameter, 0.8f, 0.0f, 0.0f);
+    Cut(torus, M(10, 5, 8.5, 10, 15, 8.5), 0);
+    ASSERT_EQ(10.0f - 1.2f, float(88) * kTableSpacing);
+    const Ardeval::qnvSurfaceElement& e = stock->GetNail(88, 100);
+    EXPECT_FLOAT_EQ(8.5f, e.height);
+    EXPECT_EQ(0.0f, e.vertexData.normal[0]);
+    EXPECT_EQ(0.0f, e.vertexData.normal[1]);
+    EXPECT_FLOAT_EQ(0.8f, e.vertexData.normal[2]);
+    // The flat bottom between the rims.
+    EXPECT_EQ(1.0f, stock->GetNail(100, 100).vertexData.normal[2]);
+    // A rim row: the normal points to the tube's centre line.
+    const Ardeval::qnvSurfaceElement& rim = stock->GetNail(80, 100);
+    EXPECT_GT(rim.vertexData.normal[0], 0.0f);
+    EXPECT_LT(rim.vertexData.normal[2], 0.8f);
 }
