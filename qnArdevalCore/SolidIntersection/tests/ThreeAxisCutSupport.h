@@ -49,6 +49,44 @@ inline void ShapeStock(Ardeval::qnvFieldWorkpiece& stock, const std::function<do
     stock.MarkAllNailsChanged();
 }
 
+// The coordinate of table nail i (either axis), its stock top before any
+// cut, and the move a lowered nail is stamped with.
+inline double NailX(int i)
+{
+    return double(float(i) * kTableSpacing);
+}
+inline double Original(int i, int j)
+{
+    return double(float(sioracle::TableStockHeight(NailX(i), NailX(j))));
+}
+inline int MoveOf(const Ardeval::qnvSurfaceElement& e)
+{
+    return int(std::uint32_t(e.vertexData.stamp) >> 2) - 1;
+}
+
+// 21 x 21 nails, spacing 0.5, tops at `top`: the stock of the row writer tests.
+inline std::unique_ptr<Ardeval::qnvFieldWorkpiece> SmallStock(int interleaving = 1, double top = 10.0)
+{
+    using P = Ardeval::qnvFieldWorkpiece::Point;
+    auto stock = std::make_unique<Ardeval::qnvFieldWorkpiece>();
+    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 12)), 0.0f,
+                                  Ardeval::qnvFieldWorkpiece::Box(), 0.5f, Ardeval::qnvFieldWorkpiece::Box());
+    if (interleaving > 1)
+        stock->SetInterleaving(std::uint64_t(interleaving), true);
+    ShapeStock(*stock, [top](double, double) { return top; });
+    return stock;
+}
+
+// A scanner of the stock stamping with move 6, code 2.
+inline Ardeval::FieldScanner ScannerOf(Ardeval::qnvFieldWorkpiece& stock, bool swapped,
+                                       const Ardeval::FieldInterleaving& interleaving = {})
+{
+    Ardeval::FieldScanner sc(stock, interleaving, &stock.GetNailGroups(interleaving), swapped);
+    sc.stamp.move = 6;
+    sc.stamp.code = 2;
+    return sc;
+}
+
 // The table stock; interleaving count 1 uses the single-core structure.
 inline std::unique_ptr<Ardeval::qnvFieldWorkpiece> MakeTableStock(int interleaving = 1, bool groups = true)
 {

@@ -31,6 +31,13 @@ template <class I> void RowBufferOf<I>::CreateRing(RowBufferOf (&ring)[4], std::
     }
 }
 
+template <class I>
+void RowBufferOf<I>::CreateRingForTool(RowBufferOf (&ring)[4], float diameter, const FieldScanner& grid)
+{
+    const float spacing = std::min(grid.rowSpacing, grid.columnSpacing);
+    CreateRing(ring, std::int32_t(diameter / spacing) + 3);
+}
+
 template <class I> void RowBufferOf<I>::FreeRing(RowBufferOf (&ring)[4])
 {
     for (RowBufferOf& buffer : ring)
@@ -154,20 +161,14 @@ template <bool S, bool B, bool C>
 void WriteCapsuleSideRow(FieldScanner& sc, CapsuleSideRecord& side, std::int32_t a, float x, float lo,
                          float hi, const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    CapsuleSide shape{side, x};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
-    side = shape.s;
+    WriteRecordRow<S, B, C, CapsuleSide>(sc, side, a, x, lo, hi, window);
 }
 
 template <bool S, bool B, bool C>
 void WriteSphereRow(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, float lo, float hi,
                     const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    SphereSide shape{sphere, x};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
-    sphere = shape.s;
+    WriteRecordRow<S, B, C, SphereSide>(sc, sphere, a, x, lo, hi, window);
 }
 
 template <bool S, bool B, bool C>

@@ -10,8 +10,7 @@ namespace SI
 {
 namespace
 {
-// Copies of the records, so that the nail stores cannot alias them; the
-// scratch of the last nail goes back to the record afterwards.
+// Copies of the records (WriteRecordRow), so that the nail stores cannot alias them.
 struct Ring
 {
     TorusRingRecord s;
@@ -83,20 +82,14 @@ template <bool S, bool B, bool C>
 void WriteRingRow(FieldScanner& sc, TorusRingRecord& ring, std::int32_t a, float x, float lo, float hi,
                   const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    Ring shape{ring, x};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
-    ring = shape.s;
+    WriteRecordRow<S, B, C, Ring>(sc, ring, a, x, lo, hi, window);
 }
 
 template <bool S, bool B, bool C>
 void WriteSweptProfileRow(FieldScanner& sc, SweptProfileHeightFunction& side, std::int32_t a, float x,
                           float lo, float hi, const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    SweptProfile shape{side, x};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
-    side = shape.s;
+    WriteRecordRow<S, B, C, SweptProfile>(sc, side, a, x, lo, hi, window);
 }
 
 #define QN_SI_INSTANTIATE_TORUS_WRITERS(S, B, C)                                                             \

@@ -33,28 +33,6 @@ struct qnvSolidTorusIntersector::Scans
     using Point2 = qnvSIMoveLine::Point2;
     using Buffer = TorusRowBuffer;
 
-    template <class Border>
-    static std::pair<std::int32_t, std::int32_t> Rows(const FieldScanner& sc, const Border& b)
-    {
-        const auto range = b.GetRange();
-        return {SI::FirstRowAt(sc, range.low), SI::LastRowAt(sc, range.high)};
-    }
-    static bool In(const std::pair<std::int32_t, std::int32_t>& rows, std::int32_t a)
-    {
-        return rows.first <= a && a <= rows.second;
-    }
-
-    // No body: a retract (or a move of length 0) owes its start torus and
-    // covers every row around its end; a plunge the reverse.
-    static void MarkVerticalMove(const qnvSIMoveLine& line, Buffer& sb, Buffer& eb)
-    {
-        sb.count = sb.firstRow = 0;
-        eb.count = eb.firstRow = 0;
-        const bool up = line.delta.z >= 0.0f;
-        sb.openBelow = sb.openAbove = up;
-        eb.openBelow = eb.openAbove = !up;
-    }
-
     // The window over the rows of both buffers and the nails of the band.
     template <bool S, bool B>
     static bool SideWindow(FieldScanner& sc, const qnvSIMoveLine& line, const Buffer& sb, const Buffer& eb,
@@ -160,9 +138,9 @@ struct qnvSolidTorusIntersector::Scans
         const SI::qnvBordersLineSegments lowBand(s - n * f, s - n * f + d, u, r / 2.0f);
         const SI::qnvBordersLineSegments highBand(s + n * f, s + n * f + d, u, r / 2.0f);
         const SI::qnvBordersLineSegments flatBand(s, e, u, Rc);
-        const std::pair<std::int32_t, std::int32_t> lowRows = Rows(sc, lowBand),
-                                                    highRows = Rows(sc, highBand),
-                                                    flatRows = Rows(sc, flatBand);
+        const std::pair<std::int32_t, std::int32_t> lowRows = SI::BorderRows(sc, lowBand),
+                                                    highRows = SI::BorderRows(sc, highBand),
+                                                    flatRows = SI::BorderRows(sc, flatBand);
         Buffer::FillFromBorder(sb, SI::qnvBordersLineSegment(s, u, R), sc);
         Buffer::FillFromBorder(eb, SI::qnvBordersLineSegment(e, -u, R), sc);
         const Point2 lowAxis = mid - n * Rc, highAxis = mid + n * Rc;
@@ -184,15 +162,15 @@ struct qnvSolidTorusIntersector::Scans
                 set.IntersectWith(qnvSIExtInterval(band.GetInterval(x)));
                 return set;
             };
-            if (In(lowRows, a))
+            if (SI::InRows(lowRows, a))
                 part(lowBand).ForEachPiece(
                     [&](float lo, float hi)
                     { SI::WriteCapsuleSideRow<S, B, C>(sc, lowTube, a, x, lo, hi, window); });
-            if (In(highRows, a))
+            if (SI::InRows(highRows, a))
                 part(highBand).ForEachPiece(
                     [&](float lo, float hi)
                     { SI::WriteCapsuleSideRow<S, B, C>(sc, highTube, a, x, lo, hi, window); });
-            if (In(flatRows, a))
+            if (SI::InRows(flatRows, a))
                 part(flatBand).ForEachPiece([&](float lo, float hi)
                                             { SI::WriteFlatRow<S, B, C>(sc, &flatZ, a, x, lo, hi, window); });
         }
@@ -249,13 +227,8 @@ struct qnvSolidTorusIntersector::Scans
         const qnvSIInterval range = outer.GetRange();
         std::int64_t first = std::max(SI::FirstRowAt(sc, range.low), 0);
         std::int64_t last = std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1);
-        for (const Buffer* buffer : {&e, &s})
-        {
-            if (!buffer->openBelow)
-                first = std::max<std::int64_t>(first, buffer->firstRow);
-            if (!buffer->openAbove)
-                last = std::min(last, buffer->LastRow());
-        }
+        e.LimitToClosedSides(first, last);
+        s.LimitToClosedSides(first, last);
         if (first > last)
             return;
         NailWindow window;
@@ -309,7 +282,8 @@ struct qnvSolidTorusIntersector::Scans
         const Buffer& pb = self.m_rowBuffers[3 - i];
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
-            MarkVerticalMove(line, sb, eb);
+            // No body: a retract (or a move of length 0) owes its start torus.
+            Buffer::MarkVerticalMove(line.delta.z >= 0.0f, sb, eb);
         else if (line.delta.z != 0.0f)
             ScanSlopedMove<S, B, C>(self, sc, line, sb, eb);
         else if (line.delta.x != 0.0f)
@@ -341,10 +315,8 @@ qnvSolidTorusIntersector::qnvSolidTorusIntersector(qnvFieldWorkpiece& workpiece,
       m_tubeCentreRadius(diameter / 2.0f - cornerRadius),
       m_tubeCentreRadiusSquared(m_tubeCentreRadius * m_tubeCentreRadius)
 {
-    // A border spans at most the diameter along the row axis, in either orientation.
-    const FieldScanner& grid = GetScanner(0);
-    const float spacing = std::min(grid.rowSpacing, grid.columnSpacing);
-    TorusRowBuffer::CreateRing(m_rowBuffers, std::int32_t(diameter / spacing) + 3);
+    // A border spans at most the diameter along the row axis.
+    TorusRowBuffer::CreateRingForTool(m_rowBuffers, diameter, GetScanner(0));
 }
 
 qnvSolidTorusIntersector::~qnvSolidTorusIntersector()
@@ -366,8 +338,7 @@ void qnvSolidTorusIntersector::FlushBuffers(bool blockMaxima, bool chainingOff)
 
 void qnvSolidTorusIntersector::ResetBuffers()
 {
-    for (TorusRowBuffer& buffer : m_rowBuffers)
-        buffer.Reset();
+    TorusRowBuffer::ResetRing(m_rowBuffers);
 }
 
 void qnvSolidTorusIntersector::OnSwapChange(bool swapped, qnvSIMoveLine& line)

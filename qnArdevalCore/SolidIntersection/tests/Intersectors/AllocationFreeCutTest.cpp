@@ -64,7 +64,9 @@ TEST(ThreeAxisIntersectors, TorusCutsWithoutAllocatingOnceWarm)
             if (pass == 0)
                 cold += counter.Count();
             else if (sequence.name != "zigzag")
+            {
                 EXPECT_EQ(0u, counter.Count()) << sequence.name;
+            }
         }
     }
     EXPECT_GT(cold, 0u);

@@ -20,21 +20,6 @@ namespace
 {
 constexpr float kDiameter = 4.0f;
 
-double NailX(int i)
-{
-    return double(float(i) * kTableSpacing);
-}
-
-double Original(int i, int j)
-{
-    return double(float(sioracle::TableStockHeight(NailX(i), NailX(j))));
-}
-
-int MoveOf(const Ardeval::qnvSurfaceElement& e)
-{
-    return int(std::uint32_t(e.vertexData.stamp) >> 2) - 1;
-}
-
 int Visited(const qnvSolidTorusIntersector& torus)
 {
     int n = 0;
@@ -169,7 +154,9 @@ TEST(SolidTorusIntersector, ACapUnderFullyCoveredRowsCutsNothing)
         {
             // On the rim the tube's square root magnifies the last bit.
             if (std::fabs(sioracle::FootprintDistance(path, NailX(i), NailX(j)) - kDiameter / 2.0) > 1e-4)
+            {
                 ASSERT_NEAR(whole->GetNailHeight(i, j), split->GetNailHeight(i, j), 1e-5) << i << "," << j;
+            }
             const Ardeval::qnvSurfaceElement& e = split->GetNail(i, j);
             if (double(e.height) != Original(i, j) && i > 80)
                 ahead += MoveOf(e) == 0;

@@ -26,21 +26,6 @@ namespace
 constexpr float kDiameter = 4.0f;
 const ToolShape kShapes[] = {ToolShape::Ball, ToolShape::FlatEnd, ToolShape::Torus};
 
-double NailX(int i)
-{
-    return double(float(i) * kTableSpacing);
-}
-
-double Original(int i, int j)
-{
-    return double(float(sioracle::TableStockHeight(NailX(i), NailX(j))));
-}
-
-int MoveOf(const Ardeval::qnvSurfaceElement& e)
-{
-    return int(std::uint32_t(e.vertexData.stamp) >> 2) - 1;
-}
-
 // What the torus's piecewise linear silhouette may add to the rounding.
 double ChordOf(const EnvelopeTool& tool, const std::vector<OracleMove>& moves)
 {

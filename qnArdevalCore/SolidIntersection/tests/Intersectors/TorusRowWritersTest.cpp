@@ -21,25 +21,6 @@ using namespace sitest;
 
 namespace
 {
-// 21 x 21 nails, spacing 0.5, tops at `top`.
-std::unique_ptr<Ardeval::qnvFieldWorkpiece> SmallStock(double top = 10.0)
-{
-    using P = Ardeval::qnvFieldWorkpiece::Point;
-    auto stock = std::make_unique<Ardeval::qnvFieldWorkpiece>();
-    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 12)), 0.0f,
-                                  Ardeval::qnvFieldWorkpiece::Box(), 0.5f, Ardeval::qnvFieldWorkpiece::Box());
-    ShapeStock(*stock, [top](double, double) { return top; });
-    return stock;
-}
-
-FieldScanner ScannerOf(Ardeval::qnvFieldWorkpiece& stock, bool swapped)
-{
-    FieldScanner sc(stock, FieldInterleaving(), &stock.GetNailGroups(FieldInterleaving()), swapped);
-    sc.stamp.move = 3;
-    sc.stamp.code = 1;
-    return sc;
-}
-
 const NailWindow kOpen;
 
 // Across offsets 2 .. 0.5: a quarter circle of radius 1.5 about (0.5, 0).
@@ -89,7 +70,7 @@ TEST(TorusRowWriters, RingHeightsAndNormals)
         // Towards the nearest point of the tube-centre circle.
         const float dB = 0.5f * float(c.nail) - cy;
         EXPECT_FLOAT_EQ(dB / std::fabs(dB) - dB, e.vertexData.normal[1]);
-        EXPECT_EQ(3, e.vertexData.GetMoveIndex());
+        EXPECT_EQ(6, e.vertexData.GetMoveIndex());
         EXPECT_EQ(-1, e.vertexData.deviation);
     }
     // On the tube the normal has the tube's radius as its length.
@@ -145,7 +126,7 @@ TEST(TorusRowWriters, SweptProfileAlongTheMove)
 
 TEST(TorusRowWriters, EqualHeightsAreNeitherChangedNorReported)
 {
-    auto stock = SmallStock(9.0);
+    auto stock = SmallStock(1, 9.0);
     FieldScanner sc = ScannerOf(*stock, false);
     NailCallbackRecorder recorder;
     sc.caller = Ardeval::qnvNailCallbackCaller(&recorder);

@@ -56,10 +56,35 @@ template <class Interval> struct RowBufferOf
     Interval& Row(std::int32_t row) { return rows[row - firstRow]; }
     // Rows firstRow_ .. last on the buffer, clamped to its capacity.
     void SetRows(std::int32_t firstRow_, std::int64_t last);
+    // Narrows a row range to the stored rows on the closed sides.
+    void LimitToClosedSides(std::int64_t& first, std::int64_t& last) const
+    {
+        if (!openBelow)
+            first = first > firstRow ? first : firstRow;
+        if (!openAbove)
+            last = last < LastRow() ? last : LastRow();
+    }
 
     // Frees the ring's buffers, then gives each `capacity` empty rows.
     static void CreateRing(RowBufferOf (&ring)[4], std::int32_t capacity);
+    // Room for every cap of a tool of the diameter on the grid, in either
+    // orientation: the diameter over the smaller spacing, plus 3 rows.
+    static void CreateRingForTool(RowBufferOf (&ring)[4], float diameter, const FieldScanner& grid);
     static void FreeRing(RowBufferOf (&ring)[4]);
+    static void ResetRing(RowBufferOf (&ring)[4])
+    {
+        for (RowBufferOf& buffer : ring)
+            buffer.Reset();
+    }
+    // No stored rows: a move up (or of length 0) leaves its start region
+    // empty and closes its end region on both sides, a move down the reverse.
+    static void MarkVerticalMove(bool up, RowBufferOf& start, RowBufferOf& end)
+    {
+        start.count = start.firstRow = 0;
+        end.count = end.firstRow = 0;
+        start.openBelow = start.openAbove = up;
+        end.openBelow = end.openAbove = !up;
+    }
     // The border's rows on the grid, its range and open flags; a scalar row
     // replaces an extended slot's list.
     template <class BorderInterval>
