@@ -146,7 +146,8 @@ inline sioracle::EnvelopeTool ToolFor(sioracle::ToolShape shape, float diameter,
 // from the torus: the sagitta of the silhouette's chords (at most twice the
 // spacing) on the tube, stretched by the steepest slope of the moves, which
 // the profile's heights are sheared by.
-inline double TorusChordTolerance(const std::vector<sioracle::OracleMove>& moves)
+inline double TorusChordTolerance(const std::vector<sioracle::OracleMove>& moves,
+                                  double cornerRadius = kTorusCornerRadius)
 {
     double steepest = 0.0;
     for (const sioracle::OracleMove& m : moves)
@@ -156,7 +157,7 @@ inline double TorusChordTolerance(const std::vector<sioracle::OracleMove>& moves
             steepest = std::max(steepest, std::fabs(m.end.z - m.start.z) / l);
     }
     const double s = 2.0 * double(kTableSpacing);
-    return s * s / (8.0 * double(kTorusCornerRadius)) * (1.0 + steepest);
+    return s * s / (8.0 * cornerRadius) * (1.0 + steepest);
 }
 
 // A move between two tip positions.

@@ -127,13 +127,15 @@ struct CutCase
 
 // Cuts the sequence on a fresh table stock with one intersector per interleave.
 std::unique_ptr<Ardeval::qnvFieldWorkpiece> Cut(const CutCase& cut, const std::vector<OracleMove>& moves,
-                                                float tipOffset = 0.0f)
+                                                float tipOffset = 0.0f,
+                                                float cornerRadius = kTorusCornerRadius)
 {
     auto stock = MakeTableStock(cut.interleaving, cut.blockMaxima);
     for (int k = 0; k < cut.interleaving; ++k)
     {
         const Ardeval::FieldInterleaving interleaving(cut.interleaving, k);
-        auto intersector = MakeIntersector(cut.shape, *stock, interleaving, kDiameter, tipOffset);
+        auto intersector =
+            MakeIntersector(cut.shape, *stock, interleaving, kDiameter, tipOffset, cornerRadius);
         EXPECT_EQ(cut.blockMaxima, intersector->UsesBlockMaxima());
         RunMoves(*intersector, moves);
     }
@@ -247,9 +249,11 @@ TEST(ThreeAxisCutOracle, RandomChainsMatchTheEnvelope)
 namespace
 {
 // Every sequence of both tables with the torus.
-void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving, bool bothTables)
+void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving, bool bothTables,
+                                  float cornerRadius = kTorusCornerRadius, const char* picked = "")
 {
-    const EnvelopeTool tool = ToolFor(ToolShape::Torus, kDiameter);
+    EnvelopeTool tool = ToolFor(ToolShape::Torus, kDiameter);
+    tool.cornerRadius = cornerRadius;
     std::vector<MoveSequence> table = sioracle::TorusMoveTable();
     if (bothTables)
     {
@@ -258,10 +262,13 @@ void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving, bool bothT
     }
     for (const MoveSequence& sequence : table)
     {
+        if (sequence.name.find(picked) == std::string::npos)
+            continue;
         SCOPED_TRACE(sequence.name);
-        const auto stock = Cut({ToolShape::Torus, blockMaxima, interleaving}, sequence.moves);
-        const Comparison c =
-            CompareWithOracle(*stock, tool, sequence.moves, TorusChordTolerance(sequence.moves));
+        const auto stock =
+            Cut({ToolShape::Torus, blockMaxima, interleaving}, sequence.moves, 0.0f, cornerRadius);
+        const Comparison c = CompareWithOracle(*stock, tool, sequence.moves,
+                                               TorusChordTolerance(sequence.moves, cornerRadius));
         EXPECT_EQ(0, c.off) << c.off << " nails off the envelope, worst by " << c.worst << ":" << c.detail;
         EXPECT_GT(c.lowered, 0);
     }
@@ -279,5 +286,16 @@ TEST(ThreeAxisCutOracle, TorusWithoutBlockMaximaAndOnThreeInterleavesMatchesTheE
     {
         SCOPED_TRACE(interleaving);
         ExpectTorusTablesMatchOracle(interleaving == 3, interleaving, false);
+    }
+}
+
+// A thin corner, and a corner as large as the radius (no flat bottom).
+TEST(ThreeAxisCutOracle, TorusOfOtherCornerRadiiMatchesTheEnvelope)
+{
+    for (float r : {0.3f, 2.0f})
+    {
+        SCOPED_TRACE(r);
+        for (const char* picked : {"corner 45", "corner 160", "then", "there and back 25 at 30", "plunge"})
+            ExpectTorusTablesMatchOracle(true, 1, false, r, picked);
     }
 }
