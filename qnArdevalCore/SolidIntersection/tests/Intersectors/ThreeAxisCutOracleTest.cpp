@@ -192,15 +192,16 @@ TEST(ThreeAxisCutOracle, TipOffsetLiftsTheElement)
             picked.push_back(sequence);
     }
     ASSERT_EQ(3u, picked.size());
-    for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd})
+    for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd, ToolShape::Torus})
     {
         SCOPED_TRACE(ShapeName(shape));
-        const EnvelopeTool tool{shape, kDiameter / 2.0, 0.75};
+        const EnvelopeTool tool = ToolFor(shape, kDiameter, 0.75);
         for (const MoveSequence& sequence : picked)
         {
             SCOPED_TRACE(sequence.name);
             const auto stock = Cut({shape, true, 1}, sequence.moves, 0.75f);
-            const Comparison c = CompareWithOracle(*stock, tool, sequence.moves);
+            const double chord = shape == ToolShape::Torus ? TorusChordTolerance(sequence.moves) : 0.0;
+            const Comparison c = CompareWithOracle(*stock, tool, sequence.moves, chord);
             EXPECT_EQ(0, c.off) << c.detail;
             EXPECT_GT(c.lowered, 0);
         }
