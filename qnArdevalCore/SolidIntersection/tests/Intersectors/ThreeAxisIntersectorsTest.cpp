@@ -155,10 +155,13 @@ TEST(ThreeAxisIntersectors, JointCapsCarryTheEarlierMovesStamp)
 TEST(ThreeAxisIntersectors, ReportOnlyReportsExactlyWhatACutLowers)
 {
     const std::vector<MoveSequence> table = sioracle::ThreeAxisMoveTable();
+    std::vector<MoveSequence> torusTable = table;
+    const std::vector<MoveSequence> more = sioracle::TorusMoveTable();
+    torusTable.insert(torusTable.end(), more.begin(), more.end());
     for (ToolShape shape : kShapes)
     {
         const EnvelopeTool tool = ToolFor(shape, kDiameter);
-        for (const MoveSequence& sequence : table)
+        for (const MoveSequence& sequence : shape == ToolShape::Torus ? torusTable : table)
         {
             SCOPED_TRACE(std::string(ShapeName(shape)) + ": " + sequence.name);
             auto cut = MakeTableStock();
