@@ -1,14 +1,21 @@
 // Cutting a raster pocket of 10^4 linear moves into a 3-axis stock of
-// 2000 x 2000 nails (spacing 0.05, a 100 x 100 box 30 high) with a D10 ball
-// and a D10 flat end: ten layers 1 deep, forty passes along X 2 apart per
-// layer, each pass 24 chained moves and a step over. Moves and nails lowered
-// per second, with the nail groups' maxima on and off, on 1, 2, 4 and 8
-// threads, one interleaved intersector per thread (every thread cuts every
-// move on its share of the rows).
+// 2000 x 2000 nails (spacing 0.05, a 100 x 100 box 30 high) with a D10 ball,
+// a D10 flat end and an R5 r1 bull-nose (torus): ten layers 1 deep, forty
+// passes along X 2 apart per layer, each pass 24 chained moves and a step
+// over. Moves and nails lowered per second, with the nail groups' maxima on
+// and off, on 1, 2, 4 and 8 threads, one interleaved intersector per thread
+// (every thread cuts every move on its share of the rows).
+//
+// Sloped torus moves: 400 chained ramps (length 4, rising and falling by 0.5)
+// over a 50 x 50 box at the spacings 0.2, 0.1 and 0.05, where the silhouette,
+// profile table and connection curve are rebuilt for every move (their
+// points grow as the spacing shrinks); moves and nails lowered per second
+// and the silhouette points of a move.
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvSolidBallIntersector.h>
 #include <SolidIntersection/Intersectors/qnvSolidCylinderIntersector.h>
+#include <SolidIntersection/Intersectors/qnvSolidTorusIntersector.h>
 
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
@@ -16,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -56,15 +64,38 @@ std::vector<Move> RasterPocket()
     return moves;
 }
 
-qnvFieldWorkpiece& Stock()
+// Chained ramps along X, 1 apart, over [5, 45] x [5, 45].
+std::vector<Move> SlopedRamps()
 {
-    static std::unique_ptr<qnvFieldWorkpiece> stock;
+    std::vector<Move> moves;
+    Point p(5.0f, 5.0f, kTop - 1.0f);
+    for (int pass = 0; pass < 40; ++pass)
+    {
+        const float dx = pass % 2 == 0 ? 4.0f : -4.0f;
+        for (int k = 0; k < 10; ++k)
+        {
+            const Point q(p.x + dx, p.y, p.z + (k % 2 == 0 ? -0.5f : 0.5f));
+            moves.push_back({p, q});
+            p = q;
+        }
+        const Point q(p.x, p.y + 1.0f, p.z);
+        moves.push_back({p, q});
+        p = q;
+    }
+    return moves;
+}
+
+// One stock per spacing, kept between runs: a box of `extent` x `extent`.
+qnvFieldWorkpiece& Stock(float spacing = kSpacing, int nails = 2000)
+{
+    static std::map<std::pair<float, int>, std::unique_ptr<qnvFieldWorkpiece>> stocks;
+    std::unique_ptr<qnvFieldWorkpiece>& stock = stocks[{spacing, nails}];
     if (!stock)
     {
         stock = std::make_unique<qnvFieldWorkpiece>();
-        const float side = 1999.0f * kSpacing;
+        const float side = float(nails - 1) * spacing;
         stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(Point(0, 0, 0), Point(side, side, kTop)),
-                                      0.0f, qnvFieldWorkpiece::Box(), kSpacing, qnvFieldWorkpiece::Box());
+                                      0.0f, qnvFieldWorkpiece::Box(), spacing, qnvFieldWorkpiece::Box());
     }
     return *stock;
 }
@@ -79,12 +110,28 @@ void Refill(qnvFieldWorkpiece& stock)
     stock.MarkAllNailsChanged();
 }
 
-template <bool ball> void RasterCut(benchmark::State& state)
+enum class Shape
 {
-    const int threads = int(state.range(0));
-    const bool groups = state.range(1) != 0;
-    const std::vector<Move> moves = RasterPocket();
-    qnvFieldWorkpiece& stock = Stock();
+    Ball,
+    FlatEnd,
+    Torus
+};
+
+std::unique_ptr<Ardeval::qnvSolidIntersector>
+MakeIntersector(Shape shape, qnvFieldWorkpiece& stock,
+                const Ardeval::qnvSolidIntersectorStaticOptions& options)
+{
+    if (shape == Shape::Ball)
+        return std::make_unique<Ardeval::qnvSolidBallIntersector>(stock, options, 10.0f, 0.0f, 0.0f, 0.0f);
+    if (shape == Shape::Torus)
+        return std::make_unique<Ardeval::qnvSolidTorusIntersector>(stock, options, 10.0f, 1.0f, 0.0f, 0.0f);
+    return std::make_unique<Ardeval::qnvSolidCylinderIntersector>(stock, options, 10.0f, 0.0f, 20.0f, 0.0f);
+}
+
+// The moves on `threads` interleaved intersectors of the shape.
+void CutMoves(benchmark::State& state, Shape shape, qnvFieldWorkpiece& stock, const std::vector<Move>& moves,
+              int threads, bool groups)
+{
     if (threads > 1)
         stock.SetInterleaving(std::uint64_t(threads), groups);
     else
@@ -100,12 +147,7 @@ template <bool ball> void RasterCut(benchmark::State& state)
             Ardeval::qnvSolidIntersectorStaticOptions options;
             options.interleaving = Ardeval::FieldInterleaving(threads, k);
             options.verticalAxis = true;
-            if (ball)
-                intersectors.push_back(std::make_unique<Ardeval::qnvSolidBallIntersector>(
-                    stock, options, 10.0f, 0.0f, 0.0f, 0.0f));
-            else
-                intersectors.push_back(std::make_unique<Ardeval::qnvSolidCylinderIntersector>(
-                    stock, options, 10.0f, 0.0f, 20.0f, 0.0f));
+            intersectors.push_back(MakeIntersector(shape, stock, options));
         }
         state.ResumeTiming();
         const auto run = [&](Ardeval::qnvSolidIntersector& intersector)
@@ -142,6 +184,32 @@ template <bool ball> void RasterCut(benchmark::State& state)
         benchmark::Counter(lowered * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+template <Shape shape> void RasterCut(benchmark::State& state)
+{
+    CutMoves(state, shape, Stock(), RasterPocket(), int(state.range(0)), state.range(1) != 0);
+}
+
+void SlopedTorusMoves(benchmark::State& state)
+{
+    const float spacing = float(state.range(1)) / 100.0f;
+    const int nails = int(50.0f / spacing) + 1;
+    CutMoves(state, Shape::Torus, Stock(spacing, nails), SlopedRamps(), int(state.range(0)), true);
+    // The silhouette of one ramp at this spacing.
+    qnvFieldWorkpiece& stock = Stock(spacing, nails);
+    stock.SetSingleThreaded(true);
+    Ardeval::qnvSolidIntersectorStaticOptions options;
+    options.verticalAxis = true;
+    Ardeval::qnvSolidTorusIntersector torus(stock, options, 10.0f, 1.0f, 0.0f, 0.0f);
+    const Move ramp = SlopedRamps().front();
+    Ardeval::qnvIntersectionRequest request(torus.GetOptions());
+    request.cut = false;
+    Ardeval::qnvSolidIntersectResult result;
+    torus.IntersectPositions(result, Ardeval::qnvPosition(ramp.start, Point(0, 0, 1)),
+                             Ardeval::qnvPosition(ramp.end, Point(0, 0, 1)), Ardeval::MoveStampInfo(),
+                             request);
+    state.counters["silhouette_points"] = double(torus.GetGrazingPoints().size());
+}
+
 void Arguments(benchmark::internal::Benchmark* b)
 {
     for (int groups : {1, 0})
@@ -150,6 +218,16 @@ void Arguments(benchmark::internal::Benchmark* b)
     b->ArgNames({"threads", "groups"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 }
 
-BENCHMARK_TEMPLATE(RasterCut, true)->Name("BallRasterPocket")->Apply(Arguments);
-BENCHMARK_TEMPLATE(RasterCut, false)->Name("FlatEndRasterPocket")->Apply(Arguments);
+void SlopedArguments(benchmark::internal::Benchmark* b)
+{
+    for (int spacing : {20, 10, 5})
+        for (int threads : {1, 2, 4, 8})
+            b->Args({threads, spacing});
+    b->ArgNames({"threads", "spacing_x100"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+}
+
+BENCHMARK_TEMPLATE(RasterCut, Shape::Ball)->Name("BallRasterPocket")->Apply(Arguments);
+BENCHMARK_TEMPLATE(RasterCut, Shape::FlatEnd)->Name("FlatEndRasterPocket")->Apply(Arguments);
+BENCHMARK_TEMPLATE(RasterCut, Shape::Torus)->Name("BullNoseR5r1RasterPocket")->Apply(Arguments);
+BENCHMARK(SlopedTorusMoves)->Name("BullNoseR5r1SlopedMoves")->Apply(SlopedArguments);
 } // namespace

@@ -146,6 +146,31 @@ void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t
         LowerNails<V, true>(sc, a, first, last, shape);
 }
 
+// The nails of [lo, hi] of row a lowered to a shape over a copy of its record
+// ({record, x} with the record as member s); the scratch of the last nail
+// goes back to the record.
+template <bool Swapped, bool BlockMaxima, bool ChainingOff, class Shape, class Record>
+void WriteRecordRow(FieldScanner& sc, Record& record, std::int32_t a, float x, float lo, float hi,
+                    const NailWindow& window)
+{
+    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
+    Shape shape{record, x};
+    LowerRow<Swapped, BlockMaxima, ChainingOff>(sc, a, nails.first, nails.second, shape);
+    record = shape.s;
+}
+
+// The rows of a border's row range (not clamped), and whether a row is among them.
+template <class Border>
+std::pair<std::int32_t, std::int32_t> BorderRows(const FieldScanner& sc, const Border& b)
+{
+    const auto range = b.GetRange();
+    return {FirstRowAt(sc, range.low), LastRowAt(sc, range.high)};
+}
+inline bool InRows(const std::pair<std::int32_t, std::int32_t>& rows, std::int32_t a)
+{
+    return rows.first <= a && a <= rows.second;
+}
+
 // Instantiates F<swapped, blockMaxima, chainingOff> for all eight variants.
 #define QN_SI_FOR_EACH_SCAN_VARIANT(F)                                                                       \
     F(false, false, false)                                                                                   \

@@ -86,10 +86,7 @@ template <bool S, bool B, bool C>
 void WriteSweptSideRow(FieldScanner& sc, CylinderSideRecord& side, std::int32_t a, float x, float lo,
                        float hi, const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    SweptSide shape{side, x};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
-    side = shape.s;
+    WriteRecordRow<S, B, C, SweptSide>(sc, side, a, x, lo, hi, window);
 }
 
 #define QN_SI_INSTANTIATE_FLAT_WRITERS(S, B, C)                                                              \

@@ -1,5 +1,7 @@
 #include "SolidIntersection/Intersectors/qnvSIRowWriters.h"
 
+#include "SolidIntersection/FaceScanning/qnvSIExtendedInterval.h"
+
 #include "qnvSINailLowering.h"
 
 #include <cmath>
@@ -10,7 +12,7 @@ namespace SI
 {
 // ---------------------------------------------------------------- row buffers
 
-void RowBuffer::SetRows(std::int32_t firstRow_, std::int64_t last)
+template <class I> void RowBufferOf<I>::SetRows(std::int32_t firstRow_, std::int64_t last)
 {
     firstRow = firstRow_;
     const std::int64_t n = last - std::int64_t(firstRow_) + 1;
@@ -18,20 +20,27 @@ void RowBuffer::SetRows(std::int32_t firstRow_, std::int64_t last)
     count = std::int32_t(std::max<std::int64_t>(0, std::min<std::int64_t>(n, capacity)));
 }
 
-void RowBuffer::CreateRing(RowBuffer (&ring)[4], std::int32_t capacity)
+template <class I> void RowBufferOf<I>::CreateRing(RowBufferOf (&ring)[4], std::int32_t capacity)
 {
     FreeRing(ring);
-    for (RowBuffer& buffer : ring)
+    for (RowBufferOf& buffer : ring)
     {
-        buffer.rows.reset(new qnvSIInterval[std::size_t(std::max(capacity, 0))]);
+        buffer.rows.reset(new I[std::size_t(std::max(capacity, 0))]);
         buffer.capacity = capacity;
         buffer.Reset();
     }
 }
 
-void RowBuffer::FreeRing(RowBuffer (&ring)[4])
+template <class I>
+void RowBufferOf<I>::CreateRingForTool(RowBufferOf (&ring)[4], float diameter, const FieldScanner& grid)
 {
-    for (RowBuffer& buffer : ring)
+    const float spacing = std::min(grid.rowSpacing, grid.columnSpacing);
+    CreateRing(ring, std::int32_t(diameter / spacing) + 3);
+}
+
+template <class I> void RowBufferOf<I>::FreeRing(RowBufferOf (&ring)[4])
+{
+    for (RowBufferOf& buffer : ring)
     {
         buffer.rows.reset();
         buffer.capacity = 0;
@@ -39,10 +48,12 @@ void RowBuffer::FreeRing(RowBuffer (&ring)[4])
     }
 }
 
-void RowBuffer::FillFromBorder(RowBuffer& buffer, const qnvBordersEndingBase<qnvSIInterval>& border,
-                               const FieldScanner& sc)
+template <class I>
+template <class J>
+void RowBufferOf<I>::FillFromBorder(RowBufferOf& buffer, const qnvBordersEndingBase<J>& border,
+                                    const FieldScanner& sc)
 {
-    const qnvSIInterval range = border.GetRange();
+    const J range = border.GetRange();
     const std::int32_t first = CeilToIndex((range.low - sc.rowOrigin) * sc.rowInverseSpacing);
     const std::int32_t last = FloorToIndex((range.high - sc.rowOrigin) * sc.rowInverseSpacing);
     buffer.SetRows(first, last);
@@ -52,6 +63,18 @@ void RowBuffer::FillFromBorder(RowBuffer& buffer, const qnvBordersEndingBase<qnv
     for (std::int64_t i = std::max(first, 0); i <= end; ++i)
         buffer.Row(std::int32_t(i)) = border.GetInterval(float(i) * sc.rowSpacing + sc.rowOrigin);
 }
+
+template struct RowBufferOf<qnvSIInterval>;
+template struct RowBufferOf<qnvSIExtInterval>;
+template void RowBufferOf<qnvSIInterval>::FillFromBorder(RowBufferOf&,
+                                                         const qnvBordersEndingBase<qnvSIInterval>&,
+                                                         const FieldScanner&);
+template void RowBufferOf<qnvSIExtInterval>::FillFromBorder(RowBufferOf&,
+                                                            const qnvBordersEndingBase<qnvSIExtInterval>&,
+                                                            const FieldScanner&);
+template void RowBufferOf<qnvSIExtInterval>::FillFromBorder(RowBufferOf&,
+                                                            const qnvBordersEndingBase<qnvSIInterval>&,
+                                                            const FieldScanner&);
 
 // ---------------------------------------------------------------- nail range
 
@@ -138,20 +161,14 @@ template <bool S, bool B, bool C>
 void WriteCapsuleSideRow(FieldScanner& sc, CapsuleSideRecord& side, std::int32_t a, float x, float lo,
                          float hi, const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    CapsuleSide shape{side, x};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
-    side = shape.s;
+    WriteRecordRow<S, B, C, CapsuleSide>(sc, side, a, x, lo, hi, window);
 }
 
 template <bool S, bool B, bool C>
 void WriteSphereRow(FieldScanner& sc, SphereRowRecord& sphere, std::int32_t a, float x, float lo, float hi,
                     const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
-    SphereSide shape{sphere, x};
-    LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
-    sphere = shape.s;
+    WriteRecordRow<S, B, C, SphereSide>(sc, sphere, a, x, lo, hi, window);
 }
 
 template <bool S, bool B, bool C>

@@ -14,18 +14,6 @@ struct qnvSolidBallIntersector::Scans
 {
     using Point2 = qnvSIMoveLine::Point2;
 
-    // A vertical or zero-length move cuts nothing in its body: a retract (or
-    // a move of length 0) owes its start ball and covers every row with its
-    // end region; a plunge the reverse.
-    static void MarkVerticalMove(const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
-    {
-        sb.count = sb.firstRow = 0;
-        eb.count = eb.firstRow = 0;
-        const bool up = line.delta.z >= 0.0f;
-        sb.openBelow = sb.openAbove = up;
-        eb.openBelow = eb.openAbove = !up;
-    }
-
     template <bool S, bool B, bool C>
     static void ScanSlopedMove(FieldScanner& sc, const qnvSIMoveLine& line, RowBuffer& sb, RowBuffer& eb)
     {
@@ -144,13 +132,8 @@ struct qnvSolidBallIntersector::Scans
         const qnvSIInterval range = sphere.GetRange();
         std::int64_t first = std::max(SI::FirstRowAt(sc, range.low), 0);
         std::int64_t last = std::min(SI::LastRowAt(sc, range.high), sc.rowCount - 1);
-        for (const RowBuffer* buffer : {&pb, &sb})
-        {
-            if (!buffer->openBelow)
-                first = std::max<std::int64_t>(first, buffer->firstRow);
-            if (!buffer->openAbove)
-                last = std::min(last, buffer->LastRow());
-        }
+        pb.LimitToClosedSides(first, last);
+        sb.LimitToClosedSides(first, last);
         if (first > last)
             return;
         NailWindow window;
@@ -219,7 +202,8 @@ struct qnvSolidBallIntersector::Scans
         const RowBuffer& pb = self.m_buffers[3 - i];
         self.SetCurrentStamp();
         if (line.lengthXY == 0.0f)
-            MarkVerticalMove(line, sb, eb);
+            // No body: a retract (or a move of length 0) owes its start ball.
+            RowBuffer::MarkVerticalMove(line.delta.z >= 0.0f, sb, eb);
         else if (line.delta.x == 0.0f)
             ScanAxisMove<S, B, C>(sc, line, sb, eb);
         else
@@ -248,10 +232,7 @@ qnvSolidBallIntersector::qnvSolidBallIntersector(qnvFieldWorkpiece& workpiece,
                                                  float distanceToTip)
     : qnvSolidIntersector(workpiece, options, diameter, secondSize, thirdSize, distanceToTip)
 {
-    // A cap spans at most the diameter along the row axis, in either orientation.
-    const FieldScanner& grid = GetScanner(0);
-    const float spacing = std::min(grid.rowSpacing, grid.columnSpacing);
-    RowBuffer::CreateRing(m_buffers, std::int32_t(diameter / spacing) + 3);
+    RowBuffer::CreateRingForTool(m_buffers, diameter, GetScanner(0));
 }
 
 qnvSolidBallIntersector::~qnvSolidBallIntersector()
@@ -273,8 +254,7 @@ void qnvSolidBallIntersector::FlushBuffers(bool blockMaxima, bool chainingOff)
 
 void qnvSolidBallIntersector::ResetBuffers()
 {
-    for (RowBuffer& buffer : m_buffers)
-        buffer.Reset();
+    RowBuffer::ResetRing(m_buffers);
 }
 
 void qnvSolidBallIntersector::OnSwapChange(bool, qnvSIMoveLine&)

@@ -15,24 +15,12 @@ struct qnvSolidCylinderIntersector::Scans
 {
     using Point2 = qnvSIMoveLine::Point2;
 
-    // The rows of a border's row range (not clamped).
-    template <class Border>
-    static std::pair<std::int32_t, std::int32_t> Rows(const FieldScanner& sc, const Border& b)
-    {
-        const qnvSIInterval range = b.GetRange();
-        return {SI::FirstRowAt(sc, range.low), SI::LastRowAt(sc, range.high)};
-    }
-    static bool In(const std::pair<std::int32_t, std::int32_t>& rows, std::int32_t a)
-    {
-        return rows.first <= a && a <= rows.second;
-    }
-
     // The bottom disc standing at (cx, cy) at height z.
     template <bool S, bool B, bool C>
     static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared)
     {
         const SI::qnvBordersSphere disc(Point2(cx, cy), r, rSquared);
-        const std::pair<std::int32_t, std::int32_t> rows = Rows(sc, disc);
+        const std::pair<std::int32_t, std::int32_t> rows = SI::BorderRows(sc, disc);
         NailWindow window;
         window.swapped = S;
         window.firstRow = std::max(rows.first, 0);
@@ -62,9 +50,9 @@ struct qnvSolidCylinderIntersector::Scans
         const SI::qnvBordersLineSegments strip(SI::XY(s), SI::XY(e), u, r);
         const SI::qnvBordersHalfSphere lowerHalf(SI::XY(*line.lower), r, line.radiusSquared, facing);
         const SI::qnvBordersHalfSphere higherHalf(SI::XY(*line.upper), r, line.radiusSquared, facing);
-        const std::pair<std::int32_t, std::int32_t> stripRows = Rows(sc, strip);
-        const std::pair<std::int32_t, std::int32_t> lowerRows = Rows(sc, lowerHalf);
-        const std::pair<std::int32_t, std::int32_t> higherRows = Rows(sc, higherHalf);
+        const std::pair<std::int32_t, std::int32_t> stripRows = SI::BorderRows(sc, strip);
+        const std::pair<std::int32_t, std::int32_t> lowerRows = SI::BorderRows(sc, lowerHalf);
+        const std::pair<std::int32_t, std::int32_t> higherRows = SI::BorderRows(sc, higherHalf);
 
         NailWindow window;
         window.swapped = S;
@@ -93,15 +81,15 @@ struct qnvSolidCylinderIntersector::Scans
         {
             const float x = SI::RowCoordinate(sc, a);
             qnvSIInterval set = qnvSIInterval::Everything();
-            if (In(stripRows, a))
+            if (SI::InRows(stripRows, a))
                 set = strip.GetInterval(x);
-            if (In(lowerRows, a))
+            if (SI::InRows(lowerRows, a))
             {
                 qnvSIInterval beyond = lowerHalf.GetInterval(x);
                 beyond.Complement();
                 set.IntersectWith(beyond);
             }
-            if (In(higherRows, a))
+            if (SI::InRows(higherRows, a))
                 set.IntersectWith(higherHalf.GetInterval(x));
             set.ForEachRange([&](float lo, float hi)
                              { SI::WriteSweptSideRow<S, B, C>(sc, side, a, x, lo, hi, window); });
@@ -131,7 +119,7 @@ struct qnvSolidCylinderIntersector::Scans
         std::int32_t first = INT_MAX, last = INT_MIN;
         for (int k = 0; k < 4; ++k)
         {
-            rows[k] = Rows(sc, edges[k]);
+            rows[k] = SI::BorderRows(sc, edges[k]);
             first = std::min(first, rows[k].first);
             last = std::max(last, rows[k].second);
         }
@@ -144,7 +132,7 @@ struct qnvSolidCylinderIntersector::Scans
             qnvSIInterval set = qnvSIInterval::Everything();
             for (int k = 0; k < 4; ++k)
             {
-                if (In(rows[k], a))
+                if (SI::InRows(rows[k], a))
                     set.IntersectWith(edges[k].GetInterval(x));
             }
             if (set.IsUnbounded())

@@ -25,28 +25,6 @@ using namespace sitest;
 
 namespace
 {
-// 21 x 21 nails, spacing 0.5, tops at 10.
-std::unique_ptr<Ardeval::qnvFieldWorkpiece> SmallStock(int interleaving = 1)
-{
-    using P = Ardeval::qnvFieldWorkpiece::Point;
-    auto stock = std::make_unique<Ardeval::qnvFieldWorkpiece>();
-    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 12)), 0.0f,
-                                  Ardeval::qnvFieldWorkpiece::Box(), 0.5f, Ardeval::qnvFieldWorkpiece::Box());
-    if (interleaving > 1)
-        stock->SetInterleaving(std::uint64_t(interleaving), true);
-    ShapeStock(*stock, [](double, double) { return 10.0; });
-    return stock;
-}
-
-FieldScanner ScannerOf(Ardeval::qnvFieldWorkpiece& stock, bool swapped,
-                       const FieldInterleaving& interleaving = {})
-{
-    FieldScanner sc(stock, interleaving, &stock.GetNailGroups(interleaving), swapped);
-    sc.stamp.move = 6;
-    sc.stamp.code = 2;
-    return sc;
-}
-
 const NailWindow kOpen;
 } // namespace
 

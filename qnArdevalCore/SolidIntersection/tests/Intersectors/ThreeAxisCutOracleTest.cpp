@@ -31,12 +31,12 @@ struct Envelope
     bool nearRim;
 };
 
-// The envelope at the nail and at its neighbours 1e-5 R away (the rounding
-// of the index bounds), each capped by the original height.
+// The envelope at the nail and at its neighbours 1e-5 R (the rounding of
+// the index bounds) or `sideways` away, each capped by the original height.
 Envelope EnvelopeAround(const EnvelopeTool& tool, const std::vector<OracleMove>& moves, double x, double y,
-                        double original)
+                        double original, double sideways)
 {
-    const double e = 1e-5 * tool.radius;
+    const double e = std::max(1e-5 * tool.radius, sideways);
     const double px[5] = {x, x + e, x - e, x, x};
     const double py[5] = {y, y, y, y + e, y - e};
     Envelope result{original, -1e300, false};
@@ -47,7 +47,7 @@ Envelope EnvelopeAround(const EnvelopeTool& tool, const std::vector<OracleMove>&
         result.high = std::max(result.high, z);
     }
     const double d = sioracle::FootprintDistance(moves, x, y);
-    result.nearRim = std::fabs(d - tool.radius) <= e;
+    result.nearRim = std::fabs(d - tool.radius) <= std::max(e, 1e-5 * tool.radius);
     return result;
 }
 
@@ -60,8 +60,10 @@ struct Comparison
     std::string detail;
 };
 
+// A nail may lie off the envelope by the index rounding; `chord` widens
+// that sideways and vertically (the torus's piecewise linear silhouette).
 Comparison CompareWithOracle(const Ardeval::qnvFieldWorkpiece& stock, const EnvelopeTool& tool,
-                             const std::vector<OracleMove>& moves)
+                             const std::vector<OracleMove>& moves, double chord = 0.0)
 {
     Comparison c;
     const Ardeval::qnvHeightField2d& field = stock.GetHeightField();
@@ -93,13 +95,13 @@ Comparison CompareWithOracle(const Ardeval::qnvFieldWorkpiece& stock, const Enve
             }
             // The neighbours only where the nail itself is off.
             const double centre = std::min(original, sioracle::SequenceEnvelope(tool, moves, x, y));
-            if (std::fabs(h - centre) <= vertical)
+            if (std::fabs(h - centre) <= vertical + chord)
                 continue;
-            const Envelope env = EnvelopeAround(tool, moves, x, y, original);
+            const Envelope env = EnvelopeAround(tool, moves, x, y, original, chord);
             double miss = 0.0;
-            if (h < env.low - vertical)
+            if (h < env.low - vertical - chord)
                 miss = env.low - h;
-            else if (h > env.high + vertical && !(env.nearRim && h == original))
+            else if (h > env.high + vertical + chord && !(env.nearRim && h == original))
                 miss = h - env.high;
             if (miss > 0.0)
             {
@@ -125,13 +127,15 @@ struct CutCase
 
 // Cuts the sequence on a fresh table stock with one intersector per interleave.
 std::unique_ptr<Ardeval::qnvFieldWorkpiece> Cut(const CutCase& cut, const std::vector<OracleMove>& moves,
-                                                float tipOffset = 0.0f)
+                                                float tipOffset = 0.0f,
+                                                float cornerRadius = kTorusCornerRadius)
 {
     auto stock = MakeTableStock(cut.interleaving, cut.blockMaxima);
     for (int k = 0; k < cut.interleaving; ++k)
     {
         const Ardeval::FieldInterleaving interleaving(cut.interleaving, k);
-        auto intersector = MakeIntersector(cut.shape, *stock, interleaving, kDiameter, tipOffset);
+        auto intersector =
+            MakeIntersector(cut.shape, *stock, interleaving, kDiameter, tipOffset, cornerRadius);
         EXPECT_EQ(cut.blockMaxima, intersector->UsesBlockMaxima());
         RunMoves(*intersector, moves);
     }
@@ -140,7 +144,7 @@ std::unique_ptr<Ardeval::qnvFieldWorkpiece> Cut(const CutCase& cut, const std::v
 
 void ExpectTableMatchesOracle(const CutCase& cut)
 {
-    const EnvelopeTool tool{cut.shape, kDiameter / 2.0, 0.0};
+    const EnvelopeTool tool = ToolFor(cut.shape, kDiameter);
     for (const MoveSequence& sequence : sioracle::ThreeAxisMoveTable())
     {
         SCOPED_TRACE(sequence.name);
@@ -188,15 +192,16 @@ TEST(ThreeAxisCutOracle, TipOffsetLiftsTheElement)
             picked.push_back(sequence);
     }
     ASSERT_EQ(3u, picked.size());
-    for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd})
+    for (ToolShape shape : {ToolShape::Ball, ToolShape::FlatEnd, ToolShape::Torus})
     {
         SCOPED_TRACE(ShapeName(shape));
-        const EnvelopeTool tool{shape, kDiameter / 2.0, 0.75};
+        const EnvelopeTool tool = ToolFor(shape, kDiameter, 0.75);
         for (const MoveSequence& sequence : picked)
         {
             SCOPED_TRACE(sequence.name);
             const auto stock = Cut({shape, true, 1}, sequence.moves, 0.75f);
-            const Comparison c = CompareWithOracle(*stock, tool, sequence.moves);
+            const double chord = shape == ToolShape::Torus ? TorusChordTolerance(sequence.moves) : 0.0;
+            const Comparison c = CompareWithOracle(*stock, tool, sequence.moves, chord);
             EXPECT_EQ(0, c.off) << c.detail;
             EXPECT_GT(c.lowered, 0);
         }
@@ -239,5 +244,59 @@ TEST(ThreeAxisCutOracle, RandomChainsMatchTheEnvelope)
         const auto stock = Cut(cut, moves);
         const Comparison c = CompareWithOracle(*stock, {shape, kDiameter / 2.0, 0.0}, moves);
         EXPECT_EQ(0, c.off) << c.off << " nails off the envelope, worst by " << c.worst << ":" << c.detail;
+    }
+}
+
+namespace
+{
+// Every sequence of both tables with the torus.
+void ExpectTorusTablesMatchOracle(bool blockMaxima, int interleaving, bool bothTables,
+                                  float cornerRadius = kTorusCornerRadius, const char* picked = "")
+{
+    EnvelopeTool tool = ToolFor(ToolShape::Torus, kDiameter);
+    tool.cornerRadius = cornerRadius;
+    std::vector<MoveSequence> table = sioracle::TorusMoveTable();
+    if (bothTables)
+    {
+        const std::vector<MoveSequence> shared = sioracle::ThreeAxisMoveTable();
+        table.insert(table.begin(), shared.begin(), shared.end());
+    }
+    for (const MoveSequence& sequence : table)
+    {
+        if (sequence.name.find(picked) == std::string::npos)
+            continue;
+        SCOPED_TRACE(sequence.name);
+        const auto stock =
+            Cut({ToolShape::Torus, blockMaxima, interleaving}, sequence.moves, 0.0f, cornerRadius);
+        const Comparison c = CompareWithOracle(*stock, tool, sequence.moves,
+                                               TorusChordTolerance(sequence.moves, cornerRadius));
+        EXPECT_EQ(0, c.off) << c.off << " nails off the envelope, worst by " << c.worst << ":" << c.detail;
+        EXPECT_GT(c.lowered, 0);
+    }
+}
+} // namespace
+
+TEST(ThreeAxisCutOracle, TorusMatchesTheEnvelopeOnBothTables)
+{
+    ExpectTorusTablesMatchOracle(true, 1, true);
+}
+
+TEST(ThreeAxisCutOracle, TorusWithoutBlockMaximaAndOnThreeInterleavesMatchesTheEnvelope)
+{
+    for (int interleaving : {1, 3})
+    {
+        SCOPED_TRACE(interleaving);
+        ExpectTorusTablesMatchOracle(interleaving == 3, interleaving, false);
+    }
+}
+
+// A thin corner, and a corner as large as the radius (no flat bottom).
+TEST(ThreeAxisCutOracle, TorusOfOtherCornerRadiiMatchesTheEnvelope)
+{
+    for (float r : {0.3f, 2.0f})
+    {
+        SCOPED_TRACE(r);
+        for (const char* picked : {"corner 45", "corner 160", "then", "there and back 25 at 30", "plunge"})
+            ExpectTorusTablesMatchOracle(true, 1, false, r, picked);
     }
 }

@@ -24,39 +24,30 @@ using namespace sitest;
 namespace
 {
 constexpr float kDiameter = 4.0f;
-const ToolShape kShapes[] = {ToolShape::Ball, ToolShape::FlatEnd};
+const ToolShape kShapes[] = {ToolShape::Ball, ToolShape::FlatEnd, ToolShape::Torus};
 
-double NailX(int i)
+// What the torus's piecewise linear silhouette may add to the rounding.
+double ChordOf(const EnvelopeTool& tool, const std::vector<OracleMove>& moves)
 {
-    return double(float(i) * kTableSpacing);
-}
-
-double Original(int i, int j)
-{
-    return double(float(sioracle::TableStockHeight(NailX(i), NailX(j))));
-}
-
-int MoveOf(const Ardeval::qnvSurfaceElement& e)
-{
-    return int(std::uint32_t(e.vertexData.stamp) >> 2) - 1;
+    return tool.shape == ToolShape::Torus ? TorusChordTolerance(moves) : 0.0;
 }
 
 // The nails whose fate the index rounding leaves open: within 1e-5 R of a
-// rim of the footprint, or cut by less than a float step.
+// rim of the footprint, or cut by less than a float step (and the chord).
 bool Undecided(const EnvelopeTool& tool, const std::vector<OracleMove>& moves, int i, int j)
 {
     const double d = sioracle::FootprintDistance(moves, NailX(i), NailX(j));
     if (std::fabs(d - tool.radius) <= 2e-5 * tool.radius)
         return true;
     const double env = sioracle::SequenceEnvelope(tool, moves, NailX(i), NailX(j));
-    return std::fabs(env - Original(i, j)) <= 1e-5;
+    return std::fabs(env - Original(i, j)) <= 1e-5 + ChordOf(tool, moves);
 }
 
 // Whether the move's tool reaches height h over the nail, within the index
-// rounding (1e-5 R sideways) and a float step of the heights.
-bool Reaches(const EnvelopeTool& tool, const OracleMove& move, int i, int j, double h)
+// rounding (1e-5 R sideways, or the chord) and a float step of the heights.
+bool Reaches(const EnvelopeTool& tool, const OracleMove& move, int i, int j, double h, double chord = 0.0)
 {
-    const double e = 1e-5 * tool.radius;
+    const double e = std::max(1e-5 * tool.radius, chord);
     const double x = NailX(i), y = NailX(j);
     const double px[5] = {x, x + e, x - e, x, x};
     const double py[5] = {y, y, y, y + e, y - e};
@@ -67,7 +58,7 @@ bool Reaches(const EnvelopeTool& tool, const OracleMove& move, int i, int j, dou
         lo = std::min(lo, z);
         hi = std::max(hi, z);
     }
-    return lo - 2e-5 <= h && h <= hi + 2e-5;
+    return lo - 2e-5 - chord <= h && h <= hi + 2e-5 + chord;
 }
 
 std::vector<std::pair<int, int>> Lowered(const Ardeval::qnvFieldWorkpiece& stock)
@@ -84,10 +75,21 @@ std::vector<std::pair<int, int>> Lowered(const Ardeval::qnvFieldWorkpiece& stock
 TEST(ThreeAxisIntersectors, LoweredNailsCarryStampsKindsAndNormals)
 {
     const std::vector<MoveSequence> table = sioracle::ThreeAxisMoveTable();
+    std::vector<MoveSequence> torusTable;
+    for (const MoveSequence& sequence : sioracle::TorusMoveTable())
+        for (const char* picked : {"corner 45 peak", "corner 120 valley", "there and back 25 at 30", "then",
+                                   "tiny", "plunge", "zero length"})
+            if (sequence.name.find(picked) != std::string::npos &&
+                sequence.name.find(" at 200") == std::string::npos)
+            {
+                torusTable.push_back(sequence);
+                break;
+            }
     for (ToolShape shape : kShapes)
     {
-        const EnvelopeTool tool{shape, kDiameter / 2.0, 0.0};
-        for (const MoveSequence& sequence : table)
+        const EnvelopeTool tool = ToolFor(shape, kDiameter);
+        // The torus on its own sequences: its oracle is the slowest.
+        for (const MoveSequence& sequence : shape == ToolShape::Torus ? torusTable : table)
         {
             SCOPED_TRACE(std::string(ShapeName(shape)) + ": " + sequence.name);
             auto stock = MakeTableStock();
@@ -113,7 +115,8 @@ TEST(ThreeAxisIntersectors, LoweredNailsCarryStampsKindsAndNormals)
                 const int m = MoveOf(e);
                 ASSERT_TRUE(0 <= m && m < int(sequence.moves.size())) << m;
                 // The stamping move's tool reaches the final height there.
-                if (!Reaches(tool, sequence.moves[m], n.first, n.second, double(e.height)))
+                if (!Reaches(tool, sequence.moves[m], n.first, n.second, double(e.height),
+                             ChordOf(tool, sequence.moves)))
                     ++wrong;
             }
             EXPECT_EQ(0, wrong);
@@ -152,10 +155,13 @@ TEST(ThreeAxisIntersectors, JointCapsCarryTheEarlierMovesStamp)
 TEST(ThreeAxisIntersectors, ReportOnlyReportsExactlyWhatACutLowers)
 {
     const std::vector<MoveSequence> table = sioracle::ThreeAxisMoveTable();
+    std::vector<MoveSequence> torusTable = table;
+    const std::vector<MoveSequence> more = sioracle::TorusMoveTable();
+    torusTable.insert(torusTable.end(), more.begin(), more.end());
     for (ToolShape shape : kShapes)
     {
-        const EnvelopeTool tool{shape, kDiameter / 2.0, 0.0};
-        for (const MoveSequence& sequence : table)
+        const EnvelopeTool tool = ToolFor(shape, kDiameter);
+        for (const MoveSequence& sequence : shape == ToolShape::Torus ? torusTable : table)
         {
             SCOPED_TRACE(std::string(ShapeName(shape)) + ": " + sequence.name);
             auto cut = MakeTableStock();
@@ -209,7 +215,7 @@ TEST(ThreeAxisIntersectors, AMoveAboveTheStockDoesNotLoseTheEndCap)
     for (ToolShape shape : kShapes)
     {
         SCOPED_TRACE(ShapeName(shape));
-        const EnvelopeTool tool{shape, kDiameter / 2.0, 0.0};
+        const EnvelopeTool tool = ToolFor(shape, kDiameter);
         auto stock = MakeTableStock(1, true);
         auto intersector = MakeIntersector(shape, *stock, FieldInterleaving(), kDiameter);
         const auto results = RunMoves(*intersector, moves);
@@ -224,7 +230,7 @@ TEST(ThreeAxisIntersectors, AMoveAboveTheStockDoesNotLoseTheEndCap)
                     continue;
                 const Ardeval::qnvSurfaceElement& e = stock->GetNail(i, j);
                 const double env = sioracle::MoveEnvelope(tool, moves[0], NailX(i), NailX(j));
-                EXPECT_NEAR(std::min(Original(i, j), env), e.height, 1e-4);
+                EXPECT_NEAR(std::min(Original(i, j), env), e.height, 1e-4 + ChordOf(tool, moves));
                 if (double(e.height) == Original(i, j))
                     continue;
                 EXPECT_EQ(0, MoveOf(e));

@@ -47,6 +47,67 @@ double BallUnderside(const OracleMove& m, double r, double offset, double x, dou
     const double d2 = (c.x - x) * (c.x - x) + (c.y - y) * (c.y - y);
     return c.z + offset + r - std::sqrt(std::max(0.0, r * r - d2));
 }
+// The torus's lower surface over (x, y) with the tool at t; +inf beyond R.
+double TorusUnderside(const OracleMove& m, double R, double r, double offset, double x, double y, double t)
+{
+    const Point3d c = At(m, t);
+    const double d = std::sqrt((c.x - x) * (c.x - x) + (c.y - y) * (c.y - y));
+    const double beyond = d - (R - r);
+    if (beyond <= 0.0)
+        return c.z + offset;
+    if (beyond > r)
+        return kNoCover;
+    return c.z + offset + r - std::sqrt(std::max(0.0, r * r - beyond * beyond));
+}
+
+double TorusEnvelope(const EnvelopeTool& tool, const OracleMove& m, double x, double y, double t0, double t1)
+{
+    const auto f = [&](double t)
+    { return TorusUnderside(m, tool.radius, tool.cornerRadius, tool.tipOffset, x, y, t); };
+    const double dx = m.end.x - m.start.x, dy = m.end.y - m.start.y, dz = m.end.z - m.start.z;
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz) * (t1 - t0);
+    const int n = std::max(2, int(std::ceil(length / kTorusSampleStep)));
+    const auto tAt = [&](int k) { return t0 + (t1 - t0) * double(k) / double(n); };
+    const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
+    double previous = f(t0), current = f(tAt(1));
+    double best = previous;
+    for (int k = 1; k < n; ++k)
+    {
+        const double next = f(tAt(k + 1));
+        best = std::min(best, current);
+        // A plateau (the flat bottom passing level) has nothing to refine.
+        if (current <= previous && current <= next && (current < previous || current < next))
+        {
+            double a = tAt(k - 1), b = tAt(k + 1);
+            double c = b - golden * (b - a), d = a + golden * (b - a);
+            double fc = f(c), fd = f(d);
+            for (int it = 0; it < 60 && b - a > 1e-12; ++it)
+            {
+                if (fc < fd)
+                {
+                    b = d;
+                    d = c;
+                    fd = fc;
+                    c = b - golden * (b - a);
+                    fc = f(c);
+                }
+                else
+                {
+                    a = c;
+                    c = d;
+                    fc = fd;
+                    d = a + golden * (b - a);
+                    fd = f(d);
+                }
+            }
+            best = std::min(best, std::min(fc, fd));
+        }
+        previous = current;
+        current = next;
+    }
+    best = std::min(best, current);
+    return best;
+}
 } // namespace
 
 double MoveEnvelope(const EnvelopeTool& tool, const OracleMove& move, double x, double y)
@@ -56,6 +117,8 @@ double MoveEnvelope(const EnvelopeTool& tool, const OracleMove& move, double x, 
         return kNoCover;
     if (tool.shape == ToolShape::FlatEnd)
         return std::min(At(move, t0).z, At(move, t1).z) + tool.tipOffset;
+    if (tool.shape == ToolShape::Torus)
+        return TorusEnvelope(tool, move, x, y, t0, t1);
     const auto f = [&](double t) { return BallUnderside(move, tool.radius, tool.tipOffset, x, y, t); };
     double lo = t0, hi = t1;
     while (hi - lo > 1e-7)
@@ -195,6 +258,57 @@ std::vector<MoveSequence> ThreeAxisMoveTable()
         {"cut, then a move above the stock", {M(4, 10, 9, 12, 10, 8.5), M(14, 14, 13, 16, 16, 13)}});
     table.push_back({"cut, move above the stock, cut",
                      {M(4, 10, 8.5, 12, 10, 9), M(12, 10, 13, 6, 15, 13), M(6, 15, 8.5, 14, 16, 8.5)}});
+    return table;
+}
+
+std::vector<MoveSequence> TorusMoveTable()
+{
+    std::vector<MoveSequence> table;
+    // Corners at several angles, each rising into falling and falling into rising.
+    for (double corner : {20.0, 45.0, 75.0, 120.0, 160.0})
+    {
+        const std::string c = std::to_string(int(corner));
+        for (double plan : {0.0, 35.0, 90.0, 200.0})
+        {
+            const std::string p = " at " + std::to_string(int(plan));
+            table.push_back(Corner("torus corner " + c + " peak 20/-20" + p, corner, 20.0, -20.0, plan));
+            table.push_back(Corner("torus corner " + c + " valley -20/20" + p, corner, -20.0, 20.0, plan));
+        }
+        table.push_back(Corner("torus corner " + c + " rising 10/40", corner, 10.0, 40.0, 15.0));
+        table.push_back(Corner("torus corner " + c + " level/falling 30", corner, 0.0, -30.0, 60.0));
+    }
+    // One path taken rising and falling, and the same way back.
+    for (double plan : {0.0, 30.0, 90.0, 135.0, 250.0})
+    {
+        const std::string p = " at " + std::to_string(int(plan));
+        const OracleMove up = Along({8.0, 8.0, 7.5}, plan, 4.0, 25.0);
+        const OracleMove down{up.end, up.start, true};
+        table.push_back({"torus rising 25" + p, {up}});
+        table.push_back({"torus falling 25" + p, {down}});
+        table.push_back({"torus there and back 25" + p, {up, down}});
+    }
+    // Along X (not swapped) into along Y (swapped) and back.
+    table.push_back({"torus X then Y level", {M(4, 8, 8.5, 10, 8, 8.5), M(10, 8, 8.5, 10, 14, 8.5)}});
+    table.push_back({"torus Y then X level", {M(6, 4, 8.5, 6, 10, 8.5), M(6, 10, 8.5, 13, 10, 8.5)}});
+    table.push_back({"torus X then Y sloped", {M(4, 8, 8, 10, 8, 9.5), M(10, 8, 9.5, 10, 14, 8)}});
+    table.push_back({"torus Y then X sloped", {M(6, 4, 9.5, 6, 10, 8), M(6, 10, 8, 13, 10, 9.5)}});
+    table.push_back({"torus Y sloped then diagonal",
+                     {M(6, 4, 8, 6.02, 10, 9.5), M(6.02, 10, 9.5, 12, 14, 8), M(12, 14, 8, 12, 8, 8.5)}});
+    table.push_back({"torus diagonal then Y then X",
+                     {M(4, 4, 8.5, 9, 7, 9), M(9, 7, 9, 9, 13, 8), M(9, 13, 8, 15, 13, 8.5)}});
+    // Tiny moves, vertical moves inside chains, zero-length moves between cuts.
+    table.push_back({"torus tiny moves",
+                     {M(8, 8, 8.5, 8.003, 8.001, 8.5), M(8.003, 8.001, 8.5, 8.004, 8.005, 8.501),
+                      M(8.004, 8.005, 8.501, 8.004, 8.005, 8.499), M(8.004, 8.005, 8.499, 12, 9, 8.5)}});
+    table.push_back({"torus plunge, slope, retract",
+                     {M(6, 6, 12, 6, 6, 8.2), M(6, 6, 8.2, 12, 10, 9.2), M(12, 10, 9.2, 12, 10, 12)}});
+    table.push_back({"torus slope, plunge, slope",
+                     {M(5, 6, 9.5, 10, 8, 9), M(10, 8, 9, 10, 8, 8), M(10, 8, 8, 15, 9, 9.2)}});
+    table.push_back({"torus zero length between cuts",
+                     {M(5, 10, 8.5, 10, 10, 9), M(10, 10, 9, 10, 10, 9), M(10, 10, 9, 14, 12, 8.2)}});
+    table.push_back({"torus sloped along X", {M(4, 10, 8, 16, 10, 9.5)}});
+    table.push_back({"torus sloped along -Y", {M(10, 16, 9.5, 10, 4, 8)}});
+    table.push_back({"torus steep 80", {Along({8.0, 8.0, 7.5}, 40.0, 0.5, 80.0)}});
     return table;
 }
 } // namespace sioracle

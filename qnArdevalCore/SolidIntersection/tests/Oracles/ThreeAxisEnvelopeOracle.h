@@ -8,7 +8,12 @@
 //              interval where d <= R, so a ternary search to 1e-7 plus the
 //              interval's ends;
 //   flat end:  min of the bottom's z(t) over the t-interval where the disc
-//              covers the nail, solved exactly.
+//              covers the nail, solved exactly;
+//   torus:     the lower surface at horizontal distance d from the axis (the
+//              tip for d <= R - r, tip + r - sqrt(r^2 - (d - R + r)^2) up to
+//              R) minimised over t by dense sampling (steps of at most
+//              kTorusSampleStep along the move) and golden-section refinement
+//              around every local minimum of the samples.
 // Moves are tool tip positions; the element's reference lies tipOffset above
 // the tip (the ball's lowest point, the disc's centre).
 //
@@ -29,7 +34,8 @@ struct Point3d
 enum class ToolShape
 {
     Ball,
-    FlatEnd
+    FlatEnd,
+    Torus
 };
 
 struct EnvelopeTool
@@ -37,7 +43,12 @@ struct EnvelopeTool
     ToolShape shape = ToolShape::Ball;
     double radius = 2.0;
     double tipOffset = 0.0;
+    // The torus's corner radius r.
+    double cornerRadius = 0.0;
 };
+
+// The torus's sampling step along a move: a twentieth of the table's spacing.
+constexpr double kTorusSampleStep = 0.005;
 
 struct OracleMove
 {
@@ -71,6 +82,12 @@ double FootprintDistance(const std::vector<OracleMove>& moves, double x, double 
 // with corners of 30, 90 and 150 degrees (level, peaks and valleys), a
 // reversal, a chain with a gap and a cut interrupted by a move above the stock.
 std::vector<MoveSequence> ThreeAxisMoveTable();
+// The torus's further sequences: corners at several plan angles rising and
+// falling (opposite halves of its silhouette on one path), chains that turn
+// between moves along X and along Y (the scan orientation changes), tiny
+// moves, vertical moves within chains, zero-length moves between cuts, and
+// sloped moves along the axes.
+std::vector<MoveSequence> TorusMoveTable();
 // The stock top the table is cut from, at field coordinates (x, y).
 double TableStockHeight(double x, double y);
 } // namespace sioracle

@@ -32,13 +32,14 @@ namespace SI
 // A region of the grid row by row: rows firstRow .. firstRow + count - 1 are
 // stored; a row before them lies wholly outside the region when openBelow,
 // wholly inside otherwise, likewise after them with openAbove. Only rows on
-// the grid are ever written or read.
-struct RowBuffer
+// the grid are ever written or read. Rows are scalar sets (ball) or
+// extended sets (torus, each slot owning its list).
+template <class Interval> struct RowBufferOf
 {
     bool openBelow = true;
     bool openAbove = true;
     std::int32_t capacity = 0;
-    std::unique_ptr<qnvSIInterval[]> rows;
+    std::unique_ptr<Interval[]> rows;
     std::int32_t count = 0;
     std::int32_t firstRow = 0;
 
@@ -51,18 +52,46 @@ struct RowBuffer
     }
     std::int64_t LastRow() const { return std::int64_t(firstRow) + count - 1; }
     bool Holds(std::int32_t row) const { return firstRow <= row && std::int64_t(row) <= LastRow(); }
-    const qnvSIInterval& Row(std::int32_t row) const { return rows[row - firstRow]; }
-    qnvSIInterval& Row(std::int32_t row) { return rows[row - firstRow]; }
+    const Interval& Row(std::int32_t row) const { return rows[row - firstRow]; }
+    Interval& Row(std::int32_t row) { return rows[row - firstRow]; }
     // Rows firstRow_ .. last on the buffer, clamped to its capacity.
     void SetRows(std::int32_t firstRow_, std::int64_t last);
+    // Narrows a row range to the stored rows on the closed sides.
+    void LimitToClosedSides(std::int64_t& first, std::int64_t& last) const
+    {
+        if (!openBelow)
+            first = first > firstRow ? first : firstRow;
+        if (!openAbove)
+            last = last < LastRow() ? last : LastRow();
+    }
 
     // Frees the ring's buffers, then gives each `capacity` empty rows.
-    static void CreateRing(RowBuffer (&ring)[4], std::int32_t capacity);
-    static void FreeRing(RowBuffer (&ring)[4]);
-    // The border's rows on the grid, its range and open flags.
-    static void FillFromBorder(RowBuffer& buffer, const qnvBordersEndingBase<qnvSIInterval>& border,
+    static void CreateRing(RowBufferOf (&ring)[4], std::int32_t capacity);
+    // Room for every cap of a tool of the diameter on the grid, in either
+    // orientation: the diameter over the smaller spacing, plus 3 rows.
+    static void CreateRingForTool(RowBufferOf (&ring)[4], float diameter, const FieldScanner& grid);
+    static void FreeRing(RowBufferOf (&ring)[4]);
+    static void ResetRing(RowBufferOf (&ring)[4])
+    {
+        for (RowBufferOf& buffer : ring)
+            buffer.Reset();
+    }
+    // No stored rows: a move up (or of length 0) leaves its start region
+    // empty and closes its end region on both sides, a move down the reverse.
+    static void MarkVerticalMove(bool up, RowBufferOf& start, RowBufferOf& end)
+    {
+        start.count = start.firstRow = 0;
+        end.count = end.firstRow = 0;
+        start.openBelow = start.openAbove = up;
+        end.openBelow = end.openAbove = !up;
+    }
+    // The border's rows on the grid, its range and open flags; a scalar row
+    // replaces an extended slot's list.
+    template <class BorderInterval>
+    static void FillFromBorder(RowBufferOf& buffer, const qnvBordersEndingBase<BorderInterval>& border,
                                const FieldScanner& scanner);
 };
+using RowBuffer = RowBufferOf<qnvSIInterval>;
 
 // stamp = ((move + 1) << 2) + code - 1, code - 1 for a negative move; the
 // first flag byte becomes flagA or (its old value and flagB).
