@@ -22,6 +22,15 @@ inline void* CountedAllocate(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The nothrow forms must be replaced too: memory they return is released
+// through the replaced delete.
+inline void* CountedAllocateOrNull(std::size_t size) noexcept
+{
+    if (t_counting > 0)
+        ++t_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 class AllocationCounter
 {
 public:
@@ -60,6 +69,22 @@ private:
         std::free(p);                                                                                        \
     }                                                                                                        \
     void operator delete[](void* p, std::size_t) noexcept                                                    \
+    {                                                                                                        \
+        std::free(p);                                                                                        \
+    }                                                                                                        \
+    void* operator new(std::size_t size, const std::nothrow_t&) noexcept                                     \
+    {                                                                                                        \
+        return testsupport::CountedAllocateOrNull(size);                                                     \
+    }                                                                                                        \
+    void* operator new[](std::size_t size, const std::nothrow_t&) noexcept                                   \
+    {                                                                                                        \
+        return testsupport::CountedAllocateOrNull(size);                                                     \
+    }                                                                                                        \
+    void operator delete(void* p, const std::nothrow_t&) noexcept                                            \
+    {                                                                                                        \
+        std::free(p);                                                                                        \
+    }                                                                                                        \
+    void operator delete[](void* p, const std::nothrow_t&) noexcept                                          \
     {                                                                                                        \
         std::free(p);                                                                                        \
     }
