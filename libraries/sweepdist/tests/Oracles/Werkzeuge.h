@@ -243,10 +243,32 @@ inline std::vector<Zeile> werkzeuge()
     z.push_back(torus_zeile(0, 1.5, 0.5)); // a ball
     z.push_back(torus_zeile(2e-9, 1e-9, 0));
     z.back().linien_exakt = false;
-    for (Zeile& t : tonnen())
-        z.push_back(std::move(t));
-    for (Zeile& l : linsen())
-        z.push_back(std::move(l));
+    // A few barrels and lenses; their own tests run the tool checks over all.
+    std::vector<Zeile> t = tonnen(), l = linsen();
+    for (int i : {0, 3, 4})
+        z.push_back(std::move(t[i]));
+    for (int i : {1, 4, 7})
+        z.push_back(std::move(l[i]));
     return z;
+}
+
+// Every check of Oracles/WerkzeugPruefung.h that the row admits.
+inline void alles_pruefen(const Zeile& z)
+{
+    const Pruefling p = z.pruefling();
+    punkte_pruefen(p, 1, 1500);
+    if (z.linien_exakt)
+    {
+        linien_pruefen(p, 2, 300);
+        drehung_pruefen(p, 4, 300);
+        if (z.hat_inneres)
+            schnitte_pruefen(p, 3, 200);
+    }
+    if (!z.winzig())
+    {
+        ebenen_pruefen(p, 6, 500);
+        band_pruefen(p, 5, 300);
+        ein_aus_pruefen(p, 7, 60);
+    }
 }
 } // namespace orakel

@@ -266,6 +266,14 @@ TEST(AsyTonne, HorizontalEdgeAcrossBothFaces)
     EXPECT_EQ(te, 17);
     EXPECT_EQ(le, 18);
 }
+TEST(AsyTonne, AgainstTheirProfiles)
+{
+    for (const orakel::Zeile& z : orakel::tonnen())
+    {
+        SCOPED_TRACE(z.name);
+        orakel::alles_pruefen(z);
+    }
+}
 } // namespace
 
 // Horizontal edges in nearly horizontal swept planes that cross the barrel

@@ -270,4 +270,12 @@ TEST(Linse, HorizontalEdgesInFlatPlanesAcrossTheAxis)
         orakel::flache_ebenen_pruefen(z.pruefling());
     }
 }
+TEST(Linse, AgainstTheirProfiles)
+{
+    for (const orakel::Zeile& z : orakel::linsen())
+    {
+        SCOPED_TRACE(z.name);
+        orakel::alles_pruefen(z);
+    }
+}
 } // namespace
