@@ -8,6 +8,8 @@
 #include <sweepdist/prof/Lage.h>
 #include <sweepdist/prof/Punkt.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -96,4 +98,27 @@ inline prof::Bewegung fuenfachs()
     return prof::Bewegung(start, a0, ende, a1);
 }
 
+// The motion's contact interval of the tool with each of the triangles, one
+// pass per iteration, with the distance evaluations per call and the share
+// of contacts.
+inline void kontakt_dreiecke(benchmark::State& state, const prof::Werkzeug& wz,
+                             const prof::Bewegung& bewegung, std::vector<ZaehlDreieck>& dreiecke)
+{
+    long kontakte = 0, aufrufe = 0, auswertungen = 0;
+    for (auto _ : state)
+    {
+        for (ZaehlDreieck& d : dreiecke)
+        {
+            double t[2];
+            const long vorher = d.auswertungen;
+            kontakte += bewegung.kontakt_intervall(wz, d, t, 0, 1) == 2;
+            benchmark::DoNotOptimize(t);
+            auswertungen += d.auswertungen - vorher;
+        }
+        aufrufe += static_cast<long>(dreiecke.size());
+    }
+    state.SetItemsProcessed(aufrufe);
+    state.counters["evaluations_per_call"] = static_cast<double>(auswertungen) / static_cast<double>(aufrufe);
+    state.counters["contact_share"] = static_cast<double>(kontakte) / static_cast<double>(aufrufe);
+}
 } // namespace profbench

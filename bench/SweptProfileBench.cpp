@@ -141,24 +141,8 @@ void BM_KontaktIntervallDreieck(benchmark::State& state, WerkzeugArt art)
 {
     const auto wz = werkzeug(art);
     const prof::Bewegung bewegung = fuenfachs();
-    const double hoehe = hoehe_von(art);
-    std::vector<ZaehlDreieck> dreiecke = dreiecke_um<ZaehlDreieck>(bewegung, hoehe, 100000, 3);
-    long kontakte = 0, aufrufe = 0, auswertungen = 0;
-    for (auto _ : state)
-    {
-        for (ZaehlDreieck& d : dreiecke)
-        {
-            double t[2];
-            const long vorher = d.auswertungen;
-            kontakte += bewegung.kontakt_intervall(*wz, d, t, 0, 1) == 2;
-            benchmark::DoNotOptimize(t);
-            auswertungen += d.auswertungen - vorher;
-        }
-        aufrufe += static_cast<long>(dreiecke.size());
-    }
-    state.SetItemsProcessed(aufrufe);
-    state.counters["evaluations_per_call"] = static_cast<double>(auswertungen) / static_cast<double>(aufrufe);
-    state.counters["contact_share"] = static_cast<double>(kontakte) / static_cast<double>(aufrufe);
+    std::vector<ZaehlDreieck> dreiecke = dreiecke_um<ZaehlDreieck>(bewegung, hoehe_von(art), 100000, 3);
+    profbench::kontakt_dreiecke(state, *wz, bewegung, dreiecke);
 }
 BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, sphere, Ball)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, tall_cylinder, Hoch)->Unit(benchmark::kMillisecond);

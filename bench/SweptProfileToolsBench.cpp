@@ -56,22 +56,7 @@ void BM_KontaktIntervallDreieck(benchmark::State& state, Art art)
     const prof::Bewegung bewegung = profbench::fuenfachs();
     std::vector<ZaehlDreieck> dreiecke =
         profbench::dreiecke_um<ZaehlDreieck>(bewegung, hoehe_von(art), 100000, 3);
-    long kontakte = 0, aufrufe = 0, auswertungen = 0;
-    for (auto _ : state)
-    {
-        for (ZaehlDreieck& d : dreiecke)
-        {
-            double t[2];
-            const long vorher = d.auswertungen;
-            kontakte += bewegung.kontakt_intervall(*wz, d, t, 0, 1) == 2;
-            benchmark::DoNotOptimize(t);
-            auswertungen += d.auswertungen - vorher;
-        }
-        aufrufe += static_cast<long>(dreiecke.size());
-    }
-    state.SetItemsProcessed(aufrufe);
-    state.counters["evaluations_per_call"] = static_cast<double>(auswertungen) / static_cast<double>(aufrufe);
-    state.counters["contact_share"] = static_cast<double>(kontakte) / static_cast<double>(aufrufe);
+    profbench::kontakt_dreiecke(state, *wz, bewegung, dreiecke);
 }
 BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, flat_barrel, TonneFlach)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KontaktIntervallDreieck, tall_barrel, TonneHoch)->Unit(benchmark::kMillisecond);

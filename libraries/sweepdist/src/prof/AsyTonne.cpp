@@ -178,19 +178,9 @@ bool AsyTonne::punkt_nah(const double* P, const double* D, const double* na, int
 {
     setzen(dir, 0, 0, 0);
     const intern::Meridian m(P);
-    double na_p[3], nb_p[3];
-    const double* a = nullptr;
-    const double* b = nullptr;
-    if (na)
-    {
-        m.hin(na, na_p);
-        a = na_p;
-    }
-    if (nb && (na || !gerade))
-    {
-        m.hin(nb, nb_p);
-        b = nb_p;
-    }
+    const intern::GedrehteNormalen normalen(m, na, nb, gerade);
+    const double* a = normalen.a;
+    const double* b = normalen.b;
     const double z = P[2], rho = laenge_xy(P);
     const double R = m_bogenradius, zb = m_z_bogen, rb = m_r_bogen, zu = m_z_unten, zo = m_z_oben,
                  zm = m_z_mitte;
@@ -451,16 +441,8 @@ double AsyTonne::ebene_nah(const double* P, const double* n, double* dir, double
             tip(zm, f);
         return o - R;
     }
-    // The foot F of C on the trace, at the distance a from C.
-    const double s = nu[0] * (zm - zb) + nu[1] * (f - rb);
-    double F[2] = {zb + s * nu[0], rb + s * nu[1]};
-    double a = std::fabs(s);
-    if (F[1] < 0)
-    {
-        F[0] = zm - f / l;
-        F[1] = 0;
-        a = std::hypot(F[0] - zb, F[1] - rb);
-    }
+    double F[2];
+    const double a = spur_fuss(f, l, nu, F);
     const bool unten = l > steil;
     const double* g = unten ? m_grenze_unten : m_grenze_oben;
     const double ga = unten ? m_grenze_unten_abstand : m_grenze_oben_abstand;
@@ -492,6 +474,19 @@ double AsyTonne::ebene_nah(const double* P, const double* n, double* dir, double
     const double zs = unten ? z[k - 1] : z[0];
     tip(zs, unten ? parabel_unten(zs) : parabel_oben(zs));
     return unten ? zu - zs : zs - zo;
+}
+
+double AsyTonne::spur_fuss(double f, double l, const double* nu, double* F) const
+{
+    const double zm = m_z_mitte, zb = m_z_bogen, rb = m_r_bogen;
+    const double s = nu[0] * (zm - zb) + nu[1] * (f - rb);
+    F[0] = zb + s * nu[0];
+    F[1] = rb + s * nu[1];
+    if (F[1] >= 0)
+        return std::fabs(s);
+    F[0] = zm - f / l;
+    F[1] = 0;
+    return std::hypot(F[0] - zb, rb);
 }
 
 double AsyTonne::abstand_ebene(const double* P, const double* n, double* dir) const

@@ -11,6 +11,7 @@
 // horizontal edge, else where the arc's normal lies in the plane across
 // the edge, replaced by a face chord's end beyond a face.
 #include "KantenKontakt.h"
+#include "Meridian.h"
 #include "Pegasus.h"
 #include "sweepdist/prof/AsyTonne.h"
 #include "sweepdist/prof/Fehler.h"
@@ -176,15 +177,8 @@ bool AsyTonne::gerade_nah(const double* P, const double* D, const double* na, co
         {
             double nu[2] = {-l, 1};
             normieren_2d(nu);
-            const double s = nu[0] * (zm - zb) + nu[1] * (f - rb);
-            double F[2] = {zb + s * nu[0], rb + s * nu[1]};
-            double a = std::fabs(s);
-            if (F[1] < 0)
-            {
-                F[0] = Q[2];
-                F[1] = 0;
-                a = std::hypot(F[0] - zb, F[1] - rb);
-            }
+            double F[2];
+            const double a = spur_fuss(f, l, nu, F);
             const bool unten = l > steil;
             const double* g = unten ? m_grenze_unten : m_grenze_oben;
             const double ga = unten ? m_grenze_unten_abstand : m_grenze_oben_abstand;
@@ -216,12 +210,7 @@ bool AsyTonne::gerade_nah(const double* P, const double* D, const double* na, co
 
     if (std::fabs(D[2]) < 1e-6 || (J / D[2]) * (J / D[2]) > 1e9)
     {
-        if (tq <= -1e-9)
-            std::copy(P, P + 3, X);
-        else if (tq >= 1 + 1e-9)
-            linearkombination(1, P, 1, D, X);
-        else
-            std::copy(Q, Q + 3, X);
+        intern::strecken_punkt(P, D, tq, Q, X);
         return weiter(X);
     }
 
@@ -468,22 +457,17 @@ void AsyTonne::lambda_ein_aus(const Kante& kante, const double* D, const double*
         const double nh[2] = {n[0] / v, n[1] / v};
         const double s0 = (-d - n[2] * zu) / v, s1 = (-d - n[2] * zo) / v;
         auto punkt = [&](double sp, double z, double* out) { setzen(out, sp * nh[0], sp * nh[1], z); };
-        // Its crossings of the arc circle on the + or - side, lower first,
-        // from the foot of the circle's centre on it (the same roots as
-        // counted from the bottom height, without the cancellation there
-        // when the plane is nearly horizontal).
+        // Its crossings of the arc circle on the + or - side, lower first.
         auto kreis = [&](bool plus, double* unten, double* oben)
         {
-            const double ring = plus ? rb : -rb;
-            const double abstand = v * ring + n[2] * zb + d;
-            const double fs = ring - abstand * v, fz = zb - abstand * n[2];
-            const double q = R * R - abstand * abstand;
-            if (q < 0)
-                return 0;
-            const double h = std::sqrt(q);
-            punkt(fs + h * n[2], fz - h * v, unten);
-            punkt(fs - h * n[2], fz + h * v, oben);
-            return q == 0 ? 1 : 2;
+            double u[2], o[2];
+            const int k = intern::falllinie_kreis(v, n[2], d, plus ? rb : -rb, zb, R, u, o);
+            if (k > 0)
+            {
+                punkt(u[0], u[1], unten);
+                punkt(o[0], o[1], oben);
+            }
+            return k;
         };
         auto zwei = [&](bool plus, double* unten, double* oben)
         {

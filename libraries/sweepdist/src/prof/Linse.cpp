@@ -119,19 +119,9 @@ bool LinsenForm::punkt_nah(const double* P, const double* na, int* sa, const dou
 {
     setzen(dir, 0, 0, 0);
     const intern::Meridian m(P);
-    double na_p[3], nb_p[3];
-    const double* a = nullptr;
-    const double* b_ = nullptr;
-    if (na)
-    {
-        m.hin(na, na_p);
-        a = na_p;
-    }
-    if (nb && (na || !gerade))
-    {
-        m.hin(nb, nb_p);
-        b_ = nb_p;
-    }
+    const intern::GedrehteNormalen normalen(m, na, nb, gerade);
+    const double* a = normalen.a;
+    const double* b_ = normalen.b;
     const double z = P[2], r = laenge_xy(P), u = m_u, R = m_bogenradius, zm = m_z_mitte;
     const double b = m_durchmesser / 2;
     double d_p[3] = {0, 0, 0};
@@ -506,12 +496,7 @@ bool LinsenForm::gerade_nah(const double* P, const double* D, const double* na, 
     }
     if (std::fabs(D[2]) < 1e-6 || (J / D[2]) * (J / D[2]) > 1e9)
     {
-        if (t0 >= -1e-9 && t0 <= 1 + 1e-9)
-            std::copy(F, F + 3, Q);
-        else if (t0 < 0)
-            std::copy(P, P + 3, Q);
-        else
-            linearkombination(1, P, 1, D, Q);
+        intern::strecken_punkt(P, D, t0, F, Q);
         if (m_flach && w < u)
         {
             // Over a flat face the distance is the same along the line's

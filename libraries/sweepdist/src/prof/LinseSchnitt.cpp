@@ -7,6 +7,7 @@
 // else where a zone's normal lies in the plane across the edge, searched
 // over the normal angle within the zone's range.
 #include "KantenKontakt.h"
+#include "Meridian.h"
 #include "Pegasus.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
@@ -339,15 +340,12 @@ void Linse_flach::lambda_ein_aus(const Kante& kante, const double* D, const doub
         for (double seite : {1.0, -1.0})
             for (bool unten : {true, false})
             {
-                const double zc = unten ? zbu : zbo, cs = seite * u;
-                const double abstand = rn * cs + n[2] * zc + d;
-                const double q = R * R - abstand * abstand;
-                if (q < 0)
+                double X[2][2];
+                if (intern::falllinie_kreis(rn, n[2], d, seite * u, unten ? zbu : zbo, R, X[0], X[1]) == 0)
                     continue;
-                const double fs = cs - abstand * rn, fz = zc - abstand * n[2], h = std::sqrt(q);
-                for (double sg : {1.0, -1.0})
+                for (const double* x : X)
                 {
-                    const double s = fs + sg * h * n[2], z = fz - sg * h * rn;
+                    const double s = x[0], z = x[1];
                     const bool in_zone =
                         unten ? (z >= zu - 1e-12 && z <= zm + 1e-12) : (z >= zm - 1e-12 && z <= zo + 1e-12);
                     if (in_zone && seite * s >= u - 1e-12)

@@ -9,6 +9,7 @@
 // on a disc for a horizontal plane, on the meridian trace for a horizontal
 // edge, and else where the tube's normal lies in the plane across the edge.
 #include "KantenKontakt.h"
+#include "Meridian.h"
 #include "Pegasus.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
@@ -129,12 +130,7 @@ bool Torus::gerade_nah(const double* P, const double* D, const double* na, doubl
     {
         // Nearly horizontal: the stretch from P to P + D.
         double X[3];
-        if (t0 < -1e-9)
-            std::copy(P, P + 3, X);
-        else if (t0 > 1 + 1e-9)
-            linearkombination(1, P, 1, D, X);
-        else
-            std::copy(F, F + 3, X);
+        intern::strecken_punkt(P, D, t0, F, X);
         return abschluss(vom_kern(X, dir, tp));
     }
 
@@ -338,16 +334,14 @@ void Torus::lambda_ein_aus(const Kante& kante, const double* D, const double* n,
         // cancellation there when the plane is nearly horizontal).
         auto rohr = [&](double s, double* unten, double* oben)
         {
-            const double ring = s > 0 ? R : -R;
-            const double abstand = c * ring + n[2] * zm + d;
-            const double fs = ring - abstand * c, fz = zm - abstand * n[2];
-            const double q = r * r - abstand * abstand;
-            if (q < 0)
-                return 0;
-            const double h = std::sqrt(q);
-            punkt(fs + h * n[2], fz - h * c, unten);
-            punkt(fs - h * n[2], fz + h * c, oben);
-            return q == 0 ? 1 : 2;
+            double u[2], o[2];
+            const int k = intern::falllinie_kreis(c, n[2], d, s > 0 ? R : -R, zm, r, u, o);
+            if (k > 0)
+            {
+                punkt(u[0], u[1], unten);
+                punkt(o[0], o[1], oben);
+            }
+            return k;
         };
         auto zwei = [&](double s, double* unten, double* oben)
         {

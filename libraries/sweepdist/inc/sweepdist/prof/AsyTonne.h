@@ -97,6 +97,10 @@ private:
     double ebene_nah(const double* P, const double* n, double* dir, double* tp) const;
     double pegasus_hoehe(const double* para, double a, double b, bool oben) const;
     double im_sektor(double z, double r) const;
+    // The foot F of C on the trace r = f + l * (z - z_mitte) with unit normal
+    // nu, or the trace's axis crossing when the foot lies across the axis;
+    // returns its distance from C.
+    double spur_fuss(double f, double l, const double* nu, double* F) const;
 
     bool m_hoch;
     double m_hoehe;
