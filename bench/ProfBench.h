@@ -6,10 +6,12 @@
 #include <sweepdist/prof/Dreieck.h>
 #include <sweepdist/prof/Fehler.h>
 #include <sweepdist/prof/Lage.h>
+#include <sweepdist/prof/Polynom.h>
 #include <sweepdist/prof/Punkt.h>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -120,5 +122,42 @@ inline void kontakt_dreiecke(benchmark::State& state, const prof::Werkzeug& wz,
     state.SetItemsProcessed(aufrufe);
     state.counters["evaluations_per_call"] = static_cast<double>(auswertungen) / static_cast<double>(aufrufe);
     state.counters["contact_share"] = static_cast<double>(kontakte) / static_cast<double>(aufrufe);
+}
+// 4096 lines through points of the box [-4.5, 4.5]^2 x [z0, z1] in random
+// directions, each as (P, D).
+inline std::vector<std::array<double, 6>> linien_um(double z0, double z1)
+{
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<double> xy(-4.5, 4.5), z(z0, z1);
+    std::vector<std::array<double, 6>> linien;
+    for (int i = 0; i < 4096; ++i)
+    {
+        double D[3];
+        einheit(rng, D);
+        linien.push_back({xy(rng), xy(rng), z(rng), D[0], D[1], D[2]});
+    }
+    return linien;
+}
+
+// The tool's line cut of each line per iteration, with the quartics solved
+// per call and the share of lines that meet the tool.
+inline void schnitte_linien(benchmark::State& state, const prof::Werkzeug& wz,
+                            const std::vector<std::array<double, 6>>& linien)
+{
+    const long vorher = prof::quartsolve_aufrufe();
+    long treffer = 0;
+    for (auto _ : state)
+    {
+        for (const auto& l : linien)
+        {
+            double t[2];
+            treffer += wz.schnitt_gerade(prof::Punkt(l.data()), l.data() + 3, t) == 2;
+            benchmark::DoNotOptimize(t);
+        }
+    }
+    const double aufrufe = static_cast<double>(state.iterations()) * static_cast<double>(linien.size());
+    state.SetItemsProcessed(static_cast<long>(aufrufe));
+    state.counters["quartics_per_call"] = static_cast<double>(prof::quartsolve_aufrufe() - vorher) / aufrufe;
+    state.counters["contact_share"] = static_cast<double>(treffer) / aufrufe;
 }
 } // namespace profbench

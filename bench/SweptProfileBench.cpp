@@ -248,30 +248,7 @@ BENCHMARK(BM_Quartsolve);
 void BM_TorusSchnittGerade(benchmark::State& state)
 {
     const prof::Torus torus(2, 1, 0);
-    std::mt19937 rng(6);
-    std::uniform_real_distribution<double> xy(-4.5, 4.5), z(-1.5, 3.5);
-    std::vector<std::array<double, 6>> linien;
-    for (int i = 0; i < 4096; ++i)
-    {
-        double D[3];
-        einheit(rng, D);
-        linien.push_back({xy(rng), xy(rng), z(rng), D[0], D[1], D[2]});
-    }
-    const long vorher = prof::quartsolve_aufrufe();
-    long treffer = 0;
-    for (auto _ : state)
-    {
-        for (const auto& l : linien)
-        {
-            double t[2];
-            treffer += torus.schnitt_gerade(prof::Punkt(l.data()), l.data() + 3, t) == 2;
-            benchmark::DoNotOptimize(t);
-        }
-    }
-    const double aufrufe = static_cast<double>(state.iterations()) * static_cast<double>(linien.size());
-    state.SetItemsProcessed(static_cast<long>(aufrufe));
-    state.counters["quartics_per_call"] = static_cast<double>(prof::quartsolve_aufrufe() - vorher) / aufrufe;
-    state.counters["contact_share"] = static_cast<double>(treffer) / aufrufe;
+    profbench::schnitte_linien(state, torus, profbench::linien_um(-1.5, 3.5));
 }
 BENCHMARK(BM_TorusSchnittGerade);
 } // namespace

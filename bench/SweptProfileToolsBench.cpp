@@ -126,31 +126,7 @@ BENCHMARK(BM_HohlKontaktIntervalle)->Unit(benchmark::kMillisecond);
 void BM_SchnittGerade(benchmark::State& state, Art art)
 {
     const auto wz = werkzeug(art);
-    const double h = hoehe_von(art);
-    std::mt19937 rng(6);
-    std::uniform_real_distribution<double> xy(-4.5, 4.5), z(-1.5, h + 1.5);
-    std::vector<std::array<double, 6>> linien;
-    for (int i = 0; i < 4096; ++i)
-    {
-        double D[3];
-        profbench::einheit(rng, D);
-        linien.push_back({xy(rng), xy(rng), z(rng), D[0], D[1], D[2]});
-    }
-    const long vorher = prof::quartsolve_aufrufe();
-    long treffer = 0;
-    for (auto _ : state)
-    {
-        for (const auto& l : linien)
-        {
-            double t[2];
-            treffer += wz->schnitt_gerade(prof::Punkt(l.data()), l.data() + 3, t) == 2;
-            benchmark::DoNotOptimize(t);
-        }
-    }
-    const double aufrufe = static_cast<double>(state.iterations()) * static_cast<double>(linien.size());
-    state.SetItemsProcessed(static_cast<long>(aufrufe));
-    state.counters["quartics_per_call"] = static_cast<double>(prof::quartsolve_aufrufe() - vorher) / aufrufe;
-    state.counters["contact_share"] = static_cast<double>(treffer) / aufrufe;
+    profbench::schnitte_linien(state, *wz, profbench::linien_um(-1.5, hoehe_von(art) + 1.5));
 }
 BENCHMARK_CAPTURE(BM_SchnittGerade, flat_barrel, TonneFlach);
 BENCHMARK_CAPTURE(BM_SchnittGerade, tall_barrel, TonneHoch);

@@ -12,7 +12,7 @@
 // the edge, replaced by a face chord's end beyond a face.
 #include "KantenKontakt.h"
 #include "Meridian.h"
-#include "Pegasus.h"
+#include "Schnitte.h"
 #include "sweepdist/prof/AsyTonne.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
@@ -20,8 +20,6 @@
 #include "sweepdist/prof/Polynom.h"
 #include "sweepdist/prof/Punkt.h"
 #include "sweepdist/prof/Vektor.h"
-
-#include <misc/qnFastTrig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -361,22 +359,8 @@ int AsyTonne::schnitt_gerade(const Punkt& punkt, const double* D, double* t) con
     }
 
     const double F = std::fmax(std::fabs(rb), 1.0);
-    const double* S = Q;
-    double c = tq;
-    if (!(zu <= Q[2] && Q[2] <= zo))
-    {
-        const double zf = Q[2] < zu ? zu : zo;
-        if (std::fabs(Xa[2] - zf) < m_hoehe / 4)
-        {
-            S = Xa;
-            c = a;
-        }
-        else
-        {
-            S = Xb;
-            c = b;
-        }
-    }
+    double c;
+    const double* S = intern::bezugspunkt(Q, tq, zu, zo, Xa, a, Xb, b, m_hoehe / 4, c);
     const double s[3] = {S[0] / F, S[1] / F, (S[2] - zb) / F};
     const double K = laenge(D) / F;
     const double u[3] = {D[0] / laenge(D), D[1] / laenge(D), D[2] / laenge(D)};
@@ -518,41 +502,8 @@ void AsyTonne::lambda_ein_aus(const Kante& kante, const double* D, const double*
     }
     else
     {
-        // The arc points whose normal cos(th) n + sin(th) e lies in the plane
-        // across the edge and which lie in the swept plane.
-        const double nn = skalarprodukt_2d(n, n), ne = skalarprodukt_2d(n, e), ee = skalarprodukt_2d(e, e);
-        const double dz = d + n[2] * zb;
-        auto G = [&](double th)
-        {
-            const double co = misc::FastCos(th), si = misc::FastSin(th);
-            const double S = std::sqrt(std::max(0.0, co * co * nn + 2 * co * si * ne + si * si * ee));
-            return R * S * (R * co + dz) + R * rb * (nn * co + ne * si);
-        };
-        const double pi = 4 * std::atan(1.0);
-        const double G0 = G(0), Gpi = G(pi);
-        double th1, th2;
-        if (std::fabs(G0) < 1e-15)
-            th1 = th2 = 0;
-        else if (std::fabs(Gpi) < 1e-15)
-            th1 = th2 = pi;
-        else
-        {
-            if (G0 * Gpi > 0)
-                throw WerkzeugFehler();
-            th1 = intern::pegasus(G, 0, G0, pi, Gpi, 1e-15, 1e-10);
-            th2 = intern::pegasus(G, 0, G0, -pi, Gpi, 1e-15, 1e-10);
-        }
-        auto punkt = [&](double th, double* out)
-        {
-            double w[3];
-            linearkombination(R * misc::FastCos(th), n, R * misc::FastSin(th), e, w);
-            const double rw = laenge_xy(w);
-            if (rw < 1e-15)
-                throw WerkzeugFehler();
-            setzen(out, w[0] * (1 + rb / rw), w[1] * (1 + rb / rw), w[2] + zb);
-        };
-        punkt(th1, Q1);
-        punkt(th2, Q2);
+        // The arc points whose normal lies in the plane across the edge.
+        intern::rohr_extreme(rb, R, zb, n, d, e, Q1, Q2);
         const double nh[2] = {n[0] / v, n[1] / v};
         const double sigma = n[1] * e[0] - n[0] * e[1] < 0 ? -1 : 1;
         const double g[2] = {n[1] / v, -n[0] / v};

@@ -9,6 +9,7 @@
 #include "KantenKontakt.h"
 #include "Meridian.h"
 #include "Pegasus.h"
+#include "Schnitte.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
 #include "sweepdist/prof/Linse.h"
@@ -121,15 +122,8 @@ int Linse_flach::schnitt_gerade(const Punkt& punkt, const double* D, double* t) 
 
     // The reference point and its translation.
     const double G = std::fmax(1.0, std::fabs(u * u - R * R));
-    const double* O = F;
-    double o_ref = o;
-    if (!(zu <= F[2] && F[2] <= zo))
-    {
-        const double flaeche = F[2] < zu ? zu : zo;
-        const bool erste = std::fabs(Ga[2] - flaeche) < m_hoehe / 4;
-        O = erste ? Ga : Gb;
-        o_ref = erste ? ga : gb;
-    }
+    double o_ref;
+    const double* O = intern::bezugspunkt(F, o, zu, zo, Ga, ga, Gb, gb, m_hoehe / 4, o_ref);
     const double V[3] = {D[0] / G, D[1] / G, D[2] / G};
     const double kappa = laenge(V);
     const double Vh[3] = {V[0] / kappa, V[1] / kappa, V[2] / kappa};
