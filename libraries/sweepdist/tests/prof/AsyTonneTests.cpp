@@ -216,6 +216,18 @@ TEST(AsyTonne, LineCutPaths)
     EXPECT_NEAR(t[0], 10 / E[2], 1e-12);
     EXPECT_NEAR(t[1], 50 / E[2], 1e-12);
 
+    // A shallow line through the tall barrel: between its face crossings the
+    // torus through the arc's circle also has roots on its mirrored sheet
+    // beyond the lateral surface, which must not widen the cut.
+    const double quer[3] = {-30, 0.5, 20};
+    double F[3] = {1, 0.1, 0.03};
+    prof::normieren(F);
+    ASSERT_EQ(hoch.schnitt_gerade(prof::Punkt(quer), F, t), 2);
+    const std::vector<double> ende = orakel::gerade_schnitte(hoch, quer, F, -80, 80, 4000);
+    ASSERT_EQ(ende.size(), 2u);
+    EXPECT_NEAR(t[0], ende[0], 1e-8);
+    EXPECT_NEAR(t[1], ende[1], 1e-8);
+
     // A line that stays beyond the widest circle: no translation.
     const double weit[3] = {hoch.r_bogen() + 30 + 1e-6, 0, 20};
     orakel::Zufall z(3);

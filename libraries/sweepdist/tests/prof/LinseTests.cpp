@@ -262,6 +262,42 @@ TEST(Linse, EdgeParameterSlack)
     }
 }
 
+// A horizontal edge swept over the flat lens in the plane x = 0.2, which
+// crosses both faces: the contact may leave [0, 1] by the face chord's half
+// length w.
+TEST(Linse, HorizontalEdgeAcrossBothFaces)
+{
+    const Linse_flach l(1, 3, 0.5, 0);
+    const double n[3] = {1, 0, 0}, e[3] = {0, 0, 1}, D[3] = {0, 0, -1};
+    const double w = std::sqrt(0.25 - 0.04);
+    double Q[3];
+    ASSERT_EQ(l.schnitt_ebene(n, -0.2, Q), 1);
+    for (double ueber : {0.0, 5e-10, 2e-9})
+    {
+        SCOPED_TRACE(ueber);
+        const double A[3] = {0.2, w + ueber, 0}, B[3] = {0.2, 1 + w + ueber, 0};
+        double te = 0, le = 0, ta = 0, la = 0;
+        ::testing::internal::CaptureStderr();
+        bool wirft = false;
+        try
+        {
+            l.lambda_ein_aus(prof::Kante(A, B), D, n, -0.2, e, 0, te, 0, le, ta, 0, la, Q);
+        }
+        catch (const prof::WerkzeugFehler&)
+        {
+            wirft = true;
+        }
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(wirft, ueber > 1e-9);
+        EXPECT_NEAR(le, -w - ueber, 1e-12);
+        if (!wirft)
+        {
+            EXPECT_NEAR(te, 0, 1e-12);
+            EXPECT_NEAR(ta, 1, 1e-12);
+        }
+    }
+}
+
 TEST(Linse, HorizontalEdgesInFlatPlanesAcrossTheAxis)
 {
     for (orakel::Zeile& z : orakel::linsen())
