@@ -291,6 +291,44 @@ inline void drehung_pruefen(const Pruefling& p, unsigned seed, int anzahl)
     }
 }
 
+// Lines through points of the axis (a quarter of them through mid height
+// zm exactly, a fifth of them horizontal), where the line's profile is
+// straight: the distance against the smallest one along the line.
+inline void achslinien_pruefen(const Pruefling& p, double zm, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    const double s = std::fmax(p.z_max - p.z_min, p.r_max);
+    int geprueft = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        const double h = fall % 4 == 0 ? zm : z.zahl(p.z_min - 0.5 * s, p.z_max + 0.5 * s);
+        double D[3];
+        z.einheit(D);
+        if (fall % 5 == 0)
+        {
+            D[2] = 0;
+            if (prof::normieren(D) < 0.1)
+                continue;
+        }
+        const double L = 6 * s;
+        const double P[3] = {-0.5 * L * D[0], -0.5 * L * D[1], h - 0.5 * L * D[2]};
+        const double DL[3] = {L * D[0], L * D[1], L * D[2]};
+        const Minimum m = linie_min(p.profil, P, DL, 0, 1, 600);
+        if (m.t < 0.05 || m.t > 0.95)
+            continue;
+        ++geprueft;
+        SCOPED_TRACE(::testing::Message() << "axis line " << fall << " at " << h << " D (" << D[0] << ", "
+                                          << D[1] << ", " << D[2] << ")");
+        double dir[3] = {}, dist = 0;
+        p.werkzeug.abstand_gerade(P, DL, nullptr, nullptr, dir, &dist);
+        EXPECT_NEAR(dist, m.dist, 10 * p.toleranz + 1e-9 * s);
+        double dist2 = 0;
+        p.werkzeug.tippunkt_gerade(P, DL, nullptr, nullptr, dir, &dist2);
+        EXPECT_NEAR(dist2, dist, p.toleranz);
+    }
+    EXPECT_GT(geprueft, anzahl / 4);
+}
+
 // Planes that miss the tool, against its extent along their normal; and
 // planes that cut it, which give no positive distance.
 inline void ebenen_pruefen(const Pruefling& p, unsigned seed, int anzahl)

@@ -264,6 +264,8 @@ inline void alles_pruefen(const Zeile& z)
         if (z.hat_inneres)
             schnitte_pruefen(p, 3, 200);
     }
+    if (z.linien_exakt)
+        achslinien_pruefen(p, 0.5 * (z.z_min + z.z_max), 8, 120);
     if (!z.winzig())
     {
         ebenen_pruefen(p, 6, 500);
