@@ -44,20 +44,11 @@ bool im_meridian(const double* P, const double* na, int* sa, const double* nb, i
 {
     setzen(dir, 0, 0, 0);
     const Meridian m(P);
-    double Pp[3], na_p[3], nb_p[3];
+    double Pp[3];
     m.hin(P, Pp);
-    const double* a = nullptr;
-    const double* b = nullptr;
-    if (na)
-    {
-        m.hin(na, na_p);
-        a = na_p;
-    }
-    if (nb && (na || !gerade))
-    {
-        m.hin(nb, nb_p);
-        b = nb_p;
-    }
+    const GedrehteNormalen normalen(m, na, nb, gerade);
+    const double* a = normalen.a;
+    const double* b = normalen.b;
     Profilklasse k;
     klassifizieren(laenge_xy(P), P[2], Pp, gerade, k);
     if (tp)

@@ -6,7 +6,11 @@
 // that crosses a lateral surface, infinite in z, at the n roots w (ascending,
 // n at most 2) is inside the tool between them, cut to [zu, zo]: 0, or 2
 // and t, a root beyond a face height replaced by the translation to that face.
+// The lateral cuts that solve a polynomial set it up about a point near the
+// tool, chosen by bezugspunkt.
 #include "sweepdist/prof/Vektor.h"
+
+#include <cmath>
 
 namespace prof
 {
@@ -50,6 +54,22 @@ inline int sehne_im_band(const double* P, const double* D, double zu, double zo,
     t[0] = durch_flaeche(w[0], z1);
     t[1] = durch_flaeche(w[1], z2);
     return 2;
+}
+// The point about which a line cut sets up its polynomial: the line's
+// point F nearest the axis (at translation t_F) when it lies within the
+// height range [zu, zo], else the face crossing Xa (at ta) when it lies
+// within `nah` of the face beyond which F lies, else Xb (at tb); t gets its
+// translation.
+inline const double* bezugspunkt(const double* F, double t_F, double zu, double zo, const double* Xa,
+                                 double ta, const double* Xb, double tb, double nah, double& t)
+{
+    t = t_F;
+    if (zu <= F[2] && F[2] <= zo)
+        return F;
+    const double flaeche = F[2] < zu ? zu : zo;
+    const bool erste = std::fabs(Xa[2] - flaeche) < nah;
+    t = erste ? ta : tb;
+    return erste ? Xa : Xb;
 }
 } // namespace intern
 } // namespace prof

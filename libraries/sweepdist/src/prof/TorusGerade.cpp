@@ -9,7 +9,8 @@
 // on a disc for a horizontal plane, on the meridian trace for a horizontal
 // edge, and else where the tube's normal lies in the plane across the edge.
 #include "KantenKontakt.h"
-#include "Pegasus.h"
+#include "Meridian.h"
+#include "Schnitte.h"
 #include "sweepdist/prof/Fehler.h"
 #include "sweepdist/prof/Kante.h"
 #include "sweepdist/prof/Kegelschnitt.h"
@@ -17,8 +18,6 @@
 #include "sweepdist/prof/Punkt.h"
 #include "sweepdist/prof/Torus.h"
 #include "sweepdist/prof/Vektor.h"
-
-#include <misc/qnFastTrig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -129,12 +128,7 @@ bool Torus::gerade_nah(const double* P, const double* D, const double* na, doubl
     {
         // Nearly horizontal: the stretch from P to P + D.
         double X[3];
-        if (t0 < -1e-9)
-            std::copy(P, P + 3, X);
-        else if (t0 > 1 + 1e-9)
-            linearkombination(1, P, 1, D, X);
-        else
-            std::copy(F, F + 3, X);
+        intern::strecken_punkt(P, D, t0, F, X);
         return abschluss(vom_kern(X, dir, tp));
     }
 
@@ -264,15 +258,8 @@ int Torus::schnitt_gerade(const Punkt& punkt, const double* D, double* t) const
 
     // The reference point: the approach to the axis within the height range,
     // else the face crossing next to it when it lies near that face.
-    const double* O = F;
-    double o_ref = o;
-    if (!(z0 <= F[2] && F[2] <= z1))
-    {
-        const double flaeche = F[2] < z0 ? z0 : z1;
-        const bool erste = std::fabs(Q1[2] - flaeche) < r / 4;
-        O = erste ? Q1 : Q2;
-        o_ref = erste ? a : b;
-    }
+    double o_ref;
+    const double* O = intern::bezugspunkt(F, o, z0, z1, Q1, a, Q2, b, r / 4, o_ref);
     const double rp = r / R;
     const double Oh[3] = {O[0] / R, O[1] / R, (O[2] - zm) / R};
     const double kappa = laenge(D) / R;
@@ -338,16 +325,14 @@ void Torus::lambda_ein_aus(const Kante& kante, const double* D, const double* n,
         // cancellation there when the plane is nearly horizontal).
         auto rohr = [&](double s, double* unten, double* oben)
         {
-            const double ring = s > 0 ? R : -R;
-            const double abstand = c * ring + n[2] * zm + d;
-            const double fs = ring - abstand * c, fz = zm - abstand * n[2];
-            const double q = r * r - abstand * abstand;
-            if (q < 0)
-                return 0;
-            const double h = std::sqrt(q);
-            punkt(fs + h * n[2], fz - h * c, unten);
-            punkt(fs - h * n[2], fz + h * c, oben);
-            return q == 0 ? 1 : 2;
+            double u[2], o[2];
+            const int k = intern::falllinie_kreis(c, n[2], d, s > 0 ? R : -R, zm, r, u, o);
+            if (k > 0)
+            {
+                punkt(u[0], u[1], unten);
+                punkt(o[0], o[1], oben);
+            }
+            return k;
         };
         auto zwei = [&](double s, double* unten, double* oben)
         {
@@ -383,43 +368,8 @@ void Torus::lambda_ein_aus(const Kante& kante, const double* D, const double* n,
     }
     else
     {
-        // The tube points whose outer normal N = cos(th) n + sin(th) e lies
-        // in the plane across the edge and which lie in the swept plane.
-        const double g = skalarprodukt_2d(n, e), W = skalarprodukt_2d(e, e);
-        const double zd = d + zm * n[2];
-        auto Fw = [&](double th)
-        {
-            const double co = misc::FastCos(th), si = misc::FastSin(th);
-            const double S = std::sqrt(c * c * co * co + 2 * g * co * si + W * si * si);
-            return r * S * (r * co + zd) + r * R * (c * c * co + g * si);
-        };
-        const double pi = 4 * std::atan(1.0);
-        const double F0 = Fw(0), Fpi = Fw(pi);
-        double th1, th2;
-        if (std::fabs(F0) < 1e-15)
-            th1 = th2 = 0;
-        else if (std::fabs(Fpi) < 1e-15)
-            th1 = th2 = pi;
-        else
-        {
-            // The solid's extreme points along n and -n lie on one side: no cut.
-            if (F0 * Fpi > 0)
-                throw WerkzeugFehler();
-            th1 = intern::pegasus(Fw, 0, F0, pi, Fpi, 1e-15, 1e-10);
-            th2 = intern::pegasus(Fw, 0, F0, -pi, Fpi, 1e-15, 1e-10);
-        }
-        auto punkt = [&](double th, double* out)
-        {
-            const double co = misc::FastCos(th), si = misc::FastSin(th);
-            double V[3];
-            linearkombination(r * co, n, r * si, e, V);
-            const double rv = laenge_xy(V);
-            if (rv < 1e-15)
-                throw WerkzeugFehler();
-            setzen(out, V[0] * (1 + R / rv), V[1] * (1 + R / rv), V[2] + zm);
-        };
-        punkt(th1, E1);
-        punkt(th2, E2);
+        // The tube points whose outer normal lies in the plane across the edge.
+        intern::rohr_extreme(R, r, zm, n, d, e, E1, E2);
     }
     intern::ein_aus_setzen(kante, D, e, f, E1, E2, w1, w2, t_ein, skip_ein, lambda_ein, t_aus, skip_aus,
                            lambda_aus);

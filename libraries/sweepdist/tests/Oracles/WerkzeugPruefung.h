@@ -291,6 +291,44 @@ inline void drehung_pruefen(const Pruefling& p, unsigned seed, int anzahl)
     }
 }
 
+// Lines through points of the axis (a quarter of them through mid height
+// zm exactly, a fifth of them horizontal), where the line's profile is
+// straight: the distance against the smallest one along the line.
+inline void achslinien_pruefen(const Pruefling& p, double zm, unsigned seed, int anzahl)
+{
+    Zufall z(seed);
+    const double s = std::fmax(p.z_max - p.z_min, p.r_max);
+    int geprueft = 0;
+    for (int fall = 0; fall < anzahl; ++fall)
+    {
+        const double h = fall % 4 == 0 ? zm : z.zahl(p.z_min - 0.5 * s, p.z_max + 0.5 * s);
+        double D[3];
+        z.einheit(D);
+        if (fall % 5 == 0)
+        {
+            D[2] = 0;
+            if (prof::normieren(D) < 0.1)
+                continue;
+        }
+        const double L = 6 * s;
+        const double P[3] = {-0.5 * L * D[0], -0.5 * L * D[1], h - 0.5 * L * D[2]};
+        const double DL[3] = {L * D[0], L * D[1], L * D[2]};
+        const Minimum m = linie_min(p.profil, P, DL, 0, 1, 600);
+        if (m.t < 0.05 || m.t > 0.95)
+            continue;
+        ++geprueft;
+        SCOPED_TRACE(::testing::Message() << "axis line " << fall << " at " << h << " D (" << D[0] << ", "
+                                          << D[1] << ", " << D[2] << ")");
+        double dir[3] = {}, dist = 0;
+        p.werkzeug.abstand_gerade(P, DL, nullptr, nullptr, dir, &dist);
+        EXPECT_NEAR(dist, m.dist, 10 * p.toleranz + 1e-9 * s);
+        double dist2 = 0;
+        p.werkzeug.tippunkt_gerade(P, DL, nullptr, nullptr, dir, &dist2);
+        EXPECT_NEAR(dist2, dist, p.toleranz);
+    }
+    EXPECT_GT(geprueft, anzahl / 4);
+}
+
 // Planes that miss the tool, against its extent along their normal; and
 // planes that cut it, which give no positive distance.
 inline void ebenen_pruefen(const Pruefling& p, unsigned seed, int anzahl)
@@ -493,6 +531,50 @@ inline void ein_aus_pruefen(const Pruefling& p, unsigned seed, int anzahl)
         EXPECT_NEAR(l_aus, soll.lambda[1], 1e-5);
     }
     EXPECT_GT(kontakte, anzahl / 10);
+}
+
+// Horizontal edges at a few heights in swept planes that rise slowly
+// along the sweep (down to 1e-8 per unit), crossing the tool from one side
+// of the axis to the other, against the sampled sweep.
+inline void flache_ebenen_pruefen(const Pruefling& p)
+{
+    const double s = std::fmax(p.z_max - p.z_min, p.r_max);
+    for (double hoehe : {0.1, 0.4, 0.5, 0.8})
+        for (double neigung : {1e-8, 1e-3, 0.02, 0.1})
+        {
+            SCOPED_TRACE(::testing::Message() << "height " << hoehe << " slope " << neigung);
+            const double c = p.z_min + hoehe * (p.z_max - p.z_min);
+            const double A[3] = {0.3 * p.r_max, -3 * s, c}, B[3] = {0.3 * p.r_max, 3 * s, c};
+            double D[3] = {1, 0, neigung};
+            prof::normieren(D);
+            const double u[3] = {0, 1, 0};
+            double n[3], e[3];
+            prof::kreuzprodukt(u, D, n);
+            prof::normieren(n);
+            prof::kreuzprodukt(n, u, e);
+            prof::normieren(e);
+            const double d = -prof::skalarprodukt(n, A), f = -prof::skalarprodukt(e, A);
+            double Q[3];
+            ASSERT_EQ(p.werkzeug.schnitt_ebene(n, d, Q), 1);
+            const double T = 3 * s + p.werkzeug.huellradius + std::fabs(A[0]);
+            const Streifkontakt soll = streifen_abtasten(p.profil, A, B, D, T, 0);
+            ASSERT_TRUE(soll.kontakt);
+            double t_ein = 0, l_ein = 0, t_aus = 0, l_aus = 0;
+            ASSERT_NO_THROW(p.werkzeug.lambda_ein_aus(prof::Kante(A, B), D, n, d, e, f, t_ein, 0, l_ein,
+                                                      t_aus, 0, l_aus, Q));
+            EXPECT_NEAR(t_ein, soll.t[0], 1e-7 * s);
+            EXPECT_NEAR(t_aus, soll.t[1], 1e-7 * s);
+            // A contact along a face chord touches over a stretch of the
+            // edge: the edge point at each parameter lies on the shifted tool.
+            for (double l : {l_ein, l_aus})
+            {
+                const double tt = l == l_ein ? t_ein : t_aus;
+                const double X[3] = {A[0] + l * (B[0] - A[0]) - tt * D[0],
+                                     A[1] + l * (B[1] - A[1]) - tt * D[1],
+                                     A[2] + l * (B[2] - A[2]) - tt * D[2]};
+                EXPECT_NEAR(p.profil.abstand(X), 0, 1e-7 * s);
+            }
+        }
 }
 
 // A left-hand cone against the right-hand cone it turns into under

@@ -4,9 +4,12 @@
 // included. A later tool adds its rows here.
 #include "Oracles/WerkzeugPruefung.h"
 
+#include <sweepdist/prof/AsyTonne.h>
+#include <sweepdist/prof/Fehler.h>
 #include <sweepdist/prof/Konus.h>
 #include <sweepdist/prof/Kreisscheibe.h>
 #include <sweepdist/prof/Kugel.h>
+#include <sweepdist/prof/Linse.h>
 #include <sweepdist/prof/Torus.h>
 #include <sweepdist/prof/Zylinder.h>
 
@@ -127,6 +130,90 @@ inline Zeile torus_zeile(double R, double r, double zu)
             true};
 }
 
+// The barrel's class by its bisector curves, as the collision primitives
+// choose it: flat where they meet at mid height, else tall.
+inline std::unique_ptr<prof::AsyTonne> tonne(double ru, double ro, double h, double R, double zu)
+{
+    try
+    {
+        return std::make_unique<prof::AsyTonne_flach>(ru, ro, h, R, zu);
+    }
+    catch (const prof::WerkzeugFehler&)
+    {
+        return std::make_unique<prof::AsyTonne_hoch>(ru, ro, h, R, zu);
+    }
+}
+
+inline Zeile tonne_zeile(double ru, double ro, double h, double R, double zu)
+{
+    std::unique_ptr<prof::AsyTonne> w = tonne(ru, ro, h, R, zu);
+    const double r_max = w->radius(std::fmin(zu + h, std::fmax(zu, w->z_bogen())));
+    return {std::string(w->hoch() ? "tall" : "flat") + " barrel r_unten " + zahl(ru) + " r_oben " + zahl(ro) +
+                " h " + zahl(h) + " R " + zahl(R) + " z_unten " + zahl(zu),
+            std::move(w),
+            profil_tonne(ru, ro, h, R, zu),
+            zu,
+            zu + h,
+            r_max,
+            2e-9 * std::fmax(1.0, std::fmax(h, R) / 10),
+            true};
+}
+
+// The barrels of the table: both classes, r_bogen of both signs and 0.
+inline std::vector<Zeile> tonnen()
+{
+    std::vector<Zeile> z;
+    z.push_back(tonne_zeile(3, 3, 40, 30, 0));      // tall, r_bogen about -19.36
+    z.push_back(tonne_zeile(5, 5, 10, 100, -5));    // flat, nearly a cylinder
+    z.push_back(tonne_zeile(5, 5, 10, 5, 0));       // a half circle, r_bogen 5
+    z.push_back(tonne_zeile(2, 3, 4, 3, 0));        // asymmetric, r_bogen > 0
+    z.push_back(tonne_zeile(1, 2, 10, 8, -2));      // tall and asymmetric
+    z.push_back(tonne_zeile(3, 3, 8, 5, 0));        // r_bogen 0: a zone of a sphere
+    z.push_back(tonne_zeile(1.5, 0.8, 2, 1.6, -1)); // narrowing upwards
+    return z;
+}
+
+inline Zeile linse_zeile(double h, double durchmesser, double zu)
+{
+    return {"lens h " + zahl(h) + " d " + zahl(durchmesser) + " z_unten " + zahl(zu),
+            std::make_unique<prof::Linse>(h, durchmesser, zu),
+            profil_linse(h, durchmesser, 0, zu),
+            zu,
+            zu + h,
+            durchmesser / 2,
+            2e-9,
+            true};
+}
+
+inline Zeile linse_flach_zeile(double h, double durchmesser, double r_flach, double zu)
+{
+    return {"flat lens h " + zahl(h) + " d " + zahl(durchmesser) + " r_flach " + zahl(r_flach) + " z_unten " +
+                zahl(zu),
+            std::make_unique<prof::Linse_flach>(h, durchmesser, r_flach, zu),
+            profil_linse(h, durchmesser, r_flach, zu),
+            zu,
+            zu + h,
+            durchmesser / 2,
+            2e-9,
+            true};
+}
+
+// Both lenses: a ball, thin and thick ones, flat radii small and large.
+inline std::vector<Zeile> linsen()
+{
+    std::vector<Zeile> z;
+    z.push_back(linse_zeile(1, 1, 0)); // a ball
+    z.push_back(linse_zeile(1, 2, 0));
+    z.push_back(linse_zeile(1, 2, -3));
+    z.push_back(linse_zeile(0.4, 3, 0.5));
+    z.push_back(linse_flach_zeile(1, 3, 0.5, 0));
+    z.push_back(linse_flach_zeile(1, 3, 0.5, -5));
+    z.push_back(linse_flach_zeile(0.5, 4, 1, 0.3));
+    z.push_back(linse_flach_zeile(2, 2.6, 0.3, -1));
+    z.push_back(linse_flach_zeile(1, 2, 0, 0)); // no flat faces
+    return z;
+}
+
 inline std::vector<Zeile> werkzeuge()
 {
     std::vector<Zeile> z;
@@ -156,6 +243,34 @@ inline std::vector<Zeile> werkzeuge()
     z.push_back(torus_zeile(0, 1.5, 0.5)); // a ball
     z.push_back(torus_zeile(2e-9, 1e-9, 0));
     z.back().linien_exakt = false;
+    // A few barrels and lenses; their own tests run the tool checks over all.
+    std::vector<Zeile> t = tonnen(), l = linsen();
+    for (int i : {0, 3, 4})
+        z.push_back(std::move(t[i]));
+    for (int i : {1, 4, 7})
+        z.push_back(std::move(l[i]));
     return z;
+}
+
+// Every check of Oracles/WerkzeugPruefung.h that the row admits.
+inline void alles_pruefen(const Zeile& z)
+{
+    const Pruefling p = z.pruefling();
+    punkte_pruefen(p, 1, 1500);
+    if (z.linien_exakt)
+    {
+        linien_pruefen(p, 2, 300);
+        drehung_pruefen(p, 4, 300);
+        if (z.hat_inneres)
+            schnitte_pruefen(p, 3, 200);
+    }
+    if (z.linien_exakt)
+        achslinien_pruefen(p, 0.5 * (z.z_min + z.z_max), 8, 120);
+    if (!z.winzig())
+    {
+        ebenen_pruefen(p, 6, 500);
+        band_pruefen(p, 5, 300);
+        ein_aus_pruefen(p, 7, 60);
+    }
 }
 } // namespace orakel

@@ -1,12 +1,13 @@
-// Points, edges and triangles against a hollow tool made of two cylinders
-// of equal heights (outer radius 2, inner radius 1, heights -3 to 3 about
-// the tool's reference point): the material intervals of a moving hollow
-// tool against an oracle that samples lambda and the simplex's points
-// (material = inside the outer tool and outside the inner one), and
-// whether a simplex lies in the hole.
+// Points, edges and triangles against hollow tools of heights -3 to 3 about
+// the tool's reference point, with an outer cylinder or cone (radius about
+// 2) and an inner cylinder or cone (radius about 1): the material
+// intervals of a moving hollow tool against an oracle that samples lambda
+// and the simplex's points (material = inside the outer tool and outside
+// the inner one), and whether a simplex lies in the hole.
 #include <sweepdist/prof/Bewegung.h>
 #include <sweepdist/prof/Dreieck.h>
 #include <sweepdist/prof/Fehler.h>
+#include <sweepdist/prof/HohlWerkzeug.h>
 #include <sweepdist/prof/Kante.h>
 #include <sweepdist/prof/Lage.h>
 #include <sweepdist/prof/Punkt.h>
@@ -15,6 +16,7 @@
 
 #include "Oracles/ProfOrakel.h"
 #include "Oracles/ProfilOrakel.h"
+#include "Oracles/Werkzeuge.h"
 #include "Oracles/Zufall.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +32,48 @@ namespace
 using V3 = std::array<double, 3>;
 using Intervalle = std::vector<std::array<double, 2>>;
 
+// The tools of the parts with heights of their own, which no real hollow
+// tool has (bands shorter than the tool).
 struct Hohlwerkzeug
 {
     prof::Zylinder_hoch aussen{6, 2, -3};
     prof::Zylinder_hoch innen{6, 1, -3};
-    orakel::TestTeil teil_aussen{aussen, -3, 3, 2, 2};
-    orakel::TestTeil teil_innen{innen, -3, 3, 1, 1};
-    orakel::Profil profil_aussen = orakel::profil_zylinder(6, 2, -3);
-    orakel::Profil profil_innen = orakel::profil_zylinder(6, 1, -3);
 };
+
+// A hollow tool from two tools of heights -3 to 3 with their profiles.
+struct Paar
+{
+    std::string name;
+    std::unique_ptr<prof::Werkzeug> aussen, innen;
+    orakel::Profil profil_aussen, profil_innen;
+    std::unique_ptr<prof::HohlWerkzeug> hohl;
+};
+
+Paar paar(std::string name, double ra_u, double ra_o, double ri_u, double ri_o)
+{
+    auto werkzeug = [](double ru, double ro) -> std::unique_ptr<prof::Werkzeug>
+    {
+        if (ru == ro)
+            return std::make_unique<prof::Zylinder_hoch>(6, ru, -3);
+        return orakel::konus(6, ru, ro, -3);
+    };
+    auto profil = [](double ru, double ro)
+    { return ru == ro ? orakel::profil_zylinder(6, ru, -3) : orakel::profil_konus(6, ru, ro, -3); };
+    Paar p{std::move(name),    werkzeug(ra_u, ra_o), werkzeug(ri_u, ri_o),
+           profil(ra_u, ra_o), profil(ri_u, ri_o),   nullptr};
+    p.hohl = std::make_unique<prof::HohlWerkzeug>(*p.aussen, *p.innen);
+    return p;
+}
+
+std::vector<Paar> paare()
+{
+    std::vector<Paar> v;
+    v.push_back(paar("cylinder in cylinder", 2, 2, 1, 1));
+    v.push_back(paar("cylinder in cone", 2, 2.4, 1, 1));
+    v.push_back(paar("cone in cylinder", 2, 2, 1.1, 0.8));
+    v.push_back(paar("cone in cone", 2.3, 1.9, 0.9, 1.15));
+    return v;
+}
 
 // A simplex with the points the oracle samples.
 struct Probe
@@ -128,36 +163,36 @@ std::vector<Fall> faelle()
 
 TEST(HohlKontakt, MaterialIntervalsAgainstSampling)
 {
-    const Hohlwerkzeug h;
-    for (Fall& f : faelle())
-    {
-        const prof::Bewegung bewegung(f.start.data(), f.achse_start.data(), f.ende.data(),
-                                      f.achse_ende.data());
-        for (Probe& p : f.proben)
+    for (const Paar& h : paare())
+        for (Fall& f : faelle())
         {
-            SCOPED_TRACE(f.name + ", " + p.name);
-            const Intervalle soll =
-                orakel::hohl_abtasten(bewegung, h.profil_aussen, h.profil_innen, p.punkte, 0, 1, 4000);
-            ASSERT_EQ(static_cast<int>(soll.size()), f.anzahl) << "the case is what it says";
-            for (int kap : {1, 2, 5})
+            const prof::Bewegung bewegung(f.start.data(), f.achse_start.data(), f.ende.data(),
+                                          f.achse_ende.data());
+            for (Probe& p : f.proben)
             {
-                SCOPED_TRACE(kap);
-                double ein[5] = {9, 9, 9, 9, 9}, aus[5] = {9, 9, 9, 9, 9};
-                const int r =
-                    p.simplex->kontakt_intervalle(h.teil_aussen, h.teil_innen, bewegung, kap, ein, aus, 0, 1);
-                vergleichen(r, ein, aus, soll, kap, 2e-3);
-                for (int i = std::abs(r); i < 5; ++i)
-                    EXPECT_EQ(ein[i], 9) << "nothing is written beyond the intervals";
+                SCOPED_TRACE(h.name + ", " + f.name + ", " + p.name);
+                const Intervalle soll =
+                    orakel::hohl_abtasten(bewegung, h.profil_aussen, h.profil_innen, p.punkte, 0, 1, 4000);
+                ASSERT_EQ(static_cast<int>(soll.size()), f.anzahl) << "the case is what it says";
+                for (int kap : {1, 2, 5})
+                {
+                    SCOPED_TRACE(kap);
+                    double ein[5] = {9, 9, 9, 9, 9}, aus[5] = {9, 9, 9, 9, 9};
+                    const int r = p.simplex->kontakt_intervalle(h.hohl->aussen(), h.hohl->innen(), bewegung,
+                                                                kap, ein, aus, 0, 1);
+                    vergleichen(r, ein, aus, soll, kap, 2e-3);
+                    for (int i = std::abs(r); i < 5; ++i)
+                        EXPECT_EQ(ein[i], 9) << "nothing is written beyond the intervals";
+                }
+                // A capacity below 1 is refused before anything is written.
+                double ein[1] = {9}, aus[1] = {9};
+                EXPECT_THROW(p.simplex->kontakt_intervalle(h.hohl->aussen(), h.hohl->innen(), bewegung, 0,
+                                                           ein, aus, 0, 1),
+                             prof::HohlWerkzeugTeilFehler);
+                EXPECT_EQ(ein[0], 9);
+                EXPECT_EQ(aus[0], 9);
             }
-            // A capacity below 1 is refused before anything is written.
-            double ein[1] = {9}, aus[1] = {9};
-            EXPECT_THROW(
-                p.simplex->kontakt_intervalle(h.teil_aussen, h.teil_innen, bewegung, 0, ein, aus, 0, 1),
-                prof::HohlWerkzeugTeilFehler);
-            EXPECT_EQ(ein[0], 9);
-            EXPECT_EQ(aus[0], 9);
         }
-    }
 }
 
 // A hole band that ends below the inner tool's top: a simplex above the
@@ -201,7 +236,9 @@ TEST(HohlKontakt, InsideThePartAgainstSampling)
 {
     const prof::Zylinder_hoch mittel(2.5, 1, -1);
     const orakel::Profil profil = orakel::profil_zylinder(2.5, 1, -1);
-    const orakel::TestTeil teil(mittel, -1, 1.5, 1, 1);
+    const std::unique_ptr<prof::HohlWerkzeugTeil_wz> teil_wz(
+        prof::HohlWerkzeugTeilMacher().teil_machen(mittel));
+    const prof::HohlWerkzeugTeil& teil = *teil_wz;
     orakel::Zufall z(61);
     const V3 o{0.3, -0.2, 0.1}, a{0, 0, 1}, e{1, 0, 0};
     const prof::Bewegung bewegung(o.data(), a.data(), e.data(), a.data());
