@@ -1,10 +1,11 @@
 // Gathering the cut points of a geometry list.
-#include "misc/qnFastTrig.h"
+#include "BoxReach.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnIntersectionEngine.h"
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
+#include "misc/qnFastTrig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,9 +121,12 @@ void qnSplitGeometries::GeometriesIntersector<double, P>::AddOverlapMiddles(
                      bool pointOfFirst)
     {
         const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
+        const double reach = s * 1e-12 * 100.0;
+        if (IsOutsideBox(p, other.GetBoundingBox(), reach))
+            return;
         double t = 0.0;
         const double d2 = SquaredDistanceWithParameter(p, other, t);
-        if (std::sqrt(std::max(d2, 0.0)) <= s * 1e-12 * 100.0 && 0.0 < t && t < 1.0)
+        if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
             touches.push_back(pointOfFirst ? Hit{own, t, p} : Hit{t, own, p});
     };
     touch(first.GetStartPoint(), 0.0, second, scaleSecond, true);

@@ -1,5 +1,7 @@
 #include "cadcam/qn2dOverlapSegmentsFinder.h"
 
+#include "BoxReach.h"
+
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnMinSquaredDistance.h"
@@ -26,26 +28,32 @@ void qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::Proc
     const qn2dGeometry<double>& g = m_geometry;
     const qn2dGeometry<double>& o = *element.geometry;
     const double tol2 = m_tolerance * m_tolerance;
-    std::vector<std::pair<double, double>> pairs;
+    std::pair<double, double> pairs[4];
+    std::size_t count = 0;
     double t = 0.0;
     qnTPoint2d<double> closest;
-    auto probe = [&](const qnTPoint2d<double>& point, const qn2dGeometry<double>& on) {
+    auto probe = [&](const qnTPoint2d<double>& point, const qn2dGeometry<double>& on)
+    {
+        // A point off the box by more than the tolerance is off the geometry: no distance needed.
+        if (IsOutsideBox(point, on.GetBoundingBox(), m_tolerance))
+            return false;
         const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, on, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
     };
     if (probe(o.GetStartPoint(), g))
-        pairs.emplace_back(t, 0.0);
+        pairs[count++] = {t, 0.0};
     if (probe(o.GetEndPoint(), g))
-        pairs.emplace_back(t, 1.0);
+        pairs[count++] = {t, 1.0};
     if (probe(g.GetStartPoint(), o))
-        pairs.emplace_back(0.0, t);
+        pairs[count++] = {0.0, t};
     if (probe(g.GetEndPoint(), o))
-        pairs.emplace_back(1.0, t);
-    if (pairs.size() < 2)
+        pairs[count++] = {1.0, t};
+    if (count < 2)
         return;
     double gMin = pairs[0].first, gMax = gMin, oMin = pairs[0].second, oMax = oMin;
-    for (const auto& p : pairs)
+    for (std::size_t k = 0; k < count; ++k)
     {
+        const std::pair<double, double>& p = pairs[k];
         gMin = std::min(gMin, p.first);
         gMax = std::max(gMax, p.first);
         oMin = std::min(oMin, p.second);
@@ -81,7 +89,8 @@ qn2dOverlapSegmentsFinder::Find(const std::vector<SharedGeometry>& geometries, d
     const qnBoundingBoxesTree<Record, misc::qnAutoPointer> tree(items);
     for (std::size_t i = 0; i < geometries.size(); ++i)
     {
-        GeometriesOverlapCheckerFunctor<double, boost::shared_ptr> functor(*geometries[i], i, result, tolerance);
+        GeometriesOverlapCheckerFunctor<double, boost::shared_ptr> functor(*geometries[i], i, result,
+                                                                           tolerance);
         tree.Traverse(1, functor);
     }
     return result;
