@@ -1,6 +1,6 @@
 #include "cadcam/qn2dOverlapSegmentsFinder.h"
 
-#include "BoxReach.h"
+#include "cadcam/qnBoxPruning.h"
 
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
@@ -82,17 +82,22 @@ qn2dOverlapSegmentsFinder::Find(const std::vector<SharedGeometry>& geometries, d
         return result;
     result.assign(geometries.size(), Intervals{0.0, 1.0});
     using Record = qn2dGeometryWithIndex<double, boost::shared_ptr>;
-    std::vector<misc::qnAutoPointer<Record>> items;
-    items.reserve(geometries.size());
-    for (std::size_t i = 0; i < geometries.size(); ++i)
-        items.emplace_back(new Record(geometries[i], i));
-    const qnBoundingBoxesTree<Record, misc::qnAutoPointer> tree(items);
+    std::vector<Record> records;
+    records.reserve(geometries.size());
+    std::vector<qn2dBoundingBox<double>> boxes;
+    boxes.reserve(geometries.size());
     for (std::size_t i = 0; i < geometries.size(); ++i)
     {
-        GeometriesOverlapCheckerFunctor<double, boost::shared_ptr> functor(*geometries[i], i, result,
-                                                                           tolerance);
-        tree.Traverse(1, functor);
+        records.emplace_back(geometries[i], i);
+        boxes.push_back(geometries[i]->GetBoundingBox());
     }
+    ForEachOverlappingPair(boxes, 0.0,
+                           [&](std::size_t i, std::size_t j)
+                           {
+                               GeometriesOverlapCheckerFunctor<double, boost::shared_ptr> functor(
+                                   *geometries[i], i, result, tolerance);
+                               functor.ProcessElement(records[j]);
+                           });
     return result;
 }
 

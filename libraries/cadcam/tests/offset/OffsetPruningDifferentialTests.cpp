@@ -1,8 +1,11 @@
-// The box-pruned probes of the overlap finder and of the cut-point gathering
-// against their unpruned forms, kept here as references, on random lines and
-// arcs that touch, overlap and nearly touch.
+// The box-pruned passes of the offsetter against their first forms, kept here
+// as references: the pair search against the bounding-box tree walk, the
+// overlap finder and the cut-point gathering against unpruned probes, on
+// random boxes and on random lines and arcs that touch, overlap and nearly
+// touch.
 #include <cadcam/qn2dGeometries.h>
 #include <cadcam/qn2dOverlapSegmentsFinder.h>
+#include <cadcam/qnBoxPruning.h>
 #include <cadcam/qnGeometryEvaluator.h>
 #include <cadcam/qnGeometryUtils.h>
 #include <cadcam/qnMinSquaredDistance.h>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -233,4 +237,147 @@ TEST(OffsetPruningDifferential, OverlapMiddlesMatchUnprunedProbes)
         found += expected.size() - 1;
     }
     EXPECT_GT(found, 300u);
+}
+
+namespace
+{
+using Box = qn2dBoundingBox<double>;
+using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The pairs as the tree walk from every element finds them.
+class PairCollector : public qnBoundingBoxesTree<qn2dGeometryWithIndex<double, boost::shared_ptr>,
+                                                 boost::shared_ptr>::qnBoundingBoxTreeTraverserFunctor
+{
+public:
+    PairCollector(std::size_t query, const Box& box, double inflation, Pairs& pairs)
+        : m_query(query), m_box(box), m_pairs(pairs)
+    {
+        m_box.Inflate(inflation, inflation);
+    }
+    void ProcessElement(qn2dGeometryWithIndex<double, boost::shared_ptr>& element) override
+    {
+        if (element.index > m_query)
+            m_pairs.emplace_back(m_query, element.index);
+    }
+    const Box& GetQueryBox() override { return m_box; }
+
+private:
+    std::size_t m_query;
+    Box m_box;
+    Pairs& m_pairs;
+};
+
+Pairs TreePairs(const std::vector<Shared>& geometries, double inflation)
+{
+    using Record = qn2dGeometryWithIndex<double, boost::shared_ptr>;
+    std::vector<boost::shared_ptr<Record>> records;
+    for (std::size_t i = 0; i < geometries.size(); ++i)
+        records.emplace_back(new Record(geometries[i], i));
+    const qnBoundingBoxesTree<Record, boost::shared_ptr> tree(records);
+    Pairs pairs;
+    for (std::size_t i = 0; i < geometries.size(); ++i)
+    {
+        PairCollector collector(i, geometries[i]->GetBoundingBox(), inflation, pairs);
+        tree.Traverse(1, collector);
+    }
+    return pairs;
+}
+
+Pairs SweptPairs(const std::vector<Shared>& geometries, double inflation)
+{
+    std::vector<Box> boxes;
+    for (const Shared& geometry : geometries)
+        boxes.push_back(geometry->GetBoundingBox());
+    Pairs pairs;
+    ForEachOverlappingPair(boxes, inflation, [&](std::size_t i, std::size_t j) { pairs.emplace_back(i, j); });
+    return pairs;
+}
+
+// Diagonals whose boxes are the wanted boxes: clusters of small ones on a
+// coarse grid (shared edges), a few spanning most of the field, points.
+std::vector<Shared> RandomDiagonals(std::mt19937& random, int count)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Shared> lines;
+    for (int k = 0; k < count; ++k)
+    {
+        const double u = unit(random);
+        double x = std::floor(40.0 * unit(random)) * 0.25;
+        double y = std::floor(40.0 * unit(random)) * 0.25;
+        double w = std::floor(4.0 * unit(random)) * 0.25;
+        double h = std::floor(4.0 * unit(random)) * 0.25;
+        if (u < 0.05)
+        {
+            w = 5.0 + 5.0 * unit(random);
+            h = 5.0 + 5.0 * unit(random);
+        }
+        else if (u < 0.5)
+        {
+            x += unit(random);
+            y += unit(random);
+            w = 0.3 * unit(random);
+            h = 0.3 * unit(random);
+        }
+        lines.push_back(Shared(new qn2dLine<double>(Point(x, y), Point(x + w, y + h))));
+    }
+    return lines;
+}
+} // namespace
+
+TEST(OffsetPruningDifferential, PairSearchMatchesTreeWalk)
+{
+    std::mt19937 random(5);
+    std::size_t total = 0;
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const std::vector<Shared> lines = RandomDiagonals(random, 1 + trial * 7);
+        for (const double inflation : {0.0, 1e-12, 0.25})
+        {
+            const Pairs expected = TreePairs(lines, inflation);
+            ASSERT_EQ(SweptPairs(lines, inflation), expected) << "trial " << trial;
+            total += expected.size();
+        }
+    }
+    EXPECT_GT(total, 10000u);
+
+    // All on one horizontal line (boxes without height), and a box that is not finite.
+    std::vector<Shared> flat;
+    for (int k = 0; k < 50; ++k)
+        flat.push_back(Shared(new qn2dLine<double>(Point(0.5 * k, 1.0), Point(0.5 * k + 0.75, 1.0))));
+    EXPECT_EQ(SweptPairs(flat, 0.0), TreePairs(flat, 0.0));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    flat.push_back(Shared(new qn2dLine<double>(Point(nan, 0.0), Point(1.0, 1.0))));
+    flat.push_back(Shared(new qn2dLine<double>(Point(3.0, 0.0), Point(3.5, 2.0))));
+    EXPECT_EQ(SweptPairs(flat, 0.0), TreePairs(flat, 0.0));
+}
+
+TEST(OffsetPruningDifferential, CutPointsMatchTreeWalkOfTheIntersector)
+{
+    using Intersector = qnSplitGeometries::GeometriesIntersector<double, boost::shared_ptr>;
+    using Record = Intersector::Record;
+    std::mt19937 random(41);
+    std::size_t found = 0;
+    for (int trial = 0; trial < 120; ++trial)
+    {
+        const std::vector<Shared> geometries = RandomGeometries(random, 2 + trial % 40);
+        for (const double inflation : {0.0, 2e-12})
+        {
+            std::vector<boost::shared_ptr<Record>> records;
+            for (std::size_t i = 0; i < geometries.size(); ++i)
+                records.emplace_back(new Record(geometries[i], i));
+            const qnBoundingBoxesTree<Record, boost::shared_ptr> tree(records);
+            std::vector<qnSplitGeometries::ParameterPoints> expected(geometries.size());
+            for (std::size_t i = 0; i < geometries.size(); ++i)
+            {
+                Intersector intersector(*records[i], expected, inflation);
+                tree.Traverse(1, intersector);
+            }
+            std::vector<qnSplitGeometries::ParameterPoints> actual(geometries.size());
+            qnSplitGeometries::IntersectAllPairs(geometries, actual, inflation);
+            ASSERT_EQ(actual, expected) << "trial " << trial;
+            for (const auto& list : expected)
+                found += list.size();
+        }
+    }
+    EXPECT_GT(found, 1000u);
 }
