@@ -109,12 +109,12 @@ private:
 
 extern template class qnSplitGeometries::GeometriesIntersector<double, misc::qnAutoPointer>;
 extern template class qnSplitGeometries::GeometriesIntersector<double, boost::shared_ptr>;
-extern template void qnSplitGeometries::IntersectAllPairs<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
-                                                                               std::vector<ParameterPoints>&,
-                                                                               double, bool);
-extern template void qnSplitGeometries::IntersectAllPairs<boost::shared_ptr>(const std::vector<SharedGeometry>&,
-                                                                             std::vector<ParameterPoints>&, double,
-                                                                             bool);
+extern template void
+qnSplitGeometries::IntersectAllPairs<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
+                                                          std::vector<ParameterPoints>&, double, bool);
+extern template void
+qnSplitGeometries::IntersectAllPairs<boost::shared_ptr>(const std::vector<SharedGeometry>&,
+                                                        std::vector<ParameterPoints>&, double, bool);
 extern template void qnSplitGeometries::GatherCutPoints<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
                                                                              qnUniquePointsSet<double>&);
 extern template void qnSplitGeometries::GatherCutPoints<boost::shared_ptr>(const std::vector<SharedGeometry>&,

@@ -65,6 +65,9 @@ public:
 
     void ProcessElement(qn2dCutter<T>& cutter) override
     {
+        // Its visit would leave the geometry whole: nothing to intersect.
+        if (cutter.IsApart(m_geometry))
+            return;
         m_geometry.AcceptVisitor(cutter);
         // Every cutter answers for the whole geometry, so the order of the cutters does not matter.
         IntersectIntervals(keptIntervals, cutter.GetOutsideIntervals(), T(0));

@@ -1,4 +1,5 @@
 // Gathering the cut points of a geometry list.
+#include "misc/qnFastTrig.h"
 #include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnIntersectionEngine.h"
@@ -6,7 +7,6 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
-#include "misc/qnFastTrig.h"
 
 #include <algorithm>
 #include <cmath>
