@@ -70,7 +70,8 @@ bool IsCoveredByCutters(const qn2dGeometry<T>& geometry,
         intersect::qn2dCutter<T>& cutter = *pointer;
         if (!cutter.IsBoundingBoxValid())
             cutter.CalculateBoundingBox();
-        if (!qnIsIntersect::BoxesOverlap(geometry.GetBoundingBox(), cutter.GetBoundingBox(), T(0)))
+        if (!qnIsIntersect::BoxesOverlap(geometry.GetBoundingBox(), cutter.GetBoundingBox(), T(0)) ||
+            cutter.IsApart(geometry))
             continue;
         geometry.AcceptVisitor(cutter);
         intersect::IntersectIntervals(remaining, cutter.GetOutsideIntervals(), T(0));
