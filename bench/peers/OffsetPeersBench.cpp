@@ -10,6 +10,8 @@
 
 #include <misc/qnConstants.h>
 
+#include <testsupport/ContourArea.h>
+
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
@@ -116,25 +118,6 @@ Shape Bumps()
     return shape;
 }
 
-// Signed area enclosed by pieces that form closed loops, in any order.
-double PiecesArea(const Contour& pieces)
-{
-    double area = 0.0;
-    for (const auto& piece : pieces)
-    {
-        const Point& s = piece->GetStartPoint();
-        const Point& e = piece->GetEndPoint();
-        area += 0.5 * (s.x * e.y - e.x * s.y);
-        if (const auto* arc = dynamic_cast<const cadcam::qn2dArc<double>*>(piece.Get()))
-        {
-            const double sweep = arc->GetSweepAngle() * misc::kPi / 180.0;
-            const double r = arc->GetRadius();
-            area += 0.5 * r * r * (sweep - std::sin(sweep));
-        }
-    }
-    return area;
-}
-
 struct Outcome
 {
     double area = 0.0;
@@ -149,7 +132,7 @@ Outcome RunContourOffsetter(const Shape& shape, double d)
     Outcome outcome;
     outcome.rings = static_cast<int>(result.size());
     for (const Contour& contour : result)
-        outcome.area += PiecesArea(contour);
+        outcome.area += geometry_test::SignedArea(contour);
     return outcome;
 }
 
@@ -158,7 +141,7 @@ Outcome RunPolygonOffsetter(const Shape& shape, double d)
     Offseter offseter;
     offseter.SetSettings(1, 1, d > 0.0 ? 1 : 0);
     const auto result = offseter.Offset(shape.ring, std::fabs(d));
-    return Outcome{std::fabs(PiecesArea(*result)), -1};
+    return Outcome{std::fabs(geometry_test::SignedArea(*result)), -1};
 }
 
 // --- the peers ----------------------------------------------------------------
@@ -301,45 +284,37 @@ const Shape& GetBumps()
     return shape;
 }
 
+using Kernel = Outcome (*)(const Shape&, double);
+using ShapeGetter = const Shape& (*)();
+
+// One pair: our kernel and the peer on the same shape and distance.
+template <typename Peer> void RegisterPair(const std::string& name, Kernel run, ShapeGetter get, double d)
+{
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [run, get, d](benchmark::State& state)
+                                 {
+                                     const Peer peer(get());
+                                     Pair(
+                                         state, [&] { return run(get(), d); }, [&] { return peer.Run(d); });
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 int Register()
 {
-    using Kernel = Outcome (*)(const Shape&, double);
-    struct Named
-    {
-        const char* name;
-        Kernel kernel;
-    };
-    const Named kernels[] = {{"ContourOffsetter", &RunContourOffsetter},
-                             {"PolygonOffsetter", &RunPolygonOffsetter}};
-    const std::pair<const char*, const Shape& (*)()> shapes[] = {{"star1000", &GetStar},
-                                                                 {"bumps64", &GetBumps}};
-    for (const Named& kernel : kernels)
+    const std::pair<const char*, Kernel> kernels[] = {{"ContourOffsetter", &RunContourOffsetter},
+                                                      {"PolygonOffsetter", &RunPolygonOffsetter}};
+    const std::pair<const char*, ShapeGetter> shapes[] = {{"star1000", &GetStar}, {"bumps64", &GetBumps}};
+    for (const auto& kernel : kernels)
         for (const auto& shape : shapes)
             for (const double d : {0.5, -0.2})
             {
                 const std::string suffix = std::string("/") + shape.first + (d > 0.0 ? "/d:+0.5" : "/d:-0.2");
-                const Kernel run = kernel.kernel;
-                const auto get = shape.second;
-                benchmark::RegisterBenchmark((std::string(kernel.name) + "_vs_Clipper" + suffix).c_str(),
-                                             [run, get, d](benchmark::State& state)
-                                             {
-                                                 const ClipperPeer peer(get());
-                                                 Pair(
-                                                     state, [&] { return run(get(), d); },
-                                                     [&] { return peer.Run(d); });
-                                             })
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark((std::string(kernel.name) + "_vs_GEOS" + suffix).c_str(),
-                                             [run, get, d](benchmark::State& state)
-                                             {
-                                                 const GeosPeer peer(get());
-                                                 Pair(
-                                                     state, [&] { return run(get(), d); },
-                                                     [&] { return peer.Run(d); });
-                                             })
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond);
+                RegisterPair<ClipperPeer>(kernel.first + std::string("_vs_Clipper") + suffix, kernel.second,
+                                          shape.second, d);
+                RegisterPair<GeosPeer>(kernel.first + std::string("_vs_GEOS") + suffix, kernel.second,
+                                       shape.second, d);
             }
     return 0;
 }
