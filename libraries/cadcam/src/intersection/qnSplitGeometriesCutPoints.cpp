@@ -161,6 +161,9 @@ void qnSplitGeometries::GeometriesIntersector<double, P>::AddOverlapMiddles(
         const double reach = s * 1e-12 * 100.0;
         if (IsOutsideBox(p, other.GetBoundingBox(), reach))
             return;
+        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&other))
+            if (IsOffCircle(p, arc->GetCenter(), arc->GetRadius(), reach))
+                return;
         double t = 0.0;
         const double d2 = SquaredDistanceWithParameter(p, other, t);
         if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)

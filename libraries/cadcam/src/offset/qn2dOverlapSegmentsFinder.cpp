@@ -37,6 +37,9 @@ void qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::Proc
         // A point off the box by more than the tolerance is off the geometry: no distance needed.
         if (IsOutsideBox(point, on.GetBoundingBox(), m_tolerance))
             return false;
+        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&on))
+            if (IsOffCircle(point, arc->GetCenter(), arc->GetRadius(), m_tolerance))
+                return false;
         const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, on, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
     };
