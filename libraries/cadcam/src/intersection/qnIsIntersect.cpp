@@ -1,5 +1,7 @@
 #include "cadcam/qnIsIntersect.h"
 
+#include "cadcam/qnBoxPruning.h"
+
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnIntersectionHelpers.h"
@@ -173,8 +175,12 @@ bool ArcPolyLine(const qn2dArc<T>& arc, const qn2dPolyLine<T>& polyLine, std::ve
             hit = true;
         if (atSegmentStart)
             continue;
-        // A vertex on the arc that the segment starting there did not report.
-        if (qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<T>::kTolerance2)
+        // A vertex on the arc that the segment starting there did not report
+        // (off the arc's circle by more than the tolerance it is not).
+        bool offCircle = false;
+        if constexpr (std::is_same<T, double>::value)
+            offCircle = IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<T>::kTolerance);
+        if (!offCircle && qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<T>::kTolerance2)
         {
             parameters.push_back(qnGeometryEvaluator::GetParameterFromPoint(arc, r));
             positions.push_back({&r, T(0)});

@@ -216,7 +216,10 @@ TEST(CutterPruningDifferential, ArcPolyLineMatchesEdgeByEdge)
         {
             const double angle = random.Uniform(0.0, 2.0 * misc::kPi);
             const double pick = random.Uniform(0.0, 1.0);
+            // On the circle, a hair off it (around the engine's 1e-12), a little off it, or anywhere.
+            const double hairs[] = {5e-13, -5e-13, 2e-12, -2e-12};
             const double r = pick < 0.3   ? radius
+                             : pick < 0.4 ? radius + hairs[static_cast<int>(random.Uniform(0.0, 3.999))]
                              : pick < 0.5 ? radius * (1.0 + random.Uniform(-1e-7, 1e-7))
                                           : random.Uniform(0.0, 3.0);
             polyLine.AddPoint(Point(centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)));
