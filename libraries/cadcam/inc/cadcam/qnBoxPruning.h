@@ -129,11 +129,16 @@ void ForEachOverlappingPair(const std::vector<qn2dBoundingBox<double>>& boxes, d
         }
         bounds.Merge(box);
     }
-    // About one box per bucket on average.
+    // About one box per bucket on average, and buckets no smaller than the
+    // average box, so that a box spans few of them.
     const double width = bounds.max.x - bounds.min.x;
     const double height = bounds.max.y - bounds.min.y;
+    double extent = 0.0;
+    for (const Box& box : boxes)
+        extent += std::max(box.max.x - box.min.x, box.max.y - box.min.y);
+    extent /= static_cast<double>(n);
     double cell = std::sqrt(std::max(width * height, 0.0) / static_cast<double>(n));
-    cell = std::max({cell, width / 1024.0, height / 1024.0});
+    cell = std::max({cell, extent, width / 1024.0, height / 1024.0});
     if (!(cell > 0.0) || !std::isfinite(cell))
     {
         detail::WalkBoxHeap(boxes, inflation, visit);
