@@ -149,12 +149,16 @@ void ForEachOverlappingPair(const std::vector<qn2dBoundingBox<double>>& boxes, d
     auto column = [&](double x)
     {
         const double c = std::floor((x - bounds.min.x) / cell);
-        return c <= 0.0 ? std::size_t(0) : std::min(columns - 1, static_cast<std::size_t>(c));
+        if (!(c > 0.0))
+            return std::size_t(0);
+        return c >= static_cast<double>(columns - 1) ? columns - 1 : static_cast<std::size_t>(c);
     };
     auto row = [&](double y)
     {
         const double r = std::floor((y - bounds.min.y) / cell);
-        return r <= 0.0 ? std::size_t(0) : std::min(rows - 1, static_cast<std::size_t>(r));
+        if (!(r > 0.0))
+            return std::size_t(0);
+        return r >= static_cast<double>(rows - 1) ? rows - 1 : static_cast<std::size_t>(r);
     };
     // Buckets as one array (counting sort); boxes over many buckets go to a list of their own.
     constexpr std::size_t kMaxBuckets = 16;
