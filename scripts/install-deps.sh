@@ -18,14 +18,15 @@ packages=(
   libccd-dev libfcl-dev
 )
 
+# Only with QN_BENCH_PEERS=1: the open libraries the 2D kernels of bench/peers
+# are measured against (Clipper, GEOS).
+if [ "${QN_BENCH_PEERS:-0}" = "1" ]; then
+  packages+=(libpolyclipping-dev libgeos-dev)
+fi
+
 # Only for scripts/run-fuzz.sh: libFuzzer's runtime and clang's OpenMP.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev libomp-14-dev)
-fi
-
-# Only with QN_BENCH_PEERS=1: the open libraries bench/peers measures against.
-if [ "${QN_BENCH_PEERS:-0}" = "1" ]; then
-  packages+=(libpolyclipping-dev libgeos-dev)
 fi
 
 missing=()
