@@ -24,7 +24,8 @@ inline bool IsOutsideBox(const qnTPoint2d<double>& p, const qn2dBoundingBox<doub
 
 // True when the point lies off the circle of an arc by more than the reach,
 // so that it is farther than the reach from the arc itself.
-inline bool IsOffCircle(const qnTPoint2d<double>& p, const qnTPoint2d<double>& centre, double radius, double reach)
+inline bool IsOffCircle(const qnTPoint2d<double>& p, const qnTPoint2d<double>& centre, double radius,
+                        double reach)
 {
     const double margin = 2.0 * reach + 1e-13 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(centre.x) +
                                                  std::fabs(centre.y) + std::fabs(radius));

@@ -84,7 +84,8 @@ private:
 
 // The tree's own walk (same nodes, same order, ended once nothing is kept)
 // without its virtual calls at every node.
-template <typename T> void WalkTrim(const typename qn2dCutterUtils<T>::CutterTree& tree, TrimFunctor<T>& functor)
+template <typename T>
+void WalkTrim(const typename qn2dCutterUtils<T>::CutterTree& tree, TrimFunctor<T>& functor)
 {
     using Tree = typename qn2dCutterUtils<T>::CutterTree;
     const auto& boxes = tree.GetBoxes();
