@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds against (with --fuzz also
-# those the clang fuzz build needs). Safe to run again: it only calls apt-get
-# when something is missing.
+# those the clang fuzz build needs, with QN_BENCH_PEERS=1 also the peers of
+# bench/peers). Safe to run again: it only calls apt-get when something is
+# missing.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,12 @@ packages=(
   # test oracles of the collision library's tests only
   libccd-dev libfcl-dev
 )
+
+# Only with QN_BENCH_PEERS=1: the open libraries the 2D kernels of bench/peers
+# are measured against (Clipper, GEOS).
+if [ "${QN_BENCH_PEERS:-0}" = "1" ]; then
+  packages+=(libpolyclipping-dev libgeos-dev)
+fi
 
 # Only for scripts/run-fuzz.sh: libFuzzer's runtime and clang's OpenMP.
 if [ "${1:-}" = "--fuzz" ]; then

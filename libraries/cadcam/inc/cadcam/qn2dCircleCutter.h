@@ -20,6 +20,8 @@ public:
     std::vector<T> GetIntersectionParameters(const cadcam::qn2dArc<T>& arc) override;
     std::vector<T> GetIntersectionParameters(const cadcam::qn2dLine<T>& line) override;
     bool IsInside(const cadcam::qnTPoint2d<T>& point) const override;
+    // A line or arc farther from the centre than the radius and a margin (double only).
+    bool IsApart(const cadcam::qn2dGeometry<T>& geometry) const override;
 
     T GetRadius() const { return radius; }
     const cadcam::qnTPoint2d<T>& GetCenter() const { return center; }

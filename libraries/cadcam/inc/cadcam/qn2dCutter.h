@@ -8,6 +8,7 @@
 
 #include <misc/qnAutoPointer.h>
 
+#include <cmath>
 #include <vector>
 
 namespace intersect
@@ -29,6 +30,11 @@ public:
     // Computes the box and marks it valid; callers invoke it when the box is not valid yet.
     virtual void CalculateBoundingBox() = 0;
 
+    // True only when the geometry lies outside the region by a clear margin, so
+    // that visiting it would leave it whole (outside on [0, 1]); false when in
+    // doubt. Lets the trimming passes skip such cutters.
+    virtual bool IsApart(const cadcam::qn2dGeometry<T>& geometry) const;
+
     bool IsBoundingBoxValid() const { return isBoundingBoxValid; }
     const Box& GetBoundingBox() const { return boundingBox; }
     // Of the geometry visited last; the next visit overwrites them.
@@ -41,6 +47,18 @@ protected:
     Box boundingBox;
     Intervals outsideIntervals;
 };
+
+// The clearance IsApart asks for: far above the rounding of the coordinates
+// and above the engine's absolute tangency tolerances (1e-6).
+inline double ApartMargin(const cadcam::qnTPoint2d<double>& anchor,
+                          const cadcam::qn2dBoundingBox<double>& box, double size)
+{
+    const double scale = std::fmax(std::fmax(std::fabs(anchor.x), std::fabs(anchor.y)),
+                                   std::fmax(std::fmax(std::fabs(box.min.x), std::fabs(box.min.y)),
+                                             std::fmax(std::fabs(box.max.x), std::fabs(box.max.y)))) +
+                         std::fabs(size);
+    return 1e-5 + 1e-7 * scale;
+}
 
 // The box a cutter contributes to a bounding-box tree, computed on first use.
 template <typename T> const cadcam::qn2dBoundingBox<T>& GetTreeElementBox(qn2dCutter<T>& cutter)

@@ -21,6 +21,8 @@ public:
     // The closed loop: left side, end side, right side backwards, start side.
     void CreateOutline() override;
     bool IsInside(const cadcam::qnTPoint2d<T>& point) const override;
+    // A line, or the box of an arc, beyond one side of the rectangle by a margin (double only).
+    bool IsApart(const cadcam::qn2dGeometry<T>& geometry) const override;
     // Left start, left end, right end, right start, closed.
     void CreatePolygon() override;
 

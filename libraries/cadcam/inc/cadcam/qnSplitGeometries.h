@@ -39,6 +39,14 @@ public:
     static std::vector<SharedGeometry> Split(const std::vector<SharedGeometry>& geometries, double tolerance,
                                              std::vector<Point>& cutPoints);
 
+    // Runs a GeometriesIntersector with the given inflation from every geometry
+    // of the list in turn (with skipShortQueries, not from those no longer than
+    // 1e-12), filling one list per geometry.
+    template <template <typename> class P>
+    static void IntersectAllPairs(const std::vector<P<qn2dGeometry<double>>>& geometries,
+                                  std::vector<ParameterPoints>& lists, double inflation,
+                                  bool skipShortQueries = false);
+
     // Fills and finalises the set with every cut point of the list.
     template <template <typename> class P>
     static void GatherCutPoints(const std::vector<P<qn2dGeometry<double>>>& geometries,
@@ -101,6 +109,12 @@ private:
 
 extern template class qnSplitGeometries::GeometriesIntersector<double, misc::qnAutoPointer>;
 extern template class qnSplitGeometries::GeometriesIntersector<double, boost::shared_ptr>;
+extern template void
+qnSplitGeometries::IntersectAllPairs<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
+                                                          std::vector<ParameterPoints>&, double, bool);
+extern template void
+qnSplitGeometries::IntersectAllPairs<boost::shared_ptr>(const std::vector<SharedGeometry>&,
+                                                        std::vector<ParameterPoints>&, double, bool);
 extern template void qnSplitGeometries::GatherCutPoints<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
                                                                              qnUniquePointsSet<double>&);
 extern template void qnSplitGeometries::GatherCutPoints<boost::shared_ptr>(const std::vector<SharedGeometry>&,

@@ -2,6 +2,10 @@
 
 #include "cadcam/qnIsIntersect.h"
 
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
 namespace intersect
 {
 template <typename T>
@@ -72,6 +76,37 @@ template <typename T> bool qn2dCircleCutter<T>::IsInside(const cadcam::qnTPoint2
     const T dx = point.x - center.x;
     const T dy = point.y - center.y;
     return r2 - (r2 + T(1)) * cadcam::qn2dTolerance<T>::kTolerance > dx * dx + dy * dy;
+}
+
+template <typename T> bool qn2dCircleCutter<T>::IsApart(const cadcam::qn2dGeometry<T>& geometry) const
+{
+    if constexpr (!std::is_same<T, double>::value)
+        return false;
+    else
+    {
+        // A lower bound of the distance from the centre: exact for a line, its box for an arc.
+        double dx = 0.0;
+        double dy = 0.0;
+        if (const auto* line = dynamic_cast<const cadcam::qn2dLine<double>*>(&geometry))
+        {
+            const cadcam::qnTPoint2d<double>& p = line->GetStartPoint();
+            const cadcam::qnTPoint2d<double> v = line->GetEndPoint() - p;
+            const double h = v.GetLength2();
+            const double t = h > 0.0 ? std::min(1.0, std::max(0.0, (center - p).Dot(v) / h)) : 0.0;
+            dx = center.x - (p.x + v.x * t);
+            dy = center.y - (p.y + v.y * t);
+        }
+        else if (dynamic_cast<const cadcam::qn2dArc<double>*>(&geometry) != nullptr)
+        {
+            const cadcam::qn2dBoundingBox<double>& box = geometry.GetBoundingBox();
+            dx = std::max({box.min.x - center.x, center.x - box.max.x, 0.0});
+            dy = std::max({box.min.y - center.y, center.y - box.max.y, 0.0});
+        }
+        else
+            return false;
+        const double reach = radius + ApartMargin(center, geometry.GetBoundingBox(), radius);
+        return dx * dx + dy * dy > reach * reach;
+    }
 }
 
 template class qn2dCircleCutter<float>;

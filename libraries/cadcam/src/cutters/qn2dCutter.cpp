@@ -14,6 +14,11 @@ qn2dCutter<T>::qn2dCutter()
 
 template <typename T> qn2dCutter<T>::~qn2dCutter() = default;
 
+template <typename T> bool qn2dCutter<T>::IsApart(const cadcam::qn2dGeometry<T>&) const
+{
+    return false;
+}
+
 template <typename T> qn2dGeometryInflatedCutter<T>::qn2dGeometryInflatedCutter() = default;
 
 template <typename T> qn2dGeometryInflatedCutter<T>::~qn2dGeometryInflatedCutter() = default;

@@ -65,6 +65,9 @@ public:
 
     void ProcessElement(qn2dCutter<T>& cutter) override
     {
+        // Its visit would leave the geometry whole: nothing to intersect.
+        if (cutter.IsApart(m_geometry))
+            return;
         m_geometry.AcceptVisitor(cutter);
         // Every cutter answers for the whole geometry, so the order of the cutters does not matter.
         IntersectIntervals(keptIntervals, cutter.GetOutsideIntervals(), T(0));
@@ -78,6 +81,47 @@ public:
 private:
     const cadcam::qn2dGeometry<T>& m_geometry;
 };
+
+// The tree's own walk (same nodes, same order, ended once nothing is kept)
+// without its virtual calls at every node.
+template <typename T>
+void WalkTrim(const typename qn2dCutterUtils<T>::CutterTree& tree, TrimFunctor<T>& functor)
+{
+    using Tree = typename qn2dCutterUtils<T>::CutterTree;
+    const auto& boxes = tree.GetBoxes();
+    const auto& elements = tree.GetElements();
+    const std::size_t size = boxes.size();
+    const std::size_t firstLeaf = size / 2;
+    const auto& query = functor.GetQueryBox();
+    // Right children still to enter; the heap is at most 64 levels deep.
+    std::size_t pending[64];
+    std::size_t count = 0;
+    std::size_t node = 1;
+    for (;;)
+    {
+        if (functor.keptIntervals.empty())
+            return;
+        if (node < size)
+        {
+            const auto& box = boxes[node];
+            if (!Tree::IsEmptyBox(box) && Tree::Overlap(box, query))
+            {
+                if (node < firstLeaf)
+                {
+                    pending[count++] = 2 * node + 1;
+                    node = 2 * node;
+                    continue;
+                }
+                const std::size_t i = node - firstLeaf;
+                if (i < elements.size())
+                    functor.ProcessElement(*elements[i]);
+            }
+        }
+        if (count == 0)
+            return;
+        node = pending[--count];
+    }
+}
 } // namespace
 
 template <typename T>
@@ -87,7 +131,7 @@ qn2dCutterUtils<T>::TrimGeometryWithCutters(const cadcam::qn2dGeometry<T>& geome
     // Makes the cached box ready for every query of the walk.
     geometry.GetBoundingBox();
     TrimFunctor<T> functor(geometry);
-    tree.Traverse(1, functor);
+    WalkTrim<T>(tree, functor);
     return BuildContourFromIntervals(geometry, functor.keptIntervals);
 }
 

@@ -3,6 +3,8 @@
 #include "cadcam/qn2dGeometryEqualityChecker.h"
 
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
 
 namespace intersect
 {
@@ -122,6 +124,56 @@ template <typename T> bool qn2dRectangleCutter<T>::IsInside(const cadcam::qnTPoi
         return false;
     const T f = std::fabs(distance) * std::sqrt(h);
     return std::fabs(v.Cross(w)) <= f + f * eps;
+}
+
+template <typename T> bool qn2dRectangleCutter<T>::IsApart(const cadcam::qn2dGeometry<T>& geometry) const
+{
+    if constexpr (!std::is_same<T, double>::value)
+        return false;
+    else
+    {
+        const cadcam::qn2dBoundingBox<double>& box = geometry.GetBoundingBox();
+        cadcam::qnTPoint2d<double> points[4];
+        std::size_t count = 0;
+        if (const auto* line = dynamic_cast<const cadcam::qn2dLine<double>*>(&geometry))
+        {
+            points[count++] = line->GetStartPoint();
+            points[count++] = line->GetEndPoint();
+        }
+        else if (dynamic_cast<const cadcam::qn2dArc<double>*>(&geometry) != nullptr)
+        {
+            points[count++] = box.min;
+            points[count++] = box.max;
+            points[count++] = cadcam::qnTPoint2d<double>(box.min.x, box.max.y);
+            points[count++] = cadcam::qnTPoint2d<double>(box.max.x, box.min.y);
+        }
+        else
+            return false;
+        const cadcam::qnTPoint2d<double>& s = sourceLine.GetStartPoint();
+        const cadcam::qnTPoint2d<double> v = sourceLine.GetEndPoint() - s;
+        const double h = v.GetLength2();
+        // Without length the visit fails on the sides; leave that to it.
+        if (!(h > 0.0))
+            return false;
+        const double root = std::sqrt(h);
+        const double f = std::fabs(distance) * root;
+        const double margin = root * ApartMargin(s, box, std::fabs(distance) + root);
+        bool before = true;
+        bool after = true;
+        bool left = true;
+        bool right = true;
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const cadcam::qnTPoint2d<double> w = points[k] - s;
+            const double along = v.Dot(w);
+            const double across = v.Cross(w);
+            before = before && along < -margin;
+            after = after && along > h + margin;
+            left = left && across > f + margin;
+            right = right && across < -f - margin;
+        }
+        return before || after || left || right;
+    }
 }
 
 template <typename T> void qn2dRectangleCutter<T>::CreatePolygon()

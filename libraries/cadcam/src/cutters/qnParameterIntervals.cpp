@@ -41,7 +41,9 @@ template <typename T> void AddInterval(std::vector<T>& intervals, T start, T end
 template <typename T>
 void IntersectIntervals(std::vector<T>& intervals, const std::vector<T>& other, T tolerance)
 {
-    std::vector<T> result;
+    // Built in a per-thread scratch list and copied back: no allocation once both have grown.
+    thread_local std::vector<T> result;
+    result.clear();
     const std::size_t otherCount = other.size() / 2;
     const std::size_t count = intervals.size() / 2;
     for (std::size_t j = 0; j < otherCount; ++j)
@@ -68,7 +70,7 @@ void IntersectIntervals(std::vector<T>& intervals, const std::vector<T>& other, 
             }
         }
     }
-    intervals.swap(result);
+    intervals.assign(result.begin(), result.end());
 }
 
 template void AddInterval<float>(std::vector<float>&, float, float, float);

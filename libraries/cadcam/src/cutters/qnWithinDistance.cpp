@@ -41,13 +41,22 @@ void AddCutters(CutterList<float>& cutters, const qn2dContour<float>& contour, f
     }
 }
 
+// Along the polyline, each vertex disc right after the segment that ends there:
+// the slivers a segment's rectangle leaves at its ends are closed at once, so
+// the uncovered list stays short (coverage does not depend on the order).
 void AddPolyLineCutters(CutterList<double>& cutters, const qn2dPolyLine<double>& polyLine, double distance)
 {
-    const qn2dPolyLine<double>::LineIterator end = polyLine.GetLinesEnd();
-    for (qn2dPolyLine<double>::LineIterator it = polyLine.GetLinesBegin(); it != end; ++it)
-        AddCutter<double>(cutters, new intersect::qn2dRectangleCutter<double>(*it, distance));
-    for (const qnTPoint2d<double>& point : polyLine)
-        AddCutter<double>(cutters, new intersect::qn2dCircleCutter<double>(point, distance));
+    const std::vector<qnTPoint2d<double>>& points = polyLine.GetPoints();
+    if (points.empty())
+        return;
+    cutters.reserve(2 * points.size());
+    AddCutter<double>(cutters, new intersect::qn2dCircleCutter<double>(points.front(), distance));
+    for (std::size_t i = 1; i < points.size(); ++i)
+    {
+        const qn2dLine<double> segment(points[i - 1], points[i]);
+        AddCutter<double>(cutters, new intersect::qn2dRectangleCutter<double>(segment, distance));
+        AddCutter<double>(cutters, new intersect::qn2dCircleCutter<double>(points[i], distance));
+    }
 }
 } // namespace
 
@@ -61,7 +70,8 @@ bool IsCoveredByCutters(const qn2dGeometry<T>& geometry,
         intersect::qn2dCutter<T>& cutter = *pointer;
         if (!cutter.IsBoundingBoxValid())
             cutter.CalculateBoundingBox();
-        if (!qnIsIntersect::BoxesOverlap(geometry.GetBoundingBox(), cutter.GetBoundingBox(), T(0)))
+        if (!qnIsIntersect::BoxesOverlap(geometry.GetBoundingBox(), cutter.GetBoundingBox(), T(0)) ||
+            cutter.IsApart(geometry))
             continue;
         geometry.AcceptVisitor(cutter);
         intersect::IntersectIntervals(remaining, cutter.GetOutsideIntervals(), T(0));

@@ -1,5 +1,7 @@
 #include "cadcam/qnIsIntersect.h"
 
+#include "cadcam/qnBoxPruning.h"
+
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnIntersectionHelpers.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace cadcam
 {
@@ -128,6 +131,20 @@ bool GeometryPair(const qn2dGeometry<T>& first, const qn2dGeometry<T>& second, s
     return !records.empty();
 }
 
+// A segment whose box lies off the arc's box by a clear margin: any point the
+// engine could report on both lies in both boxes, and the segment's start is
+// far from the arc. The margin covers the rounding of near-tangent roots.
+inline bool IsSegmentApartFromBox(const qnTPoint2d<double>& r, const qnTPoint2d<double>& s,
+                                  const qn2dBoundingBox<double>& box)
+{
+    const double scale =
+        std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y),
+                  std::fabs(r.x), std::fabs(r.y), std::fabs(s.x), std::fabs(s.y)});
+    const double margin = 1e-6 * (scale + std::fabs(s.x - r.x) + std::fabs(s.y - r.y));
+    return std::min(r.x, s.x) > box.max.x + margin || std::max(r.x, s.x) < box.min.x - margin ||
+           std::min(r.y, s.y) > box.max.y + margin || std::max(r.y, s.y) < box.min.y - margin;
+}
+
 template <typename T>
 bool ArcPolyLine(const qn2dArc<T>& arc, const qn2dPolyLine<T>& polyLine, std::vector<T>& parameters,
                  std::vector<PolyLinePosition<T>>& positions)
@@ -136,10 +153,14 @@ bool ArcPolyLine(const qn2dArc<T>& arc, const qn2dPolyLine<T>& polyLine, std::ve
     if (points.size() < 2)
         return false;
     const T eps = qn2dTolerance<T>::kTolerance;
+    const qn2dBoundingBox<T>& arcBox = arc.GetBoundingBox();
     bool hit = false;
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
     {
         const qnTPoint2d<T>& r = points[i];
+        if constexpr (std::is_same<T, double>::value)
+            if (IsSegmentApartFromBox(r, points[i + 1], arcBox))
+                continue;
         const qn2dLine<T> segment(r, points[i + 1]);
         const std::vector<IntersectionPoint<T>> records = FindIntersections(arc, segment);
         bool atSegmentStart = false;
@@ -154,8 +175,12 @@ bool ArcPolyLine(const qn2dArc<T>& arc, const qn2dPolyLine<T>& polyLine, std::ve
             hit = true;
         if (atSegmentStart)
             continue;
-        // A vertex on the arc that the segment starting there did not report.
-        if (qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<T>::kTolerance2)
+        // A vertex on the arc that the segment starting there did not report
+        // (off the arc's circle by more than the tolerance it is not).
+        bool offCircle = false;
+        if constexpr (std::is_same<T, double>::value)
+            offCircle = IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<T>::kTolerance);
+        if (!offCircle && qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<T>::kTolerance2)
         {
             parameters.push_back(qnGeometryEvaluator::GetParameterFromPoint(arc, r));
             positions.push_back({&r, T(0)});

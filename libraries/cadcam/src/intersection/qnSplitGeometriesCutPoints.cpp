@@ -1,7 +1,9 @@
 // Gathering the cut points of a geometry list.
 #include "misc/qnFastTrig.h"
+#include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnIntersectionEngine.h"
+#include "cadcam/qnIsIntersect.h"
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
@@ -31,6 +33,42 @@ public:
 private:
     bool m_allLines = true;
 };
+
+struct LineFacts
+{
+    bool isLine = false;
+    double scale = 0.0;
+};
+
+// Whether the end point may lie within the touch reach of the line C -> D:
+// off its box or off its carrier by more than twice the reach, it does not.
+bool MayTouchLine(const Point& p, const Point& c, const Point& d, double lineScale,
+                  const qn2dBoundingBox<double>& box)
+{
+    const double reach = std::max({lineScale, std::fabs(p.x), std::fabs(p.y)}) * 1e-12 * 100.0;
+    if (IsOutsideBox(p, box, reach))
+        return false;
+    const Point direction = d - c;
+    const double cross = direction.Cross(p - c);
+    return !(cross * cross > 4.0 * reach * reach * direction.GetLength2());
+}
+
+// Two lines the intersector would find nothing on: the segment test fails and
+// no end point lies within the touch reach of the other line.
+bool AreLinesApart(const qn2dGeometry<double>& query, double queryScale,
+                   const qn2dBoundingBox<double>& queryBox, const qn2dGeometry<double>& other,
+                   double otherScale, const qn2dBoundingBox<double>& otherBox)
+{
+    const Point& a = query.GetStartPoint();
+    const Point& b = query.GetEndPoint();
+    const Point& c = other.GetStartPoint();
+    const Point& d = other.GetEndPoint();
+    // The argument order of the intersection engine's own test.
+    if (qnIsIntersect::IsIntersect(c, d, a, b))
+        return false;
+    return !MayTouchLine(a, c, d, otherScale, otherBox) && !MayTouchLine(b, c, d, otherScale, otherBox) &&
+           !MayTouchLine(c, a, b, queryScale, queryBox) && !MayTouchLine(d, a, b, queryScale, queryBox);
+}
 
 double SquaredDistanceWithParameter(const Point& p, const qn2dGeometry<double>& geometry, double& t)
 {
@@ -120,9 +158,15 @@ void qnSplitGeometries::GeometriesIntersector<double, P>::AddOverlapMiddles(
                      bool pointOfFirst)
     {
         const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
+        const double reach = s * 1e-12 * 100.0;
+        if (IsOutsideBox(p, other.GetBoundingBox(), reach))
+            return;
+        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&other))
+            if (IsOffCircle(p, arc->GetCenter(), arc->GetRadius(), reach))
+                return;
         double t = 0.0;
         const double d2 = SquaredDistanceWithParameter(p, other, t);
-        if (std::sqrt(std::max(d2, 0.0)) <= s * 1e-12 * 100.0 && 0.0 < t && t < 1.0)
+        if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
             touches.push_back(pointOfFirst ? Hit{own, t, p} : Hit{t, own, p});
     };
     touch(first.GetStartPoint(), 0.0, second, scaleSecond, true);
@@ -159,15 +203,48 @@ void qnSplitGeometries::GeometriesIntersector<double, P>::AddOverlapMiddles(
 }
 
 template <template <typename> class P>
+void qnSplitGeometries::IntersectAllPairs(const std::vector<P<qn2dGeometry<double>>>& geometries,
+                                          std::vector<ParameterPoints>& lists, double inflation,
+                                          bool skipShortQueries)
+{
+    using Indexed = qn2dGeometryWithIndex<double, P>;
+    const std::size_t n = geometries.size();
+    std::vector<bool> queries(n, true);
+    std::vector<qn2dBoundingBox<double>> boxes;
+    boxes.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        boxes.push_back(geometries[i]->GetBoundingBox());
+        if (skipShortQueries && std::fabs(geometries[i]->GetLength()) <= 1e-12)
+            queries[i] = false;
+    }
+    std::vector<Indexed> records;
+    records.reserve(n);
+    std::vector<LineFacts> lines(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        records.emplace_back(geometries[i], i);
+        if (dynamic_cast<const qn2dLine<double>*>(&*geometries[i]) != nullptr)
+            lines[i] = LineFacts{true, GetGeometryScale(*geometries[i])};
+    }
+    ForEachOverlappingPair(boxes, inflation,
+                           [&](std::size_t i, std::size_t j)
+                           {
+                               if (!queries[i])
+                                   return;
+                               if (lines[i].isLine && lines[j].isLine &&
+                                   AreLinesApart(*geometries[i], lines[i].scale, boxes[i], *geometries[j],
+                                                 lines[j].scale, boxes[j]))
+                                   return;
+                               GeometriesIntersector<double, P> intersector(records[i], lists, inflation);
+                               intersector.ProcessElement(records[j]);
+                           });
+}
+
+template <template <typename> class P>
 void qnSplitGeometries::GatherCutPoints(const std::vector<P<qn2dGeometry<double>>>& geometries,
                                         qnUniquePointsSet<double>& set)
 {
-    using Indexed = qn2dGeometryWithIndex<double, P>;
-    std::vector<P<Indexed>> records;
-    records.reserve(geometries.size());
-    for (std::size_t i = 0; i < geometries.size(); ++i)
-        records.push_back(P<Indexed>(new Indexed(geometries[i], i)));
-    const qnBoundingBoxesTree<Indexed, P> tree(records);
     std::vector<ParameterPoints> lists(geometries.size());
 
     ExtremumPointsVisitor<double> extremes;
@@ -178,13 +255,7 @@ void qnSplitGeometries::GatherCutPoints(const std::vector<P<qn2dGeometry<double>
             set.Insert(p);
     }
 
-    for (std::size_t j = 0; j < geometries.size(); ++j)
-    {
-        if (std::fabs(geometries[j]->GetLength()) <= 1e-12)
-            continue;
-        GeometriesIntersector<double, P> intersector(*records[j], lists, 0.0);
-        tree.Traverse(1, intersector);
-    }
+    IntersectAllPairs(geometries, lists, 0.0, true);
 
     for (const ParameterPoints& list : lists)
         for (const auto& entry : list)
@@ -194,6 +265,12 @@ void qnSplitGeometries::GatherCutPoints(const std::vector<P<qn2dGeometry<double>
 
 template class qnSplitGeometries::GeometriesIntersector<double, misc::qnAutoPointer>;
 template class qnSplitGeometries::GeometriesIntersector<double, boost::shared_ptr>;
+template void qnSplitGeometries::IntersectAllPairs<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
+                                                                        std::vector<ParameterPoints>&, double,
+                                                                        bool);
+template void qnSplitGeometries::IntersectAllPairs<boost::shared_ptr>(const std::vector<SharedGeometry>&,
+                                                                      std::vector<ParameterPoints>&, double,
+                                                                      bool);
 template void qnSplitGeometries::GatherCutPoints<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
                                                                       qnUniquePointsSet<double>&);
 template void qnSplitGeometries::GatherCutPoints<boost::shared_ptr>(const std::vector<SharedGeometry>&,

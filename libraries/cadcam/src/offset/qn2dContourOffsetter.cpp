@@ -211,18 +211,8 @@ qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries(const std::vector
         scale = std::max(scale, GetGeometryScale(*g));
     }
     const double tol = 2.0 * 1e-12 * scale;
-    using Record = qn2dGeometryWithIndex<double, boost::shared_ptr>;
-    std::vector<boost::shared_ptr<Record>> records;
-    records.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        records.emplace_back(new Record(all[i], i));
-    const qnBoundingBoxesTree<Record, boost::shared_ptr> tree(records);
     std::vector<qnSplitGeometries::ParameterPoints> found(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-    {
-        qnSplitGeometries::GeometriesIntersector<double, boost::shared_ptr> intersector(*records[i], found, tol);
-        tree.Traverse(1, intersector);
-    }
+    qnSplitGeometries::IntersectAllPairs(all, found, tol);
     std::vector<CutList> cuts(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
     {

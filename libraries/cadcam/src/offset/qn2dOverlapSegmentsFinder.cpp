@@ -1,5 +1,7 @@
 #include "cadcam/qn2dOverlapSegmentsFinder.h"
 
+#include "cadcam/qnBoxPruning.h"
+
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnMinSquaredDistance.h"
@@ -26,26 +28,35 @@ void qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::Proc
     const qn2dGeometry<double>& g = m_geometry;
     const qn2dGeometry<double>& o = *element.geometry;
     const double tol2 = m_tolerance * m_tolerance;
-    std::vector<std::pair<double, double>> pairs;
+    std::pair<double, double> pairs[4];
+    std::size_t count = 0;
     double t = 0.0;
     qnTPoint2d<double> closest;
-    auto probe = [&](const qnTPoint2d<double>& point, const qn2dGeometry<double>& on) {
+    auto probe = [&](const qnTPoint2d<double>& point, const qn2dGeometry<double>& on)
+    {
+        // A point off the box by more than the tolerance is off the geometry: no distance needed.
+        if (IsOutsideBox(point, on.GetBoundingBox(), m_tolerance))
+            return false;
+        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&on))
+            if (IsOffCircle(point, arc->GetCenter(), arc->GetRadius(), m_tolerance))
+                return false;
         const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, on, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
     };
     if (probe(o.GetStartPoint(), g))
-        pairs.emplace_back(t, 0.0);
+        pairs[count++] = {t, 0.0};
     if (probe(o.GetEndPoint(), g))
-        pairs.emplace_back(t, 1.0);
+        pairs[count++] = {t, 1.0};
     if (probe(g.GetStartPoint(), o))
-        pairs.emplace_back(0.0, t);
+        pairs[count++] = {0.0, t};
     if (probe(g.GetEndPoint(), o))
-        pairs.emplace_back(1.0, t);
-    if (pairs.size() < 2)
+        pairs[count++] = {1.0, t};
+    if (count < 2)
         return;
     double gMin = pairs[0].first, gMax = gMin, oMin = pairs[0].second, oMax = oMin;
-    for (const auto& p : pairs)
+    for (std::size_t k = 0; k < count; ++k)
     {
+        const std::pair<double, double>& p = pairs[k];
         gMin = std::min(gMin, p.first);
         gMax = std::max(gMax, p.first);
         oMin = std::min(oMin, p.second);
@@ -74,16 +85,22 @@ qn2dOverlapSegmentsFinder::Find(const std::vector<SharedGeometry>& geometries, d
         return result;
     result.assign(geometries.size(), Intervals{0.0, 1.0});
     using Record = qn2dGeometryWithIndex<double, boost::shared_ptr>;
-    std::vector<misc::qnAutoPointer<Record>> items;
-    items.reserve(geometries.size());
-    for (std::size_t i = 0; i < geometries.size(); ++i)
-        items.emplace_back(new Record(geometries[i], i));
-    const qnBoundingBoxesTree<Record, misc::qnAutoPointer> tree(items);
+    std::vector<Record> records;
+    records.reserve(geometries.size());
+    std::vector<qn2dBoundingBox<double>> boxes;
+    boxes.reserve(geometries.size());
     for (std::size_t i = 0; i < geometries.size(); ++i)
     {
-        GeometriesOverlapCheckerFunctor<double, boost::shared_ptr> functor(*geometries[i], i, result, tolerance);
-        tree.Traverse(1, functor);
+        records.emplace_back(geometries[i], i);
+        boxes.push_back(geometries[i]->GetBoundingBox());
     }
+    ForEachOverlappingPair(boxes, 0.0,
+                           [&](std::size_t i, std::size_t j)
+                           {
+                               GeometriesOverlapCheckerFunctor<double, boost::shared_ptr> functor(
+                                   *geometries[i], i, result, tolerance);
+                               functor.ProcessElement(records[j]);
+                           });
     return result;
 }
 

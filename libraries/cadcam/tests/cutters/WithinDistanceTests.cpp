@@ -1,11 +1,14 @@
 #include <testsupport/GeometryTestSupport.h>
 
+#include <cadcam/qn2dCircleCutter.h>
+#include <cadcam/qn2dRectangleCutter.h>
 #include <cadcam/qnWithinDistance.h>
 
 #include <misc/qnConstants.h>
 #include <misc/qnRangeException.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -150,3 +153,59 @@ TEST(WithinDistanceTest, Failures)
                  misc::qnRangeException<double>);
 }
 } // namespace
+
+namespace
+{
+// The cutters in their first order: every segment's rectangle, then every vertex disc.
+bool CheckGeometryRectanglesFirst(const cadcam::qn2dGeometry<double>& geometry,
+                                  const cadcam::qn2dPolyLine<double>& polyLine, double distance)
+{
+    std::vector<misc::qnAutoPointer<intersect::qn2dCutter<double>>> cutters;
+    const auto end = polyLine.GetLinesEnd();
+    for (auto it = polyLine.GetLinesBegin(); it != end; ++it)
+        cutters.emplace_back(new intersect::qn2dRectangleCutter<double>(*it, distance));
+    for (const cadcam::qnTPoint2d<double>& point : polyLine)
+        cutters.emplace_back(new intersect::qn2dCircleCutter<double>(point, distance));
+    return cadcam::qnWithinDistance::IsCoveredByCutters(geometry, cutters);
+}
+} // namespace
+
+TEST(WithinDistanceTest, CheckGeometryAgreesWithRectanglesFirstOrder)
+{
+    // Noisy chords of random circles against the circle's arc, the tolerance
+    // around the sagitta so that both answers occur.
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int covered = 0;
+    int uncovered = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const cadcam::qnTPoint2d<double> centre(20.0 * unit(random) - 10.0, 20.0 * unit(random) - 10.0);
+        const double radius = 0.5 + 20.0 * unit(random);
+        const double start = 360.0 * unit(random);
+        const double sweep = (unit(random) < 0.5 ? -1.0 : 1.0) * (10.0 + 350.0 * unit(random));
+        const int count = 2 + static_cast<int>(60.0 * unit(random));
+        const double step = sweep / (count - 1) * misc::kPi / 180.0;
+        const double sagitta = radius * (1.0 - std::cos(step / 2.0));
+        const double noise = sagitta * unit(random);
+        cadcam::qn2dPolyLine<double> chords;
+        for (int k = 0; k < count; ++k)
+        {
+            const double a = start * misc::kPi / 180.0 + step * k;
+            const double r = radius + noise * (2.0 * unit(random) - 1.0);
+            chords.AddPoint(P<double>(centre.x + r * std::cos(a), centre.y + r * std::sin(a)));
+        }
+        const double tolerance = (sagitta + noise) * (0.5 + unit(random));
+        const cadcam::qn2dArc<double> arc(centre, radius, start, sweep);
+        const cadcam::qn2dLine<double> chord(chords.GetPoints().front(), chords.GetPoints().back());
+        const cadcam::qn2dGeometry<double>* geometries[] = {&arc, &chord};
+        for (const cadcam::qn2dGeometry<double>* geometry : geometries)
+        {
+            const bool expected = CheckGeometryRectanglesFirst(*geometry, chords, tolerance);
+            ASSERT_EQ(CheckGeometry(*geometry, chords, tolerance), expected) << "trial " << trial;
+            (expected ? covered : uncovered)++;
+        }
+    }
+    EXPECT_GT(covered, 50);
+    EXPECT_GT(uncovered, 50);
+}

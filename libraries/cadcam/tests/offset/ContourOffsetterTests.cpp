@@ -1,3 +1,4 @@
+#include <testsupport/ContourArea.h>
 #include <testsupport/GeometryBuilders.h>
 
 #include <cadcam/qn2dContourOffsetter.h>
@@ -54,25 +55,6 @@ double TotalLength(const std::vector<Contour>& cs)
     for (const Contour& c : cs)
         l += c.GetLength();
     return l;
-}
-
-// Signed area of a contour of lines and arcs (arcs add their circular segment).
-double SignedArea(const Contour& c)
-{
-    double area = 0.0;
-    for (const auto& g : c)
-    {
-        const Point& a = g->GetStartPoint();
-        const Point& b = g->GetEndPoint();
-        area += 0.5 * (a.x * b.y - b.x * a.y);
-        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(g.Get()))
-        {
-            const double sweep = arc->GetSweepAngle() * kPi / 180.0;
-            const double r = arc->GetRadius();
-            area += 0.5 * r * r * (sweep - std::sin(sweep));
-        }
-    }
-    return area;
 }
 
 Contour Scaled(const Contour& c, double k)
