@@ -1,0 +1,75 @@
+#pragma once
+// The cone and cylinder variants that answer every check, at rest and
+// moving, through the swept-profile library with a motion, a placement and a
+// tool of their own (all at the primitive's bottom). Geometry, parameters and
+// the sub-motion split are those of the plain kinds. Motion and placement
+// follow every change of position or motion at once, whichever path makes it
+// (SetMotion, SetPosition, a motion that stands still, AssignParams). The
+// cylinder variant answers line checks as free instead of refusing them.
+#include "collprim/kinds/qnCollCone.h"
+#include "collprim/kinds/qnCollCylinder.h"
+
+#include <sweepdist/prof/Bewegung.h>
+#include <sweepdist/prof/Lage.h>
+
+#include <memory>
+
+namespace prof
+{
+class Werkzeug;
+}
+
+namespace cc
+{
+class qnCollConeKessund : public qnCollCone
+{
+public:
+    explicit qnCollConeKessund(const qnCollCone& cone);
+    qnCollConeKessund(const qnCollConeKessund& other);
+    ~qnCollConeKessund() override;
+
+    void SetMotion(const qnCollMotion& motion) override;
+    void SetPosition(const qnCollPosition& position) override;
+    std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
+    qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
+    // Throws "Check for qnCollConeKessund with a line not implemented yet".
+    qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
+    qnCheckRes CheckMain(const CollTriangle& triangle) override;
+    void AssignParams(const qnCollConeParams& params) override;
+
+    const prof::Werkzeug& GetProfTool() const { return *m_tool; }
+
+private:
+    void Follow();
+
+    prof::Bewegung m_motion;
+    prof::Lage m_placement;
+    std::unique_ptr<prof::Werkzeug> m_tool;
+};
+
+class qnCollCylinderKessund : public qnCollCylinder
+{
+public:
+    explicit qnCollCylinderKessund(const qnCollCylinder& cylinder);
+    qnCollCylinderKessund(const qnCollCylinderKessund& other);
+    ~qnCollCylinderKessund() override;
+
+    void SetMotion(const qnCollMotion& motion) override;
+    void SetPosition(const qnCollPosition& position) override;
+    std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
+    qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
+    // Free, {false, [1, 0]}.
+    qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
+    qnCheckRes CheckMain(const CollTriangle& triangle) override;
+    void AssignParams(const qnCollCylinderParams& params) override;
+
+    const prof::Werkzeug& GetProfTool() const { return *m_tool; }
+
+private:
+    void Follow();
+
+    prof::Bewegung m_motion;
+    prof::Lage m_placement;
+    std::unique_ptr<prof::Werkzeug> m_tool;
+};
+} // namespace cc

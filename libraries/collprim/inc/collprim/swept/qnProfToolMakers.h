@@ -1,0 +1,19 @@
+#pragma once
+// The swept-profile shapes of a cone and of a cylinder chosen to fit their
+// dimensions (flat or tall, widening or narrowing), with the bottom at the
+// prof offset. The caller owns the shape. A height or radius below 1e-9
+// throws prof::WerkzeugFehler before anything is made.
+#include <memory>
+
+namespace prof
+{
+class Werkzeug;
+}
+
+namespace cc
+{
+// Radii within 1e-9 of each other make a cylinder of the bottom radius.
+std::unique_ptr<prof::Werkzeug> MakeProfConeTool(double height, double bottomRadius, double topRadius,
+                                                 double profOffset);
+std::unique_ptr<prof::Werkzeug> MakeProfCylinderTool(double height, double radius, double profOffset);
+} // namespace cc
