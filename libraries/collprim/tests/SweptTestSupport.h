@@ -33,6 +33,11 @@ struct OracleCase
     double grow = 0.05;
     int grid = 24;
     int samples = 2000;
+    // The height of the solid's frame above the primitive's reference point;
+    // the primitive's offset unless set.
+    bool ownLift = false;
+    double lift = 0;
+    double Lift(const cc::qnCollPrimitiveGeo& p) const { return ownLift ? lift : p.GetOffset(); }
 };
 
 inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::RevolvedSolid& solid,
@@ -43,7 +48,7 @@ inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::
     const cc::qnCheckRes r = primitive.CheckMain(tri.coll);
     ASSERT_FALSE(r.HasException());
     const prof::Bewegung motion =
-        oracle::LiftedMotion(m.startPoint, m.startAxis, m.endPoint, m.endAxis, primitive.GetOffset());
+        oracle::LiftedMotion(m.startPoint, m.startAxis, m.endPoint, m.endAxis, c.Lift(primitive));
     const oracle::TriangleSamples samples(t, c.grid);
     const oracle::SampledContact inner = oracle::SampleProfMotion(motion, solid, samples, 0, c.samples);
     const double step = 1.0 / (c.samples - 1);
@@ -71,8 +76,7 @@ inline void ExpectAgreesAtRest(cc::qnCollPrimitiveGeo& primitive, const oracle::
     primitive.SetPosition(p);
     const cc::qnCheckRes r = primitive.CheckMain(tri.coll);
     ASSERT_FALSE(r.HasException());
-    const prof::Bewegung motion =
-        oracle::LiftedMotion(p.point, p.axis, p.point, p.axis, primitive.GetOffset());
+    const prof::Bewegung motion = oracle::LiftedMotion(p.point, p.axis, p.point, p.axis, c.Lift(primitive));
     prof::Lage pose;
     motion.lage(0, pose);
     const oracle::TriangleSamples samples(t, c.grid);
