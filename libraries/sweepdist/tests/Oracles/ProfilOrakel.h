@@ -335,6 +335,42 @@ inline Profil profil_torus(double ringradius, double radius, double z_unten)
     return p;
 }
 
+// The barrel: faces of radius r_unten at z_unten and r_oben at z_unten +
+// hoehe, joined by the outward arc of radius bogenradius whose centre lies
+// on the axis side of the chord between the rims.
+inline Profil profil_tonne(double r_unten, double r_oben, double hoehe, double bogenradius, double z_unten)
+{
+    const double zo = z_unten + hoehe;
+    const double mz = 0.5 * (z_unten + zo), mr = 0.5 * (r_unten + r_oben);
+    const double sz = hoehe, sr = r_oben - r_unten, g = std::hypot(sz, sr);
+    const double y = std::sqrt(std::fmax(0.0, bogenradius * bogenradius - 0.25 * g * g));
+    // The chord's normal towards the axis: (sr, -sz) / g.
+    const double cz = mz + y * sr / g, cr = mr - y * sz / g;
+    Profil p;
+    p.strecke(z_unten, 0, z_unten, r_unten)
+        .bogen(cz, cr, bogenradius, std::atan2(r_unten - cr, z_unten - cz), std::atan2(r_oben - cr, zo - cz))
+        .strecke(zo, r_oben, zo, 0);
+    return p;
+}
+
+// The lens of thickness hoehe and rim diameter durchmesser whose two arcs
+// of equal radius have their centres r_flach from the axis, with flat
+// faces of radius r_flach (none for 0).
+inline Profil profil_linse(double hoehe, double durchmesser, double r_flach, double z_unten)
+{
+    const double zm = z_unten + 0.5 * hoehe, zo = z_unten + hoehe, b = 0.5 * durchmesser;
+    const double k = ((b - r_flach) * (b - r_flach) - 0.25 * hoehe * hoehe) / hoehe;
+    const double R = 0.5 * hoehe + k;
+    const double rand = std::atan2(b - r_flach, -k);
+    Profil p;
+    if (r_flach > 0)
+        p.strecke(z_unten, 0, z_unten, r_flach);
+    p.bogen(zm + k, r_flach, R, M_PI, rand).bogen(zm - k, r_flach, R, M_PI - rand, 0);
+    if (r_flach > 0)
+        p.strecke(zo, r_flach, zo, 0);
+    return p;
+}
+
 // The smallest signed distance of P + t*D, t in [t0, t1] (tool frame).
 struct Minimum
 {

@@ -4,6 +4,8 @@
 // included. A later tool adds its rows here.
 #include "Oracles/WerkzeugPruefung.h"
 
+#include <sweepdist/prof/AsyTonne.h>
+#include <sweepdist/prof/Fehler.h>
 #include <sweepdist/prof/Konus.h>
 #include <sweepdist/prof/Kreisscheibe.h>
 #include <sweepdist/prof/Kugel.h>
@@ -127,6 +129,49 @@ inline Zeile torus_zeile(double R, double r, double zu)
             true};
 }
 
+// The barrel's class by its bisector curves, as the collision primitives
+// choose it: flat where they meet at mid height, else tall.
+inline std::unique_ptr<prof::AsyTonne> tonne(double ru, double ro, double h, double R, double zu)
+{
+    try
+    {
+        return std::make_unique<prof::AsyTonne_flach>(ru, ro, h, R, zu);
+    }
+    catch (const prof::WerkzeugFehler&)
+    {
+        return std::make_unique<prof::AsyTonne_hoch>(ru, ro, h, R, zu);
+    }
+}
+
+inline Zeile tonne_zeile(double ru, double ro, double h, double R, double zu)
+{
+    std::unique_ptr<prof::AsyTonne> w = tonne(ru, ro, h, R, zu);
+    const double r_max = w->radius(std::fmin(zu + h, std::fmax(zu, w->z_bogen())));
+    return {std::string(w->hoch() ? "tall" : "flat") + " barrel r_unten " + zahl(ru) + " r_oben " + zahl(ro) +
+                " h " + zahl(h) + " R " + zahl(R) + " z_unten " + zahl(zu),
+            std::move(w),
+            profil_tonne(ru, ro, h, R, zu),
+            zu,
+            zu + h,
+            r_max,
+            2e-9 * std::fmax(1.0, std::fmax(h, R) / 10),
+            true};
+}
+
+// The barrels of the table: both classes, r_bogen of both signs and 0.
+inline std::vector<Zeile> tonnen()
+{
+    std::vector<Zeile> z;
+    z.push_back(tonne_zeile(3, 3, 40, 30, 0));      // tall, r_bogen about -19.36
+    z.push_back(tonne_zeile(5, 5, 10, 100, -5));    // flat, nearly a cylinder
+    z.push_back(tonne_zeile(5, 5, 10, 5, 0));       // a half circle, r_bogen 5
+    z.push_back(tonne_zeile(2, 3, 4, 3, 0));        // asymmetric, r_bogen > 0
+    z.push_back(tonne_zeile(1, 2, 10, 8, -2));      // tall and asymmetric
+    z.push_back(tonne_zeile(3, 3, 8, 5, 0));        // r_bogen 0: a zone of a sphere
+    z.push_back(tonne_zeile(1.5, 0.8, 2, 1.6, -1)); // narrowing upwards
+    return z;
+}
+
 inline std::vector<Zeile> werkzeuge()
 {
     std::vector<Zeile> z;
@@ -156,6 +201,8 @@ inline std::vector<Zeile> werkzeuge()
     z.push_back(torus_zeile(0, 1.5, 0.5)); // a ball
     z.push_back(torus_zeile(2e-9, 1e-9, 0));
     z.back().linien_exakt = false;
+    for (Zeile& t : tonnen())
+        z.push_back(std::move(t));
     return z;
 }
 } // namespace orakel
