@@ -3,6 +3,7 @@
 #include "collprim/core/qnCollCoreException.h"
 #include "collprim/hollow/CollisionHollowGeometry.h"
 #include "collprim/hollow/qnCollSplitters.h"
+#include "collprim/kinds/qnCollBarrel.h"
 #include "collprim/kinds/qnCollCone.h"
 #include "collprim/kinds/qnCollCylinder.h"
 #include "collprim/kinds/qnCollSphere.h"
@@ -25,10 +26,7 @@ constexpr double kHeightMatch = 1e-12;
     throw CollCoreException(7003, L"torus majorRad == 0");
 }
 
-[[noreturn]] void ThrowNoBarrels()
-{
-    throw misc::qnException(0, L"Barrel primitives are not available yet");
-}
+constexpr double kAcross = 1.001e-9;
 } // namespace
 
 qnCollPrimitiveList::qnCollPrimitiveList(const qnTolerance& tolerance) : m_tolerance(tolerance) {}
@@ -76,6 +74,32 @@ void qnCollPrimitiveList::AddTorus(double A, double B, double C)
         ThrowMajorRadius();
 }
 
+void qnCollPrimitiveList::AddBarrel(double rTop, double RMax, double H, double rho, double offset)
+{
+    AddPrimitive(std::make_unique<qnCollBarrel>(H, rTop, RMax, rho, offset, m_tolerance));
+}
+
+void qnCollPrimitiveList::AddBarrelAdvanced(double rTop, double RMax, double H, double cr, double cz,
+                                            double offset)
+{
+    AddPrimitive(std::make_unique<qnCollBarrelAdvanced>(H, rTop, RMax, cr, cz, offset, m_tolerance));
+}
+
+void qnCollPrimitiveList::AddTruncatedBarrel(double offset, double H, double rTop, double RMax, double rho,
+                                             double lower, double upper, int mode)
+{
+    AddPrimitive(
+        std::make_unique<qnCollTruncatedBarrel>(offset, H, rTop, RMax, rho, lower, upper, mode, m_tolerance));
+}
+
+void qnCollPrimitiveList::AddTruncatedBarrelAdvanced(double offset, double H, double rTop, double RMax,
+                                                     double cr, double cz, double lower, double upper,
+                                                     int mode)
+{
+    AddPrimitive(std::make_unique<qnCollTruncatedBarrelAdvanced>(offset, H, rTop, RMax, cr, cz, lower, upper,
+                                                                 mode, m_tolerance));
+}
+
 void qnCollPrimitiveList::AddTruncatedSphere(double radius, double offset, double lower, double upper,
                                              int mode)
 {
@@ -95,7 +119,26 @@ void qnCollPrimitiveList::AddTruncatedTorus(double A, double B, double C, double
         AddTruncatedSphere(B, C, D, E, F);
         return;
     }
-    ThrowNoBarrels();
+    // The tube's circle reaches across the axis: its centre lies rho beyond
+    // the axis at the height B.
+    const double rho = B - A;
+    if (D < B - kHeightMatch && E > B + kHeightMatch)
+    {
+        const double t = B * B - (E - B) * (E - B);
+        const double rTop = std::fabs(t) <= kRadiusMatch ? -rho : std::sqrt(t) - rho;
+        AddBarrel(rTop, A, E - D, rho, C);
+        return;
+    }
+    // The cut lies on one side of the centre's height: a slice of the barrel
+    // over the chord of the circle on the axis, slightly shortened.
+    const double w = 2 * std::sqrt(B * B - (rho + kAcross) * (rho + kAcross)) - kHeightMatch;
+    const double t = B * B - (D - B) * (D - B);
+    const double s = std::fabs(t) > kRadiusMatch ? std::sqrt(t) : 0.0;
+    if (s <= kHeightMatch)
+        ThrowMajorRadius();
+    const double q = std::sqrt(B * B - s * s);
+    const double z = B > D ? w / 2 - q : w / 2 + q;
+    AddTruncatedBarrel(C, w, kAcross, A, rho, z, z + (E - D), F);
 }
 
 void qnCollPrimitiveList::AddInteriorCone(double r1, double r2, double H)

@@ -3,6 +3,7 @@
 #include "collprim/model/qnCollPrimitiveGeoVisitor.h"
 #include "collprim/motion/qnPreCalcCone.h"
 #include "collprim/swept/qnCollSweptParams.h"
+#include "collprim/swept/qnProfToolMakers.h"
 #include "swept/SweptChecks.h"
 
 #include <sweepdist/prof/Kugel.h>
@@ -37,6 +38,46 @@ qnCheckRes SliceAtRest(const ProfToolSlice& slice, const prof::Motion& motion, p
     if (slice.Distance(motion, 0.0, simplex) > kSurfaceBand)
         return qnCheckRes();
     return qnCheckRes(true, 0, 1);
+}
+} // namespace
+
+namespace
+{
+double PlainCentreHeight(const geoDef::TBarrelBase<double>& b)
+{
+    const double R = b.GetMaxRadius() + b.GetRho();
+    const double t = b.GetTopRadius() + b.GetRho();
+    return b.GetHeight() - std::sqrt(R * R - t * t);
+}
+
+double PlainRadiusAt(const geoDef::TBarrelBase<double>& b, double h)
+{
+    const double R = b.GetMaxRadius() + b.GetRho();
+    const double zc = PlainCentreHeight(b);
+    const double a = R * R - (h - zc) * (h - zc);
+    return std::fabs(a) <= kRootGuard ? -b.GetRho() : std::sqrt(a) - b.GetRho();
+}
+
+std::unique_ptr<prof::Werkzeug> PlainBarrelShape(const geoDef::TBarrelBase<double>& b)
+{
+    const double R = b.GetMaxRadius() + b.GetRho();
+    const double zc = PlainCentreHeight(b);
+    return MakeProfBarrelTool(std::sqrt(R * R - zc * zc) - b.GetRho(), b.GetTopRadius(), b.GetHeight(), R,
+                              0.0);
+}
+
+double AdvancedRadiusAt(double RMax, double cr, double cz, double h)
+{
+    const double R = RMax - cr;
+    return std::sqrt(R * R - (cz - h) * (cz - h)) + cr;
+}
+
+std::unique_ptr<prof::Werkzeug> AdvancedBarrelShape(const geoDef::TBarrelBase<double>& b, double cr,
+                                                    double cz)
+{
+    const double R = b.GetMaxRadius() - cr;
+    const double H = b.GetHeight() <= cz + 1e-12 ? cz : b.GetHeight();
+    return MakeProfBarrelTool(cr + std::sqrt(R * R - cz * cz), b.GetTopRadius(), H, R, 0.0);
 }
 } // namespace
 
@@ -300,6 +341,116 @@ std::unique_ptr<qnCollPrimitiveGeo> qnCollTruncatedTorus::Clone() const
 {
     return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollTruncatedTorus(*this));
 }
+qnCollTruncatedBarrelParams::qnCollTruncatedBarrelParams(double offset, double H, double rTop, double RMax,
+                                                         double rho, double lower, double upper, int mode,
+                                                         const qnTolerance& tolerance)
+    : CollisionTruncatedGeoParams(offset, tolerance, lower, upper,
+                                  PlainRadiusAt(geoDef::TBarrelBase<double>(H, rTop, RMax, rho), lower),
+                                  PlainRadiusAt(geoDef::TBarrelBase<double>(H, rTop, RMax, rho), upper),
+                                  mode),
+      m_barrel(H, rTop, RMax, rho)
+{
+    SetShape(PlainBarrelShape(m_barrel));
+}
+
+qnCollTruncatedBarrelParams::qnCollTruncatedBarrelParams(const qnCollTruncatedBarrelParams& o)
+    : CollisionTruncatedGeoParams(o), m_barrel(o.m_barrel)
+{
+    SetShape(PlainBarrelShape(m_barrel));
+}
+
+qnCollTruncatedBarrelParams::~qnCollTruncatedBarrelParams() = default;
+
+double qnCollTruncatedBarrelParams::GetArcCentreHeight() const
+{
+    return PlainCentreHeight(m_barrel);
+}
+
+double qnCollTruncatedBarrelParams::RadiusAt(double h) const
+{
+    return PlainRadiusAt(m_barrel, h);
+}
+
+qnCollTruncatedBarrel::qnCollTruncatedBarrel(double offset, double H, double rTop, double RMax, double rho,
+                                             double lower, double upper, int mode,
+                                             const qnTolerance& tolerance)
+    : m_params(offset, H, rTop, RMax, rho, lower, upper, mode, tolerance)
+{
+}
+
+qnCollTruncatedBarrel::qnCollTruncatedBarrel(const qnCollTruncatedBarrel& o)
+    : qnCollPrimitiveTruncatedGeo(o), m_params(o.m_params)
+{
+}
+
+qnCollTruncatedBarrel::~qnCollTruncatedBarrel() = default;
+
+void qnCollTruncatedBarrel::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+void qnCollTruncatedBarrel::AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor)
+{
+    visitor.Visit(*this);
+}
+std::unique_ptr<qnCollPrimitiveGeo> qnCollTruncatedBarrel::Clone() const
+{
+    return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollTruncatedBarrel(*this));
+}
+
+qnCollTruncatedBarrelAdvancedParams::qnCollTruncatedBarrelAdvancedParams(double offset, double H, double rTop,
+                                                                         double RMax, double cr, double cz,
+                                                                         double lower, double upper, int mode,
+                                                                         const qnTolerance& tolerance)
+    : CollisionTruncatedGeoParams(offset, tolerance, lower, upper, AdvancedRadiusAt(RMax, cr, cz, lower),
+                                  AdvancedRadiusAt(RMax, cr, cz, upper), mode),
+      m_barrel(H, rTop, RMax, -cr), m_cr(cr), m_cz(cz)
+{
+    SetShape(AdvancedBarrelShape(m_barrel, m_cr, m_cz));
+}
+
+qnCollTruncatedBarrelAdvancedParams::qnCollTruncatedBarrelAdvancedParams(
+    const qnCollTruncatedBarrelAdvancedParams& o)
+    : CollisionTruncatedGeoParams(o), m_barrel(o.m_barrel), m_cr(o.m_cr), m_cz(o.m_cz)
+{
+    SetShape(AdvancedBarrelShape(m_barrel, m_cr, m_cz));
+}
+
+qnCollTruncatedBarrelAdvancedParams::~qnCollTruncatedBarrelAdvancedParams() = default;
+
+double qnCollTruncatedBarrelAdvancedParams::RadiusAt(double h) const
+{
+    return AdvancedRadiusAt(m_barrel.GetMaxRadius(), m_cr, m_cz, h);
+}
+
+qnCollTruncatedBarrelAdvanced::qnCollTruncatedBarrelAdvanced(double offset, double H, double rTop,
+                                                             double RMax, double cr, double cz, double lower,
+                                                             double upper, int mode,
+                                                             const qnTolerance& tolerance)
+    : m_params(offset, H, rTop, RMax, cr, cz, lower, upper, mode, tolerance)
+{
+}
+
+qnCollTruncatedBarrelAdvanced::qnCollTruncatedBarrelAdvanced(const qnCollTruncatedBarrelAdvanced& o)
+    : qnCollPrimitiveTruncatedGeo(o), m_params(o.m_params)
+{
+}
+
+qnCollTruncatedBarrelAdvanced::~qnCollTruncatedBarrelAdvanced() = default;
+
+void qnCollTruncatedBarrelAdvanced::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const
+{
+    visitor.Visit(*this);
+}
+void qnCollTruncatedBarrelAdvanced::AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor)
+{
+    visitor.Visit(*this);
+}
+std::unique_ptr<qnCollPrimitiveGeo> qnCollTruncatedBarrelAdvanced::Clone() const
+{
+    return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollTruncatedBarrelAdvanced(*this));
+}
+
 double qnCollTruncatedTorus::WidestHeight() const
 {
     return GetTubeRadius();

@@ -2,6 +2,7 @@
 #include <collprim/core/qnCollCoreException.h>
 #include <collprim/hollow/CollisionHollowGeometry.h>
 #include <collprim/hollow/qnCollSplitters.h>
+#include <collprim/kinds/qnCollBarrel.h>
 #include <collprim/kinds/qnCollCone.h>
 #include <collprim/kinds/qnCollCylinder.h>
 #include <collprim/kinds/qnCollSphere.h>
@@ -9,6 +10,8 @@
 #include <collprim/kinds/qnCollTruncated.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -48,6 +51,31 @@ TEST(CollPrimitiveList, DegenerateTori)
     list.AddTruncatedTorus(4, 1, 0, 0.5, 1, 0);
     EXPECT_EQ(cc::TellPrimitiveType(*list.GetPrimitive(0)), 8);
     EXPECT_EQ(cc::TellPrimitiveType(*list.GetPrimitive(1)), 9);
+}
+
+TEST(CollPrimitiveList, TubesAcrossTheAxis)
+{
+    cc::qnCollPrimitiveList list(kTolerance);
+    list.AddTruncatedTorus(2, 3, 0, 1, 5, 0);
+    ASSERT_EQ(list.GetCount(), 1);
+    const auto& barrel = dynamic_cast<const cc::qnCollBarrel&>(*list.GetPrimitive(0));
+    EXPECT_NEAR(barrel.GetParams().GetTopRadius(), std::sqrt(5.0) - 1, 1e-12);
+    EXPECT_EQ(barrel.GetParams().GetMaxRadius(), 2);
+    EXPECT_EQ(barrel.GetParams().GetBarrelHeight(), 4);
+    EXPECT_EQ(barrel.GetParams().GetRho(), 1);
+
+    list.AddTruncatedTorus(2, 3, 0, 4, 5, 0);
+    ASSERT_EQ(list.GetCount(), 2);
+    const auto& slice = dynamic_cast<const cc::qnCollTruncatedBarrel&>(*list.GetPrimitive(1));
+    const double w = 2 * std::sqrt(9 - (1 + 1.001e-9) * (1 + 1.001e-9)) - 1e-12;
+    EXPECT_NEAR(slice.GetParams().GetBarrel().GetHeight(), w, 1e-12);
+    EXPECT_NEAR(w, 5.6568542, 1e-7);
+    EXPECT_NEAR(slice.GetLowerHeight(), w / 2 + 1, 1e-12);
+    EXPECT_NEAR(slice.GetUpperHeight(), w / 2 + 2, 1e-12);
+    EXPECT_EQ(slice.GetParams().GetBarrel().GetTopRadius(), 1.001e-9);
+    // A cut through the circle's bottom point has no chord to stand on.
+    EXPECT_THROW(list.AddTruncatedTorus(2, 3, 0, 0, 1, 0), cc::CollCoreException);
+    EXPECT_EQ(list.GetCount(), 2);
 }
 
 TEST(CollPrimitiveList, ConesCylindersAndHighest)

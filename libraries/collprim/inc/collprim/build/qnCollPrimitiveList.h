@@ -37,6 +37,14 @@ public:
     // Major radius (outer - tube) of at least 1e-6: a torus; within 1e-6 of 0:
     // a sphere of the tube radius; below -1e-6: 7003 "torus majorRad == 0".
     void AddTorus(double outerRadius, double tubeRadius, double offset);
+    void AddBarrel(double topRadius, double maxRadius, double H, double rho, double offset);
+    void AddBarrelAdvanced(double topRadius, double maxRadius, double H, double centreRadius,
+                           double centreHeight, double offset);
+    void AddTruncatedBarrel(double offset, double H, double topRadius, double maxRadius, double rho,
+                            double lowerHeight, double upperHeight, int mode);
+    void AddTruncatedBarrelAdvanced(double offset, double H, double topRadius, double maxRadius,
+                                    double centreRadius, double centreHeight, double lowerHeight,
+                                    double upperHeight, int mode);
     void AddTruncatedSphere(double radius, double offset, double lowerHeight, double upperHeight, int mode);
     // As AddTorus; a tube across the axis gives a barrel or a truncated barrel.
     void AddTruncatedTorus(double outerRadius, double tubeRadius, double offset, double lowerHeight,

@@ -194,6 +194,102 @@ private:
     qnCollTruncatedTorusParams m_params;
 };
 
+class qnCollTruncatedBarrelParams : public CollisionTruncatedGeoParams
+{
+public:
+    qnCollTruncatedBarrelParams(double offset, double H, double topRadius, double maxRadius, double rho,
+                                double lowerHeight, double upperHeight, int mode,
+                                const qnTolerance& tolerance);
+    qnCollTruncatedBarrelParams(const qnCollTruncatedBarrelParams& other);
+    ~qnCollTruncatedBarrelParams() override;
+
+    const geoDef::TBarrelBase<double>& GetBarrel() const { return m_barrel; }
+    double GetArcRadius() const { return m_barrel.GetMaxRadius() + m_barrel.GetRho(); }
+    // H - sqrt(R_arc^2 - (r_top + rho)^2).
+    double GetArcCentreHeight() const;
+    // The full barrel's radius at height h: -rho where the root's argument is
+    // within 1e-6 of 0.
+    double RadiusAt(double h) const;
+
+private:
+    geoDef::TBarrelBase<double> m_barrel;
+};
+
+class qnCollTruncatedBarrel : public qnCollPrimitiveTruncatedGeo
+{
+public:
+    qnCollTruncatedBarrel(double offset, double H, double topRadius, double maxRadius, double rho,
+                          double lowerHeight, double upperHeight, int mode, const qnTolerance& tolerance);
+    qnCollTruncatedBarrel(const qnCollTruncatedBarrel& other);
+    ~qnCollTruncatedBarrel() override;
+
+    void AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const override;
+    void AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor) override;
+    std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
+
+    const qnCollTruncatedBarrelParams& GetParams() const { return m_params; }
+
+private:
+    CollisionTruncatedGeoParams& Params() override { return m_params; }
+    const CollisionTruncatedGeoParams& Params() const override { return m_params; }
+    double WidestHeight() const override { return m_params.GetArcCentreHeight(); }
+    double WidestRadius() const override { return m_params.GetBarrel().GetMaxRadius(); }
+    bool RejectsPointsBelowBase() const override { return false; }
+    bool RejectsTriangles() const override { return true; }
+    const wchar_t* KindName() const override { return L"qnCollTruncatedBarrel"; }
+
+    qnCollTruncatedBarrelParams m_params;
+};
+
+class qnCollTruncatedBarrelAdvancedParams : public CollisionTruncatedGeoParams
+{
+public:
+    qnCollTruncatedBarrelAdvancedParams(double offset, double H, double topRadius, double maxRadius,
+                                        double centreRadius, double centreHeight, double lowerHeight,
+                                        double upperHeight, int mode, const qnTolerance& tolerance);
+    qnCollTruncatedBarrelAdvancedParams(const qnCollTruncatedBarrelAdvancedParams& other);
+    ~qnCollTruncatedBarrelAdvancedParams() override;
+
+    // {H, r_top, R_max, -c_r}.
+    const geoDef::TBarrelBase<double>& GetBarrel() const { return m_barrel; }
+    double GetCentreRadius() const { return m_cr; }
+    double GetCentreHeight() const { return m_cz; }
+    double GetArcRadius() const { return m_barrel.GetMaxRadius() - m_cr; }
+    double RadiusAt(double h) const;
+
+private:
+    geoDef::TBarrelBase<double> m_barrel;
+    double m_cr;
+    double m_cz;
+};
+
+class qnCollTruncatedBarrelAdvanced : public qnCollPrimitiveTruncatedGeo
+{
+public:
+    qnCollTruncatedBarrelAdvanced(double offset, double H, double topRadius, double maxRadius,
+                                  double centreRadius, double centreHeight, double lowerHeight,
+                                  double upperHeight, int mode, const qnTolerance& tolerance);
+    qnCollTruncatedBarrelAdvanced(const qnCollTruncatedBarrelAdvanced& other);
+    ~qnCollTruncatedBarrelAdvanced() override;
+
+    void AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const override;
+    void AcceptVisitor(qnCollPrimitiveGeoVisitor& visitor) override;
+    std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
+
+    const qnCollTruncatedBarrelAdvancedParams& GetParams() const { return m_params; }
+
+private:
+    CollisionTruncatedGeoParams& Params() override { return m_params; }
+    const CollisionTruncatedGeoParams& Params() const override { return m_params; }
+    double WidestHeight() const override { return m_params.GetCentreHeight(); }
+    double WidestRadius() const override { return m_params.GetBarrel().GetMaxRadius(); }
+    bool RejectsPointsBelowBase() const override { return false; }
+    bool RejectsTriangles() const override { return true; }
+    const wchar_t* KindName() const override { return L"qnCollTruncatedBarrelAdvanced"; }
+
+    qnCollTruncatedBarrelAdvancedParams m_params;
+};
+
 // The radius of the torus's outer surface at height z above its bottom:
 // outer - tube where the root's argument is within 1e-6 of 0.
 double TorusRadiusAtHeight(double z, double outerRadius, double tubeRadius);

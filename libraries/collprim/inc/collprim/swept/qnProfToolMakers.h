@@ -16,4 +16,10 @@ namespace cc
 std::unique_ptr<prof::Werkzeug> MakeProfConeTool(double height, double bottomRadius, double topRadius,
                                                  double profOffset);
 std::unique_ptr<prof::Werkzeug> MakeProfCylinderTool(double height, double radius, double profOffset);
+// The barrel whose side is the arc of radius R, bulging outwards, from radius
+// a at height e to radius b at e + c: a cone or cylinder tool when the arc is
+// straight within 1e-9 of R. prof::WerkzeugFehler for a dimension below
+// 1e-9, an arc shorter than its chord, or an arc centre outside the height
+// range or beyond an end radius.
+std::unique_ptr<prof::Werkzeug> MakeProfBarrelTool(double a, double b, double c, double R, double e);
 } // namespace cc
