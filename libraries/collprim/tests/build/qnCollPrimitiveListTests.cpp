@@ -33,7 +33,9 @@ TEST(CollPrimitiveList, DegenerateTori)
         EXPECT_EQ(cc::TellPrimitiveType(*list.GetPrimitive(0)), c.type);
         EXPECT_EQ(list.GetPrimitive(0)->GetOffset(), 1);
         if (c.type == 1)
+        {
             EXPECT_EQ(dynamic_cast<cc::qnCollSphere&>(*list.GetPrimitive(0)).GetParams().GetRadius(), 3);
+        }
     }
     cc::qnCollPrimitiveList list(kTolerance);
     try
@@ -113,8 +115,10 @@ void ExpectPieces(const cc::qnCollPrimitiveList& list, const std::vector<Piece>&
         EXPECT_NEAR(p.GetOffset(), pieces[i].offset, 1e-11);
         EXPECT_NEAR(p.GetHeight(), pieces[i].height, 1e-11);
         if (pieces[i].type == 12)
+        {
             EXPECT_NEAR(dynamic_cast<const cc::CollisionHollowGeometry&>(p).GetInterior().GetHeight(),
                         pieces[i].holeHeight, 1e-11);
+        }
     }
 }
 

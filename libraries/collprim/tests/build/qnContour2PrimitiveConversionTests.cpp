@@ -29,6 +29,14 @@ using Contour = cadcam::qn2dContour<double>;
 constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
 const cc::qnTolerance kTolerance(kMm, 0.01);
 
+// An empty partner that lives as long as the program: its object type is not
+// known here, so it is never destroyed.
+misc::qnAutoPointer<collision::qnCollObject<double>>& NoPartner()
+{
+    static auto* partner = new misc::qnAutoPointer<collision::qnCollObject<double>>();
+    return *partner;
+}
+
 void AddLine(Contour& c, P2 a, P2 b)
 {
     c.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new cadcam::qn2dLine<double>(a, b)));
@@ -85,7 +93,9 @@ void ExpectList(const cc::qnCollPrimitiveList& list, const std::vector<Expected>
         EXPECT_NEAR(p.GetOffset(), e.offset, eps);
         EXPECT_NEAR(p.GetHeight(), e.height, eps);
         if (e.type == 2)
+        {
             EXPECT_NEAR(dynamic_cast<const cc::qnCollCylinder&>(p).GetParams().GetRadius(), e.a, eps);
+        }
         if (e.type == 0)
         {
             EXPECT_NEAR(dynamic_cast<const cc::qnCollTorus&>(p).GetParams().GetOuterRadius(), e.a, eps);
@@ -212,8 +222,7 @@ TEST(Contour2PrimitiveConversion, ConcaveFilletIsRetried)
 
 TEST(Solid2PrimitiveConverter, RevolvedSolids)
 {
-    misc::qnAutoPointer<collision::qnCollObject<double>> partner;
-    cc::Solid2PrimitiveConverter converter(kTolerance, 1.5, partner);
+    cc::Solid2PrimitiveConverter converter(kTolerance, 1.5, NoPartner());
     EXPECT_TRUE(converter.GetPrimitiveList().IsNull());
 
     const cadcam::qnRevolvedSolidDefinition<double> bullNose(BullNose(), kMm);
@@ -233,8 +242,7 @@ TEST(Solid2PrimitiveConverter, RevolvedSolids)
 
 TEST(Solid2PrimitiveConverter, RefusedKinds)
 {
-    misc::qnAutoPointer<collision::qnCollObject<double>> partner;
-    cc::Solid2PrimitiveConverter converter(kTolerance, 0, partner);
+    cc::Solid2PrimitiveConverter converter(kTolerance, 0, NoPartner());
     const auto expectRefusal = [&](const cadcam::qnSolidDefinition<double>& solid, const wchar_t* text)
     {
         try
