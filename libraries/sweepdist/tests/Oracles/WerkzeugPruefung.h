@@ -495,6 +495,50 @@ inline void ein_aus_pruefen(const Pruefling& p, unsigned seed, int anzahl)
     EXPECT_GT(kontakte, anzahl / 10);
 }
 
+// Horizontal edges at a few heights in swept planes that rise slowly
+// along the sweep (down to 1e-8 per unit), crossing the tool from one side
+// of the axis to the other, against the sampled sweep.
+inline void flache_ebenen_pruefen(const Pruefling& p)
+{
+    const double s = std::fmax(p.z_max - p.z_min, p.r_max);
+    for (double hoehe : {0.1, 0.4, 0.5, 0.8})
+        for (double neigung : {1e-8, 1e-3, 0.02, 0.1})
+        {
+            SCOPED_TRACE(::testing::Message() << "height " << hoehe << " slope " << neigung);
+            const double c = p.z_min + hoehe * (p.z_max - p.z_min);
+            const double A[3] = {0.3 * p.r_max, -3 * s, c}, B[3] = {0.3 * p.r_max, 3 * s, c};
+            double D[3] = {1, 0, neigung};
+            prof::normieren(D);
+            const double u[3] = {0, 1, 0};
+            double n[3], e[3];
+            prof::kreuzprodukt(u, D, n);
+            prof::normieren(n);
+            prof::kreuzprodukt(n, u, e);
+            prof::normieren(e);
+            const double d = -prof::skalarprodukt(n, A), f = -prof::skalarprodukt(e, A);
+            double Q[3];
+            ASSERT_EQ(p.werkzeug.schnitt_ebene(n, d, Q), 1);
+            const double T = 3 * s + p.werkzeug.huellradius + std::fabs(A[0]);
+            const Streifkontakt soll = streifen_abtasten(p.profil, A, B, D, T, 0);
+            ASSERT_TRUE(soll.kontakt);
+            double t_ein = 0, l_ein = 0, t_aus = 0, l_aus = 0;
+            ASSERT_NO_THROW(p.werkzeug.lambda_ein_aus(prof::Kante(A, B), D, n, d, e, f, t_ein, 0, l_ein,
+                                                      t_aus, 0, l_aus, Q));
+            EXPECT_NEAR(t_ein, soll.t[0], 1e-7 * s);
+            EXPECT_NEAR(t_aus, soll.t[1], 1e-7 * s);
+            // A contact along a face chord touches over a stretch of the
+            // edge: the edge point at each parameter lies on the shifted tool.
+            for (double l : {l_ein, l_aus})
+            {
+                const double tt = l == l_ein ? t_ein : t_aus;
+                const double X[3] = {A[0] + l * (B[0] - A[0]) - tt * D[0],
+                                     A[1] + l * (B[1] - A[1]) - tt * D[1],
+                                     A[2] + l * (B[2] - A[2]) - tt * D[2]};
+                EXPECT_NEAR(p.profil.abstand(X), 0, 1e-7 * s);
+            }
+        }
+}
+
 // A left-hand cone against the right-hand cone it turns into under
 // z -> H - z (H = z_unten + z_oben): every query mirrored gives the
 // mirrored answer. Points, lines, planes and cuts around the tool; the

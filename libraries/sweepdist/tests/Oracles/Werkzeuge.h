@@ -9,6 +9,7 @@
 #include <sweepdist/prof/Konus.h>
 #include <sweepdist/prof/Kreisscheibe.h>
 #include <sweepdist/prof/Kugel.h>
+#include <sweepdist/prof/Linse.h>
 #include <sweepdist/prof/Torus.h>
 #include <sweepdist/prof/Zylinder.h>
 
@@ -172,6 +173,47 @@ inline std::vector<Zeile> tonnen()
     return z;
 }
 
+inline Zeile linse_zeile(double h, double durchmesser, double zu)
+{
+    return {"lens h " + zahl(h) + " d " + zahl(durchmesser) + " z_unten " + zahl(zu),
+            std::make_unique<prof::Linse>(h, durchmesser, zu),
+            profil_linse(h, durchmesser, 0, zu),
+            zu,
+            zu + h,
+            durchmesser / 2,
+            2e-9,
+            true};
+}
+
+inline Zeile linse_flach_zeile(double h, double durchmesser, double r_flach, double zu)
+{
+    return {"flat lens h " + zahl(h) + " d " + zahl(durchmesser) + " r_flach " + zahl(r_flach) + " z_unten " +
+                zahl(zu),
+            std::make_unique<prof::Linse_flach>(h, durchmesser, r_flach, zu),
+            profil_linse(h, durchmesser, r_flach, zu),
+            zu,
+            zu + h,
+            durchmesser / 2,
+            2e-9,
+            true};
+}
+
+// Both lenses: a ball, thin and thick ones, flat radii small and large.
+inline std::vector<Zeile> linsen()
+{
+    std::vector<Zeile> z;
+    z.push_back(linse_zeile(1, 1, 0)); // a ball
+    z.push_back(linse_zeile(1, 2, 0));
+    z.push_back(linse_zeile(1, 2, -3));
+    z.push_back(linse_zeile(0.4, 3, 0.5));
+    z.push_back(linse_flach_zeile(1, 3, 0.5, 0));
+    z.push_back(linse_flach_zeile(1, 3, 0.5, -5));
+    z.push_back(linse_flach_zeile(0.5, 4, 1, 0.3));
+    z.push_back(linse_flach_zeile(2, 2.6, 0.3, -1));
+    z.push_back(linse_flach_zeile(1, 2, 0, 0)); // no flat faces
+    return z;
+}
+
 inline std::vector<Zeile> werkzeuge()
 {
     std::vector<Zeile> z;
@@ -203,6 +245,8 @@ inline std::vector<Zeile> werkzeuge()
     z.back().linien_exakt = false;
     for (Zeile& t : tonnen())
         z.push_back(std::move(t));
+    for (Zeile& l : linsen())
+        z.push_back(std::move(l));
     return z;
 }
 } // namespace orakel

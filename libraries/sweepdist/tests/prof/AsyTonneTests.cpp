@@ -269,40 +269,14 @@ TEST(AsyTonne, HorizontalEdgeAcrossBothFaces)
 } // namespace
 
 // Horizontal edges in nearly horizontal swept planes that cross the barrel
-// from one side of the axis to the other, against the sampled sweep: the
-// section's ends are the inner crossings of the two arc circles when
-// r_bogen < 0, the outer ones otherwise.
+// from one side of the axis to the other: the section's ends are the inner
+// crossings of the two arc circles when r_bogen < 0, the outer ones
+// otherwise.
 TEST(AsyTonne, HorizontalEdgesInFlatPlanesAcrossTheAxis)
 {
     for (orakel::Zeile& z : orakel::tonnen())
     {
         SCOPED_TRACE(z.name);
-        const double s = std::fmax(z.z_max - z.z_min, z.r_max);
-        for (double neigung : {1e-3, 0.02, 0.1})
-        {
-            SCOPED_TRACE(neigung);
-            const double c = z.z_min + 0.4 * (z.z_max - z.z_min);
-            const double A[3] = {0.3 * z.r_max, -3 * s, c}, B[3] = {0.3 * z.r_max, 3 * s, c};
-            double D[3] = {1, 0, neigung};
-            prof::normieren(D);
-            const double u[3] = {0, 1, 0};
-            double n[3], e[3];
-            prof::kreuzprodukt(u, D, n);
-            prof::normieren(n);
-            prof::kreuzprodukt(n, u, e);
-            prof::normieren(e);
-            const double d = -prof::skalarprodukt(n, A), f = -prof::skalarprodukt(e, A);
-            double Q[3];
-            ASSERT_EQ(z.werkzeug->schnitt_ebene(n, d, Q), 1);
-            const double T = 3 * s + z.werkzeug->huellradius + std::fabs(A[0]);
-            const orakel::Streifkontakt soll = orakel::streifen_abtasten(z.profil, A, B, D, T, 0);
-            ASSERT_TRUE(soll.kontakt);
-            double t_ein = 0, l_ein = 0, t_aus = 0, l_aus = 0;
-            z.werkzeug->lambda_ein_aus(prof::Kante(A, B), D, n, d, e, f, t_ein, 0, l_ein, t_aus, 0, l_aus, Q);
-            EXPECT_NEAR(t_ein, soll.t[0], 1e-7 * s);
-            EXPECT_NEAR(t_aus, soll.t[1], 1e-7 * s);
-            EXPECT_NEAR(l_ein, soll.lambda[0], 1e-5);
-            EXPECT_NEAR(l_aus, soll.lambda[1], 1e-5);
-        }
+        orakel::flache_ebenen_pruefen(z.pruefling());
     }
 }
