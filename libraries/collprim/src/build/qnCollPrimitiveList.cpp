@@ -6,6 +6,7 @@
 #include "collprim/kinds/qnCollBarrel.h"
 #include "collprim/kinds/qnCollCone.h"
 #include "collprim/kinds/qnCollCylinder.h"
+#include "collprim/kinds/qnCollLens.h"
 #include "collprim/kinds/qnCollSphere.h"
 #include "collprim/kinds/qnCollTorus.h"
 #include "collprim/kinds/qnCollTruncated.h"
@@ -83,6 +84,12 @@ void qnCollPrimitiveList::AddBarrelAdvanced(double rTop, double RMax, double H, 
                                             double offset)
 {
     AddPrimitive(std::make_unique<qnCollBarrelAdvanced>(H, rTop, RMax, cr, cz, offset, m_tolerance));
+}
+
+void qnCollPrimitiveList::AddLens(double D, double R, double offset, int mode, double rFlat, double extra1,
+                                  double extra2)
+{
+    AddPrimitive(std::make_unique<qnCollLens>(R, D, offset, mode, m_tolerance, rFlat, extra1, extra2));
 }
 
 void qnCollPrimitiveList::AddTruncatedBarrel(double offset, double H, double rTop, double RMax, double rho,

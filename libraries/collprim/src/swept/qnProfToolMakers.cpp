@@ -3,6 +3,7 @@
 #include <sweepdist/prof/AsyTonne.h>
 #include <sweepdist/prof/Fehler.h>
 #include <sweepdist/prof/Konus.h>
+#include <sweepdist/prof/Linse.h>
 #include <sweepdist/prof/Zylinder.h>
 
 #include <cmath>
@@ -39,6 +40,15 @@ std::unique_ptr<prof::Werkzeug> MakeProfCylinderTool(double H, double r, double 
     if (H <= 2.0 * r)
         return std::make_unique<prof::Zylinder_flach>(H, r, o);
     return std::make_unique<prof::Zylinder_hoch>(H, r, o);
+}
+
+std::unique_ptr<prof::Werkzeug> MakeProfLensTool(double H, double D, double flatRadius, double o)
+{
+    if (!(H >= kSmallest) || !(D >= kSmallest))
+        throw prof::WerkzeugFehler();
+    if (flatRadius != 0)
+        return std::make_unique<prof::Linse_flach>(H, D, flatRadius, o);
+    return std::make_unique<prof::Linse>(H, D, o);
 }
 
 std::unique_ptr<prof::Werkzeug> MakeProfBarrelTool(double a, double b, double c, double R, double e)

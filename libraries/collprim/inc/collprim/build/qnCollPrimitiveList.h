@@ -40,6 +40,8 @@ public:
     void AddBarrel(double topRadius, double maxRadius, double H, double rho, double offset);
     void AddBarrelAdvanced(double topRadius, double maxRadius, double H, double centreRadius,
                            double centreHeight, double offset);
+    void AddLens(double D, double R, double offset, int mode, double flatRadius, double extraLength1,
+                 double extraLength2);
     void AddTruncatedBarrel(double offset, double H, double topRadius, double maxRadius, double rho,
                             double lowerHeight, double upperHeight, int mode);
     void AddTruncatedBarrelAdvanced(double offset, double H, double topRadius, double maxRadius,

@@ -21,5 +21,8 @@ std::unique_ptr<prof::Werkzeug> MakeProfCylinderTool(double height, double radiu
 // straight within 1e-9 of R. prof::WerkzeugFehler for a dimension below
 // 1e-9, an arc shorter than its chord, or an arc centre outside the height
 // range or beyond an end radius.
+// The lens of height H and diameter D, with flat faces of radius flatRadius
+// when it is not 0; H or D below 1e-9 throws prof::WerkzeugFehler.
+std::unique_ptr<prof::Werkzeug> MakeProfLensTool(double H, double D, double flatRadius, double profOffset);
 std::unique_ptr<prof::Werkzeug> MakeProfBarrelTool(double a, double b, double c, double R, double e);
 } // namespace cc
