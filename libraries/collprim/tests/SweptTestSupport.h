@@ -81,9 +81,13 @@ inline void ExpectAgreesAtRest(cc::qnCollPrimitiveGeo& primitive, const oracle::
     motion.lage(0, pose);
     const oracle::TriangleSamples samples(t, c.grid);
     if (samples.Touches(solid, pose, 0))
+    {
         EXPECT_TRUE(r.collides);
+    }
     if (r.collides)
+    {
         EXPECT_TRUE(samples.Touches(solid, pose, c.grow));
+    }
 }
 
 // A motion of the given travel from `start` whose axis turns by `angle`.
