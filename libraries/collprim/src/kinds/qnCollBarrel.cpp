@@ -2,7 +2,6 @@
 
 #include "collprim/model/qnCollPrimitiveGeoVisitor.h"
 #include "collprim/swept/qnProfToolMakers.h"
-#include "swept/SweptChecks.h"
 
 #include <sweepdist/prof/Werkzeug.h>
 
@@ -96,10 +95,10 @@ double qnCollBarrelAdvancedParams::GetArcCentreToTop() const
 
 qnCollBarrel::qnCollBarrel(double H, double rTop, double RMax, double rho, double offset,
                            const qnTolerance& tolerance)
-    : qnCollPrimitiveWithParams(std::in_place, H, rTop, RMax, rho, offset, tolerance)
+    : qnCollSweptPrimitive(std::in_place, H, rTop, RMax, rho, offset, tolerance)
 {
 }
-qnCollBarrel::qnCollBarrel(const qnCollBarrel& other) : qnCollPrimitiveWithParams(other) {}
+qnCollBarrel::qnCollBarrel(const qnCollBarrel& other) : qnCollSweptPrimitive(other) {}
 qnCollBarrel::~qnCollBarrel() = default;
 
 void qnCollBarrel::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const
@@ -122,36 +121,17 @@ double qnCollBarrel::GetHeight() const
 {
     return m_params.GetBarrelHeight() + m_params.GetOffset();
 }
-bool qnCollBarrel::UpdatePreCalc(int)
-{
-    return false;
-}
-const qnDynamicPosVector& qnCollBarrel::GetPreCalc()
-{
-    return m_subMotions;
-}
-qnCheckRes qnCollBarrel::CheckMain(const qnTPoint3d<double>& X)
-{
-    return m_params.IsMoving() ? SweptMovingPoint(m_params, X, false) : SweptPointAtRest(m_params, X);
-}
 qnCheckRes qnCollBarrel::CheckMain(const cadcam::qn3dLine<double>&)
 {
     ThrowLineCheckRefused(L"qnCollBarrel");
 }
-qnCheckRes qnCollBarrel::CheckMain(const CollTriangle& triangle)
-{
-    return SweptTriangle(m_params, triangle, m_params.GetBarrelHeight() / 2);
-}
 
 qnCollBarrelAdvanced::qnCollBarrelAdvanced(double H, double rTop, double RMax, double cr, double cz,
                                            double offset, const qnTolerance& tolerance)
-    : qnCollPrimitiveWithParams(std::in_place, H, rTop, RMax, cr, cz, offset, tolerance)
+    : qnCollSweptPrimitive(std::in_place, H, rTop, RMax, cr, cz, offset, tolerance)
 {
 }
-qnCollBarrelAdvanced::qnCollBarrelAdvanced(const qnCollBarrelAdvanced& other)
-    : qnCollPrimitiveWithParams(other)
-{
-}
+qnCollBarrelAdvanced::qnCollBarrelAdvanced(const qnCollBarrelAdvanced& other) : qnCollSweptPrimitive(other) {}
 qnCollBarrelAdvanced::~qnCollBarrelAdvanced() = default;
 
 void qnCollBarrelAdvanced::AcceptVisitor(qnCollPrimitiveGeoConstVisitor& visitor) const
@@ -174,24 +154,8 @@ double qnCollBarrelAdvanced::GetHeight() const
 {
     return m_params.GetBarrelHeight() + m_params.GetOffset();
 }
-bool qnCollBarrelAdvanced::UpdatePreCalc(int)
-{
-    return false;
-}
-const qnDynamicPosVector& qnCollBarrelAdvanced::GetPreCalc()
-{
-    return m_subMotions;
-}
-qnCheckRes qnCollBarrelAdvanced::CheckMain(const qnTPoint3d<double>& X)
-{
-    return m_params.IsMoving() ? SweptMovingPoint(m_params, X, false) : SweptPointAtRest(m_params, X);
-}
 qnCheckRes qnCollBarrelAdvanced::CheckMain(const cadcam::qn3dLine<double>&)
 {
     ThrowLineCheckRefused(L"qnCollBarrelAdvanced");
-}
-qnCheckRes qnCollBarrelAdvanced::CheckMain(const CollTriangle& triangle)
-{
-    return SweptTriangle(m_params, triangle, m_params.GetBarrelHeight() / 2);
 }
 } // namespace cc

@@ -7,8 +7,6 @@
 
 #include <sweepdist/prof/Werkzeug.h>
 
-#include <type_traits>
-
 namespace cc
 {
 using cadcam::qnTPoint3d;
@@ -25,68 +23,104 @@ std::unique_ptr<prof::Werkzeug> ToolOf(const qnCollCylinderParams& p)
     return MakeProfCylinderTool(p.GetHeight(), p.GetRadius(), 0.0);
 }
 
-// The moving checks of both variants: the split first, the base plane, then
-// the contact interval on the variant's own motion.
-template <class Primitive, class Entity, class Below>
-qnCheckRes MovingCheck(Primitive& primitive, const Entity& entity, const prof::Bewegung& motion,
-                       const prof::Werkzeug& tool, Below below)
-{
-    if (primitive.UpdatePreCalc(0))
-    {
-        qnCheckRes result;
-        CheckOverSubMotions(primitive.GetPreCalc(), result, primitive, entity);
-        return result;
-    }
-    if (below())
-        return qnCheckRes();
-    if constexpr (std::is_same_v<Entity, CollTriangle>)
-    {
-        prof::Dreieck triangle = MakeProfTriangle(entity);
-        return ProfContact(motion, tool, triangle);
-    }
-    else
-    {
-        prof::Punkt point = MakeProfPoint(entity);
-        return ProfContact(motion, tool, point);
-    }
-}
-
 qnCheckRes AtRest(const prof::Lage& placement, const prof::Werkzeug& tool, prof::Simplex& simplex)
 {
     return ProfTouches(placement, tool, simplex) ? qnCheckRes(true, 0, 1) : qnCheckRes();
 }
 } // namespace
 
-qnCollConeKessund::qnCollConeKessund(const qnCollCone& cone)
-    : qnCollCone(cone), m_motion(MakeDefaultProfMotion()), m_placement(MakeDefaultProfPlacement()),
-      m_tool(ToolOf(m_params))
+template <class Plain>
+qnCollKessundOf<Plain>::qnCollKessundOf(const Plain& plain)
+    : Plain(plain), m_motion(MakeDefaultProfMotion()), m_placement(MakeDefaultProfPlacement()),
+      m_tool(ToolOf(this->m_params))
 {
     Follow();
 }
 
-qnCollConeKessund::qnCollConeKessund(const qnCollConeKessund& o)
-    : qnCollCone(o), m_motion(o.m_motion), m_placement(o.m_placement), m_tool(ToolOf(m_params))
+template <class Plain>
+qnCollKessundOf<Plain>::qnCollKessundOf(const qnCollKessundOf& o)
+    : Plain(o), m_motion(o.m_motion), m_placement(o.m_placement), m_tool(ToolOf(this->m_params))
 {
 }
 
+template <class Plain> qnCollKessundOf<Plain>::~qnCollKessundOf() = default;
+
+template <class Plain> void qnCollKessundOf<Plain>::Follow()
+{
+    m_motion = MakeLiftedProfMotion(this->m_params.GetMotion(), this->m_params.GetOffset());
+    m_placement = MakeLiftedProfPlacement(this->m_params.GetPosition(), this->m_params.GetOffset());
+}
+
+template <class Plain> void qnCollKessundOf<Plain>::Retool(std::unique_ptr<prof::Werkzeug> tool)
+{
+    m_tool = std::move(tool);
+    Follow();
+}
+
+template <class Plain> void qnCollKessundOf<Plain>::SetMotion(const qnCollMotion& motion)
+{
+    this->m_params.SetMotion(motion);
+    Follow();
+}
+
+template <class Plain> void qnCollKessundOf<Plain>::SetPosition(const qnCollPosition& position)
+{
+    this->m_params.SetPosition(position);
+    Follow();
+}
+
+template <class Plain> qnCheckRes qnCollKessundOf<Plain>::CheckMain(const qnTPoint3d<double>& X)
+{
+    prof::Punkt point = MakeProfPoint(X);
+    if (!this->m_params.IsMoving())
+        return AtRest(m_placement, *m_tool, point);
+    if (this->UpdatePreCalc(0))
+    {
+        qnCheckRes result;
+        CheckOverSubMotions(this->GetPreCalc(), result, *this, X);
+        return result;
+    }
+    if (this->m_params.GetPreCalc().IsBelowBaseDuringMotion(X))
+        return qnCheckRes();
+    return ProfContact(m_motion, *m_tool, point);
+}
+
+template <class Plain> qnCheckRes qnCollKessundOf<Plain>::CheckMain(const CollTriangle& triangle)
+{
+    if (!this->m_params.IsMoving())
+    {
+        if (RejectsAtRest(triangle))
+            return qnCheckRes();
+        prof::Dreieck tri = MakeProfTriangle(triangle);
+        return AtRest(m_placement, *m_tool, tri);
+    }
+    if (this->UpdatePreCalc(0))
+    {
+        qnCheckRes result;
+        CheckOverSubMotions(this->GetPreCalc(), result, *this, triangle);
+        return result;
+    }
+    if (AllBelowBase(this->m_params.GetPreCalc(), triangle))
+        return qnCheckRes();
+    prof::Dreieck tri = MakeProfTriangle(triangle);
+    return ProfContact(m_motion, *m_tool, tri);
+}
+
+template class qnCollKessundOf<qnCollCone>;
+template class qnCollKessundOf<qnCollCylinder>;
+
+qnCollConeKessund::qnCollConeKessund(const qnCollCone& cone) : qnCollKessundOf(cone) {}
+qnCollConeKessund::qnCollConeKessund(const qnCollConeKessund& other) : qnCollKessundOf(other) {}
 qnCollConeKessund::~qnCollConeKessund() = default;
 
-void qnCollConeKessund::Follow()
+std::unique_ptr<qnCollPrimitiveGeo> qnCollConeKessund::Clone() const
 {
-    m_motion = MakeLiftedProfMotion(m_params.GetMotion(), m_params.GetOffset());
-    m_placement = MakeLiftedProfPlacement(m_params.GetPosition(), m_params.GetOffset());
+    return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollConeKessund(*this));
 }
 
-void qnCollConeKessund::SetMotion(const qnCollMotion& motion)
+qnCheckRes qnCollConeKessund::CheckMain(const cadcam::qn3dLine<double>&)
 {
-    m_params.SetMotion(motion);
-    Follow();
-}
-
-void qnCollConeKessund::SetPosition(const qnCollPosition& position)
-{
-    m_params.SetPosition(position);
-    Follow();
+    ThrowLineCheckRefused(L"qnCollConeKessund");
 }
 
 void qnCollConeKessund::AssignParams(const qnCollConeParams& params)
@@ -95,70 +129,26 @@ void qnCollConeKessund::AssignParams(const qnCollConeParams& params)
         return;
     std::unique_ptr<prof::Werkzeug> tool = ToolOf(params);
     qnCollCone::AssignParams(params);
-    m_tool = std::move(tool);
-    Follow();
+    Retool(std::move(tool));
 }
 
-std::unique_ptr<qnCollPrimitiveGeo> qnCollConeKessund::Clone() const
+bool qnCollConeKessund::RejectsAtRest(const CollTriangle& triangle)
 {
-    return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollConeKessund(*this));
+    return SlabRejects(m_params, triangle, m_params.GetConeHeight() / 2);
 }
 
-qnCheckRes qnCollConeKessund::CheckMain(const qnTPoint3d<double>& X)
-{
-    if (m_params.IsMoving())
-        return MovingCheck(*this, X, m_motion, *m_tool,
-                           [&] { return m_params.GetPreCalc().IsBelowBaseDuringMotion(X); });
-    prof::Punkt point = MakeProfPoint(X);
-    return AtRest(m_placement, *m_tool, point);
-}
-
-qnCheckRes qnCollConeKessund::CheckMain(const cadcam::qn3dLine<double>&)
-{
-    ThrowLineCheckRefused(L"qnCollConeKessund");
-}
-
-qnCheckRes qnCollConeKessund::CheckMain(const CollTriangle& triangle)
-{
-    if (m_params.IsMoving())
-        return MovingCheck(*this, triangle, m_motion, *m_tool,
-                           [&] { return AllBelowBase(m_params.GetPreCalc(), triangle); });
-    if (SlabRejects(m_params, triangle, m_params.GetConeHeight() / 2))
-        return qnCheckRes();
-    prof::Dreieck tri = MakeProfTriangle(triangle);
-    return AtRest(m_placement, *m_tool, tri);
-}
-
-qnCollCylinderKessund::qnCollCylinderKessund(const qnCollCylinder& cylinder)
-    : qnCollCylinder(cylinder), m_motion(MakeDefaultProfMotion()), m_placement(MakeDefaultProfPlacement()),
-      m_tool(ToolOf(m_params))
-{
-    Follow();
-}
-
-qnCollCylinderKessund::qnCollCylinderKessund(const qnCollCylinderKessund& o)
-    : qnCollCylinder(o), m_motion(o.m_motion), m_placement(o.m_placement), m_tool(ToolOf(m_params))
-{
-}
-
+qnCollCylinderKessund::qnCollCylinderKessund(const qnCollCylinder& cylinder) : qnCollKessundOf(cylinder) {}
+qnCollCylinderKessund::qnCollCylinderKessund(const qnCollCylinderKessund& other) : qnCollKessundOf(other) {}
 qnCollCylinderKessund::~qnCollCylinderKessund() = default;
 
-void qnCollCylinderKessund::Follow()
+std::unique_ptr<qnCollPrimitiveGeo> qnCollCylinderKessund::Clone() const
 {
-    m_motion = MakeLiftedProfMotion(m_params.GetMotion(), m_params.GetOffset());
-    m_placement = MakeLiftedProfPlacement(m_params.GetPosition(), m_params.GetOffset());
+    return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollCylinderKessund(*this));
 }
 
-void qnCollCylinderKessund::SetMotion(const qnCollMotion& motion)
+qnCheckRes qnCollCylinderKessund::CheckMain(const cadcam::qn3dLine<double>&)
 {
-    m_params.SetMotion(motion);
-    Follow();
-}
-
-void qnCollCylinderKessund::SetPosition(const qnCollPosition& position)
-{
-    m_params.SetPosition(position);
-    Follow();
+    return qnCheckRes();
 }
 
 void qnCollCylinderKessund::AssignParams(const qnCollCylinderParams& params)
@@ -167,37 +157,11 @@ void qnCollCylinderKessund::AssignParams(const qnCollCylinderParams& params)
         return;
     std::unique_ptr<prof::Werkzeug> tool = ToolOf(params);
     qnCollCylinder::AssignParams(params);
-    m_tool = std::move(tool);
-    Follow();
+    Retool(std::move(tool));
 }
 
-std::unique_ptr<qnCollPrimitiveGeo> qnCollCylinderKessund::Clone() const
+bool qnCollCylinderKessund::RejectsAtRest(const CollTriangle& triangle)
 {
-    return std::unique_ptr<qnCollPrimitiveGeo>(new qnCollCylinderKessund(*this));
-}
-
-qnCheckRes qnCollCylinderKessund::CheckMain(const qnTPoint3d<double>& X)
-{
-    if (m_params.IsMoving())
-        return MovingCheck(*this, X, m_motion, *m_tool,
-                           [&] { return m_params.GetPreCalc().IsBelowBaseDuringMotion(X); });
-    prof::Punkt point = MakeProfPoint(X);
-    return AtRest(m_placement, *m_tool, point);
-}
-
-qnCheckRes qnCollCylinderKessund::CheckMain(const cadcam::qn3dLine<double>&)
-{
-    return qnCheckRes();
-}
-
-qnCheckRes qnCollCylinderKessund::CheckMain(const CollTriangle& triangle)
-{
-    if (m_params.IsMoving())
-        return MovingCheck(*this, triangle, m_motion, *m_tool,
-                           [&] { return AllBelowBase(m_params.GetPreCalc(), triangle); });
-    if (RejectedAtRest(Placed(), triangle))
-        return qnCheckRes();
-    prof::Dreieck tri = MakeProfTriangle(triangle);
-    return AtRest(m_placement, *m_tool, tri);
+    return RejectedAtRest(Placed(), triangle);
 }
 } // namespace cc

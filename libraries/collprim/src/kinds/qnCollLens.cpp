@@ -2,7 +2,6 @@
 
 #include "collprim/model/qnCollPrimitiveGeoVisitor.h"
 #include "collprim/swept/qnProfToolMakers.h"
-#include "swept/SweptChecks.h"
 
 #include <misc/qnException.h>
 #include <sweepdist/prof/Werkzeug.h>
@@ -48,13 +47,13 @@ qnCollLensParams::~qnCollLensParams() = default;
 
 qnCollLens::qnCollLens(double R, double D, double offset, int mode, const qnTolerance& tolerance,
                        double rFlat, double extra1, double extra2)
-    : qnCollPrimitiveWithParams(std::in_place, R, D, offset, mode, tolerance, rFlat), m_extraLength1(extra1),
+    : qnCollSweptPrimitive(std::in_place, R, D, offset, mode, tolerance, rFlat), m_extraLength1(extra1),
       m_extraLength2(extra2)
 {
 }
 
 qnCollLens::qnCollLens(const qnCollLens& o)
-    : qnCollPrimitiveWithParams(o), m_extraLength1(o.m_extraLength1), m_extraLength2(o.m_extraLength2)
+    : qnCollSweptPrimitive(o), m_extraLength1(o.m_extraLength1), m_extraLength2(o.m_extraLength2)
 {
 }
 
@@ -82,24 +81,8 @@ double qnCollLens::GetHeight() const
 {
     return m_params.GetLensHeight() + m_params.GetOffset();
 }
-bool qnCollLens::UpdatePreCalc(int)
-{
-    return false;
-}
-const qnDynamicPosVector& qnCollLens::GetPreCalc()
-{
-    return m_subMotions;
-}
-qnCheckRes qnCollLens::CheckMain(const qnTPoint3d<double>& X)
-{
-    return m_params.IsMoving() ? SweptMovingPoint(m_params, X, false) : SweptPointAtRest(m_params, X);
-}
 qnCheckRes qnCollLens::CheckMain(const cadcam::qn3dLine<double>&)
 {
     ThrowLineCheckRefused(L"qnCollLens");
-}
-qnCheckRes qnCollLens::CheckMain(const CollTriangle& triangle)
-{
-    return SweptTriangle(m_params, triangle, m_params.GetLensHeight() / 2);
 }
 } // namespace cc

@@ -1,7 +1,6 @@
 #include "collprim/kinds/qnCollTorus.h"
 
 #include "collprim/model/qnCollPrimitiveGeoVisitor.h"
-#include "swept/SweptChecks.h"
 
 #include <sweepdist/prof/Torus.h>
 
@@ -26,11 +25,11 @@ qnCollTorusParamsPP::qnCollTorusParamsPP(const qnCollTorusParamsPP& o)
 qnCollTorusParamsPP::~qnCollTorusParamsPP() = default;
 
 qnCollTorus::qnCollTorus(double offset, double outer, double tube, const qnTolerance& tolerance)
-    : qnCollPrimitiveWithParams(std::in_place, offset, outer, tube, tolerance)
+    : qnCollSweptPrimitive(std::in_place, offset, outer, tube, tolerance)
 {
 }
 
-qnCollTorus::qnCollTorus(const qnCollTorus& other) : qnCollPrimitiveWithParams(other) {}
+qnCollTorus::qnCollTorus(const qnCollTorus& other) : qnCollSweptPrimitive(other) {}
 
 qnCollTorus::~qnCollTorus() = default;
 
@@ -60,20 +59,10 @@ double qnCollTorus::GetHeight() const
     return 2.0 * m_params.GetTubeRadius() + m_params.GetOffset();
 }
 
-bool qnCollTorus::UpdatePreCalc(int)
-{
-    return false;
-}
-
-const qnDynamicPosVector& qnCollTorus::GetPreCalc()
-{
-    return m_subMotions;
-}
-
 qnCheckRes qnCollTorus::CheckMain(const qnTPoint3d<double>& X)
 {
     if (m_params.IsMoving())
-        return SweptMovingPoint(m_params, X, true);
+        return SweptPointCheck(m_params, X, true);
     const double R = m_params.GetMajorRadius();
     const double r = m_params.GetTubeRadius();
     const qnCollPosition& p = m_params.GetPosition();
@@ -89,10 +78,5 @@ qnCheckRes qnCollTorus::CheckMain(const qnTPoint3d<double>& X)
 qnCheckRes qnCollTorus::CheckMain(const cadcam::qn3dLine<double>&)
 {
     ThrowLineCheckRefused(L"qnCollTorus");
-}
-
-qnCheckRes qnCollTorus::CheckMain(const CollTriangle& triangle)
-{
-    return SweptTriangle(m_params, triangle, m_params.GetTubeRadius());
 }
 } // namespace cc

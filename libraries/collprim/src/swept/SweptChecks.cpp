@@ -1,6 +1,6 @@
 #include "SweptChecks.h"
 
-#include "collprim/swept/qnCollSweptParams.h"
+#include "collprim/swept/qnCollSweptPrimitive.h"
 
 #include <sweepdist/prof/Werkzeug.h>
 
@@ -75,5 +75,14 @@ qnCheckRes SweptTriangle(qnCollSweptParams& p, const CollTriangle& t, double hal
     if (ProfTouches(p.GetProfPlacement(), p.GetProfTool(), triangle))
         return qnCheckRes(true, 0, 1);
     return qnCheckRes();
+}
+qnCheckRes SweptPointCheck(qnCollSweptParams& p, const qnTPoint3d<double>& X, bool baseTest)
+{
+    return p.IsMoving() ? SweptMovingPoint(p, X, baseTest) : SweptPointAtRest(p, X);
+}
+
+qnCheckRes SweptTriangleCheck(qnCollSweptParams& p, const CollTriangle& t, double half)
+{
+    return SweptTriangle(p, t, half);
 }
 } // namespace cc

@@ -8,9 +8,7 @@
 // plane test, a point at rest by its distance, triangles after the slab of
 // half height H/2 or the base plane. A barrel the tool factory refuses
 // cannot be made.
-#include "collprim/core/qnDynamicPosVector.h"
-#include "collprim/model/qnCollPrimitiveWithParams.h"
-#include "collprim/swept/qnCollSweptParams.h"
+#include "collprim/swept/qnCollSweptPrimitive.h"
 
 namespace cc
 {
@@ -33,6 +31,7 @@ public:
     double GetArcCentreHeight() const;
     // sqrt((rho + R_max)^2 - (rho + r_top)^2).
     double GetArcCentreToTop() const;
+    double GetSlabHalfHeight() const { return m_H / 2; }
 
 private:
     double m_H;
@@ -58,6 +57,7 @@ public:
     double GetBottomRadius() const;
     // H - c_z when H >= c_z - 1e-12, else 0.
     double GetArcCentreToTop() const;
+    double GetSlabHalfHeight() const { return m_H / 2; }
 
 private:
     double m_H;
@@ -67,7 +67,7 @@ private:
     double m_cz;
 };
 
-class qnCollBarrel : public qnCollPrimitiveWithParams<qnCollBarrelParams>
+class qnCollBarrel : public qnCollSweptPrimitive<qnCollBarrelParams>
 {
 public:
     qnCollBarrel(double H, double topRadius, double maxRadius, double rho, double offset,
@@ -83,18 +83,12 @@ public:
     double GetBoundingRadius() const override;
     // H + h0.
     double GetHeight() const override;
-    bool UpdatePreCalc(int steps) override;
-    const qnDynamicPosVector& GetPreCalc() override;
-    qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
+    using qnCollPrimitiveGeo::CheckMain;
     // Throws "Check for qnCollBarrel with a line not implemented yet".
     qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
-    qnCheckRes CheckMain(const CollTriangle& triangle) override;
-
-private:
-    qnDynamicPosVector m_subMotions;
 };
 
-class qnCollBarrelAdvanced : public qnCollPrimitiveWithParams<qnCollBarrelAdvancedParams>
+class qnCollBarrelAdvanced : public qnCollSweptPrimitive<qnCollBarrelAdvancedParams>
 {
 public:
     qnCollBarrelAdvanced(double H, double topRadius, double maxRadius, double centreRadius,
@@ -110,14 +104,8 @@ public:
     double GetBoundingRadius() const override;
     // H + h0.
     double GetHeight() const override;
-    bool UpdatePreCalc(int steps) override;
-    const qnDynamicPosVector& GetPreCalc() override;
-    qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
+    using qnCollPrimitiveGeo::CheckMain;
     // Throws "Check for qnCollBarrelAdvanced with a line not implemented yet".
     qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
-    qnCheckRes CheckMain(const CollTriangle& triangle) override;
-
-private:
-    qnDynamicPosVector m_subMotions;
 };
 } // namespace cc

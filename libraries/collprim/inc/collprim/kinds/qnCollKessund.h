@@ -21,23 +21,30 @@ class Werkzeug;
 
 namespace cc
 {
-class qnCollConeKessund : public qnCollCone
+// What both variants add to their plain kind; instantiated for the cone and
+// the cylinder only.
+template <class Plain> class qnCollKessundOf : public Plain
 {
 public:
-    explicit qnCollConeKessund(const qnCollCone& cone);
-    qnCollConeKessund(const qnCollConeKessund& other);
-    ~qnCollConeKessund() override;
+    ~qnCollKessundOf() override;
 
     void SetMotion(const qnCollMotion& motion) override;
     void SetPosition(const qnCollPosition& position) override;
-    std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
     qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
-    // Throws "Check for qnCollConeKessund with a line not implemented yet".
-    qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
     qnCheckRes CheckMain(const CollTriangle& triangle) override;
-    void AssignParams(const qnCollConeParams& params) override;
+    using Plain::CheckMain;
 
     const prof::Werkzeug& GetProfTool() const { return *m_tool; }
+
+protected:
+    explicit qnCollKessundOf(const Plain& plain);
+    qnCollKessundOf(const qnCollKessundOf& other);
+
+    // The kind's own rejection of a triangle at rest.
+    virtual bool RejectsAtRest(const CollTriangle& triangle) = 0;
+    // After the parameters were assigned: a tool of the new dimensions, and
+    // the motion and placement they hold.
+    void Retool(std::unique_ptr<prof::Werkzeug> tool);
 
 private:
     void Follow();
@@ -47,29 +54,37 @@ private:
     std::unique_ptr<prof::Werkzeug> m_tool;
 };
 
-class qnCollCylinderKessund : public qnCollCylinder
+class qnCollConeKessund : public qnCollKessundOf<qnCollCone>
+{
+public:
+    explicit qnCollConeKessund(const qnCollCone& cone);
+    qnCollConeKessund(const qnCollConeKessund& other);
+    ~qnCollConeKessund() override;
+
+    std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
+    // Throws "Check for qnCollConeKessund with a line not implemented yet".
+    qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
+    using qnCollKessundOf<qnCollCone>::CheckMain;
+    void AssignParams(const qnCollConeParams& params) override;
+
+private:
+    bool RejectsAtRest(const CollTriangle& triangle) override;
+};
+
+class qnCollCylinderKessund : public qnCollKessundOf<qnCollCylinder>
 {
 public:
     explicit qnCollCylinderKessund(const qnCollCylinder& cylinder);
     qnCollCylinderKessund(const qnCollCylinderKessund& other);
     ~qnCollCylinderKessund() override;
 
-    void SetMotion(const qnCollMotion& motion) override;
-    void SetPosition(const qnCollPosition& position) override;
     std::unique_ptr<qnCollPrimitiveGeo> Clone() const override;
-    qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
     // Free, {false, [1, 0]}.
     qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
-    qnCheckRes CheckMain(const CollTriangle& triangle) override;
+    using qnCollKessundOf<qnCollCylinder>::CheckMain;
     void AssignParams(const qnCollCylinderParams& params) override;
 
-    const prof::Werkzeug& GetProfTool() const { return *m_tool; }
-
 private:
-    void Follow();
-
-    prof::Bewegung m_motion;
-    prof::Lage m_placement;
-    std::unique_ptr<prof::Werkzeug> m_tool;
+    bool RejectsAtRest(const CollTriangle& triangle) override;
 };
 } // namespace cc

@@ -5,9 +5,7 @@
 // combinations are refused with messages; H or D below 1e-9 throws
 // prof::WerkzeugFehler. Checked by the swept-profile procedure as the
 // barrels are. The two extra lengths are kept for the offset factory.
-#include "collprim/core/qnDynamicPosVector.h"
-#include "collprim/model/qnCollPrimitiveWithParams.h"
-#include "collprim/swept/qnCollSweptParams.h"
+#include "collprim/swept/qnCollSweptPrimitive.h"
 
 namespace cc
 {
@@ -26,6 +24,7 @@ public:
     int GetMode() const { return m_mode; }
     // D / 2.
     double GetRadius() const { return m_D / 2; }
+    double GetSlabHalfHeight() const { return m_H / 2; }
 
 private:
     double m_H;
@@ -35,7 +34,7 @@ private:
     int m_mode;
 };
 
-class qnCollLens : public qnCollPrimitiveWithParams<qnCollLensParams>
+class qnCollLens : public qnCollSweptPrimitive<qnCollLensParams>
 {
 public:
     qnCollLens(double R, double D, double offset, int mode, const qnTolerance& tolerance, double flatRadius,
@@ -51,12 +50,9 @@ public:
     double GetBoundingRadius() const override;
     // H + h0.
     double GetHeight() const override;
-    bool UpdatePreCalc(int steps) override;
-    const qnDynamicPosVector& GetPreCalc() override;
-    qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
+    using qnCollPrimitiveGeo::CheckMain;
     // Throws "Check for qnCollLens with a line not implemented yet".
     qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
-    qnCheckRes CheckMain(const CollTriangle& triangle) override;
 
     double GetDiameter() const { return m_params.GetDiameter(); }
     double GetLensHeight() const { return m_params.GetLensHeight(); }
@@ -66,6 +62,5 @@ public:
 private:
     double m_extraLength1;
     double m_extraLength2;
-    qnDynamicPosVector m_subMotions;
 };
 } // namespace cc

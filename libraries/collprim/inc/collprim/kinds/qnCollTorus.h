@@ -5,9 +5,7 @@
 // {inside, [0, 1]}; every other check goes to the swept-profile library with
 // an equivalent prof::Torus after the slab or base-plane rejection. The
 // torus never splits its motion.
-#include "collprim/core/qnDynamicPosVector.h"
-#include "collprim/model/qnCollPrimitiveWithParams.h"
-#include "collprim/swept/qnCollSweptParams.h"
+#include "collprim/swept/qnCollSweptPrimitive.h"
 
 namespace cc
 {
@@ -22,13 +20,14 @@ public:
     double GetMajorRadius() const { return m_R; }
     double GetTubeRadius() const { return m_r; }
     double GetOuterRadius() const { return m_R + m_r; }
+    double GetSlabHalfHeight() const { return m_r; }
 
 private:
     double m_R;
     double m_r;
 };
 
-class qnCollTorus : public qnCollPrimitiveWithParams<qnCollTorusParamsPP>
+class qnCollTorus : public qnCollSweptPrimitive<qnCollTorusParamsPP>
 {
 public:
     qnCollTorus(double offset, double outerRadius, double tubeRadius, const qnTolerance& tolerance);
@@ -43,14 +42,11 @@ public:
     double GetBoundingRadius() const override;
     // 2r + h0.
     double GetHeight() const override;
-    bool UpdatePreCalc(int steps) override;
-    const qnDynamicPosVector& GetPreCalc() override;
+    using qnCollPrimitiveGeo::CheckMain;
+    // At rest the filled-torus test, {inside, [0, 1]}; moving, the base
+    // plane first.
     qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) override;
     // Throws "Check for qnCollTorus with a line not implemented yet".
     qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) override;
-    qnCheckRes CheckMain(const CollTriangle& triangle) override;
-
-private:
-    qnDynamicPosVector m_subMotions;
 };
 } // namespace cc
