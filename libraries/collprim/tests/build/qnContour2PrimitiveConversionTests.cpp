@@ -240,6 +240,44 @@ TEST(Solid2PrimitiveConverter, RevolvedSolids)
     EXPECT_EQ(first->GetCount(), 2) << "each visit makes a new list";
 }
 
+// A solid of no known kind.
+class UnknownSolid : public cadcam::qnSolidDefinition<double>
+{
+public:
+    UnknownSolid() : cadcam::qnSolidDefinition<double>(kMm) {}
+    void Scale(const Units&, const double&) override {}
+    double GetHeight() const override { return 0.0; }
+    cadcam::qn2dBoundingBox<double> GetPlanarBoundingBox() const override { return {}; }
+    cadcam::qn3dBoundingBox<double> GetBoundingBox3d() const override { return {}; }
+    ContourPointer GetPlanarContour() const override { return ContourPointer(); }
+    void AcceptVisitor(cadcam::qnSolidDefinitionVisitorGetter<double>& v) override
+    {
+        v.Visit(static_cast<const cadcam::qnSolidDefinition<double>&>(*this));
+    }
+    void AcceptVisitor(cadcam::qnSolidDefinitionVisitorGetter<double>& v) const override
+    {
+        v.Visit(static_cast<const cadcam::qnSolidDefinition<double>&>(*this));
+    }
+};
+
+// Through the polyline entry the hollow piece is stretched in place; its
+// hollow tool is rebuilt before the next check.
+TEST(Contour2PrimitiveConversion, StretchedHollowIsRebuilt)
+{
+    cc::qnCollPrimitiveList list(kTolerance);
+    cc::qnContour2PrimitiveConversion::ConvertPolyLine(PolyLine({{5, 0}, {5, 10}, {3, 8}}), 0, 0, list, 0.01,
+                                                       true);
+    ExpectList(list, {{2, 0, 8 + 1e-12, 5}, {12, 8, 10 + 1e-12, 3, 5}});
+    auto& hollow = dynamic_cast<cc::CollisionHollowGeometry&>(*list.GetPrimitive(1));
+    EXPECT_NEAR(hollow.GetInterior().GetHeight(), 2 + 1e-12, 1e-15);
+    hollow.SetPosition(
+        cc::qnCollPosition(cadcam::qnTPoint3d<double>(0, 0, 0), cadcam::qnTPoint3d<double>(0, 0, 1)));
+    const double wall[3][3] = {{4.8, 0, 9.5}, {4.9, 0, 9.5}, {4.8, 0.1, 9.6}};
+    const double hole[3][3] = {{0, 0, 9.5}, {0.1, 0, 9.5}, {0, 0.1, 9.6}};
+    EXPECT_TRUE(hollow.CheckMain(cc::CollTriangle(wall[0], wall[1], wall[2])).collides);
+    EXPECT_FALSE(hollow.CheckMain(cc::CollTriangle(hole[0], hole[1], hole[2])).collides);
+}
+
 TEST(Solid2PrimitiveConverter, RefusedKinds)
 {
     cc::Solid2PrimitiveConverter converter(kTolerance, 0, NoPartner());
@@ -262,5 +300,6 @@ TEST(Solid2PrimitiveConverter, RefusedKinds)
                   L"cc::Solid2PrimitiveConverter::Visit: Not implemented");
     expectRefusal(cadcam::qnExtrudedSolidDefinition<double>(kMm),
                   L"cc::Solid2PrimitiveConverter::Visit: Not implemented");
+    expectRefusal(UnknownSolid(), L"cc::Solid2PrimitiveConverter::Visit: Visit called for base class");
 }
 } // namespace
