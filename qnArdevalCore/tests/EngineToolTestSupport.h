@@ -23,6 +23,8 @@
 #include <tools/qnWireSolidDefinition.h>
 #include <tools/qnWireTool.h>
 
+#include <mesh/qnTMesh.h>
+
 #include <misc/qnException.h>
 
 #include <functional>
@@ -161,5 +163,16 @@ inline std::vector<ToolMaker> TurningInserts()
         {"parallelogram", [] { return ToolPointer(new qnParallelogramTurningTool()); }},
         {"triangle", [] { return ToolPointer(new qnTriangleTurningTool()); }},
     };
+}
+} // namespace enginetooltest
+
+namespace enginetooltest
+{
+// A mesh of two triangles spanning the box [0, x] x [0, y] x [0, z].
+inline misc::qnAutoPointer<cadcam::qnTMesh<double>> BoxMeshOf(double x, double y, double z)
+{
+    cadcam::qnTMesh<double>::PointVector points{{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}};
+    cadcam::qnTMesh<double>::TriangleVector triangles{{0, 1, 2, {0, 0, -1}}, {0, 1, 3, {0, -1, 0}}};
+    return misc::qnAutoPointer<cadcam::qnTMesh<double>>(new cadcam::qnTMesh<double>(points, triangles, kMm));
 }
 } // namespace enginetooltest

@@ -27,13 +27,6 @@ double K()
     return mu::SagittaFactor();
 }
 
-misc::qnAutoPointer<cadcam::qnTMesh<double>> BoxMesh(double x, double y, double z)
-{
-    cadcam::qnTMesh<double>::PointVector points{{0, 0, 0}, {x, 0, 0}, {0, y, 0}, {0, 0, z}};
-    cadcam::qnTMesh<double>::TriangleVector triangles{{0, 1, 2, {0, 0, -1}}, {0, 1, 3, {0, -1, 0}}};
-    return misc::qnAutoPointer<cadcam::qnTMesh<double>>(new cadcam::qnTMesh<double>(points, triangles, kMm));
-}
-
 TEST(ToolMeshUtility, SagittaFactorIsOneMinusCosineOfFiveDegrees)
 {
     EXPECT_NEAR(K(), 1.0 - std::cos(5.0 * 3.14159265358979323846 / 180.0), 1e-7);
@@ -64,7 +57,8 @@ TEST(ToolMeshUtility, ToleranceGuessFromSolids)
          [] { return mu::GuessMeshToleranceFromSolid(cadcam::qnMeshSolidDefinition<double>(kMm)); }, 0.0},
         {"mesh box 3 x 4 x 12",
          [] {
-             return mu::GuessMeshToleranceFromSolid(cadcam::qnMeshSolidDefinition<double>(BoxMesh(3, 4, 12)));
+             return mu::GuessMeshToleranceFromSolid(
+                 cadcam::qnMeshSolidDefinition<double>(BoxMeshOf(3, 4, 12)));
          },
          kSingle001 * 13.0},
     };
@@ -164,7 +158,7 @@ TEST(ToolMeshUtility, MeshSolidIsTakenOverWithoutOffset)
 {
     PartsList cutting;
     cutting.emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(
-                             cadcam::qnMeshSolidDefinition<double>(BoxMesh(1, 2, 3))),
+                             cadcam::qnMeshSolidDefinition<double>(BoxMeshOf(1, 2, 3))),
                          Translation(0, 0, 5));
     const qnvTool tool(GenericPointer(new cadcam::qnGenericTool({}, {}, {}, cutting, kMm)), 0, 20);
     bool fromGeometry = true;
