@@ -168,8 +168,7 @@ TEST(ToolTraceQueries, TipMovingDownwards)
         EXPECT_EQ(c.downwards,
                   util::TipIsMovingStartOrientationDownwards(*c.trace, c.tolerance, c.normalize));
     }
-    geometry_test::ExpectRootMessage([]
-                                     { util::TipIsMovingStartOrientationDownwards(OtherTrace(), 0, false); },
+    geometry_test::ExpectRootMessage([] { util::TipIsMovingStartOrientationDownwards(OtherTrace(), 0, false); },
                                      L"Unknown tool-trace in TipIsMovingStartOrientationDownwards!");
 }
 
