@@ -271,6 +271,13 @@ void DumpToolProfiles(const qnvAdditionalToolData::Tables& tables, const qnvTool
     }
 }
 
+// The mapped value of the key, null when the map has none.
+template <typename Map, typename Key> const typename Map::mapped_type* FindIn(const Map& map, const Key& key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
 template <typename Map> void MoveEntries(Map& from, Map& into)
 {
     for (auto& entry : from)
@@ -391,28 +398,24 @@ const qnvAdditionalToolData::Behavior& qnvAdditionalToolData::GetToolBehavior(st
 
 const qnvAdditionalToolData::ToolData& qnvAdditionalToolData::GetToolData(std::int32_t toolIndex) const
 {
-    const auto it = m_tables.toolData.find(toolIndex);
-    if (it == m_tables.toolData.end())
-        Fail("Ardeval::qnvAdditionalToolData::GetToolData", L"ToolData does not exist!");
-    return it->second;
+    if (const auto* found = FindIn(m_tables.toolData, toolIndex))
+        return (*found);
+    Fail("Ardeval::qnvAdditionalToolData::GetToolData", L"ToolData does not exist!");
 }
 
 bool qnvAdditionalToolData::HasZOverlappingElements(std::int32_t toolIndex) const
 {
-    const auto it = m_tables.toolData.find(toolIndex);
-    if (it == m_tables.toolData.end())
-        Fail("Ardeval::qnvAdditionalToolData::HasZOverlappingElements",
-             L"Info about overlapping is missing!");
-    return it->second.zOverlap;
+    if (const auto* found = FindIn(m_tables.toolData, toolIndex))
+        return (*found).zOverlap;
+    Fail("Ardeval::qnvAdditionalToolData::HasZOverlappingElements", L"Info about overlapping is missing!");
 }
 
 float qnvAdditionalToolData::GetDownwardsTolerance(std::int32_t toolIndex) const
 {
-    const auto it = m_tables.toolData.find(toolIndex);
-    if (it == m_tables.toolData.end())
-        Fail("Ardeval::qnvAdditionalToolData::GetDownwardsTolerance",
-             L"Info about downwards move tolerance is missing!");
-    return it->second.downwardsTolerance;
+    if (const auto* found = FindIn(m_tables.toolData, toolIndex))
+        return (*found).downwardsTolerance;
+    Fail("Ardeval::qnvAdditionalToolData::GetDownwardsTolerance",
+         L"Info about downwards move tolerance is missing!");
 }
 
 bool qnvAdditionalToolData::HasElementData(std::uint64_t elementKey) const
@@ -423,10 +426,9 @@ bool qnvAdditionalToolData::HasElementData(std::uint64_t elementKey) const
 const qnvAdditionalToolData::ToolElementData&
 qnvAdditionalToolData::GetToolElementData(std::uint64_t elementKey) const
 {
-    const auto it = m_tables.elementData.find(elementKey);
-    if (it == m_tables.elementData.end())
-        Fail("Ardeval::qnvAdditionalToolData::GetToolElementData", L"ToolElementData does not exist!");
-    return it->second;
+    if (const auto* found = FindIn(m_tables.elementData, elementKey))
+        return (*found);
+    Fail("Ardeval::qnvAdditionalToolData::GetToolElementData", L"ToolElementData does not exist!");
 }
 
 bool qnvAdditionalToolData::HasToolElementProfileData(std::uint64_t elementKey) const
@@ -437,10 +439,9 @@ bool qnvAdditionalToolData::HasToolElementProfileData(std::uint64_t elementKey) 
 const cadcam::ToolElementProfileData&
 qnvAdditionalToolData::GetToolElementProfileData(std::uint64_t elementKey) const
 {
-    const auto it = m_tables.profileData.find(elementKey);
-    if (it == m_tables.profileData.end())
-        FailPlain(L"Additional revolved data missing in qnvAdditionalToolData::GetToolElementProfileData!");
-    return *it->second;
+    if (const auto* found = FindIn(m_tables.profileData, elementKey))
+        return **found;
+    FailPlain(L"Additional revolved data missing in qnvAdditionalToolData::GetToolElementProfileData!");
 }
 
 bool qnvAdditionalToolData::HasExtrudedToolElementData(std::uint64_t elementKey) const
@@ -451,11 +452,9 @@ bool qnvAdditionalToolData::HasExtrudedToolElementData(std::uint64_t elementKey)
 const qnvAdditionalToolData::ExtrudedPointer&
 qnvAdditionalToolData::GetExtrudedToolElementData(std::uint64_t elementKey) const
 {
-    const auto it = m_tables.extrudedData.find(elementKey);
-    if (it == m_tables.extrudedData.end())
-        Fail("Ardeval::qnvAdditionalToolData::GetExtrudedToolElementData",
-             L"Additional extruded data missing!");
-    return it->second;
+    if (const auto* found = FindIn(m_tables.extrudedData, elementKey))
+        return (*found);
+    Fail("Ardeval::qnvAdditionalToolData::GetExtrudedToolElementData", L"Additional extruded data missing!");
 }
 
 bool qnvAdditionalToolData::IsMeshToolElement(std::uint64_t elementKey) const

@@ -1,5 +1,5 @@
+#include "EngineToolSettingsTest.h"
 #include "EngineToolTestSupport.h"
-#include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
@@ -352,15 +352,9 @@ TEST(AdditionalToolData, ConcurrentLookupsWhileNothingWrites)
     EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
-using settingstest::SettingsTest;
-
-TEST_F(SettingsTest, ProfileDumpsNameTheirFilesByToolAndElement)
+TEST_F(EngineToolSettingsTest, ProfileDumpsNameTheirFilesByToolAndElement)
 {
-    const std::string folder = m_folder.File("profiles/");
-    std::filesystem::create_directories(folder);
-    WriteIni("[DebugEngine]\nExportToolProfiles=1\nLogFilesLocation=" + folder + "\n");
-    settingstest::CountingHandler handler;
-    Register(&handler);
+    const std::string folder = UseSettings("ExportToolProfiles=1\n");
     qnvAdditionalToolData data;
     data.PrecomputeNewTool(*ToolOf({{1, Share(Cylinder(5, 0, 20)), 0},
                                     {2, Share(Cylinder(3, 0, 20)), 20},

@@ -1,5 +1,5 @@
+#include "EngineToolSettingsTest.h"
 #include "EngineToolTestSupport.h"
-#include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 
@@ -50,13 +50,9 @@ TEST(ProfileDataFromTool, Errors)
     EXPECT_EQ(empty.GetDiameter(), 0.0f);
 }
 
-using settingstest::SettingsTest;
-
-TEST_F(SettingsTest, EngineToolNamesItsToolTypeInTheDebugLog)
+TEST_F(EngineToolSettingsTest, EngineToolNamesItsToolTypeInTheDebugLog)
 {
-    WriteIni("[DebugEngine]\nShowDebugMessages=1\n");
-    settingstest::CountingHandler handler;
-    Register(&handler);
+    UseSettings("ShowDebugMessages=1\n");
     settingstest::DebugCapture capture;
     const Ardeval::qnvTool saw(MakeGeneric(1, 0, 0, 0), 0, Ardeval::TB_SAW);
     EXPECT_NE(capture.Text().find("qnToolTypes::TB_SAW"), std::string::npos);

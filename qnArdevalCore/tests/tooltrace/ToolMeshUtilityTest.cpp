@@ -1,5 +1,5 @@
+#include "EngineToolSettingsTest.h"
 #include "EngineToolTestSupport.h"
-#include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/tooltrace/qnvToolMeshUtility.h>
 
@@ -168,28 +168,18 @@ TEST(ToolMeshUtility, MeshSolidIsTakenOverWithoutOffset)
     EXPECT_DOUBLE_EQ(mesh->GetBoundingBox().max.z, 8.0);
 }
 
-using settingstest::SettingsTest;
-
-TEST_F(SettingsTest, MeshDumpIsOffByDefault)
+TEST_F(EngineToolSettingsTest, MeshDumpIsOffByDefault)
 {
-    const std::string folder = m_folder.File("dumps/");
-    std::filesystem::create_directories(folder);
-    WriteIni("[DebugEngine]\nLogFilesLocation=" + folder + "\n");
-    settingstest::CountingHandler handler;
-    Register(&handler);
+    const std::string folder = UseSettings("");
     const qnvTool tool(MakeGeneric(1, 0, 0, 0), 0, 20);
     bool fromGeometry = false;
     mu::CreateMeshForToolElement(tool.GetElements()[0], 0.01f, 0.0f, fromGeometry);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
-TEST_F(SettingsTest, MeshDumpWritesBinaryStlNamedByElement)
+TEST_F(EngineToolSettingsTest, MeshDumpWritesBinaryStlNamedByElement)
 {
-    const std::string folder = m_folder.File("dumps/");
-    std::filesystem::create_directories(folder);
-    WriteIni("[DebugEngine]\nExportMeshTools=1\nLogFilesLocation=" + folder + "\n");
-    settingstest::CountingHandler handler;
-    Register(&handler);
+    const std::string folder = UseSettings("ExportMeshTools=1\n");
     const qnvTool tool(MakeGeneric(1, 0, 1, 0), 4, 20);
     bool fromGeometry = false;
     const auto mesh = mu::CreateMeshForToolElement(tool.GetElements()[1], 0.01f, 0.0f, fromGeometry);
