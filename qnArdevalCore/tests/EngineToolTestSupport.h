@@ -176,3 +176,32 @@ inline misc::qnAutoPointer<cadcam::qnTMesh<double>> BoxMeshOf(double x, double y
     return misc::qnAutoPointer<cadcam::qnTMesh<double>>(new cadcam::qnTMesh<double>(points, triangles, kMm));
 }
 } // namespace enginetooltest
+
+namespace enginetooltest
+{
+// A tool seen only at the abstract level: both visitors reach their
+// any-other-tool slot.
+class AbstractTool : public cadcam::qnTool
+{
+public:
+    AbstractTool() : cadcam::qnTool(kMm), m_holder(kMm), m_arbor(kMm) {}
+    void Scale(const Units&, const double&) override {}
+    const cadcam::qnHolderDefinition<double>& GetHolder() const override { return m_holder; }
+    const cadcam::qnArborDefinition<double>& GetArbor() const override { return m_arbor; }
+    double GetShoulderLength() const override { return 0.0; }
+    double GetOverallLength() const override { return 0.0; }
+    double GetFluteLength() const override { return 0.0; }
+    void AcceptBranchVisitor(cadcam::qnToolBranchVisitor& visitor) const override
+    {
+        visitor.Visit(static_cast<const cadcam::qnTool&>(*this));
+    }
+    void AcceptVisitor(cadcam::qnToolVisitor& visitor) const override
+    {
+        visitor.Visit(static_cast<const cadcam::qnTool&>(*this));
+    }
+
+private:
+    cadcam::qnHolderDefinition<double> m_holder;
+    cadcam::qnArborDefinition<double> m_arbor;
+};
+} // namespace enginetooltest

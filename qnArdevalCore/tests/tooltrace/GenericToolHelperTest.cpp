@@ -255,6 +255,8 @@ TEST(GenericToolHelper, EngineToolOfConvertedEndMillStartsWithItsFlute)
 
 TEST(GenericToolHelper, Failures)
 {
+    EXPECT_EQ(ErrorText([] { helper::ConvertToGenericTool(AbstractTool(), 0.0f); }),
+              "Unknown tool in ConvertToGenericTool");
     EXPECT_EQ(ErrorText([] { helper::ConvertToGenericTool(cadcam::qnGenericSawingTool(), 0.0f); }),
               "qnSawingToolMeshCreator: Not implemented!");
 }

@@ -36,6 +36,7 @@ TEST(ToolCaster, OtherToolsAreNot)
         {"generic extruded", [] { return GenericExtruded(); }},
         {"end mill", [] { return EndMill(); }},
         {"wire", [] { return ToolPointer(new cadcam::qnWireTool(0.25f, 50.0f, kMm, true)); }},
+        {"abstract", [] { return ToolPointer(new AbstractTool()); }},
     };
     for (const ToolMaker& maker : others)
     {

@@ -105,6 +105,8 @@ TEST(ToolMeshUtility, ToleranceGuessFromToolElements)
     EXPECT_EQ(ErrorText([&] { mu::GuessMeshToleranceFromToolElement(*mill, 0); }),
               "Unknown tool-element-type in GuessMeshToleranceFromToolElement!");
     EXPECT_NE(ErrorText([] { mu::GuessMeshToleranceFromToolElement(cadcam::qnOpticDiamondTool(), 1); }), "");
+    EXPECT_EQ(ErrorText([] { mu::GuessMeshToleranceFromToolElement(AbstractTool(), 2); }),
+              "Unknown tool type in qnvMoveIntersection::CreateToolElementMesh!");
 }
 
 TEST(ToolMeshUtility, ToolMeshOfOneElementType)
