@@ -82,6 +82,9 @@ TEST(EngineTool, ToolThatIsNotGenericHasOneElementOfEachType)
     EXPECT_EQ(tool.GetArborElements()[0].GetSolid(), &tool.GetTool().GetArbor().GetSolidDefinition());
     EXPECT_EQ(tool.GetHolderElements()[0].GetSolid(), &tool.GetTool().GetHolder().GetSolidDefinition());
     EXPECT_EQ(tool.GetGenericTool(), nullptr);
+    // Placements are defined for generic tools only.
+    EXPECT_EQ(ErrorText([&] { tool.GetArborElements()[0].GetZShift(); }),
+              "Ardeval::qnvToolElement::GetSolidMatrix: defined for generic tools only");
 }
 
 TEST(EngineTool, Errors)
