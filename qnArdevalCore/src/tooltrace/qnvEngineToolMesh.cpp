@@ -24,6 +24,9 @@ qnvEngineToolMeshPointer MeshOfToolParts(const cadcam::qnTool& tool, std::int32_
 }
 } // namespace
 
+qnvEngineToolMesh::qnvEngineToolMesh() = default;
+qnvEngineToolMesh::~qnvEngineToolMesh() = default;
+
 void qnvEngineToolMesh::ImportSourceMesh(const SourceMeshPointer& mesh)
 {
     m_source = mesh;

@@ -6,9 +6,12 @@
 #include <tools/qnGenericTool.h>
 #include <tools/qnTool.h>
 
+#include <mesh/qnTMesh.h>
+
 #include <misc/qnException.h>
 #include <misc/qnFastTrig.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ardeval

@@ -148,9 +148,13 @@ TEST(GenericToolHelper, EveryFamilyConvertsAsItsTableSays)
             for (const auto& entry : list)
             {
                 if (c.lists[i].solid != Any)
+                {
                     EXPECT_EQ(KindOf(entry.first->GetSolidDefinition()), c.lists[i].solid);
+                }
                 if (!std::isnan(c.lists[i].z))
+                {
                     EXPECT_TRUE(IsPlacedAtZ(*entry.second, c.lists[i].z));
+                }
             }
         }
         EXPECT_EQ(helper::IsRevolvedTool(*converted), c.revolved);

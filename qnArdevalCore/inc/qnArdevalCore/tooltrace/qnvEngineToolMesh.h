@@ -23,7 +23,11 @@ class qnvEngineToolMesh
 public:
     using SourceMeshPointer = misc::qnAutoPointer<cadcam::qnTMesh<double>>;
 
-    qnvEngineToolMesh() = default;
+    qnvEngineToolMesh();
+    // Out of line: the source mesh is released where its type is complete.
+    ~qnvEngineToolMesh();
+    qnvEngineToolMesh(const qnvEngineToolMesh&) = delete;
+    qnvEngineToolMesh& operator=(const qnvEngineToolMesh&) = delete;
 
     // Takes the source mesh over (shared) as the mesh's triangles.
     void ImportSourceMesh(const SourceMeshPointer& mesh);

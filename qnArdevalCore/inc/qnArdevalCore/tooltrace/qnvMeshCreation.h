@@ -10,6 +10,8 @@
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/tooltrace/qnvEngineToolMesh.h>
 
+#include <mesh/qnTMesh.h>
+
 #include <misc/qnAutoPointer.h>
 
 #include <cstdint>
@@ -18,7 +20,6 @@
 
 namespace cadcam
 {
-template <typename T> class qnTMesh;
 template <typename T> class qnSolidDefinition;
 } // namespace cadcam
 
