@@ -35,7 +35,8 @@ double SagittaFactor();
 
 // Element type 1..4 selects flutes, shafts, arbors or holders; any other
 // throws "Unknown tool-element-type in qnvToolMeshUtility::CreateMeshForTool()!".
-// `fromGeometry` is false when the mesh was taken over from a mesh solid.
+// `fromGeometry` is the family mesh creator's offset flag (true when no
+// family creator was kept); element meshes clear it for mesh solids only.
 DoubleMeshPointer CreateMeshForTool(std::int32_t elementType, std::uint64_t elementId,
                                     const cadcam::qnTool& tool, double tolerance, double offset,
                                     bool& fromGeometry);
