@@ -12,11 +12,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
 
+#include <omp.h>
 #include <sys/mman.h>
 
 namespace distTool
@@ -31,6 +33,8 @@ constexpr float kZeroDistance = 1e-6f;
 // rounding never prunes a triangle that would have won.
 constexpr float kPruneSlack = 1e-5f;
 constexpr float kHistorySlack = 1e-6f;
+// Nodes of fewer triangle records are built by one thread.
+constexpr std::size_t kParallelBuildRecords = 8192;
 
 // All bits zero is a record not yet valid.
 struct HistoryRecord
@@ -125,12 +129,13 @@ typename PreparedOf<Real>::type Prepare(const Point<Real>& c0, const Point<Real>
 // from a. The float search takes the point as the parameter gives it. In
 // double an edge may span from 1 to 1e38: the point is then measured from the
 // end nearer to it, so that its rounding is that of the nearer end.
-inline qnPoint3f Along(const qnPoint3f& a, const qnPoint3f& e, float k, const qnPoint3f&, const qnPoint3f&, float)
+inline qnPoint3f Along(const qnPoint3f& a, const qnPoint3f& e, float k, const qnPoint3f&, const qnPoint3f&,
+                       float)
 {
     return a + e * k;
 }
-inline qnPoint3d Along(const qnPoint3d& a, const qnPoint3d& e, double k, const qnPoint3d& b, const qnPoint3d& p,
-                       double invLength2)
+inline qnPoint3d Along(const qnPoint3d& a, const qnPoint3d& e, double k, const qnPoint3d& b,
+                       const qnPoint3d& p, double invLength2)
 {
     if (k <= 0.5)
         return a + e * k;
@@ -139,7 +144,8 @@ inline qnPoint3d Along(const qnPoint3d& a, const qnPoint3d& e, double k, const q
 }
 
 template <typename Real>
-inline Point<Real> EdgePoint(const Point<Real>& a, const Point<Real>& b, Real k, const Point<Real>& p, Real invLength2)
+inline Point<Real> EdgePoint(const Point<Real>& a, const Point<Real>& b, Real k, const Point<Real>& p,
+                             Real invLength2)
 {
     if (k <= Real(0))
         return a;
@@ -149,8 +155,8 @@ inline Point<Real> EdgePoint(const Point<Real>& a, const Point<Real>& b, Real k,
 }
 
 template <typename Real, typename Prepared>
-inline Real ClosestPoint(const Point<Real>& p, const Point<Real>& c0, const Point<Real>& c1, const Point<Real>& c2,
-                         const Prepared& prepared, Point<Real>& nearest)
+inline Real ClosestPoint(const Point<Real>& p, const Point<Real>& c0, const Point<Real>& c1,
+                         const Point<Real>& c2, const Prepared& prepared, Point<Real>& nearest)
 {
     const Point<Real> e01 = c1 - c0;
     const Point<Real> e02 = c2 - c0;
@@ -200,8 +206,8 @@ inline Real ClosestPoint(const Point<Real>& p, const Point<Real>& c0, const Poin
 // the steps measure from the corner nearest to p: a triangle spanning from 1
 // to 1e38 then rounds as one of the size of its distance from p. Also gives
 // the face normal (c1 - c0) x (c2 - c0) of the corners as passed.
-inline double ClosestPointWide(const qnPoint3d& p, const qnPoint3d& c0, const qnPoint3d& c1, const qnPoint3d& c2,
-                               qnPoint3d& nearest, qnPoint3d& normal)
+inline double ClosestPointWide(const qnPoint3d& p, const qnPoint3d& c0, const qnPoint3d& c1,
+                               const qnPoint3d& c2, qnPoint3d& nearest, qnPoint3d& normal)
 {
     const double d0 = Dot(c0 - p, c0 - p);
     const double d1 = Dot(c1 - p, c1 - p);
@@ -280,6 +286,21 @@ struct qnTriangleBspTree::Node
     bool IsLeaf() const { return left == nullptr; }
 };
 
+// A triangle as Split reads it; a node lists its triangles by their places here.
+struct qnTriangleBspTree::BuildRecord
+{
+    qnPoint3f corner[3];
+    std::int32_t tag;
+};
+
+// Buffers a chain of Split calls reuses.
+struct qnTriangleBspTree::BuildScratch
+{
+    const BuildRecord* records = nullptr;
+    std::vector<float> values[3];
+    std::vector<qnPoint3f> corners;
+};
+
 // One cache line for the last result: each thread writes only its own.
 struct alignas(64) qnTriangleBspTree::ThreadSlot
 {
@@ -316,8 +337,8 @@ qnBspPrepared PrepareTriangle(const qnPoint3f& c0, const qnPoint3f& c1, const qn
     return Prepare<float>(c0, c1, c2);
 }
 
-float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
-                             const qnBspPrepared& prepared, qnPoint3f& nearest)
+float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1,
+                             const qnPoint3f& c2, const qnBspPrepared& prepared, qnPoint3f& nearest)
 {
     return ClosestPoint<float>(p, c0, c1, c2, prepared, nearest);
 }
@@ -335,7 +356,8 @@ float DistanceToTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3
     // Every float coordinate's fourth power is finite in double.
     qnPoint3d q;
     qnPoint3d n;
-    const double d2 = ClosestPointWide(Widen<double>(p), Widen<double>(c0), Widen<double>(c1), Widen<double>(c2), q, n);
+    const double d2 =
+        ClosestPointWide(Widen<double>(p), Widen<double>(c0), Widen<double>(c1), Widen<double>(c2), q, n);
     nearest = ToFloat(q, 1.0);
     normal = ToFloat(n, 1.0);
     return ToFloat(std::sqrt(d2));
@@ -423,7 +445,8 @@ qnOrientedBox3f MakeBox(const qnPoint3f& centre, const qnPoint3f axes[3], const 
     {
         const qnPoint3f& axis = axes[a];
         const bool finite = std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z);
-        box.axis[a] = finite ? axis : qnPoint3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
+        box.axis[a] =
+            finite ? axis : qnPoint3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
         box.halfExtent[a] = extent[a] + slack;
     }
     return box;
@@ -439,7 +462,8 @@ qnOrientedBox3f FitInFloat(const qnPoint3f* points, std::size_t count)
     cadcam::FitOrientedBox(std::vector<qnPoint3f>(points, points + count), extents, frame);
     const float extent[3] = {extents.GetFirstExtent(), extents.GetSecondExtent(), extents.GetThirdExtent()};
     const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
-    const qnPoint3f axis[3] = {qnPoint3f(axes[0].x, axes[0].y, axes[0].z), qnPoint3f(axes[1].x, axes[1].y, axes[1].z),
+    const qnPoint3f axis[3] = {qnPoint3f(axes[0].x, axes[0].y, axes[0].z),
+                               qnPoint3f(axes[1].x, axes[1].y, axes[1].z),
                                qnPoint3f(axes[2].x, axes[2].y, axes[2].z)};
     const V& centre = frame.GetOrigin();
     return MakeBox(qnPoint3f(centre.x, centre.y, centre.z), axis, extent);
@@ -457,7 +481,8 @@ qnOrientedBox3f FitInDouble(const qnPoint3f* points, std::size_t count, double s
     geoDef::qnTBoxBase<double> extents(0.0, 0.0, 0.0);
     geoDef::qnTijkCoordSystem3d<double> frame{V(), V(), V(), V()};
     cadcam::FitOrientedBox(wide, extents, frame);
-    const float extent[3] = {ToFloat(extents.GetFirstExtent() * scale), ToFloat(extents.GetSecondExtent() * scale),
+    const float extent[3] = {ToFloat(extents.GetFirstExtent() * scale),
+                             ToFloat(extents.GetSecondExtent() * scale),
                              ToFloat(extents.GetThirdExtent() * scale)};
     const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
     qnPoint3f axis[3];
@@ -475,7 +500,9 @@ qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
     return FitInDouble(points, count, 1.0);
 }
 
-qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_threads(new ThreadSlots()), m_store(store) {}
+qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_threads(new ThreadSlots()), m_store(store)
+{
+}
 
 qnTriangleBspTree::~qnTriangleBspTree()
 {
@@ -518,7 +545,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     m_perThreadHistories = perThreadLeafHistories;
     const std::size_t slots =
         static_cast<std::size_t>(std::max<std::int32_t>(1, misc::qnOpenMPParams::GetPerThreadSlotCount()));
-    const auto makeSlot = [this](std::size_t index) {
+    const auto makeSlot = [this](std::size_t index)
+    {
         ThreadSlot slot;
         if (m_perThreadHistories || index == 0)
             slot.histories = MakeHistories(m_historyRecords);
@@ -553,13 +581,12 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
 
     Node* root = new Node();
     m_root = root;
-    root->tags.swap(m_pendingTags);
-    m_pendingTags.clear();
     m_spheres.assign(triangles.size(), Sphere());
-    m_extents.assign(triangles.size(), Extent());
+    std::vector<BuildRecord> records(m_pendingTags.size());
     const double scale = std::ldexp(1.0, -m_shift);
-    for (const std::int32_t tag : root->tags)
+    for (std::size_t i = 0; i < m_pendingTags.size(); ++i)
     {
+        const std::int32_t tag = m_pendingTags[i];
         const std::size_t position = static_cast<std::size_t>(tag & kTagPositionMask);
         qnBspTriangle& t = triangles[position];
         const qnPoint3f& c0 = points[t.v0];
@@ -585,64 +612,134 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
             const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
             sphere.centre = ToFloat(centre, 1.0);
             const qnPoint3d stored = Widen<double>(sphere.centre);
-            const double r2 = std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
-                                        Dot(c - stored, c - stored)});
+            const double r2 = std::max(
+                {Dot(a - stored, a - stored), Dot(b - stored, b - stored), Dot(c - stored, c - stored)});
             sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
         }
-        Extent& e = m_extents[position];
-        for (std::size_t a = 0; a < 3; ++a)
+        BuildRecord& r = records[i];
+        r.tag = tag;
+        r.corner[0] = c0;
+        r.corner[1] = c1;
+        r.corner[2] = c2;
+    }
+    std::vector<std::int32_t>().swap(m_pendingTags);
+    std::vector<std::uint32_t> items(records.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = static_cast<std::uint32_t>(i);
+
+    // The two subtrees of a large node are built as tasks of one team.
+    std::exception_ptr failure;
+    const int team = std::max(1, misc::qnOpenMPParams::GetPerThreadSlotCount());
+    if (records.size() >= kParallelBuildRecords && team > 1 && !omp_in_parallel())
+    {
+#pragma omp parallel num_threads(team)
+#pragma omp single
         {
-            e.lo[a] = std::min({c0[a], c1[a], c2[a]});
-            e.hi[a] = std::max({c0[a], c1[a], c2[a]});
+            try
+            {
+                BuildScratch scratch;
+                scratch.records = records.data();
+                Split(root, items, maxHandles, maxDepth, scratch);
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
         }
     }
-    Split(root, maxHandles, maxDepth);
-    std::vector<Extent>().swap(m_extents);
+    else
+    {
+        try
+        {
+            BuildScratch scratch;
+            scratch.records = records.data();
+            Split(root, items, maxHandles, maxDepth, scratch);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
     std::vector<Sphere>().swap(m_spheres);
-    m_threads->Reset(slots, makeSlot);
+    if (failure)
+    {
+        DeleteTree();
+        m_threads->Reset(slots, makeSlot);
+        std::rethrow_exception(failure);
+    }
+    NumberLeafHistories();
+    // Every thread's history zeroed by a thread of its own.
+    std::vector<HistoryArray> histories(slots);
+    const bool parallelZeroing = team > 1 && slots > 1 && !omp_in_parallel() &&
+                                 m_historyRecords * sizeof(HistoryRecord) >= (std::size_t(1) << 20);
+#pragma omp parallel for num_threads(team) schedule(static, 1) if (parallelZeroing)
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(slots); ++i)
+    {
+        if (!m_perThreadHistories && i != 0)
+            continue;
+        try
+        {
+            histories[static_cast<std::size_t>(i)] = MakeHistories(m_historyRecords);
+        }
+        catch (...)
+        {
+#pragma omp critical(qnBspHistoryFailure)
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+    {
+        DeleteTree();
+        m_threads->Reset(slots, makeSlot);
+        std::rethrow_exception(failure);
+    }
+    m_threads->Reset(slots,
+                     [&histories](std::size_t index)
+                     {
+                         ThreadSlot slot;
+                         slot.histories = std::move(histories[index]);
+                         return slot;
+                     });
 }
 
-void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t budget)
+void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t maxHandles,
+                              std::int32_t budget, BuildScratch& scratch)
 {
-    const std::vector<qnBspTriangle>& triangles = m_store->triangles;
-    const std::vector<qnPoint3f>& points = m_store->points;
-    const std::size_t k = node->tags.size();
-    auto corner = [&](std::int32_t tag, int c) -> const qnPoint3f& {
-        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-        return points[c == 0 ? t.v0 : (c == 1 ? t.v1 : t.v2)];
-    };
-
+    const BuildRecord* records = scratch.records;
+    const std::size_t k = items.size();
     bool leaf = budget <= 0 || k <= static_cast<std::size_t>(std::max<std::int32_t>(maxHandles, 0));
     std::size_t leftCount = 0;
     std::size_t rightCount = 0;
     if (!leaf)
     {
-        std::vector<float> values(3 * k);
         float candidate[3];
-        std::size_t straddle[3];
-        std::size_t lefts[3];
-        std::size_t rights[3];
+        SelectCornerMedians(records, items, candidate, scratch);
+        std::size_t straddle[3] = {0, 0, 0};
+        std::size_t lefts[3] = {0, 0, 0};
+        std::size_t rights[3] = {0, 0, 0};
         for (int axis = 0; axis < 3; ++axis)
         {
-            std::size_t n = 0;
-            for (const std::int32_t tag : node->tags)
-                for (int c = 0; c < 3; ++c)
-                    values[n++] = corner(tag, c)[static_cast<std::size_t>(axis)];
-            const std::size_t median = (3 * k) / 2;
-            std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(median), values.end());
-            const float cut = values[median];
-            candidate[axis] = cut;
-            straddle[axis] = lefts[axis] = rights[axis] = 0;
-            for (const std::int32_t tag : node->tags)
+            // Some corner below the cut: the lowest is; some at or above: the highest is.
+            const std::size_t a = static_cast<std::size_t>(axis);
+            const float cut = candidate[axis];
+            std::size_t l = 0;
+            std::size_t r = 0;
+            std::size_t both = 0;
+            for (const std::uint32_t item : items)
             {
-                // Some corner below the cut: the lowest is; some at or above: the highest is.
-                const Extent& e = m_extents[static_cast<std::size_t>(tag & kTagPositionMask)];
-                const bool goesLeft = e.lo[axis] < cut;
-                const bool goesRight = e.hi[axis] >= cut;
-                lefts[axis] += goesLeft ? 1 : 0;
-                rights[axis] += goesRight ? 1 : 0;
-                straddle[axis] += (goesLeft && goesRight) ? 1 : 0;
+                const qnPoint3f* c = records[item].corner;
+                const float c0 = c[0][a];
+                const float c1 = c[1][a];
+                const float c2 = c[2][a];
+                const bool goesLeft = (c0 < cut) | (c1 < cut) | (c2 < cut);
+                const bool goesRight = (c0 >= cut) | (c1 >= cut) | (c2 >= cut);
+                l += goesLeft;
+                r += goesRight;
+                both += goesLeft & goesRight;
             }
+            lefts[axis] = l;
+            rights[axis] = r;
+            straddle[axis] = both;
         }
         int chosen = 0;
         for (int axis = 1; axis < 3; ++axis)
@@ -659,19 +756,8 @@ void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t 
 
     if (leaf)
     {
-        std::vector<qnPoint3f> corners;
-        corners.reserve(3 * k);
-        for (const std::int32_t tag : node->tags)
-            for (int c = 0; c < 3; ++c)
-                corners.push_back(corner(tag, c));
-        // Beyond the float bound: fitted in double, kept in tree units.
-        node->box = m_wide ? FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift))
-                           : FitOrientedBox(corners.data(), corners.size());
-        node->spheres.reserve(k);
-        for (const std::int32_t tag : node->tags)
-            node->spheres.push_back(m_spheres[static_cast<std::size_t>(tag & kTagPositionMask)]);
-        node->historyOffset = m_historyRecords;
-        m_historyRecords += k;
+        MakeLeaf(node, items, scratch);
+        std::vector<std::uint32_t>().swap(items);
         return;
     }
 
@@ -681,21 +767,174 @@ void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t 
     Node* right = new Node();
     right->parent = node;
     node->right = right;
-    left->tags.reserve(leftCount);
-    right->tags.reserve(rightCount);
-    const std::size_t axis = node->axis;
-    const float cut = node->split;
-    for (const std::int32_t tag : node->tags)
+    // One place beyond the counts: the partition writes every item before it knows.
+    std::vector<std::uint32_t> leftItems(leftCount + 1);
+    std::vector<std::uint32_t> rightItems(rightCount + 1);
     {
-        const Extent& e = m_extents[static_cast<std::size_t>(tag & kTagPositionMask)];
-        if (e.lo[axis] < cut)
-            left->tags.push_back(tag);
-        if (e.hi[axis] >= cut)
-            right->tags.push_back(tag);
+        const std::size_t axis = node->axis;
+        const float cut = node->split;
+        std::uint32_t* l = leftItems.data();
+        std::uint32_t* r = rightItems.data();
+        for (const std::uint32_t item : items)
+        {
+            const qnPoint3f* c = records[item].corner;
+            const float c0 = c[0][axis];
+            const float c1 = c[1][axis];
+            const float c2 = c[2][axis];
+            *l = item;
+            l += (c0 < cut) | (c1 < cut) | (c2 < cut);
+            *r = item;
+            r += (c0 >= cut) | (c1 >= cut) | (c2 >= cut);
+        }
     }
-    std::vector<std::int32_t>().swap(node->tags);
-    Split(left, maxHandles, budget - 1);
-    Split(right, maxHandles, budget - 1);
+    std::vector<std::uint32_t>().swap(items);
+    leftItems.pop_back();
+    rightItems.pop_back();
+    if (leftCount + rightCount >= kParallelBuildRecords && omp_in_parallel())
+    {
+        std::exception_ptr failure;
+#pragma omp task default(shared)
+        {
+            try
+            {
+                BuildScratch own;
+                own.records = records;
+                Split(left, leftItems, maxHandles, budget - 1, own);
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        }
+        try
+        {
+            Split(right, rightItems, maxHandles, budget - 1, scratch);
+        }
+        catch (...)
+        {
+#pragma omp taskwait
+            throw;
+        }
+#pragma omp taskwait
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
+    }
+    Split(left, leftItems, maxHandles, budget - 1, scratch);
+    Split(right, rightItems, maxHandles, budget - 1, scratch);
+}
+
+void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
+                                            const std::vector<std::uint32_t>& items, float medians[3],
+                                            BuildScratch& scratch)
+{
+    // The corners of each axis in tag order, corner by corner: the selection
+    // sees the sequence it always saw, so that it keeps the same one of two
+    // equal values (+0 and -0).
+    const std::size_t k = items.size();
+    const std::size_t median = (3 * k) / 2;
+    std::vector<float>* values = scratch.values;
+    for (int a = 0; a < 3; ++a)
+        values[a].resize(3 * k);
+    float* x = values[0].data();
+    float* y = values[1].data();
+    float* z = values[2].data();
+    for (const std::uint32_t item : items)
+        for (const qnPoint3f& c : records[item].corner)
+        {
+            *x++ = c.x;
+            *y++ = c.y;
+            *z++ = c.z;
+        }
+    const auto select = [&](int a)
+    {
+        std::vector<float>& v = values[a];
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(median), v.end());
+        medians[a] = v[median];
+    };
+    if (k >= kParallelBuildRecords && omp_in_parallel())
+    {
+#pragma omp task default(shared)
+        select(0);
+#pragma omp task default(shared)
+        select(1);
+        select(2);
+#pragma omp taskwait
+        return;
+    }
+    for (int a = 0; a < 3; ++a)
+        select(a);
+}
+
+void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch)
+{
+    const std::size_t k = items.size();
+    std::vector<qnPoint3f>& corners = scratch.corners;
+    corners.clear();
+    node->tags.reserve(k);
+    node->spheres.reserve(k);
+    for (const std::uint32_t item : items)
+    {
+        const BuildRecord& r = scratch.records[item];
+        corners.insert(corners.end(), r.corner, r.corner + 3);
+        node->tags.push_back(r.tag);
+        node->spheres.push_back(m_spheres[static_cast<std::size_t>(r.tag & kTagPositionMask)]);
+    }
+    // Beyond the float bound: fitted in double, kept in tree units.
+    node->box = m_wide ? FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift))
+                       : FitOrientedBox(corners.data(), corners.size());
+}
+
+void qnTriangleBspTree::NumberLeafHistories()
+{
+    // The leaves' records follow one another from left to right.
+    m_historyRecords = 0;
+    std::vector<Node*> stack;
+    if (m_root != nullptr)
+        stack.push_back(m_root);
+    while (!stack.empty())
+    {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (node->IsLeaf())
+        {
+            node->historyOffset = m_historyRecords;
+            m_historyRecords += node->tags.size();
+            continue;
+        }
+        stack.push_back(node->right);
+        stack.push_back(node->left);
+    }
+}
+
+std::vector<qnTriangleBspTree::NodeView> qnTriangleBspTree::ViewNodes() const
+{
+    std::vector<NodeView> views;
+    std::vector<const Node*> stack;
+    if (m_root != nullptr)
+        stack.push_back(m_root);
+    while (!stack.empty())
+    {
+        const Node* node = stack.back();
+        stack.pop_back();
+        NodeView view;
+        view.leaf = node->IsLeaf();
+        if (view.leaf)
+        {
+            view.tags = node->tags;
+            view.box = node->box;
+            view.historyOffset = node->historyOffset;
+        }
+        else
+        {
+            view.axis = node->axis;
+            view.split = node->split;
+            stack.push_back(node->right);
+            stack.push_back(node->left);
+        }
+        views.push_back(std::move(view));
+    }
+    return views;
 }
 
 std::size_t qnTriangleBspTree::GetThreadSlotCount() const
@@ -710,12 +949,14 @@ std::size_t qnTriangleBspTree::GetExtraThreadSlotCount() const
 
 qnTriangleBspTree::ThreadSlot& qnTriangleBspTree::CallingThreadSlot()
 {
-    return m_threads->Get([this](std::size_t) {
-        ThreadSlot slot;
-        if (m_perThreadHistories)
-            slot.histories = MakeHistories(m_historyRecords);
-        return slot;
-    });
+    return m_threads->Get(
+        [this](std::size_t)
+        {
+            ThreadSlot slot;
+            if (m_perThreadHistories)
+                slot.histories = MakeHistories(m_historyRecords);
+            return slot;
+        });
 }
 
 qnBspNearestResult qnTriangleBspTree::FindNearestTriangle(const qnPoint3f& point)
@@ -791,8 +1032,9 @@ qnBspNearestResult qnTriangleBspTree::FindInDouble(const qnPoint3f& point, Threa
         const qnBspTriangle& t = m_store->triangles[static_cast<std::size_t>(slot.tag & kTagPositionMask)];
         qnPoint3d q;
         qnPoint3d normal;
-        double d2 = ClosestPointWide(search.point, Scaled(pts[t.v0], search.scale), Scaled(pts[t.v1], search.scale),
-                                     Scaled(pts[t.v2], search.scale), q, normal);
+        double d2 =
+            ClosestPointWide(search.point, Scaled(pts[t.v0], search.scale), Scaled(pts[t.v1], search.scale),
+                             Scaled(pts[t.v2], search.scale), q, normal);
         if (std::sqrt(d2) <= search.zero)
             d2 = 0.0;
         search.best2 = d2;
