@@ -308,6 +308,20 @@ namespace detail
 {
 double ParseSTLNumber(const char* text, std::size_t size)
 {
+    // A sign, then a digit or a point: strtod reads a decimal (no spaces,
+    // inf, nan or hexadecimal before it), whatever follows it.
+    if (size > 0)
+    {
+        const char* end = text + size;
+        const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
+        if (digits != end && ((*digits >= '0' && *digits <= '9') || *digits == '.') &&
+            !(digits[0] == '0' && digits + 1 != end && (digits[1] == 'x' || digits[1] == 'X')))
+        {
+            double value = 0.0;
+            if (ReadShortDecimal(digits, end, value))
+                return *text == '-' ? -value : value;
+        }
+    }
     // from_chars reads what strtod reads where the text holds digits, points,
     // signs and exponent letters only and the value is in range; anything
     // else (spaces, hexadecimal, inf, nan, out of range) goes to strtod.
@@ -328,8 +342,6 @@ double ParseSTLNumber(const char* text, std::size_t size)
         if (begin == end || *begin == '+' || *begin == '-')
             return 0.0;
         double value = 0.0;
-        if (ReadShortDecimal(begin, end, value))
-            return negative ? -value : value;
         const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
         if (read.ec == std::errc::invalid_argument)
             return 0.0;

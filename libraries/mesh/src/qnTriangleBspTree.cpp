@@ -582,18 +582,26 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     Node* root = new Node();
     m_root = root;
     m_spheres.assign(triangles.size(), Sphere());
-    std::vector<BuildRecord> records(m_pendingTags.size());
+    const std::size_t count = m_pendingTags.size();
+    std::vector<BuildRecord> records(count);
+    std::vector<qnBspPrepared> prepared(count);
+    std::vector<Sphere> spheres(count);
     const double scale = std::ldexp(1.0, -m_shift);
-    for (std::size_t i = 0; i < m_pendingTags.size(); ++i)
+    const int team = std::max(1, misc::qnOpenMPParams::GetPerThreadSlotCount());
+    // Computed in place of the pending list by many threads, then put at the
+    // triangles' positions by one (a tag listed twice writes twice alike).
+#pragma omp parallel for num_threads(team)                                                                   \
+    schedule(static) if (count >= kParallelBuildRecords && team > 1 && !omp_in_parallel())
+    for (std::ptrdiff_t n = 0; n < static_cast<std::ptrdiff_t>(count); ++n)
     {
+        const std::size_t i = static_cast<std::size_t>(n);
         const std::int32_t tag = m_pendingTags[i];
-        const std::size_t position = static_cast<std::size_t>(tag & kTagPositionMask);
-        qnBspTriangle& t = triangles[position];
+        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
         const qnPoint3f& c0 = points[t.v0];
         const qnPoint3f& c1 = points[t.v1];
         const qnPoint3f& c2 = points[t.v2];
-        t.prepared = PrepareTriangle(c0, c1, c2);
-        Sphere& sphere = m_spheres[position];
+        prepared[i] = PrepareTriangle(c0, c1, c2);
+        Sphere& sphere = spheres[i];
         if (!m_wide)
         {
             sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
@@ -622,6 +630,14 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
         r.corner[1] = c1;
         r.corner[2] = c2;
     }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
+        triangles[position].prepared = prepared[i];
+        m_spheres[position] = spheres[i];
+    }
+    std::vector<qnBspPrepared>().swap(prepared);
+    std::vector<Sphere>().swap(spheres);
     std::vector<std::int32_t>().swap(m_pendingTags);
     std::vector<std::uint32_t> items(records.size());
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -629,7 +645,6 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
 
     // The two subtrees of a large node are built as tasks of one team.
     std::exception_ptr failure;
-    const int team = std::max(1, misc::qnOpenMPParams::GetPerThreadSlotCount());
     if (records.size() >= kParallelBuildRecords && team > 1 && !omp_in_parallel())
     {
 #pragma omp parallel num_threads(team)
