@@ -465,6 +465,64 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
         };
         for (std::size_t i = 0; i < count; ++i)
         {
+            {
+                // Quiet steps first: no action but a push that extends the
+                // token, no error; no call, so that all stays in registers.
+                std::uint32_t qs = state;
+                std::uint32_t qe = entry;
+                std::uint32_t qp = previous;
+                std::uint32_t qpe = previousEntry;
+                std::size_t qb = spanBegin;
+                std::size_t qend = spanEnd;
+                std::size_t j = i;
+                while (j < count)
+                {
+                    const std::uint32_t next = entries[qs + classOf[bytes[j]]];
+                    const std::uint32_t kind = next >> 24;
+                    if (kind == kActions || (next & 0xFFFFu) == errorState)
+                        break;
+                    if (kind == kPushOnly)
+                    {
+                        if (qend != j || qend == qb)
+                        {
+                            if (qend != qb)
+                                break;
+                            qb = j;
+                        }
+                        qend = j + 1;
+                    }
+                    qpe = qe;
+                    qp = qs;
+                    qe = next;
+                    qs = next & 0xFFFFu;
+                    ++j;
+                    if (qs == qp)
+                    {
+                        // A run of bytes that step alike in a state that
+                        // stays: their loads do not wait on one another.
+                        const std::uint32_t* row = entries + qs;
+                        std::size_t k = j;
+                        while (k < count && row[classOf[bytes[k]]] == next)
+                            ++k;
+                        if (k > j)
+                        {
+                            if (kind == kPushOnly)
+                                qend = k;
+                            qpe = next;
+                            j = k;
+                        }
+                    }
+                }
+                state = qs;
+                entry = qe;
+                previous = qp;
+                previousEntry = qpe;
+                spanBegin = qb;
+                spanEnd = qend;
+                i = j;
+                if (i == count)
+                    break;
+            }
             previousEntry = entry;
             previous = state;
             entry = entries[state + classOf[bytes[i]]];
