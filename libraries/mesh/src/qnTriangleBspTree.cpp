@@ -297,6 +297,8 @@ struct qnTriangleBspTree::BuildRecord
 struct qnTriangleBspTree::BuildScratch
 {
     const BuildRecord* records = nullptr;
+    // Within the build's own team: large nodes hand work to its tasks.
+    bool tasks = false;
     std::vector<float> values[3];
     std::vector<qnPoint3f> corners;
 };
@@ -587,7 +589,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<qnBspPrepared> prepared(count);
     std::vector<Sphere> spheres(count);
     const double scale = std::ldexp(1.0, -m_shift);
-    const int team = std::max(1, misc::qnOpenMPParams::GetPerThreadSlotCount());
+    // The library's configured thread count.
+    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
     // Computed in place of the pending list by many threads, then put at the
     // triangles' positions by one (a tag listed twice writes twice alike).
 #pragma omp parallel for num_threads(team)                                                                   \
@@ -654,6 +657,7 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
             {
                 BuildScratch scratch;
                 scratch.records = records.data();
+                scratch.tasks = true;
                 Split(root, items, maxHandles, maxDepth, scratch);
             }
             catch (...)
@@ -805,7 +809,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     std::vector<std::uint32_t>().swap(items);
     leftItems.pop_back();
     rightItems.pop_back();
-    if (leftCount + rightCount >= kParallelBuildRecords && omp_in_parallel())
+    if (leftCount + rightCount >= kParallelBuildRecords && scratch.tasks)
     {
         std::exception_ptr failure;
 #pragma omp task default(shared)
@@ -814,6 +818,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
             {
                 BuildScratch own;
                 own.records = records;
+                own.tasks = true;
                 Split(left, leftItems, maxHandles, budget - 1, own);
             }
             catch (...)
@@ -867,7 +872,7 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(median), v.end());
         medians[a] = v[median];
     };
-    if (k >= kParallelBuildRecords && omp_in_parallel())
+    if (k >= kParallelBuildRecords && scratch.tasks)
     {
 #pragma omp task default(shared)
         select(0);
