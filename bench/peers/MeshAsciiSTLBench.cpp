@@ -9,14 +9,14 @@
 #include <assimp/mesh.h>
 #include <assimp/scene.h>
 
+#include "MeshPeerTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -24,16 +24,9 @@ namespace
 class SampleFile
 {
 public:
-    SampleFile()
+    SampleFile() : m_file("surface.stl")
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qnpeerastl_XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_folder = pattern;
-        m_path = m_folder + "/surface.stl";
-        std::FILE* out = std::fopen(m_path.c_str(), "w");
+        std::FILE* out = std::fopen(m_file.Path().c_str(), "w");
         if (out == nullptr)
             std::abort();
         constexpr int n = 224;
@@ -65,18 +58,12 @@ public:
         if (std::fclose(out) != 0)
             std::abort();
     }
-    ~SampleFile()
-    {
-        std::remove(m_path.c_str());
-        ::rmdir(m_folder.c_str());
-    }
 
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_file.Path(); }
     std::size_t Facets() const { return m_facets; }
 
 private:
-    std::string m_folder;
-    std::string m_path;
+    meshpeers::TempFile m_file;
     std::size_t m_facets = 0;
 };
 
@@ -84,11 +71,6 @@ const SampleFile& Sample()
 {
     static const SampleFile sample;
     return sample;
-}
-
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
 }
 
 // Every facet corner of the two readings, in file order, within float rounding.
@@ -128,31 +110,20 @@ void BM_AsciiSTLAgainstAssimp(benchmark::State& state)
             return;
         }
     }
-    double project = 0.0;
-    double peer = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
+    meshpeers::TimePair(
+        state,
+        [&]
         {
             cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
             cadcam::STLHeaderColor color;
             cadcam::ReadMeshFromSTLFile(file, mesh, color, true, false);
             benchmark::DoNotOptimize(mesh.GetNumberOfTriangles());
-        }
-        const auto middle = std::chrono::steady_clock::now();
+        },
+        [&]
         {
             Assimp::Importer importer;
-            const aiScene* scene = importer.ReadFile(sample.Path(), 0);
-            benchmark::DoNotOptimize(scene);
-        }
-        const auto end = std::chrono::steady_clock::now();
-        project += Seconds(middle - start);
-        peer += Seconds(end - middle);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["project_ms"] = 1e3 * project / n;
-    state.counters["peer_ms"] = 1e3 * peer / n;
-    state.counters["ratio"] = project / peer;
+            benchmark::DoNotOptimize(importer.ReadFile(sample.Path(), 0));
+        });
     state.counters["facets"] = static_cast<double>(sample.Facets());
 }
 BENCHMARK(BM_AsciiSTLAgainstAssimp)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -9,9 +9,10 @@
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include "MeshPeerTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -63,11 +64,6 @@ const Setup& Shared()
     return setup;
 }
 
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
 // Nearest distances of both trees at points around the surface.
 bool Agree(distTool::qnDistToolMeshPoint& ours, const Tree& theirs)
 {
@@ -103,29 +99,19 @@ void BM_TreeBuildAgainstCGAL(benchmark::State& state)
             return;
         }
     }
-    double project = 0.0;
-    double peer = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
+    meshpeers::TimePair(
+        state,
+        [&]
         {
             distTool::qnDistToolMeshPoint ours(meshes, 100, depth, true);
             benchmark::DoNotOptimize(ours.GetNumberOfTriangles());
-        }
-        const auto middle = std::chrono::steady_clock::now();
+        },
+        [&]
         {
             Tree theirs(setup.triangles.begin(), setup.triangles.end());
             theirs.build();
             benchmark::DoNotOptimize(theirs.size());
-        }
-        const auto end = std::chrono::steady_clock::now();
-        project += Seconds(middle - start);
-        peer += Seconds(end - middle);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["project_ms"] = 1e3 * project / n;
-    state.counters["peer_ms"] = 1e3 * peer / n;
-    state.counters["ratio"] = project / peer;
+        });
 }
 BENCHMARK(BM_TreeBuildAgainstCGAL)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace

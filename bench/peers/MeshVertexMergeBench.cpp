@@ -9,14 +9,14 @@
 
 #include <admesh/stl.h>
 
+#include "MeshPeerTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -26,15 +26,8 @@ using P = cadcam::qnTPoint3d<float>;
 class SampleFile
 {
 public:
-    SampleFile()
+    SampleFile() : m_file("surface.stl")
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qnpeermerge_XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_folder = pattern;
-        m_path = m_folder + "/surface.stl";
         constexpr int n = 707;
         cadcam::qnTMeshF::PointVector points;
         for (int j = 0; j <= n; ++j)
@@ -50,30 +43,19 @@ public:
             }
         cadcam::qnTMeshF mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
         mesh.RecalculateNormals();
-        cadcam::WriteMeshToSTLFile(qnFileName(misc::qnstring(m_path)), mesh, true, false, false);
-    }
-    ~SampleFile()
-    {
-        std::remove(m_path.c_str());
-        ::rmdir(m_folder.c_str());
+        cadcam::WriteMeshToSTLFile(qnFileName(misc::qnstring(m_file.Path())), mesh, true, false, false);
     }
 
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_file.Path(); }
 
 private:
-    std::string m_folder;
-    std::string m_path;
+    meshpeers::TempFile m_file;
 };
 
 const SampleFile& Sample()
 {
     static const SampleFile sample;
     return sample;
-}
-
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
 }
 
 void ReadWithAdmesh(stl_file& stl, const std::string& path)
@@ -121,32 +103,22 @@ void BM_VertexMergeAgainstAdmesh(benchmark::State& state)
             return;
         }
     }
-    double project = 0.0;
-    double peer = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
+    meshpeers::TimePair(
+        state,
+        [&]
         {
             cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
             cadcam::STLHeaderColor color;
             cadcam::ReadMeshFromSTLFile(file, mesh, color, true, true);
             benchmark::DoNotOptimize(mesh.GetNumberOfPoints());
-        }
-        const auto middle = std::chrono::steady_clock::now();
+        },
+        [&]
         {
             stl_file stl{};
             ReadWithAdmesh(stl, sample.Path());
             benchmark::DoNotOptimize(stl.stats.shared_vertices);
             stl_close(&stl);
-        }
-        const auto end = std::chrono::steady_clock::now();
-        project += Seconds(middle - start);
-        peer += Seconds(end - middle);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["project_ms"] = 1e3 * project / n;
-    state.counters["peer_ms"] = 1e3 * peer / n;
-    state.counters["ratio"] = project / peer;
+        });
 }
 BENCHMARK(BM_VertexMergeAgainstAdmesh)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 } // namespace

@@ -2,12 +2,13 @@
 
 #include "mesh/qnTMesh.h"
 
+#include "qnPositionNumbering.h"
+
 #include <misc/qnException.h>
 #include <misc/qnRangeException.h>
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -28,76 +29,6 @@ namespace distTool
 {
 namespace
 {
-// Numbers equal positions in the order they first come: an open-addressing
-// table of point numbers over the store's points. +0 folds -0 into +0, so
-// equal positions hash alike; a position that is not a number equals none.
-class PositionWelder
-{
-public:
-    PositionWelder(std::vector<qnPoint3f>& points, std::size_t expected) : m_points(points)
-    {
-        std::size_t size = 64;
-        while (size < 2 * expected)
-            size *= 2;
-        m_slots.assign(size, kEmpty);
-        m_mask = size - 1;
-    }
-
-    std::uint32_t Number(const qnPoint3f& p)
-    {
-        std::size_t slot = Hash(p) & m_mask;
-        for (;;)
-        {
-            const std::uint32_t held = m_slots[slot];
-            if (held == kEmpty)
-                break;
-            const qnPoint3f& q = m_points[held];
-            if (q.x == p.x && q.y == p.y && q.z == p.z)
-                return held;
-            slot = (slot + 1) & m_mask;
-        }
-        const std::uint32_t number = static_cast<std::uint32_t>(m_points.size());
-        m_points.push_back(p);
-        m_slots[slot] = number;
-        if (2 * m_points.size() > m_slots.size())
-            Grow();
-        return number;
-    }
-
-private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-
-    static std::size_t Hash(const qnPoint3f& p)
-    {
-        const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-        std::uint32_t bits[3];
-        std::memcpy(bits, c, sizeof(bits));
-        std::uint64_t h = (static_cast<std::uint64_t>(bits[0]) << 32 | bits[1]) * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) + bits[2] * 0xC2B2AE3D27D4EB4Full;
-        h *= 0x165667B19E3779F9ull;
-        return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-
-    void Grow()
-    {
-        std::vector<std::uint32_t> slots(2 * m_slots.size(), kEmpty);
-        const std::size_t mask = slots.size() - 1;
-        for (std::uint32_t number = 0; number < m_points.size(); ++number)
-        {
-            std::size_t slot = Hash(m_points[number]) & mask;
-            while (slots[slot] != kEmpty)
-                slot = (slot + 1) & mask;
-            slots[slot] = number;
-        }
-        m_slots.swap(slots);
-        m_mask = mask;
-    }
-
-    std::vector<qnPoint3f>& m_points;
-    std::vector<std::uint32_t> m_slots;
-    std::size_t m_mask = 0;
-};
-
 constexpr float kMinimumEdge = 1e-6f;
 constexpr float kMinimumArea = 1e-6f;
 constexpr std::uint64_t kNoTriangleNumber = ~std::uint64_t(0);
@@ -161,7 +92,7 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
     std::size_t total = 0;
     for (const auto& entry : meshes)
         total += entry.second->GetNumberOfTriangles();
-    PositionWelder welder(m_store.points, total);
+    cadcam::detail::qnPositionNumbering welder(m_store.points, total);
     m_store.triangles.reserve(total);
     tags.reserve(total);
 

@@ -1,7 +1,8 @@
 #include "mesh/qnSTLParser.h"
 
+#include "qnPositionNumbering.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace cadcam
 {
@@ -9,19 +10,11 @@ namespace detail
 {
 namespace
 {
-// +0 for -0: the merge's order takes them as one value.
-inline std::uint32_t FoldedBits(float value)
-{
-    const float folded = value + 0.0f;
-    std::uint32_t bits;
-    std::memcpy(&bits, &folded, sizeof(bits));
-    return bits;
-}
-
 // Unsigned order of the keys is the order of the floats.
 inline std::uint32_t OrderedKey(float value)
 {
-    const std::uint32_t bits = FoldedBits(value);
+    // +0 for -0: the merge's order takes them as one value.
+    const std::uint32_t bits = qnPositionNumbering::FoldedBits(value);
     return (bits & 0x80000000u) != 0 ? ~bits : (bits | 0x80000000u);
 }
 
@@ -88,70 +81,6 @@ bool TolerantOrderIsExact(const qnTPoint3d<float>* points, std::size_t count, fl
     return true;
 }
 
-class ExactNumbering
-{
-public:
-    explicit ExactNumbering(std::size_t expected)
-    {
-        std::size_t size = 1024;
-        while (size < 2 * expected)
-            size *= 2;
-        m_slots.assign(size, kEmpty);
-        m_mask = size - 1;
-    }
-
-    // The number of the first point equal to p, or a new one.
-    std::uint32_t Number(const qnTPoint3d<float>& p, std::vector<qnTPoint3d<float>>& joined)
-    {
-        std::size_t slot = Hash(p) & m_mask;
-        for (;;)
-        {
-            const std::uint32_t held = m_slots[slot];
-            if (held == kEmpty)
-                break;
-            const qnTPoint3d<float>& q = joined[held];
-            if (q.x == p.x && q.y == p.y && q.z == p.z)
-                return held;
-            slot = (slot + 1) & m_mask;
-        }
-        const std::uint32_t number = static_cast<std::uint32_t>(joined.size());
-        joined.push_back(p);
-        m_slots[slot] = number;
-        if (2 * joined.size() > m_slots.size())
-            Grow(joined);
-        return number;
-    }
-
-private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-
-    static std::size_t Hash(const qnTPoint3d<float>& p)
-    {
-        std::uint64_t h =
-            (static_cast<std::uint64_t>(FoldedBits(p.x)) << 32 | FoldedBits(p.y)) * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) + FoldedBits(p.z) * 0xC2B2AE3D27D4EB4Full;
-        h *= 0x165667B19E3779F9ull;
-        return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-
-    void Grow(const std::vector<qnTPoint3d<float>>& joined)
-    {
-        std::vector<std::uint32_t> slots(2 * m_slots.size(), kEmpty);
-        const std::size_t mask = slots.size() - 1;
-        for (std::uint32_t n = 0; n < joined.size(); ++n)
-        {
-            std::size_t slot = Hash(joined[n]) & mask;
-            while (slots[slot] != kEmpty)
-                slot = (slot + 1) & mask;
-            slots[slot] = n;
-        }
-        m_slots.swap(slots);
-        m_mask = mask;
-    }
-
-    std::vector<std::uint32_t> m_slots;
-    std::size_t m_mask = 0;
-};
 } // namespace
 
 bool JoinVerticesExactly(const std::vector<qnTPoint3d<float>>& soup, float tolerance,
@@ -167,9 +96,9 @@ bool JoinVerticesExactly(const std::vector<qnTPoint3d<float>>& soup, float toler
     joined.clear();
     joined.reserve(soup.size() / 4 + 16);
     numbers.resize(soup.size());
-    ExactNumbering numbering(soup.size() / 4 + 16);
+    qnPositionNumbering numbering(joined, soup.size() / 4 + 16);
     for (std::size_t i = 0; i < soup.size(); ++i)
-        numbers[i] = numbering.Number(soup[i], joined);
+        numbers[i] = numbering.Number(soup[i]);
     return TolerantOrderIsExact(joined.data(), joined.size(), tolerance);
 }
 } // namespace detail

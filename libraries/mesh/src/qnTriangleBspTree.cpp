@@ -286,6 +286,28 @@ struct qnTriangleBspTree::Node
     bool IsLeaf() const { return left == nullptr; }
 };
 
+namespace
+{
+// Every node from the root, each before its subtrees, left before right.
+template <typename NodeT, typename Visit> void VisitDepthFirst(NodeT* root, Visit&& visit)
+{
+    std::vector<NodeT*> stack;
+    if (root != nullptr)
+        stack.push_back(root);
+    while (!stack.empty())
+    {
+        NodeT* node = stack.back();
+        stack.pop_back();
+        visit(node);
+        if (!node->IsLeaf())
+        {
+            stack.push_back(node->right);
+            stack.push_back(node->left);
+        }
+    }
+}
+} // namespace
+
 // A triangle as Split reads it; a node lists its triangles by their places here.
 struct qnTriangleBspTree::BuildRecord
 {
@@ -909,51 +931,38 @@ void qnTriangleBspTree::NumberLeafHistories()
 {
     // The leaves' records follow one another from left to right.
     m_historyRecords = 0;
-    std::vector<Node*> stack;
-    if (m_root != nullptr)
-        stack.push_back(m_root);
-    while (!stack.empty())
-    {
-        Node* node = stack.back();
-        stack.pop_back();
-        if (node->IsLeaf())
-        {
-            node->historyOffset = m_historyRecords;
-            m_historyRecords += node->tags.size();
-            continue;
-        }
-        stack.push_back(node->right);
-        stack.push_back(node->left);
-    }
+    VisitDepthFirst(m_root,
+                    [this](Node* node)
+                    {
+                        if (node->IsLeaf())
+                        {
+                            node->historyOffset = m_historyRecords;
+                            m_historyRecords += node->tags.size();
+                        }
+                    });
 }
 
 std::vector<qnTriangleBspTree::NodeView> qnTriangleBspTree::ViewNodes() const
 {
     std::vector<NodeView> views;
-    std::vector<const Node*> stack;
-    if (m_root != nullptr)
-        stack.push_back(m_root);
-    while (!stack.empty())
-    {
-        const Node* node = stack.back();
-        stack.pop_back();
-        NodeView view;
-        view.leaf = node->IsLeaf();
-        if (view.leaf)
-        {
-            view.tags = node->tags;
-            view.box = node->box;
-            view.historyOffset = node->historyOffset;
-        }
-        else
-        {
-            view.axis = node->axis;
-            view.split = node->split;
-            stack.push_back(node->right);
-            stack.push_back(node->left);
-        }
-        views.push_back(std::move(view));
-    }
+    VisitDepthFirst(static_cast<const Node*>(m_root),
+                    [&views](const Node* node)
+                    {
+                        NodeView view;
+                        view.leaf = node->IsLeaf();
+                        if (view.leaf)
+                        {
+                            view.tags = node->tags;
+                            view.box = node->box;
+                            view.historyOffset = node->historyOffset;
+                        }
+                        else
+                        {
+                            view.axis = node->axis;
+                            view.split = node->split;
+                        }
+                        views.push_back(std::move(view));
+                    });
     return views;
 }
 
@@ -1190,21 +1199,8 @@ template <typename Real> void qnTriangleBspTree::SearchLeaf(const Node* leaf, Se
 std::size_t qnTriangleBspTree::CountLeaves() const
 {
     std::size_t leaves = 0;
-    std::vector<const Node*> stack;
-    if (m_root != nullptr)
-        stack.push_back(m_root);
-    while (!stack.empty())
-    {
-        const Node* node = stack.back();
-        stack.pop_back();
-        if (node->IsLeaf())
-            ++leaves;
-        else
-        {
-            stack.push_back(node->left);
-            stack.push_back(node->right);
-        }
-    }
+    VisitDepthFirst(static_cast<const Node*>(m_root),
+                    [&leaves](const Node* node) { leaves += node->IsLeaf() ? 1 : 0; });
     return leaves;
 }
 
