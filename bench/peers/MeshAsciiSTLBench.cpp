@@ -98,11 +98,8 @@ bool Agree(const cadcam::qnTMeshF& mesh, const aiScene* scene)
 void BM_AsciiSTLAgainstAssimp(benchmark::State& state)
 {
     const SampleFile& sample = Sample();
-    const qnFileName file{misc::qnstring(sample.Path())};
     {
-        cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
-        cadcam::STLHeaderColor color;
-        cadcam::ReadMeshFromSTLFile(file, mesh, color, true, false);
+        const cadcam::qnTMeshF mesh = meshpeers::ReadSTL(sample.Path(), false);
         Assimp::Importer importer;
         if (!Agree(mesh, importer.ReadFile(sample.Path(), 0)))
         {
@@ -112,13 +109,7 @@ void BM_AsciiSTLAgainstAssimp(benchmark::State& state)
     }
     meshpeers::TimePair(
         state,
-        [&]
-        {
-            cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
-            cadcam::STLHeaderColor color;
-            cadcam::ReadMeshFromSTLFile(file, mesh, color, true, false);
-            benchmark::DoNotOptimize(mesh.GetNumberOfTriangles());
-        },
+        [&] { benchmark::DoNotOptimize(meshpeers::ReadSTL(sample.Path(), false).GetNumberOfTriangles()); },
         [&]
         {
             Assimp::Importer importer;

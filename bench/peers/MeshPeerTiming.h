@@ -1,6 +1,11 @@
 #pragma once
-// What the mesh peer benchmarks share: the pair timing with its counters and
-// a file in a fresh folder under TMPDIR.
+// What the mesh peer benchmarks share: the pair timing with its counters,
+// a file in a fresh folder under TMPDIR and the library's STL reading.
+#include <mesh/qnSTLReader.h>
+#include <mesh/qnTMesh.h>
+
+#include <misc/qnFileName.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,6 +37,15 @@ template <typename Ours, typename Theirs> void TimePair(benchmark::State& state,
     state.counters["project_ms"] = 1e3 * project / n;
     state.counters["peer_ms"] = 1e3 * peer / n;
     state.counters["ratio"] = project / peer;
+}
+
+// The file read by the mesh library, with the file's normals.
+inline cadcam::qnTMeshF ReadSTL(const std::string& path, bool mergeVertices)
+{
+    cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
+    cadcam::STLHeaderColor color;
+    cadcam::ReadMeshFromSTLFile(qnFileName(misc::qnstring(path)), mesh, color, true, mergeVertices);
+    return mesh;
 }
 
 // The path of `name` in a folder made for it; both go with the object.

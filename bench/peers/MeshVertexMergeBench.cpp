@@ -88,11 +88,8 @@ bool Agree(const cadcam::qnTMeshF& mesh, const stl_file& stl)
 void BM_VertexMergeAgainstAdmesh(benchmark::State& state)
 {
     const SampleFile& sample = Sample();
-    const qnFileName file{misc::qnstring(sample.Path())};
     {
-        cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
-        cadcam::STLHeaderColor color;
-        cadcam::ReadMeshFromSTLFile(file, mesh, color, true, true);
+        const cadcam::qnTMeshF mesh = meshpeers::ReadSTL(sample.Path(), true);
         stl_file stl{};
         ReadWithAdmesh(stl, sample.Path());
         const bool agree = Agree(mesh, stl);
@@ -104,14 +101,7 @@ void BM_VertexMergeAgainstAdmesh(benchmark::State& state)
         }
     }
     meshpeers::TimePair(
-        state,
-        [&]
-        {
-            cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
-            cadcam::STLHeaderColor color;
-            cadcam::ReadMeshFromSTLFile(file, mesh, color, true, true);
-            benchmark::DoNotOptimize(mesh.GetNumberOfPoints());
-        },
+        state, [&] { benchmark::DoNotOptimize(meshpeers::ReadSTL(sample.Path(), true).GetNumberOfPoints()); },
         [&]
         {
             stl_file stl{};
