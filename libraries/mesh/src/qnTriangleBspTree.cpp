@@ -288,6 +288,44 @@ struct qnTriangleBspTree::Node
 
 namespace
 {
+// Arrays of at least this many values select through brackets first.
+constexpr std::size_t kBracketValues = 65536;
+
+// The value of the given rank in ascending order: the values between two
+// sample values bracketing the rank are copied out in one branch-free pass
+// and selected among. False when the brackets miss the rank; the values are
+// left as they were.
+bool SelectByBrackets(const std::vector<float>& values, std::size_t rank, std::vector<float>& kept,
+                      float& value)
+{
+    constexpr std::size_t kSample = 1024;
+    constexpr std::size_t kMargin = 48; // three standard deviations of the sample rank
+    const std::size_t n = values.size();
+    float sample[kSample];
+    const std::size_t stride = n / kSample;
+    for (std::size_t i = 0; i < kSample; ++i)
+        sample[i] = values[i * stride + stride / 2];
+    std::sort(sample, sample + kSample);
+    const std::size_t at = std::min(rank / stride, kSample - 1);
+    const float lo = sample[at > kMargin ? at - kMargin : 0];
+    const float hi = sample[std::min(at + kMargin, kSample - 1)];
+    kept.resize(n);
+    float* out = kept.data();
+    std::size_t below = 0;
+    std::size_t inside = 0;
+    for (const float x : values)
+    {
+        below += x < lo ? 1 : 0;
+        out[inside] = x;
+        inside += (x >= lo && x <= hi) ? 1 : 0;
+    }
+    if (rank < below || rank >= below + inside)
+        return false;
+    std::nth_element(out, out + (rank - below), out + inside);
+    value = out[rank - below];
+    return true;
+}
+
 // Every node from the root, each before its subtrees, left before right.
 template <typename NodeT, typename Visit> void VisitDepthFirst(NodeT* root, Visit&& visit)
 {
@@ -322,6 +360,10 @@ struct qnTriangleBspTree::BuildScratch
     // Within the build's own team: large nodes hand work to its tasks.
     bool tasks = false;
     std::vector<float> values[3];
+    // Per triangle of the node, its lowest and highest corner on each axis.
+    std::vector<float> lo[3];
+    std::vector<float> hi[3];
+    std::vector<float> kept;
     std::vector<qnPoint3f> corners;
 };
 
@@ -612,7 +654,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<Sphere> spheres(count);
     const double scale = std::ldexp(1.0, -m_shift);
     // The library's configured thread count.
-    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    const int team =
+        getenv("QNTEAM") ? atoi(getenv("QNTEAM")) : std::max(1, misc::qnOpenMPParams::GetThreadCount());
     // Computed in place of the pending list by many threads, then put at the
     // triangles' positions by one (a tag listed twice writes twice alike).
 #pragma omp parallel for num_threads(team)                                                                   \
@@ -761,22 +804,19 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
         for (int axis = 0; axis < 3; ++axis)
         {
             // Some corner below the cut: the lowest is; some at or above: the highest is.
-            const std::size_t a = static_cast<std::size_t>(axis);
             const float cut = candidate[axis];
+            const float* lo = scratch.lo[axis].data();
+            const float* hi = scratch.hi[axis].data();
             std::size_t l = 0;
             std::size_t r = 0;
             std::size_t both = 0;
-            for (const std::uint32_t item : items)
+            for (std::size_t i = 0; i < k; ++i)
             {
-                const qnPoint3f* c = records[item].corner;
-                const float c0 = c[0][a];
-                const float c1 = c[1][a];
-                const float c2 = c[2][a];
-                const bool goesLeft = (c0 < cut) | (c1 < cut) | (c2 < cut);
-                const bool goesRight = (c0 >= cut) | (c1 >= cut) | (c2 >= cut);
-                l += goesLeft;
-                r += goesRight;
-                both += goesLeft & goesRight;
+                const bool goesLeft = lo[i] < cut;
+                const bool goesRight = hi[i] >= cut;
+                l += goesLeft ? 1 : 0;
+                r += goesRight ? 1 : 0;
+                both += (goesLeft && goesRight) ? 1 : 0;
             }
             lefts[axis] = l;
             rights[axis] = r;
@@ -812,20 +852,18 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     std::vector<std::uint32_t> leftItems(leftCount + 1);
     std::vector<std::uint32_t> rightItems(rightCount + 1);
     {
-        const std::size_t axis = node->axis;
         const float cut = node->split;
+        const float* lo = scratch.lo[node->axis].data();
+        const float* hi = scratch.hi[node->axis].data();
         std::uint32_t* l = leftItems.data();
         std::uint32_t* r = rightItems.data();
-        for (const std::uint32_t item : items)
+        for (std::size_t i = 0; i < k; ++i)
         {
-            const qnPoint3f* c = records[item].corner;
-            const float c0 = c[0][axis];
-            const float c1 = c[1][axis];
-            const float c2 = c[2][axis];
+            const std::uint32_t item = items[i];
             *l = item;
-            l += (c0 < cut) | (c1 < cut) | (c2 < cut);
+            l += lo[i] < cut ? 1 : 0;
             *r = item;
-            r += (c0 >= cut) | (c1 >= cut) | (c2 >= cut);
+            r += hi[i] >= cut ? 1 : 0;
         }
     }
     std::vector<std::uint32_t>().swap(items);
@@ -872,40 +910,65 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
 {
     // The corners of each axis in tag order, corner by corner: the selection
     // sees the sequence it always saw, so that it keeps the same one of two
-    // equal values (+0 and -0).
+    // equal values (+0 and -0). Each triangle's extent on the way.
     const std::size_t k = items.size();
     const std::size_t median = (3 * k) / 2;
-    std::vector<float>* values = scratch.values;
     for (int a = 0; a < 3; ++a)
-        values[a].resize(3 * k);
-    float* x = values[0].data();
-    float* y = values[1].data();
-    float* z = values[2].data();
-    for (const std::uint32_t item : items)
-        for (const qnPoint3f& c : records[item].corner)
-        {
-            *x++ = c.x;
-            *y++ = c.y;
-            *z++ = c.z;
-        }
-    const auto select = [&](int a)
     {
-        std::vector<float>& v = values[a];
+        scratch.values[a].resize(3 * k);
+        scratch.lo[a].resize(k);
+        scratch.hi[a].resize(k);
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        float* v = scratch.values[a].data();
+        float* lo = scratch.lo[a].data();
+        float* hi = scratch.hi[a].data();
+        const std::size_t axis = static_cast<std::size_t>(a);
+        for (std::size_t i = 0; i < k; ++i)
+        {
+            const qnPoint3f* c = records[items[i]].corner;
+            const float c0 = c[0][axis];
+            const float c1 = c[1][axis];
+            const float c2 = c[2][axis];
+            v[3 * i] = c0;
+            v[3 * i + 1] = c1;
+            v[3 * i + 2] = c2;
+            lo[i] = std::min(std::min(c0, c1), c2);
+            hi[i] = std::max(std::max(c0, c1), c2);
+        }
+    }
+    const auto select = [&](int a, std::vector<float>& kept)
+    {
+        std::vector<float>& v = scratch.values[a];
+        float value = 0.0f;
+        // A zero median: which of +0 and -0 is kept is std::nth_element's choice.
+        if (v.size() >= kBracketValues && SelectByBrackets(v, median, kept, value) && value != 0.0f)
+        {
+            medians[a] = value;
+            return;
+        }
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(median), v.end());
         medians[a] = v[median];
     };
     if (k >= kParallelBuildRecords && scratch.tasks)
     {
 #pragma omp task default(shared)
-        select(0);
+        {
+            std::vector<float> kept;
+            select(0, kept);
+        }
 #pragma omp task default(shared)
-        select(1);
-        select(2);
+        {
+            std::vector<float> kept;
+            select(1, kept);
+        }
+        select(2, scratch.kept);
 #pragma omp taskwait
         return;
     }
     for (int a = 0; a < 3; ++a)
-        select(a);
+        select(a, scratch.kept);
 }
 
 void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch)

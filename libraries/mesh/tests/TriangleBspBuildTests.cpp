@@ -160,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
                                            std::make_tuple(Layout::Soup, 20000, 100, 16),
                                            std::make_tuple(Layout::Surface, 110, 50, 100),
                                            std::make_tuple(Layout::FlatAtZero, 70, 30, 12),
+                                           std::make_tuple(Layout::FlatAtZero, 160, 100, 10),
                                            std::make_tuple(Layout::Shuffled, 90, 40, 100),
                                            std::make_tuple(Layout::Soup, 7, 1, 5)));
 
