@@ -654,8 +654,7 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<Sphere> spheres(count);
     const double scale = std::ldexp(1.0, -m_shift);
     // The library's configured thread count.
-    const int team =
-        getenv("QNTEAM") ? atoi(getenv("QNTEAM")) : std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
     // Computed in place of the pending list by many threads, then put at the
     // triangles' positions by one (a tag listed twice writes twice alike).
 #pragma omp parallel for num_threads(team)                                                                   \
