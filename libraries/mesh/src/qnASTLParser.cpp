@@ -241,36 +241,36 @@ void AdvanceLines(misc::qnLineTracker& t, const std::uint8_t* bytes, std::size_t
 // below 2^53 and |e| at most 22: one correctly rounded product or quotient of
 // two exact doubles is the correctly rounded value strtod gives. False for
 // every other text (no digits, more digits, larger exponents).
-bool ReadShortDecimal(const char* begin, const char* end, double& value)
+inline bool ReadShortDecimal(const char* begin, const char* end, double& value)
 {
     static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = begin;
+    // Leading zeros, before and after the point, add no significant digit.
+    while (p != end && *p == '0')
+        ++p;
+    bool anyDigit = p != begin;
     std::uint64_t mantissa = 0;
-    int digits = 0;   // significant digits taken
     int exponent = 0; // of the last digit taken
-    bool anyDigit = false;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p)
-    {
-        anyDigit = true;
-        if (mantissa == 0 && *p == '0')
-            continue;
-        if (++digits > 19)
-            return false;
-        mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p - '0');
-    }
+    const char* first = p;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10u)
+        mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
+    std::ptrdiff_t digits = p - first;
+    anyDigit = anyDigit || digits > 0;
     if (p != end && *p == '.')
-        for (++p; p != end && *p >= '0' && *p <= '9'; ++p)
-        {
-            anyDigit = true;
-            --exponent;
-            if (mantissa == 0 && *p == '0')
-                continue;
-            if (++digits > 19)
-                return false;
-            mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p - '0');
-        }
-    if (!anyDigit)
+    {
+        const char* fraction = ++p;
+        if (digits == 0)
+            while (p != end && *p == '0')
+                ++p;
+        const char* significant = p;
+        while (p != end && static_cast<unsigned>(*p - '0') < 10u)
+            mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
+        digits += p - significant;
+        exponent = -static_cast<int>(p - fraction);
+        anyDigit = anyDigit || p != fraction;
+    }
+    if (!anyDigit || digits > 19)
         return false;
     if (p != end && (*p == 'e' || *p == 'E'))
     {
@@ -279,10 +279,10 @@ bool ReadShortDecimal(const char* begin, const char* end, double& value)
         if (q != end && (*q == '+' || *q == '-'))
             negative = *q++ == '-';
         // Without a digit the exponent is not part of the number.
-        if (q != end && *q >= '0' && *q <= '9')
+        if (q != end && static_cast<unsigned>(*q - '0') < 10u)
         {
             int written = 0;
-            for (; q != end && *q >= '0' && *q <= '9'; ++q)
+            for (; q != end && static_cast<unsigned>(*q - '0') < 10u; ++q)
             {
                 written = 10 * written + (*q - '0');
                 if (written > 1000)
@@ -302,26 +302,39 @@ bool ReadShortDecimal(const char* begin, const char* end, double& value)
     value = exponent >= 0 ? m * kPowers[exponent] : m / kPowers[-exponent];
     return true;
 }
+
+// A sign, then a digit or a point: strtod reads a decimal (no spaces, inf,
+// nan or hexadecimal before it), whatever follows it.
+inline bool ReadPlainNumber(const char* text, std::size_t size, double& value)
+{
+    if (size == 0)
+        return false;
+    const char* end = text + size;
+    const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
+    if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.') ||
+        (digits[0] == '0' && digits + 1 != end && (digits[1] == 'x' || digits[1] == 'X')))
+        return false;
+    if (!ReadShortDecimal(digits, end, value))
+        return false;
+    if (*text == '-')
+        value = -value;
+    return true;
+}
+
+inline double ReadNumber(const char* text, std::size_t size)
+{
+    double value;
+    return ReadPlainNumber(text, size, value) ? value : detail::ParseSTLNumber(text, size);
+}
 } // namespace
 
 namespace detail
 {
 double ParseSTLNumber(const char* text, std::size_t size)
 {
-    // A sign, then a digit or a point: strtod reads a decimal (no spaces,
-    // inf, nan or hexadecimal before it), whatever follows it.
-    if (size > 0)
-    {
-        const char* end = text + size;
-        const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
-        if (digits != end && ((*digits >= '0' && *digits <= '9') || *digits == '.') &&
-            !(digits[0] == '0' && digits + 1 != end && (digits[1] == 'x' || digits[1] == 'X')))
-        {
-            double value = 0.0;
-            if (ReadShortDecimal(digits, end, value))
-                return *text == '-' ? -value : value;
-        }
-    }
+    double value = 0.0;
+    if (ReadPlainNumber(text, size, value))
+        return value;
     // from_chars reads what strtod reads where the text holds digits, points,
     // signs and exponent letters only and the value is in range; anything
     // else (spaces, hexadecimal, inf, nan, out of range) goes to strtod.
@@ -341,7 +354,6 @@ double ParseSTLNumber(const char* text, std::size_t size)
         // A second sign forms no number.
         if (begin == end || *begin == '+' || *begin == '-')
             return 0.0;
-        double value = 0.0;
         const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
         if (read.ec == std::errc::invalid_argument)
             return 0.0;
@@ -559,12 +571,11 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                         break;
                     case Op::GetFloat:
                         if (m_token.empty())
-                            m_number =
-                                static_cast<T>(detail::ParseSTLNumber(text + spanBegin, spanEnd - spanBegin));
+                            m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
                         else
                         {
                             m_token.append(text + spanBegin, spanEnd - spanBegin);
-                            m_number = static_cast<T>(detail::ParseSTLNumber(m_token.data(), m_token.size()));
+                            m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
                         }
                         m_token.clear();
                         spanBegin = spanEnd = 0;
