@@ -39,7 +39,10 @@ public:
     // One step of the automaton; a byte that leads into the error state throws.
     std::uint16_t PutChar(std::uint8_t c) { return ProcessSymbol(c); }
     // The same steps for every byte, the tables read directly and the lines
-    // brought up to date at the end or at an error.
+    // brought up to date at the end or at an error: the state, lines, facets
+    // and errors are PutChar's. The per-byte hooks (OnSymbol, OnTransition)
+    // are not called; OnError is, and OnAction for actions other than the
+    // parser's own.
     void PutChars(const std::uint8_t* bytes, std::size_t count);
     // Whether the input may end in the current state (between items, in a
     // comment, or after the keyword that closes a solid).
