@@ -53,8 +53,7 @@ public:
             if (e->index == index)
                 return e->slot;
         Extra* e = new Extra{make(index), index, m_extra.load(std::memory_order_relaxed)};
-        while (
-            !m_extra.compare_exchange_weak(e->next, e, std::memory_order_release, std::memory_order_relaxed))
+        while (!m_extra.compare_exchange_weak(e->next, e, std::memory_order_release, std::memory_order_relaxed))
         {
         }
         return e->slot;
