@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <type_traits>
 
 #include <omp.h>
@@ -288,6 +290,69 @@ struct qnTriangleBspTree::Node
 
 namespace
 {
+// Runs the work on a thread of its own when one can be had, else here; a
+// valid future must be waited for before what the work uses goes.
+template <typename Work> std::future<void> Spawn(const Work& work)
+{
+    try
+    {
+        return std::async(std::launch::async, work);
+    }
+    catch (const std::system_error&)
+    {
+        work();
+        return std::future<void>();
+    }
+}
+
+// body(begin, end) over [0, count) cut into up to `parts` pieces, all but
+// the first on threads of their own; the first failure is thrown once all
+// pieces ended.
+template <typename Body> void RunInParts(std::size_t count, int parts, const Body& body)
+{
+    const std::size_t pieces =
+        std::max<std::size_t>(1, std::min<std::size_t>(count, static_cast<std::size_t>(parts)));
+    std::vector<std::future<void>> done;
+    done.reserve(pieces);
+    std::exception_ptr failure;
+    for (std::size_t p = 1; p < pieces; ++p)
+    {
+        const std::size_t begin = count * p / pieces;
+        const std::size_t end = count * (p + 1) / pieces;
+        try
+        {
+            done.push_back(Spawn([&body, begin, end] { body(begin, end); }));
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+    try
+    {
+        body(0, count / pieces);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& d : done)
+    {
+        try
+        {
+            if (d.valid())
+                d.get();
+        }
+        catch (...)
+        {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Arrays of at least this many values select through brackets first.
 constexpr std::size_t kBracketValues = 65536;
 
@@ -357,8 +422,9 @@ struct qnTriangleBspTree::BuildRecord
 struct qnTriangleBspTree::BuildScratch
 {
     const BuildRecord* records = nullptr;
-    // Within the build's own team: large nodes hand work to its tasks.
-    bool tasks = false;
+    // How many more times large nodes may hand work to threads of their own
+    // (each time doubling the threads at work).
+    int spawns = 0;
     std::vector<float> values[3];
     // Per triangle of the node, its lowest and highest corner on each axis.
     std::vector<float> lo[3];
@@ -657,46 +723,48 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
     // Computed in place of the pending list by many threads, then put at the
     // triangles' positions by one (a tag listed twice writes twice alike).
-#pragma omp parallel for num_threads(team)                                                                   \
-    schedule(static) if (count >= kParallelBuildRecords && team > 1 && !omp_in_parallel())
-    for (std::ptrdiff_t n = 0; n < static_cast<std::ptrdiff_t>(count); ++n)
-    {
-        const std::size_t i = static_cast<std::size_t>(n);
-        const std::int32_t tag = m_pendingTags[i];
-        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-        const qnPoint3f& c0 = points[t.v0];
-        const qnPoint3f& c1 = points[t.v1];
-        const qnPoint3f& c2 = points[t.v2];
-        prepared[i] = PrepareTriangle(c0, c1, c2);
-        Sphere& sphere = spheres[i];
-        if (!m_wide)
-        {
-            sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
-            const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
-                                       Dot(c1 - sphere.centre, c1 - sphere.centre),
-                                       Dot(c2 - sphere.centre, c2 - sphere.centre)});
-            // Widened past rounding: it only ever rules triangles out.
-            sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
-        }
-        else
-        {
-            // In tree units, measured from the centre as stored.
-            const qnPoint3d a = Scaled(c0, scale);
-            const qnPoint3d b = Scaled(c1, scale);
-            const qnPoint3d c = Scaled(c2, scale);
-            const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
-            sphere.centre = ToFloat(centre, 1.0);
-            const qnPoint3d stored = Widen<double>(sphere.centre);
-            const double r2 = std::max(
-                {Dot(a - stored, a - stored), Dot(b - stored, b - stored), Dot(c - stored, c - stored)});
-            sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
-        }
-        BuildRecord& r = records[i];
-        r.tag = tag;
-        r.corner[0] = c0;
-        r.corner[1] = c1;
-        r.corner[2] = c2;
-    }
+    RunInParts(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+               [&](std::size_t begin, std::size_t end)
+               {
+                   for (std::size_t i = begin; i < end; ++i)
+                   {
+                       const std::int32_t tag = m_pendingTags[i];
+                       const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
+                       const qnPoint3f& c0 = points[t.v0];
+                       const qnPoint3f& c1 = points[t.v1];
+                       const qnPoint3f& c2 = points[t.v2];
+                       prepared[i] = PrepareTriangle(c0, c1, c2);
+                       Sphere& sphere = spheres[i];
+                       if (!m_wide)
+                       {
+                           sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+                           const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
+                                                      Dot(c1 - sphere.centre, c1 - sphere.centre),
+                                                      Dot(c2 - sphere.centre, c2 - sphere.centre)});
+                           // Widened past rounding: it only ever rules triangles out.
+                           sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+                       }
+                       else
+                       {
+                           // In tree units, measured from the centre as stored.
+                           const qnPoint3d a = Scaled(c0, scale);
+                           const qnPoint3d b = Scaled(c1, scale);
+                           const qnPoint3d c = Scaled(c2, scale);
+                           const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
+                           sphere.centre = ToFloat(centre, 1.0);
+                           const qnPoint3d stored = Widen<double>(sphere.centre);
+                           const double r2 =
+                               std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
+                                         Dot(c - stored, c - stored)});
+                           sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
+                       }
+                       BuildRecord& r = records[i];
+                       r.tag = tag;
+                       r.corner[0] = c0;
+                       r.corner[1] = c1;
+                       r.corner[2] = c2;
+                   }
+               });
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
@@ -710,38 +778,21 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<std::uint32_t>(i);
 
-    // The two subtrees of a large node are built as tasks of one team.
+    // The subtrees of large nodes are built on threads of their own, up to
+    // the configured count at once; waiting threads sleep.
     std::exception_ptr failure;
-    if (records.size() >= kParallelBuildRecords && team > 1 && !omp_in_parallel())
+    try
     {
-#pragma omp parallel num_threads(team)
-#pragma omp single
-        {
-            try
-            {
-                BuildScratch scratch;
-                scratch.records = records.data();
-                scratch.tasks = true;
-                Split(root, items, maxHandles, maxDepth, scratch);
-            }
-            catch (...)
-            {
-                failure = std::current_exception();
-            }
-        }
+        BuildScratch scratch;
+        scratch.records = records.data();
+        if (records.size() >= kParallelBuildRecords && !omp_in_parallel())
+            while ((1 << scratch.spawns) < team)
+                ++scratch.spawns;
+        Split(root, items, maxHandles, maxDepth, scratch);
     }
-    else
+    catch (...)
     {
-        try
-        {
-            BuildScratch scratch;
-            scratch.records = records.data();
-            Split(root, items, maxHandles, maxDepth, scratch);
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
+        failure = std::current_exception();
     }
     std::vector<Sphere>().swap(m_spheres);
     if (failure)
@@ -755,20 +806,19 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<HistoryArray> histories(slots);
     const bool parallelZeroing = team > 1 && slots > 1 && !omp_in_parallel() &&
                                  m_historyRecords * sizeof(HistoryRecord) >= (std::size_t(1) << 20);
-#pragma omp parallel for num_threads(team) schedule(static, 1) if (parallelZeroing)
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(slots); ++i)
+    try
     {
-        if (!m_perThreadHistories && i != 0)
-            continue;
-        try
-        {
-            histories[static_cast<std::size_t>(i)] = MakeHistories(m_historyRecords);
-        }
-        catch (...)
-        {
-#pragma omp critical(qnBspHistoryFailure)
-            failure = std::current_exception();
-        }
+        RunInParts(slots, parallelZeroing ? team : 1,
+                   [&](std::size_t begin, std::size_t end)
+                   {
+                       for (std::size_t i = begin; i < end; ++i)
+                           if (m_perThreadHistories || i == 0)
+                               histories[i] = MakeHistories(m_historyRecords);
+                   });
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
     }
     if (failure)
     {
@@ -868,35 +918,33 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     std::vector<std::uint32_t>().swap(items);
     leftItems.pop_back();
     rightItems.pop_back();
-    if (leftCount + rightCount >= kParallelBuildRecords && scratch.tasks)
+    if (leftCount + rightCount >= kParallelBuildRecords && scratch.spawns > 0)
     {
-        std::exception_ptr failure;
-#pragma omp task default(shared)
-        {
-            try
+        const int spawns = scratch.spawns - 1;
+        std::future<void> leftDone = Spawn(
+            [&, spawns]
             {
                 BuildScratch own;
                 own.records = records;
-                own.tasks = true;
+                own.spawns = spawns;
                 Split(left, leftItems, maxHandles, budget - 1, own);
-            }
-            catch (...)
-            {
-                failure = std::current_exception();
-            }
-        }
+            });
+        scratch.spawns = spawns;
         try
         {
             Split(right, rightItems, maxHandles, budget - 1, scratch);
         }
         catch (...)
         {
-#pragma omp taskwait
+            scratch.spawns = spawns + 1;
+            if (leftDone.valid())
+                leftDone.wait();
             throw;
         }
-#pragma omp taskwait
-        if (failure)
-            std::rethrow_exception(failure);
+        scratch.spawns = spawns + 1;
+        // The left subtree's failure, if any, is thrown here.
+        if (leftDone.valid())
+            leftDone.get();
         return;
     }
     Split(left, leftItems, maxHandles, budget - 1, scratch);
@@ -950,20 +998,24 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(median), v.end());
         medians[a] = v[median];
     };
-    if (k >= kParallelBuildRecords && scratch.tasks)
+    if (k >= kParallelBuildRecords && scratch.spawns > 0)
     {
-#pragma omp task default(shared)
+        std::vector<float> kept[2];
+        std::future<void> done[2] = {Spawn([&] { select(0, kept[0]); }), Spawn([&] { select(1, kept[1]); })};
+        try
         {
-            std::vector<float> kept;
-            select(0, kept);
+            select(2, scratch.kept);
         }
-#pragma omp task default(shared)
+        catch (...)
         {
-            std::vector<float> kept;
-            select(1, kept);
+            for (std::future<void>& d : done)
+                if (d.valid())
+                    d.wait();
+            throw;
         }
-        select(2, scratch.kept);
-#pragma omp taskwait
+        for (std::future<void>& d : done)
+            if (d.valid())
+                d.get();
         return;
     }
     for (int a = 0; a < 3; ++a)
