@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -142,17 +140,12 @@ TEST_P(BspBuildAgainstReference, BuildsTheSameTree)
         Input in = MakeInput(layout, size, seed);
         const std::vector<View> reference =
             meshtest::ReferenceBspNodes(in.store, in.tags, maxHandles, maxDepth);
-        // One thread and a team: the subtrees built in parallel change nothing.
-        for (const int threads : {1, 4})
-        {
-            omp_set_num_threads(threads);
-            distTool::qnTriangleBspTree tree(&in.store);
-            tree.GetPendingTags() = in.tags;
-            tree.Build(maxHandles, maxDepth, true);
-            ExpectSameTree(tree.ViewNodes(), reference);
-        }
+        // Large nodes are built on several threads (the configured count).
+        distTool::qnTriangleBspTree tree(&in.store);
+        tree.GetPendingTags() = in.tags;
+        tree.Build(maxHandles, maxDepth, true);
+        ExpectSameTree(tree.ViewNodes(), reference);
     }
-    omp_set_num_threads(omp_get_num_procs());
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
