@@ -353,6 +353,26 @@ template <typename Body> void RunInParts(std::size_t count, int parts, const Bod
         std::rethrow_exception(failure);
 }
 
+// Floats left as they are when it grows: every use writes before it reads.
+class FloatBuffer
+{
+public:
+    float* Reserve(std::size_t count)
+    {
+        if (count > m_capacity)
+        {
+            m_data.reset(new float[count]);
+            m_capacity = count;
+        }
+        return m_data.get();
+    }
+    float* Data() const { return m_data.get(); }
+
+private:
+    std::unique_ptr<float[]> m_data;
+    std::size_t m_capacity = 0;
+};
+
 // Arrays of at least this many values select through brackets first.
 constexpr std::size_t kBracketValues = 65536;
 
@@ -360,12 +380,10 @@ constexpr std::size_t kBracketValues = 65536;
 // sample values bracketing the rank are copied out in one branch-free pass
 // and selected among. False when the brackets miss the rank; the values are
 // left as they were.
-bool SelectByBrackets(const std::vector<float>& values, std::size_t rank, std::vector<float>& kept,
-                      float& value)
+bool SelectByBrackets(const float* values, std::size_t n, std::size_t rank, FloatBuffer& kept, float& value)
 {
     constexpr std::size_t kSample = 1024;
     constexpr std::size_t kMargin = 48; // three standard deviations of the sample rank
-    const std::size_t n = values.size();
     float sample[kSample];
     const std::size_t stride = n / kSample;
     for (std::size_t i = 0; i < kSample; ++i)
@@ -374,12 +392,12 @@ bool SelectByBrackets(const std::vector<float>& values, std::size_t rank, std::v
     const std::size_t at = std::min(rank / stride, kSample - 1);
     const float lo = sample[at > kMargin ? at - kMargin : 0];
     const float hi = sample[std::min(at + kMargin, kSample - 1)];
-    kept.resize(n);
-    float* out = kept.data();
+    float* out = kept.Reserve(n);
     std::size_t below = 0;
     std::size_t inside = 0;
-    for (const float x : values)
+    for (std::size_t i = 0; i < n; ++i)
     {
+        const float x = values[i];
         below += x < lo ? 1 : 0;
         out[inside] = x;
         inside += (x >= lo && x <= hi) ? 1 : 0;
@@ -425,11 +443,11 @@ struct qnTriangleBspTree::BuildScratch
     // How many more times large nodes may hand work to threads of their own
     // (each time doubling the threads at work).
     int spawns = 0;
-    std::vector<float> values[3];
+    FloatBuffer values[3];
     // Per triangle of the node, its lowest and highest corner on each axis.
-    std::vector<float> lo[3];
-    std::vector<float> hi[3];
-    std::vector<float> kept;
+    FloatBuffer lo[3];
+    FloatBuffer hi[3];
+    FloatBuffer kept;
     std::vector<qnPoint3f> corners;
 };
 
@@ -854,8 +872,8 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
         {
             // Some corner below the cut: the lowest is; some at or above: the highest is.
             const float cut = candidate[axis];
-            const float* lo = scratch.lo[axis].data();
-            const float* hi = scratch.hi[axis].data();
+            const float* lo = scratch.lo[axis].Data();
+            const float* hi = scratch.hi[axis].Data();
             std::size_t l = 0;
             std::size_t r = 0;
             std::size_t both = 0;
@@ -902,8 +920,8 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     std::vector<std::uint32_t> rightItems(rightCount + 1);
     {
         const float cut = node->split;
-        const float* lo = scratch.lo[node->axis].data();
-        const float* hi = scratch.hi[node->axis].data();
+        const float* lo = scratch.lo[node->axis].Data();
+        const float* hi = scratch.hi[node->axis].Data();
         std::uint32_t* l = leftItems.data();
         std::uint32_t* r = rightItems.data();
         for (std::size_t i = 0; i < k; ++i)
@@ -962,15 +980,15 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     const std::size_t median = (3 * k) / 2;
     for (int a = 0; a < 3; ++a)
     {
-        scratch.values[a].resize(3 * k);
-        scratch.lo[a].resize(k);
-        scratch.hi[a].resize(k);
+        scratch.values[a].Reserve(3 * k);
+        scratch.lo[a].Reserve(k);
+        scratch.hi[a].Reserve(k);
     }
     for (int a = 0; a < 3; ++a)
     {
-        float* v = scratch.values[a].data();
-        float* lo = scratch.lo[a].data();
-        float* hi = scratch.hi[a].data();
+        float* v = scratch.values[a].Data();
+        float* lo = scratch.lo[a].Data();
+        float* hi = scratch.hi[a].Data();
         const std::size_t axis = static_cast<std::size_t>(a);
         for (std::size_t i = 0; i < k; ++i)
         {
@@ -985,22 +1003,22 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
             hi[i] = std::max(std::max(c0, c1), c2);
         }
     }
-    const auto select = [&](int a, std::vector<float>& kept)
+    const auto select = [&](int a, FloatBuffer& kept)
     {
-        std::vector<float>& v = scratch.values[a];
+        float* v = scratch.values[a].Data();
         float value = 0.0f;
         // A zero median: which of +0 and -0 is kept is std::nth_element's choice.
-        if (v.size() >= kBracketValues && SelectByBrackets(v, median, kept, value) && value != 0.0f)
+        if (3 * k >= kBracketValues && SelectByBrackets(v, 3 * k, median, kept, value) && value != 0.0f)
         {
             medians[a] = value;
             return;
         }
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(median), v.end());
+        std::nth_element(v, v + median, v + 3 * k);
         medians[a] = v[median];
     };
     if (k >= kParallelBuildRecords && scratch.spawns > 0)
     {
-        std::vector<float> kept[2];
+        FloatBuffer kept[2];
         std::future<void> done[2] = {Spawn([&] { select(0, kept[0]); }), Spawn([&] { select(1, kept[1]); })};
         try
         {
