@@ -107,7 +107,10 @@ public:
 
     // Replaces a previous tree and makes per-thread state for
     // max(configured thread count, omp_get_max_threads()) threads. A corner
-    // that is not finite throws std::invalid_argument and leaves no tree.
+    // that is not finite throws std::invalid_argument and leaves no tree, as
+    // does any other failure. Large trees are built by up to the configured
+    // thread count of threads at once (none from inside an OpenMP region);
+    // the tree is the one a single thread builds.
     void Build(std::int32_t maxHandles, std::int32_t maxDepth, bool perThreadLeafHistories);
 
     // Safe on any number of threads at once, whatever made them. A thread
