@@ -29,6 +29,11 @@ if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev libomp-14-dev)
 fi
 
+# Only for the peer benchmarks (-DQN_BENCH_PEERS=ON): the open libraries the mesh kernels are measured against.
+if [ "${QN_BENCH_PEERS:-}" = "1" ]; then
+  packages+=(libassimp-dev libadmesh-dev libcgal-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

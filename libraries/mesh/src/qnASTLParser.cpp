@@ -4,8 +4,11 @@
 
 #include <misc/qnException.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <sstream>
 #include <streambuf>
@@ -47,10 +50,320 @@ misc::qnAsciiFSMSpecification ReadASCIISTLSpecification()
     g_specificationReads.fetch_add(1, std::memory_order_relaxed);
     return specification;
 }
+
+// What the actions of the built-in automaton do, for the driver that reads
+// the tables directly; Other runs the bound function.
+enum class Op : std::uint8_t
+{
+    Push,
+    GetFloat,
+    SetX,
+    SetY,
+    SetZ,
+    SetNormal,
+    SetFirstPoint,
+    SetSecondPoint,
+    SetThirdPoint,
+    OutputTriangle,
+    Other
+};
+
+// The automaton's steps as one entry per (state, byte): next state in the
+// low 16 bits, action list above; and each list's operations.
+struct DenseTable
+{
+    // Bytes that step alike in every state share a class; an entry holds the
+    // next state's row (state x classes), the list and its kind.
+    std::uint8_t classOf[256];
+    std::uint32_t classes = 0;
+    std::vector<std::uint32_t> entries;
+    std::vector<std::uint32_t> listBegin; // one more than there are lists
+    std::vector<Op> ops;
+    std::vector<std::uint8_t> actions;
+    std::uint16_t errorState = 0;
+};
+
+Op OpOf(const std::string& name)
+{
+    static const std::pair<const char*, Op> known[] = {{"{PushCurrentSymbol}", Op::Push},
+                                                       {"{GetFloat}", Op::GetFloat},
+                                                       {"{SetX}", Op::SetX},
+                                                       {"{SetY}", Op::SetY},
+                                                       {"{SetZ}", Op::SetZ},
+                                                       {"{SetNormal}", Op::SetNormal},
+                                                       {"{SetFirstPoint}", Op::SetFirstPoint},
+                                                       {"{SetSecondPoint}", Op::SetSecondPoint},
+                                                       {"{SetThirdPoint}", Op::SetThirdPoint},
+                                                       {"{OutputTriangle}", Op::OutputTriangle}};
+    for (const auto& k : known)
+        if (name == k.first)
+            return k.second;
+    return Op::Other;
+}
+
+constexpr std::uint32_t kNoAction = 0;
+constexpr std::uint32_t kPushOnly = 1;
+constexpr std::uint32_t kActions = 2;
+
+DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
+{
+    DenseTable table;
+    const std::uint32_t states = spec.GetStateCount();
+    const auto& blocks = spec.GetBlocks();
+    const auto& details = spec.GetDetails();
+    table.entries.resize(static_cast<std::size_t>(states) * 256);
+    for (std::uint32_t state = 0; state < states; ++state)
+        for (std::uint32_t symbol = 0; symbol < 256; ++symbol)
+        {
+            const auto& block = blocks[state * 16 + (symbol >> 4)];
+            std::uint32_t next = block.nextState;
+            std::uint32_t list = block.listId;
+            if (block.detailIndex != -1)
+            {
+                const auto& detail =
+                    details[static_cast<std::size_t>(block.detailIndex)].entries[symbol & 0x0F];
+                next = detail.nextState;
+                list = detail.listId;
+            }
+            table.entries[state * 256 + symbol] = next | (list << 16);
+        }
+    const auto& names = spec.GetActionNames();
+    const auto& lists = spec.GetDistinctLists();
+    // Bits 24 and up: no action, only PushCurrentSymbol, or anything else.
+    for (std::uint32_t& entry : table.entries)
+    {
+        const auto& list = lists[(entry >> 16) & 0xFFu];
+        const bool push = list.size() == 1 && list[0] < names.size() && OpOf(names[list[0]]) == Op::Push;
+        entry |= (list.empty() ? kNoAction : (push ? kPushOnly : kActions)) << 24;
+    }
+    // The byte classes, then the entries by class with rows for states.
+    std::vector<std::uint32_t> firstOfClass;
+    for (std::uint32_t symbol = 0; symbol < 256; ++symbol)
+    {
+        std::uint32_t c = 0;
+        for (; c < firstOfClass.size(); ++c)
+        {
+            bool same = true;
+            for (std::uint32_t state = 0; state < states && same; ++state)
+                same = table.entries[state * 256 + symbol] == table.entries[state * 256 + firstOfClass[c]];
+            if (same)
+                break;
+        }
+        if (c == firstOfClass.size())
+            firstOfClass.push_back(symbol);
+        table.classOf[symbol] = static_cast<std::uint8_t>(c);
+    }
+    table.classes = static_cast<std::uint32_t>(firstOfClass.size());
+    std::vector<std::uint32_t> byClass(static_cast<std::size_t>(states) * table.classes);
+    for (std::uint32_t state = 0; state < states; ++state)
+        for (std::uint32_t c = 0; c < table.classes; ++c)
+        {
+            const std::uint32_t entry = table.entries[state * 256 + firstOfClass[c]];
+            byClass[state * table.classes + c] = ((entry & 0xFFFFu) * table.classes) | (entry & 0xFFFF0000u);
+        }
+    table.entries.swap(byClass);
+    for (const auto& list : lists)
+    {
+        table.listBegin.push_back(static_cast<std::uint32_t>(table.ops.size()));
+        for (const std::uint8_t action : list)
+        {
+            table.ops.push_back(action < names.size() ? OpOf(names[action]) : Op::Other);
+            table.actions.push_back(action);
+        }
+    }
+    table.listBegin.push_back(static_cast<std::uint32_t>(table.ops.size()));
+    table.errorState = spec.GetErrorState();
+    return table;
+}
+
+const DenseTable& ASCIISTLDenseTable()
+{
+    static const DenseTable table = MakeDenseTable(detail::ASCIISTLSpecification());
+    return table;
+}
+
+// Eight bytes at a time: a zero byte of x ^ "\n\n..." marks a line break.
+std::size_t CountLineBreaks(const char* text, std::size_t size)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t breaks = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= size; k += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, text + k, sizeof(word));
+        const std::uint64_t x = word ^ (kOnes * '\n');
+        // High bit set exactly in the zero bytes of x.
+        const std::uint64_t zero = ~(((x & kLows) + kLows) | x | kLows);
+        breaks += static_cast<std::size_t>(((zero >> 7) * kOnes) >> 56);
+    }
+    for (; k < size; ++k)
+        breaks += text[k] == '\n' ? 1 : 0;
+    return breaks;
+}
+
+// The tracker after the bytes, as the syntax checker's per-byte steps leave it.
+void AdvanceLines(misc::qnLineTracker& t, const std::uint8_t* bytes, std::size_t count)
+{
+    const char* text = reinterpret_cast<const char*>(bytes);
+    const char* end = text + count;
+    const char* last = nullptr;
+    for (const char* p = end; p != text;)
+        if (*--p == '\n')
+        {
+            last = p;
+            break;
+        }
+    if (last == nullptr)
+    {
+        t.currentLine->append(text, count);
+        t.column += count;
+        return;
+    }
+    const std::size_t breaks = CountLineBreaks(text, static_cast<std::size_t>(last + 1 - text));
+    if (breaks == 1)
+        t.previousLine->assign(*t.currentLine).append(text, last);
+    else
+    {
+        const char* before = last;
+        while (*--before != '\n')
+        {
+        }
+        t.previousLine->assign(before + 1, last);
+    }
+    t.currentLine->assign(last + 1, end);
+    t.line += breaks;
+    t.column = static_cast<std::uint64_t>(end - (last + 1));
+}
+
+// Digits, a point, digits and an exponent whose value is m x 10^e with m
+// below 2^53 and |e| at most 22: one correctly rounded product or quotient of
+// two exact doubles is the correctly rounded value strtod gives. False for
+// every other text (no digits, more digits, larger exponents).
+inline bool ReadShortDecimal(const char* begin, const char* end, double& value)
+{
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = begin;
+    // Leading zeros, before and after the point, add no significant digit.
+    while (p != end && *p == '0')
+        ++p;
+    bool anyDigit = p != begin;
+    std::uint64_t mantissa = 0;
+    int exponent = 0; // of the last digit taken
+    const char* first = p;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10u)
+        mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
+    std::ptrdiff_t digits = p - first;
+    anyDigit = anyDigit || digits > 0;
+    if (p != end && *p == '.')
+    {
+        const char* fraction = ++p;
+        if (digits == 0)
+            while (p != end && *p == '0')
+                ++p;
+        const char* significant = p;
+        while (p != end && static_cast<unsigned>(*p - '0') < 10u)
+            mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
+        digits += p - significant;
+        exponent = -static_cast<int>(p - fraction);
+        anyDigit = anyDigit || p != fraction;
+    }
+    if (!anyDigit || digits > 19)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E'))
+    {
+        const char* q = p + 1;
+        bool negative = false;
+        if (q != end && (*q == '+' || *q == '-'))
+            negative = *q++ == '-';
+        // Without a digit the exponent is not part of the number.
+        if (q != end && static_cast<unsigned>(*q - '0') < 10u)
+        {
+            int written = 0;
+            for (; q != end && static_cast<unsigned>(*q - '0') < 10u; ++q)
+            {
+                written = 10 * written + (*q - '0');
+                if (written > 1000)
+                    return false;
+            }
+            exponent += negative ? -written : written;
+        }
+    }
+    if (mantissa == 0)
+    {
+        value = 0.0;
+        return true;
+    }
+    if (mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    const double m = static_cast<double>(mantissa);
+    value = exponent >= 0 ? m * kPowers[exponent] : m / kPowers[-exponent];
+    return true;
+}
+
+// A sign, then a digit or a point: strtod reads a decimal (no spaces, inf,
+// nan or hexadecimal before it), whatever follows it.
+inline bool ReadPlainNumber(const char* text, std::size_t size, double& value)
+{
+    if (size == 0)
+        return false;
+    const char* end = text + size;
+    const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
+    if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.') ||
+        (digits[0] == '0' && digits + 1 != end && (digits[1] == 'x' || digits[1] == 'X')))
+        return false;
+    if (!ReadShortDecimal(digits, end, value))
+        return false;
+    if (*text == '-')
+        value = -value;
+    return true;
+}
+
+inline double ReadNumber(const char* text, std::size_t size)
+{
+    double value;
+    return ReadPlainNumber(text, size, value) ? value : detail::ParseSTLNumber(text, size);
+}
 } // namespace
 
 namespace detail
 {
+double ParseSTLNumber(const char* text, std::size_t size)
+{
+    double value = 0.0;
+    if (ReadPlainNumber(text, size, value))
+        return value;
+    // from_chars reads what strtod reads where the text holds digits, points,
+    // signs and exponent letters only and the value is in range; anything
+    // else (spaces, hexadecimal, inf, nan, out of range) goes to strtod.
+    bool plain = size > 0;
+    for (std::size_t i = 0; i < size && plain; ++i)
+    {
+        const char c = text[i];
+        plain = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    }
+    if (plain)
+    {
+        const char* begin = text;
+        const char* end = text + size;
+        const bool negative = *begin == '-';
+        if (*begin == '+' || *begin == '-')
+            ++begin;
+        // A second sign forms no number.
+        if (begin == end || *begin == '+' || *begin == '-')
+            return 0.0;
+        const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
+        if (read.ec == std::errc::invalid_argument)
+            return 0.0;
+        if (read.ec == std::errc())
+            return negative ? -value : value;
+    }
+    const std::string copy(text, size);
+    return std::strtod(copy.c_str(), nullptr);
+}
+
 bool IsASCIISTLEndState(std::uint16_t state)
 {
     for (std::size_t i = 0; i < ASCIISTLEndStateCount; ++i)
@@ -72,8 +385,7 @@ std::uint32_t ASCIISTLSpecificationReads()
 } // namespace detail
 
 template <typename T>
-qnASTLParser<T>::qnASTLParser()
-    : misc::qnSyntaxChecker(detail::ASCIISTLSpecification(), misc::qnstring())
+qnASTLParser<T>::qnASTLParser() : misc::qnSyntaxChecker(detail::ASCIISTLSpecification(), misc::qnstring())
 {
     SetFunction("SetNormal", &SetNormal);
     SetFunction("SetFirstPoint", &SetFirstPoint);
@@ -94,7 +406,8 @@ void qnASTLParser<T>::OutputTriangle(const point_type& /*normal*/, const point_t
 }
 
 template <typename T>
-void qnASTLParser<T>::ReportError(std::uint16_t /*previousState*/, std::uint8_t /*symbol*/, std::uint16_t /*newState*/)
+void qnASTLParser<T>::ReportError(std::uint16_t /*previousState*/, std::uint8_t /*symbol*/,
+                                  std::uint16_t /*newState*/)
 {
     const misc::qnLineTracker& lines = GetLineTracker();
     std::ostringstream text;
@@ -114,8 +427,232 @@ template <typename T> void qnASTLParser<T>::GetFloat(misc::qnFunctionalAsciiFSM*
 {
     qnASTLParser& self = Self(machine);
     // The longest leading part that forms a number; 0 when there is none.
-    self.m_number = static_cast<T>(std::strtod(self.m_token.c_str(), nullptr));
+    self.m_number = static_cast<T>(detail::ParseSTLNumber(self.m_token.data(), self.m_token.size()));
     self.m_token.clear();
+}
+
+template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, std::size_t count)
+{
+    const DenseTable& table = ASCIISTLDenseTable();
+    const std::uint32_t* const entries = table.entries.data();
+    const std::uint8_t* const classOf = table.classOf;
+    const std::uint32_t classes = table.classes;
+    // States are kept as their rows in the loop.
+    const std::uint32_t errorState = table.errorState * classes;
+    const char* const text = reinterpret_cast<const char*>(bytes);
+    const std::uint8_t symbolBefore = GetCurrentSymbol();
+    // Where the steps stood before the last call that may throw: the hot
+    // loop keeps its own copies in registers.
+    struct Checkpoint
+    {
+        std::size_t i;
+        std::uint32_t previous;
+        std::uint32_t state;
+        std::uint32_t previousEntry;
+        std::uint32_t entry;
+        std::size_t synced; // bytes before it are in the line tracker
+    } at{0,
+         GetPreviousState() * classes,
+         GetCurrentState() * classes,
+         static_cast<std::uint32_t>(GetPreviousListId()) << 16,
+         static_cast<std::uint32_t>(GetCurrentListId()) << 16,
+         0};
+    try
+    {
+        std::uint32_t state = at.state;
+        std::uint32_t previous = at.previous;
+        std::uint32_t entry = at.entry;
+        std::uint32_t previousEntry = at.previousEntry;
+        // The token's bytes not yet in m_token: [spanBegin, spanEnd).
+        std::size_t spanBegin = 0;
+        std::size_t spanEnd = 0;
+        const auto mark =
+            [&at](std::size_t i, std::uint32_t p, std::uint32_t s, std::uint32_t pe, std::uint32_t e)
+        {
+            at.i = i;
+            at.previous = p;
+            at.state = s;
+            at.previousEntry = pe;
+            at.entry = e;
+        };
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            {
+                // Quiet steps first: no action but a push that extends the
+                // token, no error; no call, so that all stays in registers.
+                std::uint32_t qs = state;
+                std::uint32_t qe = entry;
+                std::uint32_t qp = previous;
+                std::uint32_t qpe = previousEntry;
+                std::size_t qb = spanBegin;
+                std::size_t qend = spanEnd;
+                std::size_t j = i;
+                while (j < count)
+                {
+                    const std::uint32_t next = entries[qs + classOf[bytes[j]]];
+                    const std::uint32_t kind = next >> 24;
+                    if (kind == kActions || (next & 0xFFFFu) == errorState)
+                        break;
+                    if (kind == kPushOnly)
+                    {
+                        if (qend != j || qend == qb)
+                        {
+                            if (qend != qb)
+                                break;
+                            qb = j;
+                        }
+                        qend = j + 1;
+                    }
+                    qpe = qe;
+                    qp = qs;
+                    qe = next;
+                    qs = next & 0xFFFFu;
+                    ++j;
+                    if (qs == qp)
+                    {
+                        // A run of bytes that step alike in a state that
+                        // stays: their loads do not wait on one another.
+                        const std::uint32_t* row = entries + qs;
+                        std::size_t k = j;
+                        while (k < count && row[classOf[bytes[k]]] == next)
+                            ++k;
+                        if (k > j)
+                        {
+                            if (kind == kPushOnly)
+                                qend = k;
+                            qpe = next;
+                            j = k;
+                        }
+                    }
+                }
+                state = qs;
+                entry = qe;
+                previous = qp;
+                previousEntry = qpe;
+                spanBegin = qb;
+                spanEnd = qend;
+                i = j;
+                if (i == count)
+                    break;
+            }
+            previousEntry = entry;
+            previous = state;
+            entry = entries[state + classOf[bytes[i]]];
+            state = entry & 0xFFFFu;
+            const std::uint32_t kind = entry >> 24;
+            if (kind == kPushOnly)
+            {
+                if (spanEnd != i || spanEnd == spanBegin)
+                {
+                    if (spanEnd != spanBegin)
+                    {
+                        mark(i, previous, state, previousEntry, entry);
+                        m_token.append(text + spanBegin, spanEnd - spanBegin);
+                    }
+                    spanBegin = i;
+                }
+                spanEnd = i + 1;
+            }
+            else if (kind == kActions)
+            {
+                mark(i, previous, state, previousEntry, entry);
+                const std::uint32_t list = (entry >> 16) & 0xFFu;
+                for (std::uint32_t k = table.listBegin[list]; k != table.listBegin[list + 1]; ++k)
+                {
+                    switch (table.ops[k])
+                    {
+                    case Op::Push:
+                        if (spanEnd != i || spanEnd == spanBegin)
+                        {
+                            m_token.append(text + spanBegin, spanEnd - spanBegin);
+                            spanBegin = i;
+                        }
+                        spanEnd = i + 1;
+                        break;
+                    case Op::GetFloat:
+                        if (m_token.empty())
+                            m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
+                        else
+                        {
+                            m_token.append(text + spanBegin, spanEnd - spanBegin);
+                            m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
+                        }
+                        m_token.clear();
+                        spanBegin = spanEnd = 0;
+                        break;
+                    case Op::SetX:
+                        m_current.x = m_number;
+                        break;
+                    case Op::SetY:
+                        m_current.y = m_number;
+                        break;
+                    case Op::SetZ:
+                        m_current.z = m_number;
+                        break;
+                    case Op::SetNormal:
+                        m_normal = m_current;
+                        break;
+                    case Op::SetFirstPoint:
+                        m_first = m_current;
+                        break;
+                    case Op::SetSecondPoint:
+                        m_second = m_current;
+                        break;
+                    case Op::SetThirdPoint:
+                        m_third = m_current;
+                        break;
+                    case Op::OutputTriangle:
+                        OutputTriangle(m_normal, m_first, m_second, m_third);
+                        break;
+                    case Op::Other:
+                        m_token.append(text + spanBegin, spanEnd - spanBegin);
+                        spanBegin = spanEnd = 0;
+                        SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry, entry);
+                        at.synced = i + 1;
+                        OnAction(table.actions[k]);
+                        break;
+                    }
+                }
+            }
+            if (state == errorState)
+            {
+                mark(i, previous, state, previousEntry, entry);
+                m_token.append(text + spanBegin, spanEnd - spanBegin);
+                spanBegin = spanEnd = 0;
+                SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry, entry);
+                at.synced = i + 1;
+                OnError(static_cast<std::uint16_t>(previous / classes), bytes[i],
+                        static_cast<std::uint16_t>(state / classes));
+            }
+        }
+        if (count > 0)
+            mark(count - 1, previous, state, previousEntry, entry);
+        m_token.append(text + spanBegin, spanEnd - spanBegin);
+    }
+    catch (...)
+    {
+        // The failing byte's own step was taken: its symbol is on the line.
+        if (at.synced <= at.i && at.i < count)
+            SyncSteps(bytes, at.synced, at.i, symbolBefore, at.previous, at.state, at.previousEntry,
+                      at.entry);
+        throw;
+    }
+    if (count > at.synced)
+        SyncSteps(bytes, at.synced, count - 1, symbolBefore, at.previous, at.state, at.previousEntry,
+                  at.entry);
+}
+
+template <typename T>
+void qnASTLParser<T>::SyncSteps(const std::uint8_t* bytes, std::size_t from, std::size_t at,
+                                std::uint8_t symbolBefore, std::uint32_t previous, std::uint32_t state,
+                                std::uint32_t previousEntry, std::uint32_t entry)
+{
+    const std::uint32_t classes = ASCIISTLDenseTable().classes;
+    SetStepState(static_cast<std::uint16_t>(previous / classes), static_cast<std::uint16_t>(state / classes),
+                 at > 0 ? bytes[at - 1] : symbolBefore, bytes[at],
+                 static_cast<std::int32_t>((previousEntry >> 16) & 0xFFu),
+                 static_cast<std::int32_t>((entry >> 16) & 0xFFu));
+    AdvanceLines(GetMutableLineTracker(), bytes + from, at + 1 - from);
 }
 
 template <typename T> void qnASTLParser<T>::SetX(misc::qnFunctionalAsciiFSM* machine)

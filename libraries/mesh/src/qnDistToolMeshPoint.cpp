@@ -2,11 +2,10 @@
 
 #include "mesh/qnTMesh.h"
 
+#include "qnPositionNumbering.h"
+
 #include <misc/qnException.h>
 #include <misc/qnRangeException.h>
-
-#include <boost/functional/hash.hpp>
-#include <boost/unordered_map.hpp>
 
 #include <cfloat>
 #include <cmath>
@@ -30,24 +29,6 @@ namespace distTool
 {
 namespace
 {
-struct PositionHash
-{
-    std::size_t operator()(const qnPoint3f& p) const
-    {
-        // +0 folds -0 into +0: equal positions hash alike.
-        std::size_t seed = 0;
-        boost::hash_combine(seed, p.x + 0.0f);
-        boost::hash_combine(seed, p.y + 0.0f);
-        boost::hash_combine(seed, p.z + 0.0f);
-        return seed;
-    }
-};
-
-struct PositionEqual
-{
-    bool operator()(const qnPoint3f& a, const qnPoint3f& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
-};
-
 constexpr float kMinimumEdge = 1e-6f;
 constexpr float kMinimumArea = 1e-6f;
 constexpr std::uint64_t kNoTriangleNumber = ~std::uint64_t(0);
@@ -88,8 +69,8 @@ std::uint64_t TriangleNumberOf(std::int32_t tag)
 }
 } // namespace
 
-qnDistToolMeshPoint::qnDistToolMeshPoint(const MeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth,
-                                         bool perThreadLeafHistories)
+qnDistToolMeshPoint::qnDistToolMeshPoint(const MeshMap& meshes, std::int32_t maxHandles,
+                                         std::int32_t maxDepth, bool perThreadLeafHistories)
 {
     Construct(meshes, maxHandles, maxDepth, perThreadLeafHistories);
 }
@@ -108,11 +89,10 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
 {
     m_tree = misc::qnAutoPointer<qnTriangleBspTree>(new qnTriangleBspTree(&m_store));
     std::vector<std::int32_t>& tags = m_tree->GetPendingTags();
-    boost::unordered_map<qnPoint3f, std::uint32_t, PositionHash, PositionEqual> welded;
     std::size_t total = 0;
     for (const auto& entry : meshes)
         total += entry.second->GetNumberOfTriangles();
-    welded.reserve(total);
+    cadcam::detail::qnPositionNumbering welder(m_store.points, total);
     m_store.triangles.reserve(total);
     tags.reserve(total);
 
@@ -129,10 +109,7 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
             for (std::size_t j = 0; j < 3; ++j)
             {
                 corner[j] = mesh.GetTriangleVertex(i, j);
-                const auto inserted = welded.emplace(corner[j], static_cast<std::uint32_t>(m_store.points.size()));
-                if (inserted.second)
-                    m_store.points.push_back(corner[j]);
-                index[j] = inserted.first->second;
+                index[j] = welder.Number(corner[j]);
             }
             if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2])
                 continue;
@@ -140,8 +117,9 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
                 continue;
             if (m_store.triangles.size() >= kMaxStoreTriangles)
                 throw misc::qnException(
-                    0, misc::MakeErrorMessage("distTool::qnDistToolMeshPoint::qnDistToolMeshPoint",
-                                              misc::qnstring(L"More triangles than a triangle tag can number")));
+                    0,
+                    misc::MakeErrorMessage("distTool::qnDistToolMeshPoint::qnDistToolMeshPoint",
+                                           misc::qnstring(L"More triangles than a triangle tag can number")));
             qnBspTriangle t;
             t.v0 = index[0];
             t.v1 = index[1];
@@ -174,8 +152,8 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
     }
 }
 
-float qnDistToolMeshPoint::FindNearestWithTriangle(const point_type& query, point_type& nearest, point_type& normal,
-                                                   std::uint64_t& triangle)
+float qnDistToolMeshPoint::FindNearestWithTriangle(const point_type& query, point_type& nearest,
+                                                   point_type& normal, std::uint64_t& triangle)
 {
     const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
     nearest = r.nearest;
@@ -184,8 +162,8 @@ float qnDistToolMeshPoint::FindNearestWithTriangle(const point_type& query, poin
     return r.distance;
 }
 
-float qnDistToolMeshPoint::FindNearestWithMeshKey(const point_type& query, point_type& nearest, point_type& normal,
-                                                  std::int32_t& meshKey)
+float qnDistToolMeshPoint::FindNearestWithMeshKey(const point_type& query, point_type& nearest,
+                                                  point_type& normal, std::int32_t& meshKey)
 {
     const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
     nearest = r.nearest;
@@ -194,7 +172,8 @@ float qnDistToolMeshPoint::FindNearestWithMeshKey(const point_type& query, point
     return r.distance;
 }
 
-float qnDistToolMeshPoint::FindNearestWithNormal(const point_type& query, point_type& nearest, point_type& normal)
+float qnDistToolMeshPoint::FindNearestWithNormal(const point_type& query, point_type& nearest,
+                                                 point_type& normal)
 {
     const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
     nearest = r.nearest;
@@ -221,8 +200,9 @@ float qnDistToolMeshPoint::GetSquaredDistance(const point_type& query)
     return d * d;
 }
 
-float qnDistToolMeshPoint::FindNearestWithCorners(const point_type& query, point_type& nearest, point_type& normal,
-                                                  point_type& c0, point_type& c1, point_type& c2)
+float qnDistToolMeshPoint::FindNearestWithCorners(const point_type& query, point_type& nearest,
+                                                  point_type& normal, point_type& c0, point_type& c1,
+                                                  point_type& c2)
 {
     const qnBspNearestResult r = m_tree->FindNearestTriangle(query);
     nearest = r.nearest;
@@ -239,8 +219,9 @@ float qnDistToolMeshPoint::FindNearestWithCorners(const point_type& query, point
     return r.distance;
 }
 
-float qnDistToolMeshPoint::GetDistanceToTriangle(const point_type& query, const point_type& c0, const point_type& c1,
-                                                 const point_type& c2, point_type& nearest, point_type& normal) const
+float qnDistToolMeshPoint::GetDistanceToTriangle(const point_type& query, const point_type& c0,
+                                                 const point_type& c1, const point_type& c2,
+                                                 point_type& nearest, point_type& normal) const
 {
     return DistanceToTriangle(query, c0, c1, c2, nearest, normal);
 }
@@ -249,10 +230,11 @@ float qnDistToolMeshPoint::GetDistanceToIndexedTriangle(const point_type& query,
                                                         point_type& nearest, point_type& normal) const
 {
     if (triangle >= m_store.triangles.size())
-        throw misc::qnIdxRangeException<std::size_t>(m_store.triangles.size() - 1, static_cast<std::size_t>(triangle));
+        throw misc::qnIdxRangeException<std::size_t>(m_store.triangles.size() - 1,
+                                                     static_cast<std::size_t>(triangle));
     const qnBspTriangle& t = m_store.triangles[static_cast<std::size_t>(triangle)];
-    return GetDistanceToTriangle(query, m_store.points[t.v0], m_store.points[t.v1], m_store.points[t.v2], nearest,
-                                 normal);
+    return GetDistanceToTriangle(query, m_store.points[t.v0], m_store.points[t.v1], m_store.points[t.v2],
+                                 nearest, normal);
 }
 
 misc::qnAutoPointer<distcalc::qnMaxDevCalcMeshMesh<float>>
@@ -260,7 +242,8 @@ CreateMaxDevCalcMeshMesh(const cadcam::qnTMesh<float>* first, const cadcam::qnTM
                          std::int32_t useCache)
 {
     using Calculator = distcalc::qn3dIDistCalcMesh<float>;
-    auto makeProxy = [useCache](const cadcam::qnTMesh<float>* mesh) {
+    auto makeProxy = [useCache](const cadcam::qnTMesh<float>* mesh)
+    {
         qnDistToolMeshPoint::MeshMap meshes;
         meshes[0] = mesh;
         const misc::qnAutoPointer<Calculator> inner(new qnDistToolMeshPoint(meshes, 100, 100, true));

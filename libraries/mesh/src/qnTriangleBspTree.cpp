@@ -12,11 +12,15 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <type_traits>
 
+#include <omp.h>
 #include <sys/mman.h>
 
 namespace distTool
@@ -31,6 +35,8 @@ constexpr float kZeroDistance = 1e-6f;
 // rounding never prunes a triangle that would have won.
 constexpr float kPruneSlack = 1e-5f;
 constexpr float kHistorySlack = 1e-6f;
+// Nodes of fewer triangle records are built by one thread.
+constexpr std::size_t kParallelBuildRecords = 8192;
 
 // All bits zero is a record not yet valid.
 struct HistoryRecord
@@ -125,12 +131,13 @@ typename PreparedOf<Real>::type Prepare(const Point<Real>& c0, const Point<Real>
 // from a. The float search takes the point as the parameter gives it. In
 // double an edge may span from 1 to 1e38: the point is then measured from the
 // end nearer to it, so that its rounding is that of the nearer end.
-inline qnPoint3f Along(const qnPoint3f& a, const qnPoint3f& e, float k, const qnPoint3f&, const qnPoint3f&, float)
+inline qnPoint3f Along(const qnPoint3f& a, const qnPoint3f& e, float k, const qnPoint3f&, const qnPoint3f&,
+                       float)
 {
     return a + e * k;
 }
-inline qnPoint3d Along(const qnPoint3d& a, const qnPoint3d& e, double k, const qnPoint3d& b, const qnPoint3d& p,
-                       double invLength2)
+inline qnPoint3d Along(const qnPoint3d& a, const qnPoint3d& e, double k, const qnPoint3d& b,
+                       const qnPoint3d& p, double invLength2)
 {
     if (k <= 0.5)
         return a + e * k;
@@ -139,7 +146,8 @@ inline qnPoint3d Along(const qnPoint3d& a, const qnPoint3d& e, double k, const q
 }
 
 template <typename Real>
-inline Point<Real> EdgePoint(const Point<Real>& a, const Point<Real>& b, Real k, const Point<Real>& p, Real invLength2)
+inline Point<Real> EdgePoint(const Point<Real>& a, const Point<Real>& b, Real k, const Point<Real>& p,
+                             Real invLength2)
 {
     if (k <= Real(0))
         return a;
@@ -149,8 +157,8 @@ inline Point<Real> EdgePoint(const Point<Real>& a, const Point<Real>& b, Real k,
 }
 
 template <typename Real, typename Prepared>
-inline Real ClosestPoint(const Point<Real>& p, const Point<Real>& c0, const Point<Real>& c1, const Point<Real>& c2,
-                         const Prepared& prepared, Point<Real>& nearest)
+inline Real ClosestPoint(const Point<Real>& p, const Point<Real>& c0, const Point<Real>& c1,
+                         const Point<Real>& c2, const Prepared& prepared, Point<Real>& nearest)
 {
     const Point<Real> e01 = c1 - c0;
     const Point<Real> e02 = c2 - c0;
@@ -200,8 +208,8 @@ inline Real ClosestPoint(const Point<Real>& p, const Point<Real>& c0, const Poin
 // the steps measure from the corner nearest to p: a triangle spanning from 1
 // to 1e38 then rounds as one of the size of its distance from p. Also gives
 // the face normal (c1 - c0) x (c2 - c0) of the corners as passed.
-inline double ClosestPointWide(const qnPoint3d& p, const qnPoint3d& c0, const qnPoint3d& c1, const qnPoint3d& c2,
-                               qnPoint3d& nearest, qnPoint3d& normal)
+inline double ClosestPointWide(const qnPoint3d& p, const qnPoint3d& c0, const qnPoint3d& c1,
+                               const qnPoint3d& c2, qnPoint3d& nearest, qnPoint3d& normal)
 {
     const double d0 = Dot(c0 - p, c0 - p);
     const double d1 = Dot(c1 - p, c1 - p);
@@ -280,6 +288,169 @@ struct qnTriangleBspTree::Node
     bool IsLeaf() const { return left == nullptr; }
 };
 
+namespace
+{
+// Runs the work on a thread of its own when one can be had, else here; a
+// valid future must be waited for before what the work uses goes.
+template <typename Work> std::future<void> Spawn(const Work& work)
+{
+    try
+    {
+        return std::async(std::launch::async, work);
+    }
+    catch (const std::system_error&)
+    {
+        work();
+        return std::future<void>();
+    }
+}
+
+// body(begin, end) over [0, count) cut into up to `parts` pieces, all but
+// the first on threads of their own; the first failure is thrown once all
+// pieces ended.
+template <typename Body> void RunInParts(std::size_t count, int parts, const Body& body)
+{
+    const std::size_t pieces =
+        std::max<std::size_t>(1, std::min<std::size_t>(count, static_cast<std::size_t>(parts)));
+    std::vector<std::future<void>> done;
+    done.reserve(pieces);
+    std::exception_ptr failure;
+    for (std::size_t p = 1; p < pieces; ++p)
+    {
+        const std::size_t begin = count * p / pieces;
+        const std::size_t end = count * (p + 1) / pieces;
+        try
+        {
+            done.push_back(Spawn([&body, begin, end] { body(begin, end); }));
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+    try
+    {
+        body(0, count / pieces);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& d : done)
+    {
+        try
+        {
+            if (d.valid())
+                d.get();
+        }
+        catch (...)
+        {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Floats left as they are when it grows: every use writes before it reads.
+class FloatBuffer
+{
+public:
+    float* Reserve(std::size_t count)
+    {
+        if (count > m_capacity)
+        {
+            m_data.reset(new float[count]);
+            m_capacity = count;
+        }
+        return m_data.get();
+    }
+    float* Data() const { return m_data.get(); }
+
+private:
+    std::unique_ptr<float[]> m_data;
+    std::size_t m_capacity = 0;
+};
+
+// Arrays of at least this many values select through brackets first.
+constexpr std::size_t kBracketValues = 65536;
+
+// The value of the given rank in ascending order: the values between two
+// sample values bracketing the rank are copied out in one branch-free pass
+// and selected among. False when the brackets miss the rank; the values are
+// left as they were.
+bool SelectByBrackets(const float* values, std::size_t n, std::size_t rank, FloatBuffer& kept, float& value)
+{
+    constexpr std::size_t kSample = 1024;
+    constexpr std::size_t kMargin = 48; // three standard deviations of the sample rank
+    float sample[kSample];
+    const std::size_t stride = n / kSample;
+    for (std::size_t i = 0; i < kSample; ++i)
+        sample[i] = values[i * stride + stride / 2];
+    std::sort(sample, sample + kSample);
+    const std::size_t at = std::min(rank / stride, kSample - 1);
+    const float lo = sample[at > kMargin ? at - kMargin : 0];
+    const float hi = sample[std::min(at + kMargin, kSample - 1)];
+    float* out = kept.Reserve(n);
+    std::size_t below = 0;
+    std::size_t inside = 0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float x = values[i];
+        below += x < lo ? 1 : 0;
+        out[inside] = x;
+        inside += (x >= lo && x <= hi) ? 1 : 0;
+    }
+    if (rank < below || rank >= below + inside)
+        return false;
+    std::nth_element(out, out + (rank - below), out + inside);
+    value = out[rank - below];
+    return true;
+}
+
+// Every node from the root, each before its subtrees, left before right.
+template <typename NodeT, typename Visit> void VisitDepthFirst(NodeT* root, Visit&& visit)
+{
+    std::vector<NodeT*> stack;
+    if (root != nullptr)
+        stack.push_back(root);
+    while (!stack.empty())
+    {
+        NodeT* node = stack.back();
+        stack.pop_back();
+        visit(node);
+        if (!node->IsLeaf())
+        {
+            stack.push_back(node->right);
+            stack.push_back(node->left);
+        }
+    }
+}
+} // namespace
+
+// A triangle as Split reads it; a node lists its triangles by their places here.
+struct qnTriangleBspTree::BuildRecord
+{
+    qnPoint3f corner[3];
+    std::int32_t tag;
+};
+
+// Buffers a chain of Split calls reuses.
+struct qnTriangleBspTree::BuildScratch
+{
+    const BuildRecord* records = nullptr;
+    // How many more times large nodes may hand work to threads of their own
+    // (each time doubling the threads at work).
+    int spawns = 0;
+    FloatBuffer values[3];
+    // Per triangle of the node, its lowest and highest corner on each axis.
+    FloatBuffer lo[3];
+    FloatBuffer hi[3];
+    FloatBuffer kept;
+    std::vector<qnPoint3f> corners;
+};
+
 // One cache line for the last result: each thread writes only its own.
 struct alignas(64) qnTriangleBspTree::ThreadSlot
 {
@@ -316,8 +487,8 @@ qnBspPrepared PrepareTriangle(const qnPoint3f& c0, const qnPoint3f& c1, const qn
     return Prepare<float>(c0, c1, c2);
 }
 
-float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
-                             const qnBspPrepared& prepared, qnPoint3f& nearest)
+float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1,
+                             const qnPoint3f& c2, const qnBspPrepared& prepared, qnPoint3f& nearest)
 {
     return ClosestPoint<float>(p, c0, c1, c2, prepared, nearest);
 }
@@ -335,7 +506,8 @@ float DistanceToTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3
     // Every float coordinate's fourth power is finite in double.
     qnPoint3d q;
     qnPoint3d n;
-    const double d2 = ClosestPointWide(Widen<double>(p), Widen<double>(c0), Widen<double>(c1), Widen<double>(c2), q, n);
+    const double d2 =
+        ClosestPointWide(Widen<double>(p), Widen<double>(c0), Widen<double>(c1), Widen<double>(c2), q, n);
     nearest = ToFloat(q, 1.0);
     normal = ToFloat(n, 1.0);
     return ToFloat(std::sqrt(d2));
@@ -423,7 +595,8 @@ qnOrientedBox3f MakeBox(const qnPoint3f& centre, const qnPoint3f axes[3], const 
     {
         const qnPoint3f& axis = axes[a];
         const bool finite = std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z);
-        box.axis[a] = finite ? axis : qnPoint3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
+        box.axis[a] =
+            finite ? axis : qnPoint3f(a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f);
         box.halfExtent[a] = extent[a] + slack;
     }
     return box;
@@ -439,7 +612,8 @@ qnOrientedBox3f FitInFloat(const qnPoint3f* points, std::size_t count)
     cadcam::FitOrientedBox(std::vector<qnPoint3f>(points, points + count), extents, frame);
     const float extent[3] = {extents.GetFirstExtent(), extents.GetSecondExtent(), extents.GetThirdExtent()};
     const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
-    const qnPoint3f axis[3] = {qnPoint3f(axes[0].x, axes[0].y, axes[0].z), qnPoint3f(axes[1].x, axes[1].y, axes[1].z),
+    const qnPoint3f axis[3] = {qnPoint3f(axes[0].x, axes[0].y, axes[0].z),
+                               qnPoint3f(axes[1].x, axes[1].y, axes[1].z),
                                qnPoint3f(axes[2].x, axes[2].y, axes[2].z)};
     const V& centre = frame.GetOrigin();
     return MakeBox(qnPoint3f(centre.x, centre.y, centre.z), axis, extent);
@@ -457,7 +631,8 @@ qnOrientedBox3f FitInDouble(const qnPoint3f* points, std::size_t count, double s
     geoDef::qnTBoxBase<double> extents(0.0, 0.0, 0.0);
     geoDef::qnTijkCoordSystem3d<double> frame{V(), V(), V(), V()};
     cadcam::FitOrientedBox(wide, extents, frame);
-    const float extent[3] = {ToFloat(extents.GetFirstExtent() * scale), ToFloat(extents.GetSecondExtent() * scale),
+    const float extent[3] = {ToFloat(extents.GetFirstExtent() * scale),
+                             ToFloat(extents.GetSecondExtent() * scale),
                              ToFloat(extents.GetThirdExtent() * scale)};
     const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
     qnPoint3f axis[3];
@@ -475,7 +650,9 @@ qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
     return FitInDouble(points, count, 1.0);
 }
 
-qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_threads(new ThreadSlots()), m_store(store) {}
+qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_threads(new ThreadSlots()), m_store(store)
+{
+}
 
 qnTriangleBspTree::~qnTriangleBspTree()
 {
@@ -518,7 +695,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     m_perThreadHistories = perThreadLeafHistories;
     const std::size_t slots =
         static_cast<std::size_t>(std::max<std::int32_t>(1, misc::qnOpenMPParams::GetPerThreadSlotCount()));
-    const auto makeSlot = [this](std::size_t index) {
+    const auto makeSlot = [this](std::size_t index)
+    {
         ThreadSlot slot;
         if (m_perThreadHistories || index == 0)
             slot.histories = MakeHistories(m_historyRecords);
@@ -553,96 +731,163 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
 
     Node* root = new Node();
     m_root = root;
-    root->tags.swap(m_pendingTags);
-    m_pendingTags.clear();
     m_spheres.assign(triangles.size(), Sphere());
-    m_extents.assign(triangles.size(), Extent());
+    const std::size_t count = m_pendingTags.size();
+    std::vector<BuildRecord> records(count);
+    std::vector<qnBspPrepared> prepared(count);
+    std::vector<Sphere> spheres(count);
     const double scale = std::ldexp(1.0, -m_shift);
-    for (const std::int32_t tag : root->tags)
+    // The library's configured thread count.
+    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    // Computed in place of the pending list by many threads, then put at the
+    // triangles' positions by one (a tag listed twice writes twice alike).
+    RunInParts(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+               [&](std::size_t begin, std::size_t end)
+               {
+                   for (std::size_t i = begin; i < end; ++i)
+                   {
+                       const std::int32_t tag = m_pendingTags[i];
+                       const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
+                       const qnPoint3f& c0 = points[t.v0];
+                       const qnPoint3f& c1 = points[t.v1];
+                       const qnPoint3f& c2 = points[t.v2];
+                       prepared[i] = PrepareTriangle(c0, c1, c2);
+                       Sphere& sphere = spheres[i];
+                       if (!m_wide)
+                       {
+                           sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+                           const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
+                                                      Dot(c1 - sphere.centre, c1 - sphere.centre),
+                                                      Dot(c2 - sphere.centre, c2 - sphere.centre)});
+                           // Widened past rounding: it only ever rules triangles out.
+                           sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+                       }
+                       else
+                       {
+                           // In tree units, measured from the centre as stored.
+                           const qnPoint3d a = Scaled(c0, scale);
+                           const qnPoint3d b = Scaled(c1, scale);
+                           const qnPoint3d c = Scaled(c2, scale);
+                           const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
+                           sphere.centre = ToFloat(centre, 1.0);
+                           const qnPoint3d stored = Widen<double>(sphere.centre);
+                           const double r2 =
+                               std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
+                                         Dot(c - stored, c - stored)});
+                           sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
+                       }
+                       BuildRecord& r = records[i];
+                       r.tag = tag;
+                       r.corner[0] = c0;
+                       r.corner[1] = c1;
+                       r.corner[2] = c2;
+                   }
+               });
+    for (std::size_t i = 0; i < count; ++i)
     {
-        const std::size_t position = static_cast<std::size_t>(tag & kTagPositionMask);
-        qnBspTriangle& t = triangles[position];
-        const qnPoint3f& c0 = points[t.v0];
-        const qnPoint3f& c1 = points[t.v1];
-        const qnPoint3f& c2 = points[t.v2];
-        t.prepared = PrepareTriangle(c0, c1, c2);
-        Sphere& sphere = m_spheres[position];
-        if (!m_wide)
-        {
-            sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
-            const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
-                                       Dot(c1 - sphere.centre, c1 - sphere.centre),
-                                       Dot(c2 - sphere.centre, c2 - sphere.centre)});
-            // Widened past rounding: it only ever rules triangles out.
-            sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
-        }
-        else
-        {
-            // In tree units, measured from the centre as stored.
-            const qnPoint3d a = Scaled(c0, scale);
-            const qnPoint3d b = Scaled(c1, scale);
-            const qnPoint3d c = Scaled(c2, scale);
-            const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
-            sphere.centre = ToFloat(centre, 1.0);
-            const qnPoint3d stored = Widen<double>(sphere.centre);
-            const double r2 = std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
-                                        Dot(c - stored, c - stored)});
-            sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
-        }
-        Extent& e = m_extents[position];
-        for (std::size_t a = 0; a < 3; ++a)
-        {
-            e.lo[a] = std::min({c0[a], c1[a], c2[a]});
-            e.hi[a] = std::max({c0[a], c1[a], c2[a]});
-        }
+        const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
+        triangles[position].prepared = prepared[i];
+        m_spheres[position] = spheres[i];
     }
-    Split(root, maxHandles, maxDepth);
-    std::vector<Extent>().swap(m_extents);
+    std::vector<qnBspPrepared>().swap(prepared);
+    std::vector<Sphere>().swap(spheres);
+    std::vector<std::int32_t>().swap(m_pendingTags);
+    std::vector<std::uint32_t> items(records.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = static_cast<std::uint32_t>(i);
+
+    // The subtrees of large nodes are built on threads of their own, up to
+    // the configured count at once; waiting threads sleep.
+    std::exception_ptr failure;
+    try
+    {
+        BuildScratch scratch;
+        scratch.records = records.data();
+        if (records.size() >= kParallelBuildRecords && !omp_in_parallel())
+            while ((1 << scratch.spawns) < team)
+                ++scratch.spawns;
+        Split(root, items, maxHandles, maxDepth, scratch);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
     std::vector<Sphere>().swap(m_spheres);
-    m_threads->Reset(slots, makeSlot);
+    if (failure)
+    {
+        DeleteTree();
+        m_threads->Reset(slots, makeSlot);
+        std::rethrow_exception(failure);
+    }
+    NumberLeafHistories();
+    // Every thread's history zeroed by a thread of its own.
+    std::vector<HistoryArray> histories(slots);
+    const bool parallelZeroing = team > 1 && slots > 1 && !omp_in_parallel() &&
+                                 m_historyRecords * sizeof(HistoryRecord) >= (std::size_t(1) << 20);
+    try
+    {
+        RunInParts(slots, parallelZeroing ? team : 1,
+                   [&](std::size_t begin, std::size_t end)
+                   {
+                       for (std::size_t i = begin; i < end; ++i)
+                           if (m_perThreadHistories || i == 0)
+                               histories[i] = MakeHistories(m_historyRecords);
+                   });
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (failure)
+    {
+        DeleteTree();
+        m_threads->Reset(slots, makeSlot);
+        std::rethrow_exception(failure);
+    }
+    m_threads->Reset(slots,
+                     [&histories](std::size_t index)
+                     {
+                         ThreadSlot slot;
+                         slot.histories = std::move(histories[index]);
+                         return slot;
+                     });
 }
 
-void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t budget)
+void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t maxHandles,
+                              std::int32_t budget, BuildScratch& scratch)
 {
-    const std::vector<qnBspTriangle>& triangles = m_store->triangles;
-    const std::vector<qnPoint3f>& points = m_store->points;
-    const std::size_t k = node->tags.size();
-    auto corner = [&](std::int32_t tag, int c) -> const qnPoint3f& {
-        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-        return points[c == 0 ? t.v0 : (c == 1 ? t.v1 : t.v2)];
-    };
-
+    const BuildRecord* records = scratch.records;
+    const std::size_t k = items.size();
     bool leaf = budget <= 0 || k <= static_cast<std::size_t>(std::max<std::int32_t>(maxHandles, 0));
     std::size_t leftCount = 0;
     std::size_t rightCount = 0;
     if (!leaf)
     {
-        std::vector<float> values(3 * k);
         float candidate[3];
-        std::size_t straddle[3];
-        std::size_t lefts[3];
-        std::size_t rights[3];
+        SelectCornerMedians(records, items, candidate, scratch);
+        std::size_t straddle[3] = {0, 0, 0};
+        std::size_t lefts[3] = {0, 0, 0};
+        std::size_t rights[3] = {0, 0, 0};
         for (int axis = 0; axis < 3; ++axis)
         {
-            std::size_t n = 0;
-            for (const std::int32_t tag : node->tags)
-                for (int c = 0; c < 3; ++c)
-                    values[n++] = corner(tag, c)[static_cast<std::size_t>(axis)];
-            const std::size_t median = (3 * k) / 2;
-            std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(median), values.end());
-            const float cut = values[median];
-            candidate[axis] = cut;
-            straddle[axis] = lefts[axis] = rights[axis] = 0;
-            for (const std::int32_t tag : node->tags)
+            // Some corner below the cut: the lowest is; some at or above: the highest is.
+            const float cut = candidate[axis];
+            const float* lo = scratch.lo[axis].Data();
+            const float* hi = scratch.hi[axis].Data();
+            std::size_t l = 0;
+            std::size_t r = 0;
+            std::size_t both = 0;
+            for (std::size_t i = 0; i < k; ++i)
             {
-                // Some corner below the cut: the lowest is; some at or above: the highest is.
-                const Extent& e = m_extents[static_cast<std::size_t>(tag & kTagPositionMask)];
-                const bool goesLeft = e.lo[axis] < cut;
-                const bool goesRight = e.hi[axis] >= cut;
-                lefts[axis] += goesLeft ? 1 : 0;
-                rights[axis] += goesRight ? 1 : 0;
-                straddle[axis] += (goesLeft && goesRight) ? 1 : 0;
+                const bool goesLeft = lo[i] < cut;
+                const bool goesRight = hi[i] >= cut;
+                l += goesLeft ? 1 : 0;
+                r += goesRight ? 1 : 0;
+                both += (goesLeft && goesRight) ? 1 : 0;
             }
+            lefts[axis] = l;
+            rights[axis] = r;
+            straddle[axis] = both;
         }
         int chosen = 0;
         for (int axis = 1; axis < 3; ++axis)
@@ -659,19 +904,8 @@ void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t 
 
     if (leaf)
     {
-        std::vector<qnPoint3f> corners;
-        corners.reserve(3 * k);
-        for (const std::int32_t tag : node->tags)
-            for (int c = 0; c < 3; ++c)
-                corners.push_back(corner(tag, c));
-        // Beyond the float bound: fitted in double, kept in tree units.
-        node->box = m_wide ? FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift))
-                           : FitOrientedBox(corners.data(), corners.size());
-        node->spheres.reserve(k);
-        for (const std::int32_t tag : node->tags)
-            node->spheres.push_back(m_spheres[static_cast<std::size_t>(tag & kTagPositionMask)]);
-        node->historyOffset = m_historyRecords;
-        m_historyRecords += k;
+        MakeLeaf(node, items, scratch);
+        std::vector<std::uint32_t>().swap(items);
         return;
     }
 
@@ -681,21 +915,187 @@ void qnTriangleBspTree::Split(Node* node, std::int32_t maxHandles, std::int32_t 
     Node* right = new Node();
     right->parent = node;
     node->right = right;
-    left->tags.reserve(leftCount);
-    right->tags.reserve(rightCount);
-    const std::size_t axis = node->axis;
-    const float cut = node->split;
-    for (const std::int32_t tag : node->tags)
+    // One place beyond the counts: the partition writes every item before it knows.
+    std::vector<std::uint32_t> leftItems(leftCount + 1);
+    std::vector<std::uint32_t> rightItems(rightCount + 1);
     {
-        const Extent& e = m_extents[static_cast<std::size_t>(tag & kTagPositionMask)];
-        if (e.lo[axis] < cut)
-            left->tags.push_back(tag);
-        if (e.hi[axis] >= cut)
-            right->tags.push_back(tag);
+        const float cut = node->split;
+        const float* lo = scratch.lo[node->axis].Data();
+        const float* hi = scratch.hi[node->axis].Data();
+        std::uint32_t* l = leftItems.data();
+        std::uint32_t* r = rightItems.data();
+        for (std::size_t i = 0; i < k; ++i)
+        {
+            const std::uint32_t item = items[i];
+            *l = item;
+            l += lo[i] < cut ? 1 : 0;
+            *r = item;
+            r += hi[i] >= cut ? 1 : 0;
+        }
     }
-    std::vector<std::int32_t>().swap(node->tags);
-    Split(left, maxHandles, budget - 1);
-    Split(right, maxHandles, budget - 1);
+    std::vector<std::uint32_t>().swap(items);
+    leftItems.pop_back();
+    rightItems.pop_back();
+    if (leftCount + rightCount >= kParallelBuildRecords && scratch.spawns > 0)
+    {
+        const int spawns = scratch.spawns - 1;
+        std::future<void> leftDone = Spawn(
+            [&, spawns]
+            {
+                BuildScratch own;
+                own.records = records;
+                own.spawns = spawns;
+                Split(left, leftItems, maxHandles, budget - 1, own);
+            });
+        scratch.spawns = spawns;
+        try
+        {
+            Split(right, rightItems, maxHandles, budget - 1, scratch);
+        }
+        catch (...)
+        {
+            scratch.spawns = spawns + 1;
+            if (leftDone.valid())
+                leftDone.wait();
+            throw;
+        }
+        scratch.spawns = spawns + 1;
+        // The left subtree's failure, if any, is thrown here.
+        if (leftDone.valid())
+            leftDone.get();
+        return;
+    }
+    Split(left, leftItems, maxHandles, budget - 1, scratch);
+    Split(right, rightItems, maxHandles, budget - 1, scratch);
+}
+
+void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
+                                            const std::vector<std::uint32_t>& items, float medians[3],
+                                            BuildScratch& scratch)
+{
+    // The corners of each axis in tag order, corner by corner: the selection
+    // sees the sequence it always saw, so that it keeps the same one of two
+    // equal values (+0 and -0). Each triangle's extent on the way.
+    const std::size_t k = items.size();
+    const std::size_t median = (3 * k) / 2;
+    for (int a = 0; a < 3; ++a)
+    {
+        scratch.values[a].Reserve(3 * k);
+        scratch.lo[a].Reserve(k);
+        scratch.hi[a].Reserve(k);
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        float* v = scratch.values[a].Data();
+        float* lo = scratch.lo[a].Data();
+        float* hi = scratch.hi[a].Data();
+        const std::size_t axis = static_cast<std::size_t>(a);
+        for (std::size_t i = 0; i < k; ++i)
+        {
+            const qnPoint3f* c = records[items[i]].corner;
+            const float c0 = c[0][axis];
+            const float c1 = c[1][axis];
+            const float c2 = c[2][axis];
+            v[3 * i] = c0;
+            v[3 * i + 1] = c1;
+            v[3 * i + 2] = c2;
+            lo[i] = std::min(std::min(c0, c1), c2);
+            hi[i] = std::max(std::max(c0, c1), c2);
+        }
+    }
+    const auto select = [&](int a, FloatBuffer& kept)
+    {
+        float* v = scratch.values[a].Data();
+        float value = 0.0f;
+        // A zero median: which of +0 and -0 is kept is std::nth_element's choice.
+        if (3 * k >= kBracketValues && SelectByBrackets(v, 3 * k, median, kept, value) && value != 0.0f)
+        {
+            medians[a] = value;
+            return;
+        }
+        std::nth_element(v, v + median, v + 3 * k);
+        medians[a] = v[median];
+    };
+    if (k >= kParallelBuildRecords && scratch.spawns > 0)
+    {
+        FloatBuffer kept[2];
+        std::future<void> done[2] = {Spawn([&] { select(0, kept[0]); }), Spawn([&] { select(1, kept[1]); })};
+        try
+        {
+            select(2, scratch.kept);
+        }
+        catch (...)
+        {
+            for (std::future<void>& d : done)
+                if (d.valid())
+                    d.wait();
+            throw;
+        }
+        for (std::future<void>& d : done)
+            if (d.valid())
+                d.get();
+        return;
+    }
+    for (int a = 0; a < 3; ++a)
+        select(a, scratch.kept);
+}
+
+void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch)
+{
+    const std::size_t k = items.size();
+    std::vector<qnPoint3f>& corners = scratch.corners;
+    corners.clear();
+    node->tags.reserve(k);
+    node->spheres.reserve(k);
+    for (const std::uint32_t item : items)
+    {
+        const BuildRecord& r = scratch.records[item];
+        corners.insert(corners.end(), r.corner, r.corner + 3);
+        node->tags.push_back(r.tag);
+        node->spheres.push_back(m_spheres[static_cast<std::size_t>(r.tag & kTagPositionMask)]);
+    }
+    // Beyond the float bound: fitted in double, kept in tree units.
+    node->box = m_wide ? FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift))
+                       : FitOrientedBox(corners.data(), corners.size());
+}
+
+void qnTriangleBspTree::NumberLeafHistories()
+{
+    // The leaves' records follow one another from left to right.
+    m_historyRecords = 0;
+    VisitDepthFirst(m_root,
+                    [this](Node* node)
+                    {
+                        if (node->IsLeaf())
+                        {
+                            node->historyOffset = m_historyRecords;
+                            m_historyRecords += node->tags.size();
+                        }
+                    });
+}
+
+std::vector<qnTriangleBspTree::NodeView> qnTriangleBspTree::ViewNodes() const
+{
+    std::vector<NodeView> views;
+    VisitDepthFirst(static_cast<const Node*>(m_root),
+                    [&views](const Node* node)
+                    {
+                        NodeView view;
+                        view.leaf = node->IsLeaf();
+                        if (view.leaf)
+                        {
+                            view.tags = node->tags;
+                            view.box = node->box;
+                            view.historyOffset = node->historyOffset;
+                        }
+                        else
+                        {
+                            view.axis = node->axis;
+                            view.split = node->split;
+                        }
+                        views.push_back(std::move(view));
+                    });
+    return views;
 }
 
 std::size_t qnTriangleBspTree::GetThreadSlotCount() const
@@ -710,12 +1110,14 @@ std::size_t qnTriangleBspTree::GetExtraThreadSlotCount() const
 
 qnTriangleBspTree::ThreadSlot& qnTriangleBspTree::CallingThreadSlot()
 {
-    return m_threads->Get([this](std::size_t) {
-        ThreadSlot slot;
-        if (m_perThreadHistories)
-            slot.histories = MakeHistories(m_historyRecords);
-        return slot;
-    });
+    return m_threads->Get(
+        [this](std::size_t)
+        {
+            ThreadSlot slot;
+            if (m_perThreadHistories)
+                slot.histories = MakeHistories(m_historyRecords);
+            return slot;
+        });
 }
 
 qnBspNearestResult qnTriangleBspTree::FindNearestTriangle(const qnPoint3f& point)
@@ -791,8 +1193,9 @@ qnBspNearestResult qnTriangleBspTree::FindInDouble(const qnPoint3f& point, Threa
         const qnBspTriangle& t = m_store->triangles[static_cast<std::size_t>(slot.tag & kTagPositionMask)];
         qnPoint3d q;
         qnPoint3d normal;
-        double d2 = ClosestPointWide(search.point, Scaled(pts[t.v0], search.scale), Scaled(pts[t.v1], search.scale),
-                                     Scaled(pts[t.v2], search.scale), q, normal);
+        double d2 =
+            ClosestPointWide(search.point, Scaled(pts[t.v0], search.scale), Scaled(pts[t.v1], search.scale),
+                             Scaled(pts[t.v2], search.scale), q, normal);
         if (std::sqrt(d2) <= search.zero)
             d2 = 0.0;
         search.best2 = d2;
@@ -928,21 +1331,8 @@ template <typename Real> void qnTriangleBspTree::SearchLeaf(const Node* leaf, Se
 std::size_t qnTriangleBspTree::CountLeaves() const
 {
     std::size_t leaves = 0;
-    std::vector<const Node*> stack;
-    if (m_root != nullptr)
-        stack.push_back(m_root);
-    while (!stack.empty())
-    {
-        const Node* node = stack.back();
-        stack.pop_back();
-        if (node->IsLeaf())
-            ++leaves;
-        else
-        {
-            stack.push_back(node->left);
-            stack.push_back(node->right);
-        }
-    }
+    VisitDepthFirst(static_cast<const Node*>(m_root),
+                    [&leaves](const Node* node) { leaves += node->IsLeaf() ? 1 : 0; });
     return leaves;
 }
 

@@ -5,9 +5,10 @@
 
 #include <misc/qnAsciiFSM.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 namespace cadcam
 {
@@ -20,6 +21,9 @@ bool IsASCIISTLEndState(std::uint16_t state);
 const misc::qnAsciiFSMSpecification& ASCIISTLSpecification();
 // How often the built-in automaton was read: 1 once a parser was made.
 std::uint32_t ASCIISTLSpecificationReads();
+// strtod's value of the text (the longest leading part that forms a number,
+// 0 when none does), read with std::from_chars where that gives the same.
+double ParseSTLNumber(const char* text, std::size_t size);
 } // namespace detail
 
 template <typename T> class qnASTLParser : public misc::qnSyntaxChecker
@@ -34,6 +38,12 @@ public:
 
     // One step of the automaton; a byte that leads into the error state throws.
     std::uint16_t PutChar(std::uint8_t c) { return ProcessSymbol(c); }
+    // The same steps for every byte, the tables read directly and the lines
+    // brought up to date at the end or at an error: the state, lines, facets
+    // and errors are PutChar's. The per-byte hooks (OnSymbol, OnTransition)
+    // are not called; OnError is, and OnAction for actions other than the
+    // parser's own.
+    void PutChars(const std::uint8_t* bytes, std::size_t count);
     // Whether the input may end in the current state (between items, in a
     // comment, or after the keyword that closes a solid).
     bool IsAtPossibleEnd() const { return detail::IsASCIISTLEndState(GetCurrentState()); }
@@ -55,7 +65,10 @@ protected:
     }
 
 private:
-    static qnASTLParser& Self(misc::qnFunctionalAsciiFSM* machine) { return *static_cast<qnASTLParser*>(machine); }
+    static qnASTLParser& Self(misc::qnFunctionalAsciiFSM* machine)
+    {
+        return *static_cast<qnASTLParser*>(machine);
+    }
     static void PushCurrentSymbol(misc::qnFunctionalAsciiFSM* machine);
     static void GetFloat(misc::qnFunctionalAsciiFSM* machine);
     static void SetX(misc::qnFunctionalAsciiFSM* machine);
@@ -66,6 +79,10 @@ private:
     static void SetSecondPoint(misc::qnFunctionalAsciiFSM* machine);
     static void SetThirdPoint(misc::qnFunctionalAsciiFSM* machine);
     static void CallOutputTriangle(misc::qnFunctionalAsciiFSM* machine);
+    // The machine and the lines after byte `at`, the lines brought on from byte `from`.
+    void SyncSteps(const std::uint8_t* bytes, std::size_t from, std::size_t at, std::uint8_t symbolBefore,
+                   std::uint32_t previous, std::uint32_t state, std::uint32_t previousEntry,
+                   std::uint32_t entry);
 
     std::string m_token;
     T m_number = T(0);
@@ -104,21 +121,23 @@ private:
         point_type second;
         point_type third;
     };
-    std::deque<Facet> m_facets;
+    std::vector<Facet> m_facets;
 };
 
 template <typename Translator, typename Stream, bool UseFileNormals, bool MergeVertices>
-ParseASTLStream<Translator, Stream, UseFileNormals, MergeVertices>::ParseASTLStream(Stream& stream, mesh_type& mesh)
+ParseASTLStream<Translator, Stream, UseFileNormals, MergeVertices>::ParseASTLStream(Stream& stream,
+                                                                                    mesh_type& mesh)
     : Base(mesh, typename Base::NoParse())
 {
     std::vector<unsigned char> buffer(65536);
+    // About 250 bytes a facet as exporters write them.
+    m_facets.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(stream.GetFileSize() / 256, 1u << 22)));
     for (;;)
     {
         const std::uint64_t got = stream.Read(buffer.data(), buffer.size());
         if (got == 0)
             break;
-        for (std::uint64_t i = 0; i < got; ++i)
-            this->PutChar(buffer[static_cast<std::size_t>(i)]);
+        this->PutChars(buffer.data(), static_cast<std::size_t>(got));
     }
     // A solid, facet or number cut off by the end of the file.
     if (!this->IsAtPossibleEnd())

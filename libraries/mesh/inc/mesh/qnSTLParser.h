@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace cadcam
@@ -36,11 +37,18 @@ template <> struct qnSTLLimits<double>
 // misc::qnException 3514, as the triangle collector throws it.
 [[noreturn]] void ThrowInfinityPoints();
 
+// The vertex merge where the tolerant order is provably the exact one on the
+// soup's distinct points (then each point joins the first equal one): numbers
+// the soup by first equal point. False, leaving the outputs unspecified, where
+// that is not shown; the merge then walks the tolerant order.
+bool JoinVerticesExactly(const std::vector<qnTPoint3d<float>>& soup, float tolerance,
+                         std::vector<qnTPoint3d<float>>& joined, std::vector<std::uint32_t>& numbers);
+
 inline float ReadFloat32(const unsigned char* bytes)
 {
-    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                               (static_cast<std::uint32_t>(bytes[3]) << 24);
+    const std::uint32_t bits =
+        static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+        (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     float value;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
@@ -167,6 +175,19 @@ private:
                                           boost::intrusive::constant_time_size<false>>;
         const PointVector& soup = *m_points;
         misc::qnAutoPointer<PointVector> joined(new PointVector());
+        if constexpr (std::is_same<T, float>::value)
+        {
+            std::vector<std::uint32_t> numbers;
+            if (detail::JoinVerticesExactly(soup, m_precision[0], *joined, numbers))
+            {
+                for (triangle_type& t : *m_triangles)
+                    for (std::uint32_t& corner : t.indices)
+                        corner = numbers[corner];
+                m_points = joined;
+                return;
+            }
+            joined->clear();
+        }
         joined->reserve(soup.size() / 4 + 16);
         qnBumpArena arena((soup.size() + soup.size() / 2 + 1) * sizeof(MergeNode));
         NodeLess less{m_precision[0]};

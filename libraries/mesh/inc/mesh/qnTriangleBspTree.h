@@ -23,12 +23,12 @@ using qnPoint3f = cadcam::qnTPoint3d<float>;
 // What PrepareTriangle computes once per triangle.
 struct qnBspPrepared
 {
-    qnPoint3f n;      // (c1 - c0) x (c2 - c0)
-    float n2;         // |n|^2
-    float invN2;      // 1 / |n|^2
-    float invE01;     // 1 / |c1 - c0|^2
-    float invE02;     // 1 / |c2 - c0|^2
-    float invE12;     // 1 / |c2 - c1|^2
+    qnPoint3f n;  // (c1 - c0) x (c2 - c0)
+    float n2;     // |n|^2
+    float invN2;  // 1 / |n|^2
+    float invE01; // 1 / |c1 - c0|^2
+    float invE02; // 1 / |c2 - c0|^2
+    float invE12; // 1 / |c2 - c1|^2
 };
 
 struct qnBspTriangle
@@ -76,8 +76,8 @@ struct qnOrientedBox3f
 qnBspPrepared PrepareTriangle(const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2);
 // The exact nearest point of the closed triangle; returns the squared distance.
 // Float: coordinates within kFloatSearchBound.
-float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2,
-                             const qnBspPrepared& prepared, qnPoint3f& nearest);
+float ClosestPointOnTriangle(const qnPoint3f& p, const qnPoint3f& c0, const qnPoint3f& c1,
+                             const qnPoint3f& c2, const qnBspPrepared& prepared, qnPoint3f& nearest);
 // The distance to the closed triangle, with its nearest point and face normal:
 // the float routines above within kFloatSearchBound, the same steps in double
 // for any other finite coordinates.
@@ -107,7 +107,10 @@ public:
 
     // Replaces a previous tree and makes per-thread state for
     // max(configured thread count, omp_get_max_threads()) threads. A corner
-    // that is not finite throws std::invalid_argument and leaves no tree.
+    // that is not finite throws std::invalid_argument and leaves no tree, as
+    // does any other failure. Large trees are built by up to the configured
+    // thread count of threads at once (none from inside an OpenMP region);
+    // the tree is the one a single thread builds.
     void Build(std::int32_t maxHandles, std::int32_t maxDepth, bool perThreadLeafHistories);
 
     // Safe on any number of threads at once, whatever made them. A thread
@@ -128,6 +131,17 @@ public:
     // For tests and statistics: number of leaves and the deepest level.
     std::size_t CountLeaves() const;
     std::size_t GetDepth() const;
+    // For tests: every node in depth-first order, left before right.
+    struct NodeView
+    {
+        bool leaf = false;
+        std::uint8_t axis = 0;
+        float split = 0.0f;
+        std::vector<std::int32_t> tags; // leaves only
+        qnOrientedBox3f box;            // leaves only
+        std::size_t historyOffset = 0;  // leaves only
+    };
+    std::vector<NodeView> ViewNodes() const;
 
 private:
     struct ThreadSlot;
@@ -139,15 +153,19 @@ private:
         qnPoint3f centre;
         float radius = 0.0f;
     };
-    // Per stored triangle during Build: its extent on each axis.
-    struct Extent
-    {
-        float lo[3];
-        float hi[3];
-    };
+    // Per triangle of a node during Build: its tag, extent and corners.
+    struct BuildRecord;
+    struct BuildScratch;
 
     void DeleteTree();
-    void Split(Node* node, std::int32_t maxHandles, std::int32_t budget);
+    void Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t maxHandles, std::int32_t budget,
+               BuildScratch& scratch);
+    void MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch);
+    // The median corner coordinate on each axis: of the 3 k values the one
+    // at place 3 k / 2 in ascending order.
+    static void SelectCornerMedians(const BuildRecord* records, const std::vector<std::uint32_t>& items,
+                                    float medians[3], BuildScratch& scratch);
+    void NumberLeafHistories();
     ThreadSlot& CallingThreadSlot();
     qnBspNearestResult FindInFloat(const qnPoint3f& point, ThreadSlot& slot);
     qnBspNearestResult FindInDouble(const qnPoint3f& point, ThreadSlot& slot);
@@ -165,6 +183,5 @@ private:
     bool m_perThreadHistories = true;
     std::size_t m_historyRecords = 0;
     std::vector<Sphere> m_spheres;
-    std::vector<Extent> m_extents;
 };
 } // namespace distTool

@@ -62,9 +62,24 @@ public:
     bool AreNamesLoaded() const { return m_namesLoaded; }
 
 protected:
+    // For a driver that steps the tables itself: the machine as ProcessSymbol
+    // would have left it after the same symbols.
+    void SetStepState(std::uint16_t previousState, std::uint16_t currentState, std::uint8_t previousSymbol,
+                      std::uint8_t currentSymbol, std::int32_t previousListId, std::int32_t currentListId)
+    {
+        m_previousState = previousState;
+        m_currentState = currentState;
+        m_previousSymbol = previousSymbol;
+        m_currentSymbol = currentSymbol;
+        m_previousListId = previousListId;
+        m_currentListId = currentListId;
+        m_currentRow = static_cast<std::int32_t>(currentState) * 16;
+    }
     virtual void OnSymbol(std::uint8_t /*symbol*/) {}
     virtual void OnAction(std::uint8_t /*action*/) {}
-    virtual void OnTransition(std::uint16_t /*previous*/, std::uint8_t /*symbol*/, std::uint16_t /*current*/) {}
+    virtual void OnTransition(std::uint16_t /*previous*/, std::uint8_t /*symbol*/, std::uint16_t /*current*/)
+    {
+    }
 
 public:
     virtual ~qnAsciiFSM() = default;
@@ -137,6 +152,8 @@ public:
     const qnLineTracker& GetLineTracker() const { return m_lineTracker; }
 
 protected:
+    // For a driver that steps the tables itself and brings the lines up to date.
+    qnLineTracker& GetMutableLineTracker() { return m_lineTracker; }
     void OnSymbol(std::uint8_t symbol) override;
     void OnTransition(std::uint16_t previous, std::uint8_t symbol, std::uint16_t current) override;
     // Writes the report to the standard output and goes on.

@@ -1,0 +1,309 @@
+// The ASCII STL parser's table-reading driver against its per-byte steps, and
+// its number reading against strtod, on random texts.
+#include "MeshTestSupport.h"
+
+#include <mesh/qnASTLParser.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using P = cadcam::qnTPoint3d<float>;
+
+double ByStrtod(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
+TEST(STLNumbers, ReadAsStrtodReadsThem)
+{
+    const char* const cases[] = {"",
+                                 "0",
+                                 "-0",
+                                 "+0",
+                                 "-0.000e+00",
+                                 "1",
+                                 "+1.5",
+                                 "-1.5",
+                                 "+-1",
+                                 "-+1",
+                                 "--1",
+                                 "++1",
+                                 "+",
+                                 "-",
+                                 ".",
+                                 "-.",
+                                 ".5",
+                                 "5.",
+                                 "1e",
+                                 "1e+",
+                                 "1e-",
+                                 "1E5",
+                                 "1e5e3",
+                                 "1.5.3",
+                                 "1-2",
+                                 "1+2",
+                                 ".e5",
+                                 "e5",
+                                 "1.250000e+01",
+                                 "-4.025000e+01",
+                                 "9007199254740993",
+                                 "9007199254740992.5",
+                                 "123456789012345678901234567890",
+                                 "0.1000000000000000055511151231257827",
+                                 "1e22",
+                                 "1e23",
+                                 "1e-22",
+                                 "1e-23",
+                                 "4.9406564584124654e-324",
+                                 "2.4703282292062327e-324",
+                                 "2.4703282292062328e-324",
+                                 "1e-400",
+                                 "-1e-400",
+                                 "1e400",
+                                 "-1e400",
+                                 "1.7976931348623157e308",
+                                 "1.7976931348623159e308",
+                                 "3.4028235e38",
+                                 "3.4028236e38",
+                                 "1e-45",
+                                 "0e9999",
+                                 "00000000000000000000000001.5",
+                                 "0.000000000000000000000000015",
+                                 "0x1p3",
+                                 "-0x10",
+                                 "inf",
+                                 "-Infinity",
+                                 "nan",
+                                 " 1",
+                                 "\t-2",
+                                 "1 2",
+                                 "1,5"};
+    for (const char* c : cases)
+    {
+        const std::string text(c);
+        const double got = cadcam::detail::ParseSTLNumber(text.data(), text.size());
+        const double want = ByStrtod(text);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << '"' << text << '"';
+        else
+            EXPECT_TRUE(SameBits(got, want)) << '"' << text << "\": " << got << " against " << want;
+        EXPECT_TRUE(std::isnan(want) || SameBits(static_cast<float>(got), static_cast<float>(want))) << text;
+    }
+}
+
+TEST(STLNumbers, RandomTextsReadAsStrtodReadsThem)
+{
+    std::mt19937 random(17);
+    const std::string alphabet = "0123456789012345678901234567890123456789.+-eE";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 30);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> scale(-330, 310);
+    char buffer[64];
+    for (int round = 0; round < 200000; ++round)
+    {
+        std::string text;
+        if (round % 2 == 0)
+        {
+            const int n = length(random);
+            for (int k = 0; k < n; ++k)
+                text.push_back(alphabet[pick(random)]);
+        }
+        else
+        {
+            // Numbers as writers print them, at every scale and precision.
+            const double value = unit(random) * std::pow(10.0, scale(random));
+            const char* const formats[] = {"%e", "%.9g", "%.17g", "%f", "%+.3e", "%.25e"};
+            std::snprintf(buffer, sizeof(buffer), formats[round % 6], value);
+            text = buffer;
+        }
+        const double got = cadcam::detail::ParseSTLNumber(text.data(), text.size());
+        ASSERT_TRUE(SameBits(got, ByStrtod(text))) << '"' << text << '"';
+    }
+}
+
+// A parser that keeps its facets.
+class Recorder : public cadcam::qnASTLParser<float>
+{
+public:
+    std::vector<P> facets;
+    void OutputTriangle(const P& n, const P& a, const P& b, const P& c) override
+    {
+        facets.insert(facets.end(), {n, a, b, c});
+    }
+};
+
+struct Outcome
+{
+    std::vector<P> facets;
+    bool failed = false;
+    std::string message;
+    std::string current;
+    std::string previous;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    std::uint16_t state = 0;
+    std::uint16_t previousState = 0;
+    bool atEnd = false;
+};
+
+template <typename Feed> Outcome Parse(Feed&& feed)
+{
+    Recorder parser;
+    Outcome out;
+    try
+    {
+        feed(parser);
+    }
+    catch (const misc::qnException& e)
+    {
+        out.failed = true;
+        out.message = meshtest::Narrow(e.GetMessage());
+    }
+    out.facets = parser.facets;
+    out.current = parser.CurrentLine();
+    out.previous = parser.PreviousLine();
+    out.line = parser.GetLineTracker().line;
+    out.column = parser.GetLineTracker().column;
+    out.state = parser.GetCurrentState();
+    out.previousState = parser.GetPreviousState();
+    out.atEnd = parser.IsAtPossibleEnd();
+    return out;
+}
+
+std::string RandomSTL(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> facets(0, 6);
+    std::uniform_real_distribution<double> coordinate(-1e3, 1e3);
+    std::uniform_int_distribution<int> style(0, 5);
+    const auto space = [&]() -> std::string
+    {
+        const char* const spaces[] = {" ", "  ", "\t", " \t ", "   "};
+        return spaces[style(random) % 5];
+    };
+    const auto number = [&]()
+    {
+        char buffer[48];
+        const char* const formats[] = {"%e", "%g", "%.9f", "%+E", "%.3e", "%.0f"};
+        std::snprintf(buffer, sizeof(buffer), formats[style(random)], coordinate(random));
+        return std::string(buffer);
+    };
+    const auto eol = [&]() { return style(random) == 0 ? std::string("\r\n") : std::string("\n"); };
+    std::string text = "solid" + (style(random) < 3 ? " name" : std::string()) + eol();
+    const int n = facets(random);
+    for (int f = 0; f < n; ++f)
+    {
+        text += space() + "facet normal " + number() + space() + number() + space() + number() + eol();
+        text += space() + "outer loop" + eol();
+        for (int v = 0; v < 3; ++v)
+            text += space() + "vertex" + space() + number() + space() + number() + space() + number() + eol();
+        text += space() + "endloop" + eol() + space() + "endfacet" + eol();
+    }
+    text += "endsolid" + (style(random) < 2 ? " name" : std::string()) + eol();
+    return text;
+}
+
+TEST(ASTLDriver, StepsAsThePerByteStepsDo)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> noise(0, 255);
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text = RandomSTL(random);
+        if (round % 6 == 5)
+            text += RandomSTL(random);
+        // Most texts spoiled somewhere: a byte changed, dropped or doubled.
+        if (round % 4 != 0 && !text.empty())
+        {
+            std::uniform_int_distribution<std::size_t> where(0, text.size() - 1);
+            const std::size_t at = where(random);
+            switch (round % 4)
+            {
+            case 1:
+                text[at] = static_cast<char>(noise(random));
+                break;
+            case 2:
+                text.erase(at, 1);
+                break;
+            default:
+                text.insert(at, 1, text[at]);
+            }
+        }
+        if (round % 10 == 9)
+            text.resize(text.size() / 2);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const Outcome byByte = Parse(
+            [&](Recorder& p)
+            {
+                for (const std::uint8_t b : std::vector<std::uint8_t>(bytes, bytes + text.size()))
+                    p.PutChar(b);
+            });
+        // In pieces of random length, as the reader's buffer cuts a file.
+        const Outcome byPieces = Parse(
+            [&](Recorder& p)
+            {
+                std::uniform_int_distribution<std::size_t> piece(0, 40);
+                std::size_t done = 0;
+                while (done < text.size())
+                {
+                    const std::size_t n = std::min(piece(random), text.size() - done);
+                    p.PutChars(bytes + done, n);
+                    done += n;
+                }
+            });
+        ASSERT_EQ(byPieces.failed, byByte.failed) << text;
+        EXPECT_EQ(byPieces.message, byByte.message) << text;
+        EXPECT_EQ(byPieces.current, byByte.current) << text;
+        EXPECT_EQ(byPieces.previous, byByte.previous) << text;
+        EXPECT_EQ(byPieces.line, byByte.line) << text;
+        EXPECT_EQ(byPieces.column, byByte.column) << text;
+        EXPECT_EQ(byPieces.state, byByte.state) << text;
+        EXPECT_EQ(byPieces.previousState, byByte.previousState) << text;
+        EXPECT_EQ(byPieces.atEnd, byByte.atEnd) << text;
+        ASSERT_EQ(byPieces.facets.size(), byByte.facets.size()) << text;
+        for (std::size_t k = 0; k < byByte.facets.size(); ++k)
+            ASSERT_EQ(std::memcmp(&byPieces.facets[k], &byByte.facets[k], sizeof(P)), 0) << text;
+    }
+}
+
+TEST(ASTLDriver, MixesWithThePerByteSteps)
+{
+    // Bytes fed one way and then the other leave the parser where either alone would.
+    const std::string text = "solid a\nfacet normal 1 2 3\n outer loop\n  vertex 1.5 -2 3e1\n  vertex 4 5 6\n"
+                             "  vertex 7 8 9\n endloop\nendfacet\nendsolid\n";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const Outcome whole = Parse([&](Recorder& p) { p.PutChars(bytes, text.size()); });
+    for (std::size_t split = 0; split <= text.size(); ++split)
+    {
+        const Outcome mixed = Parse(
+            [&](Recorder& p)
+            {
+                for (std::size_t k = 0; k < split; ++k)
+                    p.PutChar(bytes[k]);
+                p.PutChars(bytes + split, text.size() - split);
+            });
+        EXPECT_EQ(mixed.facets.size(), whole.facets.size());
+        EXPECT_EQ(mixed.line, whole.line);
+        EXPECT_EQ(mixed.previous, whole.previous);
+        EXPECT_TRUE(mixed.atEnd);
+        ASSERT_EQ(mixed.facets.size(), 4u);
+        EXPECT_EQ(mixed.facets[1].x, 1.5f);
+        EXPECT_EQ(mixed.facets[1].z, 30.0f);
+    }
+}
+} // namespace

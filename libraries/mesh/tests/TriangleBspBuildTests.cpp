@@ -1,0 +1,186 @@
+// The search tree's build against the reference build on random inputs:
+// split values, axes, leaf tags in order, leaf boxes and history places.
+#include "Oracles/ReferenceBspBuild.h"
+
+#include <mesh/qnDistToolMeshPoint.h>
+#include <mesh/qnTMesh.h>
+#include <mesh/qnTriangleBspTree.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+using distTool::qnPoint3f;
+using View = distTool::qnTriangleBspTree::NodeView;
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+void ExpectSameBox(const distTool::qnOrientedBox3f& a, const distTool::qnOrientedBox3f& b, std::size_t node)
+{
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(SameBits(a.centre[i], b.centre[i])) << "node " << node;
+        EXPECT_TRUE(SameBits(a.halfExtent[i], b.halfExtent[i])) << "node " << node;
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_TRUE(SameBits(a.axis[i][j], b.axis[i][j])) << "node " << node;
+    }
+}
+
+void ExpectSameTree(const std::vector<View>& built, const std::vector<View>& reference)
+{
+    ASSERT_EQ(built.size(), reference.size());
+    for (std::size_t n = 0; n < built.size(); ++n)
+    {
+        const View& a = built[n];
+        const View& b = reference[n];
+        ASSERT_EQ(a.leaf, b.leaf) << "node " << n;
+        if (a.leaf)
+        {
+            EXPECT_EQ(a.tags, b.tags) << "node " << n;
+            EXPECT_EQ(a.historyOffset, b.historyOffset) << "node " << n;
+            ExpectSameBox(a.box, b.box, n);
+        }
+        else
+        {
+            EXPECT_EQ(a.axis, b.axis) << "node " << n;
+            EXPECT_TRUE(SameBits(a.split, b.split)) << "node " << n << ": " << a.split << " " << b.split;
+        }
+    }
+}
+
+enum class Layout
+{
+    Soup,       // triangles anywhere in a box
+    Surface,    // a bumpy grid: many equal coordinates
+    FlatAtZero, // a plane at z = +0 and -0: zero medians
+    Shuffled    // a grid whose tags come in a random order
+};
+
+struct Input
+{
+    distTool::qnBspTriangleStore store;
+    std::vector<std::int32_t> tags;
+};
+
+Input MakeInput(Layout layout, int size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    Input in;
+    if (layout == Layout::Soup)
+    {
+        for (int t = 0; t < size; ++t)
+        {
+            const qnPoint3f c(50.0f * unit(random), 20.0f * unit(random), 5.0f * unit(random));
+            for (int v = 0; v < 3; ++v)
+                in.store.points.emplace_back(c.x + unit(random), c.y + unit(random), c.z + unit(random));
+            distTool::qnBspTriangle tri;
+            tri.v0 = static_cast<std::uint32_t>(3 * t);
+            tri.v1 = tri.v0 + 1;
+            tri.v2 = tri.v0 + 2;
+            in.store.triangles.push_back(tri);
+        }
+    }
+    else
+    {
+        const int n = size;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+            {
+                float z = 0.0f;
+                if (layout == Layout::FlatAtZero)
+                    z = (i + j) % 3 == 0 ? -0.0f : 0.0f;
+                else
+                    z = std::sin(0.3f * i) * std::cos(0.2f * j);
+                in.store.points.emplace_back(0.25f * i - 3.0f, 0.25f * j, z);
+            }
+        const auto at = [n](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                distTool::qnBspTriangle a;
+                a.v0 = at(i, j);
+                a.v1 = at(i + 1, j);
+                a.v2 = at(i + 1, j + 1);
+                distTool::qnBspTriangle b;
+                b.v0 = at(i, j);
+                b.v1 = at(i + 1, j + 1);
+                b.v2 = at(i, j + 1);
+                in.store.triangles.push_back(a);
+                in.store.triangles.push_back(b);
+            }
+    }
+    for (std::size_t t = 0; t < in.store.triangles.size(); ++t)
+        in.tags.push_back(static_cast<std::int32_t>(t) | ((static_cast<std::int32_t>(t) % 3) << 25));
+    if (layout == Layout::Shuffled)
+        std::shuffle(in.tags.begin(), in.tags.end(), random);
+    return in;
+}
+
+class BspBuildAgainstReference : public ::testing::TestWithParam<std::tuple<Layout, int, int, int>>
+{
+};
+
+TEST_P(BspBuildAgainstReference, BuildsTheSameTree)
+{
+    const auto [layout, size, maxHandles, maxDepth] = GetParam();
+    for (unsigned seed = 1; seed <= 2; ++seed)
+    {
+        Input in = MakeInput(layout, size, seed);
+        const std::vector<View> reference =
+            meshtest::ReferenceBspNodes(in.store, in.tags, maxHandles, maxDepth);
+        // Large nodes are built on several threads (the configured count).
+        distTool::qnTriangleBspTree tree(&in.store);
+        tree.GetPendingTags() = in.tags;
+        tree.Build(maxHandles, maxDepth, true);
+        ExpectSameTree(tree.ViewNodes(), reference);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
+                         ::testing::Values(std::make_tuple(Layout::Soup, 3000, 20, 30),
+                                           std::make_tuple(Layout::Soup, 20000, 100, 16),
+                                           std::make_tuple(Layout::Surface, 110, 50, 100),
+                                           std::make_tuple(Layout::FlatAtZero, 70, 30, 12),
+                                           std::make_tuple(Layout::FlatAtZero, 160, 100, 10),
+                                           std::make_tuple(Layout::Shuffled, 90, 40, 100),
+                                           std::make_tuple(Layout::Soup, 7, 1, 5)));
+
+// The calculator numbers equal positions once, +0 and -0 alike, in the order they come.
+TEST(DistToolMeshPoint, WeldsEqualPositionsInTheOrderTheyCome)
+{
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> coordinate(-20, 20);
+    cadcam::qnTMeshF::PointVector points;
+    cadcam::qnTMeshF::TriangleVector triangles;
+    for (int t = 0; t < 20000; ++t)
+    {
+        for (int v = 0; v < 3; ++v)
+        {
+            const int x = coordinate(random);
+            points.emplace_back(x == 0 ? -0.0f : 0.5f * x, 0.5f * coordinate(random), 0.25f * v);
+        }
+        const std::uint32_t first = static_cast<std::uint32_t>(3 * t);
+        triangles.emplace_back(first, first + 1, first + 2, qnPoint3f());
+    }
+    cadcam::qnTMeshF mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
+    distTool::qnDistToolMeshPoint::MeshMap meshes;
+    meshes[0] = &mesh;
+    distTool::qnDistToolMeshPoint calc(meshes, 50, 30, false);
+    std::set<std::tuple<float, float, float>> distinct;
+    for (const auto& p : points)
+        distinct.emplace(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
+    EXPECT_EQ(calc.GetNumberOfPoints(), distinct.size());
+}
+} // namespace
