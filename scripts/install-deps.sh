@@ -18,20 +18,15 @@ packages=(
   libccd-dev libfcl-dev
 )
 
-# Only with QN_BENCH_PEERS=1: the open libraries the 2D kernels of bench/peers
-# are measured against (Clipper, GEOS).
+# Only with QN_BENCH_PEERS=1 (for -DQN_BENCH_PEERS=ON): the open libraries the
+# kernels of bench/peers are measured against.
 if [ "${QN_BENCH_PEERS:-0}" = "1" ]; then
-  packages+=(libpolyclipping-dev libgeos-dev)
+  packages+=(libpolyclipping-dev libgeos-dev libassimp-dev libadmesh-dev libcgal-dev)
 fi
 
 # Only for scripts/run-fuzz.sh: libFuzzer's runtime and clang's OpenMP.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev libomp-14-dev)
-fi
-
-# Only for the peer benchmarks (-DQN_BENCH_PEERS=ON): the open libraries the mesh kernels are measured against.
-if [ "${QN_BENCH_PEERS:-}" = "1" ]; then
-  packages+=(libassimp-dev libadmesh-dev libcgal-dev)
 fi
 
 missing=()
