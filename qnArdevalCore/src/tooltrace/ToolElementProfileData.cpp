@@ -5,6 +5,8 @@
 #include "cadcam/qnGeometryCopy.h"
 #include "qnArdevalCore/tooltrace/qnvToolElementType.h"
 
+#include <toolapprox/qnToolProfileContourExtractor.h>
+
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -44,7 +46,8 @@ int qnvToolElementType::GetElementBelow(int type)
     case Holder:
         return Arbor;
     default:
-        throw misc::qnException(0, misc::qnstring(L"Unknown element type in qnvToolElementType::GetElementBelow!"));
+        throw misc::qnException(
+            0, misc::qnstring(L"Unknown element type in qnvToolElementType::GetElementBelow!"));
     }
 }
 
@@ -61,7 +64,8 @@ int qnvToolElementType::GetElementAbove(int type)
     case Holder:
         return None;
     default:
-        throw misc::qnException(0, misc::qnstring(L"Unknown element type in qnvToolElementType::GetElementAbove!"));
+        throw misc::qnException(
+            0, misc::qnstring(L"Unknown element type in qnvToolElementType::GetElementAbove!"));
     }
 }
 } // namespace Ardeval
@@ -90,14 +94,45 @@ qn2dContour<double> SplitIntoXMonotonePieces(const qn2dContour<double>& contour)
     return TransformContour(*pieces, kSwapXY);
 }
 
-ToolElementProfileData::ToolElementProfileData(const qn2dContour<double>& profile, int elementType, double shift)
+ToolElementProfileData::ToolElementProfileData(const qn2dContour<double>& profile, int elementType,
+                                               double shift)
     : m_elementType(elementType),
-      m_profile(TransformContour(profile, qnTMatrix3x3<double>{{1.0, 0.0, 0.0, 0.0, 1.0, shift, 0.0, 0.0, 1.0}}))
+      m_profile(
+          TransformContour(profile, qnTMatrix3x3<double>{{1.0, 0.0, 0.0, 0.0, 1.0, shift, 0.0, 0.0, 1.0}}))
 {
     ComputeMeasures(qn2dContour<double>(), qn2dContour<double>());
 }
 
-void ToolElementProfileData::ComputeMeasures(const qn2dContour<double>& below, const qn2dContour<double>& above)
+namespace
+{
+qn2dContour<double> PartProfile(const qnToolProfileContourExtractor& extractor, int elementType)
+{
+    if (elementType == Ardeval::qnvToolElementType::None)
+        return qn2dContour<double>();
+    qnToolElementFlags flags;
+    flags.flute = elementType == Ardeval::qnvToolElementType::Cutting;
+    flags.shaft = elementType == Ardeval::qnvToolElementType::Shaft;
+    flags.arbor = elementType == Ardeval::qnvToolElementType::Arbor;
+    flags.holder = elementType == Ardeval::qnvToolElementType::Holder;
+    const misc::qnAutoPointer<qn2dContour<double>> contour = extractor.GetProfileContour(flags, false);
+    return contour.IsNull() ? qn2dContour<double>() : *contour;
+}
+} // namespace
+
+ToolElementProfileData::ToolElementProfileData(const qnTool& tool, int elementType)
+    : m_elementType(elementType)
+{
+    if (elementType < Ardeval::qnvToolElementType::Cutting ||
+        elementType > Ardeval::qnvToolElementType::Holder)
+        throw misc::qnException(0, misc::qnstring(L"elementType is of unknown type!"));
+    const qnToolProfileContourExtractor extractor(tool);
+    m_profile = PartProfile(extractor, elementType);
+    ComputeMeasures(PartProfile(extractor, Ardeval::qnvToolElementType::GetElementBelow(elementType)),
+                    PartProfile(extractor, Ardeval::qnvToolElementType::GetElementAbove(elementType)));
+}
+
+void ToolElementProfileData::ComputeMeasures(const qn2dContour<double>& below,
+                                             const qn2dContour<double>& above)
 {
     m_radiusCache.clear();
     m_diameter = 0.0f;

@@ -7,9 +7,15 @@
 
 namespace cadcam
 {
+class qnTool;
+
 class ToolElementProfileData
 {
 public:
+    // From the tool's profile of the part of that element type (1..4, else
+    // "elementType is of unknown type!"), against its neighbours below and
+    // above. A tool kind without a profile gives an empty one.
+    ToolElementProfileData(const qnTool& tool, int elementType);
     // From a part's profile contour, moved by `shift` along y. There are no
     // neighbouring elements, so nothing overlaps.
     ToolElementProfileData(const qn2dContour<double>& profile, int elementType, double shift);
