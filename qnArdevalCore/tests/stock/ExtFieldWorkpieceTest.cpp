@@ -1,4 +1,5 @@
 #include "DiagnosticsTestSupport.h"
+#include "ExtFieldTestSupport.h"
 #include "Oracles/NailMaterialOracle.h"
 #include "StockLogTestSupport.h"
 
@@ -64,36 +65,7 @@ float Axis(const V& p, int a)
     return a == 0 ? p.x : a == 1 ? p.y : p.z;
 }
 
-// Removes the box from every nail of the three fields whose line crosses it.
-void CutBox(qnvExtFieldWorkpiece& stock, const P& lo, const P& hi)
-{
-    const Ardeval::qnvIntervalContext context;
-    for (int d = 0; d < 3; ++d)
-    {
-        qnvListSurface& s = stock.GetSurface(d);
-        if (!s.IsInitialized())
-            continue;
-        const int u = (d + 1) % 3, v = (d + 2) % 3;
-        Ardeval::qnvVertexData below, above;
-        below.normal[2] = 1.0f;
-        above.normal[2] = -1.0f;
-        for (int i = 0; i < s.GetCountU(); ++i)
-        {
-            const float x = s.GetScalingU().GetCoordinate(i);
-            if (x < Axis(lo, u) || x > Axis(hi, u))
-                continue;
-            for (int j = 0; j < s.GetCountV(); ++j)
-            {
-                const float y = s.GetScalingV().GetCoordinate(j);
-                if (y < Axis(lo, v) || y > Axis(hi, v))
-                    continue;
-                s.GetNailForWrite(i, j)->SubtractInterval(
-                    Axis(lo, d) - s.GetBaseOffset(), Axis(hi, d) - s.GetBaseOffset(), below, above, context);
-            }
-        }
-    }
-    stock.MarkAllNailsChanged();
-}
+using stocktest::CutBox;
 
 qnvAlignedBox3 InFrame(const qnvAlignedBox3& b, int d, float origin)
 {
