@@ -1,9 +1,13 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMeshUtility.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
@@ -493,5 +497,35 @@ void qnvExtFieldWorkpiece::MarkAllNailsChanged()
         return;
     for (qnvStockSubVolume& s : *SubVolumeList())
         s.changed = true;
+}
+
+// ---------------------------------------------------------------- collision meshes
+
+std::uint32_t qnvExtFieldWorkpiece::GetCollisionMeshId(const qnvToolElement& element, double safetyDistance)
+{
+    GetIntersectionStructures().Get(FieldInterleaving(1, 0));
+    if (!m_collisionChecker)
+        m_collisionChecker.reset(new qnvMeshCollisionChecker());
+    const std::uint64_t key = element.GetElementId();
+    const auto found = m_collisionIds.find(key);
+    if (found != m_collisionIds.end())
+        return found->second;
+    const cadcam::qnSolidDefinition<double>* solid = element.GetSolid();
+    if (solid == nullptr)
+        misc::ThrowNullPointerAccess();
+    bool fromGeometry = true;
+    const qnvMeshCollisionChecker::Mesh mesh = qnvToolMeshUtility::CreateMeshForToolElement(
+        element, GetSolidDefinitionParameter(*solid), 0.0, fromGeometry);
+    qnvMeshCollisionSettings settings;
+    settings.safetyDistance = std::max(safetyDistance, 0.0);
+    const std::uint32_t id = m_collisionChecker->AddMesh(mesh, settings);
+    m_collisionIds.emplace(key, id);
+    return id;
+}
+
+void qnvExtFieldWorkpiece::SetMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker)
+{
+    m_collisionChecker = std::move(checker);
+    m_collisionIds.clear();
 }
 } // namespace Ardeval

@@ -27,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,8 @@
 namespace Ardeval
 {
 class qnvIntersectionStructure;
+class qnvMeshCollisionChecker;
+class qnvToolElement;
 struct MoveIntersectionFlushTracker;
 struct qnvDexelFieldView;
 struct AirGroup;
@@ -197,6 +200,14 @@ public:
     // Appends the points of nail (a, b) of the direction whose cells lie in [c, d).
     void CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
                            std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter);
+    // The id under which the element's mesh is registered with the
+    // collision checker kept beside the single-core structure (created on
+    // first use); the first call registers it with max(safety distance, 0),
+    // later ones return that id. A missing single-core structure throws as Get does.
+    std::uint32_t GetCollisionMeshId(const qnvToolElement& element, double safetyDistance);
+    // Replaces the checker and forgets the ids.
+    void SetMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
+    qnvMeshCollisionChecker* GetMeshCollisionChecker() const { return m_collisionChecker.get(); }
     std::uint64_t GetEnhancedNormalCount() const { return m_enhancedNormalCount.load(); }
     std::uint64_t GetExaminedNormalCount() const { return m_examinedNormalCount.load(); }
 
@@ -225,6 +236,8 @@ private:
     bool m_allDirections = false;
     bool m_initialized = false;
     bool m_isBoxStock = false;
+    std::unique_ptr<qnvMeshCollisionChecker> m_collisionChecker;
+    std::map<std::uint64_t, std::uint32_t> m_collisionIds;
     std::atomic<std::uint64_t> m_enhancedNormalCount{0};
     std::atomic<std::uint64_t> m_examinedNormalCount{0};
 };
