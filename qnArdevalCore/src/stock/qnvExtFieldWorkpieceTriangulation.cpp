@@ -5,12 +5,14 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/stock/qnCachedSubvolume.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
 #include <misc/qnException.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace Ardeval
 {
@@ -172,5 +174,94 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
         p.element = &e;
         points.push_back(p);
     }
+}
+
+// ---------------------------------------------------------------- cached sub-volumes
+
+qnvSubvolumeArena::qnvSubvolumeArena(std::size_t bytes)
+    : m_block(static_cast<char*>(std::malloc(bytes > 0 ? bytes : 1))), m_current(m_block),
+      m_end(m_block + bytes)
+{
+    if (m_block == nullptr)
+        throw std::bad_alloc();
+}
+
+qnvSubvolumeArena::~qnvSubvolumeArena()
+{
+    std::free(m_block);
+}
+
+void* qnvSubvolumeArena::Allocate(std::size_t bytes, std::size_t alignment)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(m_current);
+    const std::uintptr_t aligned = (at + alignment - 1) / alignment * alignment;
+    if (aligned + bytes > reinterpret_cast<std::uintptr_t>(m_end) || aligned < at)
+        throw std::bad_alloc();
+    m_current = reinterpret_cast<char*>(aligned + bytes);
+    return reinterpret_cast<void*>(aligned);
+}
+
+qnCachedSubvolume::qnCachedSubvolume(std::size_t bytes)
+    : m_arena(bytes), m_z(&m_arena), m_x(&m_arena), m_y(&m_arena)
+{
+}
+
+std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(std::int32_t i, std::int32_t j,
+                                                                               std::int32_t k, std::int32_t n)
+{
+    Scaling s[3];
+    GetFieldScaling(s[0], s[1], s[2]);
+    const std::int32_t start[3] = {i, j, k};
+    // Blocks Z, X, Y: their directions.
+    const int directions[3] = {2, 0, 1};
+    std::size_t elements = 0;
+    for (int d : directions)
+    {
+        if (d != 2 && !m_allDirections)
+            continue;
+        const qnvListSurface& surface = GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const std::int32_t uEnd = std::min(start[u] + n, surface.GetCountU() - 1);
+        const std::int32_t vEnd = std::min(start[v] + n, surface.GetCountV() - 1);
+        for (std::int32_t a = start[u]; a <= uEnd; ++a)
+            for (std::int32_t b = start[v]; b <= vEnd; ++b)
+                if (const qnvSurfaceElementList* nail = surface.GetNail(a, b))
+                    elements += nail->size();
+    }
+    const std::size_t side = static_cast<std::size_t>(n) + 1;
+    const std::size_t bytes = side * side * 96u + elements * sizeof(qnvNailPoint);
+    const std::shared_ptr<qnCachedSubvolume> cached = std::make_shared<qnCachedSubvolume>(bytes);
+    std::atomic<std::uint64_t> counter{0};
+    for (int block = 0; block < 3; ++block)
+    {
+        const int d = directions[block];
+        qnCachedSubvolume::DirectionBlock& b = cached->GetBlock(block);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        b.startU = start[u];
+        b.startV = start[v];
+        b.nailsPerSide = n + 1;
+        b.scaling = s[d];
+        b.nails.reserve(side * side);
+        for (std::size_t q = 0; q < side * side; ++q)
+            b.nails.emplace_back(qnvArenaAllocator<qnvNailPoint>(&cached->GetArena()));
+        if (d != 2 && !m_allDirections)
+            continue;
+        const qnvListSurface& surface = GetSurface(d);
+        std::vector<qnvNailPoint> points;
+        for (std::int32_t a = 0; a <= n; ++a)
+        {
+            for (std::int32_t c = 0; c <= n; ++c)
+            {
+                points.clear();
+                CollectNailPoints(d, start[u] + a, start[v] + c, start[d], start[d] + n + 1, points, counter);
+                if (start[u] + a >= surface.GetCountU() || start[v] + c >= surface.GetCountV())
+                    continue;
+                qnCachedSubvolume::Points& target = b.nails[static_cast<std::size_t>(a) + side * c];
+                target.reserve(points.size());
+                target.insert(target.end(), points.begin(), points.end());
+            }
+        }
+    }
+    return cached;
 }
 } // namespace Ardeval

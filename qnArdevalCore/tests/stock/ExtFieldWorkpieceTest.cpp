@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/collision/qnTFractedMesh.h>
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
+#include <qnArdevalCore/stock/qnCachedSubvolume.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -831,4 +832,108 @@ TEST(DexelFieldView, ViewsAndPermutations)
     EXPECT_EQ(nullptr, grid.x.source);
     EXPECT_EQ(&field, grid.z.source);
     EXPECT_EQ(Scaling(3, 22.0f, 44.0f, -27.0f), grid.x.second);
+}
+
+TEST(ExtFieldWorkpiece, CachedSubvolumesHoldTheNailPointsOfTheirCells)
+{
+    const auto stock = Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.5f);
+    CutBox(*stock, P(2, 2, 2), P(5, 5, 4));
+    Scaling s[3];
+    stock->GetFieldScaling(s[0], s[1], s[2]);
+    const int start[3] = {3, 4, 2};
+    for (int n : {0, 4})
+    {
+        SCOPED_TRACE(n);
+        const std::shared_ptr<Ardeval::qnCachedSubvolume> cached =
+            stock->CreateCachedSubvolume(start[0], start[1], start[2], n);
+        ASSERT_NE(nullptr, cached);
+        EXPECT_LE(cached->GetArena().GetUsed(), cached->GetArena().GetCapacity());
+        const int directions[3] = {2, 0, 1};
+        for (int block = 0; block < 3; ++block)
+        {
+            const int d = directions[block], u = (d + 1) % 3, v = (d + 2) % 3;
+            const Ardeval::qnCachedSubvolume::DirectionBlock& b = cached->GetBlock(block);
+            EXPECT_EQ(n + 1, b.nailsPerSide);
+            EXPECT_EQ(start[u], b.startU);
+            EXPECT_EQ(start[v], b.startV);
+            EXPECT_EQ(s[d], b.scaling);
+            ASSERT_EQ(std::size_t(n + 1) * std::size_t(n + 1), b.nails.size());
+            // Every point's height lies in the cube's cells along the nail.
+            std::size_t count = 0;
+            for (const auto& points : b.nails)
+            {
+                for (const Ardeval::qnvNailPoint& p : points)
+                {
+                    EXPECT_GE(p.cell, start[d]);
+                    EXPECT_LE(p.cell, start[d] + n);
+                    EXPECT_EQ(std::uint64_t(d), p.key % 4);
+                    ++count;
+                }
+            }
+            std::size_t expected = 0;
+            const qnvListSurface& surface = stock->GetSurface(d);
+            for (int a = start[u]; a <= start[u] + n; ++a)
+                for (int c = start[v]; c <= start[v] + n; ++c)
+                    for (const Ardeval::qnvSurfaceElement& e : *surface.GetNail(a, c))
+                    {
+                        const int g = Scaling::GetFloorIndex(e.height + surface.GetBaseOffset(), s[d].spacing,
+                                                             s[d].origin);
+                        expected += g >= start[d] && g <= start[d] + n;
+                    }
+            EXPECT_EQ(expected, count) << d;
+            if (n == 4)
+                EXPECT_GT(count, 0u) << "the cut's faces lie in the cube";
+        }
+    }
+}
+
+TEST(ExtFieldWorkpiece, FullRangeBoxAndAdditiveClipping)
+{
+    const auto stock = Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.5f);
+    // Material that an additive move put beyond the world box along Z only.
+    qnvListSurface& z = stock->GetSurface(2);
+    const Ardeval::qnvIntervalContext context;
+    Ardeval::qnvVertexData entry, exit;
+    entry.normal[2] = -1.0f;
+    exit.normal[2] = 1.0f;
+    z.GetNailForWrite(5, 5)->AddInterval(5.0f - z.GetBaseOffset(), 9.0f - z.GetBaseOffset(), entry, exit,
+                                         context);
+    stock->ClipForAdditiveMove(Box(P(2, 2, 2), P(4, 4, 4)));
+    EXPECT_FLOAT_EQ(9.0f, z.GetBaseOffset() + z.GetNail(5, 5)->back().height) << "a box inside clips nothing";
+    stock->ClipForAdditiveMove(Box(P(2, 2, 2), P(4, 4, 9)));
+    EXPECT_FLOAT_EQ(6.0f, z.GetBaseOffset() + z.GetNail(5, 5)->back().height);
+
+    const Box full = stock->GetFullRangeBox();
+    EXPECT_FLOAT_EQ(0.0f, full.min.x);
+    EXPECT_FLOAT_EQ(10.0f, full.max.x);
+    // A full nail of two intervals makes the whole answer the zero box.
+    qnvListSurface& x = stock->GetSurface(0);
+    const_cast<Ardeval::qnvSurfaceElementList*>(x.GetDefaultNail())
+        ->AddInterval(11.0f - x.GetBaseOffset(), 12.0f - x.GetBaseOffset(), entry, exit, context);
+    const Box zero = stock->GetFullRangeBox();
+    EXPECT_EQ(P(0, 0, 0), zero.min);
+    EXPECT_EQ(P(0, 0, 0), zero.max);
+}
+
+TEST_F(ExtFieldLog, StatisticsCountSharedAndPrivateNails)
+{
+    const auto stock = Stock(qnvInitStockCube(P(0, 0, 0), P(4, 4, 4)), 1.0f);
+    CutBox(*stock, P(1, 1, 1), P(2, 2, 5));
+    ShowDebugMessages();
+    stock->PrintNailStatistics();
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(13u, lines.size());
+    EXPECT_EQ(0u, lines[0].find("X: "));
+    EXPECT_NE(std::string::npos, lines[0].find(" supernails ("));
+    EXPECT_EQ(0u, lines[8].find("Z: "));
+    EXPECT_EQ(0u, lines[12].find("5x-Model Memory: "));
+    EXPECT_EQ(stock->GetNumberOfNailPoints(),
+              [&]
+              {
+                  std::uint64_t n = 0;
+                  for (int d = 0; d < 3; ++d)
+                      for (const qnvListSurface::Cell cell : stock->GetSurface(d).GetCells())
+                          n += cell->size();
+                  return n;
+              }());
 }

@@ -36,6 +36,7 @@ namespace Ardeval
 {
 class qnvIntersectionStructure;
 class qnvMeshCollisionChecker;
+class qnCachedSubvolume;
 class qnvToolElement;
 struct MoveIntersectionFlushTracker;
 struct qnvDexelFieldView;
@@ -208,6 +209,10 @@ public:
     // Replaces the checker and forgets the ids.
     void SetMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
     qnvMeshCollisionChecker* GetMeshCollisionChecker() const { return m_collisionChecker.get(); }
+    // The nail points of the cells i..i+n, j..j+n, k..k+n of the three
+    // fields; nails beyond a grid's end are left out.
+    std::shared_ptr<qnCachedSubvolume> CreateCachedSubvolume(std::int32_t i, std::int32_t j, std::int32_t k,
+                                                             std::int32_t n);
     std::uint64_t GetEnhancedNormalCount() const { return m_enhancedNormalCount.load(); }
     std::uint64_t GetExaminedNormalCount() const { return m_examinedNormalCount.load(); }
 
