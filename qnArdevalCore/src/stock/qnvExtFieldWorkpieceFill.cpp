@@ -269,56 +269,31 @@ void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockOffsettedMesh&
     qnIProgressHandlerBase* handler = w.GetProgressHandler();
     const bool all = w.m_allDirections;
     std::exception_ptr failure;
+    // One section per surface; a failure stops the others like a cancel.
+    const auto section = [&](qnvListSurface& surface, bool active)
+    {
+        if (!active)
+            return;
+        QNV_DEBUG_LINE(L"omp_get_thread_num()" << L"=" << omp_get_thread_num());
+        try
+        {
+            FillOffsetted(surface, *mesh, handler, state);
+        }
+        catch (...)
+        {
+#pragma omp critical(qnvExtFieldOffsetFailure)
+            failure = std::current_exception();
+            state.cancel = true;
+        }
+    };
 #pragma omp parallel sections num_threads(configured > 1 ? 3 : 1)
     {
 #pragma omp section
-        {
-            QNV_DEBUG_LINE(L"omp_get_thread_num()" << L"=" << omp_get_thread_num());
-            try
-            {
-                FillOffsetted(*w.m_surfaceZ, *mesh, handler, state);
-            }
-            catch (...)
-            {
-#pragma omp critical(qnvExtFieldOffsetFailure)
-                failure = std::current_exception();
-                state.cancel = true;
-            }
-        }
+        section(*w.m_surfaceZ, true);
 #pragma omp section
-        {
-            if (all)
-            {
-                QNV_DEBUG_LINE(L"omp_get_thread_num()" << L"=" << omp_get_thread_num());
-                try
-                {
-                    FillOffsetted(*w.m_surfaceX, *mesh, handler, state);
-                }
-                catch (...)
-                {
-#pragma omp critical(qnvExtFieldOffsetFailure)
-                    failure = std::current_exception();
-                    state.cancel = true;
-                }
-            }
-        }
+        section(*w.m_surfaceX, all);
 #pragma omp section
-        {
-            if (all)
-            {
-                QNV_DEBUG_LINE(L"omp_get_thread_num()" << L"=" << omp_get_thread_num());
-                try
-                {
-                    FillOffsetted(*w.m_surfaceY, *mesh, handler, state);
-                }
-                catch (...)
-                {
-#pragma omp critical(qnvExtFieldOffsetFailure)
-                    failure = std::current_exception();
-                    state.cancel = true;
-                }
-            }
-        }
+        section(*w.m_surfaceY, all);
     }
     QNV_DEBUG_LINE(L"After parallel sections");
     if (failure)

@@ -114,191 +114,169 @@ bool OrientedRegion(const qnvBox3& orientedBox, const qnvAlignedBox3& stock, qnv
 }
 } // namespace
 
+namespace
+{
 // The thread's stock box: the field box (the per-thread box of the stock-wide
 // structure follows the field box until cutting code narrows it).
-#define QNV_STOCK_BOX                                                                                        \
-    const qnvAlignedBox3 stock(V3(GetFieldBox().min.x, GetFieldBox().min.y, GetFieldBox().min.z),            \
-                               V3(GetFieldBox().max.x, GetFieldBox().max.y, GetFieldBox().max.z))
+qnvAlignedBox3 StockBox(const qnvWorkpiece& w)
+{
+    const qnvWorkpiece::Box& b = w.GetFieldBox();
+    return qnvAlignedBox3(V3(b.min.x, b.min.y, b.min.z), V3(b.max.x, b.max.y, b.max.z));
+}
+
+// The fields a query asks, Z first, then Y, then X, each in its own frame.
+class Fields
+{
+public:
+    Fields(qnvExtFieldWorkpiece& w, const FieldInterleaving& interleaving)
+        : m_w(w), m_interleaving(interleaving), m_all(w.IsAllDirections())
+    {
+        const qnvWorkpiece::Point o = w.GetFieldOrigin();
+        m_origins[0] = o.x;
+        m_origins[1] = o.y;
+        m_origins[2] = o.z;
+    }
+
+    template <typename T> T Local(const T& box, int d) const { return ToFrame(box, d, m_origins[d]); }
+
+    // Whether every field asked answers free; the first answer of material ends it.
+    template <typename Query> bool AllFree(Query&& free) const
+    {
+        for (int d : {2, 1, 0})
+        {
+            if (d != 2 && !m_all)
+                break;
+            if (!free(m_w.GetNailGroups(d, m_interleaving), d))
+                return false;
+        }
+        return true;
+    }
+
+    // The union of the fields' material bounds, back in world coordinates.
+    template <typename Query> qnvAlignedBox3 Bounds(Query&& query) const
+    {
+        qnvAlignedBox3 result = qnvAlignedBox3::Empty();
+        for (int d : {2, 1, 0})
+        {
+            if (d != 2 && !m_all)
+                break;
+            const qnvAlignedBox3 local = query(m_w.GetNailGroups(d, m_interleaving), d);
+            if (!local.IsEmpty())
+                Widen(result, FromFrame(local, d, m_origins[d]));
+        }
+        return result;
+    }
+
+    // As Bounds for the first box; the second is united as it comes.
+    template <typename Query> qnvWorkpiece::BoxPair Pairs(Query&& query) const
+    {
+        qnvWorkpiece::BoxPair result(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
+        for (int d : {2, 1, 0})
+        {
+            if (d != 2 && !m_all)
+                break;
+            const qnvWorkpiece::BoxPair local = query(m_w.GetNailGroups(d, m_interleaving), d);
+            if (!local.first.IsEmpty())
+                Widen(result.first, FromFrame(local.first, d, m_origins[d]));
+            result.second.Merge(local.second);
+        }
+        return result;
+    }
+
+private:
+    qnvExtFieldWorkpiece& m_w;
+    const FieldInterleaving& m_interleaving;
+    bool m_all;
+    float m_origins[3];
+};
+
+using Groups = qnvNailGroupField2d<AirGroup>;
+} // namespace
 
 bool qnvExtFieldWorkpiece::IsBoxEmpty(const qnvAlignedBox3& box, const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
-    if (!Overlap(box, stock))
+    if (!Overlap(box, StockBox(*this)))
         return true;
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    for (int d : {2, 1, 0})
-    {
-        if (d != 2 && !m_allDirections)
-            break;
-        if (!GetNailGroups(d, interleaving).IsBoxFree(ToFrame(box, d, origins[d])))
-            return false;
-    }
-    return true;
+    const Fields f(*this, interleaving);
+    return f.AllFree([&](Groups& g, int d) { return g.IsBoxFree(f.Local(box, d)); });
 }
 
 bool qnvExtFieldWorkpiece::IsShapeEmpty(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
                                         const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
     qnvAlignedBox3 region;
-    if (!ShapeRegion(box, orientedBox, stock, region))
+    if (!ShapeRegion(box, orientedBox, StockBox(*this), region))
         return true;
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    for (int d : {2, 1, 0})
-    {
-        if (d != 2 && !m_allDirections)
-            break;
-        if (!GetNailGroups(d, interleaving)
-                 .IsBoxFree(ToFrame(region, d, origins[d]), ToFrame(orientedBox, d, origins[d])))
-            return false;
-    }
-    return true;
+    const Fields f(*this, interleaving);
+    return f.AllFree([&](Groups& g, int d)
+                     { return g.IsBoxFree(f.Local(region, d), f.Local(orientedBox, d)); });
 }
 
 bool qnvExtFieldWorkpiece::IsOrientedBoxEmpty(const qnvBox3& orientedBox,
                                               const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
     qnvAlignedBox3 region;
-    if (!OrientedRegion(orientedBox, stock, region))
+    if (!OrientedRegion(orientedBox, StockBox(*this), region))
         return true;
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    for (int d : {2, 1, 0})
-    {
-        if (d != 2 && !m_allDirections)
-            break;
-        if (!GetNailGroups(d, interleaving)
-                 .IsBoxFree(ToFrame(region, d, origins[d]), ToFrame(orientedBox, d, origins[d])))
-            return false;
-    }
-    return true;
+    const Fields f(*this, interleaving);
+    return f.AllFree([&](Groups& g, int d)
+                     { return g.IsBoxFree(f.Local(region, d), f.Local(orientedBox, d)); });
 }
-
-namespace
-{
-template <typename Query>
-qnvAlignedBox3 CombineBounds(bool allDirections, const float (&origins)[3], Query&& query)
-{
-    qnvAlignedBox3 result = qnvAlignedBox3::Empty();
-    for (int d : {2, 1, 0})
-    {
-        if (d != 2 && !allDirections)
-            break;
-        const qnvAlignedBox3 local = query(d);
-        if (!local.IsEmpty())
-            Widen(result, FromFrame(local, d, origins[d]));
-    }
-    return result;
-}
-
-template <typename Query>
-qnvWorkpiece::BoxPair CombinePairs(bool allDirections, const float (&origins)[3], Query&& query)
-{
-    qnvWorkpiece::BoxPair result(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
-    for (int d : {2, 1, 0})
-    {
-        if (d != 2 && !allDirections)
-            break;
-        const qnvWorkpiece::BoxPair local = query(d);
-        if (!local.first.IsEmpty())
-            Widen(result.first, FromFrame(local.first, d, origins[d]));
-        // The second box is united as it comes.
-        result.second.Merge(local.second);
-    }
-    return result;
-}
-} // namespace
 
 qnvAlignedBox3 qnvExtFieldWorkpiece::GetMaterialBoxInBox(const qnvAlignedBox3& box,
                                                          const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
-    if (!Overlap(box, stock))
+    if (!Overlap(box, StockBox(*this)))
         return qnvAlignedBox3::Empty();
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    return CombineBounds(
-        m_allDirections, origins,
-        [&](int d) { return GetNailGroups(d, interleaving).GetMaterialBounds(ToFrame(box, d, origins[d])); });
+    const Fields f(*this, interleaving);
+    return f.Bounds([&](Groups& g, int d) { return g.GetMaterialBounds(f.Local(box, d)); });
 }
 
 qnvAlignedBox3 qnvExtFieldWorkpiece::GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
                                                     const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
     qnvAlignedBox3 region;
-    if (!ShapeRegion(box, orientedBox, stock, region))
+    if (!ShapeRegion(box, orientedBox, StockBox(*this), region))
         return qnvAlignedBox3::Empty();
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    return CombineBounds(m_allDirections, origins,
-                         [&](int d)
-                         {
-                             return GetNailGroups(d, interleaving)
-                                 .GetMaterialBounds(ToFrame(region, d, origins[d]),
-                                                    ToFrame(orientedBox, d, origins[d]));
-                         });
+    const Fields f(*this, interleaving);
+    return f.Bounds([&](Groups& g, int d)
+                    { return g.GetMaterialBounds(f.Local(region, d), f.Local(orientedBox, d)); });
 }
 
 qnvAlignedBox3 qnvExtFieldWorkpiece::GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,
                                                                  const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
     qnvAlignedBox3 region;
-    if (!OrientedRegion(orientedBox, stock, region))
+    if (!OrientedRegion(orientedBox, StockBox(*this), region))
         return qnvAlignedBox3::Empty();
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    return CombineBounds(m_allDirections, origins,
-                         [&](int d)
-                         {
-                             return GetNailGroups(d, interleaving)
-                                 .GetMaterialBounds(ToFrame(region, d, origins[d]),
-                                                    ToFrame(orientedBox, d, origins[d]));
-                         });
+    const Fields f(*this, interleaving);
+    return f.Bounds([&](Groups& g, int d)
+                    { return g.GetMaterialBounds(f.Local(region, d), f.Local(orientedBox, d)); });
 }
 
 qnvWorkpiece::BoxPair qnvExtFieldWorkpiece::GetMaterialBoxes(const qnvAlignedBox3& box,
                                                              const qnvBox3& orientedBox,
                                                              const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
     qnvAlignedBox3 region;
-    if (!ShapeRegion(box, orientedBox, stock, region))
+    if (!ShapeRegion(box, orientedBox, StockBox(*this), region))
         return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    return CombinePairs(m_allDirections, origins,
-                        [&](int d)
-                        {
-                            return GetNailGroups(d, interleaving)
-                                .GetMaterialAndOverlapBounds(ToFrame(region, d, origins[d]),
-                                                             ToFrame(orientedBox, d, origins[d]));
-                        });
+    const Fields f(*this, interleaving);
+    return f.Pairs([&](Groups& g, int d)
+                   { return g.GetMaterialAndOverlapBounds(f.Local(region, d), f.Local(orientedBox, d)); });
 }
 
 qnvWorkpiece::BoxPair
 qnvExtFieldWorkpiece::GetMaterialBoxesInOrientedBox(const qnvBox3& orientedBox,
                                                     const FieldInterleaving& interleaving)
 {
-    QNV_STOCK_BOX;
     qnvAlignedBox3 region;
-    if (!OrientedRegion(orientedBox, stock, region))
+    if (!OrientedRegion(orientedBox, StockBox(*this), region))
         return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
-    const Point o = GetFieldOrigin();
-    const float origins[3] = {o.x, o.y, o.z};
-    return CombinePairs(m_allDirections, origins,
-                        [&](int d)
-                        {
-                            return GetNailGroups(d, interleaving)
-                                .GetMaterialAndOverlapBounds(ToFrame(region, d, origins[d]),
-                                                             ToFrame(orientedBox, d, origins[d]));
-                        });
+    const Fields f(*this, interleaving);
+    return f.Pairs([&](Groups& g, int d)
+                   { return g.GetMaterialAndOverlapBounds(f.Local(region, d), f.Local(orientedBox, d)); });
 }
-#undef QNV_STOCK_BOX
 
 // ---------------------------------------------------------------- whole-stock reads
 

@@ -15,6 +15,8 @@
 #include <sweepdist/SweepDist/KombiniertesWerkzeug.h>
 #include <sweepdist/SweepDist/Werkzeugscheibe.h>
 
+#include <testsupport/GeometryTestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,24 +44,6 @@ std::unique_ptr<SweepDist::KombiniertesWerkzeug> Convert(const Contour& contour)
     return converter.Convert(contour);
 }
 
-class OneCurve final : public cadcam::qn2dCurve<double>
-{
-public:
-    void AcceptVisitor(cadcam::qn2dGeometryVisitor<double>&) override {}
-    void AcceptVisitor(cadcam::qn2dGeometryConstVisitor<double>& visitor) const override
-    {
-        visitor.Visit(*this);
-    }
-    const box_type& GetBoundingBox() const override { return m_box; }
-    const point_type& GetStartPoint() const override { return m_point; }
-    const point_type& GetEndPoint() const override { return m_point; }
-    bool IsContinuous(double) const override { return true; }
-    double GetLength() const override { return 0.0; }
-
-private:
-    box_type m_box;
-    point_type m_point;
-};
 } // namespace
 
 TEST(SweepDistAdapter, FlatEndMillIsOneCylinderSlice)
@@ -122,7 +106,7 @@ TEST(SweepDistAdapter, RefusedProfilesLeaveNothing)
 {
     Contour curve;
     Line(curve, 3, 0, 3, 5);
-    curve.AddGeometry(Contour::GeometryPointer(new OneCurve()));
+    curve.AddGeometry(Contour::GeometryPointer(new geometry_test::TestCurve()));
     ToolCreator::ContourToToolConverter converter;
     EXPECT_EQ(
         "Ardeval::SweepDistAdapter::ToolCreator::ContourToToolConverter::Visit: Curves are not supported in "
