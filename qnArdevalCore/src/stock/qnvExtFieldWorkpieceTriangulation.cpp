@@ -9,7 +9,9 @@
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
 #include <misc/qnException.h>
+#include <tools/qnHomogeneousMatrix.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -71,17 +73,23 @@ qnvWorkpiece::Triangulation qnvExtFieldWorkpiece::GetTriangulation(int subVolume
     const Scaling& sx = GetXYScalings()[0];
     const Scaling& sy = GetXYScalings()[1];
     const float scaleX = sx.length / float(sx.count - 1), scaleY = sy.length / float(sy.count - 1);
-    // Positions by diag(sx, sy, 1), normals by its inverse transpose.
+    // Positions by M = diag(sx, sy, 1), normals by the transpose of its
+    // inverse (a zero spacing throws the inverse's singular-matrix error).
+    cadcam::qnHomogeneousMatrix<double> m;
+    m(0, 0) = scaleX;
+    m(1, 1) = scaleY;
+    const cadcam::qnHomogeneousMatrix<double> inverse = cadcam::InvertMatrix4x4(m);
     for (cadcam::qnTPointData<float, qnvVertexData>& p : mesh->GetPoints())
     {
         p.point.x *= scaleX;
         p.point.y *= scaleY;
         float* n = p.data.normal;
-        if (n[0] != 0.0f || n[1] != 0.0f || n[2] != 0.0f)
-        {
-            n[0] /= scaleX;
-            n[1] /= scaleY;
-        }
+        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)
+            continue;
+        float t[3];
+        for (int r = 0; r < 3; ++r)
+            t[r] = static_cast<float>(inverse(0, r) * n[0] + inverse(1, r) * n[1] + inverse(2, r) * n[2]);
+        std::copy(t, t + 3, n);
     }
     return mesh;
 }
@@ -263,5 +271,90 @@ std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(s
         }
     }
     return cached;
+}
+
+// ---------------------------------------------------------------- border points
+
+void qnvExtFieldWorkpiece::GatherNails(int direction, std::int32_t a, std::int32_t b, std::int32_t c,
+                                       std::int32_t d, std::int32_t e, std::int32_t f, bool border,
+                                       std::vector<qnvNailRun>& runs) const
+{
+    const qnvListSurface& surface = GetSurface(direction);
+    Scaling s[3];
+    GetFieldScaling(s[0], s[1], s[2]);
+    const Scaling& along = s[direction];
+    const std::int32_t a1 = a + std::min(d, surface.GetCountU() - 1 - a);
+    const std::int32_t b1 = b + std::min(e, surface.GetCountV() - 1 - b);
+    const float lo = float(c) * along.spacing;
+    const float hi = float(c + std::min(f, along.count - 1 - c)) * along.spacing;
+    const auto run = [&](std::int32_t u, std::int32_t v)
+    {
+        qnvNailRun r;
+        r.a = u;
+        r.b = v;
+        r.nail = surface.GetNail(u, v);
+        if (r.nail != nullptr)
+        {
+            const auto begin = r.nail->begin();
+            const auto first = std::lower_bound(
+                begin, r.nail->end(), lo, [](const qnvSurfaceElement& x, float h) { return x.height < h; });
+            const auto last = std::upper_bound(
+                first, r.nail->end(), hi, [](float h, const qnvSurfaceElement& x) { return h < x.height; });
+            r.first = static_cast<std::size_t>(first - begin);
+            r.last = static_cast<std::size_t>(last - begin);
+        }
+        runs.push_back(r);
+    };
+    if (!border)
+    {
+        for (std::int32_t v = b; v <= b1; ++v)
+            for (std::int32_t u = a; u <= a1; ++u)
+                run(u, v);
+        return;
+    }
+    for (std::int32_t u = a; u <= a1; ++u)
+        run(u, b);
+    for (std::int32_t u = a; u <= a1; ++u)
+        run(u, b1);
+    for (std::int32_t v = b + 1; v < b1; ++v)
+        run(a, v);
+    if (a1 != a)
+        for (std::int32_t v = b + 1; v < b1; ++v)
+            run(a1, v);
+}
+
+void qnvExtFieldWorkpiece::CollectBorderPoints(qnvBorderPointSet& points,
+                                               const std::array<std::int32_t, 6>& cells) const
+{
+    const std::int32_t start[3] = {cells[0], cells[2], cells[4]};
+    const std::int32_t end[3] = {cells[1], cells[3], cells[5]};
+    std::vector<qnvNailRun> runs;
+    for (int d = 0; d < 3; ++d)
+    {
+        if (d != 2 && !m_allDirections)
+            continue;
+        const qnvListSurface& surface = GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        runs.clear();
+        GatherNails(d, start[u], start[v], start[d], end[u] - start[u], end[v] - start[v], end[d] - start[d],
+                    true, runs);
+        for (const qnvNailRun& r : runs)
+        {
+            if (r.nail == nullptr)
+                continue;
+            for (std::size_t k = r.first; k < r.last; ++k)
+            {
+                qnvBorderPoint p;
+                p.key = VertexId(r.a, r.b, surface.GetCountU(), k) * 4u + std::uint64_t(d);
+                p.position[u] = surface.GetScalingU().GetCoordinate(r.a);
+                p.position[v] = surface.GetScalingV().GetCoordinate(r.b);
+                p.position[d] = surface.GetBaseOffset() + (*r.nail)[k].height;
+                p.offset[0] = r.a - start[u];
+                p.offset[1] = r.b - start[v];
+                p.element = k;
+                points.emplace(p.key, p);
+            }
+        }
+    }
 }
 } // namespace Ardeval

@@ -16,6 +16,7 @@
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include <misc/qnIProgressHandlerBase.h>
+#include <misc/qnmiscException.h>
 #include <testsupport/GeometryTestSupport.h>
 #include <testsupport/MeshTestSupport.h>
 
@@ -936,4 +937,55 @@ TEST_F(ExtFieldLog, StatisticsCountSharedAndPrivateNails)
                           n += cell->size();
                   return n;
               }());
+}
+
+TEST(ExtFieldWorkpiece, BorderPointsAreTheRingsOfTheRange)
+{
+    const auto stock = Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.5f);
+    CutBox(*stock, P(2, 2, 2), P(5, 5, 4));
+    std::vector<Ardeval::qnvNailRun> runs;
+    stock->GatherNails(2, 3, 4, 0, 4, 2, 100, false, runs);
+    EXPECT_EQ(5u * 3u, runs.size());
+    runs.clear();
+    stock->GatherNails(2, 3, 4, 0, 0, 2, 100, true, runs);
+    EXPECT_EQ(1u + 1u + 1u, runs.size()) << "a one-wide rectangle: its column once";
+    runs.clear();
+    stock->GatherNails(2, -2, 4, 0, 0, 0, 1, true, runs);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(nullptr, runs[0].nail) << "outside the grid";
+
+    const std::array<std::int32_t, 6> cells = {3, 9, 2, 8, 2, 7};
+    Ardeval::qnvBorderPointSet points;
+    stock->CollectBorderPoints(points, cells);
+    Scaling s[3];
+    stock->GetFieldScaling(s[0], s[1], s[2]);
+    std::size_t expected = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock->GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const int lo[3] = {cells[0], cells[2], cells[4]}, hi[3] = {cells[1], cells[3], cells[5]};
+        for (int a = lo[u]; a <= hi[u]; ++a)
+            for (int b = lo[v]; b <= hi[v]; ++b)
+            {
+                if (a != lo[u] && a != hi[u] && b != lo[v] && b != hi[v])
+                    continue;
+                for (const Ardeval::qnvSurfaceElement& e : *surface.GetNail(a, b))
+                    expected += e.height >= lo[d] * s[d].spacing && e.height <= hi[d] * s[d].spacing;
+            }
+    }
+    EXPECT_EQ(expected, points.size());
+    EXPECT_GT(points.size(), 0u);
+    for (const auto& entry : points)
+        EXPECT_EQ(entry.first, entry.second.key);
+}
+
+TEST(ExtFieldWorkpiece, ZeroSpacingTriangulationIsSingular)
+{
+    qnvExtFieldWorkpiece stock;
+    Box world;
+    stock.InitializeWorldFromScaling(Scaling(3, 0.0f, 0.0f, 0.0f), Scaling(3, 1.0f, 2.0f, 0.0f),
+                                     Scaling(3, 1.0f, 2.0f, 0.0f), world, 1.0f);
+    stock.SetTriangulator(misc::qnAutoPointer<Ardeval::qnvTriangulator>(new OneTriangle()));
+    EXPECT_THROW(stock.GetTriangulation(-1), misc::qnMathException);
 }

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace Ardeval
@@ -57,6 +58,28 @@ struct qnvNailPoint
     // The element's cell along its nail.
     std::int32_t cell = 0;
 };
+
+// The elements [first, last) of one nail with heights in a range; a null
+// nail for a cell outside the grid.
+struct qnvNailRun
+{
+    const qnvSurfaceElementList* nail = nullptr;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+};
+
+// A point on the border of a cell range, for the render manager.
+struct qnvBorderPoint
+{
+    std::uint64_t key = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    std::int32_t offset[2] = {0, 0};
+    std::size_t element = 0;
+};
+// Keeps the first record per key.
+using qnvBorderPointSet = std::unordered_map<std::uint64_t, qnvBorderPoint>;
 
 class qnvExtFieldWorkpiece : public qnvWorkpiece
 {
@@ -213,6 +236,14 @@ public:
     // fields; nails beyond a grid's end are left out.
     std::shared_ptr<qnCachedSubvolume> CreateCachedSubvolume(std::int32_t i, std::int32_t j, std::int32_t k,
                                                              std::int32_t n);
+    // The runs of the nails of the direction over the grid cells [a, a + d] x
+    // [b, b + e] (clamped to the grid) with heights in the cells [c, c + f]:
+    // every cell row by row, or (border) the first and last row, then the
+    // first and last column without their corners.
+    void GatherNails(int direction, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+                     std::int32_t e, std::int32_t f, bool border, std::vector<qnvNailRun>& runs) const;
+    // The points of the border nails of the cell range {i0, i1, j0, j1, k0, k1} of every field.
+    void CollectBorderPoints(qnvBorderPointSet& points, const std::array<std::int32_t, 6>& cells) const;
     std::uint64_t GetEnhancedNormalCount() const { return m_enhancedNormalCount.load(); }
     std::uint64_t GetExaminedNormalCount() const { return m_examinedNormalCount.load(); }
 
