@@ -17,6 +17,7 @@
 
 #include <misc/qnIProgressHandlerBase.h>
 #include <misc/qnmiscException.h>
+#include <testsupport/GeometryBuilders.h>
 #include <testsupport/GeometryTestSupport.h>
 #include <testsupport/MeshTestSupport.h>
 
@@ -988,4 +989,17 @@ TEST(ExtFieldWorkpiece, ZeroSpacingTriangulationIsSingular)
                                      Scaling(3, 1.0f, 2.0f, 0.0f), world, 1.0f);
     stock.SetTriangulator(misc::qnAutoPointer<Ardeval::qnvTriangulator>(new OneTriangle()));
     EXPECT_THROW(stock.GetTriangulation(-1), misc::qnMathException);
+}
+
+TEST(ExtFieldWorkpiece, RevolvedStockFillsItsEnclosingCylinder)
+{
+    // A stepped profile along the turning axis X: radius 2 for x in [0, 4], radius 3 for x in [4, 10].
+    const cadcam::qn2dContour<float> profile =
+        geometry_test::LinesThrough<float>({{0, 0}, {0, 2}, {4, 2}, {4, 3}, {10, 3}, {10, 0}});
+    const Ardeval::qnvInitStockRevolved revolved(profile, 0.01, 0);
+    const auto stock = Stock(revolved, 0.25f);
+    EXPECT_FALSE(stock->IsBoxStock());
+    const auto cylinder = Stock(qnvInitStockCylinder(3.0f, 10.0f, P(1, 0, 0), P(0, 0, 0)), 0.25f);
+    EXPECT_EQ(Heights(*cylinder), Heights(*stock));
+    EXPECT_NEAR(3.14159265 * 9 * 10, stock->GetVolume(), 0.1 * 3.14159265 * 9 * 10);
 }
