@@ -39,12 +39,7 @@ qnvLocalTriangle MakeTriangle(const cadcam::qnTPoint3d<float> (&c)[3], int d, do
     return t;
 }
 
-struct Hit
-{
-    double w;
-    int sign;
-    const qnvLocalTriangle* triangle;
-};
+using Hit = detail::qnvLineHit;
 
 qnvVertexData DataWithNormal(double nx, double ny, double nz)
 {
@@ -75,11 +70,12 @@ bool LineHit(const qnvLocalTriangle& t, double x, double y, double& w)
 }
 
 // Intervals of positive winding from the crossings of a closed soup.
-void WindingIntervals(std::vector<Hit>& hits, std::vector<std::pair<double, double>>& spans)
+void WindingIntervals(std::vector<Hit>& hits, std::vector<Hit>& unique,
+                      std::vector<std::pair<double, double>>& spans)
 {
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.w < b.w; });
     // Crossings on a shared edge are met twice; keep one per sign and height.
-    std::vector<Hit> unique;
+    unique.clear();
     for (const Hit& h : hits)
     {
         const bool seen =
@@ -227,15 +223,17 @@ qnvMeshLineFill::qnvMeshLineFill(const cadcam::qnTMesh<float>& mesh, int directi
 void qnvMeshLineFill::Intersect(float x, float y, std::vector<qnvLineInterval>& out) const
 {
     out.clear();
-    std::vector<Hit> hits;
+    std::vector<Hit>& hits = m_scratch.hits;
+    std::vector<std::pair<double, double>>& spans = m_scratch.spans;
+    hits.clear();
+    spans.clear();
     for (const qnvLocalTriangle& t : m_triangles)
     {
         double w;
         if (LineHit(t, x, y, w))
             hits.push_back({w, t.normal[2] < 0.0 ? -1 : 1, &t});
     }
-    std::vector<std::pair<double, double>> spans;
-    WindingIntervals(hits, spans);
+    WindingIntervals(hits, m_scratch.unique, spans);
     Emit(spans, out);
     // The surfaces' own normals at the ends.
     for (qnvLineInterval& v : out)
@@ -272,8 +270,10 @@ qnvOffsetMeshLineFill::qnvOffsetMeshLineFill(const cadcam::qnTFractedMesh<float>
 void qnvOffsetMeshLineFill::Intersect(float x, float y, std::vector<qnvLineInterval>& out) const
 {
     out.clear();
-    std::vector<Hit> hits;
-    std::vector<std::pair<double, double>> spans;
+    std::vector<Hit>& hits = m_scratch.hits;
+    std::vector<std::pair<double, double>>& spans = m_scratch.spans;
+    hits.clear();
+    spans.clear();
     for (const qnvLocalTriangle& t : m_triangles)
     {
         double w, lo, hi;
@@ -282,7 +282,7 @@ void qnvOffsetMeshLineFill::Intersect(float x, float y, std::vector<qnvLineInter
         if (ShellSpan(t, x, y, lo, hi))
             spans.emplace_back(lo, hi);
     }
-    WindingIntervals(hits, spans);
+    WindingIntervals(hits, m_scratch.unique, spans);
     Emit(spans, out);
 }
 } // namespace Ardeval

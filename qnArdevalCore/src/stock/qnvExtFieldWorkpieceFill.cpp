@@ -44,11 +44,11 @@ float Axis(const P3& p, int a)
     return a == 0 ? p.x : a == 1 ? p.y : p.z;
 }
 
-// Adds the heights (world, along the nail) to nail (i, j) with nobody notified.
+// Adds the heights (world, along the nail) to nail (i, j); the caller's
+// context (one per thread) notifies nobody.
 void AddToNail(qnvListSurface& surface, int i, int j, float entry, float exit, const qnvVertexData& entryData,
-               const qnvVertexData& exitData)
+               const qnvVertexData& exitData, const qnvIntervalContext& quiet)
 {
-    static const qnvIntervalContext quiet;
     qnvSurfaceElementList* nail = surface.GetNailForWrite(i, j);
     if (nail == nullptr)
         throw std::out_of_range("invalid vector<T> subscript");
@@ -63,6 +63,7 @@ void FillCylinder(qnvListSurface& surface, const P3& axis, const P3& basePoint, 
     surface.ResetAllToEmpty();
     const qnvCylinderNailIntersector cylinder(ToLocal(axis, d), ToLocal(basePoint, d), radius, length);
     const qnvDexelFieldView view = qnvDexelFieldView::Create(surface);
+    const qnvIntervalContext quiet;
     for (int i = 0; i < view.first.count; ++i)
     {
         for (int j = 0; j < view.second.count; ++j)
@@ -72,7 +73,7 @@ void FillCylinder(qnvListSurface& surface, const P3& axis, const P3& basePoint, 
             if (!hit.hit || hit.entry == -3e38f || hit.entry == 3e38f || hit.exit == -3e38f ||
                 hit.exit == 3e38f)
                 continue;
-            AddToNail(surface, i, j, hit.entry, hit.exit, hit.entryData, hit.exitData);
+            AddToNail(surface, i, j, hit.entry, hit.exit, hit.entryData, hit.exitData, quiet);
         }
     }
 }
@@ -127,6 +128,7 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
     if (owner && handler != nullptr)
         handler->SetStepCount(static_cast<std::uint32_t>(rows));
     std::vector<qnvLineInterval> intervals;
+    const qnvIntervalContext quiet;
     std::uint64_t m = 0;
     for (int i = i0; i < i1; ++i)
     {
@@ -137,7 +139,7 @@ void FillOffsetted(qnvListSurface& surface, const cadcam::qnTFractedMesh<float>&
         {
             fill.Intersect(view.first.GetCoordinate(i), view.second.GetCoordinate(j), intervals);
             for (const qnvLineInterval& v : intervals)
-                AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData);
+                AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData, quiet);
             if (owner && m % interval == 0 &&
                 (reporterAborted || (handler != nullptr && handler->IsAborted())))
             {
@@ -245,6 +247,7 @@ void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry
             const int d = static_cast<int>(surface.GetDirection().GetIndex());
             const qnvMeshLineFill fill(mesh, d, m_closeOpenZBottom && d == 2);
             std::vector<qnvLineInterval> intervals;
+            const qnvIntervalContext quiet;
             for (int i = 0; i < surface.GetCountU(); ++i)
             {
                 for (int j = 0; j < surface.GetCountV(); ++j)
@@ -252,7 +255,7 @@ void qnvExtFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry
                     fill.Intersect(surface.GetScalingU().GetCoordinate(i),
                                    surface.GetScalingV().GetCoordinate(j), intervals);
                     for (const qnvLineInterval& v : intervals)
-                        AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData);
+                        AddToNail(surface, i, j, v.entry, v.exit, v.entryData, v.exitData, quiet);
                 }
             }
         });

@@ -13,6 +13,7 @@
 
 #include <cadcam/qnBoundingBox.h>
 
+#include <utility>
 #include <vector>
 
 namespace cadcam
@@ -41,6 +42,22 @@ struct qnvLocalTriangle
     double lo[2];
     double hi[2];
 };
+
+struct qnvLineHit
+{
+    double w;
+    int sign;
+    const qnvLocalTriangle* triangle;
+};
+
+// Per-line scratch kept between lines, so that a fill allocates only while
+// its buffers grow. A fill object belongs to one thread.
+struct qnvLineScratch
+{
+    std::vector<qnvLineHit> hits;
+    std::vector<qnvLineHit> unique;
+    std::vector<std::pair<double, double>> spans;
+};
 } // namespace detail
 
 class qnvMeshLineFill
@@ -53,6 +70,7 @@ public:
 
 private:
     std::vector<detail::qnvLocalTriangle> m_triangles;
+    mutable detail::qnvLineScratch m_scratch;
 };
 
 class qnvOffsetMeshLineFill
@@ -66,5 +84,6 @@ public:
 private:
     std::vector<detail::qnvLocalTriangle> m_triangles;
     cadcam::qn3dBoundingBox<float> m_box;
+    mutable detail::qnvLineScratch m_scratch;
 };
 } // namespace Ardeval
