@@ -1003,3 +1003,39 @@ TEST(ExtFieldWorkpiece, RevolvedStockFillsItsEnclosingCylinder)
     EXPECT_EQ(Heights(*cylinder), Heights(*stock));
     EXPECT_NEAR(3.14159265 * 9 * 10, stock->GetVolume(), 0.1 * 3.14159265 * 9 * 10);
 }
+
+TEST(ExtFieldWorkpiece, EachDivisionAsksTheRowsOfItsInterleaving)
+{
+    const auto stock = Stock(qnvInitStockCube(P(0, 0, 0), P(10, 8, 6)), 0.5f);
+    stock->SetInterleaving(2, true);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> x(-1.0f, 11.0f), y(-1.0f, 9.0f), z(-1.0f, 7.0f), size(0.3f, 3.0f);
+    for (int k = 0; k < 15; ++k)
+    {
+        const P lo(x(random), y(random), z(random));
+        CutBox(*stock, lo, lo + P(size(random), size(random), size(random)));
+    }
+    const P o = stock->GetFieldOrigin();
+    int checked = 0;
+    for (int k = 0; k < 200; ++k)
+    {
+        const V lo(x(random), y(random), z(random));
+        const qnvAlignedBox3 box(lo, lo + V(size(random), size(random), size(random)));
+        for (int division = 0; division < 2; ++division)
+        {
+            const FieldInterleaving interleaving(2, division);
+            bool any = false;
+            for (int d = 0; d < 3; ++d)
+                any = any || oracle::ScanBox(oracle::FromListSurface(stock->GetSurface(d), 2, division),
+                                             InFrame(box, d, Axis(o, d)))
+                                 .Any();
+            if (any)
+            {
+                ++checked;
+                EXPECT_FALSE(stock->IsBoxEmpty(box, interleaving)) << k << " " << division;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+    stock->SetSingleThreaded(true);
+}
