@@ -1,0 +1,95 @@
+#pragma once
+// The bridge from engine tools and tool traces to the sweep-distance
+// library: ToolCreator stacks the material-removing elements of an engine
+// tool into a combined tool of revolved slices (cylinder, cone, sphere,
+// torus, closed by discs, annuli or rims); MotionCreator turns a linear tool
+// trace into a sweep-distance motion.
+//
+// Profiles live in the tool's profile plane: x the distance from the axis,
+// y the height along it. A curve in a profile throws misc::qnException; a
+// shape the library refuses throws SweepDist::Werkzeugfehler; either way
+// nothing made so far is handed out or left behind.
+#include <cadcam/qn2dGeometry.h>
+
+#include <memory>
+#include <vector>
+
+namespace SweepDist
+{
+class Werkzeug;
+class KombiniertesWerkzeug;
+class Bewegung;
+} // namespace SweepDist
+
+namespace ArdevalUtil
+{
+struct qnvToolBehavior;
+} // namespace ArdevalUtil
+
+namespace cadcam
+{
+template <typename T> class qn2dContour;
+} // namespace cadcam
+
+namespace Ardeval
+{
+class qnvTool;
+class qnvAdditionalToolData;
+class qnvToolTrace;
+
+namespace SweepDistAdapter
+{
+class ToolCreator
+{
+public:
+    // Owns its shapes until a slice takes them.
+    struct ShapeRecord
+    {
+        std::unique_ptr<SweepDist::Werkzeug> shape;
+        double zLow;
+        double zHigh;
+        double radiusLow;
+        double radiusHigh;
+    };
+
+    class ContourToToolConverter final : public cadcam::qn2dGeometryConstVisitor<double>
+    {
+    public:
+        ContourToToolConverter();
+        ~ContourToToolConverter() override;
+
+        std::unique_ptr<SweepDist::KombiniertesWerkzeug> Convert(const cadcam::qn2dContour<double>& contour);
+
+        void Visit(const cadcam::qn2dCurve<double>& curve) override;
+        void Visit(const cadcam::qn2dPolyLine<double>& polyLine) override;
+        void Visit(const cadcam::qn2dClosedContour<double>& closedContour) override;
+        void Visit(const cadcam::qn2dContour<double>& contour) override;
+        void Visit(const cadcam::qn2dArc<double>& arc) override;
+        void Visit(const cadcam::qn2dLine<double>& line) override;
+        void Visit(const cadcam::qn2dPoint<double>& point) override;
+
+        const std::vector<ShapeRecord>& GetRecords() const { return m_records; }
+
+    private:
+        void AddRecord(std::unique_ptr<SweepDist::Werkzeug> shape, double zLow, double zHigh);
+        void AddLine(double x0, double y0, double x1, double y1);
+
+        std::vector<ShapeRecord> m_records;
+    };
+
+    // The elements of the types whose behaviour block removes material, in
+    // type order flute, shaft, arbor, holder; an element without revolved
+    // profile data fails in the additional tool data.
+    static std::unique_ptr<SweepDist::KombiniertesWerkzeug>
+    CreateTool(const qnvTool& tool, const qnvAdditionalToolData& data,
+               const ArdevalUtil::qnvToolBehavior& behavior);
+};
+
+class MotionCreator
+{
+public:
+    // A motion for general and revolved linear traces, none for other kinds.
+    static std::unique_ptr<SweepDist::Bewegung> CreateMotion(const qnvToolTrace& trace);
+};
+} // namespace SweepDistAdapter
+} // namespace Ardeval

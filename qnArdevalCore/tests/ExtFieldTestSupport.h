@@ -1,0 +1,51 @@
+#pragma once
+// Shared pieces of the three-direction stock tests and benchmarks: a box cut
+// straight into the nails of every field, as a cutter would leave it.
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace stocktest
+{
+inline float AxisOf(const Ardeval::qnvExtFieldWorkpiece::Point& p, int a)
+{
+    return a == 0 ? p.x : a == 1 ? p.y : p.z;
+}
+
+// Removes the box from every nail of the fields whose line crosses it; with
+// `mark` the groups and volume tiles are told afterwards.
+inline void CutBox(Ardeval::qnvExtFieldWorkpiece& stock, const Ardeval::qnvExtFieldWorkpiece::Point& lo,
+                   const Ardeval::qnvExtFieldWorkpiece::Point& hi, bool mark = true)
+{
+    const Ardeval::qnvIntervalContext context;
+    Ardeval::qnvVertexData below, above;
+    below.normal[2] = 1.0f;
+    above.normal[2] = -1.0f;
+    for (int d = 0; d < 3; ++d)
+    {
+        Ardeval::qnvListSurface& s = stock.GetSurface(d);
+        if (!s.IsInitialized())
+            continue;
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const auto& su = s.GetScalingU();
+        const auto& sv = s.GetScalingV();
+        const int i0 = std::max(0, static_cast<int>(std::ceil((AxisOf(lo, u) - su.origin) / su.spacing)));
+        const int i1 =
+            std::min(su.count - 1, static_cast<int>(std::floor((AxisOf(hi, u) - su.origin) / su.spacing)));
+        const int j0 = std::max(0, static_cast<int>(std::ceil((AxisOf(lo, v) - sv.origin) / sv.spacing)));
+        const int j1 =
+            std::min(sv.count - 1, static_cast<int>(std::floor((AxisOf(hi, v) - sv.origin) / sv.spacing)));
+        for (int i = i0; i <= i1; ++i)
+        {
+            for (int j = j0; j <= j1; ++j)
+                s.GetNailForWrite(i, j)->SubtractInterval(AxisOf(lo, d) - s.GetBaseOffset(),
+                                                          AxisOf(hi, d) - s.GetBaseOffset(), below, above,
+                                                          context);
+        }
+    }
+    if (mark)
+        stock.MarkAllNailsChanged();
+}
+} // namespace stocktest

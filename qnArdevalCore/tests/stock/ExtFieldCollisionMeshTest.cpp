@@ -1,0 +1,60 @@
+#include "EngineToolTestSupport.h"
+
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <mesh/qnTMesh.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace enginetooltest;
+
+class RecordingChecker final : public Ardeval::qnvMeshCollisionChecker
+{
+public:
+    std::uint32_t AddMesh(const Mesh& mesh, const Ardeval::qnvMeshCollisionSettings& settings) override
+    {
+        triangles.push_back(mesh.IsNull() ? 0u : mesh->GetTriangles().size());
+        distances.push_back(settings.safetyDistance);
+        return 100u + static_cast<std::uint32_t>(distances.size());
+    }
+    std::vector<std::size_t> triangles;
+    std::vector<double> distances;
+};
+} // namespace
+
+TEST(ExtFieldCollisionMesh, EachElementIsRegisteredOnce)
+{
+    const Ardeval::qnvTool tool(ToolPointer(MakeGeneric(1, 1, 0, 0)), 0, 20);
+    Ardeval::qnvExtFieldWorkpiece stock;
+    stock.SetDirectionMode(true);
+    stock.Initialize(Ardeval::qnvExtFieldWorkpiece::Box(cadcam::qnTPoint3d<float>(0, 0, 0),
+                                                        cadcam::qnTPoint3d<float>(10, 10, 10)),
+                     1.0f, false);
+    auto* checker = new RecordingChecker();
+    stock.SetMeshCollisionChecker(std::unique_ptr<Ardeval::qnvMeshCollisionChecker>(checker));
+    const Ardeval::qnvToolElement& flute = tool.GetElements()[0];
+    const Ardeval::qnvToolElement& shaft = tool.GetElements()[1];
+    EXPECT_EQ(101u, stock.GetCollisionMeshId(flute, 0.5));
+    EXPECT_EQ(101u, stock.GetCollisionMeshId(flute, 2.0)) << "another distance keeps the first id";
+    EXPECT_EQ(102u, stock.GetCollisionMeshId(shaft, -1.0));
+    EXPECT_EQ((std::vector<double>{0.5, 0.0}), checker->distances)
+        << "a negative distance is registered as 0";
+    ASSERT_EQ(2u, checker->triangles.size());
+    EXPECT_GT(checker->triangles[0], 0u) << "the element's own mesh";
+
+    // Without a checker one is made on first use.
+    Ardeval::qnvExtFieldWorkpiece fresh;
+    fresh.Initialize(Ardeval::qnvExtFieldWorkpiece::Box(cadcam::qnTPoint3d<float>(0, 0, 0),
+                                                        cadcam::qnTPoint3d<float>(10, 10, 10)),
+                     1.0f, false);
+    EXPECT_EQ(0u, fresh.GetCollisionMeshId(flute, 1.0));
+    EXPECT_EQ(1u, fresh.GetCollisionMeshId(shaft, 1.0));
+    ASSERT_NE(nullptr, fresh.GetMeshCollisionChecker());
+    EXPECT_EQ(2u, fresh.GetMeshCollisionChecker()->GetMeshCount());
+}
