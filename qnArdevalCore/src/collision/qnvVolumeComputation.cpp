@@ -1,5 +1,6 @@
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
 
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvGridIndex.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
@@ -47,7 +48,8 @@ void VolumeGrid::Initialize(const Scaling& u, const Scaling& v)
 void VolumeGrid::MarkAllChanged()
 {
     const Box all(cadcam::qnTPoint3d<float>(m_u.origin, m_v.origin, std::min(m_changed.min.z, 0.0f)),
-                  cadcam::qnTPoint3d<float>(m_u.origin + m_uTiling.tiledLength, m_v.origin + m_vTiling.tiledLength,
+                  cadcam::qnTPoint3d<float>(m_u.origin + m_uTiling.tiledLength,
+                                            m_v.origin + m_vTiling.tiledLength,
                                             std::max(m_changed.max.z, 0.0f)));
     m_changed += all;
 }
@@ -88,9 +90,16 @@ void qnvVolumeComputation::Invalidate(qnvWorkpiece& stock, const Box& box)
     struct Dispatcher final : qnvWorkpieceVisitor
     {
         explicit Dispatcher(const Box& b) : box(b) {}
-        void Visit(qnvExtFieldWorkpiece&) override
+        void Visit(qnvExtFieldWorkpiece& workpiece) override
         {
-            throw misc::qnException(0, L"Volume invalidation is not supported for qnvExtFieldWorkpiece!");
+            // Each grid keeps its box in its own axis order (u, v, w).
+            const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
+            for (int d = 0; d < 3; ++d)
+            {
+                const int u = (d + 1) % 3, v = (d + 2) % 3;
+                workpiece.GetVolumeGrid(d).AddChangedBox(Box(cadcam::qnTPoint3d<float>(lo[u], lo[v], lo[d]),
+                                                             cadcam::qnTPoint3d<float>(hi[u], hi[v], hi[d])));
+            }
         }
         void Visit(qnvFieldWorkpiece& workpiece) override { workpiece.GetVolumeGrid().AddChangedBox(box); }
         const Box& box;
@@ -157,7 +166,8 @@ float qnvVolumeComputation::GetMaterialLengthInside(const qnvSurfaceElementList&
                                         [](const qnvSurfaceElement& e, float x) { return e.height < x; });
     if (first == nail.end())
         return 0.0f;
-    const auto isExit = [&](std::vector<qnvSurfaceElement>::const_iterator e) { return (e - nail.begin()) % 2 != 0; };
+    const auto isExit = [&](std::vector<qnvSurfaceElement>::const_iterator e)
+    { return (e - nail.begin()) % 2 != 0; };
     if (first->height >= hi)
         return isExit(first) ? hi - lo : 0.0f;
     float length = 0.0f;

@@ -111,8 +111,7 @@ public:
     using Box = cadcam::qn3dBoundingBox<float>;
 
     // Unites the box (world axes) with the changed boxes of the stock's
-    // grids. The three-direction stock throws misc::qnException until its
-    // grids exist.
+    // grids (each of the three-direction stock's in its own axis order).
     static void Invalidate(qnvWorkpiece& stock, const Box& box);
 
     static float UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field);

@@ -1,0 +1,231 @@
+#pragma once
+// The three-direction stock ("5x-Model"): one list surface of nails along X,
+// one along Y and one along Z, so that walls and undercuts of any
+// orientation are held. In Z-only mode (model kind 2, the default) only the
+// Z surface is sized and filled; SetDirectionMode (true) before
+// initialisation switches on all three (model kind 3).
+//
+// Sizing: InitializeSaveWorld lays a nail board over the box that overhangs
+// it by 0.143497 precisions on every side (or snaps a nail just inside each
+// border, or centres an odd count); InitializeWorldFromScaling takes the
+// three axes as given. Direction d has the grid axes (d + 1) mod 3 and
+// (d + 2) mod 3 and its heights relative to the field origin along d.
+//
+// Region queries run on each field in its own frame (grid axes first, nail
+// axis last) through the calling thread's nail-group field of that surface,
+// Z first, then Y, then X, with early exits; they never flush. GetVolume,
+// GetStockBoundingBox, GetSubVolumes and the triangulation reads flush
+// first. Whoever writes nails marks their groups and volume tiles
+// (MarkAllNailsChanged after whole-field writes).
+//
+// Memory figures are 64-bit byte counts. Failures throw misc::qnException.
+#include <qnArdevalCore/collision/qnvVolumeComputation.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvIntersectionStructure;
+struct MoveIntersectionFlushTracker;
+struct qnvDexelFieldView;
+struct AirGroup;
+template <typename Group> class qnvNailGroupField2d;
+
+// One point of a nail as the surface extraction reads it.
+struct qnvNailPoint
+{
+    std::uint64_t key = 0;
+    std::uint64_t index = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    std::uint32_t colour = 0;
+    const qnvVertexData* vertexData = nullptr;
+    std::uint64_t entry = 0;
+    const qnvSurfaceElement* element = nullptr;
+    // The element's cell along its nail.
+    std::int32_t cell = 0;
+};
+
+class qnvExtFieldWorkpiece : public qnvWorkpiece
+{
+public:
+    // The per-axis overhang of the nail board beyond the box, in precisions.
+    static constexpr float kBoardOverhang = 0.143497f;
+    // Bytes the memory estimate counts per nail.
+    static constexpr std::uint64_t kNailBytes = 44;
+
+    class GeoDispatcher final : public qnvInitStockGeometryVisitor
+    {
+    public:
+        explicit GeoDispatcher(qnvExtFieldWorkpiece& workpiece);
+        void Visit(const qnvInitStockRevolved& geometry) override;
+        void Visit(const qnvInitStockOffsettedMesh& geometry) override;
+        void Visit(const qnvInitStockMesh& geometry) override;
+        void Visit(const qnvInitStockCylinder& geometry) override;
+        void Visit(const qnvInitStockCube& geometry) override;
+        void Visit(const qnvInitStockGeometry& geometry) override;
+        bool IsBoxStock() const { return m_isBoxStock; }
+
+    private:
+        qnvExtFieldWorkpiece& m_workpiece;
+        bool m_closeOpenZBottom;
+        bool m_isBoxStock = false;
+    };
+
+    qnvExtFieldWorkpiece();
+    ~qnvExtFieldWorkpiece() override;
+
+    void Accept(qnvWorkpieceVisitor& visitor) override { visitor.Visit(*this); }
+    void Accept(qnvWorkpieceConstVisitor& visitor) const override { visitor.Visit(*this); }
+    bool SupportsFiveAxis() const override { return true; }
+
+    // Before initialisation: true for X, Y and Z fields (model kind 3), false for Z alone (2).
+    void SetDirectionMode(bool allDirections);
+    bool IsAllDirections() const { return m_allDirections; }
+    void SetTemporary(bool temporary) { m_temporary = temporary; }
+    bool IsTemporary() const { return m_temporary; }
+    void SetHealAfterAddVolume(bool heal) { m_healAfterAddVolume = heal; }
+    void SetCloseOpenZBottom(bool close) { m_closeOpenZBottom = close; }
+    bool GetCloseOpenZBottom() const { return m_closeOpenZBottom; }
+    bool IsRenderPrepared() const { return m_renderPrepared; }
+    void SetRenderPrepared(bool prepared) { m_renderPrepared = prepared; }
+    bool IsBoxStock() const { return m_isBoxStock; }
+    bool IsInitialized() const { return m_initialized; }
+
+    // 0 X, 1 Y, 2 Z; another value throws "Ardeval::qnvExtFieldWorkpiece::GetSurface: Unknown nail
+    // direction!".
+    qnvListSurface& GetSurface(int direction);
+    const qnvListSurface& GetSurface(int direction) const;
+    VolumeGrid& GetVolumeGrid(int direction);
+    static bool IsNotTooThin(const Box& box);
+    void ResetVolumeTrackers();
+    // The Z nail at the truncated cell, or null outside the grid.
+    const qnvSurfaceElementList* GetZNailAt(float i, float j) const;
+
+    void Initialize(const Box& box, float precision, bool snapToBorder) override
+    {
+        InitializeSaveWorld(box, precision, snapToBorder);
+    }
+    void InitializeSaveWorld(const Box& box, float precision, bool snapToBorder);
+    void InitializeWorldFromScaling(const Scaling& x, const Scaling& y, const Scaling& z, Box& worldBox,
+                                    float precision);
+    // A nail just inside each border and one more just outside; throws
+    // "Unable to snap nail board to borders" when ten narrowing rounds fail.
+    static Scaling SnapScaling(float min, float extent, float precision);
+
+    void GetFieldScaling(Scaling& x, Scaling& y, Scaling& z) const override;
+    float GetMinSpacing() const override;
+    float GetMaxSpacing() const;
+    // 4 x 44 bytes per nail of the three grids, in 64 bits (saturating).
+    std::uint64_t EstimateMemory(float precision, const Box& stockBox, const Box& additiveBox) override;
+    std::uint64_t EstimateSubVolumeMemory() override;
+    std::uint64_t GetMemoryUsage() const;
+    // Elements over all cells of the three surfaces, shared nails once per cell.
+    std::uint64_t GetNumberOfNailPoints() const;
+    void PrintNailStatistics() const;
+    void SetProgressHandler(qnIProgressHandlerBase* handler) override;
+    void ReleaseIntersectionBuffers() override;
+
+    void SetInterleaving(const std::uint64_t& divisionCount, bool groupsEnabled) override;
+    void SetSingleThreaded(bool groupsEnabled) override;
+    void ResetIntersectionStructure(void* ignored, const FieldInterleaving& interleaving) override;
+    void ClearIntersectionStructures() override;
+    bool FlushPendingCuts() override;
+    MoveIntersectionFlushTracker& GetIntersectionData(int direction, const FieldInterleaving& interleaving);
+    // Finishes the one structure of the direction and interleaving and resets its tracker.
+    void FlushNailDirection(int direction, const FieldInterleaving& interleaving);
+    // The AirGroup field of a surface's structure of the interleaving (Get's errors).
+    qnvNailGroupField2d<AirGroup>& GetNailGroups(int direction, const FieldInterleaving& interleaving);
+    // After a whole-field write: every group, sub-volume bit and volume tile is out of date.
+    void MarkAllNailsChanged();
+
+    // Throws "Cannot add volume to non-initialized qnvExtFieldWorkpiece!" before initialisation.
+    using qnvWorkpiece::AddVolume;
+    void AddVolume(const qnvInitStockGeometry& geometry, float tolerance) override;
+    void ClipToWorldBox();
+    void ClipForAdditiveMove(const Box& sweptBox);
+    // Rounds half away from zero to n decimals.
+    static double RoundToDecimals(double x, int n);
+
+    bool IsShapeEmpty(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                      const FieldInterleaving& interleaving) override;
+    bool IsOrientedBoxEmpty(const qnvBox3& orientedBox, const FieldInterleaving& interleaving) override;
+    bool IsBoxEmpty(const qnvAlignedBox3& box, const FieldInterleaving& interleaving) override;
+    qnvAlignedBox3 GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                                  const FieldInterleaving& interleaving) override;
+    qnvAlignedBox3 GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,
+                                               const FieldInterleaving& interleaving) override;
+    qnvAlignedBox3 GetMaterialBoxInBox(const qnvAlignedBox3& box,
+                                       const FieldInterleaving& interleaving) override;
+    BoxPair GetMaterialBoxes(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                             const FieldInterleaving& interleaving) override;
+    BoxPair GetMaterialBoxesInOrientedBox(const qnvBox3& orientedBox,
+                                          const FieldInterleaving& interleaving) override;
+    // The mean of the three directions' volumes (the Z volume alone in Z-only mode).
+    float GetVolume() override;
+    void GetStockBoundingBox(Point& min, Point& max) override;
+    void ComputeNailBoundingBox(Point& min, Point& max, int step, int start);
+    Box GetFullRangeBox() const;
+    // -100 outside the Z grid or over an empty nail.
+    float GetHeightAt(float x, float y) override;
+    Triangulation GetSubVolumeAt(const Point& point) override;
+    SubVolumes GetSubVolumes() override;
+    void GetDeviationExtent(float& min, float& max) override;
+    void ResetSurfaceMoves() override;
+    void ResetDeviation() override;
+    void SetDeviation(float value) override;
+    void FreeMemory() override;
+
+    // The triangulator stand-in until the marching-segments triangulator exists.
+    void ResetTriangulator() override;
+    void MarkAllSubVolumes(bool set);
+    Triangulation GetTriangulation(int subVolume) override;
+    // Throws "No triangulator" and "Invalid subvolume".
+    qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
+                                       int subVolume) override;
+    void HealAll();
+    bool HealCells(const std::array<std::int32_t, 6>& cells);
+    bool HealCellsSecondPass(const std::array<std::int32_t, 6>& cells);
+    // Appends the points of nail (a, b) of the direction whose cells lie in [c, d).
+    void CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+                           std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter);
+    std::uint64_t GetEnhancedNormalCount() const { return m_enhancedNormalCount.load(); }
+    std::uint64_t GetExaminedNormalCount() const { return m_examinedNormalCount.load(); }
+
+private:
+    void ResizeSurfaceStructures(std::uint64_t count, bool groupsEnabled, bool single);
+    // Z, then X and Y in three-direction mode.
+    template <typename F> void ForEachActiveSurface(F&& f)
+    {
+        f(*m_surfaceZ);
+        if (m_allDirections)
+        {
+            f(*m_surfaceX);
+            f(*m_surfaceY);
+        }
+    }
+
+    VolumeGrid m_volume[3];
+    std::mutex m_mutex;
+    bool m_healAfterAddVolume = false;
+    bool m_closeOpenZBottom = true;
+    std::unique_ptr<qnvListSurface> m_surfaceZ;
+    std::unique_ptr<qnvListSurface> m_surfaceX;
+    std::unique_ptr<qnvListSurface> m_surfaceY;
+    bool m_renderPrepared = false;
+    bool m_temporary = false;
+    bool m_allDirections = false;
+    bool m_initialized = false;
+    bool m_isBoxStock = false;
+    std::atomic<std::uint64_t> m_enhancedNormalCount{0};
+    std::atomic<std::uint64_t> m_examinedNormalCount{0};
+};
+} // namespace Ardeval

@@ -1,0 +1,96 @@
+#include <qnArdevalCore/stock/qnvDexelFieldView.h>
+
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+namespace Ardeval
+{
+qnFieldCoordinateScaling3d PermuteScalingsForX(const qnFieldCoordinateScaling3d& s)
+{
+    return {s.y, s.z, s.x};
+}
+
+qnFieldCoordinateScaling3d PermuteScalingsForY(const qnFieldCoordinateScaling3d& s)
+{
+    return {s.z, s.x, s.y};
+}
+
+qnFieldCoordinateScaling3d CopyFieldScaling(qnvWorkpiece& workpiece)
+{
+    const ArdevalUtil::qnFieldCoordinateScaling* s = workpiece.GetFieldScalings();
+    return {s[0], s[1], s[2]};
+}
+
+qnvDexelFieldView qnvDexelFieldView::Create(qnvListSurface& surface)
+{
+    return {surface.GetScalingU(), surface.GetScalingV(), surface.GetBaseOffset(), &surface};
+}
+
+qnvDexelFieldView qnvDexelFieldView::CreateForNailDir0(qnvExtFieldWorkpiece& workpiece)
+{
+    return Create(workpiece.GetSurface(0));
+}
+
+qnvDexelFieldView qnvDexelFieldView::CreateForNailDir1(qnvExtFieldWorkpiece& workpiece)
+{
+    return Create(workpiece.GetSurface(1));
+}
+
+qnvDexelFieldView qnvDexelFieldView::CreateForNailDir2(qnvExtFieldWorkpiece& workpiece)
+{
+    return Create(workpiece.GetSurface(2));
+}
+
+qnvDexelFieldViews qnvDexelFieldViews::InitFromWorkpiece(qnvExtFieldWorkpiece& workpiece)
+{
+    return {qnvDexelFieldView::CreateForNailDir0(workpiece), qnvDexelFieldView::CreateForNailDir1(workpiece),
+            qnvDexelFieldView::CreateForNailDir2(workpiece), &workpiece};
+}
+
+ArdevalUtil::qnFieldCoordinateScaling ZAxisOf3AxisModel(const qnvFieldWorkpiece& workpiece)
+{
+    const qnvWorkpiece::Box& box = workpiece.GetFieldBox();
+    box.CheckInitialized();
+    const float h = 1.1f * (box.max.z - box.min.z);
+    return ArdevalUtil::qnFieldCoordinateScaling(3, h, 2.0f * h, box.min.z - h);
+}
+
+qnvNailGridView CreateXNailGridView(const qnvFieldWorkpiece& workpiece)
+{
+    qnvNailGridView view;
+    view.second = ZAxisOf3AxisModel(workpiece);
+    view.first = workpiece.GetXYScalings()[1];
+    return view;
+}
+
+qnvNailGridView CreateYNailGridView(const qnvFieldWorkpiece& workpiece)
+{
+    qnvNailGridView view;
+    view.first = ZAxisOf3AxisModel(workpiece);
+    view.second = workpiece.GetXYScalings()[0];
+    return view;
+}
+
+qnvNailGridView CreateNailGridView(const qnvFieldWorkpiece& workpiece)
+{
+    workpiece.GetFieldBox().CheckInitialized();
+    qnvNailGridView view;
+    view.first = workpiece.GetXYScalings()[0];
+    view.second = workpiece.GetXYScalings()[1];
+    view.baseOffset = workpiece.GetHeightField().GetBaseHeight();
+    view.source = &workpiece;
+    return view;
+}
+
+qnvNailGridViews CreateNailGridViews(const qnvFieldWorkpiece& workpiece)
+{
+    return {CreateXNailGridView(workpiece), CreateYNailGridView(workpiece), CreateNailGridView(workpiece),
+            &workpiece};
+}
+
+qnFieldCoordinateScaling3d CreateFieldScaling3d(const qnvFieldWorkpiece& workpiece)
+{
+    const ArdevalUtil::qnFieldCoordinateScaling z = ZAxisOf3AxisModel(workpiece);
+    return {workpiece.GetXYScalings()[0], workpiece.GetXYScalings()[1], z};
+}
+} // namespace Ardeval

@@ -1,0 +1,483 @@
+// Region queries, whole-stock reads and whole-field updates of the
+// three-direction stock.
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <qnArdevalCore/simulation/qnvCompactFloat.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Ardeval
+{
+namespace
+{
+using V3 = math::TVector3<float>;
+
+float Get(const V3& v, int a)
+{
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+
+// World to the frame of direction d: grid axes first, nail axis last, the
+// nail coordinate relative to the field origin along d.
+V3 ToFrame(const V3& v, int d, float origin)
+{
+    return V3(Get(v, (d + 1) % 3), Get(v, (d + 2) % 3), Get(v, d) - origin);
+}
+
+V3 AxisToFrame(const V3& v, int d)
+{
+    return V3(Get(v, (d + 1) % 3), Get(v, (d + 2) % 3), Get(v, d));
+}
+
+V3 FromFrame(const V3& v, int d, float origin)
+{
+    float c[3];
+    c[(d + 1) % 3] = v.x;
+    c[(d + 2) % 3] = v.y;
+    c[d] = v.z + origin;
+    return V3(c[0], c[1], c[2]);
+}
+
+qnvAlignedBox3 ToFrame(const qnvAlignedBox3& box, int d, float origin)
+{
+    return qnvAlignedBox3(ToFrame(box.min, d, origin), ToFrame(box.max, d, origin));
+}
+
+qnvAlignedBox3 FromFrame(const qnvAlignedBox3& box, int d, float origin)
+{
+    return qnvAlignedBox3(FromFrame(box.min, d, origin), FromFrame(box.max, d, origin));
+}
+
+qnvBox3 ToFrame(const qnvBox3& box, int d, float origin)
+{
+    return qnvBox3(ToFrame(box.centre, d, origin), AxisToFrame(box.GetAxis(0), d),
+                   AxisToFrame(box.GetAxis(1), d), AxisToFrame(box.GetAxis(2), d), box.extent);
+}
+
+// Touching counts as overlapping.
+bool Overlap(const qnvAlignedBox3& a, const qnvAlignedBox3& b)
+{
+    return a.max.x >= b.min.x && b.max.x >= a.min.x && a.max.y >= b.min.y && b.max.y >= a.min.y &&
+           a.max.z >= b.min.z && b.max.z >= a.min.z;
+}
+
+bool Inverted(const qnvAlignedBox3& b)
+{
+    return b.max.x - b.min.x < 0.0f || b.max.y - b.min.y < 0.0f || b.max.z - b.min.z < 0.0f;
+}
+
+// The aligned bounds of the oriented box's overlap with `box`, clipped to it.
+bool OverlapBounds(const qnvAlignedBox3& box, const qnvBox3& orientedBox, qnvAlignedBox3& result)
+{
+    const qnvBox3 aligned(box, math::TMatrix3<float>::Identity());
+    qnvAlignedBox3 inA, inB;
+    if (!qnvBox3::GetOverlapBounds(aligned, orientedBox, inA, inB))
+        return false;
+    result =
+        qnvAlignedBox3::Intersect(qnvAlignedBox3(inA.min + aligned.centre, inA.max + aligned.centre), box);
+    return !Inverted(result);
+}
+
+void Widen(qnvAlignedBox3& into, const qnvAlignedBox3& box)
+{
+    if (!box.IsEmpty())
+        into.Merge(box);
+}
+} // namespace
+
+// ---------------------------------------------------------------- regions
+
+namespace
+{
+// Slots with box and oriented box: the box clipped to the stock box, and
+// to the oriented box's overlap when the clipping changed it.
+bool ShapeRegion(const qnvAlignedBox3& box, const qnvBox3& orientedBox, const qnvAlignedBox3& stock,
+                 qnvAlignedBox3& region)
+{
+    region = qnvAlignedBox3::Intersect(box, stock);
+    if (Inverted(region))
+        return false;
+    if (region != box)
+        return OverlapBounds(region, orientedBox, region);
+    region = box;
+    return true;
+}
+
+bool OrientedRegion(const qnvBox3& orientedBox, const qnvAlignedBox3& stock, qnvAlignedBox3& region)
+{
+    return OverlapBounds(stock, orientedBox, region);
+}
+} // namespace
+
+// The thread's stock box: the field box (the per-thread box of the stock-wide
+// structure follows the field box until cutting code narrows it).
+#define QNV_STOCK_BOX                                                                                        \
+    const qnvAlignedBox3 stock(V3(GetFieldBox().min.x, GetFieldBox().min.y, GetFieldBox().min.z),            \
+                               V3(GetFieldBox().max.x, GetFieldBox().max.y, GetFieldBox().max.z))
+
+bool qnvExtFieldWorkpiece::IsBoxEmpty(const qnvAlignedBox3& box, const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    if (!Overlap(box, stock))
+        return true;
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    for (int d : {2, 1, 0})
+    {
+        if (d != 2 && !m_allDirections)
+            break;
+        if (!GetNailGroups(d, interleaving).IsBoxFree(ToFrame(box, d, origins[d])))
+            return false;
+    }
+    return true;
+}
+
+bool qnvExtFieldWorkpiece::IsShapeEmpty(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                                        const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    qnvAlignedBox3 region;
+    if (!ShapeRegion(box, orientedBox, stock, region))
+        return true;
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    for (int d : {2, 1, 0})
+    {
+        if (d != 2 && !m_allDirections)
+            break;
+        if (!GetNailGroups(d, interleaving)
+                 .IsBoxFree(ToFrame(region, d, origins[d]), ToFrame(orientedBox, d, origins[d])))
+            return false;
+    }
+    return true;
+}
+
+bool qnvExtFieldWorkpiece::IsOrientedBoxEmpty(const qnvBox3& orientedBox,
+                                              const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    qnvAlignedBox3 region;
+    if (!OrientedRegion(orientedBox, stock, region))
+        return true;
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    for (int d : {2, 1, 0})
+    {
+        if (d != 2 && !m_allDirections)
+            break;
+        if (!GetNailGroups(d, interleaving)
+                 .IsBoxFree(ToFrame(region, d, origins[d]), ToFrame(orientedBox, d, origins[d])))
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+template <typename Query>
+qnvAlignedBox3 CombineBounds(bool allDirections, const float (&origins)[3], Query&& query)
+{
+    qnvAlignedBox3 result = qnvAlignedBox3::Empty();
+    for (int d : {2, 1, 0})
+    {
+        if (d != 2 && !allDirections)
+            break;
+        const qnvAlignedBox3 local = query(d);
+        if (!local.IsEmpty())
+            Widen(result, FromFrame(local, d, origins[d]));
+    }
+    return result;
+}
+
+template <typename Query>
+qnvWorkpiece::BoxPair CombinePairs(bool allDirections, const float (&origins)[3], Query&& query)
+{
+    qnvWorkpiece::BoxPair result(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
+    for (int d : {2, 1, 0})
+    {
+        if (d != 2 && !allDirections)
+            break;
+        const qnvWorkpiece::BoxPair local = query(d);
+        if (!local.first.IsEmpty())
+            Widen(result.first, FromFrame(local.first, d, origins[d]));
+        // The second box is united as it comes.
+        result.second.Merge(local.second);
+    }
+    return result;
+}
+} // namespace
+
+qnvAlignedBox3 qnvExtFieldWorkpiece::GetMaterialBoxInBox(const qnvAlignedBox3& box,
+                                                         const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    if (!Overlap(box, stock))
+        return qnvAlignedBox3::Empty();
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    return CombineBounds(
+        m_allDirections, origins,
+        [&](int d) { return GetNailGroups(d, interleaving).GetMaterialBounds(ToFrame(box, d, origins[d])); });
+}
+
+qnvAlignedBox3 qnvExtFieldWorkpiece::GetMaterialBox(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+                                                    const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    qnvAlignedBox3 region;
+    if (!ShapeRegion(box, orientedBox, stock, region))
+        return qnvAlignedBox3::Empty();
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    return CombineBounds(m_allDirections, origins,
+                         [&](int d)
+                         {
+                             return GetNailGroups(d, interleaving)
+                                 .GetMaterialBounds(ToFrame(region, d, origins[d]),
+                                                    ToFrame(orientedBox, d, origins[d]));
+                         });
+}
+
+qnvAlignedBox3 qnvExtFieldWorkpiece::GetMaterialBoxInOrientedBox(const qnvBox3& orientedBox,
+                                                                 const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    qnvAlignedBox3 region;
+    if (!OrientedRegion(orientedBox, stock, region))
+        return qnvAlignedBox3::Empty();
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    return CombineBounds(m_allDirections, origins,
+                         [&](int d)
+                         {
+                             return GetNailGroups(d, interleaving)
+                                 .GetMaterialBounds(ToFrame(region, d, origins[d]),
+                                                    ToFrame(orientedBox, d, origins[d]));
+                         });
+}
+
+qnvWorkpiece::BoxPair qnvExtFieldWorkpiece::GetMaterialBoxes(const qnvAlignedBox3& box,
+                                                             const qnvBox3& orientedBox,
+                                                             const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    qnvAlignedBox3 region;
+    if (!ShapeRegion(box, orientedBox, stock, region))
+        return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    return CombinePairs(m_allDirections, origins,
+                        [&](int d)
+                        {
+                            return GetNailGroups(d, interleaving)
+                                .GetMaterialAndOverlapBounds(ToFrame(region, d, origins[d]),
+                                                             ToFrame(orientedBox, d, origins[d]));
+                        });
+}
+
+qnvWorkpiece::BoxPair
+qnvExtFieldWorkpiece::GetMaterialBoxesInOrientedBox(const qnvBox3& orientedBox,
+                                                    const FieldInterleaving& interleaving)
+{
+    QNV_STOCK_BOX;
+    qnvAlignedBox3 region;
+    if (!OrientedRegion(orientedBox, stock, region))
+        return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    return CombinePairs(m_allDirections, origins,
+                        [&](int d)
+                        {
+                            return GetNailGroups(d, interleaving)
+                                .GetMaterialAndOverlapBounds(ToFrame(region, d, origins[d]),
+                                                             ToFrame(orientedBox, d, origins[d]));
+                        });
+}
+#undef QNV_STOCK_BOX
+
+// ---------------------------------------------------------------- whole-stock reads
+
+float qnvExtFieldWorkpiece::GetVolume()
+{
+    FlushPendingCuts();
+    const float z = qnvVolumeComputation::UpdateAndSum(m_volume[2], *m_surfaceZ);
+    if (!m_allDirections)
+        return z;
+    const float x = qnvVolumeComputation::UpdateAndSum(m_volume[0], *m_surfaceX);
+    const float y = qnvVolumeComputation::UpdateAndSum(m_volume[1], *m_surfaceY);
+    return (z + x + y) / 3.0f;
+}
+
+void qnvExtFieldWorkpiece::GetStockBoundingBox(Point& min, Point& max)
+{
+    FlushPendingCuts();
+    ComputeNailBoundingBox(min, max, 1, 0);
+}
+
+void qnvExtFieldWorkpiece::ComputeNailBoundingBox(Point& min, Point& max, int step, int start)
+{
+    min = Point(3e38f, 3e38f, 3e38f);
+    max = Point(-3e38f, -3e38f, -3e38f);
+    if (!m_initialized)
+        return;
+    Scaling s[3];
+    GetFieldScaling(s[0], s[1], s[2]);
+    const Point o = GetFieldOrigin();
+    const float origins[3] = {o.x, o.y, o.z};
+    step = std::max(1, step);
+    for (int d = 0; d < 3; ++d)
+    {
+        if (d != 2 && !m_allDirections)
+            continue;
+        const qnvListSurface& surface = GetSurface(d);
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        for (int i = 0; i < s[u].count; ++i)
+        {
+            for (int j = start; j < s[v].count; j += step)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                if (nail == nullptr || nail->empty())
+                    continue;
+                float c[3];
+                c[u] = float(i) * s[u].spacing + s[u].origin;
+                c[v] = float(j) * s[v].spacing + s[v].origin;
+                for (float h : {nail->front().height, nail->back().height})
+                {
+                    c[d] = origins[d] + h;
+                    min.Set(std::min(min.x, c[0]), std::min(min.y, c[1]), std::min(min.z, c[2]));
+                    max.Set(std::max(max.x, c[0]), std::max(max.y, c[1]), std::max(max.z, c[2]));
+                }
+            }
+        }
+    }
+}
+
+qnvWorkpiece::Box qnvExtFieldWorkpiece::GetFullRangeBox() const
+{
+    float lo[3], hi[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        if (!GetSurface(d).GetDefaultNailRange(lo[d], hi[d]))
+            return Box(Point(0.0f, 0.0f, 0.0f), Point(0.0f, 0.0f, 0.0f));
+        if (hi[d] < lo[d])
+            std::swap(lo[d], hi[d]);
+    }
+    return Box(Point(lo[0], lo[1], lo[2]), Point(hi[0], hi[1], hi[2]));
+}
+
+float qnvExtFieldWorkpiece::GetHeightAt(float x, float y)
+{
+    const Point o = GetFieldOrigin();
+    const Scaling& sx = GetXYScalings()[0];
+    const Scaling& sy = GetXYScalings()[1];
+    const float spacingX = sx.length / float(sx.count - 1), spacingY = sy.length / float(sy.count - 1);
+    const float fi = std::floor((x - o.x) / spacingX + 0.5f), fj = std::floor((y - o.y) / spacingY + 0.5f);
+    if (!(std::fabs(fi) < 2.0e9f) || !(std::fabs(fj) < 2.0e9f))
+        return -100.0f;
+    const qnvSurfaceElementList* nail = m_surfaceZ->GetNail(static_cast<int>(fi), static_cast<int>(fj));
+    if (nail == nullptr || nail->empty())
+        return -100.0f;
+    return o.z + nail->back().height;
+}
+
+qnvWorkpiece::Triangulation qnvExtFieldWorkpiece::GetSubVolumeAt(const Point& point)
+{
+    const qnvListSurface& z = *m_surfaceZ;
+    const int edge = z.GetSubVolumeEdge();
+    if (!m_initialized || edge <= 0)
+        return Triangulation();
+    const Point p = point - GetFieldBox().min;
+    const float fi = float(z.GetCountU() - 1) / z.GetScalingU().length * p.x;
+    const float fj = float(z.GetCountV() - 1) / z.GetScalingV().length * p.y;
+    if (!(std::fabs(fi) < 2.0e9f) || !(std::fabs(fj) < 2.0e9f))
+        return Triangulation();
+    const int i = static_cast<int>(fi) / edge, j = static_cast<int>(fj) / edge;
+    // Beyond the field a row index would alias a sub-volume of the next row.
+    if (i < 0 || j < 0 || i >= z.GetSubVolumeCountU() || j >= z.GetSubVolumeCountV())
+        return Triangulation();
+    return GetTriangulationInWorld(j * z.GetSubVolumeCountU() + i);
+}
+
+qnvWorkpiece::SubVolumes qnvExtFieldWorkpiece::GetSubVolumes()
+{
+    FlushPendingCuts();
+    return m_surfaceZ->GetSubVolumes();
+}
+
+namespace
+{
+template <typename F> void ForEachElement(qnvListSurface& surface, F&& f)
+{
+    for (qnvSurfaceElementList* cell : surface.GetCells())
+    {
+        if (cell == nullptr)
+            continue;
+        for (qnvSurfaceElement& e : *cell)
+            f(e);
+    }
+}
+} // namespace
+
+void qnvExtFieldWorkpiece::GetDeviationExtent(float& min, float& max)
+{
+    float lo = 3e38f, hi = -3e38f;
+    for (int d = 0; d < 3; ++d)
+    {
+        qnvListSurface& surface = GetSurface(d);
+        const float limit = surface.GetRange();
+        ForEachElement(surface,
+                       [&](const qnvSurfaceElement& e)
+                       {
+                           const std::int32_t word = e.vertexData.deviation;
+                           if (word == -1)
+                               return;
+                           const float value = UnpackCompactFloat(
+                               static_cast<std::int32_t>(static_cast<std::uint32_t>(word) >> 7));
+                           if (!(value < limit))
+                               return;
+                           lo = std::min(lo, value);
+                           hi = std::max(hi, value);
+                       });
+    }
+    if (lo == 3e38f || hi == -3e38f)
+        min = max = 0.0f;
+    else
+    {
+        min = lo;
+        max = hi;
+    }
+}
+
+void qnvExtFieldWorkpiece::ResetSurfaceMoves()
+{
+    ForEachActiveSurface([](qnvListSurface& s)
+                         { ForEachElement(s, [](qnvSurfaceElement& e) { e.vertexData.ResetMove(); }); });
+}
+
+void qnvExtFieldWorkpiece::ResetDeviation()
+{
+    float notSet;
+    const std::uint32_t allOnes = 0xFFFFFFFFu;
+    std::memcpy(&notSet, &allOnes, sizeof notSet);
+    SetDeviation(notSet);
+}
+
+void qnvExtFieldWorkpiece::SetDeviation(float value)
+{
+    std::int32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    ForEachActiveSurface(
+        [word](qnvListSurface& s)
+        { ForEachElement(s, [word](qnvSurfaceElement& e) { e.vertexData.deviation = word; }); });
+}
+
+void qnvExtFieldWorkpiece::FreeMemory()
+{
+    ForEachActiveSurface([](qnvListSurface& s) { s.Free(); });
+}
+} // namespace Ardeval
