@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -72,29 +74,44 @@ struct BufferRun
             for (IntermediateNailBuffer* b : list)
                 b->SetStampRecord(stamp);
     }
+    // Each phase over every buffer, in one thread per buffer when parallel
+    // (joining them is the barrier between phases).
+    bool parallel = false;
+    template <typename F> void ForAll(F&& f)
+    {
+        std::vector<std::thread> threads;
+        for (int d = 0; d < 3; ++d)
+            for (IntermediateNailBuffer* b : lists[d])
+            {
+                if (parallel)
+                    threads.emplace_back([&f, d, b] { f(d, *b); });
+                else
+                    f(d, *b);
+            }
+        for (std::thread& t : threads)
+            t.join();
+    }
     void Step()
     {
+        ForAll([](int, IntermediateNailBuffer& b) { b.ProcessTouchedNails(); });
         bool conflicts = false;
         for (const Buffers& list : lists)
             for (IntermediateNailBuffer* b : list)
-            {
-                b->ProcessTouchedNails();
                 conflicts = conflicts || b->HasConflictNails();
-            }
         if (conflicts)
-            for (int d = 0; d < 3; ++d)
-                for (IntermediateNailBuffer* b : lists[d])
-                    b->ResolveConflictNails(lists[(d + 1) % 3], lists[(d + 2) % 3]);
-        for (const Buffers& list : lists)
-            for (IntermediateNailBuffer* b : list)
-                b->FinishStep();
+            ForAll([this](int d, IntermediateNailBuffer& b)
+                   { b.ResolveConflictNails(lists[(d + 1) % 3], lists[(d + 2) % 3]); });
+        ForAll([](int, IntermediateNailBuffer& b) { b.FinishStep(); });
     }
     bool Flush()
     {
-        bool changed = false;
-        for (const Buffers& list : lists)
-            for (IntermediateNailBuffer* b : list)
-                changed = b->Flush(qnvExtFieldRenderUpdateProxy()).changed || changed;
+        std::atomic<bool> changed{false};
+        ForAll(
+            [&changed](int, IntermediateNailBuffer& b)
+            {
+                if (b.Flush(qnvExtFieldRenderUpdateProxy()).changed)
+                    changed = true;
+            });
         return changed;
     }
 };
@@ -460,32 +477,26 @@ std::vector<ToolBox> MoveSteps()
 
 // Every nail strictly inside the box's cross-section gets the bottom face as
 // an entry and the top face as an exit.
-void FeedBox(BufferRun& run, qnvExtFieldWorkpiece& stock, const ToolBox& box)
+void FeedBox(IntermediateNailBuffer& buffer, int d, const qnvExtFieldWorkpiece& stock, const ToolBox& box)
 {
-    for (int d = 0; d < 3; ++d)
+    const int a = (d + 1) % 3, b = (d + 2) % 3;
+    const auto& su = stock.GetSurface(d).GetScalingU();
+    const auto& sv = stock.GetSurface(d).GetScalingV();
+    const FieldInterleaving& il = buffer.GetInterleaving();
+    const float lo = AxisOf(box.lo, d) - buffer.GetNailOrigin();
+    const float hi = AxisOf(box.hi, d) - buffer.GetNailOrigin();
+    for (int row = 0; row < buffer.GetRows(); ++row)
     {
-        const int a = (d + 1) % 3, b = (d + 2) % 3;
-        const auto& su = stock.GetSurface(d).GetScalingU();
-        const auto& sv = stock.GetSurface(d).GetScalingV();
-        for (IntermediateNailBuffer* buffer : run.lists[d])
+        const float v = sv.GetCoordinate(row * il.divisionCount + il.divisionNumber);
+        if (!(v > AxisOf(box.lo, b) && v < AxisOf(box.hi, b)))
+            continue;
+        for (int i = 0; i < buffer.GetWidth(); ++i)
         {
-            const FieldInterleaving& il = buffer->GetInterleaving();
-            const float lo = AxisOf(box.lo, d) - buffer->GetNailOrigin();
-            const float hi = AxisOf(box.hi, d) - buffer->GetNailOrigin();
-            for (int row = 0; row < buffer->GetRows(); ++row)
-            {
-                const float v = sv.GetCoordinate(row * il.divisionCount + il.divisionNumber);
-                if (!(v > AxisOf(box.lo, b) && v < AxisOf(box.hi, b)))
-                    continue;
-                for (int i = 0; i < buffer->GetWidth(); ++i)
-                {
-                    const float u = su.GetCoordinate(i);
-                    if (!(u > AxisOf(box.lo, a) && u < AxisOf(box.hi, a)))
-                        continue;
-                    buffer->AddNailPoint(i, row, lo, kDown, -1.0f);
-                    buffer->AddNailPoint(i, row, hi, kUp, 1.0f);
-                }
-            }
+            const float u = su.GetCoordinate(i);
+            if (!(u > AxisOf(box.lo, a) && u < AxisOf(box.hi, a)))
+                continue;
+            buffer.AddNailPoint(i, row, lo, kDown, -1.0f);
+            buffer.AddNailPoint(i, row, hi, kUp, 1.0f);
         }
     }
 }
@@ -514,7 +525,8 @@ std::vector<oracle::NailIntervalOracle> ExpectedNails(const qnvExtFieldWorkpiece
 
 std::unique_ptr<qnvExtFieldWorkpiece> CutWithBuffers(int count,
                                                      std::vector<oracle::NailIntervalOracle> (&expected)[3],
-                                                     std::vector<oracle::NailIntervalOracle> (&before)[3])
+                                                     std::vector<oracle::NailIntervalOracle> (&before)[3],
+                                                     bool parallel = false)
 {
     auto stock = BoxStock(P(0, 0, 0), P(10, 8, 6), 0.5f);
     const std::vector<ToolBox> steps = MoveSteps();
@@ -524,10 +536,11 @@ std::unique_ptr<qnvExtFieldWorkpiece> CutWithBuffers(int count,
         before[d] = ExpectedNails(*stock, d, {});
     }
     BufferRun run(*stock, count);
+    run.parallel = parallel;
     run.SetStamp({41, 1, 0, 0, 0});
     for (const ToolBox& box : steps)
     {
-        FeedBox(run, *stock, box);
+        run.ForAll([&](int d, IntermediateNailBuffer& buffer) { FeedBox(buffer, d, *stock, box); });
         run.Step();
     }
     EXPECT_TRUE(run.Flush());
@@ -572,10 +585,11 @@ TEST(IntermediateNailBufferStock, InterleavedBuffersGiveTheSameStock)
 {
     std::vector<oracle::NailIntervalOracle> expected[3], before[3];
     const auto single = CutWithBuffers(1, expected, before);
-    for (int count : {2, 3})
+    for (int count : {2, 3, -3})
     {
+        // Negative: the same count with every buffer in its own thread.
         SCOPED_TRACE(count);
-        const auto interleaved = CutWithBuffers(count, expected, before);
+        const auto interleaved = CutWithBuffers(std::abs(count), expected, before, count < 0);
         for (int d = 0; d < 3; ++d)
         {
             const Ardeval::qnvListSurface& a = single->GetSurface(d);
