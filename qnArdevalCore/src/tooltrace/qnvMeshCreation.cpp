@@ -2,6 +2,7 @@
 
 #include "qnArdevalCore/diagnostics/qnvEngineLog.h"
 #include "qnArdevalCore/stock/qnvFieldWorkpiece.h"
+#include "qnArdevalCore/stock/qnvExtFieldWorkpiece.h"
 #include "qnArdevalCore/tooltrace/qnGenericToolHelper.h"
 #include "qnArdevalCore/tooltrace/qnvAdditionalToolData.h"
 #include "qnArdevalCore/tooltrace/qnvTool.h"
@@ -75,6 +76,12 @@ qnvToolMeshKey::qnvToolMeshKey(const qnvToolElement& element, float tolerance_)
 
 qnvMillingMap& GetMillingMapRef(qnvWorkpiece& workpiece, const FieldInterleaving& interleaving)
 {
+    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&workpiece))
+    {
+        const void* structure = &ext->GetIntersectionStructures().Get(interleaving);
+        std::lock_guard<std::mutex> lock(MillingMapsMutex());
+        return MillingMaps()[structure];
+    }
     if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&workpiece))
     {
         const void* structure = &field->GetFieldStructures().Get(interleaving);

@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
 
 #include <mesh/qnTMesh.h>
 
@@ -57,4 +58,17 @@ TEST(ExtFieldCollisionMesh, EachElementIsRegisteredOnce)
     EXPECT_EQ(1u, fresh.GetCollisionMeshId(shaft, 1.0));
     ASSERT_NE(nullptr, fresh.GetMeshCollisionChecker());
     EXPECT_EQ(2u, fresh.GetMeshCollisionChecker()->GetMeshCount());
+}
+
+TEST(ExtFieldCollisionMesh, MillingMapBelongsToTheStructureOfItsDivision)
+{
+    Ardeval::qnvExtFieldWorkpiece stock;
+    stock.Initialize(Ardeval::qnvExtFieldWorkpiece::Box(cadcam::qnTPoint3d<float>(0, 0, 0),
+                                                        cadcam::qnTPoint3d<float>(10, 10, 10)),
+                     1.0f, false);
+    const Ardeval::FieldInterleaving single;
+    Ardeval::qnvMillingMap& map = Ardeval::GetMillingMapRef(stock, single);
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(&map, &Ardeval::GetMillingMapRef(stock, single)) << "found again under the same structure";
+    Ardeval::ReleaseMillingMap(&stock.GetIntersectionStructures().Get(single));
 }
