@@ -24,6 +24,9 @@ public:
     virtual ~qnToolPrimitiveOffsetFactory() = default;
 
     void SetRough(bool rough) { m_rough = rough; }
+    bool IsRough() const { return m_rough; }
+    // The list the pieces go to.
+    qnCollPrimitiveList& GetTargetList() const { return *m_list; }
     double GetLowerOffset() const;
     double GetUpperOffset() const;
 
