@@ -38,6 +38,8 @@ struct OracleCase
     bool ownLift = false;
     double lift = 0;
     double Lift(const cc::qnCollPrimitiveGeo& p) const { return ownLift ? lift : p.GetOffset(); }
+    // Through the robust check instead of the kernel alone.
+    bool robust = false;
 };
 
 inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::RevolvedSolid& solid,
@@ -45,7 +47,7 @@ inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::
 {
     TestTriangle tri(t);
     primitive.SetMotion(m);
-    const cc::qnCheckRes r = primitive.CheckMain(tri.coll);
+    const cc::qnCheckRes r = c.robust ? primitive.Check(tri.coll) : primitive.CheckMain(tri.coll);
     ASSERT_FALSE(r.HasException());
     const prof::Bewegung motion =
         oracle::LiftedMotion(m.startPoint, m.startAxis, m.endPoint, m.endAxis, c.Lift(primitive));
