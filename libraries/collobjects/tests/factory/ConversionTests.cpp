@@ -233,3 +233,22 @@ TEST(SolidConversion, MeshAnswersClosestPointsLikeBruteForce)
         EXPECT_NEAR(DT_GetClosestPair(HandleOf(object), HandleOf(probe), 100, a, b), expected, 1e-7);
     }
 }
+
+TEST(SolidConversion, ZeroLengthAxisFailsWhilePlacing)
+{
+    // The centres are shared: moved onto each other after construction.
+    PointPointer first = Pt(0, 0, 0);
+    PointPointer second = Pt(0, 0, 2);
+    const cadcam::qnCylinder<double> cylinder(first, second, 1);
+    second->SetPosition(P3(0, 0, 0));
+    try
+    {
+        Convert(cylinder);
+        ADD_FAILURE();
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(e.GetCode(), 2189);
+        EXPECT_EQ(e.GetMessage(), misc::qnstring(L"Can't normalize null vector."));
+    }
+}
