@@ -42,6 +42,29 @@ struct OracleCase
     bool robust = false;
 };
 
+// A result against the sampled contact of the exact solid (every sampled
+// contact inside the answer) and of the solid grown by `grow` (the answer
+// within two samples of it); sample(grow) samples the motion.
+inline void ExpectSampledContact(const cc::qnCheckRes& r,
+                                 const std::function<oracle::SampledContact(double)>& sample, double grow,
+                                 double step)
+{
+    const oracle::SampledContact inner = sample(0);
+    if (inner.any)
+    {
+        EXPECT_TRUE(r.collides);
+        EXPECT_LE(r.start, inner.first + 1e-6);
+        EXPECT_GE(r.end, inner.last - 1e-6);
+    }
+    if (r.collides)
+    {
+        const oracle::SampledContact outer = sample(grow);
+        EXPECT_TRUE(outer.any);
+        EXPECT_LE(outer.first, r.start + 2 * step);
+        EXPECT_GE(outer.last, r.end - 2 * step);
+    }
+}
+
 inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::RevolvedSolid& solid,
                                const cc::qnCollMotion& m, const oracle::Triangle& t, const OracleCase& c = {})
 {
@@ -52,22 +75,9 @@ inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::
     const prof::Bewegung motion =
         oracle::LiftedMotion(m.startPoint, m.startAxis, m.endPoint, m.endAxis, c.Lift(primitive));
     const oracle::TriangleSamples samples(t, c.grid);
-    const oracle::SampledContact inner = oracle::SampleProfMotion(motion, solid, samples, 0, c.samples);
-    const double step = 1.0 / (c.samples - 1);
-    if (inner.any)
-    {
-        EXPECT_TRUE(r.collides);
-        EXPECT_LE(r.start, inner.first + 1e-6);
-        EXPECT_GE(r.end, inner.last - 1e-6);
-    }
-    if (r.collides)
-    {
-        const oracle::SampledContact outer =
-            oracle::SampleProfMotion(motion, solid, samples, c.grow, c.samples);
-        EXPECT_TRUE(outer.any);
-        EXPECT_LE(outer.first, r.start + 2 * step);
-        EXPECT_GE(outer.last, r.end - 2 * step);
-    }
+    ExpectSampledContact(
+        r, [&](double grow) { return oracle::SampleProfMotion(motion, solid, samples, grow, c.samples); },
+        c.grow, 1.0 / (c.samples - 1));
 }
 
 inline void ExpectAgreesAtRest(cc::qnCollPrimitiveGeo& primitive, const oracle::RevolvedSolid& solid,

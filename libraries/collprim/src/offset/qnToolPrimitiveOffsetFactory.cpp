@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace cc
 {
@@ -70,6 +71,23 @@ void qnToolPrimitiveOffsetFactory::RequireUniformOffset() const
         Fail(L"Lower and Upper offset are not supported for current primitive!");
 }
 
+void qnToolPrimitiveOffsetFactory::VisitTruncated(int mode, const std::function<void(double)>& extended,
+                                                  const std::function<void(double)>& band)
+{
+    RequireUniformOffset();
+    const double u = GetUpperOffset();
+    if (m_rough || mode == 0)
+        extended(u);
+    else if (mode == 1)
+        band(u);
+}
+
+void qnToolPrimitiveOffsetFactory::RequireRoughForUneven(int mode) const
+{
+    if (!(std::fabs(GetLowerOffset() - GetUpperOffset()) <= kSame) && mode >= 2)
+        Fail(L"Lower and Upper offset are supported only for rough offset!");
+}
+
 void qnToolPrimitiveOffsetFactory::Visit(qnCollMesh&)
 {
     throw misc::qnException(0, misc::qnstring(L"cc::qnToolPrimitiveOffsetFactory::Visit") + L": " +
@@ -89,46 +107,30 @@ void qnToolPrimitiveOffsetFactory::Visit(CollisionHollowGeometry& primitive)
 
 void qnToolPrimitiveOffsetFactory::Visit(qnCollTruncatedBarrelAdvanced& p)
 {
-    RequireUniformOffset();
-    const double u = GetUpperOffset();
-    const int mode = p.GetParams().GetMode();
-    if (m_rough || mode == 0)
-        OffsetTruncatedBarrelAdvancedExtended(p, *m_list, u);
-    else if (mode == 1)
-        OffsetTruncatedBarrelAdvancedBand(p, *m_list, u);
+    VisitTruncated(
+        p.GetParams().GetMode(), [&](double u) { OffsetTruncatedBarrelAdvancedExtended(p, *m_list, u); },
+        [&](double u) { OffsetTruncatedBarrelAdvancedBand(p, *m_list, u); });
 }
 
 void qnToolPrimitiveOffsetFactory::Visit(qnCollTruncatedBarrel& p)
 {
-    RequireUniformOffset();
-    const double u = GetUpperOffset();
-    const int mode = p.GetParams().GetMode();
-    if (m_rough || mode == 0)
-        OffsetTruncatedBarrelExtended(p, *m_list, u);
-    else if (mode == 1)
-        OffsetTruncatedBarrelBand(p, *m_list, u);
+    VisitTruncated(
+        p.GetParams().GetMode(), [&](double u) { OffsetTruncatedBarrelExtended(p, *m_list, u); },
+        [&](double u) { OffsetTruncatedBarrelBand(p, *m_list, u); });
 }
 
 void qnToolPrimitiveOffsetFactory::Visit(qnCollTruncatedTorus& p)
 {
-    RequireUniformOffset();
-    const double u = GetUpperOffset();
-    const int mode = p.GetParams().GetMode();
-    if (m_rough || mode == 0)
-        OffsetTruncatedTorusExtended(p, *m_list, u);
-    else if (mode == 1)
-        OffsetTruncatedTorusBand(p, *m_list, u);
+    VisitTruncated(
+        p.GetParams().GetMode(), [&](double u) { OffsetTruncatedTorusExtended(p, *m_list, u); },
+        [&](double u) { OffsetTruncatedTorusBand(p, *m_list, u); });
 }
 
 void qnToolPrimitiveOffsetFactory::Visit(qnCollTruncatedSphere& p)
 {
-    RequireUniformOffset();
-    const double u = GetUpperOffset();
-    const int mode = p.GetParams().GetMode();
-    if (m_rough || mode == 0)
-        OffsetTruncatedSphereExtended(p, *m_list, u);
-    else if (mode == 1)
-        OffsetTruncatedSphereBand(p, *m_list, u);
+    VisitTruncated(
+        p.GetParams().GetMode(), [&](double u) { OffsetTruncatedSphereExtended(p, *m_list, u); },
+        [&](double u) { OffsetTruncatedSphereBand(p, *m_list, u); });
 }
 
 void qnToolPrimitiveOffsetFactory::Visit(qnCollLens& p)
@@ -171,8 +173,7 @@ void qnToolPrimitiveOffsetFactory::Visit(qnCollCylinder& p)
         return;
     }
     const int mode = p.GetParams().GetMode();
-    if (!(std::fabs(l - u) <= kSame) && mode >= 2)
-        Fail(L"Lower and Upper offset are supported only for rough offset!");
+    RequireRoughForUneven(mode);
     switch (mode)
     {
     case 0:
@@ -208,8 +209,7 @@ void qnToolPrimitiveOffsetFactory::Visit(qnCollCone& p)
         return;
     }
     const int mode = p.GetParams().GetMode();
-    if (!(std::fabs(l - u) <= kSame) && mode >= 2)
-        Fail(L"Lower and Upper offset are supported only for rough offset!");
+    RequireRoughForUneven(mode);
     switch (mode)
     {
     case 0:

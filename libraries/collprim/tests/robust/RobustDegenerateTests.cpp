@@ -58,23 +58,11 @@ void ExpectAnalyticAgrees(cc::qnCollPrimitiveGeo& primitive, const oracle::Revol
     const cc::qnCheckRes r = primitive.Check(tri.coll);
     ASSERT_FALSE(r.HasException());
     const int count = 400;
-    const double step = 1.0 / (count - 1);
-    const oracle::SampledContact inner =
-        oracle::SampleMotion([&](double u) { return TouchesAt(solid, m, t, u, 0); }, count);
-    if (inner.any)
-    {
-        EXPECT_TRUE(r.collides);
-        EXPECT_LE(r.start, inner.first + 1e-6);
-        EXPECT_GE(r.end, inner.last - 1e-6);
-    }
-    if (r.collides)
-    {
-        const oracle::SampledContact outer =
-            oracle::SampleMotion([&](double u) { return TouchesAt(solid, m, t, u, 0.06); }, count);
-        EXPECT_TRUE(outer.any);
-        EXPECT_LE(outer.first, r.start + 2 * step);
-        EXPECT_GE(outer.last, r.end - 2 * step);
-    }
+    testprim::ExpectSampledContact(
+        r,
+        [&](double grow)
+        { return oracle::SampleMotion([&](double u) { return TouchesAt(solid, m, t, u, grow); }, count); },
+        0.06, 1.0 / (count - 1));
 }
 
 std::vector<Kind> Kinds()

@@ -12,6 +12,8 @@
 #include "collprim/hollow/CollisionInteriorGeometry.h"
 #include "collprim/model/qnCollPrimitiveGeoVisitor.h"
 
+#include <functional>
+
 namespace cc
 {
 class qnCollPrimitiveList;
@@ -88,6 +90,12 @@ public:
 
 private:
     void RequireUniformOffset() const;
+    // Cones and cylinders from mode 2 on take different L and U only rough.
+    void RequireRoughForUneven(int mode) const;
+    // The truncated kinds: extended when rough or in mode 0, the band in
+    // mode 1, nothing otherwise; both take U.
+    void VisitTruncated(int mode, const std::function<void(double)>& extended,
+                        const std::function<void(double)>& band);
 
     double m_offset;
     double m_upperOffset;
