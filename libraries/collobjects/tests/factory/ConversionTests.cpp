@@ -216,7 +216,7 @@ TEST(SolidConversion, GeometryKindsAndRefusals)
 
 TEST(SolidConversion, MeshAnswersClosestPointsLikeBruteForce)
 {
-    auto mesh = GridMesh(70, -3, -3, 0, 6); // 9800 triangles
+    auto mesh = GridMesh(71, -3, -3, 0, 6); // 10082 triangles
     solid::qnCollSolidObjectFactory factory;
     ObjectPointer object = factory.CreateObject(*mesh, L"mesh");
     const std::vector<Tri> triangles = TrianglesOf(*mesh);

@@ -269,3 +269,27 @@ TEST(PrimitiveOffsetFactory, HollowGeometryShrinksItsHole)
     // A grown copy whose hole closes keeps only the outer primitive.
     EXPECT_EQ(dynamic_cast<const cc::qnCollCylinder*>(Offset(hollow, 1.5).GetPrimitive(0)) != nullptr, true);
 }
+
+// The barrel offsets scale the profile about the arc centre: it keeps its
+// height on the tool, the arc radius and the widest radius grow by d.
+TEST(PrimitiveOffsetFactory, BarrelsKeepTheirArcCentre)
+{
+    for (double d : {0.2, -0.2})
+    {
+        SCOPED_TRACE(d);
+        cc::qnCollBarrel barrel(4, 1.5, 2.5, 3, 0.5, kTolerance);
+        const cc::qnCollPrimitiveList list = Offset(barrel, d);
+        ASSERT_EQ(list.GetCount(), 1);
+        const auto& grown = dynamic_cast<const cc::qnCollBarrel&>(*list.GetPrimitive(0));
+        EXPECT_NEAR(grown.GetParams().GetMaxRadius(), 2.5 + d, 1e-12);
+        EXPECT_NEAR(grown.GetParams().GetRho(), 3, 1e-12);
+        EXPECT_NEAR(grown.GetOffset() + grown.GetParams().GetArcCentreHeight(),
+                    barrel.GetOffset() + barrel.GetParams().GetArcCentreHeight(), 1e-12);
+    }
+    cc::qnCollPrimitiveList list(kTolerance);
+    cc::qnToolPrimitiveOffsetFactory uneven(list, 0.5, 1.0, 0.5);
+    cc::qnCollBarrel barrel(4, 1.5, 2.5, 3, 0.5, kTolerance);
+    EXPECT_EQ(
+        ErrorMessage([&] { barrel.AcceptVisitor(static_cast<cc::qnCollPrimitiveGeoVisitor&>(uneven)); }),
+        L"Lower and Upper offset are not supported for current primitive!");
+}
