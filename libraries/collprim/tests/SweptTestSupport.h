@@ -38,20 +38,18 @@ struct OracleCase
     bool ownLift = false;
     double lift = 0;
     double Lift(const cc::qnCollPrimitiveGeo& p) const { return ownLift ? lift : p.GetOffset(); }
+    // Through the robust check instead of the kernel alone.
+    bool robust = false;
 };
 
-inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::RevolvedSolid& solid,
-                               const cc::qnCollMotion& m, const oracle::Triangle& t, const OracleCase& c = {})
+// A result against the sampled contact of the exact solid (every sampled
+// contact inside the answer) and of the solid grown by `grow` (the answer
+// within two samples of it); sample(grow) samples the motion.
+inline void ExpectSampledContact(const cc::qnCheckRes& r,
+                                 const std::function<oracle::SampledContact(double)>& sample, double grow,
+                                 double step)
 {
-    TestTriangle tri(t);
-    primitive.SetMotion(m);
-    const cc::qnCheckRes r = primitive.CheckMain(tri.coll);
-    ASSERT_FALSE(r.HasException());
-    const prof::Bewegung motion =
-        oracle::LiftedMotion(m.startPoint, m.startAxis, m.endPoint, m.endAxis, c.Lift(primitive));
-    const oracle::TriangleSamples samples(t, c.grid);
-    const oracle::SampledContact inner = oracle::SampleProfMotion(motion, solid, samples, 0, c.samples);
-    const double step = 1.0 / (c.samples - 1);
+    const oracle::SampledContact inner = sample(0);
     if (inner.any)
     {
         EXPECT_TRUE(r.collides);
@@ -60,12 +58,26 @@ inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::
     }
     if (r.collides)
     {
-        const oracle::SampledContact outer =
-            oracle::SampleProfMotion(motion, solid, samples, c.grow, c.samples);
+        const oracle::SampledContact outer = sample(grow);
         EXPECT_TRUE(outer.any);
         EXPECT_LE(outer.first, r.start + 2 * step);
         EXPECT_GE(outer.last, r.end - 2 * step);
     }
+}
+
+inline void ExpectAgreesMoving(cc::qnCollPrimitiveGeo& primitive, const oracle::RevolvedSolid& solid,
+                               const cc::qnCollMotion& m, const oracle::Triangle& t, const OracleCase& c = {})
+{
+    TestTriangle tri(t);
+    primitive.SetMotion(m);
+    const cc::qnCheckRes r = c.robust ? primitive.Check(tri.coll) : primitive.CheckMain(tri.coll);
+    ASSERT_FALSE(r.HasException());
+    const prof::Bewegung motion =
+        oracle::LiftedMotion(m.startPoint, m.startAxis, m.endPoint, m.endAxis, c.Lift(primitive));
+    const oracle::TriangleSamples samples(t, c.grid);
+    ExpectSampledContact(
+        r, [&](double grow) { return oracle::SampleProfMotion(motion, solid, samples, grow, c.samples); },
+        c.grow, 1.0 / (c.samples - 1));
 }
 
 inline void ExpectAgreesAtRest(cc::qnCollPrimitiveGeo& primitive, const oracle::RevolvedSolid& solid,

@@ -7,6 +7,7 @@
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dPolyLine.h>
 #include <misc/qnException.h>
+#include <tools/qnMeshSolidDefinition.h>
 #include <tools/qnRevolvedSolidDefinition.h>
 #include <tools/qnSolidDefinitionCloner.h>
 
@@ -47,10 +48,10 @@ void Solid2PrimitiveConverter::Visit(const cadcam::qnTurningSolidDefinition<doub
     Refuse(L"Not implemented");
 }
 
-void Solid2PrimitiveConverter::Visit(const cadcam::qnMeshSolidDefinition<double>&)
+void Solid2PrimitiveConverter::Visit(const cadcam::qnMeshSolidDefinition<double>& solid)
 {
     m_list = misc::qnAutoPointer<qnCollPrimitiveList>(new qnCollPrimitiveList(m_tolerance));
-    throw misc::qnException(0, L"cc::Solid2PrimitiveConverter::Visit: mesh solids are not converted yet");
+    m_list->AddMesh(*solid.GetMesh(), m_offset, m_partner);
 }
 
 void Solid2PrimitiveConverter::Visit(const cadcam::qnExtrudedSolidDefinition<double>&)

@@ -10,6 +10,7 @@
 #include "collprim/kinds/qnCollSphere.h"
 #include "collprim/kinds/qnCollTorus.h"
 #include "collprim/kinds/qnCollTruncated.h"
+#include "collprim/mesh/qnCollMesh.h"
 
 #include <misc/qnException.h>
 
@@ -57,6 +58,12 @@ void qnCollPrimitiveList::AddCone(double R1, double R2, double H, double offset,
         AddCylinder(R1, H, offset, mode);
     else
         AddPrimitive(std::make_unique<qnCollCone>(offset, R1, R2, H, m_tolerance, mode));
+}
+
+void qnCollPrimitiveList::AddMesh(const cadcam::qnTMesh<double>& mesh, double offset,
+                                  const misc::qnAutoPointer<collision::qnCollObject<double>>& partner)
+{
+    AddPrimitive(std::make_unique<qnCollMesh>(mesh, offset, m_tolerance, partner));
 }
 
 void qnCollPrimitiveList::AddSphere(double radius, double offset)

@@ -81,6 +81,8 @@ public:
 
     // Takes ownership of each shape, after those already held.
     void AddComponents(const std::list<DT_ShapeHandle>& shapes);
+    // Shares a shape held elsewhere.
+    void AddSharedComponent(const qnCollShapePointer& shape) { m_components.push_back(shape); }
     const std::list<qnCollShapePointer>& GetComponents() const { return m_components; }
 
 private:

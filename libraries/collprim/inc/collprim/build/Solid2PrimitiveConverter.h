@@ -3,8 +3,8 @@
 // solid into the primitives of its profile (through the contour when it has
 // an arc, else through its polyline at the single-precision 0.01), each
 // visit into a new list. Wire, turning and extruded solids are refused with
-// "cc::Solid2PrimitiveConverter::Visit: Not implemented"; mesh solids are not
-// converted yet. The collision partner is kept for the mesh primitive.
+// "cc::Solid2PrimitiveConverter::Visit: Not implemented"; a mesh solid
+// becomes one qnCollMesh checked against the collision partner.
 #include "collprim/model/qnCollTolerance.h"
 
 #include <misc/qnAutoPointer.h>

@@ -9,8 +9,19 @@
 #include "collprim/model/qnCollPrimitiveGeo.h"
 #include "collprim/model/qnCollTolerance.h"
 
+#include <misc/qnAutoPointer.h>
+
 #include <memory>
 #include <vector>
+
+namespace cadcam
+{
+template <typename T> class qnTMesh;
+}
+namespace collision
+{
+template <typename T> class qnCollObject;
+}
 
 namespace cc
 {
@@ -51,6 +62,9 @@ public:
     // As AddTorus; a tube across the axis gives a barrel or a truncated barrel.
     void AddTruncatedTorus(double outerRadius, double tubeRadius, double offset, double lowerHeight,
                            double upperHeight, int mode);
+    // A mesh carrier checked by the collision library against partner.
+    void AddMesh(const cadcam::qnTMesh<double>& mesh, double offset,
+                 const misc::qnAutoPointer<collision::qnCollObject<double>>& partner);
     void AddInteriorCone(double r1, double r2, double H);
     void AddInteriorCylinder(double r, double H);
     // Places the hole of depth h from the top down; takes the interior over.

@@ -53,8 +53,9 @@ public:
     virtual qnCheckRes CheckMain(const CollTriangle& triangle) = 0;
 
     // The triangle check that recovers from a kernel failure: at rest the
-    // recorded error is thrown; a moving result keeps its error for now, the
-    // recovery over offset copies and finer sub-motions is not built yet.
+    // recorded error is thrown; moving, the answer of shrunk and grown copies
+    // when they agree, else of finer sub-motions (BetwPointsExcHandling); an
+    // error that survives them is thrown.
     qnCheckRes Check(const CollTriangle& triangle);
 };
 } // namespace cc
