@@ -24,9 +24,6 @@ class qnvToolMove;
 class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 
-// The largest move index a nail stamp holds (index + 1 above two low bits).
-constexpr std::int32_t kMaxMoveIndex = 1073741822;
-
 // Throws misc::qnException with code 0 and the text.
 [[noreturn]] void RaiseQnException(const char* message);
 
