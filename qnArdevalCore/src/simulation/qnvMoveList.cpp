@@ -38,7 +38,9 @@ qnvMoveList::~qnvMoveList()
 
 qnvToolMove& qnvMoveList::AppendMove(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& parameters)
 {
-    m_moves.reserve(m_moves.size() + 1);
+    // Room first, so that the push cannot fail after the move exists.
+    if (m_moves.size() == m_moves.capacity())
+        m_moves.reserve(m_moves.empty() ? 16 : 2 * m_moves.size());
     qnvToolMove* move = new qnvToolMove(trace, parameters, 0);
     move->AddReference();
     m_moves.push_back(move);
