@@ -1,3 +1,5 @@
+#include "RecordingIntersectionStructure.h"
+
 #include <qnArdevalCore/simulation/HashIntPair.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
 
@@ -10,46 +12,24 @@
 
 namespace
 {
-struct Owner
-{
-    std::vector<std::string> log;
-    std::vector<std::string> changing;
-};
+using Owner = stocktest::RecordingOwner;
 
-// A kind with grouping, its own reset and drawing; every call logged.
-class GroupedStructure
+// The recording kind with grouping, a reset of its own and drawing.
+class GroupedStructure : public stocktest::RecordingIntersectionStructure
 {
 public:
     GroupedStructure(Owner& owner, const Ardeval::FieldInterleaving& interleaving)
-        : m_owner(owner), m_name(std::to_string(interleaving.divisionCount) + "/" +
-                                 std::to_string(interleaving.divisionNumber))
+        : RecordingIntersectionStructure(owner, interleaving), m_log(owner.log)
     {
     }
-    bool Finish()
-    {
-        m_owner.log.push_back("finish " + m_name);
-        for (const std::string& c : m_owner.changing)
-            if (c == m_name)
-                return true;
-        return false;
-    }
-    void Clear() { m_owner.log.push_back("clear " + m_name); }
-    void Reset() { m_owner.log.push_back("reset " + m_name); }
-    void DebugDraw() { m_owner.log.push_back("draw " + m_name); }
+    void Reset() { m_log.push_back("reset " + Name()); }
+    void DebugDraw() { m_log.push_back("draw " + Name()); }
     void SetGroupsEnabled(bool on) { groups = on; }
-    void CopyIntersectorCacheFrom(const GroupedStructure& other)
-    {
-        cache.insert(cache.end(), other.cache.begin(), other.cache.end());
-    }
-    void ClearIntersectorCache() { cache.clear(); }
 
-    const std::string& Name() const { return m_name; }
     bool groups = false;
-    std::vector<std::string> cache;
 
 private:
-    Owner& m_owner;
-    std::string m_name;
+    std::vector<std::string>& m_log;
 };
 
 // A kind with only the required operations: Reset falls back to Clear.
@@ -143,7 +123,7 @@ TEST(InterleavedStructureOperations, ResizeResetAndFinish)
     owner.log.clear();
     structures.ClearInterleaved();
     structures.ResetSingle();
-    EXPECT_EQ(Strings(), owner.log);
+    EXPECT_EQ((Strings{"delete 2/0", "delete 2/1", "delete 1/0", "create 1/0"}), owner.log);
     EXPECT_EQ(0u, structures.GetDivisionCount());
 
     Owner plainOwner;
@@ -178,8 +158,8 @@ TEST(InterleavedStructureOperations, HandOverBetweenBatches)
         }
         owner.log.clear();
         structures.FinishDivisions();
-        structures.SetActiveCount(1, groupsEnabled);
         EXPECT_EQ((Strings{"finish 4/0", "finish 4/1", "finish 4/2", "finish 4/3"}), owner.log);
+        structures.SetActiveCount(1, groupsEnabled);
         EXPECT_EQ(4u, structures.GetDivisionCount());
         EXPECT_EQ(groupsEnabled, structures.GetSingle()->groups);
         EXPECT_EQ(Strings{"tool"}, structures.GetSingle()->cache);

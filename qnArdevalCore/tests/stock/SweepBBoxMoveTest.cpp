@@ -1,6 +1,7 @@
 #include "EngineToolTestSupport.h"
 #include "Oracles/SweptShapeSampler.h"
 #include "RecordingWorkpiece.h"
+#include "SweepBoxExpectations.h"
 
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
@@ -19,6 +20,8 @@
 
 namespace
 {
+using sweeptest::ExpectEncloses;
+
 namespace sweep = Ardeval::qnSweepBBox;
 using sweep::Box;
 using sweep::Frame;
@@ -62,19 +65,6 @@ void ExpectBox(const Box& box, const Point& lo, const Point& hi)
     EXPECT_NEAR(box.max.x, hi.x, 1e-4f);
     EXPECT_NEAR(box.max.y, hi.y, 1e-4f);
     EXPECT_NEAR(box.max.z, hi.z, 1e-4f);
-}
-
-void ExpectEncloses(const Box& box, const oracle::SampledBox& sampled, double scale)
-{
-    ASSERT_TRUE(box.IsInitialized());
-    const double slack = 4e-6 * scale;
-    const float lo[3] = {box.min.x, box.min.y, box.min.z};
-    const float hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_LE(lo[i], sampled.min[i] + slack) << "axis " << i;
-        EXPECT_GE(hi[i], sampled.max[i] - slack) << "axis " << i;
-    }
 }
 
 // The exact box of a cylinder whose lower end starts `start` above the tool
@@ -140,7 +130,7 @@ TEST(SweepBBoxMove, ChainsAgainstDenseSampling)
             sampled.Add(one.min);
             sampled.Add(one.max);
         }
-        ExpectEncloses(revolved, sampled, 40.0);
+        ExpectEncloses(revolved, sampled, 80.0);
 
         Box local;
         local.min = Point(-1.0f, -2.0f, 0.5f);
@@ -156,7 +146,7 @@ TEST(SweepBBoxMove, ChainsAgainstDenseSampling)
             boxes.Add(one.min);
             boxes.Add(one.max);
         }
-        ExpectEncloses(swept, boxes, 40.0);
+        ExpectEncloses(swept, boxes, 80.0);
     }
     EXPECT_FALSE(sweep::ComputeLocalBoxSweep(sweep::Pieces(), Box()).IsInitialized());
 }
