@@ -2,8 +2,10 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
+#include <qnArdevalCore/stock/qnSweepBBox.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -324,6 +326,37 @@ bool Force5axisMeshAlgorithm(const Parameters& parameters, const LinearizedMove&
     if (mode == 2)
         return true;
     ThrowNamed("Ardeval::qnvMoveIntersection::Force5axisMeshAlgorithm", L"unimplemented tolerance mode");
+}
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace,
+                                                   const cadcam::ToolElementProfileData& profile,
+                                                   float offset, float chordTolerance)
+{
+    return GetRevolvedSweptBox(trace, profile.GetDiameter(), profile.GetHeight(), profile.GetBottom(), offset,
+                               chordTolerance);
+}
+
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace, float diameter,
+                                                   float length, float zShift, float offset,
+                                                   float chordTolerance)
+{
+    using Point = cadcam::qnTPoint3d<float>;
+    const auto unit = [](Point a)
+    {
+        const float n = a.GetLength();
+        return n > 0.0f ? a * (1.0f / n) : Point(0.0f, 0.0f, 1.0f);
+    };
+    const qnvPosition start = trace.GetStartPosition(), end = trace.GetEndPosition();
+    const Point a0 = unit(start.direction), a1 = unit(end.direction);
+    const float radius = diameter / 2.0f;
+    cadcam::qn3dBoundingBox<float> box = qnSweepBBox::ComputeCylinderSweep(
+        start.position + a0 * zShift, end.position + a1 * zShift, a0, a1, radius, length);
+    if (!box.IsInitialized())
+        return box;
+    const float diagonal = box.GetDiagonalLength();
+    const float grow =
+        std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
+    box.Inflate(grow, grow, grow);
+    return box;
 }
 } // namespace qnvMoveIntersection
 } // namespace Ardeval

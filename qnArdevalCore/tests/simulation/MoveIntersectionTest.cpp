@@ -1,4 +1,5 @@
 #include "EngineToolTestSupport.h"
+#include "Oracles/SweptShapeSampler.h"
 #include "RecordingWorkpiece.h"
 
 #include <qnArdevalCore/simulation/LastCutTracker.h>
@@ -392,4 +393,41 @@ TEST(MoveIntersection, SolidDispatch)
         L"Ardeval::qnvMoveIntersection::IntersectLinearMove_DispatchSolid::SolidDispatcher::Visit: "
         L"Unsupported "
         L"solid definition!");
+}
+
+TEST(MoveIntersection, RevolvedSweptBox)
+{
+    // Straight along X: the cylinder's box grown by offset + chord tolerance.
+    const qnvRevolvedLinearToolTrace straight(Point(0, 0, 0), Point(0, 0, 1), Point(10, 0, 0),
+                                              Point(0, 0, 1));
+    const cadcam::qn3dBoundingBox<float> box =
+        mi::GetRevolvedSweptBox(straight, 4.0f, 10.0f, 2.0f, 0.25f, 0.25f);
+    EXPECT_FLOAT_EQ(-2.5f, box.min.x);
+    EXPECT_FLOAT_EQ(-2.5f, box.min.y);
+    EXPECT_FLOAT_EQ(1.5f, box.min.z);
+    EXPECT_FLOAT_EQ(12.5f, box.max.x);
+    EXPECT_FLOAT_EQ(2.5f, box.max.y);
+    EXPECT_FLOAT_EQ(12.5f, box.max.z);
+    // A tiny element on a long move grows by a share of the box diagonal.
+    const qnvRevolvedLinearToolTrace longMove(Point(0, 0, 0), Point(0, 0, 1), Point(1000, 0, 0),
+                                              Point(0, 0, 1));
+    const cadcam::qn3dBoundingBox<float> tiny =
+        mi::GetRevolvedSweptBox(longMove, 1e-3f, 1e-3f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(2.0f * (1e-5f * tiny.GetDiagonalLength() - 5e-4f) + 1e-3f, tiny.max.y - tiny.min.y, 2e-3f);
+    EXPECT_GT(tiny.max.y - tiny.min.y, 0.015f);
+    // A turning axis: never smaller than the cylinder sampled along the
+    // great circle between the moved ends.
+    const Point a1 = Point(0.0f, 0.6f, 0.8f);
+    const qnvRevolvedLinearToolTrace tilting(Point(1, 2, 3), Point(0, 0, 1), Point(6, -2, 4), a1);
+    const cadcam::qn3dBoundingBox<float> swept =
+        mi::GetRevolvedSweptBox(tilting, 6.0f, 8.0f, 1.5f, 0.0f, 0.0f);
+    const oracle::SampledBox sampled = oracle::SampleCylinderSweep(
+        {1, 2, 4.5}, {6, -2 + 0.6 * 1.5, 4 + 0.8 * 1.5}, {0, 0, 1}, {0, 0.6, 0.8}, 3.0, 8.0, 400);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float lo[3] = {swept.min.x, swept.min.y, swept.min.z};
+        const float hi[3] = {swept.max.x, swept.max.y, swept.max.z};
+        EXPECT_LE(lo[i], sampled.min[i] + 1e-4) << i;
+        EXPECT_GE(hi[i], sampled.max[i] - 1e-4) << i;
+    }
 }

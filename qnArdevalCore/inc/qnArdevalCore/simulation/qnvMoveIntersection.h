@@ -21,7 +21,8 @@
 namespace cadcam
 {
 template <typename T> class qnSolidDefinition;
-}
+class ToolElementProfileData;
+} // namespace cadcam
 
 namespace Ardeval
 {
@@ -29,6 +30,7 @@ class qnvWorkpiece;
 class qnvToolElement;
 class qnvToolTrace;
 class qnvGeneralLinearToolTrace;
+class qnvRevolvedLinearToolTrace;
 class qnvAdditionalToolData;
 class qnvAbstractNailCallback;
 class LastCutTracker;
@@ -153,5 +155,15 @@ Result IntersectLinearMove_DispatchSolid(const LinearizedToolTraceSegment& piece
 // real motion and the tool behaviour's tolerance mode 2 (mode 1: no; other
 // modes throw).
 bool Force5axisMeshAlgorithm(const Parameters& parameters, const LinearizedMove& pieces, const Roads& roads);
+// The box a revolved element (the bounding cylinder of its profile, its
+// lower end zShift up the axis) sweeps along the piece, grown on every side
+// by max(offset + chord tolerance, 1e-5 x diagonal - radius, 1e-5 x diagonal
+// - length / 2); an empty box stays empty.
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace,
+                                                   const cadcam::ToolElementProfileData& profile,
+                                                   float offset, float chordTolerance);
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace, float diameter,
+                                                   float length, float zShift, float offset,
+                                                   float chordTolerance);
 } // namespace qnvMoveIntersection
 } // namespace Ardeval
