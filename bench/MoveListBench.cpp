@@ -2,12 +2,15 @@
 // list and reading them back by index (plain and through a local list with a
 // cache), the nail callback set's dispatch of one interval (do-nothing, one
 // cutting-result callback, a two-member list), and the sweep boxes of one
-// move for a four-element tool and of one revolved element.
+// move for a four-element tool and of one revolved element; the move
+// intersection's decision down to a road that does nothing, and the swept box
+// of a revolved element along one piece.
 #include "EngineToolTestSupport.h"
 #include "RecordingWorkpiece.h"
 
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/simulation/NailCallbackSet.h>
+#include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
@@ -173,4 +176,55 @@ void BM_SweepBoxRevolvedProfile(benchmark::State& state)
         benchmark::DoNotOptimize(qnSweepBBox::ComputeUsingRevolvedProfile(pieces, 10.0f, 30.0f, 0.0f));
 }
 BENCHMARK(BM_SweepBoxRevolvedProfile);
+// Two linear pieces of a flute through the decision and the solid dispatch
+// into a road that only answers.
+qnvMoveIntersection::Result AnsweringPiece(const qnvMoveIntersection::LinearizedToolTraceSegment&,
+                                           const qnvToolTrace&, const qnvMoveIntersection::Parameters&)
+{
+    qnvMoveIntersection::Result result;
+    result.flags = 1;
+    return result;
+}
+
+qnvMoveIntersection::Result AnsweringMove(const qnvToolTrace&, const qnvMoveIntersection::LinearizedMove&,
+                                          const qnvMoveIntersection::Parameters&)
+{
+    return qnvMoveIntersection::Result();
+}
+
+void BM_IntersectMoveDecision(benchmark::State& state)
+{
+    const qnvTool tool(enginetooltest::ToolPointer(enginetooltest::MakeGeneric(1, 0, 0, 0)), 0, 20);
+    qnvAdditionalToolData data;
+    data.PrecomputeNewTool(tool);
+    stocktest::RecordingWorkpiece stock;
+    Sink callback;
+    qnvMoveIntersection::Parameters parameters;
+    parameters.workpiece = &stock;
+    parameters.toolElement = &tool.GetElements()[0];
+    parameters.solid = parameters.toolElement->GetSolid();
+    parameters.additionalToolData = &data;
+    parameters.nailCallback = &callback;
+    qnvMoveIntersection::LinearizedMove move;
+    move.traces = {qnvGeneralLinearToolTrace(At(0, 0, 0), At(5, 0, 0)),
+                   qnvGeneralLinearToolTrace(At(5, 0, 0), At(10, 0, 0))};
+    qnvMoveIntersection::Roads roads = qnvMoveIntersection::DefaultRoads();
+    roads.revolved = AnsweringPiece;
+    roads.toolSpindle = AnsweringMove;
+    const qnvMoveIntersection::Settings settings;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            qnvMoveIntersection::IntersectMove(move.traces[0], move, parameters, settings, roads));
+}
+BENCHMARK(BM_IntersectMoveDecision);
+
+void BM_RevolvedSweptBox(benchmark::State& state)
+{
+    const qnvRevolvedLinearToolTrace trace(Point(0, 0, 0), Point(0, 0, 1), Point(10, 3, -1),
+                                           Point(0, 0.6f, 0.8f));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            qnvMoveIntersection::GetRevolvedSweptBox(trace, 10.0f, 30.0f, 2.0f, 0.1f, 0.0f));
+}
+BENCHMARK(BM_RevolvedSweptBox);
 } // namespace
