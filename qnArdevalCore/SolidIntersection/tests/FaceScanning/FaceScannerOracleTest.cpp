@@ -84,12 +84,12 @@ Point Scaled(const Point& p, float s)
 }
 
 // Fills the collection with the rectangle's edges, in the order that keeps the inside.
-void Outline(qnvParallelogramSegments& quad, qnvSegmentCollection& collection, const DiscCase& c,
-             const qnvSweepGrid& grid)
+void Outline(qnvParallelogramSegments& quad, qnvSegmentCollection& collection, float x0, float x1, float y0,
+             float y1, const qnvSweepGrid& grid)
 {
     for (bool reversed : {false, true})
     {
-        const Vector2d a(c.x0, c.y0), b(c.x1, c.y0), cc(c.x1, c.y1), d(c.x0, c.y1);
+        const Vector2d a(x0, y0), b(x1, y0), cc(x1, y1), d(x0, y1);
         if (reversed)
             quad.SetCorners(a, d, cc, b);
         else
@@ -362,7 +362,7 @@ template <int isLow, int mirrored, class Lanes> struct FamilyScan
           setter(&field), scanner(&setter, &bench.grid), quad(&bench.grid)
     {
         bench.Bound(scanner);
-        Outline(quad, collection, c, bench.grid);
+        Outline(quad, collection, c.x0, c.x1, c.y0, c.y1, bench.grid);
         const qnvVectorDirections move(Scaled(c.move, c.length));
         qnvSweepDirections directions(move, qnvUnitVectorDirections(c.axis));
         Point center = c.center;
@@ -429,6 +429,17 @@ template <int isLow, int mirrored> void CheckFamily(const DiscCase& c)
             slope = 8.0; // a root of the nail's quadratic
         EXPECT_NEAR(got, expected, 4.0 * slope * scale * std::numeric_limits<float>::epsilon())
             << "nail " << n.i << ", " << n.j;
+        if (c.kind == qnvFaceKind::cylinder)
+        {
+            // From the surface point to its foot on the axis, of length r.
+            const float* normal = isLow ? n.lowNormal : n.highNormal;
+            const sioracle::Vec3 q{x - p.x, y - p.y, expected - p.z};
+            const double along = q.x * u.x + q.y * u.y + q.z * u.z;
+            const double foot[3] = {along * u.x - q.x, along * u.y - q.y, along * u.z - q.z};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(normal[k], foot[k], 2e-4 * slope)
+                    << "nail " << n.i << ", " << n.j << " axis " << k;
+        }
         ++compared;
     }
     EXPECT_GT(compared, 20);
@@ -457,6 +468,232 @@ TEST(FaceScannerOracle, EverySetEndLiesOnTheAnalyticFace)
         {
             SCOPED_TRACE("upper family");
             CheckFamily<0, 1>(c);
+        }
+    }
+}
+
+// A sphere or a cone record scanned by one family into a field of its own,
+// over a rectangle outline; the upper family gets the geometry mirrored in z.
+struct ShapeCase
+{
+    const char* name;
+    bool cone;
+    Point point; // the sphere's centre, or where the cone's first radius lies
+    float radius1, radius2, height;
+    Point axis;
+    float x0, x1, y0, y1;
+    int divisionCount, divisionNumber;
+};
+
+template <int isLow, int mirrored, class Lanes> struct ShapeScan
+{
+    explicit ShapeScan(const ShapeCase& c)
+        : bench(c.divisionCount, c.divisionNumber), field(bench.surface, nullptr, bench.geometry),
+          setter(&field), scanner(&setter, &bench.grid), quad(&bench.grid),
+          cone(c.radius1, c.radius2, c.height)
+    {
+        bench.Bound(scanner);
+        Outline(quad, collection, c.x0, c.x1, c.y0, c.y1, bench.grid);
+        Point point = c.point;
+        qnvUnitVectorDirections axis(c.axis);
+        if (mirrored)
+        {
+            point.z = -point.z;
+            axis = axis.MirroredZ();
+        }
+        FaceScannerOf<isLow, mirrored, Lanes> faces(&scanner);
+        if (c.cone)
+        {
+            cone.SetPosition(point, axis);
+            faces.ScanConeSurface(collection, cone);
+        }
+        else
+            faces.ScanSphere(collection, point, c.radius1);
+        kind = faces.lastKind;
+        nodes = Nodes(field);
+    }
+
+    Bench bench;
+    Field field;
+    Field::NailSetter<isLow, mirrored> setter;
+    ScannerOf<isLow, mirrored> scanner;
+    qnvParallelogramSegments quad;
+    qnvSegmentCollection collection;
+    SI::Solid::qnvCone cone;
+    qnvFaceKind kind;
+    std::map<std::pair<int, int>, Field::BufferedNail> nodes;
+};
+
+const ShapeCase kShapeCases[] = {
+    {"sphere inside its footprint",
+     false,
+     {0.5f, -0.5f, 2.0f},
+     3.0f,
+     0,
+     0,
+     {0, 0, 1},
+     -1.5f,
+     2.5f,
+     -2.5f,
+     1.5f,
+     1,
+     0},
+    {"sphere beyond its footprint, interleaved",
+     false,
+     {-1.0f, 1.0f, -3.0f},
+     2.0f,
+     0,
+     0,
+     {0, 0, 1},
+     -4.0f,
+     2.0f,
+     -2.0f,
+     4.0f,
+     3,
+     1},
+    {"cone opening upwards",
+     true,
+     {0.0f, 0.0f, 0.0f},
+     1.0f,
+     3.0f,
+     2.0f,
+     {0, 0, 1},
+     -2.5f,
+     2.5f,
+     -2.5f,
+     2.5f,
+     1,
+     0},
+    {"cone flipped and tilted",
+     true,
+     {1.0f, -1.0f, 1.0f},
+     3.0f,
+     1.5f,
+     2.5f,
+     Unit(0.2f, -0.3f, 0.9f),
+     -1.5f,
+     3.5f,
+     -3.5f,
+     1.5f,
+     2,
+     1},
+    {"cone pointing down",
+     true,
+     {0.0f, 0.5f, 4.0f},
+     0.5f,
+     2.5f,
+     3.0f,
+     Unit(0.1f, 0.2f, -1.0f),
+     -2.0f,
+     2.0f,
+     -1.5f,
+     2.5f,
+     1,
+     0},
+    {"cone lying, steep side",
+     true,
+     {-2.0f, 0.0f, 1.0f},
+     0.5f,
+     1.5f,
+     4.0f,
+     Unit(1.0f, 0.1f, 0.05f),
+     -1.6f,
+     1.9f,
+     -0.7f,
+     0.7f,
+     1,
+     0},
+};
+
+template <int isLow, int mirrored> void CheckShapeFamily(const ShapeCase& c)
+{
+    const ShapeScan<isLow, mirrored, qnvLanesSSE2> run(c);
+    ASSERT_EQ(run.kind, c.cone ? qnvFaceKind::coneSurface : qnvFaceKind::sphere);
+    const sitest::NailSet inside = sitest::ScanOutline(run.collection, run.bench.grid, false);
+    ASSERT_EQ(static_cast<int>(run.nodes.size()), inside.Count());
+
+    // The cone in the original placement, in double.
+    SI::Solid::qnvCone placed(c.radius1, c.radius2, c.height);
+    placed.SetPosition(c.point, qnvUnitVectorDirections(c.axis));
+    const Point& t = placed.centerSystem.translation;
+    const Point ua = placed.axis.unit.GetVector();
+    const sioracle::Vec3 apex{t.x, t.y, t.z}, a{ua.x, ua.y, ua.z};
+    const double slope = placed.slope;
+    // The sign the kernel gives the normal, in the scanned (mirrored) placement.
+    const double az = mirrored ? -a.z : a.z;
+    const double quadratic = 1.0 - (1.0 + slope * slope) * az * az;
+    const double sign = quadratic < 0.0 && az < 0.0 ? -1.0 : 1.0;
+    int compared = 0;
+    for (const auto& entry : run.nodes)
+    {
+        const Field::BufferedNail& n = entry.second;
+        ASSERT_TRUE(inside.Has(n.i, n.j)) << n.i << ", " << n.j;
+        const double x = sitest::NailX(run.bench.grid, n.i), y = sitest::NailY(run.bench.grid, n.j);
+        double lower, upper;
+        double expectedNormal[3];
+        const float got = isLow ? n.low : n.high;
+        const float* normal = isLow ? n.lowNormal : n.highNormal;
+        if (!c.cone)
+        {
+            const sioracle::Vec3 center{c.point.x, c.point.y, c.point.z};
+            if (!sioracle::SphereCrossings(center, c.radius1, x, y, lower, upper))
+                lower = upper = center.z; // the equator height
+            const double h = isLow ? lower : upper;
+            expectedNormal[0] = center.x - x;
+            expectedNormal[1] = center.y - y;
+            expectedNormal[2] = center.z - h;
+            // Near the rim the root amplifies the rounding.
+            const double rim = std::fabs(expectedNormal[2]);
+            EXPECT_NEAR(got, h, 2e-5 + 2e-6 / std::max(rim, 1e-3)) << "nail " << n.i << ", " << n.j;
+        }
+        else
+        {
+            if (!sioracle::ConeCrossings(apex, a, slope, 0.0, 1e300, x, y, lower, upper))
+                continue;
+            const double h = isLow ? lower : upper;
+            EXPECT_NEAR(got, h, 3e-5 * (1.0 + std::fabs(h))) << "nail " << n.i << ", " << n.j;
+            // Inward: towards the axis and along it by slope times the radial distance.
+            const sioracle::Vec3 q{x - apex.x, y - apex.y, h - apex.z};
+            const double along = q.x * a.x + q.y * a.y + q.z * a.z;
+            const double radial[3] = {q.x - along * a.x, q.y - along * a.y, q.z - along * a.z};
+            const double rho =
+                std::sqrt(radial[0] * radial[0] + radial[1] * radial[1] + radial[2] * radial[2]);
+            const double axis[3] = {a.x, a.y, a.z};
+            // At the apex the kernel takes the axis.
+            for (int k = 0; k < 3; ++k)
+                expectedNormal[k] = rho < 1e-6 ? sign * axis[k] : sign * (-radial[k] + slope * rho * axis[k]);
+        }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(normal[k], expectedNormal[k], 1e-3 * (1.0 + std::fabs(expectedNormal[k])))
+                << "nail " << n.i << ", " << n.j << " component " << k;
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+
+    const ShapeScan<isLow, mirrored, qnvLanesScalar> twin(c);
+    ASSERT_EQ(twin.nodes.size(), run.nodes.size());
+    for (const auto& entry : run.nodes)
+    {
+        const Field::BufferedNail& x = entry.second;
+        const Field::BufferedNail& y = twin.nodes.at(entry.first);
+        EXPECT_EQ(isLow ? x.low : x.high, isLow ? y.low : y.high);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(isLow ? x.lowNormal[k] : x.highNormal[k], isLow ? y.lowNormal[k] : y.highNormal[k]);
+    }
+}
+
+TEST(FaceScannerOracle, SphereAndConeEndsLieOnTheAnalyticSurface)
+{
+    for (const ShapeCase& c : kShapeCases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            SCOPED_TRACE("lower family");
+            CheckShapeFamily<1, 0>(c);
+        }
+        {
+            SCOPED_TRACE("upper family");
+            CheckShapeFamily<0, 1>(c);
         }
     }
 }
