@@ -4,7 +4,7 @@
 #include "FaceScanning/OutlineScan.h"
 #include "Oracles/SweptFaceOracle.h"
 
-#include "SolidIntersection/FaceScanning/internal/qnvFourLanes.h"
+#include "SolidIntersection/FaceScanning/internal/qnvFaceScannerImpl.h"
 #include "SolidIntersection/FaceScanning/qnvFaceScanner.h"
 #include "SolidIntersection/FaceScanning/qnvFieldCoordinateScanner.h"
 #include "SolidIntersection/FaceScanning/qnvParallelogramSegments.h"
@@ -695,6 +695,72 @@ TEST(FaceScannerOracle, SphereAndConeEndsLieOnTheAnalyticSurface)
             SCOPED_TRACE("upper family");
             CheckShapeFamily<0, 1>(c);
         }
+    }
+}
+
+// One descriptor through both families: the upper one hands -h to the setter
+// and stores the normal with z negated, sentinels included.
+template <class D> void ExpectFamiliesMirror(const D& face, float sentinel)
+{
+    Bench bench(1, 0);
+    Field low(bench.surface, nullptr, bench.geometry), high(bench.surface, nullptr, bench.geometry);
+    Field::NailSetter<1, 0> lowSetter(&low);
+    Field::NailSetter<0, 1> highSetter(&high);
+    ScannerOf<1, 0> lowScanner(&lowSetter, &bench.grid);
+    ScannerOf<0, 1> highScanner(&highSetter, &bench.grid);
+    bench.Bound(lowScanner);
+    bench.Bound(highScanner);
+    qnvParallelogramSegments quad(&bench.grid);
+    qnvSegmentCollection collection;
+    Outline(quad, collection, -3.0f, 3.0f, -2.0f, 2.0f, bench.grid);
+    FaceScannerOf<1, 0> lowFaces(&lowScanner);
+    FaceScannerOf<0, 1> highFaces(&highScanner);
+    D a = face, b = face;
+    lowFaces.ScanFace(a, collection);
+    highFaces.ScanFace(b, collection);
+    const auto lows = Nodes(low), highs = Nodes(high);
+    ASSERT_GT(lows.size(), 20u);
+    ASSERT_EQ(lows.size(), highs.size());
+    int sentinels = 0;
+    for (const auto& entry : lows)
+    {
+        const Field::BufferedNail& l = entry.second;
+        const Field::BufferedNail& h = highs.at(entry.first);
+        EXPECT_EQ(h.high, -l.low);
+        sentinels += l.low == sentinel;
+        EXPECT_EQ(h.highNormal[0], l.lowNormal[0]);
+        EXPECT_EQ(h.highNormal[1], l.lowNormal[1]);
+        EXPECT_EQ(h.highNormal[2], -l.lowNormal[2]);
+    }
+    if (sentinel != 0.0f)
+        EXPECT_GT(sentinels, 0);
+}
+
+TEST(FaceScannerOracle, UpperFamilyMirrorsTheLowerOne)
+{
+    {
+        SCOPED_TRACE("K5, its 3e37 sentinel where m_z t meets R");
+        const float c[3] = {-1.25f, 0.0f, 0.0f}, dir[2] = {1.0f, 0.0f}, riseRun[2] = {0.8f, 0.6f};
+        ExpectFamiliesMirror(qnvCylinderSurface(c, 1.0f, dir, riseRun), 3e37f);
+    }
+    {
+        SCOPED_TRACE("K8 with nails along the move: FLT_MAX");
+        const float c[3] = {0.0f, 0.0f, 1.0f}, a[3] = {0.0f, 0.0f, 1.0f}, aDir[2] = {0.0f, 1.0f};
+        const float m[3] = {0.0f, 0.0f, 1.0f}, mDir[2] = {0.0f, 1.0f};
+        const qnvObliqueCylinderSurface face(c, 2.0f, a, aDir, m, mDir);
+        ASSERT_TRUE(face.degenerate);
+        ExpectFamiliesMirror(face, std::numeric_limits<float>::max());
+    }
+    {
+        SCOPED_TRACE("K9");
+        const float c[3] = {0.5f, 0.0f, 2.0f};
+        ExpectFamiliesMirror(qnvSphereSurface(c, 2.5f), 0.0f);
+    }
+    {
+        SCOPED_TRACE("cone");
+        SI::Solid::qnvCone cone(0.5f, 2.0f, 3.0f);
+        cone.SetPosition(Point(0, 0, 0), qnvUnitVectorDirections(Unit(0.1f, 0.2f, 1.0f)));
+        ExpectFamiliesMirror(qnvConeSurface(cone), 0.0f);
     }
 }
 } // namespace
