@@ -354,27 +354,14 @@ const DiscCase kDiscCases[] = {
      0},
 };
 
-// One family's scan of the case into a field of its own.
-template <int isLow, int mirrored, class Lanes> struct FamilyScan
+// One family's field, scanner and outline; the scans below fill it.
+template <int isLow, int mirrored> struct FieldRun
 {
-    explicit FamilyScan(const DiscCase& c)
-        : bench(c.divisionCount, c.divisionNumber), field(bench.surface, nullptr, bench.geometry),
-          setter(&field), scanner(&setter, &bench.grid), quad(&bench.grid)
+    FieldRun(int divisionCount, int divisionNumber)
+        : bench(divisionCount, divisionNumber), field(bench.surface, nullptr, bench.geometry), setter(&field),
+          scanner(&setter, &bench.grid), quad(&bench.grid)
     {
         bench.Bound(scanner);
-        Outline(quad, collection, c.x0, c.x1, c.y0, c.y1, bench.grid);
-        const qnvVectorDirections move(Scaled(c.move, c.length));
-        qnvSweepDirections directions(move, qnvUnitVectorDirections(c.axis));
-        Point center = c.center;
-        if (mirrored)
-        {
-            directions = directions.MirroredZ();
-            center.z = -center.z;
-        }
-        FaceScannerOf<isLow, mirrored, Lanes> faces(&scanner);
-        faces.ScanDisc(collection, center, directions, c.radius);
-        kind = faces.lastKind;
-        nodes = Nodes(field);
     }
 
     Bench bench;
@@ -383,9 +370,58 @@ template <int isLow, int mirrored, class Lanes> struct FamilyScan
     ScannerOf<isLow, mirrored> scanner;
     qnvParallelogramSegments quad;
     qnvSegmentCollection collection;
-    qnvFaceKind kind;
+    qnvFaceKind kind = qnvFaceKind::none;
     std::map<std::pair<int, int>, Field::BufferedNail> nodes;
 };
+
+// One family's scan of the case into a field of its own.
+template <int isLow, int mirrored, class Lanes> struct FamilyScan : FieldRun<isLow, mirrored>
+{
+    explicit FamilyScan(const DiscCase& c) : FieldRun<isLow, mirrored>(c.divisionCount, c.divisionNumber)
+    {
+        Outline(this->quad, this->collection, c.x0, c.x1, c.y0, c.y1, this->bench.grid);
+        const qnvVectorDirections move(Scaled(c.move, c.length));
+        qnvSweepDirections directions(move, qnvUnitVectorDirections(c.axis));
+        Point center = c.center;
+        if (mirrored)
+        {
+            directions = directions.MirroredZ();
+            center.z = -center.z;
+        }
+        FaceScannerOf<isLow, mirrored, Lanes> faces(&this->scanner);
+        faces.ScanDisc(this->collection, center, directions, c.radius);
+        this->kind = faces.lastKind;
+        this->nodes = Nodes(this->field);
+    }
+};
+
+// The scalar twin set the same ends with the same bits.
+template <int isLow, int mirrored>
+void ExpectSameBits(const FieldRun<isLow, mirrored>& run, const FieldRun<isLow, mirrored>& twin)
+{
+    ASSERT_EQ(twin.nodes.size(), run.nodes.size());
+    for (const auto& entry : run.nodes)
+    {
+        const Field::BufferedNail& a = entry.second;
+        const Field::BufferedNail& b = twin.nodes.at(entry.first);
+        EXPECT_EQ(isLow ? a.low : a.high, isLow ? b.low : b.high);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(isLow ? a.lowNormal[k] : a.highNormal[k], isLow ? b.lowNormal[k] : b.highNormal[k]);
+    }
+}
+
+template <class Case, void (*Lower)(const Case&), void (*Upper)(const Case&)> void BothFamilies(const Case& c)
+{
+    SCOPED_TRACE(c.name);
+    {
+        SCOPED_TRACE("lower family");
+        Lower(c);
+    }
+    {
+        SCOPED_TRACE("upper family");
+        Upper(c);
+    }
+}
 
 // Runs one family over the case and compares every node end with the oracle,
 // and with the scalar twin's bits.
@@ -444,32 +480,13 @@ template <int isLow, int mirrored> void CheckFamily(const DiscCase& c)
     }
     EXPECT_GT(compared, 20);
 
-    const FamilyScan<isLow, mirrored, qnvLanesScalar> twin(c);
-    ASSERT_EQ(twin.nodes.size(), run.nodes.size());
-    for (const auto& entry : run.nodes)
-    {
-        const Field::BufferedNail& a = entry.second;
-        const Field::BufferedNail& b = twin.nodes.at(entry.first);
-        EXPECT_EQ(isLow ? a.low : a.high, isLow ? b.low : b.high);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(isLow ? a.lowNormal[k] : a.highNormal[k], isLow ? b.lowNormal[k] : b.highNormal[k]);
-    }
+    ExpectSameBits<isLow, mirrored>(run, FamilyScan<isLow, mirrored, qnvLanesScalar>(c));
 }
 
 TEST(FaceScannerOracle, EverySetEndLiesOnTheAnalyticFace)
 {
     for (const DiscCase& c : kDiscCases)
-    {
-        SCOPED_TRACE(c.name);
-        {
-            SCOPED_TRACE("lower family");
-            CheckFamily<1, 0>(c);
-        }
-        {
-            SCOPED_TRACE("upper family");
-            CheckFamily<0, 1>(c);
-        }
-    }
+        BothFamilies<DiscCase, CheckFamily<1, 0>, CheckFamily<0, 1>>(c);
 }
 
 // A sphere or a cone record scanned by one family into a field of its own,
@@ -485,15 +502,12 @@ struct ShapeCase
     int divisionCount, divisionNumber;
 };
 
-template <int isLow, int mirrored, class Lanes> struct ShapeScan
+template <int isLow, int mirrored, class Lanes> struct ShapeScan : FieldRun<isLow, mirrored>
 {
     explicit ShapeScan(const ShapeCase& c)
-        : bench(c.divisionCount, c.divisionNumber), field(bench.surface, nullptr, bench.geometry),
-          setter(&field), scanner(&setter, &bench.grid), quad(&bench.grid),
-          cone(c.radius1, c.radius2, c.height)
+        : FieldRun<isLow, mirrored>(c.divisionCount, c.divisionNumber), cone(c.radius1, c.radius2, c.height)
     {
-        bench.Bound(scanner);
-        Outline(quad, collection, c.x0, c.x1, c.y0, c.y1, bench.grid);
+        Outline(this->quad, this->collection, c.x0, c.x1, c.y0, c.y1, this->bench.grid);
         Point point = c.point;
         qnvUnitVectorDirections axis(c.axis);
         if (mirrored)
@@ -501,27 +515,19 @@ template <int isLow, int mirrored, class Lanes> struct ShapeScan
             point.z = -point.z;
             axis = axis.MirroredZ();
         }
-        FaceScannerOf<isLow, mirrored, Lanes> faces(&scanner);
+        FaceScannerOf<isLow, mirrored, Lanes> faces(&this->scanner);
         if (c.cone)
         {
             cone.SetPosition(point, axis);
-            faces.ScanConeSurface(collection, cone);
+            faces.ScanConeSurface(this->collection, cone);
         }
         else
-            faces.ScanSphere(collection, point, c.radius1);
-        kind = faces.lastKind;
-        nodes = Nodes(field);
+            faces.ScanSphere(this->collection, point, c.radius1);
+        this->kind = faces.lastKind;
+        this->nodes = Nodes(this->field);
     }
 
-    Bench bench;
-    Field field;
-    Field::NailSetter<isLow, mirrored> setter;
-    ScannerOf<isLow, mirrored> scanner;
-    qnvParallelogramSegments quad;
-    qnvSegmentCollection collection;
     SI::Solid::qnvCone cone;
-    qnvFaceKind kind;
-    std::map<std::pair<int, int>, Field::BufferedNail> nodes;
 };
 
 const ShapeCase kShapeCases[] = {
@@ -670,32 +676,13 @@ template <int isLow, int mirrored> void CheckShapeFamily(const ShapeCase& c)
     }
     EXPECT_GT(compared, 20);
 
-    const ShapeScan<isLow, mirrored, qnvLanesScalar> twin(c);
-    ASSERT_EQ(twin.nodes.size(), run.nodes.size());
-    for (const auto& entry : run.nodes)
-    {
-        const Field::BufferedNail& x = entry.second;
-        const Field::BufferedNail& y = twin.nodes.at(entry.first);
-        EXPECT_EQ(isLow ? x.low : x.high, isLow ? y.low : y.high);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(isLow ? x.lowNormal[k] : x.highNormal[k], isLow ? y.lowNormal[k] : y.highNormal[k]);
-    }
+    ExpectSameBits<isLow, mirrored>(run, ShapeScan<isLow, mirrored, qnvLanesScalar>(c));
 }
 
 TEST(FaceScannerOracle, SphereAndConeEndsLieOnTheAnalyticSurface)
 {
     for (const ShapeCase& c : kShapeCases)
-    {
-        SCOPED_TRACE(c.name);
-        {
-            SCOPED_TRACE("lower family");
-            CheckShapeFamily<1, 0>(c);
-        }
-        {
-            SCOPED_TRACE("upper family");
-            CheckShapeFamily<0, 1>(c);
-        }
-    }
+        BothFamilies<ShapeCase, CheckShapeFamily<1, 0>, CheckShapeFamily<0, 1>>(c);
 }
 
 // One descriptor through both families: the upper one hands -h to the setter

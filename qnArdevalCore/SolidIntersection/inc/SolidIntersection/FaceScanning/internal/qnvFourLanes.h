@@ -109,17 +109,11 @@ struct qnvLanesScalar
     }
     static V Less(V a, V b)
     {
-        V m;
-        for (int k = 0; k < 4; ++k)
-            m.v[k] = MaskLane(a.v[k] < b.v[k]);
-        return m;
+        return Compare(a, b, [](float x, float y) { return x < y; });
     }
     static V Equal(V a, V b)
     {
-        V m;
-        for (int k = 0; k < 4; ++k)
-            m.v[k] = MaskLane(a.v[k] == b.v[k]);
-        return m;
+        return Compare(a, b, [](float x, float y) { return x == y; });
     }
     // Bitwise, as the SSE2 and/or does.
     static V Select(V mask, V a, V b)
@@ -172,12 +166,16 @@ struct qnvLanesScalar
     }
 
 private:
-    static float MaskLane(bool set)
+    // All ones where the test holds, as the SSE2 compares give.
+    template <class Test> static V Compare(V a, V b, Test test)
     {
-        const std::uint32_t bits = set ? 0xFFFFFFFFu : 0u;
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
+        V m;
+        for (int k = 0; k < 4; ++k)
+        {
+            const std::uint32_t bits = test(a.v[k], b.v[k]) ? 0xFFFFFFFFu : 0u;
+            std::memcpy(&m.v[k], &bits, sizeof bits);
+        }
+        return m;
     }
 };
 } // namespace FaceScanning
