@@ -341,5 +341,18 @@ TEST_F(Dispatch, ConeRecordScansTheQuadricAndACylinderTheSweptDisc)
         EXPECT_EQ(viaCone.GetNodesInUse(), viaDisc.GetNodesInUse());
         EXPECT_EQ(viaCone.GetNode(22, 19).low, viaDisc.GetNode(22, 19).low);
     }
+
+    // A cylinder record never placed has no axis to sweep along.
+    const Ardeval::SI::Solid::qnvCone unplaced(1.5f, 1.5f, 4.0f);
+    Refill();
+    try
+    {
+        faces.ScanConeSurface(collection, unplaced);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(e.GetMessage(), L"Orientation is null in qnvSweepDirections!");
+    }
 }
 } // namespace
