@@ -4,11 +4,16 @@
 // and K8 on the same faces.
 #include "FaceScanning/FaceScanFrameSupport.h"
 
+#include "SolidIntersection/FaceScanning/qnvParallelogramSegments.h"
+
+#include <testsupport/AllocationCounting.h>
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -349,5 +354,69 @@ TEST(LargeFaceKinds, LinearConeWithoutRoot)
     const std::map<int, NailEnd> row = ScanRow(f, cone, 8, 8, 16);
     for (const auto& n : row)
         EXPECT_LT(n.second.h, 1e6f) << n.first;
+}
+
+// Ends and normals into flat arrays, so that only the scanner could allocate.
+struct ArraySetter
+{
+    float* SetHeight(std::int32_t i, std::int32_t j, float h) const
+    {
+        const std::size_t k = std::size_t(j) * 64 + std::size_t(i);
+        heights[k] = h;
+        return normals + 3 * k;
+    }
+    static void WriteNormal(float* slot, float x, float y, float z)
+    {
+        slot[0] = x;
+        slot[1] = y;
+        slot[2] = z;
+    }
+    float* heights;
+    float* normals;
+};
+
+TEST(LargeFaceKinds, WarmScansAllocateNothing)
+{
+    using Scanner = Ardeval::qnvTFieldCoordinateScanner_RangeAndBounding<ArraySetter>;
+    const Ardeval::qnvSweepGrid grid = MakeGrid(64, 64, 0.25f, -8.0f, 1, 0, 1e-5f, 1e-5f);
+    std::vector<float> heights(64 * 64, 0.0f), normals(3 * heights.size(), 0.0f);
+    ArraySetter setter{heights.data(), normals.data()};
+    Scanner scanner(&setter, &grid);
+    scanner.xRange = Ardeval::RangeI(0, 64);
+    scanner.yRange = Ardeval::RangeI(0, 64);
+    qnvFaceScanner<Scanner> faces(&scanner);
+    qnvParallelogramSegments quad(&grid);
+    qnvSegmentCollection collection;
+    const Ardeval::SI::Solid::qnvCone cone =
+        PlacedCone(0.5f, 3.0f, 2.0f, Point(0, 0, 0), Unit(0.2f, 0.1f, 1));
+    const Ardeval::qnvSweepDirections along(Ardeval::qnvVectorDirections(Point(3, 3, 2)),
+                                            Ardeval::qnvUnitVectorDirections(Unit(3, 3, 2)));
+    const Ardeval::qnvSweepDirections oblique(Ardeval::qnvVectorDirections(Point(3, 3, 2)),
+                                              Ardeval::qnvUnitVectorDirections(Unit(0.2f, 0.1f, 1)));
+    auto scanAll = [&]
+    {
+        const qnvFaceKind expected[] = {qnvFaceKind::cylinder, qnvFaceKind::obliqueCylinder,
+                                        qnvFaceKind::sphere, qnvFaceKind::coneSurface};
+        for (int kind = 0; kind < 4; ++kind)
+        {
+            quad.SetCorners({-5.1f, -5.1f}, {5.1f, -5.1f}, {5.1f, 5.1f}, {-5.1f, 5.1f});
+            quad.GetCollection(collection);
+            if (kind == 0)
+                faces.ScanDisc(collection, Point(0, 0, 1), along, 4.0f);
+            else if (kind == 1)
+                faces.ScanDisc(collection, Point(0, 0, 1), oblique, 4.0f);
+            else if (kind == 2)
+                faces.ScanSphere(collection, Point(0, 0, 1), 6.0f);
+            else
+                faces.ScanConeSurface(collection, cone);
+            EXPECT_EQ(faces.lastKind, expected[kind]);
+        }
+    };
+    scanAll();
+    testsupport::AllocationCounter counter;
+    scanAll();
+    EXPECT_EQ(counter.Count(), 0u);
+    // The accepted ends got their normals.
+    EXPECT_NE(normals[3 * (32 * 64 + 32) + 2], 0.0f);
 }
 } // namespace
