@@ -1,6 +1,7 @@
 // The face scanner over a 1000 x 1000 grid: nails per second of the row kinds
-// K1-K4 (a disc swept along or across its axis, moves along X or Y) and the
-// planes K6, K7, on long rows (one rectangle covering the grid) and on
+// K1-K4 (a disc swept along or across its axis, moves along X or Y), the
+// planes K6, K7, the general cylinders K5 and K8 (diagonal moves), the
+// sphere K9 and the cone surface, on long rows (one rectangle covering the grid) and on
 // intervals of 1 to 9 nails (a strip that wide over every row), SSE2 against
 // the scalar twin. The setter writes into flat arrays, so the kernels
 // dominate. Then the intermediate field: both ends of a plane strip set and
@@ -69,8 +70,12 @@ enum class Kind
     K2,
     K3,
     K4,
+    K5,
     K6,
-    K7
+    K7,
+    K8,
+    K9,
+    Cone
 };
 
 Point Unit(float x, float y, float z)
@@ -128,12 +133,34 @@ void Scan(qnvFaceScanner<Scanner, Lanes>& faces, qnvSegmentCollection& c, Kind k
                                           qnvUnitVectorDirections(Unit(0.2f, 0.1f, 1))),
                        r);
         break;
+    case Kind::K5:
+        faces.ScanDisc(
+            c, center,
+            qnvSweepDirections(qnvVectorDirections(Point(3, 3, 2)), qnvUnitVectorDirections(Unit(3, 3, 2))),
+            r);
+        break;
     case Kind::K6:
         faces.ScanPlane(c, qnvSolidPosition(center, Point(0, 0, 1)));
         break;
     case Kind::K7:
         faces.ScanPlane(c, qnvSolidPosition(center, Unit(0.3f, -0.2f, 1)));
         break;
+    case Kind::K8:
+        faces.ScanDisc(c, center,
+                       qnvSweepDirections(qnvVectorDirections(Point(3, 3, 2)),
+                                          qnvUnitVectorDirections(Unit(0.2f, 0.1f, 1))),
+                       r);
+        break;
+    case Kind::K9:
+        faces.ScanSphere(c, center, 8.0f);
+        break;
+    case Kind::Cone:
+    {
+        SI::Solid::qnvCone cone(1.0f, 4.9f, 3.0f);
+        cone.SetPosition(center, qnvUnitVectorDirections(Unit(0.2f, 0.1f, 1)));
+        faces.ScanConeSurface(c, cone);
+        break;
+    }
     }
 }
 
@@ -182,8 +209,12 @@ QN_FACE_KIND_BENCH(K1)
 QN_FACE_KIND_BENCH(K2)
 QN_FACE_KIND_BENCH(K3)
 QN_FACE_KIND_BENCH(K4)
+QN_FACE_KIND_BENCH(K5)
 QN_FACE_KIND_BENCH(K6)
 QN_FACE_KIND_BENCH(K7)
+QN_FACE_KIND_BENCH(K8)
+QN_FACE_KIND_BENCH(K9)
+QN_FACE_KIND_BENCH(Cone)
 #undef QN_FACE_KIND_BENCH
 
 // Both ends of every nail of a 500 x 500 strip offered and applied as a cut.
