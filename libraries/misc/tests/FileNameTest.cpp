@@ -164,7 +164,9 @@ TEST(FileSystem, ThreadTaggedNamesAreUniqueAndPrivate)
     EXPECT_EQ(L"_0", tags.substr(tags.size() - 2)) << "OpenMP thread 0 outside a parallel region";
 
     // Within one millisecond the names repeat until a file takes one; then the counter moves on.
-    for (int attempt = 0; attempt < 20; ++attempt)
+    // A loaded machine (or a sanitizer) can stretch each pair over a tick, so
+    // try for long enough that one pair falls within one.
+    for (int attempt = 0; attempt < 1000; ++attempt)
     {
         const std::wstring first = qnFileSystem::CreateThreadTaggedFile(dir, qnstring(L".log"), qnstring(L"t_"));
         const std::wstring second = qnFileSystem::CreateThreadTaggedFile(dir, qnstring(L".log"), qnstring(L"t_"));

@@ -43,6 +43,12 @@ using V = Ardeval::math::TVector3<float>;
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
 const FieldInterleaving kSingle;
 
 std::unique_ptr<qnvFieldWorkpiece> Stock(const qnvInitStockGeometry& geometry, float precision)
@@ -164,7 +170,9 @@ TEST(FieldWorkpiece, RefusesGridsItCannotHold)
     ExpectRootMessage([&] { field.Build({-1, 1.0f, 0, 0}, {3, 1.0f, 2, 0}, 0.0f); },
                       L"Cannot initialize height-field with negative element-number!");
     EXPECT_TRUE(field.GetElements().empty());
-    if (MemoryBelow(90e9))
+    // A sanitizer ends the process on a request it cannot meet instead of
+    // throwing std::bad_alloc, so the refusal is seen only without one.
+    if (MemoryBelow(90e9) && !kSanitizedAllocator)
     {
         // 46341 x 46340 nails fit the element limit but not this machine.
         ExpectRootMessage([&] { field.Build({46341, 1.0f, 46340, 0}, {46340, 1.0f, 46339, 0}, 0.0f); },

@@ -44,6 +44,15 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+// The nothrow forms too: memory they return is released through the delete above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
