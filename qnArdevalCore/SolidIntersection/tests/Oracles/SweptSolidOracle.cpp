@@ -85,7 +85,8 @@ bool ElementCrossing(const SolidElement& e, const Vec3& b, const Vec3& a, double
     {
         const double k = (e.r1 - e.r0) / e.height;
         const double rc = e.r0 + k * f.s0, rk = k * a.z;
-        AddRoots(1.0 - a.z * a.z - rk * rk, 2.0 * (f.w0.z - f.s0 * a.z - rc * rk), q0 - f.s0 * f.s0 - rc * rc, cuts);
+        AddRoots(1.0 - a.z * a.z - rk * rk, 2.0 * (f.w0.z - f.s0 * a.z - rc * rk), q0 - f.s0 * f.s0 - rc * rc,
+                 cuts);
     }
     else
         AddRoots(1.0, 2.0 * f.w0.z, q0 - e.r0 * e.r0, cuts);
@@ -141,15 +142,18 @@ Envelope SweptEnvelope(const SolidElement& e, const Vec3& axis, const std::vecto
     constexpr double kMiss = 1e30;
     for (const SolidMove& m : moves)
     {
-        const auto at = [&](double t) {
+        const auto at = [&](double t)
+        {
             return Vec3{m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y),
                         m.start.z + t * (m.end.z - m.start.z)};
         };
-        const auto low = [&](double t) {
+        const auto low = [&](double t)
+        {
             double lo, hi;
             return ElementCrossing(e, at(t), axis, x, y, lo, hi) ? lo : kMiss;
         };
-        const auto negHigh = [&](double t) {
+        const auto negHigh = [&](double t)
+        {
             double lo, hi;
             return ElementCrossing(e, at(t), axis, x, y, lo, hi) ? -hi : kMiss;
         };
@@ -167,7 +171,8 @@ Envelope SweptEnvelope(const SolidElement& e, const Vec3& axis, const std::vecto
         }
         if (bestLow < 0)
             continue;
-        const auto window = [&](int i, const std::function<double(double)>& f) {
+        const auto window = [&](int i, const std::function<double(double)>& f)
+        {
             const double a = std::max(0.0, double(i - 1) / n), b = std::min(1.0, double(i + 1) / n);
             return std::min(f(double(i) / n), Refine(f, a, b));
         };

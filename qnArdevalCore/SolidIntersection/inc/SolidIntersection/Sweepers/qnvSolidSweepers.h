@@ -42,7 +42,8 @@ public:
     // At the start of a sweep the disc is stamped when the move leaves it
     // behind (along or across its axis); at the end when the reversed move
     // does (the move ran into it).
-    void StampForDirections(const qnvSolidPosition& position, const qnvSweepDirections& directions, bool atEnd);
+    void StampForDirections(const qnvSolidPosition& position, const qnvSweepDirections& directions,
+                            bool atEnd);
     // Only when the previous move ran into the disc and the next one leaves it.
     void StampAtJoint(const qnvSolidPosition& position, const qnvSweepDirections& reversedPrevious,
                       const qnvSweepDirections& next);
@@ -61,14 +62,18 @@ public:
 private:
     bool Skips() const { return !enabled || zeroRadius; }
     qnvSolidPosition DiscPosition(const qnvSolidPosition& position) const;
-    qnvSweepDirections InDiscFrame(const qnvSweepDirections& d) const { return side == top ? d.Flipped() : d; }
+    qnvSweepDirections InDiscFrame(const qnvSweepDirections& d) const
+    {
+        return side == top ? d.Flipped() : d;
+    }
     void ScanDiscFace(const qnvSolidPosition& discPosition);
 };
 
 template <class Scanner> class qnvCylinderSweeper final : public qnvSweeper
 {
 public:
-    qnvCylinderSweeper(const Scanner* scanner, const qnvSICylinderParams& params, bool bottomCap, bool topCap);
+    qnvCylinderSweeper(const Scanner* scanner, const qnvSICylinderParams& params, bool bottomCap,
+                       bool topCap);
     qnvCylinderSweeper(const qnvCylinderSweeper&) = default;
 
     void SetPosition(const qnvSolidPosition& position) override;

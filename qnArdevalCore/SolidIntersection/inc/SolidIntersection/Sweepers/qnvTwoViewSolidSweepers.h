@@ -13,13 +13,17 @@ namespace SI
 {
 namespace Solid
 {
-using qnvLowScanner = qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<1, 0>>;
-using qnvHighScanner = qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<0, 1>>;
+using qnvLowScanner =
+    qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<1, 0>>;
+using qnvHighScanner =
+    qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<0, 1>>;
 
 using qnvTwoViewCylinderSweeper =
-    qnvTwoViewSweeper<qnvCylinderSweeper<qnvLowScanner>, qnvCylinderSweeper<qnvHighScanner>, qnvAsIs, qnvMirroredZ>;
-using qnvTwoViewHalfSphereSweeper = qnvTwoViewSweeper<qnvHalfSphereSweeper<qnvLowScanner>,
-                                                      qnvHalfSphereSweeper<qnvHighScanner>, qnvAsIs, qnvMirroredZ>;
+    qnvTwoViewSweeper<qnvCylinderSweeper<qnvLowScanner>, qnvCylinderSweeper<qnvHighScanner>, qnvAsIs,
+                      qnvMirroredZ>;
+using qnvTwoViewHalfSphereSweeper =
+    qnvTwoViewSweeper<qnvHalfSphereSweeper<qnvLowScanner>, qnvHalfSphereSweeper<qnvHighScanner>, qnvAsIs,
+                      qnvMirroredZ>;
 
 extern template class qnvEndDisc<qnvLowScanner>;
 extern template class qnvEndDisc<qnvHighScanner>;

@@ -14,13 +14,15 @@ namespace SI
 namespace Solid
 {
 template <class Scanner>
-qnvEndDisc<Scanner>::qnvEndDisc(const Scanner* scanner, float discRadius, std::uint8_t discSide, float discOffset)
+qnvEndDisc<Scanner>::qnvEndDisc(const Scanner* scanner, float discRadius, std::uint8_t discSide,
+                                float discOffset)
     : side(discSide), radius(discRadius), offset(discOffset), zeroRadius(std::fabs(discRadius) <= 1e-6f),
       discFace(scanner->grid, discRadius), sweptDiscFace(scanner->grid, discRadius), scanContext(scanner)
 {
 }
 
-template <class Scanner> qnvSolidPosition qnvEndDisc<Scanner>::DiscPosition(const qnvSolidPosition& position) const
+template <class Scanner>
+qnvSolidPosition qnvEndDisc<Scanner>::DiscPosition(const qnvSolidPosition& position) const
 {
     const qnvSolidPosition p = position.OffsetAlongOrientation(offset);
     return side == top ? p.Flipped() : p;
@@ -59,7 +61,8 @@ void qnvEndDisc<Scanner>::StampForDirections(const qnvSolidPosition& position, c
 }
 
 template <class Scanner>
-void qnvEndDisc<Scanner>::StampAtJoint(const qnvSolidPosition& position, const qnvSweepDirections& reversedPrevious,
+void qnvEndDisc<Scanner>::StampAtJoint(const qnvSolidPosition& position,
+                                       const qnvSweepDirections& reversedPrevious,
                                        const qnvSweepDirections& next)
 {
     if (Skips())
@@ -89,8 +92,8 @@ qnvCylinderSweeper<Scanner>::qnvCylinderSweeper(const Scanner* scanner, const qn
                                                 bool bottomCap, bool topCap)
     : qnvSweeper(params.m_MaxR, params.m_DistToTip, params.m_Height, bottomCap, topCap), scanContext(scanner),
       bottomDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::bottom, 0.0f),
-      topDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::top, params.m_Height), sidePlaneFace(scanner->grid),
-      mantleFace(scanner->grid, params.m_MaxR), cylinderHeight(params.m_Height)
+      topDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::top, params.m_Height),
+      sidePlaneFace(scanner->grid), mantleFace(scanner->grid, params.m_MaxR), cylinderHeight(params.m_Height)
 {
     bottomDisc.enabled = bottomCap;
     topDisc.enabled = topCap;
@@ -128,7 +131,8 @@ template <class Scanner>
 void qnvCylinderSweeper<Scanner>::StampMantleAtJoint(const qnvSweepDirections& reversedPrevious,
                                                      const qnvSweepDirections& next)
 {
-    mantleFace.SetSweep(currentPosition.position, qnvSweepDirections(axis, axis.unit), reversedPrevious, next);
+    mantleFace.SetSweep(currentPosition.position, qnvSweepDirections(axis, axis.unit), reversedPrevious,
+                        next);
     ScanMantle();
 }
 
@@ -165,7 +169,8 @@ void qnvCylinderSweeper<Scanner>::Sweep(const qnvSweepDirections& d, const qnvSo
     {
         sidePlaneFace.Set(currentPosition.position, axis, d, largestRadius);
         if (!sidePlaneFace.isEmpty)
-            scanContext.ScanPlaneThroughPoint(sidePlaneFace.GetCollection(), sidePlaneFace.parallelogram.planePoint,
+            scanContext.ScanPlaneThroughPoint(sidePlaneFace.GetCollection(),
+                                              sidePlaneFace.parallelogram.planePoint,
                                               sidePlaneFace.parallelogram.planeNormal);
         bottomDisc.Sweep(currentPosition, d);
         topDisc.Sweep(currentPosition, d);
@@ -210,8 +215,8 @@ template <class Scanner> void qnvCylinderSweeper<Scanner>::DebugDraw(qnvDebugDra
 // --- half sphere ---
 
 template <class Scanner>
-qnvHalfSphereSweeper<Scanner>::qnvHalfSphereSweeper(const Scanner* scanner, const qnvSIHalfSphereParams& params,
-                                                    bool cap, bool full)
+qnvHalfSphereSweeper<Scanner>::qnvHalfSphereSweeper(const Scanner* scanner,
+                                                    const qnvSIHalfSphereParams& params, bool cap, bool full)
     : qnvSweeper(params.m_MaxR, params.m_DistToTip, params.m_Height, cap, cap), fullSphere(full),
       sweptFace(scanner->grid, params.m_MaxR), stampFaces(scanner->grid, params.m_MaxR),
       equatorDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::top, 0.0f), scanContext(scanner),
@@ -257,7 +262,8 @@ void qnvHalfSphereSweeper<Scanner>::StampHalfSphereAtJoint(const qnvSolidPositio
 }
 
 template <class Scanner>
-void qnvHalfSphereSweeper<Scanner>::ScanSweptHalfSphere(const qnvSolidPosition& p, const qnvSweepDirections& d)
+void qnvHalfSphereSweeper<Scanner>::ScanSweptHalfSphere(const qnvSolidPosition& p,
+                                                        const qnvSweepDirections& d)
 {
     sweptFace.Set(p.position, d);
     if (sweptFace.isEmpty)
