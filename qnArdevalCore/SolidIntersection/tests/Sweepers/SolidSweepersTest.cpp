@@ -275,6 +275,8 @@ const MoveCase kMoves[] = {
 
 enum class Solid
 {
+    cone,
+    narrowingCone,
     cylinder,
     halfSphere,
     fullSphere
@@ -282,6 +284,14 @@ enum class Solid
 
 std::unique_ptr<qnvSweeper> MakeTwoView(Solid solid, const FieldBench& bench)
 {
+    if (solid == Solid::cone || solid == Solid::narrowingCone)
+    {
+        const bool widening = solid == Solid::cone;
+        const qnvSIConeParams p{3.0f, 0.0f, 4.0f, widening ? 1.0f : 3.0f, widening ? 3.0f : 1.0f};
+        return std::make_unique<qnvTwoViewConeSweeper>(
+            qnvConeSweeper<qnvLowScanner>(&bench.low, p, true, true),
+            qnvConeSweeper<qnvHighScanner>(&bench.high, p, true, true));
+    }
     if (solid == Solid::cylinder)
     {
         const qnvSICylinderParams p{3.0f, 0.0f, 4.0f};
@@ -298,7 +308,11 @@ std::unique_ptr<qnvSweeper> MakeTwoView(Solid solid, const FieldBench& bench)
 
 SolidElement ElementOf(Solid solid, float& offset)
 {
-    offset = solid == Solid::cylinder ? 0.0f : 3.0f;
+    offset = solid == Solid::cylinder || solid == Solid::cone || solid == Solid::narrowingCone ? 0.0f : 3.0f;
+    if (solid == Solid::cone)
+        return {SolidElement::frustum, 1.0, 3.0, 4.0};
+    if (solid == Solid::narrowingCone)
+        return {SolidElement::frustum, 3.0, 1.0, 4.0};
     if (solid == Solid::cylinder)
         return {SolidElement::frustum, 3.0, 3.0, 4.0};
     return {solid == Solid::fullSphere ? SolidElement::sphere : SolidElement::halfSphere, 3.0, 3.0, 3.0};
@@ -384,6 +398,14 @@ TEST(SolidSweeperOracle, CopyScansLikeTheOriginal)
         EXPECT_EQ(fromCopy.at(n.first).low, n.second.low);
 }
 
+TEST(SolidSweeperOracle, ConeMatchesTheSweptSolid)
+{
+    RunOracleTable(Solid::cone);
+}
+TEST(SolidSweeperOracle, NarrowingConeMatchesTheSweptSolid)
+{
+    RunOracleTable(Solid::narrowingCone);
+}
 TEST(SolidSweeperOracle, CylinderMatchesTheSweptSolid)
 {
     RunOracleTable(Solid::cylinder);

@@ -8,6 +8,8 @@
 // field coordinate scanner of their intersector side; the scanner must
 // outlive them. Copies copy the face records with empty collections and the
 // scan contexts by value.
+#include "SolidIntersection/FaceScanning/qnvConeSideSegments.h"
+#include "SolidIntersection/FaceScanning/qnvConeSweepProjection.h"
 #include "SolidIntersection/FaceScanning/qnvDiscSegments.h"
 #include "SolidIntersection/FaceScanning/qnvFaceScanner.h"
 #include "SolidIntersection/FaceScanning/qnvHalfSphereSegments.h"
@@ -104,6 +106,46 @@ private:
     void StampMantle();
     void StampMantleForDirections(const qnvSweepDirections& directions);
     void StampMantleAtJoint(const qnvSweepDirections& reversedPrevious, const qnvSweepDirections& next);
+};
+
+// A frustum between the radii botR (lower end) and topR (upper end). Its
+// stamps are the parts of its side the side projection picks and its end
+// discs; along a move the silhouette planes, the faces the large end
+// circle sweeps and, where the caps are exposed, the swept end discs.
+template <class Scanner> class qnvConeSweeper final : public qnvSweeper
+{
+public:
+    qnvConeSweeper(const Scanner* scanner, const qnvSIConeParams& params, bool bottomCap, bool topCap);
+    qnvConeSweeper(const qnvConeSweeper&) = default;
+
+    void SetPosition(const qnvSolidPosition& position) override;
+    void StartSweep(const qnvSweepDirections& directions) override;
+    void Sweep(const qnvSweepDirections& directions, const qnvSolidPosition& end) override;
+    void FinishSweep() override;
+    void SetBottomCapEnabled(bool enabled) override;
+    void SetTopCapEnabled(bool enabled) override;
+    bool IsConeSweeper() const override { return true; }
+    float GetTopRadius() const override { return topRadius; }
+    float GetBottomRadius() const override { return bottomRadius; }
+    void DebugDraw(qnvDebugDrawGroup& group) override;
+
+    FaceScanning::qnvConeSweepProjection sweptConeFaces;
+    FaceScanning::qnvConeSideProjection coneStampFaces;
+    qnvEndDisc<Scanner> bottomDisc;
+    qnvEndDisc<Scanner> topDisc;
+    float bottomRadius;
+    float topRadius;
+    qnvCone cone;
+    qnvSolidPosition currentPosition;
+    bool hasSwept = false;
+    qnvSweepDirections previousDirections;
+    FaceScanning::qnvFaceScanner<Scanner> scanContext;
+
+private:
+    void ScanConeStamp();
+    void StampAllPlain();
+    void ScanSweptSides(const qnvSweepDirections& d);
+    void ScanSweptDiscs(const qnvSweepDirections& d);
 };
 
 template <class Scanner> class qnvHalfSphereSweeper final : public qnvSweeper

@@ -18,6 +18,8 @@ using qnvLowScanner =
 using qnvHighScanner =
     qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<0, 1>>;
 
+using qnvTwoViewConeSweeper =
+    qnvTwoViewSweeper<qnvConeSweeper<qnvLowScanner>, qnvConeSweeper<qnvHighScanner>, qnvAsIs, qnvMirroredZ>;
 using qnvTwoViewCylinderSweeper =
     qnvTwoViewSweeper<qnvCylinderSweeper<qnvLowScanner>, qnvCylinderSweeper<qnvHighScanner>, qnvAsIs,
                       qnvMirroredZ>;
@@ -27,6 +29,8 @@ using qnvTwoViewHalfSphereSweeper =
 
 extern template class qnvEndDisc<qnvLowScanner>;
 extern template class qnvEndDisc<qnvHighScanner>;
+extern template class qnvConeSweeper<qnvLowScanner>;
+extern template class qnvConeSweeper<qnvHighScanner>;
 extern template class qnvCylinderSweeper<qnvLowScanner>;
 extern template class qnvCylinderSweeper<qnvHighScanner>;
 extern template class qnvHalfSphereSweeper<qnvLowScanner>;

@@ -212,6 +212,150 @@ template <class Scanner> void qnvCylinderSweeper<Scanner>::DebugDraw(qnvDebugDra
     group.AddLine(P(largestRadius, 0.0f, distToTip), P(largestRadius, 0.0f, distToTip + height));
 }
 
+// --- cone ---
+
+template <class Scanner>
+qnvConeSweeper<Scanner>::qnvConeSweeper(const Scanner* scanner, const qnvSIConeParams& params, bool bottomCap,
+                                        bool topCap)
+    : qnvSweeper(params.m_MaxR, params.m_DistToTip, params.m_Height, bottomCap, topCap),
+      sweptConeFaces(scanner->grid, params.m_r1 < params.m_r2 ? params.m_r1 : params.m_r2,
+                     params.m_r1 < params.m_r2 ? params.m_r2 : params.m_r1),
+      coneStampFaces(scanner->grid), bottomDisc(scanner, params.m_r1, qnvEndDisc<Scanner>::bottom, 0.0f),
+      topDisc(scanner, params.m_r2, qnvEndDisc<Scanner>::top, params.m_Height), bottomRadius(params.m_r1),
+      topRadius(params.m_r2), cone(params.m_r1, params.m_r2, params.m_Height), scanContext(scanner)
+{
+    bottomDisc.enabled = bottomCap;
+    topDisc.enabled = topCap;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::SetPosition(const qnvSolidPosition& position)
+{
+    currentPosition = position;
+    cone.SetPosition(position.position, position.orientation);
+    hasSwept = false;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::ScanConeStamp()
+{
+    for (int i = 0; i < FaceScanning::qnvConeSideProjection::kSides; ++i)
+    {
+        FaceScanning::qnvSegmentCollection& c = coneStampFaces.GetCollection(i);
+        if (!c.IsEmpty())
+            scanContext.ScanConeSurface(c, cone);
+    }
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::StampAllPlain()
+{
+    coneStampFaces.SetStationary(cone);
+    ScanConeStamp();
+    bottomDisc.Stamp(currentPosition);
+    topDisc.Stamp(currentPosition);
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::StartSweep(const qnvSweepDirections& d)
+{
+    if (hasSwept && !IsNullDirections(previousDirections) && !IsNullDirections(d))
+    {
+        const qnvSweepDirections p = previousDirections.Reversed();
+        coneStampFaces.SetBetweenMoves(cone, p, d);
+        ScanConeStamp();
+        bottomDisc.StampAtJoint(currentPosition, p, d);
+        topDisc.StampAtJoint(currentPosition, p, d);
+    }
+    else if (IsNullDirections(d))
+        StampAllPlain();
+    else
+    {
+        coneStampFaces.SetAtPathEnd(cone, d);
+        ScanConeStamp();
+        bottomDisc.StampForDirections(currentPosition, d, false);
+        topDisc.StampForDirections(currentPosition, d, false);
+    }
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::ScanSweptSides(const qnvSweepDirections& d)
+{
+    FaceScanning::qnvConeSweepProjection& f = sweptConeFaces;
+    FaceScanning::qnvSegmentCollection* c = &f.GetSecondSilhouetteCollection();
+    if (!c->IsEmpty())
+        scanContext.ScanPlane(*c, f.secondSilhouettePlane);
+    c = &f.GetFirstSilhouetteCollection();
+    if (!c->IsEmpty())
+        scanContext.ScanPlane(*c, f.firstSilhouettePlane);
+    c = &f.GetLargeEndCollection1();
+    if (!c->IsEmpty())
+        scanContext.ScanDisc(*c, f.largeCenter, d, largestRadius);
+    c = &f.GetLargeEndCollection2();
+    if (!c->IsEmpty())
+        scanContext.ScanDisc(*c, f.largeCenter, d, largestRadius);
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::ScanSweptDiscs(const qnvSweepDirections& d)
+{
+    FaceScanning::qnvConeSweepProjection& f = sweptConeFaces;
+    if (bottomCapEnabled)
+    {
+        FaceScanning::qnvSegmentCollection& c = f.GetFirstEndCollection();
+        if (!c.IsEmpty())
+            scanContext.ScanDisc(c, f.firstCenter, d, bottomRadius);
+    }
+    if (topCapEnabled)
+    {
+        FaceScanning::qnvSegmentCollection& c = f.GetSecondEndCollection();
+        if (!c.IsEmpty())
+            scanContext.ScanDisc(c, f.secondCenter, d.Flipped(), topRadius);
+    }
+}
+
+template <class Scanner>
+void qnvConeSweeper<Scanner>::Sweep(const qnvSweepDirections& d, const qnvSolidPosition& end)
+{
+    if (!IsNullDirections(d))
+    {
+        sweptConeFaces.Compute(cone, d);
+        ScanSweptSides(d);
+        ScanSweptDiscs(d);
+    }
+    hasSwept = true;
+    previousDirections = d;
+    currentPosition = end;
+    cone.MoveTo(end.position);
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::FinishSweep()
+{
+    if (!hasSwept || IsNullDirections(previousDirections))
+        StampAllPlain();
+    else
+    {
+        const qnvSweepDirections p = previousDirections.Reversed();
+        coneStampFaces.SetAtPathEnd(cone, p);
+        ScanConeStamp();
+        bottomDisc.StampForDirections(currentPosition, p, true);
+        topDisc.StampForDirections(currentPosition, p, true);
+    }
+    hasSwept = false;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::SetBottomCapEnabled(bool enabled)
+{
+    bottomCapEnabled = enabled;
+    bottomDisc.enabled = enabled;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::SetTopCapEnabled(bool enabled)
+{
+    topCapEnabled = enabled;
+    topDisc.enabled = enabled;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::DebugDraw(qnvDebugDrawGroup& group)
+{
+    using P = qnvDebugDrawGroup::Point;
+    group.AddLine(P(bottomRadius, 0.0f, distToTip), P(topRadius, 0.0f, distToTip + height));
+}
+
 // --- half sphere ---
 
 template <class Scanner>
