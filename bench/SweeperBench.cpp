@@ -1,4 +1,4 @@
-// The solid sweepers as two-view pairs on the intermediate field of a
+// The cone, cylinder and half-sphere sweepers as two-view pairs on the intermediate field of a
 // 1000 x 1000 grid: moves per second along a chain of 1000 short moves
 // (level or sloped) with the tool axis vertical or tilted by 30 degrees.
 // Every run counts the allocations made after its warm-up; there must be
@@ -30,6 +30,7 @@ constexpr int kMoves = 1000;
 
 enum class Solid
 {
+    cone,
     cylinder,
     halfSphere
 };
@@ -67,6 +68,13 @@ struct Bench
 
 std::unique_ptr<qnvSweeper> Make(Solid solid, const Bench& b)
 {
+    if (solid == Solid::cone)
+    {
+        const qnvSIConeParams p{0.3f, 0.0f, 0.5f, 0.1f, 0.3f};
+        return std::make_unique<qnvTwoViewConeSweeper>(
+            qnvConeSweeper<qnvLowScanner>(&b.low, p, true, true),
+            qnvConeSweeper<qnvHighScanner>(&b.high, p, true, true));
+    }
     if (solid == Solid::cylinder)
     {
         const qnvSICylinderParams p{0.3f, 0.0f, 0.5f};
@@ -128,6 +136,10 @@ void Sweep(benchmark::State& state, Solid solid, bool tilted, bool sloped)
 #define QN_SWEEP_BENCH(solid, tilted, sloped, name)                                                          \
     BENCHMARK_CAPTURE(Sweep, name, Solid::solid, tilted, sloped)->Unit(benchmark::kMillisecond);
 
+QN_SWEEP_BENCH(cone, false, false, cone / vertical / level)
+QN_SWEEP_BENCH(cone, false, true, cone / vertical / sloped)
+QN_SWEEP_BENCH(cone, true, false, cone / tilted / level)
+QN_SWEEP_BENCH(cone, true, true, cone / tilted / sloped)
 QN_SWEEP_BENCH(cylinder, false, false, cylinder / vertical / level)
 QN_SWEEP_BENCH(cylinder, false, true, cylinder / vertical / sloped)
 QN_SWEEP_BENCH(cylinder, true, false, cylinder / tilted / level)

@@ -387,6 +387,27 @@ TEST(SolidSweeperProtocol, StateFollowsTheProtocol)
 
 TEST(SolidSweeperProtocol, RadiiAndDebugDrawing)
 {
+    {
+        FieldBench bench;
+        qnvConeSweeper<qnvLowScanner> cone(&bench.scanner, {2.0f, 3.0f, 4.0f, 1.0f, 2.0f}, true, true);
+        EXPECT_TRUE(cone.IsConeSweeper());
+        EXPECT_EQ(cone.GetBottomRadius(), 1.0f);
+        EXPECT_EQ(cone.GetTopRadius(), 2.0f);
+        qnvDebugDrawGroup group;
+        cone.DebugDraw(group);
+        ASSERT_EQ(group.lines.size(), 1u);
+        EXPECT_EQ(group.lines[0].from, Point(1.0f, 0.0f, 3.0f));
+        EXPECT_EQ(group.lines[0].to, Point(2.0f, 0.0f, 7.0f));
+        // A narrowing cone is flipped: its small end lies at the top.
+        qnvConeSweeper<qnvLowScanner> narrowing(&bench.scanner, {3.0f, 0.0f, 4.0f, 3.0f, 1.0f}, true, true);
+        EXPECT_TRUE(narrowing.cone.firstIsLarger);
+        // A pointed tip has a bottom disc that scans nothing.
+        qnvConeSweeper<qnvLowScanner> tip(&bench.scanner, {2.0f, 0.0f, 4.0f, 0.0f, 2.0f}, true, true);
+        EXPECT_TRUE(tip.bottomDisc.zeroRadius);
+        tip.SetBottomCapEnabled(false);
+        EXPECT_FALSE(tip.bottomDisc.enabled);
+        EXPECT_TRUE(tip.topDisc.enabled);
+    }
     FieldBench bench;
     qnvCylinderSweeper<qnvLowScanner> cylinder(&bench.scanner, {2.0f, 1.0f, 5.0f}, true, true);
     EXPECT_FALSE(cylinder.IsConeSweeper());
