@@ -239,14 +239,11 @@ void qnvConeSideProjection::Project(const Solid::qnvCone& cone, const qnvUnitCir
     if (pieces[0].empty)
         return;
     target.SetSideArc(cone, pieces[0]);
+    // The sides hold three arcs of three pieces each, so a free one is
+    // always left for the further pieces.
     for (int k = 1; k < 3 && !pieces[k].empty; ++k)
-    {
-        // Nine sides hold three arcs of three pieces each.
-        qnvConeSideSegments* side = NextFreeSide();
-        side->SetSideArc(cone, pieces[k]);
-        if (side->HasEmptyRange())
-            side->SetRowRange(0, 0);
-    }
+        if (qnvConeSideSegments* side = NextFreeSide())
+            side->SetSideArc(cone, pieces[k]);
 }
 
 qnvUnitCircleSegment qnvConeSideProjection::VisibleDown(const Solid::qnvCone& cone) const
