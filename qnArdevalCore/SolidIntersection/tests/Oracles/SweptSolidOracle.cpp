@@ -1,5 +1,7 @@
 #include "Oracles/SweptSolidOracle.h"
 
+#include "Oracles/GoldenSection.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -106,41 +108,10 @@ bool ElementCrossing(const SolidElement& e, const Vec3& b, const Vec3& a, double
         upper = cuts[i + 1];
         found = true;
     }
-    // A grazing line may pass the tolerant inside test where no root
-    // bounds it; the element is bounded, so that is a miss.
+    // The element is bounded: an interval reaching the far cuts is a
+    // rounding artefact of a grazing line, a miss.
     return found && lower > -big && upper < big;
 }
-
-namespace
-{
-// Golden-section refinement of the smallest f on [a, b].
-double Refine(const std::function<double(double)>& f, double a, double b)
-{
-    const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-    double c = b - g * (b - a), d = a + g * (b - a);
-    double fc = f(c), fd = f(d);
-    for (int i = 0; i < 60 && b - a > 1e-12; ++i)
-    {
-        if (fc < fd)
-        {
-            b = d;
-            d = c;
-            fd = fc;
-            c = b - g * (b - a);
-            fc = f(c);
-        }
-        else
-        {
-            a = c;
-            c = d;
-            fc = fd;
-            d = a + g * (b - a);
-            fd = f(d);
-        }
-    }
-    return std::min(fc, fd);
-}
-} // namespace
 
 Envelope SweptEnvelope(const SolidElement& e, const Vec3& axis, const std::vector<SolidMove>& moves, double x,
                        double y)
@@ -208,7 +179,7 @@ Envelope SweptEnvelope(const SolidElement& e, const Vec3& axis, const std::vecto
         const auto window = [&](int i, const std::function<double(double)>& f)
         {
             const double a = std::max(0.0, double(i - 1) / n), b = std::min(1.0, double(i + 1) / n);
-            return std::min(f(double(i) / n), Refine(f, a, b));
+            return std::min(f(double(i) / n), GoldenMinimum(f, a, b));
         };
         vLow = std::min(vLow, window(bestLow, low));
         vHigh = std::min(vHigh, window(bestHigh, negHigh));
