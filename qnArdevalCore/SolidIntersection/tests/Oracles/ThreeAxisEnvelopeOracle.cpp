@@ -1,5 +1,7 @@
 #include "Oracles/ThreeAxisEnvelopeOracle.h"
 
+#include "Oracles/GoldenSection.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,7 +70,6 @@ double TorusEnvelope(const EnvelopeTool& tool, const OracleMove& m, double x, do
     const double length = std::sqrt(dx * dx + dy * dy + dz * dz) * (t1 - t0);
     const int n = std::max(2, int(std::ceil(length / kTorusSampleStep)));
     const auto tAt = [&](int k) { return t0 + (t1 - t0) * double(k) / double(n); };
-    const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
     double previous = f(t0), current = f(tAt(1));
     double best = previous;
     for (int k = 1; k < n; ++k)
@@ -78,29 +79,7 @@ double TorusEnvelope(const EnvelopeTool& tool, const OracleMove& m, double x, do
         // A plateau (the flat bottom passing level) has nothing to refine.
         if (current <= previous && current <= next && (current < previous || current < next))
         {
-            double a = tAt(k - 1), b = tAt(k + 1);
-            double c = b - golden * (b - a), d = a + golden * (b - a);
-            double fc = f(c), fd = f(d);
-            for (int it = 0; it < 60 && b - a > 1e-12; ++it)
-            {
-                if (fc < fd)
-                {
-                    b = d;
-                    d = c;
-                    fd = fc;
-                    c = b - golden * (b - a);
-                    fc = f(c);
-                }
-                else
-                {
-                    a = c;
-                    c = d;
-                    fc = fd;
-                    d = a + golden * (b - a);
-                    fd = f(d);
-                }
-            }
-            best = std::min(best, std::min(fc, fd));
+            best = std::min(best, GoldenMinimum(f, tAt(k - 1), tAt(k + 1)));
         }
         previous = current;
         current = next;

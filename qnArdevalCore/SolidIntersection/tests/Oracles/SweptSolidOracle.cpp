@@ -1,0 +1,215 @@
+#include "Oracles/SweptSolidOracle.h"
+
+#include "Oracles/GoldenSection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+namespace sioracle
+{
+namespace
+{
+struct Frame
+{
+    Vec3 w0; // line point at z = 0 minus the base point
+    double s0, az;
+};
+
+bool Inside(const SolidElement& e, const Frame& f, double z)
+{
+    const double wx = f.w0.x, wy = f.w0.y, wz = f.w0.z + z;
+    const double s = f.s0 + z * f.az;
+    const double q = wx * wx + wy * wy + wz * wz;
+    // No slack: a midpoint of a real crossing lies strictly inside, and a
+    // grazing line (a single point) is a miss.
+    const double eps = 0.0;
+    if (e.kind == SolidElement::frustum)
+    {
+        if (s < -eps || s > e.height + eps)
+            return false;
+        const double r = e.r0 + (e.r1 - e.r0) * s / e.height;
+        return q - s * s <= r * r + eps;
+    }
+    if (e.kind == SolidElement::halfSphere && s > eps)
+        return false;
+    return q <= e.r0 * e.r0 + eps;
+}
+
+struct FixedCuts
+{
+    explicit FixedCuts(double* store) : v(store) {}
+    void push_back(double x) { v[n++] = x; }
+    double* begin() { return v; }
+    double* end() { return v + n; }
+    std::size_t size() const { return n; }
+    double& operator[](std::size_t i) { return v[i]; }
+    double* v;
+    std::size_t n = 0;
+};
+
+void AddRoots(double qa, double qb, double qc, FixedCuts& out)
+{
+    if (std::fabs(qa) < 1e-14)
+    {
+        if (std::fabs(qb) > 1e-14)
+            out.push_back(-qc / qb);
+        return;
+    }
+    const double d = qb * qb - 4.0 * qa * qc;
+    if (d < 0.0)
+        return;
+    const double s = std::sqrt(d);
+    out.push_back((-qb - s) / (2.0 * qa));
+    out.push_back((-qb + s) / (2.0 * qa));
+}
+} // namespace
+
+bool ElementCrossing(const SolidElement& e, const Vec3& b, const Vec3& a, double x, double y, double& lower,
+                     double& upper)
+{
+    Frame f;
+    f.w0 = {x - b.x, y - b.y, -b.z};
+    f.s0 = f.w0.x * a.x + f.w0.y * a.y + f.w0.z * a.z;
+    f.az = a.z;
+    double cutStore[8];
+    FixedCuts cuts(cutStore);
+    const double big = 1e5;
+    cuts.push_back(-big);
+    cuts.push_back(big);
+    if (std::fabs(a.z) > 1e-14)
+    {
+        const double sLo = e.kind == SolidElement::frustum ? 0.0 : -e.r0;
+        const double sHi = e.kind == SolidElement::frustum ? e.height : 0.0;
+        cuts.push_back((sLo - f.s0) / a.z);
+        cuts.push_back((sHi - f.s0) / a.z);
+    }
+    const double q0 = f.w0.x * f.w0.x + f.w0.y * f.w0.y + f.w0.z * f.w0.z;
+    if (e.kind == SolidElement::frustum)
+    {
+        const double k = (e.r1 - e.r0) / e.height;
+        const double rc = e.r0 + k * f.s0, rk = k * a.z;
+        AddRoots(1.0 - a.z * a.z - rk * rk, 2.0 * (f.w0.z - f.s0 * a.z - rc * rk), q0 - f.s0 * f.s0 - rc * rc,
+                 cuts);
+    }
+    else
+        AddRoots(1.0, 2.0 * f.w0.z, q0 - e.r0 * e.r0, cuts);
+    for (std::size_t i = 1; i < cuts.size(); ++i)
+        for (std::size_t j = i; j > 0 && cuts[j] < cuts[j - 1]; --j)
+            std::swap(cuts[j], cuts[j - 1]);
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
+    {
+        if (!(cuts[i + 1] > cuts[i]) || !Inside(e, f, 0.5 * (cuts[i] + cuts[i + 1])))
+            continue;
+        if (!found)
+            lower = cuts[i];
+        upper = cuts[i + 1];
+        found = true;
+    }
+    // The element is bounded: an interval reaching the far cuts is a
+    // rounding artefact of a grazing line, a miss.
+    return found && lower > -big && upper < big;
+}
+
+Envelope SweptEnvelope(const SolidElement& e, const Vec3& axis, const std::vector<SolidMove>& moves, double x,
+                       double y)
+{
+    Envelope env;
+    constexpr double kMiss = 1e30;
+    for (const SolidMove& m : moves)
+    {
+        const auto at = [&](double t)
+        {
+            return Vec3{m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y),
+                        m.start.z + t * (m.end.z - m.start.z)};
+        };
+        const auto low = [&](double t)
+        {
+            double lo, hi;
+            return ElementCrossing(e, at(t), axis, x, y, lo, hi) ? lo : kMiss;
+        };
+        const auto negHigh = [&](double t)
+        {
+            double lo, hi;
+            return ElementCrossing(e, at(t), axis, x, y, lo, hi) ? -hi : kMiss;
+        };
+        const int n = 120;
+        int bestLow = -1, bestHigh = -1;
+        double vLow = kMiss, vHigh = kMiss;
+        double previous = kMiss;
+        const auto take = [&](double l, double h, int i)
+        {
+            if (l < vLow)
+                vLow = l, bestLow = i;
+            if (h < vHigh)
+                vHigh = h, bestHigh = i;
+        };
+        for (int i = 0; i <= n; ++i)
+        {
+            const double t = double(i) / n;
+            const double l = low(t), h = negHigh(t);
+            take(l, h, i);
+            // Where the line enters or leaves the element between two
+            // samples, the short covered stretch is sampled densely.
+            if (i > 0 && (l == kMiss) != (previous == kMiss))
+            {
+                double in = l == kMiss ? double(i - 1) / n : t, out = l == kMiss ? t : double(i - 1) / n;
+                for (int k = 0; k < 50; ++k)
+                {
+                    const double mid = 0.5 * (in + out);
+                    (low(mid) == kMiss ? out : in) = mid;
+                }
+                const double from = l == kMiss ? double(i - 1) / n : t;
+                for (int k = 0; k <= 64; ++k)
+                {
+                    const double u = from + (in - from) * k / 64.0;
+                    const double lu = low(u), hu = negHigh(u);
+                    if (lu < vLow)
+                        vLow = lu;
+                    if (hu < vHigh)
+                        vHigh = hu;
+                }
+            }
+            previous = l;
+        }
+        if (bestLow < 0)
+            continue;
+        const auto window = [&](int i, const std::function<double(double)>& f)
+        {
+            const double a = std::max(0.0, double(i - 1) / n), b = std::min(1.0, double(i + 1) / n);
+            return std::min(f(double(i) / n), GoldenMinimum(f, a, b));
+        };
+        vLow = std::min(vLow, window(bestLow, low));
+        vHigh = std::min(vHigh, window(bestHigh, negHigh));
+        if (!env.covered)
+        {
+            env.lowest = vLow;
+            env.highest = -vHigh;
+        }
+        env.lowest = std::min(env.lowest, vLow);
+        env.highest = std::max(env.highest, -vHigh);
+        env.covered = true;
+    }
+    return env;
+}
+} // namespace sioracle
+
+namespace sioracle
+{
+bool NearMoves(const std::vector<SolidMove>& moves, double x, double y, double reach)
+{
+    for (const SolidMove& m : moves)
+    {
+        const double dx = m.end.x - m.start.x, dy = m.end.y - m.start.y;
+        const double l2 = dx * dx + dy * dy;
+        double t = l2 > 0.0 ? ((x - m.start.x) * dx + (y - m.start.y) * dy) / l2 : 0.0;
+        t = std::max(0.0, std::min(1.0, t));
+        const double ex = m.start.x + t * dx - x, ey = m.start.y + t * dy - y;
+        if (ex * ex + ey * ey <= reach * reach)
+            return true;
+    }
+    return false;
+}
+} // namespace sioracle
