@@ -11,6 +11,8 @@ namespace Ardeval
 {
 void qnvSISweeperList::AddSweeper(std::unique_ptr<Sweeper> sweeper)
 {
+    // Room first: a failed allocation leaves the list and its extents as they were.
+    sweepers.reserve(sweepers.size() + 1);
     const Sweeper& s = *sweeper;
     const float top = s.height + s.distToTip;
     if (sweepers.empty())
@@ -30,7 +32,6 @@ void qnvSISweeperList::AddSweeper(std::unique_ptr<Sweeper> sweeper)
         highestEnd = std::max(highestEnd, top);
         maxRadius = std::max(maxRadius, s.largestRadius);
     }
-    sweepers.reserve(sweepers.size() + 1);
     sweepers.push_back(sweeper.release());
 }
 

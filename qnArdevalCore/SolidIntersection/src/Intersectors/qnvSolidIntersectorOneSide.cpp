@@ -42,7 +42,7 @@ qnvTFieldWorkpiece_NailSetAdapter::qnvTFieldWorkpiece_NailSetAdapter(qnvFieldWor
 {
 }
 
-float* qnvTFieldWorkpiece_NailSetAdapter::SetHeight(std::int32_t i, std::int32_t r, float h)
+float* qnvTFieldWorkpiece_NailSetAdapter::SetHeight(std::int32_t i, std::int32_t r, float h) const
 {
     nailsVisited += 1;
     const std::int32_t row = r * step + offset;

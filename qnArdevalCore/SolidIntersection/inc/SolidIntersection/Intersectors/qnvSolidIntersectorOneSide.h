@@ -41,14 +41,16 @@ public:
     qnvTFieldWorkpiece_NailSetAdapter(qnvFieldWorkpiece& workpiece, const Geometry& geometry,
                                       qnvNailGroupField2d<HeightGroup>* tiles);
 
-    float* SetHeight(std::int32_t i, std::int32_t r, float h);
+    // Const for the face kernels, which hold their setter by const
+    // reference; it writes the stock and its own counters.
+    float* SetHeight(std::int32_t i, std::int32_t r, float h) const;
     static void WriteNormal(float* slot, float x, float y, float z);
 
     qnvNailCallbackCaller caller;
     MoveStampInfo stamp;
-    bool changed = false;
-    std::int32_t nailsVisited = 0;
-    std::int32_t nailsLowered = 0;
+    mutable bool changed = false;
+    mutable std::int32_t nailsVisited = 0;
+    mutable std::int32_t nailsLowered = 0;
     Geometry geometry;
     qnvSurfaceElement* field = nullptr;
     qnvNailGroupField2d<HeightGroup>* tiles = nullptr;
