@@ -54,7 +54,8 @@ void BM_FitWavyProfile(benchmark::State& state)
         benchmark::DoNotOptimize(pieces);
     }
     state.counters["pieces"] = static_cast<double>(pieces);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kPoints));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kPoints));
 }
 BENCHMARK(BM_FitWavyProfile)->Unit(benchmark::kMillisecond);
 
@@ -70,7 +71,8 @@ void BM_FitSampledCircle(benchmark::State& state)
         benchmark::DoNotOptimize(pieces);
     }
     state.counters["pieces"] = static_cast<double>(pieces);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kPoints));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kPoints));
 }
 BENCHMARK(BM_FitSampledCircle)->Unit(benchmark::kMillisecond);
 } // namespace

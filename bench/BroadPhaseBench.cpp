@@ -110,7 +110,8 @@ void BM_SetBBox(benchmark::State& state, double step)
         i = (i + 1) % scene.Size();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["begins"] = benchmark::Counter(double(scene.counts.begins), benchmark::Counter::kAvgIterations);
+    state.counters["begins"] =
+        benchmark::Counter(double(scene.counts.begins), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(BM_SetBBox, SmallMotion, 0.01);
 BENCHMARK_CAPTURE(BM_SetBBox, LargeJump, -1.0);

@@ -56,7 +56,8 @@ void BM_OffsetContour(benchmark::State& state)
     std::size_t pieces = 0;
     for (auto _ : state)
     {
-        const std::vector<cadcam::qn2dContour<double>> result = cadcam::qn2dContourOffsetter::Offset(input, distance);
+        const std::vector<cadcam::qn2dContour<double>> result =
+            cadcam::qn2dContourOffsetter::Offset(input, distance);
         pieces = 0;
         for (const auto& contour : result)
             pieces += contour.size();

@@ -40,7 +40,8 @@ std::vector<Arc> RandomArcs(std::mt19937& rng)
     return arcs;
 }
 
-template <typename A, typename B> void RunPairs(benchmark::State& state, const std::vector<A>& a, const std::vector<B>& b)
+template <typename A, typename B>
+void RunPairs(benchmark::State& state, const std::vector<A>& a, const std::vector<B>& b)
 {
     std::size_t found = 0;
     for (auto _ : state)

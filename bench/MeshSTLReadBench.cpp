@@ -25,7 +25,8 @@ public:
     SampleFile()
     {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qnmeshbench_XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qnmeshbench_XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         m_folder = pattern;

@@ -36,14 +36,17 @@ qnvFieldWorkpiece& Stock()
     const float side = (kNails - 1) * kSpacing;
     stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(side, side, 50)), 0.0f,
                                   qnvFieldWorkpiece::Box(), kSpacing, qnvFieldWorkpiece::Box());
-    Ardeval::qnvNailGroupField2d<Ardeval::HeightGroup>& groups = stock->GetNailGroups(Ardeval::FieldInterleaving());
+    Ardeval::qnvNailGroupField2d<Ardeval::HeightGroup>& groups =
+        stock->GetNailGroups(Ardeval::FieldInterleaving());
     std::mt19937 random(1u);
     std::uniform_real_distribution<float> centre(0.0f, side), bottom(5.0f, 60.0f), radius(2.0f, 10.0f);
     for (int cut = 0; cut < 1000; ++cut)
     {
         const float cx = centre(random), cy = centre(random), r = radius(random), zb = bottom(random);
-        const int i0 = std::max(0, int((cx - r) / kSpacing)), i1 = std::min(kNails - 1, int((cx + r) / kSpacing) + 1);
-        const int j0 = std::max(0, int((cy - r) / kSpacing)), j1 = std::min(kNails - 1, int((cy + r) / kSpacing) + 1);
+        const int i0 = std::max(0, int((cx - r) / kSpacing)),
+                  i1 = std::min(kNails - 1, int((cx + r) / kSpacing) + 1);
+        const int j0 = std::max(0, int((cy - r) / kSpacing)),
+                  j1 = std::min(kNails - 1, int((cy + r) / kSpacing) + 1);
         for (int j = j0; j <= j1; ++j)
         {
             for (int i = i0; i <= i1; ++i)

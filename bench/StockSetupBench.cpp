@@ -57,8 +57,8 @@ void VolumeAfterLocalCut(benchmark::State& state)
     constexpr int nails = 2000;
     const float side = (nails - 1) * kSpacing;
     qnvFieldWorkpiece stock;
-    stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(side, side, 30)), 0.0f, Box(), kSpacing,
-                                 Box());
+    stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(side, side, 30)), 0.0f, Box(),
+                                 kSpacing, Box());
     std::mt19937 random(4u);
     std::uniform_int_distribution<int> corner(0, nails - 41);
     std::uint64_t tiles = stock.GetVolumeGrid().GetRecomputedTileCount();
@@ -70,7 +70,8 @@ void VolumeAfterLocalCut(benchmark::State& state)
             for (int i = i0; i < i0 + 40; ++i)
                 stock.GetNail(i, j).height -= 0.001f;
         state.ResumeTiming();
-        stock.InvalidateSubVolumes(Box(P(i0 * kSpacing, j0 * kSpacing, 0), P((i0 + 39) * kSpacing, (j0 + 39) * kSpacing, 30)));
+        stock.InvalidateSubVolumes(
+            Box(P(i0 * kSpacing, j0 * kSpacing, 0), P((i0 + 39) * kSpacing, (j0 + 39) * kSpacing, 30)));
         benchmark::DoNotOptimize(stock.GetVolume());
     }
     state.counters["tiles_per_query"] =

@@ -66,11 +66,10 @@ bool EdgeMeetsCylinder(const PlacedCylinder& c, const qnTPoint3d<double>& v, con
 }
 } // namespace
 
-bool TouchesAtRest(const PlacedCylinder& c, const CollTriangle& tri)
+bool RejectedAtRest(const PlacedCylinder& c, const CollTriangle& tri)
 {
     const qnTPoint3d<double> V[3] = {tri.V0(), tri.V1(), tri.V2()};
     const qnTPoint3d<double>& a = c.axis;
-    const qnTPoint3d<double> n = tri.Normal();
     int below = 0, above = 0;
     for (const qnTPoint3d<double>& v : V)
     {
@@ -79,10 +78,18 @@ bool TouchesAtRest(const PlacedCylinder& c, const CollTriangle& tri)
         above += h > c.height - kZero;
     }
     if (below == 3 || above == 3)
-        return false;
+        return true;
     const double reach = tri.sphereRadius + c.radius - kZero;
-    if (a.Cross(tri.SphereCentre() - c.bottom).GetLength2() > reach * reach)
+    return a.Cross(tri.SphereCentre() - c.bottom).GetLength2() > reach * reach;
+}
+
+bool TouchesAtRest(const PlacedCylinder& c, const CollTriangle& tri)
+{
+    if (RejectedAtRest(c, tri))
         return false;
+    const qnTPoint3d<double> V[3] = {tri.V0(), tri.V1(), tri.V2()};
+    const qnTPoint3d<double>& a = c.axis;
+    const qnTPoint3d<double> n = tri.Normal();
 
     // Caps against the triangle.
     const qnTPoint3d<double> w = a.Cross(n);

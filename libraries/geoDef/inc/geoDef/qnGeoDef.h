@@ -54,6 +54,27 @@ private:
     T m_secondRadius;
 };
 
+// A barrel's height, top radius, largest radius and rho, the distance of its
+// profile arc's centre beyond the axis (negative: on the near side).
+template <typename T> class TBarrelBase : public qnTBaseGeometry3d<T>
+{
+public:
+    TBarrelBase(T height, T topRadius, T maxRadius, T rho)
+        : m_height(height), m_topRadius(topRadius), m_maxRadius(maxRadius), m_rho(rho)
+    {
+    }
+    T GetHeight() const { return m_height; }
+    T GetTopRadius() const { return m_topRadius; }
+    T GetMaxRadius() const { return m_maxRadius; }
+    T GetRho() const { return m_rho; }
+
+private:
+    T m_height;
+    T m_topRadius;
+    T m_maxRadius;
+    T m_rho;
+};
+
 // Radius, height per radian of turn and sweep in radians.
 template <typename T> class qnTHelixBase : public qnTBaseGeometry3d<T>
 {

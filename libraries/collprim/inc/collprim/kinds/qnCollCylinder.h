@@ -35,11 +35,17 @@ public:
     qnCheckRes CheckMain(const CollTriangle& triangle) override;
     virtual void AssignParams(const qnCollCylinderParams& params);
 
-private:
+protected:
+    // The cylinder at the position, placed again after it changed.
     const PlacedCylinder& Placed();
+
+private:
     qnCheckRes MovingPointInterval(const cadcam::qnTPoint3d<double>& X) const;
 };
 
+// The quick rejection of the static triangle test: every vertex below the
+// bottom or every one above the top, or the triangle's sphere out of reach.
+bool RejectedAtRest(const PlacedCylinder& cylinder, const CollTriangle& triangle);
 // The static triangle test of a placed cylinder.
 bool TouchesAtRest(const PlacedCylinder& cylinder, const CollTriangle& triangle);
 } // namespace cc

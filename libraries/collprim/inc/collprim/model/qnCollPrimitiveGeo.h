@@ -51,5 +51,10 @@ public:
     virtual qnCheckRes CheckMain(const cadcam::qnTPoint3d<double>& point) = 0;
     virtual qnCheckRes CheckMain(const cadcam::qn3dLine<double>& line) = 0;
     virtual qnCheckRes CheckMain(const CollTriangle& triangle) = 0;
+
+    // The triangle check that recovers from a kernel failure: at rest the
+    // recorded error is thrown; a moving result keeps its error for now, the
+    // recovery over offset copies and finer sub-motions is not built yet.
+    qnCheckRes Check(const CollTriangle& triangle);
 };
 } // namespace cc
