@@ -8,6 +8,8 @@
 // per second and stamping steps per move, on 1, 2, 4 and 8 threads, one
 // interleaved intersector per thread. The interpolator alone: frames per
 // second of a 30 degree turn over moves of 10 at three step angles.
+#include "ThreeAxisBenchStock.h"
+
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
 #include <SolidIntersection/Intersectors/qnvSIStampInterpolator.h>
 #include <SolidIntersection/Intersectors/qnvSolidBallIntersector.h>
@@ -83,25 +85,12 @@ std::vector<Move> Pocket(bool tilted)
 
 qnvFieldWorkpiece& Stock()
 {
-    static std::unique_ptr<qnvFieldWorkpiece> stock;
-    if (!stock)
-    {
-        stock = std::make_unique<qnvFieldWorkpiece>();
-        const float side = 1999.0f * kSpacing;
-        stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(Point(0, 0, 0), Point(side, side, kTop)),
-                                      0.0f, qnvFieldWorkpiece::Box(), kSpacing, qnvFieldWorkpiece::Box());
-    }
-    return *stock;
+    return benchstock::Stock(kSpacing, 2000, kTop);
 }
 
 void Refill(qnvFieldWorkpiece& stock)
 {
-    for (Ardeval::qnvSurfaceElement& e : stock.GetHeightField().GetElements())
-    {
-        e.height = kTop;
-        e.vertexData = Ardeval::qnvVertexData();
-    }
-    stock.MarkAllNailsChanged();
+    benchstock::Refill(stock, kTop);
 }
 
 cadcam::qn2dContour<double> BallEnd()

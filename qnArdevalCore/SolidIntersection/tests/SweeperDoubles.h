@@ -9,6 +9,12 @@
 #include "SolidIntersection/Intersectors/qnvSolidPosition.h"
 #include "SolidIntersection/Sweepers/qnvSweeper.h"
 
+#include "Oracles/TurningSphereOracle.h"
+
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -167,4 +173,43 @@ private:
     float radius;
     Point centre;
 };
+// The unit axis turned from +Z towards +X by the angle.
+inline Ardeval::qnvSolidPosition::Point Tilted(float degrees)
+{
+    const float a = degrees * 3.14159265f / 180.0f;
+    return Ardeval::qnvSolidPosition::Point(std::sin(a), 0.0f, std::cos(a));
+}
+
+inline int CountCalls(const std::vector<SweeperCall>& calls, const char* name)
+{
+    int n = 0;
+    for (const SweeperCall& c : calls)
+        n += c.name == name;
+    return n;
+}
+
+// Nails of [i0, i1] x [j0, j1] of a table stock outside the turning
+// sphere's band (reported, the first few), and the lowered nails.
+template <class Original, class NailX>
+int OffTheTurningSphere(const Ardeval::qnvFieldWorkpiece& stock, const sioracle::TurningSphereOracle& oracle,
+                        double delta, int i0, int i1, int j0, int j1, Original original, NailX nailX,
+                        int& lowered)
+{
+    int wrong = 0;
+    lowered = 0;
+    for (int j = j0; j <= j1; ++j)
+    {
+        for (int i = i0; i <= i1; ++i)
+        {
+            const double top = original(i, j);
+            const sioracle::EnvelopeBand band = oracle.Band(nailX(i), nailX(j), top, delta);
+            const double h = stock.GetNailHeight(i, j);
+            lowered += h < top;
+            if ((h < band.low - 1e-4 || h > band.high + 1e-4) && ++wrong < 5)
+                ADD_FAILURE() << i << " " << j << " got " << h << " outside [" << band.low << ", "
+                              << band.high << "]";
+        }
+    }
+    return wrong;
+}
 } // namespace sitest

@@ -3,6 +3,7 @@
 // against the analytic ball and flat-end intersectors on the same moves.
 #include "NailCallbackRecorder.h"
 #include "ProfileContours.h"
+#include "SweeperDoubles.h"
 #include "ThreeAxisCutSupport.h"
 
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h"
@@ -197,39 +198,12 @@ TEST(OneSideProfileCut, WholeSphereOnATurningAxis)
     bool changed = false;
     intersector->Finish(changed);
 
-    std::vector<P3> centres;
-    for (int k = 0; k <= 4000; ++k)
-    {
-        const float t = float(k) / 4000.0f;
-        P3 o = kUp + (tilted - kUp) * t;
-        o.Normalize();
-        centres.push_back(a + (b - a) * t + o * radius);
-    }
+    const sioracle::TurningSphereOracle oracle(
+        {{{a.x, a.y, a.z}, {b.x, b.y, b.z}, {0, 0, 1}, {tilted.x, tilted.y, tilted.z}}}, radius);
     const double delta = double(radius) * stepDegrees * 3.14159265 / 180.0 + 2e-3;
-    int lowered = 0, wrong = 0;
-    for (int j = 50; j <= 150; ++j)
-    {
-        for (int i = 10; i <= 180; ++i)
-        {
-            const double x = sitest::NailX(i), y = sitest::NailX(j);
-            const double original = sitest::Original(i, j);
-            double outer = original, inner = original;
-            for (const P3& c : centres)
-            {
-                const double d2 = (c.x - x) * (c.x - x) + (c.y - y) * (c.y - y);
-                const double ro = radius + delta, ri = radius - delta;
-                if (d2 <= ro * ro)
-                    outer = std::min(outer, double(c.z) - std::sqrt(ro * ro - d2));
-                if (d2 <= ri * ri)
-                    inner = std::min(inner, double(c.z) - std::sqrt(ri * ri - d2));
-            }
-            const double h = stock->GetNailHeight(i, j);
-            lowered += h < original;
-            if ((h < outer - 1e-4 || h > inner + 1e-4) && ++wrong < 5)
-                ADD_FAILURE() << i << " " << j << " got " << h << " outside [" << outer << ", " << inner
-                              << "]";
-        }
-    }
+    int lowered = 0;
+    const int wrong = sitest::OffTheTurningSphere(*stock, oracle, delta, 10, 180, 50, 150, sitest::Original,
+                                                  sitest::NailX, lowered);
     EXPECT_GT(lowered, 500);
     EXPECT_EQ(wrong, 0);
 }

@@ -43,13 +43,7 @@ struct Fixture
         intersector.Intersect(result, qnvRevolvedLinearToolTrace(a, axisA, b, axisB), stamp, request);
         return result;
     }
-    int Count(const char* name) const
-    {
-        int n = 0;
-        for (const auto& c : calls)
-            n += c.name == name;
-        return n;
-    }
+    int Count(const char* name) const { return sitest::CountCalls(calls, name); }
 };
 } // namespace
 

@@ -23,12 +23,7 @@ using P3 = cadcam::qnTPoint3d<float>;
 namespace
 {
 const P3 kUp(0, 0, 1);
-
-P3 Tilted(float degrees)
-{
-    const float a = degrees * 3.14159265f / 180.0f;
-    return P3(std::sin(a), 0.0f, std::cos(a));
-}
+using sitest::Tilted;
 
 qnvSolidIntersectResult Cut(qnvSolidIntersectorInterface& intersector, const P3& a, const P3& b,
                             const qnvIntersectionRequest& request, int move, const P3& axisA = kUp,
@@ -271,45 +266,17 @@ TEST(SolidIntersectorOneSide, TurningAxisFollowsTheInterpolatedCentres)
     bool changed = false;
     intersector->Finish(changed);
 
-    // Dense centres along each move, linear orientations normalised.
-    std::vector<P3> centres;
+    std::vector<sioracle::TurningMove> turning;
     for (const Move& m : moves)
-    {
-        for (int k = 0; k <= 4000; ++k)
-        {
-            const float t = float(k) / 4000.0f;
-            P3 o = m.axisA + (m.axisB - m.axisA) * t;
-            o.Normalize();
-            centres.push_back(m.a + (m.b - m.a) * t + o * radius);
-        }
-    }
-    // Every stepped centre lies within delta of the curve, so the cut lies
-    // between the envelopes of balls of radius R + delta and R - delta.
+        turning.push_back({{m.a.x, m.a.y, m.a.z},
+                           {m.b.x, m.b.y, m.b.z},
+                           {m.axisA.x, m.axisA.y, m.axisA.z},
+                           {m.axisB.x, m.axisB.y, m.axisB.z}});
+    const sioracle::TurningSphereOracle oracle(turning, radius);
     const double delta = double(radius) * stepDegrees * 3.14159265 / 180.0 + 1e-4;
-    int lowered = 0, wrong = 0;
-    for (int j = 40; j <= 180; ++j)
-    {
-        for (int i = 10; i <= 180; ++i)
-        {
-            const double x = sitest::NailX(i), y = sitest::NailX(j);
-            const double original = sitest::Original(i, j);
-            double outer = original, inner = original;
-            for (const P3& c : centres)
-            {
-                const double d2 = (c.x - x) * (c.x - x) + (c.y - y) * (c.y - y);
-                const double ro = radius + delta, ri = radius - delta;
-                if (d2 <= ro * ro)
-                    outer = std::min(outer, double(c.z) - std::sqrt(ro * ro - d2));
-                if (d2 <= ri * ri)
-                    inner = std::min(inner, double(c.z) - std::sqrt(ri * ri - d2));
-            }
-            const double h = stock->GetNailHeight(i, j);
-            lowered += h < original;
-            if ((h < outer - 1e-4 || h > inner + 1e-4) && ++wrong < 5)
-                ADD_FAILURE() << i << " " << j << " got " << h << " outside [" << outer << ", " << inner
-                              << "]";
-        }
-    }
+    int lowered = 0;
+    const int wrong = sitest::OffTheTurningSphere(*stock, oracle, delta, 10, 180, 40, 180, sitest::Original,
+                                                  sitest::NailX, lowered);
     EXPECT_GT(lowered, 1000);
     EXPECT_EQ(wrong, 0);
 }

@@ -18,12 +18,7 @@ using P3 = cadcam::qnTPoint3d<float>;
 namespace
 {
 const P3 kUp(0, 0, 1);
-
-P3 Tilted(float degrees)
-{
-    const float a = degrees * 3.14159265f / 180.0f;
-    return P3(std::sin(a), 0.0f, std::cos(a));
-}
+using sitest::Tilted;
 
 struct Rig
 {
@@ -35,13 +30,7 @@ struct Rig
         list.AddSweeper(
             std::make_unique<sitest::RecordingSweeper>(radius, offset, 1.0f, radius, radius, false, &calls));
     }
-    int Count(const char* name) const
-    {
-        int n = 0;
-        for (const auto& c : calls)
-            n += c.name == name;
-        return n;
-    }
+    int Count(const char* name) const { return sitest::CountCalls(calls, name); }
 };
 } // namespace
 
@@ -137,8 +126,7 @@ TEST(StampInterpolator, EveryStepSweepsWithThePreviousOrientationThenTurns)
         EXPECT_EQ(rig.calls[k + 1].name, "FinishSweep");
         ASSERT_EQ(rig.calls[k + 2].name, "SetPosition");
         previousOrientation = rig.calls[k + 2].orientation;
-        if (k + 3 < rig.calls.size())
-            EXPECT_EQ(rig.calls[k + 3].name, "StartSweep");
+        EXPECT_EQ(rig.calls[k + 3].name, "StartSweep");
     }
 }
 
