@@ -8,6 +8,7 @@
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h"
 #include "SolidIntersection/Intersectors/qnvSolidPosition.h"
 #include "SolidIntersection/Sweepers/qnvSweeper.h"
+#include "SolidIntersection/Sweepers/qnvToolContourToSISweepers.h"
 
 #include "Oracles/TurningSphereOracle.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,20 @@ private:
     float radius;
     Point centre;
 };
+// A one-sided intersector of the first interleaving of a 3-axis stock whose
+// sweepers come from a tool profile.
+inline std::unique_ptr<Ardeval::qnvSolidIntersectorOneSide>
+FromProfile(Ardeval::qnvFieldWorkpiece& stock, const cadcam::qn2dContour<double>& profile,
+            const Ardeval::FieldInterleaving& interleaving = Ardeval::FieldInterleaving())
+{
+    Ardeval::qnvSolidIntersectorStaticOptions options;
+    options.interleaving = interleaving;
+    auto intersector = std::make_unique<Ardeval::qnvSolidIntersectorOneSide>(stock, options);
+    Ardeval::qnvToolPartContourToSISweepers<Ardeval::qnvSolidIntersectorOneSide>::Create(
+        profile, *intersector, {1e-3, 0});
+    return intersector;
+}
+
 // The unit axis turned from +Z towards +X by the angle.
 inline Ardeval::qnvSolidPosition::Point Tilted(float degrees)
 {

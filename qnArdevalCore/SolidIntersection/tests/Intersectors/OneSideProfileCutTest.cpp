@@ -26,14 +26,7 @@ namespace
 {
 const P3 kUp(0, 0, 1);
 
-std::unique_ptr<qnvSolidIntersectorOneSide> FromProfile(qnvFieldWorkpiece& stock,
-                                                        const sitest::Contour& profile)
-{
-    auto intersector =
-        std::make_unique<qnvSolidIntersectorOneSide>(stock, sitest::OptionsFor(FieldInterleaving()));
-    qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>::Create(profile, *intersector, {1e-3, 0});
-    return intersector;
-}
+using sitest::FromProfile;
 
 P3 ToP3(const sioracle::Point3d& p)
 {

@@ -4,6 +4,7 @@
 // for a vertical axis and for moves that turn the axis.
 #include "DebugMessageCapture.h"
 #include "NailCallbackRecorder.h"
+#include "ProfileContours.h"
 #include "SweeperDoubles.h"
 #include "ThreeAxisCutSupport.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -200,43 +202,89 @@ TEST(SolidIntersectorOneSide, BallSequencesMatchTheEnvelopeOracle)
     }
 }
 
+// With the ball double and with the ball-end profile's solid sweepers.
 TEST(SolidIntersectorOneSide, ReportOnlyReportsWhereACutLowers)
 {
+    using Maker = std::function<std::unique_ptr<qnvSolidIntersectorOneSide>(qnvFieldWorkpiece&)>;
+    const Maker makers[] = {[](qnvFieldWorkpiece& s) { return BallIntersector(s, 1.5f); },
+                            [](qnvFieldWorkpiece& s)
+                            { return sitest::FromProfile(s, sitest::BallEndProfile(1.5, 8)); }};
     const P3 a(4, 6, 8.5f), b(12, 9, 9.5f);
-    auto cutStock = sitest::MakeTableStock();
-    auto cutter = BallIntersector(*cutStock, 1.5f);
-    sitest::NailCallbackRecorder cutReports;
-    qnvIntersectionRequest cutRequest(cutter->GetOptions());
-    cutRequest.caller = qnvNailCallbackCaller(&cutReports);
-    Cut(*cutter, a, b, cutRequest, 0);
-    bool changed = false;
-    cutter->Finish(changed);
-
-    auto stock = sitest::MakeTableStock();
-    auto reporter = BallIntersector(*stock, 1.5f);
-    sitest::NailCallbackRecorder reports;
-    qnvIntersectionRequest request(reporter->GetOptions());
-    request.cut = false;
-    request.caller = qnvNailCallbackCaller(&reports);
-    const qnvSolidIntersectResult r = Cut(*reporter, a, b, request, 0);
-    EXPECT_TRUE(r.nailsChanged);
-    EXPECT_FALSE(r.runOpen);
-    for (int j = 0; j < sitest::kTableNails; ++j)
-        for (int i = 0; i < sitest::kTableNails; ++i)
-            ASSERT_EQ(double(stock->GetNailHeight(i, j)), sitest::Original(i, j));
-
-    // The same nails, in the same order of first report, with kind 4.
-    std::set<std::pair<int, int>> lowered, reported;
-    for (const auto& rep : cutReports.reports)
-        lowered.insert({rep.nailA, rep.nailB});
-    for (const auto& rep : reports.reports)
+    for (const Maker& make : makers)
     {
-        EXPECT_EQ(rep.first.kind, 4);
-        EXPECT_EQ(rep.second.kind, 4);
-        reported.insert({rep.nailA, rep.nailB});
+        auto cutStock = sitest::MakeTableStock();
+        auto cutter = make(*cutStock);
+        sitest::NailCallbackRecorder cutReports;
+        qnvIntersectionRequest cutRequest(cutter->GetOptions());
+        cutRequest.caller = qnvNailCallbackCaller(&cutReports);
+        Cut(*cutter, a, b, cutRequest, 0);
+        bool changed = false;
+        cutter->Finish(changed);
+
+        auto stock = sitest::MakeTableStock();
+        auto reporter = make(*stock);
+        sitest::NailCallbackRecorder reports;
+        qnvIntersectionRequest request(reporter->GetOptions());
+        request.cut = false;
+        request.caller = qnvNailCallbackCaller(&reports);
+        const qnvSolidIntersectResult r = Cut(*reporter, a, b, request, 0);
+        EXPECT_TRUE(r.nailsChanged);
+        EXPECT_FALSE(r.runOpen);
+        for (int j = 0; j < sitest::kTableNails; ++j)
+            for (int i = 0; i < sitest::kTableNails; ++i)
+                ASSERT_EQ(double(stock->GetNailHeight(i, j)), sitest::Original(i, j));
+
+        // The same nails, with kind 4.
+        std::set<std::pair<int, int>> lowered, reported;
+        for (const auto& rep : cutReports.reports)
+            lowered.insert({rep.nailA, rep.nailB});
+        for (const auto& rep : reports.reports)
+        {
+            EXPECT_EQ(rep.first.kind, 4);
+            EXPECT_EQ(rep.second.kind, 4);
+            reported.insert({rep.nailA, rep.nailB});
+        }
+        EXPECT_FALSE(lowered.empty());
+        EXPECT_EQ(lowered, reported);
     }
-    EXPECT_FALSE(lowered.empty());
-    EXPECT_EQ(lowered, reported);
+}
+
+// Three interleaved intersectors, each cutting every move on its rows, give
+// the field of one (row coordinates round differently on interleaved axes).
+TEST(SolidIntersectorOneSide, ThreeInterleavingsGiveTheFieldOfOne)
+{
+    const sitest::Contour profile = sitest::BallEndProfile(2.0, 8);
+    const std::vector<std::pair<P3, P3>> moves = {
+        {P3(4, 5, 8.5f), P3(9, 9, 9.5f)}, {P3(9, 9, 9.5f), P3(15, 6, 8)}, {P3(15, 6, 8), P3(15, 14, 8.5f)}};
+    auto one = sitest::MakeTableStock();
+    auto three = sitest::MakeTableStock(3);
+    {
+        auto intersector = sitest::FromProfile(*one, profile);
+        int move = 0;
+        for (const auto& m : moves)
+            Cut(*intersector, m.first, m.second, qnvIntersectionRequest(intersector->GetOptions()), move++);
+        bool changed = false;
+        intersector->Finish(changed);
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        auto intersector = sitest::FromProfile(*three, profile, FieldInterleaving(3, k));
+        int move = 0;
+        for (const auto& m : moves)
+            Cut(*intersector, m.first, m.second, qnvIntersectionRequest(intersector->GetOptions()), move++);
+        bool changed = false;
+        intersector->Finish(changed);
+    }
+    int lowered = 0;
+    for (int j = 0; j < sitest::kTableNails; ++j)
+    {
+        for (int i = 0; i < sitest::kTableNails; ++i)
+        {
+            ASSERT_NEAR(one->GetNailHeight(i, j), three->GetNailHeight(i, j), 1e-4f) << i << " " << j;
+            lowered += one->GetNailHeight(i, j) < sitest::Original(i, j);
+        }
+    }
+    EXPECT_GT(lowered, 1000);
 }
 
 // The axis turns by 30 degrees along moves in x and y; the ball's centre
