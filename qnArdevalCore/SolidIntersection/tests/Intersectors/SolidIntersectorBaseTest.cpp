@@ -196,3 +196,45 @@ TEST(SolidIntersectorBase, DestructorLogsItsCounters)
     EXPECT_TRUE(flush);
     EXPECT_TRUE(subs);
 }
+
+// With the nail groups on, a move above the stock has an empty scan range:
+// the sweepers are only placed at its end and the next move is a jump.
+TEST(SolidIntersectorBase, AMoveAfterAnAirMoveIsAJump)
+{
+    auto stock = sitest::MakeTableStock();
+    qnvSolidIntersectorOneSide intersector(*stock, sitest::OptionsFor(FieldInterleaving()));
+    std::vector<sitest::SweeperCall> calls;
+    intersector.AddSweeper(
+        std::make_unique<sitest::RecordingSweeper>(1.0f, 0.0f, 2.0f, 1.0f, 1.0f, false, &calls));
+    const qnvIntersectionRequest request(intersector.GetOptions());
+    qnvSolidIntersectResult result;
+    intersector.Intersect(result, qnvRevolvedLinearToolTrace(P3(5, 5, 15), kUp, P3(8, 5, 15), kUp),
+                          MoveStampInfo(), request);
+    EXPECT_TRUE(result.airMove);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, "SetPosition");
+    EXPECT_EQ(calls[0].position.x, 8.0f);
+    intersector.Intersect(result, qnvRevolvedLinearToolTrace(P3(8, 5, 15), kUp, P3(8, 5, 9), kUp),
+                          MoveStampInfo(), request);
+    EXPECT_FALSE(result.airMove);
+    EXPECT_EQ(sitest::CountCalls(calls, "SetPosition"), 2);
+    EXPECT_EQ(sitest::CountCalls(calls, "FinishSweep"), 0);
+}
+
+// A report-only move neither continues a cutting run nor is continued by
+// one: the open run's end is cut before the report starts.
+TEST(SolidIntersectorBase, ReportOnlyMovesBreakTheChain)
+{
+    Fixture f;
+    f.AddRecorder();
+    qnvIntersectionRequest cut(f.intersector.GetOptions()), report(f.intersector.GetOptions());
+    report.cut = false;
+    f.Cut(P3(1, 1, 5), P3(3, 1, 5), cut, 0);
+    const std::size_t before = f.calls.size();
+    f.Cut(P3(3, 1, 5), P3(3, 3, 5), report, 1);
+    ASSERT_GT(f.calls.size(), before + 1);
+    EXPECT_EQ(f.calls[before].name, "FinishSweep");
+    EXPECT_EQ(f.calls[before + 1].name, "SetPosition");
+    f.Cut(P3(3, 3, 5), P3(5, 3, 5), cut, 2);
+    EXPECT_EQ(f.Count("SetPosition"), 3);
+}
