@@ -10,6 +10,8 @@ namespace Solid
 {
 template class qnvEndDisc<qnvLowScanner>;
 template class qnvEndDisc<qnvHighScanner>;
+template class qnvConeSweeper<qnvLowScanner>;
+template class qnvConeSweeper<qnvHighScanner>;
 template class qnvCylinderSweeper<qnvLowScanner>;
 template class qnvCylinderSweeper<qnvHighScanner>;
 template class qnvHalfSphereSweeper<qnvLowScanner>;

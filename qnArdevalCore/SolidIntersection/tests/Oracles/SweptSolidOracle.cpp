@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace sioracle
 {
@@ -19,7 +20,9 @@ bool Inside(const SolidElement& e, const Frame& f, double z)
     const double wx = f.w0.x, wy = f.w0.y, wz = f.w0.z + z;
     const double s = f.s0 + z * f.az;
     const double q = wx * wx + wy * wy + wz * wz;
-    const double eps = 1e-12;
+    // No slack: a midpoint of a real crossing lies strictly inside, and a
+    // grazing line (a single point) is a miss.
+    const double eps = 0.0;
     if (e.kind == SolidElement::frustum)
     {
         if (s < -eps || s > e.height + eps)
@@ -85,11 +88,14 @@ bool ElementCrossing(const SolidElement& e, const Vec3& b, const Vec3& a, double
     {
         const double k = (e.r1 - e.r0) / e.height;
         const double rc = e.r0 + k * f.s0, rk = k * a.z;
-        AddRoots(1.0 - a.z * a.z - rk * rk, 2.0 * (f.w0.z - f.s0 * a.z - rc * rk), q0 - f.s0 * f.s0 - rc * rc, cuts);
+        AddRoots(1.0 - a.z * a.z - rk * rk, 2.0 * (f.w0.z - f.s0 * a.z - rc * rk), q0 - f.s0 * f.s0 - rc * rc,
+                 cuts);
     }
     else
         AddRoots(1.0, 2.0 * f.w0.z, q0 - e.r0 * e.r0, cuts);
-    std::sort(cuts.begin(), cuts.end());
+    for (std::size_t i = 1; i < cuts.size(); ++i)
+        for (std::size_t j = i; j > 0 && cuts[j] < cuts[j - 1]; --j)
+            std::swap(cuts[j], cuts[j - 1]);
     bool found = false;
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
     {
@@ -100,7 +106,9 @@ bool ElementCrossing(const SolidElement& e, const Vec3& b, const Vec3& a, double
         upper = cuts[i + 1];
         found = true;
     }
-    return found;
+    // A grazing line may pass the tolerant inside test where no root
+    // bounds it; the element is bounded, so that is a miss.
+    return found && lower > -big && upper < big;
 }
 
 namespace
@@ -141,38 +149,69 @@ Envelope SweptEnvelope(const SolidElement& e, const Vec3& axis, const std::vecto
     constexpr double kMiss = 1e30;
     for (const SolidMove& m : moves)
     {
-        const auto at = [&](double t) {
+        const auto at = [&](double t)
+        {
             return Vec3{m.start.x + t * (m.end.x - m.start.x), m.start.y + t * (m.end.y - m.start.y),
                         m.start.z + t * (m.end.z - m.start.z)};
         };
-        const auto low = [&](double t) {
+        const auto low = [&](double t)
+        {
             double lo, hi;
             return ElementCrossing(e, at(t), axis, x, y, lo, hi) ? lo : kMiss;
         };
-        const auto negHigh = [&](double t) {
+        const auto negHigh = [&](double t)
+        {
             double lo, hi;
             return ElementCrossing(e, at(t), axis, x, y, lo, hi) ? -hi : kMiss;
         };
         const int n = 120;
         int bestLow = -1, bestHigh = -1;
         double vLow = kMiss, vHigh = kMiss;
-        for (int i = 0; i <= n; ++i)
+        double previous = kMiss;
+        const auto take = [&](double l, double h, int i)
         {
-            const double t = double(i) / n;
-            const double l = low(t), h = negHigh(t);
             if (l < vLow)
                 vLow = l, bestLow = i;
             if (h < vHigh)
                 vHigh = h, bestHigh = i;
+        };
+        for (int i = 0; i <= n; ++i)
+        {
+            const double t = double(i) / n;
+            const double l = low(t), h = negHigh(t);
+            take(l, h, i);
+            // Where the line enters or leaves the element between two
+            // samples, the short covered stretch is sampled densely.
+            if (i > 0 && (l == kMiss) != (previous == kMiss))
+            {
+                double in = l == kMiss ? double(i - 1) / n : t, out = l == kMiss ? t : double(i - 1) / n;
+                for (int k = 0; k < 50; ++k)
+                {
+                    const double mid = 0.5 * (in + out);
+                    (low(mid) == kMiss ? out : in) = mid;
+                }
+                const double from = l == kMiss ? double(i - 1) / n : t;
+                for (int k = 0; k <= 64; ++k)
+                {
+                    const double u = from + (in - from) * k / 64.0;
+                    const double lu = low(u), hu = negHigh(u);
+                    if (lu < vLow)
+                        vLow = lu;
+                    if (hu < vHigh)
+                        vHigh = hu;
+                }
+            }
+            previous = l;
         }
         if (bestLow < 0)
             continue;
-        const auto window = [&](int i, const std::function<double(double)>& f) {
+        const auto window = [&](int i, const std::function<double(double)>& f)
+        {
             const double a = std::max(0.0, double(i - 1) / n), b = std::min(1.0, double(i + 1) / n);
             return std::min(f(double(i) / n), Refine(f, a, b));
         };
-        vLow = window(bestLow, low);
-        vHigh = window(bestHigh, negHigh);
+        vLow = std::min(vLow, window(bestLow, low));
+        vHigh = std::min(vHigh, window(bestHigh, negHigh));
         if (!env.covered)
         {
             env.lowest = vLow;

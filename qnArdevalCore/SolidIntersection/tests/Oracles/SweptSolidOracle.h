@@ -35,8 +35,8 @@ struct SolidMove
 
 // The crossing of the line (x, y) with the element at base point b and unit
 // axis a; false when the line misses it.
-bool ElementCrossing(const SolidElement& element, const Vec3& b, const Vec3& a, double x, double y, double& lower,
-                     double& upper);
+bool ElementCrossing(const SolidElement& element, const Vec3& b, const Vec3& a, double x, double y,
+                     double& lower, double& upper);
 
 struct Envelope
 {
@@ -46,8 +46,8 @@ struct Envelope
 };
 
 // Over every position of every move (a zero-length move is its one position).
-Envelope SweptEnvelope(const SolidElement& element, const Vec3& axis, const std::vector<SolidMove>& moves, double x,
-                       double y);
+Envelope SweptEnvelope(const SolidElement& element, const Vec3& axis, const std::vector<SolidMove>& moves,
+                       double x, double y);
 // Whether (x, y) lies within `reach` of the moves' ground tracks.
 bool NearMoves(const std::vector<SolidMove>& moves, double x, double y, double reach);
 } // namespace sioracle

@@ -130,9 +130,11 @@ Check CompareWithOracle(const FieldBench& bench, const SolidElement& element, co
                 continue;
             const double x = sitest::NailX(bench.grid, i), y = sitest::NailY(bench.grid, j);
             const sioracle::Envelope env = sioracle::SweptEnvelope(element, axis, moves, x, y);
-            const auto around = [&](double r, int k) {
+            const auto around = [&](double r, int k)
+            {
                 const double a = k * 0.7853981633974483;
-                return sioracle::SweptEnvelope(element, axis, moves, x + r * std::cos(a), y + r * std::sin(a));
+                return sioracle::SweptEnvelope(element, axis, moves, x + r * std::cos(a),
+                                               y + r * std::sin(a));
             };
             const auto it = nodes.find({i, j});
             const bool set = it != nodes.end() && it->second.lowSet && it->second.highSet;
@@ -140,7 +142,8 @@ Check CompareWithOracle(const FieldBench& bench, const SolidElement& element, co
             text << "nail (" << i << ", " << j << ") at (" << x << ", " << y << "): ";
             // Only a nail at the footprint's border (where the line grazes
             // the solid) may go either way.
-            const auto nearBorder = [&] {
+            const auto nearBorder = [&]
+            {
                 for (int k = 0; k < 8; ++k)
                     if (around(band, k).covered != env.covered)
                         return true;
@@ -161,9 +164,8 @@ Check CompareWithOracle(const FieldBench& bench, const SolidElement& element, co
             ++check.covered;
             const double tol = 1e-3;
             const double lo = it->second.low, hi = it->second.high;
-            const auto within = [&](double loMin, double loMax, double hiMin, double hiMax) {
-                return lo >= loMin - tol && lo <= loMax + tol && hi >= hiMin - tol && hi <= hiMax + tol;
-            };
+            const auto within = [&](double loMin, double loMax, double hiMin, double hiMax)
+            { return lo >= loMin - tol && lo <= loMax + tol && hi >= hiMin - tol && hi <= hiMax + tol; };
             if (within(env.lowest, env.lowest, env.highest, env.highest))
                 continue;
             double loMin = env.lowest, loMax = env.lowest, hiMin = env.highest, hiMax = env.highest;
@@ -224,22 +226,48 @@ Point Across(const Point& o)
 const Point kStart(-1.0f, 0.5f, 0.0f);
 
 const MoveCase kMoves[] = {
-    {"along the axis", [](const Point& o) { return std::vector<Point>{kStart, kStart + o * 6.0f}; }},
-    {"against the axis", [](const Point& o) { return std::vector<Point>{kStart, kStart - o * 6.0f}; }},
-    {"across the axis", [](const Point& o) { return std::vector<Point>{kStart, kStart + Across(o) * 7.0f}; }},
-    {"oblique", [](const Point&) { return std::vector<Point>{kStart, kStart + Point(5.0f, -3.0f, 2.0f)}; }},
-    {"plunge", [](const Point&) { return std::vector<Point>{kStart, kStart + Point(0.0f, 0.0f, -5.0f)}; }},
-    {"zero length", [](const Point&) { return std::vector<Point>{kStart, kStart}; }},
-    {"corner", [](const Point&) {
-         return std::vector<Point>{Point(-6.0f, -4.0f, 0.0f), Point(4.0f, -4.0f, 0.0f), Point(4.0f, 5.0f, 1.5f)};
+    {"along the axis",
+     [](const Point& o) {
+         return std::vector<Point>{kStart, kStart + o * 6.0f};
      }},
-    {"reversal", [](const Point&) {
-         return std::vector<Point>{Point(-5.0f, 0.0f, 0.0f), Point(5.0f, 0.0f, 0.0f), Point(-2.0f, 0.3f, 0.5f)};
+    {"against the axis",
+     [](const Point& o) {
+         return std::vector<Point>{kStart, kStart - o * 6.0f};
      }},
-    {"plunge then level", [](const Point&) {
-         return std::vector<Point>{Point(0.0f, 0.0f, 3.0f), Point(0.0f, 0.0f, -1.0f), Point(6.0f, 2.0f, -1.0f)};
+    {"across the axis",
+     [](const Point& o) {
+         return std::vector<Point>{kStart, kStart + Across(o) * 7.0f};
      }},
-    {"level then rise", [](const Point&) {
+    {"oblique",
+     [](const Point&) {
+         return std::vector<Point>{kStart, kStart + Point(5.0f, -3.0f, 2.0f)};
+     }},
+    {"plunge",
+     [](const Point&) {
+         return std::vector<Point>{kStart, kStart + Point(0.0f, 0.0f, -5.0f)};
+     }},
+    {"zero length",
+     [](const Point&) {
+         return std::vector<Point>{kStart, kStart};
+     }},
+    {"corner",
+     [](const Point&) {
+         return std::vector<Point>{Point(-6.0f, -4.0f, 0.0f), Point(4.0f, -4.0f, 0.0f),
+                                   Point(4.0f, 5.0f, 1.5f)};
+     }},
+    {"reversal",
+     [](const Point&) {
+         return std::vector<Point>{Point(-5.0f, 0.0f, 0.0f), Point(5.0f, 0.0f, 0.0f),
+                                   Point(-2.0f, 0.3f, 0.5f)};
+     }},
+    {"plunge then level",
+     [](const Point&) {
+         return std::vector<Point>{Point(0.0f, 0.0f, 3.0f), Point(0.0f, 0.0f, -1.0f),
+                                   Point(6.0f, 2.0f, -1.0f)};
+     }},
+    {"level then rise",
+     [](const Point&)
+     {
          return std::vector<Point>{Point(-6.0f, 2.0f, 0.0f), Point(2.0f, 2.0f, 0.0f), Point(2.0f, 2.0f, 4.0f),
                                    Point(-3.0f, -4.0f, 4.0f)};
      }},
@@ -247,6 +275,8 @@ const MoveCase kMoves[] = {
 
 enum class Solid
 {
+    cone,
+    narrowingCone,
     cylinder,
     halfSphere,
     fullSphere
@@ -254,21 +284,35 @@ enum class Solid
 
 std::unique_ptr<qnvSweeper> MakeTwoView(Solid solid, const FieldBench& bench)
 {
+    if (solid == Solid::cone || solid == Solid::narrowingCone)
+    {
+        const bool widening = solid == Solid::cone;
+        const qnvSIConeParams p{3.0f, 0.0f, 4.0f, widening ? 1.0f : 3.0f, widening ? 3.0f : 1.0f};
+        return std::make_unique<qnvTwoViewConeSweeper>(
+            qnvConeSweeper<qnvLowScanner>(&bench.low, p, true, true),
+            qnvConeSweeper<qnvHighScanner>(&bench.high, p, true, true));
+    }
     if (solid == Solid::cylinder)
     {
         const qnvSICylinderParams p{3.0f, 0.0f, 4.0f};
-        return std::make_unique<qnvTwoViewCylinderSweeper>(qnvCylinderSweeper<qnvLowScanner>(&bench.low, p, true, true),
-                                                           qnvCylinderSweeper<qnvHighScanner>(&bench.high, p, true, true));
+        return std::make_unique<qnvTwoViewCylinderSweeper>(
+            qnvCylinderSweeper<qnvLowScanner>(&bench.low, p, true, true),
+            qnvCylinderSweeper<qnvHighScanner>(&bench.high, p, true, true));
     }
     const qnvSIHalfSphereParams p{3.0f, 0.0f, 3.0f, 3.0f};
     const bool full = solid == Solid::fullSphere;
-    return std::make_unique<qnvTwoViewHalfSphereSweeper>(qnvHalfSphereSweeper<qnvLowScanner>(&bench.low, p, true, full),
-                                                         qnvHalfSphereSweeper<qnvHighScanner>(&bench.high, p, true, full));
+    return std::make_unique<qnvTwoViewHalfSphereSweeper>(
+        qnvHalfSphereSweeper<qnvLowScanner>(&bench.low, p, true, full),
+        qnvHalfSphereSweeper<qnvHighScanner>(&bench.high, p, true, full));
 }
 
 SolidElement ElementOf(Solid solid, float& offset)
 {
-    offset = solid == Solid::cylinder ? 0.0f : 3.0f;
+    offset = solid == Solid::cylinder || solid == Solid::cone || solid == Solid::narrowingCone ? 0.0f : 3.0f;
+    if (solid == Solid::cone)
+        return {SolidElement::frustum, 1.0, 3.0, 4.0};
+    if (solid == Solid::narrowingCone)
+        return {SolidElement::frustum, 3.0, 1.0, 4.0};
     if (solid == Solid::cylinder)
         return {SolidElement::frustum, 3.0, 3.0, 4.0};
     return {solid == Solid::fullSphere ? SolidElement::sphere : SolidElement::halfSphere, 3.0, 3.0, 3.0};
@@ -287,8 +331,8 @@ void RunOracleTable(Solid solid)
             Drive(*sweeper, o.orientation, chain);
             float offset;
             const SolidElement element = ElementOf(solid, offset);
-            const Check check =
-                CompareWithOracle(bench, element, V(o.orientation), OracleMoves(chain, o.orientation, offset));
+            const Check check = CompareWithOracle(bench, element, V(o.orientation),
+                                                  OracleMoves(chain, o.orientation, offset));
             EXPECT_GT(check.covered, 20);
             for (std::size_t k = 0; k < check.faults.size() && k < 6; ++k)
                 ADD_FAILURE() << check.faults[k];
@@ -296,7 +340,82 @@ void RunOracleTable(Solid solid)
         }
 }
 
-TEST(SolidSweeperOracle, CylinderMatchesTheSweptSolid) { RunOracleTable(Solid::cylinder); }
-TEST(SolidSweeperOracle, HalfSphereMatchesTheSweptSolid) { RunOracleTable(Solid::halfSphere); }
-TEST(SolidSweeperOracle, FullSphereMatchesTheSweptSolid) { RunOracleTable(Solid::fullSphere); }
+// A jump (SetPosition without a finish) after a sweep: the next StartSweep
+// is a start stamp, not a joint, so the start of the second move is whole.
+TEST(SolidSweeperOracle, StartAfterSetPositionIsAStartStamp)
+{
+    const Point o(0.0f, 0.0f, 1.0f);
+    // A vertical cylinder on a level move: its end stamp adds nothing, so
+    // leaving out the finish of the first move loses nothing.
+    for (Solid solid : {Solid::cylinder})
+    {
+        FieldBench bench;
+        const auto sweeper = MakeTwoView(solid, bench);
+        const Point a0(-6.0f, -4.0f, 0.0f), a1(-1.0f, -4.0f, 0.0f), b0(2.0f, 3.0f, 0.0f),
+            b1(6.0f, 3.0f, 0.0f);
+        sweeper->SetPosition(qnvSolidPosition(a0, o));
+        sweeper->StartSweep(Directions(a1 - a0, o));
+        sweeper->Sweep(Directions(a1 - a0, o), qnvSolidPosition(a1, o));
+        sweeper->SetPosition(qnvSolidPosition(b0, o));
+        sweeper->StartSweep(Directions(b1 - b0, o));
+        sweeper->Sweep(Directions(b1 - b0, o), qnvSolidPosition(b1, o));
+        sweeper->FinishSweep();
+        float offset;
+        const SolidElement element = ElementOf(solid, offset);
+        const Point shift = o * offset;
+        const Check check = CompareWithOracle(
+            bench, element, V(o), {{V(a0 + shift), V(a1 + shift)}, {V(b0 + shift), V(b1 + shift)}});
+        EXPECT_GT(check.covered, 20);
+        EXPECT_TRUE(check.faults.empty()) << (check.faults.empty() ? "" : check.faults[0]);
+    }
+}
+
+// A copy made after use scans exactly what the original scans.
+TEST(SolidSweeperOracle, CopyScansLikeTheOriginal)
+{
+    FieldBench bench;
+    const qnvSICylinderParams p{3.0f, 0.0f, 4.0f};
+    qnvCylinderSweeper<qnvLowScanner> original(&bench.low, p, true, true);
+    const Point o = kOrientations[1].orientation;
+    Chain chain;
+    chain.points = kMoves[6].points(o);
+    Drive(original, o, chain);
+    qnvCylinderSweeper<qnvLowScanner> copy(original);
+    const auto fresh = [&bench]
+    {
+        bench.field = std::make_unique<Field>(bench.surface, nullptr, bench.geometry);
+        bench.lowSetter.field = bench.field.get();
+    };
+    fresh();
+    Drive(copy, o, chain);
+    const auto fromCopy = bench.Nodes();
+    fresh();
+    Drive(original, o, chain);
+    const auto fromOriginal = bench.Nodes();
+    ASSERT_EQ(fromCopy.size(), fromOriginal.size());
+    ASSERT_GT(fromCopy.size(), 20u);
+    for (const auto& n : fromOriginal)
+        EXPECT_EQ(fromCopy.at(n.first).low, n.second.low);
+}
+
+TEST(SolidSweeperOracle, ConeMatchesTheSweptSolid)
+{
+    RunOracleTable(Solid::cone);
+}
+TEST(SolidSweeperOracle, NarrowingConeMatchesTheSweptSolid)
+{
+    RunOracleTable(Solid::narrowingCone);
+}
+TEST(SolidSweeperOracle, CylinderMatchesTheSweptSolid)
+{
+    RunOracleTable(Solid::cylinder);
+}
+TEST(SolidSweeperOracle, HalfSphereMatchesTheSweptSolid)
+{
+    RunOracleTable(Solid::halfSphere);
+}
+TEST(SolidSweeperOracle, FullSphereMatchesTheSweptSolid)
+{
+    RunOracleTable(Solid::fullSphere);
+}
 } // namespace

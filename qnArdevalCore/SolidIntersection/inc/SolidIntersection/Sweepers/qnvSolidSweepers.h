@@ -8,6 +8,8 @@
 // field coordinate scanner of their intersector side; the scanner must
 // outlive them. Copies copy the face records with empty collections and the
 // scan contexts by value.
+#include "SolidIntersection/FaceScanning/qnvConeSideSegments.h"
+#include "SolidIntersection/FaceScanning/qnvConeSweepProjection.h"
 #include "SolidIntersection/FaceScanning/qnvDiscSegments.h"
 #include "SolidIntersection/FaceScanning/qnvFaceScanner.h"
 #include "SolidIntersection/FaceScanning/qnvHalfSphereSegments.h"
@@ -42,7 +44,8 @@ public:
     // At the start of a sweep the disc is stamped when the move leaves it
     // behind (along or across its axis); at the end when the reversed move
     // does (the move ran into it).
-    void StampForDirections(const qnvSolidPosition& position, const qnvSweepDirections& directions, bool atEnd);
+    void StampForDirections(const qnvSolidPosition& position, const qnvSweepDirections& directions,
+                            bool atEnd);
     // Only when the previous move ran into the disc and the next one leaves it.
     void StampAtJoint(const qnvSolidPosition& position, const qnvSweepDirections& reversedPrevious,
                       const qnvSweepDirections& next);
@@ -61,24 +64,76 @@ public:
 private:
     bool Skips() const { return !enabled || zeroRadius; }
     qnvSolidPosition DiscPosition(const qnvSolidPosition& position) const;
-    qnvSweepDirections InDiscFrame(const qnvSweepDirections& d) const { return side == top ? d.Flipped() : d; }
+    qnvSweepDirections InDiscFrame(const qnvSweepDirections& d) const
+    {
+        return side == top ? d.Flipped() : d;
+    }
     void ScanDiscFace(const qnvSolidPosition& discPosition);
 };
 
-template <class Scanner> class qnvCylinderSweeper final : public qnvSweeper
+// The stamping protocol the solid sweepers share. SetPosition places the
+// element; StartSweep stamps the joint with the previous sweep while that is
+// open and neither move is null, a plain stamp for a null move, else the
+// start for the new directions; Sweep scans the swept faces of a non-null
+// move and leaves the sweep open; FinishSweep stamps the end of the last
+// move (plain when there is none or it was null). The element gives the
+// stamps and faces: Place, MoveTo, StampPlain, StampForDirections,
+// StampAtJoint and SweepFaces.
+template <class Derived> class qnvStampingSweeper : public qnvSweeper
 {
 public:
-    qnvCylinderSweeper(const Scanner* scanner, const qnvSICylinderParams& params, bool bottomCap, bool topCap);
+    using qnvSweeper::qnvSweeper;
+
+    void SetPosition(const qnvSolidPosition& position) final
+    {
+        Self().Place(position);
+        hasSwept = false;
+    }
+    void StartSweep(const qnvSweepDirections& d) final
+    {
+        if (hasSwept && !IsNullDirections(previousDirections) && !IsNullDirections(d))
+            Self().StampAtJoint(previousDirections.Reversed(), d);
+        else if (IsNullDirections(d))
+            Self().StampPlain();
+        else
+            Self().StampForDirections(d, false);
+    }
+    void Sweep(const qnvSweepDirections& d, const qnvSolidPosition& end) final
+    {
+        if (!IsNullDirections(d))
+            Self().SweepFaces(d);
+        Self().MoveTo(end);
+        hasSwept = true;
+        previousDirections = d;
+    }
+    void FinishSweep() final
+    {
+        if (!hasSwept || IsNullDirections(previousDirections))
+            Self().StampPlain();
+        else
+            Self().StampForDirections(previousDirections.Reversed(), true);
+        hasSwept = false;
+    }
+
+    bool hasSwept = false;
+    qnvSweepDirections previousDirections;
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+template <class Scanner>
+class qnvCylinderSweeper final : public qnvStampingSweeper<qnvCylinderSweeper<Scanner>>
+{
+public:
+    qnvCylinderSweeper(const Scanner* scanner, const qnvSICylinderParams& params, bool bottomCap,
+                       bool topCap);
     qnvCylinderSweeper(const qnvCylinderSweeper&) = default;
 
-    void SetPosition(const qnvSolidPosition& position) override;
-    void StartSweep(const qnvSweepDirections& directions) override;
-    void Sweep(const qnvSweepDirections& directions, const qnvSolidPosition& end) override;
-    void FinishSweep() override;
     void SetBottomCapEnabled(bool enabled) override;
     void SetTopCapEnabled(bool enabled) override;
-    float GetTopRadius() const override { return largestRadius; }
-    float GetBottomRadius() const override { return largestRadius; }
+    float GetTopRadius() const override { return this->largestRadius; }
+    float GetBottomRadius() const override { return this->largestRadius; }
     void DebugDraw(qnvDebugDrawGroup& group) override;
 
     FaceScanning::qnvFaceScanner<Scanner> scanContext;
@@ -89,31 +144,73 @@ public:
     float cylinderHeight;
     qnvSolidPosition currentPosition;
     qnvVectorDirections axis;
-    bool hasSwept = false;
-    qnvSweepDirections previousDirections;
 
 private:
-    void StampAllPlain();
+    friend class qnvStampingSweeper<qnvCylinderSweeper>;
+    void Place(const qnvSolidPosition& position);
+    void MoveTo(const qnvSolidPosition& position) { Place(position); }
+    void StampPlain();
+    void StampForDirections(const qnvSweepDirections& d, bool atEnd);
+    void StampAtJoint(const qnvSweepDirections& reversedPrevious, const qnvSweepDirections& next);
+    void SweepFaces(const qnvSweepDirections& d);
     // The lower circle swept along the axis over the height.
     void ScanMantle();
-    void StampMantle();
-    void StampMantleForDirections(const qnvSweepDirections& directions);
-    void StampMantleAtJoint(const qnvSweepDirections& reversedPrevious, const qnvSweepDirections& next);
 };
 
-template <class Scanner> class qnvHalfSphereSweeper final : public qnvSweeper
+// A frustum between the radii botR (lower end) and topR (upper end). Its
+// stamps are the parts of its side the side projection picks and its end
+// discs; along a move the silhouette planes, the faces the large end
+// circle sweeps and, where the caps are exposed, the swept end discs.
+template <class Scanner> class qnvConeSweeper final : public qnvStampingSweeper<qnvConeSweeper<Scanner>>
+{
+public:
+    qnvConeSweeper(const Scanner* scanner, const qnvSIConeParams& params, bool bottomCap, bool topCap);
+    qnvConeSweeper(const qnvConeSweeper&) = default;
+
+    void SetBottomCapEnabled(bool enabled) override;
+    void SetTopCapEnabled(bool enabled) override;
+    bool IsConeSweeper() const override { return true; }
+    float GetTopRadius() const override { return topRadius; }
+    float GetBottomRadius() const override { return bottomRadius; }
+    void DebugDraw(qnvDebugDrawGroup& group) override;
+
+    FaceScanning::qnvConeSweepProjection sweptConeFaces;
+    FaceScanning::qnvConeSideProjection coneStampFaces;
+    qnvEndDisc<Scanner> bottomDisc;
+    qnvEndDisc<Scanner> topDisc;
+    float bottomRadius;
+    float topRadius;
+    qnvCone cone;
+    qnvSolidPosition currentPosition;
+    FaceScanning::qnvFaceScanner<Scanner> scanContext;
+
+private:
+    friend class qnvStampingSweeper<qnvConeSweeper>;
+    void Place(const qnvSolidPosition& position);
+    // Moves the cone's point only; its axis stays.
+    void MoveTo(const qnvSolidPosition& position);
+    void StampPlain();
+    void StampForDirections(const qnvSweepDirections& d, bool atEnd);
+    void StampAtJoint(const qnvSweepDirections& reversedPrevious, const qnvSweepDirections& next);
+    void SweepFaces(const qnvSweepDirections& d);
+    void ScanConeStamp();
+    void ScanSweptSides(const qnvSweepDirections& d);
+    void ScanSweptDiscs(const qnvSweepDirections& d);
+};
+
+// The lower half of a ball, or a full sphere as two halves: the lower at the
+// centre with the orientation, the upper at the reversed position. Only a
+// half sphere has an equator disc.
+template <class Scanner>
+class qnvHalfSphereSweeper final : public qnvStampingSweeper<qnvHalfSphereSweeper<Scanner>>
 {
 public:
     qnvHalfSphereSweeper(const Scanner* scanner, const qnvSIHalfSphereParams& params, bool cap, bool full);
     qnvHalfSphereSweeper(const qnvHalfSphereSweeper&) = default;
 
-    void SetPosition(const qnvSolidPosition& position) override;
-    void StartSweep(const qnvSweepDirections& directions) override;
-    void Sweep(const qnvSweepDirections& directions, const qnvSolidPosition& end) override;
-    void FinishSweep() override;
     void SetBottomCapEnabled(bool enabled) override;
     void SetTopCapEnabled(bool enabled) override;
-    float GetTopRadius() const override { return fullSphere ? 0.0f : largestRadius; }
+    float GetTopRadius() const override { return fullSphere ? 0.0f : this->largestRadius; }
     float GetBottomRadius() const override { return 0.0f; }
     void DebugDraw(qnvDebugDrawGroup& group) override;
 
@@ -124,15 +221,16 @@ public:
     FaceScanning::qnvFaceScanner<Scanner> scanContext;
     float centerOffset;
     qnvSolidPosition currentPosition;
-    bool hasSwept = false;
-    qnvSweepDirections previousDirections;
 
 private:
+    friend class qnvStampingSweeper<qnvHalfSphereSweeper>;
+    void Place(const qnvSolidPosition& position);
+    void MoveTo(const qnvSolidPosition& position) { Place(position); }
+    void StampPlain();
+    void StampForDirections(const qnvSweepDirections& d, bool atEnd);
+    void StampAtJoint(const qnvSweepDirections& reversedPrevious, const qnvSweepDirections& next);
+    void SweepFaces(const qnvSweepDirections& d);
     // The half sphere at P: the one on the tip side of P's equator plane.
-    void StampHalfSphere(const qnvSolidPosition& p);
-    void StampHalfSphereForDirections(const qnvSolidPosition& p, const qnvSweepDirections& directions);
-    void StampHalfSphereAtJoint(const qnvSolidPosition& p, const qnvSweepDirections& reversedPrevious,
-                                const qnvSweepDirections& next);
     void ScanHalfSphere(const qnvSolidPosition& p);
     void ScanSweptHalfSphere(const qnvSolidPosition& p, const qnvSweepDirections& directions);
     qnvSolidPosition Reversed() const { return currentPosition.Flipped(); }

@@ -40,8 +40,9 @@ struct qnvSIConeParams
     float m_MaxR;
     float m_DistToTip;
     float m_Height;
-    float m_BotR;
-    float m_TopR;
+    // Radius at the lower and at the upper end.
+    float m_r1;
+    float m_r2;
 };
 
 class qnvSweeper

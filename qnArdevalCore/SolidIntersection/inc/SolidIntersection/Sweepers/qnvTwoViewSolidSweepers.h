@@ -13,16 +13,24 @@ namespace SI
 {
 namespace Solid
 {
-using qnvLowScanner = qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<1, 0>>;
-using qnvHighScanner = qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<0, 1>>;
+using qnvLowScanner =
+    qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<1, 0>>;
+using qnvHighScanner =
+    qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<0, 1>>;
 
+using qnvTwoViewConeSweeper =
+    qnvTwoViewSweeper<qnvConeSweeper<qnvLowScanner>, qnvConeSweeper<qnvHighScanner>, qnvAsIs, qnvMirroredZ>;
 using qnvTwoViewCylinderSweeper =
-    qnvTwoViewSweeper<qnvCylinderSweeper<qnvLowScanner>, qnvCylinderSweeper<qnvHighScanner>, qnvAsIs, qnvMirroredZ>;
-using qnvTwoViewHalfSphereSweeper = qnvTwoViewSweeper<qnvHalfSphereSweeper<qnvLowScanner>,
-                                                      qnvHalfSphereSweeper<qnvHighScanner>, qnvAsIs, qnvMirroredZ>;
+    qnvTwoViewSweeper<qnvCylinderSweeper<qnvLowScanner>, qnvCylinderSweeper<qnvHighScanner>, qnvAsIs,
+                      qnvMirroredZ>;
+using qnvTwoViewHalfSphereSweeper =
+    qnvTwoViewSweeper<qnvHalfSphereSweeper<qnvLowScanner>, qnvHalfSphereSweeper<qnvHighScanner>, qnvAsIs,
+                      qnvMirroredZ>;
 
 extern template class qnvEndDisc<qnvLowScanner>;
 extern template class qnvEndDisc<qnvHighScanner>;
+extern template class qnvConeSweeper<qnvLowScanner>;
+extern template class qnvConeSweeper<qnvHighScanner>;
 extern template class qnvCylinderSweeper<qnvLowScanner>;
 extern template class qnvCylinderSweeper<qnvHighScanner>;
 extern template class qnvHalfSphereSweeper<qnvLowScanner>;

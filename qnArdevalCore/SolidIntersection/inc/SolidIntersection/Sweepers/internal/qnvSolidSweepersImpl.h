@@ -14,13 +14,15 @@ namespace SI
 namespace Solid
 {
 template <class Scanner>
-qnvEndDisc<Scanner>::qnvEndDisc(const Scanner* scanner, float discRadius, std::uint8_t discSide, float discOffset)
+qnvEndDisc<Scanner>::qnvEndDisc(const Scanner* scanner, float discRadius, std::uint8_t discSide,
+                                float discOffset)
     : side(discSide), radius(discRadius), offset(discOffset), zeroRadius(std::fabs(discRadius) <= 1e-6f),
       discFace(scanner->grid, discRadius), sweptDiscFace(scanner->grid, discRadius), scanContext(scanner)
 {
 }
 
-template <class Scanner> qnvSolidPosition qnvEndDisc<Scanner>::DiscPosition(const qnvSolidPosition& position) const
+template <class Scanner>
+qnvSolidPosition qnvEndDisc<Scanner>::DiscPosition(const qnvSolidPosition& position) const
 {
     const qnvSolidPosition p = position.OffsetAlongOrientation(offset);
     return side == top ? p.Flipped() : p;
@@ -59,7 +61,8 @@ void qnvEndDisc<Scanner>::StampForDirections(const qnvSolidPosition& position, c
 }
 
 template <class Scanner>
-void qnvEndDisc<Scanner>::StampAtJoint(const qnvSolidPosition& position, const qnvSweepDirections& reversedPrevious,
+void qnvEndDisc<Scanner>::StampAtJoint(const qnvSolidPosition& position,
+                                       const qnvSweepDirections& reversedPrevious,
                                        const qnvSweepDirections& next)
 {
     if (Skips())
@@ -87,20 +90,20 @@ void qnvEndDisc<Scanner>::Sweep(const qnvSolidPosition& position, const qnvSweep
 template <class Scanner>
 qnvCylinderSweeper<Scanner>::qnvCylinderSweeper(const Scanner* scanner, const qnvSICylinderParams& params,
                                                 bool bottomCap, bool topCap)
-    : qnvSweeper(params.m_MaxR, params.m_DistToTip, params.m_Height, bottomCap, topCap), scanContext(scanner),
-      bottomDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::bottom, 0.0f),
-      topDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::top, params.m_Height), sidePlaneFace(scanner->grid),
-      mantleFace(scanner->grid, params.m_MaxR), cylinderHeight(params.m_Height)
+    : qnvStampingSweeper<qnvCylinderSweeper>(params.m_MaxR, params.m_DistToTip, params.m_Height, bottomCap,
+                                             topCap),
+      scanContext(scanner), bottomDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::bottom, 0.0f),
+      topDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::top, params.m_Height),
+      sidePlaneFace(scanner->grid), mantleFace(scanner->grid, params.m_MaxR), cylinderHeight(params.m_Height)
 {
     bottomDisc.enabled = bottomCap;
     topDisc.enabled = topCap;
 }
 
-template <class Scanner> void qnvCylinderSweeper<Scanner>::SetPosition(const qnvSolidPosition& position)
+template <class Scanner> void qnvCylinderSweeper<Scanner>::Place(const qnvSolidPosition& position)
 {
     axis = qnvVectorDirections(position.orientation, cylinderHeight);
     currentPosition = position;
-    hasSwept = false;
 }
 
 template <class Scanner> void qnvCylinderSweeper<Scanner>::ScanMantle()
@@ -108,249 +111,296 @@ template <class Scanner> void qnvCylinderSweeper<Scanner>::ScanMantle()
     if (mantleFace.isEmpty)
         return;
     scanContext.ScanDisc(mantleFace.GetCollection(), currentPosition.position,
-                         qnvSweepDirections(axis, axis.unit), largestRadius);
+                         qnvSweepDirections(axis, axis.unit), this->largestRadius);
 }
 
-template <class Scanner> void qnvCylinderSweeper<Scanner>::StampMantle()
+template <class Scanner> void qnvCylinderSweeper<Scanner>::StampPlain()
 {
     mantleFace.SetStatic(currentPosition.position, axis);
     ScanMantle();
-}
-
-template <class Scanner>
-void qnvCylinderSweeper<Scanner>::StampMantleForDirections(const qnvSweepDirections& directions)
-{
-    mantleFace.SetSweep(currentPosition.position, axis, directions);
-    ScanMantle();
-}
-
-template <class Scanner>
-void qnvCylinderSweeper<Scanner>::StampMantleAtJoint(const qnvSweepDirections& reversedPrevious,
-                                                     const qnvSweepDirections& next)
-{
-    mantleFace.SetSweep(currentPosition.position, qnvSweepDirections(axis, axis.unit), reversedPrevious, next);
-    ScanMantle();
-}
-
-template <class Scanner> void qnvCylinderSweeper<Scanner>::StampAllPlain()
-{
-    StampMantle();
     bottomDisc.Stamp(currentPosition);
     topDisc.Stamp(currentPosition);
 }
 
-template <class Scanner> void qnvCylinderSweeper<Scanner>::StartSweep(const qnvSweepDirections& d)
+template <class Scanner>
+void qnvCylinderSweeper<Scanner>::StampForDirections(const qnvSweepDirections& d, bool atEnd)
 {
-    if (hasSwept && !IsNullDirections(previousDirections) && !IsNullDirections(d))
-    {
-        const qnvSweepDirections p = previousDirections.Reversed();
-        StampMantleAtJoint(p, d);
-        bottomDisc.StampAtJoint(currentPosition, p, d);
-        topDisc.StampAtJoint(currentPosition, p, d);
-    }
-    else if (IsNullDirections(d))
-        StampAllPlain();
-    else
-    {
-        StampMantleForDirections(d);
-        bottomDisc.StampForDirections(currentPosition, d, false);
-        topDisc.StampForDirections(currentPosition, d, false);
-    }
+    mantleFace.SetSweep(currentPosition.position, axis, d);
+    ScanMantle();
+    bottomDisc.StampForDirections(currentPosition, d, atEnd);
+    topDisc.StampForDirections(currentPosition, d, atEnd);
 }
 
 template <class Scanner>
-void qnvCylinderSweeper<Scanner>::Sweep(const qnvSweepDirections& d, const qnvSolidPosition& end)
+void qnvCylinderSweeper<Scanner>::StampAtJoint(const qnvSweepDirections& p, const qnvSweepDirections& n)
 {
-    if (!IsNullDirections(d))
-    {
-        sidePlaneFace.Set(currentPosition.position, axis, d, largestRadius);
-        if (!sidePlaneFace.isEmpty)
-            scanContext.ScanPlaneThroughPoint(sidePlaneFace.GetCollection(), sidePlaneFace.parallelogram.planePoint,
-                                              sidePlaneFace.parallelogram.planeNormal);
-        bottomDisc.Sweep(currentPosition, d);
-        topDisc.Sweep(currentPosition, d);
-    }
-    SetPosition(end);
-    hasSwept = true;
-    previousDirections = d;
+    mantleFace.SetSweep(currentPosition.position, qnvSweepDirections(axis, axis.unit), p, n);
+    ScanMantle();
+    bottomDisc.StampAtJoint(currentPosition, p, n);
+    topDisc.StampAtJoint(currentPosition, p, n);
 }
 
-template <class Scanner> void qnvCylinderSweeper<Scanner>::FinishSweep()
+template <class Scanner> void qnvCylinderSweeper<Scanner>::SweepFaces(const qnvSweepDirections& d)
 {
-    if (!hasSwept || IsNullDirections(previousDirections))
-        StampAllPlain();
-    else
-    {
-        const qnvSweepDirections p = previousDirections.Reversed();
-        StampMantleForDirections(p);
-        bottomDisc.StampForDirections(currentPosition, p, true);
-        topDisc.StampForDirections(currentPosition, p, true);
-    }
-    hasSwept = false;
+    sidePlaneFace.Set(currentPosition.position, axis, d, this->largestRadius);
+    if (!sidePlaneFace.isEmpty)
+        scanContext.ScanPlaneThroughPoint(sidePlaneFace.GetCollection(),
+                                          sidePlaneFace.parallelogram.planePoint,
+                                          sidePlaneFace.parallelogram.planeNormal);
+    bottomDisc.Sweep(currentPosition, d);
+    topDisc.Sweep(currentPosition, d);
 }
 
 template <class Scanner> void qnvCylinderSweeper<Scanner>::SetBottomCapEnabled(bool enabled)
 {
-    bottomCapEnabled = enabled;
+    this->bottomCapEnabled = enabled;
     bottomDisc.enabled = enabled;
 }
 
 template <class Scanner> void qnvCylinderSweeper<Scanner>::SetTopCapEnabled(bool enabled)
 {
-    topCapEnabled = enabled;
+    this->topCapEnabled = enabled;
     topDisc.enabled = enabled;
 }
 
 template <class Scanner> void qnvCylinderSweeper<Scanner>::DebugDraw(qnvDebugDrawGroup& group)
 {
     using P = qnvDebugDrawGroup::Point;
-    group.AddLine(P(largestRadius, 0.0f, distToTip), P(largestRadius, 0.0f, distToTip + height));
+    const float r = this->largestRadius, z = this->distToTip;
+    group.AddLine(P(r, 0.0f, z), P(r, 0.0f, z + this->height));
+}
+
+// --- cone ---
+
+template <class Scanner>
+qnvConeSweeper<Scanner>::qnvConeSweeper(const Scanner* scanner, const qnvSIConeParams& params, bool bottomCap,
+                                        bool topCap)
+    : qnvStampingSweeper<qnvConeSweeper>(params.m_MaxR, params.m_DistToTip, params.m_Height, bottomCap,
+                                         topCap),
+      sweptConeFaces(scanner->grid, params.m_r1 < params.m_r2 ? params.m_r1 : params.m_r2,
+                     params.m_r1 < params.m_r2 ? params.m_r2 : params.m_r1),
+      coneStampFaces(scanner->grid), bottomDisc(scanner, params.m_r1, qnvEndDisc<Scanner>::bottom, 0.0f),
+      topDisc(scanner, params.m_r2, qnvEndDisc<Scanner>::top, params.m_Height), bottomRadius(params.m_r1),
+      topRadius(params.m_r2), cone(params.m_r1, params.m_r2, params.m_Height), scanContext(scanner)
+{
+    bottomDisc.enabled = bottomCap;
+    topDisc.enabled = topCap;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::Place(const qnvSolidPosition& position)
+{
+    currentPosition = position;
+    cone.SetPosition(position.position, position.orientation);
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::MoveTo(const qnvSolidPosition& position)
+{
+    currentPosition = position;
+    cone.MoveTo(position.position);
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::ScanConeStamp()
+{
+    for (int i = 0; i < FaceScanning::qnvConeSideProjection::kSides; ++i)
+    {
+        FaceScanning::qnvSegmentCollection& c = coneStampFaces.GetCollection(i);
+        if (!c.IsEmpty())
+            scanContext.ScanConeSurface(c, cone);
+    }
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::StampPlain()
+{
+    coneStampFaces.SetStationary(cone);
+    ScanConeStamp();
+    bottomDisc.Stamp(currentPosition);
+    topDisc.Stamp(currentPosition);
+}
+
+template <class Scanner>
+void qnvConeSweeper<Scanner>::StampForDirections(const qnvSweepDirections& d, bool atEnd)
+{
+    coneStampFaces.SetAtPathEnd(cone, d);
+    ScanConeStamp();
+    bottomDisc.StampForDirections(currentPosition, d, atEnd);
+    topDisc.StampForDirections(currentPosition, d, atEnd);
+}
+
+template <class Scanner>
+void qnvConeSweeper<Scanner>::StampAtJoint(const qnvSweepDirections& p, const qnvSweepDirections& n)
+{
+    coneStampFaces.SetBetweenMoves(cone, p, n);
+    ScanConeStamp();
+    bottomDisc.StampAtJoint(currentPosition, p, n);
+    topDisc.StampAtJoint(currentPosition, p, n);
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::ScanSweptSides(const qnvSweepDirections& d)
+{
+    FaceScanning::qnvConeSweepProjection& f = sweptConeFaces;
+    FaceScanning::qnvSegmentCollection* c = &f.GetSecondSilhouetteCollection();
+    if (!c->IsEmpty())
+        scanContext.ScanPlane(*c, f.secondSilhouettePlane);
+    c = &f.GetFirstSilhouetteCollection();
+    if (!c->IsEmpty())
+        scanContext.ScanPlane(*c, f.firstSilhouettePlane);
+    c = &f.GetLargeEndCollection1();
+    if (!c->IsEmpty())
+        scanContext.ScanDisc(*c, f.largeCenter, d, this->largestRadius);
+    c = &f.GetLargeEndCollection2();
+    if (!c->IsEmpty())
+        scanContext.ScanDisc(*c, f.largeCenter, d, this->largestRadius);
+}
+
+// The base cap flags decide; they always equal the discs' enabled flags.
+template <class Scanner> void qnvConeSweeper<Scanner>::ScanSweptDiscs(const qnvSweepDirections& d)
+{
+    FaceScanning::qnvConeSweepProjection& f = sweptConeFaces;
+    if (this->bottomCapEnabled)
+    {
+        FaceScanning::qnvSegmentCollection& c = f.GetFirstEndCollection();
+        if (!c.IsEmpty())
+            scanContext.ScanDisc(c, f.firstCenter, d, bottomRadius);
+    }
+    if (this->topCapEnabled)
+    {
+        FaceScanning::qnvSegmentCollection& c = f.GetSecondEndCollection();
+        if (!c.IsEmpty())
+            scanContext.ScanDisc(c, f.secondCenter, d.Flipped(), topRadius);
+    }
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::SweepFaces(const qnvSweepDirections& d)
+{
+    sweptConeFaces.Compute(cone, d);
+    ScanSweptSides(d);
+    ScanSweptDiscs(d);
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::SetBottomCapEnabled(bool enabled)
+{
+    this->bottomCapEnabled = enabled;
+    bottomDisc.enabled = enabled;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::SetTopCapEnabled(bool enabled)
+{
+    this->topCapEnabled = enabled;
+    topDisc.enabled = enabled;
+}
+
+template <class Scanner> void qnvConeSweeper<Scanner>::DebugDraw(qnvDebugDrawGroup& group)
+{
+    using P = qnvDebugDrawGroup::Point;
+    const float z = this->distToTip;
+    group.AddLine(P(bottomRadius, 0.0f, z), P(topRadius, 0.0f, z + this->height));
 }
 
 // --- half sphere ---
 
 template <class Scanner>
-qnvHalfSphereSweeper<Scanner>::qnvHalfSphereSweeper(const Scanner* scanner, const qnvSIHalfSphereParams& params,
-                                                    bool cap, bool full)
-    : qnvSweeper(params.m_MaxR, params.m_DistToTip, params.m_Height, cap, cap), fullSphere(full),
-      sweptFace(scanner->grid, params.m_MaxR), stampFaces(scanner->grid, params.m_MaxR),
+qnvHalfSphereSweeper<Scanner>::qnvHalfSphereSweeper(const Scanner* scanner,
+                                                    const qnvSIHalfSphereParams& params, bool cap, bool full)
+    : qnvStampingSweeper<qnvHalfSphereSweeper>(params.m_MaxR, params.m_DistToTip, params.m_Height, cap, cap),
+      fullSphere(full), sweptFace(scanner->grid, params.m_MaxR), stampFaces(scanner->grid, params.m_MaxR),
       equatorDisc(scanner, params.m_MaxR, qnvEndDisc<Scanner>::top, 0.0f), scanContext(scanner),
       centerOffset(params.m_CenterHeight - params.m_DistToTip)
 {
     equatorDisc.enabled = cap;
 }
 
-template <class Scanner> void qnvHalfSphereSweeper<Scanner>::SetPosition(const qnvSolidPosition& position)
+template <class Scanner> void qnvHalfSphereSweeper<Scanner>::Place(const qnvSolidPosition& position)
 {
     currentPosition = position.OffsetAlongOrientation(centerOffset);
-    hasSwept = false;
 }
 
 template <class Scanner> void qnvHalfSphereSweeper<Scanner>::ScanHalfSphere(const qnvSolidPosition& p)
 {
     if (stampFaces.isEmpty)
         return;
-    scanContext.ScanSphere(stampFaces.CollectSegments(), p.position, largestRadius);
+    scanContext.ScanSphere(stampFaces.CollectSegments(), p.position, this->largestRadius);
 }
 
-template <class Scanner> void qnvHalfSphereSweeper<Scanner>::StampHalfSphere(const qnvSolidPosition& p)
+template <class Scanner> void qnvHalfSphereSweeper<Scanner>::StampPlain()
 {
-    stampFaces.SetStatic(p.position, p.orientation);
-    ScanHalfSphere(p);
+    stampFaces.SetStatic(currentPosition.position, currentPosition.orientation);
+    ScanHalfSphere(currentPosition);
+    if (fullSphere)
+    {
+        const qnvSolidPosition m = Reversed();
+        stampFaces.SetStatic(m.position, m.orientation);
+        ScanHalfSphere(m);
+    }
+    else
+        equatorDisc.Stamp(currentPosition);
 }
 
 template <class Scanner>
-void qnvHalfSphereSweeper<Scanner>::StampHalfSphereForDirections(const qnvSolidPosition& p,
-                                                                 const qnvSweepDirections& d)
+void qnvHalfSphereSweeper<Scanner>::StampForDirections(const qnvSweepDirections& d, bool atEnd)
 {
-    stampFaces.SetSwept(p.position, p.orientation, d.move.unit);
-    ScanHalfSphere(p);
+    stampFaces.SetSwept(currentPosition.position, currentPosition.orientation, d.move.unit);
+    ScanHalfSphere(currentPosition);
+    if (fullSphere)
+    {
+        const qnvSolidPosition m = Reversed();
+        stampFaces.SetSwept(m.position, m.orientation, d.move.unit);
+        ScanHalfSphere(m);
+    }
+    else
+        equatorDisc.StampForDirections(currentPosition, d, atEnd);
 }
 
 template <class Scanner>
-void qnvHalfSphereSweeper<Scanner>::StampHalfSphereAtJoint(const qnvSolidPosition& p,
-                                                           const qnvSweepDirections& reversedPrevious,
-                                                           const qnvSweepDirections& next)
+void qnvHalfSphereSweeper<Scanner>::StampAtJoint(const qnvSweepDirections& p, const qnvSweepDirections& n)
 {
-    stampFaces.SetSwept(p.position, p.orientation, reversedPrevious.move.unit, next.move.unit);
-    ScanHalfSphere(p);
+    stampFaces.SetSwept(currentPosition.position, currentPosition.orientation, p.move.unit, n.move.unit);
+    ScanHalfSphere(currentPosition);
+    if (fullSphere)
+    {
+        const qnvSolidPosition m = Reversed();
+        stampFaces.SetSwept(m.position, m.orientation, p.move.unit, n.move.unit);
+        ScanHalfSphere(m);
+    }
+    else
+        equatorDisc.StampAtJoint(currentPosition, p, n);
 }
 
 template <class Scanner>
-void qnvHalfSphereSweeper<Scanner>::ScanSweptHalfSphere(const qnvSolidPosition& p, const qnvSweepDirections& d)
+void qnvHalfSphereSweeper<Scanner>::ScanSweptHalfSphere(const qnvSolidPosition& p,
+                                                        const qnvSweepDirections& d)
 {
     sweptFace.Set(p.position, d);
     if (sweptFace.isEmpty)
         return;
     scanContext.ScanDisc(sweptFace.GetCollection(), p.position, qnvSweepDirections(d.move, d.move.unit),
-                         largestRadius);
+                         this->largestRadius);
 }
 
-template <class Scanner> void qnvHalfSphereSweeper<Scanner>::StartSweep(const qnvSweepDirections& d)
+template <class Scanner> void qnvHalfSphereSweeper<Scanner>::SweepFaces(const qnvSweepDirections& d)
 {
-    if (hasSwept && !IsNullDirections(previousDirections) && !IsNullDirections(d))
-    {
-        const qnvSweepDirections p = previousDirections.Reversed();
-        StampHalfSphereAtJoint(currentPosition, p, d);
-        if (fullSphere)
-            StampHalfSphereAtJoint(Reversed(), p.Flipped(), d.Flipped());
-        else
-            equatorDisc.StampAtJoint(currentPosition, p, d);
-    }
-    else if (IsNullDirections(d))
-    {
-        StampHalfSphere(currentPosition);
-        if (fullSphere)
-            StampHalfSphere(Reversed());
-        else
-            equatorDisc.Stamp(currentPosition);
-    }
+    ScanSweptHalfSphere(currentPosition, d);
+    if (fullSphere)
+        ScanSweptHalfSphere(Reversed(), d.Flipped());
     else
-    {
-        StampHalfSphereForDirections(currentPosition, d);
-        if (fullSphere)
-            StampHalfSphereForDirections(Reversed(), d.Flipped());
-        else
-            equatorDisc.StampForDirections(currentPosition, d, false);
-    }
-}
-
-template <class Scanner>
-void qnvHalfSphereSweeper<Scanner>::Sweep(const qnvSweepDirections& d, const qnvSolidPosition& end)
-{
-    const qnvSolidPosition e = end.OffsetAlongOrientation(centerOffset);
-    if (!IsNullDirections(d))
-    {
-        ScanSweptHalfSphere(currentPosition, d);
-        if (fullSphere)
-            ScanSweptHalfSphere(Reversed(), d.Flipped());
-        else
-            equatorDisc.Sweep(Reversed(), d);
-    }
-    hasSwept = true;
-    previousDirections = d;
-    currentPosition = e;
-}
-
-template <class Scanner> void qnvHalfSphereSweeper<Scanner>::FinishSweep()
-{
-    if (!hasSwept || IsNullDirections(previousDirections))
-    {
-        StampHalfSphere(currentPosition);
-        if (fullSphere)
-            StampHalfSphere(Reversed());
-        else
-            equatorDisc.Stamp(currentPosition);
-    }
-    else
-    {
-        const qnvSweepDirections p = previousDirections.Reversed();
-        StampHalfSphereForDirections(currentPosition, p);
-        if (fullSphere)
-            StampHalfSphereForDirections(Reversed(), p.Flipped());
-        else
-            equatorDisc.StampForDirections(currentPosition, p, true);
-    }
-    hasSwept = false;
+        equatorDisc.Sweep(Reversed(), d);
 }
 
 template <class Scanner> void qnvHalfSphereSweeper<Scanner>::SetBottomCapEnabled(bool enabled)
 {
-    bottomCapEnabled = enabled;
+    this->bottomCapEnabled = enabled;
 }
 
 template <class Scanner> void qnvHalfSphereSweeper<Scanner>::SetTopCapEnabled(bool enabled)
 {
-    topCapEnabled = enabled;
+    this->topCapEnabled = enabled;
     equatorDisc.enabled = enabled;
 }
 
 template <class Scanner> void qnvHalfSphereSweeper<Scanner>::DebugDraw(qnvDebugDrawGroup& group)
 {
     using P = qnvDebugDrawGroup::Point;
-    const float r = largestRadius;
-    group.AddArc(P(0.0f, 0.0f, distToTip + r), P(0.0f, -1.0f, 0.0f), r, P(0.0f, 0.0f, distToTip),
-                 P(r, 0.0f, distToTip + r));
+    const float r = this->largestRadius, z = this->distToTip;
+    group.AddArc(P(0.0f, 0.0f, z + r), P(0.0f, -1.0f, 0.0f), r, P(0.0f, 0.0f, z), P(r, 0.0f, z + r));
 }
 } // namespace Solid
 } // namespace SI

@@ -1,0 +1,152 @@
+// The cone, cylinder and half-sphere sweepers as two-view pairs on the intermediate field of a
+// 1000 x 1000 grid: moves per second along a chain of 1000 short moves
+// (level or sloped) with the tool axis vertical or tilted by 30 degrees.
+// Every run counts the allocations made after its warm-up; there must be
+// none.
+#include "SolidIntersection/Sweepers/qnvTwoViewSolidSweepers.h"
+
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <benchmark/benchmark.h>
+
+#include <testsupport/AllocationCounting.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+QN_COUNTING_OPERATOR_NEW
+
+namespace
+{
+using namespace Ardeval;
+using namespace Ardeval::SI::Solid;
+using Field = Ardeval::SI::qnvIntermediateDexelField;
+using Point = cadcam::qnTPoint3d<float>;
+
+constexpr int kCount = 1000;
+constexpr float kSpacing = 0.01f;
+constexpr int kMoves = 1000;
+
+enum class Solid
+{
+    cone,
+    cylinder,
+    halfSphere
+};
+
+struct Bench
+{
+    Bench() : surface(qnvCoordinateSelector(2u))
+    {
+        const ArdevalUtil::qnFieldCoordinateScaling axis(kCount, kSpacing, (kCount - 1) * kSpacing, 0.0f);
+        grid.firstAxis = axis;
+        grid.rowAxis = qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>(
+            axis, FieldInterleaving(1, 0));
+        grid.stepA = grid.stepB = 1e-6f;
+        surface.Initialize(grid.firstAxis, grid.rowAxis.scaling, 0.0f, 100.0f);
+        geometry.xScaling = grid.firstAxis;
+        geometry.yScaling = grid.rowAxis;
+        field = std::make_unique<Field>(surface, nullptr, geometry);
+        lowSetter = Field::NailSetter<1, 0>(field.get());
+        highSetter = Field::NailSetter<0, 1>(field.get());
+        low = qnvLowScanner(&lowSetter, &grid);
+        high = qnvHighScanner(&highSetter, &grid);
+        low.xRange = high.xRange = RangeI(0, kCount);
+        low.yRange = high.yRange = RangeI(0, grid.rowAxis.divisionScaling.count);
+    }
+
+    qnvSweepGrid grid;
+    qnvListSurface surface;
+    Field::Geometry geometry;
+    std::unique_ptr<Field> field;
+    Field::NailSetter<1, 0> lowSetter;
+    Field::NailSetter<0, 1> highSetter;
+    qnvLowScanner low;
+    qnvHighScanner high;
+};
+
+std::unique_ptr<qnvSweeper> Make(Solid solid, const Bench& b)
+{
+    if (solid == Solid::cone)
+    {
+        const qnvSIConeParams p{0.3f, 0.0f, 0.5f, 0.1f, 0.3f};
+        return std::make_unique<qnvTwoViewConeSweeper>(
+            qnvConeSweeper<qnvLowScanner>(&b.low, p, true, true),
+            qnvConeSweeper<qnvHighScanner>(&b.high, p, true, true));
+    }
+    if (solid == Solid::cylinder)
+    {
+        const qnvSICylinderParams p{0.3f, 0.0f, 0.5f};
+        return std::make_unique<qnvTwoViewCylinderSweeper>(
+            qnvCylinderSweeper<qnvLowScanner>(&b.low, p, true, true),
+            qnvCylinderSweeper<qnvHighScanner>(&b.high, p, true, true));
+    }
+    const qnvSIHalfSphereParams p{0.3f, 0.0f, 0.3f, 0.3f};
+    return std::make_unique<qnvTwoViewHalfSphereSweeper>(
+        qnvHalfSphereSweeper<qnvLowScanner>(&b.low, p, true, false),
+        qnvHalfSphereSweeper<qnvHighScanner>(&b.high, p, true, false));
+}
+
+// A wandering chain inside the grid, moves of about 0.3.
+std::vector<Point> Chain(bool sloped)
+{
+    std::vector<Point> points;
+    for (int k = 0; k <= kMoves; ++k)
+    {
+        const float t = static_cast<float>(k);
+        points.emplace_back(5.0f + 4.0f * std::sin(0.071f * t), 5.0f + 4.0f * std::cos(0.053f * t),
+                            sloped ? 1.0f + 0.5f * std::sin(0.11f * t) : 1.0f);
+    }
+    return points;
+}
+
+void Sweep(benchmark::State& state, Solid solid, bool tilted, bool sloped)
+{
+    Bench bench;
+    const auto sweeper = Make(solid, bench);
+    const Point o = tilted ? Point(0.5f, 0.0f, 0.8660254f) : Point(0.0f, 0.0f, 1.0f);
+    const std::vector<Point> points = Chain(sloped);
+    const auto run = [&]
+    {
+        sweeper->SetPosition(qnvSolidPosition(points[0], o));
+        for (std::size_t k = 1; k < points.size(); ++k)
+        {
+            const qnvSweepDirections d(qnvVectorDirections(points[k] - points[k - 1]),
+                                       qnvUnitVectorDirections(o));
+            sweeper->StartSweep(d);
+            sweeper->Sweep(d, qnvSolidPosition(points[k], o));
+        }
+        sweeper->FinishSweep();
+    };
+    run();
+    std::size_t allocations = 0;
+    const testsupport::AllocationCounter counter;
+    for (auto _ : state)
+    {
+        const std::size_t before = counter.Count();
+        run();
+        allocations += counter.Count() - before;
+    }
+    state.SetItemsProcessed(state.iterations() * kMoves);
+    state.counters["allocsAfterWarmUp"] = static_cast<double>(allocations);
+    state.counters["nodes"] = static_cast<double>(bench.field->GetNodesInUse());
+}
+
+#define QN_SWEEP_BENCH(solid, tilted, sloped, name)                                                          \
+    BENCHMARK_CAPTURE(Sweep, name, Solid::solid, tilted, sloped)->Unit(benchmark::kMillisecond);
+
+QN_SWEEP_BENCH(cone, false, false, cone / vertical / level)
+QN_SWEEP_BENCH(cone, false, true, cone / vertical / sloped)
+QN_SWEEP_BENCH(cone, true, false, cone / tilted / level)
+QN_SWEEP_BENCH(cone, true, true, cone / tilted / sloped)
+QN_SWEEP_BENCH(cylinder, false, false, cylinder / vertical / level)
+QN_SWEEP_BENCH(cylinder, false, true, cylinder / vertical / sloped)
+QN_SWEEP_BENCH(cylinder, true, false, cylinder / tilted / level)
+QN_SWEEP_BENCH(cylinder, true, true, cylinder / tilted / sloped)
+QN_SWEEP_BENCH(halfSphere, false, false, halfSphere / vertical / level)
+QN_SWEEP_BENCH(halfSphere, false, true, halfSphere / vertical / sloped)
+QN_SWEEP_BENCH(halfSphere, true, false, halfSphere / tilted / level)
+QN_SWEEP_BENCH(halfSphere, true, true, halfSphere / tilted / sloped)
+#undef QN_SWEEP_BENCH
+} // namespace
