@@ -19,6 +19,7 @@ namespace Solid
 template class qnvEndDisc<qnvAdapterScanner>;
 template class qnvCylinderSweeper<qnvAdapterScanner>;
 template class qnvHalfSphereSweeper<qnvAdapterScanner>;
+template class qnvConeSweeper<qnvAdapterScanner>;
 } // namespace Solid
 } // namespace SI
 } // namespace Ardeval

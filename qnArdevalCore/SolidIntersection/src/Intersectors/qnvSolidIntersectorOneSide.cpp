@@ -53,7 +53,8 @@ float* qnvTFieldWorkpiece_NailSetAdapter::SetHeight(std::int32_t i, std::int32_t
     nailsLowered += 1;
     const std::int32_t kind = cut ? 1 : 4;
     const qnvVertexData* data = &element.vertexData;
-    caller.Call(i, row, h, old, data, data, kind, h, old, data, data, kind);
+    if (!caller.TargetsDoNothing())
+        caller.Call(i, row, h, old, data, data, kind, h, old, data, data, kind);
     if (cut)
     {
         element.height = h;

@@ -33,7 +33,7 @@ int ThreadOf(const qnvSolidIntersectorOneSide& intersector)
 void LogCone(const qnvSIConeParams& p, int thread)
 {
     if (Logs())
-        QNV_DEBUG_LINE(L"thread " << thread << L" Sweeper: cone (botR=" << p.m_BotR << L", topR=" << p.m_TopR
+        QNV_DEBUG_LINE(L"thread " << thread << L" Sweeper: cone (botR=" << p.m_r1 << L", topR=" << p.m_r2
                                   << L", distToTip=" << p.m_DistToTip << L", height=" << p.m_Height << L").");
 }
 
@@ -42,7 +42,7 @@ void LogRing(const qnvSIRingParams& p, int solidType)
     if (!Logs())
         return;
     QNV_DEBUG_LINE(L"Ring-sweeper type " << solidType);
-    QNV_DEBUG_LINE(L"params.m_r1" << L"=" << p.m_BotR << L", " << L"params.m_r2" << L"=" << p.m_TopR << L", "
+    QNV_DEBUG_LINE(L"params.m_r1" << L"=" << p.m_r1 << L", " << L"params.m_r2" << L"=" << p.m_r2 << L", "
                                   << L"params.m_DistToTip" << L"=" << p.m_DistToTip << L", "
                                   << L"params.m_Height" << L"=" << p.m_Height);
 }
@@ -57,11 +57,11 @@ void LogRing(const qnvSIRingParams& p, int solidType)
 qnvSIRingParams qnvSISweepersFactory::DeriveRingParams(const qnvSIConeParams& p, float tolerance)
 {
     qnvSIRingParams r;
-    r.m_MaxR = std::max(p.m_BotR, p.m_TopR);
+    r.m_MaxR = std::max(p.m_r1, p.m_r2);
     r.m_DistToTip = std::min(p.m_DistToTip, p.m_DistToTip + p.m_Height);
     r.m_Height = std::fabs(p.m_Height);
-    r.m_BotR = p.m_BotR;
-    r.m_TopR = p.m_TopR;
+    r.m_r1 = p.m_r1;
+    r.m_r2 = p.m_r2;
     r.m_Tolerance = tolerance;
     return r;
 }
@@ -79,8 +79,7 @@ qnvSISweepersFactory::CreateConeOrRingSweeper(const qnvSIConeParams& params,
     switch (solidType)
     {
     case 0:
-        // The cone sweeper comes with the cone's side projections.
-        Fail(L"Cone sweeper not built yet!");
+        return std::make_unique<qnvConeSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params, true, true);
     case 1:
         SurfaceKindMissing(L"Ring-surface");
     case 2:

@@ -56,14 +56,17 @@ void CutSequence(qnvSolidIntersectorInterface& intersector, const std::vector<si
 // Nails off the oracle. On the rim the tool's side is vertical and float
 // positions decide whether a nail is met: a nail may lie anywhere between
 // the envelopes of the tool grown and shrunk by 1e-5 of its radius.
+// A polygonised profile lies between the tool and `inner`, which bounds the
+// high side.
 int OffTheOracle(const qnvFieldWorkpiece& stock, const sioracle::EnvelopeTool& tool,
-                 const std::vector<sioracle::OracleMove>& moves, double tolerance)
+                 const sioracle::EnvelopeTool& inner, const std::vector<sioracle::OracleMove>& moves,
+                 double tolerance)
 {
     std::vector<sioracle::OracleMove> cutting;
     for (const sioracle::OracleMove& m : moves)
         if (m.cut)
             cutting.push_back(m);
-    sioracle::EnvelopeTool grown = tool, shrunk = tool;
+    sioracle::EnvelopeTool grown = tool, shrunk = inner;
     grown.radius *= 1.0 + 1e-5;
     shrunk.radius *= 1.0 - 1e-5;
     int off = 0;
@@ -90,27 +93,45 @@ int OffTheOracle(const qnvFieldWorkpiece& stock, const sioracle::EnvelopeTool& t
 }
 } // namespace
 
-TEST(OneSideProfileCut, BallAndFlatEndProfilesMatchTheEnvelopeOracle)
+// The bull-nose's corner arc is off the axis: it is polygonised within
+// 1e-3 into cones that lie between the torus and the torus whose tube is
+// thinner by that sagitta.
+TEST(OneSideProfileCut, ProfilesMatchTheEnvelopeOracle)
 {
     const double radius = 2.0;
+    const double corner = sitest::kTorusCornerRadius;
+    sitest::Contour bullNose;
+    sitest::AddLine(bullNose, 0, 0, radius - corner, 0);
+    sitest::AddArc(bullNose, radius - corner, corner, corner, 270, 90);
+    sitest::AddLine(bullNose, radius, corner, radius, 10);
     struct Tool
     {
         sioracle::ToolShape shape;
         sitest::Contour profile;
-    } tools[] = {{sioracle::ToolShape::Ball, sitest::BallEndProfile(radius, 10)},
-                 {sioracle::ToolShape::FlatEnd, sitest::FlatEndProfile(radius, 10)}};
+        double sagitta;
+    } tools[] = {{sioracle::ToolShape::Ball, sitest::BallEndProfile(radius, 10), 0.0},
+                 {sioracle::ToolShape::FlatEnd, sitest::FlatEndProfile(radius, 10), 0.0},
+                 {sioracle::ToolShape::Torus, bullNose, 1e-3}};
     for (const Tool& tool : tools)
     {
         SCOPED_TRACE(sitest::ShapeName(tool.shape));
         const sioracle::EnvelopeTool oracleTool = sitest::ToolFor(tool.shape, float(2 * radius));
+        sioracle::EnvelopeTool inner = oracleTool;
+        inner.radius -= tool.sagitta;
+        inner.tipOffset += tool.sagitta;
+        inner.cornerRadius = std::max(0.0, inner.cornerRadius - tool.sagitta);
+        int index = 0;
         for (const sioracle::MoveSequence& sequence : sioracle::ThreeAxisMoveTable())
         {
+            // The torus oracle is slow: every third sequence.
+            if (tool.shape == sioracle::ToolShape::Torus && index++ % 3 != 0)
+                continue;
             SCOPED_TRACE(sequence.name);
             auto stock = sitest::MakeTableStock();
             auto intersector = FromProfile(*stock, tool.profile);
             sitest::NailCallbackRecorder recorder;
             CutSequence(*intersector, sequence.moves, recorder);
-            EXPECT_EQ(OffTheOracle(*stock, oracleTool, sequence.moves, 1e-3), 0);
+            EXPECT_EQ(OffTheOracle(*stock, oracleTool, inner, sequence.moves, 1e-3), 0);
         }
     }
 }

@@ -50,6 +50,7 @@ struct Rig
 
 using Cylinder = qnvCylinderSweeper<qnvAdapterScanner>;
 using HalfSphere = qnvHalfSphereSweeper<qnvAdapterScanner>;
+using Cone = qnvConeSweeper<qnvAdapterScanner>;
 } // namespace
 
 TEST(SweepersFactory, DecisionTable)
@@ -69,7 +70,7 @@ TEST(SweepersFactory, DecisionTable)
         {"cone 3", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 3); },
          "Unknown sweeper-solid-type!"},
         {"cone 0", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 0); },
-         "Cone sweeper not built yet!"},
+         nullptr},
         {"cone 1", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 1); },
          "Ring-surface sweeper not built yet!"},
         {"cylinder 0",
@@ -97,11 +98,20 @@ TEST(SweepersFactory, DecisionTable)
             continue;
         }
         const auto sweeper = c.make();
+        EXPECT_TRUE(sweeper->bottomCapEnabled && sweeper->topCapEnabled);
+        if (std::string(c.name) == "cone 0")
+        {
+            const auto* built = dynamic_cast<const Cone*>(sweeper.get());
+            ASSERT_NE(built, nullptr);
+            EXPECT_TRUE(built->IsConeSweeper());
+            EXPECT_EQ(built->GetBottomRadius(), 1.0f);
+            EXPECT_EQ(built->GetTopRadius(), 2.0f);
+            continue;
+        }
         const auto* built = dynamic_cast<const Cylinder*>(sweeper.get());
         ASSERT_NE(built, nullptr);
         EXPECT_EQ(built->largestRadius, 2.0f);
         EXPECT_EQ(built->height, 3.0f);
-        EXPECT_TRUE(built->bottomCapEnabled && built->topCapEnabled);
     }
 }
 
@@ -131,8 +141,8 @@ TEST(SweepersFactory, RingParamsFromACone)
     EXPECT_EQ(r.m_MaxR, 3.0f);
     EXPECT_EQ(r.m_DistToTip, 1.0f);
     EXPECT_EQ(r.m_Height, 1.0f);
-    EXPECT_EQ(r.m_BotR, 3.0f);
-    EXPECT_EQ(r.m_TopR, 1.0f);
+    EXPECT_EQ(r.m_r1, 3.0f);
+    EXPECT_EQ(r.m_r2, 1.0f);
     EXPECT_EQ(r.m_Tolerance, 0.5f);
 }
 
@@ -172,7 +182,8 @@ struct Expected
     {
         kCylinder,
         kHalf,
-        kFull
+        kFull,
+        kCone
     } kind;
     float radius, bottom, height;
     bool bottomCap, topCap;
@@ -252,26 +263,19 @@ TEST(ToolContourToSweepers, ConversionTable)
              return c;
          }(),
          {{Expected::kCylinder, 2, 0, 4, true, true}}},
-        {"half sphere from the bottom over 180 degrees: the rest is polygonised",
+        {"sloped line running down",
          []
          {
              sitest::Contour c;
-             sitest::AddArc(c, 0, 2, 2, 270, 180);
+             sitest::AddLine(c, 2, 3, 1, 1);
              return c;
          }(),
-         {{Expected::kHalf, 2, 0, 2, true, true}}},
+         {{Expected::kCone, 2, 1, 2, true, true}}},
     };
     for (Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Rig rig;
-        // The polygonised upper quarter of a sphere gives cones (not built yet).
-        if (std::string(c.name).find("polygonised") != std::string::npos)
-        {
-            EXPECT_EQ(Message([&] { Convert(rig, c.contour); }), "Cone sweeper not built yet!");
-            EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
-            continue;
-        }
         Convert(rig, c.contour);
         const qnvSISweeperList& list = rig.intersector.GetSweepers();
         ASSERT_EQ(list.GetCount(), c.sweepers.size());
@@ -282,6 +286,12 @@ TEST(ToolContourToSweepers, ConversionTable)
             const qnvSweeper& s = list[k];
             if (e.kind == Expected::kCylinder)
                 EXPECT_NE(dynamic_cast<const Cylinder*>(&s), nullptr);
+            else if (e.kind == Expected::kCone)
+            {
+                ASSERT_NE(dynamic_cast<const Cone*>(&s), nullptr);
+                EXPECT_EQ(s.GetBottomRadius(), 1.0f);
+                EXPECT_EQ(s.GetTopRadius(), 2.0f);
+            }
             else
             {
                 const auto* sphere = dynamic_cast<const HalfSphere*>(&s);
@@ -297,22 +307,39 @@ TEST(ToolContourToSweepers, ConversionTable)
     }
 }
 
-TEST(ToolContourToSweepers, SlopedLinesAndOffAxisArcsBecomeCones)
+// Beyond the equator the arc is polygonised: its first chord joins the
+// half sphere at the equator point; a torus corner becomes joined cones.
+TEST(ToolContourToSweepers, ArcsBeyondTheEquatorAndOffTheAxisArePolygonised)
 {
     sitest::DebugMessageCapture capture(true, "DebugIntersectors=1\n");
     Rig rig;
-    sitest::Contour down;
-    sitest::AddLine(down, 2, 3, 1, 1);
-    EXPECT_EQ(Message([&] { Convert(rig, down); }), "Cone sweeper not built yet!");
-    EXPECT_TRUE(HasLine(capture.Lines(), "Sweeper: cone (botR=1, topR=2, distToTip=1, height=2)."));
-
-    // A torus corner is polygonised: its first chord is a cone.
-    capture.Clear();
-    sitest::Contour corner;
-    sitest::AddArc(corner, 1, 1, 1, 270, 90);
-    EXPECT_EQ(Message([&] { Convert(rig, corner); }), "Cone sweeper not built yet!");
+    sitest::Contour half;
+    sitest::AddArc(half, 0, 2, 2, 270, 120);
+    Convert(rig, half);
+    const qnvSISweeperList& list = rig.intersector.GetSweepers();
+    ASSERT_GE(list.GetCount(), 2u);
+    ASSERT_NE(dynamic_cast<const HalfSphere*>(&list[0]), nullptr);
+    EXPECT_FALSE(list[0].topCapEnabled);
+    EXPECT_FALSE(list[1].bottomCapEnabled);
+    EXPECT_FLOAT_EQ(list[1].distToTip, 2.0f);
+    for (std::size_t k = 1; k < list.GetCount(); ++k)
+        EXPECT_TRUE(list[k].IsConeSweeper());
     EXPECT_TRUE(HasLine(capture.Lines(), "Polygonized geometry has "));
-    EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
+
+    Rig corner;
+    sitest::Contour torus;
+    sitest::AddArc(torus, 1, 1, 1, 270, 90);
+    Convert(corner, torus);
+    const qnvSISweeperList& cones = corner.intersector.GetSweepers();
+    ASSERT_GE(cones.GetCount(), 2u);
+    EXPECT_TRUE(cones[0].bottomCapEnabled);
+    for (std::size_t k = 0; k < cones.GetCount(); ++k)
+    {
+        EXPECT_TRUE(cones[k].IsConeSweeper());
+        if (k > 0)
+            EXPECT_FALSE(cones[k].bottomCapEnabled);
+    }
+    EXPECT_TRUE(cones[cones.GetCount() - 1].topCapEnabled);
 }
 
 TEST(ToolContourToSweepers, FlatLinesAndZeroRadiusWarning)
@@ -333,9 +360,17 @@ TEST(ToolContourToSweepers, FlatLinesAndZeroRadiusWarning)
 TEST(ToolContourToSweepers, AFailingElementReleasesTheSweepersBuiltBeforeIt)
 {
     Rig rig;
-    sitest::Contour c = sitest::BallEndProfile(2, 6);
-    sitest::AddLine(c, 2, 6, 1, 8);
-    EXPECT_EQ(Message([&] { Convert(rig, c); }), "Cone sweeper not built yet!");
+    // Two spheres build for any solid type; the cone of a tool with holes fails.
+    sitest::Contour c;
+    sitest::AddArc(c, 0, 2, 2, 270, 90);
+    sitest::AddArc(c, 0, 5, 1, 270, 90);
+    sitest::AddLine(c, 1, 5, 0.5, 8);
+    EXPECT_EQ(Message(
+                  [&] {
+                      qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>::Create(c, rig.intersector,
+                                                                                         {1e-3, 2});
+                  }),
+              "Tools with holes not supported yet for 3axis-model!");
     EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
     EXPECT_EQ(rig.intersector.GetSweepers().maxRadius, 0.0f);
 }

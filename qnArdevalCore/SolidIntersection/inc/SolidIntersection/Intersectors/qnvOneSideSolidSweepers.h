@@ -16,6 +16,7 @@ using qnvAdapterScanner = qnvSolidIntersectorOneSide::Scanner;
 extern template class qnvEndDisc<qnvAdapterScanner>;
 extern template class qnvCylinderSweeper<qnvAdapterScanner>;
 extern template class qnvHalfSphereSweeper<qnvAdapterScanner>;
+extern template class qnvConeSweeper<qnvAdapterScanner>;
 } // namespace Solid
 } // namespace SI
 } // namespace Ardeval

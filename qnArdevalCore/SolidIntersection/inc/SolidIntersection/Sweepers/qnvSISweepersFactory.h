@@ -19,14 +19,14 @@ namespace SI
 namespace Solid
 {
 // The cone's fields followed by the intersector's coordinate tolerance;
-// m_BotR and m_TopR are the radii at the line's start and end.
+// m_r1 and m_r2 are the radii at the line's start and end.
 struct qnvSIRingParams
 {
     float m_MaxR;
     float m_DistToTip;
     float m_Height;
-    float m_BotR;
-    float m_TopR;
+    float m_r1;
+    float m_r2;
     float m_Tolerance;
 };
 } // namespace Solid
