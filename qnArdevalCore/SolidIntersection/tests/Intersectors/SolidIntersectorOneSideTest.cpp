@@ -365,3 +365,27 @@ TEST(SolidIntersectorOneSide, DestructorLogsItsNailCounts)
         found = found || line.find("Subtracts from one-side-intersector ") != std::string::npos;
     EXPECT_TRUE(found);
 }
+
+// Finish reports the stamping statistics once per batch of moves.
+TEST(SolidIntersectorOneSide, FinishLogsStampingStatisticsOnlyAfterMoves)
+{
+    sitest::DebugMessageCapture capture(true, "PrintSolidStampingStats=1\n");
+    auto stock = sitest::MakeTableStock();
+    auto intersector = BallIntersector(*stock, 1.0f);
+    qnvIntersectionRequest request(intersector->GetOptions());
+    request.stampStep = 5.0f;
+    Cut(*intersector, P3(5, 5, 9), P3(8, 5, 9), request, 0, kUp, Tilted(20));
+    const auto count = [&]
+    {
+        int n = 0;
+        for (const std::string& line : capture.Lines())
+            n += line.find("Stamping-Steps ---  Total: ") != std::string::npos;
+        return n;
+    };
+    bool changed = false;
+    intersector->Finish(changed);
+    EXPECT_EQ(count(), 1);
+    intersector->Finish(changed);
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(changed);
+}
