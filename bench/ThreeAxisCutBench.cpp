@@ -11,6 +11,8 @@
 // profile table and connection curve are rebuilt for every move (their
 // points grow as the spacing shrinks); moves and nails lowered per second
 // and the silhouette points of a move.
+#include "ThreeAxisBenchStock.h"
+
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvSolidBallIntersector.h>
@@ -85,29 +87,14 @@ std::vector<Move> SlopedRamps()
     return moves;
 }
 
-// One stock per spacing, kept between runs: a box of `extent` x `extent`.
 qnvFieldWorkpiece& Stock(float spacing = kSpacing, int nails = 2000)
 {
-    static std::map<std::pair<float, int>, std::unique_ptr<qnvFieldWorkpiece>> stocks;
-    std::unique_ptr<qnvFieldWorkpiece>& stock = stocks[{spacing, nails}];
-    if (!stock)
-    {
-        stock = std::make_unique<qnvFieldWorkpiece>();
-        const float side = float(nails - 1) * spacing;
-        stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(Point(0, 0, 0), Point(side, side, kTop)),
-                                      0.0f, qnvFieldWorkpiece::Box(), spacing, qnvFieldWorkpiece::Box());
-    }
-    return *stock;
+    return benchstock::Stock(spacing, nails, kTop);
 }
 
 void Refill(qnvFieldWorkpiece& stock)
 {
-    for (Ardeval::qnvSurfaceElement& e : stock.GetHeightField().GetElements())
-    {
-        e.height = kTop;
-        e.vertexData = Ardeval::qnvVertexData();
-    }
-    stock.MarkAllNailsChanged();
+    benchstock::Refill(stock, kTop);
 }
 
 enum class Shape
