@@ -2,6 +2,7 @@
 
 #include <cadcam/qncadcamCodes.h>
 #include <cadcam/qncadcamException.h>
+#include <misc/qnException.h>
 
 #include <cmath>
 
@@ -177,8 +178,11 @@ template <class Scaling> void qnvTObliqueCylinderSurface<Scaling>::PrepareLine(s
 qnvCylinderSurface::qnvCylinderSurface(const float (&c)[3], float r, const float (&dirXY)[2],
                                        const float (&zAndLengthXY)[2])
     : center{c[0], c[1], c[2]}, axisDirXY{dirXY[0], dirXY[1]}, radius(r), radiusSquared(r * r),
-      axisZ(zAndLengthXY[0]), axisLengthXY(zAndLengthXY[1]), rowState{0.0f, 0.0f, 0.0f}
+      axisZ(zAndLengthXY[0]), axisLengthXY(zAndLengthXY[1]), crossOffsetXY{0.0f, 0.0f}, halfChord(0.0f)
 {
+    const bool zero = IsZeroDirection(axisDirXY);
+    normalDirXY[0] = zero ? 0.0f : axisDirXY[0];
+    normalDirXY[1] = zero ? 1.0f : axisDirXY[1];
 }
 
 qnvPlaneSurface::qnvPlaneSurface(const float (&n)[3], const float (&p)[3])
@@ -215,8 +219,31 @@ qnvObliqueCylinderSurface::qnvObliqueCylinderSurface(const float (&c)[3], float 
 }
 
 qnvSphereSurface::qnvSphereSurface(const float (&c)[3], float r)
-    : center{c[0], c[1], c[2]}, radiusSquared(r * r), rowState{0.0f, 0.0f, 0.0f}
+    : center{c[0], c[1], c[2]}, radiusSquared(r * r), toCenter{0.0f, 0.0f, 0.0f}
 {
+}
+
+qnvConeSurface::qnvConeSurface(const Solid::qnvCone& c)
+    : cone(c), fieldDirection{0.0f, -c.centerSystem.sinTilt, c.centerSystem.cosTilt},
+      slopeSquared(c.slope * c.slope), referenceHeight(c.smallCenter.z), lastHit{0.0f, 0.0f, 0.0f}
+{
+    if (cone.IsCylinder())
+        throw misc::qnException(0, L"SI::FaceScanning::qnvConeSurface::qnvConeSurface: This class cannot "
+                                   L"compute height values for a cylinder!");
+    const float dx = fieldDirection[0], dy = fieldDirection[1], dz = fieldDirection[2];
+    const float a = dx * dx + dy * dy - slopeSquared * dz * dz;
+    quadraticCoefficient = a;
+    float largest = cone.smallRadius > cone.largeRadius ? cone.smallRadius : cone.largeRadius;
+    if (cone.axis.length > largest)
+        largest = cone.axis.length;
+    isLinear = std::fabs(a) <= 1e-5f * largest;
+    const float cosTilt = cone.centerSystem.cosTilt;
+    useMinusRoot = a >= 0.0f || cosTilt > 0.0f;
+    normalSign = a < 0.0f && cosTilt < 0.0f ? -1.0f : 1.0f;
+    const cadcam::qnTPoint3d<float> u = cone.axis.unit.GetVector();
+    apexNormal[0] = normalSign * u.x;
+    apexNormal[1] = normalSign * u.y;
+    apexNormal[2] = normalSign * u.z;
 }
 
 template struct qnvTRightCylinderSurface<qnvRowScaling>;

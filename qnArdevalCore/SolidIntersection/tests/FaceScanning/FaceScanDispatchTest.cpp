@@ -54,7 +54,7 @@ struct Dispatch : testing::Test
         quad.SetCorners({-5.5f, -5.5f}, {5.5f, -5.5f}, {5.5f, 5.5f}, {-5.5f, 5.5f});
         quad.GetCollection(collection);
     }
-    // The kind ScanDisc takes; "not built" when it throws that.
+    // The kind ScanDisc takes.
     std::string Run(qnvFaceScanner<Scanner>& faces, const Point& move, const Point& axis, float length,
                     float radius = 2.0f)
     {
@@ -68,21 +68,12 @@ struct Dispatch : testing::Test
                               float radius = 2.0f)
     {
         Refill();
-        try
-        {
-            faces.ScanDisc(collection, Point(0.3f, 0.2f, 1.0f), d, radius);
-        }
-        catch (const misc::qnException& e)
-        {
-            if (e.GetMessage() != L"face kind not built yet")
-                throw;
-            return "not built " + Name(faces.lastKind);
-        }
+        faces.ScanDisc(collection, Point(0.3f, 0.2f, 1.0f), d, radius);
         return Name(faces.lastKind);
     }
     static std::string Name(qnvFaceKind k)
     {
-        static const char* names[] = {"none", "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9"};
+        static const char* names[] = {"none", "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "cone"};
         return names[static_cast<int>(k)];
     }
 
@@ -111,12 +102,12 @@ TEST_F(Dispatch, TakesTheKindOfEachBranch)
         {"in an inclined disc plane", Point(1, 0, 0), Unit(0, 0.6f, 0.8f), 5.0f, "K7"},
         {"parallel along x", Unit(0.8f, 0, 0.6f), Unit(0.8f, 0, 0.6f), 5.0f, "K1"},
         {"parallel along y", Unit(0, -0.8f, 0.6f), Unit(0, -0.8f, 0.6f), 5.0f, "K2"},
-        {"parallel diagonal", Unit(0.6f, 0.6f, 0.5f), Unit(0.6f, 0.6f, 0.5f), 50.0f, "not built K5"},
-        {"parallel along x, short", Point(1, 0, 0), Point(1, 0, 0), 1.2f, "not built K5"},
+        {"parallel diagonal", Unit(0.6f, 0.6f, 0.5f), Unit(0.6f, 0.6f, 0.5f), 50.0f, "K5"},
+        {"parallel along x, short", Point(1, 0, 0), Point(1, 0, 0), 1.2f, "K5"},
         {"oblique along x", Point(1, 0, 0), Unit(0.2f, 0.1f, 1), 5.0f, "K3"},
         {"oblique along y", Unit(0, 1, 0.3f), Point(0, 0, 1), 5.0f, "K4"},
-        {"oblique diagonal", Unit(1, 1, 0), Unit(0.1f, 0, 1), 50.0f, "not built K8"},
-        {"oblique along y, short", Point(0, 1, 0), Unit(0, 0.5f, 1), 1.0f, "not built K8"},
+        {"oblique diagonal", Unit(1, 1, 0), Unit(0.1f, 0, 1), 50.0f, "K8"},
+        {"oblique along y, short", Point(0, 1, 0), Unit(0, 0.5f, 1), 1.0f, "K8"},
     };
     for (const Case& c : cases)
     {
@@ -151,9 +142,10 @@ TEST_F(Dispatch, ParallelMoveWithoutHorizontalRunScansNothing)
         ASSERT_TRUE(d.isParallel);
         ASSERT_FALSE(d.move.unit.isVertical);
         // Too short for a row model, so a run above 1e-4 reaches the general kind.
-        EXPECT_EQ(RunDirections(faces, d), run == 1e-4f ? "none" : "not built K5");
+        EXPECT_EQ(RunDirections(faces, d), run == 1e-4f ? "none" : "K5");
+        if (run == 1e-4f)
+            EXPECT_EQ(field->GetNodesInUse(), 0);
     }
-    EXPECT_EQ(field->GetNodesInUse(), 0);
 }
 
 TEST_F(Dispatch, RatioExactlyTwoTakesTheRowModelAndNaNNever)
@@ -178,19 +170,19 @@ TEST_F(Dispatch, RatioExactlyTwoTakesTheRowModelAndNaNNever)
     EXPECT_EQ(RunDirections(faces, qnvSweepDirections(move, qnvUnitVectorDirections(Unit(0.1f, 0, 1)))),
               "K3");
     const qnvVectorDirections shorter(Point(std::nextafter(length, 0.0f), 0, 0));
-    EXPECT_EQ(RunDirections(faces, qnvSweepDirections(shorter, along)), "not built K5");
+    EXPECT_EQ(RunDirections(faces, qnvSweepDirections(shorter, along)), "K5");
 
     scanner.xAxis.spacing = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(RunDirections(faces, qnvSweepDirections(move, along)), "not built K5");
+    EXPECT_EQ(RunDirections(faces, qnvSweepDirections(move, along)), "K5");
     EXPECT_EQ(RunDirections(faces, qnvSweepDirections(move, qnvUnitVectorDirections(Unit(0.1f, 0, 1)))),
-              "not built K8");
+              "K8");
 }
 
 TEST_F(Dispatch, NoColumnScanStopsOnlyTheParallelColumnKind)
 {
     qnvFaceScanner<Scanner> faces(&scanner);
     faces.noColumnScan = true;
-    EXPECT_EQ(Run(faces, Unit(0, 1, 0.5f), Unit(0, 1, 0.5f), 5.0f), "not built K5");
+    EXPECT_EQ(Run(faces, Unit(0, 1, 0.5f), Unit(0, 1, 0.5f), 5.0f), "K5");
     EXPECT_EQ(Run(faces, Unit(0, 1, 0.5f), Point(0, 0, 1), 5.0f), "K4");
     qnvFaceScanner<Scanner> copy(faces);
     EXPECT_TRUE(copy.noColumnScan);
@@ -267,8 +259,17 @@ TEST_F(Dispatch, EmptyAndDegenerateInputsScanNothing)
     EXPECT_EQ(faces.lastKind, qnvFaceKind::none);
     faces.ScanPlaneThroughPoint(collection, Point(0, 0, 0), Point(0, 0, 1e-6f));
     EXPECT_EQ(faces.lastKind, qnvFaceKind::none);
+    faces.ScanSphere(empty, Point(0, 0, 0), 2.0f);
+    EXPECT_EQ(faces.lastKind, qnvFaceKind::none);
+    Ardeval::SI::Solid::qnvCone cone(1.0f, 2.0f, 1.0f);
+    cone.SetPosition(Point(0, 0, 0), qnvUnitVectorDirections(Point(0, 0, 1)));
+    faces.ScanConeSurface(empty, cone);
+    EXPECT_EQ(faces.lastKind, qnvFaceKind::none);
+    Ardeval::SI::Solid::qnvCone cylinder(1.0f, 1.0f, 1.0f);
+    cylinder.SetPosition(Point(0, 0, 0), qnvUnitVectorDirections(Unit(0.6f, 0.6f, 0.5f)));
+    faces.ScanConeSurface(empty, cylinder);
+    EXPECT_EQ(faces.lastKind, qnvFaceKind::none);
     EXPECT_EQ(field->GetNodesInUse(), 0);
-    EXPECT_THROW(faces.ScanSphere(collection, Point(0, 0, 0), 2.0f), misc::qnException);
     faces.ScanPlaneThroughPoint(collection, Point(0, 0, 2), Point(0, 0, -3));
     EXPECT_EQ(faces.lastKind, qnvFaceKind::horizontalPlane);
     EXPECT_GT(field->GetNodesInUse(), 0);
@@ -296,5 +297,49 @@ TEST_F(Dispatch, DownwardOrientationGivesTheSamePlane)
         heights[k] = f.GetNode(22, 23).low;
     }
     EXPECT_EQ(heights[0], heights[1]);
+}
+} // namespace
+
+namespace
+{
+// A cone record scans its quadric; a cylinder record the disc at its small
+// end swept along the axis with the larger radius, the same nails as ScanDisc.
+TEST_F(Dispatch, ConeRecordScansTheQuadricAndACylinderTheSweptDisc)
+{
+    qnvFaceScanner<Scanner> faces(&scanner);
+    Ardeval::SI::Solid::qnvCone cone(1.0f, 2.0f, 1.0f);
+    cone.SetPosition(Point(0, 0, 0), qnvUnitVectorDirections(Point(0, 0, 1)));
+    faces.ScanConeSurface(collection, cone);
+    EXPECT_EQ(faces.lastKind, qnvFaceKind::coneSurface);
+    EXPECT_FLOAT_EQ(field->GetNode(21, 20).low, 0.0f); // x = 1 lies on the small circle
+
+    const Point axis = Unit(0.6f, 0.6f, 0.5f);
+    for (const Point& o : {axis, Point(-axis.x, -axis.y, -axis.z)})
+    {
+        SCOPED_TRACE(o.z);
+        Field::Geometry geometry;
+        geometry.xScaling = grid.firstAxis;
+        geometry.yScaling = grid.rowAxis;
+        Field viaCone(surface, nullptr, geometry), viaDisc(surface, nullptr, geometry);
+        Field::NailSetter<1, 0> coneSetter(&viaCone), discSetter(&viaDisc);
+        Scanner coneScanner(&coneSetter, &grid), discScanner(&discSetter, &grid);
+        for (Scanner* s : {&coneScanner, &discScanner})
+        {
+            s->xRange = RangeI(0, 40);
+            s->yRange = RangeI(0, 40);
+        }
+        Ardeval::SI::Solid::qnvCone cylinder(1.5f, 1.5f, 4.0f);
+        cylinder.SetPosition(Point(0.5f, -0.5f, 1.0f), qnvUnitVectorDirections(o));
+        qnvFaceScanner<Scanner> a(&coneScanner), b(&discScanner);
+        Refill();
+        a.ScanConeSurface(collection, cylinder);
+        EXPECT_EQ(a.lastKind, qnvFaceKind::cylinder);
+        Refill();
+        b.ScanDisc(collection, cylinder.smallCenter, qnvSweepDirections(cylinder.axis, cylinder.axis.unit),
+                   1.5f);
+        ASSERT_GT(viaCone.GetNodesInUse(), 0);
+        EXPECT_EQ(viaCone.GetNodesInUse(), viaDisc.GetNodesInUse());
+        EXPECT_EQ(viaCone.GetNode(22, 19).low, viaDisc.GetNode(22, 19).low);
+    }
 }
 } // namespace

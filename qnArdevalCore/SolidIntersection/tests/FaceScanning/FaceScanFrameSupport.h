@@ -2,16 +2,22 @@
 // Test doubles of the row-scanning frame: a nail setter that records every
 // call (and refuses chosen nails), a segment that gives each row a chosen
 // interval or leaves it open, and a face kind whose heights come from a table
-// indexed by the nail coordinate (grid spacing 1, origin 0).
+// indexed by the nail coordinate (grid spacing 1, origin 0); a frame of one
+// such segment over a grid of its own, scanned by the row driver directly.
 #include "SolidIntersection/FaceScanning/internal/qnvFaceScannerImpl.h"
 #include "SolidIntersection/FaceScanning/qnvFieldCoordinateScanner.h"
+
+#include "FaceScanning/OutlineScan.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +81,60 @@ public:
 
     std::map<int, std::pair<int, int>> rows;
 };
+
+template <class Lanes> using Kernels = qnvRowKernels<RecordingScanner, Lanes>;
+
+struct Frame
+{
+    explicit Frame(int columns = 40, int rows = 40, float spacing = 1.0f, float origin = 0.0f)
+        : grid(MakeGrid(columns, rows, spacing, origin, 1, 0, 0.0f, 0.0f)), scanner(&setter, &grid),
+          segment(&grid)
+    {
+        scanner.xRange = Ardeval::RangeI(0, columns);
+        scanner.yRange = Ardeval::RangeI(0, rows);
+        collection.Add(&segment);
+    }
+    void SetRows(int first, int last)
+    {
+        segment.SetRowRange(first, last);
+        collection.Clear();
+        collection.Add(&segment);
+    }
+    template <class Descriptor, class Lanes = qnvLanesSSE2> void Scan(Descriptor& d)
+    {
+        qnvSegment* const* begin = collection.segments.data();
+        Kernels<Lanes>::ScanFaceRows(scanner, d, begin, begin + collection.segments.size(), intervals,
+                                     collection.firstRow, collection.lastRow, scratch);
+    }
+    std::set<std::pair<int, int>> CalledNails() const
+    {
+        std::set<std::pair<int, int>> nails;
+        for (const auto& c : setter.calls)
+            nails.insert({c.i, c.j});
+        return nails;
+    }
+
+    Ardeval::qnvSweepGrid grid;
+    RecordingSetter setter;
+    RecordingScanner scanner;
+    RowIntervalSegment segment;
+    qnvSegmentCollection collection;
+    qnvColumnIntervals intervals;
+    qnvRowScratch scratch;
+};
+
+inline std::uint32_t Bits(float f)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// Distance in units in the last place of two finite floats of one sign.
+inline std::int64_t UlpDistance(float a, float b)
+{
+    return std::llabs(std::int64_t(Bits(a)) - std::int64_t(Bits(b)));
+}
 
 // Heights from a table by nail coordinate; a constant normal.
 struct TableFace

@@ -22,60 +22,6 @@ using namespace sitest;
 using Ardeval::qnvSweepGrid;
 using Ardeval::RangeI;
 
-template <class Lanes> using Kernels = qnvRowKernels<RecordingScanner, Lanes>;
-
-struct Frame
-{
-    explicit Frame(int columns = 40, int rows = 40, float spacing = 1.0f, float origin = 0.0f)
-        : grid(MakeGrid(columns, rows, spacing, origin, 1, 0, 0.0f, 0.0f)), scanner(&setter, &grid),
-          segment(&grid)
-    {
-        scanner.xRange = RangeI(0, columns);
-        scanner.yRange = RangeI(0, rows);
-        collection.Add(&segment);
-    }
-    void SetRows(int first, int last)
-    {
-        segment.SetRowRange(first, last);
-        collection.Clear();
-        collection.Add(&segment);
-    }
-    template <class Descriptor, class Lanes = qnvLanesSSE2> void Scan(Descriptor& d)
-    {
-        qnvSegment* const* begin = collection.segments.data();
-        Kernels<Lanes>::ScanFaceRows(scanner, d, begin, begin + collection.segments.size(), intervals,
-                                     collection.firstRow, collection.lastRow, scratch);
-    }
-    std::set<std::pair<int, int>> CalledNails() const
-    {
-        std::set<std::pair<int, int>> nails;
-        for (const auto& c : setter.calls)
-            nails.insert({c.i, c.j});
-        return nails;
-    }
-
-    qnvSweepGrid grid;
-    RecordingSetter setter;
-    RecordingScanner scanner;
-    RowIntervalSegment segment;
-    qnvSegmentCollection collection;
-    qnvColumnIntervals intervals;
-    qnvRowScratch scratch;
-};
-
-std::uint32_t Bits(float f)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-// Distance in units in the last place of two finite floats of one sign.
-std::int64_t UlpDistance(float a, float b)
-{
-    return std::llabs(std::int64_t(Bits(a)) - std::int64_t(Bits(b)));
-}
-
 TEST(FaceScanFrame, ScansExactlyTheRowsAndNailsInsideTheRanges)
 {
     struct Case

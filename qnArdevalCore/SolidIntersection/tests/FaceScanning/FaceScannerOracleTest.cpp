@@ -1,4 +1,4 @@
-// The face kinds K1-K4, K6 and K7 through the face scanner into a real
+// The disc face kinds K1-K8 through the face scanner into a real
 // intermediate field, both families, against the analytic faces solved in
 // double; and the dispatch's choice of kind.
 #include "FaceScanning/OutlineScan.h"
@@ -245,6 +245,86 @@ const DiscCase kDiscCases[] = {
      5.0f,
      2,
      1},
+    // Along the axis in a general direction, or too short for a row model: K5.
+    {"K5 diagonal rising",
+     qnvFaceKind::cylinder,
+     {0.0f, 0.0f, 2.0f},
+     2.5f,
+     Unit(0.6f, 0.6f, 0.5f),
+     Unit(0.6f, 0.6f, 0.5f),
+     8.0f,
+     -1.5f,
+     1.5f,
+     -1.5f,
+     1.5f,
+     1,
+     0},
+    {"K5 steep falling interleaved",
+     qnvFaceKind::cylinder,
+     {1.0f, -1.0f, 3.0f},
+     3.0f,
+     Unit(-0.3f, 0.4f, -0.8f),
+     Unit(-0.3f, 0.4f, -0.8f),
+     6.0f,
+     -1.0f,
+     3.0f,
+     -3.0f,
+     1.0f,
+     2,
+     1},
+    {"K5 level along x, short",
+     qnvFaceKind::cylinder,
+     {-2.0f, 0.3f, 1.0f},
+     1.5f,
+     Unit(1, 0, 0),
+     Unit(1, 0, 0),
+     0.6f,
+     -4.0f,
+     4.0f,
+     -0.8f,
+     1.4f,
+     1,
+     0},
+    // Oblique in a general direction, or too short: K8.
+    {"K8 tilted axis, diagonal move",
+     qnvFaceKind::obliqueCylinder,
+     {0.0f, 0.0f, 1.0f},
+     2.5f,
+     Unit(0.3f, 0.2f, 0.9f),
+     Unit(0.6f, 0.5f, 0.3f),
+     8.0f,
+     -1.4f,
+     1.4f,
+     -1.4f,
+     1.4f,
+     1,
+     0},
+    {"K8 vertical axis, falling",
+     qnvFaceKind::obliqueCylinder,
+     {1.0f, 1.0f, 2.0f},
+     3.0f,
+     Unit(0, 0, 1),
+     Unit(-0.6f, 0.6f, -0.5f),
+     8.0f,
+     -1.0f,
+     3.0f,
+     -1.0f,
+     3.0f,
+     2,
+     0},
+    {"K8 along x, short",
+     qnvFaceKind::obliqueCylinder,
+     {-1.0f, 0.5f, 0.0f},
+     2.0f,
+     Unit(0.3f, 0, 0.95f),
+     Unit(1, 0, 0),
+     0.6f,
+     -2.3f,
+     0.3f,
+     -0.8f,
+     1.8f,
+     1,
+     0},
     // The move lies in the disc's plane: K7 and K6 through the plane case.
     {"plane case inclined",
      qnvFaceKind::plane,
@@ -321,7 +401,8 @@ template <int isLow, int mirrored> void CheckFamily(const DiscCase& c)
     const sioracle::Vec3 o{c.axis.x, c.axis.y, c.axis.z};
     const sioracle::Vec3 u{c.move.x, c.move.y, c.move.z};
     const bool plane = c.kind == qnvFaceKind::plane || c.kind == qnvFaceKind::horizontalPlane;
-    const bool right = c.kind == qnvFaceKind::rightCylinderX || c.kind == qnvFaceKind::rightCylinderY;
+    const bool right = c.kind == qnvFaceKind::rightCylinderX || c.kind == qnvFaceKind::rightCylinderY ||
+                       c.kind == qnvFaceKind::cylinder;
     int compared = 0;
     for (const auto& entry : run.nodes)
     {
@@ -340,8 +421,12 @@ template <int isLow, int mirrored> void CheckFamily(const DiscCase& c)
         const double got = isLow ? n.low : n.high;
         // A few ULP of the coordinate scale, times the row kinds' slope.
         const double scale = 32.0 + std::fabs(expected);
-        const double slope =
-            right || plane ? 1.0 : 1.0 + std::fabs(c.move.z / std::hypot(c.move.x, c.move.y));
+        const double run = std::hypot(c.move.x, c.move.y);
+        double slope = right || plane ? 1.0 : 1.0 + std::fabs(c.move.z / run);
+        if (c.kind == qnvFaceKind::cylinder)
+            slope = 2.0 / run; // heights divide by the run
+        if (c.kind == qnvFaceKind::obliqueCylinder)
+            slope = 8.0; // a root of the nail's quadratic
         EXPECT_NEAR(got, expected, 4.0 * slope * scale * std::numeric_limits<float>::epsilon())
             << "nail " << n.i << ", " << n.j;
         ++compared;

@@ -1,12 +1,12 @@
 #pragma once
-// The descriptors of the nine face kinds the face scanner sets nails from:
+// The descriptors of the ten face kinds the face scanner sets nails from:
 // plain records built on the stack for one scan. Row state is rewritten for
 // every scan line by the kind's line preparation and read by its kernel.
 //
 // K1/K2 right cylinder (a disc moving along its axis, move in the X-Z / Y-Z
 // plane), K3/K4 oblique cylinder (moving obliquely, same planes), K5 right
 // cylinder in general, K6 horizontal plane, K7 inclined plane, K8 oblique
-// cylinder in general, K9 sphere. K2 and K4 are built from inputs with x and
+// cylinder in general, K9 sphere, and the cone surface. K2 and K4 are built from inputs with x and
 // y exchanged and scan columns; their row state is in the exchanged frame.
 //
 // The oblique cylinder's local frame has its origin at the disc centre and
@@ -15,6 +15,8 @@
 // (F, G) = (-e.x, e.y) about the local z, e the in-plane direction of the
 // move after R1 and R2. There the swept face is X^2 + (Y - D Z)^2 = r^2, D
 // the shear. All arithmetic is single precision in the stated order.
+#include "SolidIntersection/Sweepers/qnvCone.h"
+
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnvFieldCoordinateInterleavedScaling.h>
 
@@ -98,7 +100,10 @@ template <class Scaling> struct qnvTObliqueCylinderSurface : qnvObliqueCylinderF
 using qnvObliqueCylinderSurfaceX = qnvTObliqueCylinderSurface<qnvRowScaling>;
 using qnvObliqueCylinderSurfaceY = qnvTObliqueCylinderSurface<qnvColumnScaling>;
 
-// K5: the cylinder about the line through center along d.
+// K5: the cylinder about the line through center along the move, whose XY
+// direction is axisDirXY and whose unit vector has the rise axisZ and the run
+// axisLengthXY (> 1e-4). normalDirXY is axisDirXY, or (0, 1) when both lie
+// within 1e-6 of 0. Row state: (u', o') and R of the last tail nail.
 struct qnvCylinderSurface
 {
     float center[3];
@@ -107,7 +112,9 @@ struct qnvCylinderSurface
     float radiusSquared;
     float axisZ;
     float axisLengthXY;
-    float rowState[3];
+    float normalDirXY[2];
+    float crossOffsetXY[2];
+    float halfChord;
 
     qnvCylinderSurface(const float (&c)[3], float r, const float (&dirXY)[2], const float (&zAndLengthXY)[2]);
 };
@@ -129,7 +136,7 @@ struct qnvPlaneSurface
     qnvPlaneSurface(const float (&n)[3], const float (&p)[3]);
 };
 
-// K8.
+// K8; contactLocal keeps the local crossing of the last tail nail.
 struct qnvObliqueCylinderSurface : qnvObliqueCylinderFrame
 {
     bool degenerate;
@@ -138,14 +145,37 @@ struct qnvObliqueCylinderSurface : qnvObliqueCylinderFrame
                               const float (&m)[3], const float (&mDirXY)[2]);
 };
 
-// K9.
+// K9; toCenter keeps the normal of the last tail nail.
 struct qnvSphereSurface
 {
     float center[3];
     float radiusSquared;
-    float rowState[3];
+    float toCenter[3];
 
     qnvSphereSurface(const float (&c)[3], float r);
+};
+
+// The lateral side of a cone record, as the quadric of a nail line in the
+// cone's centre system: a nail at (x, y) starts at P, the point (x, y,
+// referenceHeight) in the centre system, and runs along fieldDirection; it
+// meets x^2 + y^2 = slopeSquared z^2 at P + t fieldDirection, the nail end at
+// referenceHeight + t. The cone is unbounded (the outline limits it). A
+// cylinder record throws misc::qnException.
+struct qnvConeSurface
+{
+    explicit qnvConeSurface(const Solid::qnvCone& cone);
+
+    Solid::qnvCone cone;
+    float fieldDirection[3];
+    float slopeSquared;
+    float referenceHeight;
+    float quadraticCoefficient;
+    bool isLinear;
+    bool useMinusRoot;
+    float normalSign;
+    float lastHit[3];
+    // normalSign times the unit axis: the normal at the apex.
+    float apexNormal[3];
 };
 
 // The XY direction of (x, y): (0, 1) when both lie within 1e-6 of 0.

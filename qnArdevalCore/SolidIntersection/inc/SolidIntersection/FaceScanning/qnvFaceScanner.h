@@ -16,8 +16,10 @@
 // position's z for a vertical one; else K7.
 // ScanPlaneThroughPoint: nothing when |n| <= 1e-6, else ScanPlane.
 //
-// K5, K8 and K9 (and so ScanSphere) are not built yet: they throw
-// misc::qnException "face kind not built yet". K1 and K2 throw
+// ScanSphere: K9, the lower half of the sphere. ScanConeSurface: the lateral
+// side of a placed cone record; a cylinder record (apex distance 3e38) goes
+// to ScanDisc with its small-end centre, its axis as move and orientation and
+// the larger radius. Nothing for an empty collection. K1 and K2 throw
 // qncadcamException 2189 on a zero line normal. One face scanner per
 // intersector side and thread; the scanner must outlive it. lastKind tells
 // which kind the last dispatch ran (none when it scanned nothing).
@@ -26,6 +28,7 @@
 #include "SolidIntersection/FaceScanning/qnvSegmentCollection.h"
 #include "SolidIntersection/FaceScanning/qnvSweepDirections.h"
 #include "SolidIntersection/Intersectors/qnvSolidPosition.h"
+#include "SolidIntersection/Sweepers/qnvCone.h"
 
 namespace Ardeval
 {
@@ -46,7 +49,8 @@ enum class qnvFaceKind
     horizontalPlane,
     plane,
     obliqueCylinder,
-    sphere
+    sphere,
+    coneSurface
 };
 
 template <class Scanner, class Lanes = qnvLanesSSE2> class qnvFaceScanner
@@ -63,6 +67,7 @@ public:
     void ScanPlane(qnvSegmentCollection& collection, const qnvSolidPosition& position);
     void ScanPlaneThroughPoint(qnvSegmentCollection& collection, const Point& point, const Point& normal);
     void ScanSphere(qnvSegmentCollection& collection, const Point& center, float radius);
+    void ScanConeSurface(qnvSegmentCollection& collection, const Solid::qnvCone& cone);
 
     // The row driver of one kind over the collection (a kind the tests or the
     // sweepers build themselves).

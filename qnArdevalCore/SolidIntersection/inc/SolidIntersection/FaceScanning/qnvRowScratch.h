@@ -53,7 +53,7 @@ public:
         kK1,
         kK4,
         kK3,
-        kAdapterKind,
+        kConeSurface,
         kK5,
         kK6,
         kK7,

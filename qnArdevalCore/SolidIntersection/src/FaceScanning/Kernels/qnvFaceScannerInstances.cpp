@@ -10,14 +10,6 @@ namespace SI
 {
 namespace FaceScanning
 {
-namespace detail
-{
-void ThrowFaceKindNotBuilt()
-{
-    throw misc::qnException(0, L"face kind not built yet");
-}
-} // namespace detail
-
 #define QN_FACE_SCANNER_INSTANCES(isLow, mirrored)                                                           \
     template class qnvFaceScanner<                                                                           \
         qnvTFieldCoordinateScanner_RangeAndBounding<qnvIntermediateDexelField::NailSetter<isLow, mirrored>>, \

@@ -1,5 +1,6 @@
 #pragma once
 // The face scanner's templates; included by the sources that instantiate it.
+#include "SolidIntersection/FaceScanning/internal/qnvLargeKindTraits.h"
 #include "SolidIntersection/FaceScanning/internal/qnvRowKernels.h"
 #include "SolidIntersection/FaceScanning/qnvFaceScanner.h"
 
@@ -13,11 +14,6 @@ namespace SI
 {
 namespace FaceScanning
 {
-namespace detail
-{
-[[noreturn]] void ThrowFaceKindNotBuilt();
-} // namespace detail
-
 template <class Scanner, class Lanes>
 template <class Descriptor>
 void qnvFaceScanner<Scanner, Lanes>::ScanFace(Descriptor& descriptor, const qnvSegmentCollection& collection)
@@ -77,7 +73,7 @@ void qnvFaceScanner<Scanner, Lanes>::ScanDisc(qnvSegmentCollection& collection, 
         {
             qnvCylinderSurface face(center, r, moveDir, riseRun);
             lastKind = qnvFaceKind::cylinder;
-            detail::ThrowFaceKindNotBuilt();
+            ScanFace(face, collection);
         }
         return;
     }
@@ -105,7 +101,7 @@ void qnvFaceScanner<Scanner, Lanes>::ScanDisc(qnvSegmentCollection& collection, 
     {
         qnvObliqueCylinderSurface face(center, r, axis, axisDir, move, moveDir);
         lastKind = qnvFaceKind::obliqueCylinder;
-        detail::ThrowFaceKindNotBuilt();
+        ScanFace(face, collection);
     }
 }
 
@@ -152,7 +148,28 @@ void qnvFaceScanner<Scanner, Lanes>::ScanSphere(qnvSegmentCollection& collection
     const float center[3] = {c.x, c.y, c.z};
     qnvSphereSurface face(center, r);
     lastKind = qnvFaceKind::sphere;
-    detail::ThrowFaceKindNotBuilt();
+    ScanFace(face, collection);
+}
+
+template <class Scanner, class Lanes>
+void qnvFaceScanner<Scanner, Lanes>::ScanConeSurface(qnvSegmentCollection& collection,
+                                                     const Solid::qnvCone& cone)
+{
+    lastKind = qnvFaceKind::none;
+    if (collection.IsEmpty())
+        return;
+    if (!cone.IsCylinder())
+    {
+        qnvConeSurface face(cone);
+        lastKind = qnvFaceKind::coneSurface;
+        ScanFace(face, collection);
+        return;
+    }
+    // A cylinder has no centre system: its mantle is the small-end disc swept
+    // along the axis over the height.
+    const qnvSweepDirections directions(cone.axis, cone.axis.unit);
+    const float r = cone.smallRadius > cone.largeRadius ? cone.smallRadius : cone.largeRadius;
+    ScanDisc(collection, cone.smallCenter, directions, r);
 }
 } // namespace FaceScanning
 } // namespace SI

@@ -12,7 +12,8 @@
 // scan: lines are columns, nails the division's rows, setter arguments
 // (line, nail), the normal held with x and y exchanged), PrepareLine, the
 // heights of a block (template over the lane type) and of a tail nail, and
-// the normal of a nail. Block coordinates are a running sum of 4 x step;
+// the normal of a line, or (the large kinds) the per-nail normals computed
+// only for accepted nails, four at a time. Block coordinates are a running sum of 4 x step;
 // tail coordinates the exact product, so the two agree within a few ULP.
 // Included only where kernels are instantiated.
 #include "SolidIntersection/FaceScanning/internal/qnvFourLanes.h"
@@ -36,6 +37,18 @@ namespace SI
 namespace FaceScanning
 {
 template <class Descriptor> struct qnvFaceKindTraits;
+
+// A kind whose normal varies per nail names its kindBuffers entry (kBuffer)
+// and supplies Block (heights and three lanes of a block), Normals (a group
+// of four from their lanes), Height (a tail nail, keeping its row state) and
+// TailNormal; the others give one Normal for the whole line.
+template <class Traits, class = void> struct qnvHasLaneNormals : std::false_type
+{
+};
+template <class Traits>
+struct qnvHasLaneNormals<Traits, std::void_t<decltype(Traits::kBuffer)>> : std::true_type
+{
+};
 
 template <class Scaling> struct qnvFaceKindTraits<qnvTRightCylinderSurface<Scaling>>
 {
@@ -107,11 +120,12 @@ template <class Scanner, class Lanes> struct qnvRowKernels
 
     // Sets the nails first + 1 .. last of line i; x is the coordinate of nail first + 1.
     template <class Descriptor>
-    static void ScanNailInterval(const Scanner& scanner, const Descriptor& d, std::int32_t i, float v,
+    static void ScanNailInterval(const Scanner& scanner, Descriptor& d, std::int32_t i, float v,
                                  std::int32_t first, std::int32_t last, qnvRowScratch& scratch, float x,
                                  float step4, const float* laneOffsets)
     {
         using Traits = qnvFaceKindTraits<Descriptor>;
+        constexpr bool laneNormals = qnvHasLaneNormals<Traits>::value;
         if (last <= first)
             return;
         const std::int64_t n = std::int64_t(last) - first;
@@ -124,7 +138,12 @@ template <class Scanner, class Lanes> struct qnvRowKernels
         float** slots = scratch.endSlots.data();
         qnvNormal3* normals = scratch.normals.data();
         const Setter& setter = *scanner.nailSetter;
-        const float* normal = Traits::Normal(d);
+        float* records = nullptr;
+        if constexpr (laneNormals)
+        {
+            scratch.ReserveKind(Traits::kBuffer, static_cast<std::size_t>(blocks + 1), kLaneRecordBytes);
+            records = scratch.kindBuffers[Traits::kBuffer].template As<float>();
+        }
 
         if (blocks > 0)
         {
@@ -136,7 +155,11 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                 for (int l = 0; l < 4; ++l)
                     indices[4 * k + l] = j + l;
                 Lanes::Store(coordinates + 4 * k, c);
-                const V h = Traits::template Heights<Lanes>(d, c, v);
+                V h;
+                if constexpr (laneNormals)
+                    h = Traits::template Block<Lanes>(d, c, v, records + 12 * k);
+                else
+                    h = Traits::template Heights<Lanes>(d, c, v);
                 Lanes::Store(heights + 4 * k, h);
                 masks[k] = Lanes::InvalidMask(h);
                 c = Lanes::Add(c, dc);
@@ -155,10 +178,16 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                                ? nullptr
                                : Set<Traits::kColumns>(setter, i, indices[4 * k + l], heights[4 * k + l]);
             }
-            for (std::int64_t m = 0; m < 4 * blocks; ++m)
+            if constexpr (laneNormals)
+                BlockNormals<Traits>(d, records, slots, normals, 4 * blocks);
+            else
             {
-                if (slots[m] != nullptr)
-                    normals[m] = {normal[0], normal[1], normal[2]};
+                const float* normal = Traits::Normal(d);
+                for (std::int64_t m = 0; m < 4 * blocks; ++m)
+                {
+                    if (slots[m] != nullptr)
+                        normals[m] = {normal[0], normal[1], normal[2]};
+                }
             }
         }
         for (std::int64_t m = 4 * blocks; m < n; ++m)
@@ -170,7 +199,15 @@ template <class Scanner, class Lanes> struct qnvRowKernels
             {
                 slots[m] = Set<Traits::kColumns>(setter, i, j, h);
                 if (slots[m] != nullptr)
-                    normals[m] = {normal[0], normal[1], normal[2]};
+                {
+                    if constexpr (laneNormals)
+                        Traits::TailNormal(d, normals[m]);
+                    else
+                    {
+                        const float* normal = Traits::Normal(d);
+                        normals[m] = {normal[0], normal[1], normal[2]};
+                    }
+                }
             }
         }
         for (std::int64_t m = 0; m < n; ++m)
@@ -241,6 +278,46 @@ template <class Scanner, class Lanes> struct qnvRowKernels
     }
 
 private:
+    // Three lanes of four floats per block.
+    static constexpr std::size_t kLaneRecordBytes = 48;
+
+    // The normals of the accepted block nails, gathered into fours in nail
+    // order with their lane records; a last group of one to three has its
+    // other lanes zero and ignored.
+    template <class Traits, class Descriptor>
+    static void BlockNormals(const Descriptor& d, const float* records, float* const* slots,
+                             qnvNormal3* normals, std::int64_t count)
+    {
+        alignas(16) float gathered[12];
+        alignas(16) float out[12];
+        std::int64_t at[4];
+        int filled = 0;
+        for (std::int64_t m = 0; m < count; ++m)
+        {
+            if (slots[m] == nullptr)
+                continue;
+            const float* record = records + 12 * (m / 4) + (m % 4);
+            gathered[filled] = record[0];
+            gathered[4 + filled] = record[4];
+            gathered[8 + filled] = record[8];
+            at[filled] = m;
+            if (++filled == 4)
+            {
+                Traits::template Normals<Lanes>(d, gathered, out);
+                for (int l = 0; l < 4; ++l)
+                    normals[at[l]] = {out[l], out[4 + l], out[8 + l]};
+                filled = 0;
+            }
+        }
+        if (filled == 0)
+            return;
+        for (int l = filled; l < 4; ++l)
+            gathered[l] = gathered[4 + l] = gathered[8 + l] = 0.0f;
+        Traits::template Normals<Lanes>(d, gathered, out);
+        for (int l = 0; l < filled; ++l)
+            normals[at[l]] = {out[l], out[4 + l], out[8 + l]};
+    }
+
     // Grid order: (nail, row) for a row scan, (column, nail) for a column scan.
     template <bool columns>
     static float* Set(const Setter& setter, std::int32_t line, std::int32_t nail, float h)

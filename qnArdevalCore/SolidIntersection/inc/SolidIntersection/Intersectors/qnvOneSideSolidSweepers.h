@@ -1,0 +1,21 @@
+#pragma once
+// The solid sweepers over the one-sided intersector's workpiece adapter:
+// they lower the 3-axis stock's nail tops directly. Instantiated once in the
+// library.
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h"
+#include "SolidIntersection/Sweepers/qnvSolidSweepers.h"
+
+namespace Ardeval
+{
+namespace SI
+{
+namespace Solid
+{
+using qnvAdapterScanner = qnvSolidIntersectorOneSide::Scanner;
+
+extern template class qnvEndDisc<qnvAdapterScanner>;
+extern template class qnvCylinderSweeper<qnvAdapterScanner>;
+extern template class qnvHalfSphereSweeper<qnvAdapterScanner>;
+} // namespace Solid
+} // namespace SI
+} // namespace Ardeval

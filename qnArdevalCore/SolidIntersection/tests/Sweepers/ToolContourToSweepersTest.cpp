@@ -1,0 +1,341 @@
+// The sweeper factory's decision table, errors and log lines, and the
+// conversion of tool profiles into linked sweepers of a one-sided
+// intersector.
+#include "DebugMessageCapture.h"
+#include "ProfileContours.h"
+#include "ThreeAxisCutSupport.h"
+
+#include "SolidIntersection/Intersectors/qnvOneSideSolidSweepers.h"
+#include "SolidIntersection/Sweepers/qnvSISweepersFactory.h"
+#include "SolidIntersection/Sweepers/qnvToolContourToSISweepers.h"
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace Ardeval;
+using namespace Ardeval::SI::Solid;
+
+namespace
+{
+std::string Message(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetMessage().ToStdString();
+    }
+    return "no error";
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+struct Rig
+{
+    std::unique_ptr<qnvFieldWorkpiece> stock = sitest::SmallStock();
+    qnvSolidIntersectorOneSide intersector{*stock, sitest::OptionsFor(FieldInterleaving())};
+};
+
+using Cylinder = qnvCylinderSweeper<qnvAdapterScanner>;
+using HalfSphere = qnvHalfSphereSweeper<qnvAdapterScanner>;
+} // namespace
+
+TEST(SweepersFactory, DecisionTable)
+{
+    Rig rig;
+    const qnvSIConeParams cone{2.0f, 0.0f, 1.0f, 1.0f, 2.0f};
+    const qnvSICylinderParams cylinder{2.0f, 0.0f, 3.0f};
+    const qnvSIRingParams ring{2.0f, 0.0f, 0.0f, 1.0f, 2.0f, 1e-5f};
+    struct Case
+    {
+        const char* name;
+        std::function<qnvSISweepersFactory::SweeperPointer()> make;
+        const char* error;
+    } cases[] = {
+        {"cone 2", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 2); },
+         "Tools with holes not supported yet for 3axis-model!"},
+        {"cone 3", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 3); },
+         "Unknown sweeper-solid-type!"},
+        {"cone 0", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 0); },
+         "Cone sweeper not built yet!"},
+        {"cone 1", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 1); },
+         "Ring-surface sweeper not built yet!"},
+        {"cylinder 0",
+         [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, 0); }, nullptr},
+        {"cylinder 1",
+         [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, 1); },
+         "Cylinder-surface sweeper not built yet!"},
+        {"cylinder 2",
+         [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, 2); },
+         "Unknown sweeper-solid-type!"},
+        {"cylinder -1",
+         [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, -1); },
+         "Unknown sweeper-solid-type!"},
+        {"ring 0", [&] { return qnvSISweepersFactory::CreateRingSweeper(ring, rig.intersector, 0); },
+         "Ring-surface sweeper not built yet!"},
+        {"ring 2", [&] { return qnvSISweepersFactory::CreateRingSweeper(ring, rig.intersector, 2); },
+         "Unknown sweeper-solid-type!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(Message([&] { c.make(); }), c.error);
+            continue;
+        }
+        const auto sweeper = c.make();
+        const auto* built = dynamic_cast<const Cylinder*>(sweeper.get());
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->largestRadius, 2.0f);
+        EXPECT_EQ(built->height, 3.0f);
+        EXPECT_TRUE(built->bottomCapEnabled && built->topCapEnabled);
+    }
+}
+
+TEST(SweepersFactory, HalfSphereIsWholeWhenItReachesAboveTheCentre)
+{
+    Rig rig;
+    struct Case
+    {
+        qnvSIHalfSphereParams params;
+        bool full;
+    } cases[] = {{{1, 0, 1, 1}, false}, {{1, 0, 2, 1}, true}, {{1, 5, 1, 6}, false}, {{1, 5, 2, 6}, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.params.m_Height);
+        EXPECT_EQ(qnvSISweepersFactory::IsFullSphere(c.params), c.full);
+        const auto sweeper = qnvSISweepersFactory::CreateHalfSphereSweeper(c.params, rig.intersector);
+        const auto* sphere = dynamic_cast<const HalfSphere*>(sweeper.get());
+        ASSERT_NE(sphere, nullptr);
+        EXPECT_EQ(sphere->fullSphere, c.full);
+        EXPECT_EQ(sphere->GetTopRadius(), c.full ? 0.0f : 1.0f);
+    }
+}
+
+TEST(SweepersFactory, RingParamsFromACone)
+{
+    const qnvSIRingParams r = qnvSISweepersFactory::DeriveRingParams({3.0f, 2.0f, -1.0f, 3.0f, 1.0f}, 0.5f);
+    EXPECT_EQ(r.m_MaxR, 3.0f);
+    EXPECT_EQ(r.m_DistToTip, 1.0f);
+    EXPECT_EQ(r.m_Height, 1.0f);
+    EXPECT_EQ(r.m_BotR, 3.0f);
+    EXPECT_EQ(r.m_TopR, 1.0f);
+    EXPECT_EQ(r.m_Tolerance, 0.5f);
+}
+
+TEST(SweepersFactory, LogLinesOnlyWithBothSettings)
+{
+    {
+        sitest::DebugMessageCapture capture(false, "DebugIntersectors=1\n");
+        Rig rig;
+        qnvSISweepersFactory::CreateCylinderSweeper({1.5f, 0.25f, 4.0f}, rig.intersector, 0);
+        EXPECT_TRUE(capture.Lines().empty());
+    }
+    sitest::DebugMessageCapture capture(true, "DebugIntersectors=1\n");
+    Rig rig;
+    qnvSISweepersFactory::CreateCylinderSweeper({1.5f, 0.25f, 4.0f}, rig.intersector, 0);
+    qnvSISweepersFactory::CreateHalfSphereSweeper({1.0f, 0.0f, 2.0f, 1.0f}, rig.intersector);
+    EXPECT_EQ(Message(
+                  [&] {
+                      qnvSISweepersFactory::CreateRingSweeper({2, 0, 0, 1, 2, 0}, rig.intersector, 7);
+                  }),
+              "Unknown sweeper-solid-type!");
+    const auto lines = capture.Lines();
+    EXPECT_TRUE(HasLine(lines, "thread 0 Sweeper: cylinder (r=1.5, distToTip=0.25, height=4)."));
+    EXPECT_TRUE(
+        HasLine(lines, "thread 0 Sweeper: Using full sphere (r=1, distToTip=0, height=2, centerheight=1)."));
+    EXPECT_TRUE(HasLine(lines, "Ring-sweeper type 7"));
+    EXPECT_TRUE(HasLine(lines, "params.m_r1=1, params.m_r2=2, params.m_DistToTip=0, params.m_Height=0"));
+    EXPECT_TRUE(HasLine(lines, "qnvSISweepersFactory"));
+}
+
+// ---------------------------------------------------------------- conversion
+
+namespace
+{
+struct Expected
+{
+    enum Kind
+    {
+        kCylinder,
+        kHalf,
+        kFull
+    } kind;
+    float radius, bottom, height;
+    bool bottomCap, topCap;
+};
+
+void Convert(Rig& rig, const sitest::Contour& contour, double tolerance = 0.001)
+{
+    qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>::Create(contour, rig.intersector,
+                                                                       {tolerance, 0});
+}
+} // namespace
+
+TEST(ToolContourToSweepers, ConversionTable)
+{
+    const double r = 2.0;
+    struct Case
+    {
+        const char* name;
+        sitest::Contour contour;
+        std::vector<Expected> sweepers;
+    } cases[] = {
+        {"flat end", sitest::FlatEndProfile(3, 10), {{Expected::kCylinder, 3, 0, 10, true, true}}},
+        {"ball end",
+         sitest::BallEndProfile(r, 10),
+         {{Expected::kHalf, 2, 0, 2, true, false}, {Expected::kCylinder, 2, 2, 8, false, true}}},
+        {"exact quarter from the bottom",
+         []
+         {
+             sitest::Contour c;
+             sitest::AddArc(c, 0, 2, 2, 270, 90);
+             return c;
+         }(),
+         {{Expected::kHalf, 2, 0, 2, true, true}}},
+        {"clockwise half from the top is a whole sphere",
+         []
+         {
+             sitest::Contour c;
+             sitest::AddArc(c, 0, 2, 2, 90, -180);
+             return c;
+         }(),
+         {{Expected::kFull, 2, 0, 4, true, true}}},
+        {"upright line on the axis is skipped",
+         []
+         {
+             sitest::Contour c;
+             sitest::AddLine(c, 0, 0, 0, 5);
+             return c;
+         }(),
+         {}},
+        // A line below 0.9 times the tolerance (1e-5) builds nothing; its
+        // neighbours meet only if their own ends coincide.
+        {"short lines build nothing",
+         []
+         {
+             sitest::Contour c;
+             sitest::AddLine(c, 2, 0, 2, 3);
+             sitest::AddLine(c, 2, 3, 2, 3.000001);
+             sitest::AddLine(c, 2, 3.000001, 2, 6);
+             return c;
+         }(),
+         {{Expected::kCylinder, 2, 0, 3, true, true},
+          {Expected::kCylinder, 2, 3.000001f, 2.999999f, true, true}}},
+        {"a gap keeps both caps",
+         []
+         {
+             sitest::Contour c;
+             sitest::AddLine(c, 2, 0, 2, 3);
+             sitest::AddLine(c, 2, 3.5, 2, 6);
+             return c;
+         }(),
+         {{Expected::kCylinder, 2, 0, 3, true, true}, {Expected::kCylinder, 2, 3.5f, 2.5f, true, true}}},
+        {"negative x: abs of the start radius",
+         []
+         {
+             sitest::Contour c;
+             sitest::AddLine(c, -2, 0, -2, 4);
+             return c;
+         }(),
+         {{Expected::kCylinder, 2, 0, 4, true, true}}},
+        {"half sphere from the bottom over 180 degrees: the rest is polygonised",
+         []
+         {
+             sitest::Contour c;
+             sitest::AddArc(c, 0, 2, 2, 270, 180);
+             return c;
+         }(),
+         {{Expected::kHalf, 2, 0, 2, true, true}}},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        // The polygonised upper quarter of a sphere gives cones (not built yet).
+        if (std::string(c.name).find("polygonised") != std::string::npos)
+        {
+            EXPECT_EQ(Message([&] { Convert(rig, c.contour); }), "Cone sweeper not built yet!");
+            EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
+            continue;
+        }
+        Convert(rig, c.contour);
+        const qnvSISweeperList& list = rig.intersector.GetSweepers();
+        ASSERT_EQ(list.GetCount(), c.sweepers.size());
+        for (std::size_t k = 0; k < c.sweepers.size(); ++k)
+        {
+            SCOPED_TRACE(k);
+            const Expected& e = c.sweepers[k];
+            const qnvSweeper& s = list[k];
+            if (e.kind == Expected::kCylinder)
+                EXPECT_NE(dynamic_cast<const Cylinder*>(&s), nullptr);
+            else
+            {
+                const auto* sphere = dynamic_cast<const HalfSphere*>(&s);
+                ASSERT_NE(sphere, nullptr);
+                EXPECT_EQ(sphere->fullSphere, e.kind == Expected::kFull);
+            }
+            EXPECT_FLOAT_EQ(s.largestRadius, e.radius);
+            EXPECT_FLOAT_EQ(s.distToTip, e.bottom);
+            EXPECT_NEAR(s.height, e.height, 1e-6f);
+            EXPECT_EQ(s.bottomCapEnabled, e.bottomCap);
+            EXPECT_EQ(s.topCapEnabled, e.topCap);
+        }
+    }
+}
+
+TEST(ToolContourToSweepers, SlopedLinesAndOffAxisArcsBecomeCones)
+{
+    sitest::DebugMessageCapture capture(true, "DebugIntersectors=1\n");
+    Rig rig;
+    sitest::Contour down;
+    sitest::AddLine(down, 2, 3, 1, 1);
+    EXPECT_EQ(Message([&] { Convert(rig, down); }), "Cone sweeper not built yet!");
+    EXPECT_TRUE(HasLine(capture.Lines(), "Sweeper: cone (botR=1, topR=2, distToTip=1, height=2)."));
+
+    // A torus corner is polygonised: its first chord is a cone.
+    capture.Clear();
+    sitest::Contour corner;
+    sitest::AddArc(corner, 1, 1, 1, 270, 90);
+    EXPECT_EQ(Message([&] { Convert(rig, corner); }), "Cone sweeper not built yet!");
+    EXPECT_TRUE(HasLine(capture.Lines(), "Polygonized geometry has "));
+    EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
+}
+
+TEST(ToolContourToSweepers, FlatLinesAndZeroRadiusWarning)
+{
+    sitest::DebugMessageCapture capture(true);
+    Rig rig;
+    sitest::Contour c;
+    sitest::AddLine(c, 0, 0, 0, 5);
+    sitest::AddLine(c, 0, 5, 3, 5);
+    Convert(rig, c);
+    EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
+    EXPECT_TRUE(
+        HasLine(capture.Lines(), "Warning: Cylinder with diameter=0 skipped while creating SI-Solids."));
+}
+
+// The third element fails: the two sweepers built before it are released
+// (the sanitizer run checks for leaks) and the intersector receives none.
+TEST(ToolContourToSweepers, AFailingElementReleasesTheSweepersBuiltBeforeIt)
+{
+    Rig rig;
+    sitest::Contour c = sitest::BallEndProfile(2, 6);
+    sitest::AddLine(c, 2, 6, 1, 8);
+    EXPECT_EQ(Message([&] { Convert(rig, c); }), "Cone sweeper not built yet!");
+    EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
+    EXPECT_EQ(rig.intersector.GetSweepers().maxRadius, 0.0f);
+}
