@@ -119,6 +119,9 @@ std::vector<Move> Chain(std::vector<P3> points, const P3& axis = kUp)
     return moves;
 }
 
+const P3 kSideways(1, 0, 0);
+const P3 kTilted(0.6f, 0, 0.8f);
+
 const Sequence kSequences[] = {
     {"same XY direction", Chain({P3(-8, -2, 7), P3(-4, -2, 7), P3(0, -2, 6.5f), P3(5, -2, 6)}), true, false},
     {"vertical axis within the height band",
@@ -130,6 +133,10 @@ const Sequence kSequences[] = {
      true, true},
     {"reaching under from the other side",
      Chain({P3(-8, 0, 6.5f), P3(6, 0, 6.5f), P3(6, 1, 1), P3(-8, 1, 1)}), true, true},
+    {"horizontal axis and horizontal moves",
+     Chain({P3(-9, -6, 4.5f), P3(-9, -1, 4.5f), P3(-9, 5, 4.5f), P3(-9, 8, 4.5f)}, kSideways), true, false},
+    {"tilted tool reaching under an overhang",
+     Chain({P3(-8, -3, 6.5f), P3(4, -3, 6.5f), P3(4, 2, 1.5f), P3(-7, 2, 1.5f)}, kTilted), true, true},
 };
 
 struct Outcome
@@ -220,9 +227,10 @@ Intervals Subtract(const Intervals& nail, double lo, double hi)
             out.push_back(iv);
             continue;
         }
-        if (iv.first < lo)
+        // Slivers thinner than the stock's point tolerance go with the cut.
+        if (iv.first < lo - 1e-4)
             out.emplace_back(iv.first, lo);
-        if (iv.second > hi)
+        if (iv.second > hi + 1e-4)
             out.emplace_back(hi, iv.second);
     }
     return out;
@@ -248,11 +256,12 @@ TEST(TwoSidedIntersector, EveryNailMatchesTheIntervalModel)
                 {
                     const std::vector<sioracle::SolidMove> one{
                         {{m.start.x, m.start.y, m.start.z}, {m.end.x, m.end.y, m.end.z}}};
-                    const sioracle::Envelope e = sioracle::SweptEnvelope(cylinder, {0, 0, 1}, one, x, y);
+                    const sioracle::Vec3 axis{m.axis.x, m.axis.y, m.axis.z};
+                    const sioracle::Envelope e = sioracle::SweptEnvelope(cylinder, axis, one, x, y);
                     for (int k = 0; k < 8 && !border; ++k)
                     {
                         const double a = k * 0.7853981633974483;
-                        border = sioracle::SweptEnvelope(cylinder, {0, 0, 1}, one, x + 0.02 * std::cos(a),
+                        border = sioracle::SweptEnvelope(cylinder, axis, one, x + 0.02 * std::cos(a),
                                                          y + 0.02 * std::sin(a))
                                      .covered != e.covered;
                     }
