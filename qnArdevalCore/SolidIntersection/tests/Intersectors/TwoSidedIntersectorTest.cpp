@@ -2,6 +2,7 @@
 // same moves applied at once, and every nail against a plain interval-set
 // model that subtracts, move by move, the swept interval the solid oracle
 // finds on the nail.
+#include "DebugMessageCapture.h"
 #include "NailCallbackRecorder.h"
 #include "Oracles/SweptSolidOracle.h"
 #include "ThreeAxisCutSupport.h"
@@ -306,5 +307,48 @@ TEST(TwoSidedIntersector, ReservesAFieldAndGivesItBack)
     }
     EXPECT_EQ(0u, pool.GetUsedCount());
     EXPECT_EQ(2u, pool.GetAvailableCount());
+}
+} // namespace
+
+namespace
+{
+TEST(TwoSidedIntersector, LogsItsUndercutStatisticsWhenDestroyed)
+{
+    sitest::DebugMessageCapture capture(true, "PrintUndercutDetectionStats=1");
+    Stock stock;
+    SI::qnvIntermediateFieldPool pool(stock.surface, nullptr, FieldInterleaving());
+    std::int32_t commits = 0, leftOut = 0;
+    {
+        auto intersector = MakeIntersector(stock, pool);
+        int index = 0;
+        for (const Move& m : kSequences[3].moves)
+        {
+            qnvIntersectionRequest request(intersector->GetOptions());
+            MoveStampInfo stamp;
+            stamp.move = index++;
+            qnvSolidIntersectResult result;
+            intersector->Intersect(result, qnvRevolvedLinearToolTrace(m.start, m.axis, m.end, m.axis), stamp,
+                                   request);
+        }
+        commits = intersector->GetCommits();
+        leftOut = intersector->GetLeftOutCommits();
+        capture.Clear();
+    }
+    ASSERT_GT(commits, 0);
+    ASSERT_GT(leftOut, 0);
+    std::vector<std::string> lines;
+    for (const std::string& l : capture.Lines())
+        if (l.find("qnvSolidIntersectorTwoSides") != std::string::npos)
+            lines.push_back(l.substr(l.find('\t') + 2));
+    std::ostringstream expected;
+    expected.precision(8);
+    expected << "Leftout Commits: " << leftOut << " / " << commits + leftOut << " -> "
+             << float(leftOut) / float(commits + leftOut) * 100.0f << "%";
+    EXPECT_EQ((std::vector<std::string>{"NailDir: Z", expected.str()}), lines);
+    // One statistics line per criterion between them, from the checker.
+    std::size_t criteria = 0;
+    for (const std::string& l : capture.Lines())
+        criteria += l.find("(Undercut criterion '") != std::string::npos;
+    EXPECT_EQ(4u, criteria);
 }
 } // namespace
