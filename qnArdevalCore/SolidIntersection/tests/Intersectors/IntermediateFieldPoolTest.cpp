@@ -1,5 +1,6 @@
 #include "DebugMessageCapture.h"
 
+#include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
 #include "SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h"
 
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -234,5 +235,20 @@ TEST(IntermediateFieldPool, LogsItsStepsWithTheCountsAfterTheChange)
         if (l.find("qnvSIIntermediateFieldPool") != std::string::npos)
             got.push_back(l.substr(l.find('\t') + 2));
     EXPECT_EQ(expected, got);
+}
+
+TEST(IntermediateFieldPool, EveryIntersectionStructureEmbedsOneAndClearsIt)
+{
+    Surface s;
+    qnvIntersectionStructure structure(s.surface, FieldInterleaving(3, 2));
+    Pool& pool = structure.GetFieldPool();
+    Handle field = pool.ReserveBuffer();
+    // Rows 2 and 5 of six.
+    EXPECT_EQ(2, field->GetRowCount());
+    pool.UnreserveBuffer(field);
+    pool.GetSharedBuffer();
+    structure.ClearAll();
+    EXPECT_EQ(0u, pool.GetAvailableCount());
+    EXPECT_FALSE(pool.HasSharedBuffer());
 }
 } // namespace
