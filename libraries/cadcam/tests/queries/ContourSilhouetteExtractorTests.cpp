@@ -1,3 +1,5 @@
+#include <testsupport/GeometryTestSupport.h>
+
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dContourSilhouetteExtractor.h>
@@ -111,26 +113,10 @@ TEST(ContourSilhouetteExtractor, EmptyOrPointOnlyCollectionsHaveNoWidth)
     EXPECT_EQ(6.0, SilhouetteWidth(Intervals{{5, 7}, {0, 2}, {1, 3}, {6, 11}, {2, 2.5}}));
 }
 
-class UnknownCurve : public qn2dCurve<double>
-{
-public:
-    void AcceptVisitor(qn2dGeometryVisitor<double>& v) override { v.Visit(*this); }
-    void AcceptVisitor(qn2dGeometryConstVisitor<double>& v) const override { v.Visit(*this); }
-    const box_type& GetBoundingBox() const override { return m_box; }
-    const point_type& GetStartPoint() const override { return m_p; }
-    const point_type& GetEndPoint() const override { return m_p; }
-    bool IsContinuous(double) const override { return true; }
-    double GetLength() const override { return 0.0; }
-
-private:
-    box_type m_box;
-    point_type m_p;
-};
-
 TEST(ContourSilhouetteExtractor, CurvesAndMissingMembersAreRefused)
 {
     qn2dContour<double> c = FlatEndMill(1, 1);
-    c.AddGeometry(Make<UnknownCurve>());
+    c.AddGeometry(Make<geometry_test::TestCurve>());
     try
     {
         Extract(c);
