@@ -255,6 +255,11 @@ TEST(TwoSidedIntersector, EveryNailMatchesTheIntervalModel)
                 Intervals model{{0.0, 10.0}};
                 for (const Move& m : s.moves)
                 {
+                    // Far from the move's track the model keeps the nail.
+                    const std::vector<sioracle::SolidMove> track{
+                        {{m.start.x, m.start.y, 0.0}, {m.end.x, m.end.y, 0.0}}};
+                    if (!sioracle::NearMoves(track, x, y, kRadius + kHeight + 0.5))
+                        continue;
                     const std::vector<sioracle::SolidMove> one{
                         {{m.start.x, m.start.y, m.start.z}, {m.end.x, m.end.y, m.end.z}}};
                     const sioracle::Vec3 axis{m.axis.x, m.axis.y, m.axis.z};
@@ -350,5 +355,78 @@ TEST(TwoSidedIntersector, LogsItsUndercutStatisticsWhenDestroyed)
     for (const std::string& l : capture.Lines())
         criteria += l.find("(Undercut criterion '") != std::string::npos;
     EXPECT_EQ(4u, criteria);
+}
+} // namespace
+
+namespace
+{
+// Moves that turn the tool are stamped in steps and applied step by step.
+TEST(TwoSidedIntersector, TurningMovesAreSteppedAndApplied)
+{
+    const P3 a(0.5f, 0, 0.8660254f), b(0, 0.5f, 0.8660254f);
+    const std::vector<Move> moves = {{P3(-8, -2, 6.5f), P3(-4, -2, 6.5f), kUp},
+                                     {P3(-4, -2, 6.5f), P3(0, 0, 6.5f), a},
+                                     {P3(0, 0, 6.5f), P3(4, 2, 6.5f), b},
+                                     {P3(4, 2, 6.5f), P3(8, 2, 6.5f), kUp}};
+    Stock stock;
+    SI::qnvIntermediateFieldPool pool(stock.surface, nullptr, FieldInterleaving());
+    auto intersector = MakeIntersector(stock, pool);
+    P3 axis = kUp;
+    int stepped = 0;
+    for (const Move& m : moves)
+    {
+        qnvIntersectionRequest request(intersector->GetOptions());
+        request.stampStep = 0.5f;
+        qnvSolidIntersectResult result;
+        intersector->Intersect(result, qnvRevolvedLinearToolTrace(m.start, axis, m.end, m.axis),
+                               MoveStampInfo(), request);
+        stepped += result.orientationStepped;
+        EXPECT_EQ(!result.orientationStepped, result.bufferPending);
+        axis = m.axis;
+    }
+    bool changed = false;
+    intersector->Finish(changed);
+    EXPECT_EQ(3, stepped);
+    // Under the tip path at 6.5 the nails are cut at least that deep, and no
+    // deeper than the rim of the bottom disc tilted by 30 degrees reaches.
+    const auto nail = [&stock](float x, float y)
+    {
+        return stock.Nail(int(std::lround((x - kOrigin) / kSpacing)),
+                          int(std::lround((y - kOrigin) / kSpacing)));
+    };
+    for (const P3& p : {P3(-6, -2, 0), P3(0, 0, 0), P3(6, 2, 0)})
+    {
+        const Intervals got = nail(p.x, p.y);
+        ASSERT_EQ(1u, got.size()) << p.x << ", " << p.y;
+        EXPECT_EQ(0.0, got[0].first);
+        EXPECT_LE(got[0].second, 6.5 + 1e-4);
+        EXPECT_GE(got[0].second, 6.5 - kRadius * 0.5 - 1e-4);
+    }
+    EXPECT_EQ((Intervals{{0.0, 10.0}}), nail(-10, 10));
+}
+
+TEST(TwoSidedIntersector, ReportOnlyMovesLeaveTheNails)
+{
+    Stock stock;
+    SI::qnvIntermediateFieldPool pool(stock.surface, nullptr, FieldInterleaving());
+    sitest::NailCallbackRecorder recorder;
+    {
+        auto intersector = MakeIntersector(stock, pool);
+        for (const Move& m : kSequences[2].moves)
+        {
+            qnvIntersectionRequest request(intersector->GetOptions());
+            request.cut = false;
+            request.caller = qnvNailCallbackCaller(&recorder);
+            qnvSolidIntersectResult result;
+            intersector->Intersect(result, qnvRevolvedLinearToolTrace(m.start, m.axis, m.end, m.axis),
+                                   MoveStampInfo(), request);
+        }
+        bool changed = false;
+        intersector->Finish(changed);
+    }
+    EXPECT_FALSE(recorder.reports.empty());
+    for (int j = 0; j < kNails; ++j)
+        for (int i = 0; i < kNails; ++i)
+            ASSERT_EQ((Intervals{{0.0, 10.0}}), stock.Nail(i, j)) << i << ", " << j;
 }
 } // namespace
