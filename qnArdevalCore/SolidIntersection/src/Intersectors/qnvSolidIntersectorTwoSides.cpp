@@ -48,6 +48,10 @@ qnvSolidIntersectorTwoSides::qnvSolidIntersectorTwoSides(qnvListSurface& surface
     : qnvSolidIntersectorBase(surface_.GetScalingU(), surface_.GetScalingV(), options), surface(&surface_),
       pool(&pool_), field(nullptr), stampInterpolator(sweepers, options.cutValue)
 {
+    // A field of another surface or interleaving would be written out of its bounds.
+    if (&pool_.GetSurface() != &surface_ || !(pool_.GetInterleaving() == options.interleaving))
+        throw misc::qnException(
+            0, L"The field pool of qnvSolidIntersectorTwoSides belongs to another surface or interleaving!");
     // The criteria first: a refused profile leaves no field reserved.
     SI::AddTwoSidedUndercutCriteria(undercutChecker, profile, surface_);
     fieldHandle = TakeField(pool_, options);

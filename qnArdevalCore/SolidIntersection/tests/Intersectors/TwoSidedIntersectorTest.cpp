@@ -18,6 +18,7 @@
 #include <cadcam/qn2dLine.h>
 
 #include <misc/qnException.h>
+#include <testsupport/GeometryTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -428,5 +429,36 @@ TEST(TwoSidedIntersector, ReportOnlyMovesLeaveTheNails)
     for (int j = 0; j < kNails; ++j)
         for (int i = 0; i < kNails; ++i)
             ASSERT_EQ((Intervals{{0.0, 10.0}}), stock.Nail(i, j)) << i << ", " << j;
+}
+} // namespace
+
+namespace
+{
+TEST(TwoSidedIntersector, RefusesAPoolOfAnotherInterleavingAndCurvedProfiles)
+{
+    Stock stock, other;
+    SI::qnvIntermediateFieldPool pool(stock.surface, nullptr, FieldInterleaving(2, 1));
+    SI::qnvIntermediateFieldPool foreign(other.surface, nullptr, FieldInterleaving());
+    const qnvSolidIntersectorStaticOptions options = sitest::OptionsFor(FieldInterleaving());
+    const std::wstring mismatch =
+        L"The field pool of qnvSolidIntersectorTwoSides belongs to another surface or interleaving!";
+    for (SI::qnvIntermediateFieldPool* p : {&pool, &foreign})
+    {
+        try
+        {
+            qnvSolidIntersectorTwoSides intersector(stock.surface, *p, options, FlatEndProfile());
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_EQ(mismatch, e.GetMessage().ToStdWString());
+        }
+    }
+    SI::qnvIntermediateFieldPool fitting(stock.surface, nullptr, FieldInterleaving());
+    cadcam::qn2dContour<double> curved = FlatEndProfile();
+    curved.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new geometry_test::TestCurve()));
+    EXPECT_THROW(qnvSolidIntersectorTwoSides(stock.surface, fitting, options, curved), misc::qnException);
+    // Nothing was lent for the refused profile.
+    EXPECT_EQ(0u, fitting.GetUsedCount());
 }
 } // namespace

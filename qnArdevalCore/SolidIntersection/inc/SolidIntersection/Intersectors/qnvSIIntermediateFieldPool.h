@@ -43,6 +43,8 @@ public:
     void UnreserveBuffer(FieldHandle& buffer);
     void FreeAllMemory();
 
+    const qnvListSurface& GetSurface() const { return *m_surface; }
+    const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
     std::uint64_t GetMaximum() const { return m_maximum; }
     std::size_t GetAvailableCount() const { return m_available.size(); }
     std::size_t GetUsedCount() const { return m_used.size(); }
