@@ -93,6 +93,12 @@ qnvSolidIntersectorTwoSides::~qnvSolidIntersectorTwoSides()
     }
 }
 
+void qnvSolidIntersectorTwoSides::DebugDraw(qnvDebugDrawGroup& group)
+{
+    for (SI::Solid::qnvSweeper* sweeper : sweepers.sweepers)
+        sweeper->DebugDraw(group);
+}
+
 void qnvSolidIntersectorTwoSides::Apply(const qnvIntersectionRequest& request)
 {
     const qnvExtFieldRenderUpdateProxy& proxy = request.renderUpdate ? *request.renderUpdate : noRenderUpdate;

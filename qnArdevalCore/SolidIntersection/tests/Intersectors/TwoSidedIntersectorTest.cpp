@@ -462,3 +462,42 @@ TEST(TwoSidedIntersector, RefusesAPoolOfAnotherInterleavingAndCurvedProfiles)
     EXPECT_EQ(0u, fitting.GetUsedCount());
 }
 } // namespace
+
+namespace
+{
+// Opens the scan window of one move.
+class WindowProbe : public qnvSolidIntersectorTwoSides
+{
+public:
+    using qnvSolidIntersectorTwoSides::qnvSolidIntersectorTwoSides;
+    std::pair<RangeI, RangeI> Window(const P3& start, const P3& end, bool additive)
+    {
+        ComputeScanRange(qnvSolidPosition(start, kUp), qnvSolidPosition(end, kUp), additive);
+        return {GetScanRange()[0], GetScanRange()[1]};
+    }
+};
+
+TEST(TwoSidedIntersector, ScanWindowsCoverTheSweptBoxAndSkipTheFirstNailWhenAdditive)
+{
+    Stock stock;
+    SI::qnvIntermediateFieldPool pool(stock.surface, nullptr, FieldInterleaving(2, 1));
+    WindowProbe probe(stock.surface, pool, sitest::OptionsFor(FieldInterleaving(2, 1)), FlatEndProfile());
+    const qnvSICylinderParams p{kRadius, 0.0f, kHeight};
+    probe.AddSweeper(std::make_unique<qnvTwoViewCylinderSweeper>(
+        qnvCylinderSweeper<qnvLowScanner>(&probe.GetLowScanner(), p, true, true),
+        qnvCylinderSweeper<qnvHighScanner>(&probe.GetHighScanner(), p, true, true)));
+    // x from -4 - 3 to 4 + 3: nails 10 to 38; y from -3 to 3: rows 18 to 30, odd ones of this interleave.
+    const auto w = probe.Window(P3(-4, 0, 5), P3(4, 0, 5), false);
+    EXPECT_LE(w.first.begin, 10);
+    EXPECT_GE(w.first.end, 39);
+    EXPECT_LE(w.second.begin * 2 + 1, 18);
+    EXPECT_GE(w.second.end * 2 + 1, 31);
+    EXPECT_LE(w.second.end, 24);
+    // Touching the first nail: an additive window starts at 1, a cutting one at 0.
+    EXPECT_EQ(0, probe.Window(P3(-10, 0, 5), P3(-8, 0, 5), false).first.begin);
+    EXPECT_EQ(1, probe.Window(P3(-10, 0, 5), P3(-8, 0, 5), true).first.begin);
+    // Off the surface: empty.
+    const auto off = probe.Window(P3(40, 40, 5), P3(50, 40, 5), false);
+    EXPECT_TRUE(off.first.IsEmpty() || off.second.IsEmpty());
+}
+} // namespace

@@ -37,6 +37,8 @@ public:
                                 const cadcam::qn2dContour<double>& profile);
     ~qnvSolidIntersectorTwoSides() override;
 
+    void DebugDraw(qnvDebugDrawGroup& group) override;
+
     // The scanners the sweepers of this intersector write through.
     LowScanner& GetLowScanner() { return lowScanner; }
     HighScanner& GetHighScanner() { return highScanner; }
