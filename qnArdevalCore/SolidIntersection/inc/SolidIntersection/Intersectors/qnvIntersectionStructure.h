@@ -84,6 +84,8 @@ private:
     MoveIntersectionFlushTracker m_flushTracker;
     FieldInterleaving m_interleaving;
     qnvNailGroupField2d<AirGroup> m_nailGroups;
+    // Members that hold its fields (the intersector caches) go after it, so
+    // that they are destroyed first and give their fields back.
     std::unique_ptr<SI::qnvIntermediateFieldPool> m_fieldPool;
 };
 
