@@ -1,5 +1,7 @@
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
 
+#include "SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h"
+
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -10,8 +12,17 @@ qnvIntersectionStructure::qnvIntersectionStructure(qnvListSurface& surface,
     : m_surface(&surface), m_flushTracker(surface.GetExtent()), m_interleaving(interleaving),
       m_nailGroups(
           qnvNailGroupLayout::ForInterleaving(surface.GetScalingU(), surface.GetScalingV(), interleaving),
-          &surface.GetCells(), surface.GetBaseOffset())
+          &surface.GetCells(), surface.GetBaseOffset()),
+      m_fieldPool(std::make_unique<SI::qnvIntermediateFieldPool>(surface, this, interleaving))
 {
+}
+
+qnvIntersectionStructure::~qnvIntersectionStructure() = default;
+
+void qnvIntersectionStructure::ClearAll()
+{
+    ClearMaps();
+    m_fieldPool->FreeAllMemory();
 }
 
 qnvFieldIntersectionStructure::qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece,

@@ -21,11 +21,17 @@
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 
+#include <memory>
+
 namespace Ardeval
 {
 class qnvWorkpiece;
 class qnvListSurface;
 class qnvFieldWorkpiece;
+namespace SI
+{
+class qnvIntermediateFieldPool;
+}
 
 // The stock-wide structure every workpiece keeps.
 class qnvAllFieldsIntersectionStructure
@@ -58,22 +64,29 @@ class qnvIntersectionStructure
 {
 public:
     qnvIntersectionStructure(qnvListSurface& surface, const FieldInterleaving& interleaving);
+    ~qnvIntersectionStructure();
 
     // Finishes every cached intersector; whether any changed the surface.
     bool FinishAllIntersectors() { return false; }
     void ClearMaps() {}
-    void ClearAll() { ClearMaps(); }
+    // Drops the intersectors, then every intermediate field of the pool.
+    void ClearAll();
 
     MoveIntersectionFlushTracker& GetFlushTracker() { return m_flushTracker; }
     qnvListSurface& GetSurface() const { return *m_surface; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
     qnvNailGroupField2d<AirGroup>& GetNailGroups() { return m_nailGroups; }
+    // Lends the intermediate fields of this direction and interleaving.
+    SI::qnvIntermediateFieldPool& GetFieldPool() { return *m_fieldPool; }
 
 private:
     qnvListSurface* m_surface;
     MoveIntersectionFlushTracker m_flushTracker;
     FieldInterleaving m_interleaving;
     qnvNailGroupField2d<AirGroup> m_nailGroups;
+    // Members that hold its fields (the intersector caches) go after it, so
+    // that they are destroyed first and give their fields back.
+    std::unique_ptr<SI::qnvIntermediateFieldPool> m_fieldPool;
 };
 
 // One interleaving of the 3-axis height field.
