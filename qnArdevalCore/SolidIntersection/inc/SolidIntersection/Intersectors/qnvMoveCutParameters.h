@@ -18,9 +18,9 @@ class qnvExtFieldIntersectionStructure;
 struct qnvMoveCutParametersBase
 {
     qnvMoveCutParametersBase(qnvWorkpiece* workpiece, const qnvToolElement* toolElement, const void* solid,
-                             const qnvAdditionalToolData* toolData, bool behaviourCuts, float cuttingTolerance,
-                             float stampStep, float toolMinimalTolerance, float collisionTolerance,
-                             const void* simulationOptions)
+                             const qnvAdditionalToolData* toolData, bool behaviourCuts,
+                             float cuttingTolerance, float stampStep, float toolMinimalTolerance,
+                             float collisionTolerance, const void* simulationOptions)
         : workpiece(workpiece), toolElement(toolElement), solid(solid), toolData(toolData),
           behaviourCuts(behaviourCuts), cuttingTolerance(cuttingTolerance), stampStep(stampStep),
           toolMinimalTolerance(toolMinimalTolerance), collisionTolerance(collisionTolerance),
@@ -29,10 +29,11 @@ struct qnvMoveCutParametersBase
     }
 
     void SetMoveDetails(bool simulateHoles_, bool behaviourFlag_, const MoveStampInfo& stampInfo_,
-                        const FieldInterleaving& interleaving_, bool parameterFlag_, bool disable2dHoleOptimization_,
-                        const float (&vectorA_)[3], float valueA_, float valueB_, bool singleFlag_,
-                        const float (&vectorB_)[3], const float (&vectorC_)[3], bool useTurningNailGroups_,
-                        bool useTurningToolOctree_, bool debugMoveIntersection_)
+                        const FieldInterleaving& interleaving_, bool parameterFlag_,
+                        bool disable2dHoleOptimization_, const float (&vectorA_)[3], float valueA_,
+                        float valueB_, bool singleFlag_, const float (&vectorB_)[3],
+                        const float (&vectorC_)[3], bool useTurningNailGroups_, bool useTurningToolOctree_,
+                        bool debugMoveIntersection_)
     {
         simulateHoles = simulateHoles_;
         behaviourFlag = behaviourFlag_;
@@ -85,11 +86,11 @@ struct qnvMoveCutParametersBase
 struct qnvMoveCutParameters : qnvMoveCutParametersBase
 {
     qnvMoveCutParameters(const qnvMoveCutParametersBase& base, bool cutting, bool additive, bool checkOnly,
-                         bool forceSharedBuffer, float offset, qnvAbstractNailCallback* nailCallback, bool passFlagA,
-                         bool passFlagB)
+                         bool forceSharedBuffer, float offset, qnvAbstractNailCallback* nailCallback,
+                         bool passFlagA, bool passFlagB)
         : qnvMoveCutParametersBase(base), cutting(cutting), additive(additive), checkOnly(checkOnly),
-          forceSharedBuffer(forceSharedBuffer), offset(offset), nailCallback(nailCallback), passFlagA(passFlagA),
-          passFlagB(passFlagB)
+          forceSharedBuffer(forceSharedBuffer), offset(offset), nailCallback(nailCallback),
+          passFlagA(passFlagA), passFlagB(passFlagB)
     {
     }
 
@@ -107,17 +108,20 @@ struct qnvTurningIntersectionContext
 {
     qnvTurningIntersectionContext(const void* move, const qnvToolElement* toolElement,
                                   const qnvAdditionalToolData* toolData, void* rotationalField,
-                                  std::int32_t rotationalMode, qnvExtFieldIntersectionStructure* turningIntersectorMap,
-                                  void* lastCutTracker, void* structureMember, bool behaviourFlag, float offset,
-                                  float collisionTolerance, bool cutting, const MoveStampInfo& stampInfo,
-                                  qnvAbstractNailCallback* nailCallback, float mergeTolerance, float size,
-                                  float toolMinimalTolerance, bool useTurningNailGroups, bool useTurningToolOctree)
+                                  std::int32_t rotationalMode,
+                                  qnvExtFieldIntersectionStructure* turningIntersectorMap,
+                                  void* lastCutTracker, void* structureMember, bool behaviourFlag,
+                                  float offset, float collisionTolerance, bool cutting,
+                                  const MoveStampInfo& stampInfo, qnvAbstractNailCallback* nailCallback,
+                                  float mergeTolerance, float size, float toolMinimalTolerance,
+                                  bool useTurningNailGroups, bool useTurningToolOctree)
         : move(move), toolElement(toolElement), toolData(toolData), rotationalField(rotationalField),
-          rotationalMode(rotationalMode), turningIntersectorMap(turningIntersectorMap), lastCutTracker(lastCutTracker),
-          structureMember(structureMember), behaviourFlag(behaviourFlag), offset(offset),
-          collisionTolerance(collisionTolerance), cutting(cutting), stampInfo(stampInfo), nailCallback(nailCallback),
-          mergeTolerance(mergeTolerance), size(size), toolMinimalTolerance(toolMinimalTolerance),
-          useTurningNailGroups(useTurningNailGroups), useTurningToolOctree(useTurningToolOctree)
+          rotationalMode(rotationalMode), turningIntersectorMap(turningIntersectorMap),
+          lastCutTracker(lastCutTracker), structureMember(structureMember), behaviourFlag(behaviourFlag),
+          offset(offset), collisionTolerance(collisionTolerance), cutting(cutting), stampInfo(stampInfo),
+          nailCallback(nailCallback), mergeTolerance(mergeTolerance), size(size),
+          toolMinimalTolerance(toolMinimalTolerance), useTurningNailGroups(useTurningNailGroups),
+          useTurningToolOctree(useTurningToolOctree)
     {
     }
 
