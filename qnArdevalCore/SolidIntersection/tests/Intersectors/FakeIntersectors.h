@@ -41,3 +41,50 @@ public:
     std::atomic<int>* destroyed;
 };
 } // namespace sitest
+
+#include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
+
+#include <vector>
+
+namespace sitest
+{
+// Buffers cuts until finished; `order` collects the finish order by tag.
+class FakePolygonIntersector : public Ardeval::qnvPolygonIntersectorInterface
+{
+public:
+    FakePolygonIntersector(const Ardeval::qnvPolygonIntersectorParams& params, int tag = 0,
+                           std::vector<int>* order = nullptr)
+        : params(params), tag(tag), order(order)
+    {
+    }
+    bool Finish(bool) override
+    {
+        ++finishes;
+        if (order)
+            order->push_back(tag);
+        const bool changed = pending > 0;
+        applied += pending;
+        pending = 0;
+        return changed;
+    }
+    const Ardeval::qnvPolygonIntersectorParams& GetParams() const override { return params; }
+
+    Ardeval::qnvPolygonIntersectorParams params;
+    int tag;
+    std::vector<int>* order;
+    int finishes = 0;
+    int pending = 0;
+    int applied = 0;
+};
+
+class FakeTurningIntersector : public Ardeval::qnvTurningIntersectorInterface
+{
+public:
+    explicit FakeTurningIntersector(const Ardeval::qnvTurningIntersectorParams& params) : params(params) {}
+    void DebugDraw() override { ++draws; }
+    const Ardeval::qnvTurningIntersectorParams& GetParams() const override { return params; }
+
+    Ardeval::qnvTurningIntersectorParams params;
+    int draws = 0;
+};
+} // namespace sitest
