@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/meshcut/qnvSegmentSubtraction.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvListSurfaceSegment.h>
@@ -171,4 +172,44 @@ TEST(SegmentSubtraction, SegmentNailsOutsideTheGridAreSkipped)
     ASSERT_LT(segment.GetIOffset(), 0);
     EXPECT_EQ(Heights(*f.stock.GetSurface(2).GetNail(0, 0)), (std::vector<float>{0, 2, 4, 10}));
     EXPECT_EQ(Heights(*f.stock.GetSurface(2).GetNail(7, 15)), (std::vector<float>{0, 2, 4, 10}));
+}
+
+TEST(SegmentSubtraction, ThreeAxisLowersTopsAndTestsContact)
+{
+    qnvFieldWorkpiece stock;
+    stock.Initialize(cadcam::qn3dBoundingBox<float>(cadcam::qnTPoint3d<float>(0, 0, 0),
+                                                    cadcam::qnTPoint3d<float>(3, 2, 3)),
+                     1.0f, false);
+    qnvFieldWorkpiece::Scaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    ASSERT_EQ(x.count, 4);
+    const float tops[4] = {7, 4, 10, 7};
+    for (int i = 0; i < 4; ++i)
+        stock.GetNail(i, 0).height = tops[i];
+    const Scaling w(11, 1.0f, 10.0f, 0.0f);
+    const Scaling scalings[3] = {x, y, w};
+    qnvListSurfaceSegment segment(scalings,
+                                  cadcam::qn3dBoundingBox<float>(cadcam::qnTPoint3d<float>(0, 0, 0),
+                                                                 cadcam::qnTPoint3d<float>(2, 0, 10)));
+    for (int i = 0; i < 3; ++i)
+    {
+        qnvSurfaceElementList* nail = segment.GetNailForWrite(i, 0);
+        nail->push_back(Element(5.0f, -1.0f));
+        nail->push_back(Element(9.0f, 1.0f));
+    }
+    CountingCallback callback;
+    // Testing: [5, 9] meets a top of 7 but not 4 or 10.
+    EXPECT_TRUE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
+                                false, callback));
+    EXPECT_EQ(callback.direction, 2);
+    EXPECT_EQ(stock.GetNailHeight(0, 0), 7.0f);
+    EXPECT_TRUE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
+                                true, callback));
+    const float expected[4] = {5, 4, 5, 7};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(stock.GetNailHeight(i, 0), expected[i]) << i;
+    EXPECT_EQ(stock.GetNail(0, 0).vertexData.normal[2], 1.0f);
+    EXPECT_EQ(callback.reports, 0);
+    EXPECT_FALSE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
+                                 true, callback));
 }
