@@ -1,4 +1,5 @@
 #include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
+#include "SolidIntersection/Intersectors/qnvTurningIntersectorMap.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>

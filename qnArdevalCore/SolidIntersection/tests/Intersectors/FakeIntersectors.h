@@ -42,7 +42,7 @@ public:
 };
 } // namespace sitest
 
-#include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
+#include "SolidIntersection/Intersectors/qnvTurningIntersectorMap.h"
 
 #include <vector>
 

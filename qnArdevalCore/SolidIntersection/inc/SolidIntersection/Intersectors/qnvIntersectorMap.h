@@ -9,8 +9,6 @@
 #include "SolidIntersection/Intersectors/ToolElementUniqueId.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorStaticOptions.h"
 
-#include <qnArdevalCore/tooltrace/qnvEngineToolMesh.h>
-
 #include <misc/qnAutoPointer.h>
 
 #include <cstddef>
@@ -20,8 +18,6 @@
 namespace Ardeval
 {
 class qnvListSurface;
-class qnvAdditionalToolData;
-class qnvDebugDrawGroup;
 
 struct qnvPolygonIntersectorParams
 {
@@ -36,26 +32,6 @@ struct qnvPolygonIntersectorParams
     static bool KeyLess(const qnvPolygonIntersectorParams& a, const qnvPolygonIntersectorParams& b);
 };
 
-struct qnvTurningIntersectorParams
-{
-    void* rotationalField = nullptr;
-    ToolElementUniqueId id;
-    const qnvAdditionalToolData* toolData = nullptr;
-    qnvEngineToolMeshPointer toolMesh; // empty for a polygon profile
-    std::int32_t rotationalMode = 0;
-    float offset = 0.0f;
-    float collisionTolerance = 0.0f;
-    float size = 0.0f;
-    float mergeTolerance = 0.0f;
-    bool useTurningNailGroups = false;
-    bool useTurningToolOctree = false;
-
-    // Same field, element, element data kinds, mesh presence, mode, offset and
-    // collision tolerance.
-    bool operator==(const qnvTurningIntersectorParams& other) const;
-    static bool KeyLess(const qnvTurningIntersectorParams& a, const qnvTurningIntersectorParams& b);
-};
-
 // What the polygon map keeps: the polygon intersector's part the cache uses.
 class qnvPolygonIntersectorInterface
 {
@@ -64,15 +40,6 @@ public:
     // Applies the buffered cuts; whether the field changed.
     virtual bool Finish(bool flush) = 0;
     virtual const qnvPolygonIntersectorParams& GetParams() const = 0;
-};
-
-// What the turning map keeps.
-class qnvTurningIntersectorInterface
-{
-public:
-    virtual ~qnvTurningIntersectorInterface() = default;
-    virtual void DebugDraw() = 0;
-    virtual const qnvTurningIntersectorParams& GetParams() const = 0;
 };
 
 template <typename Params> struct qnvIntersectorMapKey
@@ -116,6 +83,4 @@ private:
 
 using qnvPolygonIntersectorMap =
     qnvIntersectorMap<qnvPolygonIntersectorParams, qnvPolygonIntersectorInterface>;
-using qnvTurningIntersectorMap =
-    qnvIntersectorMap<qnvTurningIntersectorParams, qnvTurningIntersectorInterface>;
 } // namespace Ardeval
