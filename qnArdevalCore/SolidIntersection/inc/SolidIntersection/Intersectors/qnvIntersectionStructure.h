@@ -18,6 +18,7 @@
 // field, laid out for the structure's interleaving when it is built (so the
 // grid must be laid out before its structures are).
 #include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
+#include "SolidIntersection/Intersectors/qnvMillingMap.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorMap.h"
 
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
@@ -112,6 +113,7 @@ public:
     void ClearIntersectorCache() {}
 
     qnvSolidIntersectorMap& GetSolidIntersectorMap() { return m_solidMap; }
+    MillingMap& GetMillingMap() { return m_millingMap; }
     qnvFieldWorkpiece& GetWorkpiece() const { return *m_workpiece; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
     qnvNailGroupField2d<HeightGroup>& GetNailGroups() { return m_nailGroups; }
@@ -121,6 +123,7 @@ private:
     FieldInterleaving m_interleaving;
     qnvNailGroupField2d<HeightGroup> m_nailGroups;
     qnvSolidIntersectorMap m_solidMap;
+    MillingMap m_millingMap;
 };
 
 // The surface structures name their finish and clear after their maps and
