@@ -9,13 +9,18 @@
 // What the stock relies on: Finish writes what the structure holds back into
 // the nails and tells whether the field changed; Clear drops the cached state;
 // the intersector cache can be copied from another structure of the kind and
-// emptied. These forms cache no intersectors yet (the intersector maps arrive
-// with the cutting code), so finishing changes nothing and answers false.
+// emptied. The surface and 3-axis kinds keep the intersector maps; a clear of
+// a surface structure finishes its polygon intersectors first, so a clear that
+// keeps the stock loses no buffered move (only destruction drops them).
 //
 // The surface and 3-axis kinds each own the nail groups of their rows: an
 // AirGroup field over the list surface, a HeightGroup field over the height
 // field, laid out for the structure's interleaving when it is built (so the
 // grid must be laid out before its structures are).
+#include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
+#include "SolidIntersection/Intersectors/qnvMillingMap.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorMap.h"
+
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
@@ -66,11 +71,29 @@ public:
     qnvIntersectionStructure(qnvListSurface& surface, const FieldInterleaving& interleaving);
     ~qnvIntersectionStructure();
 
-    // Finishes every cached intersector; whether any changed the surface.
-    bool FinishAllIntersectors() { return false; }
-    void ClearMaps() {}
+    // Finishes both maps, always both; whether any intersector changed the surface.
+    bool FinishAllIntersectors()
+    {
+        const bool solid = m_solidMap.FinishAll();
+        const bool polygon = m_polygonMap.FinishAll();
+        return solid || polygon;
+    }
+    void ClearMaps()
+    {
+        m_polygonMap.FinishAll();
+        DropMaps();
+    }
+    // Without finishing: buffered polygon cuts are lost.
+    void DropMaps()
+    {
+        m_solidMap.Clear();
+        m_polygonMap.Clear();
+    }
     // Drops the intersectors, then every intermediate field of the pool.
     void ClearAll();
+
+    qnvSolidIntersectorMap& GetSolidIntersectorMap() { return m_solidMap; }
+    qnvPolygonIntersectorMap& GetPolygonIntersectorMap() { return m_polygonMap; }
 
     MoveIntersectionFlushTracker& GetFlushTracker() { return m_flushTracker; }
     qnvListSurface& GetSurface() const { return *m_surface; }
@@ -87,6 +110,8 @@ private:
     // Members that hold its fields (the intersector caches) go after it, so
     // that they are destroyed first and give their fields back.
     std::unique_ptr<SI::qnvIntermediateFieldPool> m_fieldPool;
+    qnvSolidIntersectorMap m_solidMap;
+    qnvPolygonIntersectorMap m_polygonMap;
 };
 
 // One interleaving of the 3-axis height field.
@@ -95,11 +120,13 @@ class qnvFieldIntersectionStructure
 public:
     qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving);
 
-    bool Finish() { return false; }
-    void Clear() {}
+    bool Finish() { return m_solidMap.FinishAll(); }
+    void Clear() { m_solidMap.Clear(); }
     void CopyIntersectorCacheFrom(const qnvFieldIntersectionStructure&) {}
     void ClearIntersectorCache() {}
 
+    qnvSolidIntersectorMap& GetSolidIntersectorMap() { return m_solidMap; }
+    MillingMap& GetMillingMap() { return m_millingMap; }
     qnvFieldWorkpiece& GetWorkpiece() const { return *m_workpiece; }
     const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
     qnvNailGroupField2d<HeightGroup>& GetNailGroups() { return m_nailGroups; }
@@ -108,6 +135,8 @@ private:
     qnvFieldWorkpiece* m_workpiece;
     FieldInterleaving m_interleaving;
     qnvNailGroupField2d<HeightGroup> m_nailGroups;
+    qnvSolidIntersectorMap m_solidMap;
+    MillingMap m_millingMap;
 };
 
 // The surface structures name their finish and clear after their maps and

@@ -1,0 +1,157 @@
+#pragma once
+// The whole-stock structure of one interleaving of the three-direction
+// stock: what the move intersection caches across moves for elements that
+// are not cut through the list-surface intersectors (turning intersectors,
+// the iterative 5-axis factory, mesh-tool cut states, the mesh collision
+// checker, the tool-with-hole tracker, a segment set, a scratch stock) and
+// the stock's material box. The box is computed on first use and dropped
+// when material may have grown (InvalidateMaterialBox) or the structure is
+// reset. One thread uses a structure at a time; only the scratch stock's
+// creation locks.
+#include "SolidIntersection/Intersectors/qnvMillingMap.h"
+#include "SolidIntersection/Intersectors/qnvSegmentSet2d.h"
+#include "SolidIntersection/Intersectors/qnvToolWithHoleTracker.h"
+#include "SolidIntersection/Intersectors/qnvTurningIntersectorMap.h"
+
+#include <qnArdevalCore/stock/FieldInterleaving.h>
+
+#include <cadcam/qn2dGeometry.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace Ardeval
+{
+class qnvExtFieldWorkpiece;
+
+namespace Iterative5x
+{
+// The iterative 5-axis intersector of one tool element.
+class Intersector
+{
+public:
+    virtual ~Intersector() = default;
+};
+
+class IntersectorCreator : public cadcam::qn2dGeometryConstVisitor<double>
+{
+public:
+    explicit IntersectorCreator(double tolerance) : m_tolerance(tolerance) {}
+    void Visit(const cadcam::qn2dCurve<double>&) override {}
+    void Visit(const cadcam::qn2dPolyLine<double>&) override {}
+    void Visit(const cadcam::qn2dClosedContour<double>&) override {}
+    void Visit(const cadcam::qn2dContour<double>&) override {}
+    void Visit(const cadcam::qn2dArc<double>&) override {}
+    void Visit(const cadcam::qn2dLine<double>&) override {}
+    void Visit(const cadcam::qn2dPoint<double>&) override {}
+
+    double GetTolerance() const { return m_tolerance; }
+
+protected:
+    double m_tolerance;
+    void* m_working = nullptr;
+};
+
+class IntersectorFactory : public IntersectorCreator
+{
+public:
+    explicit IntersectorFactory(double tolerance) : IntersectorCreator(tolerance) {}
+    ~IntersectorFactory() override { Clear(); }
+
+    void Clear() { m_intersectors.clear(); }
+    std::map<ToolElementUniqueId, std::unique_ptr<Intersector>>& GetIntersectors() { return m_intersectors; }
+    std::size_t GetCount() const { return m_intersectors.size(); }
+
+private:
+    std::map<ToolElementUniqueId, std::unique_ptr<Intersector>> m_intersectors;
+};
+} // namespace Iterative5x
+
+// Owned by the move intersection once it first checks a mesh collision.
+class qnvMeshCollisionChecker
+{
+public:
+    virtual ~qnvMeshCollisionChecker() = default;
+};
+
+// The turning path's record of the last cut per element.
+using LastCutTracker = std::set<ToolElementUniqueId>;
+
+// Keyed by element and tolerance.
+struct qnvToolMeshCacheKey
+{
+    ToolElementUniqueId id;
+    float tolerance = 0.0f;
+    bool operator<(const qnvToolMeshCacheKey& o) const
+    {
+        return id < o.id || (id == o.id && tolerance < o.tolerance);
+    }
+};
+
+class qnvExtFieldIntersectionStructure
+{
+public:
+    // The interleaving is not kept.
+    qnvExtFieldIntersectionStructure(qnvExtFieldWorkpiece& stock, const FieldInterleaving& interleaving);
+    ~qnvExtFieldIntersectionStructure();
+    qnvExtFieldIntersectionStructure(const qnvExtFieldIntersectionStructure&) = delete;
+    qnvExtFieldIntersectionStructure& operator=(const qnvExtFieldIntersectionStructure&) = delete;
+
+    void DebugDrawTurningIntersectors() { m_turningMap.DebugDrawAll(); }
+    // Completes the pending mesh-tool cuts; whether the stock changed.
+    bool FinishAllIntersectors();
+    void ClearMaps();
+    void ClearAll();
+
+    // The stock's material extent for the interleaving, computed once until invalidated.
+    const float (&GetMaterialBox(const FieldInterleaving& interleaving))[6];
+    // Material was added (additive move, added volume): the box is recomputed on next use.
+    void InvalidateMaterialBox() { m_materialBoxValid = false; }
+    qnvExtFieldWorkpiece& GetScratchWorkpiece();
+
+    qnvTurningIntersectorMap& GetTurningIntersectorMap() { return m_turningMap; }
+    std::map<qnvToolMeshCacheKey, qnvEngineToolMeshPointer>& GetToolMeshCache() { return m_toolMeshes; }
+    Iterative5x::IntersectorFactory& GetIterative5xFactory() { return *m_factory; }
+    MillingMap& GetMillingMap() { return m_millingMap; }
+    std::unique_ptr<qnvMeshCollisionChecker>& GetMeshCollisionChecker() { return m_collisionChecker; }
+    std::map<std::int64_t, std::vector<float>>& GetElementScratchMap() { return m_scratchMap; }
+    LastCutTracker& GetLastCutTracker() { return m_lastCuts; }
+    qnvToolWithHoleTracker& GetToolWithHoleTracker() { return m_holeTracker; }
+    qnvSegmentSet2d& GetSegmentSet() { return m_segmentRecord.segments; }
+
+    // The rotational field brings its changes into the 3-D field before the
+    // turning intersectors' cuts are read; set by the turning path.
+    void SetRotationalSync(std::function<void()> sync) { m_rotationalSync = std::move(sync); }
+
+private:
+    struct SegmentRecord
+    {
+        void* owner = nullptr;
+        float scale = 1.0f;
+        std::uint64_t words[2] = {0, 0};
+        qnvSegmentSet2d segments;
+        std::uint64_t count = 0;
+        std::int32_t index = 0;
+    };
+
+    qnvTurningIntersectorMap m_turningMap;
+    std::map<qnvToolMeshCacheKey, qnvEngineToolMeshPointer> m_toolMeshes;
+    std::unique_ptr<Iterative5x::IntersectorFactory> m_factory;
+    MillingMap m_millingMap;
+    std::uint64_t m_words[6] = {0, 0, 0, 0, 0, 0};
+    std::vector<std::uint64_t> m_vector;
+    std::unique_ptr<qnvMeshCollisionChecker> m_collisionChecker;
+    std::map<std::int64_t, std::vector<float>> m_scratchMap;
+    LastCutTracker m_lastCuts;
+    qnvToolWithHoleTracker m_holeTracker;
+    SegmentRecord m_segmentRecord;
+    std::vector<std::uint64_t> m_vectors[3];
+    misc::qnAutoPointer<qnvExtFieldWorkpiece> m_scratch;
+    qnvExtFieldWorkpiece* m_stock;
+    float m_materialBox[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
+    bool m_materialBoxValid = false;
+    std::function<void()> m_rotationalSync;
+};
+} // namespace Ardeval

@@ -1,0 +1,119 @@
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorMap.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/simulation/HashIntPair.h>
+
+#include <misc/qnNullPointer.h>
+
+#include <cstring>
+#include <limits>
+
+namespace Ardeval
+{
+namespace
+{
+// NaN matches NaN, so that a key always finds itself.
+bool SameFloat(float a, float b)
+{
+    return a == b || (a != a && b != b);
+}
+
+std::uint64_t FloatBits(float v)
+{
+    if (v == 0.0f)
+        v = 0.0f; // -0 hashes like +0
+    else if (v != v)
+        v = std::numeric_limits<float>::quiet_NaN();
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+std::uint64_t Mix(std::uint64_t seed, std::uint64_t value)
+{
+    return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+} // namespace
+
+bool qnvSolidIntersectorMapKey::operator==(const qnvSolidIntersectorMapKey& other) const
+{
+    return id == other.id && options.useSharedBuffer == other.options.useSharedBuffer &&
+           options.use3AxisIntersectors == other.options.use3AxisIntersectors &&
+           SameFloat(options.offset, other.options.offset) &&
+           SameFloat(options.radialOffset, other.options.radialOffset);
+}
+
+std::size_t qnvSolidIntersectorMapKeyHash::operator()(const qnvSolidIntersectorMapKey& key) const
+{
+    std::uint64_t h = HashIntPair(key.id.first, key.id.second);
+    h = Mix(h, FloatBits(key.options.offset));
+    h = Mix(h, FloatBits(key.options.radialOffset));
+    h = Mix(h, (key.options.useSharedBuffer ? 1u : 0u) | (key.options.use3AxisIntersectors ? 2u : 0u));
+    return static_cast<std::size_t>(h);
+}
+
+qnvSolidIntersectorMap::qnvSolidIntersectorMap() : m_entries(16)
+{
+    m_entries.max_load_factor(1.0f);
+}
+
+qnvSolidIntersectorMap::Pointer
+qnvSolidIntersectorMap::GetIntersector(const ToolElementUniqueId& id, const Creator& creator,
+                                       qnvSolidIntersectorStaticOptions& options)
+{
+    const qnvSolidIntersectorMapKey key{id, options};
+    const auto found = m_entries.find(key);
+    if (found != m_entries.end())
+    {
+        if (found->second.IsNull())
+            return Pointer();
+        Pointer cached = found->second;
+        if (cached->GetOptions().IsCompatible(options))
+        {
+            options = cached->GetOptions();
+            return cached;
+        }
+        if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+            QNV_LOG_LINE(L"Warning: Static intersector-options were different in map for key "
+                         << id.first << L"-" << id.second << L"!");
+        bool changed = false;
+        cached->Finish(changed);
+        m_entries.erase(found);
+        // `cached` keeps the old intersector alive until the new one exists.
+        return GetIntersector(id, creator, options);
+    }
+
+    Pointer created;
+    try
+    {
+        created = creator(options);
+    }
+    catch (...)
+    {
+        m_entries.emplace(key, Pointer());
+        // Rethrown as it is: no slicing of derived exceptions, no lost text.
+        throw;
+    }
+    m_entries.emplace(key, created);
+    if (created.IsNull())
+        misc::ThrowNullPointerAccess();
+    m_entries.emplace(qnvSolidIntersectorMapKey{id, created->GetOptions()}, created);
+    options = created->GetOptions();
+    return created;
+}
+
+bool qnvSolidIntersectorMap::FinishAll()
+{
+    bool result = false;
+    for (auto& entry : m_entries)
+    {
+        if (entry.second.IsNull())
+            continue;
+        bool changed = false;
+        entry.second->Finish(changed);
+        result = result || changed;
+    }
+    return result;
+}
+} // namespace Ardeval

@@ -1,0 +1,214 @@
+#include "FakeIntersectors.h"
+
+#include "DebugMessageCapture.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorMap.h"
+
+#include <qnArdevalCore/engine/qnArdevalException.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Ardeval;
+using sitest::FakeSolidIntersector;
+using Pointer = qnvSolidIntersectorMap::Pointer;
+using Options = qnvSolidIntersectorStaticOptions;
+
+namespace
+{
+const ToolElementUniqueId kId{4, 2};
+
+// Builds fakes; `adjust` changes the options the new intersector keeps.
+struct RecordingCreator
+{
+    int calls = 0;
+    std::function<void(Options&)> adjust;
+    bool changes = false;
+    std::atomic<int>* destroyed = nullptr;
+
+    qnvSolidIntersectorMap::Creator Get()
+    {
+        return [this](const Options& requested)
+        {
+            ++calls;
+            Options own = requested;
+            if (adjust)
+                adjust(own);
+            return Pointer(new FakeSolidIntersector(own, changes, destroyed));
+        };
+    }
+};
+
+FakeSolidIntersector& Fake(const Pointer& p)
+{
+    return static_cast<FakeSolidIntersector&>(*p);
+}
+} // namespace
+
+TEST(SolidIntersectorMap, SecondKeyAndOptionsCopiedBack)
+{
+    qnvSolidIntersectorMap map;
+    RecordingCreator creator;
+    creator.adjust = [](Options& o) { o.useSharedBuffer = true; };
+    Options first;
+    const Pointer a = map.GetIntersector(kId, creator.Get(), first);
+    EXPECT_TRUE(first.useSharedBuffer);
+    EXPECT_EQ(map.GetEntryCount(), 2u);
+
+    // Under the original key: compatible (a shared buffer serves a request without one).
+    Options plain;
+    EXPECT_EQ(map.GetIntersector(kId, creator.Get(), plain), a);
+    EXPECT_TRUE(plain.useSharedBuffer);
+    // Under the returned options: the second key.
+    Options returned = first;
+    EXPECT_EQ(map.GetIntersector(kId, creator.Get(), returned), a);
+    EXPECT_EQ(creator.calls, 1);
+}
+
+TEST(SolidIntersectorMap, KeysAndCompatibilityThroughTheMap)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Options&)> second;
+        bool sameIntersector;
+        bool rebuilt; // the first one was finished and dropped
+    };
+    const Case cases[] = {
+        {"same options", [](Options&) {}, true, false},
+        {"-0 offset is the key of +0", [](Options& o) { o.offset = -0.0f; }, true, false},
+        {"offset 5e-7 is another key", [](Options& o) { o.offset = 5e-7f; }, false, false},
+        {"radial offset is in the key", [](Options& o) { o.radialOffset = 0.5f; }, false, false},
+        {"shared buffer asked: another key", [](Options& o) { o.useSharedBuffer = true; }, false, false},
+        {"3-axis fallback key is distinct", [](Options& o) { o.use3AxisIntersectors = false; }, false, false},
+        {"interleaving differs: rebuilt", [](Options& o) { o.interleaving = FieldInterleaving(2, 1); }, false,
+         true},
+        {"cut value differs: rebuilt", [](Options& o) { o.cutValue = 0.25f; }, false, true},
+        {"vertical cached, request not: rebuilt", [](Options& o) { o.verticalAxis = false; }, false, true},
+        {"additive is neither key nor test", [](Options& o) { o.additive = true; }, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qnvSolidIntersectorMap map;
+        RecordingCreator creator;
+        Options o1;
+        o1.use3AxisIntersectors = true;
+        o1.verticalAxis = true;
+        const Pointer a = map.GetIntersector(kId, creator.Get(), o1);
+        Options o2;
+        o2.use3AxisIntersectors = true;
+        o2.verticalAxis = true;
+        c.second(o2);
+        const Pointer b = map.GetIntersector(kId, creator.Get(), o2);
+        EXPECT_EQ(a == b, c.sameIntersector);
+        EXPECT_EQ(creator.calls, c.sameIntersector ? 1 : 2);
+        EXPECT_EQ(Fake(a).finishes, c.rebuilt ? 1 : 0);
+        EXPECT_EQ(b->GetOptions().offset, o2.offset);
+    }
+}
+
+TEST(SolidIntersectorMap, RebuildWarnsAndKeepsHeldIntersectorAlive)
+{
+    sitest::DebugMessageCapture capture(true);
+    qnvSolidIntersectorMap map;
+    std::atomic<int> destroyed{0};
+    RecordingCreator creator;
+    creator.destroyed = &destroyed;
+    Options o;
+    Pointer old = map.GetIntersector(kId, creator.Get(), o);
+    o.cutValue = 0.5f;
+    const Pointer fresh = map.GetIntersector(kId, creator.Get(), o);
+    EXPECT_NE(old, fresh);
+    EXPECT_EQ(Fake(old).finishes, 1);
+    bool warned = false;
+    for (const std::string& line : capture.Lines())
+        warned =
+            warned || line.find("Warning: Static intersector-options were different in map for key 4-2!") !=
+                          std::string::npos;
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(destroyed.load(), 0);
+    old.Reset();
+    EXPECT_EQ(destroyed.load(), 1);
+}
+
+TEST(SolidIntersectorMap, FailuresAreRememberedAndRethrownUnsliced)
+{
+    qnvSolidIntersectorMap map;
+    int calls = 0;
+    const qnvSolidIntersectorMap::Creator throwsStd = [&](const Options&) -> Pointer
+    {
+        ++calls;
+        throw std::runtime_error("no profile");
+    };
+    Options o;
+    try
+    {
+        map.GetIntersector(kId, throwsStd, o);
+        FAIL();
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "no profile");
+    }
+    EXPECT_TRUE(map.GetIntersector(kId, throwsStd, o).IsNull());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(map.FinishAll());
+
+    map.Clear();
+    const qnvSolidIntersectorMap::Creator throwsLib = [&](const Options&) -> Pointer
+    {
+        ++calls;
+        throw qnArdevalException(7);
+    };
+    EXPECT_THROW(map.GetIntersector(kId, throwsLib, o), qnArdevalException);
+    EXPECT_EQ(calls, 2);
+
+    // An empty creator is remembered too.
+    ToolElementUniqueId other{9, 9};
+    EXPECT_THROW(map.GetIntersector(other, qnvSolidIntersectorMap::Creator(), o), std::bad_function_call);
+    EXPECT_TRUE(map.GetIntersector(other, qnvSolidIntersectorMap::Creator(), o).IsNull());
+
+    // The 3-axis fallback asks under another key and gets its intersector.
+    RecordingCreator general;
+    o.use3AxisIntersectors = false;
+    Options threeAxis = o;
+    threeAxis.use3AxisIntersectors = true;
+    map.Clear();
+    EXPECT_THROW(map.GetIntersector(kId, throwsStd, threeAxis), std::runtime_error);
+    EXPECT_FALSE(map.GetIntersector(kId, general.Get(), o).IsNull());
+}
+
+TEST(SolidIntersectorMap, EmptyCreationRaisesOnceThenReturnsEmpty)
+{
+    qnvSolidIntersectorMap map;
+    int calls = 0;
+    const qnvSolidIntersectorMap::Creator empty = [&](const Options&)
+    {
+        ++calls;
+        return Pointer();
+    };
+    Options o;
+    EXPECT_THROW(map.GetIntersector(kId, empty, o), misc::qnException);
+    EXPECT_TRUE(map.GetIntersector(kId, empty, o).IsNull());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(SolidIntersectorMap, FinishAllFinishesEveryEntry)
+{
+    qnvSolidIntersectorMap map;
+    EXPECT_FALSE(map.FinishAll());
+    RecordingCreator quiet;
+    RecordingCreator changing;
+    changing.changes = true;
+    Options o;
+    const Pointer a = map.GetIntersector({1, 0}, quiet.Get(), o);
+    const Pointer b = map.GetIntersector({2, 0}, changing.Get(), o);
+    EXPECT_TRUE(map.FinishAll());
+    EXPECT_EQ(Fake(a).finishes, 1);
+    EXPECT_EQ(Fake(b).finishes, 1);
+    EXPECT_EQ(map.GetEntryCount(), 2u);
+    map.Clear();
+    EXPECT_FALSE(map.FinishAll());
+    EXPECT_EQ(Fake(a).finishes, 1);
+}
