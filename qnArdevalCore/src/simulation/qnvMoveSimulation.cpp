@@ -123,18 +123,6 @@ struct ElementRun
     }
 };
 
-bool GetTurningMode(const qnvToolMove& move, const qnvTool& tool, const Behavior& behavior,
-                    const qnvWorkpiece& stock)
-{
-    if (!IsThreeDirection(stock))
-        return false;
-    const qnvAdditionalMoveParameters& data = move.GetParameters();
-    if (data.turningAutoSelect)
-        return tool.toolType == 1 && !ToolTraceUtil::IsHelixThreadCut(*move.GetTrace()) &&
-               behavior.EccentricMode != 1;
-    return data.turning;
-}
-
 qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementRun& run)
 {
     qnvMoveIntersection::MoveStamp stamp;
@@ -503,6 +491,18 @@ void PerformDueDelayedCuts(const qnvToolMove& move, const qnvTool& tool, const C
     }
 }
 } // namespace
+
+bool GetTurningMode(const qnvToolMove& move, const qnvTool& tool, const Behavior& behavior,
+                    const qnvWorkpiece& stock)
+{
+    if (!IsThreeDirection(stock))
+        return false;
+    const qnvAdditionalMoveParameters& data = move.GetParameters();
+    if (data.turningAutoSelect)
+        return tool.toolType == 1 && !ToolTraceUtil::IsHelixThreadCut(*move.GetTrace()) &&
+               behavior.EccentricMode != 1;
+    return data.turning;
+}
 
 void MoveResult::AddElementResult(std::int32_t kind, std::uint32_t word,
                                   const cadcam::qn3dBoundingBox<float>& box,

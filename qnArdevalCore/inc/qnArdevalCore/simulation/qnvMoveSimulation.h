@@ -177,5 +177,8 @@ MoveResult FlushPendingCuts(MoveSimulationRecords& records, qnvWorkpiece& stock,
 void SelectToolElements(const qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior,
                         const qnvAdditionalToolData& data, std::vector<const qnvToolElement*>& selected);
 bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolData& data);
+// Turning applies on a three-direction stock only, by the move's spindle bytes.
+bool GetTurningMode(const qnvToolMove& move, const qnvTool& tool,
+                    const ArdevalUtil::qnvToolBehavior& behavior, const qnvWorkpiece& stock);
 } // namespace qnvMoveSimulation
 } // namespace Ardeval
