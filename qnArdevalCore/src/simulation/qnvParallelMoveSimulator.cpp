@@ -99,7 +99,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
             {
                 m_errors[static_cast<std::size_t>(t)] = ErrorRecord{true, Clipped(e.GetFullMessage())};
                 LogWorker(L"QN-Exception in worker-thread " + std::to_wstring(t) + L": " +
-                          e.GetFullMessage());
+                          static_cast<const std::wstring&>(e.GetFullMessage()));
             }
             catch (const std::exception& e)
             {

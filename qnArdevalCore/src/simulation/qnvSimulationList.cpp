@@ -30,6 +30,21 @@ qnvExtFieldWorkpiece* ThreeDirectionStock(const ReplayContext& context)
 }
 } // namespace
 
+qnvToolList::qnvToolList() = default;
+qnvToolList::~qnvToolList() = default;
+qnvToolList::qnvToolList(const qnvToolList& other) = default;
+qnvToolList& qnvToolList::operator=(const qnvToolList& other) = default;
+
+void qnvToolList::RemoveLast()
+{
+    m_tools.pop_back();
+}
+
+void qnvToolList::Clear()
+{
+    m_tools.clear();
+}
+
 void qnvToolList::AppendTool(const qnvToolPointer& tool)
 {
     if (!tool)

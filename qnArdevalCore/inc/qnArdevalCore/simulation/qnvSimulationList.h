@@ -54,6 +54,12 @@ public:
         std::uint64_t size() const { return static_cast<std::uint64_t>(last - first); }
     };
 
+    // Out of line: the entries are deleted where qnvTool is complete.
+    qnvToolList();
+    ~qnvToolList();
+    qnvToolList(const qnvToolList& other);
+    qnvToolList& operator=(const qnvToolList& other);
+
     // An empty pointer throws "Ardeval::qnvToolList::AppendTool: Can't append null-pointer to tool-list!".
     void AppendTool(const qnvToolPointer& tool);
     // Throws "Could not get tool-entry from tool-list! Index is not valid!".
@@ -61,8 +67,8 @@ public:
     const qnvTool& GetToolEntry(std::uint64_t index) const;
     const qnvTool& GetToolEntryOfMove(const qnvAdditionalMoveParameters& parameters) const;
     Range GetToolRange(std::uint64_t begin, std::uint64_t end) const;
-    void RemoveLast() { m_tools.pop_back(); }
-    void Clear() { m_tools.clear(); }
+    void RemoveLast();
+    void Clear();
     std::uint64_t GetCount() const { return m_tools.size(); }
 
 private:
