@@ -64,6 +64,8 @@ int g_failMove = -1;
 mi::Result FieldPiece(const mi::LinearizedToolTraceSegment& piece, const qnvToolTrace&,
                       const mi::Parameters& p)
 {
+    if (p.collisionCheck)
+        return mi::Result(); // only the cutting passes remove material here
     const std::int32_t move = p.stamp.moveIndex;
     if (p.interleaving.divisionNumber == g_failDivision && move == g_failMove)
         throw misc::qnException(0, L"injected failure on thread " + std::to_wstring(g_failDivision));
@@ -358,4 +360,42 @@ TEST(MultipleMoveSimulation, LoopProgressAndRangeErrors)
     progress.Finish();
     EXPECT_EQ((std::vector<std::uint32_t>{9, 95}), handler.positions);
     EXPECT_EQ(100, progress.GetPos());
+}
+
+TEST(MultipleMoveSimulation, DelayedCutsOfTheLastMovesAreFlushed)
+{
+    // Short rapid moves of the flute: each is shorter than its collision
+    // offset, so its cut is queued; the last ones are never followed by a
+    // move far enough away.
+    const auto run = [](bool delay)
+    {
+        Program program(0);
+        for (int k = 0; k < 6; ++k)
+        {
+            qnvAdditionalMoveParameters parameters;
+            parameters.sequenceNumber = k;
+            parameters.toolIdx = 0;
+            parameters.rapid = true;
+            const float x = 10.0f + 0.5f * float(k);
+            program.list.AppendMove(
+                qnvGeneralLinearToolTrace(tracetest::At(x, 20, 5), tracetest::At(x + 0.5f, 20, 5)),
+                parameters);
+        }
+        program.context.tolerances.rapid = 2.0f;
+        program.context.settings.delayCollisionCuts = delay;
+        std::unique_ptr<qnvParallelMoveSimulator> holder;
+        std::vector<ms::MoveResult> results;
+        mms::IterateOverMoves(program.player, 6, program.context, results, false, holder, program.scratch,
+                              nullptr);
+        EXPECT_EQ(delay, !ms::HasNoDelayedCuts(program.records));
+        // What the engine does when the structures are cleared after the run.
+        ms::FlushPendingCuts(program.records, program.stock, program.context.intersectionSettings,
+                             FieldRoads());
+        EXPECT_TRUE(ms::HasNoDelayedCuts(program.records));
+        return g_field;
+    };
+    const Field direct = run(false);
+    const Field delayed = run(true);
+    EXPECT_TRUE(direct == delayed);
+    EXPECT_NE(-1, direct.stamp[20][12]);
 }
