@@ -266,3 +266,24 @@ TEST(MoveSimulation, PostProcessingRefusesInconsistentBoxes)
         ErrorText([&] { ms::NonParallelPostProcessing(unchanged, stock, false); }),
         "Unexpected bounding box for non-changed stock in qnvMoveSimulation::NonParallelPostProcessing!");
 }
+
+TEST(MoveSimulation, EmptyElementsAreNotSelected)
+{
+    using namespace enginetooltest;
+    const cadcam::qnWireSolidDefinition<double> noWire(0.0, 10.0, kMm, 1);
+    const cadcam::qnWireSolidDefinition<double> wire(0.5, 10.0, kMm, 1);
+    for (const auto* solid : {&noWire, &wire})
+    {
+        PartsList lists[4];
+        lists[0].emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(*solid), Translation(0, 0, 0));
+        const qnvTool tool(
+            GenericPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm)), 1, 20);
+        qnvAdditionalToolData data;
+        data.PrecomputeNewTool(tool);
+        Behavior b;
+        b.Flute.RemovesMaterial = true;
+        std::vector<const qnvToolElement*> selected;
+        ms::SelectToolElements(tool, b, data, selected);
+        EXPECT_EQ(solid == &wire ? 1u : 0u, selected.size());
+    }
+}

@@ -1,6 +1,7 @@
 #include "EngineToolTestSupport.h"
 #include "RecordingRoad.h"
 #include "RecordingWorkpiece.h"
+#include "SettingsTestSupport.h"
 #include "ToolTraceTestSupport.h"
 
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
@@ -14,6 +15,8 @@
 #include <misc/qnIProgressHandlerBase.h>
 
 #include <gtest/gtest.h>
+
+#include <omp.h>
 
 #include <atomic>
 #include <chrono>
@@ -398,4 +401,35 @@ TEST(MultipleMoveSimulation, DelayedCutsOfTheLastMovesAreFlushed)
     const Field delayed = run(true);
     EXPECT_TRUE(direct == delayed);
     EXPECT_NE(-1, direct.stamp[20][12]);
+}
+
+class ParallelSimulatorSettings : public settingstest::SettingsTest
+{
+};
+
+TEST_F(ParallelSimulatorSettings, ThreadCountFromTheSettingReplacesTheSimulator)
+{
+    settingstest::CountingHandler handler;
+    WriteIni("[DebugEngine]\n");
+    Register(&handler);
+    std::unique_ptr<qnvParallelMoveSimulator> holder;
+    WriteIni("[DebugEngine]\nParallelSolidThreadCount=3\n");
+    qnvEngineDebug::ReloadInstance();
+    qnvParallelMoveSimulator* first = &GetParallelSimulator(holder);
+    EXPECT_EQ(3, first->GetThreadCount());
+    EXPECT_EQ(first, &GetParallelSimulator(holder));
+    WriteIni("[DebugEngine]\nParallelSolidThreadCount=2\n");
+    qnvEngineDebug::ReloadInstance();
+    EXPECT_EQ(2, GetParallelSimulator(holder).GetThreadCount());
+    // Inside a region of 5 threads without the setting: the region's count.
+    WriteIni("[DebugEngine]\n");
+    qnvEngineDebug::ReloadInstance();
+    int inside = 0;
+#pragma omp parallel num_threads(5)
+    {
+#pragma omp master
+        inside = omp_get_num_threads() == 5 ? qnvParallelMoveSimulator::WantedThreadCount() : 5;
+    }
+    EXPECT_EQ(5, inside);
+    EXPECT_LE(qnvParallelMoveSimulator::WantedThreadCount(), 4);
 }
