@@ -609,6 +609,8 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
 {
     if (tool.GetGenericTool() == nullptr)
         Raise("Ardeval::qnvMoveSimulation::SimulateMove: can only intersect with generic tool");
+    if (context.records == nullptr || context.workpiece == nullptr || context.additionalToolData == nullptr)
+        Raise("Ardeval::qnvMoveSimulation::SimulateMove: the context needs a stock, tool data and records");
     const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
     if (moveNumber < 0)
         Raise("Unexpected negative move-number in qnvMoveSimulation::PreProcessingForAdditionalFeatures!");
