@@ -287,3 +287,17 @@ TEST(MoveSimulation, EmptyElementsAreNotSelected)
         EXPECT_EQ(solid == &wire ? 1u : 0u, selected.size());
     }
 }
+
+TEST(MoveSimulation, ElementOrderOnTheThreeDirectionStock)
+{
+    Fixture f;
+    qnvExtFieldWorkpiece stock;
+    f.context.workpiece = &stock;
+    // A tip that does not rise along the axis: flutes first, sideways too.
+    f.AlongX(0, 10);
+    EXPECT_EQ("m0 m1 m2", f.Passes());
+    roadtest::Log().cuts.clear();
+    // Rising: the holder first.
+    f.Simulate(tracetest::At(0, 0, 0), tracetest::At(3, 0, 10));
+    EXPECT_EQ("m2 m1 m0", f.Passes());
+}
