@@ -1,0 +1,184 @@
+#pragma once
+// The simulation of one tool move: which elements of the tool take part and
+// in which order, and per element the engagement, safety, collision and
+// cutting passes, each one call of the move intersection. The results of
+// the passes are gathered per element kind into a MoveResult; the engine
+// applies NonParallelPostProcessing to it afterwards.
+//
+// Which passes run depends only on the move, the tool, its behaviour and the
+// settings, never on the interleaving, so every thread of a parallel batch
+// reaches the same passes in the same order. The records that span moves
+// (delayed collision cuts and the rapid-move trackers) are kept per
+// interleaving in MoveSimulationRecords.
+//
+// Failures are misc::qnException thrown to the caller; nails written before
+// stay written and the result holds what was added so far.
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/stock/FieldInterleaving.h>
+#include <qnArdevalCore/tooltrace/qnvCollisionHandling.h>
+#include <qnArdevalCore/tooltrace/qnvDelayedCuts.h>
+
+#include <cadcam/qnBoundingBox.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvWorkpiece;
+class qnvTool;
+class qnvToolElement;
+class qnvToolMove;
+class qnvMoveList;
+class qnvAdditionalToolData;
+class qnvAbstractNailCallback;
+
+namespace qnvMoveSimulation
+{
+struct MoveResult
+{
+    std::uint32_t elementFlags[4] = {0, 0, 0, 0};
+    std::uint32_t flags = 0;
+    cadcam::qn3dBoundingBox<float> changedBox;
+    cadcam::qn2dBoundingBox<float> profileBox;
+
+    // Kinds outside 1..4 only reach the common word.
+    void AddElementResult(std::int32_t kind, std::uint32_t word, const cadcam::qn3dBoundingBox<float>& box,
+                          const cadcam::qn2dBoundingBox<float>& profile);
+    void Merge(const MoveResult& other);
+    bool operator==(const MoveResult& other) const;
+};
+
+// The flag word stored in a tool move.
+std::uint32_t MoveFlagsFromResult(const MoveResult& result);
+// Consecutive results into consecutive moves from the first index.
+void SetMoveFlagsFromResults(qnvMoveList& moves, std::int32_t first, const std::vector<MoveResult>& results);
+
+// Per element the accumulated rapid length and the last end position, and
+// the end of the last move of each element that removes material.
+struct RapidCutTracker
+{
+    struct Entry
+    {
+        float length = 0.0f;
+        cadcam::qnTPoint3d<float> last;
+    };
+    std::unordered_map<std::uint64_t, Entry> rapid;
+    std::unordered_map<std::uint64_t, cadcam::qnTPoint3d<float>> lastCutEnds;
+};
+
+// What persists between moves for one interleaving.
+struct InterleavingRecords
+{
+    DelayedCutMap delayedCuts;
+    RapidCutTracker rapid;
+};
+
+// The records of the single structure (1, 0) and of each division of a
+// parallel pass. They stand beside the stock's intersection structures;
+// whoever clears, resets or resizes those performs the delayed cuts first
+// (PerformAllDelayedCuts).
+class MoveSimulationRecords
+{
+public:
+    InterleavingRecords& Get(const FieldInterleaving& interleaving);
+    // Divisions of other counts are performed and dropped first by the caller.
+    void SetDivisionCount(std::int32_t count);
+    std::int32_t GetDivisionCount() const { return static_cast<std::int32_t>(m_divisions.size()); }
+    InterleavingRecords& Single() { return m_single; }
+    std::vector<InterleavingRecords>& Divisions() { return m_divisions; }
+
+private:
+    InterleavingRecords m_single;
+    std::vector<InterleavingRecords> m_divisions;
+};
+
+// The settings the move simulation reads; FromEngine reads the engine's.
+struct SimulationSettings
+{
+    bool openCaps = true;
+    bool delayCollisionCuts = true;
+    bool cutWithFullCollisionElement = true;
+    bool safeCollisionChecking = false;
+    std::int32_t forceSimulateHoles = -1;
+    bool disable2dHoleOptimization = false;
+    bool useTurningNailGroups = false;
+    std::int32_t useTurningToolOctree = -1;
+    bool debugMoveIntersection = false;
+    bool showDebugMessages = false;
+
+    static SimulationSettings FromEngine();
+};
+
+struct Context
+{
+    qnvWorkpiece* workpiece = nullptr;
+    std::int32_t turningRotaryAxis = 0;
+    // The effective tolerances of the engine parameters, filled by the caller.
+    qnvCollisionHandling::CollisionTolerances tolerances;
+    float approximationTolerance = 0.0f;
+    float toolMinimalTolerance = 0.0f;
+    bool projectedCollisionColor = false;
+    bool markCollidingElementsOnly = false;
+    bool smoothAnimation = false;
+    bool zoomed = false;
+    bool engagementTracking = false;
+    qnvCollisionHandling::SafetyDistances safetyDistances;
+    void* chunkState = nullptr;
+    const qnvAdditionalToolData* additionalToolData = nullptr;
+    bool forceCorrectMaterialRemoval = false;
+    qnvAbstractNailCallback* cutCallbacks[4] = {};
+    qnvAbstractNailCallback* collisionCallbacks[4] = {};
+    qnvAbstractNailCallback* engagementCallbacks[4] = {};
+    float wireClipNormal[3] = {0.0f, 0.0f, 1.0f};
+    float wireClipLow = 0.0f;
+    float wireClipHigh = 0.0f;
+    // The engine parameters' tolerance block: its third and fourth floats limit the step.
+    const float* toleranceBlock = nullptr;
+    bool cutHistoryDisabled = false;
+
+    MoveSimulationRecords* records = nullptr;
+    SimulationSettings settings;
+    qnvMoveIntersection::Settings intersectionSettings;
+    const qnvMoveIntersection::Roads* roads = nullptr; // null: the default roads
+};
+
+struct Scratch
+{
+    std::vector<const qnvToolElement*> selectedElements;
+    qnvCollisionHandling::LinearizedMove linearizedMove;
+    qnvCollisionHandling::LinearizedMove partMove;
+};
+
+// The result must start empty; it gathers the due delayed cuts and every pass.
+void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
+                  const FieldInterleaving& interleaving, Scratch& scratch, MoveResult& result);
+
+// The consistency checks of a result and the change tracking of the stock.
+void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bool smoothAnimation);
+
+// Every queued cut of every interleaving, then of the single structure; the
+// united result is post-processed and returned.
+MoveResult PerformAllDelayedCuts(MoveSimulationRecords& records, qnvWorkpiece& stock,
+                                 const qnvMoveIntersection::Settings& settings,
+                                 const qnvMoveIntersection::Roads& roads);
+bool HasNoDelayedCuts(MoveSimulationRecords& records);
+// Performs the delayed cuts, then the stock's own flush; the flags of the
+// cuts are in the result.
+MoveResult FlushPendingCuts(MoveSimulationRecords& records, qnvWorkpiece& stock,
+                            const qnvMoveIntersection::Settings& settings,
+                            const qnvMoveIntersection::Roads& roads);
+
+// The elements that take part, in the order they are simulated.
+void SelectToolElements(const qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior,
+                        const qnvAdditionalToolData& data, std::vector<const qnvToolElement*>& selected);
+bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolData& data);
+// Turning applies on a three-direction stock only, by the move's spindle bytes.
+bool GetTurningMode(const qnvToolMove& move, const qnvTool& tool,
+                    const ArdevalUtil::qnvToolBehavior& behavior, const qnvWorkpiece& stock);
+} // namespace qnvMoveSimulation
+} // namespace Ardeval

@@ -1,0 +1,708 @@
+#include <qnArdevalCore/simulation/qnvMoveSimulation.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/simulation/qnvMoveList.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
+#include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
+#include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolElementType.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/tooltrace/qnvToolTraceCloner.h>
+#include <qnArdevalCore/tooltrace/qnvToolTraceCreator.h>
+#include <qnArdevalCore/tooltrace/qnvToolTraceQueries.h>
+#include <qnArdevalCore/tooltrace/qnvToolTraceShrinking.h>
+
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+
+#include <tools/qnExtrudedSolidDefinition.h>
+#include <tools/qnGenericTool.h>
+#include <tools/qnMeshSolidDefinition.h>
+#include <tools/qnRevolvedSolidDefinition.h>
+#include <tools/qnSolidDefinition.h>
+#include <tools/qnWireSolidDefinition.h>
+
+#include <mesh/qnTMesh.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace Ardeval
+{
+namespace qnvMoveSimulation
+{
+namespace
+{
+using Result = qnvMoveIntersection::Result;
+using Parameters = qnvMoveIntersection::Parameters;
+using LinearizedMove = qnvCollisionHandling::LinearizedMove;
+using Behavior = ArdevalUtil::qnvToolBehavior;
+using ElementBehavior = ArdevalUtil::qnvToolElementBehavior;
+using Point = cadcam::qnTPoint3d<float>;
+
+constexpr std::uint32_t kR0 = 1u, kR1 = 2u, kR2 = 4u, kR3 = 8u;
+
+[[noreturn]] void Raise(const char* text)
+{
+    RaiseQnException(text);
+}
+
+float Distance(const Point& a, const Point& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The word of a cutting pass or a delayed cut: bits 0, 2, 4 to 8.
+std::uint32_t CutWord(std::uint32_t r, bool addsMaterial)
+{
+    std::uint32_t word = 0;
+    if (r & kR0)
+        word |= 1u;
+    if (r & (kR0 | kR1))
+        word |= 4u;
+    if (r & kR3)
+        word |= 16u;
+    word |= ((r >> 4) & 7u) << 5;
+    if (addsMaterial && (r & (kR0 | kR1)))
+        word |= 256u;
+    return word;
+}
+
+qnvAbstractNailCallback* CallbackOf(qnvAbstractNailCallback* const (&callbacks)[4], std::int32_t kind)
+{
+    if (kind < 1 || kind > 4)
+        Raise("Unknown tool-element-type in qnvAbstractNailCutCallbackForTool::qnvAbstractNailCutCallback!");
+    return callbacks[kind - 1];
+}
+
+bool IsThreeDirection(const qnvWorkpiece& stock)
+{
+    return dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr;
+}
+
+const qnvMoveIntersection::Roads& RoadsOf(const Context& context)
+{
+    return context.roads != nullptr ? *context.roads : qnvMoveIntersection::DefaultRoads();
+}
+
+void DebugLine(const Context& context, const Parameters& p, const std::wstring& text)
+{
+    if (p.debugLog && context.settings.showDebugMessages)
+        LogLine(text);
+}
+
+// Everything one element's passes share.
+struct ElementRun
+{
+    const qnvToolMove& move;
+    const qnvTool& tool;
+    const qnvToolElement& element;
+    const ElementBehavior& b;
+    const Behavior& behavior;
+    const Context& context;
+    const FieldInterleaving& interleaving;
+    Scratch& scratch;
+    MoveResult& result;
+    Parameters p;
+    std::int32_t kind;
+    bool rapid;
+
+    Result Intersect(const qnvToolTrace& trace, const LinearizedMove& pieces) const
+    {
+        return qnvMoveIntersection::IntersectMove(trace, pieces, p, context.intersectionSettings,
+                                                  RoadsOf(context));
+    }
+};
+
+qnvMoveIntersection::MoveStamp BuildMoveStamp(const ElementRun& run)
+{
+    qnvMoveIntersection::MoveStamp stamp;
+    const Context& c = run.context;
+    stamp.moveIndex = c.cutHistoryDisabled ? run.tool.uniqueId : run.move.GetParameters().sequenceNumber;
+    stamp.elementKind = run.kind;
+    const bool five = IsThreeDirection(*c.workpiece);
+    const Behavior& again = c.additionalToolData->GetToolBehavior(
+        static_cast<std::uint64_t>(stamp.moveIndex < 0 ? 0 : stamp.moveIndex), run.tool.uniqueId);
+    const ElementBehavior& b = *Behavior::GetToolElementBehavior(again, run.kind);
+    stamp.stamp = !(c.markCollidingElementsOnly && !run.rapid && !b.IsCollisionChecked && five);
+    stamp.reserved = stamp.stamp && !five && c.projectedCollisionColor;
+    return stamp;
+}
+
+void BuildIntersectionParameters(ElementRun& run, float stepTolerance)
+{
+    const Context& c = run.context;
+    Parameters& p = run.p;
+    p.workpiece = c.workpiece;
+    p.toolElement = &run.element;
+    p.solid = run.element.GetSolid();
+    p.additionalToolData = c.additionalToolData;
+    p.turningMode = GetTurningMode(run.move, run.tool, run.behavior, *c.workpiece);
+    p.approximationTolerance = c.approximationTolerance;
+    p.stepTolerance = stepTolerance;
+    p.toolTolerance = c.toolMinimalTolerance;
+    p.elementTolerance = qnvCollisionHandling::GetToolElementCollisionTolerance(run.kind, c.tolerances);
+    p.toleranceBlock = c.toleranceBlock;
+    p.simulateHoles = run.b.SimulateHoles;
+    if (run.kind == 1 && c.settings.forceSimulateHoles >= 0)
+        p.simulateHoles = c.settings.forceSimulateHoles == 1;
+    p.simulateThicknessInTurning = run.b.SimulateThicknessInTurning;
+    p.stamp = BuildMoveStamp(run);
+    p.interleaving = run.interleaving;
+    p.trackRenderChanges = c.smoothAnimation;
+    p.disable2dHoleOptimization = c.settings.disable2dHoleOptimization;
+    for (int i = 0; i < 3; ++i)
+    {
+        p.wireClipNormal[i] = c.wireClipNormal[i];
+        p.eccentricPosition[i] = run.behavior.EccentricPosition[i];
+        p.eccentricDirection[i] = run.behavior.EccentricDirection[i];
+    }
+    p.wireClipLow = c.wireClipLow;
+    p.wireClipHigh = c.wireClipHigh;
+    p.eccentric = run.behavior.EccentricMode == 1;
+    p.useTurningNailGroups = c.settings.useTurningNailGroups;
+    // Without the tolerance block's flag byte, off unless the setting asks.
+    p.useTurningToolOctree = c.settings.useTurningToolOctree == 1;
+    p.debugLog = c.settings.debugMoveIntersection;
+}
+
+void SimulateEngagement(ElementRun& run)
+{
+    Parameters& p = run.p;
+    p.removesMaterial = false;
+    p.additive = false;
+    p.collisionCheck = true;
+    p.unbuffered = false;
+    p.offset = -0.001f * run.context.workpiece->GetPrecision();
+    p.nailCallback = CallbackOf(run.context.engagementCallbacks, run.kind);
+    p.flushCheck = run.rapid;
+    p.reserved = false;
+    run.Intersect(*run.move.GetTrace(), run.scratch.linearizedMove);
+}
+
+void SimulateSafety(ElementRun& run)
+{
+    DebugLine(run.context, run.p, L"Simulate safety");
+    Parameters& p = run.p;
+    p.offset = qnvCollisionHandling::GetToolElementSafetyDistance(run.kind, run.context.safetyDistances);
+    p.removesMaterial = false;
+    p.additive = false;
+    p.collisionCheck = true;
+    p.unbuffered = true;
+    p.nailCallback = CallbackOf(run.context.collisionCallbacks, run.kind);
+    p.flushCheck = false;
+    p.reserved = true;
+    const Result r = run.Intersect(*run.move.GetTrace(), run.scratch.linearizedMove);
+    std::uint32_t word = 0;
+    if (r.flags & kR0)
+        word |= 8u;
+    if (r.flags & kR3)
+        word |= 16u;
+    run.result.AddElementResult(run.kind, word, cadcam::qn3dBoundingBox<float>(),
+                                cadcam::qn2dBoundingBox<float>());
+}
+
+void SimulateCutting(ElementRun& run, const qnvToolTrace& trace, const LinearizedMove& pieces, bool rapid,
+                     bool keepBuffered, bool engagementDone, bool collisionChecked, float collisionOffset)
+{
+    DebugLine(run.context, run.p, L"Simulate cutting");
+    Parameters& p = run.p;
+    p.nailCallback = CallbackOf(run.context.cutCallbacks, run.kind);
+    p.removesMaterial = true;
+    p.additive = run.b.AddsMaterial;
+    p.collisionCheck = false;
+    p.unbuffered = !keepBuffered || engagementDone;
+    p.offset = 0.0f;
+    p.flushCheck = rapid;
+    p.reserved = false;
+    const float moveLength = GetDistanceFromFrame(trace.GetStartFrame(), trace.GetEndFrame().position);
+    Result r;
+    if (run.context.settings.delayCollisionCuts && collisionChecked && collisionOffset >= moveLength)
+        run.context.records->Get(run.interleaving)
+            .delayedCuts[run.element.GetElementId()]
+            .Push(trace, pieces, p, collisionOffset);
+    else
+        r = run.Intersect(trace, pieces);
+    run.result.AddElementResult(run.kind, CutWord(r.flags, run.b.AddsMaterial), r.changedBox, r.profileBox);
+}
+
+// Sets cutDone and the collision offset.
+void SimulateCollision(ElementRun& run, const qnvToolTrace& trace, const LinearizedMove& pieces,
+                       bool keepBuffered, bool& cutDone, float& collisionOffset)
+{
+    DebugLine(run.context, run.p, L"Simulate collision");
+    const Context& c = run.context;
+    const float offset = qnvCollisionHandling::ComputeToolElementOffsetForCollision(
+        run.kind, run.tool.GetTool(), run.rapid, pieces, c.tolerances);
+    collisionOffset = -offset;
+    Parameters& p = run.p;
+    p.removesMaterial = run.b.RemovesMaterial;
+    p.additive = false;
+    p.collisionCheck = true;
+    p.unbuffered = !keepBuffered;
+    p.offset = offset;
+    p.nailCallback = CallbackOf(c.collisionCallbacks, run.kind);
+    p.flushCheck = run.rapid;
+    p.reserved = false;
+    Result r = run.Intersect(trace, pieces);
+    if (!run.b.RemovesMaterial && (r.flags & kR0) && c.settings.safeCollisionChecking &&
+        IsThreeDirection(*c.workpiece))
+    {
+        if (run.interleaving.divisionCount != 1 && c.settings.showDebugMessages)
+            LogLine(std::wstring(L"WARNING: interleaving not supported for SafeCollisionChecking yet!"));
+        // Healing the nails of the swept box comes with the stock's healing; the pass is repeated.
+        r = run.Intersect(trace, pieces);
+    }
+    std::uint32_t word = 0;
+    if (r.flags & kR0)
+        word |= 2u;
+    if (r.flags & kR3)
+        word |= 16u;
+    if (run.b.RemovesMaterial)
+    {
+        if (r.flags & (kR0 | kR1))
+            word |= 4u;
+        run.result.AddElementResult(run.kind, word, r.changedBox, r.profileBox);
+    }
+    else
+        run.result.AddElementResult(run.kind, word, cadcam::qn3dBoundingBox<float>(),
+                                    cadcam::qn2dBoundingBox<float>());
+    if (!c.settings.cutWithFullCollisionElement)
+        cutDone = true;
+    else
+    {
+        cutDone = run.b.RemovesMaterial && (offset == 0.0f || (r.flags & kR2));
+        if (!IsThreeDirection(*c.workpiece) && !(run.rapid && run.kind == 1))
+            cutDone = true;
+    }
+}
+
+// Splits a rapid move into the part that may cut and the part that is only
+// checked; either may be absent.
+void SplitRapid(ElementRun& run, const qnvToolTrace& trace, std::unique_ptr<qnvToolTrace>& cutPart,
+                std::unique_ptr<qnvToolTrace>& checkPart)
+{
+    RapidCutTracker& tracker = run.context.records->Get(run.interleaving).rapid;
+    const std::uint64_t id = run.element.GetElementId();
+    const float limit = run.context.tolerances.rapidAcceleration;
+    const float t = run.context.toolMinimalTolerance;
+    const Point start = trace.GetStartFrame().position;
+    const Point end = trace.GetEndFrame().position;
+    const auto whole = [&](std::unique_ptr<qnvToolTrace>& part)
+    { part.reset(qnvToolTraceCloner::CloneUnsafe(trace)); };
+    if (!run.b.RemovesMaterial)
+    {
+        const auto last = tracker.lastCutEnds.find(id);
+        if (last == tracker.lastCutEnds.end() || Distance(start, last->second) > t)
+        {
+            whole(checkPart);
+            return;
+        }
+    }
+    auto found = tracker.rapid.find(id);
+    if (found == tracker.rapid.end())
+        found = tracker.rapid.emplace(id, RapidCutTracker::Entry{0.0f, start}).first;
+    RapidCutTracker::Entry& entry = found->second;
+    if (Distance(start, entry.last) > t)
+        entry.length = 0.0f;
+    const float f = Distance(start, end);
+    const float a = entry.length;
+    if (a >= limit)
+        whole(checkPart);
+    else if (a + f <= limit || std::fabs(f) <= t)
+        whole(cutPart);
+    else
+    {
+        const float h = (limit - a) / f;
+        whole(cutPart);
+        qnvToolTraceShrinking::Shrink(*cutPart, 0.0f, h);
+        whole(checkPart);
+        qnvToolTraceShrinking::Shrink(*checkPart, h, 1.0f);
+    }
+    entry.length += f;
+    entry.last = end;
+}
+
+void Linearize(const qnvToolTrace& trace, const Context& context, LinearizedMove& into)
+{
+    into.tolerance = ToolTraceUtil::ConvertToGeneralLinearToolTrace(trace, into.traces, *context.workpiece,
+                                                                    context.turningRotaryAxis);
+}
+
+void SimulateToolElement(ElementRun& run, float stepTolerance)
+{
+    BuildIntersectionParameters(run, stepTolerance);
+    if (run.p.debugLog && run.context.settings.showDebugMessages)
+    {
+        const std::uint64_t id = run.element.GetElementId();
+        LogLine(L"Simulate tool element " + std::wstring(qnvToolElementType::ToString(run.kind)) +
+                L" (uniqueId=" + std::to_wstring(id & 0xffffffffu) + L"-" + std::to_wstring(id >> 32) +
+                L") from tool with uniqueId=" + std::to_wstring(run.tool.uniqueId));
+    }
+    const Context& c = run.context;
+    const qnvToolTrace& trace = *run.move.GetTrace();
+    bool engagementDone = false;
+    if (c.engagementTracking && run.kind == 1)
+    {
+        SimulateEngagement(run);
+        engagementDone = true;
+    }
+    if (run.b.IsSafetyDistanceChecked)
+        SimulateSafety(run);
+    const bool keepBuffered = c.settings.openCaps && !c.forceCorrectMaterialRemoval;
+    bool cutDone = false;
+    float collisionOffset = 0.0f;
+    if (run.b.IsCollisionChecked || run.rapid)
+    {
+        std::unique_ptr<qnvToolTrace> cutPart, checkPart;
+        if (run.rapid)
+            SplitRapid(run, trace, cutPart, checkPart);
+        if (cutPart)
+        {
+            Linearize(*cutPart, c, run.scratch.partMove);
+            SimulateCutting(run, *cutPart, run.scratch.partMove, false, false, engagementDone, false, 0.0f);
+        }
+        if (run.rapid ? bool(checkPart) : true)
+        {
+            if (run.rapid)
+            {
+                Linearize(*checkPart, c, run.scratch.partMove);
+                SimulateCollision(run, *checkPart, run.scratch.partMove, keepBuffered, cutDone,
+                                  collisionOffset);
+            }
+            else
+                SimulateCollision(run, trace, run.scratch.linearizedMove, keepBuffered, cutDone,
+                                  collisionOffset);
+        }
+    }
+    if (run.b.RemovesMaterial && !cutDone)
+        SimulateCutting(run, trace, run.scratch.linearizedMove, run.rapid, keepBuffered, engagementDone,
+                        run.b.IsCollisionChecked || run.rapid, collisionOffset);
+    if (run.b.RemovesMaterial)
+        c.records->Get(run.interleaving).rapid.lastCutEnds[run.element.GetElementId()] =
+            trace.GetEndFrame().position;
+}
+
+float GetStepTolerance(const Scratch& scratch, const Context& context)
+{
+    float m = -3e38f;
+    for (const qnvToolElement* e : scratch.selectedElements)
+        if (context.additionalToolData->HasElementData(e->GetElementId()))
+            m = std::max(m, context.additionalToolData->GetToolElementData(e->GetElementId()).radius);
+    if (context.toleranceBlock == nullptr)
+        return 0.0f;
+    const float third = context.toleranceBlock[2];
+    return m == 0.0f ? third : std::min(third, context.toleranceBlock[3] / m);
+}
+
+bool KeepOrder(const qnvToolMove& move, const qnvTool& tool, const Context& context)
+{
+    const qnvToolTrace& trace = *move.GetTrace();
+    if (!IsThreeDirection(*context.workpiece))
+    {
+        if (ToolTraceUtil::IsDrillingAlongOrientation(trace))
+            return true;
+        using Q = MATH::Quaternion<float>;
+        return Q::Rotate(trace.GetStartFrame().orientation, Q::Point(0, 0, 1)).z < 0.0f;
+    }
+    const qnvAdditionalToolData& data = *context.additionalToolData;
+    if (data.HasZOverlappingElements(tool.uniqueId))
+        return ToolTraceUtil::TipIsMovingStartOrientationDownwards(
+            trace, data.GetDownwardsTolerance(tool.uniqueId), true);
+    return ToolTraceUtil::TipIsMovingStartOrientationDownwards(trace, context.toolMinimalTolerance, false);
+}
+
+class EmptyElementTest final : public cadcam::qnSolidDefinitionVisitorGetter<double>
+{
+public:
+    EmptyElementTest(const qnvToolElement& element, const qnvAdditionalToolData& data)
+        : m_element(element), m_data(data)
+    {
+    }
+    void Visit(const cadcam::qnWireSolidDefinition<double>& solid) override
+    {
+        empty = solid.GetDiameter() <= 0.0;
+    }
+    void Visit(const cadcam::qnTurningSolidDefinition<double>&) override
+    {
+        Raise("Ardeval::qnvMoveSimulation::IsEmptyToolElement::SolidDispatcher::Visit: Unsupported solid "
+              "definition!");
+    }
+    void Visit(const cadcam::qnMeshSolidDefinition<double>& solid) override
+    {
+        empty = solid.GetMesh()->GetTriangles().empty();
+    }
+    void Visit(const cadcam::qnExtrudedSolidDefinition<double>& solid) override
+    {
+        empty = true;
+        for (const auto& contour : solid.GetPlanarProfile().contours)
+            if (contour.size() != 0)
+                empty = false;
+    }
+    void Visit(const cadcam::qnRevolvedSolidDefinition<double>&) override
+    {
+        const cadcam::ToolElementProfileData& profile =
+            m_data.GetToolElementProfileData(m_element.GetElementId());
+        empty = profile.GetDiameter() <= 0.0f || profile.GetHeight() <= 0.0f;
+    }
+    void Visit(const cadcam::qnSolidDefinition<double>&) override
+    {
+        Raise("Unsupported solid definition in qnvMoveSimulation::IsEmptyToolElement!");
+    }
+    bool empty = false;
+
+private:
+    const qnvToolElement& m_element;
+    const qnvAdditionalToolData& m_data;
+};
+
+void PerformDueDelayedCuts(const qnvToolMove& move, const qnvTool& tool, const Context& context,
+                           const FieldInterleaving& interleaving, MoveResult& result)
+{
+    DelayedCutMap& map = context.records->Get(interleaving).delayedCuts;
+    if (map.empty())
+        return;
+    const qnvToolTrace& trace = *move.GetTrace();
+    for (const auto& pointer : tool.GetElements())
+    {
+        const qnvToolElement& element = *pointer;
+        const auto found = map.find(element.GetElementId());
+        if (found == map.end())
+            continue;
+        const Result r =
+            ExecuteDueDelayedCuts(found->second, trace, context.intersectionSettings, RoadsOf(context));
+        std::uint32_t word = 0;
+        if (r.flags & kR0)
+            word |= 1u;
+        if (r.flags & (kR0 | kR1))
+            word |= 4u;
+        if (r.flags & kR3)
+            word |= 16u;
+        result.AddElementResult(element.GetElementType(), word, r.changedBox, r.profileBox);
+    }
+}
+} // namespace
+
+bool GetTurningMode(const qnvToolMove& move, const qnvTool& tool, const Behavior& behavior,
+                    const qnvWorkpiece& stock)
+{
+    if (!IsThreeDirection(stock))
+        return false;
+    const qnvAdditionalMoveParameters& data = move.GetParameters();
+    if (data.turningAutoSelect)
+        return tool.toolType == 1 && !ToolTraceUtil::IsHelixThreadCut(*move.GetTrace()) &&
+               behavior.EccentricMode != 1;
+    return data.turning;
+}
+
+void MoveResult::AddElementResult(std::int32_t kind, std::uint32_t word,
+                                  const cadcam::qn3dBoundingBox<float>& box,
+                                  const cadcam::qn2dBoundingBox<float>& profile)
+{
+    if (kind >= 1 && kind <= 4)
+        elementFlags[kind - 1] |= word;
+    flags |= word;
+    changedBox += box;
+    profileBox.min.Set(std::min(profileBox.min.x, profile.min.x), std::min(profileBox.min.y, profile.min.y));
+    profileBox.max.Set(std::max(profileBox.max.x, profile.max.x), std::max(profileBox.max.y, profile.max.y));
+}
+
+void MoveResult::Merge(const MoveResult& other)
+{
+    for (int k = 0; k < 4; ++k)
+        elementFlags[k] |= other.elementFlags[k];
+    AddElementResult(0, other.flags, other.changedBox, other.profileBox);
+}
+
+bool MoveResult::operator==(const MoveResult& o) const
+{
+    for (int k = 0; k < 4; ++k)
+        if (elementFlags[k] != o.elementFlags[k])
+            return false;
+    return flags == o.flags && changedBox == o.changedBox && profileBox.min == o.profileBox.min &&
+           profileBox.max == o.profileBox.max;
+}
+
+std::uint32_t MoveFlagsFromResult(const MoveResult& result)
+{
+    const std::uint32_t r = result.flags;
+    return ((r >> 2) & 1u) | (((r >> 1) & 1u) << 1) | (((r >> 3) & 1u) << 2) | (((r >> 4) & 3u) << 8) |
+           (((r >> 6) & 7u) << 16);
+}
+
+void SetMoveFlagsFromResults(qnvMoveList& moves, std::int32_t first, const std::vector<MoveResult>& results)
+{
+    for (std::size_t i = 0; i < results.size(); ++i)
+        moves.GetMoveUnsafe(first + static_cast<std::int32_t>(i)).SetFlags(MoveFlagsFromResult(results[i]));
+}
+
+InterleavingRecords& MoveSimulationRecords::Get(const FieldInterleaving& interleaving)
+{
+    if (interleaving.divisionCount == 1)
+        return m_single;
+    if (interleaving.divisionCount != GetDivisionCount() || interleaving.divisionNumber < 0 ||
+        interleaving.divisionNumber >= GetDivisionCount())
+        Raise("Ardeval::qnvMoveSimulation::MoveSimulationRecords::Get: no records for the interleaving");
+    return m_divisions[static_cast<std::size_t>(interleaving.divisionNumber)];
+}
+
+void MoveSimulationRecords::SetDivisionCount(std::int32_t count)
+{
+    for (const InterleavingRecords& r : m_divisions)
+        if (HasPendingDelayedCuts(r.delayedCuts))
+            Raise("Ardeval::qnvMoveSimulation::MoveSimulationRecords::SetDivisionCount: delayed cuts are "
+                  "pending");
+    m_divisions.clear();
+    m_divisions.resize(count > 1 ? static_cast<std::size_t>(count) : 0u);
+}
+
+SimulationSettings SimulationSettings::FromEngine()
+{
+    const qnvEngineDebug* d = qnvEngineDebug::GetInstance();
+    SimulationSettings s;
+    s.openCaps = d->m_OpenCaps.value;
+    s.delayCollisionCuts = d->m_DelayCollisionCuts.value;
+    s.cutWithFullCollisionElement = d->m_CutWithFullCollisionElement.value;
+    s.safeCollisionChecking = d->m_SafeCollisionChecking.value;
+    s.forceSimulateHoles = d->m_ForceSimulateHoles.value;
+    s.disable2dHoleOptimization = d->m_Disable2dHoleOptimization.value;
+    s.useTurningNailGroups = d->m_UseTurningNailGroups.value;
+    s.useTurningToolOctree = d->m_UseTurningToolOctree.value;
+    s.debugMoveIntersection = d->m_DebugMoveIntersection.value;
+    s.showDebugMessages = d->m_ShowDebugMessages.value;
+    return s;
+}
+
+bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolData& data)
+{
+    EmptyElementTest test(element, data);
+    element.GetSolid()->AcceptVisitor(test);
+    return test.empty;
+}
+
+void SelectToolElements(const qnvTool& tool, const Behavior& behavior, const qnvAdditionalToolData& data,
+                        std::vector<const qnvToolElement*>& selected)
+{
+    for (const auto& pointer : tool.GetElements())
+    {
+        const qnvToolElement& element = *pointer;
+        const ElementBehavior& b = *Behavior::GetToolElementBehavior(behavior, element.GetElementType());
+        if (!b.RemovesMaterial && !b.IsCollisionChecked && !b.IsSafetyDistanceChecked)
+            continue;
+        if (element.GetSolid() == nullptr || IsEmptyToolElement(element, data))
+            continue;
+        selected.push_back(&element);
+    }
+}
+
+void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& context,
+                  const FieldInterleaving& interleaving, Scratch& scratch, MoveResult& result)
+{
+    if (tool.GetGenericTool() == nullptr)
+        Raise("Ardeval::qnvMoveSimulation::SimulateMove: can only intersect with generic tool");
+    if (context.records == nullptr || context.workpiece == nullptr || context.additionalToolData == nullptr)
+        Raise("Ardeval::qnvMoveSimulation::SimulateMove: the context needs a stock, tool data and records");
+    const std::int32_t moveNumber = move.GetParameters().sequenceNumber;
+    if (moveNumber < 0)
+        Raise("Unexpected negative move-number in qnvMoveSimulation::PreProcessingForAdditionalFeatures!");
+    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
+        for (int k = 0; k < 4; ++k)
+            set[k]->OnNewMove(move);
+
+    PerformDueDelayedCuts(move, tool, context, interleaving, result);
+    scratch.selectedElements.clear();
+    const Behavior& behavior =
+        context.additionalToolData->GetToolBehavior(static_cast<std::uint64_t>(moveNumber), tool.uniqueId);
+    SelectToolElements(tool, behavior, *context.additionalToolData, scratch.selectedElements);
+    if (scratch.selectedElements.empty())
+        return;
+    if (qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
+        std::reverse(scratch.selectedElements.begin(), scratch.selectedElements.end());
+
+    Linearize(*move.GetTrace(), context, scratch.linearizedMove);
+    const float step = GetStepTolerance(scratch, context);
+    for (const qnvToolElement* element : scratch.selectedElements)
+    {
+        const std::int32_t kind = element->GetElementType();
+        ElementRun run{
+            move,     tool,         *element,     *Behavior::GetToolElementBehavior(behavior, kind),
+            behavior, context,      interleaving, scratch,
+            result,   Parameters(), kind,         move.GetParameters().rapid};
+        SimulateToolElement(run, step);
+    }
+}
+
+void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bool smoothAnimation)
+{
+    const bool milling = result.changedBox.IsInitialized();
+    const bool turning = result.profileBox.IsInitialized();
+    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+    {
+        (void)three;
+        (void)smoothAnimation;
+        const bool changed = (result.flags & 4u) != 0;
+        if (changed && !milling && !turning)
+            Raise("Expected bounding box for changed stock in qnvMoveSimulation::NonParallelPostProcessing!");
+        if (changed && milling && turning)
+            Raise("Expected either milling or turning bounding box in "
+                  "qnvMoveSimulation::NonParallelPostProcessing!");
+        if (!changed && (milling || turning))
+            Raise("Unexpected bounding box for non-changed stock in "
+                  "qnvMoveSimulation::NonParallelPostProcessing!");
+        // Render invalidation and the changed-space record come with the stock's render manager.
+        return;
+    }
+    if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))
+        if (milling)
+            field->InvalidateSubVolumes(result.changedBox);
+}
+
+MoveResult PerformAllDelayedCuts(MoveSimulationRecords& records, qnvWorkpiece& stock,
+                                 const qnvMoveIntersection::Settings& settings,
+                                 const qnvMoveIntersection::Roads& roads)
+{
+    MoveResult all;
+    const auto perform = [&](InterleavingRecords& r)
+    {
+        const DelayedCutResults cuts = ExecuteAllDelayedCuts(r.delayedCuts, settings, roads);
+        MoveResult one;
+        for (int k = 0; k < 4; ++k)
+            one.AddElementResult(k + 1, cuts.typeFlags[k], cadcam::qn3dBoundingBox<float>(),
+                                 cadcam::qn2dBoundingBox<float>());
+        one.AddElementResult(0, 0u, cuts.united.changedBox, cuts.united.profileBox);
+        NonParallelPostProcessing(one, stock, false);
+        all.Merge(one);
+    };
+    for (InterleavingRecords& r : records.Divisions())
+        perform(r);
+    perform(records.Single());
+    return all;
+}
+
+bool HasNoDelayedCuts(MoveSimulationRecords& records)
+{
+    for (const InterleavingRecords& r : records.Divisions())
+        if (HasPendingDelayedCuts(r.delayedCuts))
+            return false;
+    return !HasPendingDelayedCuts(records.Single().delayedCuts);
+}
+
+MoveResult FlushPendingCuts(MoveSimulationRecords& records, qnvWorkpiece& stock,
+                            const qnvMoveIntersection::Settings& settings,
+                            const qnvMoveIntersection::Roads& roads)
+{
+    MoveResult result = PerformAllDelayedCuts(records, stock, settings, roads);
+    stock.FlushPendingCuts();
+    return result;
+}
+} // namespace qnvMoveSimulation
+} // namespace Ardeval

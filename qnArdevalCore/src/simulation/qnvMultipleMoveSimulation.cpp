@@ -1,0 +1,261 @@
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvRuntime.h>
+#include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTraceQueries.h>
+
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+
+#include <misc/qnIProgressHandlerBase.h>
+
+#include <omp.h>
+
+namespace Ardeval
+{
+qnvLoopProgress::qnvLoopProgress(qnIProgressHandlerBase* handler, std::int32_t interval,
+                                 std::int32_t stepCount, std::int32_t start)
+    : m_handler(handler), m_interval(interval), m_stepCount(stepCount), m_lastPosition(start - 1),
+      m_start(start)
+{
+    if (m_handler == nullptr)
+        return;
+    if (omp_get_thread_num() != 0)
+        RaiseQnException("Cannot create qnvLoopProgress in non-main-threads!");
+    m_handler->SetStepCount(static_cast<std::uint32_t>(stepCount));
+}
+
+void qnvLoopProgress::Update(std::int32_t position)
+{
+    if (m_handler == nullptr || omp_get_thread_num() != 0 || position < m_lastPosition + m_interval)
+        return;
+    m_handler->SetPos(static_cast<std::uint32_t>(position - m_start));
+    m_lastPosition = position;
+    if (m_handler->IsAborted())
+        m_aborted.store(true, std::memory_order_release);
+}
+
+void qnvLoopProgress::Finish()
+{
+    if (m_handler == nullptr || omp_get_thread_num() != 0 || m_lastPosition >= m_start + m_stepCount)
+        return;
+    m_handler->SetPos(static_cast<std::uint32_t>(m_stepCount));
+    m_lastPosition = m_start + m_stepCount;
+}
+
+std::int32_t qnvLoopProgress::GetPos() const
+{
+    if (m_handler != nullptr && omp_get_thread_num() != 0)
+        RaiseQnException("Cannot call GetPos in non-main-threads!");
+    return m_lastPosition;
+}
+
+bool BeginProgress(qnIProgressHandlerBase* handler, std::uint32_t stepCount)
+{
+    if (handler == nullptr)
+        return false;
+    handler->Reset();
+    handler->SetStepCount(stepCount);
+    return true;
+}
+
+namespace qnvMultipleMoveSimulation
+{
+namespace
+{
+using qnvMoveSimulation::MoveResult;
+
+template <typename F> void ForEachCallback(const qnvMoveSimulation::Context& context, F&& f)
+{
+    for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
+        for (int k = 0; k < 4; ++k)
+            f(*set[k]);
+}
+
+bool HasPendingDivisionCuts(qnvMoveSimulation::MoveSimulationRecords& records)
+{
+    for (const qnvMoveSimulation::InterleavingRecords& r : records.Divisions())
+        if (HasPendingDelayedCuts(r.delayedCuts))
+            return true;
+    return false;
+}
+
+// Cuts still queued in the structures a run leaves are performed before it starts.
+void PrepareRecords(const qnvMoveSimulation::Context& context, std::int32_t divisions)
+{
+    qnvMoveSimulation::MoveSimulationRecords& records = *context.records;
+    const qnvMoveIntersection::Roads& roads =
+        context.roads != nullptr ? *context.roads : qnvMoveIntersection::DefaultRoads();
+    const bool leaving =
+        divisions > 1 ? HasPendingDelayedCuts(records.Single().delayedCuts) ||
+                            (records.GetDivisionCount() != divisions && HasPendingDivisionCuts(records))
+                      : HasPendingDivisionCuts(records);
+    if (leaving)
+        qnvMoveSimulation::PerformAllDelayedCuts(records, *context.workpiece, context.intersectionSettings,
+                                                 roads);
+    if (divisions > 1 && records.GetDivisionCount() != divisions)
+        records.SetDivisionCount(divisions);
+}
+
+void PostProcess(qnvSimulationList& list, const qnvMoveSimulation::Context& context,
+                 const std::vector<MoveResult>& results, std::size_t from, std::int64_t firstMove)
+{
+    for (std::size_t k = from; k < results.size(); ++k)
+    {
+        list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(firstMove + std::int64_t(k - from)));
+        qnvMoveSimulation::NonParallelPostProcessing(results[k], *context.workpiece, context.smoothAnimation);
+    }
+}
+} // namespace
+
+void ApplyEventsUpTo(qnvSimulationList& list, std::uint64_t a, std::uint64_t& nextEventIndex,
+                     const qnvMoveSimulation::Context& context, const FieldInterleaving& interleaving,
+                     const ReplayHooks& hooks)
+{
+    while (nextEventIndex <= a)
+    {
+        ReplayContext replay;
+        replay.moveIndex = nextEventIndex;
+        replay.simulationList = &list;
+        replay.stock = context.workpiece;
+        replay.chunkState = context.chunkState;
+        replay.interleaving = interleaving;
+        replay.zoomed = context.zoomed;
+        replay.spindleState = hooks.spindleState;
+        replay.wirePlane = hooks.wirePlane;
+        replay.deleteOrKeepChunks = hooks.deleteOrKeepChunks;
+        list.events.ApplyEvents(replay);
+        nextEventIndex = list.events.GetNextEventIndex(nextEventIndex + 1);
+    }
+}
+
+bool IterateOverMoves(qnvSimulationPlayer& player, std::int64_t start, std::int64_t stop,
+                      const qnvMoveSimulation::Context& context, std::vector<MoveResult>& results,
+                      const FieldInterleaving& interleaving, qnvMoveSimulation::Scratch& scratch,
+                      qnvLoopProgress& progress, const ReplayHooks& hooks, bool applyEvents)
+{
+    if (stop < start)
+        RaiseQnException("Invalid stop-index in IterateOverMoves!");
+    qnvSimulationList& list = player.GetSimulationList();
+    results.reserve(results.size() + static_cast<std::size_t>(stop - start));
+    std::uint64_t nextEvent = list.events.GetNextEventIndex(static_cast<std::uint64_t>(start) + 1);
+    for (std::int64_t i = start; i < stop; ++i)
+    {
+        const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(i));
+        const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
+        MoveResult result;
+        qnvMoveSimulation::SimulateMove(move, tool, context, interleaving, scratch, result);
+        results.push_back(result);
+        progress.Update(static_cast<std::int32_t>(i + 1));
+        // The events before the next move are applied also when the loop stops here,
+        // so that a later run starting there sees them.
+        if (applyEvents)
+            ApplyEventsUpTo(list, static_cast<std::uint64_t>(i + 1), nextEvent, context, interleaving, hooks);
+        if (progress.IsAborted())
+            return i + 1 == stop;
+        if ((i - start) % 1000 == 0)
+            CheckMemoryLoad(L"qnvMultipleMoveSimulation::IterateOverMoves");
+    }
+    return true;
+}
+
+std::int64_t EndOfParallelRun(const qnvSimulationList& list, std::int64_t from, std::int64_t stop,
+                              const qnvWorkpiece& stock)
+{
+    const std::int64_t count = list.moveList.GetMoveCount();
+    for (std::int64_t a = from; a < stop; ++a)
+    {
+        const qnvToolMove& move = list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(a));
+        const qnvTool& tool = list.tools.GetToolEntryOfMove(move.GetParameters());
+        const std::int32_t m = move.GetParameters().sequenceNumber;
+        if (m < 0 || m >= count)
+        {
+            if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+                LogLine(std::wstring(L"Unexpected invalid MoveNumber!"));
+            return a;
+        }
+        const ArdevalUtil::qnvToolBehavior& behavior = list.additionalToolData.GetToolBehavior(
+            static_cast<std::uint64_t>(list.moveList.ConvertToMoveIndex(m)), tool.uniqueId);
+        const qnvToolTrace& trace = *move.GetTrace();
+        if (qnvMoveSimulation::GetTurningMode(move, tool, behavior, stock) ||
+            ToolTraceUtil::IsHelixThreadCut(trace) || ToolTraceUtil::IsGrindingThreadCut(trace) ||
+            behavior.EccentricMode == 1)
+            return a;
+    }
+    return stop;
+}
+
+void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
+                      const qnvMoveSimulation::Context& context, std::vector<MoveResult>& results,
+                      bool parallel, std::unique_ptr<qnvParallelMoveSimulator>& holder,
+                      qnvMoveSimulation::Scratch& scratch, qnIProgressHandlerBase* handler,
+                      const ReplayHooks& hooks)
+{
+    qnvSimulationList& list = player.GetSimulationList();
+    const std::int64_t first = static_cast<std::int64_t>(player.nextMoveToSimulate);
+    results.clear();
+    if (stop > static_cast<std::int64_t>(list.GetMoveCount()))
+        RaiseQnException("Stopping index is out of range, can't simulate tool-moves!");
+    if (stop < first)
+        RaiseQnException("Stopping index is in the past, can't simulate tool-moves!");
+    const std::int64_t n = stop - first;
+    ForEachCallback(context,
+                    [n](qnvAbstractNailCallback& c) { c.OnStartMoves(static_cast<std::uint64_t>(n)); });
+    if (n == 0)
+        return;
+    qnvLoopProgress progress(handler, 10, static_cast<std::int32_t>(n), static_cast<std::int32_t>(first));
+    const bool groups = qnvEngineDebug::GetInstance()->m_GroupsEnabled.value;
+    bool parallelAllowed = parallel && !omp_in_parallel() && !context.settings.safeCollisionChecking;
+    ForEachCallback(context, [&](qnvAbstractNailCallback& c) { parallelAllowed &= c.allowsParallelMoves; });
+    qnvWorkpiece& stock = *context.workpiece;
+
+    while (static_cast<std::int64_t>(player.nextMoveToSimulate) < stop)
+    {
+        const std::int64_t next = static_cast<std::int64_t>(player.nextMoveToSimulate);
+        std::int64_t end = EndOfParallelRun(list, next, stop, stock);
+        bool runParallel = false;
+        if (end == next)
+            end = next + 1;
+        else
+            runParallel = parallelAllowed && end - next >= 2;
+        const std::size_t before = results.size();
+        try
+        {
+            if (runParallel)
+            {
+                qnvParallelMoveSimulator& simulator = GetParallelSimulator(holder);
+                PrepareRecords(context, simulator.GetThreadCount());
+                stock.SetInterleaving(static_cast<std::uint64_t>(simulator.GetThreadCount()), groups);
+                simulator.Simulate(player, end, context, stock, results, progress, hooks);
+            }
+            else
+            {
+                PrepareRecords(context, 1);
+                stock.SetSingleThreaded(groups);
+                IterateOverMoves(player, next, end, context, results, FieldInterleaving(), scratch, progress,
+                                 hooks);
+            }
+        }
+        catch (...)
+        {
+            // The moves completed before the failure changed the nails: account for them.
+            PostProcess(list, context, results, before, next);
+            player.SetNextMoveToSimulate(static_cast<std::uint64_t>(next) + (results.size() - before));
+            throw;
+        }
+        const std::int64_t newEnd = next + static_cast<std::int64_t>(results.size() - before);
+        PostProcess(list, context, results, before, next);
+        player.SetNextMoveToSimulate(static_cast<std::uint64_t>(newEnd));
+        if (newEnd != end)
+            break;
+    }
+    progress.Finish();
+}
+} // namespace qnvMultipleMoveSimulation
+} // namespace Ardeval

@@ -1,0 +1,435 @@
+#include "EngineToolTestSupport.h"
+#include "RecordingRoad.h"
+#include "RecordingWorkpiece.h"
+#include "SettingsTestSupport.h"
+#include "ToolTraceTestSupport.h"
+
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
+#include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <misc/qnException.h>
+#include <misc/qnIProgressHandlerBase.h>
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+using namespace Ardeval;
+namespace mi = Ardeval::qnvMoveIntersection;
+namespace ms = Ardeval::qnvMoveSimulation;
+namespace mms = Ardeval::qnvMultipleMoveSimulation;
+
+namespace
+{
+using enginetooltest::ErrorText;
+
+// A nail field of the test's own that the road cuts: each call writes only
+// the rows of its interleaving (row j belongs to division j mod n), as a real
+// intersector does. A cell keeps the lowest depth and the move that made it.
+constexpr int kSize = 48;
+struct Field
+{
+    float depth[kSize][kSize];
+    std::int32_t stamp[kSize][kSize];
+    void Reset()
+    {
+        for (int j = 0; j < kSize; ++j)
+            for (int i = 0; i < kSize; ++i)
+            {
+                depth[j][i] = 10.0f;
+                stamp[j][i] = -1;
+            }
+    }
+    bool operator==(const Field& o) const
+    {
+        return std::memcmp(depth, o.depth, sizeof depth) == 0 &&
+               std::memcmp(stamp, o.stamp, sizeof stamp) == 0;
+    }
+};
+Field g_field;
+std::atomic<int> g_lastMove{-1};
+int g_failDivision = -1;
+int g_failMove = -1;
+
+mi::Result FieldPiece(const mi::LinearizedToolTraceSegment& piece, const qnvToolTrace&,
+                      const mi::Parameters& p)
+{
+    if (p.collisionCheck)
+        return mi::Result(); // only the cutting passes remove material here
+    const std::int32_t move = p.stamp.moveIndex;
+    if (p.interleaving.divisionNumber == g_failDivision && move == g_failMove)
+        throw misc::qnException(0, L"injected failure on thread " + std::to_wstring(g_failDivision));
+    int seen = g_lastMove.load();
+    while (seen < move && !g_lastMove.compare_exchange_weak(seen, move))
+    {
+    }
+    const auto a = piece.trace->GetStartFrame().position;
+    const auto b = piece.trace->GetEndFrame().position;
+    // A radius that depends on the element, so that both tools leave their own marks.
+    const float radius = p.toolElement->GetOwningTool().uniqueId == 0 ? 3.0f : 1.5f;
+    mi::Result result;
+    const int n = p.interleaving.divisionCount;
+    for (int j = p.interleaving.divisionNumber; j < kSize; j += n)
+        for (int i = 0; i < kSize; ++i)
+        {
+            const float dx = b.x - a.x, dy = b.y - a.y;
+            const float l2 = dx * dx + dy * dy;
+            float t = l2 > 0 ? ((i - a.x) * dx + (j - a.y) * dy) / l2 : 0.0f;
+            t = t < 0 ? 0 : t > 1 ? 1 : t;
+            const float ex = a.x + t * dx - i, ey = a.y + t * dy - j;
+            const float d2 = ex * ex + ey * ey;
+            if (d2 > radius * radius)
+                continue;
+            const float z = a.z + t * (b.z - a.z) + std::sqrt(d2) * 0.25f;
+            if (z < g_field.depth[j][i])
+            {
+                g_field.depth[j][i] = z;
+                g_field.stamp[j][i] = move;
+                result.flags |= mi::Result::kIntersected;
+                result.changedBox.AddPoint(cadcam::qnTPoint3d<float>(float(i), float(j), z));
+            }
+        }
+    return result;
+}
+
+const mi::Roads& FieldRoads()
+{
+    static const mi::Roads roads = []
+    {
+        mi::Roads r = mi::DefaultRoads();
+        r.revolved = &FieldPiece;
+        return r;
+    }();
+    return roads;
+}
+
+// Writes the last move the road has seen when the event is applied.
+std::vector<std::pair<std::uint64_t, int>> g_events;
+class ProbeEvent final : public SimulationEvent
+{
+public:
+    void Apply(const ReplayContext& context) override
+    {
+        g_events.emplace_back(context.moveIndex, g_lastMove.load());
+    }
+};
+
+class AbortingHandler final : public qnIProgressHandlerBase
+{
+public:
+    explicit AbortingHandler(std::uint32_t abortAt) : m_abortAt(abortAt) {}
+    bool IsAborted() override { return position >= m_abortAt; }
+    void SetAborted(bool) override {}
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t p) override
+    {
+        positions.push_back(p);
+        return position = p;
+    }
+    std::uint32_t Step(std::uint32_t c) override { return position += c; }
+    void Reset() override {}
+    std::uint32_t position = 0;
+    std::vector<std::uint32_t> positions;
+
+private:
+    std::uint32_t m_abortAt;
+};
+
+// 200 zig-zag moves of a large and a small tool, a behaviour event every 50 moves.
+struct Program
+{
+    explicit Program(int moves = 200) : player(list)
+    {
+        for (int t = 0; t < 2; ++t)
+        {
+            qnvToolPointer tool(new qnvTool(enginetooltest::MakeGeneric(1, 0, 0, 0), t, 20));
+            tool->behavior.Flute.RemovesMaterial = true;
+            list.AppendTool(tool);
+        }
+        for (int k = 0; k < moves; ++k)
+        {
+            if (k % 50 == 0 && k > 0)
+            {
+                ArdevalUtil::qnvToolBehavior b;
+                b.Flute.RemovesMaterial = true;
+                list.AddEvent(EventPointer(new SetToolBehaviorEvent(b)));
+                list.AddEvent(EventPointer(new ProbeEvent()));
+            }
+            qnvAdditionalMoveParameters parameters;
+            parameters.sequenceNumber = k;
+            parameters.toolIdx = (k / 25) % 2;
+            const float y = float((k * 7) % kSize);
+            const float x0 = (k % 2) ? 2.0f : 45.0f, x1 = (k % 2) ? 45.0f : 2.0f;
+            const float z = 9.0f - 0.02f * k;
+            list.AppendMove(
+                qnvGeneralLinearToolTrace(tracetest::At(x0, y, z), tracetest::At(x1, (y + 5) - 2, z)),
+                parameters);
+        }
+        for (int k = 0; k < 12; ++k)
+        {
+            context.cutCallbacks[k % 4] = &callbacks[k];
+            context.collisionCallbacks[k % 4] = &callbacks[k];
+            context.engagementCallbacks[k % 4] = &callbacks[k];
+        }
+        context.workpiece = &stock;
+        context.additionalToolData = &list.additionalToolData;
+        context.records = &records;
+        context.roads = &FieldRoads();
+        context.settings = ms::SimulationSettings();
+        g_field.Reset();
+        g_lastMove = -1;
+        g_events.clear();
+        g_failDivision = g_failMove = -1;
+    }
+    std::vector<ms::MoveResult> Parallel(int threads, int packet, std::int64_t stop = -1)
+    {
+        qnvParallelMoveSimulator simulator(threads);
+        simulator.packetSize = packet;
+        records.SetDivisionCount(threads);
+        std::vector<ms::MoveResult> results;
+        qnvLoopProgress progress;
+        simulator.Simulate(player, stop < 0 ? std::int64_t(list.GetMoveCount()) : stop, context, stock,
+                           results, progress, mms::ReplayHooks());
+        regions = simulator.regionCount;
+        return results;
+    }
+    std::vector<ms::MoveResult> Sequential()
+    {
+        std::vector<ms::MoveResult> results;
+        qnvLoopProgress progress;
+        mms::IterateOverMoves(player, 0, list.GetMoveCount(), context, results, FieldInterleaving(), scratch,
+                              progress, mms::ReplayHooks());
+        return results;
+    }
+
+    qnvSimulationList list;
+    qnvSimulationPlayer player;
+    stocktest::RecordingWorkpiece stock;
+    roadtest::SilentCallback callbacks[12];
+    ms::MoveSimulationRecords records;
+    ms::Context context;
+    ms::Scratch scratch;
+    std::int64_t regions = 0;
+};
+} // namespace
+
+TEST(ParallelMoveSimulation, SameFieldAndResultsForEveryThreadCount)
+{
+    Program sequential;
+    const std::vector<ms::MoveResult> expected = sequential.Sequential();
+    const Field reference = g_field;
+    ASSERT_EQ(200u, expected.size());
+    EXPECT_NE(0u, expected[0].flags);
+    const auto events = g_events;
+    EXPECT_EQ((std::vector<std::pair<std::uint64_t, int>>{{50, 49}, {100, 99}, {150, 149}}), events);
+
+    for (int threads : {1, 2, 4, 8})
+    {
+        SCOPED_TRACE(threads);
+        Program run;
+        const std::vector<ms::MoveResult> results = run.Parallel(threads, 64);
+        ASSERT_EQ(expected.size(), results.size());
+        for (std::size_t k = 0; k < results.size(); ++k)
+            ASSERT_TRUE(expected[k] == results[k]) << "move " << k;
+        EXPECT_TRUE(reference == g_field);
+        EXPECT_EQ(events, g_events);
+        // Packets end at the events at 50, 100 and 150.
+        EXPECT_EQ(4, run.regions);
+    }
+}
+
+TEST(ParallelMoveSimulation, FailureOnOneThreadReturnsItsMessageAndMergesNothingOfThePacket)
+{
+    Program run;
+    g_failDivision = 2;
+    g_failMove = 75; // inside [64, 100), after the event at 50
+    auto future = std::async(std::launch::async, [&] { return ErrorText([&] { run.Parallel(4, 64); }); });
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        std::abort(); // a hang
+    EXPECT_EQ("injected failure on thread 2", future.get());
+
+    // A run that stops at the failing packet: the finished packets are there.
+    g_failDivision = g_failMove = -1;
+    Program again;
+    g_failDivision = 2;
+    g_failMove = 75;
+    std::vector<ms::MoveResult> results;
+    qnvParallelMoveSimulator simulator(4);
+    simulator.packetSize = 64;
+    again.records.SetDivisionCount(4);
+    qnvLoopProgress progress;
+    EXPECT_ANY_THROW(simulator.Simulate(again.player, 200, again.context, again.stock, results, progress,
+                                        mms::ReplayHooks()));
+    EXPECT_EQ(50u, results.size());
+    // The same simulator runs again without the old message.
+    g_failDivision = g_failMove = -1;
+    again.player.SetNextMoveToSimulate(50);
+    results.clear();
+    EXPECT_NO_THROW(simulator.Simulate(again.player, 200, again.context, again.stock, results, progress,
+                                       mms::ReplayHooks()));
+    EXPECT_EQ(150u, results.size());
+}
+
+TEST(MultipleMoveSimulation, PlayerFormErrorsAndAbort)
+{
+    Program run(60);
+    std::unique_ptr<qnvParallelMoveSimulator> holder;
+    std::vector<ms::MoveResult> results;
+    EXPECT_EQ(ErrorText(
+                  [&] {
+                      mms::IterateOverMoves(run.player, 61, run.context, results, false, holder, run.scratch,
+                                            nullptr);
+                  }),
+              "Stopping index is out of range, can't simulate tool-moves!");
+    run.player.SetNextMoveToSimulate(5);
+    EXPECT_EQ(ErrorText(
+                  [&] {
+                      mms::IterateOverMoves(run.player, 4, run.context, results, false, holder, run.scratch,
+                                            nullptr);
+                  }),
+              "Stopping index is in the past, can't simulate tool-moves!");
+    // Nothing to do: the callbacks hear of 0 moves.
+    mms::IterateOverMoves(run.player, 5, run.context, results, false, holder, run.scratch, nullptr);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(-1, g_lastMove.load());
+
+    run.player.SetNextMoveToSimulate(0);
+    AbortingHandler handler(25);
+    mms::IterateOverMoves(run.player, 60, run.context, results, false, holder, run.scratch, &handler);
+    // Reports after 9, 19 and 29 moves: the abort is seen at the third.
+    EXPECT_EQ(29u, run.player.nextMoveToSimulate);
+    EXPECT_EQ(29u, results.size());
+    EXPECT_EQ((std::vector<std::uint32_t>{9, 19, 29, 60}), handler.positions);
+    // The event at 50 comes with the rest of the run.
+    mms::IterateOverMoves(run.player, 60, run.context, results, false, holder, run.scratch, nullptr);
+    EXPECT_EQ(60u, run.player.nextMoveToSimulate);
+    EXPECT_EQ((std::vector<std::pair<std::uint64_t, int>>{{50, 49}}), g_events);
+}
+
+TEST(MultipleMoveSimulation, FailureLeavesThePlayerAfterTheCompletedMoves)
+{
+    for (bool parallel : {false, true})
+    {
+        SCOPED_TRACE(parallel);
+        Program run(120);
+        g_failDivision = 0;
+        g_failMove = 70;
+        std::unique_ptr<qnvParallelMoveSimulator> holder;
+        std::vector<ms::MoveResult> results;
+        EXPECT_EQ(ErrorText(
+                      [&] {
+                          mms::IterateOverMoves(run.player, 120, run.context, results, parallel, holder,
+                                                run.scratch, nullptr);
+                      }),
+                  "injected failure on thread 0");
+        // Sequential: the moves before the failing one; parallel: the packets before the event at 50
+        // (the default packet is larger than the run).
+        EXPECT_EQ(parallel ? 50u : 70u, run.player.nextMoveToSimulate);
+        EXPECT_EQ(run.player.nextMoveToSimulate, results.size());
+    }
+}
+
+TEST(MultipleMoveSimulation, LoopProgressAndRangeErrors)
+{
+    Program run(10);
+    std::vector<ms::MoveResult> results;
+    qnvLoopProgress silent;
+    EXPECT_EQ(ErrorText(
+                  [&]
+                  {
+                      mms::IterateOverMoves(run.player, 5, 4, run.context, results, FieldInterleaving(),
+                                            run.scratch, silent, mms::ReplayHooks());
+                  }),
+              "Invalid stop-index in IterateOverMoves!");
+    AbortingHandler handler(1000);
+    qnvLoopProgress progress(&handler, 10, 95, 5);
+    progress.Update(13);
+    EXPECT_TRUE(handler.positions.empty());
+    progress.Update(14);
+    progress.Update(20);
+    progress.Finish();
+    EXPECT_EQ((std::vector<std::uint32_t>{9, 95}), handler.positions);
+    EXPECT_EQ(100, progress.GetPos());
+}
+
+TEST(MultipleMoveSimulation, DelayedCutsOfTheLastMovesAreFlushed)
+{
+    // Short rapid moves of the flute: each is shorter than its collision
+    // offset, so its cut is queued; the last ones are never followed by a
+    // move far enough away.
+    const auto run = [](bool delay)
+    {
+        Program program(0);
+        for (int k = 0; k < 6; ++k)
+        {
+            qnvAdditionalMoveParameters parameters;
+            parameters.sequenceNumber = k;
+            parameters.toolIdx = 0;
+            parameters.rapid = true;
+            const float x = 10.0f + 0.5f * float(k);
+            program.list.AppendMove(
+                qnvGeneralLinearToolTrace(tracetest::At(x, 20, 5), tracetest::At(x + 0.5f, 20, 5)),
+                parameters);
+        }
+        program.context.tolerances.rapid = 2.0f;
+        program.context.settings.delayCollisionCuts = delay;
+        std::unique_ptr<qnvParallelMoveSimulator> holder;
+        std::vector<ms::MoveResult> results;
+        mms::IterateOverMoves(program.player, 6, program.context, results, false, holder, program.scratch,
+                              nullptr);
+        EXPECT_EQ(delay, !ms::HasNoDelayedCuts(program.records));
+        // What the engine does when the structures are cleared after the run.
+        ms::FlushPendingCuts(program.records, program.stock, program.context.intersectionSettings,
+                             FieldRoads());
+        EXPECT_TRUE(ms::HasNoDelayedCuts(program.records));
+        return g_field;
+    };
+    const Field direct = run(false);
+    const Field delayed = run(true);
+    EXPECT_TRUE(direct == delayed);
+    EXPECT_NE(-1, direct.stamp[20][12]);
+}
+
+class ParallelSimulatorSettings : public settingstest::SettingsTest
+{
+};
+
+TEST_F(ParallelSimulatorSettings, ThreadCountFromTheSettingReplacesTheSimulator)
+{
+    settingstest::CountingHandler handler;
+    WriteIni("[DebugEngine]\n");
+    Register(&handler);
+    std::unique_ptr<qnvParallelMoveSimulator> holder;
+    WriteIni("[DebugEngine]\nParallelSolidThreadCount=3\n");
+    qnvEngineDebug::ReloadInstance();
+    qnvParallelMoveSimulator* first = &GetParallelSimulator(holder);
+    EXPECT_EQ(3, first->GetThreadCount());
+    EXPECT_EQ(first, &GetParallelSimulator(holder));
+    WriteIni("[DebugEngine]\nParallelSolidThreadCount=2\n");
+    qnvEngineDebug::ReloadInstance();
+    EXPECT_EQ(2, GetParallelSimulator(holder).GetThreadCount());
+    // Inside a region of 5 threads without the setting: the region's count.
+    WriteIni("[DebugEngine]\n");
+    qnvEngineDebug::ReloadInstance();
+    int inside = 0;
+#pragma omp parallel num_threads(5)
+    {
+#pragma omp master
+        inside = omp_get_num_threads() == 5 ? qnvParallelMoveSimulator::WantedThreadCount() : 5;
+    }
+    EXPECT_EQ(5, inside);
+    EXPECT_LE(qnvParallelMoveSimulator::WantedThreadCount(), 4);
+}
