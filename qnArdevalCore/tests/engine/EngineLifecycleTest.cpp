@@ -1,0 +1,151 @@
+#include "engine/EngineTestSupport.h"
+
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+
+#include <misc/qnException.h>
+
+#include <memory>
+
+using Ardeval::qnvEngine;
+using enginetest::CountingListener;
+using enginetest::CountingObserver;
+using enginetest::EngineTest;
+
+TEST_F(EngineTest, EnginesAreNumberedInOrderAndNumbersAreNeverReused)
+{
+    auto first = std::make_unique<qnvEngine>();
+    auto second = std::make_unique<qnvEngine>();
+    EXPECT_EQ(second->GetEngineNumber(), first->GetEngineNumber() + 1);
+    first.reset();
+    qnvEngine third;
+    EXPECT_EQ(third.GetEngineNumber(), second->GetEngineNumber() + 1);
+}
+
+TEST_F(EngineTest, NewEngineHasItsDefaults)
+{
+    qnvEngine engine;
+    EXPECT_FALSE(engine.HasStock());
+    EXPECT_FALSE(engine.IsRecording());
+    EXPECT_EQ(engine.GetDrawMode(), 2);
+    EXPECT_EQ(engine.GetSelectionMode(), 1);
+    EXPECT_EQ(engine.GetMeshExportQuality(), 1);
+    EXPECT_EQ(*engine.GetStockChangeCounter(), 1u);
+    EXPECT_TRUE(engine.GetChunkChangeTracker()->IsStale());
+    EXPECT_EQ(engine.GetConstrainArea()[0], 3e38f);
+    misc::qnTxtOutputStreamPtr log = engine.GetTextLog();
+    ASSERT_FALSE(log.IsNull());
+    EXPECT_NO_THROW(log.WriteText("swallowed"));
+    EXPECT_THROW(engine.GetWorkpiece(), misc::qnException);
+    EXPECT_THROW(engine.GetRecorder(), misc::qnException);
+}
+
+TEST_F(EngineTest, PointMatchingDebugStartsInSelectionModeZero)
+{
+    WriteIni("[DebugEngine]\nPointMatchingDebug=1\n");
+    qnvEngine engine;
+    EXPECT_EQ(engine.GetSelectionMode(), 0);
+}
+
+TEST_F(EngineTest, UnsettledInternalSlotsReturnWithoutRecursing)
+{
+    qnvEngine engine;
+    Ardeval::qnvEngineInterface& internal = engine;
+    internal.ReservedOperation33();
+    internal.ReservedOperation45();
+    EXPECT_EQ(internal.GetConstant66(), 2);
+    EXPECT_EQ(internal.GetConstant67(), 2);
+    EXPECT_EQ(internal.GetPublicInterface(), static_cast<qnDravikArdeval*>(&engine));
+}
+
+TEST_F(EngineTest, ConstrainBoxTakesTheSmallerCornerPerAxis)
+{
+    qnvEngine engine;
+    const float a[3] = {5, 0, -1};
+    const float b[3] = {1, 2, -3};
+    const float* box = engine.SetConstrainBox(true, a, b);
+    EXPECT_EQ(box[0], 1);
+    EXPECT_EQ(box[2], -3);
+    EXPECT_EQ(box[3], 5);
+    EXPECT_EQ(box[5], -1);
+    box = engine.SetConstrainBox(false, a, b);
+    EXPECT_EQ(box[0], 3e38f);
+    EXPECT_EQ(box[3], -3e38f);
+}
+
+TEST_F(EngineTest, StateResetRaisesTheChangeCounterAndNotifiesObservers)
+{
+    CountingObserver observer;
+    {
+        qnvEngine engine;
+        engine.RegisterObserver(&observer);
+        engine.Reset();
+        engine.Reset();
+        EXPECT_EQ(observer.resets, 2);
+        EXPECT_EQ(*engine.GetStockChangeCounter(), 3u);
+        EXPECT_EQ(observer.destroyed, 0);
+    }
+    // The destructor resets once more, then sends the destruction notice once.
+    EXPECT_EQ(observer.resets, 3);
+    EXPECT_EQ(observer.destroyed, 1);
+}
+
+TEST_F(EngineTest, CallbacksThatDoNotUnregisterDoNotHangTheDestructor)
+{
+    CountingObserver stays;
+    CountingObserver leaves;
+    CountingListener staysListening;
+    CountingListener leavesListening;
+    auto engine = std::make_unique<qnvEngine>();
+    qnvEngine* raw = engine.get();
+    leaves.onDestroyed = [&] { raw->UnregisterObserver(&leaves); };
+    leavesListening.onDestroyed = [&] { raw->UnregisterListener(&leavesListening); };
+    engine->RegisterObserver(&stays);
+    engine->RegisterObserver(&leaves);
+    engine->RegisterListener(&staysListening);
+    engine->RegisterListener(&leavesListening);
+    engine->RegisterListener(&staysListening);
+    engine.reset();
+    EXPECT_EQ(stays.destroyed, 1);
+    EXPECT_EQ(leaves.destroyed, 1);
+    EXPECT_EQ(staysListening.destroyed, 1);
+    EXPECT_EQ(leavesListening.destroyed, 1);
+}
+
+TEST_F(EngineTest, DeletingThroughThePublicInterfaceRunsTheEngineDestructor)
+{
+    CountingObserver observer;
+    qnDravikArdeval* engine = new qnvEngine();
+    engine->RegisterObserver(&observer);
+    delete engine;
+    EXPECT_EQ(observer.destroyed, 1);
+}
+
+TEST_F(EngineTest, RecordingSettingIsAppliedByTheConstructorAndEveryReset)
+{
+    WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+    qnvEngine engine;
+    EXPECT_TRUE(engine.IsRecording());
+    std::weak_ptr<Ardeval::qnvBinRecorder> first = engine.GetRecorderHolder();
+
+    WriteIni("[DebugEngine]\nVlbLogEnabled=0\n");
+    engine.Reset();
+    EXPECT_FALSE(engine.IsRecording());
+    EXPECT_TRUE(first.expired());
+
+    WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+    engine.Reset();
+    EXPECT_TRUE(engine.IsRecording());
+}
+
+TEST_F(EngineTest, ExportStockOnResetKeepsTheDestructorQuiet)
+{
+    WriteIni("[DebugEngine]\nExportStockOnReset=1\nVlbLogEnabled=1\n");
+    auto engine = std::make_unique<qnvEngine>();
+    std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
+    engine->Reset();
+    ASSERT_FALSE(recorder->GetRecords().empty());
+    EXPECT_NE(recorder->GetRecords().back().arguments.find(L"_ardeval" +
+                                                           std::to_wstring(engine->GetEngineNumber())),
+              std::wstring::npos);
+    EXPECT_NO_THROW(engine.reset());
+}
