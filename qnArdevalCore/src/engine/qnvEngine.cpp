@@ -5,6 +5,7 @@
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
+#include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -14,6 +15,7 @@
 #include <misc/qnNullPointer.h>
 #include <misc/qnmiscCodes.h>
 #include <misc/qnmiscException.h>
+#include <tools/qnTool.h>
 
 #include <algorithm>
 #include <map>
@@ -296,6 +298,29 @@ float qnvEngine::GetCuttingTolerance()
     } scope;
     qnArdevalGlobalData::SetCurrent(m_globalData.get());
     return m_cuttingTolerance;
+}
+
+void qnvEngine::LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number)
+{
+    const bool show = qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
+    if (show)
+        QNV_LOG_LINE(L"SetTool(" << cadcam::NameToolKind(tool.Get()) << L", " << number << L")");
+    if (!tool || !qnvEngineDebug::GetInstance()->m_ToolLog.value)
+        return;
+    try
+    {
+        std::wostringstream text;
+        misc::qnTxtOutputStreamPtr out(&text);
+        cadcam::qnToolLoggerVisitor logger(out);
+        tool->AcceptVisitor(logger);
+        if (show)
+            QNV_LOG_LINE(text.str());
+    }
+    catch (const misc::qnException& error)
+    {
+        if (show)
+            QNV_LOG_LINE(L"Tool not logable: " << error.GetMessage());
+    }
 }
 
 // Public operations.

@@ -13,6 +13,11 @@
 #include <memory>
 #include <set>
 
+namespace cadcam
+{
+class qnTool;
+}
+
 namespace Ardeval
 {
 class qnArdevalGlobalData;
@@ -96,6 +101,9 @@ public:
     void ResetEngineState();
     void ApplyRecordingSettings();
     const float* GetConstrainArea() const { return m_constrainArea; }
+    // Writes the tool's kind and, with ToolLog, its definition to the debug
+    // log; a tool that cannot be described gives a "Tool not logable: " line.
+    static void LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number);
 
 private:
     class ParamsHandler final : public qnvEngineParamsHandler
