@@ -1,11 +1,23 @@
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
 #include <misc/qnException.h>
 
 namespace Ardeval
 {
+namespace
+{
+bool NotRotational(qnvWorkpiece&, std::int32_t)
+{
+    return false;
+}
+} // namespace
+
+qnvTurningSpindleState::RotationalTest qnvTurningSpindleState::isRotational = &NotRotational;
+
 bool qnvTurningSpindleState::IsOn() const
 {
     const int setting = qnvEngineDebug::GetInstance()->m_TurningSpindle.value;
@@ -21,5 +33,47 @@ bool qnvTurningSpindleState::IsOn() const
     default:
         throw misc::qnException(0, L"Unknown turning mode in qnvTurningSpindleState::IsOn!");
     }
+}
+
+void qnvTurningSpindleState::UpdateRotaryAxis(std::int32_t axis, qnvWorkpiece& stock)
+{
+    if (axis == rotaryAxis)
+        return;
+    rotaryAxis = axis;
+    stockIsRotational = isRotational(stock, axis);
+}
+
+void qnvTurningSpindleState::DetectRotaryAxis(qnvWorkpiece& stock)
+{
+    static const std::int32_t order[3] = {2, 0, 1};
+    static const wchar_t* const names[3] = {L"detected X_AXIS", L"detected Y_AXIS", L"detected Z_AXIS"};
+    for (std::int32_t axis : order)
+    {
+        if (!isRotational(stock, axis))
+            continue;
+        rotaryAxis = axis;
+        stockIsRotational = true;
+        if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+            LogLine(std::wstring(names[axis]));
+        return;
+    }
+}
+
+void qnvTurningSpindleState::RefreshStockIsRotational(qnvWorkpiece& stock)
+{
+    stock.FlushPendingCuts();
+    stockIsRotational = isRotational(stock, rotaryAxis);
+}
+
+std::int32_t GetTurningRotaryAxis(const qnvWorkpiece& stock, const qnvTurningSpindleState* state)
+{
+    return dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr && state != nullptr
+               ? state->rotaryAxis
+               : 0;
+}
+
+bool IsTurningSpindleOn(const qnvWorkpiece& stock, const qnvTurningSpindleState* state)
+{
+    return dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) != nullptr && state != nullptr && state->IsOn();
 }
 } // namespace Ardeval
