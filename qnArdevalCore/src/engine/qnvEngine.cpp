@@ -8,19 +8,28 @@
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
 #include <misc/qnmiscCodes.h>
 #include <misc/qnmiscException.h>
+#include <tools/qnGenericTool.h>
 #include <tools/qnTool.h>
+#include <tools/qnToolTypeInfo.h>
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -67,7 +76,7 @@ void qnvEngine::ParamsHandler::ParamsChanged()
 }
 
 qnvEngine::qnvEngine()
-    : m_cuttingTolerance(kUnset), m_log(new misc::qnNullTxtOutputStream()), m_paramsHandler(*this),
+    : m_log(new misc::qnNullTxtOutputStream()), m_paramsHandler(*this),
       m_globalData(new qnArdevalGlobalData(this))
 {
     for (qnvChangeTracker& tracker : m_trackers)
@@ -77,6 +86,9 @@ qnvEngine::qnvEngine()
     }
     EmptyBox(m_constrainArea);
     EmptyBox(m_additiveWorkspace);
+    m_defaultBehavior.Flute.RemovesMaterial = true;
+    m_simulationList.reset(new qnvSimulationList());
+    m_player.reset(new qnvSimulationPlayer(*m_simulationList));
     m_refine.reset(new StockRefine(this));
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
@@ -158,6 +170,8 @@ qnvEngine::~qnvEngine()
     // simulation list.
     m_refine.reset();
     m_recorder.reset();
+    m_player.reset();
+    m_simulationList.reset();
     if (m_settingsRegistered)
         qnvEngineDebug::ReleaseInstance(&m_paramsHandler);
     if (qnArdevalGlobalData::GetCurrent() == m_globalData.get())
@@ -223,6 +237,8 @@ void qnvEngine::ResetEngineState()
         }
         GetMesh(misc::qnstring(name), 0.0f);
     }
+    m_player->Reset();
+    m_simulationList->Clear();
     if (m_apWorkpiece)
     {
         m_apWorkpiece.Reset();
@@ -459,24 +475,312 @@ void qnvEngine::SetProgressHandler(qnDravikArdevalProgressHandler* handler)
     m_progressHandler = handler;
 }
 
-void qnvEngine::SetTool(const void*, std::int32_t)
+// Tool list.
+
+bool qnvEngine::HasActiveTool() const
 {
-    ThrowNotBuilt("SetTool");
+    return m_player->activeToolBase < m_simulationList->tools.GetCount();
 }
-void qnvEngine::SetCurrentCutTool(std::uint64_t)
+
+std::uint64_t qnvEngine::GetCurrentToolIndex() const
 {
-    ThrowNotBuilt("SetCurrentCutTool");
+    return m_player->activeToolBase + m_currentCutTool;
 }
-std::uint64_t qnvEngine::GetCurrentCutTool()
+
+void qnvEngine::AppendToolToList(ToolPointer tool, std::int32_t number)
 {
-    ThrowNotBuilt("GetCurrentCutTool");
+    if (!tool)
+        throw misc::qnException(
+            0, misc::qnstring(L"Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is "
+                              L"0. Could not set active tools!"));
+    const std::uint64_t index = m_simulationList->tools.GetCount();
+    const cadcam::qnToolTypeInfo typeInfo(*tool);
+    const std::int32_t family = typeInfo.GetToolFamily();
+    const misc::qnAutoPointer<cadcam::qnGenericTool> converted =
+        qnGenericToolHelper::ConvertToGenericTool(*tool, m_cuttingTolerance);
+    qnvToolPointer entry(new qnvTool(ToolPointer(converted), static_cast<std::int32_t>(index), family));
+    entry->id = number;
+    entry->behavior = m_defaultBehavior;
+    std::copy(m_cuttingPart, m_cuttingPart + 4, entry->cuttingParts);
+    std::copy(m_moveModes, m_moveModes + 4, entry->moveModes);
+    m_simulationList->AppendTool(entry);
+    QNV_DEBUG_LINE(L"Added tool, uniqueId=" << entry->uniqueId << L", activeIndex="
+                                            << static_cast<std::int64_t>(index - m_player->activeToolBase)
+                                            << L", type: " << typeid(*tool).name());
 }
-void qnvEngine::SetToolbehavior(const ArdevalUtil::qnvToolBehavior&)
+
+void qnvEngine::SetTools(const ToolList& tools)
 {
-    ThrowNotBuilt("SetToolbehavior");
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" count=" << tools.size();
+        for (const auto& pair : tools)
+            out << L" (" << cadcam::NameToolKind(pair.first.Get()) << L", " << pair.second << L")";
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTools, MakeCallArguments(arguments));
+    QNV_DEBUG_LINE(L"SetTools(" << tools.size() << L")");
+    for (const auto& pair : tools)
+        LogTool(pair.first, pair.second);
+    // The whole list is checked before anything is appended, so a refused
+    // list leaves the tool list, the base and the current index as they were.
+    for (const auto& pair : tools)
+        if (!pair.first)
+            throw misc::qnException(
+                0, misc::qnstring(L"Ardeval::qnvEngine::AppendToolToList: A pointer to a tool "
+                                  L"is 0. Could not set active tools!"));
+    const std::uint64_t oldCount = m_simulationList->tools.GetCount();
+    for (const auto& pair : tools)
+        AppendToolToList(pair.first, pair.second);
+    m_player->SetActiveToolBase(oldCount);
+    m_simulationList->RememberActiveToolBase(oldCount);
+    static_cast<qnDravikArdeval*>(this)->SetCurrentCutTool(0);
+    if (m_apWorkpiece)
+        ++m_stockChangeCounter;
+    m_smoothAnimationToolCount = tools.size();
 }
-void qnvEngine::GetToolbehavior(ArdevalUtil::qnvToolBehavior&)
+
+void qnvEngine::SetTool(ToolPointer tool, std::int32_t number)
 {
-    ThrowNotBuilt("GetToolbehavior");
+    auto arguments = [&](std::wostream& out)
+    { out << L" tool=" << cadcam::NameToolKind(tool.Get()) << L" number=" << number; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTool, MakeCallArguments(arguments));
+    LogTool(tool, number);
+    const ToolList list(1, std::make_pair(tool, number));
+    static_cast<qnDravikArdeval*>(this)->SetTools(list);
+}
+
+void qnvEngine::SetCurrentCutTool(std::uint64_t index)
+{
+    auto arguments = [&](std::wostream& out) { out << L" index=" << index; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCurrentCutTool, MakeCallArguments(arguments));
+    if (index != 0)
+    {
+        const std::uint64_t absolute = m_player->activeToolBase + index;
+        if (absolute < index || absolute >= m_simulationList->tools.GetCount())
+            throw misc::qnException(0,
+                                    misc::qnstring(L"The current-cut-tool-index is too big and can't be set! "
+                                                   L"Not enough tools were defined by SetTools(...)."));
+    }
+    m_currentCutTool = index;
+}
+
+qnvEngine::ToolPointer qnvEngine::GetCurrentCutTool()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentCutTool);
+    const std::uint64_t absolute = GetCurrentToolIndex();
+    if (absolute < m_currentCutTool || absolute >= m_simulationList->tools.GetCount())
+        return ToolPointer();
+    return m_simulationList->tools.GetToolEntry(absolute).GetToolPtr();
+}
+
+MATH::Frame<float> qnvEngine::GetCurrentPosition()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentPosition);
+    const std::uint64_t absolute = GetCurrentToolIndex();
+    if (absolute < m_currentCutTool || absolute >= m_simulationList->tools.GetCount())
+        return MATH::Frame<float>();
+    return m_player->GetLastToolPosition(absolute);
+}
+
+// Tool behaviours, move modes and cutting parts.
+
+namespace
+{
+// Material removal follows either set; collision checks only the moving
+// parts that do not cut; rapid reports are suppressed for cutting parts
+// that are not moving.
+void DeriveToolBehavior(ArdevalUtil::qnvToolBehavior& behavior, const bool moveModes[4],
+                        const bool cuttingPart[4])
+{
+    for (std::int32_t k = 0; k < 4; ++k)
+    {
+        ArdevalUtil::qnvToolElementBehavior& element =
+            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, k + 1);
+        const bool m = moveModes[k];
+        const bool c = cuttingPart[k];
+        element.RemovesMaterial = c || m;
+        element.IsCollisionChecked = m && !c;
+        element.RapidCollisionReportSuppressed = c && !m;
+    }
+}
+
+bool SameBehavior(const ArdevalUtil::qnvToolBehavior& a, const ArdevalUtil::qnvToolBehavior& b)
+{
+    // The record has no padding (its layout is asserted), so bytes compare fields.
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+void WriteBehavior(std::wostream& out, const ArdevalUtil::qnvToolBehavior& b)
+{
+    for (std::int32_t k = 1; k <= 4; ++k)
+    {
+        const ArdevalUtil::qnvToolElementBehavior& e =
+            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(b, k);
+        out << L' ' << e.RemovesMaterial << e.IsCollisionChecked << e.RapidCollisionReportSuppressed
+            << e.SimulateHoles << e.SimulateThicknessInTurning << e.IsSafetyDistanceChecked << e.AddsMaterial;
+    }
+    out << L" eccentric=" << b.EccentricMode;
+}
+} // namespace
+
+void qnvEngine::LogToolBehavior(const ArdevalUtil::qnvToolBehavior& behavior, std::int32_t toolId)
+{
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    if (!settings->m_DebugToolBehavior.value || !settings->m_ShowDebugMessages.value)
+        return;
+    if (toolId < 0)
+        QNV_LOG_LINE(L"Toolbehavior for all:");
+    else
+        QNV_LOG_LINE(L"Toolbehavior for tool " << toolId << L":");
+    for (std::int32_t i = 0; i < 4; ++i)
+    {
+        const ArdevalUtil::qnvToolElementBehavior& e =
+            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, i + 1);
+        QNV_LOG_LINE(L"i=" << i << L", e.RemovesMaterial=" << int(e.RemovesMaterial)
+                           << L", e.IsCollisionChecked=" << int(e.IsCollisionChecked)
+                           << L", e.IsSafetyDistanceChecked=" << int(e.IsSafetyDistanceChecked));
+        QNV_LOG_LINE(L"e.RapidCollisionReportSuppressed="
+                     << int(e.RapidCollisionReportSuppressed) << L", e.SimulateHoles=" << int(e.SimulateHoles)
+                     << L", e.SimulateThicknessInTurning=" << int(e.SimulateThicknessInTurning));
+    }
+}
+
+void qnvEngine::ApplyToolBehavior(qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior)
+{
+    const std::uint64_t moveCount = m_simulationList->GetMoveCount();
+    const ArdevalUtil::qnvToolBehavior& inForce =
+        m_simulationList->additionalToolData.GetToolBehavior(moveCount, tool.uniqueId);
+    if (!SameBehavior(behavior, tool.behavior) || !SameBehavior(behavior, inForce))
+    {
+        tool.behavior = behavior;
+        m_simulationList->AddEvent(EventPointer(new SetToolBehaviorEvent(behavior)));
+        m_simulationList->additionalToolData.SetToolBehavior(moveCount, tool.uniqueId, behavior);
+    }
+    LogToolBehavior(behavior, tool.uniqueId);
+}
+
+void qnvEngine::SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bool currentToolOnly)
+{
+    auto arguments = [&](std::wostream& out)
+    {
+        WriteBehavior(out, behavior);
+        out << L" current=" << currentToolOnly;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolbehavior, MakeCallArguments(arguments));
+    if (currentToolOnly && HasActiveTool())
+    {
+        const std::uint64_t absolute = GetCurrentToolIndex();
+        if (absolute >= m_simulationList->tools.GetCount())
+            throw misc::qnException(
+                0, misc::qnstring(L"Cannot set tool-behaviour to current tool, because no tool "
+                                  L"is defined. Call SetTools(...) first."));
+        ApplyToolBehavior(m_simulationList->tools.GetToolEntry(absolute), behavior);
+        return;
+    }
+    m_defaultBehavior = behavior;
+    for (const qnvToolPointer& tool : m_player->GetActiveTools())
+        ApplyToolBehavior(*tool, behavior);
+    LogToolBehavior(behavior, -1);
+}
+
+void qnvEngine::GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior, bool ofCurrentTool)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetToolbehavior);
+    if (ofCurrentTool && HasActiveTool())
+        behavior = m_simulationList->tools.GetToolEntry(GetCurrentToolIndex()).behavior;
+    else
+        behavior = m_defaultBehavior;
+}
+
+void qnvEngine::ApplyFlagsToActiveTools(bool moveModes)
+{
+    DeriveToolBehavior(m_defaultBehavior, m_moveModes, m_cuttingPart);
+    LogToolBehavior(m_defaultBehavior, -1);
+    for (const qnvToolPointer& tool : m_player->GetActiveTools())
+    {
+        if (moveModes)
+            std::copy(m_moveModes, m_moveModes + 4, tool->moveModes);
+        else
+            std::copy(m_cuttingPart, m_cuttingPart + 4, tool->cuttingParts);
+        ArdevalUtil::qnvToolBehavior derived = tool->behavior;
+        DeriveToolBehavior(derived, tool->moveModes, tool->cuttingParts);
+        ApplyToolBehavior(*tool, derived);
+    }
+}
+
+void qnvEngine::ApplyFlagsToCurrentTool(const bool flags[4], bool moveModes)
+{
+    qnvTool& tool = m_simulationList->tools.GetToolEntry(GetCurrentToolIndex());
+    std::copy(flags, flags + 4, moveModes ? tool.moveModes : tool.cuttingParts);
+    ArdevalUtil::qnvToolBehavior derived = tool.behavior;
+    DeriveToolBehavior(derived, tool.moveModes, tool.cuttingParts);
+    ApplyToolBehavior(tool, derived);
+}
+
+namespace
+{
+void WriteFlags(std::wostream& out, std::initializer_list<bool> flags)
+{
+    for (bool flag : flags)
+        out << L' ' << flag;
+}
+} // namespace
+
+void qnvEngine::SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModes, MakeCallArguments(arguments));
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    std::copy(flags, flags + 4, m_moveModes);
+    ApplyFlagsToActiveTools(true);
+}
+
+void qnvEngine::SetMoveModes(bool edge, bool arbor, bool holder)
+{
+    auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, arbor, holder}); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModesNoNcEdge, MakeCallArguments(arguments));
+    m_moveModes[0] = edge;
+    m_moveModes[2] = arbor;
+    m_moveModes[3] = holder;
+    ApplyFlagsToActiveTools(true);
+}
+
+void qnvEngine::SetMoveModesOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModesOfTool);
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    ApplyFlagsToCurrentTool(flags, true);
+}
+
+void qnvEngine::GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder)
+{
+    edge = m_moveModes[0];
+    nonCuttingEdge = m_moveModes[1];
+    arbor = m_moveModes[2];
+    holder = m_moveModes[3];
+}
+
+void qnvEngine::SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingPart, MakeCallArguments(arguments));
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    std::copy(flags, flags + 4, m_cuttingPart);
+    ApplyFlagsToActiveTools(false);
+}
+
+void qnvEngine::SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingPartOfTool);
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    ApplyFlagsToCurrentTool(flags, false);
+}
+
+void qnvEngine::GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder)
+{
+    edge = m_cuttingPart[0];
+    nonCuttingEdge = m_cuttingPart[1];
+    arbor = m_cuttingPart[2];
+    holder = m_cuttingPart[3];
 }
 } // namespace Ardeval

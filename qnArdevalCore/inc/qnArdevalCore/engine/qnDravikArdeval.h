@@ -7,12 +7,17 @@
 #include <misc/qnTxtOutputStream.h>
 #include <misc/qnstring.h>
 
+#include <qnArdevalMath/Quaternion.h>
+
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace cadcam
 {
 template <typename T> class qnTMesh;
-}
+class qnTool;
+} // namespace cadcam
 
 namespace ArdevalUtil
 {
@@ -58,11 +63,24 @@ public:
     virtual void Reset() = 0;
     virtual void ResetToInitialStock() = 0;
 
-    virtual void SetTool(const void* tool, std::int32_t number) = 0;
+    using ToolPointer = misc::qnAutoPointer<cadcam::qnTool>;
+    using ToolList = std::vector<std::pair<ToolPointer, std::int32_t>>;
+    virtual void SetTool(ToolPointer tool, std::int32_t number) = 0;
+    virtual void SetTools(const ToolList& tools) = 0;
+
     virtual void SetCurrentCutTool(std::uint64_t index) = 0;
-    virtual std::uint64_t GetCurrentCutTool() = 0;
-    virtual void SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior) = 0;
-    virtual void GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior) = 0;
+    virtual ToolPointer GetCurrentCutTool() = 0;
+    virtual MATH::Frame<float> GetCurrentPosition() = 0;
+
+    virtual void SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bool currentToolOnly) = 0;
+    virtual void GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior, bool ofCurrentTool) = 0;
+    virtual void SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void SetMoveModes(bool edge, bool arbor, bool holder) = 0;
+    virtual void SetMoveModesOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) = 0;
+    virtual void SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) = 0;
 
     virtual void ForceRedraw() = 0;
     virtual void RegisterListener(qnDravikArdevalListener* listener) = 0;

@@ -3,6 +3,7 @@
 // moves and what derives from them for its lifetime. It offers the public
 // interface (every operation inside the call frame) and the internal one.
 #include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 
@@ -24,6 +25,9 @@ class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
 class qnvEngineCallFrame;
+class qnvSimulationList;
+class qnvSimulationPlayer;
+class qnvTool;
 
 class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
 {
@@ -45,11 +49,20 @@ public:
     bool HasStock() override;
     void Reset() override;
     void ResetToInitialStock() override;
-    void SetTool(const void* tool, std::int32_t number) override;
+    void SetTool(ToolPointer tool, std::int32_t number) override;
+    void SetTools(const ToolList& tools) override;
     void SetCurrentCutTool(std::uint64_t index) override;
-    std::uint64_t GetCurrentCutTool() override;
-    void SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior) override;
-    void GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior) override;
+    ToolPointer GetCurrentCutTool() override;
+    MATH::Frame<float> GetCurrentPosition() override;
+    void SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bool currentToolOnly) override;
+    void GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior, bool ofCurrentTool) override;
+    void SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void SetMoveModes(bool edge, bool arbor, bool holder) override;
+    void SetMoveModesOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) override;
+    void SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) override;
     void ForceRedraw() override;
     void RegisterListener(qnDravikArdevalListener* listener) override;
     void UnregisterListener(qnDravikArdevalListener* listener) override;
@@ -101,6 +114,16 @@ public:
     void ResetEngineState();
     void ApplyRecordingSettings();
     const float* GetConstrainArea() const { return m_constrainArea; }
+    // Converts the tool and appends it behind every earlier tool, with the
+    // parameters' default behaviour, move modes and cutting part.
+    void AppendToolToList(ToolPointer tool, std::int32_t number);
+    // Stores a changed behaviour in the tool and files it from the current
+    // move count on (an event and the additional tool data).
+    void ApplyToolBehavior(qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior);
+    static void LogToolBehavior(const ArdevalUtil::qnvToolBehavior& behavior, std::int32_t toolId);
+    qnvSimulationList& GetSimulationList() { return *m_simulationList; }
+    qnvSimulationPlayer& GetSimulationPlayer() { return *m_player; }
+    const ArdevalUtil::qnvToolBehavior& GetDefaultToolBehavior() const { return m_defaultBehavior; }
     // Writes the tool's kind and, with ToolLog, its definition to the debug
     // log; a tool that cannot be described gives a "Tool not logable: " line.
     static void LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number);
@@ -117,6 +140,11 @@ private:
     };
 
     void ApplyFloatingPointSetting();
+    // The tool at active tool base + current index, when there is one.
+    bool HasActiveTool() const;
+    std::uint64_t GetCurrentToolIndex() const;
+    void ApplyFlagsToActiveTools(bool moveModes);
+    void ApplyFlagsToCurrentTool(const bool flags[4], bool moveModes);
     void NotifyDestroyed();
 
     std::int32_t m_number = -1;
@@ -137,8 +165,16 @@ private:
     std::int32_t m_meshExportQuality = 1;
     std::int32_t m_selectionMode = 1;
     bool m_cutHistoryDisabled = false;
-    float m_cuttingTolerance;
+    float m_cuttingTolerance = 0.0f;
     std::map<std::int32_t, std::uint32_t> m_targetDisplayLists;
+    ArdevalUtil::qnvToolBehavior m_defaultBehavior;
+    bool m_moveModes[4] = {true, false, false, false};
+    bool m_cuttingPart[4] = {true, false, false, false};
+
+    std::unique_ptr<qnvSimulationList> m_simulationList;
+    std::unique_ptr<qnvSimulationPlayer> m_player;
+    std::uint64_t m_currentCutTool = 0;
+    std::uint64_t m_smoothAnimationToolCount = 1;
 
     std::unique_ptr<StockRefine> m_refine;
     std::shared_ptr<qnvBinRecorder> m_recorder;

@@ -68,6 +68,7 @@ enum Scope : std::uint16_t
     X(SetToolbehavior, frame::G | frame::L | frame::R)                                                       \
     X(GetToolbehavior, frame::G)                                                                             \
     X(SetMoveModes, frame::L | frame::R)                                                                     \
+    X(SetMoveModesNoNcEdge, frame::L | frame::R)                                                             \
     X(SetMoveModesOfTool, frame::G | frame::L)                                                               \
     X(SetCuttingPart, frame::L | frame::R)                                                                   \
     X(SetCuttingPartOfTool, frame::G | frame::L)                                                             \
