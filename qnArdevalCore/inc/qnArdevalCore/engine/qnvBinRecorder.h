@@ -27,12 +27,19 @@ public:
 
     virtual void RecordCall(const char* operation, const std::wstring& arguments)
     {
-        m_records.push_back({operation, m_callDepth, arguments});
+        ++m_recordCount;
+        if (m_keepRecords)
+            m_records.push_back({operation, m_callDepth, arguments});
     }
     const std::vector<Record>& GetRecords() const { return m_records; }
+    std::uint64_t GetRecordCount() const { return m_recordCount; }
+    // Off: records are only counted (long runs).
+    void SetKeepRecords(bool keep) { m_keepRecords = keep; }
 
 private:
     std::int32_t m_callDepth = 0;
     std::vector<Record> m_records;
+    std::uint64_t m_recordCount = 0;
+    bool m_keepRecords = true;
 };
 } // namespace Ardeval
