@@ -1,3 +1,4 @@
+#include "RecordingWorkpiece.h"
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
@@ -148,4 +149,33 @@ TEST_F(EngineTest, ExportStockOnResetKeepsTheDestructorQuiet)
                                                            std::to_wstring(engine->GetEngineNumber())),
               std::wstring::npos);
     EXPECT_NO_THROW(engine.reset());
+}
+
+TEST_F(EngineTest, StockHeldElsewhereSurvivesTheEngine)
+{
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock(new stocktest::RecordingWorkpiece());
+    {
+        qnvEngine engine;
+        engine.GetStockHolder() = stock;
+        EXPECT_TRUE(engine.HasStock());
+        EXPECT_EQ(engine.GetWorkpiece(), stock.Get());
+        EXPECT_EQ(stock.GetRefCount(), 2);
+    }
+    EXPECT_EQ(stock.GetRefCount(), 1);
+    EXPECT_FALSE(stock->SupportsFiveAxis());
+}
+
+TEST_F(EngineTest, StateResetReleasesTheStockAfterStoppingTheRefinement)
+{
+    qnvEngine engine;
+    auto refine = std::make_unique<enginetest::LockDouble>(&engine);
+    enginetest::LockDouble* lock = refine.get();
+    engine.ReplaceStockRefine(std::move(refine));
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock(new stocktest::RecordingWorkpiece());
+    engine.GetStockHolder() = stock;
+    engine.Reset();
+    EXPECT_FALSE(engine.HasStock());
+    EXPECT_EQ(stock.GetRefCount(), 1);
+    EXPECT_EQ(lock->stops, 1);
+    EXPECT_EQ(lock->depth, 0);
 }
