@@ -64,6 +64,13 @@ void EmptyBox(float box[6])
     throw misc::qnException(0, misc::qnstring(std::string("Not available in this engine: ") + operation));
 }
 
+[[noreturn]] void ThrowEmptyTool()
+{
+    throw misc::qnException(0,
+                            misc::qnstring(L"Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is 0. "
+                                           L"Could not set active tools!"));
+}
+
 bool IsCutHistoryMode(std::int32_t mode)
 {
     return mode == 3 || mode == 4 || mode == 5 || mode == 6 || mode == 12;
@@ -307,12 +314,7 @@ const float* qnvEngine::SetConstrainBox(bool on, const float minCorner[3], const
 
 float qnvEngine::GetCuttingTolerance()
 {
-    struct Scope
-    {
-        qnArdevalGlobalData* saved = qnArdevalGlobalData::GetCurrent();
-        ~Scope() { qnArdevalGlobalData::SetCurrent(saved); }
-    } scope;
-    qnArdevalGlobalData::SetCurrent(m_globalData.get());
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCuttingTolerance);
     return m_cuttingTolerance;
 }
 
@@ -490,9 +492,7 @@ std::uint64_t qnvEngine::GetCurrentToolIndex() const
 void qnvEngine::AppendToolToList(ToolPointer tool, std::int32_t number)
 {
     if (!tool)
-        throw misc::qnException(
-            0, misc::qnstring(L"Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is "
-                              L"0. Could not set active tools!"));
+        ThrowEmptyTool();
     const std::uint64_t index = m_simulationList->tools.GetCount();
     const cadcam::qnToolTypeInfo typeInfo(*tool);
     const std::int32_t family = typeInfo.GetToolFamily();
@@ -525,9 +525,7 @@ void qnvEngine::SetTools(const ToolList& tools)
     // list leaves the tool list, the base and the current index as they were.
     for (const auto& pair : tools)
         if (!pair.first)
-            throw misc::qnException(
-                0, misc::qnstring(L"Ardeval::qnvEngine::AppendToolToList: A pointer to a tool "
-                                  L"is 0. Could not set active tools!"));
+            ThrowEmptyTool();
     const std::uint64_t oldCount = m_simulationList->tools.GetCount();
     for (const auto& pair : tools)
         AppendToolToList(pair.first, pair.second);

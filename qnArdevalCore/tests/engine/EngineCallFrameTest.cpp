@@ -272,3 +272,16 @@ TEST_F(FrameTest, AbortCheckThrowsUserBreakOnlyWhenTheSettingAsksForIt)
     EXPECT_FALSE(handler.aborted);
     EXPECT_NO_THROW(engine->CheckAbort());
 }
+
+TEST_F(FrameTest, DurationLoggerWritesTheTimeOfTheCallWhenAsked)
+{
+    engine.reset();
+    WriteIni("[DebugEngine]\nShowDebugMessages=1\nLogDurations=1\n");
+    engine = std::make_unique<qnvEngine>();
+    settingstest::DebugCapture capture;
+    engine->Reset();       // D
+    engine->GetDrawMode(); // no D
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("in Ardeval::qnvEngine::Reset"), std::string::npos) << text;
+    EXPECT_EQ(text.find("in Ardeval::qnvEngine::GetDrawMode"), std::string::npos) << text;
+}

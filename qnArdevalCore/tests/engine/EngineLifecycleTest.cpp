@@ -6,6 +6,8 @@
 #include <misc/qnException.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using Ardeval::qnvEngine;
 using enginetest::CountingListener;
@@ -144,10 +146,21 @@ TEST_F(EngineTest, ExportStockOnResetKeepsTheDestructorQuiet)
     auto engine = std::make_unique<qnvEngine>();
     std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
     engine->Reset();
-    ASSERT_FALSE(recorder->GetRecords().empty());
-    EXPECT_NE(recorder->GetRecords().back().arguments.find(L"_ardeval" +
-                                                           std::to_wstring(engine->GetEngineNumber())),
-              std::wstring::npos);
+    engine->Reset();
+    // Both exports went through GetMesh, with consecutive export counters.
+    std::vector<std::wstring> files;
+    for (const auto& record : recorder->GetRecords())
+        if (record.operation == "qnvEngine::GetMesh")
+            files.push_back(record.arguments);
+    ASSERT_EQ(files.size(), 2u);
+    const std::wstring tail = L"_ardeval" + std::to_wstring(engine->GetEngineNumber()) + L".stl tol=0";
+    const auto counter = [&](const std::wstring& arguments)
+    {
+        const std::size_t start = arguments.find(L"stock_") + 6;
+        EXPECT_NE(arguments.find(tail), std::wstring::npos) << arguments;
+        return std::stoi(arguments.substr(start, arguments.find(L"_ardeval") - start));
+    };
+    EXPECT_EQ(counter(files[1]), counter(files[0]) + 1);
     EXPECT_NO_THROW(engine.reset());
 }
 

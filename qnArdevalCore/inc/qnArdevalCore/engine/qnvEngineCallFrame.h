@@ -75,7 +75,8 @@ enum Scope : std::uint16_t
     X(GetChunks, frame::G | frame::D | frame::F | frame::Q | frame::R)                                       \
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
-    X(CalculateGougeExcess, frame::G | frame::F | frame::A)
+    X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \
+    X(GetCuttingTolerance, frame::G)
 
 enum class qnvEngineOperation : std::uint16_t
 {
