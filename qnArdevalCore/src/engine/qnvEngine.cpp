@@ -8,8 +8,10 @@
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -475,6 +477,178 @@ void qnvEngine::SetProgressHandler(qnDravikArdevalProgressHandler* handler)
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetProgressHandler);
     m_progressHandler = handler;
+}
+
+// Internal operations whose subsystems come later.
+
+const qnvTargetSettings& qnvEngine::GetTargetSettings() const
+{
+    misc::ThrowNullPointerAccess();
+}
+qnvTargetSettings& qnvEngine::GetTargetSettings()
+{
+    misc::ThrowNullPointerAccess();
+}
+const qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker() const
+{
+    ThrowNotBuilt("GetMeshCollisionChecker");
+}
+qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker()
+{
+    ThrowNotBuilt("GetMeshCollisionChecker");
+}
+const qnvParameters* qnvEngine::GetParameters() const
+{
+    ThrowNotBuilt("GetParameters");
+}
+qnvParameters* qnvEngine::GetParameters()
+{
+    ThrowNotBuilt("GetParameters");
+}
+void qnvEngine::GetRenderOptions(RenderOptions::RenderOptions&)
+{
+    ThrowNotBuilt("GetRenderOptions");
+}
+void qnvEngine::SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>, bool)
+{
+    ThrowNotBuilt("SetTarget");
+}
+qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t)
+{
+    ThrowNotBuilt("GetColorScheme");
+}
+void qnvEngine::SetMoveID(double)
+{
+    ThrowNotBuilt("SetMoveID");
+}
+void qnvEngine::SetMeshColor(float, float, float, float)
+{
+    ThrowNotBuilt("SetMeshColor");
+}
+void qnvEngine::ForceDataModel(std::int32_t)
+{
+    ThrowNotBuilt("ForceDataModel");
+}
+void qnvEngine::OnStockModified(const qnvStockChangeRegion&, bool)
+{
+    ThrowNotBuilt("OnStockModified");
+}
+void qnvEngine::GetExperimentalSettings(qnvExperimentalSettings&)
+{
+    ThrowNotBuilt("GetExperimentalSettings");
+}
+void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings&)
+{
+    ThrowNotBuilt("SetExperimentalSettings");
+}
+void qnvEngine::SetRenderOptionFlag(bool)
+{
+    ThrowNotBuilt("SetRenderOptionFlag");
+}
+void qnvEngine::SetStock(const qnvInitStockGeometry&, float)
+{
+    ThrowNotBuilt("SetStock");
+}
+void qnvEngine::AttachWorkpiece(const WorkpieceHolder&)
+{
+    ThrowNotBuilt("AttachWorkpiece");
+}
+void qnvEngine::SetPrecision(float)
+{
+    ThrowNotBuilt("SetPrecision");
+}
+qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
+{
+    ThrowNotBuilt("GetCuttingNailCallback");
+}
+bool qnvEngine::BindWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("BindWorkpiece");
+}
+void qnvEngine::RefreshWorkpieceLocked(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("RefreshWorkpieceLocked");
+}
+void qnvEngine::RefreshWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("RefreshWorkpiece");
+}
+void qnvEngine::UpdateAfterStockSet(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("UpdateAfterStockSet");
+}
+qnvZooming* qnvEngine::GetZooming()
+{
+    ThrowNotBuilt("GetZooming");
+}
+qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
+{
+    ThrowNotBuilt("GetSimulationBookkeeping");
+}
+void qnvEngine::CreateWorkpieceBackup()
+{
+    ThrowNotBuilt("CreateWorkpieceBackup");
+}
+void qnvEngine::RestoreWorkpieceBackup()
+{
+    ThrowNotBuilt("RestoreWorkpieceBackup");
+}
+void qnvEngine::ReinitializeStock()
+{
+    ThrowNotBuilt("ReinitializeStock");
+}
+void qnvEngine::ResimulateAllMoves()
+{
+    ThrowNotBuilt("ResimulateAllMoves");
+}
+void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback*)
+{
+    ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
+}
+void qnvEngine::PrepareSimulation()
+{
+    ThrowNotBuilt("PrepareSimulation");
+}
+void qnvEngine::FinishSimulation()
+{
+    ThrowNotBuilt("FinishSimulation");
+}
+void qnvEngine::SimulateMoveSimulationList(qnvSimulationData&)
+{
+    ThrowNotBuilt("SimulateMoveSimulationList");
+}
+void qnvEngine::StartAutoRefineImpl()
+{
+    ThrowNotBuilt("StartAutoRefine");
+}
+void qnvEngine::SetAutoRefineLayout(const std::vector<qnvRefineRegion>&)
+{
+    ThrowNotBuilt("SetAutoRefineLayout");
+}
+qnDravikArdevalColorScheme* qnvEngine::GetPrimaryColorScheme()
+{
+    ThrowNotBuilt("GetPrimaryColorScheme");
+}
+qnDravikArdevalColorScheme* qnvEngine::GetDefaultColorScheme()
+{
+    ThrowNotBuilt("GetDefaultColorScheme");
+}
+
+qnvExtFieldWorkpiece* qnvEngine::GetExtFieldWorkpiece()
+{
+    return dynamic_cast<qnvExtFieldWorkpiece*>(m_apWorkpiece.Get());
+}
+
+qnvEngineInterface::MeshHolder& qnvEngine::GetMesh(MeshHolder& out, const misc::qnstring& fileName,
+                                                   float tolerance)
+{
+    out = static_cast<qnDravikArdeval*>(this)->GetMesh(fileName, tolerance);
+    return out;
+}
+
+void qnvEngine::DropWorkpieceBackup()
+{
+    m_backup.Reset();
 }
 
 // Tool list.

@@ -2,6 +2,11 @@
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <mesh/qnTMesh.h>
 
 #include <misc/qnException.h>
 
@@ -191,4 +196,41 @@ TEST_F(EngineTest, StateResetReleasesTheStockAfterStoppingTheRefinement)
     EXPECT_EQ(stock.GetRefCount(), 1);
     EXPECT_EQ(lock->stops, 1);
     EXPECT_EQ(lock->depth, 0);
+}
+
+TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
+{
+    qnvEngine engine;
+    Ardeval::qnvEngineInterface& internal = engine;
+    EXPECT_EQ(internal.GetExtFieldWorkpiece(), nullptr);
+    engine.GetStockHolder() = misc::qnAutoPointer<Ardeval::qnvWorkpiece>(new stocktest::RecordingWorkpiece());
+    EXPECT_EQ(internal.GetExtFieldWorkpiece(), nullptr); // not a three-direction stock
+    EXPECT_TRUE(internal.GetTargetComparisonHandler().IsNull());
+    EXPECT_TRUE(internal.GetSceneOutputHolder().IsNull());
+    EXPECT_FALSE(internal.HasWorkpieceBackup());
+    internal.GetWorkpieceBackupHolder() = engine.GetStockHolder();
+    EXPECT_TRUE(internal.HasWorkpieceBackup());
+    internal.DropWorkpieceBackup();
+    EXPECT_FALSE(internal.HasWorkpieceBackup());
+    EXPECT_EQ(internal.GetSimulationList(), &engine.GetSimulationPlayer()->GetSimulationList());
+    try
+    {
+        internal.GetTargetSettings();
+        ADD_FAILURE() << "no target comparison handler";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_EQ(error.GetMessage(), L"Accessing QN_NULL pointer");
+    }
+    try
+    {
+        internal.ResimulateAllMoves();
+        ADD_FAILURE() << "not available yet";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_NE(error.GetMessage().find(L"ResimulateAllMoves"), std::wstring::npos);
+    }
+    Ardeval::qnvEngineInterface::MeshHolder mesh;
+    EXPECT_FALSE(internal.GetMesh(mesh, misc::qnstring(), 0.0f).IsNull());
 }

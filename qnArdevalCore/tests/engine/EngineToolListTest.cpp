@@ -51,9 +51,9 @@ protected:
             list.emplace_back(Sample(i % 2 == 0 ? "end mill" : "bull-nose mill"), firstNumber + i);
         return list;
     }
-    Ardeval::qnvToolList& Tools() { return engine->GetSimulationList().tools; }
-    std::uint64_t Base() { return engine->GetSimulationPlayer().activeToolBase; }
-    std::uint64_t EventCount() { return engine->GetSimulationList().events.GetCount(); }
+    Ardeval::qnvToolList& Tools() { return engine->GetSimulationList()->tools; }
+    std::uint64_t Base() { return engine->GetSimulationPlayer()->activeToolBase; }
+    std::uint64_t EventCount() { return engine->GetSimulationList()->events.GetCount(); }
 
     std::unique_ptr<qnvEngine> engine;
 };
@@ -175,7 +175,7 @@ TEST_F(ToolListTest, CuttingPartDerivesTheElementFlags)
         EXPECT_FALSE(e->RemovesMaterial || e->IsCollisionChecked || e->RapidCollisionReportSuppressed);
     EXPECT_EQ(EventCount(), events + 1);
     const Ardeval::qnvTool& tool = Tools().GetToolEntry(0);
-    EXPECT_TRUE(Same(engine->GetSimulationList().additionalToolData.GetToolBehavior(0, tool.uniqueId), b));
+    EXPECT_TRUE(Same(engine->GetSimulationList()->additionalToolData.GetToolBehavior(0, tool.uniqueId), b));
 
     // The whole derivation table on the flute: move mode m, cutting part c.
     struct Row

@@ -80,22 +80,77 @@ public:
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
-    const misc::qnAutoPointer<qnvWorkpiece>& GetStockHolder() const override { return m_apWorkpiece; }
-    misc::qnAutoPointer<qnvWorkpiece>& GetStockHolder() override { return m_apWorkpiece; }
+    const WorkpieceHolder& GetStockHolder() const override { return m_apWorkpiece; }
+    WorkpieceHolder& GetStockHolder() override { return m_apWorkpiece; }
+    const qnvTargetSettings& GetTargetSettings() const override;
+    qnvTargetSettings& GetTargetSettings() override;
+    const qnvSimulationList* GetSimulationList() const override { return m_simulationList.get(); }
+    qnvSimulationList* GetSimulationList() override { return m_simulationList.get(); }
+    const qnvSimulationPlayer* GetSimulationPlayer() const override { return m_player.get(); }
+    qnvSimulationPlayer* GetSimulationPlayer() override { return m_player.get(); }
+    const qnvMeshCollisionChecker* GetMeshCollisionChecker() const override;
+    qnvMeshCollisionChecker* GetMeshCollisionChecker() override;
+    const misc::qnAutoPointer<qnvTargetComparisonHandler>& GetTargetComparisonHandler() const override
+    {
+        return m_targetComparisonHandler;
+    }
+    misc::qnAutoPointer<qnvTargetComparisonHandler>& GetTargetComparisonHandler() override
+    {
+        return m_targetComparisonHandler;
+    }
+    const qnvParameters* GetParameters() const override;
+    qnvParameters* GetParameters() override;
+    void GetRenderOptions(RenderOptions::RenderOptions& options) override;
+    void SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> target, bool keep) override;
+    qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) override;
+    void SetMoveID(double moveId) override;
+    void SetMeshColor(float r, float g, float b, float a) override;
+    void ForceDataModel(std::int32_t model) override;
+    void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
     bool IsRecording() const override { return m_recorder != nullptr; }
     qnvBinRecorder* GetRecorder() override;
+    void GetExperimentalSettings(qnvExperimentalSettings& settings) override;
+    void SetExperimentalSettings(const qnvExperimentalSettings& settings) override;
+    void SetRenderOptionFlag(bool on) override;
+    void SetStock(const qnvInitStockGeometry& geometry, float tolerance) override;
+    void AttachWorkpiece(const WorkpieceHolder& stock) override;
+    MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) override;
+    void SetPrecision(float precision) override;
     void ReservedOperation33() override {}
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;
+    qnvExtFieldWorkpiece* GetExtFieldWorkpiece() override;
+    qnvCuttingNailCallback* GetCuttingNailCallback() override;
+    bool BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    void RefreshWorkpieceLocked(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    void RefreshWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    void UpdateAfterStockSet(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    qnvZooming* GetZooming() override;
     qnvChangeTracker* GetChunkChangeTracker() override { return &m_trackers[0]; }
+    qnvSimulationBookkeeping* GetSimulationBookkeeping() override;
     void ReservedOperation45() override {}
     bool HasWorkpieceBackup() const override { return m_backup.Get() != nullptr; }
     const float* SetConstrainBox(bool on, const float minCorner[3], const float maxCorner[3]) override;
     std::uint64_t* GetStockChangeCounter() override { return &m_stockChangeCounter; }
+    WorkpieceHolder& GetWorkpieceBackupHolder() override { return m_backup; }
+    misc::qnAutoPointer<qnvOpenGLOutput>& GetSceneOutputHolder() override { return m_sceneOutput; }
+    void CreateWorkpieceBackup() override;
+    void RestoreWorkpieceBackup() override;
+    void DropWorkpieceBackup() override;
+    void ReinitializeStock() override;
+    void ResimulateAllMoves() override;
     float GetCuttingTolerance() override;
+    void SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback* callback) override;
     StockRefine* GetStockRefine() override { return m_refine.get(); }
+    void PrepareSimulation() override;
+    void FinishSimulation() override;
+    void SimulateMoveSimulationList(qnvSimulationData& data) override;
+    void StartAutoRefineImpl() override;
+    void SetAutoRefineLayout(const std::vector<qnvRefineRegion>& regions) override;
     std::int32_t GetConstant66() const override { return 2; }
     std::int32_t GetConstant67() const override { return 2; }
+    qnDravikArdevalColorScheme* GetPrimaryColorScheme() override;
+    qnDravikArdevalColorScheme* GetDefaultColorScheme() override;
 
     // Engine routines used by the frame, the call player and the tests.
     qnArdevalGlobalData& GetGlobalData() { return *m_globalData; }
@@ -121,8 +176,6 @@ public:
     // move count on (an event and the additional tool data).
     void ApplyToolBehavior(qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior);
     static void LogToolBehavior(const ArdevalUtil::qnvToolBehavior& behavior, std::int32_t toolId);
-    qnvSimulationList& GetSimulationList() { return *m_simulationList; }
-    qnvSimulationPlayer& GetSimulationPlayer() { return *m_player; }
     const ArdevalUtil::qnvToolBehavior& GetDefaultToolBehavior() const { return m_defaultBehavior; }
     // Writes the tool's kind and, with ToolLog, its definition to the debug
     // log; a tool that cannot be described gives a "Tool not logable: " line.
@@ -171,6 +224,8 @@ private:
     bool m_moveModes[4] = {true, false, false, false};
     bool m_cuttingPart[4] = {true, false, false, false};
 
+    misc::qnAutoPointer<qnvTargetComparisonHandler> m_targetComparisonHandler;
+    misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
     std::unique_ptr<qnvSimulationList> m_simulationList;
     std::unique_ptr<qnvSimulationPlayer> m_player;
     std::uint64_t m_currentCutTool = 0;
