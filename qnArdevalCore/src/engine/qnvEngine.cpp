@@ -25,7 +25,10 @@
 #include <tools/qnTool.h>
 #include <tools/qnToolTypeInfo.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -64,6 +67,17 @@ void EmptyBox(float box[6])
 [[noreturn]] void ThrowNotBuilt(const char* operation)
 {
     throw misc::qnException(0, misc::qnstring(std::string("Not available in this engine: ") + operation));
+}
+
+// The run-time type's readable name ("cadcam::qnEndMill").
+std::string TypeName(const cadcam::qnTool& tool)
+{
+    const char* mangled = typeid(tool).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const std::string name = (status == 0 && readable != nullptr) ? readable : mangled;
+    std::free(readable);
+    return name;
 }
 
 [[noreturn]] void ThrowEmptyTool()
@@ -680,7 +694,7 @@ void qnvEngine::AppendToolToList(ToolPointer tool, std::int32_t number)
     m_simulationList->AppendTool(entry);
     QNV_DEBUG_LINE(L"Added tool, uniqueId=" << entry->uniqueId << L", activeIndex="
                                             << static_cast<std::int64_t>(index - m_player->activeToolBase)
-                                            << L", type: " << typeid(*tool).name());
+                                            << L", type: " << TypeName(*tool).c_str());
 }
 
 void qnvEngine::SetTools(const ToolList& tools)

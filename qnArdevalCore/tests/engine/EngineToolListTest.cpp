@@ -257,3 +257,19 @@ TEST_F(ToolListTest, MoveModesOfToolChangeTheCurrentToolOnly)
     engine->SetTools({});
     EXPECT_THROW(engine->SetMoveModesOfTool(true, false, false, false), misc::qnException);
 }
+
+TEST_F(ToolListTest, AddedToolLinesCountFromThePreviousBase)
+{
+    engine.reset();
+    WriteIni("[DebugEngine]\nShowDebugMessages=1\n");
+    engine = std::make_unique<qnvEngine>();
+    engine->SetTools(Mills(3));
+    settingstest::DebugCapture capture;
+    engine->SetTools(Mills(2));
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("SetTools(2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Added tool, uniqueId=3, activeIndex=3, type: cadcam::qnEndMill"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Added tool, uniqueId=4, activeIndex=4, type: "), std::string::npos) << text;
+    EXPECT_NE(text.find("SetTool(revolved, 1)"), std::string::npos) << text;
+}
