@@ -1,0 +1,102 @@
+#pragma once
+// The public engine interface and the caller's callbacks. A caller creates
+// an engine, drives it through these operations and deletes it through the
+// interface pointer.
+#include <misc/qnAutoPointer.h>
+#include <misc/qnIProgressHandlerBase.h>
+#include <misc/qnTxtOutputStream.h>
+#include <misc/qnstring.h>
+
+#include <qnArdevalMath/Quaternion.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace cadcam
+{
+template <typename T> class qnTMesh;
+class qnTool;
+} // namespace cadcam
+
+namespace ArdevalUtil
+{
+struct qnvToolBehavior;
+}
+
+// Progress and cancellation of the engine's long operations.
+class qnDravikArdevalProgressHandler : public qnIProgressHandlerBase
+{
+};
+
+class qnDravikArdevalListener
+{
+public:
+    virtual ~qnDravikArdevalListener() = default;
+    // After every simulation run.
+    virtual void OnSimulationFinished() = 0;
+    // While the engine is destroyed; the listener unregisters itself here.
+    virtual void OnEngineDestroyed() = 0;
+};
+
+class qnDravikArdevalObserver
+{
+public:
+    virtual ~qnDravikArdevalObserver() = default;
+    // During every engine-state reset, after the stock has been released.
+    virtual void OnEngineReset() = 0;
+    virtual void OnEngineDestroyed() = 0;
+};
+
+class qnDravikArdeval
+{
+public:
+    virtual ~qnDravikArdeval() = default;
+
+    virtual misc::qnAutoPointer<cadcam::qnTMesh<float>> GetMesh(const misc::qnstring& fileName,
+                                                                float tolerance) = 0;
+    virtual void SetMeshQuality(std::int32_t quality) = 0;
+    virtual std::int32_t GetMeshQuality() = 0;
+    virtual void SetMeshExportQuality(std::int32_t quality) = 0;
+    virtual std::int32_t GetMeshExportQuality() = 0;
+    virtual bool HasStock() = 0;
+    virtual void Reset() = 0;
+    virtual void ResetToInitialStock() = 0;
+
+    using ToolPointer = misc::qnAutoPointer<cadcam::qnTool>;
+    using ToolList = std::vector<std::pair<ToolPointer, std::int32_t>>;
+    virtual void SetTool(ToolPointer tool, std::int32_t number) = 0;
+    virtual void SetTools(const ToolList& tools) = 0;
+
+    virtual void SetCurrentCutTool(std::uint64_t index) = 0;
+    virtual ToolPointer GetCurrentCutTool() = 0;
+    virtual MATH::Frame<float> GetCurrentPosition() = 0;
+
+    virtual void SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bool currentToolOnly) = 0;
+    virtual void GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior, bool ofCurrentTool) = 0;
+    virtual void SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void SetMoveModes(bool edge, bool arbor, bool holder) = 0;
+    virtual void SetMoveModesOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) = 0;
+    virtual void SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) = 0;
+    virtual void GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) = 0;
+
+    virtual void ForceRedraw() = 0;
+    virtual void RegisterListener(qnDravikArdevalListener* listener) = 0;
+    virtual void UnregisterListener(qnDravikArdevalListener* listener) = 0;
+    virtual void ClearTargets() = 0;
+
+    virtual void SetDrawMode(std::int32_t mode) = 0;
+    virtual std::int32_t GetDrawMode() = 0;
+    virtual void RegisterObserver(qnDravikArdevalObserver* observer) = 0;
+    virtual void UnregisterObserver(qnDravikArdevalObserver* observer) = 0;
+    virtual std::int32_t GetSelectionMode() = 0;
+
+    virtual void StartRecord() = 0;
+    virtual void StopRecord() = 0;
+    virtual bool IsRecording() = 0;
+
+    virtual misc::qnTxtOutputStreamPtr GetTextLog() = 0;
+    virtual void SetProgressHandler(qnDravikArdevalProgressHandler* handler) = 0;
+};

@@ -1,0 +1,245 @@
+#pragma once
+// The verification engine: one object holding the stock, the tools, the
+// moves and what derives from them for its lifetime. It offers the public
+// interface (every operation inside the call frame) and the internal one.
+#include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/engine/qnvEngineInterface.h>
+
+#include <misc/qnTxtOutputStream.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace cadcam
+{
+class qnTool;
+}
+
+namespace Ardeval
+{
+class qnArdevalGlobalData;
+class qnvBinRecorder;
+class StockRefine;
+class qnvEngineCallFrame;
+class qnvSimulationList;
+class qnvSimulationPlayer;
+class qnvTool;
+
+class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
+{
+public:
+    qnvEngine();
+    ~qnvEngine() override;
+    qnvEngine(const qnvEngine&) = delete;
+    qnvEngine& operator=(const qnvEngine&) = delete;
+
+    std::int32_t GetEngineNumber() const { return m_number; }
+
+    // Public operations.
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> GetMesh(const misc::qnstring& fileName,
+                                                        float tolerance) override;
+    void SetMeshQuality(std::int32_t quality) override;
+    std::int32_t GetMeshQuality() override { return m_meshQuality; }
+    void SetMeshExportQuality(std::int32_t quality) override;
+    std::int32_t GetMeshExportQuality() override { return m_meshExportQuality; }
+    bool HasStock() override;
+    void Reset() override;
+    void ResetToInitialStock() override;
+    void SetTool(ToolPointer tool, std::int32_t number) override;
+    void SetTools(const ToolList& tools) override;
+    void SetCurrentCutTool(std::uint64_t index) override;
+    ToolPointer GetCurrentCutTool() override;
+    MATH::Frame<float> GetCurrentPosition() override;
+    void SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bool currentToolOnly) override;
+    void GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior, bool ofCurrentTool) override;
+    void SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void SetMoveModes(bool edge, bool arbor, bool holder) override;
+    void SetMoveModesOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) override;
+    void SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder) override;
+    void GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder) override;
+    void ForceRedraw() override;
+    void RegisterListener(qnDravikArdevalListener* listener) override;
+    void UnregisterListener(qnDravikArdevalListener* listener) override;
+    void ClearTargets() override;
+    void SetDrawMode(std::int32_t mode) override;
+    std::int32_t GetDrawMode() override;
+    void RegisterObserver(qnDravikArdevalObserver* observer) override;
+    void UnregisterObserver(qnDravikArdevalObserver* observer) override;
+    std::int32_t GetSelectionMode() override;
+    void StartRecord() override;
+    void StopRecord() override;
+    bool IsRecording() override;
+    misc::qnTxtOutputStreamPtr GetTextLog() override { return m_log; }
+    void SetProgressHandler(qnDravikArdevalProgressHandler* handler) override;
+
+    // Internal operations.
+    qnDravikArdeval* GetPublicInterface() override { return this; }
+    const WorkpieceHolder& GetStockHolder() const override { return m_apWorkpiece; }
+    WorkpieceHolder& GetStockHolder() override { return m_apWorkpiece; }
+    const qnvTargetSettings& GetTargetSettings() const override;
+    qnvTargetSettings& GetTargetSettings() override;
+    const qnvSimulationList* GetSimulationList() const override { return m_simulationList.get(); }
+    qnvSimulationList* GetSimulationList() override { return m_simulationList.get(); }
+    const qnvSimulationPlayer* GetSimulationPlayer() const override { return m_player.get(); }
+    qnvSimulationPlayer* GetSimulationPlayer() override { return m_player.get(); }
+    const qnvMeshCollisionChecker* GetMeshCollisionChecker() const override;
+    qnvMeshCollisionChecker* GetMeshCollisionChecker() override;
+    const misc::qnAutoPointer<qnvTargetComparisonHandler>& GetTargetComparisonHandler() const override
+    {
+        return m_targetComparisonHandler;
+    }
+    misc::qnAutoPointer<qnvTargetComparisonHandler>& GetTargetComparisonHandler() override
+    {
+        return m_targetComparisonHandler;
+    }
+    const qnvParameters* GetParameters() const override;
+    qnvParameters* GetParameters() override;
+    void GetRenderOptions(RenderOptions::RenderOptions& options) override;
+    void SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> target, bool keep) override;
+    qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) override;
+    void SetMoveID(double moveId) override;
+    void SetMeshColor(float r, float g, float b, float a) override;
+    void ForceDataModel(std::int32_t model) override;
+    void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
+    bool IsRecording() const override { return m_recorder != nullptr; }
+    qnvBinRecorder* GetRecorder() override;
+    void GetExperimentalSettings(qnvExperimentalSettings& settings) override;
+    void SetExperimentalSettings(const qnvExperimentalSettings& settings) override;
+    void SetRenderOptionFlag(bool on) override;
+    void SetStock(const qnvInitStockGeometry& geometry, float tolerance) override;
+    void AttachWorkpiece(const WorkpieceHolder& stock) override;
+    MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) override;
+    void SetPrecision(float precision) override;
+    void ReservedOperation33() override {}
+    bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
+    qnvWorkpiece* GetWorkpiece() override;
+    qnvExtFieldWorkpiece* GetExtFieldWorkpiece() override;
+    qnvCuttingNailCallback* GetCuttingNailCallback() override;
+    bool BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    void RefreshWorkpieceLocked(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    void RefreshWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    void UpdateAfterStockSet(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks) override;
+    qnvZooming* GetZooming() override;
+    qnvChangeTracker* GetChunkChangeTracker() override { return &m_trackers[0]; }
+    qnvSimulationBookkeeping* GetSimulationBookkeeping() override;
+    void ReservedOperation45() override {}
+    bool HasWorkpieceBackup() const override { return m_backup.Get() != nullptr; }
+    const float* SetConstrainBox(bool on, const float minCorner[3], const float maxCorner[3]) override;
+    std::uint64_t* GetStockChangeCounter() override { return &m_stockChangeCounter; }
+    WorkpieceHolder& GetWorkpieceBackupHolder() override { return m_backup; }
+    misc::qnAutoPointer<qnvOpenGLOutput>& GetSceneOutputHolder() override { return m_sceneOutput; }
+    void CreateWorkpieceBackup() override;
+    void RestoreWorkpieceBackup() override;
+    void DropWorkpieceBackup() override;
+    void ReinitializeStock() override;
+    void ResimulateAllMoves() override;
+    float GetCuttingTolerance() override;
+    void SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback* callback) override;
+    StockRefine* GetStockRefine() override { return m_refine.get(); }
+    void PrepareSimulation() override;
+    void FinishSimulation() override;
+    void SimulateMoveSimulationList(qnvSimulationData& data) override;
+    void StartAutoRefineImpl() override;
+    void SetAutoRefineLayout(const std::vector<qnvRefineRegion>& regions) override;
+    std::int32_t GetConstant66() const override { return 2; }
+    std::int32_t GetConstant67() const override { return 2; }
+    qnDravikArdevalColorScheme* GetPrimaryColorScheme() override;
+    qnDravikArdevalColorScheme* GetDefaultColorScheme() override;
+
+    // Engine routines used by the frame, the call player and the tests.
+    qnArdevalGlobalData& GetGlobalData() { return *m_globalData; }
+    // Throws "Logger is null in qnvEngine" when the log pointer is empty.
+    misc::qnTxtOutputStreamPtr& GetLog();
+    void SetTextLog(const misc::qnTxtOutputStreamPtr& log) { m_log = log; }
+    const std::shared_ptr<qnvBinRecorder>& GetRecorderHolder() const { return m_recorder; }
+    bool IsFloatingPointGuardOn() const { return m_floatingPointExceptions; }
+    qnIProgressHandlerBase* GetProgressHandler() const { return m_progressHandler; }
+    // The abort check: throws code 6000 when the progress handler reports an
+    // abort and the setting AbortOperationThrowsException is on.
+    void CheckAbort();
+    // Replaces the refinement object (a refinement with a worker, or a
+    // test's lock double).
+    void ReplaceStockRefine(std::unique_ptr<StockRefine> refine);
+    void ResetEngineState();
+    void ApplyRecordingSettings();
+    const float* GetConstrainArea() const { return m_constrainArea; }
+    // Converts the tool and appends it behind every earlier tool, with the
+    // parameters' default behaviour, move modes and cutting part.
+    void AppendToolToList(ToolPointer tool, std::int32_t number);
+    // Stores a changed behaviour in the tool and files it from the current
+    // move count on (an event and the additional tool data).
+    void ApplyToolBehavior(qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior);
+    static void LogToolBehavior(const ArdevalUtil::qnvToolBehavior& behavior, std::int32_t toolId);
+    const ArdevalUtil::qnvToolBehavior& GetDefaultToolBehavior() const { return m_defaultBehavior; }
+    // Writes the tool's kind and, with ToolLog, its definition to the debug
+    // log; a tool that cannot be described gives a "Tool not logable: " line.
+    static void LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number);
+
+private:
+    class ParamsHandler final : public qnvEngineParamsHandler
+    {
+    public:
+        explicit ParamsHandler(qnvEngine& engine) : m_engine(engine) {}
+        void ParamsChanged() override;
+
+    private:
+        qnvEngine& m_engine;
+    };
+
+    void ApplyFloatingPointSetting();
+    // The tool at active tool base + current index, when there is one.
+    bool HasActiveTool() const;
+    std::uint64_t GetCurrentToolIndex() const;
+    void ApplyFlagsToActiveTools(bool moveModes);
+    void ApplyFlagsToCurrentTool(const bool flags[4], bool moveModes);
+    void NotifyDestroyed();
+
+    std::int32_t m_number = -1;
+    std::uint64_t m_stockChangeCounter = 1;
+    qnvChangeTracker m_trackers[3];
+    misc::qnAutoPointer<qnvWorkpiece> m_apWorkpiece;
+    misc::qnAutoPointer<qnvWorkpiece> m_backup;
+    float m_constrainArea[6];
+    float m_additiveWorkspace[6];
+
+    // Stand-ins of the visual parameters: the values the built operations
+    // store and read.
+    bool m_ownFloatingPointSwitch = false;
+    bool m_floatingPointExceptions = false;
+    std::int32_t m_drawMode = 15;
+    std::int32_t m_drawModeRequest = 0;
+    std::int32_t m_meshQuality = 1;
+    std::int32_t m_meshExportQuality = 1;
+    std::int32_t m_selectionMode = 1;
+    bool m_cutHistoryDisabled = false;
+    float m_cuttingTolerance = 0.0f;
+    std::map<std::int32_t, std::uint32_t> m_targetDisplayLists;
+    ArdevalUtil::qnvToolBehavior m_defaultBehavior;
+    bool m_moveModes[4] = {true, false, false, false};
+    bool m_cuttingPart[4] = {true, false, false, false};
+
+    misc::qnAutoPointer<qnvTargetComparisonHandler> m_targetComparisonHandler;
+    misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
+    std::unique_ptr<qnvSimulationList> m_simulationList;
+    std::unique_ptr<qnvSimulationPlayer> m_player;
+    std::uint64_t m_currentCutTool = 0;
+    std::uint64_t m_smoothAnimationToolCount = 1;
+
+    std::unique_ptr<StockRefine> m_refine;
+    std::shared_ptr<qnvBinRecorder> m_recorder;
+    misc::qnstring m_appliedLogFolder;
+    misc::qnTxtOutputStreamPtr m_log;
+    ParamsHandler m_paramsHandler;
+    bool m_settingsRegistered = false;
+    qnDravikArdevalProgressHandler* m_progressHandler = nullptr;
+    std::set<qnDravikArdevalObserver*> m_observers;
+    std::set<qnDravikArdevalListener*> m_listeners;
+    std::unique_ptr<qnArdevalGlobalData> m_globalData;
+};
+} // namespace Ardeval

@@ -1,0 +1,171 @@
+#pragma once
+// The frame every public engine operation runs in. One table gives each
+// operation its scopes (letters G D P F L S Z Q T R A), its name for the
+// timers and the text log, and whether it is recorded; the frame opens the
+// scopes of the operation in the order G, D, P, F, L/S/Z/Q, T, R and closes
+// them in reverse order, also while an exception passes.
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+
+#include <misc/qnFloatException.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace Ardeval
+{
+class qnvEngine;
+class qnvBinRecorder;
+class qnArdevalGlobalData;
+class StockRefine;
+
+namespace frame
+{
+enum Scope : std::uint16_t
+{
+    G = 1u << 0,
+    D = 1u << 1,
+    P = 1u << 2,
+    F = 1u << 3,
+    L = 1u << 4,
+    S = 1u << 5,
+    Z = 1u << 6,
+    Q = 1u << 7,
+    T = 1u << 8,
+    R = 1u << 9,
+    A = 1u << 10,
+};
+} // namespace frame
+
+// The operations that run in the frame, with their profiles. The deleting
+// destructor opens no scope and is not listed.
+#define QNV_ENGINE_FRAME_OPERATIONS(X)                                                                       \
+    X(GetMesh, frame::T)                                                                                     \
+    X(SetMeshQuality, frame::R)                                                                              \
+    X(SetMeshExportQuality, frame::R)                                                                        \
+    X(ForceRedraw, frame::G | frame::R)                                                                      \
+    X(RegisterListener, frame::G)                                                                            \
+    X(UnregisterListener, frame::G)                                                                          \
+    X(ClearTargets, frame::G)                                                                                \
+    X(SetDrawMode, frame::G | frame::S | frame::R)                                                           \
+    X(GetDrawMode, frame::G)                                                                                 \
+    X(RegisterObserver, frame::G)                                                                            \
+    X(UnregisterObserver, frame::G)                                                                          \
+    X(GetSelectionMode, frame::G)                                                                            \
+    X(StartRecord, frame::G)                                                                                 \
+    X(StopRecord, frame::G)                                                                                  \
+    X(IsRecording, frame::G)                                                                                 \
+    X(SetProgressHandler, frame::G)                                                                          \
+    X(Reset, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                                \
+    X(ResetToInitialStock, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
+    X(SetTool, frame::G | frame::D | frame::F | frame::L | frame::R)                                         \
+    X(SetTools, frame::G | frame::D | frame::F | frame::L | frame::R)                                        \
+    X(SetCurrentCutTool, frame::G | frame::R)                                                                \
+    X(GetCurrentCutTool, frame::G)                                                                           \
+    X(GetCurrentPosition, frame::G)                                                                          \
+    X(SetToolbehavior, frame::G | frame::L | frame::R)                                                       \
+    X(GetToolbehavior, frame::G)                                                                             \
+    X(SetMoveModes, frame::L | frame::R)                                                                     \
+    X(SetMoveModesNoNcEdge, frame::L | frame::R)                                                             \
+    X(SetMoveModesOfTool, frame::G | frame::L)                                                               \
+    X(SetCuttingPart, frame::L | frame::R)                                                                   \
+    X(SetCuttingPartOfTool, frame::G | frame::L)                                                             \
+    X(GetChunks, frame::G | frame::D | frame::F | frame::Q | frame::R)                                       \
+    X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
+    X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
+    X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \
+    X(GetCuttingTolerance, frame::G)
+
+enum class qnvEngineOperation : std::uint16_t
+{
+#define QNV_ENGINE_OPERATION_ENUM(name, profile) name,
+    QNV_ENGINE_FRAME_OPERATIONS(QNV_ENGINE_OPERATION_ENUM)
+#undef QNV_ENGINE_OPERATION_ENUM
+        Count
+};
+
+struct qnvEngineOperationInfo
+{
+    // "Ardeval::qnvEngine::<name>", the timers' name (a literal).
+    const char* timerName;
+    // "qnvEngine::<name>", the start of the log line and the record's name.
+    const char* logName;
+    std::uint16_t profile;
+};
+
+const qnvEngineOperationInfo& GetEngineOperationInfo(qnvEngineOperation operation);
+
+// The arguments of a call, written only when the log line or the record
+// needs them: the writer puts " name=value" items on the stream.
+struct qnvCallArguments
+{
+    using Writer = void (*)(const void* data, std::wostream& out);
+    const void* data = nullptr;
+    Writer writer = nullptr;
+
+    std::wstring Text() const;
+};
+
+template <typename F> qnvCallArguments MakeCallArguments(const F& write)
+{
+    return {&write, [](const void* data, std::wostream& out) { (*static_cast<const F*>(data))(out); }};
+}
+
+// Raises the recorder's call depth for its lifetime. It shares the recorder,
+// so a nested call that replaces or drops the engine's recorder leaves the
+// guard's recorder alive.
+class qnvBinRecorderCallGuard
+{
+public:
+    explicit qnvBinRecorderCallGuard(const std::shared_ptr<qnvBinRecorder>& holder);
+    ~qnvBinRecorderCallGuard();
+    qnvBinRecorderCallGuard(const qnvBinRecorderCallGuard&) = delete;
+    qnvBinRecorderCallGuard& operator=(const qnvBinRecorderCallGuard&) = delete;
+
+    // True when the kept recorder is set and this is the outermost call.
+    bool ShouldRecord() const;
+    qnvBinRecorder* GetRecorder() const { return m_recorder.get(); }
+
+private:
+    std::shared_ptr<qnvBinRecorder> m_recorder;
+};
+
+class qnvEngineCallFrame
+{
+public:
+    qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation operation,
+                       const qnvCallArguments& arguments = qnvCallArguments());
+    ~qnvEngineCallFrame() = default;
+    qnvEngineCallFrame(const qnvEngineCallFrame&) = delete;
+    qnvEngineCallFrame& operator=(const qnvEngineCallFrame&) = delete;
+
+    // The abort check of profile letter A, run by the operation after its work.
+    void CheckAbort();
+
+private:
+    struct ContextScope
+    {
+        qnArdevalGlobalData* saved = nullptr;
+        bool active = false;
+        ~ContextScope();
+    };
+    struct LockScope
+    {
+        StockRefine* refine = nullptr;
+        bool held = false;
+        ~LockScope();
+    };
+
+    // Declared in opening order: members are destroyed in reverse order,
+    // which closes the scopes in reverse also when the constructor throws.
+    qnvEngine& m_engine;
+    ContextScope m_context;
+    std::optional<qnvDurationLogger> m_duration;
+    std::optional<qnvProfileTimer> m_profile;
+    std::optional<qnFloatExceptionGuard> m_floatGuard;
+    LockScope m_lock;
+    std::optional<qnvBinRecorderCallGuard> m_recorderGuard;
+};
+} // namespace Ardeval

@@ -1,0 +1,972 @@
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnArdevalGlobalData.h>
+#include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <mesh/qnTMesh.h>
+#include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
+#include <misc/qnmiscCodes.h>
+#include <misc/qnmiscException.h>
+#include <tools/qnGenericTool.h>
+#include <tools/qnTool.h>
+#include <tools/qnToolTypeInfo.h>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+
+namespace Ardeval
+{
+namespace
+{
+constexpr float kUnset = 3e38f;
+
+// Engine numbers, the registry of living engines and the export counter of
+// the stock export on reset: shared by every engine of the process.
+struct EngineRegistry
+{
+    std::mutex mutex;
+    std::int32_t nextNumber = 0;
+    std::uint64_t exportCounter = 0;
+    std::map<const qnvEngine*, std::int32_t> engines;
+};
+
+EngineRegistry& Registry()
+{
+    static EngineRegistry registry;
+    return registry;
+}
+
+void EmptyBox(float box[6])
+{
+    std::fill(box, box + 3, kUnset);
+    std::fill(box + 3, box + 6, -kUnset);
+}
+
+[[noreturn]] void ThrowNotBuilt(const char* operation)
+{
+    throw misc::qnException(0, misc::qnstring(std::string("Not available in this engine: ") + operation));
+}
+
+// The run-time type's readable name ("cadcam::qnEndMill").
+std::string TypeName(const cadcam::qnTool& tool)
+{
+    const char* mangled = typeid(tool).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const std::string name = (status == 0 && readable != nullptr) ? readable : mangled;
+    std::free(readable);
+    return name;
+}
+
+[[noreturn]] void ThrowEmptyTool()
+{
+    throw misc::qnException(0,
+                            misc::qnstring(L"Ardeval::qnvEngine::AppendToolToList: A pointer to a tool is 0. "
+                                           L"Could not set active tools!"));
+}
+
+bool IsCutHistoryMode(std::int32_t mode)
+{
+    return mode == 3 || mode == 4 || mode == 5 || mode == 6 || mode == 12;
+}
+} // namespace
+
+void qnvEngine::ParamsHandler::ParamsChanged()
+{
+    m_engine.ApplyRecordingSettings();
+}
+
+qnvEngine::qnvEngine()
+    : m_log(new misc::qnNullTxtOutputStream()), m_paramsHandler(*this),
+      m_globalData(new qnArdevalGlobalData(this))
+{
+    for (qnvChangeTracker& tracker : m_trackers)
+    {
+        tracker.counter = &m_stockChangeCounter;
+        tracker.lastSeen = m_stockChangeCounter - 1;
+    }
+    EmptyBox(m_constrainArea);
+    EmptyBox(m_additiveWorkspace);
+    m_defaultBehavior.Flute.RemovesMaterial = true;
+    m_simulationList.reset(new qnvSimulationList());
+    m_player.reset(new qnvSimulationPlayer(*m_simulationList));
+    m_refine.reset(new StockRefine(this));
+
+    qnvEngineDebug::CreateInstance(&m_paramsHandler);
+    m_settingsRegistered = true;
+    try
+    {
+        ApplyFloatingPointSetting();
+        {
+            EngineRegistry& registry = Registry();
+            std::lock_guard<std::mutex> lock(registry.mutex);
+            m_number = registry.nextNumber++;
+            QNV_DEBUG_LINE(L"Creating Ardeval number " << m_number);
+            registry.engines[this] = m_number;
+        }
+        qnFloatExceptionGuard guard(m_floatingPointExceptions);
+        m_recorder.reset();
+        m_selectionMode = qnvEngineDebug::GetInstance()->m_PointMatchingDebug.value ? 0 : 1;
+        m_drawMode = 15;
+        static_cast<qnDravikArdeval*>(this)->SetDrawMode(2);
+        ApplyRecordingSettings();
+        EmptyBox(m_additiveWorkspace);
+    }
+    catch (...)
+    {
+        {
+            EngineRegistry& registry = Registry();
+            std::lock_guard<std::mutex> lock(registry.mutex);
+            registry.engines.erase(this);
+        }
+        m_recorder.reset();
+        qnvEngineDebug::ReleaseInstance(&m_paramsHandler);
+        throw;
+    }
+}
+
+qnvEngine::~qnvEngine()
+{
+    try
+    {
+        struct HeldLock
+        {
+            StockRefine* refine;
+            bool held;
+            ~HeldLock()
+            {
+                if (held)
+                    refine->Unlock();
+            }
+        } lock{m_refine.get(), m_refine->LockForEngineCall()};
+
+        ResetEngineState();
+        static_cast<qnDravikArdeval*>(this)->ClearTargets();
+        qnFloatExceptionGuard guard(m_floatingPointExceptions);
+        {
+            EngineRegistry& registry = Registry();
+            std::lock_guard<std::mutex> registryLock(registry.mutex);
+            QNV_DEBUG_LINE(L"Destroying Ardeval number " << m_number);
+            registry.engines.erase(this);
+        }
+        NotifyDestroyed();
+    }
+    catch (const std::exception& error)
+    {
+        QNV_LOG_LINE(L"qnvEngine::~qnvEngine() - exception while destroying: " << error.what());
+    }
+    catch (...)
+    {
+        QNV_LOG_LINE(L"qnvEngine::~qnvEngine() - unknown exception while destroying");
+    }
+    {
+        // A reset that threw part-way may have left the engine registered.
+        EngineRegistry& registry = Registry();
+        std::lock_guard<std::mutex> registryLock(registry.mutex);
+        registry.engines.erase(this);
+    }
+    m_observers.clear();
+    m_listeners.clear();
+    // The refinement ends before the recorder goes, the recorder before the
+    // simulation list.
+    m_refine.reset();
+    m_recorder.reset();
+    m_player.reset();
+    m_simulationList.reset();
+    if (m_settingsRegistered)
+        qnvEngineDebug::ReleaseInstance(&m_paramsHandler);
+    if (qnArdevalGlobalData::GetCurrent() == m_globalData.get())
+        qnArdevalGlobalData::SetCurrent(nullptr);
+}
+
+void qnvEngine::NotifyDestroyed()
+{
+    // A callback that does not unregister itself is dropped after its notice.
+    while (!m_observers.empty())
+    {
+        qnDravikArdevalObserver* first = *m_observers.begin();
+        first->OnEngineDestroyed();
+        m_observers.erase(first);
+    }
+    while (!m_listeners.empty())
+    {
+        qnDravikArdevalListener* first = *m_listeners.begin();
+        first->OnEngineDestroyed();
+        m_listeners.erase(first);
+    }
+}
+
+void qnvEngine::ApplyFloatingPointSetting()
+{
+    const std::int32_t setting = qnvEngineDebug::GetInstance()->m_EnableFPE.value;
+    if (setting == -1)
+        m_floatingPointExceptions = m_ownFloatingPointSwitch;
+    else
+        m_floatingPointExceptions = setting == 1;
+}
+
+void qnvEngine::ApplyRecordingSettings()
+{
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    const bool enabled = settings->m_VlbLogEnabled.value;
+    const misc::qnstring folder = settings->GetLogDirectory();
+    const bool folderChanged = folder != m_appliedLogFolder;
+    m_appliedLogFolder = folder;
+    const bool recording = m_recorder != nullptr;
+    if (!recording && enabled)
+        StartRecord();
+    else if (recording && !enabled)
+        StopRecord();
+    else if (recording && enabled && folderChanged)
+    {
+        StopRecord();
+        StartRecord();
+    }
+}
+
+void qnvEngine::ResetEngineState()
+{
+    QNV_DEBUG_LINE(L"Resetting Ardeval");
+    if (qnvEngineDebug::GetInstance()->m_ExportStockOnReset.value)
+    {
+        std::wstring name;
+        {
+            EngineRegistry& registry = Registry();
+            std::lock_guard<std::mutex> lock(registry.mutex);
+            name = L"stock_" + std::to_wstring(registry.exportCounter++) + L"_ardeval" +
+                   std::to_wstring(m_number) + L".stl";
+        }
+        GetMesh(misc::qnstring(name), 0.0f);
+    }
+    m_player->Reset();
+    m_simulationList->Clear();
+    if (m_apWorkpiece)
+    {
+        m_apWorkpiece.Reset();
+        if (m_refine->StopAndLock())
+            m_refine->Unlock();
+    }
+    m_drawModeRequest = 2;
+    ++m_stockChangeCounter;
+    const std::set<qnDravikArdevalObserver*> observers = m_observers;
+    for (qnDravikArdevalObserver* observer : observers)
+        observer->OnEngineReset();
+    qnvEngineDebug::ReloadInstance();
+    ApplyFloatingPointSetting();
+    ApplyRecordingSettings();
+}
+
+misc::qnTxtOutputStreamPtr& qnvEngine::GetLog()
+{
+    if (m_log.IsNull())
+        throw misc::qnException(0, misc::qnstring(L"Logger is null in qnvEngine"));
+    return m_log;
+}
+
+void qnvEngine::CheckAbort()
+{
+    if (m_progressHandler == nullptr || !m_progressHandler->IsAborted() ||
+        !qnvEngineDebug::GetInstance()->m_AbortOperationThrowsException.value)
+        return;
+    m_progressHandler->SetAborted(false);
+    throw qnmiscException(misc::kUserBreak);
+}
+
+void qnvEngine::ReplaceStockRefine(std::unique_ptr<StockRefine> refine)
+{
+    if (!refine)
+        misc::ThrowNullPointerAccess();
+    m_refine = std::move(refine);
+}
+
+qnvBinRecorder* qnvEngine::GetRecorder()
+{
+    if (!m_recorder)
+        misc::ThrowNullPointerAccess();
+    return m_recorder.get();
+}
+
+qnvWorkpiece* qnvEngine::GetWorkpiece()
+{
+    if (!m_apWorkpiece)
+        throw misc::qnException(0, misc::qnstring(L"Velmor: Active workpiece is not initialized!"));
+    return m_apWorkpiece.Get();
+}
+
+const float* qnvEngine::SetConstrainBox(bool on, const float minCorner[3], const float maxCorner[3])
+{
+    if (!on)
+        EmptyBox(m_constrainArea);
+    else
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            m_constrainArea[axis] = std::min(minCorner[axis], maxCorner[axis]);
+            m_constrainArea[axis + 3] = std::max(minCorner[axis], maxCorner[axis]);
+        }
+    return m_constrainArea;
+}
+
+float qnvEngine::GetCuttingTolerance()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCuttingTolerance);
+    return m_cuttingTolerance;
+}
+
+void qnvEngine::LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t number)
+{
+    const bool show = qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
+    if (show)
+        QNV_LOG_LINE(L"SetTool(" << cadcam::NameToolKind(tool.Get()) << L", " << number << L")");
+    if (!tool || !qnvEngineDebug::GetInstance()->m_ToolLog.value)
+        return;
+    try
+    {
+        std::wostringstream text;
+        misc::qnTxtOutputStreamPtr out(&text);
+        cadcam::qnToolLoggerVisitor logger(out);
+        tool->AcceptVisitor(logger);
+        if (show)
+            QNV_LOG_LINE(text.str());
+    }
+    catch (const misc::qnException& error)
+    {
+        if (show)
+            QNV_LOG_LINE(L"Tool not logable: " << error.GetMessage());
+    }
+}
+
+// Public operations.
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> qnvEngine::GetMesh(const misc::qnstring& fileName,
+                                                               float tolerance)
+{
+    auto arguments = [&](std::wostream& out) { out << L" file=" << fileName << L" tol=" << tolerance; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetMesh, MakeCallArguments(arguments));
+    // Recorded even when nested: this operation keeps no recorder guard.
+    if (m_recorder)
+        m_recorder->RecordCall(GetEngineOperationInfo(qnvEngineOperation::GetMesh).logName,
+                               MakeCallArguments(arguments).Text());
+    QNV_DEBUG_LINE(L"qnvEngine::GetMesh - no stock surface is produced by this engine yet");
+    if (!fileName.empty())
+        return misc::qnAutoPointer<cadcam::qnTMesh<float>>();
+    return misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+        new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+}
+
+void qnvEngine::SetMeshQuality(std::int32_t quality)
+{
+    auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshQuality, MakeCallArguments(arguments));
+    if (quality == m_meshQuality)
+        return;
+    m_meshQuality = quality;
+    ForceRedraw();
+}
+
+void qnvEngine::SetMeshExportQuality(std::int32_t quality)
+{
+    auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshExportQuality, MakeCallArguments(arguments));
+    m_meshExportQuality = quality;
+}
+
+bool qnvEngine::HasStock()
+{
+    return HasWorkpiece();
+}
+
+void qnvEngine::Reset()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::Reset);
+    ResetEngineState();
+    EmptyBox(m_additiveWorkspace);
+}
+
+void qnvEngine::ResetToInitialStock()
+{
+    ThrowNotBuilt("ResetToInitialStock");
+}
+
+void qnvEngine::ForceRedraw()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw);
+    m_drawModeRequest = 2;
+}
+
+void qnvEngine::RegisterListener(qnDravikArdevalListener* listener)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::RegisterListener);
+    m_listeners.insert(listener);
+}
+
+void qnvEngine::UnregisterListener(qnDravikArdevalListener* listener)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::UnregisterListener);
+    m_listeners.erase(listener);
+}
+
+void qnvEngine::ClearTargets()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ClearTargets);
+    m_targetDisplayLists.clear();
+}
+
+void qnvEngine::SetDrawMode(std::int32_t mode)
+{
+    auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetDrawMode, MakeCallArguments(arguments));
+    if (IsCutHistoryMode(mode) && m_cutHistoryDisabled)
+        throw misc::qnException(
+            0, misc::qnstring(L"This feature is not enabled without cut history. \t\t\t\t   "
+                              L"Please call SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   "
+                              L"Problem occured while calling: Ardeval::qnvEngine::SetDrawMode"));
+    m_drawMode = mode;
+}
+
+std::int32_t qnvEngine::GetDrawMode()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetDrawMode);
+    return m_drawMode;
+}
+
+void qnvEngine::RegisterObserver(qnDravikArdevalObserver* observer)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::RegisterObserver);
+    m_observers.insert(observer);
+}
+
+void qnvEngine::UnregisterObserver(qnDravikArdevalObserver* observer)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::UnregisterObserver);
+    m_observers.erase(observer);
+}
+
+std::int32_t qnvEngine::GetSelectionMode()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetSelectionMode);
+    return m_selectionMode;
+}
+
+void qnvEngine::StartRecord()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StartRecord);
+    m_recorder = std::make_shared<qnvBinRecorder>();
+}
+
+void qnvEngine::StopRecord()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::StopRecord);
+    m_recorder.reset();
+}
+
+bool qnvEngine::IsRecording()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::IsRecording);
+    return m_recorder != nullptr;
+}
+
+void qnvEngine::SetProgressHandler(qnDravikArdevalProgressHandler* handler)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetProgressHandler);
+    m_progressHandler = handler;
+}
+
+// Internal operations whose subsystems come later.
+
+const qnvTargetSettings& qnvEngine::GetTargetSettings() const
+{
+    misc::ThrowNullPointerAccess();
+}
+qnvTargetSettings& qnvEngine::GetTargetSettings()
+{
+    misc::ThrowNullPointerAccess();
+}
+const qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker() const
+{
+    ThrowNotBuilt("GetMeshCollisionChecker");
+}
+qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker()
+{
+    ThrowNotBuilt("GetMeshCollisionChecker");
+}
+const qnvParameters* qnvEngine::GetParameters() const
+{
+    ThrowNotBuilt("GetParameters");
+}
+qnvParameters* qnvEngine::GetParameters()
+{
+    ThrowNotBuilt("GetParameters");
+}
+void qnvEngine::GetRenderOptions(RenderOptions::RenderOptions&)
+{
+    ThrowNotBuilt("GetRenderOptions");
+}
+void qnvEngine::SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>>, bool)
+{
+    ThrowNotBuilt("SetTarget");
+}
+qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t)
+{
+    ThrowNotBuilt("GetColorScheme");
+}
+void qnvEngine::SetMoveID(double)
+{
+    ThrowNotBuilt("SetMoveID");
+}
+void qnvEngine::SetMeshColor(float, float, float, float)
+{
+    ThrowNotBuilt("SetMeshColor");
+}
+void qnvEngine::ForceDataModel(std::int32_t)
+{
+    ThrowNotBuilt("ForceDataModel");
+}
+void qnvEngine::OnStockModified(const qnvStockChangeRegion&, bool)
+{
+    ThrowNotBuilt("OnStockModified");
+}
+void qnvEngine::GetExperimentalSettings(qnvExperimentalSettings&)
+{
+    ThrowNotBuilt("GetExperimentalSettings");
+}
+void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings&)
+{
+    ThrowNotBuilt("SetExperimentalSettings");
+}
+void qnvEngine::SetRenderOptionFlag(bool)
+{
+    ThrowNotBuilt("SetRenderOptionFlag");
+}
+void qnvEngine::SetStock(const qnvInitStockGeometry&, float)
+{
+    ThrowNotBuilt("SetStock");
+}
+void qnvEngine::AttachWorkpiece(const WorkpieceHolder&)
+{
+    ThrowNotBuilt("AttachWorkpiece");
+}
+void qnvEngine::SetPrecision(float)
+{
+    ThrowNotBuilt("SetPrecision");
+}
+qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
+{
+    ThrowNotBuilt("GetCuttingNailCallback");
+}
+bool qnvEngine::BindWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("BindWorkpiece");
+}
+void qnvEngine::RefreshWorkpieceLocked(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("RefreshWorkpieceLocked");
+}
+void qnvEngine::RefreshWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("RefreshWorkpiece");
+}
+void qnvEngine::UpdateAfterStockSet(qnvWorkpiece&, const qnvStockCallbacks&)
+{
+    ThrowNotBuilt("UpdateAfterStockSet");
+}
+qnvZooming* qnvEngine::GetZooming()
+{
+    ThrowNotBuilt("GetZooming");
+}
+qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
+{
+    ThrowNotBuilt("GetSimulationBookkeeping");
+}
+void qnvEngine::CreateWorkpieceBackup()
+{
+    ThrowNotBuilt("CreateWorkpieceBackup");
+}
+void qnvEngine::RestoreWorkpieceBackup()
+{
+    ThrowNotBuilt("RestoreWorkpieceBackup");
+}
+void qnvEngine::ReinitializeStock()
+{
+    ThrowNotBuilt("ReinitializeStock");
+}
+void qnvEngine::ResimulateAllMoves()
+{
+    ThrowNotBuilt("ResimulateAllMoves");
+}
+void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback*)
+{
+    ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
+}
+void qnvEngine::PrepareSimulation()
+{
+    ThrowNotBuilt("PrepareSimulation");
+}
+void qnvEngine::FinishSimulation()
+{
+    ThrowNotBuilt("FinishSimulation");
+}
+void qnvEngine::SimulateMoveSimulationList(qnvSimulationData&)
+{
+    ThrowNotBuilt("SimulateMoveSimulationList");
+}
+void qnvEngine::StartAutoRefineImpl()
+{
+    ThrowNotBuilt("StartAutoRefine");
+}
+void qnvEngine::SetAutoRefineLayout(const std::vector<qnvRefineRegion>&)
+{
+    ThrowNotBuilt("SetAutoRefineLayout");
+}
+qnDravikArdevalColorScheme* qnvEngine::GetPrimaryColorScheme()
+{
+    ThrowNotBuilt("GetPrimaryColorScheme");
+}
+qnDravikArdevalColorScheme* qnvEngine::GetDefaultColorScheme()
+{
+    ThrowNotBuilt("GetDefaultColorScheme");
+}
+
+qnvExtFieldWorkpiece* qnvEngine::GetExtFieldWorkpiece()
+{
+    return dynamic_cast<qnvExtFieldWorkpiece*>(m_apWorkpiece.Get());
+}
+
+qnvEngineInterface::MeshHolder& qnvEngine::GetMesh(MeshHolder& out, const misc::qnstring& fileName,
+                                                   float tolerance)
+{
+    out = static_cast<qnDravikArdeval*>(this)->GetMesh(fileName, tolerance);
+    return out;
+}
+
+void qnvEngine::DropWorkpieceBackup()
+{
+    m_backup.Reset();
+}
+
+// Tool list.
+
+bool qnvEngine::HasActiveTool() const
+{
+    return m_player->activeToolBase < m_simulationList->tools.GetCount();
+}
+
+std::uint64_t qnvEngine::GetCurrentToolIndex() const
+{
+    return m_player->activeToolBase + m_currentCutTool;
+}
+
+void qnvEngine::AppendToolToList(ToolPointer tool, std::int32_t number)
+{
+    if (!tool)
+        ThrowEmptyTool();
+    const std::uint64_t index = m_simulationList->tools.GetCount();
+    const cadcam::qnToolTypeInfo typeInfo(*tool);
+    const std::int32_t family = typeInfo.GetToolFamily();
+    const misc::qnAutoPointer<cadcam::qnGenericTool> converted =
+        qnGenericToolHelper::ConvertToGenericTool(*tool, m_cuttingTolerance);
+    qnvToolPointer entry(new qnvTool(ToolPointer(converted), static_cast<std::int32_t>(index), family));
+    entry->id = number;
+    entry->behavior = m_defaultBehavior;
+    std::copy(m_cuttingPart, m_cuttingPart + 4, entry->cuttingParts);
+    std::copy(m_moveModes, m_moveModes + 4, entry->moveModes);
+    m_simulationList->AppendTool(entry);
+    QNV_DEBUG_LINE(L"Added tool, uniqueId=" << entry->uniqueId << L", activeIndex="
+                                            << static_cast<std::int64_t>(index - m_player->activeToolBase)
+                                            << L", type: " << TypeName(*tool).c_str());
+}
+
+void qnvEngine::SetTools(const ToolList& tools)
+{
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" count=" << tools.size();
+        for (const auto& pair : tools)
+            out << L" (" << cadcam::NameToolKind(pair.first.Get()) << L", " << pair.second << L")";
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTools, MakeCallArguments(arguments));
+    QNV_DEBUG_LINE(L"SetTools(" << tools.size() << L")");
+    for (const auto& pair : tools)
+        LogTool(pair.first, pair.second);
+    // The whole list is checked before anything is appended, so a refused
+    // list leaves the tool list, the base and the current index as they were.
+    for (const auto& pair : tools)
+        if (!pair.first)
+            ThrowEmptyTool();
+    const std::uint64_t oldCount = m_simulationList->tools.GetCount();
+    for (const auto& pair : tools)
+        AppendToolToList(pair.first, pair.second);
+    m_player->SetActiveToolBase(oldCount);
+    m_simulationList->RememberActiveToolBase(oldCount);
+    static_cast<qnDravikArdeval*>(this)->SetCurrentCutTool(0);
+    if (m_apWorkpiece)
+        ++m_stockChangeCounter;
+    m_smoothAnimationToolCount = tools.size();
+}
+
+void qnvEngine::SetTool(ToolPointer tool, std::int32_t number)
+{
+    auto arguments = [&](std::wostream& out)
+    { out << L" tool=" << cadcam::NameToolKind(tool.Get()) << L" number=" << number; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTool, MakeCallArguments(arguments));
+    LogTool(tool, number);
+    const ToolList list(1, std::make_pair(tool, number));
+    static_cast<qnDravikArdeval*>(this)->SetTools(list);
+}
+
+void qnvEngine::SetCurrentCutTool(std::uint64_t index)
+{
+    auto arguments = [&](std::wostream& out) { out << L" index=" << index; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCurrentCutTool, MakeCallArguments(arguments));
+    if (index != 0)
+    {
+        const std::uint64_t absolute = m_player->activeToolBase + index;
+        if (absolute < index || absolute >= m_simulationList->tools.GetCount())
+            throw misc::qnException(0,
+                                    misc::qnstring(L"The current-cut-tool-index is too big and can't be set! "
+                                                   L"Not enough tools were defined by SetTools(...)."));
+    }
+    m_currentCutTool = index;
+}
+
+qnvEngine::ToolPointer qnvEngine::GetCurrentCutTool()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentCutTool);
+    const std::uint64_t absolute = GetCurrentToolIndex();
+    if (absolute < m_currentCutTool || absolute >= m_simulationList->tools.GetCount())
+        return ToolPointer();
+    return m_simulationList->tools.GetToolEntry(absolute).GetToolPtr();
+}
+
+MATH::Frame<float> qnvEngine::GetCurrentPosition()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentPosition);
+    const std::uint64_t absolute = GetCurrentToolIndex();
+    if (absolute < m_currentCutTool || absolute >= m_simulationList->tools.GetCount())
+        return MATH::Frame<float>();
+    return m_player->GetLastToolPosition(absolute);
+}
+
+// Tool behaviours, move modes and cutting parts.
+
+namespace
+{
+// Material removal follows either set; collision checks only the moving
+// parts that do not cut; rapid reports are suppressed for cutting parts
+// that are not moving.
+void DeriveToolBehavior(ArdevalUtil::qnvToolBehavior& behavior, const bool moveModes[4],
+                        const bool cuttingPart[4])
+{
+    for (std::int32_t k = 0; k < 4; ++k)
+    {
+        ArdevalUtil::qnvToolElementBehavior& element =
+            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, k + 1);
+        const bool m = moveModes[k];
+        const bool c = cuttingPart[k];
+        element.RemovesMaterial = c || m;
+        element.IsCollisionChecked = m && !c;
+        element.RapidCollisionReportSuppressed = c && !m;
+    }
+}
+
+bool SameBehavior(const ArdevalUtil::qnvToolBehavior& a, const ArdevalUtil::qnvToolBehavior& b)
+{
+    // The record has no padding (its layout is asserted), so bytes compare fields.
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+void WriteBehavior(std::wostream& out, const ArdevalUtil::qnvToolBehavior& b)
+{
+    for (std::int32_t k = 1; k <= 4; ++k)
+    {
+        const ArdevalUtil::qnvToolElementBehavior& e =
+            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(b, k);
+        out << L' ' << e.RemovesMaterial << e.IsCollisionChecked << e.RapidCollisionReportSuppressed
+            << e.SimulateHoles << e.SimulateThicknessInTurning << e.IsSafetyDistanceChecked << e.AddsMaterial;
+    }
+    out << L" eccentric=" << b.EccentricMode;
+}
+} // namespace
+
+void qnvEngine::LogToolBehavior(const ArdevalUtil::qnvToolBehavior& behavior, std::int32_t toolId)
+{
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    if (!settings->m_DebugToolBehavior.value || !settings->m_ShowDebugMessages.value)
+        return;
+    if (toolId < 0)
+        QNV_LOG_LINE(L"Toolbehavior for all:");
+    else
+        QNV_LOG_LINE(L"Toolbehavior for tool " << toolId << L":");
+    for (std::int32_t i = 0; i < 4; ++i)
+    {
+        const ArdevalUtil::qnvToolElementBehavior& e =
+            *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, i + 1);
+        QNV_LOG_LINE(L"i=" << i << L", e.RemovesMaterial=" << int(e.RemovesMaterial)
+                           << L", e.IsCollisionChecked=" << int(e.IsCollisionChecked)
+                           << L", e.IsSafetyDistanceChecked=" << int(e.IsSafetyDistanceChecked));
+        QNV_LOG_LINE(L"e.RapidCollisionReportSuppressed="
+                     << int(e.RapidCollisionReportSuppressed) << L", e.SimulateHoles=" << int(e.SimulateHoles)
+                     << L", e.SimulateThicknessInTurning=" << int(e.SimulateThicknessInTurning));
+    }
+}
+
+void qnvEngine::ApplyToolBehavior(qnvTool& tool, const ArdevalUtil::qnvToolBehavior& behavior)
+{
+    const std::uint64_t moveCount = m_simulationList->GetMoveCount();
+    const ArdevalUtil::qnvToolBehavior& inForce =
+        m_simulationList->additionalToolData.GetToolBehavior(moveCount, tool.uniqueId);
+    if (!SameBehavior(behavior, tool.behavior) || !SameBehavior(behavior, inForce))
+    {
+        tool.behavior = behavior;
+        m_simulationList->AddEvent(EventPointer(new SetToolBehaviorEvent(behavior)));
+        m_simulationList->additionalToolData.SetToolBehavior(moveCount, tool.uniqueId, behavior);
+    }
+    LogToolBehavior(behavior, tool.uniqueId);
+}
+
+void qnvEngine::SetToolbehavior(const ArdevalUtil::qnvToolBehavior& behavior, bool currentToolOnly)
+{
+    auto arguments = [&](std::wostream& out)
+    {
+        WriteBehavior(out, behavior);
+        out << L" current=" << currentToolOnly;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetToolbehavior, MakeCallArguments(arguments));
+    if (currentToolOnly && HasActiveTool())
+    {
+        const std::uint64_t absolute = GetCurrentToolIndex();
+        if (absolute >= m_simulationList->tools.GetCount())
+            throw misc::qnException(
+                0, misc::qnstring(L"Cannot set tool-behaviour to current tool, because no tool "
+                                  L"is defined. Call SetTools(...) first."));
+        ApplyToolBehavior(m_simulationList->tools.GetToolEntry(absolute), behavior);
+        return;
+    }
+    m_defaultBehavior = behavior;
+    for (const qnvToolPointer& tool : m_player->GetActiveTools())
+        ApplyToolBehavior(*tool, behavior);
+    LogToolBehavior(behavior, -1);
+}
+
+void qnvEngine::GetToolbehavior(ArdevalUtil::qnvToolBehavior& behavior, bool ofCurrentTool)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetToolbehavior);
+    if (ofCurrentTool && HasActiveTool())
+        behavior = m_simulationList->tools.GetToolEntry(GetCurrentToolIndex()).behavior;
+    else
+        behavior = m_defaultBehavior;
+}
+
+void qnvEngine::ApplyFlagsToActiveTools(bool moveModes)
+{
+    DeriveToolBehavior(m_defaultBehavior, m_moveModes, m_cuttingPart);
+    LogToolBehavior(m_defaultBehavior, -1);
+    for (const qnvToolPointer& tool : m_player->GetActiveTools())
+    {
+        if (moveModes)
+            std::copy(m_moveModes, m_moveModes + 4, tool->moveModes);
+        else
+            std::copy(m_cuttingPart, m_cuttingPart + 4, tool->cuttingParts);
+        ArdevalUtil::qnvToolBehavior derived = tool->behavior;
+        DeriveToolBehavior(derived, tool->moveModes, tool->cuttingParts);
+        ApplyToolBehavior(*tool, derived);
+    }
+}
+
+void qnvEngine::ApplyFlagsToCurrentTool(const bool flags[4], bool moveModes)
+{
+    qnvTool& tool = m_simulationList->tools.GetToolEntry(GetCurrentToolIndex());
+    std::copy(flags, flags + 4, moveModes ? tool.moveModes : tool.cuttingParts);
+    ArdevalUtil::qnvToolBehavior derived = tool.behavior;
+    DeriveToolBehavior(derived, tool.moveModes, tool.cuttingParts);
+    ApplyToolBehavior(tool, derived);
+}
+
+namespace
+{
+void WriteFlags(std::wostream& out, std::initializer_list<bool> flags)
+{
+    for (bool flag : flags)
+        out << L' ' << flag;
+}
+} // namespace
+
+void qnvEngine::SetMoveModes(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModes, MakeCallArguments(arguments));
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    std::copy(flags, flags + 4, m_moveModes);
+    ApplyFlagsToActiveTools(true);
+}
+
+void qnvEngine::SetMoveModes(bool edge, bool arbor, bool holder)
+{
+    auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, arbor, holder}); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModesNoNcEdge, MakeCallArguments(arguments));
+    m_moveModes[0] = edge;
+    m_moveModes[2] = arbor;
+    m_moveModes[3] = holder;
+    ApplyFlagsToActiveTools(true);
+}
+
+void qnvEngine::SetMoveModesOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveModesOfTool);
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    ApplyFlagsToCurrentTool(flags, true);
+}
+
+void qnvEngine::GetMoveModes(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder)
+{
+    edge = m_moveModes[0];
+    nonCuttingEdge = m_moveModes[1];
+    arbor = m_moveModes[2];
+    holder = m_moveModes[3];
+}
+
+void qnvEngine::SetCuttingPart(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    auto arguments = [&](std::wostream& out) { WriteFlags(out, {edge, nonCuttingEdge, arbor, holder}); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingPart, MakeCallArguments(arguments));
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    std::copy(flags, flags + 4, m_cuttingPart);
+    ApplyFlagsToActiveTools(false);
+}
+
+void qnvEngine::SetCuttingPartOfTool(bool edge, bool nonCuttingEdge, bool arbor, bool holder)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCuttingPartOfTool);
+    const bool flags[4] = {edge, nonCuttingEdge, arbor, holder};
+    ApplyFlagsToCurrentTool(flags, false);
+}
+
+void qnvEngine::GetCuttingPart(bool& edge, bool& nonCuttingEdge, bool& arbor, bool& holder)
+{
+    edge = m_cuttingPart[0];
+    nonCuttingEdge = m_cuttingPart[1];
+    arbor = m_cuttingPart[2];
+    holder = m_cuttingPart[3];
+}
+} // namespace Ardeval

@@ -1,0 +1,124 @@
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnArdevalGlobalData.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <sstream>
+
+namespace Ardeval
+{
+namespace
+{
+const qnvEngineOperationInfo kOperations[] = {
+#define QNV_ENGINE_OPERATION_INFO(name, profile)                                                             \
+    {"Ardeval::qnvEngine::" #name, "qnvEngine::" #name, static_cast<std::uint16_t>(profile)},
+    QNV_ENGINE_FRAME_OPERATIONS(QNV_ENGINE_OPERATION_INFO)
+#undef QNV_ENGINE_OPERATION_INFO
+};
+static_assert(sizeof(kOperations) / sizeof(kOperations[0]) ==
+                  static_cast<std::size_t>(qnvEngineOperation::Count),
+              "one table row per operation");
+} // namespace
+
+const qnvEngineOperationInfo& GetEngineOperationInfo(qnvEngineOperation operation)
+{
+    return kOperations[static_cast<std::size_t>(operation)];
+}
+
+std::wstring qnvCallArguments::Text() const
+{
+    if (writer == nullptr)
+        return std::wstring();
+    std::wostringstream out;
+    out.precision(8);
+    writer(data, out);
+    return out.str();
+}
+
+qnvBinRecorderCallGuard::qnvBinRecorderCallGuard(const std::shared_ptr<qnvBinRecorder>& holder)
+    : m_recorder(holder)
+{
+    if (m_recorder)
+        m_recorder->RaiseCallDepth();
+}
+
+qnvBinRecorderCallGuard::~qnvBinRecorderCallGuard()
+{
+    if (m_recorder)
+        m_recorder->LowerCallDepth();
+}
+
+bool qnvBinRecorderCallGuard::ShouldRecord() const
+{
+    return m_recorder && m_recorder->GetCallDepth() <= 1;
+}
+
+qnvEngineCallFrame::ContextScope::~ContextScope()
+{
+    if (active)
+        qnArdevalGlobalData::SetCurrent(saved);
+}
+
+qnvEngineCallFrame::LockScope::~LockScope()
+{
+    if (held)
+        refine->Unlock();
+}
+
+qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation operation,
+                                       const qnvCallArguments& arguments)
+    : m_engine(engine)
+{
+    const qnvEngineOperationInfo& info = GetEngineOperationInfo(operation);
+    const std::uint16_t profile = info.profile;
+    if (profile & frame::G)
+    {
+        m_context.saved = qnArdevalGlobalData::GetCurrent();
+        m_context.active = true;
+        qnArdevalGlobalData::SetCurrent(&engine.GetGlobalData());
+    }
+    if (profile & frame::D)
+        m_duration.emplace(info.timerName, true);
+    if (profile & frame::P)
+        m_profile.emplace(info.timerName, true);
+    if (profile & frame::F)
+        m_floatGuard.emplace(engine.IsFloatingPointGuardOn());
+    if (profile & (frame::L | frame::S | frame::Z | frame::Q))
+    {
+        StockRefine* refine = engine.GetStockRefine();
+        m_lock.refine = refine;
+        if (profile & frame::L)
+            m_lock.held = refine->LockForEngineCall();
+        else if (profile & frame::S)
+            m_lock.held = refine->StopAndLock();
+        else if (profile & frame::Z)
+        {
+            refine->StopRefine();
+            m_lock.held = refine->LockForEngineCall();
+        }
+        else
+            m_lock.held = refine->LockForQuery(true);
+    }
+    if (profile & frame::T)
+    {
+        misc::qnTxtOutputStreamPtr& log = engine.GetLog();
+        log.WriteText(info.logName);
+        if (arguments.writer != nullptr)
+            log.WriteString(arguments.Text());
+        log.WriteString(misc::TxtLineEnd());
+    }
+    if (profile & frame::R)
+    {
+        m_recorderGuard.emplace(engine.GetRecorderHolder());
+        if (m_recorderGuard->ShouldRecord())
+            m_recorderGuard->GetRecorder()->RecordCall(info.logName, arguments.Text());
+    }
+}
+
+void qnvEngineCallFrame::CheckAbort()
+{
+    m_engine.CheckAbort();
+}
+} // namespace Ardeval

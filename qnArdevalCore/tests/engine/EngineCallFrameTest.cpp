@@ -1,0 +1,287 @@
+#include "engine/EngineTestSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnArdevalGlobalData.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+
+#include <misc/qnException.h>
+#include <misc/qnFloatException.h>
+#include <misc/qnmiscException.h>
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using Ardeval::qnArdevalGlobalData;
+using Ardeval::qnvEngine;
+using Ardeval::qnvEngineCallFrame;
+using Ardeval::qnvEngineOperation;
+using enginetest::CountingObserver;
+using enginetest::EngineTest;
+using enginetest::LockDouble;
+
+namespace
+{
+class FrameTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine = std::make_unique<qnvEngine>();
+        auto refine = std::make_unique<LockDouble>(engine.get());
+        lock = refine.get();
+        engine->ReplaceStockRefine(std::move(refine));
+        engine->RegisterObserver(&observer);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        EngineTest::TearDown();
+    }
+
+    std::unique_ptr<qnvEngine> engine;
+    LockDouble* lock = nullptr;
+    CountingObserver observer;
+};
+
+struct Aborting : qnDravikArdevalProgressHandler
+{
+    bool IsAborted() override { return aborted; }
+    void SetAborted(bool value) override { aborted = value; }
+    void SetStepCount(std::uint32_t) override {}
+    std::uint32_t SetPos(std::uint32_t p) override { return p; }
+    std::uint32_t Step(std::uint32_t n) override { return n; }
+    void Reset() override { aborted = false; }
+    bool aborted = true;
+};
+} // namespace
+
+TEST_F(FrameTest, ProfilesOpenTheirScopesInTheTable)
+{
+    using namespace Ardeval::frame;
+    const auto profile = [](qnvEngineOperation op) { return Ardeval::GetEngineOperationInfo(op).profile; };
+    EXPECT_EQ(profile(qnvEngineOperation::GetDrawMode), G);
+    EXPECT_EQ(profile(qnvEngineOperation::SetDrawMode), G | S | R);
+    EXPECT_EQ(profile(qnvEngineOperation::Reset), G | D | F | L | T | R);
+    EXPECT_EQ(profile(qnvEngineOperation::GetMesh), T);
+    EXPECT_STREQ(Ardeval::GetEngineOperationInfo(qnvEngineOperation::Reset).timerName,
+                 "Ardeval::qnvEngine::Reset");
+}
+
+TEST_F(FrameTest, GlobalDataIsTheEnginesDuringTheCallAndTheCallersAfterIt)
+{
+    qnArdevalGlobalData mine;
+    qnArdevalGlobalData::SetCurrent(&mine);
+    Ardeval::qnvEngine* seen = nullptr;
+    observer.onReset = [&] { seen = qnArdevalGlobalData::GetCurrent()->GetEngine(); };
+    engine->Reset();
+    EXPECT_EQ(seen, engine.get());
+    EXPECT_EQ(qnArdevalGlobalData::GetCurrent(), &mine);
+
+    observer.onReset = [] { throw std::runtime_error("callback failed"); };
+    EXPECT_THROW(engine->Reset(), std::runtime_error);
+    EXPECT_EQ(qnArdevalGlobalData::GetCurrent(), &mine);
+    observer.onReset = nullptr;
+    qnArdevalGlobalData::SetCurrent(nullptr);
+}
+
+TEST_F(FrameTest, AnotherThreadsContextIsLeftAlone)
+{
+    qnArdevalGlobalData other;
+    qnArdevalGlobalData* afterCall = nullptr;
+    qnArdevalGlobalData* afterThrow = nullptr;
+    std::thread worker(
+        [&]
+        {
+            qnArdevalGlobalData::SetCurrent(&other);
+            engine->Reset();
+            afterCall = qnArdevalGlobalData::GetCurrent();
+            observer.onReset = [] { throw std::runtime_error("callback failed"); };
+            EXPECT_THROW(engine->Reset(), std::runtime_error);
+            afterThrow = qnArdevalGlobalData::GetCurrent();
+            observer.onReset = nullptr;
+        });
+    worker.join();
+    EXPECT_EQ(afterCall, &other);
+    EXPECT_EQ(afterThrow, &other);
+    EXPECT_EQ(qnArdevalGlobalData::GetCurrent(), &qnArdevalGlobalData::GetDefault());
+}
+
+TEST_F(FrameTest, EngineLockIsHeldForTheWorkAndReleasedAfterAThrow)
+{
+    int heldDuringWork = 0;
+    observer.onReset = [&] { heldDuringWork = lock->depth; };
+    engine->Reset();
+    EXPECT_EQ(heldDuringWork, 1);
+    EXPECT_EQ(lock->depth, 0);
+
+    observer.onReset = [] { throw std::runtime_error("callback failed"); };
+    EXPECT_THROW(engine->Reset(), std::runtime_error);
+    EXPECT_EQ(lock->depth, 0);
+    observer.onReset = nullptr;
+
+    // G only: no lock form at all.
+    const int taken = lock->taken;
+    engine->GetDrawMode();
+    EXPECT_EQ(lock->taken, taken);
+}
+
+TEST_F(FrameTest, EachLockFormReachesTheRefinementObject)
+{
+    engine->SetDrawMode(7); // S
+    EXPECT_EQ(lock->stops, 1);
+    EXPECT_EQ(engine->GetDrawMode(), 7);
+    {
+        qnvEngineCallFrame zoom(*engine, qnvEngineOperation::IncreaseZoom); // Z
+        EXPECT_EQ(lock->stops, 2);
+        EXPECT_EQ(lock->depth, 1);
+    }
+    {
+        qnvEngineCallFrame chunks(*engine, qnvEngineOperation::GetChunks); // Q
+        EXPECT_EQ(lock->queries, 1);
+        EXPECT_EQ(lock->depth, 1);
+    }
+    EXPECT_EQ(lock->depth, 0);
+}
+
+TEST_F(FrameTest, FloatingPointStateIsRestoredAfterTheCallAndAfterAThrow)
+{
+    engine.reset();
+    WriteIni("[DebugEngine]\nEnableFPE=1\n");
+    engine = std::make_unique<qnvEngine>();
+    ASSERT_TRUE(engine->IsFloatingPointGuardOn());
+    engine->RegisterObserver(&observer);
+
+    const std::uint32_t before = misc::ReadFloatControlWord();
+    std::uint32_t during = before;
+    observer.onReset = [&] { during = misc::ReadFloatControlWord(); };
+    engine->Reset();
+    EXPECT_NE(during, before);
+    EXPECT_EQ(misc::ReadFloatControlWord(), before);
+
+    observer.onReset = [] { throw std::runtime_error("callback failed"); };
+    EXPECT_THROW(engine->Reset(), std::runtime_error);
+    EXPECT_EQ(misc::ReadFloatControlWord(), before);
+    observer.onReset = nullptr;
+}
+
+TEST_F(FrameTest, TextLogGetsOneLinePerLoggedCall)
+{
+    std::wostringstream text;
+    engine->SetTextLog(misc::qnTxtOutputStreamPtr(&text));
+    engine->Reset();
+    engine->GetDrawMode(); // no T
+    EXPECT_EQ(text.str(), L"qnvEngine::Reset\n");
+
+    engine->SetTextLog(misc::qnTxtOutputStreamPtr());
+    try
+    {
+        engine->Reset();
+        FAIL() << "an empty log must be refused";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_EQ(error.GetMessage(), L"Logger is null in qnvEngine");
+    }
+    engine->SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
+}
+
+TEST_F(FrameTest, NestedPublicCallIsNotRecorded)
+{
+    engine->StartRecord();
+    std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
+    engine->SetMeshQuality(4); // records itself, then calls ForceRedraw
+    ASSERT_EQ(recorder->GetRecords().size(), 1u);
+    EXPECT_EQ(recorder->GetRecords()[0].operation, "qnvEngine::SetMeshQuality");
+    EXPECT_EQ(recorder->GetRecords()[0].arguments, L" quality=4");
+    EXPECT_EQ(recorder->GetCallDepth(), 0);
+
+    engine->ForceRedraw();
+    EXPECT_EQ(recorder->GetRecords().size(), 2u);
+    engine->GetDrawMode(); // not recorded
+    EXPECT_EQ(recorder->GetRecords().size(), 2u);
+
+    observer.onReset = [] { throw std::runtime_error("callback failed"); };
+    EXPECT_THROW(engine->Reset(), std::runtime_error);
+    EXPECT_EQ(recorder->GetCallDepth(), 0);
+    observer.onReset = nullptr;
+}
+
+TEST_F(FrameTest, RecorderDroppedByANestedCallStaysAliveForTheOuterGuard)
+{
+    engine->StartRecord();
+    std::weak_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
+    int depthInside = -1;
+    observer.onReset = [&]
+    {
+        depthInside = recorder.lock()->GetCallDepth();
+        engine->StopRecord();
+        EXPECT_FALSE(recorder.expired()); // the outer guard still shares it
+    };
+    engine->Reset();
+    EXPECT_EQ(depthInside, 1);
+    EXPECT_TRUE(recorder.expired());
+    EXPECT_FALSE(engine->IsRecording());
+    observer.onReset = nullptr;
+}
+
+TEST_F(FrameTest, ProfileTimerCountsTheCallAlsoWhenItThrows)
+{
+    const char* name = Ardeval::GetEngineOperationInfo(qnvEngineOperation::SimulateBufferedCuts).timerName;
+    const int before = Ardeval::GetProfileEntry(name).Calls;
+    try
+    {
+        qnvEngineCallFrame frame(*engine, qnvEngineOperation::SimulateBufferedCuts);
+        EXPECT_EQ(lock->depth, 1);
+        throw std::runtime_error("work failed");
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    EXPECT_EQ(Ardeval::GetProfileEntry(name).Calls, before + 1);
+    EXPECT_EQ(lock->depth, 0);
+}
+
+TEST_F(FrameTest, AbortCheckThrowsUserBreakOnlyWhenTheSettingAsksForIt)
+{
+    Aborting handler;
+    engine->CheckAbort(); // no handler
+    engine->SetProgressHandler(&handler);
+    EXPECT_NO_THROW(engine->CheckAbort());
+    EXPECT_TRUE(handler.aborted);
+
+    engine.reset();
+    WriteIni("[DebugEngine]\nAbortOperationThrowsException=1\n");
+    engine = std::make_unique<qnvEngine>();
+    engine->SetProgressHandler(&handler);
+    try
+    {
+        qnvEngineCallFrame frame(*engine, qnvEngineOperation::CalculateGougeExcess);
+        frame.CheckAbort();
+        FAIL() << "an abort must throw";
+    }
+    catch (const qnmiscException& error)
+    {
+        EXPECT_EQ(error.GetCode(), 6000);
+        EXPECT_EQ(error.GetMessage(), L"USER_BREAK");
+    }
+    EXPECT_FALSE(handler.aborted);
+    EXPECT_NO_THROW(engine->CheckAbort());
+}
+
+TEST_F(FrameTest, DurationLoggerWritesTheTimeOfTheCallWhenAsked)
+{
+    engine.reset();
+    WriteIni("[DebugEngine]\nShowDebugMessages=1\nLogDurations=1\n");
+    engine = std::make_unique<qnvEngine>();
+    settingstest::DebugCapture capture;
+    engine->Reset();       // D
+    engine->GetDrawMode(); // no D
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("in Ardeval::qnvEngine::Reset"), std::string::npos) << text;
+    EXPECT_EQ(text.find("in Ardeval::qnvEngine::GetDrawMode"), std::string::npos) << text;
+}

@@ -1,0 +1,236 @@
+#include "RecordingWorkpiece.h"
+#include "engine/EngineTestSupport.h"
+
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <mesh/qnTMesh.h>
+
+#include <misc/qnException.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Ardeval::qnvEngine;
+using enginetest::CountingListener;
+using enginetest::CountingObserver;
+using enginetest::EngineTest;
+
+TEST_F(EngineTest, EnginesAreNumberedInOrderAndNumbersAreNeverReused)
+{
+    auto first = std::make_unique<qnvEngine>();
+    auto second = std::make_unique<qnvEngine>();
+    EXPECT_EQ(second->GetEngineNumber(), first->GetEngineNumber() + 1);
+    first.reset();
+    qnvEngine third;
+    EXPECT_EQ(third.GetEngineNumber(), second->GetEngineNumber() + 1);
+}
+
+TEST_F(EngineTest, NewEngineHasItsDefaults)
+{
+    qnvEngine engine;
+    EXPECT_FALSE(engine.HasStock());
+    EXPECT_FALSE(engine.IsRecording());
+    EXPECT_EQ(engine.GetDrawMode(), 2);
+    EXPECT_EQ(engine.GetSelectionMode(), 1);
+    EXPECT_EQ(engine.GetMeshExportQuality(), 1);
+    EXPECT_EQ(*engine.GetStockChangeCounter(), 1u);
+    EXPECT_TRUE(engine.GetChunkChangeTracker()->IsStale());
+    EXPECT_EQ(engine.GetConstrainArea()[0], 3e38f);
+    misc::qnTxtOutputStreamPtr log = engine.GetTextLog();
+    ASSERT_FALSE(log.IsNull());
+    EXPECT_NO_THROW(log.WriteText("swallowed"));
+    EXPECT_THROW(engine.GetWorkpiece(), misc::qnException);
+    EXPECT_THROW(engine.GetRecorder(), misc::qnException);
+}
+
+TEST_F(EngineTest, PointMatchingDebugStartsInSelectionModeZero)
+{
+    WriteIni("[DebugEngine]\nPointMatchingDebug=1\n");
+    qnvEngine engine;
+    EXPECT_EQ(engine.GetSelectionMode(), 0);
+}
+
+TEST_F(EngineTest, UnsettledInternalSlotsReturnWithoutRecursing)
+{
+    qnvEngine engine;
+    Ardeval::qnvEngineInterface& internal = engine;
+    internal.ReservedOperation33();
+    internal.ReservedOperation45();
+    EXPECT_EQ(internal.GetConstant66(), 2);
+    EXPECT_EQ(internal.GetConstant67(), 2);
+    EXPECT_EQ(internal.GetPublicInterface(), static_cast<qnDravikArdeval*>(&engine));
+}
+
+TEST_F(EngineTest, ConstrainBoxTakesTheSmallerCornerPerAxis)
+{
+    qnvEngine engine;
+    const float a[3] = {5, 0, -1};
+    const float b[3] = {1, 2, -3};
+    const float* box = engine.SetConstrainBox(true, a, b);
+    EXPECT_EQ(box[0], 1);
+    EXPECT_EQ(box[2], -3);
+    EXPECT_EQ(box[3], 5);
+    EXPECT_EQ(box[5], -1);
+    box = engine.SetConstrainBox(false, a, b);
+    EXPECT_EQ(box[0], 3e38f);
+    EXPECT_EQ(box[3], -3e38f);
+}
+
+TEST_F(EngineTest, StateResetRaisesTheChangeCounterAndNotifiesObservers)
+{
+    CountingObserver observer;
+    {
+        qnvEngine engine;
+        engine.RegisterObserver(&observer);
+        engine.Reset();
+        engine.Reset();
+        EXPECT_EQ(observer.resets, 2);
+        EXPECT_EQ(*engine.GetStockChangeCounter(), 3u);
+        EXPECT_EQ(observer.destroyed, 0);
+    }
+    // The destructor resets once more, then sends the destruction notice once.
+    EXPECT_EQ(observer.resets, 3);
+    EXPECT_EQ(observer.destroyed, 1);
+}
+
+TEST_F(EngineTest, CallbacksThatDoNotUnregisterDoNotHangTheDestructor)
+{
+    CountingObserver stays;
+    CountingObserver leaves;
+    CountingListener staysListening;
+    CountingListener leavesListening;
+    auto engine = std::make_unique<qnvEngine>();
+    qnvEngine* raw = engine.get();
+    leaves.onDestroyed = [&] { raw->UnregisterObserver(&leaves); };
+    leavesListening.onDestroyed = [&] { raw->UnregisterListener(&leavesListening); };
+    engine->RegisterObserver(&stays);
+    engine->RegisterObserver(&leaves);
+    engine->RegisterListener(&staysListening);
+    engine->RegisterListener(&leavesListening);
+    engine->RegisterListener(&staysListening);
+    engine.reset();
+    EXPECT_EQ(stays.destroyed, 1);
+    EXPECT_EQ(leaves.destroyed, 1);
+    EXPECT_EQ(staysListening.destroyed, 1);
+    EXPECT_EQ(leavesListening.destroyed, 1);
+}
+
+TEST_F(EngineTest, DeletingThroughThePublicInterfaceRunsTheEngineDestructor)
+{
+    CountingObserver observer;
+    qnDravikArdeval* engine = new qnvEngine();
+    engine->RegisterObserver(&observer);
+    delete engine;
+    EXPECT_EQ(observer.destroyed, 1);
+}
+
+TEST_F(EngineTest, RecordingSettingIsAppliedByTheConstructorAndEveryReset)
+{
+    WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+    qnvEngine engine;
+    EXPECT_TRUE(engine.IsRecording());
+    std::weak_ptr<Ardeval::qnvBinRecorder> first = engine.GetRecorderHolder();
+
+    WriteIni("[DebugEngine]\nVlbLogEnabled=0\n");
+    engine.Reset();
+    EXPECT_FALSE(engine.IsRecording());
+    EXPECT_TRUE(first.expired());
+
+    WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+    engine.Reset();
+    EXPECT_TRUE(engine.IsRecording());
+}
+
+TEST_F(EngineTest, ExportStockOnResetKeepsTheDestructorQuiet)
+{
+    WriteIni("[DebugEngine]\nExportStockOnReset=1\nVlbLogEnabled=1\n");
+    auto engine = std::make_unique<qnvEngine>();
+    std::shared_ptr<Ardeval::qnvBinRecorder> recorder = engine->GetRecorderHolder();
+    engine->Reset();
+    engine->Reset();
+    // Both exports went through GetMesh, with consecutive export counters.
+    std::vector<std::wstring> files;
+    for (const auto& record : recorder->GetRecords())
+        if (record.operation == "qnvEngine::GetMesh")
+            files.push_back(record.arguments);
+    ASSERT_EQ(files.size(), 2u);
+    const std::wstring tail = L"_ardeval" + std::to_wstring(engine->GetEngineNumber()) + L".stl tol=0";
+    const auto counter = [&](const std::wstring& arguments)
+    {
+        const std::size_t start = arguments.find(L"stock_") + 6;
+        EXPECT_NE(arguments.find(tail), std::wstring::npos) << arguments;
+        return std::stoi(arguments.substr(start, arguments.find(L"_ardeval") - start));
+    };
+    EXPECT_EQ(counter(files[1]), counter(files[0]) + 1);
+    EXPECT_NO_THROW(engine.reset());
+}
+
+TEST_F(EngineTest, StockHeldElsewhereSurvivesTheEngine)
+{
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock(new stocktest::RecordingWorkpiece());
+    {
+        qnvEngine engine;
+        engine.GetStockHolder() = stock;
+        EXPECT_TRUE(engine.HasStock());
+        EXPECT_EQ(engine.GetWorkpiece(), stock.Get());
+        EXPECT_EQ(stock.GetRefCount(), 2);
+    }
+    EXPECT_EQ(stock.GetRefCount(), 1);
+    EXPECT_FALSE(stock->SupportsFiveAxis());
+}
+
+TEST_F(EngineTest, StateResetReleasesTheStockAfterStoppingTheRefinement)
+{
+    qnvEngine engine;
+    auto refine = std::make_unique<enginetest::LockDouble>(&engine);
+    enginetest::LockDouble* lock = refine.get();
+    engine.ReplaceStockRefine(std::move(refine));
+    misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock(new stocktest::RecordingWorkpiece());
+    engine.GetStockHolder() = stock;
+    engine.Reset();
+    EXPECT_FALSE(engine.HasStock());
+    EXPECT_EQ(stock.GetRefCount(), 1);
+    EXPECT_EQ(lock->stops, 1);
+    EXPECT_EQ(lock->depth, 0);
+}
+
+TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
+{
+    qnvEngine engine;
+    Ardeval::qnvEngineInterface& internal = engine;
+    EXPECT_EQ(internal.GetExtFieldWorkpiece(), nullptr);
+    engine.GetStockHolder() = misc::qnAutoPointer<Ardeval::qnvWorkpiece>(new stocktest::RecordingWorkpiece());
+    EXPECT_EQ(internal.GetExtFieldWorkpiece(), nullptr); // not a three-direction stock
+    EXPECT_TRUE(internal.GetTargetComparisonHandler().IsNull());
+    EXPECT_TRUE(internal.GetSceneOutputHolder().IsNull());
+    EXPECT_FALSE(internal.HasWorkpieceBackup());
+    internal.GetWorkpieceBackupHolder() = engine.GetStockHolder();
+    EXPECT_TRUE(internal.HasWorkpieceBackup());
+    internal.DropWorkpieceBackup();
+    EXPECT_FALSE(internal.HasWorkpieceBackup());
+    EXPECT_EQ(internal.GetSimulationList(), &engine.GetSimulationPlayer()->GetSimulationList());
+    try
+    {
+        internal.GetTargetSettings();
+        ADD_FAILURE() << "no target comparison handler";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_EQ(error.GetMessage(), L"Accessing QN_NULL pointer");
+    }
+    try
+    {
+        internal.ResimulateAllMoves();
+        ADD_FAILURE() << "not available yet";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_NE(error.GetMessage().find(L"ResimulateAllMoves"), std::wstring::npos);
+    }
+    Ardeval::qnvEngineInterface::MeshHolder mesh;
+    EXPECT_FALSE(internal.GetMesh(mesh, misc::qnstring(), 0.0f).IsNull());
+}
