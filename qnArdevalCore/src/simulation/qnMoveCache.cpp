@@ -30,6 +30,65 @@ void MoveCache::AcquireSpinLock(std::atomic<std::int32_t>& lock)
     }
 }
 
+MoveCache::Entry::Entry(Entry&& other) noexcept
+    : m_move(other.m_move), m_cache(other.m_cache), m_child(std::move(other.m_child))
+{
+    other.m_move = nullptr;
+    other.m_cache = nullptr;
+}
+
+MoveCache::Entry& MoveCache::Entry::operator=(Entry&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_move = other.m_move;
+        m_cache = other.m_cache;
+        m_child = std::move(other.m_child);
+        other.m_move = nullptr;
+        other.m_cache = nullptr;
+    }
+    return *this;
+}
+
+MoveCache::Entry::~Entry() = default;
+
+void MoveCache::Record(std::string call)
+{
+    const std::lock_guard<std::mutex> guard(m_recordLock);
+    m_calls.push_back(std::move(call));
+}
+
+std::vector<std::string> MoveCache::GetRecordedCalls() const
+{
+    const std::lock_guard<std::mutex> guard(m_recordLock);
+    return m_calls;
+}
+
+void MoveCache::ReleaseKeptMovesOf(qnvMoveList&)
+{
+    Record("ReleaseKeptMovesOf");
+}
+
+MoveCache::Entry MoveCache::LockSubVolumesInBox(qnvMoveList&, const cadcam::qn3dBoundingBox<float>&)
+{
+    Record("LockSubVolumesInBox");
+    return Entry();
+}
+
+MoveCache::Entry MoveCache::LockPagesForMoves(qnvMoveList&, std::int32_t first, std::int32_t last)
+{
+    Record("LockPagesForMoves " + std::to_string(first) + " " + std::to_string(last));
+    return Entry();
+}
+
+void MoveCache::ReleaseSlot(qnvMoveList& moveList, int index)
+{
+    qnvToolMove*& slot = moveList.m_moves.at(static_cast<std::size_t>(index));
+    if (slot != nullptr)
+        slot->ReleaseReference();
+    slot = nullptr;
+}
+
 qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
 {
     MoveCache* cache = this;

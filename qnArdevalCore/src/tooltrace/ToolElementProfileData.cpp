@@ -51,6 +51,13 @@ int qnvToolElementType::GetElementBelow(int type)
     }
 }
 
+int qnvToolElementType::FromIndex(unsigned index)
+{
+    if (index > 3)
+        throw misc::qnException(0, misc::qnstring(L"Index out of range in qnvToolElementType::FromIndex!"));
+    return static_cast<int>(index) + 1;
+}
+
 int qnvToolElementType::GetElementAbove(int type)
 {
     switch (type)

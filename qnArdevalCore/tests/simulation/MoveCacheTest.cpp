@@ -62,7 +62,7 @@ TEST(MoveList, AppendReleaseAndIndices)
                 [&] { local.ConvertToMoveIndex(c.index); },
                 L"Ardeval::qnvLocalMoveList::ConvertToMoveIndex: Cannot convert invalid move index!");
     }
-    list.ReleaseSlot(1);
+    MoveCache::ReleaseSlot(list, 1);
     EXPECT_EQ(nullptr, list.GetMoves()[1]);
     EXPECT_EQ(1, local.ConvertToMoveIndex(1)); // a released move keeps its index
 }
@@ -78,7 +78,7 @@ TEST(MoveCache, LookupMarksMoves)
     second.SetCachedEnd(150);
     list.GetMoves()[7]->SetFlags(0x80000003u);
     list.GetMoves()[8]->SetFlags(0x00000005u);
-    list.ReleaseSlot(9);
+    MoveCache::ReleaseSlot(list, 9);
 
     struct Case
     {

@@ -1,5 +1,6 @@
 #include "Oracles/SweptShapeSampler.h"
 #include "StockTestSupport.h"
+#include "SweepBoxExpectations.h"
 
 #include <qnArdevalCore/stock/qnSweepBBox.h>
 
@@ -19,6 +20,8 @@ using Q = MATH::Quaternion<float>;
 
 namespace
 {
+using sweeptest::ExpectEncloses;
+
 oracle::Vec3 V(const Point& p)
 {
     return {p.x, p.y, p.z};
@@ -33,19 +36,6 @@ Point Unit(float x, float y, float z)
 {
     const float n = std::sqrt(x * x + y * y + z * z);
     return Point(x / n, y / n, z / n);
-}
-
-// The computed box holds the sampled one (up to float rounding of the scale).
-void ExpectEncloses(const Box& box, const oracle::SampledBox& sampled, double scale)
-{
-    const double slack = 2e-6 * scale;
-    const float lo[3] = {box.min.x, box.min.y, box.min.z};
-    const float hi[3] = {box.max.x, box.max.y, box.max.z};
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_LE(lo[i], sampled.min[i] + slack) << "axis " << i;
-        EXPECT_GE(hi[i], sampled.max[i] - slack) << "axis " << i;
-    }
 }
 
 // A cylinder motion: positions within +-extent, unit axes; `still` keeps the

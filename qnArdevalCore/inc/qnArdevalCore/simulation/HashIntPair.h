@@ -1,6 +1,8 @@
 #pragma once
 // The hash of a pair of 32-bit integers that the intersector and tool-data
-// keys start from. Values are not observable; only key equality matters.
+// keys start from: with h(x) the 32-bit product x * 0x9E3779B1 sign-extended,
+// seed = h(a) + 0x9E3779B9 and the result seed ^ (h(b) + 0x9E3779B9 +
+// (seed << 6) + (seed >> 2)), all unsigned 64-bit.
 #include <cstdint>
 
 namespace Ardeval

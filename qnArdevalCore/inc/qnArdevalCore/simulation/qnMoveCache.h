@@ -3,15 +3,22 @@
 // reads: caches form a chain, each covering the move indices from its first
 // move up to (not including) its cached end and linking to the cache before
 // it; 64 spin flags serve the move indices modulo 64 (moves 64 apart share
-// one). The writing, paging and locking of the cache are not here.
+// one). The writing and paging of the cache are not here: the lock
+// operations record their calls and hand out empty entries, and a test hook
+// empties a list's slot as the cache's paging would.
 //
 // A spin flag is taken by atomically exchanging 1 into it until the old
 // value is 0, backing off by attempt: 4 retries at once, 12 with a processor
 // pause, 16 yielding the time slice, then 1 ms sleeps; it is released by
 // exchanging 0 in.
+#include <cadcam/qnBoundingBox.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace Ardeval
 {
@@ -22,6 +29,26 @@ class MoveCache
 {
 public:
     static constexpr int kSpinLockCount = 64;
+
+    // A lock on moves, pages or sub-volumes, released when destroyed;
+    // moved, never copied. Empty: no move reference, no cache, no child.
+    class Entry
+    {
+    public:
+        Entry() = default;
+        Entry(Entry&& other) noexcept;
+        Entry& operator=(Entry&& other) noexcept;
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry();
+
+        bool IsEmpty() const { return m_move == nullptr && m_cache == nullptr && !m_child; }
+
+    private:
+        qnvToolMove* m_move = nullptr;
+        MoveCache* m_cache = nullptr;
+        std::unique_ptr<Entry> m_child;
+    };
 
     // A cache after the parent's moves: first move and cached end both the
     // parent's cached end (0 without a parent).
@@ -35,6 +62,17 @@ public:
     // already; an index beyond every cache is read without flag or mark; an
     // empty slot gives null.
     qnvToolMove* GetMoveFromPage(const qnvMoveList& moveList, int index);
+
+    // Lets go of the moves kept for the list.
+    void ReleaseKeptMovesOf(qnvMoveList& moveList);
+    Entry LockSubVolumesInBox(qnvMoveList& moveList, const cadcam::qn3dBoundingBox<float>& box);
+    Entry LockPagesForMoves(qnvMoveList& moveList, std::int32_t first, std::int32_t last);
+    // The lock calls so far, oldest first: "ReleaseKeptMovesOf",
+    // "LockSubVolumesInBox", "LockPagesForMoves first last".
+    std::vector<std::string> GetRecordedCalls() const;
+
+    // Test hook: empties the list's slot as paging a move out does.
+    static void ReleaseSlot(qnvMoveList& moveList, int index);
 
     const std::shared_ptr<MoveCache>& GetParentCache() const { return m_parentCache; }
     std::int32_t GetFirstMove() const { return m_firstMove; }
@@ -51,5 +89,9 @@ private:
     std::int32_t m_firstMove = 0;
     std::int32_t m_cachedEnd = 0;
     std::atomic<std::int32_t> m_moveSpinLocks[kSpinLockCount] = {};
+    mutable std::mutex m_recordLock;
+    std::vector<std::string> m_calls;
+
+    void Record(std::string call);
 };
 } // namespace Ardeval

@@ -8,7 +8,10 @@
 // A structure kind offers, through qnvIntersectionStructureOps (whose primary
 // form calls the members of these names): bool Finish() (writes what it
 // holds back into the nails; whether the field changed), Clear(),
-// CopyIntersectorCacheFrom(const Structure&) and ClearIntersectorCache().
+// CopyIntersectorCacheFrom(const Structure&) and ClearIntersectorCache();
+// where a kind has them, also SetGroupsEnabled(bool) (nail grouping, handed
+// to the structures in use by SetActiveCount), Reset() (drops the state of
+// the current use; Clear() stands in without it) and DebugDraw().
 //
 // Not locked: threads of a batch call Get with their own interleaving and
 // then use only their own structure; everything else runs between batches.
@@ -18,12 +21,39 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Ardeval
 {
 // How the container reaches a structure kind; a kind whose operations carry
 // other names specialises it.
+namespace detail
+{
+template <typename S, typename = void> struct HasSetGroupsEnabled : std::false_type
+{
+};
+template <typename S>
+struct HasSetGroupsEnabled<S, std::void_t<decltype(std::declval<S&>().SetGroupsEnabled(true))>>
+    : std::true_type
+{
+};
+template <typename S, typename = void> struct HasReset : std::false_type
+{
+};
+template <typename S> struct HasReset<S, std::void_t<decltype(std::declval<S&>().Reset())>> : std::true_type
+{
+};
+template <typename S, typename = void> struct HasDebugDraw : std::false_type
+{
+};
+template <typename S>
+struct HasDebugDraw<S, std::void_t<decltype(std::declval<S&>().DebugDraw())>> : std::true_type
+{
+};
+} // namespace detail
+
 template <typename Structure> struct qnvIntersectionStructureOps
 {
     static bool Finish(Structure& s) { return s.Finish(); }
@@ -33,6 +63,29 @@ template <typename Structure> struct qnvIntersectionStructureOps
         target.CopyIntersectorCacheFrom(source);
     }
     static void ClearIntersectorCache(Structure& s) { s.ClearIntersectorCache(); }
+};
+
+// The operations only some kinds offer, found by their member names; a kind
+// without Reset is cleared instead.
+template <typename Structure> struct qnvIntersectionStructureOptionalOps
+{
+    static void SetGroupsEnabled(Structure& s, bool on)
+    {
+        if constexpr (detail::HasSetGroupsEnabled<Structure>::value)
+            s.SetGroupsEnabled(on);
+    }
+    static void Reset(Structure& s)
+    {
+        if constexpr (detail::HasReset<Structure>::value)
+            s.Reset();
+        else
+            qnvIntersectionStructureOps<Structure>::Clear(s);
+    }
+    static void DebugDraw(Structure& s)
+    {
+        if constexpr (detail::HasDebugDraw<Structure>::value)
+            s.DebugDraw();
+    }
 };
 
 template <typename Structure, typename Owner> class InterleavedIntersectionStructures
@@ -46,6 +99,10 @@ public:
     // Count 1: the single-core structure; otherwise the division's. Throws
     // misc::qnException when it is missing or the count does not match.
     Structure& Get(const FieldInterleaving& interleaving) const;
+    // Index k below the number n of division structures: division k; n: the
+    // single-core structure. Anything else throws misc::qnException "The
+    // structure with this index does not exist.".
+    Structure& GetByIndex(std::uint64_t index) const;
 
     // Finishes the interleaving's structure when it exists.
     void Finish(const FieldInterleaving& interleaving);
@@ -59,14 +116,25 @@ public:
     // The single-core structure, then every division structure.
     void ClearAll();
 
+    // Resets the interleaving's structure when it exists.
+    void ResetOne(const FieldInterleaving& interleaving);
+    // The single-core structure, then every division structure.
+    void ResetAll();
+    void DebugDrawAll();
+
     // Count 1 (or 0) keeps no division structures, n keeps n. A changed
     // number finishes the old ones (results dropped) and builds new ones.
     void Resize(std::uint64_t count);
-    // Moves the intersector caches to the structures a pass of `count`
-    // threads will use and records the count; the flag is the kinds' own.
+    // Records the count, switches nail grouping (as the flag says) on in the
+    // structures a pass of `count` threads will use and off in the others,
+    // and moves the intersector caches to the structures in use.
     void SetActiveCount(std::uint64_t count, bool flag);
-    // A new single-core structure; every division structure deleted unfinished.
+    // ClearInterleaved, then ResetSingle.
     void Recreate();
+    // A new single-core structure in place of the old one (not finished).
+    void ResetSingle();
+    // Deletes every division structure unfinished.
+    void ClearInterleaved();
 
     Owner* GetOwner() const { return m_owner; }
     Structure* GetSingle() const { return m_single.get(); }

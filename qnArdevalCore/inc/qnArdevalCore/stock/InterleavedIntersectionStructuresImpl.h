@@ -40,6 +40,16 @@ S& InterleavedIntersectionStructures<S, O>::Get(const FieldInterleaving& interle
 }
 
 template <typename S, typename O>
+S& InterleavedIntersectionStructures<S, O>::GetByIndex(std::uint64_t index) const
+{
+    if (index < m_divisions.size() && m_divisions[static_cast<std::size_t>(index)])
+        return *m_divisions[static_cast<std::size_t>(index)];
+    if (index == m_divisions.size() && m_single)
+        return *m_single;
+    throw misc::qnException(0, L"The structure with this index does not exist.");
+}
+
+template <typename S, typename O>
 S* InterleavedIntersectionStructures<S, O>::Find(const FieldInterleaving& interleaving) const
 {
     if (interleaving.divisionCount == 1)
@@ -96,6 +106,35 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
     }
 }
 
+template <typename S, typename O>
+void InterleavedIntersectionStructures<S, O>::ResetOne(const FieldInterleaving& interleaving)
+{
+    if (S* structure = Find(interleaving))
+        qnvIntersectionStructureOptionalOps<S>::Reset(*structure);
+}
+
+template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ResetAll()
+{
+    if (m_single)
+        qnvIntersectionStructureOptionalOps<S>::Reset(*m_single);
+    for (const std::unique_ptr<S>& division : m_divisions)
+    {
+        if (division)
+            qnvIntersectionStructureOptionalOps<S>::Reset(*division);
+    }
+}
+
+template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::DebugDrawAll()
+{
+    if (m_single)
+        qnvIntersectionStructureOptionalOps<S>::DebugDraw(*m_single);
+    for (const std::unique_ptr<S>& division : m_divisions)
+    {
+        if (division)
+            qnvIntersectionStructureOptionalOps<S>::DebugDraw(*division);
+    }
+}
+
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Resize(std::uint64_t count)
 {
     const std::uint64_t target = count == 1 ? 0 : count;
@@ -115,9 +154,16 @@ template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::
 }
 
 template <typename S, typename O>
-void InterleavedIntersectionStructures<S, O>::SetActiveCount(std::uint64_t count, bool /*flag*/)
+void InterleavedIntersectionStructures<S, O>::SetActiveCount(std::uint64_t count, bool flag)
 {
     m_activeCount = count;
+    if (m_single)
+        qnvIntersectionStructureOptionalOps<S>::SetGroupsEnabled(*m_single, count < 2 && flag);
+    for (const std::unique_ptr<S>& division : m_divisions)
+    {
+        if (division)
+            qnvIntersectionStructureOptionalOps<S>::SetGroupsEnabled(*division, count > 1 && flag);
+    }
     if (count > 1)
     {
         if (!m_single)
@@ -141,8 +187,18 @@ void InterleavedIntersectionStructures<S, O>::SetActiveCount(std::uint64_t count
 
 template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::Recreate()
 {
-    m_divisions.clear();
+    ClearInterleaved();
+    ResetSingle();
+}
+
+template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ResetSingle()
+{
     m_single.reset();
     m_single = std::make_unique<S>(*m_owner, FieldInterleaving());
+}
+
+template <typename S, typename O> void InterleavedIntersectionStructures<S, O>::ClearInterleaved()
+{
+    m_divisions.clear();
 }
 } // namespace Ardeval

@@ -20,5 +20,8 @@ struct qnvToolElementType
     // The neighbour below or above, None at the ends; a type outside 1..4 throws.
     static int GetElementBelow(int type);
     static int GetElementAbove(int type);
+    // Kind index 0..3 + 1; an index above 3 throws
+    // "Index out of range in qnvToolElementType::FromIndex!".
+    static int FromIndex(unsigned index);
 };
 } // namespace Ardeval

@@ -1,0 +1,169 @@
+#pragma once
+// The switchboard between the move simulation and the intersectors: for one
+// tool element and one move IntersectMove takes the first road of its
+// decision table (eccentric spindle, collision mesh, turning, threading,
+// grinding, linear), and the linear road dispatches each linear piece by the
+// element's solid. Free functions without state of their own; what persists
+// lives in the stock's intersection structures. Called concurrently, each
+// thread with its own interleaving. Failures throw misc::qnException with
+// code 0 through the caller; nails already written stay written.
+//
+// The roads sit behind a table of function pointers (Roads) so that the
+// decision can be checked on its own; the roads whose intersectors are not
+// built here throw a library exception naming the road.
+#include <qnArdevalCore/stock/FieldInterleaving.h>
+#include <qnArdevalCore/tooltrace/qnvCollisionHandling.h>
+
+#include <cadcam/qnBoundingBox.h>
+
+#include <cstdint>
+
+namespace cadcam
+{
+template <typename T> class qnSolidDefinition;
+class ToolElementProfileData;
+} // namespace cadcam
+
+namespace Ardeval
+{
+class qnvWorkpiece;
+class qnvToolElement;
+class qnvToolTrace;
+class qnvGeneralLinearToolTrace;
+class qnvRevolvedLinearToolTrace;
+class qnvAdditionalToolData;
+class qnvAbstractNailCallback;
+class LastCutTracker;
+
+namespace qnvMoveIntersection
+{
+struct Result
+{
+    static constexpr std::uint32_t kIntersected = 1u;
+    static constexpr std::uint32_t kBuffered = 2u;
+
+    std::uint32_t flags = 0;
+    cadcam::qn3dBoundingBox<float> changedBox;
+    cadcam::qn2dBoundingBox<float> profileBox;
+
+    // ORs the flags and unites both boxes.
+    void Merge(const Result& other);
+};
+
+struct MoveStamp
+{
+    std::int32_t moveIndex = 0;
+    // 1 flute, 2 shaft, 3 arbor, 4 holder.
+    std::int32_t elementKind = 1;
+    bool stamp = true;
+    bool reserved = false;
+};
+
+struct LinearizedToolTraceSegment
+{
+    const qnvGeneralLinearToolTrace* trace = nullptr;
+    float chordTolerance = 0.0f;
+};
+
+using LinearizedMove = qnvCollisionHandling::LinearizedMove;
+
+struct Parameters
+{
+    qnvWorkpiece* workpiece = nullptr;
+    const qnvToolElement* toolElement = nullptr;
+    const cadcam::qnSolidDefinition<double>* solid = nullptr;
+    const qnvAdditionalToolData* additionalToolData = nullptr;
+    bool turningMode = false;
+    float approximationTolerance = 0.0f;
+    float stepTolerance = 0.0f;
+    float toolTolerance = 0.0f;
+    float elementTolerance = 0.0f;
+    const void* toleranceBlock = nullptr;
+    bool simulateHoles = false;
+    bool simulateThicknessInTurning = false;
+    MoveStamp stamp;
+    FieldInterleaving interleaving;
+    bool trackRenderChanges = false;
+    bool disable2dHoleOptimization = false;
+    float wireClipNormal[3] = {0.0f, 0.0f, 1.0f};
+    float wireClipLow = 0.0f;
+    float wireClipHigh = 0.0f;
+    bool eccentric = false;
+    float eccentricPosition[3] = {0.0f, 0.0f, 0.0f};
+    float eccentricDirection[3] = {0.0f, 0.0f, 1.0f};
+    bool useTurningNailGroups = false;
+    bool useTurningToolOctree = false;
+    bool debugLog = false;
+    bool removesMaterial = true;
+    bool additive = false;
+    bool collisionCheck = false;
+    bool unbuffered = false;
+    float offset = 0.0f;
+    qnvAbstractNailCallback* nailCallback = nullptr;
+    bool flushCheck = false;
+    bool reserved = false;
+};
+
+// The engine settings the decision reads.
+struct Settings
+{
+    std::int32_t eccentricMode = -1;
+    std::int32_t meshTools = -1;
+    bool enablePunching = false;
+    bool skipRetractPunching = true;
+    bool ignoreThreadingMeshHolder = false;
+    bool showDebugMessages = false;
+
+    static Settings FromEngine();
+};
+
+using MoveRoad = Result (*)(const qnvToolTrace& move, const LinearizedMove& pieces,
+                            const Parameters& parameters);
+using PieceRoad = Result (*)(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                             const Parameters& parameters);
+
+// The roads behind the decision, and what the decision asks of the stock.
+struct Roads
+{
+    MoveRoad toolSpindle;
+    MoveRoad collisionMesh;
+    MoveRoad turning;
+    MoveRoad grinding;
+    PieceRoad revolved;
+    PieceRoad meshAlgorithm;
+    PieceRoad extruded;
+    PieceRoad punching;
+    PieceRoad wire;
+    // Whether the stock holds nails in three directions.
+    bool (*isThreeDirection)(const qnvWorkpiece& stock);
+    // The last-cut tracker of the interleaving's structure, or null.
+    LastCutTracker* (*lastCutTracker)(qnvWorkpiece& stock, const FieldInterleaving& interleaving);
+};
+
+const Roads& DefaultRoads();
+
+Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters);
+Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
+                     const Settings& settings, const Roads& roads);
+
+// One linear piece by the element's solid kind.
+Result IntersectLinearMove_DispatchSolid(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                                         const Parameters& parameters, const Settings& settings,
+                                         const Roads& roads);
+
+// Whether a three-direction stock takes the mesh algorithm for the move: a
+// real motion and the tool behaviour's tolerance mode 2 (mode 1: no; other
+// modes throw).
+bool Force5axisMeshAlgorithm(const Parameters& parameters, const LinearizedMove& pieces, const Roads& roads);
+// The box a revolved element (the bounding cylinder of its profile, its
+// lower end zShift up the axis) sweeps along the piece, grown on every side
+// by max(offset + chord tolerance, 1e-5 x diagonal - radius, 1e-5 x diagonal
+// - length / 2); an empty box stays empty.
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace,
+                                                   const cadcam::ToolElementProfileData& profile,
+                                                   float offset, float chordTolerance);
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace, float diameter,
+                                                   float length, float zShift, float offset,
+                                                   float chordTolerance);
+} // namespace qnvMoveIntersection
+} // namespace Ardeval

@@ -1,0 +1,110 @@
+#pragma once
+// Boxes of the space a tool element, or a whole tool, occupies while it moves
+// along one tool move. The move is first broken into straight pieces (into
+// the caller's buffer, cleared first, or a temporary one); every element box
+// is grown by the chord tolerance of that conversion, for a turning move
+// replaced by its body of revolution about the turning axis, and grown by the
+// element's safety distance when its behaviour asks for safety checks.
+//
+// All boxes are conservative: they may be larger than the swept element,
+// never smaller. The empty box (min 3e38, max -3e38) means nothing to do.
+// Free functions without state; callers on several threads pass their own
+// buffers. Failures throw misc::qnException with code 0.
+#include <qnArdevalCore/stock/qnSweepBBox.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ArdevalUtil
+{
+struct qnvToolElementBehavior;
+}
+
+namespace cadcam
+{
+class qnTool;
+class ToolElementProfileData;
+template <typename T> class qnExtrudedSolidDefinition;
+template <typename T> class qnWireSolidDefinition;
+} // namespace cadcam
+
+namespace Ardeval
+{
+class qnvTool;
+class qnvToolElement;
+class qnvToolTrace;
+class qnvGeneralLinearToolTrace;
+class qnvAdditionalToolData;
+class qnvWorkpiece;
+namespace qnvCollisionHandling
+{
+struct SafetyDistances;
+}
+
+namespace qnSweepBBox
+{
+using Pieces = std::vector<qnvGeneralLinearToolTrace>;
+
+// Which move of which tool: the behaviour in force is looked up by both.
+struct MoveOfTool
+{
+    std::int64_t moveNumber = -1;
+    std::int32_t toolIndex = 0;
+};
+
+// The element settings every element box of a move shares.
+struct MoveContext
+{
+    bool turning = false;
+    // 0 X, 1 Y, 2 Z.
+    int turningAxis = 2;
+    // Draws the boxes of every element (debug setting DebugSweepBBoxes).
+    bool debugDraw = false;
+};
+
+// The union over the tool's elements that have element data and take part
+// (remove material, or every one with includeAll). A negative move number
+// gives the empty box (and a debug line).
+Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+                       const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+                       const qnvCollisionHandling::SafetyDistances& safety, bool includeAll, Pieces& pieces);
+Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const qnvTool& tool,
+                       const qnvAdditionalToolData& toolData, const MoveContext& context, qnvWorkpiece& stock,
+                       const qnvCollisionHandling::SafetyDistances& safety, bool includeAll);
+
+// The box of one element by the first base that applies: revolved profile
+// data, the extruded profile of a turning move, a wire solid, the element's
+// precomputed local box.
+Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& element,
+                          const ArdevalUtil::qnvToolElementBehavior& behavior,
+                          const qnvAdditionalToolData& toolData, const MoveContext& context,
+                          float safetyDistance, qnvWorkpiece& stock, Pieces& pieces,
+                          const cadcam::qnTool& convertedTool);
+Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& element,
+                          const ArdevalUtil::qnvToolElementBehavior& behavior,
+                          const qnvAdditionalToolData& toolData, const MoveContext& context,
+                          float safetyDistance, qnvWorkpiece& stock, const cadcam::qnTool& convertedTool);
+
+// Without element data throws "Ardeval::qnSweepBBox::ComputeUsingToolElementBBox:
+// Missing precomputed data!".
+Box ComputeUsingToolElementBBox(const Pieces& pieces, const qnvToolElement& element,
+                                const qnvAdditionalToolData& toolData);
+// The bounding cylinder of the profile (diameter, height, axial start) swept
+// over the pieces; a radius or length not positive gives the empty box.
+Box ComputeUsingRevolvedProfile(const Pieces& pieces, const cadcam::ToolElementProfileData& profile);
+Box ComputeUsingRevolvedProfile(const Pieces& pieces, float diameter, float height, float axialStart);
+// The body of revolution about the turning axis of the profile (in the
+// tool's XZ plane) at every piece's start and the last piece's end.
+Box ComputeUsingExtrudedProfileInTurning(const Pieces& pieces,
+                                         const cadcam::qnExtrudedSolidDefinition<double>& solid,
+                                         int turningAxis);
+// The part of the wire's sweep that can meet the stock's field box (grown by
+// the wire's diameter).
+Box ComputeUsingWireSolid(const Pieces& pieces, const cadcam::qnWireSolidDefinition<double>& wire,
+                          const qnvWorkpiece& stock);
+// The union over the pieces of ComputeLocalBoxBetweenFrames.
+Box ComputeLocalBoxSweep(const Pieces& pieces, const Box& localBox);
+// The body of revolution of a box about the turning axis.
+Box ComputeBodyOfRevolution(const Box& box, int turningAxis);
+} // namespace qnSweepBBox
+} // namespace Ardeval

@@ -1,0 +1,362 @@
+#include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/simulation/LastCutTracker.h>
+#include <qnArdevalCore/stock/qnSweepBBox.h>
+#include <qnArdevalCore/stock/qnvCoordinateSelector.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
+#include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/tooltrace/qnvToolTraceQueries.h>
+
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+
+#include <tools/qnExtrudedSolidDefinition.h>
+#include <tools/qnMeshSolidDefinition.h>
+#include <tools/qnRevolvedSolidDefinition.h>
+#include <tools/qnTool.h>
+#include <tools/qnTurningSolidDefinition.h>
+#include <tools/qnWireSolidDefinition.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+namespace Ardeval
+{
+namespace qnvMoveIntersection
+{
+namespace
+{
+[[noreturn]] void Throw(const wchar_t* text)
+{
+    throw misc::qnException(0, misc::qnstring(text));
+}
+
+[[noreturn]] void ThrowNamed(const char* operation, const wchar_t* text)
+{
+    throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
+}
+
+// The roads whose intersectors come with later parts of the engine.
+[[noreturn]] void ThrowMissingRoad(const wchar_t* road)
+{
+    ThrowNamed("Ardeval::qnvMoveIntersection::IntersectMove",
+               (misc::qnstring(L"the ") + road + L" road is not available").c_str());
+}
+
+Result ToolSpindleRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+{
+    ThrowMissingRoad(L"eccentric tool-spindle");
+}
+Result CollisionMeshRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+{
+    ThrowMissingRoad(L"collision-mesh");
+}
+Result TurningRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+{
+    ThrowMissingRoad(L"turning");
+}
+Result GrindingRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+{
+    ThrowMissingRoad(L"grinding");
+}
+Result RevolvedRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+{
+    ThrowMissingRoad(L"revolved");
+}
+Result MeshAlgorithmRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+{
+    ThrowMissingRoad(L"mesh-algorithm");
+}
+Result ExtrudedRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+{
+    ThrowMissingRoad(L"extruded-solid");
+}
+Result PunchingRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+{
+    ThrowMissingRoad(L"punching");
+}
+Result WireRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+{
+    ThrowMissingRoad(L"wire");
+}
+
+class ThreeDirectionTeller final : public qnvWorkpieceConstVisitor
+{
+public:
+    void Visit(const qnvExtFieldWorkpiece&) override { threeDirection = true; }
+    void Visit(const qnvFieldWorkpiece&) override {}
+    bool threeDirection = false;
+};
+
+bool IsThreeDirectionStock(const qnvWorkpiece& stock)
+{
+    ThreeDirectionTeller teller;
+    stock.Accept(teller);
+    return teller.threeDirection;
+}
+
+// The stock's intersection structures hold no last-cut tracker yet.
+LastCutTracker* NoLastCutTracker(qnvWorkpiece&, const FieldInterleaving&)
+{
+    return nullptr;
+}
+
+bool Differs(float a, float b)
+{
+    return std::fabs(a - b) > 1e-5f;
+}
+
+// Position or orientation changes by more than 1e-5 in some component.
+bool ExceedsTolerance(const qnvGeneralLinearToolTrace& piece)
+{
+    const MATH::Frame<float> a = piece.GetStartFrame(), b = piece.GetEndFrame();
+    return Differs(a.position.x, b.position.x) || Differs(a.position.y, b.position.y) ||
+           Differs(a.position.z, b.position.z) || Differs(a.orientation.w, b.orientation.w) ||
+           Differs(a.orientation.x, b.orientation.x) || Differs(a.orientation.y, b.orientation.y) ||
+           Differs(a.orientation.z, b.orientation.z);
+}
+
+class SolidDispatcher final : public cadcam::qnSolidDefinitionVisitorGetter<double>
+{
+public:
+    SolidDispatcher(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                    const Parameters& parameters, const Settings& settings, const Roads& roads)
+        : m_piece(piece), m_move(move), m_parameters(parameters), m_settings(settings), m_roads(roads)
+    {
+    }
+
+    void Visit(const cadcam::qnWireSolidDefinition<double>&) override
+    {
+        result = m_roads.wire(m_piece, m_move, m_parameters);
+    }
+    void Visit(const cadcam::qnTurningSolidDefinition<double>&) override
+    {
+        ThrowNamed("Ardeval::qnvMoveIntersection::IntersectLinearMove_DispatchSolid::SolidDispatcher::Visit",
+                   L"Unsupported solid definition!");
+    }
+    void Visit(const cadcam::qnMeshSolidDefinition<double>&) override
+    {
+        if (m_settings.meshTools == 0)
+            return;
+        if (m_parameters.stamp.elementKind == 4 && m_settings.ignoreThreadingMeshHolder &&
+            ToolTraceUtil::IsHelixThreadCut(m_move))
+            return;
+        result = m_roads.meshAlgorithm(m_piece, m_move, m_parameters);
+    }
+    void Visit(const cadcam::qnExtrudedSolidDefinition<double>&) override
+    {
+        const bool threadCut = ToolTraceUtil::IsHelixThreadCut(m_move);
+        if (m_settings.enablePunching && !threadCut)
+        {
+            if (m_settings.skipRetractPunching && m_piece.trace->GetTranslation().z > 0.0f)
+                return;
+            result = m_roads.punching(m_piece, m_move, m_parameters);
+        }
+        else if (threadCut)
+            result = m_roads.extruded(m_piece, m_move, m_parameters);
+        else if (m_settings.meshTools != 0)
+            result = m_roads.meshAlgorithm(m_piece, m_move, m_parameters);
+    }
+    void Visit(const cadcam::qnRevolvedSolidDefinition<double>&) override
+    {
+        result = m_roads.revolved(m_piece, m_move, m_parameters);
+    }
+    void Visit(const cadcam::qnSolidDefinition<double>&) override
+    {
+        Throw(L"Unsupported solid definition in qnvMoveIntersection::IntersectMove_Solid!");
+    }
+
+    Result result;
+
+private:
+    const LinearizedToolTraceSegment& m_piece;
+    const qnvToolTrace& m_move;
+    const Parameters& m_parameters;
+    const Settings& m_settings;
+    const Roads& m_roads;
+};
+
+Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
+                  const Settings& settings, const Roads& roads)
+{
+    Result result;
+    LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
+    for (const qnvGeneralLinearToolTrace& trace : pieces.traces)
+    {
+        const LinearizedToolTraceSegment piece{&trace, pieces.tolerance};
+        const bool mesh = settings.meshTools > 0 ||
+                          (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
+        result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
+                          : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
+        if (tracker != nullptr)
+            tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
+                                trace.GetEndFrame());
+    }
+    return result;
+}
+
+Result ThreadingRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
+                     const Settings& settings, const Roads& roads)
+{
+    if (!roads.isThreeDirection(*parameters.workpiece))
+        Throw(L"Threading is only supported for 5axis model!");
+    if (parameters.debugLog && settings.showDebugMessages)
+        QNV_LOG_LINE(L"Threading");
+    // The holder's reach check of the rotational field comes with the
+    // three-direction stock; until then the holder is cut like any element.
+    return LinearRoad(move, pieces, parameters, settings, roads);
+}
+} // namespace
+
+void Result::Merge(const Result& other)
+{
+    flags |= other.flags;
+    changedBox += other.changedBox;
+    profileBox.min.Set(std::min(profileBox.min.x, other.profileBox.min.x),
+                       std::min(profileBox.min.y, other.profileBox.min.y));
+    profileBox.max.Set(std::max(profileBox.max.x, other.profileBox.max.x),
+                       std::max(profileBox.max.y, other.profileBox.max.y));
+}
+
+Settings Settings::FromEngine()
+{
+    const qnvEngineDebug* debug = qnvEngineDebug::GetInstance();
+    Settings settings;
+    settings.eccentricMode = debug->m_EccentricMode.value;
+    settings.meshTools = debug->m_MeshTools.value;
+    settings.enablePunching = debug->m_EnablePunching.value;
+    settings.skipRetractPunching = debug->m_SkipRetractPunching.value;
+    settings.ignoreThreadingMeshHolder = debug->m_IgnoreThreadingMeshHolder.value;
+    settings.showDebugMessages = debug->m_ShowDebugMessages.value;
+    return settings;
+}
+
+const Roads& DefaultRoads()
+{
+    static const Roads roads{ToolSpindleRoad, CollisionMeshRoad,     TurningRoad,     GrindingRoad,
+                             RevolvedRoad,    MeshAlgorithmRoad,     ExtrudedRoad,    PunchingRoad,
+                             WireRoad,        IsThreeDirectionStock, NoLastCutTracker};
+    return roads;
+}
+
+Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters)
+{
+    return IntersectMove(move, pieces, parameters, Settings::FromEngine(), DefaultRoads());
+}
+
+Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
+                     const Settings& settings, const Roads& roads)
+{
+    const qnvTool& tool = parameters.toolElement->GetOwningTool();
+    if (tool.GetGenericTool() == nullptr)
+        ThrowNamed("Ardeval::qnvMoveIntersection::IntersectMove", L"can only intersect with generic tool");
+    const bool debug = parameters.debugLog && settings.showDebugMessages;
+    if (debug)
+        QNV_LOG_LINE(L" Movetype: " << typeid(move).name() << L", tooltype: "
+                                    << typeid(tool.GetTool()).name());
+    parameters.nailCallback->SetNailDirection(qnvCoordinateSelector(2));
+
+    if ((parameters.eccentric && settings.eccentricMode != 0) || settings.eccentricMode == 1)
+        return roads.toolSpindle(move, pieces, parameters);
+
+    Result result;
+    const qnvWorkpiece& stock = *parameters.workpiece;
+    if (!parameters.removesMaterial && parameters.offset > 0.0f &&
+        parameters.additionalToolData->IsMeshToolElement(parameters.toolElement->GetElementId()) &&
+        roads.isThreeDirection(stock))
+        result = roads.collisionMesh(move, pieces, parameters);
+    else if (parameters.turningMode)
+    {
+        if (!roads.isThreeDirection(stock))
+            Throw(
+                L"Turning mode (stock spindle on) is not supported for the 3x-model. Please chose 5x-model!");
+        if (parameters.interleaving.divisionCount != 1)
+            Throw(L"Turning simulation does not support multi-threading on nails!");
+        result = roads.turning(move, pieces, parameters);
+    }
+    else if (parameters.stamp.elementKind == 1 && ToolTraceUtil::IsHelixThreadCut(move))
+    {
+        if (dynamic_cast<const qnvThreadToolTrace*>(&move) == nullptr)
+            Throw(L"Unexpected trace-type in qnvMoveIntersection::IntersectMove!");
+        result = ThreadingRoad(move, pieces, parameters, settings, roads);
+    }
+    else if (ToolTraceUtil::IsGrindingThreadCut(move))
+    {
+        if (!roads.isThreeDirection(stock))
+            Throw(L"Grinding is only supported for 5axis model");
+        result = roads.grinding(move, pieces, parameters);
+    }
+    else
+        result = LinearRoad(move, pieces, parameters, settings, roads);
+
+    if (debug)
+        QNV_LOG_LINE(L"Intersected: " << (result.flags & 1u) << L", buffered: "
+                                      << ((result.flags >> 1) & 1u));
+    return result;
+}
+
+Result IntersectLinearMove_DispatchSolid(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                                         const Parameters& parameters, const Settings& settings,
+                                         const Roads& roads)
+{
+    SolidDispatcher dispatcher(piece, move, parameters, settings, roads);
+    parameters.solid->AcceptVisitor(dispatcher);
+    return dispatcher.result;
+}
+
+bool Force5axisMeshAlgorithm(const Parameters& parameters, const LinearizedMove& pieces, const Roads& roads)
+{
+    if (!roads.isThreeDirection(*parameters.workpiece))
+        return false;
+    if (std::none_of(pieces.traces.begin(), pieces.traces.end(), ExceedsTolerance))
+        return false;
+    const std::int32_t mode =
+        parameters.additionalToolData
+            ->GetToolBehavior(static_cast<std::uint64_t>(std::max(parameters.stamp.moveIndex, 0)),
+                              parameters.toolElement->GetToolIndex())
+            .FiveAxisToleranceMode;
+    if (mode == 1)
+        return false;
+    if (mode == 2)
+        return true;
+    ThrowNamed("Ardeval::qnvMoveIntersection::Force5axisMeshAlgorithm", L"unimplemented tolerance mode");
+}
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace,
+                                                   const cadcam::ToolElementProfileData& profile,
+                                                   float offset, float chordTolerance)
+{
+    return GetRevolvedSweptBox(trace, profile.GetDiameter(), profile.GetHeight(), profile.GetBottom(), offset,
+                               chordTolerance);
+}
+
+cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace, float diameter,
+                                                   float length, float zShift, float offset,
+                                                   float chordTolerance)
+{
+    using Point = cadcam::qnTPoint3d<float>;
+    const auto unit = [](Point a)
+    {
+        const float n = a.GetLength();
+        return n > 0.0f ? a * (1.0f / n) : Point(0.0f, 0.0f, 1.0f);
+    };
+    const qnvPosition start = trace.GetStartPosition(), end = trace.GetEndPosition();
+    const Point a0 = unit(start.direction), a1 = unit(end.direction);
+    const float radius = diameter / 2.0f;
+    cadcam::qn3dBoundingBox<float> box = qnSweepBBox::ComputeCylinderSweep(
+        start.position + a0 * zShift, end.position + a1 * zShift, a0, a1, radius, length);
+    if (!box.IsInitialized())
+        return box;
+    const float diagonal = box.GetDiagonalLength();
+    const float grow =
+        std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
+    box.Inflate(grow, grow, grow);
+    return box;
+}
+} // namespace qnvMoveIntersection
+} // namespace Ardeval
