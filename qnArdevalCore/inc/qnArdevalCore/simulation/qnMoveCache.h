@@ -11,7 +11,10 @@
 // value is 0, backing off by attempt: 4 retries at once, 12 with a processor
 // pause, 16 yielding the time slice, then 1 ms sleeps; it is released by
 // exchanging 0 in.
+#include <qnArdevalCore/simulation/qnvToolMoveRef.h>
+
 #include <cadcam/qnBoundingBox.h>
+#include <misc/qnstring.h>
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +22,12 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace misc
+{
+class qnBinInputStream;
+class qnBinOutputStream;
+} // namespace misc
 
 namespace Ardeval
 {
@@ -29,6 +38,7 @@ class MoveCache
 {
 public:
     static constexpr int kSpinLockCount = 64;
+    using MoveRefs = std::vector<qnvToolMoveRef>;
 
     // A lock on moves, pages or sub-volumes, released when destroyed;
     // moved, never copied. Empty: no move reference, no cache, no child.
@@ -73,6 +83,17 @@ public:
 
     // Test hook: empties the list's slot as paging a move out does.
     static void ReleaseSlot(qnvMoveList& moveList, int index);
+
+    // A new, empty cache file, created exclusively (mode 0600) in
+    // "MoveCacheTempFolder" or the temp folder; its name.
+    static misc::qnstring NewTempFileName();
+    // One block: the archive header, the count, the moves in order (an empty
+    // reference as an empty record). Cache marks are not written.
+    static void WriteMoveBlock(misc::qnBinOutputStream& stream, const MoveRefs& moves);
+    // Every block of the file, appended in file order; a file cut inside a
+    // block raises the end-of-data error.
+    static void ReadMoveFile(const misc::qnstring& fileName, MoveRefs& moves);
+    static void ReadMoveBlocks(misc::qnBinInputStream& stream, MoveRefs& moves);
 
     const std::shared_ptr<MoveCache>& GetParentCache() const { return m_parentCache; }
     std::int32_t GetFirstMove() const { return m_firstMove; }
