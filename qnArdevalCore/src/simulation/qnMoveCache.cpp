@@ -1,8 +1,11 @@
 #include <qnArdevalCore/simulation/qnMoveCache.h>
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/simulation/qnMoveStorageQueue.h>
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <xmmintrin.h>
@@ -11,8 +14,15 @@ namespace Ardeval
 {
 MoveCache::MoveCache(std::shared_ptr<MoveCache> parent) : m_parentCache(std::move(parent))
 {
+    m_pageSize = std::max<std::int32_t>(1, qnvEngineDebug::GetInstance()->m_MoveCachePageSize.value);
     if (m_parentCache)
         m_firstMove = m_cachedEnd = m_parentCache->m_cachedEnd;
+}
+
+MoveCache::~MoveCache()
+{
+    if (CommonMoveStorageQueue* queue = CommonMoveStorageQueue::FindInstance())
+        queue->RemoveItemsOf(*this);
 }
 
 void MoveCache::AcquireSpinLock(std::atomic<std::int32_t>& lock)

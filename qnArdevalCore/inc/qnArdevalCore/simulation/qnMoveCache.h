@@ -25,6 +25,7 @@
 
 namespace misc
 {
+class qnException;
 class qnBinInputStream;
 class qnBinOutputStream;
 } // namespace misc
@@ -39,6 +40,7 @@ class MoveCache
 public:
     static constexpr int kSpinLockCount = 64;
     using MoveRefs = std::vector<qnvToolMoveRef>;
+    class CommonMoveStorageQueue;
 
     // A lock on moves, pages or sub-volumes, released when destroyed;
     // moved, never copied. Empty: no move reference, no cache, no child.
@@ -63,6 +65,9 @@ public:
     // A cache after the parent's moves: first move and cached end both the
     // parent's cached end (0 without a parent).
     explicit MoveCache(std::shared_ptr<MoveCache> parent = nullptr);
+    // Drops the cache's queued writes (waiting for the one in progress) and
+    // deletes its files.
+    ~MoveCache();
     MoveCache(const MoveCache&) = delete;
     MoveCache& operator=(const MoveCache&) = delete;
 
@@ -83,6 +88,12 @@ public:
 
     // Test hook: empties the list's slot as paging a move out does.
     static void ReleaseSlot(qnvMoveList& moveList, int index);
+
+    // The first error the writer met for this cache, or null; never cleared.
+    std::shared_ptr<const misc::qnException> GetWriterError() const;
+    // Moves per page ("MoveCachePageSize", at least 1).
+    std::int32_t GetPageSize() const { return m_pageSize; }
+    std::int32_t GetPendingItems() const { return m_pendingItems.load(); }
 
     // A new, empty cache file, created exclusively (mode 0600) in
     // "MoveCacheTempFolder" or the temp folder; its name.
@@ -110,6 +121,10 @@ private:
     std::int32_t m_firstMove = 0;
     std::int32_t m_cachedEnd = 0;
     std::atomic<std::int32_t> m_moveSpinLocks[kSpinLockCount] = {};
+    // Queue items not yet finished and the writer's error, both the queue's.
+    std::int32_t m_pageSize = 1;
+    std::atomic<std::int32_t> m_pendingItems{0};
+    std::shared_ptr<misc::qnException> m_writerError;
     mutable std::mutex m_recordLock;
     std::vector<std::string> m_calls;
 
