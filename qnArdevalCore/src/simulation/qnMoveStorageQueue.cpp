@@ -134,7 +134,7 @@ void Queue::RaiseWriterError(const MoveCache& cache) const
         cache.m_writerError->Throw();
 }
 
-void Queue::Enqueue(MoveCache& cache, const misc::qnstring& fileName, const MoveRefs& moves)
+std::uint64_t Queue::Enqueue(MoveCache& cache, const misc::qnstring& fileName, const MoveRefs& moves)
 {
     const std::uint64_t n = moves.size();
     if (ExceedsBudget(m_pendingBytes.load(), cache.GetPageSize(), n))
@@ -173,6 +173,13 @@ void Queue::Enqueue(MoveCache& cache, const misc::qnstring& fileName, const Move
         ++cache.m_pendingItems;
     }
     EnsureWorker();
+    return item->size;
+}
+
+void Queue::WaitForWrites(MoveCache& cache)
+{
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    m_itemDone.wait(lock, [&] { return cache.m_pendingItems.load() == 0; });
 }
 
 void Queue::ReadMoves(MoveCache& cache, const misc::qnstring& fileName, MoveRefs& moves)

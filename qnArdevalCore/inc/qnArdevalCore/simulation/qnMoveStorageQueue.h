@@ -58,10 +58,13 @@ public:
     static CommonMoveStorageQueue* FindInstance();
 
     // Serialises the moves and queues the block for appending to the file;
-    // may wait for the byte budget; raises the cache's writer error.
-    void Enqueue(MoveCache& cache, const misc::qnstring& fileName, const MoveRefs& moves);
+    // may wait for the byte budget; raises the cache's writer error. The
+    // block's size.
+    std::uint64_t Enqueue(MoveCache& cache, const misc::qnstring& fileName, const MoveRefs& moves);
     // Waits until the cache's jobs are on disk, then reads the whole file.
     void ReadMoves(MoveCache& cache, const misc::qnstring& fileName, MoveRefs& moves);
+    // Waits until the cache's jobs are done (written, failed or dropped).
+    void WaitForWrites(MoveCache& cache);
     // Drops the cache's waiting jobs and waits for the one in progress.
     void RemoveItemsOf(MoveCache& cache);
     // Wakes the writer, or starts one.
