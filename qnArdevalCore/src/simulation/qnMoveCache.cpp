@@ -228,8 +228,11 @@ void MoveCache::TrimRuns(std::vector<std::int32_t>& runs, std::int32_t start)
             return;
         runs.pop_back();
         if (begin >= start)
+        {
             runs.pop_back();
-        else if (start - begin > 1)
+            continue;
+        }
+        if (start - begin > 1)
             runs.push_back(-start);
         return;
     }
