@@ -64,8 +64,8 @@ std::int32_t PageSizeSetting()
 SubVolumeLayout NoGrid()
 {
     const ArdevalUtil::qnFieldCoordinateScaling none(0, 1.0f, 0.0f, 0.0f);
-    return SubVolumeLayout{SubVolumeAxis::Divide(none, 1), SubVolumeAxis::Divide(none, 1),
-                           SubVolumeAxis::Divide(none, 1)};
+    return MakeSubVolumeLayout(SubVolumeAxis::Divide(none, 1), SubVolumeAxis::Divide(none, 1),
+                               SubVolumeAxis::Divide(none, 1));
 }
 
 // Empties a slot; the caller holds the move's spin flag.
@@ -105,7 +105,7 @@ MoveCache::MoveCache(const SubVolumeLayout& layout, float magnitudeTolerance,
                      std::shared_ptr<MoveCache> parent)
     : m_subVolumes(layout)
 {
-    const SubVolumeAxis* axes[3] = {&layout.x, &layout.y, &layout.z};
+    const SubVolumeAxis* axes[3] = {&layout.Get(0), &layout.Get(1), &layout.Get(2)};
     for (int a = 0; a < 3; ++a)
     {
         m_halfSpacings[a] = std::max(0.5f * axes[a]->scaling.spacing, magnitudeTolerance);
@@ -263,7 +263,8 @@ MoveCache::Range3 MoveCache::GetSubVolumeRange(const Box& box) const
     for (int a = 0; a < 3; ++a)
         if (!(maxs[a] >= mins[a]))
             return r;
-    const SubVolumeAxis* axes[3] = {&m_subVolumes.axes.x, &m_subVolumes.axes.y, &m_subVolumes.axes.z};
+    const SubVolumeAxis* axes[3] = {&m_subVolumes.axes.Get(0), &m_subVolumes.axes.Get(1),
+                                    &m_subVolumes.axes.Get(2)};
     std::int32_t* out[3][2] = {{&r.x0, &r.x1}, {&r.y0, &r.y1}, {&r.z0, &r.z1}};
     for (int a = 0; a < 3; ++a)
     {

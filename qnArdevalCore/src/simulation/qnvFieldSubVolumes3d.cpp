@@ -27,9 +27,13 @@ std::int32_t FloorDiv(std::int32_t k, std::int32_t edge)
 }
 } // namespace
 
-void ThrowContainerIndexOutOfRange()
+SubVolumeLayout MakeSubVolumeLayout(const SubVolumeAxis& x, const SubVolumeAxis& y, const SubVolumeAxis& z)
 {
-    throw misc::qnException(0, misc::qnstring(L"Index out of range in qnvTDimensionalContainer3d::Get!"));
+    SubVolumeLayout layout;
+    layout.Get(0) = x;
+    layout.Get(1) = y;
+    layout.Get(2) = z;
+    return layout;
 }
 
 SubVolumeAxis SubVolumeAxis::Divide(const ArdevalUtil::qnFieldCoordinateScaling& scaling, std::int32_t edge)
@@ -58,16 +62,16 @@ void SubVolumeAxis::GetRange(float low, float high, std::int32_t& lo, std::int32
 
 bool operator==(const SubVolumeLayout& a, const SubVolumeLayout& b)
 {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
+    return a.Get(0) == b.Get(0) && a.Get(1) == b.Get(1) && a.Get(2) == b.Get(2);
 }
 
 SubVolumeRange GetSubVolumeRangeForBox(const SubVolumeLayout& layout, const cadcam::qnTPoint3d<float>& min,
                                        const cadcam::qnTPoint3d<float>& max)
 {
     SubVolumeRange range;
-    layout.x.GetRange(min.x, max.x, range.lo[0], range.hi[0]);
-    layout.y.GetRange(min.y, max.y, range.lo[1], range.hi[1]);
-    layout.z.GetRange(min.z, max.z, range.lo[2], range.hi[2]);
+    layout.Get(0).GetRange(min.x, max.x, range.lo[0], range.hi[0]);
+    layout.Get(1).GetRange(min.y, max.y, range.lo[1], range.hi[1]);
+    layout.Get(2).GetRange(min.z, max.z, range.lo[2], range.hi[2]);
     return range;
 }
 

@@ -100,14 +100,16 @@ TEST(FieldSubVolumes, BoxRanges)
 
 TEST(FieldSubVolumes, GetThrowsOutsideTheThreeAxes)
 {
-    qnvTDimensionalContainer3d<int> values{1, 2, 3};
-    EXPECT_EQ(Get(values, 0), 1);
-    EXPECT_EQ(Get(values, 2), 3);
+    qnvTDimensionalContainer3d<int> values;
+    values.Get(0) = 1;
+    values.Get(2) = 3;
+    EXPECT_EQ(values.Get(0), 1);
+    EXPECT_EQ(values.Get(2), 3);
     for (int axis : {3, -1})
     {
         try
         {
-            Get(values, axis);
+            values.Get(axis);
             ADD_FAILURE() << axis;
         }
         catch (const misc::qnException& e)

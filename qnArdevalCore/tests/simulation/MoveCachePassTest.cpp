@@ -1,11 +1,15 @@
 #include <qnArdevalCore/simulation/qnMoveCache.h>
 
+#include "RecordingWorkpiece.h"
 #include "SettingsTestSupport.h"
 #include "ToolTraceTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/simulation/qnMoveStorageQueue.h>
 #include <qnArdevalCore/simulation/qnvMoveList.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <misc/qnException.h>
@@ -477,4 +481,22 @@ TEST_F(MoveCachePass, LockersAndPassesTogether)
         EXPECT_TRUE(cell.lockers.empty());
     for (qnvToolMove* move : list.GetMoves())
         EXPECT_EQ(nullptr, move);
+}
+
+TEST(MoveCacheStock, OnlyTheThreeDirectionStockIsCached)
+{
+    qnvFieldWorkpiece field;
+    EXPECT_EQ(L"Ardeval::MoveCache::InitializeSubVolumes: Caching for field stock is not implemented yet.",
+              MessageOf([&] { MoveCache::ForWorkpiece(field, 16); }));
+    stocktest::RecordingWorkpiece other;
+    EXPECT_EQ(L"Ardeval::MoveCache::MoveCache: Caching is not supported for specified stock type.",
+              MessageOf([&] { MoveCache::ForWorkpiece(other, 16); }));
+    qnvExtFieldWorkpiece stock;
+    stock.SetDirectionMode(true);
+    stock.InitializeFromGeometry(qnvInitStockCube(P(10, 0, 0), P(0, 5, 3)), 0.0f, qnvExtFieldWorkpiece::Box(),
+                                 0.5f, qnvExtFieldWorkpiece::Box());
+    const auto cache = MoveCache::ForWorkpiece(stock, 16);
+    ArdevalUtil::qnFieldCoordinateScaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    EXPECT_EQ(SubVolumeAxis::Divide(x, 16), cache->GetSubVolumes().axes.Get(0));
 }

@@ -47,6 +47,7 @@ namespace Ardeval
 {
 class qnvMoveList;
 class qnvToolMove;
+class qnvWorkpiece;
 
 class MoveCache : public std::enable_shared_from_this<MoveCache>
 {
@@ -125,6 +126,12 @@ public:
     // magnitude tolerance (1e-5 of its largest coordinate).
     MoveCache(const SubVolumeLayout& layout, float magnitudeTolerance,
               std::shared_ptr<MoveCache> parent = nullptr);
+    // The cache of a three-direction stock, divided like its render
+    // sub-volumes (the edge in nails); other stocks raise
+    // "...InitializeSubVolumes: Caching for field stock is not implemented yet."
+    // (3-axis field) or "...MoveCache: Caching is not supported for specified stock type.".
+    static std::shared_ptr<MoveCache> ForWorkpiece(qnvWorkpiece& workpiece, std::int32_t subVolumeEdge,
+                                                   std::shared_ptr<MoveCache> parent = nullptr);
     // Drops the cache's queued writes (waiting for the one in progress) and
     // deletes its files.
     ~MoveCache();

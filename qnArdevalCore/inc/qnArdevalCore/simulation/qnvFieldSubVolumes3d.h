@@ -3,50 +3,20 @@
 // that works region by region (rendering, chunks, the move cache, linking,
 // refinement) divides the field the same way: `edge` nails per sub-volume
 // along each axis, the last one along an axis possibly shorter, one element
-// per sub-volume with x running fastest, then y, then z.
+// per sub-volume with x running fastest, then y, then z. Triples by axis are
+// qnvTDimensionalContainer3d (0 X, 1 Y, 2 Z; another number throws
+// "Index out of range in qnvTDimensionalContainer3d::Get!").
+#include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace Ardeval
 {
-// One value per axis, X, Y, Z.
-template <typename TX, typename TY = TX, typename TZ = TX> struct qnvTDimensionalContainer3d
-{
-    TX x;
-    TY y;
-    TZ z;
-};
-
-// Three-way access for triples of one type; other numbers throw
-// "Index out of range in qnvTDimensionalContainer3d::Get!".
-template <typename T> T& Get(qnvTDimensionalContainer3d<T, T, T>& values, int axis);
-template <typename T> const T& Get(const qnvTDimensionalContainer3d<T, T, T>& values, int axis);
-[[noreturn]] void ThrowContainerIndexOutOfRange();
-
-template <typename T> T& Get(qnvTDimensionalContainer3d<T, T, T>& values, int axis)
-{
-    switch (axis)
-    {
-    case 0:
-        return values.x;
-    case 1:
-        return values.y;
-    case 2:
-        return values.z;
-    default:
-        ThrowContainerIndexOutOfRange();
-    }
-}
-
-template <typename T> const T& Get(const qnvTDimensionalContainer3d<T, T, T>& values, int axis)
-{
-    return Get(const_cast<qnvTDimensionalContainer3d<T, T, T>&>(values), axis);
-}
-
 struct SubVolumeAxis
 {
     ArdevalUtil::qnFieldCoordinateScaling scaling;
@@ -71,6 +41,7 @@ struct SubVolumeAxis
 };
 
 using SubVolumeLayout = qnvTDimensionalContainer3d<SubVolumeAxis>;
+SubVolumeLayout MakeSubVolumeLayout(const SubVolumeAxis& x, const SubVolumeAxis& y, const SubVolumeAxis& z);
 bool operator==(const SubVolumeLayout& a, const SubVolumeLayout& b);
 inline bool operator!=(const SubVolumeLayout& a, const SubVolumeLayout& b)
 {
@@ -95,41 +66,47 @@ template <typename SX, typename SY, typename SZ, typename T> class qnvFieldSubVo
 public:
     qnvFieldSubVolumes3d(const SX& scalingX, const SY& scalingY, const SZ& scalingZ, std::int32_t edgeX,
                          std::int32_t edgeY, std::int32_t edgeZ, const T& initial = T())
-        : axes{SubVolumeAxis::Divide(scalingX, edgeX), SubVolumeAxis::Divide(scalingY, edgeY),
-               SubVolumeAxis::Divide(scalingZ, edgeZ)},
-          fieldScalings{scalingX, scalingY, scalingZ}
+        : axes(MakeSubVolumeLayout(SubVolumeAxis::Divide(scalingX, edgeX),
+                                   SubVolumeAxis::Divide(scalingY, edgeY),
+                                   SubVolumeAxis::Divide(scalingZ, edgeZ)))
     {
+        static_assert(std::is_same<SX, SY>::value && std::is_same<SX, SZ>::value,
+                      "one scaling type for all axes");
+        fieldScalings.Get(0) = scalingX;
+        fieldScalings.Get(1) = scalingY;
+        fieldScalings.Get(2) = scalingZ;
         elements.assign(ElementCount(), initial);
     }
     explicit qnvFieldSubVolumes3d(const SubVolumeLayout& layout, const T& initial = T())
-        : qnvFieldSubVolumes3d(layout.x.scaling, layout.y.scaling, layout.z.scaling, layout.x.edge,
-                               layout.y.edge, layout.z.edge, initial)
+        : qnvFieldSubVolumes3d(layout.Get(0).scaling, layout.Get(1).scaling, layout.Get(2).scaling,
+                               layout.Get(0).edge, layout.Get(1).edge, layout.Get(2).edge, initial)
     {
     }
     qnvFieldSubVolumes3d(const qnvFieldSubVolumes3d&) = default;
     qnvFieldSubVolumes3d& operator=(const qnvFieldSubVolumes3d&) = default;
     virtual ~qnvFieldSubVolumes3d() = default;
 
-    std::int32_t GetCountX() const { return axes.x.count; }
-    std::int32_t GetCountY() const { return axes.y.count; }
-    std::int32_t GetCountZ() const { return axes.z.count; }
+    std::int32_t GetCountX() const { return axes.Get(0).count; }
+    std::int32_t GetCountY() const { return axes.Get(1).count; }
+    std::int32_t GetCountZ() const { return axes.Get(2).count; }
     std::size_t ElementCount() const
     {
-        if (axes.x.count <= 0 || axes.y.count <= 0 || axes.z.count <= 0)
+        if (axes.Get(0).count <= 0 || axes.Get(1).count <= 0 || axes.Get(2).count <= 0)
             return 0;
-        return static_cast<std::size_t>(axes.x.count) * static_cast<std::size_t>(axes.y.count) *
-               static_cast<std::size_t>(axes.z.count);
+        return static_cast<std::size_t>(axes.Get(0).count) * static_cast<std::size_t>(axes.Get(1).count) *
+               static_cast<std::size_t>(axes.Get(2).count);
     }
     std::size_t IndexOf(std::int32_t x, std::int32_t y, std::int32_t z) const
     {
         return static_cast<std::size_t>(x) +
-               static_cast<std::size_t>(axes.x.count) *
+               static_cast<std::size_t>(axes.Get(0).count) *
                    (static_cast<std::size_t>(y) +
-                    static_cast<std::size_t>(axes.y.count) * static_cast<std::size_t>(z));
+                    static_cast<std::size_t>(axes.Get(1).count) * static_cast<std::size_t>(z));
     }
     void CoordinatesOf(std::size_t index, std::int32_t& x, std::int32_t& y, std::int32_t& z) const
     {
-        const auto cx = static_cast<std::size_t>(axes.x.count), cy = static_cast<std::size_t>(axes.y.count);
+        const auto cx = static_cast<std::size_t>(axes.Get(0).count),
+                   cy = static_cast<std::size_t>(axes.Get(1).count);
         x = static_cast<std::int32_t>(index % cx);
         y = static_cast<std::int32_t>((index / cx) % cy);
         z = static_cast<std::int32_t>(index / (cx * cy));
@@ -152,7 +129,7 @@ public:
     // Nails [first, end) of sub-volume s along the axis, clipped to the field.
     void GetNailRange(int axis, std::int32_t s, std::int32_t& first, std::int32_t& end) const
     {
-        const SubVolumeAxis& a = Get(axes, axis);
+        const SubVolumeAxis& a = axes.Get(axis);
         first = s * a.edge;
         end = first + a.edge;
         if (first < 0)
@@ -165,7 +142,7 @@ public:
 
     std::vector<T> elements;
     SubVolumeLayout axes;
-    qnvTDimensionalContainer3d<SX, SY, SZ> fieldScalings;
+    qnvTDimensionalContainer3d<SX> fieldScalings;
 };
 
 template <typename T>
