@@ -25,4 +25,18 @@ std::shared_ptr<MoveCache> MoveCache::ForWorkpiece(qnvWorkpiece& workpiece, std:
         qnvFieldSubVolumes<int>(x, y, z, subVolumeEdge, subVolumeEdge, subVolumeEdge).axes;
     return std::make_shared<MoveCache>(layout, stock->ScaleByFieldMagnitude(1e-5f), std::move(parent));
 }
+
+void MoveCache::save(misc::qnBOBoostArchive&, unsigned int) const
+{
+    throw misc::qnException(0,
+                            misc::MakeErrorMessage("Ardeval::MoveCache::save",
+                                                   L"Serialization of move cache is not implemented yet."));
+}
+
+void MoveCache::load(misc::qnBIBoostArchive&, unsigned int)
+{
+    throw misc::qnException(0,
+                            misc::MakeErrorMessage("Ardeval::MoveCache::load",
+                                                   L"Serialization of move cache is not implemented yet."));
+}
 } // namespace Ardeval

@@ -13,6 +13,8 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <misc/qnException.h>
+#include <misc/qnMemoryIOStream.h>
+#include <moves/qnBoostArchives.h>
 
 #include <gtest/gtest.h>
 
@@ -499,4 +501,13 @@ TEST(MoveCacheStock, OnlyTheThreeDirectionStockIsCached)
     ArdevalUtil::qnFieldCoordinateScaling x, y, z;
     stock.GetFieldScaling(x, y, z);
     EXPECT_EQ(SubVolumeAxis::Divide(x, 16), cache->GetSubVolumes().axes.Get(0));
+
+    misc::qnMemoryIOStream stream;
+    misc::qnBOBoostArchive out(&stream);
+    EXPECT_EQ(L"Ardeval::MoveCache::save: Serialization of move cache is not implemented yet.",
+              MessageOf([&] { cache->save(out, 0); }));
+    stream.SetPosition(0);
+    misc::qnBIBoostArchive in(&stream);
+    EXPECT_EQ(L"Ardeval::MoveCache::load: Serialization of move cache is not implemented yet.",
+              MessageOf([&] { cache->load(in, 0); }));
 }

@@ -38,6 +38,8 @@
 
 namespace misc
 {
+class qnBOBoostArchive;
+class qnBIBoostArchive;
 class qnException;
 class qnBinInputStream;
 class qnBinOutputStream;
@@ -164,6 +166,11 @@ public:
     // already; an index beyond every cache is read without flag or mark; an
     // empty slot gives null.
     qnvToolMove* GetMoveFromPage(const qnvMoveList& moveList, int index);
+
+    // A cache is never written with its list: both raise
+    // "Serialization of move cache is not implemented yet.".
+    void save(misc::qnBOBoostArchive& archive, unsigned int version) const;
+    void load(misc::qnBIBoostArchive& archive, unsigned int version);
 
     // Test hook: empties the list's slot as paging a move out does.
     static void ReleaseSlot(qnvMoveList& moveList, int index);
