@@ -84,6 +84,20 @@ void ClearMark(qnvToolMove& move, std::uint32_t mark)
 }
 } // namespace
 
+namespace
+{
+// Cells of a range, x fastest, then y, then z.
+template <typename Visit>
+void ForEachCellOf(const qnvFieldSubVolumes<MoveCache::CachedSubVolume>& grid, const MoveCache::Range3& r,
+                   Visit visit)
+{
+    for (std::int32_t z = r.z0; z < r.z1; ++z)
+        for (std::int32_t y = r.y0; y < r.y1; ++y)
+            for (std::int32_t x = r.x0; x < r.x1; ++x)
+                visit(grid.IndexOf(x, y, z));
+}
+} // namespace
+
 // A page or a cell, as the lock operations see it.
 struct MoveCache::RecordRef
 {
@@ -334,10 +348,8 @@ void MoveCache::CacheMoves(qnvMoveList& moveList, std::int32_t limit, SweptBoxSo
             const Range3 r = GetSubVolumeRange(box);
             if (r.IsEmpty())
                 continue;
-            for (std::int32_t z = r.z0; z < r.z1; ++z)
-                for (std::int32_t y = r.y0; y < r.y1; ++y)
-                    for (std::int32_t x = r.x0; x < r.x1; ++x)
-                        AppendToRuns(m_subVolumes(x, y, z).moveRuns, i);
+            ForEachCellOf(m_subVolumes, r,
+                          [&](std::size_t cell) { AppendToRuns(m_subVolumes[cell].moveRuns, i); });
             touched =
                 Range3{std::min(touched.x0, r.x0), std::max(touched.x1, r.x1), std::min(touched.y0, r.y0),
                        std::max(touched.y1, r.y1), std::min(touched.z0, r.z0), std::max(touched.z1, r.z1)};
@@ -345,11 +357,8 @@ void MoveCache::CacheMoves(qnvMoveList& moveList, std::int32_t limit, SweptBoxSo
     }
     catch (...)
     {
-        if (!touched.IsEmpty())
-            for (std::int32_t z = touched.z0; z < touched.z1; ++z)
-                for (std::int32_t y = touched.y0; y < touched.y1; ++y)
-                    for (std::int32_t x = touched.x0; x < touched.x1; ++x)
-                        TrimRuns(m_subVolumes(x, y, z).moveRuns, start);
+        ForEachCellOf(m_subVolumes, touched,
+                      [&](std::size_t cell) { TrimRuns(m_subVolumes[cell].moveRuns, start); });
         throw;
     }
 
@@ -407,11 +416,8 @@ void MoveCache::CacheMoves(qnvMoveList& moveList, std::int32_t limit, SweptBoxSo
     if (failure)
     {
         // Undo the pass: its registrations, and the blocks it got onto disk.
-        if (!touched.IsEmpty())
-            for (std::int32_t z = touched.z0; z < touched.z1; ++z)
-                for (std::int32_t y = touched.y0; y < touched.y1; ++y)
-                    for (std::int32_t x = touched.x0; x < touched.x1; ++x)
-                        TrimRuns(m_subVolumes(x, y, z).moveRuns, start);
+        ForEachCellOf(m_subVolumes, touched,
+                      [&](std::size_t cell) { TrimRuns(m_subVolumes[cell].moveRuns, start); });
         TheQueue().WaitForWrites(*this);
         auto cut = [](const misc::qnstring& fileName, std::uint64_t bytes)
         {
@@ -455,10 +461,21 @@ std::uint64_t MoveCache::CachePage(qnvMoveList& moveList, std::int32_t page, std
     if (to <= from)
         return 0;
     CachedPage& record = m_pages[std::size_t(page)];
-    const bool locked = record.lockers.count(&moveList) != 0;
-    MoveRefs moves;
-    moves.reserve(std::size_t(to - from));
+    std::vector<std::int32_t> indices;
+    indices.reserve(std::size_t(to - from));
     for (std::int32_t i = from; i < to; ++i)
+        indices.push_back(i);
+    return WriteRecord(moveList, record.fileName, record.lockers, indices);
+}
+
+std::uint64_t MoveCache::WriteRecord(qnvMoveList& moveList, misc::qnstring& fileName, const Lockers& lockers,
+                                     const std::vector<std::int32_t>& indices)
+{
+    // A record the cached list holds locked now covers the new moves too.
+    const bool locked = lockers.count(&moveList) != 0;
+    MoveRefs moves;
+    moves.reserve(indices.size());
+    for (std::int32_t i : indices)
     {
         if (locked)
         {
@@ -469,9 +486,9 @@ std::uint64_t MoveCache::CachePage(qnvMoveList& moveList, std::int32_t page, std
         }
         moves.emplace_back(moveList.m_moves[std::size_t(i)]);
     }
-    if (record.fileName.empty())
-        record.fileName = NewTempFileName();
-    return TheQueue().Enqueue(*this, record.fileName, moves);
+    if (fileName.empty())
+        fileName = NewTempFileName();
+    return TheQueue().Enqueue(*this, fileName, moves);
 }
 
 std::uint64_t MoveCache::CacheSubVolume(qnvMoveList& moveList, std::size_t cell, std::int32_t passStart)
@@ -496,24 +513,7 @@ std::uint64_t MoveCache::CacheSubVolume(qnvMoveList& moveList, std::size_t cell,
         k = begin;
     }
     const std::vector<std::int32_t> tail(runs.begin() + std::ptrdiff_t(k), runs.end());
-    const std::vector<std::int32_t> indices = ExpandRuns(tail, passStart);
-    const bool locked = record.lockers.count(&moveList) != 0;
-    MoveRefs moves;
-    moves.reserve(indices.size());
-    for (std::int32_t i : indices)
-    {
-        if (locked)
-        {
-            std::atomic<std::int32_t>& lock = GetMoveSpinLock(i);
-            AcquireSpinLock(lock);
-            ++moveList.m_lockCounts[std::size_t(i)];
-            ReleaseSpinLock(lock);
-        }
-        moves.emplace_back(moveList.m_moves[std::size_t(i)]);
-    }
-    if (record.fileName.empty())
-        record.fileName = NewTempFileName();
-    return TheQueue().Enqueue(*this, record.fileName, moves);
+    return WriteRecord(moveList, record.fileName, record.lockers, ExpandRuns(tail, passStart));
 }
 
 // ----- kept moves -----
@@ -553,6 +553,25 @@ void MoveCache::ReleaseKeptMovesUnlocked()
 }
 
 // ----- locks -----
+
+MoveCache::RecordRef MoveCache::PageRecord(const qnvMoveList& moveList, std::int32_t p, const char* operation)
+{
+    CachedPage& record = m_pages[std::size_t(p)];
+    const std::int32_t from = m_firstMove + p * m_pageSize;
+    const std::int32_t to = std::min({from + m_pageSize, moveList.GetMoveCount(), m_cachedEnd});
+    std::vector<std::int32_t> moves;
+    for (std::int32_t i = from; i < to; ++i)
+        moves.push_back(i);
+    return RecordRef{&record.fileName, &record.lockers, &m_recordMutexes[p % kRecordMutexCount],
+                     std::move(moves), operation};
+}
+
+MoveCache::RecordRef MoveCache::CellRecord(std::size_t cell, const char* operation)
+{
+    CachedSubVolume& record = m_subVolumes[cell];
+    return RecordRef{&record.fileName, &record.lockers, &m_recordMutexes[cell % kRecordMutexCount],
+                     ExpandRuns(record.moveRuns), operation};
+}
 
 MoveCache::Entry::Entry(Entry&& other) noexcept
     : m_move(std::move(other.m_move)), m_cache(std::exchange(other.m_cache, nullptr)),
@@ -635,19 +654,19 @@ MoveCache::Entry MoveCache::LockSubVolumesInBox(qnvMoveList& moveList, const Box
     Entry entry;
     entry.m_moveList = &moveList;
     entry.m_box = box;
-    // Cell by cell: a failure keeps the cells locked so far in the entry, which unlocks them.
-    for (std::int32_t z = r.z0; z < r.z1; ++z)
-        for (std::int32_t y = r.y0; y < r.y1; ++y)
-            for (std::int32_t x = r.x0; x < r.x1; ++x)
-            {
-                const std::size_t cell = m_subVolumes.IndexOf(x, y, z);
-                CachedSubVolume& record = m_subVolumes[cell];
-                LockRecord(moveList,
-                           RecordRef{&record.fileName, &record.lockers,
-                                     &m_recordMutexes[cell % kRecordMutexCount], ExpandRuns(record.moveRuns),
-                                     "Ardeval::MoveCache::LockSubVolume"});
-            }
     entry.m_cache = this;
+    try
+    {
+        ForEachCellOf(m_subVolumes, r,
+                      [&](std::size_t cell)
+                      { LockRecord(moveList, CellRecord(cell, "Ardeval::MoveCache::LockSubVolume")); });
+    }
+    catch (...)
+    {
+        // The entry unlocks the cells locked so far, without our shared hold.
+        shared.unlock();
+        throw;
+    }
     if (!parent.IsEmpty())
         entry.m_child = std::make_unique<Entry>(std::move(parent));
     return entry;
@@ -665,23 +684,21 @@ MoveCache::Entry MoveCache::LockPagesForMoves(qnvMoveList& moveList, std::int32_
     PageRange(first, end, firstPage, endPage);
     if (firstPage >= endPage)
         return parent;
-    for (std::int32_t p = firstPage; p < endPage; ++p)
-    {
-        CachedPage& record = m_pages[std::size_t(p)];
-        const std::int32_t from = m_firstMove + p * m_pageSize;
-        const std::int32_t to = std::min({from + m_pageSize, moveList.GetMoveCount(), m_cachedEnd});
-        std::vector<std::int32_t> moves;
-        for (std::int32_t i = from; i < to; ++i)
-            moves.push_back(i);
-        LockRecord(moveList,
-                   RecordRef{&record.fileName, &record.lockers, &m_recordMutexes[p % kRecordMutexCount],
-                             std::move(moves), "Ardeval::MoveCache::LockPage"});
-    }
     Entry entry;
     entry.m_cache = this;
     entry.m_moveList = &moveList;
     entry.m_first = m_firstMove + firstPage * m_pageSize;
     entry.m_end = m_firstMove + endPage * m_pageSize;
+    try
+    {
+        for (std::int32_t p = firstPage; p < endPage; ++p)
+            LockRecord(moveList, PageRecord(moveList, p, "Ardeval::MoveCache::LockPage"));
+    }
+    catch (...)
+    {
+        shared.unlock();
+        throw;
+    }
     if (!parent.IsEmpty())
         entry.m_child = std::make_unique<Entry>(std::move(parent));
     return entry;
@@ -695,17 +712,9 @@ void MoveCache::UnlockSubVolumesInBox(qnvMoveList& moveList, const Box& box)
     const Range3 r = GetSubVolumeRange(box);
     if (r.IsEmpty())
         return;
-    for (std::int32_t z = r.z0; z < r.z1; ++z)
-        for (std::int32_t y = r.y0; y < r.y1; ++y)
-            for (std::int32_t x = r.x0; x < r.x1; ++x)
-            {
-                const std::size_t cell = m_subVolumes.IndexOf(x, y, z);
-                CachedSubVolume& record = m_subVolumes[cell];
-                UnlockRecord(moveList,
-                             RecordRef{&record.fileName, &record.lockers,
-                                       &m_recordMutexes[cell % kRecordMutexCount],
-                                       ExpandRuns(record.moveRuns), "Ardeval::MoveCache::UnlockSubVolume"});
-            }
+    ForEachCellOf(m_subVolumes, r,
+                  [&](std::size_t cell)
+                  { UnlockRecord(moveList, CellRecord(cell, "Ardeval::MoveCache::UnlockSubVolume")); });
 }
 
 void MoveCache::UnlockPagesForMoves(qnvMoveList& moveList, std::int32_t first, std::int32_t end)
@@ -716,17 +725,7 @@ void MoveCache::UnlockPagesForMoves(qnvMoveList& moveList, std::int32_t first, s
     std::int32_t firstPage, endPage;
     PageRange(first, end, firstPage, endPage);
     for (std::int32_t p = firstPage; p < endPage; ++p)
-    {
-        CachedPage& record = m_pages[std::size_t(p)];
-        const std::int32_t from = m_firstMove + p * m_pageSize;
-        const std::int32_t to = std::min({from + m_pageSize, moveList.GetMoveCount(), m_cachedEnd});
-        std::vector<std::int32_t> moves;
-        for (std::int32_t i = from; i < to; ++i)
-            moves.push_back(i);
-        UnlockRecord(moveList,
-                     RecordRef{&record.fileName, &record.lockers, &m_recordMutexes[p % kRecordMutexCount],
-                               std::move(moves), "Ardeval::MoveCache::UnlockPage"});
-    }
+        UnlockRecord(moveList, PageRecord(moveList, p, "Ardeval::MoveCache::UnlockPage"));
 }
 
 void MoveCache::LockRecord(qnvMoveList& moveList, const RecordRef& record)

@@ -1,5 +1,6 @@
 #include <qnArdevalCore/simulation/qnMoveCache.h>
 
+#include "MoveCacheTestSupport.h"
 #include "RecordingWorkpiece.h"
 #include "SettingsTestSupport.h"
 #include "ToolTraceTestSupport.h"
@@ -85,18 +86,7 @@ void ExpectOriginal(const qnvMoveList& list, int i)
     ExpectSameFrame(At(float(i), 1, 0), move->GetTrace()->GetEndFrame());
 }
 
-std::wstring MessageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"";
-}
+using movecachetest::MessageOf;
 
 std::size_t CellsListing(const MoveCache& cache, int move)
 {

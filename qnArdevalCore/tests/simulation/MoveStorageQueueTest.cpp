@@ -1,5 +1,6 @@
 #include <qnArdevalCore/simulation/qnMoveStorageQueue.h>
 
+#include "MoveCacheTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "ToolTraceTestSupport.h"
 
@@ -54,18 +55,7 @@ void ExpectIndices(const MoveCache::MoveRefs& moves, int count)
         EXPECT_EQ(i, moves[std::size_t(i)]->GetParameters().sequenceNumber);
 }
 
-std::wstring MessageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"";
-}
+using movecachetest::MessageOf;
 } // namespace
 
 TEST(MoveStorageQueue, IdleWriterEndsAndTheNextJobStartsANewOne)

@@ -226,6 +226,10 @@ private:
                             std::int32_t passEnd);
     std::uint64_t CacheSubVolume(qnvMoveList& moveList, std::size_t cell, std::int32_t passStart);
     void EnsureLockCounts(qnvMoveList& moveList, std::shared_lock<std::shared_mutex>& shared);
+    std::uint64_t WriteRecord(qnvMoveList& moveList, misc::qnstring& fileName, const Lockers& lockers,
+                              const std::vector<std::int32_t>& indices);
+    RecordRef PageRecord(const qnvMoveList& moveList, std::int32_t page, const char* operation);
+    RecordRef CellRecord(std::size_t cell, const char* operation);
     void LockRecord(qnvMoveList& moveList, const RecordRef& record);
     void UnlockRecord(qnvMoveList& moveList, const RecordRef& record);
     void PageRange(std::int32_t first, std::int32_t end, std::int32_t& firstPage,
