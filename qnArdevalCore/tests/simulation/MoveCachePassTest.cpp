@@ -501,3 +501,27 @@ TEST(MoveCacheStock, OnlyTheThreeDirectionStockIsCached)
     EXPECT_EQ(L"Ardeval::MoveCache::load: Serialization of move cache is not implemented yet.",
               MessageOf([&] { cache->load(in, 0); }));
 }
+
+TEST_F(MoveCachePass, MovesAddedToALockedCellStayLoaded)
+{
+    qnvMoveList list;
+    const auto cache = NewCache(2, list);
+    Boxes boxes;
+    Append(list, 2);
+    cache->CacheMoves(list, 2, boxes, false); // moves 0 and 1 in cell (0, 0, 0)
+    auto cell = std::make_unique<MoveCache::Entry>(list.LockSubVolumesInBox(MakeBox(0.5f, 1, 1, 1, 2, 2)));
+    ExpectOriginal(list, 0);
+    Append(list, 2);
+    cache->CacheMoves(list, 4, boxes, false); // moves 2 and 3 land in the locked cell
+    for (int i = 0; i < 4; ++i)
+    {
+        ExpectOriginal(list, i);
+        EXPECT_EQ(1, list.GetLockCounts()[std::size_t(i)]) << i;
+    }
+    cell.reset();
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(nullptr, list.GetMoves()[std::size_t(i)]) << i;
+        EXPECT_EQ(0, list.GetLockCounts()[std::size_t(i)]) << i;
+    }
+}
