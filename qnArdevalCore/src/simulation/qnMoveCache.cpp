@@ -132,7 +132,10 @@ void MoveCache::Initialize(std::shared_ptr<MoveCache> parent)
 {
     m_parentCache = std::move(parent);
     if (m_parentCache)
-        m_firstMove = m_cachedEnd = m_parentCache->m_cachedEnd;
+    {
+        m_firstMove = m_parentCache->GetCachedEnd();
+        m_cachedEnd.store(m_firstMove);
+    }
     m_pageSize = PageSizeSetting();
 }
 
@@ -200,7 +203,7 @@ qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
     while (index < cache->m_firstMove && cache->m_parentCache)
         cache = cache->m_parentCache.get();
     qnvToolMove* const* slots = moveList.GetMoves().data();
-    if (index >= cache->m_cachedEnd)
+    if (index >= cache->m_cachedEnd.load(std::memory_order_acquire))
         return slots[index];
     std::atomic<std::int32_t>& lock = cache->GetMoveSpinLock(index);
     AcquireSpinLock(lock);
@@ -309,13 +312,16 @@ void MoveCache::CacheMoves(qnvMoveList& moveList, std::int32_t limit, SweptBoxSo
     std::int32_t end = std::min(std::max(limit, m_firstMove), std::max(moveList.GetMoveCount(), m_firstMove));
     if (!force)
         end = m_firstMove + (end - m_firstMove) / m_pageSize * m_pageSize;
-    const std::int32_t start = m_cachedEnd;
-    if (start >= end)
+    if (m_cachedEnd.load() >= end)
         return;
     std::unique_lock<std::shared_mutex> exclusive(m_cacheLock, std::defer_lock);
     if (force)
         exclusive.lock();
     else if (!exclusive.try_lock())
+        return;
+    // Read under the lock: a pass that waited may find the work done meanwhile.
+    const std::int32_t start = m_cachedEnd.load();
+    if (start >= end)
         return;
     QNV_DEBUG_LINE(L"Cache moves...");
     ReleaseKeptMovesUnlocked();
@@ -450,7 +456,7 @@ void MoveCache::CacheMoves(qnvMoveList& moveList, std::int32_t limit, SweptBoxSo
             ReleaseSlotLocked(slots, std::size_t(i));
         ReleaseSpinLock(lock);
     }
-    m_cachedEnd = end;
+    m_cachedEnd.store(end, std::memory_order_release);
 }
 
 std::uint64_t MoveCache::CachePage(qnvMoveList& moveList, std::int32_t page, std::int32_t passStart,
@@ -558,7 +564,7 @@ MoveCache::RecordRef MoveCache::PageRecord(const qnvMoveList& moveList, std::int
 {
     CachedPage& record = m_pages[std::size_t(p)];
     const std::int32_t from = m_firstMove + p * m_pageSize;
-    const std::int32_t to = std::min({from + m_pageSize, moveList.GetMoveCount(), m_cachedEnd});
+    const std::int32_t to = std::min({from + m_pageSize, moveList.GetMoveCount(), m_cachedEnd.load()});
     std::vector<std::int32_t> moves;
     for (std::int32_t i = from; i < to; ++i)
         moves.push_back(i);

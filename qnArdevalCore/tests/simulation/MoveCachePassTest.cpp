@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -371,8 +372,13 @@ TEST_F(MoveCachePass, PassSkippedWhileAnotherThreadHoldsTheCache)
         std::this_thread::yield();
     cache->CacheMoves(list, 4, boxes, false); // skipped, not waited for
     EXPECT_EQ(0, boxes.calls.load());
+    // A forced pass over the same moves waits, then finds them written.
+    std::thread forced([&] { cache->CacheMoves(list, 2, boxes, true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     blocking.go = true;
     pass.join();
+    forced.join();
+    EXPECT_EQ(0, boxes.calls.load());
     EXPECT_EQ(2, cache->GetCachedEnd());
     cache->CacheMoves(list, 4, boxes, true);
     EXPECT_EQ(4, cache->GetCachedEnd());

@@ -177,9 +177,9 @@ public:
 
     const std::shared_ptr<MoveCache>& GetParentCache() const { return m_parentCache; }
     std::int32_t GetFirstMove() const { return m_firstMove; }
-    std::int32_t GetCachedEnd() const { return m_cachedEnd; }
+    std::int32_t GetCachedEnd() const { return m_cachedEnd.load(std::memory_order_acquire); }
     // Where a caching pass leaves the cached end.
-    void SetCachedEnd(std::int32_t end) { m_cachedEnd = end; }
+    void SetCachedEnd(std::int32_t end) { m_cachedEnd.store(end, std::memory_order_release); }
     // Moves per page ("MoveCachePageSize", at least 1).
     std::int32_t GetPageSize() const { return m_pageSize; }
     const std::vector<CachedPage>& GetPages() const { return m_pages; }
@@ -240,7 +240,7 @@ private:
 
     std::shared_ptr<MoveCache> m_parentCache;
     std::int32_t m_firstMove = 0;
-    std::int32_t m_cachedEnd = 0;
+    std::atomic<std::int32_t> m_cachedEnd{0};
     qnvFieldSubVolumes<CachedSubVolume> m_subVolumes;
     float m_halfSpacings[3] = {0.5f, 0.5f, 0.5f};
     float m_rangeMargins[3] = {0.495f, 0.495f, 0.495f};
