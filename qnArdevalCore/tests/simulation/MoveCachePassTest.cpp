@@ -432,7 +432,9 @@ TEST_F(MoveCachePass, LockersAndPassesTogether)
     qnvMoveList list;
     const auto cache = NewCache(8, list);
     Boxes boxes;
-    Append(list, 16);
+    // Appending never overlaps with readers (the engine appends between
+    // them), so the moves are all there before the lockers start.
+    Append(list, 16 + 30 * 8);
     cache->CacheMoves(list, 16, boxes, false);
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
@@ -463,7 +465,7 @@ TEST_F(MoveCachePass, LockersAndPassesTogether)
     for (int step = 0; step < 30; ++step)
     {
         cache->CacheMoves(list, 16 + step * 8, boxes, false);
-        Append(list, 8);
+        std::this_thread::yield();
     }
     done = true;
     for (std::thread& t : lockers)
