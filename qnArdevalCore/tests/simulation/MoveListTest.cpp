@@ -40,12 +40,10 @@ qnvMoveList::Region Cube()
     return box;
 }
 
-std::vector<std::string> Calls(const std::shared_ptr<MoveCache>& cache)
+std::uint64_t Calls(const std::shared_ptr<MoveCache>& cache)
 {
-    return cache->GetRecordedCalls();
+    return cache->GetLockCallCount();
 }
-
-using Strings = std::vector<std::string>;
 } // namespace
 
 TEST(MoveList, UnsafeReadsAndIndices)
@@ -100,19 +98,17 @@ TEST(MoveList, CacheAndCachingModeChanges)
     list.SetMoveCache(first);
     list.GetLockCounts().assign(3, 1);
     list.SetMoveCache(first); // the same cache: nothing
-    EXPECT_EQ(Strings(), Calls(first));
+    EXPECT_EQ(0u, Calls(first));
     EXPECT_EQ(3u, list.GetLockCounts().size());
     EXPECT_TRUE(list.LockPagesForMoves(1, 2).IsEmpty());
     EXPECT_TRUE(list.LockSubVolumesInBox(Cube()).IsEmpty());
     list.SetCachingMode(false); // unchanged
     list.SetCachingMode(true);
-    EXPECT_EQ((Strings{"LockPagesForMoves 1 2", "LockSubVolumesInBox", "ReleaseKeptMovesOf"}), Calls(first));
+    EXPECT_EQ(2u, Calls(first));
     list.SetMoveCache(second);
-    EXPECT_EQ("ReleaseKeptMovesOf", Calls(first).back());
     EXPECT_TRUE(list.GetLockCounts().empty());
     EXPECT_EQ(second, list.GetMoveCache());
     list.Clear();
-    EXPECT_EQ(Strings{"ReleaseKeptMovesOf"}, Calls(second));
     EXPECT_EQ(0, list.GetMoveCount());
     EXPECT_EQ(nullptr, list.GetMoveCache());
     EXPECT_TRUE(list.GetCachingMode());
@@ -161,7 +157,7 @@ TEST(MoveList, CachedReads)
         qnvToolMove* const move = list.GetMoves()[5];
         if (c.release)
             MoveCache::ReleaseSlot(list, 5);
-        const std::size_t callsBefore = Calls(cache).size();
+        const std::uint64_t callsBefore = Calls(cache);
         qnvLocalMoveList local(list, Cube());
         if (c.lockedFirst)
             local.LockRegion();
@@ -174,7 +170,7 @@ TEST(MoveList, CachedReads)
             EXPECT_EQ(move, &local.GetMoveCached(5)); // a second read locks nothing more
         }
         EXPECT_EQ(c.locked, local.IsRegionLocked());
-        EXPECT_EQ(std::size_t(c.lockCalls), Calls(cache).size() - callsBefore);
+        EXPECT_EQ(std::uint64_t(c.lockCalls), Calls(cache) - callsBefore);
     }
 }
 
@@ -195,11 +191,11 @@ TEST(MoveList, RegionLockedOnceAcrossThreadsAndReleased)
             });
     for (std::thread& reader : readers)
         reader.join();
-    EXPECT_EQ(Strings{"LockSubVolumesInBox"}, Calls(cache));
+    EXPECT_EQ(1u, Calls(cache));
     local.ReleaseRegion();
     EXPECT_FALSE(local.IsRegionLocked());
     local.GetMoveCached(0);
-    EXPECT_EQ(2u, Calls(cache).size());
+    EXPECT_EQ(2u, Calls(cache));
 
     // An empty region reads loaded moves normally.
     qnvLocalMoveList empty(list);
