@@ -1,0 +1,282 @@
+// The revolved road on the 3-axis stock with the real ball and cylinder
+// intersectors: the nails a move leaves against a brute-force lower envelope
+// of the swept tool, the skip of pieces in empty stock, the fall-back to the
+// general intersectors and the failures that must not fall back.
+#include "EngineToolTestSupport.h"
+
+#include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+#include <SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h>
+
+#include <cadcam/qn2dArc.h>
+#include <cadcam/qn2dLine.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+
+using namespace Ardeval;
+namespace mi = Ardeval::qnvMoveIntersection;
+using Point = cadcam::qnTPoint3d<float>;
+
+namespace
+{
+constexpr float kTop = 10.0f;
+constexpr float kSpacing = 0.25f;
+
+class QuietCallback final : public qnvAbstractNailCallback
+{
+public:
+    void OnNail(std::int32_t, std::int32_t, float, float, const qnvVertexData*, const qnvVertexData*,
+                std::int32_t, float, float, const qnvVertexData*, const qnvVertexData*, std::int32_t) override
+    {
+    }
+    void OnStartMoves(std::uint64_t) override {}
+    void OnNewMove(const qnvToolMove&) override {}
+    void SetNailDirection(const qnvCoordinateSelector&) override {}
+};
+
+cadcam::qnRevolvedSolidDefinition<double> BallEnd(double r, double h)
+{
+    using P2 = cadcam::qnTPoint2d<double>;
+    cadcam::qn2dContour<double> c;
+    c.AddGeometry(
+        cadcam::qn2dContour<double>::GeometryPointer(new cadcam::qn2dArc<double>(P2(0, r), r, 270, 90)));
+    c.AddGeometry(
+        cadcam::qn2dContour<double>::GeometryPointer(new cadcam::qn2dLine<double>(P2(r, r), P2(r, h))));
+    return cadcam::qnRevolvedSolidDefinition<double>(c, enginetooltest::kMm);
+}
+
+enginetooltest::GenericPointer ToolOf(const cadcam::qnRevolvedSolidDefinition<double>& solid)
+{
+    using namespace enginetooltest;
+    PartsList lists[4];
+    lists[0].emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(solid), Translation(0, 0, 0));
+    return GenericPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm));
+}
+
+MATH::Frame<float> At(const Point& p)
+{
+    MATH::Frame<float> f;
+    f.position = p;
+    return f;
+}
+
+// Per nail the lowest point of the tool's underside over it along the move
+// (tip positions, axis up), by dense sampling; +inf when never covered.
+double Envelope(bool ball, double radius, const Point& a, const Point& b, double x, double y)
+{
+    constexpr int kSteps = 4000;
+    double low = HUGE_VAL;
+    for (int s = 0; s <= kSteps; ++s)
+    {
+        const double t = double(s) / kSteps;
+        const double cx = a.x + t * (b.x - a.x), cy = a.y + t * (b.y - a.y), cz = a.z + t * (b.z - a.z);
+        const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (d2 > radius * radius)
+            continue;
+        low = std::min(low, ball ? cz + radius - std::sqrt(radius * radius - d2) : cz);
+    }
+    return low;
+}
+
+struct Fixture
+{
+    explicit Fixture(const cadcam::qnRevolvedSolidDefinition<double>& solid)
+        : tool(enginetooltest::ToolPointer(ToolOf(solid)), 7, 20)
+    {
+        using P = qnvFieldWorkpiece::Point;
+        stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(10, 10, kTop)), 0.0f,
+                                     qnvFieldWorkpiece::Box(), kSpacing, qnvFieldWorkpiece::Box());
+        stock.SetSingleThreaded(true);
+        data.PrecomputeNewTool(tool);
+        data.SetToolBehavior(0, tool.uniqueId, ArdevalUtil::qnvToolBehavior());
+        parameters.workpiece = &stock;
+        parameters.additionalToolData = &data;
+        parameters.nailCallback = &callback;
+        parameters.toolElement = &tool.GetElements()[0];
+        parameters.solid = parameters.toolElement->GetSolid();
+        parameters.stamp.moveIndex = 3;
+        parameters.approximationTolerance = 0.01f;
+    }
+    mi::Result Cut(const Point& a, const Point& b, const mi::ThreeAxisCreators* creators = nullptr)
+    {
+        trace = qnvGeneralLinearToolTrace(At(a), At(b));
+        const mi::LinearizedToolTraceSegment piece{&trace, 0.001f};
+        return creators != nullptr
+                   ? mi::IntersectMove_Revolved_3axisModel(piece, stock, parameters, *creators)
+                   : mi::IntersectMove_Revolved_3axisModel(piece, stock, parameters);
+    }
+
+    qnvTool tool;
+    qnvAdditionalToolData data;
+    qnvFieldWorkpiece stock;
+    QuietCallback callback;
+    qnvGeneralLinearToolTrace trace;
+    mi::Parameters parameters;
+};
+
+struct CutCase
+{
+    const char* name;
+    bool ball;
+    Point start, end;
+};
+
+void ExpectEnvelope(Fixture& f, const CutCase& c, double radius, double tolerance)
+{
+    f.stock.FlushPendingCuts();
+    int lowered = 0;
+    const int n = int(10.0f / kSpacing) + 1;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const double expected =
+                std::min(double(kTop), Envelope(c.ball, radius, c.start, c.end, i * kSpacing, j * kSpacing));
+            const double got = f.stock.GetNailHeight(i, j);
+            if (got < kTop - 1e-4)
+                ++lowered;
+            ASSERT_NEAR(got, expected, tolerance) << c.name << " nail " << i << ", " << j;
+        }
+    EXPECT_GT(lowered, 0) << c.name;
+}
+} // namespace
+
+TEST(ThreeAxisRevolvedRoad, CutsTheOracleEnvelope)
+{
+    const CutCase cases[] = {
+        {"ball level along x", true, Point(2, 5, 8.5f), Point(8, 5, 8.5f)},
+        {"ball diagonal descending", true, Point(2.1f, 2.3f, 9.6f), Point(7.7f, 8.2f, 8.0f)},
+        {"ball plunge", true, Point(5, 5, 11), Point(5, 5, 8)},
+        {"cylinder level along y", false, Point(4.9f, 1, 9), Point(4.9f, 9, 9)},
+        {"cylinder rising", false, Point(1.3f, 2.2f, 8.5f), Point(8.1f, 6.7f, 9.7f)},
+    };
+    // The primitive intersectors, then the general ones (primitives refused).
+    for (const bool general : {false, true})
+        for (const CutCase& c : cases)
+        {
+            SCOPED_TRACE(general ? "general" : "primitive");
+            Fixture f(c.ball ? BallEnd(2.0, 10.0) : enginetooltest::Cylinder(1.5, 0.0, 10.0));
+            mi::ThreeAxisCreators creators = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
+            if (general)
+                creators.primitive = [](const qnvSolidIntersectorStaticOptions&)
+                { return misc::qnAutoPointer<qnvSolidIntersectorInterface>(); };
+            const mi::Result r = f.Cut(c.start, c.end, &creators);
+            EXPECT_NE(r.flags & (mi::Result::kIntersected | mi::Result::kBuffered), 0u) << c.name;
+            EXPECT_TRUE(r.changedBox.IsInitialized()) << c.name;
+            ExpectEnvelope(f, c, c.ball ? 2.0 : 1.5, 2e-3);
+        }
+}
+
+TEST(ThreeAxisRevolvedRoad, PieceInEmptyStockBuildsNoIntersector)
+{
+    Fixture f(BallEnd(2.0, 10.0));
+    int built = 0;
+    mi::ThreeAxisCreators creators;
+    creators.primitive = creators.general = [&built](const qnvSolidIntersectorStaticOptions&)
+    {
+        ++built;
+        return misc::qnAutoPointer<qnvSolidIntersectorInterface>();
+    };
+    const mi::Result r = f.Cut(Point(2, 5, 12), Point(8, 5, 12), &creators);
+    EXPECT_EQ(r.flags, 0u);
+    EXPECT_FALSE(r.changedBox.IsInitialized());
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(f.stock.GetFieldStructures().Get(FieldInterleaving()).GetSolidIntersectorMap().GetEntryCount(),
+              0u);
+}
+
+TEST(ThreeAxisRevolvedRoad, PrimitiveFailures)
+{
+    struct Case
+    {
+        const char* name;
+        int throws; // 0 none (empty), 1 library, 2 standard, 3 bad_alloc, 4 other
+        bool fallsBack;
+    };
+    const Case cases[] = {{"no primitive intersector", 0, true},
+                          {"library exception", 1, true},
+                          {"standard exception", 2, true},
+                          {"out of memory", 3, false},
+                          {"unknown throw", 4, false}};
+    for (const Case& c : cases)
+    {
+        Fixture f(BallEnd(2.0, 10.0));
+        const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
+        int general = 0;
+        mi::ThreeAxisCreators creators;
+        creators.primitive = [&c](const qnvSolidIntersectorStaticOptions&)
+        {
+            if (c.throws == 1)
+                throw misc::qnException(0, misc::qnstring(L"cannot handle"));
+            if (c.throws == 2)
+                throw std::runtime_error("cannot handle");
+            if (c.throws == 3)
+                throw std::bad_alloc();
+            if (c.throws == 4)
+                throw 7;
+            return misc::qnAutoPointer<qnvSolidIntersectorInterface>();
+        };
+        creators.general = [&](const qnvSolidIntersectorStaticOptions& o)
+        {
+            ++general;
+            EXPECT_FALSE(o.use3AxisIntersectors) << c.name;
+            return real.general(o);
+        };
+        const Point a(2, 5, 8.5f), b(8, 5, 8.5f);
+        if (!c.fallsBack)
+        {
+            if (c.throws == 3)
+                EXPECT_THROW(f.Cut(a, b, &creators), std::bad_alloc) << c.name;
+            else
+                EXPECT_THROW(f.Cut(a, b, &creators), int) << c.name;
+            EXPECT_EQ(general, 0) << c.name;
+            continue;
+        }
+        const mi::Result r = f.Cut(a, b, &creators);
+        EXPECT_EQ(general, 1) << c.name;
+        EXPECT_NE(r.flags & (mi::Result::kIntersected | mi::Result::kBuffered), 0u) << c.name;
+        f.stock.FlushPendingCuts();
+        EXPECT_LT(f.stock.GetNailHeight(20, 20), 8.6f) << c.name;
+        // The failed key is remembered: the next piece builds no primitive again.
+        f.Cut(Point(2, 6, 8.5f), Point(8, 6, 8.5f), &creators);
+        EXPECT_EQ(general, 1) << c.name;
+    }
+}
+
+TEST(ThreeAxisRevolvedRoad, CachedIntersectorReusedAcrossPieces)
+{
+    Fixture f(BallEnd(2.0, 10.0));
+    int built = 0;
+    const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
+    mi::ThreeAxisCreators creators = real;
+    creators.primitive = [&](const qnvSolidIntersectorStaticOptions& o)
+    {
+        ++built;
+        return real.primitive(o);
+    };
+    f.Cut(Point(2, 5, 8.5f), Point(8, 5, 8.5f), &creators);
+    f.Cut(Point(8, 5, 8.5f), Point(8, 8, 8.5f), &creators);
+    EXPECT_EQ(built, 1);
+    f.parameters.offset = 0.1f;
+    f.Cut(Point(8, 8, 8.5f), Point(2, 8, 8.5f), &creators);
+    EXPECT_EQ(built, 2);
+}
+
+TEST(ThreeAxisRevolvedRoad, MissingProfileData)
+{
+    Fixture f(BallEnd(2.0, 10.0));
+    qnvAdditionalToolData empty;
+    f.parameters.additionalToolData = &empty;
+    EXPECT_THROW(f.Cut(Point(2, 5, 8.5f), Point(8, 5, 8.5f)), misc::qnException);
+}
