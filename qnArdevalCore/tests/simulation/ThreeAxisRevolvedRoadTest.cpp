@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -72,6 +73,17 @@ MATH::Frame<float> At(const Point& p)
     return f;
 }
 
+// The axis turned 20 degrees about x.
+MATH::Frame<float> Tilted(const Point& p)
+{
+    MATH::Frame<float> f = At(p);
+    f.orientation.w = std::cos(0.1745329f);
+    f.orientation.x = std::sin(0.1745329f);
+    f.orientation.y = 0.0f;
+    f.orientation.z = 0.0f;
+    return f;
+}
+
 // Per nail the lowest point of the tool's underside over it along the move
 // (tip positions, axis up), by dense sampling; +inf when never covered.
 double Envelope(bool ball, double radius, const Point& a, const Point& b, double x, double y)
@@ -109,10 +121,12 @@ struct Fixture
         parameters.stamp.moveIndex = 3;
         parameters.approximationTolerance = 0.01f;
     }
-    mi::Result Cut(const Point& a, const Point& b, const mi::ThreeAxisCreators* creators = nullptr)
+    mi::Result Cut(const Point& a, const Point& b, const mi::ThreeAxisCreators* creators = nullptr,
+                   bool tilted = false)
     {
-        trace = qnvGeneralLinearToolTrace(At(a), At(b));
-        const mi::LinearizedToolTraceSegment piece{&trace, 0.001f};
+        trace = tilted ? qnvGeneralLinearToolTrace(Tilted(a), Tilted(b))
+                       : qnvGeneralLinearToolTrace(At(a), At(b));
+        const mi::LinearizedToolTraceSegment piece{&trace, chordTolerance};
         return creators != nullptr
                    ? mi::IntersectMove_Revolved_3axisModel(piece, stock, parameters, *creators)
                    : mi::IntersectMove_Revolved_3axisModel(piece, stock, parameters);
@@ -123,6 +137,7 @@ struct Fixture
     qnvFieldWorkpiece stock;
     QuietCallback callback;
     qnvGeneralLinearToolTrace trace;
+    float chordTolerance = 0.001f;
     mi::Parameters parameters;
 };
 
@@ -254,23 +269,68 @@ TEST(ThreeAxisRevolvedRoad, PrimitiveFailures)
     }
 }
 
-TEST(ThreeAxisRevolvedRoad, CachedIntersectorReusedAcrossPieces)
+// Two pieces of one element: the second reuses the first's intersector or
+// builds its own, by the options that changed in between.
+TEST(ThreeAxisRevolvedRoad, CacheTable)
 {
-    Fixture f(BallEnd(2.0, 10.0));
-    int built = 0;
-    const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
-    mi::ThreeAxisCreators creators = real;
-    creators.primitive = [&](const qnvSolidIntersectorStaticOptions& o)
+    struct Case
     {
-        ++built;
-        return real.primitive(o);
+        const char* name;
+        std::function<void(Fixture&)> change;
+        bool tiltedFirst, tiltedSecond;
+        int primitiveBuilds, generalBuilds;
     };
-    f.Cut(Point(2, 5, 8.5f), Point(8, 5, 8.5f), &creators);
-    f.Cut(Point(8, 5, 8.5f), Point(8, 8, 8.5f), &creators);
-    EXPECT_EQ(built, 1);
-    f.parameters.offset = 0.1f;
-    f.Cut(Point(8, 8, 8.5f), Point(2, 8, 8.5f), &creators);
-    EXPECT_EQ(built, 2);
+    const Case cases[] = {
+        {"nothing", [](Fixture&) {}, false, false, 1, 0},
+        {"offset", [](Fixture& f) { f.parameters.offset = 0.1f; }, false, false, 2, 0},
+        {"chord tolerance", [](Fixture& f) { f.chordTolerance = 0.002f; }, false, false, 2, 0},
+        {"unbuffered", [](Fixture& f) { f.parameters.unbuffered = true; }, false, false, 2, 0},
+        {"approximation tolerance", [](Fixture& f) { f.parameters.approximationTolerance = 0.02f; }, false,
+         false, 2, 0},
+        {"axis up to tilted", [](Fixture&) {}, false, true, 1, 1},
+        {"general: tilted then axis up", [](Fixture&) {}, true, false, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Fixture f(BallEnd(2.0, 10.0));
+        const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
+        int primitive = 0, general = 0;
+        // The last case keeps to the general intersectors.
+        const bool refuse = c.tiltedFirst;
+        mi::ThreeAxisCreators creators;
+        creators.primitive = [&](const qnvSolidIntersectorStaticOptions& o)
+        {
+            if (refuse)
+                return misc::qnAutoPointer<qnvSolidIntersectorInterface>();
+            ++primitive;
+            return real.primitive(o);
+        };
+        creators.general = [&](const qnvSolidIntersectorStaticOptions& o)
+        {
+            ++general;
+            return real.general(o);
+        };
+        f.Cut(Point(2, 5, 8.5f), Point(8, 5, 8.5f), &creators, c.tiltedFirst);
+        c.change(f);
+        f.Cut(Point(8, 5, 8.5f), Point(8, 8, 8.5f), &creators, c.tiltedSecond);
+        EXPECT_EQ(primitive, c.primitiveBuilds) << c.name;
+        EXPECT_EQ(general, c.generalBuilds) << c.name;
+    }
+    // An axis-up general intersector does not serve a tilted piece.
+    Fixture f(BallEnd(2.0, 10.0));
+    const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
+    int general = 0;
+    mi::ThreeAxisCreators creators;
+    creators.primitive = [](const qnvSolidIntersectorStaticOptions&)
+    { return misc::qnAutoPointer<qnvSolidIntersectorInterface>(); };
+    creators.general = [&](const qnvSolidIntersectorStaticOptions& o)
+    {
+        ++general;
+        return real.general(o);
+    };
+    f.Cut(Point(2, 5, 8.5f), Point(8, 5, 8.5f), &creators, false);
+    f.Cut(Point(8, 5, 8.5f), Point(8, 8, 8.5f), &creators, true);
+    EXPECT_EQ(general, 2);
 }
 
 TEST(ThreeAxisRevolvedRoad, MissingProfileData)
