@@ -3,7 +3,7 @@
 // moves, through the road (skip test, cache lookup, intersect) and through
 // the cached intersector called directly. Counters: moves per second and the
 // cache hit rate of the road.
-#include "EngineToolTestSupport.h"
+#include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -15,9 +15,6 @@
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 #include <SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h>
-
-#include <cadcam/qn2dArc.h>
-#include <cadcam/qn2dLine.h>
 
 #include <benchmark/benchmark.h>
 
@@ -34,52 +31,14 @@ constexpr int kNails = 1000;
 constexpr float kSpacing = 0.1f;
 constexpr int kMoves = 10000;
 
-class QuietCallback final : public qnvAbstractNailCallback
+using roadtest::At;
+
+struct Setup : roadtest::ThreeAxisRoadSetup
 {
-public:
-    void OnNail(std::int32_t, std::int32_t, float, float, const qnvVertexData*, const qnvVertexData*,
-                std::int32_t, float, float, const qnvVertexData*, const qnvVertexData*, std::int32_t) override
+    Setup()
+        : ThreeAxisRoadSetup(enginetooltest::BallEnd(5.0, 30.0), kSpacing * float(kNails - 1), 50.0f,
+                             kSpacing)
     {
-    }
-    void OnStartMoves(std::uint64_t) override {}
-    void OnNewMove(const qnvToolMove&) override {}
-    void SetNailDirection(const qnvCoordinateSelector&) override {}
-};
-
-cadcam::qnRevolvedSolidDefinition<double> BallEnd(double r, double h)
-{
-    using P2 = cadcam::qnTPoint2d<double>;
-    using C = cadcam::qn2dContour<double>;
-    C c;
-    c.AddGeometry(C::GeometryPointer(new cadcam::qn2dArc<double>(P2(0, r), r, 270, 90)));
-    c.AddGeometry(C::GeometryPointer(new cadcam::qn2dLine<double>(P2(r, r), P2(r, h))));
-    return cadcam::qnRevolvedSolidDefinition<double>(c, enginetooltest::kMm);
-}
-
-MATH::Frame<float> At(const Point& p)
-{
-    MATH::Frame<float> f;
-    f.position = p;
-    return f;
-}
-
-struct Setup
-{
-    Setup() : tool(enginetooltest::ToolPointer(MakeTool()), 7, 20)
-    {
-        using P = qnvFieldWorkpiece::Point;
-        const float size = kSpacing * float(kNails - 1);
-        stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(size, size, 50)), 0.0f,
-                                     qnvFieldWorkpiece::Box(), kSpacing, qnvFieldWorkpiece::Box());
-        stock.SetSingleThreaded(true);
-        data.PrecomputeNewTool(tool);
-        data.SetToolBehavior(0, tool.uniqueId, ArdevalUtil::qnvToolBehavior());
-        parameters.workpiece = &stock;
-        parameters.additionalToolData = &data;
-        parameters.nailCallback = &callback;
-        parameters.toolElement = &tool.GetElements()[0];
-        parameters.solid = parameters.toolElement->GetSolid();
-        parameters.approximationTolerance = 0.01f;
         // A zigzag of 1 mm moves descending 0.5 mm per pass.
         Point p(5, 5, 49);
         for (int k = 0; k < kMoves; ++k)
@@ -91,20 +50,6 @@ struct Setup
             p = q;
         }
     }
-    static enginetooltest::GenericPointer MakeTool()
-    {
-        using namespace enginetooltest;
-        PartsList lists[4];
-        lists[0].emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(BallEnd(5.0, 30.0)),
-                              Translation(0, 0, 0));
-        return GenericPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm));
-    }
-
-    qnvTool tool;
-    qnvAdditionalToolData data;
-    qnvFieldWorkpiece stock;
-    QuietCallback callback;
-    mi::Parameters parameters;
     std::vector<qnvGeneralLinearToolTrace> traces;
 };
 

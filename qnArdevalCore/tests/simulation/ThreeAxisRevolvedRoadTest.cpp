@@ -2,7 +2,7 @@
 // intersectors: the nails a move leaves against a brute-force lower envelope
 // of the swept tool, the skip of pieces in empty stock, the fall-back to the
 // general intersectors and the failures that must not fall back.
-#include "EngineToolTestSupport.h"
+#include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -14,9 +14,6 @@
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 #include <SolidIntersection/Intersectors/qnvSolidIntersectorInterface.h>
-
-#include <cadcam/qn2dArc.h>
-#include <cadcam/qn2dLine.h>
 
 #include <gtest/gtest.h>
 
@@ -35,43 +32,7 @@ namespace
 constexpr float kTop = 10.0f;
 constexpr float kSpacing = 0.25f;
 
-class QuietCallback final : public qnvAbstractNailCallback
-{
-public:
-    void OnNail(std::int32_t, std::int32_t, float, float, const qnvVertexData*, const qnvVertexData*,
-                std::int32_t, float, float, const qnvVertexData*, const qnvVertexData*, std::int32_t) override
-    {
-    }
-    void OnStartMoves(std::uint64_t) override {}
-    void OnNewMove(const qnvToolMove&) override {}
-    void SetNailDirection(const qnvCoordinateSelector&) override {}
-};
-
-cadcam::qnRevolvedSolidDefinition<double> BallEnd(double r, double h)
-{
-    using P2 = cadcam::qnTPoint2d<double>;
-    cadcam::qn2dContour<double> c;
-    c.AddGeometry(
-        cadcam::qn2dContour<double>::GeometryPointer(new cadcam::qn2dArc<double>(P2(0, r), r, 270, 90)));
-    c.AddGeometry(
-        cadcam::qn2dContour<double>::GeometryPointer(new cadcam::qn2dLine<double>(P2(r, r), P2(r, h))));
-    return cadcam::qnRevolvedSolidDefinition<double>(c, enginetooltest::kMm);
-}
-
-enginetooltest::GenericPointer ToolOf(const cadcam::qnRevolvedSolidDefinition<double>& solid)
-{
-    using namespace enginetooltest;
-    PartsList lists[4];
-    lists[0].emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(solid), Translation(0, 0, 0));
-    return GenericPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm));
-}
-
-MATH::Frame<float> At(const Point& p)
-{
-    MATH::Frame<float> f;
-    f.position = p;
-    return f;
-}
+using roadtest::At;
 
 // The axis turned 20 degrees about x.
 MATH::Frame<float> Tilted(const Point& p)
@@ -102,24 +63,12 @@ double Envelope(bool ball, double radius, const Point& a, const Point& b, double
     return low;
 }
 
-struct Fixture
+struct Fixture : roadtest::ThreeAxisRoadSetup
 {
     explicit Fixture(const cadcam::qnRevolvedSolidDefinition<double>& solid)
-        : tool(enginetooltest::ToolPointer(ToolOf(solid)), 7, 20)
+        : ThreeAxisRoadSetup(solid, 10.0f, kTop, kSpacing)
     {
-        using P = qnvFieldWorkpiece::Point;
-        stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(10, 10, kTop)), 0.0f,
-                                     qnvFieldWorkpiece::Box(), kSpacing, qnvFieldWorkpiece::Box());
-        stock.SetSingleThreaded(true);
-        data.PrecomputeNewTool(tool);
-        data.SetToolBehavior(0, tool.uniqueId, ArdevalUtil::qnvToolBehavior());
-        parameters.workpiece = &stock;
-        parameters.additionalToolData = &data;
-        parameters.nailCallback = &callback;
-        parameters.toolElement = &tool.GetElements()[0];
-        parameters.solid = parameters.toolElement->GetSolid();
         parameters.stamp.moveIndex = 3;
-        parameters.approximationTolerance = 0.01f;
     }
     mi::Result Cut(const Point& a, const Point& b, const mi::ThreeAxisCreators* creators = nullptr,
                    bool tilted = false)
@@ -132,13 +81,8 @@ struct Fixture
                    : mi::IntersectMove_Revolved_3axisModel(piece, stock, parameters);
     }
 
-    qnvTool tool;
-    qnvAdditionalToolData data;
-    qnvFieldWorkpiece stock;
-    QuietCallback callback;
     qnvGeneralLinearToolTrace trace;
     float chordTolerance = 0.001f;
-    mi::Parameters parameters;
 };
 
 struct CutCase
@@ -181,7 +125,7 @@ TEST(ThreeAxisRevolvedRoad, CutsTheOracleEnvelope)
         for (const CutCase& c : cases)
         {
             SCOPED_TRACE(general ? "general" : "primitive");
-            Fixture f(c.ball ? BallEnd(2.0, 10.0) : enginetooltest::Cylinder(1.5, 0.0, 10.0));
+            Fixture f(c.ball ? enginetooltest::BallEnd(2.0, 10.0) : enginetooltest::Cylinder(1.5, 0.0, 10.0));
             mi::ThreeAxisCreators creators = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
             if (general)
                 creators.primitive = [](const qnvSolidIntersectorStaticOptions&)
@@ -195,7 +139,7 @@ TEST(ThreeAxisRevolvedRoad, CutsTheOracleEnvelope)
 
 TEST(ThreeAxisRevolvedRoad, PieceInEmptyStockBuildsNoIntersector)
 {
-    Fixture f(BallEnd(2.0, 10.0));
+    Fixture f(enginetooltest::BallEnd(2.0, 10.0));
     int built = 0;
     mi::ThreeAxisCreators creators;
     creators.primitive = creators.general = [&built](const qnvSolidIntersectorStaticOptions&)
@@ -226,7 +170,7 @@ TEST(ThreeAxisRevolvedRoad, PrimitiveFailures)
                           {"unknown throw", 4, false}};
     for (const Case& c : cases)
     {
-        Fixture f(BallEnd(2.0, 10.0));
+        Fixture f(enginetooltest::BallEnd(2.0, 10.0));
         const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
         int general = 0;
         mi::ThreeAxisCreators creators;
@@ -292,7 +236,7 @@ TEST(ThreeAxisRevolvedRoad, CacheTable)
     };
     for (const Case& c : cases)
     {
-        Fixture f(BallEnd(2.0, 10.0));
+        Fixture f(enginetooltest::BallEnd(2.0, 10.0));
         const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
         int primitive = 0, general = 0;
         // The last case keeps to the general intersectors.
@@ -317,7 +261,7 @@ TEST(ThreeAxisRevolvedRoad, CacheTable)
         EXPECT_EQ(general, c.generalBuilds) << c.name;
     }
     // An axis-up general intersector does not serve a tilted piece.
-    Fixture f(BallEnd(2.0, 10.0));
+    Fixture f(enginetooltest::BallEnd(2.0, 10.0));
     const mi::ThreeAxisCreators real = mi::DefaultThreeAxisCreators(f.parameters, f.stock);
     int general = 0;
     mi::ThreeAxisCreators creators;
@@ -335,7 +279,7 @@ TEST(ThreeAxisRevolvedRoad, CacheTable)
 
 TEST(ThreeAxisRevolvedRoad, MissingProfileData)
 {
-    Fixture f(BallEnd(2.0, 10.0));
+    Fixture f(enginetooltest::BallEnd(2.0, 10.0));
     qnvAdditionalToolData empty;
     f.parameters.additionalToolData = &empty;
     EXPECT_THROW(f.Cut(Point(2, 5, 8.5f), Point(8, 5, 8.5f)), misc::qnException);
