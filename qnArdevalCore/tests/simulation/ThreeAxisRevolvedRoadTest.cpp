@@ -5,6 +5,7 @@
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
@@ -277,10 +278,20 @@ TEST(ThreeAxisRevolvedRoad, CacheTable)
     EXPECT_EQ(general, 2);
 }
 
-TEST(ThreeAxisRevolvedRoad, MissingProfileData)
+// A missing profile entry is the tool data's error; the three-direction
+// stock's road is not there yet and says so.
+TEST(ThreeAxisRevolvedRoad, Errors)
 {
     Fixture f(enginetooltest::BallEnd(2.0, 10.0));
     qnvAdditionalToolData empty;
     f.parameters.additionalToolData = &empty;
     EXPECT_THROW(f.Cut(Point(2, 5, 8.5f), Point(8, 5, 8.5f)), misc::qnException);
+
+    f.parameters.additionalToolData = &f.data;
+    qnvExtFieldWorkpiece threeDirection;
+    f.parameters.workpiece = &threeDirection;
+    f.trace = qnvGeneralLinearToolTrace(At(Point(2, 5, 8.5f)), At(Point(8, 5, 8.5f)));
+    const mi::LinearizedToolTraceSegment piece{&f.trace, 0.001f};
+    EXPECT_EQ(enginetooltest::ErrorText([&] { mi::IntersectMove_Revolved(piece, f.trace, f.parameters); }),
+              "Ardeval::qnvMoveIntersection::IntersectMove: the list-surface road is not available");
 }
