@@ -86,6 +86,16 @@ template <typename Part> PartPointer PartOf(const cadcam::qnSolidDefinition<doub
     return PartPointer(new Part(solid));
 }
 
+// A ball end of the given radius with its tip at 0, straight up to height.
+inline cadcam::qnRevolvedSolidDefinition<double> BallEnd(double radius, double height, Units units = kMm)
+{
+    cadcam::qn2dContour<double> c;
+    c.AddGeometry(geometry_test::MakeArc<double>(0, radius, radius, 270, 90));
+    c.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new cadcam::qn2dLine<double>(
+        cadcam::qnTPoint2d<double>(radius, radius), cadcam::qnTPoint2d<double>(radius, height))));
+    return cadcam::qnRevolvedSolidDefinition<double>(c, units);
+}
+
 inline MatrixPointer Translation(double x, double y, double z)
 {
     MatrixPointer m(new Matrix());

@@ -11,7 +11,14 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/tooltrace/qnvToolTraceQueries.h>
 
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
+#include <SolidIntersection/Intersectors/qnvSolidIntersectorFactory.h>
+#include <SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h>
+#include <SolidIntersection/Sweepers/qnvToolContourToSISweepers.h>
 
 #include <tools/qnExtrudedSolidDefinition.h>
 #include <tools/qnMeshSolidDefinition.h>
@@ -24,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <typeinfo>
 
 namespace Ardeval
@@ -64,10 +73,6 @@ Result TurningRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&
 Result GrindingRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
 {
     ThrowMissingRoad(L"grinding");
-}
-Result RevolvedRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
-{
-    ThrowMissingRoad(L"revolved");
 }
 Result MeshAlgorithmRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
 {
@@ -212,6 +217,85 @@ Result ThreadingRoad(const qnvToolTrace& move, const LinearizedMove& pieces, con
     // three-direction stock; until then the holder is cut like any element.
     return LinearRoad(move, pieces, parameters, settings, roads);
 }
+class RevolvedStockDispatcher final : public qnvWorkpieceVisitor
+{
+public:
+    RevolvedStockDispatcher(const LinearizedToolTraceSegment& piece, const Parameters& parameters)
+        : m_piece(piece), m_parameters(parameters)
+    {
+    }
+    void Visit(qnvExtFieldWorkpiece&) override { ThrowMissingRoad(L"list-surface"); }
+    void Visit(qnvFieldWorkpiece& stock) override
+    {
+        result = IntersectMove_Revolved_3axisModel(m_piece, stock, m_parameters);
+    }
+    Result result;
+
+private:
+    const LinearizedToolTraceSegment& m_piece;
+    const Parameters& m_parameters;
+};
+
+bool IsUp(const cadcam::qnTPoint3d<float>& d)
+{
+    return std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && d.z > 0.0f;
+}
+
+// Constant orientation and a translation along the axis, against it.
+bool PlungesAlongAxis(const qnvRevolvedLinearToolTrace& trace)
+{
+    using Point = cadcam::qnTPoint3d<float>;
+    const Point a = trace.GetStoredStartDirection(), b = trace.GetStoredEndDirection();
+    if (std::fabs(a.x - b.x) > 1e-6f || std::fabs(a.y - b.y) > 1e-6f || std::fabs(a.z - b.z) > 1e-6f)
+        return false;
+    const Point t = trace.GetStoredEndPosition() - trace.GetStoredStartPosition();
+    const Point c(a.y * t.z - a.z * t.y, a.z * t.x - a.x * t.z, a.x * t.y - a.y * t.x);
+    if (std::fabs(c.x) > 1e-6f || std::fabs(c.y) > 1e-6f || std::fabs(c.z) > 1e-6f)
+        return false;
+    return a.x * t.x + a.y * t.y + a.z * t.z < 0.0f;
+}
+
+qnvAlignedBox3 Aligned(const cadcam::qn3dBoundingBox<float>& box)
+{
+    return qnvAlignedBox3(math::TVector3<float>(box.min.x, box.min.y, box.min.z),
+                          math::TVector3<float>(box.max.x, box.max.y, box.max.z));
+}
+
+Result FromIntersect(const qnvSolidIntersectResult& r)
+{
+    Result result;
+    if (r.nailsChanged)
+        result.flags |= Result::kIntersected;
+    if (r.reservedPending || r.bufferPending || r.runOpen)
+        result.flags |= Result::kBuffered;
+    return result;
+}
+
+// Looks the element's intersector up in the map and intersects; false when
+// the map yields none.
+bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
+                     const ThreeAxisCreators::Creator& creator, qnvSolidIntersectorStaticOptions options,
+                     const qnvRevolvedLinearToolTrace& trace, const Parameters& parameters, bool unbuffered,
+                     float heightOffset, Result& result)
+{
+    misc::qnAutoPointer<qnvSolidIntersectorInterface> intersector = map.GetIntersector(id, creator, options);
+    if (!intersector)
+        return false;
+    qnvIntersectionRequest request(options);
+    request.applyImmediately = unbuffered;
+    request.caller = qnvNailCallbackCaller(parameters.nailCallback, heightOffset);
+    request.cut = parameters.removesMaterial;
+    request.stampStep = parameters.stepTolerance;
+    MoveStampInfo stamp;
+    stamp.move = parameters.stamp.moveIndex;
+    stamp.code = parameters.stamp.elementKind;
+    stamp.flagA = parameters.stamp.stamp;
+    stamp.flagB = parameters.stamp.reserved;
+    qnvSolidIntersectResult r;
+    intersector->Intersect(r, trace, stamp, request);
+    result.Merge(FromIntersect(r));
+    return true;
+}
 } // namespace
 
 void Result::Merge(const Result& other)
@@ -239,9 +323,10 @@ Settings Settings::FromEngine()
 
 const Roads& DefaultRoads()
 {
-    static const Roads roads{ToolSpindleRoad, CollisionMeshRoad,     TurningRoad,     GrindingRoad,
-                             RevolvedRoad,    MeshAlgorithmRoad,     ExtrudedRoad,    PunchingRoad,
-                             WireRoad,        IsThreeDirectionStock, NoLastCutTracker};
+    static const Roads roads{ToolSpindleRoad,       CollisionMeshRoad,      TurningRoad,
+                             GrindingRoad,          IntersectMove_Revolved, MeshAlgorithmRoad,
+                             ExtrudedRoad,          PunchingRoad,           WireRoad,
+                             IsThreeDirectionStock, NoLastCutTracker};
     return roads;
 }
 
@@ -357,6 +442,151 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
         std::max({offset + chordTolerance, 1e-5f * diagonal - radius, 1e-5f * diagonal - length / 2.0f});
     box.Inflate(grow, grow, grow);
     return box;
+}
+} // namespace qnvMoveIntersection
+} // namespace Ardeval
+
+namespace Ardeval
+{
+namespace qnvMoveIntersection
+{
+Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnvToolTrace&,
+                              const Parameters& parameters)
+{
+    RevolvedStockDispatcher dispatcher(piece, parameters);
+    parameters.workpiece->Accept(dispatcher);
+    return dispatcher.result;
+}
+
+ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFieldWorkpiece& stock)
+{
+    ThreeAxisCreators creators;
+    const cadcam::qnSolidDefinition<double>* solid = parameters.solid;
+    const qnvToolElement* element = parameters.toolElement;
+    creators.primitive = [solid, element, &stock](const qnvSolidIntersectorStaticOptions& options)
+    {
+        return qnvSolidIntersectorFactory::CreateThreeAxisCollection(options, *solid, element->GetZShift(),
+                                                                     stock);
+    };
+    const cadcam::ToolElementProfileData* profile =
+        &parameters.additionalToolData->GetToolElementProfileData(element->GetElementId());
+    creators.general = [profile, &stock](const qnvSolidIntersectorStaticOptions& options)
+    {
+        auto intersector = std::make_unique<qnvSolidIntersectorOneSide>(stock, options);
+        cadcam::qn2dContour<double> contour;
+        profile->GetContour(contour);
+        qnvToolContourToSISweepersParameters sweepers;
+        sweepers.polygonizationTolerance = std::max(double(options.radialOffset), 1e-3);
+        qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>::Create(contour, *intersector, sweepers);
+        return misc::qnAutoPointer<qnvSolidIntersectorInterface>(intersector.release());
+    };
+    return creators;
+}
+
+Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
+                                         const Parameters& parameters)
+{
+    return IntersectMove_Revolved_3axisModel(piece, stock, parameters,
+                                             DefaultThreeAxisCreators(parameters, stock));
+}
+
+Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
+                                         const Parameters& parameters, const ThreeAxisCreators& creators)
+{
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    const bool showDebug = settings->m_ShowDebugMessages.value;
+    if (parameters.debugLog && showDebug)
+        QNV_LOG_LINE(L"MillingRevolved_3axisModel");
+    qnvRevolvedLinearToolTrace trace;
+    piece.trace->ToRevolvedLinearTrace(trace);
+    const bool axisUp = IsUp(trace.GetStoredStartDirection()) && IsUp(trace.GetStoredEndDirection());
+    const std::uint64_t elementId = parameters.toolElement->GetElementId();
+    const cadcam::ToolElementProfileData& profile =
+        parameters.additionalToolData->GetToolElementProfileData(elementId);
+    const cadcam::qn3dBoundingBox<float> box =
+        GetRevolvedSweptBox(trace, profile, parameters.offset, piece.chordTolerance);
+    if (!box.IsInitialized())
+        return Result();
+    if (!parameters.additive)
+    {
+        if (stock.IsBoxEmpty(Aligned(box), parameters.interleaving))
+            return Result();
+    }
+    else
+    {
+        const qnvWorkpiece::Point lo = stock.GetFieldOrigin(), hi = lo + stock.GetSize();
+        if (box.max.x < lo.x || box.max.y < lo.y || box.max.z < lo.z || box.min.x > hi.x ||
+            box.min.y > hi.y || box.min.z > hi.z)
+            return Result();
+    }
+
+    // The intersectors work in field heights.
+    using Point = cadcam::qnTPoint3d<float>;
+    const float originZ = stock.GetFieldOrigin().z;
+    const Point down(0.0f, 0.0f, originZ);
+    const qnvRevolvedLinearToolTrace shifted(
+        trace.GetStoredStartPosition() - down, trace.GetStoredStartDirection(),
+        trace.GetStoredEndPosition() - down, trace.GetStoredEndDirection());
+
+    qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
+    const bool axial = PlungesAlongAxis(trace);
+    if (parameters.collisionCheck && (parameters.stamp.elementKind == 1 || axial))
+        structure.Finish();
+
+    const bool unbuffered =
+        parameters.unbuffered || (parameters.collisionCheck && (!axisUp || parameters.flushCheck || axial)) ||
+        (parameters.nailCallback != nullptr && parameters.nailCallback->needsImmediateResults);
+
+    qnvSolidIntersectorStaticOptions options;
+    options.interleaving = parameters.interleaving;
+    options.offset = parameters.offset;
+    options.radialOffset = piece.chordTolerance;
+    options.cutValue = parameters.approximationTolerance;
+    options.useSharedBuffer = parameters.unbuffered;
+    options.verticalAxis = axisUp;
+    options.additive = false;
+
+    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
+    qnvSolidIntersectorMap& map = structure.GetSolidIntersectorMap();
+    Result result;
+    bool done = false;
+    if (axisUp && !settings->m_UseNew5xSolidsOnly.value)
+    {
+        options.use3AxisIntersectors = true;
+        // Only failures that mean "cannot handle this element" fall back;
+        // running out of memory and anything unknown pass on.
+        try
+        {
+            done = IntersectCached(map, id, creators.primitive, options, shifted, parameters, unbuffered,
+                                   originZ, result);
+        }
+        catch (const misc::qnException& e)
+        {
+            if (showDebug)
+                QNV_LOG_LINE(L"Could not use old 3x-intersectors: " << e.GetFullMessage()
+                                                                    << L". Using new general intersectors!");
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            if (showDebug)
+                QNV_LOG_LINE(L"Could not use old 3x-intersectors: " << e.what()
+                                                                    << L". Using new general intersectors!");
+        }
+    }
+    if (!done)
+    {
+        options.use3AxisIntersectors = false;
+        if (!IntersectCached(map, id, creators.general, options, shifted, parameters, unbuffered, originZ,
+                             result))
+            Throw(L"Could not subtract with a general solid-intersector on a height-field!");
+    }
+    if (parameters.removesMaterial && (result.flags & (Result::kIntersected | Result::kBuffered)) != 0)
+        result.changedBox += box;
+    return result;
 }
 } // namespace qnvMoveIntersection
 } // namespace Ardeval

@@ -16,7 +16,10 @@
 
 #include <cadcam/qnBoundingBox.h>
 
+#include <misc/qnAutoPointer.h>
+
 #include <cstdint>
+#include <functional>
 
 namespace cadcam
 {
@@ -34,6 +37,9 @@ class qnvRevolvedLinearToolTrace;
 class qnvAdditionalToolData;
 class qnvAbstractNailCallback;
 class LastCutTracker;
+class qnvFieldWorkpiece;
+class qnvSolidIntersectorInterface;
+struct qnvSolidIntersectorStaticOptions;
 
 namespace qnvMoveIntersection
 {
@@ -165,5 +171,31 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
 cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTrace& trace, float diameter,
                                                    float length, float zShift, float offset,
                                                    float chordTolerance);
+
+// The revolved road: the 3-axis stock's height-field intersectors; the
+// three-direction stock's list-surface road is not available yet.
+Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                              const Parameters& parameters);
+
+// How the 3-axis road builds its intersectors: the primitive collection of
+// the element's solid and the general one-sided intersector of its profile.
+struct ThreeAxisCreators
+{
+    using Creator = std::function<misc::qnAutoPointer<qnvSolidIntersectorInterface>(
+        const qnvSolidIntersectorStaticOptions&)>;
+    Creator primitive;
+    Creator general;
+};
+ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFieldWorkpiece& stock);
+
+// One piece on the 3-axis stock: skipped when its swept box holds no
+// material; the primitive intersectors first when the axis stays up (a
+// failure to build or use them that is a library or standard exception
+// falls back to the general intersectors; std::bad_alloc and anything else
+// pass on), the general ones otherwise.
+Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
+                                         const Parameters& parameters);
+Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
+                                         const Parameters& parameters, const ThreeAxisCreators& creators);
 } // namespace qnvMoveIntersection
 } // namespace Ardeval
