@@ -4,6 +4,7 @@
 // element, where), and the road answers a result the test chooses. The
 // other roads throw as the default ones do. One log per test process;
 // guarded, since the parallel simulation calls from several threads.
+#include <stdexcept>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -89,6 +90,25 @@ inline const Ardeval::qnvMoveIntersection::Roads& RecordingRoads()
     {
         Ardeval::qnvMoveIntersection::Roads r = Ardeval::qnvMoveIntersection::DefaultRoads();
         r.revolved = &RecordedPiece;
+        return r;
+    }();
+    return roads;
+}
+
+inline Ardeval::qnvMoveIntersection::Result
+FailingPiece(const Ardeval::qnvMoveIntersection::LinearizedToolTraceSegment&, const Ardeval::qnvToolTrace&,
+             const Ardeval::qnvMoveIntersection::Parameters&)
+{
+    throw std::runtime_error("the revolved road failed");
+}
+
+// Roads whose revolved road always throws.
+inline const Ardeval::qnvMoveIntersection::Roads& FailingRoads()
+{
+    static const Ardeval::qnvMoveIntersection::Roads roads = []
+    {
+        Ardeval::qnvMoveIntersection::Roads r = Ardeval::qnvMoveIntersection::DefaultRoads();
+        r.revolved = &FailingPiece;
         return r;
     }();
     return roads;

@@ -155,7 +155,6 @@ TEST(DelayedCuts, FailingCutStaysAtTheFront)
     Fixture f;
     DelayedCutQueue queue;
     f.Queue(queue, 0, 1, 0.0f, 1);
-    // The default roads have no revolved intersector: the cut throws.
-    EXPECT_ANY_THROW(ExecuteDueDelayedCuts(queue, EndingAt(10), f.settings, mi::DefaultRoads()));
+    EXPECT_ANY_THROW(ExecuteDueDelayedCuts(queue, EndingAt(10), f.settings, roadtest::FailingRoads()));
     EXPECT_EQ(1u, queue.GetCount());
 }
