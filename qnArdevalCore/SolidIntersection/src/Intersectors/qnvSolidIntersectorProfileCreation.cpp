@@ -69,8 +69,13 @@ void WidenAndOffset(Contour& contour, const qnvSolidIntersectorStaticOptions& op
                     float epsilon)
 {
     cadcam::OffsetProfileAlongX(contour, options.radialOffset, float(tolerance));
-    if (std::fabs(options.offset) > 1e-6f)
-        (void)cadcam::OffsetToolContour(contour, double(options.offset), tolerance, double(epsilon));
+    if (!(std::fabs(options.offset) > 1e-6f))
+        return;
+    // A tool left at its nominal size would cut the wrong stock.
+    const cadcam::ToolContourOffsetStatus status =
+        cadcam::OffsetToolContour(contour, double(options.offset), tolerance, double(epsilon));
+    if (status.fellBack)
+        throw misc::qnException(0, misc::qnstring(status.failure.c_str()));
 }
 
 void ToOutwardProfile(Contour& contour)

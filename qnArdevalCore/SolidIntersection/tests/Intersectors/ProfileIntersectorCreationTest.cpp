@@ -2,6 +2,7 @@
 // the one-sided road on the 3-axis stock, the two-sided collection of convex
 // parts on a list surface, and the creators still waiting for their cutters.
 #include "DebugMessageCapture.h"
+#include "ExceptionMessage.h"
 #include "ProfileContours.h"
 #include "ThreeAxisCutSupport.h"
 
@@ -28,18 +29,7 @@ namespace
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 using Factory = qnvSolidIntersectorFactory;
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage().ToStdString();
-    }
-    return "no error";
-}
+using sitest::Message;
 
 cadcam::ToolElementProfileData Profile(const sitest::Contour& c)
 {

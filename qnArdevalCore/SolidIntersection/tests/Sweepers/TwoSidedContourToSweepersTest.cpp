@@ -2,6 +2,7 @@
 // two-sided intersector: converted profiles cut the list surface exactly as
 // the same pairs added by hand.
 #include "DebugMessageCapture.h"
+#include "ExceptionMessage.h"
 #include "ProfileContours.h"
 #include "ThreeAxisCutSupport.h"
 
@@ -34,18 +35,7 @@ using Convert = qnvToolPartContourToSISweepers<qnvSolidIntersectorTwoSides>;
 
 constexpr int kNails = 40;
 
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage().ToStdString();
-    }
-    return "no error";
-}
+using sitest::Message;
 
 // 40 x 40 nails along z, full from 0 to 10, and one two-sided intersector.
 struct Rig
