@@ -1,6 +1,8 @@
 #include "SolidIntersection/Sweepers/qnvSISweepersFactory.h"
 
 #include "SolidIntersection/Intersectors/qnvOneSideSolidSweepers.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorTwoSides.h"
+#include "SolidIntersection/Sweepers/qnvTwoViewSolidSweepers.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
@@ -20,7 +22,7 @@ bool Logs()
     return qnvEngineDebug::GetInstance()->m_DebugIntersectors.value;
 }
 
-int ThreadOf(const qnvSolidIntersectorOneSide& intersector)
+int ThreadOf(const qnvSolidIntersectorInterface& intersector)
 {
     return intersector.GetOptions().interleaving.divisionNumber;
 }
@@ -52,6 +54,33 @@ void LogRing(const qnvSIRingParams& p, int solidType)
 {
     throw misc::qnException(0, misc::qnstring(kind) + L" sweeper not built yet!");
 }
+void LogCylinder(const qnvSICylinderParams& p, int thread)
+{
+    if (Logs())
+        QNV_DEBUG_LINE(L"thread " << thread << L" Sweeper: cylinder (r=" << p.m_MaxR << L", distToTip="
+                                  << p.m_DistToTip << L", height=" << p.m_Height << L").");
+}
+
+void LogSphere(const qnvSIHalfSphereParams& p, int thread, const wchar_t* lead, bool full)
+{
+    if (Logs())
+        QNV_DEBUG_LINE(L"thread " << thread << lead << (full ? L"full " : L"") << L"sphere (r=" << p.m_MaxR
+                                  << L", distToTip=" << p.m_DistToTip << L", height=" << p.m_Height
+                                  << L", centerheight=" << p.m_CenterHeight << L").");
+}
+
+// Both views are built from one record; the locals go also when the pair's
+// allocation or a copy throws.
+template <class Pair, class Params, class... Flags>
+qnvSISweepersFactory::SweeperPointer MakePair(qnvSolidIntersectorTwoSides& intersector, const Params& params,
+                                              Flags... flags)
+{
+    using First = typename Pair::FirstView;
+    using Second = typename Pair::SecondView;
+    const First first(&intersector.GetLowScanner(), params, flags...);
+    const Second second(&intersector.GetHighScanner(), params, flags...);
+    return std::make_unique<Pair>(first, second);
+}
 } // namespace
 
 qnvSIRingParams qnvSISweepersFactory::DeriveRingParams(const qnvSIConeParams& p, float tolerance)
@@ -79,7 +108,8 @@ qnvSISweepersFactory::CreateConeOrRingSweeper(const qnvSIConeParams& params,
     switch (solidType)
     {
     case 0:
-        return std::make_unique<qnvConeSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params, true, true);
+        return std::make_unique<qnvConeSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params, true,
+                                                                   true);
     case 1:
         SurfaceKindMissing(L"Ring-surface");
     case 2:
@@ -93,10 +123,7 @@ qnvSISweepersFactory::SweeperPointer
 qnvSISweepersFactory::CreateCylinderSweeper(const qnvSICylinderParams& params,
                                             qnvSolidIntersectorOneSide& intersector, int solidType)
 {
-    if (Logs())
-        QNV_DEBUG_LINE(L"thread " << ThreadOf(intersector) << L" Sweeper: cylinder (r=" << params.m_MaxR
-                                  << L", distToTip=" << params.m_DistToTip << L", height=" << params.m_Height
-                                  << L").");
+    LogCylinder(params, ThreadOf(intersector));
     if (solidType == 0)
         return std::make_unique<qnvCylinderSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params,
                                                                        true, true);
@@ -120,12 +147,64 @@ qnvSISweepersFactory::CreateHalfSphereSweeper(const qnvSIHalfSphereParams& param
                                               qnvSolidIntersectorOneSide& intersector)
 {
     const bool full = IsFullSphere(params);
-    if (Logs())
-        QNV_DEBUG_LINE(L"thread " << ThreadOf(intersector) << L" Sweeper: Using " << (full ? L"full " : L"")
-                                  << L"sphere (r=" << params.m_MaxR << L", distToTip=" << params.m_DistToTip
-                                  << L", height=" << params.m_Height << L", centerheight="
-                                  << params.m_CenterHeight << L").");
+    LogSphere(params, ThreadOf(intersector), L" Sweeper: Using ", full);
     return std::make_unique<qnvHalfSphereSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params, true,
                                                                      full);
+}
+
+// The surface kinds pair the views on other nail setters of the field; those
+// pairs come with the surface sweepers.
+qnvSISweepersFactory::SweeperPointer
+qnvSISweepersFactory::CreateTwoViewConeOrRingSweeper(const qnvSIConeParams& params,
+                                                     qnvSolidIntersectorTwoSides& intersector, int solidType)
+{
+    LogCone(params, ThreadOf(intersector));
+    if (solidType == 0)
+        return MakePair<qnvTwoViewConeSweeper>(intersector, params, true, true);
+    if (solidType == 1 || solidType == 2)
+        SurfaceKindMissing(L"Two-view ring-surface");
+    Fail(L"Unknown sweeper-solid-type!");
+}
+
+qnvSISweepersFactory::SweeperPointer
+qnvSISweepersFactory::CreateTwoViewCylinderSweeper(const qnvSICylinderParams& params,
+                                                   qnvSolidIntersectorTwoSides& intersector, int solidType)
+{
+    LogCylinder(params, ThreadOf(intersector));
+    if (solidType == 0)
+        return MakePair<qnvTwoViewCylinderSweeper>(intersector, params, true, true);
+    if (solidType == 1 || solidType == 2)
+        SurfaceKindMissing(L"Two-view cylinder-surface");
+    Fail(L"Unknown sweeper-solid-type!");
+}
+
+qnvSISweepersFactory::SweeperPointer
+qnvSISweepersFactory::CreateTwoViewRingSweeper(const qnvSIRingParams& params,
+                                               qnvSolidIntersectorTwoSides& /*intersector*/, int solidType)
+{
+    LogRing(params, solidType);
+    if (solidType == 0)
+        Fail(L"Solid ring sweeper not implemented yet!");
+    if (solidType == 1 || solidType == 2)
+        SurfaceKindMissing(L"Two-view ring-surface");
+    Fail(L"Unknown sweeper-solid-type!");
+}
+
+qnvSISweepersFactory::SweeperPointer
+qnvSISweepersFactory::CreateTwoViewHalfSphereSweeper(const qnvSIHalfSphereParams& params,
+                                                     qnvSolidIntersectorTwoSides& intersector)
+{
+    const bool full = IsFullSphere(params);
+    LogSphere(params, ThreadOf(intersector), L" Sweeper: ", full);
+    return MakePair<qnvTwoViewHalfSphereSweeper>(intersector, params, true, full);
+}
+
+qnvSISweepersFactory::SweeperPointer
+qnvSISweepersFactory::CreateProfileFiller(const cadcam::qn2dPolyLine<double>& /*profile*/,
+                                          qnvSolidIntersectorTwoSides& /*intersector*/, int solidType)
+{
+    if (solidType == 1 || solidType == 2)
+        SurfaceKindMissing(L"Profile-filler");
+    return nullptr;
 }
 } // namespace Ardeval

@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/FaceScanning/qnvProfileSegmentKinds.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorTwoSides.h"
 #include "SolidIntersection/Sweepers/qnvSISweepersFactory.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -26,6 +27,53 @@ using SweeperPointer = std::unique_ptr<SI::Solid::qnvSweeper>;
 
 // Two profile points meet within this squared distance.
 constexpr double kJoinTolerance2 = 1e-24;
+
+// The two instances differ only in which factory operations they call.
+using Factory = qnvSISweepersFactory;
+
+SweeperPointer MakeCone(const SI::Solid::qnvSIConeParams& p, qnvSolidIntersectorOneSide& si, int type)
+{
+    return Factory::CreateConeOrRingSweeper(p, si, type);
+}
+SweeperPointer MakeCone(const SI::Solid::qnvSIConeParams& p, qnvSolidIntersectorTwoSides& si, int type)
+{
+    return Factory::CreateTwoViewConeOrRingSweeper(p, si, type);
+}
+SweeperPointer MakeCylinder(const SI::Solid::qnvSICylinderParams& p, qnvSolidIntersectorOneSide& si, int type)
+{
+    return Factory::CreateCylinderSweeper(p, si, type);
+}
+SweeperPointer MakeCylinder(const SI::Solid::qnvSICylinderParams& p, qnvSolidIntersectorTwoSides& si,
+                            int type)
+{
+    return Factory::CreateTwoViewCylinderSweeper(p, si, type);
+}
+SweeperPointer MakeRing(const SI::Solid::qnvSIRingParams& p, qnvSolidIntersectorOneSide& si, int type)
+{
+    return Factory::CreateRingSweeper(p, si, type);
+}
+SweeperPointer MakeRing(const SI::Solid::qnvSIRingParams& p, qnvSolidIntersectorTwoSides& si, int type)
+{
+    return Factory::CreateTwoViewRingSweeper(p, si, type);
+}
+SweeperPointer MakeHalfSphere(const SI::Solid::qnvSIHalfSphereParams& p, qnvSolidIntersectorOneSide& si)
+{
+    return Factory::CreateHalfSphereSweeper(p, si);
+}
+SweeperPointer MakeHalfSphere(const SI::Solid::qnvSIHalfSphereParams& p, qnvSolidIntersectorTwoSides& si)
+{
+    return Factory::CreateTwoViewHalfSphereSweeper(p, si);
+}
+// The one-sided road builds no profile filler.
+SweeperPointer MakeFiller(const cadcam::qn2dPolyLine<double>&, qnvSolidIntersectorOneSide&, int)
+{
+    return nullptr;
+}
+SweeperPointer MakeFiller(const cadcam::qn2dPolyLine<double>& profile, qnvSolidIntersectorTwoSides& si,
+                          int type)
+{
+    return Factory::CreateProfileFiller(profile, si, type);
+}
 
 template <class Intersector> class SweeperCreator final : public cadcam::qn2dGeometryConstVisitor<double>
 {
@@ -116,7 +164,7 @@ template <class Intersector> void SweeperCreator<Intersector>::Visit(const cadca
             return;
         }
         const SI::Solid::qnvSICylinderParams params{R, bottom, h};
-        Link(qnvSISweepersFactory::CreateCylinderSweeper(params, *intersector, solidType), S, T);
+        Link(MakeCylinder(params, *intersector, solidType), S, T);
         return;
     }
     if (IsRingLikeProfileSegment(h, r1, r2, t))
@@ -124,13 +172,13 @@ template <class Intersector> void SweeperCreator<Intersector>::Visit(const cadca
         if (solidType != 1 && solidType != 2)
             return;
         const SI::Solid::qnvSIRingParams params{std::max(r1, r2), bottom, h, r1, r2, t};
-        Link(qnvSISweepersFactory::CreateRingSweeper(params, *intersector, solidType), S, T);
+        Link(MakeRing(params, *intersector, solidType), S, T);
         return;
     }
     const float lower = y2 >= y1 ? r1 : r2;
     const float upper = y2 >= y1 ? r2 : r1;
     const SI::Solid::qnvSIConeParams params{std::max(lower, upper), bottom, h, lower, upper};
-    Link(qnvSISweepersFactory::CreateConeOrRingSweeper(params, *intersector, solidType), S, T);
+    Link(MakeCone(params, *intersector, solidType), S, T);
 }
 
 template <class Intersector> void SweeperCreator<Intersector>::Visit(const cadcam::qn2dArc<double>& arc)
@@ -153,7 +201,7 @@ template <class Intersector> void SweeperCreator<Intersector>::Visit(const cadca
     if (std::fabs(y1 - lowest) <= 1e-6f && sweep > 90.000000000001)
     {
         const SI::Solid::qnvSIHalfSphereParams params{r, bottom, r, c};
-        Link(qnvSISweepersFactory::CreateHalfSphereSweeper(params, *intersector), S, Point2(C.x + rho, C.y));
+        Link(MakeHalfSphere(params, *intersector), S, Point2(C.x + rho, C.y));
         Polygonized(cadcam::qn2dArc<double>(C, rho, 0.0, sweep - 90.0));
         return;
     }
@@ -161,7 +209,7 @@ template <class Intersector> void SweeperCreator<Intersector>::Visit(const cadca
         (std::fabs(bottom + ext - c) <= 1e-6f || std::fabs(bottom + ext - (c + r)) <= 1e-6f))
     {
         const SI::Solid::qnvSIHalfSphereParams params{r, bottom, ext, c};
-        Link(qnvSISweepersFactory::CreateHalfSphereSweeper(params, *intersector), S, T);
+        Link(MakeHalfSphere(params, *intersector), S, T);
         return;
     }
     Polygonized(arc);
@@ -192,10 +240,12 @@ void qnvToolPartContourToSISweepers<Intersector>::Create(
     const auto& points = creator.profile.GetPoints();
     if (!points.empty() && !(points.front() == points.back()))
         creator.profile.Close();
-    // The one-sided road builds no profile filler.
+    if (SweeperPointer filler = MakeFiller(creator.profile, intersector, parameters.solidType))
+        sweepers.push_back(std::move(filler));
     for (SweeperPointer& sweeper : sweepers)
         intersector.AddSweeper(std::move(sweeper));
 }
 
 template class qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>;
+template class qnvToolPartContourToSISweepers<qnvSolidIntersectorTwoSides>;
 } // namespace Ardeval

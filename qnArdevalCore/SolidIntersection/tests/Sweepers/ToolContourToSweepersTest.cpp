@@ -2,6 +2,7 @@
 // conversion of tool profiles into linked sweepers of a one-sided
 // intersector.
 #include "DebugMessageCapture.h"
+#include "ExceptionMessage.h"
 #include "ProfileContours.h"
 #include "ThreeAxisCutSupport.h"
 
@@ -21,18 +22,7 @@ using namespace Ardeval::SI::Solid;
 
 namespace
 {
-std::string Message(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage().ToStdString();
-    }
-    return "no error";
-}
+using sitest::Message;
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& text)
 {

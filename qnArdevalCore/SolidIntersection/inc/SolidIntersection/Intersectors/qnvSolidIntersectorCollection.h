@@ -33,6 +33,7 @@ public:
     void AppendIntersector(const misc::qnAutoPointer<qnvSolidIntersectorInterface>& intersector);
 
     std::size_t GetCount() const { return m_intersectors.size(); }
+    const qnvSolidIntersectorInterface& GetIntersector(std::size_t k) const { return *m_intersectors[k]; }
 
 protected:
     std::vector<misc::qnAutoPointer<qnvSolidIntersectorInterface>> m_intersectors;

@@ -9,6 +9,13 @@
 // or torus other than the lower half of its corner, and any other primitive
 // kind, raise an error; intersectors appended before it stay in the
 // collection, the one of the failing primitive is destroyed.
+//
+// A tool element the analytic intersectors do not cut goes through its
+// revolved profile: widened, offset, cut at the axis and reduced to its
+// outward profile, it becomes the sweepers of one one-sided intersector on
+// the 3-axis stock, or, on a list surface, of one two-sided intersector per
+// convex part, joined in a collection. The contour tolerance is the stock's
+// precision times "ToolContourToleranceMultiplier".
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorCollection.h"
 
 #include <misc/qnAutoPointer.h>
@@ -16,7 +23,9 @@
 namespace cadcam
 {
 template <typename T> class qnSolidDefinition;
-}
+template <typename T> class qn2dContour;
+class ToolElementProfileData;
+} // namespace cadcam
 namespace cc
 {
 class qnCollPrimitiveList;
@@ -25,6 +34,11 @@ class qnCollPrimitiveList;
 namespace Ardeval
 {
 class qnvFieldWorkpiece;
+class qnvListSurface;
+struct qnvPolygonIntersectorParams;
+class qnvPolygonIntersectorInterface;
+struct qnvTurningIntersectorParams;
+class qnvTurningIntersectorInterface;
 
 class qnvSolidIntersectorFactory
 {
@@ -43,5 +57,30 @@ public:
                                             const qnvSolidIntersectorStaticOptions& options,
                                             qnvFieldWorkpiece& stock,
                                             qnvSolidIntersectorCollection& collection);
+
+    using IntersectorPointer = misc::qnAutoPointer<qnvSolidIntersectorInterface>;
+
+    // The element's number goes to the log only.
+    static IntersectorPointer CreateOneSidedIntersectors(const qnvSolidIntersectorStaticOptions& options,
+                                                         const cadcam::ToolElementProfileData& profile,
+                                                         int elementNumber, qnvFieldWorkpiece& stock);
+    // The flag asks for surface sweepers instead of solid ones.
+    static IntersectorPointer CreateOneSidedFromContour(const cadcam::qn2dContour<double>& contour,
+                                                        const qnvSolidIntersectorStaticOptions& options,
+                                                        bool surfaceSweepers, qnvFieldWorkpiece& stock);
+    // A failing part destroys the collection and passes the error on.
+    static IntersectorPointer CreateTwoSidedIntersectors(const qnvSolidIntersectorStaticOptions& options,
+                                                         const cadcam::ToolElementProfileData& profile,
+                                                         int elementNumber, qnvListSurface& surface);
+    static IntersectorPointer CreateTwoSidedFromContour(const cadcam::qn2dContour<double>& contour,
+                                                        const qnvSolidIntersectorStaticOptions& options,
+                                                        bool surfaceSweepers, qnvListSurface& surface);
+
+    static misc::qnAutoPointer<qnvPolygonIntersectorInterface>
+    CreatePolygonIntersector(const qnvPolygonIntersectorParams& params);
+    static misc::qnAutoPointer<qnvTurningIntersectorInterface>
+    CreateTurningIntersector(const qnvTurningIntersectorParams& params);
+    static IntersectorPointer CreateWireIntersector(const qnvSolidIntersectorStaticOptions& options, float a,
+                                                    float b, bool flag, float c, qnvListSurface& surface);
 };
 } // namespace Ardeval

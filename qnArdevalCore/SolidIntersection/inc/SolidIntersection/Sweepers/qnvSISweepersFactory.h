@@ -8,11 +8,14 @@
 // sweeper list takes it.
 #include "SolidIntersection/Sweepers/qnvSweeper.h"
 
+#include <cadcam/qn2dPolyLine.h>
+
 #include <memory>
 
 namespace Ardeval
 {
 class qnvSolidIntersectorOneSide;
+class qnvSolidIntersectorTwoSides;
 
 namespace SI
 {
@@ -46,6 +49,21 @@ public:
                                             qnvSolidIntersectorOneSide& intersector, int solidType);
     static SweeperPointer CreateHalfSphereSweeper(const SI::Solid::qnvSIHalfSphereParams& params,
                                                   qnvSolidIntersectorOneSide& intersector);
+
+    static SweeperPointer CreateTwoViewConeOrRingSweeper(const SI::Solid::qnvSIConeParams& params,
+                                                         qnvSolidIntersectorTwoSides& intersector,
+                                                         int solidType);
+    static SweeperPointer CreateTwoViewCylinderSweeper(const SI::Solid::qnvSICylinderParams& params,
+                                                       qnvSolidIntersectorTwoSides& intersector,
+                                                       int solidType);
+    static SweeperPointer CreateTwoViewRingSweeper(const SI::Solid::qnvSIRingParams& params,
+                                                   qnvSolidIntersectorTwoSides& intersector, int solidType);
+    static SweeperPointer CreateTwoViewHalfSphereSweeper(const SI::Solid::qnvSIHalfSphereParams& params,
+                                                         qnvSolidIntersectorTwoSides& intersector);
+    // The filler of the whole closed profile for the surface kinds; none for
+    // the solid kind or an unknown type.
+    static SweeperPointer CreateProfileFiller(const cadcam::qn2dPolyLine<double>& profile,
+                                              qnvSolidIntersectorTwoSides& intersector, int solidType);
 
     // The ring of a cone's line for the surface kinds.
     static SI::Solid::qnvSIRingParams DeriveRingParams(const SI::Solid::qnvSIConeParams& params,

@@ -97,6 +97,9 @@ struct qnvMirroredZ
 template <class A, class B, class ArgA, class ArgB> class qnvTwoViewSweeper final : public qnvSweeper
 {
 public:
+    using FirstView = A;
+    using SecondView = B;
+
     qnvTwoViewSweeper(const A& first, const B& second)
         : qnvSweeper(first), firstView(first), secondView(second)
     {

@@ -7,12 +7,14 @@
 // no end disc at their joint. Short lines, zero-radius upright lines and
 // (solid type 0) flat lines build nothing. Until the intersector takes them
 // the sweepers are held in owning pointers: a failing element releases the
-// ones built before it and the intersector receives none.
+// ones built before it and the intersector receives none. The two-sided
+// road appends the profile filler, when the solid type has one.
 #include <cadcam/qn2dContour.h>
 
 namespace Ardeval
 {
 class qnvSolidIntersectorOneSide;
+class qnvSolidIntersectorTwoSides;
 
 struct qnvToolContourToSISweepersParameters
 {
@@ -28,4 +30,5 @@ public:
 };
 
 extern template class qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>;
+extern template class qnvToolPartContourToSISweepers<qnvSolidIntersectorTwoSides>;
 } // namespace Ardeval
