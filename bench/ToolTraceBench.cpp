@@ -9,35 +9,11 @@
 #include <qnArdevalUtil/qnMove.h>
 
 #include <benchmark/benchmark.h>
+#include <testsupport/AllocationCounting.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-namespace
-{
-std::atomic<std::size_t> g_allocations{0};
-} // namespace
-
-// The counting replacement pairs malloc with free itself; GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+QN_COUNTING_OPERATOR_NEW
 
 namespace
 {
@@ -49,15 +25,14 @@ using Q = MATH::Quaternion<float>;
 class AllocationCounter
 {
 public:
-    AllocationCounter() : m_start(g_allocations.load()) {}
     void Report(benchmark::State& state) const
     {
         state.counters["allocs"] =
-            benchmark::Counter(double(g_allocations.load() - m_start), benchmark::Counter::kAvgIterations);
+            benchmark::Counter(double(m_counter.Count()), benchmark::Counter::kAvgIterations);
     }
 
 private:
-    std::size_t m_start;
+    testsupport::AllocationCounter m_counter;
 };
 
 template <typename Move> void CreateFrom(benchmark::State& state, const Move& move)
