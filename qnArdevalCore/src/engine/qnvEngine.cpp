@@ -1,5 +1,6 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
@@ -9,6 +10,7 @@
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -93,11 +95,6 @@ bool IsCutHistoryMode(std::int32_t mode)
 }
 } // namespace
 
-void qnvEngine::ParamsHandler::ParamsChanged()
-{
-    m_engine.ApplyRecordingSettings();
-}
-
 qnvEngine::qnvEngine()
     : m_log(new misc::qnNullTxtOutputStream()), m_paramsHandler(*this),
       m_globalData(new qnArdevalGlobalData(this))
@@ -113,6 +110,9 @@ qnvEngine::qnvEngine()
     m_simulationList.reset(new qnvSimulationList());
     m_player.reset(new qnvSimulationPlayer(*m_simulationList));
     m_refine.reset(new StockRefine(this));
+    // Parameters and collision meshes of the engine-wide settings.
+    m_parameters.reset(new qnvParameters());
+    m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
     m_settingsRegistered = true;
@@ -197,6 +197,8 @@ qnvEngine::~qnvEngine()
     m_simulationList.reset();
     if (m_settingsRegistered)
         qnvEngineDebug::ReleaseInstance(&m_paramsHandler);
+    // A change marked during the last notification is dropped with the engine.
+    m_settingsChangePending.store(false);
     if (qnArdevalGlobalData::GetCurrent() == m_globalData.get())
         qnArdevalGlobalData::SetCurrent(nullptr);
 }
@@ -397,18 +399,6 @@ bool qnvEngine::HasStock()
     return HasWorkpiece();
 }
 
-void qnvEngine::Reset()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Reset);
-    ResetEngineState();
-    EmptyBox(m_additiveWorkspace);
-}
-
-void qnvEngine::ResetToInitialStock()
-{
-    ThrowNotBuilt("ResetToInitialStock");
-}
-
 void qnvEngine::ForceRedraw()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw);
@@ -487,12 +477,6 @@ bool qnvEngine::IsRecording()
     return m_recorder != nullptr;
 }
 
-void qnvEngine::SetProgressHandler(qnDravikArdevalProgressHandler* handler)
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetProgressHandler);
-    m_progressHandler = handler;
-}
-
 // Internal operations whose subsystems come later.
 
 const qnvTargetSettings& qnvEngine::GetTargetSettings() const
@@ -502,22 +486,6 @@ const qnvTargetSettings& qnvEngine::GetTargetSettings() const
 qnvTargetSettings& qnvEngine::GetTargetSettings()
 {
     misc::ThrowNullPointerAccess();
-}
-const qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker() const
-{
-    ThrowNotBuilt("GetMeshCollisionChecker");
-}
-qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker()
-{
-    ThrowNotBuilt("GetMeshCollisionChecker");
-}
-const qnvParameters* qnvEngine::GetParameters() const
-{
-    ThrowNotBuilt("GetParameters");
-}
-qnvParameters* qnvEngine::GetParameters()
-{
-    ThrowNotBuilt("GetParameters");
 }
 void qnvEngine::GetRenderOptions(RenderOptions::RenderOptions&)
 {
@@ -546,14 +514,6 @@ void qnvEngine::ForceDataModel(std::int32_t)
 void qnvEngine::OnStockModified(const qnvStockChangeRegion&, bool)
 {
     ThrowNotBuilt("OnStockModified");
-}
-void qnvEngine::GetExperimentalSettings(qnvExperimentalSettings&)
-{
-    ThrowNotBuilt("GetExperimentalSettings");
-}
-void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings&)
-{
-    ThrowNotBuilt("SetExperimentalSettings");
 }
 void qnvEngine::SetRenderOptionFlag(bool)
 {
@@ -598,14 +558,6 @@ qnvZooming* qnvEngine::GetZooming()
 qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
 {
     ThrowNotBuilt("GetSimulationBookkeeping");
-}
-void qnvEngine::CreateWorkpieceBackup()
-{
-    ThrowNotBuilt("CreateWorkpieceBackup");
-}
-void qnvEngine::RestoreWorkpieceBackup()
-{
-    ThrowNotBuilt("RestoreWorkpieceBackup");
 }
 void qnvEngine::ReinitializeStock()
 {

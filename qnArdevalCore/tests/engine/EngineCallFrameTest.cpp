@@ -222,7 +222,8 @@ TEST_F(FrameTest, RecorderDroppedByANestedCallStaysAliveForTheOuterGuard)
         engine->StopRecord();
         EXPECT_FALSE(recorder.expired()); // the outer guard still shares it
     };
-    engine->Reset();
+    // Its guard stays open across the state reset that notifies the observer.
+    engine->ResetToInitialStock();
     EXPECT_EQ(depthInside, 1);
     EXPECT_TRUE(recorder.expired());
     EXPECT_FALSE(engine->IsRecording());

@@ -76,7 +76,38 @@ enum Scope : std::uint16_t
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
     X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \
-    X(GetCuttingTolerance, frame::G)
+    X(GetCuttingTolerance, frame::G)                                                                         \
+    /* Engine-wide settings and collision tolerances. */                                                     \
+    X(GetStatusValue, frame::G)                                                                              \
+    X(ActivateThreadsWithHandler, frame::G | frame::R)                                                       \
+    X(ActivateThreads, frame::G | frame::R)                                                                  \
+    X(SuspendThreads, frame::R)                                                                              \
+    X(SetFloatingPointExceptionsEnabled, frame::G | frame::R)                                                \
+    X(GetFloatingPointExceptionsEnabled, frame::G)                                                           \
+    X(SetMemoryLimit, frame::G)                                                                              \
+    X(GetMemoryLimit, frame::G)                                                                              \
+    X(GetExperimentalSettings, frame::G)                                                                     \
+    X(SetExperimentalSettings, frame::G | frame::R)                                                          \
+    X(SetCollisionTolerance, frame::G | frame::R)                                                            \
+    X(SetFluteCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetShaftCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetArborCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetHolderCollisionTolerance, frame::G | frame::R)                                                      \
+    X(SetRapidCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetRapidAccelerationTolerance, frame::G | frame::R)                                                    \
+    X(SetSafetyDistance, frame::G | frame::R)                                                                \
+    X(SetFluteSafetyDistance, frame::G | frame::R)                                                           \
+    X(SetShaftSafetyDistance, frame::G | frame::R)                                                           \
+    X(SetArborSafetyDistance, frame::G | frame::R)                                                           \
+    X(SetHolderSafetyDistance, frame::G | frame::R)                                                          \
+    X(GetCollisionToleranceValue, frame::G)                                                                  \
+    X(SetCollisionColor, frame::G | frame::R)                                                                \
+    X(SetProjectedCollisionColor, frame::G | frame::R)                                                       \
+    X(GetProjectedCollisionColor, frame::G)                                                                  \
+    X(SetMarkCollidingElementsOnly, frame::G | frame::R)                                                     \
+    X(GetMarkCollidingElementsOnly, frame::G)                                                                \
+    X(SetCollisionColorMode, frame::G | frame::R)                                                            \
+    X(GetCollisionColorMode, frame::G)
 
 enum class qnvEngineOperation : std::uint16_t
 {
@@ -143,6 +174,9 @@ public:
 
     // The abort check of profile letter A, run by the operation after its work.
     void CheckAbort();
+    // Ends the recorder scope early, so the calls the operation makes next
+    // are recorded as calls of their own.
+    void CloseRecorderGuard() { m_recorderGuard.reset(); }
 
 private:
     struct ContextScope
