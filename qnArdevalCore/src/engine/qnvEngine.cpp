@@ -515,10 +515,6 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion&, bool)
 {
     ThrowNotBuilt("OnStockModified");
 }
-void qnvEngine::SetRenderOptionFlag(bool)
-{
-    ThrowNotBuilt("SetRenderOptionFlag");
-}
 void qnvEngine::SetStock(const qnvInitStockGeometry&, float)
 {
     ThrowNotBuilt("SetStock");

@@ -114,6 +114,11 @@ void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings& settings)
     m_parameters->experimentalSettings = settings;
 }
 
+void qnvEngine::SetRenderOptionFlag(bool on)
+{
+    m_parameters->experimentalSettings.renderManagerSwitch3 = on;
+}
+
 void qnvEngine::SetThreadDataValue(std::wostream* stream)
 {
     m_globalData->SetLogStream(stream);

@@ -140,6 +140,12 @@ TEST_F(EngineTest, ExperimentalSettingsAreCopiedWhole)
     EXPECT_EQ(16, back.subVolumeSize);
     EXPECT_TRUE(back.flag7);
     EXPECT_EQ(2.5f, back.value0);
+
+    // The internal render-option flag is the third render-manager switch.
+    engine.SetRenderOptionFlag(false);
+    engine.GetExperimentalSettings(back);
+    EXPECT_FALSE(back.renderManagerSwitch3);
+    EXPECT_EQ(16, back.subVolumeSize);
 }
 
 TEST_F(EngineTest, GeometryAndMeshOptionsAreStoredInTheParameters)
