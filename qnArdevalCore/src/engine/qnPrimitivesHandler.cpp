@@ -77,7 +77,6 @@ std::int32_t qnMeshPrimitivesHandler::GetTriangleTag(std::int32_t v0, std::int32
 void qnMeshPrimitivesHandler::HandlePrimitives(qnvCycleCollection& primitives)
 {
     const std::vector<qnvRenderTriangle>& triangles = TriangulateCycleCollection(primitives);
-    m_triangles.reserve(m_triangles.size() + triangles.size());
     for (const qnvRenderTriangle& triangle : triangles)
     {
         const qnvRenderCorner* c = triangle.corners;

@@ -51,6 +51,9 @@ qnvEngine::WorkpieceHolder CreateStockLike(const qnvWorkpiece& model)
 void qnvEngine::Reset()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::Reset);
+    misc::qnTxtOutputStreamPtr& log = GetLog();
+    log.WriteText(L"qnvEngine::SetReset");
+    log.WriteString(misc::TxtLineEnd());
     frame.CloseRecorderGuard();
     m_meshCollisionChecker->Reset();
     m_lastCollisionRecords.clear();

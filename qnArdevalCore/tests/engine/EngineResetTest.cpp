@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -97,6 +98,8 @@ TEST_F(EngineTest, ResetReleasesStockAndToolsAndKeepsTheBackup)
 TEST_F(EngineTest, ResetClosesItsRecorderScopeBeforeTheWork)
 {
     qnvEngine engine;
+    std::wostringstream text;
+    engine.SetTextLog(misc::qnTxtOutputStreamPtr(&text));
     engine.StartRecord();
     auto recorder = engine.GetRecorderHolder();
     CountingObserver observer;
@@ -107,7 +110,9 @@ TEST_F(EngineTest, ResetClosesItsRecorderScopeBeforeTheWork)
     EXPECT_EQ(0, depthInside);
     ASSERT_FALSE(recorder->GetRecords().empty());
     EXPECT_EQ("qnvEngine::Reset", recorder->GetRecords()[0].operation);
+    EXPECT_EQ(L"qnvEngine::SetReset\n", text.str());
     engine.UnregisterObserver(&observer);
+    engine.SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
 }
 
 TEST_F(EngineTest, ResetToInitialStockWithoutStockOnlyResetsAndCounts)

@@ -58,7 +58,8 @@ enum Scope : std::uint16_t
     X(StopRecord, frame::G)                                                                                  \
     X(IsRecording, frame::G)                                                                                 \
     X(SetProgressHandler, frame::G)                                                                          \
-    X(Reset, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                                \
+    /* Reset writes its text-log line under its older name itself. */                                        \
+    X(Reset, frame::G | frame::D | frame::F | frame::L | frame::R)                                           \
     X(ResetToInitialStock, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
     X(SetTool, frame::G | frame::D | frame::F | frame::L | frame::R)                                         \
     X(SetTools, frame::G | frame::D | frame::F | frame::L | frame::R)                                        \
