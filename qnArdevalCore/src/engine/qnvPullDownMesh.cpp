@@ -7,6 +7,8 @@
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 
+#include <stdexcept>
+
 namespace Ardeval
 {
 qnvPullDownMeshCreator<cadcam::qnTMesh<float>>::qnvPullDownMeshCreator(const cadcam::qnTMesh<float>&,
@@ -55,9 +57,12 @@ void JoinOpenMeshesToFloatMesh(const qnvCurtainList& curtains, std::int32_t unit
                 corner = base + static_cast<std::uint32_t>(curtain.to_vertex_handle(halfedge).idx());
                 halfedge = curtain.next_halfedge_handle(halfedge);
             }
-            const auto& p0 = points.at(corners[0]);
-            const auto& p1 = points.at(corners[1]);
-            const auto& p2 = points.at(corners[2]);
+            for (const std::uint32_t corner : corners)
+                if (corner >= points.size())
+                    throw std::out_of_range("invalid vector<T> subscript");
+            const auto& p0 = points[corners[0]];
+            const auto& p1 = points[corners[1]];
+            const auto& p2 = points[corners[2]];
             triangles.emplace_back(corners[0], corners[1], corners[2], (p1 - p0).Cross(p2 - p0));
         }
         base += static_cast<std::uint32_t>(curtain.n_vertices());
