@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -225,16 +226,27 @@ TEST_F(StockTest, MeshStockTakesTheInitialToleranceForTheUnsetValue)
     EXPECT_FLOAT_EQ(engine->GetWorkpiece()->GetTolerance(), 0.02f);
 }
 
-TEST_F(StockTest, OnlyTheOutermostSetterIsRecorded)
+TEST_F(StockTest, OnlyTheOutermostCallIsRecorded)
 {
+    std::wostringstream text;
+    engine->SetTextLog(misc::qnTxtOutputStreamPtr(&text));
     engine->StartRecord();
     SetBox();
     EXPECT_THROW(engine->SetStockRevolved(cadcam::qn2dContour<float>(), 0, kNone, kNoneMax),
                  Ardeval::qnArdevalException);
+    // Refused, yet recorded and logged (after the recording).
+    EXPECT_THROW(engine->SetMesh(mesh_test::MeshPointer(), 0.0f, kNone, kNoneMax), misc::qnException);
+    // Called by no public operation, the set-up records itself.
+    engine->SetStock(Ardeval::qnvInitStockCube(P3(0, 0, 0), P3(1, 1, 1)), 0.0f, kNone, kNoneMax);
     const auto& records = engine->GetRecorderHolder()->GetRecords();
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].operation, "qnvEngine::SetStockCube");
     EXPECT_EQ(records[1].operation, "qnvEngine::SetStockRevolved");
+    EXPECT_EQ(records[2].operation, "qnvEngine::SetMesh");
+    EXPECT_EQ(records[3].operation, "qnvEngine::SetStock");
+    EXPECT_EQ(text.str(), L"qnvEngine::SetStockCube\nqnvEngine::SetStockRevolved elements=0 axis=0\n"
+                          L"qnvEngine::SetMesh \n");
+    engine->SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
 }
 
 // Memory the paging file is said to have: the stock alone exceeding it
@@ -408,4 +420,45 @@ TEST_F(StockTest, StockChangesRaiseTheCounterAndWidenTheModifiedRegion)
     EXPECT_EQ(modified.min, P3(-9, -9, 3));
     EXPECT_EQ(modified.max, P3(9, 9, 8));
     EXPECT_EQ(comparison->resets, 3);
+}
+
+TEST_F(StockTest, CylinderStockHoldsTheCylindersVolume)
+{
+    engine->SetPrecision(0.1f);
+    engine->SetStockCylinder(10, 5, P3(10, 10, 0), P3(0, 0, 2), kNone, kNoneMax);
+    const float exact = 3.14159265f * 25.0f * 10.0f;
+    // Nails are whole cells of 0.1 x 0.1: the rim costs at most one cell deep.
+    EXPECT_NEAR(engine->GetCurrentStockVolume(), exact, 2.0f * 3.14159265f * 5.0f * 0.1f * 10.0f);
+    P3 lo;
+    P3 hi;
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(lo.x, 5.0f, 0.11f);
+    EXPECT_NEAR(hi.y, 15.0f, 0.11f);
+    EXPECT_NEAR(hi.z, 10.0f, 1e-3f);
+    EXPECT_FALSE(engine->IsStockRotational()) << "a 3-axis stock, even a cylinder along Z";
+}
+
+TEST_F(StockTest, AnAdditiveWorkspaceEqualToTheBoxGivesTheSameStock)
+{
+    SetBox();
+    const int nailsX = engine->GetWorkpiece()->GetNailCountX();
+    const float volume = engine->GetCurrentStockVolume();
+    engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(20, 20, 10), P3(0, 0, 0));
+    EXPECT_EQ(engine->GetWorkpiece()->GetNailCountX(), nailsX);
+    EXPECT_EQ(engine->GetCurrentStockVolume(), volume);
+    EXPECT_EQ(engine->GetAdditiveWorkspace()[3], 20.0f);
+
+    // A larger workspace widens the field.
+    engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(-10, 0, 0), P3(20, 20, 10));
+    EXPECT_GT(engine->GetWorkpiece()->GetNailCountX(), nailsX);
+}
+
+TEST_F(StockTest, ChangesReportedWithoutAStockOnlyMoveTheCounter)
+{
+    Ardeval::qnvStockChangeRegion region;
+    region.maxCorner[0] = 1;
+    const std::uint64_t before = Counter();
+    engine->OnStockModified(region, true);
+    EXPECT_EQ(Counter(), before + 1);
+    EXPECT_FALSE(engine->HasStock());
 }
