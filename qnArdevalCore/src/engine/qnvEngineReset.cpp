@@ -5,8 +5,9 @@
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
-#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
@@ -39,13 +40,6 @@ bool Contains(const float box[6], const qnvWorkpiece::Point& p)
     return box[0] <= p.x && p.x <= box[3] && box[1] <= p.y && p.y <= box[4] && box[2] <= p.z && p.z <= box[5];
 }
 
-// A new, uninitialised stock of the model's kind.
-qnvEngine::WorkpieceHolder CreateStockLike(const qnvWorkpiece& model)
-{
-    if (dynamic_cast<const qnvExtFieldWorkpiece*>(&model) != nullptr)
-        return qnvEngine::WorkpieceHolder(new qnvExtFieldWorkpiece());
-    return qnvEngine::WorkpieceHolder(new qnvFieldWorkpiece());
-}
 } // namespace
 
 void qnvEngine::Reset()
@@ -66,6 +60,14 @@ void qnvEngine::ResetToInitialStock()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ResetToInitialStock);
     ResetEngineState();
+    if (m_initialGeometry)
+    {
+        // SetStock replaces the kept geometry with its own clone.
+        const misc::qnAutoPointer<qnvInitStockGeometry> clone = m_initialGeometry->Clone();
+        const float* additive = m_additiveWorkspace;
+        SetStock(*clone, m_initialGeometryTolerance, Point3(additive[0], additive[1], additive[2]),
+                 Point3(additive[3], additive[4], additive[5]));
+    }
     ++m_stockChangeCounter;
 }
 
@@ -91,13 +93,24 @@ void qnvEngine::CreateWorkpieceBackup()
 
 void qnvEngine::CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model)
 {
-    const qnvWorkpiece& m = *model;
-    stockHolder = CreateStockLike(m);
+    qnvWorkpiece& m = *model;
+    stockHolder = CreateWorkpieceForDataModel(m_dataModel);
     qnvWorkpiece& fresh = *stockHolder;
-    fresh.SetEngineSharedData(m.GetEngineSharedData());
+    fresh.SetEngineSharedData(m_parameters->GetVertexDataVisualizer());
     fresh.SetProgressHandler(m.GetProgressHandler());
+    fresh.SetOwner(m.GetOwner());
+    auto* freshExt = dynamic_cast<qnvExtFieldWorkpiece*>(&fresh);
+    auto* modelExt = dynamic_cast<qnvExtFieldWorkpiece*>(&m);
+    if (freshExt != nullptr && modelExt != nullptr)
+    {
+        freshExt->GetTurningSpindleState().UpdateRotaryAxis(modelExt->GetTurningSpindleState().rotaryAxis,
+                                                            *freshExt);
+        freshExt->SetCheckStock(modelExt->GetCheckStock());
+        freshExt->SetSecondSwitch(modelExt->GetSecondSwitch());
+        freshExt->SetSmoothing(modelExt->GetSmoothing());
+    }
     fresh.InitializeFromGeometry(*m.GetInitialGeometry(), m.GetTolerance(), ToBox(m_constrainArea),
-                                 GetCurrentPrecision(), ToBox(m_additiveWorkspace));
+                                 m_precision, ToBox(m_additiveWorkspace));
     ++m_stockChangeCounter;
 }
 
@@ -106,7 +119,7 @@ bool qnvEngine::BackupMatchesConstraints(const WorkpieceHolder& backup) const
     if (!IsEmptyBox(m_constrainArea) && (!Contains(m_constrainArea, backup->GetWorldBoxMin()) ||
                                          !Contains(m_constrainArea, backup->GetWorldBoxMax())))
         return false;
-    return backup->GetRequestedPrecision() == GetCurrentPrecision();
+    return backup->GetRequestedPrecision() == m_precision;
 }
 
 void qnvEngine::RestoreWorkpieceBackup()

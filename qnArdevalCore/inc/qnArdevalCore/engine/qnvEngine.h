@@ -19,7 +19,9 @@
 namespace cadcam
 {
 class qnTool;
-}
+template <typename T> class qn2dContour;
+template <typename T> class qn2dPolyLine;
+} // namespace cadcam
 
 namespace Ardeval
 {
@@ -30,6 +32,7 @@ class qnvEngineCallFrame;
 class qnvSimulationList;
 class qnvSimulationPlayer;
 class qnvTool;
+class qnvIncrementalChunkIntegration;
 
 class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
 {
@@ -80,6 +83,55 @@ public:
     misc::qnTxtOutputStreamPtr GetTextLog() override { return m_log; }
     void SetProgressHandler(qnDravikArdevalProgressHandler* handler) override;
 
+    // Stock set-up, stock shapes, stock model settings and stock queries
+    // (public and internal operations, and the routines of the set-up).
+    std::int32_t ForceDataModel(std::int32_t model) override;
+    std::int32_t GetDataModel() override;
+    void SetPrecision(float precision) override;
+    float GetPrecision() override;
+    void SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float tolerance,
+                 const Point3& additiveFirst, const Point3& additiveSecond) override;
+    void SetStockCylinder(float height, float radius, const Point3& basePoint, const Point3& axis,
+                          const Point3& additiveFirst, const Point3& additiveSecond) override;
+    void SetStockCube(const Point3& firstCorner, const Point3& secondCorner, const Point3& additiveFirst,
+                      const Point3& additiveSecond) override;
+    void SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
+                          const Point3& additiveFirst, const Point3& additiveSecond) override;
+    void SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY) override;
+    bool GetConstrainArea(float& minX, float& minY, float& maxX, float& maxY) override;
+    void SetCheckStock(bool check) override;
+    bool GetCheckStock() override;
+    void RepairStock() override;
+    void SetInitialStockTolerance(float tolerance) override;
+    float GetInitialStockTolerance() override;
+    bool IsStockRotational() override;
+    std::vector<cadcam::qn2dPolyLine<float>> GetRotationalProfileLinearized(float tolerance) override;
+    std::vector<cadcam::qn2dContour<float>> GetRotationalProfile(float tolerance) override;
+    float GetInitialStockVolume() override;
+    float GetCurrentStockVolume() override;
+    void* GetStockAuxiliaryData() override;
+    void GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner) override;
+    void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) override;
+    bool IsIncrementalChunkDetectionEnabled() override;
+    void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
+    void SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
+                  const Point3& additiveSecond) override;
+    void AttachWorkpiece(const WorkpieceHolder& stock) override;
+    // Drops the stock, then stops the refinement (lock taken and released).
+    void ReleaseStock();
+    // What every new stock needs once it is initialised and installed.
+    void FinishStockSetUp(const WorkpieceHolder& stock);
+    const misc::qnAutoPointer<qnvInitStockGeometry>& GetInitialStockGeometry() const
+    {
+        return m_initialGeometry;
+    }
+    float GetInitialStockGeometryTolerance() const { return m_initialGeometryTolerance; }
+    // Six floats: min xyz, max xyz; the empty box when there is none.
+    const float* GetAdditiveWorkspace() const { return m_additiveWorkspace; }
+    qnvIncrementalChunkIntegration& GetIncrementalChunkIntegration();
+    std::int32_t GetTurningRotaryAxis() const { return m_turningRotaryAxis; }
+    void SetTurningRotaryAxis(std::int32_t axis) { m_turningRotaryAxis = axis; }
+    std::int32_t GetTurningSpindleMode() const { return m_turningSpindleMode; }
     // Engine-wide settings, collision tolerances and the initial stock mesh.
     std::int32_t GetStatusValue() override;
     void ActivateThreads(std::uint64_t value) override;
@@ -143,7 +195,8 @@ public:
     // The backup lies inside the constrain area and was set up at the
     // current precision.
     bool BackupMatchesConstraints(const WorkpieceHolder& backup) const;
-    float GetCurrentPrecision() const { return m_precision; }
+    // The stock model of a data model (1 height field, 2 and 3 three-direction).
+    static WorkpieceHolder CreateWorkpieceForDataModel(std::int32_t dataModel);
     // Replaces the mesh collision checker (a test's double).
     void ReplaceMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
 
@@ -174,17 +227,12 @@ public:
     qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) override;
     void SetMoveID(double moveId) override;
     void SetMeshColor(float r, float g, float b, float a) override;
-    void ForceDataModel(std::int32_t model) override;
-    void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
     bool IsRecording() const override { return m_recorder != nullptr; }
     qnvBinRecorder* GetRecorder() override;
     void GetExperimentalSettings(qnvExperimentalSettings& settings) override;
     void SetExperimentalSettings(const qnvExperimentalSettings& settings) override;
     void SetRenderOptionFlag(bool on) override;
-    void SetStock(const qnvInitStockGeometry& geometry, float tolerance) override;
-    void AttachWorkpiece(const WorkpieceHolder& stock) override;
     MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) override;
-    void SetPrecision(float precision) override;
     void ReservedOperation33() override {}
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;
@@ -293,6 +341,19 @@ private:
     bool m_moveModes[4] = {true, false, false, false};
     bool m_cuttingPart[4] = {true, false, false, false};
 
+    // Stock set-up: the parameters it reads (stand-ins of the visual
+    // parameters), the kept initial geometry and the stock box cache.
+    std::int32_t m_dataModel = 1;
+    float m_precision = 1.0f;
+    float m_initialStockTolerance = 3e38f;
+    bool m_checkStockParameter = false;
+    std::int32_t m_turningRotaryAxis = 0;
+    std::int32_t m_turningSpindleMode = 2;
+    misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
+    float m_initialGeometryTolerance = 0.0f;
+    float m_stockBoxCache[6] = {};
+    std::unique_ptr<qnvIncrementalChunkIntegration> m_chunkIntegration;
+
     misc::qnAutoPointer<qnvTargetComparisonHandler> m_targetComparisonHandler;
     misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
     std::unique_ptr<qnvSimulationList> m_simulationList;
@@ -317,6 +378,5 @@ private:
     std::vector<std::int32_t> m_lastCollisionRecords;
     std::int32_t m_statusValue = 0;
     std::atomic<bool> m_settingsChangePending{false};
-    float m_precision = 1.0f;
 };
 } // namespace Ardeval
