@@ -2,6 +2,7 @@
 // each leaves of stock, tools, collision meshes and backup, the refusals, and
 // that a failed fresh copy leaves the cut stock current.
 #include "AttachedStock.h"
+#include "engine/EngineStockTestSupport.h"
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
@@ -217,4 +218,98 @@ TEST_F(EngineTest, FailedFreshCopyKeepsTheCutStockCurrent)
     EXPECT_THROW(engine.CreateWorkpieceBackup(), misc::qnException);
     EXPECT_EQ(uninitialised.Get(), engine.GetWorkpiece());
     EXPECT_FALSE(engine.HasWorkpieceBackup());
+}
+
+namespace
+{
+class ResetStockTest : public enginetest::StockEngineTest
+{
+protected:
+    // The box with an additive workspace that reaches beyond it in x and z.
+    void SetBoxWithAdditive() { engine->SetStockCube(P(0, 0, 0), P(20, 20, 10), P(-5, 0, 0), P(30, 20, 15)); }
+    static void ExpectBox(const P& min, const P& max, const Ardeval::qnvWorkpiece& stock)
+    {
+        EXPECT_EQ(min.x, stock.GetWorldBoxMin().x);
+        EXPECT_EQ(min.y, stock.GetWorldBoxMin().y);
+        EXPECT_EQ(min.z, stock.GetWorldBoxMin().z);
+        EXPECT_EQ(max.x, stock.GetWorldBoxMax().x);
+        EXPECT_EQ(max.y, stock.GetWorldBoxMax().y);
+        EXPECT_EQ(max.z, stock.GetWorldBoxMax().z);
+    }
+};
+
+bool IsEmptyBox(const float* box)
+{
+    return box[0] == 3e38f && box[1] == 3e38f && box[2] == 3e38f && box[3] == -3e38f && box[4] == -3e38f &&
+           box[5] == -3e38f;
+}
+} // namespace
+
+TEST_F(ResetStockTest, RebuildKeepsTheAdditiveWorkspaceAndDropsTheTools)
+{
+    SetBoxWithAdditive();
+    const P min = engine->GetWorkpiece()->GetWorldBoxMin();
+    const P max = engine->GetWorkpiece()->GetWorldBoxMax();
+    // The additive workspace widens the field beyond the box.
+    ASSERT_LT(min.x, 0.0f);
+    engine->SetTool(EndMill(), 3);
+    auto* checker = new CountingChecker();
+    engine->ReplaceMeshCollisionChecker(std::unique_ptr<Ardeval::qnvMeshCollisionChecker>(checker));
+    checker->AddMesh(mesh_test::BoxMeshOf<double>({0, 0, 0}, {1, 1, 1}), {});
+    // Held, so the rebuilt stock cannot take the old one's address.
+    const qnvEngine::WorkpieceHolder before = engine->GetStockHolder();
+    const std::uint64_t counter = Counter();
+
+    engine->ResetToInitialStock();
+    ASSERT_TRUE(engine->HasStock());
+    EXPECT_NE(before.Get(), engine->GetWorkpiece());
+    ExpectBox(min, max, *engine->GetWorkpiece());
+    EXPECT_FALSE(IsEmptyBox(engine->GetAdditiveWorkspace()));
+    EXPECT_FALSE(engine->GetCurrentCutTool());
+    // Collision meshes survive the rebuild.
+    EXPECT_EQ(0, checker->resets);
+    EXPECT_EQ(1u, checker->GetMeshCount());
+    EXPECT_GT(Counter(), counter);
+}
+
+TEST_F(ResetStockTest, RebuildAfterResetHasNoAdditiveWorkspace)
+{
+    SetBoxWithAdditive();
+    engine->Reset();
+    EXPECT_FALSE(engine->HasStock());
+    EXPECT_TRUE(IsEmptyBox(engine->GetAdditiveWorkspace()));
+    engine->ResetToInitialStock();
+    ASSERT_TRUE(engine->HasStock());
+    EXPECT_TRUE(IsEmptyBox(engine->GetAdditiveWorkspace()));
+
+    qnvEngine plain;
+    plain.SetStockCube(P(0, 0, 0), P(20, 20, 10), enginetest::kNoAdditiveMin, enginetest::kNoAdditiveMax);
+    ExpectBox(plain.GetWorkpiece()->GetWorldBoxMin(), plain.GetWorkpiece()->GetWorldBoxMax(),
+              *engine->GetWorkpiece());
+}
+
+TEST_F(ResetStockTest, RebuildTakesTheParametersInForceNow)
+{
+    SetBox();
+    engine->SetPrecision(0.5f);
+    engine->ResetToInitialStock();
+    ASSERT_TRUE(engine->HasStock());
+    EXPECT_EQ(0.5f, engine->GetWorkpiece()->GetRequestedPrecision());
+}
+
+TEST_F(ResetStockTest, RestoreFollowsThePrecision)
+{
+    SetBox();
+    const float precision = engine->GetPrecision();
+    engine->CreateWorkpieceBackup();
+    Ardeval::qnvWorkpiece* kept = engine->GetWorkpieceBackupHolder().Get();
+    EXPECT_EQ(precision, engine->GetWorkpiece()->GetRequestedPrecision());
+    engine->SetPrecision(precision * 0.5f);
+    EXPECT_EQ(L"Velmor: Workpiece and engine constraints mismatch!",
+              MessageOf([&] { engine->RestoreWorkpieceBackup(); }));
+    EXPECT_TRUE(engine->HasWorkpieceBackup());
+    engine->SetPrecision(precision);
+    engine->RestoreWorkpieceBackup();
+    EXPECT_EQ(kept, engine->GetWorkpiece());
+    EXPECT_FALSE(engine->HasWorkpieceBackup());
 }

@@ -2,6 +2,7 @@
 // limit, experimental settings, debug streams of the contexts, thread
 // operations, and how a changed settings file reaches a working engine.
 #include "AttachedStock.h"
+#include "engine/EngineStockTestSupport.h"
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -120,6 +121,19 @@ TEST_F(EngineTest, ProgressHandlerReachesStockAndBackup)
     EXPECT_EQ(&next, engine.GetWorkpieceBackupHolder()->GetProgressHandler());
     engine.SetProgressHandler(nullptr);
     EXPECT_EQ(nullptr, stock.GetProgressHandler());
+    engine.DropWorkpieceBackup();
+}
+
+TEST_F(EngineTest, ProgressHandlerSetBeforeAnyStockReachesTheNextStock)
+{
+    qnvEngine engine;
+    NullProgress progress;
+    engine.SetProgressHandler(&progress);
+    engine.SetStockCube({0, 0, 0}, {10, 10, 5}, enginetest::kNoAdditiveMin, enginetest::kNoAdditiveMax);
+    EXPECT_EQ(&progress, engine.GetWorkpiece()->GetProgressHandler());
+    // A backup's fresh copy keeps it too.
+    engine.CreateWorkpieceBackup();
+    EXPECT_EQ(&progress, engine.GetWorkpiece()->GetProgressHandler());
     engine.DropWorkpieceBackup();
 }
 
