@@ -27,6 +27,7 @@ using Ardeval::qnvInitStockCube;
 using enginetest::AttachFieldStock;
 using enginetest::CountingObserver;
 using enginetest::EngineTest;
+using enginetest::MessageOf;
 using P = cadcam::qnTPoint3d<float>;
 
 namespace
@@ -51,18 +52,6 @@ qnvEngine::ToolPointer EndMill()
     throw std::runtime_error("no end mill sample");
 }
 
-std::wstring MessageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const misc::qnException& error)
-    {
-        return error.GetMessage();
-    }
-    return L"(nothing thrown)";
-}
 } // namespace
 
 TEST_F(EngineTest, ResetWithoutStockEmptiesTheCollisionMeshes)
