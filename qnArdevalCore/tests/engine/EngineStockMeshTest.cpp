@@ -5,6 +5,7 @@
 #include "Oracles/MeshSolidOracle.h"
 #include "engine/EngineTestSupport.h"
 
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
 #include <mesh/qnTMesh.h>
@@ -171,4 +172,25 @@ TEST_F(EngineTest, KindsWithoutAMesh)
         engine, Ardeval::qnvInitStockGeometry(Ardeval::qnvInitStockGeometry::Box(P(0, 0, 0), P(1, 1, 1))),
         0.5f);
     EXPECT_FALSE(engine.GetOriginalStockMesh(nullptr));
+}
+
+TEST_F(EngineTest, OriginalStockMeshOpensNoFrameAndLogsOnlyWithDebugMessages)
+{
+    WriteIni("[DebugEngine]\nShowDebugMessages=1\n");
+    qnvEngine engine;
+    AttachFieldStock(engine, qnvInitStockCube(P(0, 0, 0), P(2, 2, 2)), 0.5f);
+    engine.StartRecord();
+    settingstest::DebugCapture capture;
+    EXPECT_TRUE(engine.GetOriginalStockMesh(nullptr));
+    EXPECT_TRUE(engine.GetRecorderHolder()->GetRecords().empty());
+    const std::string text = capture.Text();
+    EXPECT_NE(std::string::npos, text.find("Visit GetOriginalStockMesh qnInitStockCube")) << text;
+    EXPECT_NE(std::string::npos, text.find("GetOriginalStockMesh() finished afer: ")) << text;
+}
+
+TEST_F(EngineTest, OriginalStockMeshFileThatCannotBeOpenedThrows)
+{
+    qnvEngine engine;
+    AttachFieldStock(engine, qnvInitStockCube(P(0, 0, 0), P(2, 2, 2)), 0.5f);
+    EXPECT_THROW(engine.GetOriginalStockMesh(L"/no/such/folder/stock.stl"), misc::qnException);
 }
