@@ -39,7 +39,6 @@ bool Contains(const float box[6], const qnvWorkpiece::Point& p)
 {
     return box[0] <= p.x && p.x <= box[3] && box[1] <= p.y && p.y <= box[4] && box[2] <= p.z && p.z <= box[5];
 }
-
 } // namespace
 
 void qnvEngine::Reset()
