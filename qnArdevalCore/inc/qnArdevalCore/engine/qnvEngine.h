@@ -6,6 +6,9 @@
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
+
+#include <cadcam/qnBoundingBox.h>
 
 #include <misc/qnTxtOutputStream.h>
 
@@ -21,6 +24,11 @@ class qnTool;
 
 namespace Ardeval
 {
+namespace qnvMoveSimulation
+{
+struct Context;
+struct MoveResult;
+} // namespace qnvMoveSimulation
 class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
@@ -28,6 +36,10 @@ class qnvEngineCallFrame;
 class qnvSimulationList;
 class qnvSimulationPlayer;
 class qnvTool;
+class qnvToolMove;
+class qnvToolTrace;
+class qnvAdditionalMoveParameters;
+struct qnvEngineCutState;
 
 class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
 {
@@ -77,6 +89,61 @@ public:
     bool IsRecording() override;
     misc::qnTxtOutputStreamPtr GetTextLog() override { return m_log; }
     void SetProgressHandler(qnDravikArdevalProgressHandler* handler) override;
+
+    // Move attributes, cut operations, the move simulation hand-off.
+    void SetOperation(std::int32_t operationId) override;
+    void SetFeed(float feed) override;
+    void SetSpindleSpeed(float speed) override;
+    void SetSpindleMode(std::int32_t mode) override;
+    std::int32_t GetSpindleMode() override;
+    void ResetSpindleMode() override;
+    void SetSpindleAxis(std::int32_t axis) override;
+    std::int32_t GetSpindleAxis() override;
+    void SetTurningRotaryAxis(std::int32_t axis) override;
+    std::int32_t GetTurningRotaryAxis() override;
+    void SetTurningSpindleMode(std::int32_t mode) override;
+    std::int32_t GetTurningSpindleMode() override;
+    void ResetTurningSpindleMode() override;
+    void SetMoveID(float moveId) override;
+    void SetMoveNumber(std::int32_t number) override;
+    void SetMoveDescription(misc::qnstring description) override;
+    void SetRapidMode(bool rapid) override;
+    void SetWirePlaneInterpolation(const Point3f& vector, float first, float second) override;
+    void SetNoCutHistory(bool disabled) override;
+    bool GetNoCutHistory() override;
+    bool Cut(const Frame& start, const Frame& end) override;
+    void BufferedCut(const Frame& start, const Frame& end) override;
+    bool CircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                     const Point3f& normal) override;
+    void BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                             const Point3f& normal) override;
+    bool CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center, const Point3f& normal,
+                          float heightChange, float radiusChange) override;
+    void BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                  const Point3f& normal, float heightChange, float radiusChange) override;
+    bool ThreadCut(const Frame& start, const Frame& end) override;
+    bool ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix) override;
+    void BufferedThreadCut(const Frame& start, const Frame& end) override;
+    void BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
+                           bool helix) override;
+    void SimulateBufferedCuts(std::vector<qnvMoveReport>& reports) override;
+    void OnSimulationEnded() override;
+    void OnSimulationStopped() override;
+    void ForceCorrectMaterialRemovalFlag(bool force) override;
+    // The cut road's members (buffer, last collision flags, move attributes).
+    qnvEngineCutState& GetCutState() { return *m_cut; }
+    const qnvEngineCutState& GetCutState() const { return *m_cut; }
+    // The routines behind the cut operations.
+    bool AddMoveAndSimulate(const qnvToolTrace& trace);
+    void AddMoveToBuffer(const qnvToolTrace& trace);
+    qnvAdditionalMoveParameters CreateNewMove();
+    bool IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record,
+                            qnvWorkpiece& stock);
+    qnvToolMove& AppendMoveToLists(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record);
+    void UpdateAfterMove(const qnvToolTrace& trace, bool outside);
+    bool SimulateSingleMove(qnvToolMove& move);
+    void FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
+                          const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested);
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
@@ -199,6 +266,23 @@ private:
     void ApplyFlagsToActiveTools(bool moveModes);
     void ApplyFlagsToCurrentTool(const bool flags[4], bool moveModes);
     void NotifyDestroyed();
+    // The cut road's private steps.
+    void StartSimulationTimer();
+    bool IsCutHistoryDisabled() const;
+    const cadcam::qn3dBoundingBox<float>& GetStockBoxForOutsideTest(qnvWorkpiece& stock);
+    bool IsStockBoxCurrent(const qnvWorkpiece& stock) const;
+    void KeepStockBox(bool keep);
+    void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
+    void SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
+                              cadcam::qn3dBoundingBox<float>& changedBox,
+                              cadcam::qn2dBoundingBox<float>& rotationalBox);
+    void CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports);
+    qnvMoveReport CreateMoveReport(const qnvMoveSimulation::MoveResult& result,
+                                   const qnvAdditionalMoveParameters& record);
+    void ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& changedBox,
+                             const cadcam::qn2dBoundingBox<float>& rotationalBox, std::int32_t turningAxis);
+    void EndSimulationRun();
+    void ResetCutState();
 
     std::int32_t m_number = -1;
     std::uint64_t m_stockChangeCounter = 1;
@@ -230,6 +314,8 @@ private:
     std::unique_ptr<qnvSimulationPlayer> m_player;
     std::uint64_t m_currentCutTool = 0;
     std::uint64_t m_smoothAnimationToolCount = 1;
+    // The cut road's members.
+    std::unique_ptr<qnvEngineCutState> m_cut;
 
     std::unique_ptr<StockRefine> m_refine;
     std::shared_ptr<qnvBinRecorder> m_recorder;
