@@ -3,8 +3,10 @@
 // a flat end mill leaves, against a per-nail model of the swept flute.
 #include "engine/EngineCutTestSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
@@ -94,6 +96,27 @@ const mi::Roads& FailingRoads()
     {
         mi::Roads r = mi::DefaultRoads();
         r.revolved = &FailingPiece;
+        return r;
+    }();
+    return roads;
+}
+
+// A road under which only the holder's collision pass meets material.
+mi::Result HolderCollides(const mi::LinearizedToolTraceSegment&, const Ardeval::qnvToolTrace&,
+                          const mi::Parameters& p)
+{
+    mi::Result r;
+    if (p.collisionCheck && p.toolElement->GetElementType() == 4)
+        r.flags = mi::Result::kIntersected;
+    return r;
+}
+
+const mi::Roads& HolderCollisionRoads()
+{
+    static const mi::Roads roads = []
+    {
+        mi::Roads r = mi::DefaultRoads();
+        r.revolved = &HolderCollides;
         return r;
     }();
     return roads;
@@ -385,4 +408,72 @@ TEST_F(EngineCut, SimulationEndPrintsTheTimerOnceAndClearsTheStatistics)
     const std::string second = capture.Text();
     EXPECT_EQ(second.find("Velmor-simulation ended after "), std::string::npos) << second;
     EXPECT_EQ(second.find("cut: 1"), std::string::npos) << second;
+}
+
+TEST_F(EngineCut, HolderCollisionReachesTheReportUnlessARapidMoveSuppressesIt)
+{
+    struct Case
+    {
+        bool rapid;
+        bool suppressed;
+        bool disableColResult;
+        std::int32_t reported;
+    };
+    const Case cases[] = {{false, false, false, 8},
+                          {false, true, false, 8},
+                          {true, false, false, 8},
+                          {true, true, false, 0},
+                          {false, false, true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "rapid " << c.rapid << ", suppressed " << c.suppressed
+                                        << ", DisableColResult " << c.disableColResult);
+        MakeEngine(c.disableColResult ? "DisableColResult=1\n" : "");
+        ArdevalUtil::qnvToolBehavior behavior;
+        engine->GetToolbehavior(behavior, true);
+        behavior.Holder.IsCollisionChecked = true;
+        behavior.Holder.RapidCollisionReportSuppressed = c.suppressed;
+        engine->SetToolbehavior(behavior, true);
+        engine->SetRapidMode(c.rapid);
+        Cut().roads = &HolderCollisionRoads();
+        engine->BufferedCut(kInA, kInB);
+        std::vector<qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].collisionFlags, c.reported);
+        // The move keeps the collision whatever the report says.
+        EXPECT_EQ(List().moveList.GetMoveUnsafe(0).GetFlags() & 2u, 2u);
+        // The single road keeps the report's flags as the last collision flags.
+        if (!c.disableColResult)
+        {
+            engine->Cut(kInB, kInA);
+            EXPECT_EQ(Cut().lastCollisionFlags, static_cast<std::uint32_t>(c.reported));
+        }
+    }
+}
+
+TEST_F(EngineCut, DebugLinesOfACutAndOfItsReport)
+{
+    MakeEngine("ShowDebugMessages=1\nCutLog=1\nDebugVerificationResults=1\n");
+    ArdevalUtil::qnvToolBehavior behavior;
+    engine->GetToolbehavior(behavior, true);
+    behavior.Holder.IsCollisionChecked = true;
+    engine->SetToolbehavior(behavior, true);
+    Cut().roads = &HolderCollisionRoads();
+    settingstest::DebugCapture capture;
+    engine->SetMoveID(4.0f);
+    engine->Cut(kAboveA, kAboveB);
+    engine->Cut(kAboveB, At(18, 18, 70));
+    const std::string text = capture.Text();
+    for (const char* line : {"MoveNo/ID: 0/4", "   ToolNo: 0/0", " startPos: [2,2,60], (unconnected)",
+                             "   endPos: [18,18,60]", "  tipDiff: [16,16,0]", " startOri: [0,0,1] / Roll 0\n",
+                             " excluded: yes", " startPos: [18,18,60]\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    capture.Clear();
+    engine->Cut(kInA, kInB);
+    EXPECT_NE(capture.Text().find(" excluded: no"), std::string::npos) << capture.Text();
+    EXPECT_NE(
+        capture.Text().find("tool(number=0, id=0, relIdx=0), move(number=0, id=4): collisions:  holder"),
+        std::string::npos)
+        << capture.Text();
 }
