@@ -477,3 +477,77 @@ TEST_F(EngineCut, DebugLinesOfACutAndOfItsReport)
         std::string::npos)
         << capture.Text();
 }
+
+TEST_F(EngineCut, ThreadCutsBuildTheirOwnTraces)
+{
+    struct Case
+    {
+        bool helix;
+        bool forceHelix;
+        bool circleApproximation;
+    };
+    for (const Case& c : {Case{false, false, true}, Case{false, true, false}, Case{true, false, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "helix " << c.helix << ", ForceHelixThreads " << c.forceHelix);
+        MakeEngine(c.forceHelix ? "ForceHelixThreads=1\n" : "", false);
+        engine->SetTurningRotaryAxis(1);
+        engine->BufferedThreadCut(At(0, 0, 0), At(0, 10, 0), 1.5f, 0.25f, c.helix);
+        engine->BufferedThreadCut(At(0, 0, 0), At(0, 10, 0));
+        ASSERT_EQ(MoveCount(), 2);
+        const auto* thread =
+            dynamic_cast<const Ardeval::qnvThreadToolTrace*>(List().moveList.GetMoveUnsafe(0).GetTrace());
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(thread->IsNotAHelix(), c.circleApproximation);
+        EXPECT_EQ(thread->GetPitch(), 1.5f);
+        EXPECT_EQ(thread->GetOffset(), 0.25f);
+        EXPECT_EQ(thread->GetTurningAxis(), 1);
+        const auto* grinding = dynamic_cast<const Ardeval::qnvGrindingThreadToolTrace*>(
+            List().moveList.GetMoveUnsafe(1).GetTrace());
+        ASSERT_NE(grinding, nullptr);
+        EXPECT_EQ(grinding->GetTurningRotaryAxis(), 1);
+    }
+}
+
+TEST_F(EngineCut, WithoutCutHistoryTheSimulatedMovesAreDropped)
+{
+    MakeEngine("NoCutHistory=1\n");
+    EXPECT_TRUE(engine->Cut(kInA, kInB));
+    EXPECT_EQ(MoveCount(), 0);
+    EXPECT_EQ(NextToSimulate(), 0u);
+    engine->BufferedCut(At(10, 2, 7), At(10, 18, 7));
+    ASSERT_EQ(MoveCount(), 1);
+    EXPECT_EQ(Record(0).sequenceNumber, 0);
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].materialRemoved);
+    EXPECT_EQ(MoveCount(), 0);
+}
+
+TEST_F(EngineCut, EachOperationCountsItself)
+{
+    MakeEngine("ShowDebugMessages=1\n", false);
+    const Point c(0, 0, 0), n(0, 0, 1);
+    engine->BufferedCircularCut(At(5, 0, 0), At(0, 5, 0), c, n);
+    engine->BufferedCircularSweepCut(At(5, 0, 0), 90.0f, c, n, 0.0f, 0.0f);
+    engine->BufferedCircularSweepCut(At(5, 0, 0), 45.0f, c, n, 1.0f, 0.0f);
+    engine->BufferedThreadCut(At(0, 0, 0), At(0, 0, 5));
+    EXPECT_EQ(MoveCount(), 4);
+    for (const char* failing : {"circular", "sweep"})
+        EXPECT_EQ(ErrorText(
+                      [&]
+                      {
+                          if (std::string(failing) == "circular")
+                              engine->CircularCut(At(5, 0, 0), At(0, 5, 0), c, n);
+                          else
+                              engine->CircularSweepCut(At(5, 0, 0), 90.0f, c, n, 0.0f, 0.0f);
+                      }),
+                  "Cannot simulate Cut without a stock, please call SetMesh() or SetStock*() first!");
+    settingstest::DebugCapture capture;
+    engine->OnSimulationEnded();
+    EXPECT_NE(
+        capture.Text().find("CutMethodStats, circularCut: 1, bufferedCircularCut: 1, circularSweepCut: 1, "
+                            "bufferedCircularSweepCut: 2"),
+        std::string::npos)
+        << capture.Text();
+}
