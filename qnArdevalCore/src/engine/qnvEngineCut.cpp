@@ -350,5 +350,18 @@ void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
                                 << (start.orientation != last.orientation ? L", (unconnected)" : L""));
     QNV_LOG_LINE(L"   endOri: " << OrientationText(end));
     QNV_LOG_LINE(L" excluded: " << (outside ? L"yes" : L"no"));
+    // Only a thread trace has more to tell: its straight form and its winding.
+    const auto* thread = dynamic_cast<const qnvThreadToolTrace*>(&trace);
+    if (thread == nullptr)
+        return;
+    const Frame linearStart = thread->GetStoredStartFrame(), linearEnd = thread->GetUnrotatedEndFrame();
+    QNV_LOG_LINE(L" startPosLinear: " << PointText(linearStart.position));
+    QNV_LOG_LINE(L"   endPosLinear: " << PointText(linearEnd.position));
+    QNV_LOG_LINE(L"  tipDiffLinear: " << PointText(linearEnd.position - linearStart.position));
+    QNV_LOG_LINE(L" startOriLinear: " << OrientationText(linearStart));
+    QNV_LOG_LINE(L"   endOriLinear: " << OrientationText(linearEnd));
+    QNV_LOG_LINE(L"   circleApprox: " << (thread->IsNotAHelix() ? 1 : 0));
+    QNV_LOG_LINE(L"          pitch: " << thread->GetPitch());
+    QNV_LOG_LINE(L"         offset: " << thread->GetOffset());
 }
 } // namespace Ardeval

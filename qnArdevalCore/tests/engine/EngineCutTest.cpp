@@ -489,9 +489,16 @@ TEST_F(EngineCut, ThreadCutsBuildTheirOwnTraces)
     for (const Case& c : {Case{false, false, true}, Case{false, true, false}, Case{true, false, false}})
     {
         SCOPED_TRACE(testing::Message() << "helix " << c.helix << ", ForceHelixThreads " << c.forceHelix);
-        MakeEngine(c.forceHelix ? "ForceHelixThreads=1\n" : "", false);
+        MakeEngine(std::string("ShowDebugMessages=1\nCutLog=1\n") +
+                       (c.forceHelix ? "ForceHelixThreads=1\n" : ""),
+                   false);
         engine->SetTurningRotaryAxis(1);
+        settingstest::DebugCapture capture;
         engine->BufferedThreadCut(At(0, 0, 0), At(0, 10, 0), 1.5f, 0.25f, c.helix);
+        for (const std::string line :
+             {std::string("   circleApprox: ") + (c.circleApproximation ? "1" : "0"),
+              std::string("          pitch: 1.5"), std::string("         offset: 0.25")})
+            EXPECT_NE(capture.Text().find(line), std::string::npos) << line << "\n" << capture.Text();
         engine->BufferedThreadCut(At(0, 0, 0), At(0, 10, 0));
         ASSERT_EQ(MoveCount(), 2);
         const auto* thread =
