@@ -350,11 +350,13 @@ TEST_F(EngineCut, FlatEndMillLeavesTheSweptEnvelopeOnBothRoads)
     const int n = NailCount();
     const std::vector<float> expected = FlatEndEnvelope(moves, n, kSpacing, kRadius, kTop);
     std::vector<std::vector<float>> results;
+    // The parallel run, on eight interleavings of the nails, gives the same stock bit for bit.
     for (const char* road : {"single", "buffered", "buffered parallel"})
     {
         SCOPED_TRACE(road);
         const bool single = std::string(road) == "single";
-        MakeEngine(std::string(road) == "buffered" ? "UseParallelSolidIntersection=0\n" : "");
+        MakeEngine(std::string(road) == "buffered" ? "UseParallelSolidIntersection=0\n"
+                                                   : "ParallelSolidThreadCount=8\n");
         for (const auto& m : moves)
         {
             const Frame a = At(m.first.x, m.first.y, m.first.z), b = At(m.second.x, m.second.y, m.second.z);
@@ -369,6 +371,14 @@ TEST_F(EngineCut, FlatEndMillLeavesTheSweptEnvelopeOnBothRoads)
             engine->SimulateBufferedCuts(reports);
             EXPECT_EQ(reports.size(), moves.size());
         }
+        if (std::string(road) == "buffered parallel")
+        {
+            ASSERT_TRUE(Cut().parallelSimulator);
+            EXPECT_EQ(Cut().parallelSimulator->GetThreadCount(), 8);
+            EXPECT_GT(Cut().parallelSimulator->regionCount, 0);
+        }
+        else
+            EXPECT_FALSE(Cut().parallelSimulator);
         engine->OnSimulationEnded();
         const std::vector<float> got = Heights(*stock, n);
         int lowered = 0;
