@@ -241,7 +241,7 @@ TEST_F(StockTest, OnlyTheOutermostCallIsRecorded)
     EXPECT_EQ(records[1].operation, "qnvEngine::SetStockRevolved");
     EXPECT_EQ(records[2].operation, "qnvEngine::SetMesh");
     EXPECT_EQ(records[3].operation, "qnvEngine::SetStock");
-    EXPECT_EQ(text.str(), L"qnvEngine::SetStockCube\nqnvEngine::SetStockRevolved elements=0 axis=0\n"
+    EXPECT_EQ(text.str(), L"qnvEngine::SetStockCube\nqnvEngine::SetStockRevolved\n"
                           L"qnvEngine::SetMesh \n");
     engine->SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
 }
