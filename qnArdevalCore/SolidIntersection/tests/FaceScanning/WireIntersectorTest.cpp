@@ -23,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Ardeval;
@@ -220,9 +221,18 @@ TEST(WireIntersector, WireSegments)
 
 // ---------------------------------------------------------------- the cut against the oracle
 
+enum class MoveKind
+{
+    general,
+    planar,
+    crossing,
+    guided
+};
+
 struct WireMove
 {
     const char* name;
+    MoveKind kind;
     P3 p0, a0, p1, a1;
     bool infinite;
     float wireLength;
@@ -236,26 +246,28 @@ constexpr float kRadius = 0.6f;
 constexpr float kSize = 8.0f;
 
 const WireMove kMoves[] = {
-    {"translation", P3(1.6f, 2.3f, 4), kUp, P3(6.2f, 5.4f, 4.5f), kUp, true, 0, P3(), 0, 0, 0.5f},
-    {"rotation by 0.005 (one step)", P3(2, 2.5f, 4), kUp, P3(6, 3.5f, 4),
-     P3(std::sin(0.005f), 0, std::cos(0.005f)), true, 0, P3(), 0, 0, 0.5f},
-    {"tilting rotation", P3(2, 2, 4), Unit(P3(-0.3f, 0, 1)), P3(6, 5, 4), Unit(P3(0.3f, 0.2f, 1)), true, 0,
-     P3(), 0, 0, 0.5f},
-    {"turn beyond a right angle, crossing", P3(4, 4, 4), Unit(P3(1, 0.2f, 0.3f)), P3(4.3f, 4.1f, 4.2f),
-     Unit(P3(-0.9f, 0.4f, -0.2f)), true, 0, P3(), 0, 0, 1.0f},
-    {"finite wire", P3(2, 2, 1), Unit(P3(0.3f, 0, 1)), P3(5, 6, 2), Unit(P3(0, 0.2f, 1)), false, 3.0f, P3(),
-     0, 0, 0.5f},
-    {"guide planes", P3(2, 3, 4), Unit(P3(-0.2f, 0, 1)), P3(6, 4, 4), Unit(P3(0.25f, 0.1f, 1)), true, 0, kUp,
-     1, 7, 0.5f},
-    {"guide planes, zero normal", P3(2, 3, 4), Unit(P3(-0.2f, 0, 1)), P3(6, 4, 4), Unit(P3(0.25f, 0.1f, 1)),
-     true, 0, P3(), 1, 7, 0.5f},
-    {"guide planes, equal offsets", P3(2, 3, 4), Unit(P3(-0.2f, 0, 1)), P3(6, 4, 4), Unit(P3(0.25f, 0.1f, 1)),
-     true, 0, kUp, 3, 3, 0.5f},
-    {"guide planes parallel to the wire", P3(1.6f, 2.3f, 4), kUp, P3(6.2f, 5.4f, 4.5f), kUp, true, 0,
-     P3(1, 0, 0), 1, 7, 0.5f},
-    {"missing the box", P3(8.9f, 4, 4), kUp, P3(8.9f, 6, 4), kUp, true, 0, P3(), 0, 0, 0.5f},
-    {"planar, in a vertical plane", P3(2, 4, 4), kUp, P3(6, 4, 3), Unit(P3(0.4f, 0, 1)), true, 0, P3(), 0, 0,
+    {"translation", MoveKind::planar, P3(1.6f, 2.3f, 4), kUp, P3(6.2f, 5.4f, 4.5f), kUp, true, 0, P3(), 0, 0,
      0.5f},
+    {"rotation by 0.005 (one step)", MoveKind::general, P3(2, 2.5f, 4), kUp, P3(6, 3.5f, 4),
+     P3(std::sin(0.005f), 0, std::cos(0.005f)), true, 0, P3(), 0, 0, 0.5f},
+    {"tilting rotation", MoveKind::general, P3(2, 2, 4), Unit(P3(-0.3f, 0, 1)), P3(6, 5, 4),
+     Unit(P3(0.3f, 0.2f, 1)), true, 0, P3(), 0, 0, 0.5f},
+    {"turn beyond a right angle, crossing", MoveKind::crossing, P3(4, 4, 4), Unit(P3(1, 0.2f, 0.3f)),
+     P3(4.3f, 4.1f, 4.2f), Unit(P3(-0.9f, 0.4f, -0.2f)), true, 0, P3(), 0, 0, 1.0f},
+    {"finite wire", MoveKind::general, P3(2, 2, 1), Unit(P3(0.3f, 0, 1)), P3(5, 6, 2), Unit(P3(0, 0.2f, 1)),
+     false, 3.0f, P3(), 0, 0, 0.5f},
+    {"guide planes", MoveKind::guided, P3(2, 3, 4), Unit(P3(-0.2f, 0, 1)), P3(6, 4, 4),
+     Unit(P3(0.25f, 0.1f, 1)), true, 0, kUp, 1, 7, 0.5f},
+    {"guide planes, zero normal", MoveKind::general, P3(2, 3, 4), Unit(P3(-0.2f, 0, 1)), P3(6, 4, 4),
+     Unit(P3(0.25f, 0.1f, 1)), true, 0, P3(), 1, 7, 0.5f},
+    {"guide planes, equal offsets", MoveKind::general, P3(2, 3, 4), Unit(P3(-0.2f, 0, 1)), P3(6, 4, 4),
+     Unit(P3(0.25f, 0.1f, 1)), true, 0, kUp, 3, 3, 0.5f},
+    {"guide planes parallel to the wire", MoveKind::planar, P3(1.6f, 2.3f, 4), kUp, P3(6.2f, 5.4f, 4.5f), kUp,
+     true, 0, P3(1, 0, 0), 1, 7, 0.5f},
+    {"missing the box", MoveKind::planar, P3(8.9f, 4, 4), kUp, P3(8.9f, 6, 4), kUp, true, 0, P3(), 0, 0,
+     0.5f},
+    {"planar, in a vertical plane", MoveKind::planar, P3(2, 4, 4), kUp, P3(6, 4, 3), Unit(P3(0.4f, 0, 1)),
+     true, 0, P3(), 0, 0, 0.5f},
 };
 
 sioracle::WireVec V(const P3& p)
@@ -404,9 +416,15 @@ std::string Describe(const std::vector<sioracle::LineInterval>& v)
 
 // Cuts the move out of every nail direction and checks every nail:
 // oracle(r) within the cut within oracle(r + hull excess + sampling gap).
-void CheckMoveAgainstOracle(const WireMove& m, int n)
+// With a step window only the steps first .. last are cut, the first from
+// the move's start.
+void CheckMoveAgainstOracle(const WireMove& m, int n, int first = -1, int last = -1)
 {
     SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(n) + " nails per axis");
+    const std::string window =
+        first < 0 ? std::string()
+                  : "WireMinStep=" + std::to_string(first) + "\nWireMaxStep=" + std::to_string(last) + "\n";
+    sitest::DebugMessageCapture settings(false, window);
     Stock stock(n);
     const P3 boxMin(0, 0, 0), boxMax(kSize, kSize, kSize);
     const qnvRevolvedLinearToolTrace world(m.p0, m.a0, m.p1, m.a1);
@@ -429,18 +447,37 @@ void CheckMoveAgainstOracle(const WireMove& m, int n)
         wire->Intersect(result, local, MoveStampInfo(), qnvIntersectionRequest(wire->GetOptions()));
         bool changed = false;
         wire->Finish(changed);
-        counts = wire->CountSteps(
-            wire->WireSegment(
-                qnvSolidPosition(local.GetStoredStartPosition(), local.GetStoredStartDirection()),
-                clip.startLow, clip.startHigh),
+        const Segment seg0 = wire->WireSegment(
+            qnvSolidPosition(local.GetStoredStartPosition(), local.GetStoredStartDirection()), clip.startLow,
+            clip.startHigh);
+        const Segment seg1 =
             wire->WireSegment(qnvSolidPosition(local.GetStoredEndPosition(), local.GetStoredEndDirection()),
-                              clip.endLow, clip.endHigh));
+                              clip.endLow, clip.endHigh);
+        counts = wire->CountSteps(seg0, seg1);
+        EXPECT_EQ(m.kind == MoveKind::planar, qnvWireIntersector::IsPlanarMove(seg0, seg1)) << d;
+        EXPECT_EQ(m.kind == MoveKind::crossing, qnvWireIntersector::IsCrossingMove(seg0, seg1)) << d;
         (void)changed;
         anyRemoved = anyRemoved || result.nailsChanged;
     }
 
-    const std::vector<sioracle::WireSeg> positions = StepPositions(m, clip, kRadius, counts.steps);
-    const sioracle::WireSweepOracle oracle(positions, 24);
+    EXPECT_EQ(m.kind == MoveKind::guided, clip.startGuideLow != clip.startGuideHigh);
+    std::vector<sioracle::WireSeg> positions = StepPositions(m, clip, kRadius, counts.steps);
+    if (first >= 0)
+    {
+        // Step i reaches position i + 1; the first cut step starts from the move's start.
+        std::vector<sioracle::WireSeg> cut{positions.front()};
+        for (int i = first; i <= last && i + 1 < int(positions.size()); ++i)
+            cut.push_back(positions[std::size_t(i) + 1]);
+        positions = cut;
+    }
+    // Dense enough that neighbouring samples lie within 0.02 of each other.
+    double travel = 0.0;
+    for (std::size_t k = 1; k < positions.size(); ++k)
+        for (const auto& [a, b] : {std::make_pair(positions[k - 1].start, positions[k].start),
+                                   std::make_pair(positions[k - 1].end, positions[k].end)})
+            travel = std::max(travel, std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                                                (b.z - a.z) * (b.z - a.z)));
+    const sioracle::WireSweepOracle oracle(positions, std::max(8, int(std::ceil(travel / 0.02))));
     const double excess = HullExcess(positions, counts.partitions);
     const double inner = kRadius - 2e-3, outer = kRadius + excess + oracle.SamplingGap() + 2e-3;
     const double tol = 2e-3;
@@ -536,6 +573,18 @@ TEST(WireIntersector, ChangedBoxIsTheWireMoveGrownByTheRadius)
         EXPECT_FLOAT_EQ(expected[k], wire->changedBox[k]) << k;
     EXPECT_TRUE(result.nailsChanged);
     EXPECT_FALSE(result.bufferPending || result.runOpen || result.airMove);
+}
+
+TEST(WireIntersector, StepWindowCutsFromTheStartToItsSteps)
+{
+    // With WireMinStep = 2 the one cut step reaches from the start segment
+    // to the wire of step 3; with 2 .. 4, on to steps 4 and 5.
+    for (const WireMove& m : kMoves)
+        if (std::string(m.name) == "tilting rotation" || std::string(m.name) == "finite wire")
+        {
+            CheckMoveAgainstOracle(m, 8, 2, 2);
+            CheckMoveAgainstOracle(m, 8, 2, 4);
+        }
 }
 
 TEST(WireIntersector, MinStepSkipsTheFirstSteps)
