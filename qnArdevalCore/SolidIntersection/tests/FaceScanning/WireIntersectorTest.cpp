@@ -41,17 +41,12 @@ P3 Unit(P3 p)
     return p;
 }
 
-SI::qnvIntermediateFieldPool& PoolOf(qnvListSurface& surface)
-{
-    return surface.GetIntersectionStructures().Get(FieldInterleaving()).GetFieldPool();
-}
-
 std::unique_ptr<qnvWireIntersector> MakeWire(qnvListSurface& surface, float radius, float maxStep,
                                              bool infinite = true, float wireLength = 0.0f)
 {
-    return std::make_unique<qnvWireIntersector>(surface, PoolOf(surface),
-                                                sitest::OptionsFor(FieldInterleaving()), radius, wireLength,
-                                                infinite, maxStep);
+    return std::make_unique<qnvWireIntersector>(
+        surface, surface.GetIntersectionStructures().Get(FieldInterleaving()).GetFieldPool(),
+        sitest::OptionsFor(FieldInterleaving()), radius, wireLength, infinite, maxStep);
 }
 
 // A Z surface over [0, 8]^2 for the tests that do not cut.
@@ -585,6 +580,74 @@ TEST(WireIntersector, StepWindowCutsFromTheStartToItsSteps)
             CheckMoveAgainstOracle(m, 8, 2, 2);
             CheckMoveAgainstOracle(m, 8, 2, 4);
         }
+}
+
+// The nail end heights of a Z surface, row by row.
+std::vector<float> Heights(const qnvListSurface& surface, int count)
+{
+    std::vector<float> out;
+    for (int j = 0; j < count; ++j)
+        for (int i = 0; i < count; ++i)
+        {
+            const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
+            out.push_back(float(nail.size()));
+            for (std::size_t k = 0; k < nail.size(); ++k)
+                out.push_back(nail[k].height);
+        }
+    return out;
+}
+
+TEST(WireIntersector, InterleavedPassesCutWhatOnePassCuts)
+{
+    // Three passes over every third row together leave the nails one pass leaves.
+    SmallSurface whole, split;
+    const qnvRevolvedLinearToolTrace trace(P3(1, 1, 1), Unit(P3(0.2f, 0, 1)), P3(6, 5, 2),
+                                           Unit(P3(-0.3f, 0.1f, 1)));
+    auto one = MakeWire(whole.surface, 0.5f, 0.5f, false, 5.0f);
+    qnvSolidIntersectResult result;
+    one->Intersect(result, trace, MoveStampInfo(), qnvIntersectionRequest(one->GetOptions()));
+    ASSERT_TRUE(result.nailsChanged);
+    for (int k = 0; k < 3; ++k)
+    {
+        const FieldInterleaving pass(3, k);
+        qnvIntersectionStructure structure(split.surface, pass);
+        qnvWireIntersector part(split.surface, structure.GetFieldPool(), sitest::OptionsFor(pass), 0.5f, 5.0f,
+                                false, 0.5f);
+        part.Intersect(result, trace, MoveStampInfo(), qnvIntersectionRequest(part.GetOptions()));
+    }
+    EXPECT_EQ(Heights(whole.surface, 8), Heights(split.surface, 8));
+}
+
+TEST(WireIntersector, ReportOnlyMoveLeavesTheNails)
+{
+    SmallSurface s;
+    const std::vector<float> before = Heights(s.surface, 8);
+    auto wire = MakeWire(s.surface, 0.5f, 0.5f, false, 5.0f);
+    qnvIntersectionRequest probe(wire->GetOptions());
+    probe.cut = false;
+    qnvSolidIntersectResult result;
+    wire->Intersect(result, qnvRevolvedLinearToolTrace(P3(1, 1, 1), kUp, P3(6, 5, 2), kUp), MoveStampInfo(),
+                    probe);
+    bool changed = true;
+    wire->Finish(changed);
+    EXPECT_EQ(before, Heights(s.surface, 8));
+}
+
+TEST(WireIntersector, TiltedWiresOfOrdinaryMovesStayFarBelowTheLimit)
+{
+    // Wires tilting by up to 50 degrees along a move of 100 with steps of 0.1.
+    SmallSurface s;
+    const auto wire = MakeWire(s.surface, 0.1f, 0.1f);
+    for (float degrees : {1.0f, 10.0f, 30.0f, 50.0f})
+    {
+        const float a = degrees * 3.14159265f / 180.0f;
+        const Segment seg0(P3(0, 0, -50), P3(0, 0, 50));
+        const Segment seg1(P3(100 - 50 * std::sin(a), 0, -50 * std::cos(a)),
+                           P3(100 + 50 * std::sin(a), 0, 50 * std::cos(a)));
+        const Counts counts = wire->ComputeStepCounts(seg0, seg1);
+        EXPECT_LT(counts.steps * counts.partitions, qnvWireIntersector::kMaxScannedPartitions / 10)
+            << degrees;
+    }
 }
 
 TEST(WireIntersector, MinStepSkipsTheFirstSteps)
