@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <testsupport/AllocationCounting.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -648,6 +650,33 @@ TEST(WireIntersector, TiltedWiresOfOrdinaryMovesStayFarBelowTheLimit)
         EXPECT_LT(counts.steps * counts.partitions, qnvWireIntersector::kMaxScannedPartitions / 10)
             << degrees;
     }
+}
+
+TEST(WireIntersector, CutsWithoutAllocatingOnceWarm)
+{
+    // The second pass over the same moves finds every buffer grown and every
+    // nail already private.
+    SmallSurface s;
+    auto wire = MakeWire(s.surface, 0.5f, 0.5f, false, 5.0f);
+    const qnvRevolvedLinearToolTrace moves[] = {
+        qnvRevolvedLinearToolTrace(P3(1, 1, 1), Unit(P3(0.2f, 0, 1)), P3(6, 5, 2), Unit(P3(-0.3f, 0.1f, 1))),
+        qnvRevolvedLinearToolTrace(P3(1, 6, 1), Unit(P3(1, 0.2f, 0.3f)), P3(1.3f, 6.1f, 1.2f),
+                                   Unit(P3(-0.9f, 0.4f, -0.2f))),
+        qnvRevolvedLinearToolTrace(P3(2, 4, 4), kUp, P3(6, 4, 3), Unit(P3(0.4f, 0, 1)))};
+    const qnvIntersectionRequest request(wire->GetOptions());
+    std::size_t allocations[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        testsupport::AllocationCounter counter;
+        for (const auto& trace : moves)
+        {
+            qnvSolidIntersectResult result;
+            wire->Intersect(result, trace, MoveStampInfo(), request);
+        }
+        allocations[pass] = counter.Count();
+    }
+    EXPECT_GT(allocations[0], 0u) << "the cold pass makes the nails private";
+    EXPECT_EQ(0u, allocations[1]);
 }
 
 TEST(WireIntersector, MinStepSkipsTheFirstSteps)
