@@ -223,6 +223,9 @@ enum class MoveKind
     general,
     planar,
     crossing,
+    // Crossing in a vertical plane: nails parallel to it meet the turning
+    // wire on both sides of the pivot.
+    planarCrossing,
     guided
 };
 
@@ -251,6 +254,8 @@ const WireMove kMoves[] = {
      Unit(P3(0.3f, 0.2f, 1)), true, 0, P3(), 0, 0, 0.5f},
     {"turn beyond a right angle, crossing", MoveKind::crossing, P3(4, 4, 4), Unit(P3(1, 0.2f, 0.3f)),
      P3(4.3f, 4.1f, 4.2f), Unit(P3(-0.9f, 0.4f, -0.2f)), true, 0, P3(), 0, 0, 1.0f},
+    {"turn beyond a right angle in a vertical plane", MoveKind::planarCrossing, P3(4, 4, 4),
+     Unit(P3(1, 0, 0.3f)), P3(4.2f, 4, 4.1f), Unit(P3(-1, 0, 0.25f)), true, 0, P3(), 0, 0, 1.0f},
     {"finite wire", MoveKind::general, P3(2, 2, 1), Unit(P3(0.3f, 0, 1)), P3(5, 6, 2), Unit(P3(0, 0.2f, 1)),
      false, 3.0f, P3(), 0, 0, 0.5f},
     {"guide planes", MoveKind::guided, P3(2, 3, 4), Unit(P3(-0.2f, 0, 1)), P3(6, 4, 4),
@@ -451,8 +456,10 @@ void CheckMoveAgainstOracle(const WireMove& m, int n, int first = -1, int last =
             wire->WireSegment(qnvSolidPosition(local.GetStoredEndPosition(), local.GetStoredEndDirection()),
                               clip.endLow, clip.endHigh);
         counts = wire->CountSteps(seg0, seg1);
-        EXPECT_EQ(m.kind == MoveKind::planar, qnvWireIntersector::IsPlanarMove(seg0, seg1)) << d;
-        EXPECT_EQ(m.kind == MoveKind::crossing, qnvWireIntersector::IsCrossingMove(seg0, seg1)) << d;
+        const bool planar = m.kind == MoveKind::planar || m.kind == MoveKind::planarCrossing;
+        const bool crossing = m.kind == MoveKind::crossing || m.kind == MoveKind::planarCrossing;
+        EXPECT_EQ(planar, qnvWireIntersector::IsPlanarMove(seg0, seg1)) << d;
+        EXPECT_EQ(crossing, qnvWireIntersector::IsCrossingMove(seg0, seg1)) << d;
         (void)changed;
         anyRemoved = anyRemoved || result.nailsChanged;
     }
