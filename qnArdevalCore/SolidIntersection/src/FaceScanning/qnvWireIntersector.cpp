@@ -162,37 +162,26 @@ template <class Scanner> void qnvWireHullScanner<Scanner>::ScanOffsetTriangle(co
 
 template <class Scanner>
 void qnvWireHullScanner<Scanner>::BuildTetrahedronFaces(const Segment& s0, const Segment& s1,
-                                                        qnvWireTriangle* (&faces)[4], qnvWireTriangle& t1,
-                                                        qnvWireTriangle& t2, qnvWireTriangle& t3,
-                                                        qnvWireTriangle& t4)
+                                                        qnvWireTriangle (&faces)[4])
 {
-    t1 = qnvWireTriangle(s0, s0.end, s1.start);
-    t2 = qnvWireTriangle(s0, s0.end, s1.end);
-    t3 = qnvWireTriangle(s1, s1.end, s0.end);
-    t4 = qnvWireTriangle(s1, s1.end, s0.start);
-    t2.NegateNormal();
-    t3.NegateNormal();
-    if (t1.normal.GetVector().Dot(s1.directions.unit.GetVector()) < 0.0f)
-    {
-        t1.NegateNormal();
-        t2.NegateNormal();
-        t3.NegateNormal();
-        t4.NegateNormal();
-    }
-    faces[0] = &t1;
-    faces[1] = &t2;
-    faces[2] = &t3;
-    faces[3] = &t4;
+    faces[0] = qnvWireTriangle(s0, s0.end, s1.start);
+    faces[1] = qnvWireTriangle(s0, s0.end, s1.end);
+    faces[2] = qnvWireTriangle(s1, s1.end, s0.end);
+    faces[3] = qnvWireTriangle(s1, s1.end, s0.start);
+    faces[1].NegateNormal();
+    faces[2].NegateNormal();
+    if (faces[0].normal.GetVector().Dot(s1.directions.unit.GetVector()) < 0.0f)
+        for (qnvWireTriangle& face : faces)
+            face.NegateNormal();
 }
 
 template <class Scanner>
 void qnvWireHullScanner<Scanner>::ScanTetrahedronFaces(const Segment& s0, const Segment& s1)
 {
-    qnvWireTriangle t1(s0.start, s0.start, s0.start), t2(t1), t3(t1), t4(t1);
-    qnvWireTriangle* faces[4];
-    BuildTetrahedronFaces(s0, s1, faces, t1, t2, t3, t4);
-    for (qnvWireTriangle* face : faces)
-        ScanOffsetTriangle(*face);
+    qnvWireTriangle faces[4];
+    BuildTetrahedronFaces(s0, s1, faces);
+    for (const qnvWireTriangle& face : faces)
+        ScanOffsetTriangle(face);
 }
 
 template <class Scanner>
@@ -248,14 +237,13 @@ template <class Scanner> void qnvWireHullScanner<Scanner>::ScanHullAndAdvance(co
 template <class Scanner> void qnvWireHullScanner<Scanner>::ScanPartition(const Segment& s1)
 {
     const Segment s0 = segment;
-    qnvWireTriangle t1(s0.start, s0.start, s0.start), t2(t1), t3(t1), t4(t1);
-    qnvWireTriangle* faces[4];
-    BuildTetrahedronFaces(s0, s1, faces, t1, t2, t3, t4);
+    qnvWireTriangle faces[4];
+    BuildTetrahedronFaces(s0, s1, faces);
     // A nail end keeps the normal of the first face that reached it.
-    ScanOffsetTriangle(t1);
-    ScanOffsetTriangle(t3);
-    ScanOffsetTriangle(t2);
-    ScanOffsetTriangle(t4);
+    ScanOffsetTriangle(faces[0]);
+    ScanOffsetTriangle(faces[2]);
+    ScanOffsetTriangle(faces[1]);
+    ScanOffsetTriangle(faces[3]);
     ScanCylinder(s0.end, Along(s1.end - s0.end));
     ScanCylinder(s0.end, Along(s1.start - s0.end));
     ScanCylinder(s0.start, Along(s1.end - s0.start));

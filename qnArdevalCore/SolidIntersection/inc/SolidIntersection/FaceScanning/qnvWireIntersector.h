@@ -41,6 +41,8 @@ struct qnvWireTriangle
 {
     using Point = cadcam::qnTPoint3d<float>;
 
+    // Degenerate, at the origin.
+    qnvWireTriangle() { SetDegenerate(); }
     qnvWireTriangle(const Point& a, const Point& b, const Point& c);
     qnvWireTriangle(const Point& a, const Point& b, const Point& c, const qnvVectorDirections& first,
                     const qnvVectorDirections& second, const qnvVectorDirections& third);
@@ -98,10 +100,8 @@ public:
     Point normalTimesRadius;
 
 private:
-    // The four faces signed so that every normal points into the tetrahedron.
-    void BuildTetrahedronFaces(const Segment& s0, const Segment& s1, qnvWireTriangle* (&faces)[4],
-                               qnvWireTriangle& t1, qnvWireTriangle& t2, qnvWireTriangle& t3,
-                               qnvWireTriangle& t4);
+    // T1 .. T4 signed so that every normal points into the tetrahedron.
+    static void BuildTetrahedronFaces(const Segment& s0, const Segment& s1, qnvWireTriangle (&faces)[4]);
 };
 
 class qnvWireIntersector : public qnvSolidIntersectorBase
@@ -136,8 +136,9 @@ public:
     {
         return counts.steps > 0 && counts.partitions > kMaxScannedPartitions / counts.steps;
     }
-    // Counts without the limit; the first form applies it.
+    // The counts of a move; beyond the limit a misc::qnException.
     StepCounts ComputeStepCounts(const Segment& seg0, const Segment& seg1) const;
+    // The same counts, not checked against the limit.
     StepCounts CountSteps(const Segment& seg0, const Segment& seg1) const;
     static bool IsPlanarMove(const Segment& seg0, const Segment& seg1);
     static bool IsCrossingMove(const Segment& seg0, const Segment& seg1);
@@ -163,6 +164,7 @@ protected:
     bool HasChanged() const override;
     void FlushBuffer() override;
     void SetStamp(const MoveStampInfo& stamp) override;
+    // Never asked: without sweepers the base keeps the whole grid.
     bool UsesTileHeights() const override { return false; }
     // The whole grid stays the range.
     void SetEmptyScanRange() override {}
