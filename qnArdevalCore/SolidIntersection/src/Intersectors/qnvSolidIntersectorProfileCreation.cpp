@@ -188,14 +188,8 @@ qnvSolidIntersectorFactory::CreateTwoSidedIntersectors(const qnvSolidIntersector
     return owner;
 }
 
-// The polygon, turning and wire intersectors come with their own cutting
-// code; until then their creators refuse rather than cut nothing.
-misc::qnAutoPointer<qnvPolygonIntersectorInterface>
-qnvSolidIntersectorFactory::CreatePolygonIntersector(const qnvPolygonIntersectorParams&)
-{
-    NotBuiltYet(L"Polygon intersector");
-}
-
+// The turning and wire intersectors come with their own cutting code; until
+// then their creators refuse rather than cut nothing.
 misc::qnAutoPointer<qnvTurningIntersectorInterface>
 qnvSolidIntersectorFactory::CreateTurningIntersector(const qnvTurningIntersectorParams&)
 {

@@ -152,8 +152,6 @@ TEST(ProfileIntersectorCreation, ShortPoolGivesEveryPartTheSharedBuffer)
 TEST(ProfileIntersectorCreation, CreatorsWithoutTheirCuttersRefuse)
 {
     Surface s;
-    EXPECT_EQ("Polygon intersector not built yet!",
-              Message([] { Factory::CreatePolygonIntersector(qnvPolygonIntersectorParams()); }));
     EXPECT_EQ("Turning intersector not built yet!",
               Message([] { Factory::CreateTurningIntersector(qnvTurningIntersectorParams()); }));
     EXPECT_EQ("Wire intersector not built yet!",
