@@ -438,3 +438,32 @@ TEST(PolygonIntersector, BufferedRunsEqualMovesWrittenOneByOne)
         ExpectDeferralEquivalence(thread, run);
     }
 }
+
+TEST(PolygonIntersector, InterleavedIntersectorsTogetherCutLikeOne)
+{
+    // Each division's intersector writes only its own rows.
+    const Quat q = Quat::FromAxisAngle(37.0f, 1.0f, 2.0f, 3.0f);
+    const Frame f0(P3(-1.0f, 0.5f, 5.0f), q), f1(P3(1.0f, -0.1f, 5.8f), q);
+    const auto solid = ExtrudedSolid({Hexagon(0.3, 0.0, 1.2, 10.0)});
+    PolygonStock single, divided;
+    qnvPolygonIntersector one(PolygonParameters(solid, single));
+    Cut(one, f0, f1, Flush::afterMove);
+    constexpr int kDivisions = 3;
+    divided.surface.GetIntersectionStructures().Resize(kDivisions);
+    for (int k = 0; k < kDivisions; ++k)
+    {
+        qnvPolygonIntersectorParameters p = PolygonParameters(solid, divided);
+        p.options.interleaving = FieldInterleaving(kDivisions, k);
+        qnvPolygonIntersector part(p);
+        EXPECT_EQ(part.GetSweepGrid().rowAxis.divisionScaling.count, (kN - k + kDivisions - 1) / kDivisions);
+        Cut(part, f0, f1, Flush::afterMove);
+    }
+    int cut = 0;
+    for (int i = 0; i < kN; ++i)
+        for (int j = 0; j < kN; ++j)
+        {
+            ASSERT_EQ(single.Nail(i, j), divided.Nail(i, j)) << "nail " << i << ", " << j;
+            cut += single.Nail(i, j).size() != 1;
+        }
+    EXPECT_GT(cut, 20);
+}
