@@ -12,6 +12,7 @@
 #include <tools/qnRevolvedSolidDefinition.h>
 
 #include <misc/qnException.h>
+#include <testsupport/AllocationCounting.h>
 
 #include <gtest/gtest.h>
 
@@ -466,4 +467,28 @@ TEST(PolygonIntersector, InterleavedIntersectorsTogetherCutLikeOne)
             cut += single.Nail(i, j).size() != 1;
         }
     EXPECT_GT(cut, 20);
+}
+
+TEST(PolygonIntersector, WarmMovesAllocateNothing)
+{
+    // The same buffered run and flushed moves twice: the second pass finds
+    // every buffer, node block and nail already sized.
+    const Quat q = Quat::FromAxisAngle(37.0f, 1.0f, 2.0f, 3.0f);
+    PolygonStock stock;
+    const auto solid = ExtrudedSolid({Hexagon(0.3, 0.0, 1.2, 10.0), Square()});
+    qnvPolygonIntersector intersector(PolygonParameters(solid, stock));
+    std::size_t counts[2] = {0, 0};
+    for (std::size_t& count : counts)
+    {
+        testsupport::AllocationCounter counter;
+        for (int k = 0; k < 4; ++k)
+            Cut(intersector, Frame(P3(-1.0f + 0.5f * k, 0.5f, 5.0f), q),
+                Frame(P3(-0.5f + 0.5f * k, 0.5f, 5.2f), q));
+        intersector.Flush(true);
+        Cut(intersector, AtX(-2.1f), AtX(1.9f), Flush::afterMove);
+        Cut(intersector, AtX(1.9f), AtX(-2.1f), Flush::immediately);
+        count = counter.Count();
+    }
+    EXPECT_GT(counts[0], 0u) << "the counter counts";
+    EXPECT_EQ(counts[1], 0u);
 }
