@@ -177,3 +177,34 @@ TEST(PolygonSweeper, CapsOnlyWhereTheRunStartsAndEnds)
     EXPECT_TRUE(rig.lower->HasFrame());
     EXPECT_TRUE(rig.lower->GetFrame().position == f2.position);
 }
+
+TEST(PolygonSweeper, MotionWithinThePlaneSweepsNoSides)
+{
+    const Quat q = Quat::FromAxisAngle(60.0f, 1.0f, 0.0f, 0.0f);
+    const P3 inPlane = Quat::Rotate(q, P3(0.4f, 0.0f, 0.3f));
+    const struct
+    {
+        const char* name;
+        Frame next;
+    } cases[] = {
+        {"translation in the plane", Frame(inPlane, q)},
+        {"turn about the plane normal",
+         Frame(P3(0, 0, 0), Quat::MultiplyNormalized(q, Quat::FromAxisAngle(15.0f, 0.0f, 1.0f, 0.0f)))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SweeperRig rig(Square());
+        const auto offers = [&] { return rig.LowOffers() + rig.HighOffers(); };
+        rig.lower->SetStartFrame(Frame(P3(0, 0, 0), q));
+        rig.upper->SetStartFrame(Frame(P3(0, 0, 0), q));
+        rig.lower->SweepTo(c.next);
+        rig.upper->SweepTo(c.next);
+        const std::uint32_t startCap = offers();
+        EXPECT_GT(startCap, 0u);
+        // Back again: no start cap now, and no side faces.
+        rig.lower->SweepTo(Frame(P3(0, 0, 0), q));
+        rig.upper->SweepTo(Frame(P3(0, 0, 0), q));
+        EXPECT_EQ(offers(), startCap);
+    }
+}
