@@ -116,6 +116,22 @@ TEST(IntersectionStructureMaps, ClearKeepsBufferedPolygonCutsOnlyDropLosesThem)
     EXPECT_TRUE(f.IsCut());
 }
 
+TEST(IntersectionStructureMaps, PolygonIntersectorWithOtherParametersIsFlushedAndRebuilt)
+{
+    SurfaceFixture f;
+    qnvIntersectionStructure& s = f.Structure();
+    qnvPolygonIntersector& old = AddPolygon(s);
+    qnvPolygonIntersectorParameters p = old.GetParameters();
+    p.options.offset = 0.25f;
+    const auto fresh =
+        s.GetPolygonIntersectorMap().GetIntersector(qnvPolygonIntersectorMap::Key{1, 0, old.GetParameters()},
+                                                    &qnvSolidIntersectorFactory::CreatePolygonIntersector, p);
+    EXPECT_TRUE(f.IsCut()) << "the buffered move reached the surface before the old one went";
+    EXPECT_TRUE(fresh->HasSameParameters(p));
+    EXPECT_FALSE(fresh->HasPendingCut());
+    EXPECT_EQ(s.GetPolygonIntersectorMap().GetEntryCount(), 1u);
+}
+
 TEST(IntersectionStructureMaps, InterleavedGroupsFollowTheGroupSizeRule)
 {
     const struct
