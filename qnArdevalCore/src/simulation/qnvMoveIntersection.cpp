@@ -22,8 +22,6 @@
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 #include <SolidIntersection/Intersectors/qnvSolidIntersectorFactory.h>
-#include <SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h>
-#include <SolidIntersection/Sweepers/qnvToolContourToSISweepers.h>
 
 #include <tools/qnExtrudedSolidDefinition.h>
 #include <tools/qnMeshSolidDefinition.h>
@@ -486,15 +484,10 @@ ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFiel
     };
     const cadcam::ToolElementProfileData* profile =
         &parameters.additionalToolData->GetToolElementProfileData(element->GetElementId());
-    creators.general = [profile, &stock](const qnvSolidIntersectorStaticOptions& options)
+    creators.general = [profile, element, &stock](const qnvSolidIntersectorStaticOptions& options)
     {
-        auto intersector = std::make_unique<qnvSolidIntersectorOneSide>(stock, options);
-        cadcam::qn2dContour<double> contour;
-        profile->GetContour(contour);
-        qnvToolContourToSISweepersParameters sweepers;
-        sweepers.polygonizationTolerance = std::max(double(options.radialOffset), 1e-3);
-        qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>::Create(contour, *intersector, sweepers);
-        return misc::qnAutoPointer<qnvSolidIntersectorInterface>(intersector.release());
+        return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(options, *profile,
+                                                                      element->GetElementIndex(), stock);
     };
     return creators;
 }

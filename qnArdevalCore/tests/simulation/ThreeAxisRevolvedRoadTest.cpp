@@ -125,7 +125,10 @@ TEST(ThreeAxisRevolvedRoad, CutsTheOracleEnvelope)
             const mi::Result r = f.Cut(c.start, c.end, &creators);
             EXPECT_NE(r.flags & (mi::Result::kIntersected | mi::Result::kBuffered), 0u) << c.name;
             EXPECT_TRUE(r.changedBox.IsInitialized()) << c.name;
-            ExpectEnvelope(f, c, c.ball ? 2.0 : 1.5, 2e-3);
+            // The general intersectors widen the profile by the chord
+            // tolerance (the tip stays); the primitive ones take the tool as it is.
+            const double widening = general ? double(f.chordTolerance) : 0.0;
+            ExpectEnvelope(f, c, (c.ball ? 2.0 : 1.5) + widening, 2e-3);
         }
 }
 

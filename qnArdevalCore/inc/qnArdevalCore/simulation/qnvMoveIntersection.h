@@ -185,7 +185,9 @@ Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnv
                               const Parameters& parameters);
 
 // How the 3-axis road builds its intersectors: the primitive collection of
-// the element's solid and the general one-sided intersector of its profile.
+// the element's solid (which reads the offset only) and the factory's
+// one-sided intersector of its profile (widened by the chord tolerance, the
+// options' radialOffset, so that chords of a curved move leave no material).
 struct ThreeAxisCreators
 {
     using Creator = std::function<misc::qnAutoPointer<qnvSolidIntersectorInterface>(
