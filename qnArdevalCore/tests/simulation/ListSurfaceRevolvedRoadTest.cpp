@@ -13,6 +13,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -316,4 +317,53 @@ TEST(ListSurfaceRevolvedRoad, TurningPieceAndDiscrete5x)
         // A piece of constant orientation still takes the list surfaces.
         EXPECT_NE(f.Cut(At(Point(2, 5, 6)), At(Point(8, 5, 6))).flags, 0u);
     }
+}
+
+// A tool with a hole under its centre takes the mesh algorithm until a
+// chain of sideways moves has carried it farther than its radius.
+TEST(ListSurfaceRevolvedRoad, ToolWithAHoleTakesTheMeshRoadUntilItHasMovedAway)
+{
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    ScopedInt meshTools(settings.m_MeshTools.value, 1);
+    struct HoleFixture : roadtest::ExtFieldRoadSetup
+    {
+        HoleFixture()
+            : ExtFieldRoadSetup(
+                  cadcam::qnRevolvedSolidDefinition<double>(
+                      geometry_test::LinesThrough({{0, 3}, {1, 3}, {1, 0}, {2, 0}, {2, 10}, {0, 10}}),
+                      enginetooltest::kMm),
+                  10.0f, kTop, kSpacing, false)
+        {
+            parameters.simulateHoles = true;
+            parameters.toolTolerance = 0.01f;
+        }
+        bool NeedsMesh(const Point& a, const Point& b)
+        {
+            const qnvGeneralLinearToolTrace trace(At(a), At(b));
+            return mi::NeedsMeshAlgorithm({&trace, 0.0f}, stock, parameters);
+        }
+    };
+    HoleFixture f;
+    ASSERT_TRUE(f.data.GetToolElementProfileData(f.parameters.toolElement->GetElementId()).HasHole());
+    EXPECT_TRUE(f.NeedsMesh(Point(5, 5, 12), Point(5, 5, 6))) << "plunge";
+    EXPECT_TRUE(f.NeedsMesh(Point(5, 5, 6), Point(6, 5, 6))) << "1 mm from the plunge";
+    EXPECT_FALSE(f.NeedsMesh(Point(6, 5, 6), Point(8, 5, 6))) << "3 mm away";
+    // The mesh road is not built yet and says so.
+    const qnvGeneralLinearToolTrace plunge(At(Point(3, 3, 12)), At(Point(3, 3, 6)));
+    EXPECT_EQ(enginetooltest::ErrorText(
+                  [&] {
+                      mi::IntersectMove_Revolved({&plunge, 0.0f}, plunge, f.parameters);
+                  }),
+              "Ardeval::qnvMoveIntersection::IntersectMove: the mesh-algorithm road is not available");
+
+    // Without simulated holes, with "MeshTools" 0 or with the optimisation off.
+    f.parameters.simulateHoles = false;
+    EXPECT_FALSE(f.NeedsMesh(Point(5, 5, 12), Point(5, 5, 6)));
+    f.parameters.simulateHoles = true;
+    {
+        ScopedInt off(settings.m_MeshTools.value, 0);
+        EXPECT_FALSE(f.NeedsMesh(Point(5, 5, 12), Point(5, 5, 6)));
+    }
+    f.parameters.disable2dHoleOptimization = true;
+    EXPECT_TRUE(f.NeedsMesh(Point(6, 5, 6), Point(8, 5, 6)));
 }
