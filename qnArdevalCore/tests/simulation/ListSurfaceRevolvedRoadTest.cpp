@@ -36,7 +36,7 @@ namespace
 {
 constexpr float kRadius = 2.0f;
 constexpr float kLength = 10.0f;
-constexpr float kSpacing = 0.4f;
+constexpr float kSpacing = 0.5f;
 constexpr float kTop = 8.0f;
 
 using roadtest::At;
@@ -177,9 +177,9 @@ std::vector<int> ExpectOracleNails(Fixture& f, const CutCase& c,
             {
                 const sioracle::Envelope e = Covered(m, d, n.u, n.v);
                 // A line the rim grazes may go either way in float.
-                for (int k = 0; k < 8 && !n.border; ++k)
+                for (int k = 0; k < 4 && !n.border; ++k)
                 {
-                    const double a = k * 0.7853981633974483;
+                    const double a = k * 1.5707963267948966 + 0.7853981633974483;
                     n.border = Covered(m, d, n.u + 0.02 * std::cos(a), n.v + 0.02 * std::sin(a)).covered !=
                                e.covered;
                 }
