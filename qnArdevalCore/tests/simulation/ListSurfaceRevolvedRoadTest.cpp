@@ -18,6 +18,7 @@
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
@@ -366,4 +367,17 @@ TEST(ListSurfaceRevolvedRoad, ToolWithAHoleTakesTheMeshRoadUntilItHasMovedAway)
     }
     f.parameters.disable2dHoleOptimization = true;
     EXPECT_TRUE(f.NeedsMesh(Point(6, 5, 6), Point(8, 5, 6)));
+}
+
+// The linear road records its pieces in the last-cut tracker of the
+// interleaving's whole-stock structure; a stock not set up has none.
+TEST(ListSurfaceRevolvedRoad, LastCutTrackerIsTheWholeStockStructures)
+{
+    Fixture f(true);
+    f.stock.SetInterleaving(2, true);
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(mi::DefaultRoads().lastCutTracker(f.stock, FieldInterleaving(2, k)),
+                  &f.stock.GetExtFieldStructures().Get(FieldInterleaving(2, k)).GetLastCutTracker());
+    qnvExtFieldWorkpiece bare;
+    EXPECT_EQ(mi::DefaultRoads().lastCutTracker(bare, FieldInterleaving()), nullptr);
 }
