@@ -223,6 +223,17 @@ Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace
 
     qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, base);
     request.renderUpdate = renderProxy;
+    // The cache does not key on the additive flag, so an intersector built
+    // for the other kind of pass may come back: its buffered work is written
+    // as what it was, and this pass adds or removes as it asks, at once, so
+    // that none of it waits to be written as the other kind.
+    if (options.additive != parameters.additive)
+    {
+        bool changed = false;
+        intersector->Finish(changed);
+        request.additive = parameters.additive;
+        request.applyImmediately = true;
+    }
     qnvSolidIntersectResult r;
     intersector->Intersect(r, shifted, pieces::StampOf(parameters), request);
     if (r.reservedPending || r.bufferPending || r.runOpen)

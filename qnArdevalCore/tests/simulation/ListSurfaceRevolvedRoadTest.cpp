@@ -381,3 +381,32 @@ TEST(ListSurfaceRevolvedRoad, LastCutTrackerIsTheWholeStockStructures)
     qnvExtFieldWorkpiece bare;
     EXPECT_EQ(mi::DefaultRoads().lastCutTracker(bare, FieldInterleaving()), nullptr);
 }
+
+// An additive pass of the element along its cut's path gives the material
+// back (the cached intersector of its cuts serves it), and the whole-stock
+// structure's material box sees it.
+TEST(ListSurfaceRevolvedRoad, AdditivePassRefillsTheCutAndMovesTheMaterialBoxOn)
+{
+    Fixture f(true);
+    const float top =
+        f.stock.GetExtFieldStructures().Get(FieldInterleaving()).GetMaterialBox(FieldInterleaving())[5];
+    f.Cut(At(Point(1, 5, 6)), At(Point(9, 5, 6)));
+    f.stock.FlushPendingCuts();
+    EXPECT_LT(f.stock.GetHeightAt(5.0f, 5.0f), 6.5f);
+    const std::uint64_t generation = f.stock.GetMaterialGeneration();
+    f.parameters.additive = true;
+    const mi::Result r = f.Cut(At(Point(1, 5, 6)), At(Point(9, 5, 6)));
+    EXPECT_NE(r.flags & (mi::Result::kIntersected | mi::Result::kBuffered), 0u);
+    EXPECT_GT(f.stock.GetMaterialGeneration(), generation);
+    // A cut elsewhere right after, without a flush in between: nothing of
+    // the additive pass may wait in the shared intersector to be written
+    // as a cut.
+    f.parameters.additive = false;
+    f.Cut(At(Point(1, 2, 6)), At(Point(9, 2, 6)));
+    f.stock.FlushPendingCuts();
+    EXPECT_GT(f.stock.GetHeightAt(5.0f, 5.0f), kTop - 1e-3f);
+    EXPECT_LT(f.stock.GetHeightAt(5.0f, 2.0f), 6.5f);
+    EXPECT_EQ(f.CachedIntersectors(2), 1u);
+    EXPECT_GE(f.stock.GetExtFieldStructures().Get(FieldInterleaving()).GetMaterialBox(FieldInterleaving())[5],
+              top - 1e-3f);
+}
