@@ -54,12 +54,7 @@ namespace
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
 }
 
-// The roads whose intersectors come with later parts of the engine.
-[[noreturn]] void ThrowMissingRoad(const wchar_t* road)
-{
-    ThrowNamed("Ardeval::qnvMoveIntersection::IntersectMove",
-               (misc::qnstring(L"the ") + road + L" road is not available").c_str());
-}
+using pieces::ThrowMissingRoad;
 
 Result ToolSpindleRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
 {
@@ -456,6 +451,13 @@ Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnv
     RevolvedStockDispatcher dispatcher(piece, move, parameters);
     parameters.workpiece->Accept(dispatcher);
     return dispatcher.result;
+}
+
+void pieces::ThrowMissingRoad(const wchar_t* road)
+{
+    throw misc::qnException(
+        0, misc::MakeErrorMessage("Ardeval::qnvMoveIntersection::IntersectMove",
+                                  (misc::qnstring(L"the ") + road + L" road is not available").c_str()));
 }
 
 bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWorkpiece& stock,

@@ -47,7 +47,7 @@ float Axis(const Point& p, int a)
 
 // A world point or direction in the axes of the nail direction d:
 // ((d + 1) mod 3, (d + 2) mod 3, d).
-Point DirectionToSurface(const Point& p, int d)
+Point InSurfaceAxes(const Point& p, int d)
 {
     return Point(Axis(p, (d + 1) % 3), Axis(p, (d + 2) % 3), Axis(p, d));
 }
@@ -68,12 +68,6 @@ MoveIntersectionFlushTracker::Description FlushDescription(const qnvRevolvedLine
     return description;
 }
 
-[[noreturn]] void ThrowMissingRoad(const wchar_t* road)
-{
-    throw misc::qnException(
-        0, misc::MakeErrorMessage("Ardeval::qnvMoveIntersection::IntersectMove",
-                                  (misc::qnstring(L"the ") + road + L" road is not available").c_str()));
-}
 } // namespace
 
 OrientationFlags GetOrientationFlags(const qnvRevolvedLinearToolTrace& trace)
@@ -137,10 +131,10 @@ Result IntersectMove_Revolved_ExtField(const LinearizedToolTraceSegment& piece, 
         if (d != 2 && !stock.IsAllDirections())
             break;
         qnvListSurface& surface = stock.GetSurface(d);
-        const qnvRevolvedLinearToolTrace permuted(DirectionToSurface(trace.GetStoredStartPosition(), d),
-                                                  DirectionToSurface(trace.GetStoredStartDirection(), d),
-                                                  DirectionToSurface(trace.GetStoredEndPosition(), d),
-                                                  DirectionToSurface(trace.GetStoredEndDirection(), d));
+        const qnvRevolvedLinearToolTrace permuted(InSurfaceAxes(trace.GetStoredStartPosition(), d),
+                                                  InSurfaceAxes(trace.GetStoredStartDirection(), d),
+                                                  InSurfaceAxes(trace.GetStoredEndPosition(), d),
+                                                  InSurfaceAxes(trace.GetStoredEndDirection(), d));
         result.Merge(IntersectRevolvedMove_ListSurface(permuted, piece.chordTolerance, orientation, surface,
                                                        stock, parameters, proxy, flush));
     }
@@ -166,7 +160,7 @@ Result IntersectMove_Revolved_ExtField_Discrete5x(const qnvRevolvedLinearToolTra
             continue;
         stock.GetSurface(d).GetIntersectionStructures().Get(parameters.interleaving).FinishAllIntersectors();
     }
-    ThrowMissingRoad(L"iterative 5-axis");
+    pieces::ThrowMissingRoad(L"iterative 5-axis");
 }
 
 Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace, float chordTolerance,
