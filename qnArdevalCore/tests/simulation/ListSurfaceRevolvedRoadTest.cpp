@@ -410,3 +410,31 @@ TEST(ListSurfaceRevolvedRoad, AdditivePassRefillsTheCutAndMovesTheMaterialBoxOn)
     EXPECT_GE(f.stock.GetExtFieldStructures().Get(FieldInterleaving()).GetMaterialBox(FieldInterleaving())[5],
               top - 1e-3f);
 }
+
+// A move with the flush check set finds every direction's buffered work
+// written first, and the flush is counted once per direction.
+TEST(ListSurfaceRevolvedRoad, FlushCheckWritesTheBufferedMovesFirst)
+{
+    Fixture f(true);
+    const auto top = [&f]
+    {
+        // Z nail at (5, 5), read without a flush.
+        const qnvListSurface& z = f.stock.GetSurface(2);
+        const int i = int(std::lround((5.0f - z.GetScalingU().origin) / z.GetScalingU().spacing));
+        const int j = int(std::lround((5.0f - z.GetScalingV().origin) / z.GetScalingV().spacing));
+        const qnvSurfaceElementList& nail = *z.GetNail(i, j);
+        return nail.empty() ? -1.0f : nail[nail.size() - 1].height + z.GetBaseOffset();
+    };
+    const std::uint64_t before = mi::GetListSurfaceFlushCount();
+    f.Cut(At(Point(1, 5, 6)), At(Point(9, 5, 6)));
+    EXPECT_GT(top(), kTop - 1e-3f) << "buffered";
+    f.Cut(At(Point(1, 2, 6)), At(Point(9, 2, 6)));
+    EXPECT_EQ(mi::GetListSurfaceFlushCount(), before) << "no check, no flush";
+
+    f.parameters.flushCheck = true;
+    f.Cut(At(Point(1, 8, 6)), At(Point(9, 8, 6)));
+    EXPECT_EQ(mi::GetListSurfaceFlushCount(), before + 3);
+    EXPECT_LT(top(), 6.5f) << "the first move is in the nails";
+    f.Cut(At(Point(1, 7, 6)), At(Point(9, 7, 6)));
+    EXPECT_EQ(mi::GetListSurfaceFlushCount(), before + 6);
+}
