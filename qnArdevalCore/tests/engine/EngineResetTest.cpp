@@ -272,7 +272,7 @@ TEST_F(ResetStockTest, RebuildAfterResetHasNoAdditiveWorkspace)
     EXPECT_TRUE(IsEmptyBox(engine->GetAdditiveWorkspace()));
 
     qnvEngine plain;
-    plain.SetStockCube(P(0, 0, 0), P(20, 20, 10), enginetest::kNoAdditiveMin, enginetest::kNoAdditiveMax);
+    plain.SetStockCube(P(0, 0, 0), P(20, 20, 10), enginetest::kNone, enginetest::kNoneMax);
     ExpectBox(plain.GetWorkpiece()->GetWorldBoxMin(), plain.GetWorkpiece()->GetWorldBoxMax(),
               *engine->GetWorkpiece());
 }

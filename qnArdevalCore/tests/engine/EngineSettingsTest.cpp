@@ -129,7 +129,7 @@ TEST_F(EngineTest, ProgressHandlerSetBeforeAnyStockReachesTheNextStock)
     qnvEngine engine;
     NullProgress progress;
     engine.SetProgressHandler(&progress);
-    engine.SetStockCube({0, 0, 0}, {10, 10, 5}, enginetest::kNoAdditiveMin, enginetest::kNoAdditiveMax);
+    engine.SetStockCube({0, 0, 0}, {10, 10, 5}, enginetest::kNone, enginetest::kNoneMax);
     EXPECT_EQ(&progress, engine.GetWorkpiece()->GetProgressHandler());
     // A backup's fresh copy keeps it too.
     engine.CreateWorkpieceBackup();
