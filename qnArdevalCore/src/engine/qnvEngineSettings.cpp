@@ -9,6 +9,7 @@
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -39,7 +40,7 @@ void qnvEngine::ApplyPendingSettingsChange()
 std::int32_t qnvEngine::GetStatusValue()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetStatusValue);
-    return m_statusValue;
+    return static_cast<std::int32_t>(m_cut->lastCollisionFlags);
 }
 
 void qnvEngine::ActivateThreads(std::uint64_t value)

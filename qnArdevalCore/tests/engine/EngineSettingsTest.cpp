@@ -12,6 +12,8 @@
 
 #include <qnArdevalUtil/qnvLogStream.h>
 
+#include <cadcam/qnBoundingBox.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,6 +58,25 @@ TEST_F(EngineTest, ListenerRegisteredTwiceIsNotifiedOnce)
         engine.UnregisterListener(&gone);
     }
     EXPECT_EQ(0, gone.destroyed);
+}
+
+TEST_F(EngineTest, ListenerRegisteredTwiceHearsEachSimulationRunOnce)
+{
+    struct RunListener : qnDravikArdevalListener
+    {
+        void OnSimulationFinished() override { ++runs; }
+        void OnEngineDestroyed() override {}
+        int runs = 0;
+    } listener;
+    qnvEngine engine;
+    engine.RegisterListener(&listener);
+    engine.RegisterListener(&listener);
+    const cadcam::qn3dBoundingBox<float> none;
+    engine.FinishSimulation(false, none, cadcam::qn2dBoundingBox<float>(), false);
+    EXPECT_EQ(1, listener.runs);
+    engine.FinishSimulation(false, none, cadcam::qn2dBoundingBox<float>(), false);
+    EXPECT_EQ(2, listener.runs);
+    engine.UnregisterListener(&listener);
 }
 
 TEST_F(EngineTest, MemoryLimitIsProcessWideAndStoredAsAbsoluteValue)

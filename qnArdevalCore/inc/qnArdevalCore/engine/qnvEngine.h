@@ -250,10 +250,8 @@ public:
     // this before the operation's work).
     void ApplyPendingSettingsChange();
     bool IsSettingsChangePending() const { return m_settingsChangePending.load(); }
-    // The collision records of the last check and the status of the last
-    // simulated move, which the move simulation fills.
+    // The collision records of the last check, which the collision checking fills.
     std::vector<std::int32_t>& GetLastCollisionRecords() { return m_lastCollisionRecords; }
-    void SetStatusValue(std::int32_t value) { m_statusValue = value; }
     // Makes a fresh, uncut stock like the model the engine's stock, on the
     // engine's constrain area, precision and additive workspace.
     void CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model);
@@ -458,7 +456,6 @@ private:
     std::unique_ptr<qnvParameters> m_parameters;
     std::unique_ptr<qnvMeshCollisionChecker> m_meshCollisionChecker;
     std::vector<std::int32_t> m_lastCollisionRecords;
-    std::int32_t m_statusValue = 0;
     std::atomic<bool> m_settingsChangePending{false};
 };
 } // namespace Ardeval
