@@ -243,7 +243,6 @@ Check CompareWithSurface(const FieldBench& bench, const sioracle::RevolvedLine& 
             for (const double h : {double(n.low), double(n.high)})
             {
                 bool ok = h >= near.lowest - tolerance && h <= near.highest + tolerance;
-                // (withinSurface and onSurface hold the heights alike.)
                 if (expect == Expect::extremeCrossing && exact.any)
                 {
                     const double target = mirrored ? exact.highest : exact.lowest;
@@ -329,7 +328,9 @@ template <class Pair> void CheckCylinderSurface(bool mirrored)
         ExpectMatches(CompareWithSurface(bench, line, c, mirrored, Expect::extremeCrossing),
                       Describe(c, mirrored), c.axis != 2);
         const Point end = c.start + AxisVector(c.axis, c.sign) * c.length;
+        // Type 2 hands both views the z-mirrored scene.
         EXPECT_EQ(pair->firstView.currentPosition.position.x, end.x);
+        EXPECT_EQ(pair->firstView.currentPosition.position.z, mirrored ? -end.z : end.z);
         EXPECT_EQ(pair->secondView.currentPosition.position.z, mirrored ? -end.z : end.z);
     }
 }
