@@ -397,6 +397,20 @@ TEST(RingSurfaceSweeper, EveryHeightLiesOnTheSweptSurfaceOfRevolution)
     CheckRingSurface<qnvTwoViewMirroredRingSurfaceSweeper>(true);
 }
 
+TEST(RingSurfaceSweeper, ANullMoveStampsOnlyTheProfilesOwnFace)
+{
+    for (const int axis : {0, 2})
+    {
+        SCOPED_TRACE(axis);
+        FieldBench bench;
+        auto pair = MakePair<qnvTwoViewRingSurfaceSweeper>(bench, RingParams(kRingLines[0]));
+        const AxisCase still{axis, 1.0f, 0.0f, kStart};
+        Drive(*pair, still);
+        ExpectMatches(CompareWithSurface(bench, {0.5, 1.75, 1.0}, still, false, Expect::withinSurface),
+                      "null move", true);
+    }
+}
+
 TEST(RingSurfaceSweeper, AFlatLinePlungeStampsTheAnnulusAtTheUpperPosition)
 {
     for (const float length : {2.0f, -2.0f})
