@@ -115,6 +115,7 @@ qnvEngine::qnvEngine()
     // Parameters and collision meshes of the engine-wide settings.
     m_parameters.reset(new qnvParameters());
     m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
+    m_targetComparisonHandler = misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
     m_settingsRegistered = true;
@@ -510,10 +511,6 @@ void qnvEngine::SetMeshColor(float, float, float, float)
 qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 {
     ThrowNotBuilt("GetCuttingNailCallback");
-}
-bool qnvEngine::BindWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("BindWorkpiece");
 }
 void qnvEngine::RefreshWorkpieceLocked(qnvWorkpiece&, const qnvStockCallbacks&)
 {

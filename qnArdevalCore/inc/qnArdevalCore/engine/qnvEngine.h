@@ -245,6 +245,9 @@ public:
     void SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode) override;
     void GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode) override;
     misc::qnAutoPointer<cadcam::qnTMesh<float>> GetOriginalStockMesh(const wchar_t* fileName) override;
+    float GetRemainingStockHeight(const cadcam::qnTPoint3d<float>& direction, float& offset,
+                                  const std::vector<cadcam::qn3dPolyLine<float>>& polylines,
+                                  cadcam::qnTPoint3d<float>& position) override;
     // The settings-change handler only marks a change; the next public call
     // that takes the engine lock applies it under the lock (its frame calls
     // this before the operation's work).
