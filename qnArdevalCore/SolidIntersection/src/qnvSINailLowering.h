@@ -27,18 +27,38 @@ inline qnvSIPoint2 XY(const qnvSIPoint3& p)
     return qnvSIPoint2(p.x, p.y);
 }
 
-// The first row at or after, and the last row at or before, a row coordinate (not clamped).
+// The first row at or after, and the last row at or before, a row coordinate
+// (not clamped); the same for columns; the coordinates of a row and a column.
 inline std::int32_t FirstRowAt(const FieldScanner& sc, float c)
 {
-    return CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+    return FirstLocalAt(CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
 }
 inline std::int32_t LastRowAt(const FieldScanner& sc, float c)
 {
-    return FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+    return LastLocalAt(FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
+}
+inline std::int32_t FirstColumnAt(const FieldScanner& sc, float c)
+{
+    return FirstLocalAt(CeilToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
+                        sc.columnOffset);
+}
+inline std::int32_t LastColumnAt(const FieldScanner& sc, float c)
+{
+    return LastLocalAt(FloorToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
+                       sc.columnOffset);
 }
 inline float RowCoordinate(const FieldScanner& sc, std::int32_t a)
 {
-    return float(a) * sc.rowSpacing + sc.rowOrigin;
+    return float(sc.rowStep * a + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin;
+}
+inline float ColumnCoordinate(const FieldScanner& sc, std::int32_t k)
+{
+    return float(sc.columnStep * k + sc.columnOffset) * sc.columnSpacing + sc.columnOrigin;
+}
+// The field index of column k.
+inline std::int32_t FieldColumn(const FieldScanner& sc, std::int32_t k)
+{
+    return sc.columnStep * k + sc.columnOffset;
 }
 
 // The position of (du, dv) along the unit direction (vA, vB); (pA, pB) its
@@ -83,11 +103,8 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, float lo, float hi,
                                                       const NailWindow& window)
 {
-    const std::int32_t first = std::max(
-        std::max(CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing), window.firstNail), 0);
-    const std::int32_t last =
-        std::min(std::min(FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing), window.lastNail),
-                 sc.columnCount - 1);
+    const std::int32_t first = std::max(std::max(FirstColumnAt(sc, lo), window.firstNail), 0);
+    const std::int32_t last = std::min(std::min(LastColumnAt(sc, hi), window.lastNail), sc.columnCount - 1);
     return {first, last};
 }
 
@@ -101,7 +118,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     std::int32_t changed = 0;
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
-        const float z = shape.Height(k, float(k) * sc.columnSpacing + sc.columnOrigin);
+        const float z = shape.Height(k, ColumnCoordinate(sc, k));
         const float old = element->height;
         if (!(old > z))
             continue;
