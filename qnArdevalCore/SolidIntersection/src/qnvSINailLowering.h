@@ -108,6 +108,26 @@ inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, fl
     return {first, last};
 }
 
+// Marks the groups of row a's nails k0..k1 changed: one call per group, not
+// per nail (a group spans groupWidth nails along X and groupHeight along the
+// interleaved axis).
+template <bool Swapped>
+void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::int32_t k1)
+{
+    const qnvNailGroupLayout& layout = sc.nailGroups->GetLayout();
+    const std::int32_t step = std::max(Swapped ? layout.groupWidth : layout.groupHeight, 1);
+    const auto mark = [&](std::int32_t k)
+    {
+        if constexpr (Swapped)
+            sc.nailGroups->MarkGroupChanged(k, a);
+        else
+            sc.nailGroups->MarkGroupChanged(a, k);
+    };
+    for (std::int32_t k = k0; k < k1; k += step)
+        mark(k);
+    mark(k1);
+}
+
 template <class V, bool Notify, class Shape>
 void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t last, Shape& shape)
 {
@@ -116,6 +136,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
                     : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
     std::int32_t changed = 0;
+    std::int32_t firstChanged = -1, lastChanged = -1;
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
         const float z = shape.Height(k, ColumnCoordinate(sc, k));
@@ -126,10 +147,10 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         sc.changed = true;
         float n[3];
         shape.Normal(n);
-        const std::int32_t X = V::kSwapped ? k : a;
-        const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
         if constexpr (Notify)
         {
+            const std::int32_t X = V::kSwapped ? k : a;
+            const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
             const qnvVertexData* data = &element->vertexData;
             sc.caller.Call(X, Y, z, old, data, data, V::kKind, z, old, data, data, V::kKind);
         }
@@ -139,11 +160,20 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
             element->vertexData.deviation = -1;
             StampSurfaceElement(*element, sc.stamp);
             if constexpr (V::kMarkGroups)
-                sc.nailGroups->MarkGroupChanged(X, V::kSwapped ? a : k);
+            {
+                if (firstChanged < 0)
+                    firstChanged = k;
+                lastChanged = k;
+            }
         }
         element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
         element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
         element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+    }
+    if constexpr (V::kMarkGroups)
+    {
+        if (lastChanged >= 0)
+            MarkGroupsChanged<V::kSwapped>(sc, a, firstChanged, lastChanged);
     }
     if (first <= last)
         sc.visitedNails += last - first + 1;
@@ -157,7 +187,7 @@ void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t
     using V = ScanVariant<Swapped, BlockMaxima, ChainingOff>;
     if (first > last)
         return;
-    if (sc.caller.TargetsDoNothing())
+    if (!sc.reportsNails || sc.caller.TargetsDoNothing())
         LowerNails<V, false>(sc, a, first, last, shape);
     else
         LowerNails<V, true>(sc, a, first, last, shape);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -288,8 +289,13 @@ void qnvSolidIntersector::SetCallbacks(const qnvNailCallbackCaller& caller)
 {
     // The copy rule keeps each scanner on its own do-nothing callback when
     // the request's caller forwards into its own.
+    const qnvAbstractNailCallback* target = caller.GetTarget();
+    const bool reports = !caller.TargetsDoNothing() && typeid(*target) != typeid(qnvNailCallbackDoNothing);
     for (FieldScanner& scanner : m_scanners)
+    {
         scanner.caller = caller;
+        scanner.reportsNails = reports;
+    }
 }
 
 void qnvSolidIntersector::ClearTouched()

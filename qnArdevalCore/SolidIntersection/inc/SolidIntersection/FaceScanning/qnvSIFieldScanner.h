@@ -69,6 +69,9 @@ struct FieldScanner
     MoveStampInfo stamp;
     qnvNailGroupField2d<HeightGroup>* nailGroups = nullptr;
     qnvNailCallbackCaller caller;
+    // False when the caller's target is known to ignore every report (set
+    // with the caller for each move), so the writers skip the calls.
+    bool reportsNails = true;
     std::int32_t visitedNails = 0;
     std::int32_t changedNails = 0;
 };
