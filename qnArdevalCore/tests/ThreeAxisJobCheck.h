@@ -172,11 +172,13 @@ inline double VolumeRounding(const Ardeval::qnvFieldWorkpiece& stock, double vol
 
 // Whether two stocks hold the same nails bit for bit: heights and every
 // field of the surface data; the first difference in `where`.
-inline bool SameNails(const Ardeval::qnvFieldWorkpiece& a, const Ardeval::qnvFieldWorkpiece& b,
-                      std::string& where, bool withSurfaceData = true)
+using Nails = std::vector<Ardeval::qnvSurfaceElement>;
+inline const Nails& NailsOf(const Ardeval::qnvFieldWorkpiece& stock)
 {
-    const std::vector<Ardeval::qnvSurfaceElement>& na = a.GetHeightField().GetElements();
-    const std::vector<Ardeval::qnvSurfaceElement>& nb = b.GetHeightField().GetElements();
+    return stock.GetHeightField().GetElements();
+}
+inline bool SameNails(const Nails& na, const Nails& nb, std::string& where, bool withSurfaceData = true)
+{
     if (na.size() != nb.size())
     {
         where = "different nail counts";

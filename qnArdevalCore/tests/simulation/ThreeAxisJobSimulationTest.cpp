@@ -94,9 +94,11 @@ TEST(ThreeAxisJobSimulation, SingleAndBufferedRoadsCutTheOracleEnvelope)
                 one->SimulateBuffered(1);
                 eight->SimulateBuffered(8);
                 std::string where;
-                EXPECT_TRUE(jobtest::SameNails(single->stock, one->stock, where, false))
+                EXPECT_TRUE(jobtest::SameNails(jobtest::NailsOf(single->stock), jobtest::NailsOf(one->stock),
+                                               where, false))
                     << "single and buffered: " << where;
-                EXPECT_TRUE(jobtest::SameNails(one->stock, eight->stock, where))
+                EXPECT_TRUE(
+                    jobtest::SameNails(jobtest::NailsOf(one->stock), jobtest::NailsOf(eight->stock), where))
                     << "1 and 8 threads: " << where;
                 ExpectRemovedVolume(*eight, volume, report);
                 // A run of one move is never parallel.
