@@ -9,6 +9,7 @@
 // A nail passes when its height lies within the oracle's heights over the
 // nail and four points kSideways beside it, widened by kHeightTolerance: the
 // engine places nails and tools in float, so a rim nail may fall either way.
+#include "EngineToolTestSupport.h"
 #include "Oracles/ThreeAxisEnvelopeOracle.h"
 
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -68,6 +69,24 @@ inline std::vector<sioracle::MoveSequence> JobTable()
     table.push_back(zigzag);
     return table;
 }
+
+// The jobs' tools: 10 mm ball and flat end mills, as the oracle sees them
+// and as revolved cutting parts.
+constexpr double kJobToolRadius = 5.0;
+struct JobTool
+{
+    const char* name;
+    sioracle::ToolShape shape;
+
+    sioracle::EnvelopeTool Oracle() const { return {shape, kJobToolRadius, 0.0, 0.0}; }
+    cadcam::qnRevolvedSolidDefinition<double> Cutter() const
+    {
+        return shape == sioracle::ToolShape::Ball ? enginetooltest::BallEnd(kJobToolRadius, 30.0)
+                                                  : enginetooltest::Cylinder(kJobToolRadius, 0.0, 30.0);
+    }
+};
+inline const JobTool kJobTools[] = {{"ball D10", sioracle::ToolShape::Ball},
+                                    {"flat end D10", sioracle::ToolShape::FlatEnd}};
 
 inline double NailCoordinate(const ArdevalUtil::qnFieldCoordinateScaling& s, int i)
 {

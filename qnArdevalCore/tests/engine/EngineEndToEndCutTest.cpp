@@ -22,15 +22,6 @@ namespace
 using enginetest::kNone;
 using enginetest::kNoneMax;
 using enginetest::P3;
-constexpr double kRadius = 5.0;
-
-struct ToolCase
-{
-    const char* name;
-    sioracle::ToolShape shape;
-};
-const ToolCase kTools[] = {{"ball D10", sioracle::ToolShape::Ball},
-                           {"flat end D10", sioracle::ToolShape::FlatEnd}};
 
 enum class Road
 {
@@ -43,7 +34,7 @@ class EndToEndCut : public enginetest::StockEngineTest
 {
 protected:
     // A new engine with the road's settings, the stock and the tool.
-    void SetUpJob(bool cylinder, const ToolCase& tool, Road road)
+    void SetUpJob(bool cylinder, const jobtest::JobTool& tool, Road road)
     {
         WriteIni(std::string("[DebugEngine]\nParallelSolidThreadCount=") +
                  (road == Road::BufferedEightThreads ? "8" : "1") + "\n");
@@ -53,9 +44,7 @@ protected:
             engine->SetStockCylinder(10, 10, P3(10, 10, 0), P3(0, 0, 1), kNone, kNoneMax);
         else
             engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), kNone, kNoneMax);
-        const cadcam::qnRevolvedSolidDefinition<double> cutter =
-            tool.shape == sioracle::ToolShape::Ball ? enginetooltest::BallEnd(kRadius, 30.0)
-                                                    : enginetooltest::Cylinder(kRadius, 0.0, 30.0);
+        const cadcam::qnRevolvedSolidDefinition<double> cutter = tool.Cutter();
         engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(cutter)), 1);
     }
 
@@ -98,7 +87,7 @@ protected:
 TEST_F(EndToEndCut, JobTableLeavesTheOracleEnvelopeOnEveryRoad)
 {
     for (const bool cylinder : {false, true})
-        for (const ToolCase& tool : kTools)
+        for (const jobtest::JobTool& tool : jobtest::kJobTools)
             for (const sioracle::MoveSequence& sequence : jobtest::JobTable())
             {
                 SCOPED_TRACE(std::string(cylinder ? "cylinder" : "box") + ", " + tool.name + ", " +
@@ -107,8 +96,8 @@ TEST_F(EndToEndCut, JobTableLeavesTheOracleEnvelopeOnEveryRoad)
                 const std::vector<double> uncut = jobtest::Tops(Stock());
                 const float before = engine->GetCurrentStockVolume();
                 CutJob(sequence, Road::Single);
-                const jobtest::OracleReport report = jobtest::CompareWithOracle(
-                    Stock(), uncut, {tool.shape, kRadius, 0.0, 0.0}, sequence.moves);
+                const jobtest::OracleReport report =
+                    jobtest::CompareWithOracle(Stock(), uncut, tool.Oracle(), sequence.moves);
                 EXPECT_EQ(0, report.offNails) << report.firstOff;
                 EXPECT_GT(report.loweredNails, 0);
                 const auto expectRemoved = [&]

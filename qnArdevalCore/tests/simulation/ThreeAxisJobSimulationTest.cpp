@@ -18,15 +18,6 @@ namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
 constexpr float kSpacing = 0.1f;
-constexpr double kRadius = 5.0;
-
-struct ToolCase
-{
-    const char* name;
-    sioracle::ToolShape shape;
-};
-const ToolCase kTools[] = {{"ball D10", sioracle::ToolShape::Ball},
-                           {"flat end D10", sioracle::ToolShape::FlatEnd}};
 
 struct StockCase
 {
@@ -35,12 +26,10 @@ struct StockCase
 };
 const StockCase kStocks[] = {{"box", false}, {"cylinder", true}};
 
-std::unique_ptr<jobtest::ThreeAxisCutJob> MakeJob(const StockCase& stock, const ToolCase& tool,
+std::unique_ptr<jobtest::ThreeAxisCutJob> MakeJob(const StockCase& stock, const jobtest::JobTool& tool,
                                                   const sioracle::MoveSequence& sequence)
 {
-    const cadcam::qnRevolvedSolidDefinition<double> cutter =
-        tool.shape == sioracle::ToolShape::Ball ? enginetooltest::BallEnd(kRadius, 30.0)
-                                                : enginetooltest::Cylinder(kRadius, 0.0, 30.0);
+    const cadcam::qnRevolvedSolidDefinition<double> cutter = tool.Cutter();
     std::unique_ptr<jobtest::ThreeAxisCutJob> job;
     if (stock.cylinder)
         job = std::make_unique<jobtest::ThreeAxisCutJob>(
@@ -76,11 +65,11 @@ void ExpectRemovedVolume(jobtest::ThreeAxisCutJob& job, float volumeBefore,
 TEST(ThreeAxisJobSimulation, SingleAndBufferedRoadsCutTheOracleEnvelope)
 {
     for (const StockCase& stock : kStocks)
-        for (const ToolCase& tool : kTools)
+        for (const jobtest::JobTool& tool : jobtest::kJobTools)
             for (const sioracle::MoveSequence& sequence : jobtest::JobTable())
             {
                 SCOPED_TRACE(std::string(stock.name) + ", " + tool.name + ", " + sequence.name);
-                const sioracle::EnvelopeTool oracleTool{tool.shape, kRadius, 0.0, 0.0};
+                const sioracle::EnvelopeTool oracleTool = tool.Oracle();
                 auto single = MakeJob(stock, tool, sequence);
                 const std::vector<double> uncut = jobtest::Tops(single->stock);
                 const float volume = single->stock.GetVolume();
@@ -123,10 +112,10 @@ TEST(ThreeAxisJobSimulation, DISABLED_FlatEndCutsTheNailOnTheRimOfAJointDisc)
     const sioracle::MoveSequence sequence{
         "step-over and pass",
         {{{2, 6.4, 8.39}, {2, 7.1, 8.36}, true}, {{2, 7.1, 8.36}, {18, 7.1, 8.36}, true}}};
-    const ToolCase flat = kTools[1];
+    const jobtest::JobTool flat = jobtest::kJobTools[1];
     auto job = MakeJob(kStocks[0], flat, sequence);
     const std::vector<double> uncut = jobtest::Tops(job->stock);
     job->SimulateSingly();
     EXPECT_NEAR(8.36, job->stock.GetNailHeight(6, 23), 1e-3);
-    ExpectOracle(*job, uncut, {flat.shape, kRadius, 0.0, 0.0}, sequence);
+    ExpectOracle(*job, uncut, flat.Oracle(), sequence);
 }
