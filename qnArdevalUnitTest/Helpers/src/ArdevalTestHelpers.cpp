@@ -1,0 +1,99 @@
+#include <ArdevalTesting/ArdevalTestHelpers.h>
+
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
+
+#include <misc/qnException.h>
+
+#include <tools/qnTypedRevolvedTools.h>
+#include <tools/qnWireTool.h>
+
+#include <cmath>
+
+namespace ArdevalTesting
+{
+namespace
+{
+constexpr measures::qnUnitsFactory::Units kMillimeters = measures::qnUnitsFactory::Millimeters;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+cadcam::qnHolderDefinition<double> NoHolder()
+{
+    return cadcam::qnHolderDefinition<double>(kMillimeters);
+}
+cadcam::qnArborDefinition<double> NoArbor()
+{
+    return cadcam::qnArborDefinition<double>(kMillimeters);
+}
+
+std::int32_t CountFromSize(float size, float spacing)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint64_t>(size / spacing - 1.0f));
+}
+} // namespace
+
+StockGridDefinition::StockGridDefinition(std::int32_t countX_, std::int32_t countY_, std::int32_t countZ_,
+                                         float spacing_)
+    : countX(countX_), countY(countY_ == -1 ? countX_ : countY_), countZ(countZ_ == -1 ? countY : countZ_),
+      spacing(spacing_)
+{
+    sizeX = static_cast<float>(countX + 2) * spacing;
+    sizeY = static_cast<float>(countY + 2) * spacing;
+    sizeZ = static_cast<float>(countZ + 2) * spacing;
+}
+
+StockGridDefinition::StockGridDefinition(float sizeX_, float sizeY_, float sizeZ_, float spacing_)
+    : spacing(spacing_), sizeX(sizeX_), sizeY(sizeY_ == -1.0f ? sizeX_ : sizeY_),
+      sizeZ(sizeZ_ == -1.0f ? sizeY : sizeZ_)
+{
+    countX = CountFromSize(sizeX, spacing);
+    countY = CountFromSize(sizeY, spacing);
+    countZ = CountFromSize(sizeZ, spacing);
+}
+
+Vector3 GetAxis3d(std::uint32_t axis)
+{
+    static const Vector3 kAxes[6] = {Vector3(1, 0, 0),  Vector3(0, 1, 0),  Vector3(0, 0, 1),
+                                     Vector3(-1, 0, 0), Vector3(0, -1, 0), Vector3(0, 0, -1)};
+    if (axis > 5)
+        throw misc::qnException(
+            0, misc::MakeErrorMessage("ArdevalTesting::GetAxis3d",
+                                      misc::qnstring(L"Invalid axis - must be in [0 .. 5]")));
+    return kAxes[axis];
+}
+
+ToolPointer MakeEndMill(float diameter, float length)
+{
+    return ToolPointer(new cadcam::qnEndMill(diameter, NoHolder(), length, length, NoArbor(), kMillimeters));
+}
+
+ToolPointer MakeBallMill(float diameter, float length)
+{
+    return ToolPointer(
+        new cadcam::qnSpherMill(diameter, NoHolder(), length, length, NoArbor(), kMillimeters));
+}
+
+void SetEndMill(qnDravikArdeval& engine, float diameter, float length)
+{
+    engine.SetTool(MakeEndMill(diameter, length), 0);
+}
+
+void SetDrill(qnDravikArdeval& engine, float diameter, float tipHeight, float shaftLength)
+{
+    const float halfAngle = std::atan((diameter * 0.5f) / tipHeight);
+    const float pointAngle = static_cast<float>(2.0 * static_cast<double>(halfAngle) * kDegreesPerRadian);
+    const float length = tipHeight + shaftLength;
+    engine.SetTool(ToolPointer(new cadcam::qnDrill(diameter, NoHolder(), length, length, NoArbor(),
+                                                   pointAngle, kMillimeters)),
+                   0);
+}
+
+void SetWireTool(qnDravikArdeval& engine, float diameter)
+{
+    engine.SetTool(ToolPointer(new cadcam::qnWireTool(diameter, diameter * 1000.0f, kMillimeters, true)), 0);
+}
+
+void SetToolFromDefinition(qnDravikArdeval& engine, const EndMillDefinition& definition)
+{
+    SetEndMill(engine, definition.diameter, definition.length);
+}
+} // namespace ArdevalTesting
