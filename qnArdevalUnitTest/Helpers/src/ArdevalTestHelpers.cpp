@@ -25,6 +25,17 @@ cadcam::qnArborDefinition<double> NoArbor()
     return cadcam::qnArborDefinition<double>(kMillimeters);
 }
 
+// The three-direction dexel field.
+constexpr std::int32_t kDexelBlockModel = 3;
+
+void SetStock(qnDravikArdeval& engine, float precision, const Vector3& minCorner, const Vector3& maxCorner)
+{
+    const Vector3 zero(0, 0, 0);
+    engine.SetPrecision(precision);
+    engine.ForceDataModel(kDexelBlockModel);
+    engine.SetStockCube(minCorner, maxCorner, zero, zero);
+}
+
 std::int32_t CountFromSize(float size, float spacing)
 {
     return static_cast<std::int32_t>(static_cast<std::uint64_t>(size / spacing - 1.0f));
@@ -95,5 +106,22 @@ void SetWireTool(qnDravikArdeval& engine, float diameter)
 void SetToolFromDefinition(qnDravikArdeval& engine, const EndMillDefinition& definition)
 {
     SetEndMill(engine, definition.diameter, definition.length);
+}
+void SetCubeStock(qnDravikArdeval& engine, float edge, int nailsPerEdge)
+{
+    const float h = edge / 2;
+    SetStock(engine, edge / static_cast<float>(nailsPerEdge), Vector3(-h, -h, -h), Vector3(h, h, h));
+}
+
+void SetBoxStock(qnDravikArdeval& engine, float width, float height, int nailsPerWidth)
+{
+    const float w = width / 2;
+    const float h = height / 2;
+    SetStock(engine, width / static_cast<float>(nailsPerWidth), Vector3(-w, -w, -h), Vector3(w, w, h));
+}
+
+void SetStockFromDefinition(qnDravikArdeval& engine, const StockGridDefinition& grid)
+{
+    SetStock(engine, grid.spacing, Vector3(0, 0, 0), Vector3(grid.sizeX, grid.sizeY, grid.sizeZ));
 }
 } // namespace ArdevalTesting

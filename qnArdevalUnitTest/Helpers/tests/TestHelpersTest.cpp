@@ -2,6 +2,8 @@
 #include <ArdevalTesting/IterationCounter.h>
 #include <ArdevalTesting/MeshCreationWithNamedVertices.h>
 
+#include <qnArdevalCore/engine/qnvEngine.h>
+
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -232,4 +234,63 @@ TEST(TestHelpers, UndeclaredCornerFailsAfterEveryVertexIsRegistered)
     EXPECT_EQ(3u, fixture.vertices.size());
     EXPECT_EQ(2u, fixture.GetVertexHandle(1100));
     EXPECT_EQ(0u, fixture.GetTriangleHandle(1));
+}
+
+namespace
+{
+// Records the stock set-up calls instead of building a stock.
+class StockCallRecorder : public Ardeval::qnvEngine
+{
+public:
+    void SetPrecision(float precision) override
+    {
+        calls.push_back("SetPrecision " + std::to_string(precision));
+    }
+    std::int32_t ForceDataModel(std::int32_t model) override
+    {
+        calls.push_back("ForceDataModel " + std::to_string(model));
+        return 0;
+    }
+    void SetStockCube(const Point3& a, const Point3& b, const Point3& c, const Point3& d) override
+    {
+        calls.push_back("SetStockCube " + Text(a) + " " + Text(b) + " " + Text(c) + " " + Text(d));
+    }
+
+    std::vector<std::string> calls;
+
+private:
+    static std::string Text(const Point3& p)
+    {
+        return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";
+    }
+};
+} // namespace
+
+TEST(TestHelpers, StockHelpersSetPrecisionModelAndBox)
+{
+    struct Case
+    {
+        std::function<void(qnDravikArdeval&)> setUp;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {[](qnDravikArdeval& e) { ArdevalTesting::SetCubeStock(e, 10.0f, 100); },
+         {"SetPrecision 0.100000", "ForceDataModel 3",
+          "SetStockCube (-5.000000,-5.000000,-5.000000) (5.000000,5.000000,5.000000) "
+          "(0.000000,0.000000,0.000000) (0.000000,0.000000,0.000000)"}},
+        {[](qnDravikArdeval& e) { ArdevalTesting::SetBoxStock(e, 8.0f, 3.0f, 16); },
+         {"SetPrecision 0.500000", "ForceDataModel 3",
+          "SetStockCube (-4.000000,-4.000000,-1.500000) (4.000000,4.000000,1.500000) "
+          "(0.000000,0.000000,0.000000) (0.000000,0.000000,0.000000)"}},
+        {[](qnDravikArdeval& e)
+         { ArdevalTesting::SetStockFromDefinition(e, ArdevalTesting::StockGridDefinition(10, 4, -1, 0.5f)); },
+         {"SetPrecision 0.500000", "ForceDataModel 3",
+          "SetStockCube (0.000000,0.000000,0.000000) (6.000000,3.000000,3.000000) "
+          "(0.000000,0.000000,0.000000) (0.000000,0.000000,0.000000)"}},
+    };
+    for (const Case& c : cases)
+    {
+        StockCallRecorder engine;
+        c.setUp(engine);
+        EXPECT_EQ(c.expected, engine.calls);
+    }
 }

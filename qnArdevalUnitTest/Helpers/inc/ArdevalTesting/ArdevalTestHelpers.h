@@ -58,4 +58,13 @@ void SetEndMill(qnDravikArdeval& engine, float diameter, float length);
 void SetDrill(qnDravikArdeval& engine, float diameter, float tipHeight, float shaftLength);
 void SetWireTool(qnDravikArdeval& engine, float diameter);
 void SetToolFromDefinition(qnDravikArdeval& engine, const EndMillDefinition& definition);
+
+// Each sets the precision, the three-direction stock model and a box stock
+// without additive workspace.
+// Precision edge / nailsPerEdge, the cube centred on the origin.
+void SetCubeStock(qnDravikArdeval& engine, float edge, int nailsPerEdge);
+// Precision width / nailsPerWidth, width along X and Y and height along Z, centred.
+void SetBoxStock(qnDravikArdeval& engine, float width, float height, int nailsPerWidth);
+// Precision spacing, from the origin to the grid's sizes.
+void SetStockFromDefinition(qnDravikArdeval& engine, const StockGridDefinition& grid);
 } // namespace ArdevalTesting
