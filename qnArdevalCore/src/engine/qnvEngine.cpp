@@ -8,6 +8,7 @@
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
@@ -112,6 +113,7 @@ qnvEngine::qnvEngine()
     m_defaultBehavior.Flute.RemovesMaterial = true;
     m_simulationList.reset(new qnvSimulationList());
     m_player.reset(new qnvSimulationPlayer(*m_simulationList));
+    m_cut.reset(new qnvEngineCutState());
     m_refine.reset(new StockRefine(this));
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
@@ -262,6 +264,8 @@ void qnvEngine::ResetEngineState()
     }
     m_player->Reset();
     m_simulationList->Clear();
+    // The buffer and the records of the cut road go with the moves and the stock.
+    ResetCutState();
     if (m_apWorkpiece)
     {
         m_apWorkpiece.Reset();
@@ -531,10 +535,6 @@ qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t)
 {
     ThrowNotBuilt("GetColorScheme");
 }
-void qnvEngine::SetMoveID(double)
-{
-    ThrowNotBuilt("SetMoveID");
-}
 void qnvEngine::SetMeshColor(float, float, float, float)
 {
     ThrowNotBuilt("SetMeshColor");
@@ -601,14 +601,6 @@ void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::
                                                                    std::vector<qnvCuttingResult>*)
 {
     ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
-}
-void qnvEngine::PrepareSimulation()
-{
-    ThrowNotBuilt("PrepareSimulation");
-}
-void qnvEngine::FinishSimulation()
-{
-    ThrowNotBuilt("FinishSimulation");
 }
 void qnvEngine::SimulateMoveSimulationList(qnvSimulationData&)
 {

@@ -495,12 +495,16 @@ void PerformDueDelayedCuts(const qnvToolMove& move, const qnvTool& tool, const C
 bool GetTurningMode(const qnvToolMove& move, const qnvTool& tool, const Behavior& behavior,
                     const qnvWorkpiece& stock)
 {
+    return GetTurningMode(move.GetParameters(), *move.GetTrace(), tool, behavior, stock);
+}
+
+bool GetTurningMode(const qnvAdditionalMoveParameters& data, const qnvToolTrace& trace, const qnvTool& tool,
+                    const Behavior& behavior, const qnvWorkpiece& stock)
+{
     if (!IsThreeDirection(stock))
         return false;
-    const qnvAdditionalMoveParameters& data = move.GetParameters();
     if (data.turningAutoSelect)
-        return tool.toolType == 1 && !ToolTraceUtil::IsHelixThreadCut(*move.GetTrace()) &&
-               behavior.EccentricMode != 1;
+        return tool.toolType == 1 && !ToolTraceUtil::IsHelixThreadCut(trace) && behavior.EccentricMode != 1;
     return data.turning;
 }
 

@@ -188,23 +188,11 @@ qnvSolidIntersectorFactory::CreateTwoSidedIntersectors(const qnvSolidIntersector
     return owner;
 }
 
-// The polygon, turning and wire intersectors come with their own cutting
-// code; until then their creators refuse rather than cut nothing.
-misc::qnAutoPointer<qnvPolygonIntersectorInterface>
-qnvSolidIntersectorFactory::CreatePolygonIntersector(const qnvPolygonIntersectorParams&)
-{
-    NotBuiltYet(L"Polygon intersector");
-}
-
+// The turning intersector comes with its own cutting code; until then its
+// creator refuses rather than cut nothing.
 misc::qnAutoPointer<qnvTurningIntersectorInterface>
 qnvSolidIntersectorFactory::CreateTurningIntersector(const qnvTurningIntersectorParams&)
 {
     NotBuiltYet(L"Turning intersector");
-}
-
-Pointer qnvSolidIntersectorFactory::CreateWireIntersector(const qnvSolidIntersectorStaticOptions&, float,
-                                                          float, bool, float, qnvListSurface&)
-{
-    NotBuiltYet(L"Wire intersector");
 }
 } // namespace Ardeval

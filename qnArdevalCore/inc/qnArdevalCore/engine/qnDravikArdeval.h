@@ -7,6 +7,8 @@
 #include <misc/qnTxtOutputStream.h>
 #include <misc/qnstring.h>
 
+#include <qnArdevalCore/engine/qnvMoveReport.h>
+
 #include <qnArdevalMath/Quaternion.h>
 
 #include <cstdint>
@@ -142,4 +144,54 @@ public:
     // The nail field's box; the empty box without a stock.
     virtual void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) = 0;
     virtual bool IsIncrementalChunkDetectionEnabled() = 0;
+    // Move attributes, cut operations and the simulation runs around them.
+    // A single cut returns whether it removed material; a buffered one waits
+    // for SimulateBufferedCuts, which reports every buffered move in order.
+    using Frame = MATH::Frame<float>;
+    using Point3f = cadcam::qnTPoint3d<float>;
+    virtual void SetOperation(std::int32_t operationId) = 0;
+    virtual void SetFeed(float feed) = 0;
+    virtual void SetSpindleSpeed(float speed) = 0;
+    virtual void SetSpindleMode(std::int32_t mode) = 0;
+    virtual std::int32_t GetSpindleMode() = 0;
+    virtual void ResetSpindleMode() = 0;
+    virtual void SetSpindleAxis(std::int32_t axis) = 0;
+    virtual std::int32_t GetSpindleAxis() = 0;
+    // Axis 0 X, 1 Y, 2 Z.
+    virtual void SetTurningRotaryAxis(std::int32_t axis) = 0;
+    virtual std::int32_t GetTurningRotaryAxis() = 0;
+    // 0 off, 1 on, 2 automatic.
+    virtual void SetTurningSpindleMode(std::int32_t mode) = 0;
+    virtual std::int32_t GetTurningSpindleMode() = 0;
+    virtual void ResetTurningSpindleMode() = 0;
+    virtual void SetMoveID(float moveId) = 0;
+    virtual void SetMoveNumber(std::int32_t number) = 0;
+    virtual void SetMoveDescription(misc::qnstring description) = 0;
+    virtual void SetRapidMode(bool rapid) = 0;
+    virtual void SetWirePlaneInterpolation(const Point3f& vector, float first, float second) = 0;
+    virtual void SetNoCutHistory(bool disabled) = 0;
+    virtual bool GetNoCutHistory() = 0;
+
+    virtual bool Cut(const Frame& start, const Frame& end) = 0;
+    virtual void BufferedCut(const Frame& start, const Frame& end) = 0;
+    virtual bool CircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                             const Point3f& normal) = 0;
+    virtual void BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                                     const Point3f& normal) = 0;
+    // The sweep angle in degrees.
+    virtual bool CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                  const Point3f& normal, float heightChange, float radiusChange) = 0;
+    virtual void BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                          const Point3f& normal, float heightChange, float radiusChange) = 0;
+    // A grinding thread about the turning rotary axis.
+    virtual bool ThreadCut(const Frame& start, const Frame& end) = 0;
+    virtual bool ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
+                           bool helix) = 0;
+    virtual void BufferedThreadCut(const Frame& start, const Frame& end) = 0;
+    virtual void BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
+                                   bool helix) = 0;
+    virtual void SimulateBufferedCuts(std::vector<Ardeval::qnvMoveReport>& reports) = 0;
+    virtual void OnSimulationEnded() = 0;
+    virtual void OnSimulationStopped() = 0;
+    virtual void ForceCorrectMaterialRemovalFlag(bool force) = 0;
 };

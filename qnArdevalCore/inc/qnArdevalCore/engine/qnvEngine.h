@@ -6,6 +6,9 @@
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
+
+#include <cadcam/qnBoundingBox.h>
 
 #include <misc/qnTxtOutputStream.h>
 
@@ -23,6 +26,11 @@ template <typename T> class qn2dPolyLine;
 
 namespace Ardeval
 {
+namespace qnvMoveSimulation
+{
+struct Context;
+struct MoveResult;
+} // namespace qnvMoveSimulation
 class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
@@ -31,6 +39,11 @@ class qnvSimulationList;
 class qnvSimulationPlayer;
 class qnvTool;
 class qnvIncrementalChunkIntegration;
+class qnvToolMove;
+class qnvToolTrace;
+class qnvAdditionalMoveParameters;
+struct qnvEngineCutState;
+class qnvTurningSpindleState;
 
 // Not final: tests derive from it to watch its registrations.
 class qnvEngine : public qnvEngineInterface, public qnDravikArdeval
@@ -128,9 +141,61 @@ public:
     // Six floats: min xyz, max xyz; the empty box when there is none.
     const float* GetAdditiveWorkspace() const { return m_additiveWorkspace; }
     qnvIncrementalChunkIntegration& GetIncrementalChunkIntegration();
-    std::int32_t GetTurningRotaryAxis() const { return m_turningRotaryAxis; }
-    void SetTurningRotaryAxis(std::int32_t axis) { m_turningRotaryAxis = axis; }
-    std::int32_t GetTurningSpindleMode() const { return m_turningSpindleMode; }
+    // Move attributes, cut operations, the move simulation hand-off.
+    void SetOperation(std::int32_t operationId) override;
+    void SetFeed(float feed) override;
+    void SetSpindleSpeed(float speed) override;
+    void SetSpindleMode(std::int32_t mode) override;
+    std::int32_t GetSpindleMode() override;
+    void ResetSpindleMode() override;
+    void SetSpindleAxis(std::int32_t axis) override;
+    std::int32_t GetSpindleAxis() override;
+    void SetTurningRotaryAxis(std::int32_t axis) override;
+    std::int32_t GetTurningRotaryAxis() override;
+    void SetTurningSpindleMode(std::int32_t mode) override;
+    std::int32_t GetTurningSpindleMode() override;
+    void ResetTurningSpindleMode() override;
+    void SetMoveID(float moveId) override;
+    void SetMoveNumber(std::int32_t number) override;
+    void SetMoveDescription(misc::qnstring description) override;
+    void SetRapidMode(bool rapid) override;
+    void SetWirePlaneInterpolation(const Point3f& vector, float first, float second) override;
+    void SetNoCutHistory(bool disabled) override;
+    bool GetNoCutHistory() override;
+    bool Cut(const Frame& start, const Frame& end) override;
+    void BufferedCut(const Frame& start, const Frame& end) override;
+    bool CircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                     const Point3f& normal) override;
+    void BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                             const Point3f& normal) override;
+    bool CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center, const Point3f& normal,
+                          float heightChange, float radiusChange) override;
+    void BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                  const Point3f& normal, float heightChange, float radiusChange) override;
+    bool ThreadCut(const Frame& start, const Frame& end) override;
+    bool ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix) override;
+    void BufferedThreadCut(const Frame& start, const Frame& end) override;
+    void BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
+                           bool helix) override;
+    void SimulateBufferedCuts(std::vector<qnvMoveReport>& reports) override;
+    void OnSimulationEnded() override;
+    void OnSimulationStopped() override;
+    void ForceCorrectMaterialRemovalFlag(bool force) override;
+    // The cut road's members (buffer, last collision flags, move attributes).
+    qnvEngineCutState& GetCutState() { return *m_cut; }
+    const qnvEngineCutState& GetCutState() const { return *m_cut; }
+    qnvTurningSpindleState& GetSpindleState();
+    // The routines behind the cut operations.
+    bool AddMoveAndSimulate(const qnvToolTrace& trace);
+    void AddMoveToBuffer(const qnvToolTrace& trace);
+    qnvAdditionalMoveParameters CreateNewMove();
+    bool IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record,
+                            qnvWorkpiece& stock);
+    qnvToolMove& AppendMoveToLists(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record);
+    void UpdateAfterMove(const qnvToolTrace& trace, bool outside);
+    bool SimulateSingleMove(qnvToolMove& move);
+    void FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
+                          const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested);
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
@@ -252,6 +317,23 @@ private:
     void ApplyFlagsToActiveTools(bool moveModes);
     void ApplyFlagsToCurrentTool(const bool flags[4], bool moveModes);
     void NotifyDestroyed();
+    // The cut road's private steps.
+    void StartSimulationTimer();
+    bool IsCutHistoryDisabled() const;
+    const cadcam::qn3dBoundingBox<float>& GetStockBoxForOutsideTest(qnvWorkpiece& stock);
+    bool IsStockBoxCurrent(const qnvWorkpiece& stock) const;
+    void KeepStockBox(bool keep);
+    void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
+    void SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
+                              cadcam::qn3dBoundingBox<float>& changedBox,
+                              cadcam::qn2dBoundingBox<float>& rotationalBox);
+    void CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports);
+    qnvMoveReport CreateMoveReport(const qnvMoveSimulation::MoveResult& result,
+                                   const qnvAdditionalMoveParameters& record);
+    void ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& changedBox,
+                             const cadcam::qn2dBoundingBox<float>& rotationalBox, std::int32_t turningAxis);
+    void EndSimulationRun();
+    void ResetCutState();
 
     std::int32_t m_number = -1;
     std::uint64_t m_stockChangeCounter = 1;
@@ -284,8 +366,6 @@ private:
     float m_initialStockTolerance = 3e38f;
     bool m_checkStockParameter = false;
     bool m_meshOption = false;
-    std::int32_t m_turningRotaryAxis = 0;
-    std::int32_t m_turningSpindleMode = 2;
     misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
     float m_initialGeometryTolerance = 0.0f;
     float m_stockBoxCache[6] = {};
@@ -297,6 +377,8 @@ private:
     std::unique_ptr<qnvSimulationPlayer> m_player;
     std::uint64_t m_currentCutTool = 0;
     std::uint64_t m_smoothAnimationToolCount = 1;
+    // The cut road's members.
+    std::unique_ptr<qnvEngineCutState> m_cut;
 
     std::unique_ptr<StockRefine> m_refine;
     std::shared_ptr<qnvBinRecorder> m_recorder;

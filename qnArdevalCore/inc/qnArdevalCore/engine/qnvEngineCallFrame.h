@@ -76,7 +76,6 @@ enum Scope : std::uint16_t
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
     X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \
-    X(GetCuttingTolerance, frame::G)                                                                         \
     /* Stock set-up, stock shapes and stock model settings. */                                               \
     X(SetStockCube, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                         \
     X(SetStockCylinder, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                     \
@@ -100,7 +99,41 @@ enum Scope : std::uint16_t
     X(GetCurrentStockVolume, frame::G)                                                                       \
     X(GetStockAuxiliaryData, frame::G)                                                                       \
     X(GetCurrentStockBoundingBox, frame::D | frame::R)                                                       \
-    X(GetWorkpieceBoundingBox, frame::G)
+    X(GetWorkpieceBoundingBox, frame::G)                                                                      \
+    /* Move attributes, cut operations and the simulation runs around them. */                               \
+    X(SetOperation, frame::G | frame::R)                                                                     \
+    X(SetFeed, frame::G | frame::R)                                                                          \
+    X(SetSpindleSpeed, frame::G | frame::R)                                                                  \
+    X(SetSpindleMode, frame::G)                                                                              \
+    X(GetSpindleMode, frame::G)                                                                              \
+    X(ResetSpindleMode, frame::G)                                                                            \
+    X(SetSpindleAxis, frame::G)                                                                              \
+    X(GetSpindleAxis, frame::G)                                                                              \
+    X(SetTurningRotaryAxis, frame::G | frame::R)                                                             \
+    X(GetTurningRotaryAxis, frame::G)                                                                        \
+    X(SetTurningSpindleMode, frame::G | frame::R)                                                            \
+    X(GetTurningSpindleMode, frame::G)                                                                       \
+    X(ResetTurningSpindleMode, frame::G)                                                                     \
+    X(SetMoveID, frame::R)                                                                                   \
+    X(SetMoveDescription, frame::R)                                                                          \
+    X(SetRapidMode, frame::L | frame::R)                                                                     \
+    X(SetWirePlaneInterpolation, frame::G | frame::R)                                                        \
+    X(SetNoCutHistory, frame::G | frame::R)                                                                  \
+    X(GetNoCutHistory, frame::G)                                                                             \
+    X(Cut, frame::G | frame::F | frame::L | frame::R)                                                        \
+    X(BufferedCut, frame::G | frame::F | frame::L | frame::R)                                                \
+    X(CircularCut, frame::G | frame::F | frame::L | frame::R)                                                \
+    X(BufferedCircularCut, frame::G | frame::F | frame::L | frame::R)                                        \
+    X(CircularSweepCut, frame::G | frame::F | frame::L | frame::R)                                           \
+    X(BufferedCircularSweepCut, frame::G | frame::F | frame::L | frame::R)                                   \
+    X(GrindingThreadCut, frame::G | frame::F | frame::L | frame::R)                                          \
+    X(ThreadCut, frame::G | frame::F | frame::L | frame::R)                                                  \
+    X(BufferedGrindingThreadCut, frame::G | frame::F | frame::L | frame::R)                                  \
+    X(BufferedThreadCut, frame::G | frame::F | frame::L | frame::R)                                          \
+    X(OnSimulationEnded, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                    \
+    X(OnSimulationStopped, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
+    X(ForceCorrectMaterialRemovalFlag, frame::R)                                                             \
+    X(GetCuttingTolerance, frame::G)
 
 enum class qnvEngineOperation : std::uint16_t
 {

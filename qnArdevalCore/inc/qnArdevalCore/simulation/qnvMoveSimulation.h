@@ -36,6 +36,8 @@ class qnvToolMove;
 class qnvMoveList;
 class qnvAdditionalToolData;
 class qnvAbstractNailCallback;
+class qnvAdditionalMoveParameters;
+class qnvToolTrace;
 
 namespace qnvMoveSimulation
 {
@@ -179,6 +181,9 @@ void SelectToolElements(const qnvTool& tool, const ArdevalUtil::qnvToolBehavior&
 bool IsEmptyToolElement(const qnvToolElement& element, const qnvAdditionalToolData& data);
 // Turning applies on a three-direction stock only, by the move's spindle bytes.
 bool GetTurningMode(const qnvToolMove& move, const qnvTool& tool,
+                    const ArdevalUtil::qnvToolBehavior& behavior, const qnvWorkpiece& stock);
+// The same for a move not appended yet: its record and trace.
+bool GetTurningMode(const qnvAdditionalMoveParameters& record, const qnvToolTrace& trace, const qnvTool& tool,
                     const ArdevalUtil::qnvToolBehavior& behavior, const qnvWorkpiece& stock);
 } // namespace qnvMoveSimulation
 } // namespace Ardeval

@@ -1,0 +1,367 @@
+// The cut operations: each builds the move of the current tool, then takes
+// the single-move road (simulated at once) or the buffered road (simulated
+// later by SimulateBufferedCuts). A move whose swept box misses the stock
+// is neither appended nor simulated and takes no move number.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/simulation/qnvMoveSimulation.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <qnArdevalUtil/qnMove.h>
+
+#include <misc/qnException.h>
+
+namespace Ardeval
+{
+namespace
+{
+using Frame = MATH::Frame<float>;
+using Point = cadcam::qnTPoint3d<float>;
+
+void WritePoint(std::wostream& out, const Point& p)
+{
+    out << L"(" << p.x << L"," << p.y << L"," << p.z << L")";
+}
+
+void WriteFrame(std::wostream& out, const Frame& f)
+{
+    out << L"(" << f.position.x << L"," << f.position.y << L"," << f.position.z << L"|" << f.orientation.w
+        << L"," << f.orientation.x << L"," << f.orientation.y << L"," << f.orientation.z << L")";
+}
+
+void WriteFrames(std::wostream& out, const Frame& start, const Frame& end)
+{
+    out << L" start=";
+    WriteFrame(out, start);
+    out << L" end=";
+    WriteFrame(out, end);
+}
+
+void WriteCircle(std::wostream& out, const Frame& start, const Frame& end, const Point& center,
+                 const Point& normal)
+{
+    WriteFrames(out, start, end);
+    out << L" center=";
+    WritePoint(out, center);
+    out << L" normal=";
+    WritePoint(out, normal);
+}
+
+Point Direction(const Frame& f)
+{
+    return MATH::Quaternion<float>::Rotate(f.orientation, Point(0, 0, 1));
+}
+
+std::wstring PointText(const Point& p)
+{
+    std::wostringstream out;
+    out.precision(8);
+    out << L"[" << p.x << L"," << p.y << L"," << p.z << L"]";
+    return out.str();
+}
+
+// "<label>[x,y,z] / Roll <spin>".
+std::wstring OrientationText(const Frame& f)
+{
+    std::wostringstream out;
+    out.precision(8);
+    out << PointText(Direction(f)) << L" / Roll " << MATH::Quaternion<float>::GetAngleAroundZ(f.orientation);
+    return out.str();
+}
+} // namespace
+
+// Public cut operations.
+
+bool qnvEngine::Cut(const Frame& start, const Frame& end)
+{
+    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::Cut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->stats.Increment(qnvCutMethodStats::Cut);
+    const ArdevalUtil::qnLinearMove move(start, end);
+    return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
+}
+
+void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
+{
+    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->stats.Increment(qnvCutMethodStats::BufferedCut);
+    const ArdevalUtil::qnLinearMove move(start, end);
+    AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
+}
+
+bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                            const Point3f& normal)
+{
+    auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularCut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->stats.Increment(qnvCutMethodStats::CircularCut);
+    const ArdevalUtil::qnCircularMove move(start, end, center, normal);
+    return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
+}
+
+void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                                    const Point3f& normal)
+{
+    auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularCut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularCut);
+    const ArdevalUtil::qnCircularMove move(start, end, center, normal);
+    AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
+}
+
+namespace
+{
+void WriteSweep(std::wostream& out, const Frame& start, float sweepAngle, const Point& center,
+                const Point& normal, float heightChange, float radiusChange)
+{
+    out << L" start=";
+    WriteFrame(out, start);
+    out << L" angle=" << sweepAngle << L" center=";
+    WritePoint(out, center);
+    out << L" normal=";
+    WritePoint(out, normal);
+    out << L" height=" << heightChange << L" radius=" << radiusChange;
+}
+
+void WriteThread(std::wostream& out, const Frame& start, const Frame& end, float pitch, float startOffset,
+                 bool helix)
+{
+    WriteFrames(out, start, end);
+    out << L" pitch=" << pitch << L" offset=" << startOffset << L" helix=" << helix;
+}
+
+bool UsesCircleApproximation(bool helix)
+{
+    return !helix && !qnvEngineDebug::GetInstance()->m_ForceHelixThreads.value;
+}
+} // namespace
+
+bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                 const Point3f& normal, float heightChange, float radiusChange)
+{
+    auto arguments = [&](std::wostream& out)
+    { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularSweepCut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->stats.Increment(qnvCutMethodStats::CircularSweepCut);
+    const ArdevalUtil::qnCircularSweepMove move(start, sweepAngle, center, normal, heightChange,
+                                                radiusChange);
+    return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
+}
+
+void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                         const Point3f& normal, float heightChange, float radiusChange)
+{
+    auto arguments = [&](std::wostream& out)
+    { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularSweepCut,
+                             MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularSweepCut);
+    const ArdevalUtil::qnCircularSweepMove move(start, sweepAngle, center, normal, heightChange,
+                                                radiusChange);
+    AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
+}
+
+bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
+{
+    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GrindingThreadCut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_cut->turningRotaryAxis);
+    return AddMoveAndSimulate(m_cut->grindingThreadTrace);
+}
+
+bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix)
+{
+    auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ThreadCut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_cut->turningRotaryAxis,
+                                            UsesCircleApproximation(helix));
+    return AddMoveAndSimulate(m_cut->threadTrace);
+}
+
+void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
+{
+    auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedGrindingThreadCut,
+                             MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_cut->turningRotaryAxis);
+    AddMoveToBuffer(m_cut->grindingThreadTrace);
+}
+
+void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
+                                  bool helix)
+{
+    auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedThreadCut, MakeCallArguments(arguments));
+    StartSimulationTimer();
+    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_cut->turningRotaryAxis,
+                                            UsesCircleApproximation(helix));
+    AddMoveToBuffer(m_cut->threadTrace);
+}
+
+// The two roads.
+
+void qnvEngine::StartSimulationTimer()
+{
+    if (m_cut->timerRunning)
+        return;
+    m_cut->timerStart = std::chrono::steady_clock::now();
+    m_cut->timerRunning = true;
+}
+
+bool qnvEngine::AddMoveAndSimulate(const qnvToolTrace& trace)
+{
+    if (!HasWorkpiece())
+        throw misc::qnException(
+            0, L"Cannot simulate Cut without a stock, please call SetMesh() or SetStock*() first!");
+    if (m_player->nextMoveToSimulate != m_simulationList->GetMoveCount())
+        throw misc::qnException(0,
+                                L"There are buffered moves, that were not simulated yet. Can't simulate the "
+                                L"current single move directly, call SimulateBufferedMoves() first!");
+    const qnvAdditionalMoveParameters record = CreateNewMove();
+    const bool outside = IsMoveOutsideStock(trace, record, *m_apWorkpiece);
+    bool removed = false;
+    if (outside)
+        m_cut->lastCollisionFlags = 0;
+    else
+    {
+        qnvToolMove& move = AppendMoveToLists(trace, record);
+        if (!qnvEngineDebug::GetInstance()->m_DisableMoveSimulation.value)
+            removed = SimulateSingleMove(move);
+    }
+    UpdateAfterMove(trace, outside);
+    return removed;
+}
+
+void qnvEngine::AddMoveToBuffer(const qnvToolTrace& trace)
+{
+    const qnvAdditionalMoveParameters record = CreateNewMove();
+    const bool outside = HasWorkpiece() && IsMoveOutsideStock(trace, record, *m_apWorkpiece);
+    m_cut->skipFlags.push_back(outside ? 1u : 0u);
+    if (outside)
+        m_cut->skippedMoves.push_back(record);
+    else
+        AppendMoveToLists(trace, record);
+    UpdateAfterMove(trace, outside);
+}
+
+qnvAdditionalMoveParameters qnvEngine::CreateNewMove()
+{
+    const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
+    if (toolIndex < m_currentCutTool || toolIndex >= m_simulationList->tools.GetCount())
+        throw misc::qnException(
+            0, L"Cut-tool-index is not in range of current tools! Could not create new move!");
+    const std::int32_t count = m_simulationList->moveList.GetMoveCount();
+    const std::int32_t number =
+        count == 0 ? 0
+                   : m_simulationList->moveList.GetMoveUnsafe(count - 1).GetParameters().sequenceNumber + 1;
+    qnvAdditionalMoveParameters& attributes = m_cut->moveAttributes;
+    attributes.toolIdx = static_cast<std::int64_t>(toolIndex);
+    attributes.sequenceNumber = number;
+    attributes.SetSpindleModeFlags(m_cut->turningSpindleMode);
+    return attributes;
+}
+
+const cadcam::qn3dBoundingBox<float>& qnvEngine::GetStockBoxForOutsideTest(qnvWorkpiece& stock)
+{
+    qnvEngineCutState& cut = *m_cut;
+    if (cut.boxStock != &stock || cut.boxCounter != m_stockChangeCounter)
+    {
+        Point min, max;
+        stock.GetStockBoundingBox(min, max);
+        cut.stockBox = cadcam::qn3dBoundingBox<float>(min, max);
+        cut.boxStock = &stock;
+        cut.boxCounter = m_stockChangeCounter;
+    }
+    return cut.stockBox;
+}
+
+bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record,
+                                   qnvWorkpiece& stock)
+{
+    if (record.toolIdx < 0 ||
+        static_cast<std::uint64_t>(record.toolIdx) >= m_simulationList->tools.GetCount())
+        return false;
+    const qnvTool& tool = m_simulationList->tools.GetToolEntry(static_cast<std::uint64_t>(record.toolIdx));
+    const qnvAdditionalToolData& data = m_simulationList->additionalToolData;
+    const std::uint64_t number =
+        static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
+    qnSweepBBox::MoveContext context;
+    context.turning = qnvMoveSimulation::GetTurningMode(record, trace, tool,
+                                                        data.GetToolBehavior(number, tool.uniqueId), stock);
+    context.turningAxis = m_cut->turningRotaryAxis;
+    context.debugDraw = qnvEngineDebug::GetInstance()->m_DebugSweepBBoxes.value;
+    const qnSweepBBox::Box swept = qnSweepBBox::ComputeForToolMove(
+        trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool, data, context, stock,
+        m_cut->safetyDistances, true, m_cut->sweepPieces);
+    const cadcam::qn3dBoundingBox<float>& box = GetStockBoxForOutsideTest(stock);
+    // Boxes that touch overlap.
+    return swept.min.x > box.max.x || swept.min.y > box.max.y || swept.min.z > box.max.z ||
+           box.min.x > swept.max.x || box.min.y > swept.max.y || box.min.z > swept.max.z;
+}
+
+qnvToolMove& qnvEngine::AppendMoveToLists(const qnvToolTrace& trace,
+                                          const qnvAdditionalMoveParameters& record)
+{
+    // The move cache ("MoveCache") is not created by this engine: moves stay loaded.
+    return m_simulationList->AppendMove(trace, record);
+}
+
+void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
+{
+    m_cut->smoothAnimation.CountCut();
+    const std::uint64_t toolIndex = m_player->activeToolBase + m_currentCutTool;
+    const Frame last =
+        toolIndex < m_simulationList->tools.GetCount() ? m_player->GetLastToolPosition(toolIndex) : Frame();
+    m_player->UpdateLastPositionOfTools(toolIndex, trace.GetEndFrame());
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    if (!outside || !settings->m_LogOnlyCuttingTools.value)
+        m_cut->ncLogger.Cut(trace, m_cut->moveAttributes);
+    if (!settings->m_CutLog.value || !settings->m_ShowDebugMessages.value)
+        return;
+    const qnvTool& tool = m_simulationList->tools.GetToolEntry(toolIndex);
+    const Frame start = trace.GetStartFrame(), end = trace.GetEndFrame();
+    const Point startPosition = start.position, endPosition = end.position;
+    QNV_LOG_LINE(L"MoveNo/ID: " << m_simulationList->GetMoveCount() << L"/" << m_cut->moveAttributes.moveId);
+    QNV_LOG_LINE(L"   ToolNo: " << toolIndex << L"/" << tool.uniqueId);
+    QNV_LOG_LINE(L" startPos: " << PointText(startPosition)
+                                << (startPosition != last.position ? L", (unconnected)" : L""));
+    QNV_LOG_LINE(L"   endPos: " << PointText(endPosition));
+    QNV_LOG_LINE(L"  tipDiff: " << PointText(endPosition - startPosition));
+    QNV_LOG_LINE(L" startOri: " << OrientationText(start)
+                                << (start.orientation != last.orientation ? L", (unconnected)" : L""));
+    QNV_LOG_LINE(L"   endOri: " << OrientationText(end));
+    QNV_LOG_LINE(L" excluded: " << (outside ? L"yes" : L"no"));
+    // Only a thread trace has more to tell: its straight form and its winding.
+    const auto* thread = dynamic_cast<const qnvThreadToolTrace*>(&trace);
+    if (thread == nullptr)
+        return;
+    const Frame linearStart = thread->GetStoredStartFrame(), linearEnd = thread->GetUnrotatedEndFrame();
+    QNV_LOG_LINE(L" startPosLinear: " << PointText(linearStart.position));
+    QNV_LOG_LINE(L"   endPosLinear: " << PointText(linearEnd.position));
+    QNV_LOG_LINE(L"  tipDiffLinear: " << PointText(linearEnd.position - linearStart.position));
+    QNV_LOG_LINE(L" startOriLinear: " << OrientationText(linearStart));
+    QNV_LOG_LINE(L"   endOriLinear: " << OrientationText(linearEnd));
+    QNV_LOG_LINE(L"   circleApprox: " << (thread->IsNotAHelix() ? 1 : 0));
+    QNV_LOG_LINE(L"          pitch: " << thread->GetPitch());
+    QNV_LOG_LINE(L"         offset: " << thread->GetOffset());
+}
+} // namespace Ardeval

@@ -1,0 +1,236 @@
+// The move attributes a caller sets between cuts: stored in the record that
+// every new move copies, or in the parameters, with an event in the
+// simulation list where a re-simulation has to apply the change at the same
+// move index.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+
+namespace Ardeval
+{
+namespace
+{
+const wchar_t* TurningModeName(std::int32_t mode)
+{
+    switch (mode)
+    {
+    case 0:
+        return L"TURNING_SPINDLE_OFF";
+    case 1:
+        return L"TURNING_SPINDLE_ON";
+    case 2:
+        return L"TURNING_SPINDLE_AUTO_SELECT";
+    default:
+        return nullptr;
+    }
+}
+
+bool IsKnownTurningMode(std::int32_t mode)
+{
+    return static_cast<std::uint32_t>(mode) <= 2u;
+}
+} // namespace
+
+void qnvEngine::SetOperation(std::int32_t operationId)
+{
+    auto arguments = [&](std::wostream& out) { out << L" id=" << operationId; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetOperation, MakeCallArguments(arguments));
+    if (operationId != m_cut->moveAttributes.operationId)
+        QNV_DEBUG_LINE(L"SetOperation(" << operationId << L") ");
+    m_cut->moveAttributes.operationId = operationId;
+}
+
+void qnvEngine::SetFeed(float feed)
+{
+    auto arguments = [&](std::wostream& out) { out << L" feed=" << feed; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetFeed, MakeCallArguments(arguments));
+}
+
+void qnvEngine::SetSpindleSpeed(float speed)
+{
+    auto arguments = [&](std::wostream& out) { out << L" speed=" << speed; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSpindleSpeed, MakeCallArguments(arguments));
+}
+
+// The older names forward through the public interface and open no recorder
+// guard, so the target is recorded under its own name.
+void qnvEngine::SetSpindleMode(std::int32_t mode)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSpindleMode);
+    static_cast<qnDravikArdeval*>(this)->SetTurningSpindleMode(mode);
+}
+
+std::int32_t qnvEngine::GetSpindleMode()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetSpindleMode);
+    return static_cast<qnDravikArdeval*>(this)->GetTurningSpindleMode();
+}
+
+void qnvEngine::ResetSpindleMode()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ResetSpindleMode);
+    static_cast<qnDravikArdeval*>(this)->ResetTurningSpindleMode();
+}
+
+void qnvEngine::SetSpindleAxis(std::int32_t axis)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetSpindleAxis);
+    static_cast<qnDravikArdeval*>(this)->SetTurningRotaryAxis(axis);
+}
+
+std::int32_t qnvEngine::GetSpindleAxis()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetSpindleAxis);
+    return static_cast<qnDravikArdeval*>(this)->GetTurningRotaryAxis();
+}
+
+void qnvEngine::SetMoveNumber(std::int32_t number)
+{
+    static_cast<qnDravikArdeval*>(this)->SetMoveID(static_cast<float>(number));
+}
+
+void qnvEngine::SetMoveID(double moveId)
+{
+    static_cast<qnDravikArdeval*>(this)->SetMoveID(static_cast<float>(moveId));
+}
+
+qnvTurningSpindleState& qnvEngine::GetSpindleState()
+{
+    // A three-direction stock carries its own state; other stocks share the
+    // engine's, which no turning road reads.
+    if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
+        return stock->GetTurningSpindleState();
+    return m_cut->spindleState;
+}
+
+void qnvEngine::SetTurningRotaryAxis(std::int32_t axis)
+{
+    auto arguments = [&](std::wostream& out) { out << L" axis=" << axis; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningRotaryAxis, MakeCallArguments(arguments));
+    m_cut->turningRotaryAxis = axis;
+    if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
+    {
+        GetSpindleState().UpdateRotaryAxis(axis, *stock);
+        m_simulationList->AddEvent(EventPointer(new SetTurningRotaryAxisEvent(axis)));
+    }
+}
+
+std::int32_t qnvEngine::GetTurningRotaryAxis()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetTurningRotaryAxis);
+    return m_cut->turningRotaryAxis;
+}
+
+void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
+{
+    auto arguments = [&](std::wostream& out) { out << L" mode=" << mode; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningSpindleMode, MakeCallArguments(arguments));
+    qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece();
+    // A mode the spindle state cannot evaluate is refused before anything
+    // takes it; stored, it would make every later cut fail.
+    if (stock != nullptr && !IsKnownTurningMode(mode) &&
+        !IsKnownTurningMode(qnvEngineDebug::GetInstance()->m_TurningSpindle.value))
+        throw misc::qnException(0, L"Unknown turning mode in qnvTurningSpindleState::IsOn!");
+    m_cut->ncLogger.SetTurningSpindleMode(mode);
+    const std::int32_t previous = m_cut->turningSpindleMode;
+    m_cut->turningSpindleMode = mode;
+    if (stock != nullptr)
+    {
+        GetSpindleState().mode = mode;
+        GetSpindleState().IsOn();
+        m_simulationList->AddEvent(EventPointer(new SetTurningSpindleModeEvent(mode)));
+    }
+    const wchar_t* name = TurningModeName(mode);
+    if (mode != previous && name != nullptr)
+        QNV_DEBUG_LINE(L"Set turning spindle mode to " << name << L" ");
+}
+
+std::int32_t qnvEngine::GetTurningSpindleMode()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetTurningSpindleMode);
+    return m_cut->turningSpindleMode;
+}
+
+void qnvEngine::ResetTurningSpindleMode()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ResetTurningSpindleMode);
+    if (GetExtFieldWorkpiece() == nullptr)
+        return;
+    GetSpindleState().ResetTurningDetection();
+    m_simulationList->AddEvent(EventPointer(new ResetTurningSpindleModeEvent()));
+}
+
+void qnvEngine::SetMoveID(float moveId)
+{
+    auto arguments = [&](std::wostream& out) { out << L" id=" << moveId; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveID, MakeCallArguments(arguments));
+    m_cut->moveAttributes.moveId = moveId;
+}
+
+void qnvEngine::SetMoveDescription(misc::qnstring description)
+{
+    auto arguments = [&](std::wostream& out) { out << L" text=" << description; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMoveDescription, MakeCallArguments(arguments));
+    m_cut->moveAttributes.text = std::move(description);
+}
+
+void qnvEngine::SetRapidMode(bool rapid)
+{
+    auto arguments = [&](std::wostream& out) { out << L" rapid=" << rapid; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetRapidMode, MakeCallArguments(arguments));
+    m_cut->moveAttributes.rapid = rapid;
+}
+
+void qnvEngine::SetWirePlaneInterpolation(const Point3f& vector, float first, float second)
+{
+    // The record keeps the caller's order; the parameters and the event the sorted one.
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" vector=(" << vector.x << L"," << vector.y << L"," << vector.z << L") " << first << L" "
+            << second;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetWirePlaneInterpolation,
+                             MakeCallArguments(arguments));
+    m_cut->wirePlane.point = vector;
+    m_cut->wirePlane.low = std::min(first, second);
+    m_cut->wirePlane.high = std::max(first, second);
+    m_simulationList->AddEvent(EventPointer(new SetWirePlaneInterpolationEvent(vector, first, second)));
+}
+
+void qnvEngine::SetNoCutHistory(bool disabled)
+{
+    auto arguments = [&](std::wostream& out) { out << L" disabled=" << disabled; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetNoCutHistory, MakeCallArguments(arguments));
+    // The draw and selection modes that show the cut history are left, whatever the flag.
+    static const std::int32_t historyDrawModes[] = {3, 4, 5, 6, 12};
+    if (std::find(std::begin(historyDrawModes), std::end(historyDrawModes), m_drawMode) !=
+        std::end(historyDrawModes))
+        m_drawMode = 0;
+    m_refine->StopRefine();
+    if (m_selectionMode == 3 || m_selectionMode == 6)
+        m_selectionMode = 0;
+    m_cutHistoryDisabled = disabled;
+}
+
+bool qnvEngine::GetNoCutHistory()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetNoCutHistory);
+    return IsCutHistoryDisabled();
+}
+
+bool qnvEngine::IsCutHistoryDisabled() const
+{
+    const std::int32_t setting = qnvEngineDebug::GetInstance()->m_NoCutHistory.value;
+    return setting >= 0 ? setting != 0 : m_cutHistoryDisabled;
+}
+} // namespace Ardeval

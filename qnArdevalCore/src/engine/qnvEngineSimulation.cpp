@@ -1,0 +1,420 @@
+// The hand-off between the engine and the move simulation: the cutting
+// context assembled before a run, one appended move simulated at once, the
+// buffered moves simulated together through the player, and what the engine
+// keeps of the results (move flags, reports, the last collision flags, the
+// changed region). Every run begins with PrepareSimulation and ends with
+// FinishSimulation.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/simulation/qnvMoveSimulation.h>
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
+#include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Ardeval
+{
+namespace
+{
+namespace ms = qnvMoveSimulation;
+
+constexpr std::uint32_t kRemoved = 1u, kCollision = 2u, kAdded = 4u, kSafety = 8u, kFlush = 256u;
+
+const ArdevalUtil::qnvToolElementBehavior& ElementBehavior(const ArdevalUtil::qnvToolBehavior& behavior,
+                                                           int k)
+{
+    return *ArdevalUtil::qnvToolBehavior::GetToolElementBehavior(behavior, k + 1);
+}
+
+void DebugVerificationResults(const qnvMoveReport& report, std::uint64_t currentCutTool,
+                              std::int32_t moveNumber)
+{
+    static const wchar_t* const names[4] = {L" flute", L" shaft", L" arbor", L" holder"};
+    std::wstring text;
+    if (report.materialRemoved)
+        text += L" removed material,";
+    for (int group = 0; group < 2; ++group)
+    {
+        std::wstring part;
+        for (int k = 0; k < 4; ++k)
+            if (report.collisionFlags & (1 << (4 * group + k)))
+                part += names[k];
+        if (!part.empty())
+            text += (group == 0 ? L" collisions: " : L" proximity: ") + part + L",";
+    }
+    if (!text.empty())
+        text.pop_back();
+    QNV_DEBUG_LINE(L"tool(number=" << static_cast<std::int64_t>(currentCutTool) + report.relativeToolIndex
+                                   << L", id=" << report.toolId << L", relIdx=" << report.relativeToolIndex
+                                   << L"), move(number=" << moveNumber << L", id=" << report.moveId << L"):"
+                                   << text);
+}
+} // namespace
+
+void qnvEngine::ResetCutState()
+{
+    qnvEngineCutState& cut = *m_cut;
+    cut.skipFlags.clear();
+    cut.skippedMoves.clear();
+    cut.lastCollisionFlags = 0;
+    // The cuts put off on the released stock are dropped with it.
+    cut.records = ms::MoveSimulationRecords();
+    cut.recordsStock = nullptr;
+    cut.boxStock = nullptr;
+    cut.parallelSimulator.reset();
+    cut.smoothAnimation.Reset();
+}
+
+bool qnvEngine::IsStockBoxCurrent(const qnvWorkpiece& stock) const
+{
+    return m_cut->boxStock == &stock && m_cut->boxCounter == m_stockChangeCounter;
+}
+
+// After a run that only removed material the box of the outside test still
+// encloses the stock; a run that added material (bit 8) makes it stale.
+void qnvEngine::KeepStockBox(bool keep)
+{
+    if (keep)
+        m_cut->boxCounter = m_stockChangeCounter;
+}
+
+void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
+{
+    qnvEngineCutState& cut = *m_cut;
+    if (cut.recordsStock != &stock)
+    {
+        cut.records = ms::MoveSimulationRecords();
+        cut.recordsStock = &stock;
+    }
+    NailCallbackSet& set = cut.nailCallbacks;
+    set.cuttingResults = &cut.cuttingResults;
+    set.rawNailCallback = cut.experimentalNailCallback;
+    NailCallbackSwitches switches;
+    switches.collidingChunks = cut.collidingChunks;
+    switches.cuttingResults = HasCuttingResults(cut.cuttingResults);
+    switches.engagementTracking = cut.engagementTracking;
+    switches.rawNailCallback = cut.experimentalNailCallback != nullptr;
+    const cadcam::qnTPoint3d<float> origin = stock.GetFieldOrigin();
+    const float fieldOrigin[3] = {origin.x, origin.y, origin.z};
+    const NailCallbackOutputs& callbacks = BuildNailCallbacks(set, switches, fieldOrigin, stock);
+    StartMoves(callbacks, 1);
+
+    context.workpiece = &stock;
+    context.turningRotaryAxis = cut.turningRotaryAxis;
+    context.tolerances = qnvCollisionHandling::CollisionTolerances();
+    context.tolerances.fieldMagnitudeFloor = stock.ScaleByFieldMagnitude(1e-5f);
+    context.approximationTolerance = m_cuttingTolerance;
+    context.toolMinimalTolerance = 0.0f;
+    context.projectedCollisionColor = false;
+    context.markCollidingElementsOnly = false;
+    context.zoomed = cut.zoomLevels > 1;
+    context.engagementTracking = cut.engagementTracking;
+    context.safetyDistances = cut.safetyDistances;
+    context.chunkState = &m_trackers[0];
+    context.additionalToolData = &m_simulationList->additionalToolData;
+    context.forceCorrectMaterialRemoval = cut.forceCorrectMaterialRemoval;
+    std::copy(callbacks.cut, callbacks.cut + 4, context.cutCallbacks);
+    std::copy(callbacks.collision, callbacks.collision + 4, context.collisionCallbacks);
+    std::copy(callbacks.engagement, callbacks.engagement + 4, context.engagementCallbacks);
+    context.wireClipNormal[0] = cut.wirePlane.point.x;
+    context.wireClipNormal[1] = cut.wirePlane.point.y;
+    context.wireClipNormal[2] = cut.wirePlane.point.z;
+    context.wireClipLow = cut.wirePlane.low;
+    context.wireClipHigh = cut.wirePlane.high;
+    context.toleranceBlock = nullptr;
+    context.cutHistoryDisabled = IsCutHistoryDisabled();
+    context.records = &cut.records;
+    context.settings = ms::SimulationSettings::FromEngine();
+    context.intersectionSettings = qnvMoveIntersection::Settings::FromEngine();
+    context.roads = cut.roads;
+}
+
+bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
+{
+    PrepareSimulation();
+    qnvWorkpiece& stock = *GetWorkpiece();
+    const bool groups = qnvEngineDebug::GetInstance()->m_GroupsEnabled.value;
+    stock.SetSingleThreaded(groups);
+    const bool smooth = m_cut->smoothAnimation.Decide(stock);
+    ms::Context context;
+    context.smoothAnimation = smooth;
+    FillSimulationContext(stock, context);
+    const bool boxKept = IsStockBoxCurrent(stock);
+    ms::MoveResult result;
+    const qnvTool& tool = m_simulationList->tools.GetToolEntryOfMove(move.GetParameters());
+    try
+    {
+        // Cuts a parallel run put off belong to its divisions: they are made first.
+        if (m_cut->records.GetDivisionCount() > 0 && !ms::HasNoDelayedCuts(m_cut->records))
+            result.Merge(ms::PerformAllDelayedCuts(
+                m_cut->records, stock, context.intersectionSettings,
+                context.roads != nullptr ? *context.roads : qnvMoveIntersection::DefaultRoads()));
+        ms::SimulateMove(move, tool, context, FieldInterleaving(), m_cut->scratch, result);
+        ms::NonParallelPostProcessing(result, stock, smooth);
+    }
+    catch (...)
+    {
+        // The failed move counts as simulated, so the next single cut is not
+        // refused for a buffer the caller never filled.
+        move.SetFlags(0);
+        m_player->SetNextMoveToSimulate(m_simulationList->GetMoveCount());
+        throw;
+    }
+    move.SetFlags(ms::MoveFlagsFromResult(result));
+    if (result.flags & kRemoved)
+    {
+        m_cut->drawModeState.Advance(1);
+        ++m_stockChangeCounter;
+    }
+    const qnvMoveReport report = CreateMoveReport(result, move.GetParameters());
+    m_cut->lastCollisionFlags = static_cast<std::uint32_t>(report.collisionFlags);
+    m_player->SetNextMoveToSimulate(m_simulationList->GetMoveCount());
+    FinishSimulation((result.flags & (kRemoved | kAdded)) != 0, result.changedBox, result.profileBox,
+                     (result.flags & kFlush) != 0);
+    KeepStockBox(boxKept && (result.flags & kFlush) == 0);
+    return (result.flags & kRemoved) != 0;
+}
+
+void qnvEngine::SimulateBufferedCuts(std::vector<qnvMoveReport>& reports)
+{
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" count=" << reports.size();
+        for (const qnvMoveReport& report : reports)
+            out << L" (" << report.collisionFlags << L"," << report.materialRemoved << L")";
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SimulateBufferedCuts, MakeCallArguments(arguments));
+    m_cut->stats.Increment(qnvCutMethodStats::SimulateBufferedCuts);
+    PrepareSimulation();
+    const bool boxKept = HasWorkpiece() && IsStockBoxCurrent(*m_apWorkpiece);
+    bool removed = false;
+    cadcam::qn3dBoundingBox<float> changedBox;
+    cadcam::qn2dBoundingBox<float> rotationalBox;
+    SimulatePendingMoves(reports, removed, changedBox, rotationalBox);
+    if (removed)
+        ++m_stockChangeCounter;
+    bool flush = false;
+    for (const qnvMoveReport& report : reports)
+        flush |= report.flushRequested;
+    FinishSimulation(removed, changedBox, rotationalBox, flush);
+    bool added = false;
+    for (const ms::MoveResult& result : m_cut->results)
+        added |= (result.flags & kFlush) != 0;
+    KeepStockBox(boxKept && !added);
+}
+
+void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
+                                     cadcam::qn3dBoundingBox<float>& changedBox,
+                                     cadcam::qn2dBoundingBox<float>& rotationalBox)
+{
+    qnvEngineCutState& cut = *m_cut;
+    const std::uint64_t first = m_player->nextMoveToSimulate;
+    const std::uint64_t end = m_simulationList->GetMoveCount();
+    cut.results.clear();
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    if (first != end && !settings->m_DisableMoveSimulation.value)
+    {
+        qnvWorkpiece& stock = *GetWorkpiece();
+        stock.SetSingleThreaded(settings->m_GroupsEnabled.value);
+        ms::Context context;
+        context.smoothAnimation = cut.smoothAnimation.Decide(stock);
+        FillSimulationContext(stock, context);
+        qnvMultipleMoveSimulation::ReplayHooks hooks;
+        hooks.spindleState = &GetSpindleState();
+        hooks.wirePlane = &cut.wirePlane;
+        qnvMultipleMoveSimulation::IterateOverMoves(
+            *m_player, static_cast<std::int64_t>(end), context, cut.results,
+            settings->m_UseParallelSolidIntersection.value, cut.parallelSimulator, cut.scratch,
+            m_progressHandler, hooks);
+        ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
+                                    cut.results);
+        for (const ms::MoveResult& result : cut.results)
+        {
+            removed |= (result.flags & (kRemoved | kAdded)) != 0;
+            changedBox += result.changedBox;
+            rotationalBox.min.Set(std::min(rotationalBox.min.x, result.profileBox.min.x),
+                                  std::min(rotationalBox.min.y, result.profileBox.min.y));
+            rotationalBox.max.Set(std::max(rotationalBox.max.x, result.profileBox.max.x),
+                                  std::max(rotationalBox.max.y, result.profileBox.max.y));
+        }
+    }
+    m_player->SetNextMoveToSimulate(end);
+    CreateMoveReports(static_cast<std::int64_t>(first), reports);
+    cut.skipFlags.clear();
+    cut.skippedMoves.clear();
+    if (settings->m_DisableColResult.value)
+        for (std::size_t k = 0; k < cut.results.size() && k < reports.size(); ++k)
+            reports[k].collisionFlags = 0;
+}
+
+void qnvEngine::CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports)
+{
+    const qnvEngineCutState& cut = *m_cut;
+    const std::size_t resultCount = cut.results.size();
+    std::size_t covered = 0, simulatedSeen = 0;
+    for (const std::uint8_t flag : cut.skipFlags)
+    {
+        if (flag == 0)
+        {
+            if (simulatedSeen == resultCount)
+                break;
+            ++simulatedSeen;
+        }
+        ++covered;
+    }
+    reports.resize(covered);
+    std::size_t skipped = 0, simulated = 0;
+    const ms::MoveResult empty;
+    for (std::size_t k = 0; k < covered; ++k)
+    {
+        if (cut.skipFlags[k] != 0)
+            reports[k] = CreateMoveReport(empty, cut.skippedMoves[skipped++]);
+        else
+        {
+            const qnvToolMove& move = m_simulationList->moveList.GetMoveUnsafe(
+                static_cast<std::int32_t>(first + std::int64_t(simulated)));
+            reports[k] = CreateMoveReport(cut.results[simulated++], move.GetParameters());
+        }
+    }
+}
+
+qnvMoveReport qnvEngine::CreateMoveReport(const ms::MoveResult& result,
+                                          const qnvAdditionalMoveParameters& record)
+{
+    qnvMoveReport report;
+    report.materialRemoved = (result.flags & kRemoved) != 0;
+    report.moveId = record.moveId;
+    const qnvTool& tool = m_simulationList->tools.GetToolEntryOfMove(record);
+    report.toolId = tool.uniqueId;
+    report.relativeToolIndex = record.toolIdx - static_cast<std::int64_t>(m_player->activeToolBase);
+    report.flushRequested = (result.flags & kFlush) != 0;
+    if (result.flags & kCollision)
+        for (int k = 0; k < 4; ++k)
+            if ((result.elementFlags[k] & kCollision) &&
+                !(record.rapid && ElementBehavior(tool.behavior, k).RapidCollisionReportSuppressed))
+                report.collisionFlags |= 1 << k;
+    if (result.flags & kSafety)
+        for (int k = 0; k < 4; ++k)
+            if (result.elementFlags[k] & kSafety)
+                report.collisionFlags |= 1 << (4 + k);
+    if (qnvEngineDebug::GetInstance()->m_DebugVerificationResults.value)
+        DebugVerificationResults(report, m_currentCutTool, record.sequenceNumber);
+    return report;
+}
+
+void qnvEngine::PrepareSimulation()
+{
+    // The label handler, the chunk collision collector, the debug drawing
+    // layers and the zoom stack come with their own operations.
+    if (m_cut->zoomLevels > 1)
+        --m_cut->zoomLevels;
+}
+
+void qnvEngine::FinishSimulation()
+{
+    FinishSimulation(false, cadcam::qn3dBoundingBox<float>(), cadcam::qn2dBoundingBox<float>(), false);
+}
+
+void qnvEngine::ReportChangedRegion(const cadcam::qn3dBoundingBox<float>&,
+                                    const cadcam::qn2dBoundingBox<float>&, std::int32_t)
+{
+    // Until the stock-modification report exists, the change counter alone
+    // tells the stock-derived caches.
+    ++m_stockChangeCounter;
+}
+
+void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
+                                 const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested)
+{
+    qnvEngineCutState& cut = *m_cut;
+    qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece();
+    if (changed)
+    {
+        const std::int32_t axis =
+            HasWorkpiece() ? ::Ardeval::GetTurningRotaryAxis(*m_apWorkpiece, &GetSpindleState()) : 0;
+        ReportChangedRegion(changedBox, rotationalBox, axis);
+        if (flushRequested && three != nullptr &&
+            (changedBox.IsInitialized() || rotationalBox.IsInitialized()))
+        {
+            three->FlushPendingCuts();
+            three->ReleaseIntersectionBuffers();
+        }
+    }
+    for (qnDravikArdevalListener* listener : std::set<qnDravikArdevalListener*>(m_listeners))
+        listener->OnSimulationFinished();
+    if (IsCutHistoryDisabled())
+    {
+        m_simulationList->moveList.Clear();
+        m_simulationList->events.Clear();
+        m_player->SetNextMoveToSimulate(0);
+    }
+}
+
+void qnvEngine::OnSimulationEnded()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::OnSimulationEnded);
+    qnvEngineCutState& cut = *m_cut;
+    if (HasWorkpiece())
+        ms::FlushPendingCuts(cut.records, *m_apWorkpiece, qnvMoveIntersection::Settings::FromEngine(),
+                             cut.roads != nullptr ? *cut.roads : qnvMoveIntersection::DefaultRoads());
+    EndSimulationRun();
+    if (cut.timerRunning)
+    {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - cut.timerStart).count();
+        QNV_DEBUG_LINE(L"Velmor-simulation ended after " << seconds << L"s.");
+        cut.timerRunning = false;
+    }
+    LogCutMethodStats(cut.stats);
+    cut.stats.Reset();
+    if (qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
+    {
+        three->FlushPendingCuts();
+        GetSpindleState().RefreshStockIsRotational(*three);
+        GetSpindleState().ResetTurningDetection();
+    }
+}
+
+void qnvEngine::OnSimulationStopped()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::OnSimulationStopped);
+    EndSimulationRun();
+}
+
+void qnvEngine::EndSimulationRun()
+{
+    qnvEngineCutState& cut = *m_cut;
+    if (HasWorkpiece() && !qnvEngineDebug::GetInstance()->m_DrawTracePolygon.value)
+    {
+        qnvWorkpiece& stock = *m_apWorkpiece;
+        ms::FlushPendingCuts(cut.records, stock, qnvMoveIntersection::Settings::FromEngine(),
+                             cut.roads != nullptr ? *cut.roads : qnvMoveIntersection::DefaultRoads());
+        stock.ClearIntersectionStructures();
+        ++m_stockChangeCounter;
+    }
+    cut.parallelSimulator.reset();
+}
+
+void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)
+{
+    auto arguments = [&](std::wostream& out) { out << L" force=" << force; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceCorrectMaterialRemovalFlag,
+                             MakeCallArguments(arguments));
+    m_cut->forceCorrectMaterialRemoval = force;
+}
+} // namespace Ardeval

@@ -1,0 +1,570 @@
+// The cut operations through the facade: the refusals, the swept-box skip,
+// the single and buffered roads, the reports of a buffered run and the nails
+// a flat end mill leaves, against a per-nail model of the swept flute.
+#include "engine/EngineCutTestSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace enginecuttest;
+using Ardeval::qnvMoveReport;
+namespace mi = Ardeval::qnvMoveIntersection;
+
+namespace
+{
+using enginetooltest::ErrorText;
+
+// Per nail the height a flat end mill of the radius leaves after level or
+// sloped moves from its tip positions: the lowest tip over the nail along
+// each move, densely sampled; the uncut top where no move passes.
+std::vector<float> FlatEndEnvelope(const std::vector<std::pair<Point, Point>>& moves, int n, float spacing,
+                                   float radius, float top)
+{
+    std::vector<float> heights(static_cast<std::size_t>(n * n), top);
+    for (const auto& m : moves)
+        for (int s = 0; s <= 2000; ++s)
+        {
+            const float t = s / 2000.0f;
+            const Point c(m.first.x + t * (m.second.x - m.first.x), m.first.y + t * (m.second.y - m.first.y),
+                          m.first.z + t * (m.second.z - m.first.z));
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float dx = i * spacing - c.x, dy = j * spacing - c.y;
+                    if (dx * dx + dy * dy <= radius * radius)
+                        heights[j * n + i] = std::min(heights[j * n + i], c.z);
+                }
+        }
+    return heights;
+}
+
+// Whether the nail is within the oracle's sampling error of the flute's rim
+// over one of the moves.
+bool NearRim(const std::vector<std::pair<Point, Point>>& moves, float x, float y, float radius)
+{
+    for (const auto& m : moves)
+    {
+        const float dx = m.second.x - m.first.x, dy = m.second.y - m.first.y;
+        const float l2 = dx * dx + dy * dy;
+        float t = l2 > 0 ? ((x - m.first.x) * dx + (y - m.first.y) * dy) / l2 : 0.0f;
+        t = std::max(0.0f, std::min(1.0f, t));
+        const float ex = m.first.x + t * dx - x, ey = m.first.y + t * dy - y;
+        if (std::fabs(std::sqrt(ex * ex + ey * ey) - radius) < 0.02f)
+            return true;
+    }
+    return false;
+}
+
+std::vector<float> Heights(const Ardeval::qnvFieldWorkpiece& stock, int n)
+{
+    std::vector<float> heights;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            heights.push_back(stock.GetNailHeight(i, j));
+    return heights;
+}
+
+class EngineCut : public CutEngineTest
+{
+protected:
+    int NailCount() const { return static_cast<int>(kSize / kSpacing) + 1; }
+};
+
+// A road that fails every cutting pass.
+mi::Result FailingPiece(const mi::LinearizedToolTraceSegment&, const Ardeval::qnvToolTrace&,
+                        const mi::Parameters&)
+{
+    throw misc::qnException(0, L"injected road failure");
+}
+
+const mi::Roads& FailingRoads()
+{
+    static const mi::Roads roads = []
+    {
+        mi::Roads r = mi::DefaultRoads();
+        r.revolved = &FailingPiece;
+        return r;
+    }();
+    return roads;
+}
+
+// A road under which only the holder's collision pass meets material.
+mi::Result HolderCollides(const mi::LinearizedToolTraceSegment&, const Ardeval::qnvToolTrace&,
+                          const mi::Parameters& p)
+{
+    mi::Result r;
+    if (p.collisionCheck && p.toolElement->GetElementType() == 4)
+        r.flags = mi::Result::kIntersected;
+    return r;
+}
+
+const mi::Roads& HolderCollisionRoads()
+{
+    static const mi::Roads roads = []
+    {
+        mi::Roads r = mi::DefaultRoads();
+        r.revolved = &HolderCollides;
+        return r;
+    }();
+    return roads;
+}
+
+const Frame kAboveA = At(2, 2, 60), kAboveB = At(18, 18, 60);
+const Frame kInA = At(5, 10, 8), kInB = At(15, 10, 8);
+} // namespace
+
+TEST_F(EngineCut, RefusalsChangeNothingButTheRecord)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no stock", [this] { MakeEngine("", false, true); },
+         "Cannot simulate Cut without a stock, please call SetMesh() or SetStock*() first!"},
+        {"buffered moves wait",
+         [this]
+         {
+             MakeEngine();
+             engine->BufferedCut(kInA, kInB);
+         },
+         "There are buffered moves, that were not simulated yet. Can't simulate the current single move "
+         "directly, "
+         "call SimulateBufferedMoves() first!"},
+        {"no tool", [this] { MakeEngine("", true, false); },
+         "Cut-tool-index is not in range of current tools! Could not create new move!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        engine->StartRecord();
+        const std::int32_t moves = MoveCount();
+        const std::size_t flags = Cut().skipFlags.size();
+        EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }), c.message);
+        EXPECT_EQ(MoveCount(), moves);
+        EXPECT_EQ(Cut().skipFlags.size(), flags);
+        ASSERT_EQ(engine->GetRecorderHolder()->GetRecords().size(), 1u);
+        EXPECT_EQ(engine->GetRecorderHolder()->GetRecords()[0].operation, "qnvEngine::Cut");
+    }
+    // The buffered road refuses only a missing tool; without a stock it appends.
+    MakeEngine("", true, false);
+    EXPECT_EQ(ErrorText([&] { engine->BufferedCut(kInA, kInB); }),
+              "Cut-tool-index is not in range of current tools! Could not create new move!");
+    EXPECT_TRUE(Cut().skipFlags.empty());
+    MakeEngine("", false, true);
+    engine->BufferedCut(kInA, kInB);
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_EQ(Cut().skipFlags, std::vector<std::uint8_t>{0});
+}
+
+TEST_F(EngineCut, BadMoveIndexIsRefused)
+{
+    MakeEngine();
+    engine->BufferedCut(kInA, kInB);
+    engine->BufferedCut(kInB, kInA);
+    const Ardeval::qnvMoveList& list = List().moveList;
+    for (std::int32_t bad : {-1, 2, 1000})
+        EXPECT_EQ(ErrorText([&] { list.ConvertToMoveIndex(bad); }),
+                  "Ardeval::qnvMoveList::ConvertToMoveIndex: Cannot convert invalid move index!")
+            << bad;
+    EXPECT_EQ(list.ConvertToMoveIndex(0), 0);
+    EXPECT_EQ(list.ConvertToMoveIndex(1), 1);
+}
+
+TEST_F(EngineCut, MoveAboveTheStockIsSkippedButMovesTheTool)
+{
+    for (const bool logOnlyCutting : {false, true})
+    {
+        SCOPED_TRACE(logOnlyCutting ? "LogOnlyCuttingTools" : "all logged");
+        MakeEngine(logOnlyCutting ? "LogOnlyCuttingTools=1\n" : "");
+        Cut().lastCollisionFlags = 0xff;
+        EXPECT_FALSE(engine->Cut(kAboveA, kAboveB));
+        EXPECT_EQ(MoveCount(), 0);
+        EXPECT_EQ(NextToSimulate(), 0u);
+        EXPECT_EQ(Cut().lastCollisionFlags, 0u);
+        EXPECT_EQ(engine->GetCurrentPosition().position, kAboveB.position);
+        EXPECT_EQ(Cut().ncLogger.cutCount, logOnlyCutting ? 0u : 1u);
+        // The skipped move took no number: the next one is move 0.
+        engine->Cut(kInA, kInB);
+        ASSERT_EQ(MoveCount(), 1);
+        EXPECT_EQ(Record(0).sequenceNumber, 0);
+    }
+}
+
+TEST_F(EngineCut, SweptBoxTouchingTheStockOnAFaceIsSimulated)
+{
+    MakeEngine();
+    // The flat tip lies on the top face: nothing is removed, but the move is simulated.
+    EXPECT_FALSE(engine->Cut(At(5, 10, kTop), At(15, 10, kTop)));
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_EQ(NextToSimulate(), 1u);
+    // The side face: the box of the whole tool counts, and the holder
+    // (radius 20) reaches furthest; at x = 40 its box touches x = 20.
+    const float holderRadius = 20.0f;
+    EXPECT_FALSE(engine->Cut(At(kSize + holderRadius, 2, 5), At(kSize + holderRadius, 18, 5)));
+    EXPECT_EQ(MoveCount(), 2);
+    // A hair beyond is skipped.
+    EXPECT_FALSE(
+        engine->Cut(At(kSize + holderRadius + 0.01f, 2, 5), At(kSize + holderRadius + 0.01f, 18, 5)));
+    EXPECT_EQ(MoveCount(), 2);
+}
+
+TEST_F(EngineCut, BufferedReportsInterleaveSkippedAndSimulatedMovesInBufferOrder)
+{
+    MakeEngine();
+    const std::uint64_t counter = *engine->GetStockChangeCounter();
+    engine->SetMoveID(1.5f);
+    engine->BufferedCut(kAboveA, kAboveB);
+    engine->SetMoveID(2.5f);
+    engine->BufferedCut(kInA, kInB);
+    engine->SetMoveID(3.5f);
+    engine->BufferedCut(kAboveB, kAboveA);
+    EXPECT_EQ(Cut().skipFlags, (std::vector<std::uint8_t>{1, 0, 1}));
+    ASSERT_EQ(Cut().skippedMoves.size(), 2u);
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_EQ(NextToSimulate(), 0u);
+
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    ASSERT_EQ(reports.size(), 3u);
+    const float ids[3] = {1.5f, 2.5f, 3.5f};
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(reports[k].moveId, ids[k]);
+        EXPECT_EQ(reports[k].toolId, 0);
+        EXPECT_EQ(reports[k].relativeToolIndex, 0);
+        EXPECT_EQ(reports[k].collisionFlags, 0);
+        EXPECT_FALSE(reports[k].flushRequested);
+        EXPECT_EQ(reports[k].materialRemoved, k == 1);
+    }
+    EXPECT_TRUE(Cut().skipFlags.empty());
+    EXPECT_TRUE(Cut().skippedMoves.empty());
+    EXPECT_EQ(NextToSimulate(), 1u);
+    EXPECT_GT(*engine->GetStockChangeCounter(), counter);
+    // The buffer is empty again: a single cut is accepted.
+    EXPECT_TRUE(engine->Cut(At(10, 2, 7), At(10, 18, 7)));
+}
+
+TEST_F(EngineCut, SkippedBufferedMoveTakesNoNumber)
+{
+    MakeEngine();
+    engine->BufferedCut(kInA, kInB);
+    engine->SetMoveID(9.0f);
+    engine->BufferedCut(kAboveA, kAboveB);
+    engine->BufferedCut(kInB, kInA);
+    EXPECT_EQ(Cut().skipFlags, (std::vector<std::uint8_t>{0, 1, 0}));
+    ASSERT_EQ(Cut().skippedMoves.size(), 1u);
+    EXPECT_EQ(Cut().skippedMoves[0].moveId, 9.0f);
+    ASSERT_EQ(MoveCount(), 2);
+    EXPECT_EQ(Record(0).sequenceNumber, 0);
+    EXPECT_EQ(Record(1).sequenceNumber, 1);
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_TRUE(reports[0].materialRemoved);
+    EXPECT_FALSE(reports[1].materialRemoved);
+    EXPECT_EQ(reports[1].moveId, 9.0f);
+}
+
+TEST_F(EngineCut, EmptyBufferRunReportsNothingAndLeavesTheCounter)
+{
+    MakeEngine();
+    const std::uint64_t counter = *engine->GetStockChangeCounter();
+    std::vector<qnvMoveReport> reports(4);
+    engine->SimulateBufferedCuts(reports);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(*engine->GetStockChangeCounter(), counter);
+}
+
+TEST_F(EngineCut, DisabledSimulationMarksMovesSimulatedWithoutCutting)
+{
+    MakeEngine("DisableMoveSimulation=1\n");
+    engine->BufferedCut(kAboveA, kAboveB);
+    engine->BufferedCut(kInA, kInB);
+    engine->BufferedCut(kAboveB, kAboveA);
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    // Only the skipped moves before the first inside one are covered.
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(NextToSimulate(), 1u);
+    EXPECT_EQ(stock->GetNailHeight(40, 40), kTop);
+}
+
+TEST_F(EngineCut, FailedSingleCutDoesNotBlockTheNextOne)
+{
+    MakeEngine();
+    Cut().roads = &FailingRoads();
+    EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }), "injected road failure");
+    ASSERT_EQ(MoveCount(), 1);
+    EXPECT_EQ(NextToSimulate(), 1u);
+    EXPECT_EQ(List().moveList.GetMoveUnsafe(0).GetFlags(), 0u);
+    Cut().roads = nullptr;
+    EXPECT_TRUE(engine->Cut(At(10, 2, 7), At(10, 18, 7)));
+    EXPECT_EQ(MoveCount(), 2);
+    EXPECT_EQ(NextToSimulate(), 2u);
+}
+
+TEST_F(EngineCut, FailedBufferedRunKeepsTheRemainingMovesPending)
+{
+    MakeEngine("UseParallelSolidIntersection=0\n");
+    engine->BufferedCut(kInA, kInB);
+    engine->BufferedCut(kInB, kInA);
+    Cut().roads = &FailingRoads();
+    std::vector<qnvMoveReport> reports;
+    EXPECT_EQ(ErrorText([&] { engine->SimulateBufferedCuts(reports); }), "injected road failure");
+    EXPECT_EQ(NextToSimulate(), 0u);
+    EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }),
+              "There are buffered moves, that were not simulated yet. Can't simulate the current single move "
+              "directly, call SimulateBufferedMoves() first!");
+    Cut().roads = nullptr;
+    engine->SimulateBufferedCuts(reports);
+    EXPECT_EQ(NextToSimulate(), 2u);
+}
+
+TEST_F(EngineCut, FlatEndMillLeavesTheSweptEnvelopeOnBothRoads)
+{
+    const std::vector<std::pair<Point, Point>> moves = {
+        {Point(-6, 4, 8), Point(26, 4, 8)},      // level across the stock
+        {Point(10, -6, 9), Point(10, 26, 6.5f)}, // sloped
+        {Point(15, 15, 12), Point(15, 15, 5)},   // plunge
+        {Point(15, 15, 5), Point(15, 15, 12)},   // retract
+        {Point(3, 16, 7), Point(3, 16, 7)},      // zero length
+        {Point(5, 12, 7.5f), Point(12, 16, 7.5f)}};
+    const int n = NailCount();
+    const std::vector<float> expected = FlatEndEnvelope(moves, n, kSpacing, kRadius, kTop);
+    std::vector<std::vector<float>> results;
+    // The parallel run, on eight interleavings of the nails, gives the same stock bit for bit.
+    for (const char* road : {"single", "buffered", "buffered parallel"})
+    {
+        SCOPED_TRACE(road);
+        const bool single = std::string(road) == "single";
+        MakeEngine(std::string(road) == "buffered" ? "UseParallelSolidIntersection=0\n"
+                                                   : "ParallelSolidThreadCount=8\n");
+        for (const auto& m : moves)
+        {
+            const Frame a = At(m.first.x, m.first.y, m.first.z), b = At(m.second.x, m.second.y, m.second.z);
+            if (single)
+                engine->Cut(a, b);
+            else
+                engine->BufferedCut(a, b);
+        }
+        if (!single)
+        {
+            std::vector<qnvMoveReport> reports;
+            engine->SimulateBufferedCuts(reports);
+            EXPECT_EQ(reports.size(), moves.size());
+        }
+        if (std::string(road) == "buffered parallel")
+        {
+            ASSERT_TRUE(Cut().parallelSimulator);
+            EXPECT_EQ(Cut().parallelSimulator->GetThreadCount(), 8);
+            EXPECT_GT(Cut().parallelSimulator->regionCount, 0);
+        }
+        else
+            EXPECT_FALSE(Cut().parallelSimulator);
+        engine->OnSimulationEnded();
+        const std::vector<float> got = Heights(*stock, n);
+        int lowered = 0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const float h = got[j * n + i];
+                if (h < kTop)
+                    ++lowered;
+                if (NearRim(moves, i * kSpacing, j * kSpacing, kRadius))
+                    continue;
+                ASSERT_NEAR(h, expected[j * n + i], 2e-3) << "nail " << i << ", " << j;
+            }
+        EXPECT_GT(lowered, n * n / 4);
+        results.push_back(got);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1], results[2]);
+}
+
+TEST_F(EngineCut, SimulationEndPrintsTheTimerOnceAndClearsTheStatistics)
+{
+    MakeEngine("ShowDebugMessages=1\n");
+    settingstest::DebugCapture capture;
+    engine->Cut(kInA, kInB);
+    engine->BufferedCut(kAboveA, kAboveB);
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    engine->OnSimulationEnded();
+    const std::string first = capture.Text();
+    EXPECT_NE(first.find("Velmor-simulation ended after "), std::string::npos) << first;
+    EXPECT_NE(first.find("CutMethodStats, cut: 1, bufferedCut: 1, simulateBufferedCuts: 1"),
+              std::string::npos)
+        << first;
+    capture.Clear();
+    engine->OnSimulationEnded();
+    const std::string second = capture.Text();
+    EXPECT_EQ(second.find("Velmor-simulation ended after "), std::string::npos) << second;
+    EXPECT_EQ(second.find("cut: 1"), std::string::npos) << second;
+}
+
+TEST_F(EngineCut, HolderCollisionReachesTheReportUnlessARapidMoveSuppressesIt)
+{
+    struct Case
+    {
+        bool rapid;
+        bool suppressed;
+        bool disableColResult;
+        std::int32_t reported;
+    };
+    const Case cases[] = {{false, false, false, 8},
+                          {false, true, false, 8},
+                          {true, false, false, 8},
+                          {true, true, false, 0},
+                          {false, false, true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "rapid " << c.rapid << ", suppressed " << c.suppressed
+                                        << ", DisableColResult " << c.disableColResult);
+        MakeEngine(c.disableColResult ? "DisableColResult=1\n" : "");
+        ArdevalUtil::qnvToolBehavior behavior;
+        engine->GetToolbehavior(behavior, true);
+        behavior.Holder.IsCollisionChecked = true;
+        behavior.Holder.RapidCollisionReportSuppressed = c.suppressed;
+        engine->SetToolbehavior(behavior, true);
+        engine->SetRapidMode(c.rapid);
+        Cut().roads = &HolderCollisionRoads();
+        engine->BufferedCut(kInA, kInB);
+        std::vector<qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].collisionFlags, c.reported);
+        // The move keeps the collision whatever the report says.
+        EXPECT_EQ(List().moveList.GetMoveUnsafe(0).GetFlags() & 2u, 2u);
+        // The single road keeps the report's flags as the last collision flags.
+        if (!c.disableColResult)
+        {
+            engine->Cut(kInB, kInA);
+            EXPECT_EQ(Cut().lastCollisionFlags, static_cast<std::uint32_t>(c.reported));
+        }
+    }
+}
+
+TEST_F(EngineCut, DebugLinesOfACutAndOfItsReport)
+{
+    MakeEngine("ShowDebugMessages=1\nCutLog=1\nDebugVerificationResults=1\n");
+    ArdevalUtil::qnvToolBehavior behavior;
+    engine->GetToolbehavior(behavior, true);
+    behavior.Holder.IsCollisionChecked = true;
+    engine->SetToolbehavior(behavior, true);
+    Cut().roads = &HolderCollisionRoads();
+    settingstest::DebugCapture capture;
+    engine->SetMoveID(4.0f);
+    engine->Cut(kAboveA, kAboveB);
+    engine->Cut(kAboveB, At(18, 18, 70));
+    const std::string text = capture.Text();
+    for (const char* line : {"MoveNo/ID: 0/4", "   ToolNo: 0/0", " startPos: [2,2,60], (unconnected)",
+                             "   endPos: [18,18,60]", "  tipDiff: [16,16,0]", " startOri: [0,0,1] / Roll 0\n",
+                             " excluded: yes", " startPos: [18,18,60]\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    capture.Clear();
+    engine->Cut(kInA, kInB);
+    EXPECT_NE(capture.Text().find(" excluded: no"), std::string::npos) << capture.Text();
+    EXPECT_NE(
+        capture.Text().find("tool(number=0, id=0, relIdx=0), move(number=0, id=4): collisions:  holder"),
+        std::string::npos)
+        << capture.Text();
+}
+
+TEST_F(EngineCut, ThreadCutsBuildTheirOwnTraces)
+{
+    struct Case
+    {
+        bool helix;
+        bool forceHelix;
+        bool circleApproximation;
+    };
+    for (const Case& c : {Case{false, false, true}, Case{false, true, false}, Case{true, false, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "helix " << c.helix << ", ForceHelixThreads " << c.forceHelix);
+        MakeEngine(std::string("ShowDebugMessages=1\nCutLog=1\n") +
+                       (c.forceHelix ? "ForceHelixThreads=1\n" : ""),
+                   false);
+        engine->SetTurningRotaryAxis(1);
+        settingstest::DebugCapture capture;
+        engine->BufferedThreadCut(At(0, 0, 0), At(0, 10, 0), 1.5f, 0.25f, c.helix);
+        for (const std::string line :
+             {std::string("   circleApprox: ") + (c.circleApproximation ? "1" : "0"),
+              std::string("          pitch: 1.5"), std::string("         offset: 0.25")})
+            EXPECT_NE(capture.Text().find(line), std::string::npos) << line << "\n" << capture.Text();
+        engine->BufferedThreadCut(At(0, 0, 0), At(0, 10, 0));
+        ASSERT_EQ(MoveCount(), 2);
+        const auto* thread =
+            dynamic_cast<const Ardeval::qnvThreadToolTrace*>(List().moveList.GetMoveUnsafe(0).GetTrace());
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(thread->IsNotAHelix(), c.circleApproximation);
+        EXPECT_EQ(thread->GetPitch(), 1.5f);
+        EXPECT_EQ(thread->GetOffset(), 0.25f);
+        EXPECT_EQ(thread->GetTurningAxis(), 1);
+        const auto* grinding = dynamic_cast<const Ardeval::qnvGrindingThreadToolTrace*>(
+            List().moveList.GetMoveUnsafe(1).GetTrace());
+        ASSERT_NE(grinding, nullptr);
+        EXPECT_EQ(grinding->GetTurningRotaryAxis(), 1);
+    }
+}
+
+TEST_F(EngineCut, WithoutCutHistoryTheSimulatedMovesAreDropped)
+{
+    MakeEngine("NoCutHistory=1\n");
+    EXPECT_TRUE(engine->Cut(kInA, kInB));
+    EXPECT_EQ(MoveCount(), 0);
+    EXPECT_EQ(NextToSimulate(), 0u);
+    engine->BufferedCut(At(10, 2, 7), At(10, 18, 7));
+    ASSERT_EQ(MoveCount(), 1);
+    EXPECT_EQ(Record(0).sequenceNumber, 0);
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].materialRemoved);
+    EXPECT_EQ(MoveCount(), 0);
+}
+
+TEST_F(EngineCut, EachOperationCountsItself)
+{
+    MakeEngine("ShowDebugMessages=1\n", false);
+    const Point c(0, 0, 0), n(0, 0, 1);
+    engine->BufferedCircularCut(At(5, 0, 0), At(0, 5, 0), c, n);
+    engine->BufferedCircularSweepCut(At(5, 0, 0), 90.0f, c, n, 0.0f, 0.0f);
+    engine->BufferedCircularSweepCut(At(5, 0, 0), 45.0f, c, n, 1.0f, 0.0f);
+    engine->BufferedThreadCut(At(0, 0, 0), At(0, 0, 5));
+    EXPECT_EQ(MoveCount(), 4);
+    for (const char* failing : {"circular", "sweep"})
+        EXPECT_EQ(ErrorText(
+                      [&]
+                      {
+                          if (std::string(failing) == "circular")
+                              engine->CircularCut(At(5, 0, 0), At(0, 5, 0), c, n);
+                          else
+                              engine->CircularSweepCut(At(5, 0, 0), 90.0f, c, n, 0.0f, 0.0f);
+                      }),
+                  "Cannot simulate Cut without a stock, please call SetMesh() or SetStock*() first!");
+    settingstest::DebugCapture capture;
+    engine->OnSimulationEnded();
+    EXPECT_NE(
+        capture.Text().find("CutMethodStats, circularCut: 1, bufferedCircularCut: 1, circularSweepCut: 1, "
+                            "bufferedCircularSweepCut: 2"),
+        std::string::npos)
+        << capture.Text();
+}

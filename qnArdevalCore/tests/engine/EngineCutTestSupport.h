@@ -1,0 +1,82 @@
+#pragma once
+// An engine with a 3-axis box stock placed through the internal interface
+// and a 10 mm flat end mill as its current tool, for the cut-road tests.
+#include "EngineToolTestSupport.h"
+#include "engine/EngineTestSupport.h"
+
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+
+#include <memory>
+#include <string>
+
+namespace enginecuttest
+{
+using Frame = MATH::Frame<float>;
+using Point = cadcam::qnTPoint3d<float>;
+
+inline Frame At(float x, float y, float z)
+{
+    Frame f;
+    f.position = Point(x, y, z);
+    return f;
+}
+
+// [0, size] x [0, size] x [0, top] at the spacing.
+inline Ardeval::qnvFieldWorkpiece* MakeBoxStock(float size, float top, float spacing)
+{
+    using P = Ardeval::qnvFieldWorkpiece::Point;
+    auto* stock = new Ardeval::qnvFieldWorkpiece();
+    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(size, size, top)), 0.0f,
+                                  Ardeval::qnvFieldWorkpiece::Box(), spacing,
+                                  Ardeval::qnvFieldWorkpiece::Box());
+    return stock;
+}
+
+class CutEngineTest : public enginetest::EngineTest
+{
+protected:
+    static constexpr float kSize = 20.0f;
+    static constexpr float kTop = 10.0f;
+    static constexpr float kSpacing = 0.25f;
+    static constexpr float kRadius = 5.0f;
+
+    // Settings lines for the [DebugEngine] section, read by the engine made next.
+    void MakeEngine(const std::string& settings = std::string(), bool withStock = true, bool withTool = true)
+    {
+        WriteIni("[DebugEngine]\n" + settings);
+        engine.reset();
+        engine = std::make_unique<Ardeval::qnvEngine>();
+        if (withStock)
+            PlaceStock();
+        if (withTool)
+            engine->SetTool(enginetooltest::EndMill(), 7);
+    }
+    void PlaceStock()
+    {
+        stock = MakeBoxStock(kSize, kTop, kSpacing);
+        engine->GetStockHolder() = Ardeval::qnvEngineInterface::WorkpieceHolder(stock);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        enginetest::EngineTest::TearDown();
+    }
+
+    Ardeval::qnvEngineCutState& Cut() { return engine->GetCutState(); }
+    Ardeval::qnvSimulationList& List() { return *engine->GetSimulationList(); }
+    std::int32_t MoveCount() { return List().moveList.GetMoveCount(); }
+    std::uint64_t NextToSimulate() { return engine->GetSimulationPlayer()->nextMoveToSimulate; }
+    const Ardeval::qnvAdditionalMoveParameters& Record(std::int32_t move)
+    {
+        return List().moveList.GetMoveUnsafe(move).GetParameters();
+    }
+
+    std::unique_ptr<Ardeval::qnvEngine> engine;
+    Ardeval::qnvFieldWorkpiece* stock = nullptr;
+};
+} // namespace enginecuttest
