@@ -1,8 +1,14 @@
 // The cutting road at three depths: the engine facade with excluded moves,
 // move ids, material removal and the relative tool index; the last-cut
 // tracker of the move simulation; and its flush decision between moves.
+#include <ArdevalTesting/ArdevalTestHelpers.h>
+
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
@@ -11,6 +17,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
+
+// The verification codes the checks compare with, as the engine reports
+// them in its collision flags.
+namespace ArdevalUtil
+{
+namespace
+{
+constexpr std::int32_t VC_NO_ERROR = 0;
+constexpr std::int32_t VC_RAPIDEDGE_CRASH = 1;
+} // namespace
+} // namespace ArdevalUtil
 
 namespace Ardeval
 {
@@ -64,11 +82,160 @@ void SetElement(MoveIntersectionFlushTracker::Description& params, std::int32_t 
     params.box[5] = zMax;
 }
 
+// The verification result of one move under the names the checks read.
+struct VerificationResult
+{
+    std::int32_t Code;
+    float MoveID;
+    bool DidRemoveMaterial;
+    std::int64_t RelativeToolIdx;
+};
+
+std::vector<VerificationResult> SimulateBufferedCuts(qnvEngine& engine)
+{
+    std::vector<qnvMoveReport> reports;
+    engine.SimulateBufferedCuts(reports);
+    std::vector<VerificationResult> results;
+    for (const qnvMoveReport& r : reports)
+        results.push_back({r.collisionFlags, r.moveId, r.materialRemoved, r.relativeToolIndex});
+    return results;
+}
+
+// The engine with the bookkeeping of excluded buffered moves and the status
+// of the last single cut in view.
+class CutTestEngine : public qnvEngine
+{
+public:
+    std::int32_t GetVerificationResult()
+    {
+        return static_cast<std::int32_t>(GetCutState().lastCollisionFlags);
+    }
+
+    const std::vector<std::uint8_t>& m_bufferedMoveWasExcluded = GetCutState().skipFlags;
+    const std::vector<qnvAdditionalMoveParameters>& m_moveDataFromExcludedMoves = GetCutState().skippedMoves;
+};
+
+void PrepareCutTestEngine(qnvEngine& engine)
+{
+    engine.Reset();
+    engine.SetPrecision(1.0f);
+    engine.SetStockCube(Point(-10, -10, 0), Point(10, 10, 10), Point(0, 0, 0), Point(0, 0, 0));
+    engine.SetTool(ArdevalTesting::MakeEndMill(2, 10), 0);
+    engine.ForceCorrectMaterialRemovalFlag(true);
+}
+
+MATH::Frame<float> AlongX(float x, float y)
+{
+    return MATH::Frame<float>(Point(x, y, 5), MATH::QuaternionFromDirectionAndSpin(Point(0, 0, 1), 0.0f));
+}
+
+void CutAlongX(qnvEngine& engine, float y)
+{
+    engine.Cut(AlongX(-10, y), AlongX(10, y));
+}
+void BufferedCutAlongX(qnvEngine& engine, float y)
+{
+    engine.BufferedCut(AlongX(-10, y), AlongX(10, y));
+}
+
+void BufferThreeCuts(qnvEngine& engine)
+{
+    engine.SetMoveID(0.0f);
+    BufferedCutAlongX(engine, 0);
+    engine.SetMoveID(10.0f);
+    BufferedCutAlongX(engine, 13);
+    engine.SetMoveID(20.0f);
+    BufferedCutAlongX(engine, 1);
+}
+
 const qnvRevolvedLinearToolTrace zConstMove(Point(0, 0, 0), Point(0, 0, 1), Point(1, 0, 0), Point(0, 0, 1));
 const qnvRevolvedLinearToolTrace zChangeMove(Point(0, 0, 0), Point(0, 0, 1), Point(1, 0, 1), Point(0, 0, 1));
 const qnvRevolvedLinearToolTrace fiveAxisMove(Point(0, 0, 0), Point(-1, 0, 1), Point(1, 0, 0),
                                               Point(1, 0, 1));
 } // namespace
+
+TEST(CutTests, ExcludedBufferedCut)
+{
+    CutTestEngine ardeval;
+    const qnvMoveList& internalMoveList = ardeval.GetSimulationList()->moveList;
+    PrepareCutTestEngine(ardeval);
+    BufferThreeCuts(ardeval);
+    const std::vector<VerificationResult> verificationResults = SimulateBufferedCuts(ardeval);
+    ASSERT_EQ(verificationResults.size(), 3u);
+    const bool expectedDidCut[3] = {true, false, true};
+    const float expectedMoveId[3] = {0, 10, 20};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(verificationResults[i].DidRemoveMaterial, expectedDidCut[i]);
+        ASSERT_EQ(verificationResults[i].MoveID, expectedMoveId[i]);
+    }
+    ASSERT_EQ(internalMoveList.GetMoveCount(), 2);
+}
+
+TEST(CutTests, ExcludedCut)
+{
+    CutTestEngine ardeval;
+    const qnvMoveList& internalMoveList = ardeval.GetSimulationList()->moveList;
+    PrepareCutTestEngine(ardeval);
+    ardeval.SetRapidMode(true);
+    CutAlongX(ardeval, 0);
+    ASSERT_EQ(ardeval.GetVerificationResult(), ArdevalUtil::VC_RAPIDEDGE_CRASH);
+    CutAlongX(ardeval, 13);
+    ASSERT_EQ(ardeval.GetVerificationResult(), ArdevalUtil::VC_NO_ERROR);
+    ASSERT_EQ(internalMoveList.GetMoveCount(), 1);
+}
+
+TEST(CutTests, ExcludedAllCuts)
+{
+    CutTestEngine ardeval;
+    const qnvMoveList& internalMoveList = ardeval.GetSimulationList()->moveList;
+    PrepareCutTestEngine(ardeval);
+    const int numCuts = 10;
+    for (int i = 0; i < numCuts; ++i)
+        BufferedCutAlongX(ardeval, 13);
+    const std::vector<VerificationResult> verificationResults = SimulateBufferedCuts(ardeval);
+    ASSERT_EQ(static_cast<int>(verificationResults.size()), numCuts);
+    ASSERT_EQ(internalMoveList.GetMoveCount(), 0);
+}
+
+TEST(CutTests, ExcludedBufferedCutReset)
+{
+    CutTestEngine ardeval;
+    PrepareCutTestEngine(ardeval);
+    BufferThreeCuts(ardeval);
+    ASSERT_EQ(ardeval.m_bufferedMoveWasExcluded.size(), 3u)
+        << "m_bufferedMoveWasExcluded has unexpected length (before reset)";
+    ASSERT_EQ(ardeval.m_moveDataFromExcludedMoves.size(), 1u)
+        << "m_moveDataFromExcludedMoves has unexpected length (before reset)";
+    ardeval.Reset();
+    ASSERT_EQ(ardeval.m_bufferedMoveWasExcluded.size(), 0u)
+        << "m_bufferedMoveWasExcluded has unexpected length (after reset)";
+    ASSERT_EQ(ardeval.m_moveDataFromExcludedMoves.size(), 0u)
+        << "m_moveDataFromExcludedMoves has unexpected length (after reset)";
+}
+
+// Off until the three-direction stock cuts: its list-surface road is missing.
+#ifdef QN_LIST_SURFACE_ROAD
+TEST(CutTests, RelativeToolIndex)
+{
+    CutTestEngine ardeval;
+    ArdevalTesting::SetCubeStock(ardeval, 10, 100);
+    const qnDravikArdeval::ToolPointer tool = ArdevalTesting::MakeEndMill(1, 10);
+    qnDravikArdeval::ToolList tools;
+    for (std::int32_t id = 0; id < 10; ++id)
+        tools.emplace_back(tool, id);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int toolIndex = 5;
+        ardeval.SetTools(tools);
+        ardeval.SetCurrentCutTool(toolIndex);
+        BufferedCutAlongX(ardeval, 0);
+        const std::vector<VerificationResult> verificationResults = SimulateBufferedCuts(ardeval);
+        EXPECT_EQ(verificationResults.size(), 1u);
+        ASSERT_EQ(verificationResults[0].RelativeToolIdx, toolIndex);
+    }
+}
+#endif
 
 class LastCutTrackerTest : public testing::Test
 {

@@ -1,12 +1,14 @@
 #include <ArdevalTesting/ArdevalTestHelpers.h>
 
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
 
 #include <misc/qnException.h>
 
 #include <tools/qnTypedRevolvedTools.h>
 #include <tools/qnWireTool.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ArdevalTesting
@@ -25,6 +27,8 @@ cadcam::qnArborDefinition<double> NoArbor()
     return cadcam::qnArborDefinition<double>(kMillimeters);
 }
 
+using Frame = MATH::Frame<float>;
+
 // The three-direction dexel field.
 constexpr std::int32_t kDexelBlockModel = 3;
 
@@ -34,6 +38,16 @@ void SetStock(qnDravikArdeval& engine, float precision, const Vector3& minCorner
     engine.SetPrecision(precision);
     engine.ForceDataModel(kDexelBlockModel);
     engine.SetStockCube(minCorner, maxCorner, zero, zero);
+}
+
+Orientation AxisOrientation(std::uint32_t axis)
+{
+    return MATH::QuaternionFromDirectionAndSpin(GetAxis3d(axis), 0.0f);
+}
+
+float Dot(const Vector3& a, const Vector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 std::int32_t CountFromSize(float size, float spacing)
@@ -123,5 +137,65 @@ void SetBoxStock(qnDravikArdeval& engine, float width, float height, int nailsPe
 void SetStockFromDefinition(qnDravikArdeval& engine, const StockGridDefinition& grid)
 {
     SetStock(engine, grid.spacing, Vector3(0, 0, 0), Vector3(grid.sizeX, grid.sizeY, grid.sizeZ));
+}
+
+void BufferedCutAndSimulate(qnDravikArdeval& engine, const Vector3& from, const Vector3& to,
+                            const Orientation& orientation, ResultList& results)
+{
+    engine.BufferedCut(Frame(from, orientation), Frame(to, orientation));
+    engine.SimulateBufferedCuts(results);
+}
+
+void BufferedCutInSteps(qnDravikArdeval& engine, const Vector3& from, const Vector3& to,
+                        const Orientation& orientation, int steps, ResultList& results)
+{
+    results.clear();
+    Vector3 previous = from;
+    for (int i = 0; i < steps; ++i)
+    {
+        const Vector3 next =
+            i < steps - 1 ? from + (to - from) * (static_cast<float>(i + 1) / static_cast<float>(steps)) : to;
+        engine.BufferedCut(Frame(previous, orientation), Frame(next, orientation));
+        previous = next;
+    }
+    engine.SimulateBufferedCuts(results);
+}
+
+void CutBetweenAxes(qnDravikArdeval& engine, const Vector3& from, const Vector3& to, std::uint32_t axisFrom,
+                    std::int32_t axisTo)
+{
+    const std::uint32_t endAxis = axisTo == -1 ? axisFrom : static_cast<std::uint32_t>(axisTo);
+    engine.Cut(Frame(from, AxisOrientation(axisFrom)), Frame(to, AxisOrientation(endAxis)));
+}
+
+void CutSlicesAlongAxis(qnDravikArdeval& engine, const StockGridDefinition& grid,
+                        const std::vector<float>& relativePositions, std::vector<float>& boundaries,
+                        std::uint32_t toolAxis, std::uint32_t cutAxis)
+{
+    std::vector<float> sorted = relativePositions;
+    std::sort(sorted.begin(), sorted.end());
+    boundaries.push_back(0.0f);
+    const std::uint32_t sliceAxis = (3 - (toolAxis + cutAxis) % 3) % 3;
+    const Vector3 size(grid.sizeX, grid.sizeY, grid.sizeZ);
+    const Vector3 s = GetAxis3d(sliceAxis);
+    const Vector3 u = GetAxis3d(cutAxis);
+    const float h = Dot(s, size);
+    const float length = Dot(u, size);
+    const Orientation orientation = AxisOrientation(toolAxis);
+    int k = 1;
+    for (float p : sorted)
+    {
+        const float v = p * h;
+        boundaries.push_back(v);
+        engine.SetMoveID(static_cast<float>(k++));
+        engine.Cut(Frame(s * v, orientation), Frame(u * length + s * v, orientation));
+    }
+    boundaries.push_back(h);
+}
+
+bool HasCollisions(const ResultList& results)
+{
+    return std::any_of(results.begin(), results.end(),
+                       [](const Ardeval::qnvMoveReport& r) { return r.collisionFlags != 0; });
 }
 } // namespace ArdevalTesting

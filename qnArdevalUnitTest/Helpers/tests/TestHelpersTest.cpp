@@ -3,6 +3,7 @@
 #include <ArdevalTesting/MeshCreationWithNamedVertices.h>
 
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
 
 #include <misc/qnException.h>
 
@@ -293,4 +294,87 @@ TEST(TestHelpers, StockHelpersSetPrecisionModelAndBox)
         c.setUp(engine);
         EXPECT_EQ(c.expected, engine.calls);
     }
+}
+
+namespace
+{
+// Records buffered moves and answers each simulation with one report per move.
+class BufferRecorder : public Ardeval::qnvEngine
+{
+public:
+    void BufferedCut(const Frame& start, const Frame& end) override { moves.emplace_back(start, end); }
+    void SimulateBufferedCuts(std::vector<Ardeval::qnvMoveReport>& reports) override
+    {
+        ++simulations;
+        for (std::size_t i = simulated; i < moves.size(); ++i)
+            reports.emplace_back();
+        simulated = moves.size();
+    }
+
+    std::vector<std::pair<Frame, Frame>> moves;
+    std::size_t simulated = 0;
+    int simulations = 0;
+};
+} // namespace
+
+TEST(TestHelpers, BufferedCutInStepsEndsExactlyAtTheTarget)
+{
+    const Vector3 from(1, 2, 3);
+    const Vector3 to(4, -1, 3.3f);
+    const ArdevalTesting::Orientation tilt(0.5f, 0.5f, 0.5f, 0.5f);
+    {
+        BufferRecorder engine;
+        ArdevalTesting::ResultList results(4);
+        ArdevalTesting::BufferedCutInSteps(engine, from, to, tilt, 1, results);
+        ASSERT_EQ(1u, engine.moves.size());
+        EXPECT_EQ(from, engine.moves[0].first.position);
+        EXPECT_EQ(to, engine.moves[0].second.position);
+        EXPECT_EQ(tilt, engine.moves[0].second.orientation);
+        EXPECT_EQ(1u, results.size()) << "the list is cleared first";
+    }
+    {
+        BufferRecorder engine;
+        ArdevalTesting::ResultList results;
+        ArdevalTesting::BufferedCutInSteps(engine, from, to, tilt, 3, results);
+        ASSERT_EQ(3u, engine.moves.size());
+        EXPECT_EQ(1, engine.simulations);
+        const Vector3 third = from + (to - from) * (1.0f / 3.0f);
+        const Vector3 twoThirds = from + (to - from) * (2.0f / 3.0f);
+        EXPECT_EQ(from, engine.moves[0].first.position);
+        EXPECT_EQ(third, engine.moves[0].second.position);
+        EXPECT_EQ(third, engine.moves[1].first.position);
+        EXPECT_EQ(twoThirds, engine.moves[1].second.position);
+        EXPECT_EQ(twoThirds, engine.moves[2].first.position);
+        EXPECT_EQ(to, engine.moves[2].second.position) << "exactly the end, not from + (to - from) * 1";
+        for (const auto& move : engine.moves)
+            EXPECT_EQ(tilt, move.first.orientation);
+    }
+    {
+        BufferRecorder engine;
+        ArdevalTesting::ResultList results(2);
+        ArdevalTesting::BufferedCutInSteps(engine, from, to, tilt, 0, results);
+        EXPECT_TRUE(engine.moves.empty());
+        EXPECT_EQ(1, engine.simulations) << "the simulation runs all the same";
+        EXPECT_TRUE(results.empty());
+    }
+}
+
+TEST(TestHelpers, BufferedCutAndSimulateAppendsToTheList)
+{
+    BufferRecorder engine;
+    ArdevalTesting::ResultList results(2);
+    ArdevalTesting::BufferedCutAndSimulate(engine, Vector3(0, 0, 0), Vector3(1, 0, 0),
+                                           ArdevalTesting::Orientation(), results);
+    EXPECT_EQ(1u, engine.moves.size());
+    EXPECT_EQ(3u, results.size());
+}
+
+TEST(TestHelpers, HasCollisionsLooksForAnyCollisionFlag)
+{
+    ArdevalTesting::ResultList results;
+    EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
+    results.resize(3);
+    EXPECT_FALSE(ArdevalTesting::HasCollisions(results));
+    results[2].collisionFlags = 16;
+    EXPECT_TRUE(ArdevalTesting::HasCollisions(results));
 }

@@ -4,22 +4,27 @@
 // throws reaches the calling test.
 #include <misc/qnAutoPointer.h>
 
+#include <qnArdevalMath/Quaternion.h>
+
 #include <cadcam/qnTPoint.h>
+#include <tools/qnTool.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace cadcam
-{
-class qnTool;
-} // namespace cadcam
-
 class qnDravikArdeval;
+
+namespace Ardeval
+{
+struct qnvMoveReport;
+} // namespace Ardeval
 
 namespace ArdevalTesting
 {
 using ToolPointer = misc::qnAutoPointer<cadcam::qnTool>;
 using Vector3 = cadcam::qnTPoint3d<float>;
+using Orientation = MATH::Quaternion<float>;
+using ResultList = std::vector<Ardeval::qnvMoveReport>;
 
 // A stock grid from the origin to (sizeX, sizeY, sizeZ). Built from counts,
 // each size is (count + 2) x spacing; built from sizes, each count is
@@ -67,4 +72,26 @@ void SetCubeStock(qnDravikArdeval& engine, float edge, int nailsPerEdge);
 void SetBoxStock(qnDravikArdeval& engine, float width, float height, int nailsPerWidth);
 // Precision spacing, from the origin to the grid's sizes.
 void SetStockFromDefinition(qnDravikArdeval& engine, const StockGridDefinition& grid);
+
+// One buffered move from `from` to `to`, then the simulation into the list,
+// which is not cleared first.
+void BufferedCutAndSimulate(qnDravikArdeval& engine, const Vector3& from, const Vector3& to,
+                            const Orientation& orientation, ResultList& results);
+// Clears the list, buffers `steps` equal moves from `from` to exactly `to`
+// and simulates them; no move for steps <= 0.
+void BufferedCutInSteps(qnDravikArdeval& engine, const Vector3& from, const Vector3& to,
+                        const Orientation& orientation, int steps, ResultList& results);
+// One cut with the tool along GetAxis3d(axisFrom) at the start and along
+// GetAxis3d(axisTo) at the end; axisTo -1 keeps axisFrom.
+void CutBetweenAxes(qnDravikArdeval& engine, const Vector3& from, const Vector3& to, std::uint32_t axisFrom,
+                    std::int32_t axisTo = -1);
+// Straight slots through the stock across the slicing axis (the third of the
+// tool and cut axes), one per relative position in ascending order, with
+// move ids 1, 2, ...; the boundaries get 0, each slot's height and the
+// stock's extent along the slicing axis.
+void CutSlicesAlongAxis(qnDravikArdeval& engine, const StockGridDefinition& grid,
+                        const std::vector<float>& relativePositions, std::vector<float>& boundaries,
+                        std::uint32_t toolAxis, std::uint32_t cutAxis);
+// Any result with collision flags.
+bool HasCollisions(const ResultList& results);
 } // namespace ArdevalTesting
