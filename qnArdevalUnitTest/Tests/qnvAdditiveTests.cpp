@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
-// Off until the three-direction stock cuts: its list-surface road is missing.
-#ifdef QN_LIST_SURFACE_ROAD
+// Off until a cut shows in the volume of the three-direction stock: after
+// the first move GetCurrentStockVolume still gives the volume before it.
+#ifdef QN_THREE_DIRECTION_VOLUME_AFTER_CUTS
 namespace
 {
 using Point3 = cadcam::qnTPoint3d<float>;

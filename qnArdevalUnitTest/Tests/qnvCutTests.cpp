@@ -214,8 +214,6 @@ TEST(CutTests, ExcludedBufferedCutReset)
         << "m_moveDataFromExcludedMoves has unexpected length (after reset)";
 }
 
-// Off until the three-direction stock cuts: its list-surface road is missing.
-#ifdef QN_LIST_SURFACE_ROAD
 TEST(CutTests, RelativeToolIndex)
 {
     CutTestEngine ardeval;
@@ -235,7 +233,6 @@ TEST(CutTests, RelativeToolIndex)
         ASSERT_EQ(verificationResults[0].RelativeToolIdx, toolIndex);
     }
 }
-#endif
 
 class LastCutTrackerTest : public testing::Test
 {
