@@ -540,7 +540,10 @@ void qnvEngine::ResimulateAllMoves()
 {
     ThrowNotBuilt("ResimulateAllMoves");
 }
-void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback*)
+void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling*,
+                                                                   std::int32_t, std::vector<qnvCuttingResult>*,
+                                                                   std::vector<qnvCuttingResult>*,
+                                                                   std::vector<qnvCuttingResult>*)
 {
     ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
 }

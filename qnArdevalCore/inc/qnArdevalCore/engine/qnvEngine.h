@@ -47,7 +47,8 @@ class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
 
-class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
+// Not final: tests derive from it to watch its registrations.
+class qnvEngine : public qnvEngineInterface, public qnDravikArdeval
 {
 public:
     qnvEngine();
@@ -323,7 +324,11 @@ public:
     void ReinitializeStock() override;
     void ResimulateAllMoves() override;
     float GetCuttingTolerance() override;
-    void SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback* callback) override;
+    void SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling* scalings,
+                                                            std::int32_t flags,
+                                                            std::vector<qnvCuttingResult>* zResults,
+                                                            std::vector<qnvCuttingResult>* yResults,
+                                                            std::vector<qnvCuttingResult>* xResults) override;
     StockRefine* GetStockRefine() override { return m_refine.get(); }
     void PrepareSimulation() override;
     void FinishSimulation() override;
