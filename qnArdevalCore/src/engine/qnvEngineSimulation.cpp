@@ -237,10 +237,24 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         qnvMultipleMoveSimulation::ReplayHooks hooks;
         hooks.spindleState = &cut.spindleState;
         hooks.wirePlane = &cut.wirePlane;
-        qnvMultipleMoveSimulation::IterateOverMoves(
-            *m_player, static_cast<std::int64_t>(end), context, cut.results,
-            settings->m_UseParallelSolidIntersection.value, cut.parallelSimulator, cut.scratch,
-            m_progressHandler, hooks);
+        try
+        {
+            qnvMultipleMoveSimulation::IterateOverMoves(
+                *m_player, static_cast<std::int64_t>(end), context, cut.results,
+                settings->m_UseParallelSolidIntersection.value, cut.parallelSimulator, cut.scratch,
+                m_progressHandler, hooks);
+        }
+        catch (...)
+        {
+            // The moves completed before the failure keep their flags and
+            // leave the buffer, so that the next run reports the rest in order.
+            const std::uint64_t done = m_player->nextMoveToSimulate - first;
+            cut.results.resize(static_cast<std::size_t>(done));
+            ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
+                                        cut.results);
+            DropReportedFromBuffer(done);
+            throw;
+        }
         ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
                                     cut.results);
         for (const ms::MoveResult& result : cut.results)
@@ -260,6 +274,22 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
     if (settings->m_DisableColResult.value)
         for (std::size_t k = 0; k < cut.results.size() && k < reports.size(); ++k)
             reports[k].collisionFlags = 0;
+}
+
+void qnvEngine::DropReportedFromBuffer(std::uint64_t simulated)
+{
+    qnvEngineCutState& cut = *m_cut;
+    std::size_t end = 0, skipped = 0;
+    for (std::uint64_t seen = 0; seen < simulated && end < cut.skipFlags.size(); ++end)
+    {
+        if (cut.skipFlags[end] == 0)
+            ++seen;
+        else
+            ++skipped;
+    }
+    cut.skipFlags.erase(cut.skipFlags.begin(), cut.skipFlags.begin() + static_cast<std::ptrdiff_t>(end));
+    cut.skippedMoves.erase(cut.skippedMoves.begin(),
+                           cut.skippedMoves.begin() + static_cast<std::ptrdiff_t>(skipped));
 }
 
 void qnvEngine::CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports)
@@ -388,6 +418,13 @@ void qnvEngine::OnSimulationEnded()
         cut.spindleState.RefreshStockIsRotational(*three);
         cut.spindleState.ResetTurningDetection();
     }
+    DebugLogMemory();
+}
+
+void qnvEngine::DebugLogMemory()
+{
+    if (const qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
+        QNV_DEBUG_LINE(L"5x-Model current memory: " << (three->GetMemoryUsage() >> 20) << L" MB");
 }
 
 void qnvEngine::OnSimulationStopped()
@@ -408,6 +445,8 @@ void qnvEngine::EndSimulationRun()
         ++m_stockChangeCounter;
     }
     cut.parallelSimulator.reset();
+    if (qnvEngineDebug::GetInstance()->m_PrintMemorySizes.value)
+        DebugLogMemory();
 }
 
 void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)

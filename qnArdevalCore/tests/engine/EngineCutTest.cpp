@@ -90,6 +90,26 @@ mi::Result FailingPiece(const mi::LinearizedToolTraceSegment&, const Ardeval::qn
     throw misc::qnException(0, L"injected road failure");
 }
 
+// Fails the cutting passes of move 1 only.
+mi::Result FailingSecondMove(const mi::LinearizedToolTraceSegment& piece, const Ardeval::qnvToolTrace& move,
+                             const mi::Parameters& p)
+{
+    if (p.stamp.moveIndex == 1)
+        throw misc::qnException(0, L"injected road failure");
+    return mi::DefaultRoads().revolved(piece, move, p);
+}
+
+const mi::Roads& FailingSecondMoveRoads()
+{
+    static const mi::Roads roads = []
+    {
+        mi::Roads r = mi::DefaultRoads();
+        r.revolved = &FailingSecondMove;
+        return r;
+    }();
+    return roads;
+}
+
 const mi::Roads& FailingRoads()
 {
     static const mi::Roads roads = []
@@ -567,4 +587,28 @@ TEST_F(EngineCut, EachOperationCountsItself)
                             "bufferedCircularSweepCut: 2"),
         std::string::npos)
         << capture.Text();
+}
+
+TEST_F(EngineCut, RunAfterAFailedBufferedRunReportsTheRestInOrder)
+{
+    MakeEngine("UseParallelSolidIntersection=0\n");
+    engine->SetMoveID(1.0f);
+    engine->BufferedCut(kInA, kInB);
+    engine->SetMoveID(2.0f);
+    engine->BufferedCut(kAboveA, kAboveB);
+    engine->SetMoveID(3.0f);
+    engine->BufferedCut(At(10, 2, 7), At(10, 18, 7));
+    Cut().roads = &FailingSecondMoveRoads();
+    std::vector<qnvMoveReport> reports;
+    EXPECT_EQ(ErrorText([&] { engine->SimulateBufferedCuts(reports); }), "injected road failure");
+    EXPECT_EQ(NextToSimulate(), 1u);
+    EXPECT_NE(List().moveList.GetMoveUnsafe(0).GetFlags(), 0u);
+    Cut().roads = nullptr;
+    engine->SimulateBufferedCuts(reports);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].moveId, 2.0f);
+    EXPECT_FALSE(reports[0].materialRemoved);
+    EXPECT_EQ(reports[1].moveId, 3.0f);
+    EXPECT_TRUE(reports[1].materialRemoved);
+    EXPECT_TRUE(Cut().skipFlags.empty());
 }

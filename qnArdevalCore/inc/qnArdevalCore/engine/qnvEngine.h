@@ -277,11 +277,14 @@ private:
                               cadcam::qn3dBoundingBox<float>& changedBox,
                               cadcam::qn2dBoundingBox<float>& rotationalBox);
     void CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports);
+    // Drops the buffer's entries up to the given number of simulated moves.
+    void DropReportedFromBuffer(std::uint64_t simulated);
     qnvMoveReport CreateMoveReport(const qnvMoveSimulation::MoveResult& result,
                                    const qnvAdditionalMoveParameters& record);
     void ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& changedBox,
                              const cadcam::qn2dBoundingBox<float>& rotationalBox, std::int32_t turningAxis);
     void EndSimulationRun();
+    void DebugLogMemory();
     void ResetCutState();
 
     std::int32_t m_number = -1;
