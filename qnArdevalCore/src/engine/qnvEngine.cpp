@@ -539,14 +539,6 @@ void qnvEngine::SetMeshColor(float, float, float, float)
 {
     ThrowNotBuilt("SetMeshColor");
 }
-void qnvEngine::ForceDataModel(std::int32_t)
-{
-    ThrowNotBuilt("ForceDataModel");
-}
-void qnvEngine::OnStockModified(const qnvStockChangeRegion&, bool)
-{
-    ThrowNotBuilt("OnStockModified");
-}
 void qnvEngine::GetExperimentalSettings(qnvExperimentalSettings&)
 {
     ThrowNotBuilt("GetExperimentalSettings");
@@ -558,18 +550,6 @@ void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings&)
 void qnvEngine::SetRenderOptionFlag(bool)
 {
     ThrowNotBuilt("SetRenderOptionFlag");
-}
-void qnvEngine::SetStock(const qnvInitStockGeometry&, float)
-{
-    ThrowNotBuilt("SetStock");
-}
-void qnvEngine::AttachWorkpiece(const WorkpieceHolder&)
-{
-    ThrowNotBuilt("AttachWorkpiece");
-}
-void qnvEngine::SetPrecision(float)
-{
-    ThrowNotBuilt("SetPrecision");
 }
 qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 {

@@ -108,10 +108,10 @@ void qnvEngine::SetTurningRotaryAxis(std::int32_t axis)
 {
     auto arguments = [&](std::wostream& out) { out << L" axis=" << axis; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningRotaryAxis, MakeCallArguments(arguments));
-    m_cut->turningRotaryAxis = axis;
+    m_turningRotaryAxis = axis;
     if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
     {
-        m_cut->spindleState.UpdateRotaryAxis(axis, *stock);
+        stock->GetTurningSpindleState().UpdateRotaryAxis(axis, *stock);
         m_simulationList->AddEvent(EventPointer(new SetTurningRotaryAxisEvent(axis)));
     }
 }
@@ -119,7 +119,7 @@ void qnvEngine::SetTurningRotaryAxis(std::int32_t axis)
 std::int32_t qnvEngine::GetTurningRotaryAxis()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetTurningRotaryAxis);
-    return m_cut->turningRotaryAxis;
+    return m_turningRotaryAxis;
 }
 
 void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
@@ -133,12 +133,12 @@ void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
         !IsKnownTurningMode(qnvEngineDebug::GetInstance()->m_TurningSpindle.value))
         throw misc::qnException(0, L"Unknown turning mode in qnvTurningSpindleState::IsOn!");
     m_cut->ncLogger.SetTurningSpindleMode(mode);
-    const std::int32_t previous = m_cut->turningSpindleMode;
-    m_cut->turningSpindleMode = mode;
+    const std::int32_t previous = m_turningSpindleMode;
+    m_turningSpindleMode = mode;
     if (stock != nullptr)
     {
-        m_cut->spindleState.mode = mode;
-        m_cut->spindleState.IsOn();
+        stock->GetTurningSpindleState().mode = mode;
+        stock->GetTurningSpindleState().IsOn();
         m_simulationList->AddEvent(EventPointer(new SetTurningSpindleModeEvent(mode)));
     }
     const wchar_t* name = TurningModeName(mode);
@@ -149,15 +149,16 @@ void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
 std::int32_t qnvEngine::GetTurningSpindleMode()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetTurningSpindleMode);
-    return m_cut->turningSpindleMode;
+    return m_turningSpindleMode;
 }
 
 void qnvEngine::ResetTurningSpindleMode()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ResetTurningSpindleMode);
-    if (GetExtFieldWorkpiece() == nullptr)
+    qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece();
+    if (stock == nullptr)
         return;
-    m_cut->spindleState.ResetTurningDetection();
+    stock->GetTurningSpindleState().ResetTurningDetection();
     m_simulationList->AddEvent(EventPointer(new ResetTurningSpindleModeEvent()));
 }
 

@@ -10,6 +10,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -115,7 +116,7 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     StartMoves(callbacks, 1);
 
     context.workpiece = &stock;
-    context.turningRotaryAxis = cut.turningRotaryAxis;
+    context.turningRotaryAxis = m_turningRotaryAxis;
     context.tolerances = qnvCollisionHandling::CollisionTolerances();
     context.tolerances.fieldMagnitudeFloor = stock.ScaleByFieldMagnitude(1e-5f);
     context.approximationTolerance = m_cuttingTolerance;
@@ -235,7 +236,8 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         context.smoothAnimation = cut.smoothAnimation.Decide(stock);
         FillSimulationContext(stock, context);
         qnvMultipleMoveSimulation::ReplayHooks hooks;
-        hooks.spindleState = &cut.spindleState;
+        if (qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
+            hooks.spindleState = &three->GetTurningSpindleState();
         hooks.wirePlane = &cut.wirePlane;
         try
         {
@@ -360,12 +362,27 @@ void qnvEngine::FinishSimulation()
     FinishSimulation(false, cadcam::qn3dBoundingBox<float>(), cadcam::qn2dBoundingBox<float>(), false);
 }
 
-void qnvEngine::ReportChangedRegion(const cadcam::qn3dBoundingBox<float>&,
-                                    const cadcam::qn2dBoundingBox<float>&, std::int32_t)
+void qnvEngine::ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& changedBox,
+                                    const cadcam::qn2dBoundingBox<float>& rotationalBox,
+                                    std::int32_t turningAxis)
 {
-    // Until the stock-modification report exists, the change counter alone
-    // tells the stock-derived caches.
-    ++m_stockChangeCounter;
+    qnvStockChangeRegion region;
+    if (changedBox.IsInitialized())
+    {
+        const float lo[3] = {changedBox.min.x, changedBox.min.y, changedBox.min.z};
+        const float hi[3] = {changedBox.max.x, changedBox.max.y, changedBox.max.z};
+        std::copy(lo, lo + 3, region.minCorner);
+        std::copy(hi, hi + 3, region.maxCorner);
+    }
+    if (rotationalBox.IsInitialized())
+    {
+        region.rotationalMin[0] = rotationalBox.min.x;
+        region.rotationalMin[1] = rotationalBox.min.y;
+        region.rotationalMax[0] = rotationalBox.max.x;
+        region.rotationalMax[1] = rotationalBox.max.y;
+    }
+    region.turningAxis = turningAxis;
+    OnStockModified(region, true);
 }
 
 void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
@@ -375,8 +392,7 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
     qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece();
     if (changed)
     {
-        const std::int32_t axis =
-            HasWorkpiece() ? ::Ardeval::GetTurningRotaryAxis(*m_apWorkpiece, &cut.spindleState) : 0;
+        const std::int32_t axis = three != nullptr ? three->GetTurningSpindleState().rotaryAxis : 0;
         ReportChangedRegion(changedBox, rotationalBox, axis);
         if (flushRequested && three != nullptr &&
             (changedBox.IsInitialized() || rotationalBox.IsInitialized()))
@@ -415,8 +431,8 @@ void qnvEngine::OnSimulationEnded()
     if (qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
     {
         three->FlushPendingCuts();
-        cut.spindleState.RefreshStockIsRotational(*three);
-        cut.spindleState.ResetTurningDetection();
+        three->GetTurningSpindleState().RefreshStockIsRotational(*three);
+        three->GetTurningSpindleState().ResetTurningDetection();
     }
     DebugLogMemory();
 }

@@ -612,3 +612,17 @@ TEST_F(EngineCut, RunAfterAFailedBufferedRunReportsTheRestInOrder)
     EXPECT_TRUE(reports[1].materialRemoved);
     EXPECT_TRUE(Cut().skipFlags.empty());
 }
+
+TEST_F(EngineCut, NewStockEmptiesTheBuffer)
+{
+    MakeEngine();
+    engine->BufferedCut(kAboveA, kAboveB);
+    engine->BufferedCut(kInA, kInB);
+    PlaceStock();
+    EXPECT_TRUE(Cut().skipFlags.empty());
+    EXPECT_TRUE(Cut().skippedMoves.empty());
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(engine->Cut(kInA, kInB));
+}

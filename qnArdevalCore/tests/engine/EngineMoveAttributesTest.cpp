@@ -25,15 +25,10 @@ using enginetooltest::ErrorText;
 class MoveAttributes : public CutEngineTest
 {
 protected:
-    void PlaceThreeDirectionStock()
+    void PlaceThreeDirectionStock() { PlaceStock(3, 10.0f, 10.0f, 1.0f); }
+    Ardeval::qnvTurningSpindleState& Spindle()
     {
-        using P = Ardeval::qnvExtFieldWorkpiece::Point;
-        auto* three = new Ardeval::qnvExtFieldWorkpiece();
-        three->SetDirectionMode(true);
-        three->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 10)), 0.0f,
-                                      Ardeval::qnvExtFieldWorkpiece::Box(), 1.0f,
-                                      Ardeval::qnvExtFieldWorkpiece::Box());
-        engine->GetStockHolder() = Ardeval::qnvEngineInterface::WorkpieceHolder(three);
+        return engine->GetExtFieldWorkpiece()->GetTurningSpindleState();
     }
     const std::vector<qnvBinRecorder::Record>& Records() { return engine->GetRecorderHolder()->GetRecords(); }
     std::uint64_t EventCount() { return List().events.GetCount(); }
@@ -154,14 +149,14 @@ TEST_F(MoveAttributes, TurningEventsGoToAThreeDirectionStock)
     engine->SetTurningSpindleMode(0);
     ASSERT_NE(LastEvent<Ardeval::SetTurningSpindleModeEvent>(), nullptr);
     EXPECT_EQ(LastEvent<Ardeval::SetTurningSpindleModeEvent>()->mode, 0);
-    EXPECT_EQ(Cut().spindleState.mode, 0);
+    EXPECT_EQ(Spindle().mode, 0);
     engine->SetTurningRotaryAxis(2);
     ASSERT_NE(LastEvent<Ardeval::SetTurningRotaryAxisEvent>(), nullptr);
-    EXPECT_EQ(Cut().spindleState.rotaryAxis, 2);
-    Cut().spindleState.turningDetected = true;
+    EXPECT_EQ(Spindle().rotaryAxis, 2);
+    Spindle().turningDetected = true;
     engine->ResetTurningSpindleMode();
     EXPECT_NE(LastEvent<Ardeval::ResetTurningSpindleModeEvent>(), nullptr);
-    EXPECT_FALSE(Cut().spindleState.turningDetected);
+    EXPECT_FALSE(Spindle().turningDetected);
     // The parameters keep mode and axis.
     EXPECT_EQ(engine->GetTurningSpindleMode(), 0);
     EXPECT_EQ(engine->GetTurningRotaryAxis(), 2);
@@ -198,11 +193,11 @@ TEST_F(MoveAttributes, UnknownTurningModeIsRefusedBeforeAnythingTakesIt)
         {
             EXPECT_EQ(error, "Unknown turning mode in qnvTurningSpindleState::IsOn!");
             EXPECT_EQ(engine->GetTurningSpindleMode(), 2);
-            EXPECT_EQ(Cut().spindleState.mode, 2);
+            EXPECT_EQ(Spindle().mode, 2);
             EXPECT_EQ(Cut().ncLogger.spindleModeCalls, loggerCalls);
             EXPECT_EQ(EventCount(), events);
             // Cuts still work afterwards.
-            EXPECT_NO_THROW(Cut().spindleState.IsOn());
+            EXPECT_NO_THROW(Spindle().IsOn());
             continue;
         }
         EXPECT_EQ(error, "");

@@ -20,7 +20,9 @@
 namespace cadcam
 {
 class qnTool;
-}
+template <typename T> class qn2dContour;
+template <typename T> class qn2dPolyLine;
+} // namespace cadcam
 
 namespace Ardeval
 {
@@ -40,6 +42,7 @@ class qnvToolMove;
 class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
+class qnvIncrementalChunkIntegration;
 
 class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
 {
@@ -144,6 +147,52 @@ public:
     bool SimulateSingleMove(qnvToolMove& move);
     void FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
                           const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested);
+    // Stock set-up, stock shapes, stock model settings and stock queries
+    // (public and internal operations, and the routines of the set-up).
+    std::int32_t ForceDataModel(std::int32_t model) override;
+    std::int32_t GetDataModel() override;
+    void SetPrecision(float precision) override;
+    float GetPrecision() override;
+    void SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float tolerance,
+                 const Point3& additiveFirst, const Point3& additiveSecond) override;
+    void SetStockCylinder(float height, float radius, const Point3& basePoint, const Point3& axis,
+                          const Point3& additiveFirst, const Point3& additiveSecond) override;
+    void SetStockCube(const Point3& firstCorner, const Point3& secondCorner, const Point3& additiveFirst,
+                      const Point3& additiveSecond) override;
+    void SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
+                          const Point3& additiveFirst, const Point3& additiveSecond) override;
+    void SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY) override;
+    bool GetConstrainArea(float& minX, float& minY, float& maxX, float& maxY) override;
+    void SetCheckStock(bool check) override;
+    bool GetCheckStock() override;
+    void RepairStock() override;
+    void SetInitialStockTolerance(float tolerance) override;
+    float GetInitialStockTolerance() override;
+    bool IsStockRotational() override;
+    std::vector<cadcam::qn2dPolyLine<float>> GetRotationalProfileLinearized(float tolerance) override;
+    std::vector<cadcam::qn2dContour<float>> GetRotationalProfile(float tolerance) override;
+    float GetInitialStockVolume() override;
+    float GetCurrentStockVolume() override;
+    void* GetStockAuxiliaryData() override;
+    void GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner) override;
+    void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) override;
+    bool IsIncrementalChunkDetectionEnabled() override;
+    void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
+    void SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
+                  const Point3& additiveSecond) override;
+    void AttachWorkpiece(const WorkpieceHolder& stock) override;
+    // Drops the stock, then stops the refinement (lock taken and released).
+    void ReleaseStock();
+    // What every new stock needs once it is initialised and installed.
+    void FinishStockSetUp(const WorkpieceHolder& stock);
+    const misc::qnAutoPointer<qnvInitStockGeometry>& GetInitialStockGeometry() const
+    {
+        return m_initialGeometry;
+    }
+    float GetInitialStockGeometryTolerance() const { return m_initialGeometryTolerance; }
+    // Six floats: min xyz, max xyz; the empty box when there is none.
+    const float* GetAdditiveWorkspace() const { return m_additiveWorkspace; }
+    qnvIncrementalChunkIntegration& GetIncrementalChunkIntegration();
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
@@ -172,17 +221,12 @@ public:
     qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) override;
     void SetMoveID(double moveId) override;
     void SetMeshColor(float r, float g, float b, float a) override;
-    void ForceDataModel(std::int32_t model) override;
-    void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
     bool IsRecording() const override { return m_recorder != nullptr; }
     qnvBinRecorder* GetRecorder() override;
     void GetExperimentalSettings(qnvExperimentalSettings& settings) override;
     void SetExperimentalSettings(const qnvExperimentalSettings& settings) override;
     void SetRenderOptionFlag(bool on) override;
-    void SetStock(const qnvInitStockGeometry& geometry, float tolerance) override;
-    void AttachWorkpiece(const WorkpieceHolder& stock) override;
     MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) override;
-    void SetPrecision(float precision) override;
     void ReservedOperation33() override {}
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;
@@ -310,6 +354,20 @@ private:
     ArdevalUtil::qnvToolBehavior m_defaultBehavior;
     bool m_moveModes[4] = {true, false, false, false};
     bool m_cuttingPart[4] = {true, false, false, false};
+
+    // Stock set-up: the parameters it reads (stand-ins of the visual
+    // parameters), the kept initial geometry and the stock box cache.
+    std::int32_t m_dataModel = 1;
+    float m_precision = 1.0f;
+    float m_initialStockTolerance = 3e38f;
+    bool m_checkStockParameter = false;
+    bool m_meshOption = false;
+    std::int32_t m_turningRotaryAxis = 0;
+    std::int32_t m_turningSpindleMode = 2;
+    misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
+    float m_initialGeometryTolerance = 0.0f;
+    float m_stockBoxCache[6] = {};
+    std::unique_ptr<qnvIncrementalChunkIntegration> m_chunkIntegration;
 
     misc::qnAutoPointer<qnvTargetComparisonHandler> m_targetComparisonHandler;
     misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;

@@ -55,16 +55,11 @@ struct qnvEngineCutState
 {
     qnvAdditionalMoveParameters moveAttributes;
 
-    // Parameters' values.
-    std::int32_t turningRotaryAxis = 0;
-    std::int32_t turningSpindleMode = 2;
+    // Parameters' values (the turning axis and mode are the engine's).
     WirePlaneInterpolation wirePlane;
     bool forceCorrectMaterialRemoval = false;
     qnvCollisionHandling::SafetyDistances safetyDistances;
     qnvDrawModeState drawModeState;
-
-    // The three-direction stock's turning spindle state, kept beside it.
-    qnvTurningSpindleState spindleState;
 
     // The buffer: one flag per buffered move since the last run (1 outside
     // the stock), and the records of the moves found outside.

@@ -15,7 +15,8 @@ class qnDravikArdevalColorScheme;
 namespace cadcam
 {
 template <typename T> class qnTMesh;
-}
+template <typename T> class qnTPoint3d;
+} // namespace cadcam
 
 namespace RenderOptions
 {
@@ -89,7 +90,8 @@ public:
     virtual void SetMoveID(double moveId) = 0;
     virtual void SetDrawMode(std::int32_t mode) = 0;
     virtual void SetMeshColor(float r, float g, float b, float a) = 0;
-    virtual void ForceDataModel(std::int32_t model) = 0;
+    // Forwards to the public operation and returns its answer (0).
+    virtual std::int32_t ForceDataModel(std::int32_t model) = 0;
     virtual void OnStockModified(const qnvStockChangeRegion& region, bool notify) = 0;
     virtual bool IsRecording() const = 0;
     // Throws "Accessing QN_NULL pointer" when no recorder is attached.
@@ -98,7 +100,11 @@ public:
     virtual void SetExperimentalSettings(const qnvExperimentalSettings& settings) = 0;
     virtual void SetProgressHandler(qnDravikArdevalProgressHandler* handler) = 0;
     virtual void SetRenderOptionFlag(bool on) = 0;
-    virtual void SetStock(const qnvInitStockGeometry& geometry, float tolerance) = 0;
+    // The geometry is cloned; the corners span the additive workspace (an
+    // empty or flat box means none).
+    virtual void SetStock(const qnvInitStockGeometry& geometry, float tolerance,
+                          const cadcam::qnTPoint3d<float>& additiveFirst,
+                          const cadcam::qnTPoint3d<float>& additiveSecond) = 0;
     virtual void AttachWorkpiece(const WorkpieceHolder& stock) = 0;
     virtual MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) = 0;
     virtual void SetPrecision(float precision) = 0;

@@ -1,13 +1,20 @@
 #pragma once
 // Members of the engine whose subsystems are not part of the library yet:
 // the engine holds them, hands them out and releases them, nothing more.
+#include <cstdint>
+
 namespace Ardeval
 {
+class qnvWorkpiece;
+
 // Compares the stock with the targets; cleared with the engine's targets.
 class qnvTargetComparisonHandler
 {
 public:
     virtual ~qnvTargetComparisonHandler() = default;
+    // Comparison results are stale once the stock changed.
+    virtual void Reset() {}
+    virtual void ClearResults() {}
 };
 
 // The scene output of the drawing.
@@ -15,5 +22,27 @@ class qnvOpenGLOutput
 {
 public:
     virtual ~qnvOpenGLOutput() = default;
+};
+
+// The older chunk detection's incremental bookkeeping: it only keeps what
+// the engine told it last.
+class qnvIncrementalChunkIntegration
+{
+public:
+    virtual ~qnvIncrementalChunkIntegration() = default;
+    virtual void SetEnabled(bool enabled, qnvWorkpiece& stock)
+    {
+        m_enabled = enabled;
+        m_stock = &stock;
+        ++m_calls;
+    }
+    bool IsEnabled() const { return m_enabled; }
+    const qnvWorkpiece* GetStock() const { return m_stock; }
+    std::int32_t GetCallCount() const { return m_calls; }
+
+private:
+    bool m_enabled = false;
+    const qnvWorkpiece* m_stock = nullptr;
+    std::int32_t m_calls = 0;
 };
 } // namespace Ardeval

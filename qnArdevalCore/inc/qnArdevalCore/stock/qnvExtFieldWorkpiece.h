@@ -20,6 +20,7 @@
 //
 // Memory figures are 64-bit byte counts. Failures throw misc::qnException.
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -126,6 +127,16 @@ public:
     void SetRenderPrepared(bool prepared) { m_renderPrepared = prepared; }
     bool IsBoxStock() const { return m_isBoxStock; }
     bool IsInitialized() const { return m_initialized; }
+
+    // Switches and turning state the engine sets up with the stock.
+    void SetCheckStock(bool check) { m_checkStock = check; }
+    bool GetCheckStock() const { return m_checkStock; }
+    void SetSecondSwitch(bool on) { m_secondSwitch = on; }
+    bool GetSecondSwitch() const { return m_secondSwitch; }
+    void SetSmoothing(bool smoothing) { m_smoothing = smoothing; }
+    bool GetSmoothing() const { return m_smoothing; }
+    qnvTurningSpindleState& GetTurningSpindleState() { return m_turningSpindle; }
+    const qnvTurningSpindleState& GetTurningSpindleState() const { return m_turningSpindle; }
 
     // 0 X, 1 Y, 2 Z; another value throws "Ardeval::qnvExtFieldWorkpiece::GetSurface: Unknown nail
     // direction!".
@@ -271,6 +282,11 @@ private:
     bool m_temporary = false;
     bool m_allDirections = false;
     bool m_initialized = false;
+    // Set up by the engine with the stock.
+    bool m_checkStock = false;
+    bool m_secondSwitch = true;
+    bool m_smoothing = false;
+    qnvTurningSpindleState m_turningSpindle;
     bool m_isBoxStock = false;
     std::unique_ptr<qnvMeshCollisionChecker> m_collisionChecker;
     std::map<std::uint64_t, std::uint32_t> m_collisionIds;

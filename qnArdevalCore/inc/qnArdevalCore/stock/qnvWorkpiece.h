@@ -56,6 +56,7 @@ class qnvLightMesh;
 class qnSTLWriterPrimitivesHandler;
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
+class qnvEngineInterface;
 
 class qnvWorkpieceVisitor
 {
@@ -235,6 +236,14 @@ public:
     // InterleavedIntersectionStructures::Recreate on the stock-wide container.
     void ResetIntersectionStructures();
 
+    // The engine that owns the stock, the caller's auxiliary data and the
+    // box the engine widens with every reported change of material.
+    void SetOwner(qnvEngineInterface* owner) { m_owner = owner; }
+    qnvEngineInterface* GetOwner() const { return m_owner; }
+    void SetAuxiliaryData(void* data) { m_auxiliaryData = data; }
+    void* GetAuxiliaryData() const { return m_auxiliaryData; }
+    Box& GetModifiedRegion() { return m_modifiedRegion; }
+
     float GetMaxExtent() const;
     float GetMaxFieldLength();
     float GetMaxAbsFieldCoordinate();
@@ -271,5 +280,8 @@ private:
     misc::qnAutoPointer<qnvVertexDataVisualizer> m_engineSharedData;
     qnvWorkpiece* m_refinementSource = nullptr;
     Scaling m_fieldScalings[3];
+    qnvEngineInterface* m_owner = nullptr;
+    void* m_auxiliaryData = nullptr;
+    Box m_modifiedRegion;
 };
 } // namespace Ardeval

@@ -1,0 +1,331 @@
+// The engine's one road to a new stock (SetStock with its attach and post
+// set-up), the report of every change of the stock's material
+// (OnStockModified) and the stock's boxes.
+//
+// A new stock is built, checked for memory and initialised while only the
+// set-up holds it; the engine installs it once it is initialised, so a
+// failed set-up leaves the engine without a stock, never with a half-built one.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
+#include <tools/qnTool.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace Ardeval
+{
+namespace
+{
+constexpr float kUnset = 3e38f;
+
+using Box = cadcam::qn3dBoundingBox<float>;
+
+Box BoxOf(const float box[6])
+{
+    Box result;
+    result.min.Set(box[0], box[1], box[2]);
+    result.max.Set(box[3], box[4], box[5]);
+    return result;
+}
+
+void StoreBox(const Box& box, float out[6])
+{
+    const float values[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+    std::copy(values, values + 6, out);
+}
+
+// Stand-in of the stock factory of the render management: the stock model
+// of the data model with its triangulator and renderer.
+qnvEngineInterface::WorkpieceHolder CreateWorkpieceForDataModel(std::int32_t dataModel)
+{
+    if (dataModel == 1)
+    {
+        auto* stock = new qnvFieldWorkpiece();
+        qnvEngineInterface::WorkpieceHolder holder(stock);
+        stock->ResetTriangulator();
+        stock->CreateDefaultRenderer();
+        return holder;
+    }
+    if (dataModel == 2 || dataModel == 3)
+    {
+        auto* stock = new qnvExtFieldWorkpiece();
+        qnvEngineInterface::WorkpieceHolder holder(stock);
+        stock->SetDirectionMode(dataModel == 3);
+        stock->ResetTriangulator();
+        return holder;
+    }
+    throw misc::qnException(0, misc::qnstring(L"NOT_IMPLEMENTED"));
+}
+
+// Stand-in of the target list: re-applying the stored targets to the
+// comparison comes with the targets.
+struct qnvTargetList
+{
+    static void ReattachTargets(qnvEngine&) {}
+};
+
+// An additive workspace counts only when it is a real box: not empty, not
+// flat on any axis, its corners apart.
+bool IsAdditiveBoxUsable(const Box& box)
+{
+    if (!box.IsInitialized())
+        return false;
+    if (box.max.x - box.min.x == 0.0f || box.max.y - box.min.y == 0.0f || box.max.z - box.min.z == 0.0f)
+        return false;
+    return !(box.min == box.max);
+}
+
+[[noreturn]] void ThrowOutOfMemory(const wchar_t* text)
+{
+    LogMemoryStatus();
+    throw misc::qnException(0, misc::qnstring(text));
+}
+
+// The rotational box as a 3D box: the axial range along the turning axis,
+// the largest radius across the other two axes.
+Box RotationalBoxIn3d(const qnvStockChangeRegion& region)
+{
+    Box box;
+    if (region.rotationalMin[0] == kUnset && region.rotationalMin[1] == kUnset &&
+        region.rotationalMax[0] == -kUnset && region.rotationalMax[1] == -kUnset)
+        return box;
+    const float r = std::max(std::abs(region.rotationalMin[1]), std::abs(region.rotationalMax[1]));
+    float lo[3] = {-r, -r, -r};
+    float hi[3] = {r, r, r};
+    const std::int32_t axis = std::clamp(region.turningAxis, 0, 2);
+    lo[axis] = region.rotationalMin[0];
+    hi[axis] = region.rotationalMax[0];
+    box.min.Set(lo[0], lo[1], lo[2]);
+    box.max.Set(hi[0], hi[1], hi[2]);
+    return box;
+}
+} // namespace
+
+void qnvEngine::ReleaseStock()
+{
+    // The cut road's buffer and its records of the stock go with it.
+    ResetCutState();
+    if (!m_apWorkpiece)
+        return;
+    m_apWorkpiece.Reset();
+    if (m_refine->StopAndLock())
+        m_refine->Unlock();
+}
+
+void qnvEngine::AttachWorkpiece(const WorkpieceHolder& stock)
+{
+    if (!stock)
+        misc::ThrowNullPointerAccess();
+    stock->SetProgressHandler(m_progressHandler);
+}
+
+void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
+                         const Point3& additiveSecond)
+{
+    qnvBinRecorderCallGuard recorderGuard(m_recorder);
+    if (recorderGuard.ShouldRecord())
+    {
+        auto arguments = [&](std::wostream& out) { out << L" tolerance=" << tolerance; };
+        recorderGuard.GetRecorder()->RecordCall("qnvEngine::SetStock", MakeCallArguments(arguments).Text());
+    }
+
+    m_initialGeometry = geometry.Clone();
+    m_initialGeometryTolerance = tolerance;
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    if (settings->m_ShowDebugMessages.value)
+        QNV_LOG_LINE(L"Begin - qnvEngine::SetStock()");
+    const auto started = std::chrono::steady_clock::now();
+
+    m_sceneOutput.Reset();
+
+    // The tools from the active base on survive the new stock, in their order.
+    std::vector<std::pair<ToolPointer, std::int32_t>> tools;
+    for (std::uint64_t i = m_player->activeToolBase; i < m_simulationList->tools.GetCount(); ++i)
+    {
+        const qnvTool& tool = m_simulationList->tools.GetToolEntry(i);
+        tools.emplace_back(tool.GetToolPtr(), tool.id);
+    }
+    m_simulationList->Clear();
+    m_player->Reset();
+    for (const auto& entry : tools)
+        AppendToolToList(entry.first, entry.second);
+    m_player->SetActiveToolBase(0);
+    m_simulationList->RememberActiveToolBase(0);
+
+    ReleaseStock();
+    WorkpieceHolder stock = CreateWorkpieceForDataModel(m_dataModel);
+    AttachWorkpiece(stock);
+
+    auto* extStock = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get());
+    if (extStock != nullptr)
+    {
+        extStock->SetOwner(this);
+        extStock->GetTurningSpindleState().mode = m_turningSpindleMode;
+        extStock->SetCheckStock(m_checkStockParameter || settings->m_CheckStock.value);
+        extStock->SetSecondSwitch(true);
+        extStock->SetSmoothing(m_meshOption || settings->m_MeshStockSmoothing.value);
+    }
+
+    // The empty box given as its two corners stays empty; any other pair of
+    // corners spans the box between them.
+    Box additiveBox;
+    const bool emptyGiven = additiveFirst == Point3(kUnset, kUnset, kUnset) &&
+                            additiveSecond == Point3(-kUnset, -kUnset, -kUnset);
+    if (!emptyGiven)
+        additiveBox.SetFromPoints(additiveFirst, additiveSecond);
+    StoreBox(additiveBox, m_additiveWorkspace);
+
+    const Box constrainBox = BoxOf(m_constrainArea);
+    const Box& geometryBox = m_initialGeometry->GetBoundingBox();
+    const int status = stock->CheckMemory(m_precision, geometryBox, constrainBox);
+    if (status == 3)
+        ThrowOutOfMemory(L"Velmor: Not enough main memory for stock model! Initialization canceled");
+    if (status == 0 && IsAdditiveBoxUsable(additiveBox))
+    {
+        Box united = geometryBox;
+        united += additiveBox;
+        if (stock->CheckMemory(m_precision, united, constrainBox) == 3)
+            ThrowOutOfMemory(L"Velmor: Not enough main memory for stock model in additive simulation mode! "
+                             L"Initialization canceled! Please, check additive space box!");
+    }
+
+    try
+    {
+        stock->InitializeFromGeometry(*m_initialGeometry, tolerance, constrainBox, m_precision, additiveBox);
+    }
+    catch (const misc::qnException& error)
+    {
+        ReleaseStock();
+        if (error.GetMessage() == misc::qnstring(L"User canceled."))
+            return;
+        throw;
+    }
+    catch (...)
+    {
+        ReleaseStock();
+        throw;
+    }
+
+    if (extStock != nullptr)
+    {
+        qnvTurningSpindleState& spindle = extStock->GetTurningSpindleState();
+        spindle.UpdateRotaryAxis(m_turningRotaryAxis, *extStock);
+        spindle.DetectRotaryAxis(*extStock);
+        m_turningRotaryAxis = spindle.rotaryAxis;
+        m_simulationList->AddEvent(EventPointer(new SetTurningRotaryAxisEvent(m_turningRotaryAxis)));
+        m_simulationList->AddEvent(EventPointer(new SetTurningSpindleModeEvent(m_turningSpindleMode)));
+    }
+
+    m_apWorkpiece = stock;
+    m_drawModeRequest = 2;
+    ++m_stockChangeCounter;
+    FinishStockSetUp(m_apWorkpiece);
+
+    if (settings->m_ShowDebugMessages.value)
+    {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        QNV_LOG_LINE(L"qnvEngine::SetGeometry() - done in " << seconds << L"sec.");
+    }
+}
+
+void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
+{
+    qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    const bool incremental = IsIncrementalChunkDetectionEnabled();
+    // With the new detection, chunks are only brought up to date while a
+    // handler listens; none can be set yet.
+    if (!settings->m_NewChunk.value)
+        GetIncrementalChunkIntegration().SetEnabled(incremental, *stock);
+    qnvTargetList::ReattachTargets(*this);
+    if (auto* extStock = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
+    {
+        if (settings->m_ShowDebugMessages.value)
+            QNV_LOG_LINE(L"5x-Model current memory: " << (extStock->GetMemoryUsage() >> 20) << L" MB");
+    }
+    stock->SetOwner(this);
+}
+
+qnvIncrementalChunkIntegration& qnvEngine::GetIncrementalChunkIntegration()
+{
+    if (!m_chunkIntegration)
+        m_chunkIntegration.reset(new qnvIncrementalChunkIntegration());
+    return *m_chunkIntegration;
+}
+
+bool qnvEngine::IsIncrementalChunkDetectionEnabled()
+{
+    // On only while a chunk detection handler is held; the handler's setter
+    // is not part of this engine yet.
+    return false;
+}
+
+void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool)
+{
+    if (!region.IsEmpty())
+        ++m_stockChangeCounter;
+    if (m_apWorkpiece)
+    {
+        Box changed;
+        changed.min.Set(region.minCorner[0], region.minCorner[1], region.minCorner[2]);
+        changed.max.Set(region.maxCorner[0], region.maxCorner[1], region.maxCorner[2]);
+        changed += RotationalBoxIn3d(region);
+        m_apWorkpiece->GetModifiedRegion() += changed;
+    }
+    if (m_targetComparisonHandler)
+        m_targetComparisonHandler->Reset();
+}
+
+void qnvEngine::GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCurrentStockBoundingBox);
+    qnvChangeTracker& tracker = m_trackers[2];
+    if (!m_apWorkpiece)
+    {
+        std::fill(m_stockBoxCache, m_stockBoxCache + 3, kUnset);
+        std::fill(m_stockBoxCache + 3, m_stockBoxCache + 6, -kUnset);
+    }
+    else if (tracker.IsStale())
+    {
+        Box material;
+        m_apWorkpiece->GetStockBoundingBox(material.min, material.max);
+        StoreBox(material, m_stockBoxCache);
+        tracker.MarkSeen();
+    }
+    minCorner.Set(m_stockBoxCache[0], m_stockBoxCache[1], m_stockBoxCache[2]);
+    maxCorner.Set(m_stockBoxCache[3], m_stockBoxCache[4], m_stockBoxCache[5]);
+}
+
+void qnvEngine::GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetWorkpieceBoundingBox);
+    if (!m_apWorkpiece)
+    {
+        minCorner.Set(kUnset, kUnset, kUnset);
+        maxCorner.Set(-kUnset, -kUnset, -kUnset);
+        return;
+    }
+    minCorner = m_apWorkpiece->GetFieldOrigin();
+    maxCorner = minCorner + m_apWorkpiece->GetSize();
+}
+} // namespace Ardeval

@@ -1,0 +1,464 @@
+// The stock set-up through the public stock setters: what a new stock is
+// built from, what survives it, how its failures leave the engine, and the
+// reports and boxes of the stock.
+#include "DiagnosticsTestSupport.h"
+#include "engine/EngineStockTestSupport.h"
+
+#include <qnArdevalCore/engine/qnArdevalException.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+
+#include <testsupport/MeshTestSupport.h>
+#include <testsupport/ToolSamples.h>
+
+#include <cadcam/qn2dContour.h>
+#include <cadcam/qn2dLine.h>
+#include <misc/qnException.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+using Ardeval::qnvEngine;
+using enginetest::P3;
+
+namespace
+{
+const P3 kNone = enginetest::kNoAdditiveMin;
+const P3 kNoneMax = enginetest::kNoAdditiveMax;
+using enginetest::MessageOf;
+
+qnDravikArdeval::ToolPointer EndMill()
+{
+    for (const auto& sample :
+         testsupport::AllToolSamples(measures::qnUnitsFactory::Millimeters, testsupport::PartSolid::Revolved))
+        if (sample.name == "end mill")
+            return qnDravikArdeval::ToolPointer(sample.make().release());
+    throw std::runtime_error("no end mill sample");
+}
+
+class StockTest : public enginetest::StockEngineTest
+{
+protected:
+    void FieldBox(P3& lo, P3& hi) { engine->GetWorkpieceBoundingBox(lo, hi); }
+};
+} // namespace
+
+TEST_F(StockTest, BoxSetUpAdvancesTheCounterByTwoAndBuildsTheSameBoxInAnyCornerOrder)
+{
+    const P3 lo(0, 0, 0);
+    const P3 hi(20, 20, 10);
+    const struct
+    {
+        P3 a;
+        P3 b;
+    } orders[] = {{lo, hi}, {hi, lo}, {P3(20, 0, 10), P3(0, 20, 0)}, {P3(0, 20, 0), P3(20, 0, 10)}};
+    for (const auto& order : orders)
+    {
+        const std::uint64_t before = Counter();
+        SetBox(order.a, order.b);
+        EXPECT_EQ(Counter(), before + 2);
+        ASSERT_TRUE(engine->HasStock());
+        P3 min;
+        P3 max;
+        engine->GetCurrentStockBoundingBox(min, max);
+        EXPECT_NEAR(min.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(min.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(min.z, 0.0f, 1e-4f);
+        EXPECT_NEAR(max.x, 20.0f, 1e-4f);
+        EXPECT_NEAR(max.y, 20.0f, 1e-4f);
+        EXPECT_NEAR(max.z, 10.0f, 1e-3f);
+        // Border nails count whole: a 21 x 21 grid of unit nails 10 high.
+        EXPECT_NEAR(engine->GetCurrentStockVolume(), 4000.0f, 50.0f);
+    }
+}
+
+TEST_F(StockTest, EachDataModelBuildsItsStockModel)
+{
+    const struct
+    {
+        std::int32_t model;
+        bool threeDirection;
+        bool allDirections;
+    } cases[] = {{1, false, false}, {2, true, false}, {3, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        EXPECT_EQ(engine->ForceDataModel(c.model), 0);
+        EXPECT_EQ(engine->GetDataModel(), c.model);
+        SetBox();
+        Ardeval::qnvWorkpiece* stock = engine->GetWorkpiece();
+        auto* ext = dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(stock);
+        EXPECT_EQ(ext != nullptr, c.threeDirection);
+        EXPECT_EQ(dynamic_cast<Ardeval::qnvFieldWorkpiece*>(stock) != nullptr, !c.threeDirection);
+        if (ext != nullptr)
+        {
+            EXPECT_EQ(ext->IsAllDirections(), c.allDirections);
+            EXPECT_TRUE(ext->GetSecondSwitch());
+            EXPECT_EQ(ext->GetOwner(), static_cast<Ardeval::qnvEngineInterface*>(engine.get()));
+        }
+        EXPECT_GT(engine->GetInitialStockVolume(), 3000.0f);
+        EXPECT_EQ(engine->GetInitialStockVolume(), engine->GetCurrentStockVolume());
+    }
+}
+
+TEST_F(StockTest, AnUnknownDataModelIsAcceptedAndTheNextSetUpLeavesNoStock)
+{
+    SetBox();
+    ASSERT_TRUE(engine->HasStock());
+    EXPECT_EQ(engine->ForceDataModel(7), 0);
+    EXPECT_TRUE(engine->HasStock()) << "the current stock is not rebuilt";
+    const std::uint64_t before = Counter();
+    EXPECT_EQ(MessageOf([&] { SetBox(); }), L"NOT_IMPLEMENTED");
+    EXPECT_FALSE(engine->HasStock());
+    EXPECT_EQ(Counter(), before);
+}
+
+TEST_F(StockTest, ToolsFromTheActiveBaseSurviveANewStockWithBaseZero)
+{
+    engine->SetTools({{EndMill(), 10}, {EndMill(), 11}});
+    engine->SetTools({{EndMill(), 20}, {EndMill(), 21}});
+    ASSERT_EQ(engine->GetSimulationPlayer()->activeToolBase, 2u);
+    SetBox();
+    Ardeval::qnvToolList& tools = engine->GetSimulationList()->tools;
+    ASSERT_EQ(tools.GetCount(), 2u);
+    EXPECT_EQ(tools.GetToolEntry(0).id, 20);
+    EXPECT_EQ(tools.GetToolEntry(1).id, 21);
+    EXPECT_EQ(engine->GetSimulationPlayer()->activeToolBase, 0u);
+    EXPECT_EQ(engine->GetSimulationPlayer()->nextMoveToSimulate, 0u);
+    EXPECT_EQ(engine->GetSimulationList()->GetMoveCount(), 0u);
+    EXPECT_FALSE(engine->GetCurrentCutTool().IsNull());
+}
+
+TEST_F(StockTest, ThreeDirectionStockGetsItsSwitchesAndTurningEvents)
+{
+    WriteIni("[DebugEngine]\nCheckStock=1\n");
+    RecreateEngine();
+    engine->ForceDataModel(2);
+    // A stock rotational about Z only: the detection moves the rotary axis there.
+    const auto saved = Ardeval::qnvTurningSpindleState::isRotational;
+    Ardeval::qnvTurningSpindleState::isRotational = [](Ardeval::qnvWorkpiece&, std::int32_t axis)
+    { return axis == 2; };
+    engine->SetStockCylinder(10, 5, P3(0, 0, 0), P3(0, 0, 1), kNone, kNoneMax);
+    Ardeval::qnvTurningSpindleState::isRotational = saved;
+
+    auto* ext = engine->GetExtFieldWorkpiece();
+    ASSERT_NE(ext, nullptr);
+    EXPECT_TRUE(ext->GetCheckStock()) << "the setting switches checking on";
+    EXPECT_FALSE(engine->GetCheckStock()) << "the parameter is not the stock's switch";
+    EXPECT_EQ(engine->GetTurningRotaryAxis(), 2);
+    EXPECT_EQ(ext->GetTurningSpindleState().rotaryAxis, 2);
+    // The tool-change event and the two turning events, all at move 0.
+    EXPECT_EQ(engine->GetSimulationList()->events.GetCount(), 3u);
+}
+
+TEST_F(StockTest, ChunkStepRunsWithNewChunkOnAndOff)
+{
+    SetBox();
+    EXPECT_FALSE(engine->IsIncrementalChunkDetectionEnabled());
+    EXPECT_EQ(engine->GetIncrementalChunkIntegration().GetCallCount(), 0) << "NewChunk on";
+
+    WriteIni("[DebugEngine]\nNewChunk=0\n");
+    RecreateEngine();
+    engine->GetIncrementalChunkIntegration().SetEnabled(true,
+                                                        *std::make_unique<Ardeval::qnvFieldWorkpiece>());
+    SetBox();
+    Ardeval::qnvIncrementalChunkIntegration& integration = engine->GetIncrementalChunkIntegration();
+    EXPECT_EQ(integration.GetCallCount(), 2);
+    EXPECT_FALSE(integration.IsEnabled());
+    EXPECT_EQ(integration.GetStock(), engine->GetWorkpiece());
+}
+
+TEST_F(StockTest, ShapeErrorsLeaveThePreviousStockOrNone)
+{
+    engine->SetTool(EndMill(), 3);
+    SetBox();
+    Ardeval::qnvWorkpiece* previous = engine->GetWorkpiece();
+    const std::uint64_t before = Counter();
+
+    EXPECT_EQ(MessageOf([&] { engine->SetStockCylinder(10, 5, P3(0, 0, 0), P3(0, 0, 0), kNone, kNoneMax); }),
+              L"Cannot define cylinder-stock with zero axis!");
+    EXPECT_EQ(MessageOf([&] { engine->SetMesh(mesh_test::MeshPointer(), 0.0f, kNone, kNoneMax); }),
+              L"Cannot process 0-pointer mesh in SetMesh!");
+    try
+    {
+        engine->SetStockRevolved(cadcam::qn2dContour<float>(), 0, kNone, kNoneMax);
+        ADD_FAILURE() << "an empty contour is refused";
+    }
+    catch (const Ardeval::qnArdevalException& error)
+    {
+        EXPECT_EQ(error.GetCode(), 3321);
+        EXPECT_EQ(error.GetMessage(), L"SetStockRevolved: Could not process empty contour.");
+    }
+    EXPECT_EQ(engine->GetWorkpiece(), previous);
+    EXPECT_EQ(Counter(), before);
+
+    // A revolved stock the 3-axis model cannot hold fails inside the set-up:
+    // no stock, the tools stay.
+    cadcam::qn2dContour<float> contour;
+    contour.AddGeometry(cadcam::qn2dContour<float>::GeometryPointer(
+        new cadcam::qn2dLine<float>(cadcam::qnTPoint2d<float>(0, 0), cadcam::qnTPoint2d<float>(10, 5))));
+    EXPECT_NE(MessageOf([&] { engine->SetStockRevolved(contour, 2, kNone, kNoneMax); }), L"<no exception>");
+    EXPECT_FALSE(engine->HasStock());
+    EXPECT_EQ(engine->GetSimulationList()->tools.GetCount(), 1u);
+}
+
+TEST_F(StockTest, MeshStockTakesTheInitialToleranceForTheUnsetValue)
+{
+    const mesh_test::MeshPointer box = mesh_test::BoxMesh(P3(0, 0, 0), P3(20, 20, 10));
+    engine->SetInitialStockTolerance(0.05f);
+    EXPECT_EQ(engine->GetInitialStockTolerance(), 0.05f);
+    engine->SetMesh(box, 3e38f, kNone, kNoneMax);
+    ASSERT_TRUE(engine->HasStock());
+    EXPECT_FLOAT_EQ(engine->GetWorkpiece()->GetTolerance(), 0.05f);
+    EXPECT_NEAR(engine->GetCurrentStockVolume(), 4000.0f, 50.0f);
+
+    engine->SetMesh(box, 0.02f, kNone, kNoneMax);
+    EXPECT_FLOAT_EQ(engine->GetWorkpiece()->GetTolerance(), 0.02f);
+}
+
+TEST_F(StockTest, OnlyTheOutermostCallIsRecorded)
+{
+    std::wostringstream text;
+    engine->SetTextLog(misc::qnTxtOutputStreamPtr(&text));
+    engine->StartRecord();
+    SetBox();
+    EXPECT_THROW(engine->SetStockRevolved(cadcam::qn2dContour<float>(), 0, kNone, kNoneMax),
+                 Ardeval::qnArdevalException);
+    // Refused, yet recorded and logged (after the recording).
+    EXPECT_THROW(engine->SetMesh(mesh_test::MeshPointer(), 0.0f, kNone, kNoneMax), misc::qnException);
+    // Called by no public operation, the set-up records itself.
+    engine->SetStock(Ardeval::qnvInitStockCube(P3(0, 0, 0), P3(1, 1, 1)), 0.0f, kNone, kNoneMax);
+    const auto& records = engine->GetRecorderHolder()->GetRecords();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].operation, "qnvEngine::SetStockCube");
+    EXPECT_EQ(records[1].operation, "qnvEngine::SetStockRevolved");
+    EXPECT_EQ(records[2].operation, "qnvEngine::SetMesh");
+    EXPECT_EQ(records[3].operation, "qnvEngine::SetStock");
+    EXPECT_EQ(text.str(), L"qnvEngine::SetStockCube\nqnvEngine::SetStockRevolved elements=0 axis=0\n"
+                          L"qnvEngine::SetMesh \n");
+    engine->SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
+}
+
+// Memory the paging file is said to have: the stock alone exceeding it
+// refuses the set-up.
+class StockMemoryTest : public StockTest
+{
+protected:
+    diagtest::FixedMemoryFigures figures;
+};
+
+TEST_F(StockMemoryTest, AStockBeyondThePagingFileLeavesNoStock)
+{
+    figures.SetPagingFile(1u << 30, 1u << 30);
+    SetBox();
+    ASSERT_TRUE(engine->HasStock());
+    figures.SetPagingFile(1024, 1024);
+    EXPECT_EQ(MessageOf([&] { SetBox(); }),
+              L"Velmor: Not enough main memory for stock model! Initialization canceled");
+    EXPECT_FALSE(engine->HasStock()) << "an uninitialised stock is never installed";
+    EXPECT_THROW(engine->GetWorkpiece(), misc::qnException);
+    EXPECT_EQ(engine->GetCurrentStockVolume(), 0.0f);
+}
+
+TEST_F(StockMemoryTest, ShortMemoryBelowTheTotalStillBuildsTheStock)
+{
+    // Used paging file plus the estimate past 85 percent (1) and past the total (2).
+    const std::uint64_t total = 1u << 20;
+    for (const std::uint64_t available : {std::uint64_t(total / 10), std::uint64_t(0)})
+    {
+        figures.SetPagingFile(total, available);
+        SetBox();
+        EXPECT_TRUE(engine->HasStock());
+    }
+}
+
+TEST_F(StockMemoryTest, AdditiveWorkspaceBeyondThePagingFileIsRefusedOnlyWhenItIsARealBox)
+{
+    figures.SetPagingFile(100u << 20, 100u << 20);
+    const P3 far(100000, 100000, 100);
+    EXPECT_EQ(MessageOf([&] { engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(0, 0, 0), far); }),
+              L"Velmor: Not enough main memory for stock model in additive simulation mode! Initialization "
+              L"canceled! Please, check additive space box!");
+    EXPECT_FALSE(engine->HasStock());
+
+    // Corners in the other order span every point: a real box.
+    EXPECT_NE(MessageOf([&] { engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), kNoneMax, kNone); }),
+              L"<no exception>");
+    SetBox();
+    EXPECT_EQ(engine->GetAdditiveWorkspace()[0], 3e38f) << "the empty box given stays empty";
+    EXPECT_EQ(engine->GetAdditiveWorkspace()[5], -3e38f);
+
+    // Flat on one axis, or two equal corners: no additive workspace.
+    for (const P3& second : {P3(100000, 100000, 0), P3(0, 0, 0)})
+    {
+        engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(0, 0, 0), second);
+        ASSERT_TRUE(engine->HasStock());
+        P3 lo;
+        P3 hi;
+        FieldBox(lo, hi);
+        EXPECT_LT(hi.x, 30.0f);
+    }
+}
+
+TEST_F(StockTest, ATwoDimensionalConstrainAreaKeepsTheStockHeight)
+{
+    float x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    EXPECT_FALSE(engine->GetConstrainArea(x0, y0, x1, y1));
+    EXPECT_EQ(x0, -1.0f);
+    EXPECT_EQ(y1, -1.0f);
+
+    engine->SetConstrainArea(true, 10, 0, 0, 5);
+    ASSERT_TRUE(engine->GetConstrainArea(x0, y0, x1, y1));
+    EXPECT_EQ(x0, 0.0f);
+    EXPECT_EQ(y0, 0.0f);
+    EXPECT_EQ(x1, 10.0f);
+    EXPECT_EQ(y1, 5.0f);
+
+    SetBox();
+    P3 lo;
+    P3 hi;
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(lo.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(hi.z, 10.0f, 1e-3f) << "the area bounds X and Y only";
+    EXPECT_LE(hi.x, 10.5f);
+    EXPECT_LE(hi.y, 5.5f);
+    EXPECT_NEAR(engine->GetCurrentStockVolume(), 10.0f * 5.0f * 10.0f, 10.0f);
+
+    engine->SetConstrainArea(false, 10, 0, 0, 5);
+    EXPECT_FALSE(engine->GetConstrainArea(x0, y0, x1, y1));
+    SetBox();
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(hi.x, 20.0f, 1e-3f);
+}
+
+TEST_F(StockTest, StockBoxIsRecomputedExactlyWhenTheCounterMoved)
+{
+    P3 lo;
+    P3 hi;
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_EQ(lo, kNone);
+    EXPECT_EQ(hi, kNoneMax);
+    engine->GetWorkpieceBoundingBox(lo, hi);
+    EXPECT_EQ(lo, kNone);
+    EXPECT_EQ(hi, kNoneMax);
+
+    SetBox();
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(hi.z, 10.0f, 1e-3f);
+    // Lower every nail behind the engine's back: the cached box stands.
+    auto* stock = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(engine->GetWorkpiece());
+    ASSERT_NE(stock, nullptr);
+    const float base = stock->GetFieldOrigin().z;
+    for (Ardeval::qnvSurfaceElement& nail : stock->GetHeightField().GetElements())
+        nail.height = std::min(nail.height, 4.0f - base);
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(hi.z, 10.0f, 1e-3f);
+    ++*engine->GetStockChangeCounter();
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(hi.z, 4.0f, 1e-3f);
+
+    engine->GetWorkpieceBoundingBox(lo, hi);
+    EXPECT_EQ(lo, stock->GetFieldOrigin());
+    EXPECT_EQ(hi, stock->GetFieldOrigin() + stock->GetSize());
+}
+
+namespace
+{
+class CountingComparison : public Ardeval::qnvTargetComparisonHandler
+{
+public:
+    void Reset() override { ++resets; }
+    void ClearResults() override { ++clears; }
+    int resets = 0;
+    int clears = 0;
+};
+} // namespace
+
+TEST_F(StockTest, StockChangesRaiseTheCounterAndWidenTheModifiedRegion)
+{
+    auto* comparison = new CountingComparison();
+    engine->GetTargetComparisonHandler() =
+        misc::qnAutoPointer<Ardeval::qnvTargetComparisonHandler>(comparison);
+    engine->SetMesh(mesh_test::BoxMesh(P3(0, 0, 0), P3(20, 20, 10)), 0.0f, kNone, kNoneMax);
+    EXPECT_EQ(comparison->clears, 1);
+
+    const std::uint64_t before = Counter();
+    engine->OnStockModified(Ardeval::qnvStockChangeRegion(), true);
+    EXPECT_EQ(Counter(), before) << "an empty region changes nothing";
+    EXPECT_FALSE(engine->GetWorkpiece()->GetModifiedRegion().IsInitialized());
+
+    Ardeval::qnvStockChangeRegion region;
+    region.minCorner[0] = 1;
+    region.minCorner[1] = 2;
+    region.minCorner[2] = 3;
+    region.maxCorner[0] = 4;
+    region.maxCorner[1] = 5;
+    region.maxCorner[2] = 6;
+    engine->OnStockModified(region, true);
+    EXPECT_EQ(Counter(), before + 1);
+
+    // A rotational change about Z from z = 7 to 8 out to radius 9.
+    Ardeval::qnvStockChangeRegion turned;
+    turned.rotationalMin[0] = 7;
+    turned.rotationalMin[1] = -2;
+    turned.rotationalMax[0] = 8;
+    turned.rotationalMax[1] = 9;
+    turned.turningAxis = 2;
+    engine->OnStockModified(turned, false);
+    EXPECT_EQ(Counter(), before + 2);
+    const cadcam::qn3dBoundingBox<float>& modified = engine->GetWorkpiece()->GetModifiedRegion();
+    EXPECT_EQ(modified.min, P3(-9, -9, 3));
+    EXPECT_EQ(modified.max, P3(9, 9, 8));
+    EXPECT_EQ(comparison->resets, 3);
+}
+
+TEST_F(StockTest, CylinderStockHoldsTheCylindersVolume)
+{
+    engine->SetPrecision(0.1f);
+    engine->SetStockCylinder(10, 5, P3(10, 10, 0), P3(0, 0, 2), kNone, kNoneMax);
+    const float exact = 3.14159265f * 25.0f * 10.0f;
+    // Nails are whole cells of 0.1 x 0.1: the rim costs at most one cell deep.
+    EXPECT_NEAR(engine->GetCurrentStockVolume(), exact, 2.0f * 3.14159265f * 5.0f * 0.1f * 10.0f);
+    P3 lo;
+    P3 hi;
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(lo.x, 5.0f, 0.11f);
+    EXPECT_NEAR(hi.y, 15.0f, 0.11f);
+    EXPECT_NEAR(hi.z, 10.0f, 1e-3f);
+    EXPECT_FALSE(engine->IsStockRotational()) << "a 3-axis stock, even a cylinder along Z";
+}
+
+TEST_F(StockTest, AnAdditiveWorkspaceEqualToTheBoxGivesTheSameStock)
+{
+    SetBox();
+    const int nailsX = engine->GetWorkpiece()->GetNailCountX();
+    const float volume = engine->GetCurrentStockVolume();
+    engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(20, 20, 10), P3(0, 0, 0));
+    EXPECT_EQ(engine->GetWorkpiece()->GetNailCountX(), nailsX);
+    EXPECT_EQ(engine->GetCurrentStockVolume(), volume);
+    EXPECT_EQ(engine->GetAdditiveWorkspace()[3], 20.0f);
+
+    // A larger workspace widens the field.
+    engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(-10, 0, 0), P3(20, 20, 10));
+    EXPECT_GT(engine->GetWorkpiece()->GetNailCountX(), nailsX);
+}
+
+TEST_F(StockTest, ChangesReportedWithoutAStockOnlyMoveTheCounter)
+{
+    Ardeval::qnvStockChangeRegion region;
+    region.maxCorner[0] = 1;
+    const std::uint64_t before = Counter();
+    engine->OnStockModified(region, true);
+    EXPECT_EQ(Counter(), before + 1);
+    EXPECT_FALSE(engine->HasStock());
+}
