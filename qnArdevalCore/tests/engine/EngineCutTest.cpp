@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -625,4 +626,33 @@ TEST_F(EngineCut, NewStockEmptiesTheBuffer)
     engine->SimulateBufferedCuts(reports);
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(engine->Cut(kInA, kInB));
+}
+
+TEST_F(EngineCut, ACallbackThatForbidsParallelMovesKeepsTheRunSerial)
+{
+    struct CountingCallback : Ardeval::qnvNailCallbackDoNothing
+    {
+        void OnNail(std::int32_t, std::int32_t, float, float, const Ardeval::qnvVertexData*,
+                    const Ardeval::qnvVertexData*, std::int32_t, float, float, const Ardeval::qnvVertexData*,
+                    const Ardeval::qnvVertexData*, std::int32_t) override
+        {
+            ++nails;
+        }
+        std::atomic<int> nails{0};
+    };
+    for (const bool allows : {true, false})
+    {
+        SCOPED_TRACE(allows);
+        MakeEngine("ParallelSolidThreadCount=4\n");
+        CountingCallback callback;
+        callback.allowsParallelMoves = allows;
+        Cut().experimentalNailCallback = &callback;
+        engine->BufferedCut(kInA, kInB);
+        engine->BufferedCut(At(10, 2, 7), At(10, 18, 7));
+        std::vector<qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+        EXPECT_EQ(static_cast<bool>(Cut().parallelSimulator), allows);
+        EXPECT_GT(callback.nails.load(), 0);
+        engine.reset();
+    }
 }
