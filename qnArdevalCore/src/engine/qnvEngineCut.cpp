@@ -182,7 +182,7 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GrindingThreadCut, MakeCallArguments(arguments));
     StartSimulationTimer();
-    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_turningRotaryAxis);
+    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_cut->turningRotaryAxis);
     return AddMoveAndSimulate(m_cut->grindingThreadTrace);
 }
 
@@ -191,7 +191,7 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, flo
     auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ThreadCut, MakeCallArguments(arguments));
     StartSimulationTimer();
-    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_turningRotaryAxis,
+    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_cut->turningRotaryAxis,
                                             UsesCircleApproximation(helix));
     return AddMoveAndSimulate(m_cut->threadTrace);
 }
@@ -202,7 +202,7 @@ void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedGrindingThreadCut,
                              MakeCallArguments(arguments));
     StartSimulationTimer();
-    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_turningRotaryAxis);
+    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_cut->turningRotaryAxis);
     AddMoveToBuffer(m_cut->grindingThreadTrace);
 }
 
@@ -212,7 +212,7 @@ void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end, float pi
     auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedThreadCut, MakeCallArguments(arguments));
     StartSimulationTimer();
-    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_turningRotaryAxis,
+    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_cut->turningRotaryAxis,
                                             UsesCircleApproximation(helix));
     AddMoveToBuffer(m_cut->threadTrace);
 }
@@ -276,7 +276,7 @@ qnvAdditionalMoveParameters qnvEngine::CreateNewMove()
     qnvAdditionalMoveParameters& attributes = m_cut->moveAttributes;
     attributes.toolIdx = static_cast<std::int64_t>(toolIndex);
     attributes.sequenceNumber = number;
-    attributes.SetSpindleModeFlags(m_turningSpindleMode);
+    attributes.SetSpindleModeFlags(m_cut->turningSpindleMode);
     return attributes;
 }
 
@@ -307,7 +307,7 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     qnSweepBBox::MoveContext context;
     context.turning = qnvMoveSimulation::GetTurningMode(record, trace, tool,
                                                         data.GetToolBehavior(number, tool.uniqueId), stock);
-    context.turningAxis = m_turningRotaryAxis;
+    context.turningAxis = m_cut->turningRotaryAxis;
     context.debugDraw = qnvEngineDebug::GetInstance()->m_DebugSweepBBoxes.value;
     const qnSweepBBox::Box swept = qnSweepBBox::ComputeForToolMove(
         trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool, data, context, stock,

@@ -104,14 +104,23 @@ void qnvEngine::SetMoveID(double moveId)
     static_cast<qnDravikArdeval*>(this)->SetMoveID(static_cast<float>(moveId));
 }
 
+qnvTurningSpindleState& qnvEngine::GetSpindleState()
+{
+    // A three-direction stock carries its own state; other stocks share the
+    // engine's, which no turning road reads.
+    if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
+        return stock->GetTurningSpindleState();
+    return m_cut->spindleState;
+}
+
 void qnvEngine::SetTurningRotaryAxis(std::int32_t axis)
 {
     auto arguments = [&](std::wostream& out) { out << L" axis=" << axis; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetTurningRotaryAxis, MakeCallArguments(arguments));
-    m_turningRotaryAxis = axis;
+    m_cut->turningRotaryAxis = axis;
     if (qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece())
     {
-        stock->GetTurningSpindleState().UpdateRotaryAxis(axis, *stock);
+        GetSpindleState().UpdateRotaryAxis(axis, *stock);
         m_simulationList->AddEvent(EventPointer(new SetTurningRotaryAxisEvent(axis)));
     }
 }
@@ -119,7 +128,7 @@ void qnvEngine::SetTurningRotaryAxis(std::int32_t axis)
 std::int32_t qnvEngine::GetTurningRotaryAxis()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetTurningRotaryAxis);
-    return m_turningRotaryAxis;
+    return m_cut->turningRotaryAxis;
 }
 
 void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
@@ -133,12 +142,12 @@ void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
         !IsKnownTurningMode(qnvEngineDebug::GetInstance()->m_TurningSpindle.value))
         throw misc::qnException(0, L"Unknown turning mode in qnvTurningSpindleState::IsOn!");
     m_cut->ncLogger.SetTurningSpindleMode(mode);
-    const std::int32_t previous = m_turningSpindleMode;
-    m_turningSpindleMode = mode;
+    const std::int32_t previous = m_cut->turningSpindleMode;
+    m_cut->turningSpindleMode = mode;
     if (stock != nullptr)
     {
-        stock->GetTurningSpindleState().mode = mode;
-        stock->GetTurningSpindleState().IsOn();
+        GetSpindleState().mode = mode;
+        GetSpindleState().IsOn();
         m_simulationList->AddEvent(EventPointer(new SetTurningSpindleModeEvent(mode)));
     }
     const wchar_t* name = TurningModeName(mode);
@@ -149,16 +158,15 @@ void qnvEngine::SetTurningSpindleMode(std::int32_t mode)
 std::int32_t qnvEngine::GetTurningSpindleMode()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetTurningSpindleMode);
-    return m_turningSpindleMode;
+    return m_cut->turningSpindleMode;
 }
 
 void qnvEngine::ResetTurningSpindleMode()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ResetTurningSpindleMode);
-    qnvExtFieldWorkpiece* stock = GetExtFieldWorkpiece();
-    if (stock == nullptr)
+    if (GetExtFieldWorkpiece() == nullptr)
         return;
-    stock->GetTurningSpindleState().ResetTurningDetection();
+    GetSpindleState().ResetTurningDetection();
     m_simulationList->AddEvent(EventPointer(new ResetTurningSpindleModeEvent()));
 }
 

@@ -116,7 +116,7 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     StartMoves(callbacks, 1);
 
     context.workpiece = &stock;
-    context.turningRotaryAxis = m_turningRotaryAxis;
+    context.turningRotaryAxis = cut.turningRotaryAxis;
     context.tolerances = qnvCollisionHandling::CollisionTolerances();
     context.tolerances.fieldMagnitudeFloor = stock.ScaleByFieldMagnitude(1e-5f);
     context.approximationTolerance = m_cuttingTolerance;
@@ -236,8 +236,7 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         context.smoothAnimation = cut.smoothAnimation.Decide(stock);
         FillSimulationContext(stock, context);
         qnvMultipleMoveSimulation::ReplayHooks hooks;
-        if (qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
-            hooks.spindleState = &three->GetTurningSpindleState();
+        hooks.spindleState = &GetSpindleState();
         hooks.wirePlane = &cut.wirePlane;
         try
         {
@@ -392,7 +391,8 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
     qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece();
     if (changed)
     {
-        const std::int32_t axis = three != nullptr ? three->GetTurningSpindleState().rotaryAxis : 0;
+        const std::int32_t axis =
+            HasWorkpiece() ? ::Ardeval::GetTurningRotaryAxis(*m_apWorkpiece, &GetSpindleState()) : 0;
         ReportChangedRegion(changedBox, rotationalBox, axis);
         if (flushRequested && three != nullptr &&
             (changedBox.IsInitialized() || rotationalBox.IsInitialized()))
@@ -431,8 +431,8 @@ void qnvEngine::OnSimulationEnded()
     if (qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
     {
         three->FlushPendingCuts();
-        three->GetTurningSpindleState().RefreshStockIsRotational(*three);
-        three->GetTurningSpindleState().ResetTurningDetection();
+        GetSpindleState().RefreshStockIsRotational(*three);
+        GetSpindleState().ResetTurningDetection();
     }
     DebugLogMemory();
 }

@@ -13,6 +13,7 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
@@ -180,7 +181,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     if (extStock != nullptr)
     {
         extStock->SetOwner(this);
-        extStock->GetTurningSpindleState().mode = m_turningSpindleMode;
+        extStock->GetTurningSpindleState().mode = m_cut->turningSpindleMode;
         extStock->SetCheckStock(m_checkStockParameter || settings->m_CheckStock.value);
         extStock->SetSecondSwitch(true);
         extStock->SetSmoothing(m_meshOption || settings->m_MeshStockSmoothing.value);
@@ -229,11 +230,11 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     if (extStock != nullptr)
     {
         qnvTurningSpindleState& spindle = extStock->GetTurningSpindleState();
-        spindle.UpdateRotaryAxis(m_turningRotaryAxis, *extStock);
+        spindle.UpdateRotaryAxis(m_cut->turningRotaryAxis, *extStock);
         spindle.DetectRotaryAxis(*extStock);
-        m_turningRotaryAxis = spindle.rotaryAxis;
-        m_simulationList->AddEvent(EventPointer(new SetTurningRotaryAxisEvent(m_turningRotaryAxis)));
-        m_simulationList->AddEvent(EventPointer(new SetTurningSpindleModeEvent(m_turningSpindleMode)));
+        m_cut->turningRotaryAxis = spindle.rotaryAxis;
+        m_simulationList->AddEvent(EventPointer(new SetTurningRotaryAxisEvent(m_cut->turningRotaryAxis)));
+        m_simulationList->AddEvent(EventPointer(new SetTurningSpindleModeEvent(m_cut->turningSpindleMode)));
     }
 
     m_apWorkpiece = stock;

@@ -6,6 +6,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -163,7 +164,7 @@ bool qnvEngine::IsStockRotational()
     if (stock == nullptr)
         return false;
     stock->FlushPendingCuts();
-    return qnvTurningSpindleState::isRotational(*stock, m_turningRotaryAxis);
+    return qnvTurningSpindleState::isRotational(*stock, m_cut->turningRotaryAxis);
 }
 
 std::vector<cadcam::qn2dPolyLine<float>> qnvEngine::GetRotationalProfileLinearized(float tolerance)

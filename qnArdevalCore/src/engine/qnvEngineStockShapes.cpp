@@ -69,9 +69,7 @@ void qnvEngine::SetStockCylinder(float height, float radius, const Point3& baseP
 void qnvEngine::SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
                                  const Point3& additiveFirst, const Point3& additiveSecond)
 {
-    auto arguments = [&](std::wostream& out)
-    { out << L" elements=" << contour.size() << L" axis=" << turningAxis; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockRevolved, MakeCallArguments(arguments));
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetStockRevolved);
     const double arcTolerance = static_cast<double>(m_precision) *
                                 qnvEngineDebug::GetInstance()->m_RevolvedStockArcToleranceMultiplier.value;
     if (contour.empty())

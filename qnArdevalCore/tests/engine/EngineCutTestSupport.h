@@ -52,8 +52,7 @@ protected:
     {
         engine->ForceDataModel(dataModel);
         engine->SetPrecision(spacing);
-        engine->SetStockCube(Point(0, 0, 0), Point(size, size, top), enginetest::kNoAdditiveMin,
-                             enginetest::kNoAdditiveMax);
+        engine->SetStockCube(Point(0, 0, 0), Point(size, size, top), enginetest::kNone, enginetest::kNoneMax);
         stock = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(engine->GetWorkpiece());
     }
     void TearDown() override

@@ -26,10 +26,6 @@ class MoveAttributes : public CutEngineTest
 {
 protected:
     void PlaceThreeDirectionStock() { PlaceStock(3, 10.0f, 10.0f, 1.0f); }
-    Ardeval::qnvTurningSpindleState& Spindle()
-    {
-        return engine->GetExtFieldWorkpiece()->GetTurningSpindleState();
-    }
     const std::vector<qnvBinRecorder::Record>& Records() { return engine->GetRecorderHolder()->GetRecords(); }
     std::uint64_t EventCount() { return List().events.GetCount(); }
     template <typename E> const E* LastEvent()
@@ -149,14 +145,14 @@ TEST_F(MoveAttributes, TurningEventsGoToAThreeDirectionStock)
     engine->SetTurningSpindleMode(0);
     ASSERT_NE(LastEvent<Ardeval::SetTurningSpindleModeEvent>(), nullptr);
     EXPECT_EQ(LastEvent<Ardeval::SetTurningSpindleModeEvent>()->mode, 0);
-    EXPECT_EQ(Spindle().mode, 0);
+    EXPECT_EQ(engine->GetSpindleState().mode, 0);
     engine->SetTurningRotaryAxis(2);
     ASSERT_NE(LastEvent<Ardeval::SetTurningRotaryAxisEvent>(), nullptr);
-    EXPECT_EQ(Spindle().rotaryAxis, 2);
-    Spindle().turningDetected = true;
+    EXPECT_EQ(engine->GetSpindleState().rotaryAxis, 2);
+    engine->GetSpindleState().turningDetected = true;
     engine->ResetTurningSpindleMode();
     EXPECT_NE(LastEvent<Ardeval::ResetTurningSpindleModeEvent>(), nullptr);
-    EXPECT_FALSE(Spindle().turningDetected);
+    EXPECT_FALSE(engine->GetSpindleState().turningDetected);
     // The parameters keep mode and axis.
     EXPECT_EQ(engine->GetTurningSpindleMode(), 0);
     EXPECT_EQ(engine->GetTurningRotaryAxis(), 2);
@@ -193,11 +189,11 @@ TEST_F(MoveAttributes, UnknownTurningModeIsRefusedBeforeAnythingTakesIt)
         {
             EXPECT_EQ(error, "Unknown turning mode in qnvTurningSpindleState::IsOn!");
             EXPECT_EQ(engine->GetTurningSpindleMode(), 2);
-            EXPECT_EQ(Spindle().mode, 2);
+            EXPECT_EQ(engine->GetSpindleState().mode, 2);
             EXPECT_EQ(Cut().ncLogger.spindleModeCalls, loggerCalls);
             EXPECT_EQ(EventCount(), events);
             // Cuts still work afterwards.
-            EXPECT_NO_THROW(Spindle().IsOn());
+            EXPECT_NO_THROW(engine->GetSpindleState().IsOn());
             continue;
         }
         EXPECT_EQ(error, "");

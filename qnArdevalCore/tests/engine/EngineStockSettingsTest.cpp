@@ -18,13 +18,10 @@
 #include <string>
 
 using Ardeval::qnvEngine;
-using enginetest::P3;
+using namespace enginetest;
 
 namespace
 {
-const P3 kNone = enginetest::kNoAdditiveMin;
-const P3 kNoneMax = enginetest::kNoAdditiveMax;
-using enginetest::MessageOf;
 using StockSettingsTest = enginetest::StockEngineTest;
 } // namespace
 

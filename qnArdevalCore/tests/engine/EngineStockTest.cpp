@@ -29,13 +29,10 @@
 #include <string>
 
 using Ardeval::qnvEngine;
-using enginetest::P3;
+using namespace enginetest;
 
 namespace
 {
-const P3 kNone = enginetest::kNoAdditiveMin;
-const P3 kNoneMax = enginetest::kNoAdditiveMax;
-using enginetest::MessageOf;
 
 qnDravikArdeval::ToolPointer EndMill()
 {
@@ -244,7 +241,7 @@ TEST_F(StockTest, OnlyTheOutermostCallIsRecorded)
     EXPECT_EQ(records[1].operation, "qnvEngine::SetStockRevolved");
     EXPECT_EQ(records[2].operation, "qnvEngine::SetMesh");
     EXPECT_EQ(records[3].operation, "qnvEngine::SetStock");
-    EXPECT_EQ(text.str(), L"qnvEngine::SetStockCube\nqnvEngine::SetStockRevolved elements=0 axis=0\n"
+    EXPECT_EQ(text.str(), L"qnvEngine::SetStockCube\nqnvEngine::SetStockRevolved\n"
                           L"qnvEngine::SetMesh \n");
     engine->SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
 }

@@ -16,8 +16,8 @@ namespace enginetest
 using P3 = cadcam::qnTPoint3d<float>;
 
 // The empty box as two corners: no additive workspace.
-inline const P3 kNoAdditiveMin(3e38f, 3e38f, 3e38f);
-inline const P3 kNoAdditiveMax(-3e38f, -3e38f, -3e38f);
+inline const P3 kNone(3e38f, 3e38f, 3e38f);
+inline const P3 kNoneMax(-3e38f, -3e38f, -3e38f);
 
 // The exception text of the call, "<no exception>" when it returns.
 inline std::wstring MessageOf(const std::function<void()>& call)
@@ -54,7 +54,7 @@ protected:
     }
     void SetBox(const P3& a = P3(0, 0, 0), const P3& b = P3(20, 20, 10))
     {
-        engine->SetStockCube(a, b, kNoAdditiveMin, kNoAdditiveMax);
+        engine->SetStockCube(a, b, kNone, kNoneMax);
     }
     std::uint64_t Counter() { return *engine->GetStockChangeCounter(); }
 

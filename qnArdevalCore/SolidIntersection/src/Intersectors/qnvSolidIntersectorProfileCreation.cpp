@@ -188,8 +188,8 @@ qnvSolidIntersectorFactory::CreateTwoSidedIntersectors(const qnvSolidIntersector
     return owner;
 }
 
-// The polygon, turning and wire intersectors come with their own cutting
-// code; until then their creators refuse rather than cut nothing.
+// The polygon and turning intersectors come with their own cutting code;
+// until then their creators refuse rather than cut nothing.
 misc::qnAutoPointer<qnvPolygonIntersectorInterface>
 qnvSolidIntersectorFactory::CreatePolygonIntersector(const qnvPolygonIntersectorParams&)
 {
@@ -200,11 +200,5 @@ misc::qnAutoPointer<qnvTurningIntersectorInterface>
 qnvSolidIntersectorFactory::CreateTurningIntersector(const qnvTurningIntersectorParams&)
 {
     NotBuiltYet(L"Turning intersector");
-}
-
-Pointer qnvSolidIntersectorFactory::CreateWireIntersector(const qnvSolidIntersectorStaticOptions&, float,
-                                                          float, bool, float, qnvListSurface&)
-{
-    NotBuiltYet(L"Wire intersector");
 }
 } // namespace Ardeval

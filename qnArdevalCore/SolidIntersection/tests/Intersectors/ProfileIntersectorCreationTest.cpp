@@ -1,11 +1,13 @@
 // Creation of sweeper intersectors from a tool element's revolved profile:
 // the one-sided road on the 3-axis stock, the two-sided collection of convex
-// parts on a list surface, and the creators still waiting for their cutters.
+// parts on a list surface, the wire creator, and the creators still waiting
+// for their cutters.
 #include "DebugMessageCapture.h"
 #include "ExceptionMessage.h"
 #include "ProfileContours.h"
 #include "ThreeAxisCutSupport.h"
 
+#include "SolidIntersection/FaceScanning/qnvWireIntersector.h"
 #include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorFactory.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h"
@@ -156,10 +158,25 @@ TEST(ProfileIntersectorCreation, CreatorsWithoutTheirCuttersRefuse)
               Message([] { Factory::CreatePolygonIntersector(qnvPolygonIntersectorParams()); }));
     EXPECT_EQ("Turning intersector not built yet!",
               Message([] { Factory::CreateTurningIntersector(qnvTurningIntersectorParams()); }));
-    EXPECT_EQ("Wire intersector not built yet!",
-              Message(
-                  [&] {
-                      Factory::CreateWireIntersector(sitest::OptionsFor(FieldInterleaving()), 1, 2, false, 3,
-                                                     s.surface);
-                  }));
+}
+
+TEST(ProfileIntersectorCreation, WireCreatorPassesItsValuesAndLeasesAField)
+{
+    Surface s;
+    SI::qnvIntermediateFieldPool& pool =
+        s.surface.GetIntersectionStructures().Get(FieldInterleaving()).GetFieldPool();
+    const std::size_t leased = pool.GetUsedCount();
+    {
+        const auto p = Factory::CreateWireIntersector(sitest::OptionsFor(FieldInterleaving()), 1, 2, false, 3,
+                                                      s.surface);
+        const auto* wire = dynamic_cast<const qnvWireIntersector*>(p.Get());
+        ASSERT_NE(nullptr, wire);
+        EXPECT_EQ(1.0f, wire->GetRadius());
+        EXPECT_EQ(2.0f, wire->GetWireLength());
+        EXPECT_FALSE(wire->IsInfinite());
+        EXPECT_EQ(3.0f, wire->GetMaxStepLength());
+        EXPECT_EQ(0.0f, wire->clipRanges.startHigh);
+        EXPECT_EQ(leased + 1, pool.GetUsedCount());
+    }
+    EXPECT_EQ(leased, pool.GetUsedCount()) << "the field goes back to the pool";
 }

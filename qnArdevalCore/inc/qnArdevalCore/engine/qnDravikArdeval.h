@@ -105,6 +105,45 @@ public:
     virtual misc::qnTxtOutputStreamPtr GetTextLog() = 0;
     virtual void SetProgressHandler(qnDravikArdevalProgressHandler* handler) = 0;
 
+    // Stock set-up, stock shapes, stock model settings and stock queries.
+    using Point3 = cadcam::qnTPoint3d<float>;
+    // Stored without a check: a model other than 1, 2 or 3 fails at the next
+    // stock set-up with "NOT_IMPLEMENTED". Returns 0.
+    virtual std::int32_t ForceDataModel(std::int32_t model) = 0;
+    virtual std::int32_t GetDataModel() = 0;
+    virtual void SetPrecision(float precision) = 0;
+    virtual float GetPrecision() = 0;
+    // The mesh is shared, not copied; tolerance 3e38 takes the initial stock
+    // tolerance.
+    virtual void SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float tolerance,
+                         const Point3& additiveFirst, const Point3& additiveSecond) = 0;
+    virtual void SetStockCylinder(float height, float radius, const Point3& basePoint, const Point3& axis,
+                                  const Point3& additiveFirst, const Point3& additiveSecond) = 0;
+    virtual void SetStockCube(const Point3& firstCorner, const Point3& secondCorner,
+                              const Point3& additiveFirst, const Point3& additiveSecond) = 0;
+    // The turning axis is 0 X, 1 Y, 2 Z.
+    virtual void SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
+                                  const Point3& additiveFirst, const Point3& additiveSecond) = 0;
+    // A 2D area: it bounds X and Y of the next stock, never Z.
+    virtual void SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY) = 0;
+    // Without an area: false, and the points are left as they are.
+    virtual bool GetConstrainArea(float& minX, float& minY, float& maxX, float& maxY) = 0;
+    virtual void SetCheckStock(bool check) = 0;
+    virtual bool GetCheckStock() = 0;
+    virtual void RepairStock() = 0;
+    virtual void SetInitialStockTolerance(float tolerance) = 0;
+    virtual float GetInitialStockTolerance() = 0;
+    virtual bool IsStockRotational() = 0;
+    virtual std::vector<cadcam::qn2dPolyLine<float>> GetRotationalProfileLinearized(float tolerance) = 0;
+    virtual std::vector<cadcam::qn2dContour<float>> GetRotationalProfile(float tolerance) = 0;
+    virtual float GetInitialStockVolume() = 0;
+    virtual float GetCurrentStockVolume() = 0;
+    virtual void* GetStockAuxiliaryData() = 0;
+    // The bounds of the material; the empty box (3e38 / -3e38) without a stock.
+    virtual void GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner) = 0;
+    // The nail field's box; the empty box without a stock.
+    virtual void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) = 0;
+    virtual bool IsIncrementalChunkDetectionEnabled() = 0;
     // Move attributes, cut operations and the simulation runs around them.
     // A single cut returns whether it removed material; a buffered one waits
     // for SimulateBufferedCuts, which reports every buffered move in order.
@@ -155,44 +194,4 @@ public:
     virtual void OnSimulationEnded() = 0;
     virtual void OnSimulationStopped() = 0;
     virtual void ForceCorrectMaterialRemovalFlag(bool force) = 0;
-
-    // Stock set-up, stock shapes, stock model settings and stock queries.
-    using Point3 = cadcam::qnTPoint3d<float>;
-    // Stored without a check: a model other than 1, 2 or 3 fails at the next
-    // stock set-up with "NOT_IMPLEMENTED". Returns 0.
-    virtual std::int32_t ForceDataModel(std::int32_t model) = 0;
-    virtual std::int32_t GetDataModel() = 0;
-    virtual void SetPrecision(float precision) = 0;
-    virtual float GetPrecision() = 0;
-    // The mesh is shared, not copied; tolerance 3e38 takes the initial stock
-    // tolerance.
-    virtual void SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float tolerance,
-                         const Point3& additiveFirst, const Point3& additiveSecond) = 0;
-    virtual void SetStockCylinder(float height, float radius, const Point3& basePoint, const Point3& axis,
-                                  const Point3& additiveFirst, const Point3& additiveSecond) = 0;
-    virtual void SetStockCube(const Point3& firstCorner, const Point3& secondCorner,
-                              const Point3& additiveFirst, const Point3& additiveSecond) = 0;
-    // The turning axis is 0 X, 1 Y, 2 Z.
-    virtual void SetStockRevolved(const cadcam::qn2dContour<float>& contour, std::int32_t turningAxis,
-                                  const Point3& additiveFirst, const Point3& additiveSecond) = 0;
-    // A 2D area: it bounds X and Y of the next stock, never Z.
-    virtual void SetConstrainArea(bool enabled, float firstX, float firstY, float secondX, float secondY) = 0;
-    // Without an area: false, and the points are left as they are.
-    virtual bool GetConstrainArea(float& minX, float& minY, float& maxX, float& maxY) = 0;
-    virtual void SetCheckStock(bool check) = 0;
-    virtual bool GetCheckStock() = 0;
-    virtual void RepairStock() = 0;
-    virtual void SetInitialStockTolerance(float tolerance) = 0;
-    virtual float GetInitialStockTolerance() = 0;
-    virtual bool IsStockRotational() = 0;
-    virtual std::vector<cadcam::qn2dPolyLine<float>> GetRotationalProfileLinearized(float tolerance) = 0;
-    virtual std::vector<cadcam::qn2dContour<float>> GetRotationalProfile(float tolerance) = 0;
-    virtual float GetInitialStockVolume() = 0;
-    virtual float GetCurrentStockVolume() = 0;
-    virtual void* GetStockAuxiliaryData() = 0;
-    // The bounds of the material; the empty box (3e38 / -3e38) without a stock.
-    virtual void GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner) = 0;
-    // The nail field's box; the empty box without a stock.
-    virtual void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) = 0;
-    virtual bool IsIncrementalChunkDetectionEnabled() = 0;
 };

@@ -38,11 +38,12 @@ class qnvEngineCallFrame;
 class qnvSimulationList;
 class qnvSimulationPlayer;
 class qnvTool;
+class qnvIncrementalChunkIntegration;
 class qnvToolMove;
 class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
-class qnvIncrementalChunkIntegration;
+class qnvTurningSpindleState;
 
 class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
 {
@@ -93,60 +94,6 @@ public:
     misc::qnTxtOutputStreamPtr GetTextLog() override { return m_log; }
     void SetProgressHandler(qnDravikArdevalProgressHandler* handler) override;
 
-    // Move attributes, cut operations, the move simulation hand-off.
-    void SetOperation(std::int32_t operationId) override;
-    void SetFeed(float feed) override;
-    void SetSpindleSpeed(float speed) override;
-    void SetSpindleMode(std::int32_t mode) override;
-    std::int32_t GetSpindleMode() override;
-    void ResetSpindleMode() override;
-    void SetSpindleAxis(std::int32_t axis) override;
-    std::int32_t GetSpindleAxis() override;
-    void SetTurningRotaryAxis(std::int32_t axis) override;
-    std::int32_t GetTurningRotaryAxis() override;
-    void SetTurningSpindleMode(std::int32_t mode) override;
-    std::int32_t GetTurningSpindleMode() override;
-    void ResetTurningSpindleMode() override;
-    void SetMoveID(float moveId) override;
-    void SetMoveNumber(std::int32_t number) override;
-    void SetMoveDescription(misc::qnstring description) override;
-    void SetRapidMode(bool rapid) override;
-    void SetWirePlaneInterpolation(const Point3f& vector, float first, float second) override;
-    void SetNoCutHistory(bool disabled) override;
-    bool GetNoCutHistory() override;
-    bool Cut(const Frame& start, const Frame& end) override;
-    void BufferedCut(const Frame& start, const Frame& end) override;
-    bool CircularCut(const Frame& start, const Frame& end, const Point3f& center,
-                     const Point3f& normal) override;
-    void BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
-                             const Point3f& normal) override;
-    bool CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center, const Point3f& normal,
-                          float heightChange, float radiusChange) override;
-    void BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
-                                  const Point3f& normal, float heightChange, float radiusChange) override;
-    bool ThreadCut(const Frame& start, const Frame& end) override;
-    bool ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix) override;
-    void BufferedThreadCut(const Frame& start, const Frame& end) override;
-    void BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
-                           bool helix) override;
-    void SimulateBufferedCuts(std::vector<qnvMoveReport>& reports) override;
-    void OnSimulationEnded() override;
-    void OnSimulationStopped() override;
-    void ForceCorrectMaterialRemovalFlag(bool force) override;
-    // The cut road's members (buffer, last collision flags, move attributes).
-    qnvEngineCutState& GetCutState() { return *m_cut; }
-    const qnvEngineCutState& GetCutState() const { return *m_cut; }
-    // The routines behind the cut operations.
-    bool AddMoveAndSimulate(const qnvToolTrace& trace);
-    void AddMoveToBuffer(const qnvToolTrace& trace);
-    qnvAdditionalMoveParameters CreateNewMove();
-    bool IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record,
-                            qnvWorkpiece& stock);
-    qnvToolMove& AppendMoveToLists(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record);
-    void UpdateAfterMove(const qnvToolTrace& trace, bool outside);
-    bool SimulateSingleMove(qnvToolMove& move);
-    void FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
-                          const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested);
     // Stock set-up, stock shapes, stock model settings and stock queries
     // (public and internal operations, and the routines of the set-up).
     std::int32_t ForceDataModel(std::int32_t model) override;
@@ -193,6 +140,61 @@ public:
     // Six floats: min xyz, max xyz; the empty box when there is none.
     const float* GetAdditiveWorkspace() const { return m_additiveWorkspace; }
     qnvIncrementalChunkIntegration& GetIncrementalChunkIntegration();
+    // Move attributes, cut operations, the move simulation hand-off.
+    void SetOperation(std::int32_t operationId) override;
+    void SetFeed(float feed) override;
+    void SetSpindleSpeed(float speed) override;
+    void SetSpindleMode(std::int32_t mode) override;
+    std::int32_t GetSpindleMode() override;
+    void ResetSpindleMode() override;
+    void SetSpindleAxis(std::int32_t axis) override;
+    std::int32_t GetSpindleAxis() override;
+    void SetTurningRotaryAxis(std::int32_t axis) override;
+    std::int32_t GetTurningRotaryAxis() override;
+    void SetTurningSpindleMode(std::int32_t mode) override;
+    std::int32_t GetTurningSpindleMode() override;
+    void ResetTurningSpindleMode() override;
+    void SetMoveID(float moveId) override;
+    void SetMoveNumber(std::int32_t number) override;
+    void SetMoveDescription(misc::qnstring description) override;
+    void SetRapidMode(bool rapid) override;
+    void SetWirePlaneInterpolation(const Point3f& vector, float first, float second) override;
+    void SetNoCutHistory(bool disabled) override;
+    bool GetNoCutHistory() override;
+    bool Cut(const Frame& start, const Frame& end) override;
+    void BufferedCut(const Frame& start, const Frame& end) override;
+    bool CircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                     const Point3f& normal) override;
+    void BufferedCircularCut(const Frame& start, const Frame& end, const Point3f& center,
+                             const Point3f& normal) override;
+    bool CircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center, const Point3f& normal,
+                          float heightChange, float radiusChange) override;
+    void BufferedCircularSweepCut(const Frame& start, float sweepAngle, const Point3f& center,
+                                  const Point3f& normal, float heightChange, float radiusChange) override;
+    bool ThreadCut(const Frame& start, const Frame& end) override;
+    bool ThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset, bool helix) override;
+    void BufferedThreadCut(const Frame& start, const Frame& end) override;
+    void BufferedThreadCut(const Frame& start, const Frame& end, float pitch, float startOffset,
+                           bool helix) override;
+    void SimulateBufferedCuts(std::vector<qnvMoveReport>& reports) override;
+    void OnSimulationEnded() override;
+    void OnSimulationStopped() override;
+    void ForceCorrectMaterialRemovalFlag(bool force) override;
+    // The cut road's members (buffer, last collision flags, move attributes).
+    qnvEngineCutState& GetCutState() { return *m_cut; }
+    const qnvEngineCutState& GetCutState() const { return *m_cut; }
+    qnvTurningSpindleState& GetSpindleState();
+    // The routines behind the cut operations.
+    bool AddMoveAndSimulate(const qnvToolTrace& trace);
+    void AddMoveToBuffer(const qnvToolTrace& trace);
+    qnvAdditionalMoveParameters CreateNewMove();
+    bool IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record,
+                            qnvWorkpiece& stock);
+    qnvToolMove& AppendMoveToLists(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record);
+    void UpdateAfterMove(const qnvToolTrace& trace, bool outside);
+    bool SimulateSingleMove(qnvToolMove& move);
+    void FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
+                          const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested);
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
@@ -362,8 +364,6 @@ private:
     float m_initialStockTolerance = 3e38f;
     bool m_checkStockParameter = false;
     bool m_meshOption = false;
-    std::int32_t m_turningRotaryAxis = 0;
-    std::int32_t m_turningSpindleMode = 2;
     misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
     float m_initialGeometryTolerance = 0.0f;
     float m_stockBoxCache[6] = {};

@@ -76,6 +76,30 @@ enum Scope : std::uint16_t
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
     X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \
+    /* Stock set-up, stock shapes and stock model settings. */                                               \
+    X(SetStockCube, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                         \
+    X(SetStockCylinder, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                     \
+    X(SetStockRevolved, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                     \
+    X(SetMesh, frame::F | frame::L | frame::R)                                                               \
+    X(ForceDataModel, frame::G | frame::T | frame::R)                                                        \
+    X(GetDataModel, frame::G)                                                                                \
+    X(SetPrecision, frame::T | frame::R)                                                                     \
+    X(GetPrecision, frame::G)                                                                                \
+    X(SetConstrainArea, frame::G | frame::R)                                                                 \
+    X(GetConstrainArea, frame::G)                                                                            \
+    X(SetCheckStock, frame::G | frame::R)                                                                    \
+    X(GetCheckStock, frame::G)                                                                               \
+    X(RepairStock, frame::G | frame::D | frame::F | frame::L | frame::R)                                     \
+    X(SetInitialStockTolerance, frame::G | frame::F | frame::R)                                              \
+    X(GetInitialStockTolerance, frame::G)                                                                    \
+    X(IsStockRotational, frame::G)                                                                           \
+    X(GetRotationalProfileLinearized, frame::G | frame::D | frame::F)                                        \
+    X(GetRotationalProfile, frame::G | frame::D | frame::F)                                                  \
+    X(GetInitialStockVolume, frame::G)                                                                       \
+    X(GetCurrentStockVolume, frame::G)                                                                       \
+    X(GetStockAuxiliaryData, frame::G)                                                                       \
+    X(GetCurrentStockBoundingBox, frame::D | frame::R)                                                       \
+    X(GetWorkpieceBoundingBox, frame::G)                                                                      \
     /* Move attributes, cut operations and the simulation runs around them. */                               \
     X(SetOperation, frame::G | frame::R)                                                                     \
     X(SetFeed, frame::G | frame::R)                                                                          \
@@ -109,31 +133,7 @@ enum Scope : std::uint16_t
     X(OnSimulationEnded, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                    \
     X(OnSimulationStopped, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
     X(ForceCorrectMaterialRemovalFlag, frame::R)                                                             \
-    X(GetCuttingTolerance, frame::G)                                                                         \
-    /* Stock set-up, stock shapes and stock model settings. */                                               \
-    X(SetStockCube, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                         \
-    X(SetStockCylinder, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                     \
-    X(SetStockRevolved, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                     \
-    X(SetMesh, frame::F | frame::L | frame::R)                                                               \
-    X(ForceDataModel, frame::G | frame::T | frame::R)                                                        \
-    X(GetDataModel, frame::G)                                                                                \
-    X(SetPrecision, frame::T | frame::R)                                                                     \
-    X(GetPrecision, frame::G)                                                                                \
-    X(SetConstrainArea, frame::G | frame::R)                                                                 \
-    X(GetConstrainArea, frame::G)                                                                            \
-    X(SetCheckStock, frame::G | frame::R)                                                                    \
-    X(GetCheckStock, frame::G)                                                                               \
-    X(RepairStock, frame::G | frame::D | frame::F | frame::L | frame::R)                                     \
-    X(SetInitialStockTolerance, frame::G | frame::F | frame::R)                                              \
-    X(GetInitialStockTolerance, frame::G)                                                                    \
-    X(IsStockRotational, frame::G)                                                                           \
-    X(GetRotationalProfileLinearized, frame::G | frame::D | frame::F)                                        \
-    X(GetRotationalProfile, frame::G | frame::D | frame::F)                                                  \
-    X(GetInitialStockVolume, frame::G)                                                                       \
-    X(GetCurrentStockVolume, frame::G)                                                                       \
-    X(GetStockAuxiliaryData, frame::G)                                                                       \
-    X(GetCurrentStockBoundingBox, frame::D | frame::R)                                                       \
-    X(GetWorkpieceBoundingBox, frame::G)
+    X(GetCuttingTolerance, frame::G)
 
 enum class qnvEngineOperation : std::uint16_t
 {

@@ -55,11 +55,16 @@ struct qnvEngineCutState
 {
     qnvAdditionalMoveParameters moveAttributes;
 
-    // Parameters' values (the turning axis and mode are the engine's).
+    // Parameters' values.
+    std::int32_t turningRotaryAxis = 0;
+    std::int32_t turningSpindleMode = 2;
     WirePlaneInterpolation wirePlane;
     bool forceCorrectMaterialRemoval = false;
     qnvCollisionHandling::SafetyDistances safetyDistances;
     qnvDrawModeState drawModeState;
+
+    // The turning spindle state of stocks that carry none of their own.
+    qnvTurningSpindleState spindleState;
 
     // The buffer: one flag per buffered move since the last run (1 outside
     // the stock), and the records of the moves found outside.

@@ -80,7 +80,9 @@ public:
     CreatePolygonIntersector(const qnvPolygonIntersectorParams& params);
     static misc::qnAutoPointer<qnvTurningIntersectorInterface>
     CreateTurningIntersector(const qnvTurningIntersectorParams& params);
-    static IntersectorPointer CreateWireIntersector(const qnvSolidIntersectorStaticOptions& options, float a,
-                                                    float b, bool flag, float c, qnvListSurface& surface);
+    // A wire intersector on the surface's pool (radius, wire length, infinite, largest step length).
+    static IntersectorPointer CreateWireIntersector(const qnvSolidIntersectorStaticOptions& options,
+                                                    float radius, float wireLength, bool infinite,
+                                                    float stepLength, qnvListSurface& surface);
 };
 } // namespace Ardeval
