@@ -23,8 +23,5 @@ qnArdevalGlobalData* qnArdevalGlobalData::GetCurrent()
     return t_current != nullptr ? t_current : &GetDefault();
 }
 
-void qnArdevalGlobalData::SetCurrent(qnArdevalGlobalData* data)
-{
-    t_current = data;
-}
+void qnArdevalGlobalData::SetCurrent(qnArdevalGlobalData* data) { t_current = data; }
 } // namespace Ardeval
