@@ -656,3 +656,37 @@ TEST_F(EngineCut, ACallbackThatForbidsParallelMovesKeepsTheRunSerial)
         engine.reset();
     }
 }
+
+TEST_F(EngineCut, EndOfARunFlushesTheStockAndReleasesTheParallelSimulator)
+{
+    struct Case
+    {
+        const char* name;
+        const char* settings;
+        bool withStock;
+        std::uint64_t counterStep;
+    };
+    const Case cases[] = {{"stock", "", true, 1},
+                          {"DrawTracePolygon", "DrawTracePolygon=1\n", true, 0},
+                          {"no stock", "", false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeEngine(std::string(c.settings) + "ParallelSolidThreadCount=2\n", c.withStock);
+        if (c.withStock)
+        {
+            engine->BufferedCut(kInA, kInB);
+            engine->BufferedCut(kInB, kInA);
+            std::vector<qnvMoveReport> reports;
+            engine->SimulateBufferedCuts(reports);
+            ASSERT_TRUE(Cut().parallelSimulator);
+        }
+        engine->StartRecord();
+        const std::uint64_t counter = *engine->GetStockChangeCounter();
+        engine->OnSimulationStopped();
+        EXPECT_EQ(*engine->GetStockChangeCounter(), counter + c.counterStep);
+        EXPECT_FALSE(Cut().parallelSimulator);
+        ASSERT_EQ(engine->GetRecorderHolder()->GetRecords().size(), 1u);
+        EXPECT_EQ(engine->GetRecorderHolder()->GetRecords()[0].operation, "qnvEngine::OnSimulationStopped");
+    }
+}
