@@ -47,6 +47,10 @@ TEST_F(MoveAttributes, AliasesAreRecordedUnderTheNewerNames)
     };
     const Case cases[] = {
         {"SetMoveNumber", [](qnDravikArdeval& e) { e.SetMoveNumber(12); }, "qnvEngine::SetMoveID", L" id=12"},
+        {"internal SetMoveID",
+         [](qnDravikArdeval& e)
+         { static_cast<Ardeval::qnvEngineInterface&>(static_cast<Ardeval::qnvEngine&>(e)).SetMoveID(12.5); },
+         "qnvEngine::SetMoveID", L" id=12.5"},
         {"SetSpindleMode", [](qnDravikArdeval& e) { e.SetSpindleMode(1); },
          "qnvEngine::SetTurningSpindleMode", L" mode=1"},
         {"SetSpindleAxis", [](qnDravikArdeval& e) { e.SetSpindleAxis(0); }, "qnvEngine::SetTurningRotaryAxis",
