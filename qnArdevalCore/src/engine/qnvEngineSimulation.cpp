@@ -231,7 +231,6 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
     if (first != end && !settings->m_DisableMoveSimulation.value)
     {
         qnvWorkpiece& stock = *GetWorkpiece();
-        stock.SetSingleThreaded(settings->m_GroupsEnabled.value);
         ms::Context context;
         context.smoothAnimation = cut.smoothAnimation.Decide(stock);
         FillSimulationContext(stock, context);
