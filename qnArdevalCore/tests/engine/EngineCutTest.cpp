@@ -28,6 +28,18 @@ namespace
 {
 using enginetooltest::ErrorText;
 
+// The default roads with the revolved one replaced.
+template <mi::PieceRoad Road> const mi::Roads& RoadsWith()
+{
+    static const mi::Roads roads = []
+    {
+        mi::Roads r = mi::DefaultRoads();
+        r.revolved = Road;
+        return r;
+    }();
+    return roads;
+}
+
 // Per nail the height a flat end mill of the radius leaves after level or
 // sloped moves from its tip positions: the lowest tip over the nail along
 // each move, densely sampled; the uncut top where no move passes.
@@ -100,28 +112,6 @@ mi::Result FailingSecondMove(const mi::LinearizedToolTraceSegment& piece, const 
     return mi::DefaultRoads().revolved(piece, move, p);
 }
 
-const mi::Roads& FailingSecondMoveRoads()
-{
-    static const mi::Roads roads = []
-    {
-        mi::Roads r = mi::DefaultRoads();
-        r.revolved = &FailingSecondMove;
-        return r;
-    }();
-    return roads;
-}
-
-const mi::Roads& FailingRoads()
-{
-    static const mi::Roads roads = []
-    {
-        mi::Roads r = mi::DefaultRoads();
-        r.revolved = &FailingPiece;
-        return r;
-    }();
-    return roads;
-}
-
 // A road under which only the holder's collision pass meets material.
 mi::Result HolderCollides(const mi::LinearizedToolTraceSegment&, const Ardeval::qnvToolTrace&,
                           const mi::Parameters& p)
@@ -130,17 +120,6 @@ mi::Result HolderCollides(const mi::LinearizedToolTraceSegment&, const Ardeval::
     if (p.collisionCheck && p.toolElement->GetElementType() == 4)
         r.flags = mi::Result::kIntersected;
     return r;
-}
-
-const mi::Roads& HolderCollisionRoads()
-{
-    static const mi::Roads roads = []
-    {
-        mi::Roads r = mi::DefaultRoads();
-        r.revolved = &HolderCollides;
-        return r;
-    }();
-    return roads;
 }
 
 const Frame kAboveA = At(2, 2, 60), kAboveB = At(18, 18, 60);
@@ -331,7 +310,7 @@ TEST_F(EngineCut, DisabledSimulationMarksMovesSimulatedWithoutCutting)
 TEST_F(EngineCut, FailedSingleCutDoesNotBlockTheNextOne)
 {
     MakeEngine();
-    Cut().roads = &FailingRoads();
+    Cut().roads = &RoadsWith<&FailingPiece>();
     EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }), "injected road failure");
     ASSERT_EQ(MoveCount(), 1);
     EXPECT_EQ(NextToSimulate(), 1u);
@@ -347,7 +326,7 @@ TEST_F(EngineCut, FailedBufferedRunKeepsTheRemainingMovesPending)
     MakeEngine("UseParallelSolidIntersection=0\n");
     engine->BufferedCut(kInA, kInB);
     engine->BufferedCut(kInB, kInA);
-    Cut().roads = &FailingRoads();
+    Cut().roads = &RoadsWith<&FailingPiece>();
     std::vector<qnvMoveReport> reports;
     EXPECT_EQ(ErrorText([&] { engine->SimulateBufferedCuts(reports); }), "injected road failure");
     EXPECT_EQ(NextToSimulate(), 0u);
@@ -466,7 +445,7 @@ TEST_F(EngineCut, HolderCollisionReachesTheReportUnlessARapidMoveSuppressesIt)
         behavior.Holder.RapidCollisionReportSuppressed = c.suppressed;
         engine->SetToolbehavior(behavior, true);
         engine->SetRapidMode(c.rapid);
-        Cut().roads = &HolderCollisionRoads();
+        Cut().roads = &RoadsWith<&HolderCollides>();
         engine->BufferedCut(kInA, kInB);
         std::vector<qnvMoveReport> reports;
         engine->SimulateBufferedCuts(reports);
@@ -490,7 +469,7 @@ TEST_F(EngineCut, DebugLinesOfACutAndOfItsReport)
     engine->GetToolbehavior(behavior, true);
     behavior.Holder.IsCollisionChecked = true;
     engine->SetToolbehavior(behavior, true);
-    Cut().roads = &HolderCollisionRoads();
+    Cut().roads = &RoadsWith<&HolderCollides>();
     settingstest::DebugCapture capture;
     engine->SetMoveID(4.0f);
     engine->Cut(kAboveA, kAboveB);
@@ -599,7 +578,7 @@ TEST_F(EngineCut, RunAfterAFailedBufferedRunReportsTheRestInOrder)
     engine->BufferedCut(kAboveA, kAboveB);
     engine->SetMoveID(3.0f);
     engine->BufferedCut(At(10, 2, 7), At(10, 18, 7));
-    Cut().roads = &FailingSecondMoveRoads();
+    Cut().roads = &RoadsWith<&FailingSecondMove>();
     std::vector<qnvMoveReport> reports;
     EXPECT_EQ(ErrorText([&] { engine->SimulateBufferedCuts(reports); }), "injected road failure");
     EXPECT_EQ(NextToSimulate(), 1u);
