@@ -9,8 +9,13 @@
 #include <qnArdevalCore/stock/qnvListSurfaceSegment.h>
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
+#include <SolidIntersection/FaceScanning/qnvPolygonIntersector.h>
+#include <SolidIntersection/Intersectors/internal/qnvIntersectorMapImpl.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
+#include <SolidIntersection/Intersectors/qnvSolidIntersectorFactory.h>
+
+#include <testsupport/ExtrudedSolidBuilders.h>
 
 #include <benchmark/benchmark.h>
 
@@ -37,21 +42,43 @@ public:
     }
 };
 
-class BenchPolygon : public qnvPolygonIntersectorInterface
+// The cache's part of the polygon intersector: parameters and a flush.
+class BenchPolygon
 {
 public:
-    explicit BenchPolygon(const qnvPolygonIntersectorParams& p) : m_params(p) {}
-    bool Finish(bool) override { return false; }
-    const qnvPolygonIntersectorParams& GetParams() const override { return m_params; }
+    explicit BenchPolygon(const qnvPolygonIntersectorParameters& p) : m_params(p) {}
+    bool Flush(bool) { return false; }
+    bool HasSameParameters(const qnvPolygonIntersectorParameters& p) const { return m_params == p; }
 
 private:
-    qnvPolygonIntersectorParams m_params;
+    qnvPolygonIntersectorParameters m_params;
 };
+void Retire(BenchPolygon& intersector)
+{
+    intersector.Flush(true);
+}
+bool Serves(const BenchPolygon& intersector, const qnvPolygonIntersectorParameters& p)
+{
+    return intersector.HasSameParameters(p);
+}
+bool FinishBuffered(BenchPolygon& intersector)
+{
+    return intersector.Flush(true);
+}
+using BenchPolygonMap = qnvIntersectorMap<qnvPolygonIntersectorParameters, BenchPolygon>;
+} // namespace
+
+template BenchPolygonMap::Pointer BenchPolygonMap::GetIntersector(const BenchPolygonMap::Key&,
+                                                                  const BenchPolygonMap::Creator&,
+                                                                  const qnvPolygonIntersectorParameters&);
+
+namespace
+{
 
 const qnvSolidIntersectorMap::Creator kSolidCreator = [](const qnvSolidIntersectorStaticOptions& o)
 { return qnvSolidIntersectorMap::Pointer(new BenchSolid(o)); };
-const qnvPolygonIntersectorMap::Creator kPolygonCreator = [](const qnvPolygonIntersectorParams& p)
-{ return qnvPolygonIntersectorMap::Pointer(new BenchPolygon(p)); };
+const BenchPolygonMap::Creator kPolygonCreator = [](const qnvPolygonIntersectorParameters& p)
+{ return BenchPolygonMap::Pointer(new BenchPolygon(p)); };
 
 // A map holding the intersectors of `elements` tool elements.
 void FillSolid(qnvSolidIntersectorMap& map, int elements)
@@ -91,15 +118,14 @@ BENCHMARK(BM_SolidMapRebuild);
 
 void BM_PolygonMapHit(benchmark::State& state)
 {
-    qnvPolygonIntersectorMap map;
-    qnvPolygonIntersectorParams p;
+    BenchPolygonMap map;
+    qnvPolygonIntersectorParameters p;
     for (int e = 0; e < 16; ++e)
-        map.GetIntersector(qnvPolygonIntersectorMap::Key{7, e, p}, kPolygonCreator, p);
+        map.GetIntersector(BenchPolygonMap::Key{7, e, p}, kPolygonCreator, p);
     int e = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(
-            map.GetIntersector(qnvPolygonIntersectorMap::Key{7, e, p}, kPolygonCreator, p));
+        benchmark::DoNotOptimize(map.GetIntersector(BenchPolygonMap::Key{7, e, p}, kPolygonCreator, p));
         e = (e + 1) & 15;
     }
 }
@@ -107,16 +133,22 @@ BENCHMARK(BM_PolygonMapHit)->Threads(1)->Threads(8);
 
 void BM_PolygonMapRebuild(benchmark::State& state)
 {
-    qnvPolygonIntersectorMap map;
-    qnvPolygonIntersectorParams p;
+    BenchPolygonMap map;
+    qnvPolygonIntersectorParameters p;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(
-            map.GetIntersector(qnvPolygonIntersectorMap::Key{7, 0, p}, kPolygonCreator, p));
+        benchmark::DoNotOptimize(map.GetIntersector(BenchPolygonMap::Key{7, 0, p}, kPolygonCreator, p));
         map.Clear();
     }
 }
 BENCHMARK(BM_PolygonMapRebuild);
+
+const cadcam::qnExtrudedSolidDefinition<double>& Square()
+{
+    static const cadcam::qnExtrudedSolidDefinition<double> solid =
+        geometry_test::ExtrudedPolygonSolid({{{-1, 3}, {1, 3}, {1, 5}, {-1, 5}}});
+    return solid;
+}
 
 std::unique_ptr<qnvExtFieldWorkpiece> MakeStock(int n)
 {
@@ -140,9 +172,13 @@ void BM_FinishAllIntersectors3x8(benchmark::State& state)
             qnvIntersectionStructure& s =
                 stock->GetSurface(d).GetIntersectionStructures().Get(FieldInterleaving(8, k));
             FillSolid(s.GetSolidIntersectorMap(), 4);
-            qnvPolygonIntersectorParams p;
+            qnvPolygonIntersectorParameters p;
+            p.solid = &Square();
+            p.surface = &s.GetSurface();
+            p.options.interleaving = FieldInterleaving(8, k);
             s.GetPolygonIntersectorMap().GetIntersector(qnvPolygonIntersectorMap::Key{7, 0, p},
-                                                        kPolygonCreator, p);
+                                                        &qnvSolidIntersectorFactory::CreatePolygonIntersector,
+                                                        p);
         }
     for (auto _ : state)
     {

@@ -78,7 +78,8 @@ bool OverlapInside(const qnvAlignedBox3& box, const qnvBox3& orientedBox, qnvAli
     qnvAlignedBox3 inA, inB;
     if (!qnvBox3::GetOverlapBounds(aligned, orientedBox, inA, inB))
         return false;
-    overlap = qnvAlignedBox3::Intersect(qnvAlignedBox3(inA.min + aligned.centre, inA.max + aligned.centre), box);
+    overlap =
+        qnvAlignedBox3::Intersect(qnvAlignedBox3(inA.min + aligned.centre, inA.max + aligned.centre), box);
     return !overlap.IsEmpty();
 }
 
@@ -202,7 +203,8 @@ bool IsInsidePolylines(const D3& f, const D3& n, const D3& p0, const qnvFieldWor
             far = f + D3(attempt % 3 == 0 ? -a : a, attempt % 5 == 0 ? -b : b, attempt % 7 == 0 ? -c : c);
         }
         int count = 0;
-        const Parity parity = CountCrossings(f, OntoPlane(far, n, p0) - f, n, p0, polylines, count, crossings);
+        const Parity parity =
+            CountCrossings(f, OntoPlane(far, n, p0) - f, n, p0, polylines, count, crossings);
         if (parity == Parity::Inside)
             return true;
         if (parity == Parity::Counted)
@@ -286,7 +288,7 @@ void qnvFieldWorkpiece::Initialize(const Box& box, float precision, bool)
     ResetVolumeTracker();
     m_initialized = true;
     QNV_DEBUG_LINE(L"3x Workpiece Precision: " << precision << L" Array Size is (" << nailsX << L"/" << nailsY
-                                                << L")");
+                                               << L")");
 }
 
 void qnvFieldWorkpiece::BuildSubVolumes()
@@ -373,8 +375,8 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCylinder& geometr
 {
     qnvFieldWorkpiece& w = m_workpiece;
     w.ClearForRasterisation();
-    const qnvCylinderNailIntersector cylinder(geometry.GetAxis(), geometry.GetBasePoint(), geometry.GetRadius(),
-                                              geometry.GetHeight());
+    const qnvCylinderNailIntersector cylinder(geometry.GetAxis(), geometry.GetBasePoint(),
+                                              geometry.GetRadius(), geometry.GetHeight());
     const Scaling& sx = w.m_heightField.GetScalingX();
     const Scaling& sy = w.m_heightField.GetScalingY();
     const float base = w.m_heightField.GetBaseHeight();
@@ -382,7 +384,8 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCylinder& geometr
     {
         for (std::int32_t i = 0; i < sx.count; ++i)
         {
-            const qnvCylinderNailIntersector::LineHit hit = cylinder.IntersectLine(sx.GetCoordinate(i), sy.GetCoordinate(j));
+            const qnvCylinderNailIntersector::LineHit hit =
+                cylinder.IntersectLine(sx.GetCoordinate(i), sy.GetCoordinate(j));
             if (hit.exit == -kEmpty || hit.exit == kEmpty)
                 continue;
             const float h = hit.exit - base;
@@ -401,9 +404,42 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCube& geometry)
 {
     if (!m_workpiece.HasInitialGeometry() ||
         m_workpiece.GetInitialGeometry()->GetBoundingBox() != geometry.GetBoundingBox())
-        throw misc::qnException(0, L"Add cube for a cube smaller than world not implemented for qnvFieldWorkpiece!");
-    m_workpiece.FillAsFullBox();
-    m_workpiece.MarkAllNailsChanged();
+        throw misc::qnException(
+            0, L"Add cube for a cube smaller than world not implemented for qnvFieldWorkpiece!");
+    qnvFieldWorkpiece& w = m_workpiece;
+    const Box& cube = geometry.GetBoundingBox();
+    const Box& field = w.GetFieldBox();
+    if (cube.min.x <= field.min.x && cube.min.y <= field.min.y && cube.max.x >= field.max.x &&
+        cube.max.y >= field.max.y)
+    {
+        w.FillAsFullBox();
+        w.MarkAllNailsChanged();
+        return;
+    }
+    // A field widened by an additive workspace: material only over the
+    // cube's footprint, from the field's base up to the cube's top.
+    const Scaling& sx = w.m_heightField.GetScalingX();
+    const Scaling& sy = w.m_heightField.GetScalingY();
+    const float base = w.m_heightField.GetBaseHeight();
+    const float slack = 1e-3f * std::max(sx.spacing, sy.spacing);
+    if (cube.min.z > base + slack)
+        throw misc::qnException(
+            0, L"Add cube for a cube smaller than world not implemented for qnvFieldWorkpiece!");
+    w.ClearForRasterisation();
+    const float top = cube.max.z - base;
+    for (std::int32_t j = 0; j < sy.count; ++j)
+    {
+        const float y = sy.GetCoordinate(j);
+        if (y < cube.min.y - slack || y > cube.max.y + slack)
+            continue;
+        for (std::int32_t i = 0; i < sx.count; ++i)
+        {
+            const float x = sx.GetCoordinate(i);
+            if (x >= cube.min.x - slack && x <= cube.max.x + slack)
+                w.GetNail(i, j).height = top;
+        }
+    }
+    w.MarkAllNailsChanged();
 }
 
 void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockGeometry&) {}
@@ -435,7 +471,8 @@ void qnvFieldWorkpiece::MarkAllNailsChanged()
         single->GetNailGroups().MarkAllGroupsChanged();
     for (std::int32_t k = 0; k < static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount()); ++k)
     {
-        const FieldInterleaving interleaving(static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount()), k);
+        const FieldInterleaving interleaving(static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount()),
+                                             k);
         m_fieldStructures->Get(interleaving).GetNailGroups().MarkAllGroupsChanged();
     }
 }
@@ -457,7 +494,9 @@ void qnvFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool
         single->GetNailGroups().SetActive(groupsEnabled && !parallel);
     const std::int32_t divisions = static_cast<std::int32_t>(m_fieldStructures->GetDivisionCount());
     for (std::int32_t k = 0; k < divisions; ++k)
-        m_fieldStructures->Get(FieldInterleaving(divisions, k)).GetNailGroups().SetActive(groupsEnabled && parallel);
+        m_fieldStructures->Get(FieldInterleaving(divisions, k))
+            .GetNailGroups()
+            .SetActive(groupsEnabled && parallel);
     m_fieldStructures->SetActiveCount(divisionCount, groupsEnabled);
 }
 
@@ -545,7 +584,8 @@ bool qnvFieldWorkpiece::IsOrientedBoxEmpty(const qnvBox3& orientedBox, const Fie
     return GetNailGroups(interleaving).IsBoxFree(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
 }
 
-qnvAlignedBox3 qnvFieldWorkpiece::GetMaterialBoxInBox(const qnvAlignedBox3& box, const FieldInterleaving& interleaving)
+qnvAlignedBox3 qnvFieldWorkpiece::GetMaterialBoxInBox(const qnvAlignedBox3& box,
+                                                      const FieldInterleaving& interleaving)
 {
     const Point origin = GetFieldOrigin();
     if (!Meet(box, Aligned(origin, origin + GetSize())))
@@ -577,15 +617,17 @@ qnvAlignedBox3 qnvFieldWorkpiece::GetMaterialBoxInOrientedBox(const qnvBox3& ori
         origin.z);
 }
 
-qnvWorkpiece::BoxPair qnvFieldWorkpiece::GetMaterialBoxes(const qnvAlignedBox3& box, const qnvBox3& orientedBox,
+qnvWorkpiece::BoxPair qnvFieldWorkpiece::GetMaterialBoxes(const qnvAlignedBox3& box,
+                                                          const qnvBox3& orientedBox,
                                                           const FieldInterleaving& interleaving)
 {
     const Point origin = GetFieldOrigin();
     qnvAlignedBox3 query;
     if (!ShapeQueryBox(box, orientedBox, Aligned(origin, origin + GetSize()), query))
         return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
-    const BoxPair r = GetNailGroups(interleaving)
-                          .GetMaterialAndOverlapBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
+    const BoxPair r =
+        GetNailGroups(interleaving)
+            .GetMaterialAndOverlapBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
     return BoxPair(ShiftBack(r.first, origin.z), ShiftBack(r.second, origin.z));
 }
 
@@ -596,8 +638,9 @@ qnvWorkpiece::BoxPair qnvFieldWorkpiece::GetMaterialBoxesInOrientedBox(const qnv
     qnvAlignedBox3 query;
     if (!OverlapInside(Aligned(origin, origin + GetSize()), orientedBox, query))
         return BoxPair(qnvAlignedBox3::Empty(), qnvAlignedBox3::Empty());
-    const BoxPair r = GetNailGroups(interleaving)
-                          .GetMaterialAndOverlapBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
+    const BoxPair r =
+        GetNailGroups(interleaving)
+            .GetMaterialAndOverlapBounds(ShiftZ(query, origin.z), ShiftZ(orientedBox, origin.z));
     return BoxPair(ShiftBack(r.first, origin.z), ShiftBack(r.second, origin.z));
 }
 
@@ -633,8 +676,8 @@ void qnvFieldWorkpiece::GetStockBoundingBox(Point& min, Point& max)
 
 std::uint64_t qnvFieldWorkpiece::EstimateMemory(float precision, const Box& stockBox, const Box&)
 {
-    const unsigned __int128 bytes =
-        EstimateFactor(stockBox.GetLengthX(), precision) * EstimateFactor(stockBox.GetLengthY(), precision) * kNailBytes;
+    const unsigned __int128 bytes = EstimateFactor(stockBox.GetLengthX(), precision) *
+                                    EstimateFactor(stockBox.GetLengthY(), precision) * kNailBytes;
     return bytes > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(bytes);
 }
 
@@ -661,7 +704,8 @@ void qnvFieldWorkpiece::GetDeviationExtent(float& min, float& max)
         const std::int32_t word = e.vertexData.deviation;
         if (word == kDeviationNotSet || word == kDeviationMarker)
             continue;
-        const float value = UnpackCompactFloat(static_cast<std::int32_t>(static_cast<std::uint32_t>(word) >> 7));
+        const float value =
+            UnpackCompactFloat(static_cast<std::int32_t>(static_cast<std::uint32_t>(word) >> 7));
         if (!(value < limit))
             continue;
         lo = any ? std::min(lo, value) : value;
@@ -707,12 +751,14 @@ std::pair<RangeI, RangeI> qnvFieldWorkpiece::GetSubVolumeRange(const Box& box) c
         return none;
     const Scaling& sx = GetXYScalings()[0];
     const Scaling& sy = GetXYScalings()[1];
-    const std::int64_t i0 = std::max<std::int64_t>(0, FloorIndex(Quotient(box.min.x, sx.origin, sx.spacing), INT32_MIN));
-    const std::int64_t i1 =
-        std::min<std::int64_t>(sx.count - 1, CeilIndex(Quotient(box.max.x, sx.origin, sx.spacing), INT32_MAX));
-    const std::int64_t j0 = std::max<std::int64_t>(0, FloorIndex(Quotient(box.min.y, sy.origin, sy.spacing), INT32_MIN));
-    const std::int64_t j1 =
-        std::min<std::int64_t>(sy.count - 1, CeilIndex(Quotient(box.max.y, sy.origin, sy.spacing), INT32_MAX));
+    const std::int64_t i0 =
+        std::max<std::int64_t>(0, FloorIndex(Quotient(box.min.x, sx.origin, sx.spacing), INT32_MIN));
+    const std::int64_t i1 = std::min<std::int64_t>(
+        sx.count - 1, CeilIndex(Quotient(box.max.x, sx.origin, sx.spacing), INT32_MAX));
+    const std::int64_t j0 =
+        std::max<std::int64_t>(0, FloorIndex(Quotient(box.min.y, sy.origin, sy.spacing), INT32_MIN));
+    const std::int64_t j1 = std::min<std::int64_t>(
+        sy.count - 1, CeilIndex(Quotient(box.max.y, sy.origin, sy.spacing), INT32_MAX));
     if (i0 > i1 || j0 > j1)
         return none;
     // A nail on a sub-volume border belongs to the sub-volume before it too.
@@ -720,7 +766,8 @@ std::pair<RangeI, RangeI> qnvFieldWorkpiece::GetSubVolumeRange(const Box& box) c
     {
         const std::int64_t s0 = n0 / edge - (n0 > 0 && n0 % edge == 0 ? 1 : 0);
         const std::int64_t s1 = std::min<std::int64_t>(count - 1, n1 / edge) + 1;
-        return RangeI(static_cast<std::int32_t>(std::max<std::int64_t>(0, s0)), static_cast<std::int32_t>(s1));
+        return RangeI(static_cast<std::int32_t>(std::max<std::int64_t>(0, s0)),
+                      static_cast<std::int32_t>(s1));
     };
     return std::make_pair(range(i0, i1, m_subVolumeCountX), range(j0, j1, m_subVolumeCountY));
 }
@@ -732,7 +779,8 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
     for (std::int32_t t = range.second.begin; t < range.second.end; ++t)
     {
         for (std::int32_t s = range.first.begin; s < range.first.end; ++s)
-            list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX].changed = true;
+            list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX].changed =
+                true;
     }
     m_volume.AddChangedBox(box);
 }
@@ -803,8 +851,8 @@ qnvWorkpiece::Triangulation qnvFieldWorkpiece::GetTriangulation(int subVolume)
     return mesh;
 }
 
-qnvLightMesh* qnvFieldWorkpiece::TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
-                                                      int subVolume)
+qnvLightMesh* qnvFieldWorkpiece::TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target,
+                                                      const Point& origin, int subVolume)
 {
     FlushPendingCuts();
     const misc::qnAutoPointer<qnvTriangulator> triangulator = GetTriangulator();
@@ -826,7 +874,8 @@ qnvLightMesh* qnvFieldWorkpiece::TriangulateSubVolume(qnSTLWriterPrimitivesHandl
 float qnvFieldWorkpiece::GetMaxHeightAbovePlaneInPolygon(const D3& normal, const D3& planePoint,
                                                          const PolyLines& polylines)
 {
-    std::mt19937 random(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::mt19937 random(
+        static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     std::vector<D3> crossings;
     const double n2 = Dot(normal, normal);
     const Scaling& sx = m_heightField.GetScalingX();
@@ -838,7 +887,8 @@ float qnvFieldWorkpiece::GetMaxHeightAbovePlaneInPolygon(const D3& normal, const
         for (std::int32_t j = 0; j < sy.count; ++j)
         {
             const D3 top(double(sx.origin) + double(i) * double(sx.spacing),
-                         double(sy.origin) + double(j) * double(sy.spacing), z0 + m_heightField.GetHeight(i, j));
+                         double(sy.origin) + double(j) * double(sy.spacing),
+                         z0 + m_heightField.GetHeight(i, j));
             const double g = -Dot(normal, top - planePoint) / n2;
             const D3 foot = top + normal * g;
             const D3 d = top - foot;

@@ -445,9 +445,20 @@ TEST_F(StockTest, AnAdditiveWorkspaceEqualToTheBoxGivesTheSameStock)
     EXPECT_EQ(engine->GetCurrentStockVolume(), volume);
     EXPECT_EQ(engine->GetAdditiveWorkspace()[3], 20.0f);
 
-    // A larger workspace widens the field.
+    // A larger workspace widens the field; the material stays the box's
+    // (within a nail column of the finer grid).
+    engine->SetPrecision(0.1f);
+    SetBox();
+    const float fineVolume = engine->GetCurrentStockVolume();
+    const int fineNailsX = engine->GetWorkpiece()->GetNailCountX();
     engine->SetStockCube(P3(0, 0, 0), P3(20, 20, 10), P3(-10, 0, 0), P3(20, 20, 10));
-    EXPECT_GT(engine->GetWorkpiece()->GetNailCountX(), nailsX);
+    EXPECT_GT(engine->GetWorkpiece()->GetNailCountX(), fineNailsX);
+    EXPECT_NEAR(engine->GetCurrentStockVolume(), fineVolume, 0.1f * 20.0f * 10.0f);
+    P3 lo;
+    P3 hi;
+    engine->GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_NEAR(lo.x, 0.0f, 0.11f);
+    EXPECT_NEAR(hi.x, 20.0f, 0.11f);
 }
 
 TEST_F(StockTest, ChangesReportedWithoutAStockOnlyMoveTheCounter)

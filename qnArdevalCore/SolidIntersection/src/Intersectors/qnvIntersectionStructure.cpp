@@ -1,5 +1,6 @@
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
 
+#include "SolidIntersection/FaceScanning/qnvPolygonIntersector.h"
 #include "SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h"
 
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -18,6 +19,26 @@ qnvIntersectionStructure::qnvIntersectionStructure(qnvListSurface& surface,
 }
 
 qnvIntersectionStructure::~qnvIntersectionStructure() = default;
+
+// The polygon map's operations, where its intersector is complete.
+bool qnvIntersectionStructure::FinishAllIntersectors()
+{
+    const bool solid = m_solidMap.FinishAll();
+    const bool polygon = m_polygonMap.FinishAll();
+    return solid || polygon;
+}
+
+void qnvIntersectionStructure::ClearMaps()
+{
+    m_polygonMap.FinishAll();
+    DropMaps();
+}
+
+void qnvIntersectionStructure::DropMaps()
+{
+    m_solidMap.Clear();
+    m_polygonMap.Clear();
+}
 
 void qnvIntersectionStructure::ClearAll()
 {

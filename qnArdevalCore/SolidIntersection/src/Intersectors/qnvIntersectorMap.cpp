@@ -1,24 +1,34 @@
-#include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
+#include "SolidIntersection/FaceScanning/qnvPolygonIntersector.h"
+#include "SolidIntersection/Intersectors/internal/qnvIntersectorMapImpl.h"
 #include "SolidIntersection/Intersectors/qnvTurningIntersectorMap.h"
 
-#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
-#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 
-#include <misc/qnNullPointer.h>
-
 namespace Ardeval
 {
+// The polygon intersector's buffered cuts must reach the field before it goes.
+static void Retire(qnvPolygonIntersector& intersector)
+{
+    intersector.Flush(true);
+}
+static bool Serves(const qnvPolygonIntersector& intersector, const qnvPolygonIntersectorParameters& params)
+{
+    return intersector.HasSameParameters(params);
+}
+static void Retire(qnvTurningIntersectorInterface&) {}
+static bool Serves(const qnvTurningIntersectorInterface& intersector,
+                   const qnvTurningIntersectorParams& params)
+{
+    return intersector.GetParams() == params;
+}
+static bool FinishBuffered(qnvPolygonIntersector& intersector)
+{
+    return intersector.Flush(true);
+}
+
 namespace
 {
-// The polygon intersector's buffered cuts must reach the field before it goes.
-void Retire(qnvPolygonIntersectorInterface& intersector)
-{
-    intersector.Finish(true);
-}
-void Retire(qnvTurningIntersectorInterface&) {}
-
 bool SameElementData(const qnvTurningIntersectorParams& a, const qnvTurningIntersectorParams& b)
 {
     if (a.toolData == nullptr || b.toolData == nullptr)
@@ -27,13 +37,13 @@ bool SameElementData(const qnvTurningIntersectorParams& a, const qnvTurningInter
 }
 } // namespace
 
-bool qnvPolygonIntersectorParams::operator==(const qnvPolygonIntersectorParams& other) const
+bool qnvPolygonIntersectorParameters::operator==(const qnvPolygonIntersectorParameters& other) const
 {
     return options.offset == other.options.offset && options.useSharedBuffer == other.options.useSharedBuffer;
 }
 
-bool qnvPolygonIntersectorParams::KeyLess(const qnvPolygonIntersectorParams& a,
-                                          const qnvPolygonIntersectorParams& b)
+bool qnvPolygonIntersectorParameters::KeyLess(const qnvPolygonIntersectorParameters& a,
+                                              const qnvPolygonIntersectorParameters& b)
 {
     if (a.options.offset < b.options.offset)
         return true;
@@ -56,59 +66,11 @@ bool qnvTurningIntersectorParams::KeyLess(const qnvTurningIntersectorParams& a,
     return a.offset < b.offset;
 }
 
-template <typename Params, typename Intersector>
-typename qnvIntersectorMap<Params, Intersector>::Pointer
-qnvIntersectorMap<Params, Intersector>::GetIntersector(const Key& key, const Creator& creator,
-                                                       const Params& params)
-{
-    const auto found = m_entries.lower_bound(key);
-    if (found == m_entries.end() || key < found->first)
-    {
-        // A throwing or empty creator leaves the map unchanged.
-        Pointer created = creator(params);
-        m_entries.emplace_hint(found, key, created);
-        return created;
-    }
-    Pointer cached = found->second;
-    if (cached.IsNull())
-        misc::ThrowNullPointerAccess();
-    if (cached->GetParams() == params)
-        return cached;
-    Retire(*cached);
-    if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
-        QNV_LOG_LINE(L"WARNING: intersector cannot handle new parameters and will be recreated! This is a "
-                     L"potential performance problem, if happens too often!");
-    m_entries.erase(found);
-    return GetIntersector(key, creator, params);
-}
-
-template <typename Params, typename Intersector> bool qnvIntersectorMap<Params, Intersector>::FinishAll()
-{
-    bool changed = false;
-    for (auto& entry : m_entries)
-    {
-        if (entry.second.IsNull())
-            misc::ThrowNullPointerAccess();
-        changed = entry.second->Finish(true) || changed;
-    }
-    return changed;
-}
-
-template <typename Params, typename Intersector> void qnvIntersectorMap<Params, Intersector>::DebugDrawAll()
-{
-    for (auto& entry : m_entries)
-    {
-        if (entry.second.IsNull())
-            misc::ThrowNullPointerAccess();
-        entry.second->DebugDraw();
-    }
-}
-
 // Each instance gets only the operations its intersector has.
 template qnvPolygonIntersectorMap::Pointer
 qnvPolygonIntersectorMap::GetIntersector(const qnvPolygonIntersectorMap::Key&,
                                          const qnvPolygonIntersectorMap::Creator&,
-                                         const qnvPolygonIntersectorParams&);
+                                         const qnvPolygonIntersectorParameters&);
 template bool qnvPolygonIntersectorMap::FinishAll();
 template qnvTurningIntersectorMap::Pointer
 qnvTurningIntersectorMap::GetIntersector(const qnvTurningIntersectorMap::Key&,

@@ -188,14 +188,8 @@ qnvSolidIntersectorFactory::CreateTwoSidedIntersectors(const qnvSolidIntersector
     return owner;
 }
 
-// The polygon and turning intersectors come with their own cutting code;
-// until then their creators refuse rather than cut nothing.
-misc::qnAutoPointer<qnvPolygonIntersectorInterface>
-qnvSolidIntersectorFactory::CreatePolygonIntersector(const qnvPolygonIntersectorParams&)
-{
-    NotBuiltYet(L"Polygon intersector");
-}
-
+// The turning intersector comes with its own cutting code; until then its
+// creator refuses rather than cut nothing.
 misc::qnAutoPointer<qnvTurningIntersectorInterface>
 qnvSolidIntersectorFactory::CreateTurningIntersector(const qnvTurningIntersectorParams&)
 {

@@ -48,16 +48,16 @@ public:
 
 namespace sitest
 {
-// Buffers cuts until finished; `order` collects the finish order by tag.
-class FakePolygonIntersector : public Ardeval::qnvPolygonIntersectorInterface
+// Buffers cuts until flushed; `order` collects the flush order by tag.
+class FakePolygonIntersector
 {
 public:
-    FakePolygonIntersector(const Ardeval::qnvPolygonIntersectorParams& params, int tag = 0,
+    FakePolygonIntersector(const Ardeval::qnvPolygonIntersectorParameters& params, int tag = 0,
                            std::vector<int>* order = nullptr)
         : params(params), tag(tag), order(order)
     {
     }
-    bool Finish(bool) override
+    bool Flush(bool)
     {
         ++finishes;
         if (order)
@@ -67,15 +67,37 @@ public:
         pending = 0;
         return changed;
     }
-    const Ardeval::qnvPolygonIntersectorParams& GetParams() const override { return params; }
+    bool HasSameParameters(const Ardeval::qnvPolygonIntersectorParameters& other) const
+    {
+        return params == other;
+    }
 
-    Ardeval::qnvPolygonIntersectorParams params;
+    Ardeval::qnvPolygonIntersectorParameters params;
     int tag;
     std::vector<int>* order;
     int finishes = 0;
     int pending = 0;
     int applied = 0;
 };
+
+// What the cache asks of the stand-in, as of the polygon intersector.
+inline void Retire(FakePolygonIntersector& intersector)
+{
+    intersector.Flush(true);
+}
+inline bool Serves(const FakePolygonIntersector& intersector,
+                   const Ardeval::qnvPolygonIntersectorParameters& p)
+{
+    return intersector.HasSameParameters(p);
+}
+inline bool FinishBuffered(FakePolygonIntersector& intersector)
+{
+    return intersector.Flush(true);
+}
+
+// A polygon cache of stand-ins; its bodies are instantiated by the test that uses it.
+using FakePolygonMap =
+    Ardeval::qnvIntersectorMap<Ardeval::qnvPolygonIntersectorParameters, FakePolygonIntersector>;
 
 class FakeTurningIntersector : public Ardeval::qnvTurningIntersectorInterface
 {

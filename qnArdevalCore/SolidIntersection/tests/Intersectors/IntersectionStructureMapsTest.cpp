@@ -2,9 +2,14 @@
 
 #include "DebugMessageCapture.h"
 
+#include "SolidIntersection/FaceScanning/qnvPolygonIntersector.h"
 #include "SolidIntersection/Intersectors/qnvIntersectionStructure.h"
+#include "SolidIntersection/Intersectors/qnvSolidIntersectorFactory.h"
 
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <testsupport/ExtrudedSolidBuilders.h>
 
 #include <gtest/gtest.h>
 
@@ -12,41 +17,54 @@
 #include <string>
 
 using namespace Ardeval;
-using sitest::FakePolygonIntersector;
 using sitest::FakeSolidIntersector;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
 namespace
 {
+using Frame = MATH::Frame<float>;
+using P3 = cadcam::qnTPoint3d<float>;
+
+// 10 x 10 nails along z, each full from 0 to 10.
 struct SurfaceFixture
 {
     SurfaceFixture() : surface(qnvCoordinateSelector(2u))
     {
         surface.Initialize(Scaling(10, 1.0f, 9.0f, 0.0f), Scaling(10, 1.0f, 9.0f, 0.0f), 0.0f, 10.0f);
+        surface.SetAllToDefault(0.0f, 10.0f);
     }
     qnvIntersectionStructure& Structure()
     {
         return surface.GetIntersectionStructures().Get(FieldInterleaving());
     }
+    // Nail (4, 4) lies in the box the square below sweeps.
+    bool IsCut() const { return surface.GetNail(4, 4)->size() != 2; }
 
     qnvListSurface surface;
 };
 
-qnvPolygonIntersectorMap::Pointer AddPolygon(qnvIntersectionStructure& s, int pending)
+// A square of local x in [-1, 1], z in [3, 5], facing +X.
+const cadcam::qnExtrudedSolidDefinition<double>& Square()
 {
-    qnvPolygonIntersectorParams p;
-    const auto created = s.GetPolygonIntersectorMap().GetIntersector(
-        qnvPolygonIntersectorMap::Key{1, 0, p},
-        [](const qnvPolygonIntersectorParams& q)
-        { return qnvPolygonIntersectorMap::Pointer(new FakePolygonIntersector(q)); },
-        p);
-    static_cast<FakePolygonIntersector&>(*created).pending = pending;
-    return created;
+    static const cadcam::qnExtrudedSolidDefinition<double> solid =
+        geometry_test::ExtrudedPolygonSolid({{{-1, 3}, {1, 3}, {1, 5}, {-1, 5}}});
+    return solid;
 }
 
-FakePolygonIntersector& Fake(const qnvPolygonIntersectorMap::Pointer& p)
+// The structure's polygon intersector with one move buffered across nail (4, 4).
+qnvPolygonIntersector& AddPolygon(qnvIntersectionStructure& s)
 {
-    return static_cast<FakePolygonIntersector&>(*p);
+    qnvPolygonIntersectorParameters p;
+    p.solid = &Square();
+    p.surface = &s.GetSurface();
+    p.options.interleaving = s.GetInterleaving();
+    const auto created = s.GetPolygonIntersectorMap().GetIntersector(
+        qnvPolygonIntersectorMap::Key{1, 0, p}, &qnvSolidIntersectorFactory::CreatePolygonIntersector, p);
+    const MATH::Quaternion<float> facingX = MATH::Quaternion<float>::FromAxisAngle(-90.0f, 0.0f, 0.0f, 1.0f);
+    const qnvGeneralLinearToolTrace trace(Frame(P3(2.5f, 4.5f, 0.0f), facingX),
+                                          Frame(P3(5.5f, 4.5f, 0.0f), facingX));
+    created->IntersectMove(trace, MoveStampInfo(), qnvIntersectionRequest(p.options));
+    return *created;
 }
 } // namespace
 
@@ -55,8 +73,10 @@ TEST(IntersectionStructureMaps, FinishAllIntersectorsFinishesBothMapsAlways)
     SurfaceFixture f;
     qnvIntersectionStructure& s = f.Structure();
     EXPECT_FALSE(s.FinishAllIntersectors());
-    const auto polygon = AddPolygon(s, 1);
+    qnvPolygonIntersector& polygon = AddPolygon(s);
+    EXPECT_FALSE(f.IsCut()) << "buffered";
     EXPECT_TRUE(s.FinishAllIntersectors()) << "empty solid map, changing polygon map";
+    EXPECT_TRUE(f.IsCut());
 
     qnvSolidIntersectorStaticOptions o;
     const auto solid = s.GetSolidIntersectorMap().GetIntersector(
@@ -64,30 +84,52 @@ TEST(IntersectionStructureMaps, FinishAllIntersectorsFinishesBothMapsAlways)
         [](const qnvSolidIntersectorStaticOptions& opts)
         { return qnvSolidIntersectorMap::Pointer(new FakeSolidIntersector(opts, true)); },
         o);
-    Fake(polygon).pending = 1;
+    EXPECT_EQ(&AddPolygon(s), &polygon) << "the cached intersector buffers the next move";
+    EXPECT_TRUE(polygon.HasPendingCut());
     EXPECT_TRUE(s.FinishAllIntersectors());
-    EXPECT_EQ(Fake(polygon).applied, 2) << "finished although the solid map already answered true";
+    EXPECT_FALSE(polygon.HasPendingCut()) << "flushed although the solid map already answered true";
     EXPECT_EQ(static_cast<FakeSolidIntersector&>(*solid).finishes, 1);
 }
 
 TEST(IntersectionStructureMaps, ClearKeepsBufferedPolygonCutsOnlyDropLosesThem)
 {
+    {
+        SurfaceFixture f;
+        qnvIntersectionStructure& s = f.Structure();
+        AddPolygon(s);
+        s.ClearAll();
+        EXPECT_TRUE(f.IsCut());
+        EXPECT_TRUE(s.GetPolygonIntersectorMap().IsEmpty());
+    }
+    {
+        SurfaceFixture f;
+        qnvIntersectionStructure& s = f.Structure();
+        AddPolygon(s);
+        s.DropMaps();
+        EXPECT_FALSE(f.IsCut());
+        EXPECT_TRUE(s.GetPolygonIntersectorMap().IsEmpty());
+    }
+    // The stock's clear of its structures goes through the same path.
+    SurfaceFixture f;
+    AddPolygon(f.Structure());
+    f.surface.GetIntersectionStructures().ClearAll();
+    EXPECT_TRUE(f.IsCut());
+}
+
+TEST(IntersectionStructureMaps, PolygonIntersectorWithOtherParametersIsFlushedAndRebuilt)
+{
     SurfaceFixture f;
     qnvIntersectionStructure& s = f.Structure();
-    const auto kept = AddPolygon(s, 3);
-    s.ClearAll();
-    EXPECT_EQ(Fake(kept).applied, 3);
-    EXPECT_TRUE(s.GetPolygonIntersectorMap().IsEmpty());
-
-    const auto dropped = AddPolygon(s, 2);
-    s.DropMaps();
-    EXPECT_EQ(Fake(dropped).applied, 0);
-    EXPECT_TRUE(s.GetPolygonIntersectorMap().IsEmpty());
-
-    // The stock's clear of its structures goes through the same path.
-    const auto viaStock = AddPolygon(f.Structure(), 4);
-    f.surface.GetIntersectionStructures().ClearAll();
-    EXPECT_EQ(Fake(viaStock).applied, 4);
+    qnvPolygonIntersector& old = AddPolygon(s);
+    qnvPolygonIntersectorParameters p = old.GetParameters();
+    p.options.offset = 0.25f;
+    const auto fresh =
+        s.GetPolygonIntersectorMap().GetIntersector(qnvPolygonIntersectorMap::Key{1, 0, old.GetParameters()},
+                                                    &qnvSolidIntersectorFactory::CreatePolygonIntersector, p);
+    EXPECT_TRUE(f.IsCut()) << "the buffered move reached the surface before the old one went";
+    EXPECT_TRUE(fresh->HasSameParameters(p));
+    EXPECT_FALSE(fresh->HasPendingCut());
+    EXPECT_EQ(s.GetPolygonIntersectorMap().GetEntryCount(), 1u);
 }
 
 TEST(IntersectionStructureMaps, InterleavedGroupsFollowTheGroupSizeRule)

@@ -2,6 +2,8 @@
 
 #include "DebugMessageCapture.h"
 
+#include "SolidIntersection/Intersectors/internal/qnvIntersectorMapImpl.h"
+
 #include <gtest/gtest.h>
 
 #include <misc/qnException.h>
@@ -10,14 +12,21 @@
 
 using namespace Ardeval;
 using sitest::FakePolygonIntersector;
+using sitest::FakePolygonMap;
 using sitest::FakeTurningIntersector;
+
+// The cache's bodies over the stand-in.
+template FakePolygonMap::Pointer FakePolygonMap::GetIntersector(const FakePolygonMap::Key&,
+                                                                const FakePolygonMap::Creator&,
+                                                                const qnvPolygonIntersectorParameters&);
+template bool FakePolygonMap::FinishAll();
 
 namespace
 {
-using PolygonKey = qnvPolygonIntersectorMap::Key;
+using PolygonKey = FakePolygonMap::Key;
 using TurningKey = qnvTurningIntersectorMap::Key;
 
-PolygonKey MakeKey(const qnvPolygonIntersectorParams& p, std::int32_t first = 3, std::int32_t second = 1)
+PolygonKey MakeKey(const qnvPolygonIntersectorParameters& p, std::int32_t first = 3, std::int32_t second = 1)
 {
     return PolygonKey{first, second, p};
 }
@@ -26,14 +35,14 @@ struct PolygonCreator
 {
     int calls = 0;
     std::vector<int>* order = nullptr;
-    qnvPolygonIntersectorMap::Creator Get()
+    FakePolygonMap::Creator Get()
     {
-        return [this](const qnvPolygonIntersectorParams& p)
-        { return qnvPolygonIntersectorMap::Pointer(new FakePolygonIntersector(p, ++calls, order)); };
+        return [this](const qnvPolygonIntersectorParameters& p)
+        { return FakePolygonMap::Pointer(new FakePolygonIntersector(p, ++calls, order)); };
     }
 };
 
-FakePolygonIntersector& Fake(const qnvPolygonIntersectorMap::Pointer& p)
+FakePolygonIntersector& Fake(const FakePolygonMap::Pointer& p)
 {
     return static_cast<FakePolygonIntersector&>(*p);
 }
@@ -44,39 +53,40 @@ TEST(IntersectorMap, PolygonKeyOrderAndEquality)
     struct Case
     {
         const char* name;
-        std::function<void(qnvPolygonIntersectorParams&, std::int32_t&)> change;
+        std::function<void(qnvPolygonIntersectorParameters&, std::int32_t&)> change;
         bool same;
     };
     int surfaceDummy = 0;
     const Case cases[] = {
-        {"equal", [](qnvPolygonIntersectorParams&, std::int32_t&) {}, true},
+        {"equal", [](qnvPolygonIntersectorParameters&, std::int32_t&) {}, true},
         {"interleaving ignored",
-         [](qnvPolygonIntersectorParams& p, std::int32_t&)
+         [](qnvPolygonIntersectorParameters& p, std::int32_t&)
          { p.options.interleaving = FieldInterleaving(4, 2); },
          true},
         {"surface and solid ignored",
-         [&](qnvPolygonIntersectorParams& p, std::int32_t&)
+         [&](qnvPolygonIntersectorParameters& p, std::int32_t&)
          {
              p.surface = reinterpret_cast<qnvListSurface*>(&surfaceDummy);
-             p.solid = &surfaceDummy;
+             p.solid = reinterpret_cast<const cadcam::qnSolidDefinition<double>*>(&surfaceDummy);
          },
          true},
         {"-0 offset equals +0",
-         [](qnvPolygonIntersectorParams& p, std::int32_t&) { p.options.offset = -0.0f; }, true},
+         [](qnvPolygonIntersectorParameters& p, std::int32_t&) { p.options.offset = -0.0f; }, true},
         {"shared buffer separates",
-         [](qnvPolygonIntersectorParams& p, std::int32_t&) { p.options.useSharedBuffer = true; }, false},
-        {"offset separates", [](qnvPolygonIntersectorParams& p, std::int32_t&) { p.options.offset = 0.1f; },
+         [](qnvPolygonIntersectorParameters& p, std::int32_t&) { p.options.useSharedBuffer = true; }, false},
+        {"offset separates",
+         [](qnvPolygonIntersectorParameters& p, std::int32_t&) { p.options.offset = 0.1f; }, false},
+        {"element separates", [](qnvPolygonIntersectorParameters&, std::int32_t& second) { second = 2; },
          false},
-        {"element separates", [](qnvPolygonIntersectorParams&, std::int32_t& second) { second = 2; }, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        qnvPolygonIntersectorMap map;
+        FakePolygonMap map;
         PolygonCreator creator;
-        qnvPolygonIntersectorParams p1;
+        qnvPolygonIntersectorParameters p1;
         const auto a = map.GetIntersector(MakeKey(p1), creator.Get(), p1);
-        qnvPolygonIntersectorParams p2;
+        qnvPolygonIntersectorParameters p2;
         std::int32_t second = 1;
         c.change(p2, second);
         const auto b = map.GetIntersector(MakeKey(p2, 3, second), creator.Get(), p2);
@@ -88,16 +98,16 @@ TEST(IntersectorMap, PolygonKeyOrderAndEquality)
 
 TEST(IntersectorMap, PolygonFinishAllInKeyOrder)
 {
-    qnvPolygonIntersectorMap map;
+    FakePolygonMap map;
     EXPECT_FALSE(map.FinishAll());
     std::vector<int> order;
     PolygonCreator creator;
     creator.order = &order;
-    qnvPolygonIntersectorParams shared;
+    qnvPolygonIntersectorParameters shared;
     shared.options.useSharedBuffer = true;
-    qnvPolygonIntersectorParams offset;
+    qnvPolygonIntersectorParameters offset;
     offset.options.offset = -0.5f;
-    qnvPolygonIntersectorParams plain;
+    qnvPolygonIntersectorParameters plain;
     const auto a = map.GetIntersector(MakeKey(shared), creator.Get(), shared);     // tag 1
     const auto b = map.GetIntersector(MakeKey(plain), creator.Get(), plain);       // tag 2
     const auto c = map.GetIntersector(MakeKey(offset), creator.Get(), offset);     // tag 3
@@ -120,19 +130,18 @@ TEST(IntersectorMap, PolygonFinishAllInKeyOrder)
 
 TEST(IntersectorMap, CreatorFailuresAndEmptyResults)
 {
-    qnvPolygonIntersectorMap map;
-    qnvPolygonIntersectorParams p;
-    const qnvPolygonIntersectorMap::Creator throwing =
-        [](const qnvPolygonIntersectorParams&) -> qnvPolygonIntersectorMap::Pointer
+    FakePolygonMap map;
+    qnvPolygonIntersectorParameters p;
+    const FakePolygonMap::Creator throwing =
+        [](const qnvPolygonIntersectorParameters&) -> FakePolygonMap::Pointer
     { throw std::runtime_error("triangulation failed"); };
     EXPECT_THROW(map.GetIntersector(MakeKey(p), throwing, p), std::runtime_error);
     EXPECT_TRUE(map.IsEmpty());
-    EXPECT_THROW(map.GetIntersector(MakeKey(p), qnvPolygonIntersectorMap::Creator(), p),
-                 std::bad_function_call);
+    EXPECT_THROW(map.GetIntersector(MakeKey(p), FakePolygonMap::Creator(), p), std::bad_function_call);
     EXPECT_TRUE(map.IsEmpty());
 
-    const qnvPolygonIntersectorMap::Creator empty = [](const qnvPolygonIntersectorParams&)
-    { return qnvPolygonIntersectorMap::Pointer(); };
+    const FakePolygonMap::Creator empty = [](const qnvPolygonIntersectorParameters&)
+    { return FakePolygonMap::Pointer(); };
     EXPECT_TRUE(map.GetIntersector(MakeKey(p), empty, p).IsNull());
     EXPECT_EQ(map.GetEntryCount(), 1u);
     EXPECT_THROW(map.GetIntersector(MakeKey(p), empty, p), misc::qnException);
@@ -203,15 +212,15 @@ TEST(IntersectorMap, PolygonRetiredIntersectorIsFinishedFirst)
 {
     // Parameters that the key finds but equality rejects need an intersector
     // whose own copy differs from the key's: the creator keeps other values.
-    qnvPolygonIntersectorMap map;
-    qnvPolygonIntersectorParams p;
+    FakePolygonMap map;
+    qnvPolygonIntersectorParameters p;
     int calls = 0;
-    const qnvPolygonIntersectorMap::Creator creator = [&](const qnvPolygonIntersectorParams& requested)
+    const FakePolygonMap::Creator creator = [&](const qnvPolygonIntersectorParameters& requested)
     {
-        qnvPolygonIntersectorParams own = requested;
+        qnvPolygonIntersectorParameters own = requested;
         if (++calls == 1)
             own.options.useSharedBuffer = true;
-        return qnvPolygonIntersectorMap::Pointer(new FakePolygonIntersector(own));
+        return FakePolygonMap::Pointer(new FakePolygonIntersector(own));
     };
     const auto first = map.GetIntersector(MakeKey(p), creator, p);
     Fake(first).pending = 3;

@@ -154,8 +154,6 @@ TEST(ProfileIntersectorCreation, ShortPoolGivesEveryPartTheSharedBuffer)
 TEST(ProfileIntersectorCreation, CreatorsWithoutTheirCuttersRefuse)
 {
     Surface s;
-    EXPECT_EQ("Polygon intersector not built yet!",
-              Message([] { Factory::CreatePolygonIntersector(qnvPolygonIntersectorParams()); }));
     EXPECT_EQ("Turning intersector not built yet!",
               Message([] { Factory::CreateTurningIntersector(qnvTurningIntersectorParams()); }));
 }

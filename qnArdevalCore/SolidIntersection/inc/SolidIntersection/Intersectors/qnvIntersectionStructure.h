@@ -71,24 +71,12 @@ public:
     qnvIntersectionStructure(qnvListSurface& surface, const FieldInterleaving& interleaving);
     ~qnvIntersectionStructure();
 
+    // Out of line, where the polygon intersector is complete.
     // Finishes both maps, always both; whether any intersector changed the surface.
-    bool FinishAllIntersectors()
-    {
-        const bool solid = m_solidMap.FinishAll();
-        const bool polygon = m_polygonMap.FinishAll();
-        return solid || polygon;
-    }
-    void ClearMaps()
-    {
-        m_polygonMap.FinishAll();
-        DropMaps();
-    }
+    bool FinishAllIntersectors();
+    void ClearMaps();
     // Without finishing: buffered polygon cuts are lost.
-    void DropMaps()
-    {
-        m_solidMap.Clear();
-        m_polygonMap.Clear();
-    }
+    void DropMaps();
     // Drops the intersectors, then every intermediate field of the pool.
     void ClearAll();
 

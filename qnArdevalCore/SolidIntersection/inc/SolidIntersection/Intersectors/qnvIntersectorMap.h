@@ -15,31 +15,27 @@
 #include <functional>
 #include <map>
 
+namespace cadcam
+{
+template <typename T> class qnSolidDefinition;
+}
+
 namespace Ardeval
 {
 class qnvListSurface;
+class qnvPolygonIntersector;
 
-struct qnvPolygonIntersectorParams
+struct qnvPolygonIntersectorParameters
 {
-    const void* solid = nullptr; // the element's extruded or mesh solid
+    const cadcam::qnSolidDefinition<double>* solid = nullptr; // the element's extruded or mesh solid
     qnvListSurface* surface = nullptr;
     qnvSolidIntersectorStaticOptions options;
 
     // Whether an intersector built with these parameters serves `other`:
     // equal offsets and the same shared-buffer choice.
-    bool operator==(const qnvPolygonIntersectorParams& other) const;
+    bool operator==(const qnvPolygonIntersectorParameters& other) const;
     // The key order behind the id: offset, then the shared-buffer byte.
-    static bool KeyLess(const qnvPolygonIntersectorParams& a, const qnvPolygonIntersectorParams& b);
-};
-
-// What the polygon map keeps: the polygon intersector's part the cache uses.
-class qnvPolygonIntersectorInterface
-{
-public:
-    virtual ~qnvPolygonIntersectorInterface() = default;
-    // Applies the buffered cuts; whether the field changed.
-    virtual bool Finish(bool flush) = 0;
-    virtual const qnvPolygonIntersectorParams& GetParams() const = 0;
+    static bool KeyLess(const qnvPolygonIntersectorParameters& a, const qnvPolygonIntersectorParameters& b);
 };
 
 template <typename Params> struct qnvIntersectorMapKey
@@ -81,6 +77,11 @@ private:
     std::map<Key, Pointer> m_entries;
 };
 
-using qnvPolygonIntersectorMap =
-    qnvIntersectorMap<qnvPolygonIntersectorParams, qnvPolygonIntersectorInterface>;
+using qnvPolygonIntersectorMap = qnvIntersectorMap<qnvPolygonIntersectorParameters, qnvPolygonIntersector>;
+// Instantiated once in the library.
+extern template qnvPolygonIntersectorMap::Pointer
+qnvPolygonIntersectorMap::GetIntersector(const qnvPolygonIntersectorMap::Key&,
+                                         const qnvPolygonIntersectorMap::Creator&,
+                                         const qnvPolygonIntersectorParameters&);
+extern template bool qnvPolygonIntersectorMap::FinishAll();
 } // namespace Ardeval

@@ -35,8 +35,8 @@ namespace Ardeval
 {
 class qnvFieldWorkpiece;
 class qnvListSurface;
-struct qnvPolygonIntersectorParams;
-class qnvPolygonIntersectorInterface;
+struct qnvPolygonIntersectorParameters;
+class qnvPolygonIntersector;
 struct qnvTurningIntersectorParams;
 class qnvTurningIntersectorInterface;
 
@@ -76,8 +76,8 @@ public:
                                                         const qnvSolidIntersectorStaticOptions& options,
                                                         bool surfaceSweepers, qnvListSurface& surface);
 
-    static misc::qnAutoPointer<qnvPolygonIntersectorInterface>
-    CreatePolygonIntersector(const qnvPolygonIntersectorParams& params);
+    static misc::qnAutoPointer<qnvPolygonIntersector>
+    CreatePolygonIntersector(const qnvPolygonIntersectorParameters& params);
     static misc::qnAutoPointer<qnvTurningIntersectorInterface>
     CreateTurningIntersector(const qnvTurningIntersectorParams& params);
     // A wire intersector on the surface's pool (radius, wire length, infinite, largest step length).

@@ -42,4 +42,10 @@ public:
 
 using qnvTurningIntersectorMap =
     qnvIntersectorMap<qnvTurningIntersectorParams, qnvTurningIntersectorInterface>;
+// Instantiated once in the library.
+extern template qnvTurningIntersectorMap::Pointer
+qnvTurningIntersectorMap::GetIntersector(const qnvTurningIntersectorMap::Key&,
+                                         const qnvTurningIntersectorMap::Creator&,
+                                         const qnvTurningIntersectorParams&);
+extern template void qnvTurningIntersectorMap::DebugDrawAll();
 } // namespace Ardeval
