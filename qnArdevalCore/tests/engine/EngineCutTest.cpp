@@ -305,6 +305,13 @@ TEST_F(EngineCut, DisabledSimulationMarksMovesSimulatedWithoutCutting)
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(NextToSimulate(), 1u);
     EXPECT_EQ(stock->GetNailHeight(40, 40), kTop);
+    // A single cut is appended and stays unsimulated: the next one is refused.
+    EXPECT_FALSE(engine->Cut(kInA, kInB));
+    EXPECT_EQ(MoveCount(), 2);
+    EXPECT_EQ(NextToSimulate(), 1u);
+    EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }),
+              "There are buffered moves, that were not simulated yet. Can't simulate the current single move "
+              "directly, call SimulateBufferedMoves() first!");
 }
 
 TEST_F(EngineCut, FailedSingleCutDoesNotBlockTheNextOne)
