@@ -76,22 +76,8 @@ void qnvEngine::ResetCutState()
     // The cuts put off on the released stock are dropped with it.
     cut.records = ms::MoveSimulationRecords();
     cut.recordsStock = nullptr;
-    cut.boxStock = nullptr;
     cut.parallelSimulator.reset();
     cut.smoothAnimation.Reset();
-}
-
-bool qnvEngine::IsStockBoxCurrent(const qnvWorkpiece& stock) const
-{
-    return m_cut->boxStock == &stock && m_cut->boxCounter == m_stockChangeCounter;
-}
-
-// After a run that only removed material the box of the outside test still
-// encloses the stock; a run that added material (bit 8) makes it stale.
-void qnvEngine::KeepStockBox(bool keep)
-{
-    if (keep)
-        m_cut->boxCounter = m_stockChangeCounter;
 }
 
 void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
@@ -155,7 +141,6 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
     ms::Context context;
     context.smoothAnimation = smooth;
     FillSimulationContext(stock, context);
-    const bool boxKept = IsStockBoxCurrent(stock);
     ms::MoveResult result;
     const qnvTool& tool = m_simulationList->tools.GetToolEntryOfMove(move.GetParameters());
     try
@@ -187,7 +172,6 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
     m_player->SetNextMoveToSimulate(m_simulationList->GetMoveCount());
     FinishSimulation((result.flags & (kRemoved | kAdded)) != 0, result.changedBox, result.profileBox,
                      (result.flags & kFlush) != 0);
-    KeepStockBox(boxKept && (result.flags & kFlush) == 0);
     return (result.flags & kRemoved) != 0;
 }
 
@@ -202,7 +186,6 @@ void qnvEngine::SimulateBufferedCuts(std::vector<qnvMoveReport>& reports)
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SimulateBufferedCuts, MakeCallArguments(arguments));
     m_cut->stats.Increment(qnvCutMethodStats::SimulateBufferedCuts);
     PrepareSimulation();
-    const bool boxKept = HasWorkpiece() && IsStockBoxCurrent(*m_apWorkpiece);
     bool removed = false;
     cadcam::qn3dBoundingBox<float> changedBox;
     cadcam::qn2dBoundingBox<float> rotationalBox;
@@ -213,10 +196,6 @@ void qnvEngine::SimulateBufferedCuts(std::vector<qnvMoveReport>& reports)
     for (const qnvMoveReport& report : reports)
         flush |= report.flushRequested;
     FinishSimulation(removed, changedBox, rotationalBox, flush);
-    bool added = false;
-    for (const ms::MoveResult& result : m_cut->results)
-        added |= (result.flags & kFlush) != 0;
-    KeepStockBox(boxKept && !added);
 }
 
 void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,

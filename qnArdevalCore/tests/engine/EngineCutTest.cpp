@@ -676,3 +676,18 @@ TEST_F(EngineCut, EndOfARunFlushesTheStockAndReleasesTheParallelSimulator)
         EXPECT_EQ(engine->GetRecorderHolder()->GetRecords()[0].operation, "qnvEngine::OnSimulationStopped");
     }
 }
+
+TEST_F(EngineCut, MovesInTheAdditiveWorkspaceAreNotSkipped)
+{
+    // Material may be added up to z = 30: a move above the box's material
+    // but inside that space is simulated, one above it is skipped.
+    MakeEngine("", false);
+    engine->SetPrecision(kSpacing);
+    engine->SetStockCube(Point(0, 0, 0), Point(kSize, kSize, kTop), Point(0, 0, 0), Point(kSize, kSize, 30));
+    // The workspace adds room, not material.
+    EXPECT_NEAR(engine->GetCurrentStockVolume(), kSize * kSize * kTop, 1.0f);
+    EXPECT_FALSE(engine->Cut(At(5, 10, 20), At(15, 10, 20)));
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_FALSE(engine->Cut(At(5, 10, 31), At(15, 10, 31)));
+    EXPECT_EQ(MoveCount(), 1);
+}

@@ -315,9 +315,6 @@ private:
     // The cut road's private steps.
     void StartSimulationTimer();
     bool IsCutHistoryDisabled() const;
-    const cadcam::qn3dBoundingBox<float>& GetStockBoxForOutsideTest(qnvWorkpiece& stock);
-    bool IsStockBoxCurrent(const qnvWorkpiece& stock) const;
-    void KeepStockBox(bool keep);
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
     void SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
                               cadcam::qn3dBoundingBox<float>& changedBox,

@@ -83,14 +83,6 @@ struct qnvEngineCutState
     qnvThreadToolTrace threadTrace;
     qnSweepBBox::Pieces sweepPieces;
 
-    // The stock box the outside test compares with, and the change counter
-    // it stands for. Removing material keeps an older box an enclosure, so
-    // the engine's own subtractive runs keep it; any other change of the
-    // stock recomputes it.
-    const qnvWorkpiece* boxStock = nullptr;
-    std::uint64_t boxCounter = 0;
-    cadcam::qn3dBoundingBox<float> stockBox;
-
     // Filled by later facade operations; read here.
     bool collidingChunks = false;
     CuttingResultTable cuttingResults;
