@@ -39,16 +39,7 @@ struct Setup : roadtest::ThreeAxisRoadSetup
         : ThreeAxisRoadSetup(enginetooltest::BallEnd(5.0, 30.0), kSpacing * float(kNails - 1), 50.0f,
                              kSpacing)
     {
-        // A zigzag of 1 mm moves descending 0.5 mm per pass.
-        Point p(5, 5, 49);
-        for (int k = 0; k < kMoves; ++k)
-        {
-            const int pass = k / 90, step = k % 90;
-            const Point q(pass % 2 == 0 ? 5.0f + float(step + 1) : 95.0f - float(step + 1),
-                          5.0f + float(pass % 90), 49.0f - 0.5f * float(pass / 90));
-            traces.emplace_back(At(p), At(q));
-            p = q;
-        }
+        traces = roadtest::Zigzag(kMoves);
     }
     std::vector<qnvGeneralLinearToolTrace> traces;
 };

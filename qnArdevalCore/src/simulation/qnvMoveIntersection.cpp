@@ -1,5 +1,7 @@
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 
+#include "MoveIntersectionPieces.h"
+
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/stock/qnSweepBBox.h>
@@ -11,14 +13,15 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/tooltrace/qnvToolTraceQueries.h>
 
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionRequest.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 #include <SolidIntersection/Intersectors/qnvSolidIntersectorFactory.h>
-#include <SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h>
-#include <SolidIntersection/Sweepers/qnvToolContourToSISweepers.h>
 
 #include <tools/qnExtrudedSolidDefinition.h>
 #include <tools/qnMeshSolidDefinition.h>
@@ -51,12 +54,7 @@ namespace
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
 }
 
-// The roads whose intersectors come with later parts of the engine.
-[[noreturn]] void ThrowMissingRoad(const wchar_t* road)
-{
-    ThrowNamed("Ardeval::qnvMoveIntersection::IntersectMove",
-               (misc::qnstring(L"the ") + road + L" road is not available").c_str());
-}
+using pieces::ThrowMissingRoad;
 
 Result ToolSpindleRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
 {
@@ -106,10 +104,30 @@ bool IsThreeDirectionStock(const qnvWorkpiece& stock)
     return teller.threeDirection;
 }
 
-// The stock's intersection structures hold no last-cut tracker yet.
-LastCutTracker* NoLastCutTracker(qnvWorkpiece&, const FieldInterleaving&)
+// The three-direction stock keeps one per interleaving in its whole-stock
+// structure; the 3-axis stock keeps none.
+class LastCutTrackerFinder final : public qnvWorkpieceVisitor
 {
-    return nullptr;
+public:
+    explicit LastCutTrackerFinder(const FieldInterleaving& interleaving) : m_interleaving(interleaving) {}
+    void Visit(qnvExtFieldWorkpiece& stock) override
+    {
+        // A stock not set up has no structures yet.
+        if (stock.IsInitialized())
+            tracker = &stock.GetExtFieldStructures().Get(m_interleaving).GetLastCutTracker();
+    }
+    void Visit(qnvFieldWorkpiece&) override {}
+    LastCutTracker* tracker = nullptr;
+
+private:
+    const FieldInterleaving& m_interleaving;
+};
+
+LastCutTracker* StructureLastCutTracker(qnvWorkpiece& stock, const FieldInterleaving& interleaving)
+{
+    LastCutTrackerFinder finder(interleaving);
+    stock.Accept(finder);
+    return finder.tracker;
 }
 
 bool Differs(float a, float b)
@@ -220,11 +238,17 @@ Result ThreadingRoad(const qnvToolTrace& move, const LinearizedMove& pieces, con
 class RevolvedStockDispatcher final : public qnvWorkpieceVisitor
 {
 public:
-    RevolvedStockDispatcher(const LinearizedToolTraceSegment& piece, const Parameters& parameters)
-        : m_piece(piece), m_parameters(parameters)
+    RevolvedStockDispatcher(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                            const Parameters& parameters)
+        : m_piece(piece), m_move(move), m_parameters(parameters)
     {
     }
-    void Visit(qnvExtFieldWorkpiece&) override { ThrowMissingRoad(L"list-surface"); }
+    void Visit(qnvExtFieldWorkpiece& stock) override
+    {
+        result = NeedsMeshAlgorithm(m_piece, stock, m_parameters)
+                     ? MeshAlgorithmRoad(m_piece, m_move, m_parameters)
+                     : IntersectMove_Revolved_ExtField(m_piece, stock, m_parameters);
+    }
     void Visit(qnvFieldWorkpiece& stock) override
     {
         result = IntersectMove_Revolved_3axisModel(m_piece, stock, m_parameters);
@@ -233,13 +257,9 @@ public:
 
 private:
     const LinearizedToolTraceSegment& m_piece;
+    const qnvToolTrace& m_move;
     const Parameters& m_parameters;
 };
-
-bool IsUp(const cadcam::qnTPoint3d<float>& d)
-{
-    return std::fabs(d.x) <= 1e-6f && std::fabs(d.y) <= 1e-6f && d.z > 0.0f;
-}
 
 // Constant orientation and a translation along the axis, against it.
 bool PlungesAlongAxis(const qnvRevolvedLinearToolTrace& trace)
@@ -255,22 +275,6 @@ bool PlungesAlongAxis(const qnvRevolvedLinearToolTrace& trace)
     return a.x * t.x + a.y * t.y + a.z * t.z < 0.0f;
 }
 
-qnvAlignedBox3 Aligned(const cadcam::qn3dBoundingBox<float>& box)
-{
-    return qnvAlignedBox3(math::TVector3<float>(box.min.x, box.min.y, box.min.z),
-                          math::TVector3<float>(box.max.x, box.max.y, box.max.z));
-}
-
-Result FromIntersect(const qnvSolidIntersectResult& r)
-{
-    Result result;
-    if (r.nailsChanged)
-        result.flags |= Result::kIntersected;
-    if (r.reservedPending || r.bufferPending || r.runOpen)
-        result.flags |= Result::kBuffered;
-    return result;
-}
-
 // Looks the element's intersector up in the map and intersects; false when
 // the map yields none.
 bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
@@ -281,19 +285,10 @@ bool IntersectCached(qnvSolidIntersectorMap& map, const ToolElementUniqueId& id,
     misc::qnAutoPointer<qnvSolidIntersectorInterface> intersector = map.GetIntersector(id, creator, options);
     if (!intersector)
         return false;
-    qnvIntersectionRequest request(options);
-    request.applyImmediately = unbuffered;
-    request.caller = qnvNailCallbackCaller(parameters.nailCallback, heightOffset);
-    request.cut = parameters.removesMaterial;
-    request.stampStep = parameters.stepTolerance;
-    MoveStampInfo stamp;
-    stamp.move = parameters.stamp.moveIndex;
-    stamp.code = parameters.stamp.elementKind;
-    stamp.flagA = parameters.stamp.stamp;
-    stamp.flagB = parameters.stamp.reserved;
+    const qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, heightOffset);
     qnvSolidIntersectResult r;
-    intersector->Intersect(r, trace, stamp, request);
-    result.Merge(FromIntersect(r));
+    intersector->Intersect(r, trace, pieces::StampOf(parameters), request);
+    result.Merge(pieces::FromIntersect(r, false));
     return true;
 }
 } // namespace
@@ -326,7 +321,7 @@ const Roads& DefaultRoads()
     static const Roads roads{ToolSpindleRoad,       CollisionMeshRoad,      TurningRoad,
                              GrindingRoad,          IntersectMove_Revolved, MeshAlgorithmRoad,
                              ExtrudedRoad,          PunchingRoad,           WireRoad,
-                             IsThreeDirectionStock, NoLastCutTracker};
+                             IsThreeDirectionStock, StructureLastCutTracker};
     return roads;
 }
 
@@ -450,12 +445,33 @@ namespace Ardeval
 {
 namespace qnvMoveIntersection
 {
-Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnvToolTrace&,
+Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
                               const Parameters& parameters)
 {
-    RevolvedStockDispatcher dispatcher(piece, parameters);
+    RevolvedStockDispatcher dispatcher(piece, move, parameters);
     parameters.workpiece->Accept(dispatcher);
     return dispatcher.result;
+}
+
+void pieces::ThrowMissingRoad(const wchar_t* road)
+{
+    throw misc::qnException(
+        0, misc::MakeErrorMessage("Ardeval::qnvMoveIntersection::IntersectMove",
+                                  (misc::qnstring(L"the ") + road + L" road is not available").c_str()));
+}
+
+bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWorkpiece& stock,
+                                  const Parameters& parameters, qnvRevolvedLinearToolTrace& trace,
+                                  cadcam::qn3dBoundingBox<float>& box)
+{
+    piece.trace->ToRevolvedLinearTrace(trace);
+    const cadcam::ToolElementProfileData& profile =
+        parameters.additionalToolData->GetToolElementProfileData(parameters.toolElement->GetElementId());
+    box = GetRevolvedSweptBox(trace, profile, parameters.offset, piece.chordTolerance);
+    if (!box.IsInitialized())
+        return false;
+    return !(!parameters.additive ? stock.IsBoxEmpty(Aligned(box), parameters.interleaving)
+                                  : MissesFieldBox(stock, box));
 }
 
 ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFieldWorkpiece& stock)
@@ -470,15 +486,10 @@ ThreeAxisCreators DefaultThreeAxisCreators(const Parameters& parameters, qnvFiel
     };
     const cadcam::ToolElementProfileData* profile =
         &parameters.additionalToolData->GetToolElementProfileData(element->GetElementId());
-    creators.general = [profile, &stock](const qnvSolidIntersectorStaticOptions& options)
+    creators.general = [profile, element, &stock](const qnvSolidIntersectorStaticOptions& options)
     {
-        auto intersector = std::make_unique<qnvSolidIntersectorOneSide>(stock, options);
-        cadcam::qn2dContour<double> contour;
-        profile->GetContour(contour);
-        qnvToolContourToSISweepersParameters sweepers;
-        sweepers.polygonizationTolerance = std::max(double(options.radialOffset), 1e-3);
-        qnvToolPartContourToSISweepers<qnvSolidIntersectorOneSide>::Create(contour, *intersector, sweepers);
-        return misc::qnAutoPointer<qnvSolidIntersectorInterface>(intersector.release());
+        return qnvSolidIntersectorFactory::CreateOneSidedIntersectors(options, *profile,
+                                                                      element->GetElementIndex(), stock);
     };
     return creators;
 }
@@ -498,27 +509,11 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     if (parameters.debugLog && showDebug)
         QNV_LOG_LINE(L"MillingRevolved_3axisModel");
     qnvRevolvedLinearToolTrace trace;
-    piece.trace->ToRevolvedLinearTrace(trace);
-    const bool axisUp = IsUp(trace.GetStoredStartDirection()) && IsUp(trace.GetStoredEndDirection());
-    const std::uint64_t elementId = parameters.toolElement->GetElementId();
-    const cadcam::ToolElementProfileData& profile =
-        parameters.additionalToolData->GetToolElementProfileData(elementId);
-    const cadcam::qn3dBoundingBox<float> box =
-        GetRevolvedSweptBox(trace, profile, parameters.offset, piece.chordTolerance);
-    if (!box.IsInitialized())
+    cadcam::qn3dBoundingBox<float> box;
+    if (!pieces::PrepareRevolvedPiece(piece, stock, parameters, trace, box))
         return Result();
-    if (!parameters.additive)
-    {
-        if (stock.IsBoxEmpty(Aligned(box), parameters.interleaving))
-            return Result();
-    }
-    else
-    {
-        const qnvWorkpiece::Point lo = stock.GetFieldOrigin(), hi = lo + stock.GetSize();
-        if (box.max.x < lo.x || box.max.y < lo.y || box.max.z < lo.z || box.min.x > hi.x ||
-            box.min.y > hi.y || box.min.z > hi.z)
-            return Result();
-    }
+    const bool axisUp = GetOrientationFlags(trace).axisUp;
+    const std::uint64_t elementId = parameters.toolElement->GetElementId();
 
     // The intersectors work in field heights.
     using Point = cadcam::qnTPoint3d<float>;

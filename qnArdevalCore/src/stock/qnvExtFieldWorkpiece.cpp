@@ -9,6 +9,7 @@
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMeshUtility.h>
 
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include <misc/qnException.h>
@@ -20,6 +21,8 @@
 
 namespace Ardeval
 {
+template class InterleavedIntersectionStructures<qnvExtFieldIntersectionStructure, qnvExtFieldWorkpiece>;
+
 namespace
 {
 const qnvEngineDebug& Settings()
@@ -57,7 +60,8 @@ float Min(const cadcam::qn3dBoundingBox<float>& box, int axis)
 qnvExtFieldWorkpiece::qnvExtFieldWorkpiece()
     : m_surfaceZ(new qnvListSurface(qnvCoordinateSelector(2))),
       m_surfaceX(new qnvListSurface(qnvCoordinateSelector(0))),
-      m_surfaceY(new qnvListSurface(qnvCoordinateSelector(1)))
+      m_surfaceY(new qnvListSurface(qnvCoordinateSelector(1))),
+      m_extFieldStructures(new ExtFieldStructures(this))
 {
     SetModelKind(2);
 }
@@ -268,6 +272,7 @@ void qnvExtFieldWorkpiece::InitializeWorldFromScaling(const Scaling& x, const Sc
     m_volume[2].Initialize(x, y);
     m_renderPrepared = false;
     ResetIntersectionStructures();
+    m_extFieldStructures->Recreate();
     SubVolumeList() = m_surfaceZ->GetSubVolumes();
     m_initialized = true;
 }
@@ -378,6 +383,8 @@ void qnvExtFieldWorkpiece::ReleaseIntersectionBuffers()
 {
     GetIntersectionStructures().FinishAll();
     GetIntersectionStructures().Recreate();
+    m_extFieldStructures->FinishAll();
+    m_extFieldStructures->Recreate();
 }
 
 // ---------------------------------------------------------------- intersection structures
@@ -410,18 +417,25 @@ void qnvExtFieldWorkpiece::ResizeSurfaceStructures(std::uint64_t count, bool gro
 void qnvExtFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool groupsEnabled)
 {
     qnvWorkpiece::SetInterleaving(divisionCount, groupsEnabled);
+    m_extFieldStructures->FinishSingle();
+    m_extFieldStructures->Resize(divisionCount);
+    m_extFieldStructures->SetActiveCount(divisionCount, groupsEnabled);
     ResizeSurfaceStructures(divisionCount, groupsEnabled, false);
 }
 
 void qnvExtFieldWorkpiece::SetSingleThreaded(bool groupsEnabled)
 {
     qnvWorkpiece::SetSingleThreaded(groupsEnabled);
+    m_extFieldStructures->FinishDivisions();
+    m_extFieldStructures->SetActiveCount(1, groupsEnabled);
     ResizeSurfaceStructures(1, groupsEnabled, true);
 }
 
 void qnvExtFieldWorkpiece::ResetIntersectionStructure(void* ignored, const FieldInterleaving& interleaving)
 {
     qnvWorkpiece::ResetIntersectionStructure(ignored, interleaving);
+    m_extFieldStructures->Finish(interleaving);
+    m_extFieldStructures->ResetOne(interleaving);
     ForEachActiveSurface(
         [&](qnvListSurface& surface)
         {
@@ -442,12 +456,14 @@ void qnvExtFieldWorkpiece::ResetIntersectionStructure(void* ignored, const Field
 void qnvExtFieldWorkpiece::ClearIntersectionStructures()
 {
     qnvWorkpiece::ClearIntersectionStructures();
+    m_extFieldStructures->ClearAll();
     ForEachActiveSurface([](qnvListSurface& surface) { surface.GetIntersectionStructures().ClearAll(); });
 }
 
 bool qnvExtFieldWorkpiece::FlushPendingCuts()
 {
     bool changed = qnvWorkpiece::FlushPendingCuts();
+    changed = m_extFieldStructures->FinishAll() || changed;
     ForEachActiveSurface([&](qnvListSurface& surface)
                          { changed = surface.FinishIntersectionStructures() || changed; });
     return changed;

@@ -188,10 +188,12 @@ void qnvExtFieldWorkpiece::AddVolume(const qnvInitStockGeometry& geometry, float
     {
         // What was written stays; its summaries must not lie about it.
         MarkAllNailsChanged();
+        NoteMaterialAdded();
         throw;
     }
     ClipToWorldBox();
     MarkAllNailsChanged();
+    NoteMaterialAdded();
     m_isBoxStock = dispatcher.IsBoxStock();
     UpdateTolerance(tolerance);
     if (m_healAfterAddVolume)

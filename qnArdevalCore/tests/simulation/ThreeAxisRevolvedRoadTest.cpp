@@ -35,16 +35,7 @@ constexpr float kSpacing = 0.25f;
 
 using roadtest::At;
 
-// The axis turned 20 degrees about x.
-MATH::Frame<float> Tilted(const Point& p)
-{
-    MATH::Frame<float> f = At(p);
-    f.orientation.w = std::cos(0.1745329f);
-    f.orientation.x = std::sin(0.1745329f);
-    f.orientation.y = 0.0f;
-    f.orientation.z = 0.0f;
-    return f;
-}
+using roadtest::Tilted;
 
 // Per nail the lowest point of the tool's underside over it along the move
 // (tip positions, axis up), by dense sampling; +inf when never covered.
@@ -134,7 +125,10 @@ TEST(ThreeAxisRevolvedRoad, CutsTheOracleEnvelope)
             const mi::Result r = f.Cut(c.start, c.end, &creators);
             EXPECT_NE(r.flags & (mi::Result::kIntersected | mi::Result::kBuffered), 0u) << c.name;
             EXPECT_TRUE(r.changedBox.IsInitialized()) << c.name;
-            ExpectEnvelope(f, c, c.ball ? 2.0 : 1.5, 2e-3);
+            // The general intersectors widen the profile by the chord
+            // tolerance (the tip stays); the primitive ones take the tool as it is.
+            const double widening = general ? double(f.chordTolerance) : 0.0;
+            ExpectEnvelope(f, c, (c.ball ? 2.0 : 1.5) + widening, 2e-3);
         }
 }
 
@@ -279,7 +273,7 @@ TEST(ThreeAxisRevolvedRoad, CacheTable)
 }
 
 // A missing profile entry is the tool data's error; the three-direction
-// stock's road is not there yet and says so.
+// stock takes its own road (a stock without nails holds no material).
 TEST(ThreeAxisRevolvedRoad, Errors)
 {
     Fixture f(enginetooltest::BallEnd(2.0, 10.0));
@@ -292,6 +286,7 @@ TEST(ThreeAxisRevolvedRoad, Errors)
     f.parameters.workpiece = &threeDirection;
     f.trace = qnvGeneralLinearToolTrace(At(Point(2, 5, 8.5f)), At(Point(8, 5, 8.5f)));
     const mi::LinearizedToolTraceSegment piece{&f.trace, 0.001f};
-    EXPECT_EQ(enginetooltest::ErrorText([&] { mi::IntersectMove_Revolved(piece, f.trace, f.parameters); }),
-              "Ardeval::qnvMoveIntersection::IntersectMove: the list-surface road is not available");
+    const mi::Result r = mi::IntersectMove_Revolved(piece, f.trace, f.parameters);
+    EXPECT_EQ(r.flags, 0u);
+    EXPECT_FALSE(r.changedBox.IsInitialized());
 }

@@ -1,17 +1,22 @@
 #pragma once
-// What the 3-axis revolved-road tests and benchmark share: a one-flute
-// generic tool of a revolved solid with its tool data, a box stock of the
-// 3-axis model (single-threaded, nail groups on) and the move-intersection
-// parameters of a cut with it.
+// What the revolved-road tests and benchmarks share: a one-flute generic
+// tool of a revolved solid with its tool data, a box stock of the 3-axis or
+// the three-direction model (single-threaded, nail groups on) and the
+// move-intersection parameters of a cut with it.
 #include "EngineToolTestSupport.h"
 
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
+
+#include <cmath>
+#include <vector>
 
 namespace roadtest
 {
@@ -30,21 +35,43 @@ inline MATH::Frame<float> At(const cadcam::qnTPoint3d<float>& p)
     return f;
 }
 
-struct ThreeAxisRoadSetup
+// The axis turned 20 degrees about x.
+inline MATH::Frame<float> Tilted(const cadcam::qnTPoint3d<float>& p)
 {
-    // The stock is [0, size] x [0, size] x [0, top].
-    ThreeAxisRoadSetup(const cadcam::qnRevolvedSolidDefinition<double>& solid, float size, float top,
-                       float spacing)
+    MATH::Frame<float> f = At(p);
+    f.orientation.w = std::cos(0.1745329f);
+    f.orientation.x = std::sin(0.1745329f);
+    f.orientation.y = 0.0f;
+    f.orientation.z = 0.0f;
+    return f;
+}
+
+// A zigzag of 1 mm moves over [5, 95] in x, one pass per 1 mm in y,
+// descending 0.5 mm every 90 passes from z = 49.
+inline std::vector<Ardeval::qnvGeneralLinearToolTrace> Zigzag(int moves)
+{
+    std::vector<Ardeval::qnvGeneralLinearToolTrace> traces;
+    traces.reserve(std::size_t(moves));
+    cadcam::qnTPoint3d<float> p(5, 5, 49);
+    for (int k = 0; k < moves; ++k)
+    {
+        const int pass = k / 90, step = k % 90;
+        const cadcam::qnTPoint3d<float> q(pass % 2 == 0 ? 5.0f + float(step + 1) : 95.0f - float(step + 1),
+                                          5.0f + float(pass % 90), 49.0f - 0.5f * float(pass / 90));
+        traces.emplace_back(At(p), At(q));
+        p = q;
+    }
+    return traces;
+}
+
+// The tool with its data and the parameters of a cut into `stock`.
+struct RoadToolSetup
+{
+    explicit RoadToolSetup(const cadcam::qnRevolvedSolidDefinition<double>& solid)
         : tool(enginetooltest::ToolPointer(OneFluteTool(solid)), 7, 20)
     {
-        using P = Ardeval::qnvFieldWorkpiece::Point;
-        stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(size, size, top)), 0.0f,
-                                     Ardeval::qnvFieldWorkpiece::Box(), spacing,
-                                     Ardeval::qnvFieldWorkpiece::Box());
-        stock.SetSingleThreaded(true);
         data.PrecomputeNewTool(tool);
         data.SetToolBehavior(0, tool.uniqueId, ArdevalUtil::qnvToolBehavior());
-        parameters.workpiece = &stock;
         parameters.additionalToolData = &data;
         parameters.nailCallback = &callback;
         parameters.toolElement = &tool.GetElements()[0];
@@ -54,8 +81,45 @@ struct ThreeAxisRoadSetup
 
     Ardeval::qnvTool tool;
     Ardeval::qnvAdditionalToolData data;
-    Ardeval::qnvFieldWorkpiece stock;
     Ardeval::qnvNailCallbackDoNothing callback;
     Ardeval::qnvMoveIntersection::Parameters parameters;
+};
+
+struct ThreeAxisRoadSetup : RoadToolSetup
+{
+    // The stock is [0, size] x [0, size] x [0, top].
+    ThreeAxisRoadSetup(const cadcam::qnRevolvedSolidDefinition<double>& solid, float size, float top,
+                       float spacing)
+        : RoadToolSetup(solid)
+    {
+        using P = Ardeval::qnvFieldWorkpiece::Point;
+        stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(size, size, top)), 0.0f,
+                                     Ardeval::qnvFieldWorkpiece::Box(), spacing,
+                                     Ardeval::qnvFieldWorkpiece::Box());
+        stock.SetSingleThreaded(true);
+        parameters.workpiece = &stock;
+    }
+
+    Ardeval::qnvFieldWorkpiece stock;
+};
+
+// The three-direction stock of the box [0, size] x [0, size] x [0, top], all
+// three nail directions or Z alone.
+struct ExtFieldRoadSetup : RoadToolSetup
+{
+    ExtFieldRoadSetup(const cadcam::qnRevolvedSolidDefinition<double>& solid, float size, float top,
+                      float spacing, bool allDirections)
+        : RoadToolSetup(solid)
+    {
+        using P = Ardeval::qnvExtFieldWorkpiece::Point;
+        stock.SetDirectionMode(allDirections);
+        stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(size, size, top)), 0.0f,
+                                     Ardeval::qnvExtFieldWorkpiece::Box(), spacing,
+                                     Ardeval::qnvExtFieldWorkpiece::Box());
+        stock.SetSingleThreaded(true);
+        parameters.workpiece = &stock;
+    }
+
+    Ardeval::qnvExtFieldWorkpiece stock;
 };
 } // namespace roadtest

@@ -1,5 +1,6 @@
 #include "SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h"
 
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
@@ -58,13 +59,15 @@ void qnvExtFieldIntersectionStructure::ClearAll()
 {
     ClearMaps();
     m_holeTracker.Clear();
-    m_lastCuts.clear();
+    m_lastCuts.Clear();
 }
 
 const float (&qnvExtFieldIntersectionStructure::GetMaterialBox(const FieldInterleaving& interleaving))[6]
 {
-    if (!m_materialBoxValid)
+    const std::uint64_t generation = m_stock->GetMaterialGeneration();
+    if (!m_materialBoxValid || generation != m_materialGeneration)
     {
+        m_materialGeneration = generation;
         const qnvAlignedBox3 box = m_stock->GetMaterialBoxInBox(qnvAlignedBox3::AllSpace(), interleaving);
         // No material: the empty box, not the corners' all-space span.
         if (box.IsEmpty())

@@ -2,6 +2,7 @@
 
 #include "SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h"
 
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 
@@ -82,42 +83,54 @@ TEST(ExtFieldIntersectionStructure, FinishCompletesMillingCutsAndClearsEmptyTheC
     int destroyed = 0;
     s.GetMeshCollisionChecker().reset(new DestroyedChecker(destroyed));
     s.GetIterative5xFactory().GetIntersectors()[{3, 1}].reset(new Iterative5x::Intersector());
-    s.GetLastCutTracker().insert({1, 0});
+    s.GetLastCutTracker().SetLastCut(1, 0.0f, MATH::Frame<float>());
     s.ClearMaps();
     EXPECT_EQ(destroyed, 1);
     EXPECT_FALSE(s.GetMeshCollisionChecker());
     EXPECT_TRUE(s.GetMillingMap().empty());
     EXPECT_TRUE(s.GetTurningIntersectorMap().IsEmpty());
     EXPECT_EQ(s.GetIterative5xFactory().GetCount(), 0u);
-    EXPECT_EQ(s.GetLastCutTracker().size(), 1u) << "kept until ClearAll";
+    EXPECT_EQ(s.GetLastCutTracker().GetRecordCount(), 1u) << "kept until ClearAll";
     s.ClearAll();
-    EXPECT_TRUE(s.GetLastCutTracker().empty());
+    EXPECT_EQ(s.GetLastCutTracker().GetRecordCount(), 0u);
 }
 
 TEST(ExtFieldIntersectionStructure, MaterialBoxFollowsAddedMaterialAndResets)
 {
+    using P = cadcam::qnTPoint3d<float>;
     StockFixture f;
     qnvExtFieldIntersectionStructure s(f.stock, FieldInterleaving());
     // No material yet: the empty box.
     EXPECT_GT(s.GetMaterialBox(FieldInterleaving())[0], s.GetMaterialBox(FieldInterleaving())[3]);
 
-    f.stock.AddVolume(
-        qnvInitStockCube(cadcam::qnTPoint3d<float>(2, 2, 2), cadcam::qnTPoint3d<float>(5, 5, 5)), 0.0f);
-    // Cached until told.
-    EXPECT_GT(s.GetMaterialBox(FieldInterleaving())[0], s.GetMaterialBox(FieldInterleaving())[3]);
-    s.InvalidateMaterialBox();
-    const float(&box)[6] = s.GetMaterialBox(FieldInterleaving());
-    EXPECT_LE(box[0], 2.0f);
-    EXPECT_GE(box[3], 5.0f);
+    // Added volume moves the stock's material generation on: no stale box.
+    f.stock.AddVolume(qnvInitStockCube(P(2, 2, 2), P(5, 5, 5)), 0.0f);
+    EXPECT_LE(s.GetMaterialBox(FieldInterleaving())[0], 2.0f);
+    EXPECT_GE(s.GetMaterialBox(FieldInterleaving())[3], 5.0f);
+    f.stock.AddVolume(qnvInitStockCube(P(4, 4, 4), P(9, 9, 9)), 0.0f);
+    EXPECT_GE(s.GetMaterialBox(FieldInterleaving())[3], 9.0f);
 
-    // A reset recomputes it too.
-    qnvExtFieldIntersectionStructure other(f.stock, FieldInterleaving());
+    // Nails written behind the stock's back: cached until told.
     StockFixture g;
+    qnvExtFieldIntersectionStructure told(g.stock, FieldInterleaving());
     qnvExtFieldIntersectionStructure reset(g.stock, FieldInterleaving());
+    ASSERT_GT(told.GetMaterialBox(FieldInterleaving())[0], told.GetMaterialBox(FieldInterleaving())[3]);
     ASSERT_GT(reset.GetMaterialBox(FieldInterleaving())[0], reset.GetMaterialBox(FieldInterleaving())[3]);
-    g.stock.AddVolume(
-        qnvInitStockCube(cadcam::qnTPoint3d<float>(2, 2, 2), cadcam::qnTPoint3d<float>(8, 8, 8)), 0.0f);
+    g.stock.GetSurface(2).SetAllToDefault(1.0f, 8.0f);
+    g.stock.MarkAllNailsChanged();
+    EXPECT_GT(told.GetMaterialBox(FieldInterleaving())[0], told.GetMaterialBox(FieldInterleaving())[3]);
+    told.InvalidateMaterialBox();
+    EXPECT_GE(told.GetMaterialBox(FieldInterleaving())[5], 8.0f);
+    // A reset recomputes it too.
     reset.ClearAll();
-    EXPECT_GE(reset.GetMaterialBox(FieldInterleaving())[3], 8.0f);
-    EXPECT_LE(other.GetMaterialBox(FieldInterleaving())[0], 2.0f);
+    EXPECT_GE(reset.GetMaterialBox(FieldInterleaving())[5], 8.0f);
+
+    // So does an additive note from the road.
+    StockFixture h;
+    qnvExtFieldIntersectionStructure noted(h.stock, FieldInterleaving());
+    ASSERT_GT(noted.GetMaterialBox(FieldInterleaving())[0], noted.GetMaterialBox(FieldInterleaving())[3]);
+    h.stock.GetSurface(2).SetAllToDefault(1.0f, 8.0f);
+    h.stock.MarkAllNailsChanged();
+    h.stock.NoteMaterialAdded();
+    EXPECT_GE(noted.GetMaterialBox(FieldInterleaving())[5], 8.0f);
 }

@@ -11,6 +11,7 @@
 // The roads sit behind a table of function pointers (Roads) so that the
 // decision can be checked on its own; the roads whose intersectors are not
 // built here throw a library exception naming the road.
+#include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/tooltrace/qnvCollisionHandling.h>
 
@@ -38,6 +39,9 @@ class qnvAdditionalToolData;
 class qnvAbstractNailCallback;
 class LastCutTracker;
 class qnvFieldWorkpiece;
+class qnvExtFieldWorkpiece;
+class qnvListSurface;
+class qnvExtFieldRenderUpdateProxy;
 class qnvSolidIntersectorInterface;
 struct qnvSolidIntersectorStaticOptions;
 
@@ -47,6 +51,8 @@ struct Result
 {
     static constexpr std::uint32_t kIntersected = 1u;
     static constexpr std::uint32_t kBuffered = 2u;
+    // A list-surface intersector stepped the move through its stamp interpolator.
+    static constexpr std::uint32_t kStepped = 32u;
 
     std::uint32_t flags = 0;
     cadcam::qn3dBoundingBox<float> changedBox;
@@ -172,13 +178,16 @@ cadcam::qn3dBoundingBox<float> GetRevolvedSweptBox(const qnvRevolvedLinearToolTr
                                                    float length, float zShift, float offset,
                                                    float chordTolerance);
 
-// The revolved road: the 3-axis stock's height-field intersectors; the
-// three-direction stock's list-surface road is not available yet.
+// The revolved road: the 3-axis stock's height-field intersectors, the
+// three-direction stock's list-surface intersectors (or the mesh algorithm
+// for a tool with a hole, as the hole decision says).
 Result IntersectMove_Revolved(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
                               const Parameters& parameters);
 
 // How the 3-axis road builds its intersectors: the primitive collection of
-// the element's solid and the general one-sided intersector of its profile.
+// the element's solid (which reads the offset only) and the factory's
+// one-sided intersector of its profile (widened by the chord tolerance, the
+// options' radialOffset, so that chords of a curved move leave no material).
 struct ThreeAxisCreators
 {
     using Creator = std::function<misc::qnAutoPointer<qnvSolidIntersectorInterface>(
@@ -197,5 +206,46 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
                                          const Parameters& parameters);
 Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece, qnvFieldWorkpiece& stock,
                                          const Parameters& parameters, const ThreeAxisCreators& creators);
+
+// The orientation of a revolved piece: the axis +z at both ends (within
+// 1e-6 in x and y), and whether the two axis directions agree within 1e-6.
+struct OrientationFlags
+{
+    bool axisUp = false;
+    bool sameOrientation = true;
+    bool orientationChanges = false;
+};
+OrientationFlags GetOrientationFlags(const qnvRevolvedLinearToolTrace& trace);
+
+// Whether a piece on the three-direction stock must take the mesh
+// algorithm: only a tool with a hole when holes are simulated and
+// "MeshTools" is not 0; then always when the 2-D hole optimisation is off,
+// else as the interleaving's hole tracker says.
+bool NeedsMeshAlgorithm(const LinearizedToolTraceSegment& piece, qnvExtFieldWorkpiece& stock,
+                        const Parameters& parameters);
+
+// One piece on the three-direction stock: skipped when its swept box holds
+// no material (an additive element: when it misses the stock's box); with
+// "Discrete5x" set a piece that turns the tool takes the iterative 5-axis
+// road; otherwise the Z nails, then the Y and X nails when the stock has
+// them, each through the cached two-sided intersectors of its surface.
+Result IntersectMove_Revolved_ExtField(const LinearizedToolTraceSegment& piece, qnvExtFieldWorkpiece& stock,
+                                       const Parameters& parameters);
+// Brings the interleaving's buffered work into the nails before the
+// iterative 5-axis intersection, which is not available yet (throws).
+Result IntersectMove_Revolved_ExtField_Discrete5x(const qnvRevolvedLinearToolTrace& trace,
+                                                  float chordTolerance, qnvExtFieldWorkpiece& stock,
+                                                  const Parameters& parameters);
+// One nail direction: the trace is in the surface's axes (grid axes, then
+// the nail axis) with world heights; a flush first when the direction's
+// tracker asks for one; the element's intersector from the surface
+// structure's map (built by the two-sided creation); the intersection.
+Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace, float chordTolerance,
+                                         const OrientationFlags& orientation, qnvListSurface& surface,
+                                         qnvExtFieldWorkpiece& stock, const Parameters& parameters,
+                                         const qnvExtFieldRenderUpdateProxy* renderProxy,
+                                         const MoveIntersectionFlushTracker::Description& flush);
+// Flushes the list-surface road did before a move, over all threads.
+std::uint64_t GetListSurfaceFlushCount();
 } // namespace qnvMoveIntersection
 } // namespace Ardeval

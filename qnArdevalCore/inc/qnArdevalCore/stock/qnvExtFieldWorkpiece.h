@@ -37,6 +37,7 @@
 namespace Ardeval
 {
 class qnvIntersectionStructure;
+class qnvExtFieldIntersectionStructure;
 class qnvMeshCollisionChecker;
 class qnCachedSubvolume;
 class qnvToolElement;
@@ -240,6 +241,21 @@ public:
     // first use); the first call registers it with max(safety distance, 0),
     // later ones return that id. A missing single-core structure throws as Get does.
     std::uint32_t GetCollisionMeshId(const qnvToolElement& element, double safetyDistance);
+    // The whole-stock structures, one per interleaving (the intersectors and
+    // caches of elements not cut through the list surfaces). Driven with the
+    // surfaces' containers by the interleaving, reset, clear and flush
+    // operations; built anew when the stock is set up.
+    using ExtFieldStructures =
+        InterleavedIntersectionStructures<qnvExtFieldIntersectionStructure, qnvExtFieldWorkpiece>;
+    ExtFieldStructures& GetExtFieldStructures() { return *m_extFieldStructures; }
+    // Bumped whenever material may have grown (added volume, additive cuts),
+    // so that the structures' material boxes are recomputed. Any thread.
+    void NoteMaterialAdded() { m_materialGeneration.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t GetMaterialGeneration() const
+    {
+        return m_materialGeneration.load(std::memory_order_relaxed);
+    }
+
     // Replaces the checker and forgets the ids.
     void SetMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
     qnvMeshCollisionChecker* GetMeshCollisionChecker() const { return m_collisionChecker.get(); }
@@ -292,5 +308,7 @@ private:
     std::map<std::uint64_t, std::uint32_t> m_collisionIds;
     std::atomic<std::uint64_t> m_enhancedNormalCount{0};
     std::atomic<std::uint64_t> m_examinedNormalCount{0};
+    std::atomic<std::uint64_t> m_materialGeneration{0};
+    std::unique_ptr<ExtFieldStructures> m_extFieldStructures;
 };
 } // namespace Ardeval

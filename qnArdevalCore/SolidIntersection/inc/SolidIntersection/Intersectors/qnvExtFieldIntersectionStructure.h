@@ -5,22 +5,23 @@
 // the iterative 5-axis factory, mesh-tool cut states, the mesh collision
 // checker, the tool-with-hole tracker, a segment set, a scratch stock) and
 // the stock's material box. The box is computed on first use and dropped
-// when material may have grown (InvalidateMaterialBox) or the structure is
-// reset. One thread uses a structure at a time; only the scratch stock's
-// creation locks.
+// when material may have grown (InvalidateMaterialBox, or the stock's
+// material generation moved on) or the structure is reset. One thread uses a
+// structure at a time; only the scratch stock's creation locks.
 #include "SolidIntersection/Intersectors/qnvMillingMap.h"
 #include "SolidIntersection/Intersectors/qnvSegmentSet2d.h"
 #include "SolidIntersection/Intersectors/qnvToolWithHoleTracker.h"
 #include "SolidIntersection/Intersectors/qnvTurningIntersectorMap.h"
 
+#include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
+#include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
 
 #include <cadcam/qn2dGeometry.h>
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace Ardeval
 {
@@ -70,14 +71,7 @@ private:
 } // namespace Iterative5x
 
 // Owned by the move intersection once it first checks a mesh collision.
-class qnvMeshCollisionChecker
-{
-public:
-    virtual ~qnvMeshCollisionChecker() = default;
-};
-
-// The turning path's record of the last cut per element.
-using LastCutTracker = std::set<ToolElementUniqueId>;
+class qnvMeshCollisionChecker;
 
 // Keyed by element and tolerance.
 struct qnvToolMeshCacheKey
@@ -104,6 +98,9 @@ public:
     bool FinishAllIntersectors();
     void ClearMaps();
     void ClearAll();
+    // The container's reset of the current use: the factory and the maps.
+    void Reset() { ClearMaps(); }
+    void DebugDraw() { DebugDrawTurningIntersectors(); }
 
     // The stock's material extent for the interleaving, computed once until invalidated.
     const float (&GetMaterialBox(const FieldInterleaving& interleaving))[6];
@@ -152,6 +149,20 @@ private:
     qnvExtFieldWorkpiece* m_stock;
     float m_materialBox[6] = {3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f};
     bool m_materialBoxValid = false;
+    std::uint64_t m_materialGeneration = 0;
     std::function<void()> m_rotationalSync;
+};
+
+// The stock's container reaches the structure under the names of its own
+// operations; no cache follows the threads.
+template <> struct qnvIntersectionStructureOps<qnvExtFieldIntersectionStructure>
+{
+    static bool Finish(qnvExtFieldIntersectionStructure& s) { return s.FinishAllIntersectors(); }
+    static void Clear(qnvExtFieldIntersectionStructure& s) { s.ClearAll(); }
+    static void CopyIntersectorCache(qnvExtFieldIntersectionStructure&,
+                                     const qnvExtFieldIntersectionStructure&)
+    {
+    }
+    static void ClearIntersectorCache(qnvExtFieldIntersectionStructure&) {}
 };
 } // namespace Ardeval
