@@ -6,6 +6,7 @@
 // FinishSimulation.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
@@ -106,7 +107,8 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     context.tolerances = qnvCollisionHandling::CollisionTolerances();
     context.tolerances.fieldMagnitudeFloor = stock.ScaleByFieldMagnitude(1e-5f);
     context.approximationTolerance = m_cuttingTolerance;
-    context.toolMinimalTolerance = 0.0f;
+    // 1e-6 times the largest absolute coordinate of the field.
+    context.toolMinimalTolerance = stock.ScaleByFieldMagnitude(1e-6f);
     context.projectedCollisionColor = false;
     context.markCollidingElementsOnly = false;
     context.zoomed = cut.zoomLevels > 1;
@@ -372,6 +374,10 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
         const std::int32_t axis =
             HasWorkpiece() ? ::Ardeval::GetTurningRotaryAxis(*m_apWorkpiece, &GetSpindleState()) : 0;
         ReportChangedRegion(changedBox, rotationalBox, axis);
+        // The three-direction stock's post-processing leaves its volume grids
+        // as they were; the changed box brings them up to date.
+        if (three != nullptr && changedBox.IsInitialized())
+            qnvVolumeComputation::Invalidate(*three, changedBox);
         if (flushRequested && three != nullptr &&
             (changedBox.IsInitialized() || rotationalBox.IsInitialized()))
         {

@@ -691,3 +691,25 @@ TEST_F(EngineCut, MovesInTheAdditiveWorkspaceAreNotSkipped)
     EXPECT_FALSE(engine->Cut(At(5, 10, 31), At(15, 10, 31)));
     EXPECT_EQ(MoveCount(), 1);
 }
+
+TEST_F(EngineCut, ThreeDirectionStockLosesTheVolumeOfTheSlot)
+{
+    // A 10 mm flat end mill 2 mm deep across the whole 20 mm box: 20 x 10 x 2
+    // less nothing, single and buffered.
+    for (const bool buffered : {false, true})
+    {
+        SCOPED_TRACE(buffered ? "buffered" : "single");
+        MakeEngine("UseParallelSolidIntersection=0\n", false);
+        PlaceStock(3, kSize, kTop, 0.25f);
+        const float before = engine->GetCurrentStockVolume();
+        if (buffered)
+        {
+            engine->BufferedCut(At(-6, 10, 8), At(26, 10, 8));
+            std::vector<qnvMoveReport> reports;
+            engine->SimulateBufferedCuts(reports);
+        }
+        else
+            engine->Cut(At(-6, 10, 8), At(26, 10, 8));
+        EXPECT_NEAR(before - engine->GetCurrentStockVolume(), kSize * 2 * kRadius * 2, 0.05f * 400.0f);
+    }
+}
