@@ -13,3 +13,12 @@ std::uint32_t qnvMeshCollisionChecker::AddMesh(const Mesh& mesh, const qnvMeshCo
     return static_cast<std::uint32_t>(m_meshes.size() - 1);
 }
 } // namespace Ardeval
+
+namespace Ardeval
+{
+void qnvMeshCollisionChecker::Reset()
+{
+    m_meshes.clear();
+    m_settings.clear();
+}
+} // namespace Ardeval

@@ -1,5 +1,6 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
@@ -10,6 +11,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -94,11 +96,6 @@ bool IsCutHistoryMode(std::int32_t mode)
 }
 } // namespace
 
-void qnvEngine::ParamsHandler::ParamsChanged()
-{
-    m_engine.ApplyRecordingSettings();
-}
-
 qnvEngine::qnvEngine()
     : m_log(new misc::qnNullTxtOutputStream()), m_paramsHandler(*this),
       m_globalData(new qnArdevalGlobalData(this))
@@ -115,6 +112,9 @@ qnvEngine::qnvEngine()
     m_player.reset(new qnvSimulationPlayer(*m_simulationList));
     m_cut.reset(new qnvEngineCutState());
     m_refine.reset(new StockRefine(this));
+    // Parameters and collision meshes of the engine-wide settings.
+    m_parameters.reset(new qnvParameters());
+    m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
     m_settingsRegistered = true;
@@ -199,6 +199,8 @@ qnvEngine::~qnvEngine()
     m_simulationList.reset();
     if (m_settingsRegistered)
         qnvEngineDebug::ReleaseInstance(&m_paramsHandler);
+    // A change marked during the last notification is dropped with the engine.
+    m_settingsChangePending.store(false);
     if (qnArdevalGlobalData::GetCurrent() == m_globalData.get())
         qnArdevalGlobalData::SetCurrent(nullptr);
 }
@@ -401,18 +403,6 @@ bool qnvEngine::HasStock()
     return HasWorkpiece();
 }
 
-void qnvEngine::Reset()
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::Reset);
-    ResetEngineState();
-    EmptyBox(m_additiveWorkspace);
-}
-
-void qnvEngine::ResetToInitialStock()
-{
-    ThrowNotBuilt("ResetToInitialStock");
-}
-
 void qnvEngine::ForceRedraw()
 {
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ForceRedraw);
@@ -491,12 +481,6 @@ bool qnvEngine::IsRecording()
     return m_recorder != nullptr;
 }
 
-void qnvEngine::SetProgressHandler(qnDravikArdevalProgressHandler* handler)
-{
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetProgressHandler);
-    m_progressHandler = handler;
-}
-
 // Internal operations whose subsystems come later.
 
 const qnvTargetSettings& qnvEngine::GetTargetSettings() const
@@ -506,22 +490,6 @@ const qnvTargetSettings& qnvEngine::GetTargetSettings() const
 qnvTargetSettings& qnvEngine::GetTargetSettings()
 {
     misc::ThrowNullPointerAccess();
-}
-const qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker() const
-{
-    ThrowNotBuilt("GetMeshCollisionChecker");
-}
-qnvMeshCollisionChecker* qnvEngine::GetMeshCollisionChecker()
-{
-    ThrowNotBuilt("GetMeshCollisionChecker");
-}
-const qnvParameters* qnvEngine::GetParameters() const
-{
-    ThrowNotBuilt("GetParameters");
-}
-qnvParameters* qnvEngine::GetParameters()
-{
-    ThrowNotBuilt("GetParameters");
 }
 void qnvEngine::GetRenderOptions(RenderOptions::RenderOptions&)
 {
@@ -538,18 +506,6 @@ qnDravikArdevalColorScheme* qnvEngine::GetColorScheme(std::int32_t)
 void qnvEngine::SetMeshColor(float, float, float, float)
 {
     ThrowNotBuilt("SetMeshColor");
-}
-void qnvEngine::GetExperimentalSettings(qnvExperimentalSettings&)
-{
-    ThrowNotBuilt("GetExperimentalSettings");
-}
-void qnvEngine::SetExperimentalSettings(const qnvExperimentalSettings&)
-{
-    ThrowNotBuilt("SetExperimentalSettings");
-}
-void qnvEngine::SetRenderOptionFlag(bool)
-{
-    ThrowNotBuilt("SetRenderOptionFlag");
 }
 qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 {
@@ -578,14 +534,6 @@ qnvZooming* qnvEngine::GetZooming()
 qnvSimulationBookkeeping* qnvEngine::GetSimulationBookkeeping()
 {
     ThrowNotBuilt("GetSimulationBookkeeping");
-}
-void qnvEngine::CreateWorkpieceBackup()
-{
-    ThrowNotBuilt("CreateWorkpieceBackup");
-}
-void qnvEngine::RestoreWorkpieceBackup()
-{
-    ThrowNotBuilt("RestoreWorkpieceBackup");
 }
 void qnvEngine::ReinitializeStock()
 {

@@ -100,6 +100,8 @@ qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation ope
         }
         else
             m_lock.held = refine->LockForQuery(true);
+        // A settings change marked by the watcher applies under the lock, first.
+        engine.ApplyPendingSettingsChange();
     }
     if (profile & frame::T)
     {

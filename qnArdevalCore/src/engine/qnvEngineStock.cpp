@@ -6,6 +6,7 @@
 // set-up holds it; the engine installs it once it is initialised, so a
 // failed set-up leaves the engine without a stock, never with a half-built one.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -55,29 +56,6 @@ void StoreBox(const Box& box, float out[6])
     std::copy(values, values + 6, out);
 }
 
-// Stand-in of the stock factory of the render management: the stock model
-// of the data model with its triangulator and renderer.
-qnvEngineInterface::WorkpieceHolder CreateWorkpieceForDataModel(std::int32_t dataModel)
-{
-    if (dataModel == 1)
-    {
-        auto* stock = new qnvFieldWorkpiece();
-        qnvEngineInterface::WorkpieceHolder holder(stock);
-        stock->ResetTriangulator();
-        stock->CreateDefaultRenderer();
-        return holder;
-    }
-    if (dataModel == 2 || dataModel == 3)
-    {
-        auto* stock = new qnvExtFieldWorkpiece();
-        qnvEngineInterface::WorkpieceHolder holder(stock);
-        stock->SetDirectionMode(dataModel == 3);
-        stock->ResetTriangulator();
-        return holder;
-    }
-    throw misc::qnException(0, misc::qnstring(L"NOT_IMPLEMENTED"));
-}
-
 // Stand-in of the target list: re-applying the stored targets to the
 // comparison comes with the targets.
 struct qnvTargetList
@@ -121,6 +99,29 @@ Box RotationalBoxIn3d(const qnvStockChangeRegion& region)
     return box;
 }
 } // namespace
+
+// Stand-in of the stock factory of the render management: the stock model
+// of the data model with its triangulator and renderer.
+qnvEngineInterface::WorkpieceHolder qnvEngine::CreateWorkpieceForDataModel(std::int32_t dataModel)
+{
+    if (dataModel == 1)
+    {
+        auto* stock = new qnvFieldWorkpiece();
+        qnvEngineInterface::WorkpieceHolder holder(stock);
+        stock->ResetTriangulator();
+        stock->CreateDefaultRenderer();
+        return holder;
+    }
+    if (dataModel == 2 || dataModel == 3)
+    {
+        auto* stock = new qnvExtFieldWorkpiece();
+        qnvEngineInterface::WorkpieceHolder holder(stock);
+        stock->SetDirectionMode(dataModel == 3);
+        stock->ResetTriangulator();
+        return holder;
+    }
+    throw misc::qnException(0, misc::qnstring(L"NOT_IMPLEMENTED"));
+}
 
 void qnvEngine::ReleaseStock()
 {
@@ -184,7 +185,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
         extStock->GetTurningSpindleState().mode = m_cut->turningSpindleMode;
         extStock->SetCheckStock(m_checkStockParameter || settings->m_CheckStock.value);
         extStock->SetSecondSwitch(true);
-        extStock->SetSmoothing(m_meshOption || settings->m_MeshStockSmoothing.value);
+        extStock->SetSmoothing(m_parameters->meshOption != 0 || settings->m_MeshStockSmoothing.value);
     }
 
     // The empty box given as its two corners stays empty; any other pair of

@@ -66,7 +66,7 @@ TEST_F(FrameTest, ProfilesOpenTheirScopesInTheTable)
     const auto profile = [](qnvEngineOperation op) { return Ardeval::GetEngineOperationInfo(op).profile; };
     EXPECT_EQ(profile(qnvEngineOperation::GetDrawMode), G);
     EXPECT_EQ(profile(qnvEngineOperation::SetDrawMode), G | S | R);
-    EXPECT_EQ(profile(qnvEngineOperation::Reset), G | D | F | L | T | R);
+    EXPECT_EQ(profile(qnvEngineOperation::ResetToInitialStock), G | D | F | L | T | R);
     EXPECT_EQ(profile(qnvEngineOperation::GetMesh), T);
     EXPECT_STREQ(Ardeval::GetEngineOperationInfo(qnvEngineOperation::Reset).timerName,
                  "Ardeval::qnvEngine::Reset");
@@ -173,14 +173,14 @@ TEST_F(FrameTest, TextLogGetsOneLinePerLoggedCall)
 {
     std::wostringstream text;
     engine->SetTextLog(misc::qnTxtOutputStreamPtr(&text));
-    engine->Reset();
+    engine->ResetToInitialStock();
     engine->GetDrawMode(); // no T
-    EXPECT_EQ(text.str(), L"qnvEngine::Reset\n");
+    EXPECT_EQ(text.str(), L"qnvEngine::ResetToInitialStock\n");
 
     engine->SetTextLog(misc::qnTxtOutputStreamPtr());
     try
     {
-        engine->Reset();
+        engine->ResetToInitialStock();
         FAIL() << "an empty log must be refused";
     }
     catch (const misc::qnException& error)
@@ -222,7 +222,8 @@ TEST_F(FrameTest, RecorderDroppedByANestedCallStaysAliveForTheOuterGuard)
         engine->StopRecord();
         EXPECT_FALSE(recorder.expired()); // the outer guard still shares it
     };
-    engine->Reset();
+    // Its guard stays open across the state reset that notifies the observer.
+    engine->ResetToInitialStock();
     EXPECT_EQ(depthInside, 1);
     EXPECT_TRUE(recorder.expired());
     EXPECT_FALSE(engine->IsRecording());

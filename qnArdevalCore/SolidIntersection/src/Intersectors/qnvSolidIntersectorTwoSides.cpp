@@ -60,6 +60,11 @@ qnvSolidIntersectorTwoSides::qnvSolidIntersectorTwoSides(qnvListSurface& surface
     highSetter = Field::NailSetter<0, 1>(field);
     lowScanner = LowScanner(&lowSetter, &sweepGrid);
     highScanner = HighScanner(&highSetter, &sweepGrid);
+    // The surface sweepers' other pairing.
+    plainHighSetter = Field::NailSetter<0, 0>(field);
+    mirroredLowSetter = Field::NailSetter<1, 1>(field);
+    plainHighScanner = PlainHighScanner(&plainHighSetter, &sweepGrid);
+    mirroredLowScanner = MirroredLowScanner(&mirroredLowSetter, &sweepGrid);
     SetEmptyScanRange();
 }
 
@@ -120,6 +125,8 @@ void qnvSolidIntersectorTwoSides::SetRanges(const RangeI& columns, const RangeI&
 {
     lowScanner.xRange = highScanner.xRange = columns;
     lowScanner.yRange = highScanner.yRange = rows;
+    plainHighScanner.xRange = mirroredLowScanner.xRange = columns;
+    plainHighScanner.yRange = mirroredLowScanner.yRange = rows;
 }
 
 void qnvSolidIntersectorTwoSides::PlaceSweepers(const qnvSolidPosition& position)

@@ -3,6 +3,7 @@
 #include "SolidIntersection/Intersectors/qnvOneSideSolidSweepers.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorTwoSides.h"
 #include "SolidIntersection/Sweepers/qnvTwoViewSolidSweepers.h"
+#include "SolidIntersection/Sweepers/qnvTwoViewSurfaceSweepers.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
@@ -49,11 +50,6 @@ void LogRing(const qnvSIRingParams& p, int solidType)
                                   << L"params.m_Height" << L"=" << p.m_Height);
 }
 
-// The surface kinds come with the surface sweepers.
-[[noreturn]] void SurfaceKindMissing(const wchar_t* kind)
-{
-    throw misc::qnException(0, misc::qnstring(kind) + L" sweeper not built yet!");
-}
 void LogCylinder(const qnvSICylinderParams& p, int thread)
 {
     if (Logs())
@@ -80,6 +76,30 @@ qnvSISweepersFactory::SweeperPointer MakePair(qnvSolidIntersectorTwoSides& inter
     const First first(&intersector.GetLowScanner(), params, flags...);
     const Second second(&intersector.GetHighScanner(), params, flags...);
     return std::make_unique<Pair>(first, second);
+}
+
+// The surface pairs: type 1 on the plain low and high setters, type 2 on the
+// mirrored ones.
+template <class Pair, class FirstScanner, class SecondScanner, class Params>
+qnvSISweepersFactory::SweeperPointer MakeSurfacePair(const FirstScanner* firstScanner,
+                                                     const SecondScanner* secondScanner, const Params& params)
+{
+    const typename Pair::FirstView first(firstScanner, params);
+    const typename Pair::SecondView second(secondScanner, params);
+    return std::make_unique<Pair>(first, second);
+}
+
+template <template <class> class Kind, class Params>
+qnvSISweepersFactory::SweeperPointer MakeSurfacePair(qnvSolidIntersectorTwoSides& intersector,
+                                                     const Params& params, int solidType)
+{
+    if (solidType == 1)
+        return MakeSurfacePair<
+            qnvTwoViewSweeper<Kind<qnvFieldScanner<1, 0>>, Kind<qnvFieldScanner<0, 0>>, qnvAsIs, qnvAsIs>>(
+            &intersector.GetLowScanner(), &intersector.GetPlainHighScanner(), params);
+    return MakeSurfacePair<qnvTwoViewSweeper<Kind<qnvFieldScanner<1, 1>>, Kind<qnvFieldScanner<0, 1>>,
+                                             qnvMirroredZ, qnvMirroredZ>>(
+        &intersector.GetMirroredLowScanner(), &intersector.GetHighScanner(), params);
 }
 } // namespace
 
@@ -111,7 +131,8 @@ qnvSISweepersFactory::CreateConeOrRingSweeper(const qnvSIConeParams& params,
         return std::make_unique<qnvConeSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params, true,
                                                                    true);
     case 1:
-        SurfaceKindMissing(L"Ring-surface");
+        return std::make_unique<qnvRingSurfaceSweeper<qnvAdapterScanner>>(
+            &intersector.GetScanner(), DeriveRingParams(params, intersector.GetCoordinateTolerance()));
     case 2:
         Fail(L"Tools with holes not supported yet for 3axis-model!");
     default:
@@ -128,17 +149,18 @@ qnvSISweepersFactory::CreateCylinderSweeper(const qnvSICylinderParams& params,
         return std::make_unique<qnvCylinderSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params,
                                                                        true, true);
     if (solidType == 1)
-        SurfaceKindMissing(L"Cylinder-surface");
+        return std::make_unique<qnvCylinderSurfaceSweeper<qnvAdapterScanner>>(&intersector.GetScanner(),
+                                                                              params);
     Fail(L"Unknown sweeper-solid-type!");
 }
 
 qnvSISweepersFactory::SweeperPointer
 qnvSISweepersFactory::CreateRingSweeper(const qnvSIRingParams& params,
-                                        qnvSolidIntersectorOneSide& /*intersector*/, int solidType)
+                                        qnvSolidIntersectorOneSide& intersector, int solidType)
 {
     LogRing(params, solidType);
     if (solidType == 0 || solidType == 1)
-        SurfaceKindMissing(L"Ring-surface");
+        return std::make_unique<qnvRingSurfaceSweeper<qnvAdapterScanner>>(&intersector.GetScanner(), params);
     Fail(L"Unknown sweeper-solid-type!");
 }
 
@@ -152,8 +174,6 @@ qnvSISweepersFactory::CreateHalfSphereSweeper(const qnvSIHalfSphereParams& param
                                                                      full);
 }
 
-// The surface kinds pair the views on other nail setters of the field; those
-// pairs come with the surface sweepers.
 qnvSISweepersFactory::SweeperPointer
 qnvSISweepersFactory::CreateTwoViewConeOrRingSweeper(const qnvSIConeParams& params,
                                                      qnvSolidIntersectorTwoSides& intersector, int solidType)
@@ -162,7 +182,8 @@ qnvSISweepersFactory::CreateTwoViewConeOrRingSweeper(const qnvSIConeParams& para
     if (solidType == 0)
         return MakePair<qnvTwoViewConeSweeper>(intersector, params, true, true);
     if (solidType == 1 || solidType == 2)
-        SurfaceKindMissing(L"Two-view ring-surface");
+        return MakeSurfacePair<qnvRingSurfaceSweeper>(
+            intersector, DeriveRingParams(params, intersector.GetCoordinateTolerance()), solidType);
     Fail(L"Unknown sweeper-solid-type!");
 }
 
@@ -174,19 +195,19 @@ qnvSISweepersFactory::CreateTwoViewCylinderSweeper(const qnvSICylinderParams& pa
     if (solidType == 0)
         return MakePair<qnvTwoViewCylinderSweeper>(intersector, params, true, true);
     if (solidType == 1 || solidType == 2)
-        SurfaceKindMissing(L"Two-view cylinder-surface");
+        return MakeSurfacePair<qnvCylinderSurfaceSweeper>(intersector, params, solidType);
     Fail(L"Unknown sweeper-solid-type!");
 }
 
 qnvSISweepersFactory::SweeperPointer
 qnvSISweepersFactory::CreateTwoViewRingSweeper(const qnvSIRingParams& params,
-                                               qnvSolidIntersectorTwoSides& /*intersector*/, int solidType)
+                                               qnvSolidIntersectorTwoSides& intersector, int solidType)
 {
     LogRing(params, solidType);
     if (solidType == 0)
         Fail(L"Solid ring sweeper not implemented yet!");
     if (solidType == 1 || solidType == 2)
-        SurfaceKindMissing(L"Two-view ring-surface");
+        return MakeSurfacePair<qnvRingSurfaceSweeper>(intersector, params, solidType);
     Fail(L"Unknown sweeper-solid-type!");
 }
 
@@ -200,11 +221,15 @@ qnvSISweepersFactory::CreateTwoViewHalfSphereSweeper(const qnvSIHalfSphereParams
 }
 
 qnvSISweepersFactory::SweeperPointer
-qnvSISweepersFactory::CreateProfileFiller(const cadcam::qn2dPolyLine<double>& /*profile*/,
-                                          qnvSolidIntersectorTwoSides& /*intersector*/, int solidType)
+qnvSISweepersFactory::CreateProfileFiller(const cadcam::qn2dPolyLine<double>& profile,
+                                          qnvSolidIntersectorTwoSides& intersector, int solidType)
 {
-    if (solidType == 1 || solidType == 2)
-        SurfaceKindMissing(L"Profile-filler");
+    if (solidType == 1)
+        return std::make_unique<qnvProfileFiller<qnvFieldScanner<0, 0>>>(&intersector.GetPlainHighScanner(),
+                                                                         profile);
+    if (solidType == 2)
+        return std::make_unique<qnvProfileFiller<qnvFieldScanner<1, 0>>>(&intersector.GetLowScanner(),
+                                                                         profile);
     return nullptr;
 }
 } // namespace Ardeval

@@ -41,6 +41,8 @@ struct Rig
 using Cylinder = qnvCylinderSweeper<qnvAdapterScanner>;
 using HalfSphere = qnvHalfSphereSweeper<qnvAdapterScanner>;
 using Cone = qnvConeSweeper<qnvAdapterScanner>;
+using CylinderSurface = qnvCylinderSurfaceSweeper<qnvAdapterScanner>;
+using RingSurface = qnvRingSurfaceSweeper<qnvAdapterScanner>;
 } // namespace
 
 TEST(SweepersFactory, DecisionTable)
@@ -62,12 +64,11 @@ TEST(SweepersFactory, DecisionTable)
         {"cone 0", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 0); },
          nullptr},
         {"cone 1", [&] { return qnvSISweepersFactory::CreateConeOrRingSweeper(cone, rig.intersector, 1); },
-         "Ring-surface sweeper not built yet!"},
+         nullptr},
         {"cylinder 0",
          [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, 0); }, nullptr},
         {"cylinder 1",
-         [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, 1); },
-         "Cylinder-surface sweeper not built yet!"},
+         [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, 1); }, nullptr},
         {"cylinder 2",
          [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, 2); },
          "Unknown sweeper-solid-type!"},
@@ -75,7 +76,9 @@ TEST(SweepersFactory, DecisionTable)
          [&] { return qnvSISweepersFactory::CreateCylinderSweeper(cylinder, rig.intersector, -1); },
          "Unknown sweeper-solid-type!"},
         {"ring 0", [&] { return qnvSISweepersFactory::CreateRingSweeper(ring, rig.intersector, 0); },
-         "Ring-surface sweeper not built yet!"},
+         nullptr},
+        {"ring 1", [&] { return qnvSISweepersFactory::CreateRingSweeper(ring, rig.intersector, 1); },
+         nullptr},
         {"ring 2", [&] { return qnvSISweepersFactory::CreateRingSweeper(ring, rig.intersector, 2); },
          "Unknown sweeper-solid-type!"},
     };
@@ -96,6 +99,24 @@ TEST(SweepersFactory, DecisionTable)
             EXPECT_TRUE(built->IsConeSweeper());
             EXPECT_EQ(built->GetBottomRadius(), 1.0f);
             EXPECT_EQ(built->GetTopRadius(), 2.0f);
+            continue;
+        }
+        const std::string name = c.name;
+        if (name == "cone 1" || name == "ring 0" || name == "ring 1")
+        {
+            const auto* ringSweeper = dynamic_cast<const RingSurface*>(sweeper.get());
+            ASSERT_NE(ringSweeper, nullptr);
+            EXPECT_EQ(ringSweeper->r1, 1.0f);
+            EXPECT_EQ(ringSweeper->GetTopRadius(), 2.0f);
+            EXPECT_EQ(ringSweeper->isFlat, name != "cone 1");
+            continue;
+        }
+        if (name == "cylinder 1")
+        {
+            const auto* surface = dynamic_cast<const CylinderSurface*>(sweeper.get());
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->largestRadius, 2.0f);
+            EXPECT_EQ(surface->height, 3.0f);
             continue;
         }
         const auto* built = dynamic_cast<const Cylinder*>(sweeper.get());

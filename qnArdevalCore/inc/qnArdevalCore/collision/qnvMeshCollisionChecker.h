@@ -27,6 +27,8 @@ public:
 
     virtual ~qnvMeshCollisionChecker();
     virtual std::uint32_t AddMesh(const Mesh& mesh, const qnvMeshCollisionSettings& settings);
+    // Removes every mesh; ids start again.
+    virtual void Reset();
     std::size_t GetMeshCount() const { return m_meshes.size(); }
     const qnvMeshCollisionSettings& GetSettings(std::uint32_t id) const { return m_settings.at(id); }
 

@@ -27,6 +27,12 @@ class qnTool;
 namespace ArdevalUtil
 {
 struct qnvToolBehavior;
+struct qnvCollisionColorMode;
+} // namespace ArdevalUtil
+
+namespace Ardeval
+{
+class qnvExperimentalSettings;
 }
 
 // Progress and cancellation of the engine's long operations.
@@ -194,4 +200,60 @@ public:
     virtual void OnSimulationEnded() = 0;
     virtual void OnSimulationStopped() = 0;
     virtual void ForceCorrectMaterialRemovalFlag(bool force) = 0;
+    // Engine-wide settings, collision tolerances and the initial stock mesh.
+    virtual std::int32_t GetStatusValue() = 0;
+    virtual void ActivateThreads(std::uint64_t value) = 0;
+    virtual void ActivateThreads() = 0;
+    virtual void SuspendThreads() = 0;
+    virtual void SetFloatingPointExceptionsEnabled(bool on) = 0;
+    virtual bool GetFloatingPointExceptionsEnabled() = 0;
+    virtual void SetMemoryLimit(float limit) = 0;
+    virtual float GetMemoryLimit() = 0;
+    virtual void GetExperimentalSettings(Ardeval::qnvExperimentalSettings& settings) = 0;
+    virtual void SetExperimentalSettings(const Ardeval::qnvExperimentalSettings& settings) = 0;
+    // The debug stream of this engine's context, and of the process-wide
+    // default context; the stream must outlive its use (null: the default).
+    virtual void SetThreadDataValue(std::wostream* stream) = 0;
+    virtual void SetGlobalDataValue(std::wostream* stream) = 0;
+    virtual void ResetGlobalDataValue() = 0;
+    virtual void SetGeometryOption(bool on) = 0;
+    virtual bool GetGeometryOption() = 0;
+    virtual void SetMeshOption(bool on) = 0;
+    virtual bool GetMeshOption() = 0;
+
+    virtual void SetCollisionTolerance(float tolerance) = 0;
+    virtual void SetFluteCollisionTolerance(float tolerance) = 0;
+    virtual void SetShaftCollisionTolerance(float tolerance) = 0;
+    virtual void SetArborCollisionTolerance(float tolerance) = 0;
+    virtual void SetHolderCollisionTolerance(float tolerance) = 0;
+    virtual void SetRapidCollisionTolerance(float tolerance) = 0;
+    virtual void SetRapidAccelerationTolerance(float tolerance) = 0;
+    virtual void SetSafetyDistance(float distance) = 0;
+    virtual void SetFluteSafetyDistance(float distance) = 0;
+    virtual void SetShaftSafetyDistance(float distance) = 0;
+    virtual void SetArborSafetyDistance(float distance) = 0;
+    virtual void SetHolderSafetyDistance(float distance) = 0;
+    virtual float GetCollisionTolerance() = 0;
+    virtual float GetFluteCollisionTolerance() = 0;
+    virtual float GetShaftCollisionTolerance() = 0;
+    virtual float GetArborCollisionTolerance() = 0;
+    virtual float GetHolderCollisionTolerance() = 0;
+    virtual float GetRapidCollisionTolerance() = 0;
+    virtual float GetRapidAccelerationTolerance() = 0;
+    virtual float GetSafetyDistance() = 0;
+    virtual float GetFluteSafetyDistance() = 0;
+    virtual float GetShaftSafetyDistance() = 0;
+    virtual float GetArborSafetyDistance() = 0;
+    virtual float GetHolderSafetyDistance() = 0;
+    virtual void SetCollisionColor(float r, float g, float b, float a) = 0;
+    virtual void SetProjectedCollisionColor(bool on) = 0;
+    virtual void GetProjectedCollisionColor(bool& on) = 0;
+    virtual void SetMarkCollidingElementsOnly(bool on) = 0;
+    virtual void GetMarkCollidingElementsOnly(bool& on) = 0;
+    virtual void SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode) = 0;
+    virtual void GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode) = 0;
+
+    // The uncut initial stock as a mesh; with a file name (non-null) the
+    // mesh goes to a binary STL file and the result is empty.
+    virtual misc::qnAutoPointer<cadcam::qnTMesh<float>> GetOriginalStockMesh(const wchar_t* fileName) = 0;
 };

@@ -12,10 +12,12 @@
 
 #include <misc/qnTxtOutputStream.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace cadcam
 {
@@ -195,6 +197,71 @@ public:
     bool SimulateSingleMove(qnvToolMove& move);
     void FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
                           const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested);
+    // Engine-wide settings, collision tolerances and the initial stock mesh.
+    std::int32_t GetStatusValue() override;
+    void ActivateThreads(std::uint64_t value) override;
+    void ActivateThreads() override;
+    void SuspendThreads() override;
+    void SetFloatingPointExceptionsEnabled(bool on) override;
+    bool GetFloatingPointExceptionsEnabled() override;
+    void SetMemoryLimit(float limit) override;
+    float GetMemoryLimit() override;
+    void SetThreadDataValue(std::wostream* stream) override;
+    void SetGlobalDataValue(std::wostream* stream) override;
+    void ResetGlobalDataValue() override;
+    void SetGeometryOption(bool on) override;
+    bool GetGeometryOption() override;
+    void SetMeshOption(bool on) override;
+    bool GetMeshOption() override;
+    void SetCollisionTolerance(float tolerance) override;
+    void SetFluteCollisionTolerance(float tolerance) override;
+    void SetShaftCollisionTolerance(float tolerance) override;
+    void SetArborCollisionTolerance(float tolerance) override;
+    void SetHolderCollisionTolerance(float tolerance) override;
+    void SetRapidCollisionTolerance(float tolerance) override;
+    void SetRapidAccelerationTolerance(float tolerance) override;
+    void SetSafetyDistance(float distance) override;
+    void SetFluteSafetyDistance(float distance) override;
+    void SetShaftSafetyDistance(float distance) override;
+    void SetArborSafetyDistance(float distance) override;
+    void SetHolderSafetyDistance(float distance) override;
+    float GetCollisionTolerance() override;
+    float GetFluteCollisionTolerance() override;
+    float GetShaftCollisionTolerance() override;
+    float GetArborCollisionTolerance() override;
+    float GetHolderCollisionTolerance() override;
+    float GetRapidCollisionTolerance() override;
+    float GetRapidAccelerationTolerance() override;
+    float GetSafetyDistance() override;
+    float GetFluteSafetyDistance() override;
+    float GetShaftSafetyDistance() override;
+    float GetArborSafetyDistance() override;
+    float GetHolderSafetyDistance() override;
+    void SetCollisionColor(float r, float g, float b, float a) override;
+    void SetProjectedCollisionColor(bool on) override;
+    void GetProjectedCollisionColor(bool& on) override;
+    void SetMarkCollidingElementsOnly(bool on) override;
+    void GetMarkCollidingElementsOnly(bool& on) override;
+    void SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode) override;
+    void GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode) override;
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> GetOriginalStockMesh(const wchar_t* fileName) override;
+    // The settings-change handler only marks a change; the next public call
+    // that takes the engine lock applies it under the lock (its frame calls
+    // this before the operation's work).
+    void ApplyPendingSettingsChange();
+    bool IsSettingsChangePending() const { return m_settingsChangePending.load(); }
+    // The collision records of the last check, which the collision checking fills.
+    std::vector<std::int32_t>& GetLastCollisionRecords() { return m_lastCollisionRecords; }
+    // Makes a fresh, uncut stock like the model the engine's stock, on the
+    // engine's constrain area, precision and additive workspace.
+    void CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model);
+    // The backup lies inside the constrain area and was set up at the
+    // current precision.
+    bool BackupMatchesConstraints(const WorkpieceHolder& backup) const;
+    // The stock model of a data model (1 height field, 2 and 3 three-direction).
+    static WorkpieceHolder CreateWorkpieceForDataModel(std::int32_t dataModel);
+    // Replaces the mesh collision checker (a test's double).
+    void ReplaceMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
 
     // Internal operations.
     qnDravikArdeval* GetPublicInterface() override { return this; }
@@ -360,7 +427,6 @@ private:
     float m_precision = 1.0f;
     float m_initialStockTolerance = 3e38f;
     bool m_checkStockParameter = false;
-    bool m_meshOption = false;
     misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
     float m_initialGeometryTolerance = 0.0f;
     float m_stockBoxCache[6] = {};
@@ -385,5 +451,11 @@ private:
     std::set<qnDravikArdevalObserver*> m_observers;
     std::set<qnDravikArdevalListener*> m_listeners;
     std::unique_ptr<qnArdevalGlobalData> m_globalData;
+
+    // Engine-wide settings, collision tolerances, reset and backup.
+    std::unique_ptr<qnvParameters> m_parameters;
+    std::unique_ptr<qnvMeshCollisionChecker> m_meshCollisionChecker;
+    std::vector<std::int32_t> m_lastCollisionRecords;
+    std::atomic<bool> m_settingsChangePending{false};
 };
 } // namespace Ardeval

@@ -58,7 +58,8 @@ enum Scope : std::uint16_t
     X(StopRecord, frame::G)                                                                                  \
     X(IsRecording, frame::G)                                                                                 \
     X(SetProgressHandler, frame::G)                                                                          \
-    X(Reset, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                                \
+    /* Reset writes its text-log line under its older name itself. */                                        \
+    X(Reset, frame::G | frame::D | frame::F | frame::L | frame::R)                                           \
     X(ResetToInitialStock, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
     X(SetTool, frame::G | frame::D | frame::F | frame::L | frame::R)                                         \
     X(SetTools, frame::G | frame::D | frame::F | frame::L | frame::R)                                        \
@@ -133,7 +134,38 @@ enum Scope : std::uint16_t
     X(OnSimulationEnded, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                    \
     X(OnSimulationStopped, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
     X(ForceCorrectMaterialRemovalFlag, frame::R)                                                             \
-    X(GetCuttingTolerance, frame::G)
+    X(GetCuttingTolerance, frame::G)                                                                         \
+    /* Engine-wide settings and collision tolerances. */                                                     \
+    X(GetStatusValue, frame::G)                                                                              \
+    X(ActivateThreadsWithHandler, frame::G | frame::R)                                                       \
+    X(ActivateThreads, frame::G | frame::R)                                                                  \
+    X(SuspendThreads, frame::R)                                                                              \
+    X(SetFloatingPointExceptionsEnabled, frame::G | frame::R)                                                \
+    X(GetFloatingPointExceptionsEnabled, frame::G)                                                           \
+    X(SetMemoryLimit, frame::G)                                                                              \
+    X(GetMemoryLimit, frame::G)                                                                              \
+    X(GetExperimentalSettings, frame::G)                                                                     \
+    X(SetExperimentalSettings, frame::G | frame::R)                                                          \
+    X(SetCollisionTolerance, frame::G | frame::R)                                                            \
+    X(SetFluteCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetShaftCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetArborCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetHolderCollisionTolerance, frame::G | frame::R)                                                      \
+    X(SetRapidCollisionTolerance, frame::G | frame::R)                                                       \
+    X(SetRapidAccelerationTolerance, frame::G | frame::R)                                                    \
+    X(SetSafetyDistance, frame::G | frame::R)                                                                \
+    X(SetFluteSafetyDistance, frame::G | frame::R)                                                           \
+    X(SetShaftSafetyDistance, frame::G | frame::R)                                                           \
+    X(SetArborSafetyDistance, frame::G | frame::R)                                                           \
+    X(SetHolderSafetyDistance, frame::G | frame::R)                                                          \
+    X(GetCollisionToleranceValue, frame::G)                                                                  \
+    X(SetCollisionColor, frame::G | frame::R)                                                                \
+    X(SetProjectedCollisionColor, frame::G | frame::R)                                                       \
+    X(GetProjectedCollisionColor, frame::G)                                                                  \
+    X(SetMarkCollidingElementsOnly, frame::G | frame::R)                                                     \
+    X(GetMarkCollidingElementsOnly, frame::G)                                                                \
+    X(SetCollisionColorMode, frame::G | frame::R)                                                            \
+    X(GetCollisionColorMode, frame::G)
 
 enum class qnvEngineOperation : std::uint16_t
 {
@@ -200,6 +232,9 @@ public:
 
     // The abort check of profile letter A, run by the operation after its work.
     void CheckAbort();
+    // Ends the recorder scope early, so the calls the operation makes next
+    // are recorded as calls of their own.
+    void CloseRecorderGuard() { m_recorderGuard.reset(); }
 
 private:
     struct ContextScope

@@ -4,6 +4,7 @@
 // library.
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorOneSide.h"
 #include "SolidIntersection/Sweepers/qnvSolidSweepers.h"
+#include "SolidIntersection/Sweepers/qnvSurfaceSweepers.h"
 
 namespace Ardeval
 {
@@ -17,6 +18,9 @@ extern template class qnvEndDisc<qnvAdapterScanner>;
 extern template class qnvCylinderSweeper<qnvAdapterScanner>;
 extern template class qnvHalfSphereSweeper<qnvAdapterScanner>;
 extern template class qnvConeSweeper<qnvAdapterScanner>;
+// The surface kinds of solid type 1.
+extern template class qnvCylinderSurfaceSweeper<qnvAdapterScanner>;
+extern template class qnvRingSurfaceSweeper<qnvAdapterScanner>;
 } // namespace Solid
 } // namespace SI
 } // namespace Ardeval

@@ -27,6 +27,9 @@ public:
     using Field = SI::qnvIntermediateDexelField;
     using LowScanner = qnvTFieldCoordinateScanner_RangeAndBounding<Field::NailSetter<1, 0>>;
     using HighScanner = qnvTFieldCoordinateScanner_RangeAndBounding<Field::NailSetter<0, 1>>;
+    // The surface sweepers' other pairing of ends and mirroring.
+    using PlainHighScanner = qnvTFieldCoordinateScanner_RangeAndBounding<Field::NailSetter<0, 0>>;
+    using MirroredLowScanner = qnvTFieldCoordinateScanner_RangeAndBounding<Field::NailSetter<1, 1>>;
     using Checker = SI::qnvUndercutChecker<SI::qnvUndercutMoveParams_3Plus2>;
 
     // The pool must outlive the intersector. The profile (x = radius, y =
@@ -42,6 +45,8 @@ public:
     // The scanners the sweepers of this intersector write through.
     LowScanner& GetLowScanner() { return lowScanner; }
     HighScanner& GetHighScanner() { return highScanner; }
+    PlainHighScanner& GetPlainHighScanner() { return plainHighScanner; }
+    MirroredLowScanner& GetMirroredLowScanner() { return mirroredLowScanner; }
     float GetCoordinateTolerance() const { return precision; }
     const Field& GetField() const { return *field; }
     const Checker& GetUndercutChecker() const { return undercutChecker; }
@@ -83,6 +88,11 @@ private:
     Field::NailSetter<0, 1> highSetter;
     LowScanner lowScanner;
     HighScanner highScanner;
+    // The surface sweepers' other pairing: plain high, mirrored low.
+    Field::NailSetter<0, 0> plainHighSetter;
+    Field::NailSetter<1, 1> mirroredLowSetter;
+    PlainHighScanner plainHighScanner;
+    MirroredLowScanner mirroredLowScanner;
     Checker undercutChecker;
     qnvSIStampInterpolator stampInterpolator;
     qnvExtFieldRenderUpdateProxy noRenderUpdate;

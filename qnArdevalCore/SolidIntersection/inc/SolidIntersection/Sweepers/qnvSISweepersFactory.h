@@ -17,24 +17,6 @@ namespace Ardeval
 class qnvSolidIntersectorOneSide;
 class qnvSolidIntersectorTwoSides;
 
-namespace SI
-{
-namespace Solid
-{
-// The cone's fields followed by the intersector's coordinate tolerance;
-// m_r1 and m_r2 are the radii at the line's start and end.
-struct qnvSIRingParams
-{
-    float m_MaxR;
-    float m_DistToTip;
-    float m_Height;
-    float m_r1;
-    float m_r2;
-    float m_Tolerance;
-};
-} // namespace Solid
-} // namespace SI
-
 class qnvSISweepersFactory
 {
 public:

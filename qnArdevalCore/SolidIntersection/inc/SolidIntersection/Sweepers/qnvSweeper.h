@@ -45,6 +45,18 @@ struct qnvSIConeParams
     float m_r2;
 };
 
+// The cone's fields followed by the intersector's coordinate tolerance;
+// m_r1 and m_r2 are the radii at the line's start and end.
+struct qnvSIRingParams
+{
+    float m_MaxR;
+    float m_DistToTip;
+    float m_Height;
+    float m_r1;
+    float m_r2;
+    float m_Tolerance;
+};
+
 class qnvSweeper
 {
 public:

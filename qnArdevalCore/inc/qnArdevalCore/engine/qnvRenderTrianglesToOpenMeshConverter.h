@@ -1,0 +1,39 @@
+#pragma once
+// Builds an OpenMesh mesh from render sub-volume primitives. Corners with
+// exactly equal positions (compared x, then y, then z, bit for bit) share one
+// vertex, also across sub-volumes; a vertex takes the normal and, when the
+// mesh has vertex colours, the colour of the corner that made it, and a bool
+// property marks vertices made from a marked corner (marker 99). Faces the
+// mesh refuses as non-manifold are added through OpenMesh's importer at the
+// end of each sub-volume, which gives them vertices of their own.
+//
+// Instantiated for qnvOpenMesh and qnvDecimationOpenMesh
+// (qnvOpenMeshTypes.h). The converter does not own the mesh; the mesh keeps
+// its vertices and faces when the converter goes.
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+
+#include <array>
+#include <map>
+
+namespace Ardeval
+{
+template <typename Mesh> class qnvRenderTrianglesToOpenMeshConverter final : public qnPrimitivesHandler
+{
+public:
+    explicit qnvRenderTrianglesToOpenMeshConverter(Mesh& mesh);
+    ~qnvRenderTrianglesToOpenMeshConverter();
+    qnvRenderTrianglesToOpenMeshConverter(const qnvRenderTrianglesToOpenMeshConverter&) = delete;
+    qnvRenderTrianglesToOpenMeshConverter& operator=(const qnvRenderTrianglesToOpenMeshConverter&) = delete;
+
+    void HandlePrimitives(qnvCycleCollection& primitives) override;
+
+    // The index of the marker property (an OpenMesh vertex property of bool).
+    int GetMarkerPropertyIndex() const { return m_marker; }
+
+private:
+    Mesh* m_mesh;
+    int m_marker = -1;
+    // Position -> vertex index.
+    std::map<std::array<float, 3>, int> m_positions;
+};
+} // namespace Ardeval

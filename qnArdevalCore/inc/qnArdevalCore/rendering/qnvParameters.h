@@ -1,0 +1,133 @@
+#pragma once
+// The engine's visual parameters as far as the engine-wide settings and the
+// collision tolerances reach them: the stored collision tolerances and safety
+// distances with their effective values, the collision colouring options,
+// the experimental settings, the geometry and mesh option bytes and the draw-mode
+// state.
+//
+// Effective values: a setting of the settings file wins over the stored
+// value, which wins over a value derived from the stock size S (the largest
+// of 1 and the nail field's three extents; 1 without a stock). 3e38 is unset.
+//
+// This form holds only those members; the scene output's parameters replace
+// it and keep the same operations.
+#include <misc/qnAutoPointer.h>
+
+#include <cstdint>
+
+namespace ArdevalUtil
+{
+struct qnvCollisionColorMode
+{
+    bool collisionColoring = true;
+    bool projectedCollisionColor = false;
+    bool markCollidingElementsOnly = false;
+};
+} // namespace ArdevalUtil
+
+namespace Ardeval
+{
+class qnvWorkpiece;
+class qnvVertexDataVisualizer;
+
+class qnvExperimentalSettings
+{
+public:
+    // SubVolumeSize replaces it when that setting is set.
+    std::int32_t subVolumeSize = 32;
+    bool renderManagerSwitch1 = false;
+    float value0 = 1.0f;
+    float value1 = 3e38f;
+    bool flag0 = false;
+    std::int32_t int0 = 0;
+    bool flag1 = false;
+    bool flag2 = true;
+    std::int32_t int1 = 1;
+    bool flag3 = false;
+    bool flag4 = true;
+    std::int32_t int2 = 0;
+    bool flag5 = false;
+    bool flag6 = false;
+    bool renderManagerSwitch2 = false;
+    bool renderManagerSwitch3 = true;
+    bool flag7 = false;
+};
+
+// The element order of every per-element table: flute, shaft, arbor, holder.
+enum class qnvCollisionElement : std::int32_t
+{
+    Flute = 0,
+    Shaft = 1,
+    Arbor = 2,
+    Holder = 3,
+};
+
+struct qnvCollisionTolerances
+{
+    float element[4];
+    float rapid;
+    float rapidAcceleration;
+    // 1e-5 times the largest absolute world coordinate of the stock's field.
+    float scale;
+};
+
+struct qnvSafetyDistances
+{
+    float element[4];
+};
+
+class qnvParameters
+{
+public:
+    static constexpr float kUnset = 3e38f;
+
+    qnvParameters();
+    ~qnvParameters();
+    qnvParameters(const qnvParameters&) = delete;
+    qnvParameters& operator=(const qnvParameters&) = delete;
+
+    // Stored values.
+    float collisionTolerance = kUnset;
+    float elementCollisionTolerance[4] = {kUnset, kUnset, kUnset, kUnset};
+    float rapidCollisionTolerance = kUnset;
+    float rapidAccelerationTolerance = kUnset;
+    float safetyDistance = 0.0f;
+    float elementSafetyDistance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    ArdevalUtil::qnvCollisionColorMode collisionColorMode;
+    qnvExperimentalSettings experimentalSettings;
+    std::uint8_t geometryOption = 0;
+    std::uint8_t meshOption = 0;
+
+    // Effective values for a stock (may be null).
+    float GetEffectiveCollisionTolerance(const qnvWorkpiece* stock) const;
+    float GetEffectiveCollisionTolerance(qnvCollisionElement element, const qnvWorkpiece* stock) const;
+    float GetEffectiveRapidCollisionTolerance(const qnvWorkpiece* stock) const;
+    float GetEffectiveRapidAccelerationTolerance(const qnvWorkpiece* stock) const;
+    float GetEffectiveSafetyDistance() const;
+    float GetEffectiveSafetyDistance(qnvCollisionElement element) const;
+    // The records handed to the move simulation.
+    qnvCollisionTolerances GetEffectiveTolerances(const qnvWorkpiece* stock) const;
+    qnvSafetyDistances GetEffectiveSafetyDistances() const;
+
+    // Raises the draw-mode state with the request and returns the new state.
+    std::int32_t GetDrawModeState(std::int32_t request);
+    std::int32_t GetDrawModeStateValue() const { return m_drawModeState; }
+    std::int32_t GetLastDrawModeRequest() const { return m_lastDrawModeRequest; }
+
+    // The visualiser shared with the stock; empty when the parameters hold none.
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& GetVertexDataVisualizer() const
+    {
+        return m_visualizer;
+    }
+    void SetVertexDataVisualizer(const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer);
+
+    // The stock size S of the derived defaults.
+    static float GetStockSize(const qnvWorkpiece* stock);
+
+private:
+    std::int32_t m_drawModeState = 0;
+    std::int32_t m_lastDrawModeRequest = 0;
+    misc::qnAutoPointer<qnvVertexDataVisualizer> m_visualizer;
+};
+} // namespace Ardeval

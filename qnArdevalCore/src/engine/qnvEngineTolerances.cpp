@@ -1,0 +1,276 @@
+// Collision tolerances, safety distances and the collision colouring
+// options. Setters store unchecked values into the parameters; getters
+// return the parameters' effective values, never the stored ones.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+
+#include <misc/qnNullPointer.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace Ardeval
+{
+namespace
+{
+void WriteTolerance(std::wostream& out, float value)
+{
+    out << L" tol=" << value;
+}
+
+// A component of 0..1 as a byte: rounded to nearest (ties to even), clamped.
+std::uint8_t ColorByte(float component)
+{
+    const float scaled = std::nearbyint(component * 255.0f);
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled > 255.0f)
+        return 255;
+    return static_cast<std::uint8_t>(scaled);
+}
+} // namespace
+
+// Records the call, then writes "<text><value>" as a line of the engine log.
+#define QNV_TOLERANCE_SETTER_FRAME(operation, logText, value)                                                \
+    auto arguments = [&](std::wostream& out) { WriteTolerance(out, value); };                                \
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::operation, MakeCallArguments(arguments));            \
+    {                                                                                                        \
+        std::wostringstream line;                                                                            \
+        line.precision(8);                                                                                   \
+        line << logText << value;                                                                            \
+        misc::qnTxtOutputStreamPtr& log = GetLog();                                                          \
+        log.WriteString(line.str());                                                                         \
+        log.WriteString(misc::TxtLineEnd());                                                                 \
+    }
+
+void qnvEngine::SetCollisionTolerance(float tolerance)
+{
+    QNV_TOLERANCE_SETTER_FRAME(SetCollisionTolerance, L"qnvEngine::SetCollisionTolerance tol=", tolerance);
+    m_parameters->collisionTolerance = tolerance;
+    for (float& element : m_parameters->elementCollisionTolerance)
+        element = tolerance;
+}
+
+void qnvEngine::SetFluteCollisionTolerance(float tolerance)
+{
+    QNV_TOLERANCE_SETTER_FRAME(SetFluteCollisionTolerance, L"qnvEngine::SetFluteCollisionTolerance tol=",
+                               tolerance);
+    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Flute)] = tolerance;
+}
+
+void qnvEngine::SetShaftCollisionTolerance(float tolerance)
+{
+    QNV_TOLERANCE_SETTER_FRAME(SetShaftCollisionTolerance, L"qnvEngine::SetShaftCollisionTolerance tol=",
+                               tolerance);
+    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Shaft)] = tolerance;
+}
+
+void qnvEngine::SetArborCollisionTolerance(float tolerance)
+{
+    QNV_TOLERANCE_SETTER_FRAME(SetArborCollisionTolerance, L"qnvEngine::SetArborCollisionTolerance tol=",
+                               tolerance);
+    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Arbor)] = tolerance;
+}
+
+void qnvEngine::SetHolderCollisionTolerance(float tolerance)
+{
+    QNV_TOLERANCE_SETTER_FRAME(SetHolderCollisionTolerance, L"qnvEngine::SetHolderCollisionTolerance tol=",
+                               tolerance);
+    m_parameters->elementCollisionTolerance[static_cast<int>(qnvCollisionElement::Holder)] = tolerance;
+}
+
+void qnvEngine::SetRapidCollisionTolerance(float tolerance)
+{
+    QNV_TOLERANCE_SETTER_FRAME(SetRapidCollisionTolerance, L"qnvEngine::SetRapidTolerance tol=", tolerance);
+    m_parameters->rapidCollisionTolerance = tolerance;
+}
+
+void qnvEngine::SetRapidAccelerationTolerance(float tolerance)
+{
+    QNV_TOLERANCE_SETTER_FRAME(SetRapidAccelerationTolerance,
+                               L"qnvEngine::SetRapidAccelerationTolerance tol=", tolerance);
+    m_parameters->rapidAccelerationTolerance = tolerance;
+}
+
+#undef QNV_TOLERANCE_SETTER_FRAME
+
+#define QNV_SAFETY_SETTER_FRAME(operation, value)                                                            \
+    auto arguments = [&](std::wostream& out) { out << L" dist=" << value; };                                 \
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::operation, MakeCallArguments(arguments))
+
+void qnvEngine::SetSafetyDistance(float distance)
+{
+    QNV_SAFETY_SETTER_FRAME(SetSafetyDistance, distance);
+    m_parameters->safetyDistance = distance;
+    for (float& element : m_parameters->elementSafetyDistance)
+        element = distance;
+}
+
+void qnvEngine::SetFluteSafetyDistance(float distance)
+{
+    QNV_SAFETY_SETTER_FRAME(SetFluteSafetyDistance, distance);
+    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Flute)] = distance;
+}
+
+void qnvEngine::SetShaftSafetyDistance(float distance)
+{
+    QNV_SAFETY_SETTER_FRAME(SetShaftSafetyDistance, distance);
+    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Shaft)] = distance;
+}
+
+void qnvEngine::SetArborSafetyDistance(float distance)
+{
+    QNV_SAFETY_SETTER_FRAME(SetArborSafetyDistance, distance);
+    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Arbor)] = distance;
+}
+
+void qnvEngine::SetHolderSafetyDistance(float distance)
+{
+    QNV_SAFETY_SETTER_FRAME(SetHolderSafetyDistance, distance);
+    m_parameters->elementSafetyDistance[static_cast<int>(qnvCollisionElement::Holder)] = distance;
+}
+
+#undef QNV_SAFETY_SETTER_FRAME
+
+#define QNV_GETTER_FRAME qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollisionToleranceValue)
+
+float qnvEngine::GetCollisionTolerance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveCollisionTolerance(m_apWorkpiece.Get());
+}
+
+float qnvEngine::GetFluteCollisionTolerance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Flute, m_apWorkpiece.Get());
+}
+
+float qnvEngine::GetShaftCollisionTolerance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Shaft, m_apWorkpiece.Get());
+}
+
+float qnvEngine::GetArborCollisionTolerance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Arbor, m_apWorkpiece.Get());
+}
+
+float qnvEngine::GetHolderCollisionTolerance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveCollisionTolerance(qnvCollisionElement::Holder, m_apWorkpiece.Get());
+}
+
+float qnvEngine::GetRapidCollisionTolerance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveRapidCollisionTolerance(m_apWorkpiece.Get());
+}
+
+float qnvEngine::GetRapidAccelerationTolerance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveRapidAccelerationTolerance(m_apWorkpiece.Get());
+}
+
+float qnvEngine::GetSafetyDistance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveSafetyDistance();
+}
+
+float qnvEngine::GetFluteSafetyDistance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Flute);
+}
+
+float qnvEngine::GetShaftSafetyDistance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Shaft);
+}
+
+float qnvEngine::GetArborSafetyDistance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Arbor);
+}
+
+float qnvEngine::GetHolderSafetyDistance()
+{
+    QNV_GETTER_FRAME;
+    return m_parameters->GetEffectiveSafetyDistance(qnvCollisionElement::Holder);
+}
+
+#undef QNV_GETTER_FRAME
+
+void qnvEngine::SetCollisionColor(float r, float g, float b, float a)
+{
+    auto arguments = [&](std::wostream& out)
+    { out << L" r=" << r << L" g=" << g << L" b=" << b << L" a=" << a; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionColor, MakeCallArguments(arguments));
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    if (!visualizer)
+        misc::ThrowNullPointerAccess();
+    const std::uint8_t bytes[4] = {ColorByte(r), ColorByte(g), ColorByte(b), ColorByte(a)};
+    visualizer->SetCollisionColor(bytes);
+}
+
+void qnvEngine::SetProjectedCollisionColor(bool on)
+{
+    auto arguments = [&](std::wostream& out) { out << L" on=" << on; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetProjectedCollisionColor,
+                             MakeCallArguments(arguments));
+    m_parameters->collisionColorMode.projectedCollisionColor = on;
+}
+
+void qnvEngine::GetProjectedCollisionColor(bool& on)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetProjectedCollisionColor);
+    on = m_parameters->collisionColorMode.projectedCollisionColor;
+}
+
+void qnvEngine::SetMarkCollidingElementsOnly(bool on)
+{
+    auto arguments = [&](std::wostream& out) { out << L" on=" << on; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMarkCollidingElementsOnly,
+                             MakeCallArguments(arguments));
+    m_parameters->collisionColorMode.markCollidingElementsOnly = on;
+}
+
+void qnvEngine::GetMarkCollidingElementsOnly(bool& on)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetMarkCollidingElementsOnly);
+    on = m_parameters->collisionColorMode.markCollidingElementsOnly;
+}
+
+void qnvEngine::SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode)
+{
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" coloring=" << mode.collisionColoring << L" projected=" << mode.projectedCollisionColor
+            << L" markOnly=" << mode.markCollidingElementsOnly;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetCollisionColorMode, MakeCallArguments(arguments));
+    ArdevalUtil::qnvCollisionColorMode& stored = m_parameters->collisionColorMode;
+    if (stored.collisionColoring == mode.collisionColoring &&
+        stored.projectedCollisionColor == mode.projectedCollisionColor &&
+        stored.markCollidingElementsOnly == mode.markCollidingElementsOnly)
+        return;
+    stored = mode;
+    m_parameters->GetDrawModeState(2);
+}
+
+void qnvEngine::GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetCollisionColorMode);
+    mode = m_parameters->collisionColorMode;
+}
+} // namespace Ardeval

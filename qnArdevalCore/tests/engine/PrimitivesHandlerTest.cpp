@@ -1,0 +1,380 @@
+// The primitives handlers of the mesh output: degenerate counting, the tag of
+// a triangle from its corners, per-tag meshes, the STL stream, vertex sharing
+// of the OpenMesh converter and the joining of curtain meshes.
+#include "SettingsTestSupport.h"
+
+// OpenMesh's property arrays trip a false positive of the optimiser's
+// uninitialised-use analysis once inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
+#include <qnArdevalCore/engine/qnvPullDownMesh.h>
+#include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
+#include <qnArdevalCore/rendering/qnvRenderPrimitives.h>
+#include <qnArdevalCore/stock/qnvVertexData.h>
+
+#include <mesh/qnTMesh.h>
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+
+namespace
+{
+using namespace Ardeval;
+
+// Surface data whose first word reads as the float tag value.
+qnvVertexData TagData(float value)
+{
+    qnvVertexData data;
+    std::memcpy(&data.deviation, &value, sizeof(value));
+    return data;
+}
+
+qnvVertexData RawData(std::uint32_t bits)
+{
+    qnvVertexData data;
+    std::memcpy(&data.deviation, &bits, sizeof(bits));
+    return data;
+}
+
+qnvRenderCorner Corner(float x, float y, float z, const qnvVertexData* data = nullptr,
+                       std::int32_t marker = 0)
+{
+    qnvRenderCorner corner;
+    corner.position[0] = x;
+    corner.position[1] = y;
+    corner.position[2] = z;
+    corner.data = data;
+    corner.marker = marker;
+    return corner;
+}
+
+qnvRenderTriangle Triangle(const qnvRenderCorner& a, const qnvRenderCorner& b, const qnvRenderCorner& c)
+{
+    qnvRenderTriangle t;
+    t.corners[0] = a;
+    t.corners[1] = b;
+    t.corners[2] = c;
+    return t;
+}
+
+// A unit right triangle at height z whose corners carry the given data.
+qnvRenderTriangle TaggedTriangle(float z, const qnvVertexData* d0, const qnvVertexData* d1,
+                                 const qnvVertexData* d2)
+{
+    return Triangle(Corner(0, 0, z, d0), Corner(1, 0, z, d1), Corner(0, 1, z, d2));
+}
+
+TEST(MeshPrimitivesHandler, TriangleTagFromItsCorners)
+{
+    struct Case
+    {
+        int v0, v1, v2, tag;
+    };
+    const Case cases[] = {{5, 5, 7, 5}, {5, 7, 7, 7}, {5, 7, 5, 5}, {5, 6, 7, 5}, {7, 7, 7, 7}, {0, 3, 3, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.v0 << ' ' << c.v1 << ' ' << c.v2);
+        EXPECT_EQ(c.tag, qnMeshPrimitivesHandler::GetTriangleTag(c.v0, c.v1, c.v2));
+    }
+}
+
+TEST(MeshPrimitivesHandler, CornerTagValue)
+{
+    struct Case
+    {
+        const char* name;
+        qnvVertexData data;
+        std::int32_t tag;
+    };
+    const Case cases[] = {
+        {"integral", TagData(5.0f), 5},
+        {"truncated towards zero", TagData(6.9f), 6},
+        {"negative truncated towards zero", TagData(-2.7f), -2},
+        {"all bits set", RawData(0xFFFFFFFFu), 0},
+        {"all but the sign bit", RawData(0x7FFFFFFFu), 0},
+        {"beyond int32", TagData(1e20f), 0},
+        {"infinite", TagData(std::numeric_limits<float>::infinity()), 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.tag, qnMeshPrimitivesHandler::GetCornerTag(Corner(0, 0, 0, &c.data)));
+    }
+    EXPECT_EQ(0, qnMeshPrimitivesHandler::GetCornerTag(Corner(0, 0, 0)));
+}
+
+TEST(MeshPrimitivesHandler, CollectsTagsAndCountsDegenerateTriangles)
+{
+    const qnvVertexData five = TagData(5), seven = TagData(7);
+    qnvCycleCollection primitives;
+    primitives.triangles = {
+        TaggedTriangle(0, &five, &five, &seven),
+        Triangle(Corner(0, 0, 1), Corner(0, 0, 1), Corner(1, 0, 1)), // two identical corners
+        TaggedTriangle(2, &five, &seven, &seven),
+        Triangle(Corner(0, 0, 3), Corner(1, 1, 3), Corner(2, 2, 3)), // on one line
+        TaggedTriangle(4, nullptr, &seven, &seven),
+    };
+    qnMeshPrimitivesHandler handler;
+    handler.HandlePrimitives(primitives);
+    EXPECT_EQ(2, handler.GetRemovedTriangles());
+    ASSERT_EQ(3u, handler.GetTriangles().size());
+    EXPECT_EQ(5, handler.GetTriangles()[0].tag);
+    EXPECT_EQ(7, handler.GetTriangles()[1].tag);
+    EXPECT_EQ(7, handler.GetTriangles()[2].tag);
+    EXPECT_FLOAT_EQ(4.0f, handler.GetTriangles()[2].corners[0][2]);
+}
+
+TEST(MeshPrimitivesHandler, FillMeshWithPerTagMeshes)
+{
+    const qnvVertexData three = TagData(3), one = TagData(1);
+    qnvCycleCollection first, second;
+    first.triangles = {TaggedTriangle(0, &three, &three, &three), TaggedTriangle(1, &one, &one, &one)};
+    second.triangles = {TaggedTriangle(2, &three, &three, &three),
+                        TaggedTriangle(3, nullptr, nullptr, nullptr)};
+    qnMeshPrimitivesHandler handler;
+    handler.HandlePrimitives(first);
+    handler.HandlePrimitives(second);
+
+    cadcam::qnTMesh<float> target(measures::qnUnitsFactory::Units(1));
+    misc::qnAutoPointer<qnMeshPrimitivesHandler::MeshList> meshes(new qnMeshPrimitivesHandler::MeshList());
+    misc::qnAutoPointer<qnMeshPrimitivesHandler::TagList> tags(new qnMeshPrimitivesHandler::TagList{42});
+    qnMeshPrimitivesHandler::FillMesh(handler, target, meshes, tags);
+
+    EXPECT_EQ(4u, target.GetNumberOfTriangles());
+    EXPECT_EQ(12u, target.GetNumberOfPoints());
+    // Tags in the order of their first triangle; the old entry is gone.
+    EXPECT_EQ((qnMeshPrimitivesHandler::TagList{3, 1, 0}), *tags);
+    ASSERT_EQ(3u, meshes->size());
+    const std::size_t counts[3] = {2, 1, 1};
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(counts[i], (*meshes)[i]->GetNumberOfTriangles());
+        EXPECT_EQ(target.GetUnits(), (*meshes)[i]->GetUnits());
+        total += (*meshes)[i]->GetNumberOfTriangles();
+    }
+    EXPECT_EQ(target.GetNumberOfTriangles(), total);
+    // The unnormalised (p1 - p0) x (p2 - p0) of a unit right triangle.
+    const auto& normal = (*meshes)[1]->GetTriangles()[0].GetNormal();
+    EXPECT_FLOAT_EQ(1.0f, normal.z);
+}
+
+TEST(MeshPrimitivesHandler, FillMeshWithoutPerTagListLeavesTagsAlone)
+{
+    const qnvVertexData three = TagData(3);
+    qnvCycleCollection primitives;
+    primitives.triangles = {TaggedTriangle(0, &three, &three, &three)};
+    qnMeshPrimitivesHandler handler;
+    handler.HandlePrimitives(primitives);
+    cadcam::qnTMesh<float> target(measures::qnUnitsFactory::Units(1));
+    misc::qnAutoPointer<qnMeshPrimitivesHandler::TagList> tags(new qnMeshPrimitivesHandler::TagList{9, 8});
+    qnMeshPrimitivesHandler::FillMesh(handler, target,
+                                      misc::qnAutoPointer<qnMeshPrimitivesHandler::MeshList>(), tags);
+    EXPECT_EQ(1u, target.GetNumberOfTriangles());
+    EXPECT_EQ((qnMeshPrimitivesHandler::TagList{9, 8}), *tags);
+}
+
+TEST(MeshPrimitivesHandler, FillMeshErrors)
+{
+    qnvCycleCollection primitives;
+    primitives.triangles = {TaggedTriangle(0, nullptr, nullptr, nullptr)};
+    qnMeshPrimitivesHandler handler;
+    handler.HandlePrimitives(primitives);
+    cadcam::qnTMesh<float> target(measures::qnUnitsFactory::Units(1));
+    misc::qnAutoPointer<qnMeshPrimitivesHandler::MeshList> meshes(new qnMeshPrimitivesHandler::MeshList());
+    EXPECT_THROW(qnMeshPrimitivesHandler::FillMesh(handler, target, meshes,
+                                                   misc::qnAutoPointer<qnMeshPrimitivesHandler::TagList>()),
+                 misc::qnException);
+
+    qnvCycleCollection huge;
+    huge.triangles = {Triangle(Corner(0, 0, 0), Corner(3.2e38f, 0, 0), Corner(0, 1, 0))};
+    qnMeshPrimitivesHandler infinite;
+    infinite.HandlePrimitives(huge);
+    try
+    {
+        qnMeshPrimitivesHandler::FillMesh(infinite, target);
+        FAIL() << "a coordinate beyond 3e38 was accepted";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_EQ(3514, error.GetCode());
+    }
+}
+
+class STLWriterPrimitivesHandlerTest : public ::testing::Test
+{
+protected:
+    settingstest::TempFolder m_folder;
+};
+
+TEST_F(STLWriterPrimitivesHandlerTest, SubVolumesWithoutTrianglesLeaveAValidFile)
+{
+    const std::string path = m_folder.File("empty.stl");
+    {
+        qnSTLWriterPrimitivesHandler handler(std::wstring(path.begin(), path.end()));
+        qnvCycleCollection nothing;
+        handler.HandlePrimitives(nothing);
+        handler.HandlePrimitives(nothing);
+    }
+    const std::string bytes = settingstest::ReadFile(path);
+    ASSERT_EQ(84u, bytes.size());
+    EXPECT_EQ(std::string(4, '\0'), bytes.substr(80, 4));
+}
+
+TEST_F(STLWriterPrimitivesHandlerTest, StreamsTrianglesAndCountsRefusals)
+{
+    const std::string path = m_folder.File("stream.stl");
+    {
+        qnSTLWriterPrimitivesHandler handler(std::wstring(path.begin(), path.end()));
+        qnvCycleCollection primitives;
+        primitives.triangles = {TaggedTriangle(0, nullptr, nullptr, nullptr),
+                                Triangle(Corner(0, 0, 0), Corner(0, 0, 0), Corner(1, 0, 0)),
+                                TaggedTriangle(1, nullptr, nullptr, nullptr)};
+        handler.HandlePrimitives(primitives);
+        EXPECT_EQ(1, handler.GetRemovedTriangles());
+        EXPECT_EQ(2u, handler.GetWriter().GetTriangleCount());
+    }
+    const std::string bytes = settingstest::ReadFile(path);
+    std::uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + 80, 4);
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ(84u + 2 * 50u, bytes.size());
+}
+
+TEST_F(STLWriterPrimitivesHandlerTest, UnopenableFileThrows)
+{
+    EXPECT_THROW(qnSTLWriterPrimitivesHandler handler(L"/no/such/folder/x.stl"), misc::qnException);
+}
+
+TEST(RenderTrianglesToOpenMeshConverter, ExactlyEqualPositionsShareOneVertex)
+{
+    qnvOpenMesh mesh;
+    const float next = std::nextafter(1.0f, 2.0f);
+    {
+        qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
+        qnvCycleCollection first, second;
+        first.triangles = {Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0, nullptr, 99))};
+        // Shares the edge (1,0,0)-(0,1,0) with the first sub-volume's triangle.
+        second.triangles = {Triangle(Corner(1, 0, 0), Corner(1, 1, 0), Corner(0, 1, 0))};
+        converter.HandlePrimitives(first);
+        converter.HandlePrimitives(second);
+        EXPECT_EQ(4u, mesh.n_vertices());
+        EXPECT_EQ(2u, mesh.n_faces());
+        const OpenMesh::VPropHandleT<bool> marker(converter.GetMarkerPropertyIndex());
+        EXPECT_FALSE(mesh.property(marker, qnvOpenMesh::VertexHandle(0)));
+        EXPECT_TRUE(mesh.property(marker, qnvOpenMesh::VertexHandle(2)));
+
+        // A position one bit away is a vertex of its own.
+        qnvCycleCollection third;
+        third.triangles = {Triangle(Corner(next, 0, 0), Corner(2, 0, 0), Corner(2, 1, 0))};
+        converter.HandlePrimitives(third);
+        EXPECT_EQ(7u, mesh.n_vertices());
+        // Corners that collapse onto one vertex add no face.
+        qnvCycleCollection collapsed;
+        collapsed.triangles = {Triangle(Corner(0, 0, 0), Corner(0, 0, 0), Corner(2, 1, 0))};
+        converter.HandlePrimitives(collapsed);
+        EXPECT_EQ(3u, mesh.n_faces());
+    }
+    // The mesh keeps its content.
+    EXPECT_EQ(7u, mesh.n_vertices());
+    EXPECT_EQ(3u, mesh.n_faces());
+}
+
+TEST(RenderTrianglesToOpenMeshConverter, RefusedFaceIsAddedWithVerticesOfItsOwn)
+{
+    qnvOpenMesh mesh;
+    qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
+    qnvCycleCollection primitives;
+    // The second face repeats the first one's orientation on the shared
+    // edge, which a half-edge mesh refuses.
+    primitives.triangles = {Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0)),
+                            Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, -1, 0))};
+    converter.HandlePrimitives(primitives);
+    EXPECT_EQ(2u, mesh.n_faces());
+    EXPECT_EQ(7u, mesh.n_vertices());
+}
+
+TEST(RenderTrianglesToOpenMeshConverter, DecimationMeshTakesCornerColours)
+{
+    qnvDecimationOpenMesh mesh;
+    qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh> converter(mesh);
+    qnvCycleCollection primitives;
+    qnvRenderTriangle t = Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0));
+    const std::uint8_t red[4] = {200, 10, 20, 255};
+    std::copy(red, red + 4, t.corners[1].color);
+    t.corners[1].normal[0] = 1.0f;
+    t.corners[1].normal[2] = 0.0f;
+    primitives.triangles = {t};
+    converter.HandlePrimitives(primitives);
+    const auto color = mesh.color(qnvDecimationOpenMesh::VertexHandle(1));
+    EXPECT_EQ(200, color[0]);
+    EXPECT_EQ(10, color[1]);
+    EXPECT_EQ(255, color[3]);
+    EXPECT_FLOAT_EQ(1.0f, mesh.normal(qnvDecimationOpenMesh::VertexHandle(1))[0]);
+}
+
+qnvOpenMesh Curtain(int vertices, float z)
+{
+    qnvOpenMesh mesh;
+    std::vector<qnvOpenMesh::VertexHandle> handles;
+    for (int i = 0; i < vertices; ++i)
+        handles.push_back(mesh.add_vertex(qnvOpenMesh::Point(float(i % 2), float(i / 2), z)));
+    for (int i = 0; i + 2 < vertices; ++i)
+        if (i % 2 == 0)
+            mesh.add_face(handles[i], handles[i + 1], handles[i + 2]);
+        else
+            mesh.add_face(handles[i + 1], handles[i], handles[i + 2]);
+    return mesh;
+}
+
+TEST(JoinOpenMeshesToFloatMesh, PointsAndFacesOfCurtainsInListOrder)
+{
+    const qnvCurtainList curtains = {Curtain(4, 0), Curtain(3, 0)};
+    qnvFloatMeshPointer result;
+    JoinOpenMeshesToFloatMesh(curtains, 1, result);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(7u, result->GetNumberOfPoints());
+    EXPECT_EQ(3u, result->GetNumberOfTriangles());
+    EXPECT_EQ(1, int(result->GetUnits()));
+    EXPECT_FLOAT_EQ(1e-6f, result->GetPrecision());
+    // Coincident points of the two curtains stay separate.
+    EXPECT_FLOAT_EQ(result->GetPoint(0).x, result->GetPoint(4).x);
+    EXPECT_FLOAT_EQ(result->GetPoint(0).y, result->GetPoint(4).y);
+    // Every face of a curtain names exactly the points of its own vertices.
+    std::size_t triangle = 0;
+    std::uint32_t base = 0;
+    for (const qnvOpenMesh& curtain : curtains)
+    {
+        for (const auto face : curtain.faces())
+        {
+            std::vector<std::uint32_t> expected;
+            for (const auto vertex : curtain.fv_range(face))
+                expected.push_back(base + std::uint32_t(vertex.idx()));
+            const auto& t = result->GetTriangles()[triangle++];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(expected[k], t.indices[k]);
+        }
+        base += std::uint32_t(curtain.n_vertices());
+    }
+    for (std::uint32_t index : result->GetTriangles()[2].indices)
+    {
+        EXPECT_GE(index, 4u);
+        EXPECT_LE(index, 6u);
+    }
+}
+
+TEST(JoinOpenMeshesToFloatMesh, EmptyListLeavesTheResult)
+{
+    qnvFloatMeshPointer result(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Units(1)));
+    const cadcam::qnTMesh<float>* before = result.Get();
+    JoinOpenMeshesToFloatMesh(qnvCurtainList(), 1, result);
+    EXPECT_EQ(before, result.Get());
+}
+} // namespace
