@@ -297,7 +297,7 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     context.debugDraw = qnvEngineDebug::GetInstance()->m_DebugSweepBBoxes.value;
     const qnSweepBBox::Box swept = qnSweepBBox::ComputeForToolMove(
         trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool, data, context, stock,
-        m_cut->safetyDistances, true, m_cut->sweepPieces);
+        GetSafetyDistances(), true, m_cut->sweepPieces);
     // The nail field's box: fixed with the stock, and it holds the additive
     // workspace, where material may appear.
     const qnvWorkpiece::Box& box = stock.GetFieldBox();

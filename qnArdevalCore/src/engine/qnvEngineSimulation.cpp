@@ -12,6 +12,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -81,6 +82,17 @@ void qnvEngine::ResetCutState()
     cut.smoothAnimation.Reset();
 }
 
+qnvCollisionHandling::SafetyDistances qnvEngine::GetSafetyDistances() const
+{
+    const qnvSafetyDistances effective = m_parameters->GetEffectiveSafetyDistances();
+    qnvCollisionHandling::SafetyDistances distances;
+    distances.flute = effective.element[0];
+    distances.shaft = effective.element[1];
+    distances.arbor = effective.element[2];
+    distances.holder = effective.element[3];
+    return distances;
+}
+
 void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
 {
     qnvEngineCutState& cut = *m_cut;
@@ -104,8 +116,14 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
 
     context.workpiece = &stock;
     context.turningRotaryAxis = cut.turningRotaryAxis;
-    context.tolerances = qnvCollisionHandling::CollisionTolerances();
-    context.tolerances.fieldMagnitudeFloor = stock.ScaleByFieldMagnitude(1e-5f);
+    const qnvCollisionTolerances tolerances = m_parameters->GetEffectiveTolerances(&stock);
+    context.tolerances.flute = tolerances.element[0];
+    context.tolerances.shaft = tolerances.element[1];
+    context.tolerances.arbor = tolerances.element[2];
+    context.tolerances.holder = tolerances.element[3];
+    context.tolerances.rapid = tolerances.rapid;
+    context.tolerances.rapidAcceleration = tolerances.rapidAcceleration;
+    context.tolerances.fieldMagnitudeFloor = tolerances.scale;
     context.approximationTolerance = m_cuttingTolerance;
     // 1e-6 times the largest absolute coordinate of the field.
     context.toolMinimalTolerance = stock.ScaleByFieldMagnitude(1e-6f);
@@ -113,7 +131,7 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     context.markCollidingElementsOnly = false;
     context.zoomed = cut.zoomLevels > 1;
     context.engagementTracking = cut.engagementTracking;
-    context.safetyDistances = cut.safetyDistances;
+    context.safetyDistances = GetSafetyDistances();
     context.chunkState = &m_trackers[0];
     context.additionalToolData = &m_simulationList->additionalToolData;
     context.forceCorrectMaterialRemoval = cut.forceCorrectMaterialRemoval;
@@ -166,7 +184,7 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
     move.SetFlags(ms::MoveFlagsFromResult(result));
     if (result.flags & kRemoved)
     {
-        m_cut->drawModeState.Advance(1);
+        m_parameters->GetDrawModeState(1);
         ++m_stockChangeCounter;
     }
     const qnvMoveReport report = CreateMoveReport(result, move.GetParameters());

@@ -713,3 +713,21 @@ TEST_F(EngineCut, ThreeDirectionStockLosesTheVolumeOfTheSlot)
         EXPECT_NEAR(before - engine->GetCurrentStockVolume(), kSize * 2 * kRadius * 2, 0.05f * 400.0f);
     }
 }
+
+TEST_F(EngineCut, SafetyDistanceWidensTheSweptBox)
+{
+    // The holder (radius 20) 4 mm clear of the side face: skipped, unless its
+    // safety distance of 5 is checked.
+    for (const bool checked : {false, true})
+    {
+        SCOPED_TRACE(checked);
+        MakeEngine();
+        engine->SetHolderSafetyDistance(5.0f);
+        ArdevalUtil::qnvToolBehavior behavior;
+        engine->GetToolbehavior(behavior, true);
+        behavior.Holder.IsSafetyDistanceChecked = checked;
+        engine->SetToolbehavior(behavior, true);
+        engine->Cut(At(kSize + 24, 2, 5), At(kSize + 24, 18, 5));
+        EXPECT_EQ(MoveCount(), checked ? 1 : 0);
+    }
+}

@@ -33,6 +33,10 @@ namespace qnvMoveSimulation
 struct Context;
 struct MoveResult;
 } // namespace qnvMoveSimulation
+namespace qnvCollisionHandling
+{
+struct SafetyDistances;
+} // namespace qnvCollisionHandling
 class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
@@ -383,6 +387,8 @@ private:
     void StartSimulationTimer();
     bool IsCutHistoryDisabled() const;
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
+    // The parameters' effective safety distances (flute, shaft, arbor, holder).
+    qnvCollisionHandling::SafetyDistances GetSafetyDistances() const;
     void SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
                               cadcam::qn3dBoundingBox<float>& changedBox,
                               cadcam::qn2dBoundingBox<float>& rotationalBox);

@@ -60,8 +60,6 @@ struct qnvEngineCutState
     std::int32_t turningSpindleMode = 2;
     WirePlaneInterpolation wirePlane;
     bool forceCorrectMaterialRemoval = false;
-    qnvCollisionHandling::SafetyDistances safetyDistances;
-    qnvDrawModeState drawModeState;
 
     // The turning spindle state of stocks that carry none of their own.
     qnvTurningSpindleState spindleState;
