@@ -198,6 +198,7 @@ TEST_F(EngineCut, MoveAboveTheStockIsSkippedButMovesTheTool)
         EXPECT_EQ(MoveCount(), 0);
         EXPECT_EQ(NextToSimulate(), 0u);
         EXPECT_EQ(Cut().lastCollisionFlags, 0u);
+        EXPECT_EQ(engine->GetStatusValue(), 0);
         EXPECT_EQ(engine->GetCurrentPosition().position, kAboveB.position);
         EXPECT_EQ(Cut().ncLogger.cutCount, logOnlyCutting ? 0u : 1u);
         // The skipped move took no number: the next one is move 0.
@@ -464,7 +465,7 @@ TEST_F(EngineCut, HolderCollisionReachesTheReportUnlessARapidMoveSuppressesIt)
         if (!c.disableColResult)
         {
             engine->Cut(kInB, kInA);
-            EXPECT_EQ(Cut().lastCollisionFlags, static_cast<std::uint32_t>(c.reported));
+            EXPECT_EQ(engine->GetStatusValue(), c.reported);
         }
     }
 }
