@@ -410,7 +410,7 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCube& geometry)
     const Box& cube = geometry.GetBoundingBox();
     const Box& field = w.GetFieldBox();
     if (cube.min.x <= field.min.x && cube.min.y <= field.min.y && cube.max.x >= field.max.x &&
-        cube.max.y >= field.max.y)
+        cube.max.y >= field.max.y && cube.max.z >= field.max.z)
     {
         w.FillAsFullBox();
         w.MarkAllNailsChanged();

@@ -33,6 +33,10 @@ namespace qnvMoveSimulation
 struct Context;
 struct MoveResult;
 } // namespace qnvMoveSimulation
+namespace qnvCollisionHandling
+{
+struct SafetyDistances;
+} // namespace qnvCollisionHandling
 class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
@@ -390,19 +394,21 @@ private:
     // The cut road's private steps.
     void StartSimulationTimer();
     bool IsCutHistoryDisabled() const;
-    const cadcam::qn3dBoundingBox<float>& GetStockBoxForOutsideTest(qnvWorkpiece& stock);
-    bool IsStockBoxCurrent(const qnvWorkpiece& stock) const;
-    void KeepStockBox(bool keep);
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
+    // The parameters' effective safety distances (flute, shaft, arbor, holder).
+    qnvCollisionHandling::SafetyDistances GetSafetyDistances() const;
     void SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
                               cadcam::qn3dBoundingBox<float>& changedBox,
                               cadcam::qn2dBoundingBox<float>& rotationalBox);
     void CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports);
+    // Drops the buffer's entries up to the given number of simulated moves.
+    void DropReportedFromBuffer(std::uint64_t simulated);
     qnvMoveReport CreateMoveReport(const qnvMoveSimulation::MoveResult& result,
                                    const qnvAdditionalMoveParameters& record);
     void ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& changedBox,
                              const cadcam::qn2dBoundingBox<float>& rotationalBox, std::int32_t turningAxis);
     void EndSimulationRun();
+    void DebugLogMemory();
     void ResetCutState();
 
     std::int32_t m_number = -1;
