@@ -106,7 +106,7 @@ void TessellatedOutline::ArcTo(double cx, double cy, double angle)
     const V s = points.back();
     const double r = std::hypot(s.x - cx, s.y - cy);
     const double a0 = std::atan2(s.y - cy, s.x - cx);
-    const int steps = std::max(8, int(std::fabs(angle) / (2.0 * kPi) * 2048.0));
+    const int steps = std::max(8, int(std::fabs(angle) / (2.0 * kPi) * 512.0));
     for (int i = 1; i <= steps; ++i)
     {
         const double a = a0 + angle * double(i) / double(steps);
