@@ -1,5 +1,6 @@
 #include "SolidIntersection/FaceScanning/qnvRevolvedFaceScanning.h"
 
+#include "SolidIntersection/FaceScanning/internal/qnvRevolvedFaceSpans.h"
 #include "SolidIntersection/FaceScanning/qnvFaceKinds.h"
 #include "SolidIntersection/FaceScanning/qnvPolygonScanning.h"
 #include "SolidIntersection/FaceScanning/qnvSweepDirections.h"
@@ -358,6 +359,18 @@ void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p
 
     outline.line1 = qnvLineSegment3d(outline.arc1.GetEndPoint(), outline.arc2.GetStartPoint());
     outline.line2 = qnvLineSegment3d(outline.arc2.GetEndPoint(), outline.arc1.GetStartPoint());
+}
+
+void ScanSpanUnderPlane(std::int32_t first, std::int32_t end, const qnvYMonotoneSegment& left,
+                        const qnvYMonotoneSegment& right, SI::qnvIntermediateDexelField& field,
+                        const float (&normal)[3], const float (&point)[3])
+{
+    const Setter setter(&field);
+    qnvPlaneSurface surface(normal, point);
+    const PerNailIntersectorFunctor<qnvPlaneSurface> functor{&setter, &surface};
+    const YSpanScanParameters<PerNailIntersectorFunctor<qnvPlaneSurface>> p{
+        first, end, &left, &right, &field.GetGeometry(), &functor};
+    ChoseIntersectionCombination<PerNailIntersectorFunctor<qnvPlaneSurface>>::Run(p);
 }
 
 void ScanRevolvedProfileSegment(const qnvSolidPosition& position, const qnvProfilePoint& p0,

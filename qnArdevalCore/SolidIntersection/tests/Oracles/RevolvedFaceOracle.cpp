@@ -174,24 +174,67 @@ std::vector<double> RevolvedFace::Crossings(double x, double y, double slack) co
     return out;
 }
 
-bool RevolvedFace::CleanTop(double x, double y, double margin, double& z) const
+bool RevolvedFace::CrossesEndDisc(double x, double y, double slack) const
 {
+    if (axis[2] == 0.0)
+        return false;
+    const Frame fr = NailFrame(*this, x, y);
+    for (int k = 0; k < 2; ++k)
+    {
+        const double zc = ((k == 0 ? x0 : x1) - fr.s0) / axis[2];
+        const double p[3] = {fr.w[0] + zc * fr.u[0], fr.w[1] + zc * fr.u[1], fr.w[2] + zc * fr.u[2]};
+        if (std::sqrt(Dot(p, p)) <= (k == 0 ? r0 : r1) + slack)
+            return true;
+    }
+    return false;
+}
+
+bool RevolvedFace::PassesThrough(double x, double y, double margin) const
+{
+    if (x1 == x0)
+        return false;
     const Frame fr = NailFrame(*this, x, y);
     std::vector<double> zs;
     SurfaceRoots(*this, fr, 0.0, zs);
-    if (zs.empty())
+    if (zs.size() != 2 || std::fabs(zs[1] - zs[0]) < margin)
         return false;
-    std::sort(zs.begin(), zs.end());
-    z = zs.back();
-    if (zs.size() == 2 && zs[1] - zs[0] < margin)
-        return false;
+    for (double root : zs)
+    {
+        const double s = fr.s0 + root * axis[2];
+        if (s < std::min(x0, x1) + margin || s > std::max(x0, x1) - margin)
+            return false;
+    }
+    return true;
+}
+
+bool RevolvedFace::CleanTop(double x, double y, double margin, double& z) const
+{
     if (x1 == x0)
     {
+        const Frame fr = NailFrame(*this, x, y);
+        std::vector<double> zs;
+        SurfaceRoots(*this, fr, 0.0, zs);
+        if (zs.empty())
+            return false;
+        z = zs.back();
         const double p[3] = {fr.w[0] + z * fr.u[0], fr.w[1] + z * fr.u[1], fr.w[2] + z * fr.u[2]};
         const double rho = std::sqrt(Dot(p, p));
         return rho > std::min(r0, r1) + margin && rho < std::max(r0, r1) - margin;
     }
+    // The top crossing inside the segment with the solid right below it:
+    // the face is seen from above there.
+    const Frame fr = NailFrame(*this, x, y);
+    std::vector<double> zs;
+    SurfaceRoots(*this, fr, 0.0, zs);
+    if (zs.empty() || (zs.size() == 2 && std::fabs(zs[1] - zs[0]) < margin))
+        return false;
+    z = *std::max_element(zs.begin(), zs.end());
     const double s = fr.s0 + z * axis[2];
-    return s > std::min(x0, x1) + margin && s < std::max(x0, x1) - margin;
+    if (s < std::min(x0, x1) + margin || s > std::max(x0, x1) - margin)
+        return false;
+    const double below = z - margin, k = (r1 - r0) / (x1 - x0);
+    const double p[3] = {fr.w[0] + below * fr.u[0], fr.w[1] + below * fr.u[1], fr.w[2] + below * fr.u[2]};
+    const double r = r0 + k * (fr.s0 + below * axis[2] - x0);
+    return r > 0.0 && Dot(p, p) < r * r;
 }
 } // namespace sioracle

@@ -46,10 +46,15 @@ struct RevolvedFace
     // Heights z at which the nail line meets the face, nearest to the ends
     // extended by `slack` along the axis and in radius.
     std::vector<double> Crossings(double x, double y, double slack) const;
-    // The highest crossing of the unbounded surface on the side r >= 0 whose
-    // axial coordinate is at least `margin` inside the segment, and whose
-    // second crossing lies at least `margin` away: a nail the face covers
-    // without ambiguity. False otherwise.
+    // Whether the nail line passes through one of the two end discs.
+    bool CrossesEndDisc(double x, double y, double slack) const;
+    // The highest crossing of the side when it lies at least `margin` inside
+    // the segment, the solid lies right below it and a second crossing is at
+    // least `margin` away; for an annulus its crossing at least `margin`
+    // inside the radii: a nail the face covers from above without ambiguity.
     bool CleanTop(double x, double y, double margin, double& z) const;
+    // The nail line crosses the side twice, both crossings at least `margin`
+    // inside the segment and apart.
+    bool PassesThrough(double x, double y, double margin) const;
 };
 } // namespace sioracle
