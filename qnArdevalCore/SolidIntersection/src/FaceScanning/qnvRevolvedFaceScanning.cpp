@@ -66,7 +66,8 @@ void Normal(const qnvCylinderSurface& s, float* slot)
 float Height(qnvConeSurface& s, float x, float y)
 {
     const float z0 = s.referenceHeight;
-    const Point p = s.cone.GetTransformationToConeCenterSystem().ToCenterSystem(Point(x, y, z0));
+    // The surface refused a cylinder on construction: the centre system exists.
+    const Point p = s.cone.centerSystem.ToCenterSystem(Point(x, y, z0));
     const float* d = s.fieldDirection;
     const float k2 = s.slopeSquared;
     const float b = 2.0f * (p.x * d[0] + p.y * d[1] - k2 * d[2] * p.z);

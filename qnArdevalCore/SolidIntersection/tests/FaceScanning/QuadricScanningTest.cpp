@@ -1,6 +1,8 @@
 #include "DebugMessageCapture.h"
 
 #include "SolidIntersection/FaceScanning/qnvQuadricScanning.h"
+
+#include "FaceScanning/CurveTestSupport.h"
 #include "SolidIntersection/Sweepers/qnvDebugDrawGroup.h"
 
 #include <misc/qnException.h>
@@ -254,23 +256,8 @@ TEST(QuadricScanningCurves, ComparingEdgesWithoutCommonSpanIsReported)
     EXPECT_TRUE(found);
 }
 
-struct ForeignCurve : qnvCurve3d
-{
-    void Accept(qnvCurve3dVisitor& v) const override { v.Visit(static_cast<const qnvCurve3d&>(*this)); }
-};
-
-std::wstring MessageOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"";
-}
+using sitest::ForeignCurve;
+using sitest::MessageOf;
 
 TEST(QuadricScanningCurves, VisitorsRejectForeignCurvesWithTheirNames)
 {

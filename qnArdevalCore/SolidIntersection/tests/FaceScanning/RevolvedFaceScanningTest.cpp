@@ -1,3 +1,4 @@
+#include "FaceScanning/CurveTestSupport.h"
 #include "Oracles/RevolvedFaceOracle.h"
 
 #include "SolidIntersection/FaceScanning/internal/qnvRevolvedFaceSpans.h"
@@ -193,23 +194,8 @@ TEST(RevolvedFaceScanning, FullVisibleArcGivesTwoCirclesJoinedByOneLineBothWays)
     EXPECT_EQ(pieces.size(), 8u);
 }
 
-struct ForeignCurve : qnvCurve3d
-{
-    void Accept(qnvCurve3dVisitor& v) const override { v.Visit(static_cast<const qnvCurve3d&>(*this)); }
-};
-
-std::wstring MessageOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"";
-}
+using sitest::ForeignCurve;
+using sitest::MessageOf;
 
 TEST(RevolvedFaceScanning, SpanWorkIncludesTheLeftEdgeAndRejectsForeignCurves)
 {
