@@ -335,7 +335,16 @@ void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p
     const qnvSweepDirections along(
         qnvVectorDirections(qnvUnitVectorDirections(Point(0.0f, 0.0f, -1.0f)), 1.0f), cone.axis.unit);
     SI::FaceScanning::qnvUnitCircleSegment arc = SI::FaceScanning::qnvUnitCircleSegment::FullOrEmpty(false);
-    cone.GetVisibleArc(along, arc);
+    if (p0.x == p1.x)
+    {
+        // A flat ring is seen whole from either side; whether it faces the
+        // nails is the plane rule's decision. The ring's visible arc flips
+        // between its upright and tilted poses, which would leave one of
+        // them unscanned.
+        arc = SI::FaceScanning::qnvUnitCircleSegment::FullOrEmpty(true);
+    }
+    else
+        cone.GetVisibleArc(along, arc);
     if (arc.empty)
         return;
 

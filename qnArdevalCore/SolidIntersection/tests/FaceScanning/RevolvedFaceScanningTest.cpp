@@ -146,6 +146,8 @@ TEST(RevolvedFaceScanning, AnnuliAreScannedOnlyWhenTheyFaceTheNails)
     const FaceCase facing[] = {
         {"up, shrinking", 30, 40, {1.0f, 2.0f}, {1.0f, 0.5f}},
         {"vertical down, growing", 180, 0, {0.0f, 0.0f}, {0.0f, 1.5f}},
+        {"vertical up, shrinking", 0, 0, {1.0f, 2.0f}, {1.0f, 0.5f}},
+        {"down, growing", 140, -20, {0.5f, 0.4f}, {0.5f, 2.1f}},
     };
     for (const FaceCase& c : facing)
         ExpectFaceMatchesTheAnalyticHeights(c);
