@@ -106,6 +106,13 @@ void ExpectFaceMatchesTheAnalyticHeights(const FaceCase& c, bool expectScanned =
             {
                 ++covered;
                 EXPECT_NEAR(it->second, top, 2e-3) << "nail " << j << ", " << i;
+                // The upper end's normal points into the tool.
+                const float* m = grid.field->GetNode(j, i).highNormal;
+                double o[3];
+                face.OutwardNormal(x, y, top, o);
+                const double len = std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2]);
+                EXPECT_LT((m[0] * o[0] + m[1] * o[1] + m[2] * o[2]) / len, -0.999)
+                    << "normal at " << j << ", " << i;
             }
         }
     if (!highs.empty())
@@ -157,6 +164,23 @@ TEST(RevolvedFaceScanning, AnnuliAreScannedOnlyWhenTheyFaceTheNails)
     };
     for (const FaceCase& c : away)
         ExpectFaceMatchesTheAnalyticHeights(c, false);
+}
+
+TEST(RevolvedFaceScanning, UpperEndNormalsPointIntoTheTool)
+{
+    // An upward shoulder: the tool lies below it, against the axis.
+    Grid grid(40, 0.2f, -4.0f);
+    const Point axis = Axis(30, 40);
+    ScanRevolvedProfileSegment(qnvSolidPosition(Point(0, 0, 0), axis), {1.0f, 2.0f}, {1.0f, 0.5f}, false,
+                               *grid.field, -1);
+    int count = 0;
+    for (const Field::BufferedNail* n = grid.field->GetPendingHead(); n != nullptr; n = n->next, ++count)
+    {
+        EXPECT_NEAR(n->highNormal[0], -axis.x, 1e-6f);
+        EXPECT_NEAR(n->highNormal[1], -axis.y, 1e-6f);
+        EXPECT_NEAR(n->highNormal[2], -axis.z, 1e-6f);
+    }
+    EXPECT_GT(count, 0);
 }
 
 TEST(RevolvedFaceScanning, BackwardZeroAndSkippedSegmentsScanNothing)

@@ -174,6 +174,31 @@ std::vector<double> RevolvedFace::Crossings(double x, double y, double slack) co
     return out;
 }
 
+void RevolvedFace::OutwardNormal(double x, double y, double z, double (&n)[3]) const
+{
+    const double d[3] = {x - point[0], y - point[1], z - point[2]};
+    const double s = Dot(d, axis);
+    if (x1 == x0)
+    {
+        // Shrinking radius: the ring tops the wider part at smaller x.
+        const double side = r0 > r1 ? 1.0 : -1.0;
+        for (int k = 0; k < 3; ++k)
+            n[k] = side * axis[k];
+        return;
+    }
+    // grad (|perp|^2 - r(s)^2) = 2 perp - 2 r(s) k axis.
+    const double k = (r1 - r0) / (x1 - x0), r = r0 + k * (s - x0);
+    double len = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        n[i] = (d[i] - s * axis[i]) - r * k * axis[i];
+        len += n[i] * n[i];
+    }
+    len = std::sqrt(len);
+    for (double& c : n)
+        c /= len;
+}
+
 bool RevolvedFace::CrossesEndDisc(double x, double y, double slack) const
 {
     if (axis[2] == 0.0)

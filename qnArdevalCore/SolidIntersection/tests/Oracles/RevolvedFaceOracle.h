@@ -46,6 +46,11 @@ struct RevolvedFace
     // Heights z at which the nail line meets the face, nearest to the ends
     // extended by `slack` along the axis and in radius.
     std::vector<double> Crossings(double x, double y, double slack) const;
+    // The outward normal at the point (x, y, z) of the face, unit length:
+    // away from the axis for the side; for an annulus along the axis when
+    // the radius shrinks along the profile (the ring tops the wider part),
+    // against it when it grows.
+    void OutwardNormal(double x, double y, double z, double (&n)[3]) const;
     // Whether the nail line passes through one of the two end discs.
     bool CrossesEndDisc(double x, double y, double slack) const;
     // The highest crossing of the side when it lies at least `margin` inside
