@@ -240,6 +240,19 @@ TEST(PolygonScanning, EmptyAndSingleRowOutlinesScanNothing)
     EXPECT_TRUE(spans.nails.empty());
 }
 
+TEST(PolygonScanning, TheLastEdgeClosesOntoTheFirstStart)
+{
+    const qnvScanGrid grid = MakeGrid(12, 1.0f, 0.0f);
+    const std::unique_ptr<Outline> closed = Polygon({{1.5f, 1.5f}, {9.5f, 2.5f}, {4.5f, 9.5f}});
+    qnvYMonotoneSegments open = closed->pieces;
+    open.back().end = Point(1.0f, 1.0f, 0.0f); // stops short of the first start
+    RecordingSpans a{&grid, {}, {}}, b{&grid, {}, {}};
+    qnvPolygonScanning::ScanYMonotoneSegments(closed->pieces, grid, a);
+    qnvPolygonScanning::ScanYMonotoneSegments(open, grid, b);
+    EXPECT_FALSE(a.nails.empty());
+    EXPECT_EQ(a.nails, b.nails);
+}
+
 TEST(PolygonScanning, AMissingMergePartnerThrowsAndLeavesTheActiveListEmpty)
 {
     const qnvScanGrid grid = MakeGrid(12, 1.0f, 0.0f);
