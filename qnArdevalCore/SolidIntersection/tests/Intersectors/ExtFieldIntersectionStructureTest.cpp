@@ -1,6 +1,7 @@
 #include "FakeIntersectors.h"
 
 #include "SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h"
+#include "SolidIntersection/Intersectors/qnvIterative5xIntersector.h"
 
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
@@ -81,7 +82,7 @@ TEST(ExtFieldIntersectionStructure, FinishCompletesMillingCutsAndClearsEmptyTheC
 
     int destroyed = 0;
     s.GetMeshCollisionChecker().reset(new DestroyedChecker(destroyed));
-    s.GetIterative5xFactory().GetIntersectors()[{3, 1}].reset(new Iterative5x::Intersector());
+    s.GetIterative5xFactory().GetIntersectors()[{3, 1}].reset(new Iterative5x::MultipleIntersectorsBridge());
     s.GetLastCutTracker().insert({1, 0});
     s.ClearMaps();
     EXPECT_EQ(destroyed, 1);
