@@ -305,10 +305,35 @@ template <int D> void qnvIterative5xCylinderIntersector::EvaluateAt(double t, Ex
     const int bits = IntersectAtFrame(L, e, ext, t != 0.0 && t != 1.0);
     const MovingNormalInput in{this, m_P, m_p0, m_m, m_capTangentFromContact};
     if (bits & 1)
+    {
         MovingNormal<D>(in, f, ext.sMin, ext.contactMin, ext.localNormalMin, ext.normalMin);
+        ext.tAtMin = t;
+    }
     if (bits & 2)
+    {
         MovingNormal<D>(in, f, ext.sMax, ext.contactMax, ext.localNormalMax, ext.normalMax);
+        ext.tAtMax = t;
+    }
 }
+
+template <int D> double qnvIterative5xCylinderIntersector::ChordEndAt(double t, bool maximum) const
+{
+    AxisFrame f;
+    FrameAt(t, f);
+    double rel[3];
+    for (int k = 0; k < 3; ++k)
+        rel[k] = m_w[k] - t * m_m[k];
+    double L[3];
+    LocalOf(f, m_n, rel, L);
+    const double e[3] = {f.u[D], m_n[D], f.a[D]};
+    Extremes ext;
+    IntersectAtFrame(L, e, ext, t != 0.0 && t != 1.0);
+    return maximum ? ext.sMax : ext.sMin;
+}
+
+template double qnvIterative5xCylinderIntersector::ChordEndAt<0>(double, bool) const;
+template double qnvIterative5xCylinderIntersector::ChordEndAt<1>(double, bool) const;
+template double qnvIterative5xCylinderIntersector::ChordEndAt<2>(double, bool) const;
 
 template void qnvIterative5xCylinderIntersector::EvaluateAt<0>(double, Extremes&) const;
 template void qnvIterative5xCylinderIntersector::EvaluateAt<1>(double, Extremes&) const;

@@ -4,6 +4,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ardeval
@@ -511,6 +512,63 @@ template <int D> struct CylinderNailSearch
     }
 };
 
+// Golden-section search of the chord end's extreme within 0.1 of t.
+template <int D> double Polish(const Cyl& c, double t, bool maximum, double windowLow, double windowHigh)
+{
+    const auto value = [&](double x)
+    {
+        const double v = c.ChordEndAt<D>(x, maximum);
+        return maximum ? -v : v;
+    };
+    double lo = std::max(windowLow, t - 0.1), hi = std::min(windowHigh, t + 0.1);
+    const double ratio = 0.6180339887498949;
+    double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
+    double f1 = value(x1), f2 = value(x2);
+    for (int round = 0; round < 24; ++round)
+    {
+        if (f1 <= f2)
+        {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - ratio * (hi - lo);
+            f1 = value(x1);
+        }
+        else
+        {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + ratio * (hi - lo);
+            f2 = value(x2);
+        }
+    }
+    return f1 <= f2 ? x1 : x2;
+}
+
+namespace
+{
+void TakeMin(const Cyl::Extremes& from, Cyl::Extremes& to)
+{
+    if (!(from.sMin < to.sMin))
+        return;
+    to.sMin = from.sMin;
+    to.tAtMin = from.tAtMin;
+    for (int k = 0; k < 3; ++k)
+        to.normalMin[k] = from.normalMin[k];
+}
+
+void TakeMax(const Cyl::Extremes& from, Cyl::Extremes& to)
+{
+    if (!(from.sMax > to.sMax))
+        return;
+    to.sMax = from.sMax;
+    to.tAtMax = from.tAtMax;
+    for (int k = 0; k < 3; ++k)
+        to.normalMax[k] = from.normalMax[k];
+}
+} // namespace
+
 template <int D> bool Cyl::Intersect(const float (&P)[3], std::vector<NailInterval>& out)
 {
     QNV_DEBUG_LINE(L"Intersect[" << P[0] << L"," << P[1] << L"," << P[2] << L"]");
@@ -520,47 +578,105 @@ template <int D> bool Cyl::Intersect(const float (&P)[3], std::vector<NailInterv
     if (!search.GetDomain(t0, t1))
         return false;
     QNV_DEBUG_LINE(L"Domain " << t0 << L" " << t1);
-    Extremes ext;
     double tMin = 1e308, tMax = -1e308;
     search.FindExtremeParameters(t0, t1, tMin, tMax);
-    // A stationary search may step outside the move; such a parameter is not part of it.
-    if (tMin != 1e308 && tMin >= 0.0 && tMin <= 1.0)
+
+    // The parameters the search offers: its two results and the samples it
+    // ended with (the trims' change-over points and the domain's ends can
+    // hold a regime's extreme). A stationary search may step outside the
+    // move; such a parameter is not part of it.
+    double candidates[10];
+    int candidateCount = 0;
+    const auto offer = [&](double t)
+    {
+        if (t >= 0.0 && t <= 1.0 && candidateCount < 10)
+            candidates[candidateCount++] = t;
+    };
+    if (tMin != 1e308)
     {
         QNV_DEBUG_LINE(L"eval testMin " << tMin);
-        EvaluateAt<D>(tMin, ext);
+        offer(tMin);
     }
-    if (tMax != -1e308 && tMax >= 0.0 && tMax <= 1.0)
+    if (tMax != -1e308)
     {
         QNV_DEBUG_LINE(L"eval testMax " << tMax);
-        EvaluateAt<D>(tMax, ext);
+        offer(tMax);
     }
+    for (const Sample& s : m_samples)
+        offer(s.t);
+
+    // The fixed check, one frozen cylinder at a time: fixed parameters
+    // without a hit split the move into stretches of contact, and each
+    // stretch gets its own interval, so that material between two separate
+    // contacts stays.
+    Extremes fixed[11];
     for (int i = 0; i <= 10; ++i)
+        EvaluateAt<D>(i / 10.0, fixed[i]);
+    const auto hits = [&](int i) { return fixed[i].sMin != 1e308; };
+    // Without any fixed hit the search's parameters alone decide, over the whole move.
+    const bool anyFixedHit =
+        std::any_of(fixed, fixed + 11, [](const Extremes& e) { return e.sMin != 1e308; });
+    int first = 0;
+    while (first <= 10)
     {
-        const double t = i / 10.0;
-        const double before[2] = {ext.sMin, ext.sMax};
-        EvaluateAt<D>(t, ext);
-        if (ext.sMin < before[0])
-            QNV_DEBUG_LINE(D << L" bad iterative (min)" << before[0] << L" vs. " << ext.sMin << L" @ " << t);
-        if (ext.sMax > before[1])
-            QNV_DEBUG_LINE(D << L" bad iterative (max)" << before[1] << L" vs. " << ext.sMax << L" @ " << t);
+        int last = first;
+        const bool contact = hits(first);
+        while (last < 10 && hits(last + 1) == contact)
+            ++last;
+        const double lo = first > 0 ? (first - 1) / 10.0 : 0.0, hi = last < 10 ? (last + 1) / 10.0 : 1.0;
+        Extremes ext;
+        if (!contact && anyFixedHit)
+        {
+            first = last + 1;
+            continue;
+        }
+        // The stretch reaches to the misses around it.
+        const double wLo = anyFixedHit ? lo : 0.0, wHi = anyFixedHit ? hi : 1.0;
+        for (int k = 0; k < candidateCount; ++k)
+            if (candidates[k] >= wLo && candidates[k] <= wHi)
+                EvaluateAt<D>(candidates[k], ext);
+        if (anyFixedHit)
+            for (int i = first; i <= last; ++i)
+            {
+                if (fixed[i].sMin < ext.sMin)
+                    QNV_DEBUG_LINE(D << L" bad iterative (min)" << ext.sMin << L" vs. " << fixed[i].sMin
+                                     << L" @ " << i / 10.0);
+                if (fixed[i].sMax > ext.sMax)
+                    QNV_DEBUG_LINE(D << L" bad iterative (max)" << ext.sMax << L" vs. " << fixed[i].sMax
+                                     << L" @ " << i / 10.0);
+                TakeMin(fixed[i], ext);
+                TakeMax(fixed[i], ext);
+            }
+        // The search can settle on a stationary point of the wrong regime,
+        // or miss a cap stretch between samples: polish each end around its
+        // best parameter. Only frozen-cylinder hits are taken, so this never
+        // cuts beyond the swept volume.
+        if (ext.tAtMin >= 0.0)
+            EvaluateAt<D>(Polish<D>(*this, ext.tAtMin, false, wLo, wHi), ext);
+        if (ext.tAtMax >= 0.0)
+            EvaluateAt<D>(Polish<D>(*this, ext.tAtMax, true, wLo, wHi), ext);
+        QNV_DEBUG_LINE(D << L" iterative: " << ext.sMin << L" and " << ext.sMax);
+        if (ext.sMin != 1e308 && ext.sMax != -1e308)
+        {
+            if (ext.normalMin[D] <= 0.0)
+                QNV_DEBUG_LINE(D << L" Wrong NormalMin dir <= 0: " << ext.normalMin[D]);
+            if (ext.normalMax[D] >= 0.0)
+                QNV_DEBUG_LINE(D << L" Wrong NormalMax dir >=0 : " << ext.normalMax[D]);
+            NailInterval r;
+            r.sMin = static_cast<float>(ext.sMin);
+            r.sMax = static_cast<float>(ext.sMax);
+            for (int k = 0; k < 3; ++k)
+            {
+                r.normalMin[k] = static_cast<float>(ext.normalMin[k]);
+                r.normalMax[k] = static_cast<float>(ext.normalMax[k]);
+            }
+            out.push_back(r);
+        }
+        if (!anyFixedHit)
+            break;
+        first = last + 1;
     }
-    QNV_DEBUG_LINE(D << L" iterative: " << ext.sMin << L" and " << ext.sMax);
-    if (ext.sMin == 1e308 || ext.sMax == -1e308)
-        return false;
-    if (ext.normalMin[D] <= 0.0)
-        QNV_DEBUG_LINE(D << L" Wrong NormalMin dir <= 0: " << ext.normalMin[D]);
-    if (ext.normalMax[D] >= 0.0)
-        QNV_DEBUG_LINE(D << L" Wrong NormalMax dir >=0 : " << ext.normalMax[D]);
-    out.resize(1);
-    NailInterval& r = out[0];
-    r.sMin = static_cast<float>(ext.sMin);
-    r.sMax = static_cast<float>(ext.sMax);
-    for (int k = 0; k < 3; ++k)
-    {
-        r.normalMin[k] = static_cast<float>(ext.normalMin[k]);
-        r.normalMax[k] = static_cast<float>(ext.normalMax[k]);
-    }
-    return true;
+    return !out.empty();
 }
 
 template bool Cyl::Intersect<0>(const float (&)[3], std::vector<NailInterval>&);

@@ -99,6 +99,8 @@ public:
         double normalMin[3] = {0, 0, 0}, normalMax[3] = {0, 0, 0};
         double contactMin[3] = {0, 0, 0}, contactMax[3] = {0, 0, 0};
         double localNormalMin[3] = {0, 0, 0}, localNormalMax[3] = {0, 0, 0};
+        // The parameters at which the ends were last improved.
+        double tAtMin = -1.0, tAtMax = -1.0;
     };
 
     qnvIterative5xCylinderIntersector(double radius, double zBottom, double zTop);
@@ -116,6 +118,8 @@ public:
     // Needs the nail point set (SetNailPoint).
     template <int D> void EvaluateAt(double t, Extremes& ext) const;
     void SetNailPoint(const float (&P)[3]);
+    // The frozen chord's low (maximum: high) end at t, without normals; +-1e308 on a miss.
+    template <int D> double ChordEndAt(double t, bool maximum) const;
 
     double GetRadius() const { return m_R; }
     double GetBottom() const { return m_zBottom; }
