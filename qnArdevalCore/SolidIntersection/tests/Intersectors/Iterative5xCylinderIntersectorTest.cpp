@@ -211,13 +211,13 @@ TEST(Iterative5xCylinderIntersector, NoDomainNoEvaluation)
     sitest::DebugMessageCapture capture(true);
     qnvIterative5xCylinderIntersector cyl(5, 0, 20);
     cyl.SetTrace(Turning(30));
-    const float far[3] = {0, 40, -50};
+    const float far[3] = {-50, 40, 0};
     std::vector<NailInterval> out;
-    EXPECT_FALSE(cyl.Intersect(2, far, out));
+    EXPECT_FALSE(cyl.Intersect(0, far, out));
     EXPECT_TRUE(out.empty());
     const auto lines = capture.Lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.front().find("Intersect[0,40,-50]"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("Intersect[-50,40,0]"), std::string::npos) << lines.front();
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("Domain"), std::string::npos) << line;
 }
