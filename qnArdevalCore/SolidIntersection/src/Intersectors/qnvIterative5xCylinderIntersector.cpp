@@ -292,9 +292,8 @@ void MovingNormal(const MovingNormalInput& in, const AxisFrame& f, double s, con
 }
 } // namespace
 
-template <int D> void qnvIterative5xCylinderIntersector::EvaluateAt(double t, Extremes& ext) const
+template <int D> int qnvIterative5xCylinderIntersector::FrozenAt(double t, AxisFrame& f, Extremes& ext) const
 {
-    AxisFrame f;
     FrameAt(t, f);
     double rel[3];
     for (int k = 0; k < 3; ++k)
@@ -302,7 +301,13 @@ template <int D> void qnvIterative5xCylinderIntersector::EvaluateAt(double t, Ex
     double L[3];
     LocalOf(f, m_n, rel, L);
     const double e[3] = {f.u[D], m_n[D], f.a[D]};
-    const int bits = IntersectAtFrame(L, e, ext, t != 0.0 && t != 1.0);
+    return IntersectAtFrame(L, e, ext, t != 0.0 && t != 1.0);
+}
+
+template <int D> void qnvIterative5xCylinderIntersector::EvaluateAt(double t, Extremes& ext) const
+{
+    AxisFrame f;
+    const int bits = FrozenAt<D>(t, f, ext);
     const MovingNormalInput in{this, m_P, m_p0, m_m, m_capTangentFromContact};
     if (bits & 1)
     {
@@ -319,15 +324,8 @@ template <int D> void qnvIterative5xCylinderIntersector::EvaluateAt(double t, Ex
 template <int D> double qnvIterative5xCylinderIntersector::ChordEndAt(double t, bool maximum) const
 {
     AxisFrame f;
-    FrameAt(t, f);
-    double rel[3];
-    for (int k = 0; k < 3; ++k)
-        rel[k] = m_w[k] - t * m_m[k];
-    double L[3];
-    LocalOf(f, m_n, rel, L);
-    const double e[3] = {f.u[D], m_n[D], f.a[D]};
     Extremes ext;
-    IntersectAtFrame(L, e, ext, t != 0.0 && t != 1.0);
+    FrozenAt<D>(t, f, ext);
     return maximum ? ext.sMax : ext.sMin;
 }
 

@@ -128,6 +128,9 @@ public:
 private:
     template <int D> friend struct CylinderNailSearch;
 
+    // The frozen cylinder at t against the nail; the frame is returned.
+    template <int D> int FrozenAt(double t, AxisFrame& frame, Extremes& ext) const;
+
     double m_R, m_R2, m_zBottom, m_zTop;
     double m_P[3] = {0, 0, 0};
     double m_domain[5] = {0, 0, 0, 0, 0};
