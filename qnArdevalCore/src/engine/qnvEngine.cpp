@@ -11,6 +11,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
@@ -111,6 +112,7 @@ qnvEngine::qnvEngine()
     m_simulationList.reset(new qnvSimulationList());
     m_player.reset(new qnvSimulationPlayer(*m_simulationList));
     m_cut.reset(new qnvEngineCutState());
+    m_stockCallbacks.reset(new qnvStockCallbacks());
     m_refine.reset(new StockRefine(this));
     // Parameters and collision meshes of the engine-wide settings.
     m_parameters.reset(new qnvParameters());

@@ -77,8 +77,7 @@ bool qnvEngine::BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& call
         misc::ThrowNullPointerAccess();
     stock.SetEngineSharedData(visualizer);
     stock.SetOwner(this);
-    stock.SetProgressHandler(callbacks.progressHandler);
-    return true;
+    return stock.SetCallbacks(&callbacks);
 }
 
 float qnvEngine::GetRemainingStockHeight(const Point& direction, float& offset, const PolyLines& polylines,
@@ -92,7 +91,10 @@ float qnvEngine::GetRemainingStockHeight(const Point& direction, float& offset, 
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetRemainingStockHeight,
                              MakeCallArguments(arguments));
     if (HasWorkpiece())
-        BindWorkpiece(*m_apWorkpiece, qnvStockCallbacks(m_progressHandler));
+    {
+        m_stockCallbacks->progressHandler = m_progressHandler;
+        BindWorkpiece(*m_apWorkpiece, *m_stockCallbacks);
+    }
     qnvWorkpiece& stock = *GetWorkpiece();
     if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
     {

@@ -209,11 +209,20 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
                     [n](qnvAbstractNailCallback& c) { c.OnStartMoves(static_cast<std::uint64_t>(n)); });
     if (n == 0)
         return;
+    // The stock's callbacks are detached while the loop runs and attached
+    // again however it ends.
+    qnvWorkpiece& stock = *context.workpiece;
+    struct CallbacksDetached
+    {
+        qnvWorkpiece& stock;
+        const qnvStockCallbacks* kept;
+        ~CallbacksDetached() { stock.SetCallbacks(kept); }
+    } detached{stock, stock.GetCallbacks()};
+    stock.SetCallbacks(nullptr);
     qnvLoopProgress progress(handler, 10, static_cast<std::int32_t>(n), static_cast<std::int32_t>(first));
     const bool groups = qnvEngineDebug::GetInstance()->m_GroupsEnabled.value;
     bool parallelAllowed = parallel && !omp_in_parallel() && !context.settings.safeCollisionChecking;
     ForEachCallback(context, [&](qnvAbstractNailCallback& c) { parallelAllowed &= c.allowsParallelMoves; });
-    qnvWorkpiece& stock = *context.workpiece;
 
     while (static_cast<std::int64_t>(player.nextMoveToSimulate) < stop)
     {

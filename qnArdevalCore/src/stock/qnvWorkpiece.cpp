@@ -1,5 +1,7 @@
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
+
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -319,6 +321,15 @@ void qnvWorkpiece::SetRenderer(const misc::qnAutoPointer<qnvWorkpieceRenderer>& 
 void qnvWorkpiece::ReleaseRenderer()
 {
     m_renderer = misc::qnAutoPointer<qnvWorkpieceRenderer>();
+}
+
+bool qnvWorkpiece::SetCallbacks(const qnvStockCallbacks* callbacks)
+{
+    const bool changed = callbacks != m_callbacks;
+    m_callbacks = callbacks;
+    if (callbacks != nullptr)
+        SetProgressHandler(callbacks->progressHandler);
+    return changed;
 }
 
 void qnvWorkpiece::SetEngineSharedData(const misc::qnAutoPointer<qnvVertexDataVisualizer>& data)

@@ -8,6 +8,7 @@
 #include "simulation/ThreeAxisCutJob.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 
 #include <gtest/gtest.h>
@@ -93,4 +94,35 @@ TEST(ThreeAxisDeterminism, EveryThreadCountLeavesTheSameNailsAndResults)
             jobtest::SameNails(jobtest::NailsOf(run->stock), jobtest::NailsOf(sequential->stock), where))
             << where;
     }
+}
+
+namespace
+{
+// Notes the stock's callback record whenever a move starts.
+class CallbacksObserver final : public Ardeval::qnvNailCallbackDoNothing
+{
+public:
+    explicit CallbacksObserver(const Ardeval::qnvWorkpiece& stock) : m_stock(stock) {}
+    void OnNewMove(const Ardeval::qnvToolMove&) override { seen.push_back(m_stock.GetCallbacks()); }
+    std::vector<const Ardeval::qnvStockCallbacks*> seen;
+
+private:
+    const Ardeval::qnvWorkpiece& m_stock;
+};
+} // namespace
+
+TEST(ThreeAxisDeterminism, TheStocksCallbacksAreDetachedWhileMovesRunAndAttachedAfter)
+{
+    auto job = MakeProgram();
+    Ardeval::qnvStockCallbacks record;
+    EXPECT_TRUE(job->stock.SetCallbacks(&record));
+    EXPECT_FALSE(job->stock.SetCallbacks(&record)) << "unchanged";
+    CallbacksObserver observer(job->stock);
+    for (int k = 0; k < 4; ++k)
+        job->context.cutCallbacks[k] = &observer;
+    job->SimulateBuffered(0);
+    ASSERT_FALSE(observer.seen.empty());
+    for (const Ardeval::qnvStockCallbacks* seen : observer.seen)
+        EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(job->stock.GetCallbacks(), &record);
 }

@@ -454,6 +454,8 @@ private:
     std::uint64_t m_smoothAnimationToolCount = 1;
     // The cut road's members.
     std::unique_ptr<qnvEngineCutState> m_cut;
+    // The record the engine binds its stocks to; it outlives them.
+    std::unique_ptr<qnvStockCallbacks> m_stockCallbacks;
 
     std::unique_ptr<StockRefine> m_refine;
     std::shared_ptr<qnvBinRecorder> m_recorder;

@@ -47,6 +47,7 @@ namespace Ardeval
 {
 struct qnvVertexData;
 class qnvChunkDetection;
+class qnvStockCallbacks;
 class qnvInitStockGeometry;
 class qnvTriangulator;
 class qnvWorkpieceRenderer;
@@ -137,6 +138,10 @@ public:
     // Flushes first.
     virtual float GetVolume() = 0;
     virtual void SetProgressHandler(qnIProgressHandlerBase* handler) { m_progressHandler = handler; }
+    // The engine's callback record (not owned), none while detached; a
+    // record also hands over its progress handler. True when it changed.
+    virtual bool SetCallbacks(const qnvStockCallbacks* callbacks);
+    const qnvStockCallbacks* GetCallbacks() const { return m_callbacks; }
     // Flushes first.
     virtual void GetStockBoundingBox(Point& min, Point& max) = 0;
     // Bytes the nail field would need for the box at the precision.
@@ -260,6 +265,7 @@ protected:
 private:
     std::unique_ptr<qnvChunkDetection> m_chunkDetection;
     qnIProgressHandlerBase* m_progressHandler = nullptr;
+    const qnvStockCallbacks* m_callbacks = nullptr;
     float m_initialVolume = 0.0f;
     std::unique_ptr<IntersectionStructures> m_structures;
     misc::qnAutoPointer<qnvInitStockGeometry> m_initialGeometry;
