@@ -4,6 +4,13 @@
 #include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
 
+#include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
+
+#include <cadcam/qn2dArc.h>
+#include <cadcam/qn2dContour.h>
+#include <cadcam/qn2dLine.h>
+#include <cadcam/qn2dPoint.h>
+#include <cadcam/qn2dPolyLine.h>
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qncadcamException.h>
 
@@ -413,6 +420,91 @@ TEST(DebugDrawGroupState, ParallelProducersLoseNothing)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(2000u, group.GetLines().size());
+}
+
+TEST(DebugDrawPrimitives, PolyLinesAndContoursInTheXYPlane)
+{
+    qnvDebugDrawGroup& group = Fresh(L"contours");
+    using P2f = cadcam::qnTPoint2d<float>;
+    const std::vector<P2f> points{P2f(0, 0), P2f(2, 0), P2f(2, 3)};
+    const cadcam::qn2dPolyLine<float> polyLine(points.begin(), points.end());
+    group.AddPolyLineXY(polyLine).AddPolyLineVertexNumbersXY(polyLine);
+    ASSERT_EQ(2u, group.GetLines().size());
+    EXPECT_EQ(Point(2, 0, 0), group.GetLines()[1].first);
+    EXPECT_EQ(Point(2, 3, 0), group.GetLines()[1].second);
+    ASSERT_EQ(3u, group.GetTexts().size());
+    EXPECT_EQ("2", group.GetTexts()[2].text);
+    EXPECT_EQ(Point(2, 3, 0), group.GetTexts()[2].position);
+
+    // A line, a clockwise quarter arc, a point and a nested polyline.
+    using P2 = cadcam::qnTPoint2d<double>;
+    cadcam::qn2dContour<double> contour;
+    contour.AddGeometry(
+        cadcam::qn2dContour<double>::GeometryPointer(new cadcam::qn2dLine<double>(P2(0, 1), P2(0, 5))));
+    contour.AddGeometry(cadcam::qn2dContour<double>::GeometryPointer(
+        new cadcam::qn2dArc<double>(P2(0, 0), 1.0, 90.0, -90.0)));
+    contour.AddGeometry(
+        cadcam::qn2dContour<double>::GeometryPointer(new cadcam::qn2dPoint<double>(P2(7, 8))));
+    const std::vector<P2> nested{P2(0, 0), P2(1, 1)};
+    contour.AddGeometry(cadcam::qn2dContour<double>::GeometryPointer(
+        new cadcam::qn2dPolyLine<double>(nested.begin(), nested.end())));
+    group.Clear();
+    {
+        Ardeval::qnvEngineDebug& settings = *Ardeval::qnvEngineDebug::GetInstance();
+        const bool old = settings.m_ShowDebugMessages.value;
+        settings.m_ShowDebugMessages.value = true;
+        settingstest::DebugCapture capture;
+        group.AddContourXY(contour);
+        settings.m_ShowDebugMessages.value = old;
+        EXPECT_EQ((std::vector<std::string>{"Not implemented"}), diagtest::DebugLineTexts(capture.Text()));
+    }
+    const std::vector<DebugDrawLine> lines = group.GetLines();
+    ASSERT_EQ(1u + 90u, lines.size()) << "the clockwise arc runs the short way";
+    EXPECT_EQ(Point(0, 1, 0), lines[0].first);
+    EXPECT_EQ(Point(0, 5, 0), lines[0].second);
+    ExpectNear(Point(0, 1, 0), lines[1].first);
+    ExpectNear(Point(1, 0, 0), lines.back().second);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GE(lines[i].second.x, -1e-5f) << "stays in the first quadrant";
+    ASSERT_EQ(1u, group.GetPoints().size());
+    EXPECT_EQ(Point(7, 8, 0), group.GetPoints()[0].position);
+
+    cadcam::qn2dContour<double> holed;
+    holed.AddGeometry(cadcam::qn2dContour<double>::GeometryPointer());
+    try
+    {
+        group.AddContourXY(holed);
+        FAIL() << "an empty element";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(misc::qnstring(L"Accessing QN_NULL pointer"), e.GetMessage());
+    }
+}
+
+TEST(DebugDrawPrimitives, RulersLabelEveryTenthNail)
+{
+    qnvDebugDrawGroup& group = Fresh(L"rulers");
+    group.AddScaleX(ArdevalUtil::qnFieldCoordinateScaling(25, 0.5f, 12.0f, 1.0f));
+    std::vector<std::string> labels;
+    for (const Ardeval::DebugDrawText& t : group.GetTexts())
+        labels.push_back(t.text);
+    EXPECT_EQ(
+        (std::vector<std::string>{"0", "2", "4", "6", "8", "10", "12", "14", "16", "18", "20", "22", "24"}),
+        labels);
+    EXPECT_EQ(Point(2, 0, 0), group.GetTexts()[1].position);
+    ASSERT_EQ(1u, group.GetLines().size());
+    EXPECT_EQ(Point(1, 0, 0), group.GetLines()[0].first);
+    EXPECT_EQ(Point(13, 0, 0), group.GetLines()[0].second);
+
+    group.Clear();
+    group.AddScaleY(ArdevalUtil::qnFieldCoordinateScaling(3, 1.0f, 2.0f, 0.0f));
+    ASSERT_EQ(3u, group.GetTexts().size()) << "fewer than ten nails: every one";
+    EXPECT_EQ(Point(0, 2, 0), group.GetTexts()[2].position);
+    group.Clear();
+    group.AddScaleY(ArdevalUtil::qnFieldCoordinateScaling());
+    EXPECT_TRUE(group.GetTexts().empty());
+    EXPECT_EQ(1u, group.GetLines().size());
 }
 
 // --- drawing ---

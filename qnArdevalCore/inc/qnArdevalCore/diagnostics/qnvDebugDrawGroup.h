@@ -23,7 +23,14 @@ namespace cadcam
 {
 template <typename T> class qn3dBoundingBox;
 template <typename T> class qn2dBoundingBox;
+template <typename T> class qn2dPolyLine;
+template <typename T> class qn2dContour;
 } // namespace cadcam
+
+namespace ArdevalUtil
+{
+struct qnFieldCoordinateScaling;
+}
 
 namespace Ardeval
 {
@@ -125,6 +132,15 @@ public:
     qnvDebugDrawGroup& AddTextW(const std::wstring& text, const Point& position);
     // The integer in decimal as a text label.
     qnvDebugDrawGroup& AddNumber(std::int64_t number, const Point& position);
+    // In the XY plane (z 0): every segment as a line; the running vertex numbers.
+    qnvDebugDrawGroup& AddPolyLineXY(const cadcam::qn2dPolyLine<float>& polyLine);
+    qnvDebugDrawGroup& AddPolyLineVertexNumbersXY(const cadcam::qn2dPolyLine<float>& polyLine);
+    // Lines, arcs and points of the contour in the XY plane; nested kinds
+    // are not drawn (a debug line says so).
+    qnvDebugDrawGroup& AddContourXY(const cadcam::qn2dContour<double>& contour);
+    // A ruler along X (Y): labels every tenth nail, one line over the length.
+    qnvDebugDrawGroup& AddScaleX(const ArdevalUtil::qnFieldCoordinateScaling& scaling);
+    qnvDebugDrawGroup& AddScaleY(const ArdevalUtil::qnFieldCoordinateScaling& scaling);
 
     // Not locked: for the registry, or a caller no other thread races.
     void Clear();
@@ -151,6 +167,7 @@ private:
     bool MakeFlatTriangle(const Point& a, const Point& b, const Point& c, DebugDrawTriangle& out) const;
     void AddBoxCorners(const Point (&corners)[8], bool wireframe);
     void AddRectangle(const cadcam::qn2dBoundingBox<float>& box, int plane);
+    void AddScale(const ArdevalUtil::qnFieldCoordinateScaling& scaling, int axis);
 
     std::vector<DebugDrawPoint> m_points;
     std::vector<DebugDrawLine> m_lines;
