@@ -596,3 +596,22 @@ TEST_F(EngineCut, EveryRunDropsTheLastRunsDebugDrawingAndDrawsItsSweepBoxesWhenA
     Ardeval::RemoveDebugDrawGroups(L"sweepBBoxes");
     Ardeval::RemoveDebugDrawGroups(L"lastRun");
 }
+
+TEST_F(EngineCut, ResetEmptiesEveryDebugDrawingAndANewToolDropsTheToolDrawing)
+{
+    MakeEngine("DebugTool=1\n");
+    Ardeval::RemoveDebugDrawGroups(L"DebugTool");
+    Ardeval::RemoveDebugDrawGroups(L"kept");
+    Ardeval::qnvDebugDrawGroup& kept = Ardeval::GetDebugDrawGroup(L"kept", 3);
+    kept.SetLayer(4).AddPoint(Point(1, 1, 1), 2.0f);
+    Ardeval::GetDebugDrawGroup(L"DebugTool", 1).SetLayer(9);
+    engine->SetTool(enginetooltest::EndMill(), 8);
+    EXPECT_EQ(0, Ardeval::GetDebugDrawGroup(L"DebugTool", 1).GetLayer()) << "a new group: the old one went";
+    EXPECT_EQ(1u, kept.GetPoints().size());
+
+    engine->Reset();
+    EXPECT_TRUE(kept.GetPoints().empty());
+    EXPECT_EQ(4, kept.GetLayer()) << "the group stays with its state";
+    Ardeval::RemoveDebugDrawGroups(L"DebugTool");
+    Ardeval::RemoveDebugDrawGroups(L"kept");
+}
