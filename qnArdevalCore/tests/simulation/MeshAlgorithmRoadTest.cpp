@@ -154,6 +154,32 @@ TEST(MeshAlgorithmRoad, EveryNailAtOnceForChecksUnbufferedCutsAndImmediateCallba
     }
 }
 
+TEST(MeshAlgorithmRoad, EveryNailAtOnceForAToolWhoseElementsOverlapInZ)
+{
+    using namespace enginetooltest;
+    // A flute of z [0, 10] and a narrower shaft of z [5, 15].
+    PartsList lists[4];
+    lists[0].emplace_back(PartOf<cadcam::qnCuttingPartDefinition<double>>(Cylinder(2, 0, 10)),
+                          Translation(0, 0, 0));
+    lists[1].emplace_back(PartOf<cadcam::qnNonCuttingPartDefinition<double>>(Cylinder(1, 0, 10)),
+                          Translation(0, 0, 5));
+    const qnvTool tool(
+        ToolPointer(GenericPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm))),
+        11, 20);
+    qnvAdditionalToolData data;
+    data.PrecomputeNewTool(tool);
+    ASSERT_TRUE(data.HasZOverlappingElements(tool.uniqueId));
+
+    MeshRoad f;
+    f.parameters.toolElement = &tool.GetElements()[0];
+    f.parameters.solid = f.parameters.toolElement->GetSolid();
+    f.parameters.additionalToolData = &data;
+    f.Run();
+    ASSERT_EQ(1u, g_simulated.size());
+    EXPECT_TRUE(g_simulated[0].full);
+    EXPECT_EQ(tool.GetElements()[0].GetElementId(), g_simulated[0].elementId);
+}
+
 TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheStandInSaysWhatIsMissing)
 {
     MeshRoad f;
