@@ -4,6 +4,8 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvGLLoader.h>
 
+#include <qnArdevalGeom/qnvBox.h>
+
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qncadcamException.h>
 
@@ -344,6 +346,19 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddBox(const cadcam::qn3dBoundingBox<float
     OrientedBoxAxesFirst oriented;
     oriented.centre = (box.min + box.max) * 0.5f;
     oriented.halfExtents = (box.max - box.min) * 0.5f;
+    return AddBox(oriented, wireframe);
+}
+
+qnvDebugDrawGroup& qnvDebugDrawGroup::AddBox(const geom::TBox3<float>& box, bool wireframe)
+{
+    OrientedBoxAxesFirst oriented;
+    oriented.centre = Point(box.centre.x, box.centre.y, box.centre.z);
+    for (int k = 0; k < 3; ++k)
+    {
+        const math::TVector3<float> axis = box.GetAxis(k);
+        oriented.axes[k] = Point(axis.x, axis.y, axis.z);
+    }
+    oriented.halfExtents = Point(box.extent.x, box.extent.y, box.extent.z);
     return AddBox(oriented, wireframe);
 }
 

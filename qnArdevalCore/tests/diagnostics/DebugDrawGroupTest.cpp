@@ -6,6 +6,8 @@
 
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 
+#include <qnArdevalGeom/qnvBox.h>
+
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dLine.h>
@@ -302,6 +304,15 @@ TEST(DebugDrawPrimitives, OrientedBoxWireframeOrOutwardFacingTriangles)
     box.halfExtents = Point(1, 2, 3);
     group.AddBox(box, true);
     ASSERT_EQ(12u, group.GetLines().size());
+    EXPECT_EQ(BoxEdgeOracle(Box(Point(8, -1, -3), Point(12, 1, 3))), Unordered(group.GetLines()));
+
+    // The same box as the geometry library's oriented box.
+    group.Clear();
+    const Ardeval::qnvBox3 geomBox(
+        Ardeval::math::TVector3<float>(10, 0, 0), Ardeval::math::TVector3<float>(0, 1, 0),
+        Ardeval::math::TVector3<float>(-1, 0, 0), Ardeval::math::TVector3<float>(0, 0, 1),
+        Ardeval::math::TVector3<float>(1, 2, 3));
+    group.AddBox(geomBox, true);
     EXPECT_EQ(BoxEdgeOracle(Box(Point(8, -1, -3), Point(12, 1, 3))), Unordered(group.GetLines()));
 
     group.AddBox(box, false);

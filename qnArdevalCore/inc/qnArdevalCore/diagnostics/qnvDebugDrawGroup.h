@@ -35,6 +35,10 @@ struct qnFieldCoordinateScaling;
 namespace Ardeval
 {
 struct OrientedBoxAxesFirst;
+namespace geom
+{
+template <typename Real> struct TBox3;
+}
 
 using DebugDrawColor = std::array<float, 4>;
 
@@ -115,6 +119,7 @@ public:
     // at most 1e-6 or at least 1e30.
     qnvDebugDrawGroup& AddBox(const OrientedBoxAxesFirst& box, bool wireframe);
     qnvDebugDrawGroup& AddBox(const cadcam::qn3dBoundingBox<float>& box, bool wireframe);
+    qnvDebugDrawGroup& AddBox(const geom::TBox3<float>& box, bool wireframe);
     // Lines between consecutive points of ComputeArcPoints.
     qnvDebugDrawGroup& AddArc(const Point& centre, const Point& normal, float radius, const Point& start,
                               const Point& end);
