@@ -68,7 +68,7 @@ bool IsEmptyBox(const cadcam::qn3dBoundingBox<float>& box)
 qnvDebugDrawGroup& qnvDebugDrawGroup::SetColor(float r, float g, float b)
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    m_color = {r, g, b, 1.0f};
+    m_style.color = {r, g, b, 1.0f};
     return *this;
 }
 
@@ -101,7 +101,7 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::SetYellow(float x)
 qnvDebugDrawGroup& qnvDebugDrawGroup::SetAlpha(float a)
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    m_color[3] = a;
+    m_style.color[3] = a;
     return *this;
 }
 
@@ -114,73 +114,79 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::SetColorByIndex(std::uint64_t count, std::
 qnvDebugDrawGroup& qnvDebugDrawGroup::SetLayer(std::int32_t layer)
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    m_layer = layer;
+    m_style.layer = layer;
     return *this;
 }
 
 qnvDebugDrawGroup& qnvDebugDrawGroup::SetLineWidth(float width)
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    m_lineWidth = width;
+    m_style.lineWidth = width;
     return *this;
 }
 
 qnvDebugDrawGroup& qnvDebugDrawGroup::SetFrame(const Frame& frame)
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    m_frame = frame;
+    m_style.frame = frame;
     return *this;
 }
 
 float qnvDebugDrawGroup::GetLineWidth() const
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    return m_lineWidth;
+    return m_style.lineWidth;
 }
 
 qnvDebugDrawGroup::Frame qnvDebugDrawGroup::GetFrame() const
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    return m_frame;
+    return m_style.frame;
 }
 
 DebugDrawColor qnvDebugDrawGroup::GetColor() const
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    return m_color;
+    return m_style.color;
 }
 
 std::int32_t qnvDebugDrawGroup::GetLayer() const
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    return m_layer;
+    return m_style.layer;
 }
 
 // --- composing records ---
 
-Point qnvDebugDrawGroup::Place(const Point& p) const
+qnvDebugDrawGroup::Style qnvDebugDrawGroup::CurrentStyle() const
 {
-    return Quat::Rotate(m_frame.orientation, p) + m_frame.position;
+    std::lock_guard<std::mutex> hold(DrawLock());
+    return m_style;
 }
 
-Point qnvDebugDrawGroup::Turn(const Point& d) const
+Point qnvDebugDrawGroup::Place(const Style& s, const Point& p)
 {
-    return Quat::Rotate(m_frame.orientation, d);
+    return Quat::Rotate(s.frame.orientation, p) + s.frame.position;
 }
 
-DebugDrawLine qnvDebugDrawGroup::MakeLine(const Point& first, const Point& second) const
+Point qnvDebugDrawGroup::Turn(const Style& s, const Point& d)
 {
-    return DebugDrawLine{m_color, m_layer, Place(first), Place(second), m_lineWidth};
+    return Quat::Rotate(s.frame.orientation, d);
 }
 
-bool qnvDebugDrawGroup::MakeFlatTriangle(const Point& a, const Point& b, const Point& c,
-                                         DebugDrawTriangle& out) const
+DebugDrawLine qnvDebugDrawGroup::MakeLine(const Style& s, const Point& first, const Point& second)
 {
-    Point n = Turn((b - a).Cross(c - a));
+    return DebugDrawLine{s.color, s.layer, Place(s, first), Place(s, second), s.lineWidth};
+}
+
+bool qnvDebugDrawGroup::MakeFlatTriangle(const Style& s, const Point& a, const Point& b, const Point& c,
+                                         DebugDrawTriangle& out)
+{
+    Point n = Turn(s, (b - a).Cross(c - a));
     if (n.GetLength2() < 1e-12f)
         return false;
     n.Normalize();
-    out = DebugDrawTriangle{m_color, m_layer, {Place(a), Place(b), Place(c)}, {n, n, n}};
+    out = DebugDrawTriangle{s.color, s.layer, {Place(s, a), Place(s, b), Place(s, c)}, {n, n, n}};
     return true;
 }
 
@@ -200,7 +206,8 @@ void qnvDebugDrawGroup::AppendTriangles(const std::vector<DebugDrawTriangle>& tr
 
 qnvDebugDrawGroup& qnvDebugDrawGroup::AddPoint(const Point& position, float size)
 {
-    const DebugDrawPoint record{m_color, m_layer, Place(position), size};
+    const Style s = CurrentStyle();
+    const DebugDrawPoint record{s.color, s.layer, Place(s, position), size};
     std::lock_guard<std::mutex> hold(DrawLock());
     m_points.push_back(record);
     return *this;
@@ -208,7 +215,7 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddPoint(const Point& position, float size
 
 qnvDebugDrawGroup& qnvDebugDrawGroup::AddLine(const Point& first, const Point& second)
 {
-    const DebugDrawLine record = MakeLine(first, second);
+    const DebugDrawLine record = MakeLine(CurrentStyle(), first, second);
     std::lock_guard<std::mutex> hold(DrawLock());
     m_lines.push_back(record);
     return *this;
@@ -216,14 +223,15 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddLine(const Point& first, const Point& s
 
 qnvDebugDrawGroup& qnvDebugDrawGroup::AddTriangle(const Point& a, const Point& b, const Point& c)
 {
-    AppendLines({MakeLine(a, b), MakeLine(b, c), MakeLine(c, a)});
+    const Style s = CurrentStyle();
+    AppendLines({MakeLine(s, a, b), MakeLine(s, b, c), MakeLine(s, c, a)});
     return *this;
 }
 
 qnvDebugDrawGroup& qnvDebugDrawGroup::AddFilledTriangle(const Point& a, const Point& b, const Point& c)
 {
     DebugDrawTriangle record;
-    if (MakeFlatTriangle(a, b, c, record))
+    if (MakeFlatTriangle(CurrentStyle(), a, b, c, record))
         AppendTriangles({record});
     return *this;
 }
@@ -231,8 +239,9 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddFilledTriangle(const Point& a, const Po
 qnvDebugDrawGroup& qnvDebugDrawGroup::AddFilledTriangle(const Point& a, const Point& b, const Point& c,
                                                         const Point& na, const Point& nb, const Point& nc)
 {
+    const Style s = CurrentStyle();
     AppendTriangles({DebugDrawTriangle{
-        m_color, m_layer, {Place(a), Place(b), Place(c)}, {Turn(na), Turn(nb), Turn(nc)}}});
+        s.color, s.layer, {Place(s, a), Place(s, b), Place(s, c)}, {Turn(s, na), Turn(s, nb), Turn(s, nc)}}});
     return *this;
 }
 
@@ -300,6 +309,7 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddRectangleZX(const cadcam::qn2dBoundingB
 
 void qnvDebugDrawGroup::AddBoxCorners(const Point (&c)[8], bool wireframe)
 {
+    const Style s = CurrentStyle();
     if (wireframe)
     {
         static constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
@@ -307,7 +317,7 @@ void qnvDebugDrawGroup::AddBoxCorners(const Point (&c)[8], bool wireframe)
         std::vector<DebugDrawLine> lines;
         lines.reserve(12);
         for (const auto& e : kEdges)
-            lines.push_back(MakeLine(c[e[0]], c[e[1]]));
+            lines.push_back(MakeLine(s, c[e[0]], c[e[1]]));
         AppendLines(lines);
         return;
     }
@@ -317,7 +327,7 @@ void qnvDebugDrawGroup::AddBoxCorners(const Point (&c)[8], bool wireframe)
     for (const auto& f : kFaces)
     {
         DebugDrawTriangle t;
-        if (MakeFlatTriangle(c[f[0]], c[f[1]], c[f[2]], t))
+        if (MakeFlatTriangle(s, c[f[0]], c[f[1]], c[f[2]], t))
             triangles.push_back(t);
     }
     AppendTriangles(triangles);
@@ -366,10 +376,11 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddArc(const Point& centre, const Point& n
                                              const Point& start, const Point& end)
 {
     const std::vector<Point> points = ComputeArcPoints(centre, normal, radius, start, end);
+    const Style s = CurrentStyle();
     std::vector<DebugDrawLine> lines;
     lines.reserve(points.size());
     for (std::size_t i = 1; i < points.size(); ++i)
-        lines.push_back(MakeLine(points[i - 1], points[i]));
+        lines.push_back(MakeLine(s, points[i - 1], points[i]));
     AppendLines(lines);
     return *this;
 }
@@ -407,17 +418,18 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddRevolvedSegment(const cadcam::qnTPoint2
         const Quat r = Quat::FromAxisAngle(-360.0f * float(i) / float(steps), axis.x, axis.y, axis.z);
         return basePoint + Quat::Rotate(r, q);
     };
+    const Style s = CurrentStyle();
     std::vector<DebugDrawTriangle> triangles;
     triangles.reserve(3 * std::size_t(steps));
     for (int i = 0; i < steps; ++i)
     {
         const Point ai = turned(i, a3), bi = turned(i, b3), an = turned(i + 1, a3), bn = turned(i + 1, b3);
         DebugDrawTriangle t;
-        if (MakeFlatTriangle(ai, bi, bn, t))
+        if (MakeFlatTriangle(s, ai, bi, bn, t))
             triangles.push_back(t);
-        if (MakeFlatTriangle(bi, bn, an, t))
+        if (MakeFlatTriangle(s, bi, bn, an, t))
             triangles.push_back(t);
-        if (MakeFlatTriangle(ai, bi, an, t))
+        if (MakeFlatTriangle(s, ai, bi, an, t))
             triangles.push_back(t);
     }
     AppendTriangles(triangles);
@@ -426,7 +438,8 @@ qnvDebugDrawGroup& qnvDebugDrawGroup::AddRevolvedSegment(const cadcam::qnTPoint2
 
 qnvDebugDrawGroup& qnvDebugDrawGroup::AddText(const std::string& text, const Point& position)
 {
-    DebugDrawText record{m_color, m_layer, Place(position), text};
+    const Style s = CurrentStyle();
+    DebugDrawText record{s.color, s.layer, Place(s, position), text};
     std::lock_guard<std::mutex> hold(DrawLock());
     m_texts.push_back(std::move(record));
     return *this;

@@ -164,12 +164,23 @@ public:
     const std::vector<DebugDrawText>& Texts() const { return m_texts; }
 
 private:
-    Point Place(const Point& p) const;
-    Point Turn(const Point& d) const;
+    // What every following primitive is stamped with.
+    struct Style
+    {
+        DebugDrawColor color{1.0f, 1.0f, 1.0f, 1.0f};
+        std::int32_t layer = 0;
+        float lineWidth = 1.0f;
+        Frame frame;
+    };
+    // A copy taken under the lock, so records are composed outside it.
+    Style CurrentStyle() const;
+    static Point Place(const Style& s, const Point& p);
+    static Point Turn(const Style& s, const Point& d);
+    static DebugDrawLine MakeLine(const Style& s, const Point& first, const Point& second);
+    static bool MakeFlatTriangle(const Style& s, const Point& a, const Point& b, const Point& c,
+                                 DebugDrawTriangle& out);
     void AppendLines(const std::vector<DebugDrawLine>& lines);
     void AppendTriangles(const std::vector<DebugDrawTriangle>& triangles);
-    DebugDrawLine MakeLine(const Point& first, const Point& second) const;
-    bool MakeFlatTriangle(const Point& a, const Point& b, const Point& c, DebugDrawTriangle& out) const;
     void AddBoxCorners(const Point (&corners)[8], bool wireframe);
     void AddRectangle(const cadcam::qn2dBoundingBox<float>& box, int plane);
     void AddScale(const ArdevalUtil::qnFieldCoordinateScaling& scaling, int axis);
@@ -178,10 +189,7 @@ private:
     std::vector<DebugDrawLine> m_lines;
     std::vector<DebugDrawTriangle> m_triangles;
     std::vector<DebugDrawText> m_texts;
-    std::int32_t m_layer = 0;
-    DebugDrawColor m_color{1.0f, 1.0f, 1.0f, 1.0f};
-    float m_lineWidth = 1.0f;
-    Frame m_frame;
+    Style m_style;
 };
 
 // --- registry (each takes the lock for its whole run) ---
