@@ -49,6 +49,10 @@ bool PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWorkpiece&
                           const Parameters& parameters, qnvRevolvedLinearToolTrace& trace,
                           cadcam::qn3dBoundingBox<float>& box);
 
+// What the flush tracker knows of the element's move: the revolved trace,
+// the check flags, the element id, its box in tool coordinates and the offset.
+MoveIntersectionFlushTracker::Description FlushDescription(const qnvRevolvedLinearToolTrace& trace,
+                                                           const Parameters& parameters);
 // Bit 0 for a changed nail, bit 1 for buffered work, bit 5 (when asked) for
 // a move stepped through the stamp interpolator.
 inline Result FromIntersect(const qnvSolidIntersectResult& r, bool withStepped)

@@ -1,6 +1,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
@@ -285,6 +286,8 @@ void qnvEngine::ResetEngineState()
     qnvEngineDebug::ReloadInstance();
     ApplyFloatingPointSetting();
     ApplyRecordingSettings();
+    // Debug drawings belong to the state that was reset.
+    ClearAllDebugDrawGroups();
 }
 
 misc::qnTxtOutputStreamPtr& qnvEngine::GetLog()
@@ -645,6 +648,9 @@ void qnvEngine::SetTools(const ToolList& tools)
     if (m_apWorkpiece)
         ++m_stockChangeCounter;
     m_smoothAnimationToolCount = tools.size();
+    // The old tool's debug drawing goes with it.
+    if (qnvEngineDebug::GetInstance()->m_DebugTool.value)
+        RemoveDebugDrawGroups(L"DebugTool");
 }
 
 void qnvEngine::SetTool(ToolPointer tool, std::int32_t number)

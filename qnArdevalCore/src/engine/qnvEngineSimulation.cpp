@@ -7,6 +7,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
@@ -348,8 +349,9 @@ qnvMoveReport qnvEngine::CreateMoveReport(const ms::MoveResult& result,
 
 void qnvEngine::PrepareSimulation()
 {
-    // The label handler, the chunk collision collector, the debug drawing
-    // layers and the zoom stack come with their own operations.
+    // The label handler and the chunk collision collector come with their own operations.
+    // Debug drawings of the last run (layer 2) do not outlive it.
+    RemoveLayerFromAllGroups(2);
     if (m_cut->zoomLevels > 1)
         --m_cut->zoomLevels;
 }

@@ -72,9 +72,10 @@ Result GrindingRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters
 {
     ThrowMissingRoad(L"grinding");
 }
-Result MeshAlgorithmRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+Result MeshAlgorithmRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace&,
+                         const Parameters& parameters)
 {
-    ThrowMissingRoad(L"mesh-algorithm");
+    return IntersectMove_MeshAlgorithm(piece, parameters);
 }
 Result ExtrudedRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
 {

@@ -52,6 +52,10 @@ Point InSurfaceAxes(const Point& p, int d)
     return Point(Axis(p, (d + 1) % 3), Axis(p, (d + 2) % 3), Axis(p, d));
 }
 
+} // namespace
+
+namespace pieces
+{
 MoveIntersectionFlushTracker::Description FlushDescription(const qnvRevolvedLinearToolTrace& trace,
                                                            const Parameters& parameters)
 {
@@ -67,8 +71,7 @@ MoveIntersectionFlushTracker::Description FlushDescription(const qnvRevolvedLine
     description.offset = parameters.offset;
     return description;
 }
-
-} // namespace
+} // namespace pieces
 
 OrientationFlags GetOrientationFlags(const qnvRevolvedLinearToolTrace& trace)
 {
@@ -119,7 +122,7 @@ Result IntersectMove_Revolved_ExtField(const LinearizedToolTraceSegment& piece, 
         return IntersectMove_Revolved_ExtField_Discrete5x(trace, piece.chordTolerance, stock, parameters);
 
     // No move snapping yet: the trace is cut as it comes.
-    const MoveIntersectionFlushTracker::Description flush = FlushDescription(trace, parameters);
+    const MoveIntersectionFlushTracker::Description flush = pieces::FlushDescription(trace, parameters);
     // No render tracking of the three-direction stock yet: every direction
     // gets the empty proxy.
     const qnvExtFieldRenderUpdateProxy* const proxy = nullptr;

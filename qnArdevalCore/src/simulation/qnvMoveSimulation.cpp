@@ -1,8 +1,10 @@
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/simulation/qnvMoveList.h>
+#include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
@@ -583,6 +585,7 @@ SimulationSettings SimulationSettings::FromEngine()
     s.useTurningToolOctree = d->m_UseTurningToolOctree.value;
     s.debugMoveIntersection = d->m_DebugMoveIntersection.value;
     s.showDebugMessages = d->m_ShowDebugMessages.value;
+    s.debugSweepBBoxes = d->m_DebugSweepBBoxes.value;
     return s;
 }
 
@@ -621,6 +624,8 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
     for (auto* const* set : {context.cutCallbacks, context.collisionCallbacks, context.engagementCallbacks})
         for (int k = 0; k < 4; ++k)
             set[k]->OnNewMove(move);
+    // Per-move debug drawings do not accumulate.
+    RemoveLayerFromAllGroups(1);
 
     PerformDueDelayedCuts(move, tool, context, interleaving, result);
     scratch.selectedElements.clear();
@@ -642,6 +647,17 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
             behavior, context,      interleaving, scratch,
             result,   Parameters(), kind,         move.GetParameters().rapid};
         SimulateToolElement(run, step);
+    }
+    // Sweep-box debug drawing of the move: the box itself is not needed.
+    if (context.settings.debugSweepBBoxes)
+    {
+        qnSweepBBox::MoveContext boxContext;
+        boxContext.turning = GetTurningMode(move, tool, behavior, *context.workpiece);
+        boxContext.turningAxis = context.turningRotaryAxis;
+        boxContext.debugDraw = true;
+        qnSweepBBox::ComputeForToolMove(*move.GetTrace(), qnSweepBBox::MoveOfTool{moveNumber, tool.uniqueId},
+                                        tool, *context.additionalToolData, boxContext, *context.workpiece,
+                                        context.safetyDistances, false);
     }
 }
 

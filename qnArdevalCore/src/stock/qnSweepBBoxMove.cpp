@@ -1,5 +1,6 @@
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -215,6 +216,19 @@ Box ComputeUsingWireSolid(const Pieces& pieces, const cadcam::qnWireSolidDefinit
     return box;
 }
 
+void DrawSweepBoxes(const Pieces& pieces, const Box& localBox, const Box& sweepBox, int elementType)
+{
+    if (!localBox.IsInitialized() || pieces.empty())
+        return;
+    const int label = elementType - 1;
+    qnvDebugDrawGroup& group = GetDebugDrawGroup(L"sweepBBoxes", 0);
+    group.SetLayer(2).SetYellow(1.0f);
+    group.AddBox(ComputeOrientedLocalBoxAtFrame(pieces.front().GetStartFrame(), localBox), true);
+    group.AddBox(ComputeOrientedLocalBoxAtFrame(pieces.back().GetEndFrame(), localBox), true);
+    group.AddNumber(label, localBox.max);
+    group.SetRed(1.0f).AddBoxEdges(sweepBox).AddNumber(label, sweepBox.max);
+}
+
 Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& element,
                           const ArdevalUtil::qnvToolElementBehavior& behavior,
                           const qnvAdditionalToolData& toolData, const MoveContext& context,
@@ -248,8 +262,14 @@ Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& eleme
         box = ComputeBodyOfRevolution(box, context.turningAxis);
     if (behavior.IsSafetyDistanceChecked)
         box.Inflate(safetyDistance, safetyDistance, safetyDistance);
-    // The debug drawing of the element's boxes waits for the debug-draw groups.
-    return box.IsInitialized() ? box : Box();
+    if (!box.IsInitialized())
+        return Box();
+    if (context.debugDraw)
+    {
+        const Box local = toolData.HasElementData(key) ? toolData.GetToolElementData(key).box : Box();
+        DrawSweepBoxes(pieces, local, box, element.GetElementType());
+    }
+    return box;
 }
 
 Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& element,

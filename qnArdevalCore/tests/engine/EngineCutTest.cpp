@@ -3,6 +3,7 @@
 // a flat end mill leaves, against a per-nail model of the swept flute.
 #include "engine/EngineCutTestSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
@@ -731,4 +732,50 @@ TEST_F(EngineCut, SafetyDistanceWidensTheSweptBox)
         engine->Cut(At(kSize + 24, 2, 5), At(kSize + 24, 18, 5));
         EXPECT_EQ(MoveCount(), checked ? 1 : 0);
     }
+}
+
+TEST_F(EngineCut, EveryRunDropsTheLastRunsDebugDrawingAndDrawsItsSweepBoxesWhenAsked)
+{
+    MakeEngine("DebugSweepBBoxes=1\n");
+    Ardeval::RemoveDebugDrawGroups(L"sweepBBoxes");
+    Ardeval::RemoveDebugDrawGroups(L"lastRun");
+    Ardeval::qnvDebugDrawGroup& lastRun = Ardeval::GetDebugDrawGroup(L"lastRun", 0);
+    lastRun.SetLayer(2)
+        .AddLine(Point(0, 0, 0), Point(1, 0, 0))
+        .SetLayer(0)
+        .AddLine(Point(0, 0, 0), Point(0, 1, 0));
+    EXPECT_TRUE(engine->Cut(kInA, kInB));
+    ASSERT_EQ(1u, lastRun.GetLines().size());
+    EXPECT_EQ(0, lastRun.GetLines()[0].layer);
+    // What stays is the move simulation's drawing of the cutting flute: two
+    // local boxes and the sweep box, all on layer 2.
+    const std::vector<Ardeval::DebugDrawLine> boxes =
+        Ardeval::GetDebugDrawGroup(L"sweepBBoxes", 0).GetLines();
+    ASSERT_EQ(36u, boxes.size());
+    for (const Ardeval::DebugDrawLine& l : boxes)
+        EXPECT_EQ(2, l.layer);
+    // The next run starts from nothing again.
+    EXPECT_TRUE(engine->Cut(At(5, 12, 8), At(15, 12, 8)));
+    EXPECT_EQ(36u, Ardeval::GetDebugDrawGroup(L"sweepBBoxes", 0).GetLines().size());
+    Ardeval::RemoveDebugDrawGroups(L"sweepBBoxes");
+    Ardeval::RemoveDebugDrawGroups(L"lastRun");
+}
+
+TEST_F(EngineCut, ResetEmptiesEveryDebugDrawingAndANewToolDropsTheToolDrawing)
+{
+    MakeEngine("DebugTool=1\n");
+    Ardeval::RemoveDebugDrawGroups(L"DebugTool");
+    Ardeval::RemoveDebugDrawGroups(L"kept");
+    Ardeval::qnvDebugDrawGroup& kept = Ardeval::GetDebugDrawGroup(L"kept", 3);
+    kept.SetLayer(4).AddPoint(Point(1, 1, 1), 2.0f);
+    Ardeval::GetDebugDrawGroup(L"DebugTool", 1).SetLayer(9);
+    engine->SetTool(enginetooltest::EndMill(), 8);
+    EXPECT_EQ(0, Ardeval::GetDebugDrawGroup(L"DebugTool", 1).GetLayer()) << "a new group: the old one went";
+    EXPECT_EQ(1u, kept.GetPoints().size());
+
+    engine->Reset();
+    EXPECT_TRUE(kept.GetPoints().empty());
+    EXPECT_EQ(4, kept.GetLayer()) << "the group stays with its state";
+    Ardeval::RemoveDebugDrawGroups(L"DebugTool");
+    Ardeval::RemoveDebugDrawGroups(L"kept");
 }

@@ -3,7 +3,9 @@
 #include "RecordingWorkpiece.h"
 #include "ToolTraceTestSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
+#include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -300,4 +302,43 @@ TEST(MoveSimulation, ElementOrderOnTheThreeDirectionStock)
     // Rising: the holder first.
     f.Simulate(tracetest::At(0, 0, 0), tracetest::At(3, 0, 10));
     EXPECT_EQ("m2 m1 m0", f.Passes());
+}
+
+TEST(MoveSimulation, PerMoveDebugLayerAndSweepBoxDrawing)
+{
+    Fixture f;
+    RemoveDebugDrawGroups(L"sweepBBoxes");
+    RemoveDebugDrawGroups(L"perMove");
+    qnvDebugDrawGroup& perMove = GetDebugDrawGroup(L"perMove", 0);
+    perMove.SetLayer(1).AddLine({0, 0, 0}, {1, 0, 0}).SetLayer(0).AddLine({0, 0, 0}, {0, 1, 0});
+    f.AlongX(0, 10);
+    ASSERT_EQ(1u, perMove.GetLines().size()) << "layer 1 goes before every move";
+    EXPECT_EQ(0, perMove.GetLines()[0].layer);
+    const qnvDebugDrawGroup& boxes = GetDebugDrawGroup(L"sweepBBoxes", 0);
+    EXPECT_TRUE(boxes.GetLines().empty()) << "off unless asked";
+
+    f.context.settings.debugSweepBBoxes = true;
+    f.AlongX(0, 10);
+    // Each of the three elements: two yellow local boxes and one red sweep box, two labels.
+    const std::vector<DebugDrawLine> lines = boxes.GetLines();
+    ASSERT_EQ(3u * 36u, lines.size());
+    EXPECT_EQ(6u, boxes.GetTexts().size());
+    cadcam::qn3dBoundingBox<float> red;
+    for (const DebugDrawLine& l : lines)
+    {
+        EXPECT_EQ(2, l.layer);
+        if (l.color == DebugDrawColor{1, 0, 0, 1})
+            red += cadcam::qn3dBoundingBox<float>(l.first, l.second);
+    }
+    // The red boxes join to the move's sweep box.
+    qnSweepBBox::MoveContext plain;
+    const cadcam::qn3dBoundingBox<float> whole = qnSweepBBox::ComputeForToolMove(
+        qnvGeneralLinearToolTrace(tracetest::At(0, 0, 0), tracetest::At(10, 0, 0)),
+        qnSweepBBox::MoveOfTool{1, f.tool.uniqueId}, f.tool, f.data, plain, f.stock,
+        f.context.safetyDistances, false);
+    ASSERT_TRUE(whole.IsInitialized());
+    EXPECT_EQ(whole.min, red.min);
+    EXPECT_EQ(whole.max, red.max);
+    RemoveDebugDrawGroups(L"sweepBBoxes");
+    RemoveDebugDrawGroups(L"perMove");
 }

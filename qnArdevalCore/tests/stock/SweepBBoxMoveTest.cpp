@@ -3,6 +3,7 @@
 #include "RecordingWorkpiece.h"
 #include "SweepBoxExpectations.h"
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
@@ -301,6 +302,60 @@ TEST(SweepBBoxMove, WholeMoveElementsAndFlags)
     ExpectBox(sweep::ComputeForToolMove(f.trace, sweep::MoveOfTool{0, ToolFixture::kTool}, f.tool, f.data,
                                         turning, f.stock, f.safety, false),
               Point(-r, -r, -0.5f), Point(r, r, 10.5f));
+}
+
+// The box of a run of drawn lines.
+Box BoxOfLines(const std::vector<Ardeval::DebugDrawLine>& lines, std::size_t from, std::size_t count)
+{
+    Box box;
+    for (std::size_t i = from; i < from + count; ++i)
+    {
+        box += Box(lines[i].first, lines[i].first);
+        box += Box(lines[i].second, lines[i].second);
+    }
+    return box;
+}
+
+TEST(SweepBBoxMove, DebugDrawingOfTheElementBoxes)
+{
+    ToolFixture f;
+    Ardeval::RemoveDebugDrawGroups(L"sweepBBoxes");
+    const Ardeval::qnvDebugDrawGroup& group = Ardeval::GetDebugDrawGroup(L"sweepBBoxes", 0);
+    sweep::Pieces pieces;
+    f.Move(0, true, pieces);
+    EXPECT_TRUE(group.GetLines().empty() && group.GetTexts().empty()) << "off unless asked";
+
+    sweep::MoveContext context;
+    context.debugDraw = true;
+    f.safety.flute = 0.5f;
+    const Box result = sweep::ComputeForToolMove(f.trace, sweep::MoveOfTool{0, ToolFixture::kTool}, f.tool,
+                                                 f.data, context, f.stock, f.safety, false, pieces);
+    // The flute alone: its local box at the start and at the end (yellow), then the sweep box (red).
+    const std::vector<Ardeval::DebugDrawLine> lines = group.GetLines();
+    ASSERT_EQ(36u, lines.size());
+    ExpectBox(BoxOfLines(lines, 0, 12), Point(-1, -1, 0), Point(1, 1, 10));
+    ExpectBox(BoxOfLines(lines, 12, 12), Point(9, -1, 0), Point(11, 1, 10));
+    ExpectBox(BoxOfLines(lines, 24, 12), result.min, result.max);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(2, lines[i].layer);
+        const Ardeval::DebugDrawColor colour =
+            i < 24 ? Ardeval::DebugDrawColor{1, 1, 0, 1} : Ardeval::DebugDrawColor{1, 0, 0, 1};
+        EXPECT_EQ(colour, lines[i].color) << i;
+    }
+    const std::vector<Ardeval::DebugDrawText> texts = group.GetTexts();
+    ASSERT_EQ(2u, texts.size());
+    const std::string label = std::to_string(f.tool.GetElements()[0].GetElementType() - 1);
+    EXPECT_EQ(label, texts[0].text);
+    EXPECT_EQ(label, texts[1].text);
+    EXPECT_EQ(Point(1, 1, 10), texts[0].position);
+    EXPECT_EQ(result.max, texts[1].position);
+
+    // An empty local box draws nothing.
+    Ardeval::RemoveDebugDrawGroups(L"sweepBBoxes");
+    sweep::DrawSweepBoxes(pieces, Box(), result, 1);
+    EXPECT_TRUE(Ardeval::GetDebugDrawGroup(L"sweepBBoxes", 0).GetLines().empty());
+    Ardeval::RemoveDebugDrawGroups(L"sweepBBoxes");
 }
 
 TEST(SweepBBoxMove, MissingElementData)

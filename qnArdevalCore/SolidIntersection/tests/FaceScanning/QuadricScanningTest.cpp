@@ -281,12 +281,23 @@ TEST(QuadricScanningCurves, DebugDrawingAddsEachPieceUnlessTheIdIsNegative)
     line.AppendYMonotoneSegments(pieces);
     qnvDebugDrawGroup group;
     DebugDrawSegments(pieces, -1, &group);
-    EXPECT_TRUE(group.arcs.empty() && group.lines.empty());
+    EXPECT_TRUE(group.GetLines().empty());
     DebugDrawSegments(pieces, 4, &group);
-    ASSERT_EQ(group.arcs.size(), 3u);
-    ASSERT_EQ(group.lines.size(), 1u);
-    EXPECT_EQ(group.arcs[1].from, pieces[1].start);
-    EXPECT_EQ(group.arcs[1].to, pieces[1].end);
-    EXPECT_EQ(group.arcs[1].radius, 2.0f);
+    // Arcs arrive as chains of chords from their start to their end, the
+    // line as one line.
+    const std::vector<DebugDrawLine> lines = group.GetLines();
+    ASSERT_GT(lines.size(), 4u);
+    auto near = [](const Point& a, const Point& b)
+    { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) < 1e-5f; };
+    EXPECT_TRUE(near(lines.front().first, pieces[0].start));
+    EXPECT_TRUE(near(lines.back().first, pieces[3].start));
+    EXPECT_TRUE(near(lines.back().second, pieces[3].end));
+    for (const DebugDrawLine& chord : lines)
+    {
+        const Point& p = chord.first;
+        const bool onLine = std::fabs(p.x - p.y) < 1e-5f && std::fabs(p.y - p.z) < 1e-5f;
+        const bool onCircle = std::fabs(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - 2.0f) < 1e-4f;
+        EXPECT_TRUE(onLine || onCircle);
+    }
 }
 } // namespace

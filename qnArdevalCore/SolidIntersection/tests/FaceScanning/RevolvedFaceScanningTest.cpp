@@ -201,10 +201,10 @@ TEST(RevolvedFaceScanning, DebugDrawingShowsTheOutlinePiecesOnlyWithAnId)
     const qnvSolidPosition position(Point(0, 0, 0), Axis(30, 0));
     qnvDebugDrawGroup group;
     ScanRevolvedProfileSegment(position, {0.0f, 1.0f}, {2.0f, 2.0f}, false, *grid.field, -1, &group);
-    EXPECT_TRUE(group.arcs.empty() && group.lines.empty());
+    EXPECT_TRUE(group.GetLines().empty());
     ScanRevolvedProfileSegment(position, {0.0f, 1.0f}, {2.0f, 2.0f}, false, *grid.field, 7, &group);
-    EXPECT_FALSE(group.arcs.empty());
-    EXPECT_EQ(group.lines.size(), 2u);
+    // The two lines and the chords of the arcs.
+    EXPECT_GT(group.GetLines().size(), 2u);
 }
 
 TEST(RevolvedFaceScanning, FullVisibleArcGivesTwoCirclesJoinedByOneLineBothWays)

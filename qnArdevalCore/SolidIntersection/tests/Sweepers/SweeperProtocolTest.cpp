@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -395,9 +396,10 @@ TEST(SolidSweeperProtocol, RadiiAndDebugDrawing)
         EXPECT_EQ(cone.GetTopRadius(), 2.0f);
         qnvDebugDrawGroup group;
         cone.DebugDraw(group);
-        ASSERT_EQ(group.lines.size(), 1u);
-        EXPECT_EQ(group.lines[0].from, Point(1.0f, 0.0f, 3.0f));
-        EXPECT_EQ(group.lines[0].to, Point(2.0f, 0.0f, 7.0f));
+        const std::vector<DebugDrawLine> lines = group.GetLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].first, Point(1.0f, 0.0f, 3.0f));
+        EXPECT_EQ(lines[0].second, Point(2.0f, 0.0f, 7.0f));
         // A narrowing cone is flipped: its small end lies at the top.
         qnvConeSweeper<qnvLowScanner> narrowing(&bench.scanner, {3.0f, 0.0f, 4.0f, 3.0f, 1.0f}, true, true);
         EXPECT_TRUE(narrowing.cone.firstIsLarger);
@@ -415,9 +417,9 @@ TEST(SolidSweeperProtocol, RadiiAndDebugDrawing)
     EXPECT_EQ(cylinder.GetBottomRadius(), 2.0f);
     qnvDebugDrawGroup group;
     cylinder.DebugDraw(group);
-    ASSERT_EQ(group.lines.size(), 1u);
-    EXPECT_EQ(group.lines[0].from, Point(2.0f, 0.0f, 1.0f));
-    EXPECT_EQ(group.lines[0].to, Point(2.0f, 0.0f, 6.0f));
+    ASSERT_EQ(group.GetLines().size(), 1u);
+    EXPECT_EQ(group.GetLines()[0].first, Point(2.0f, 0.0f, 1.0f));
+    EXPECT_EQ(group.GetLines()[0].second, Point(2.0f, 0.0f, 6.0f));
 
     qnvHalfSphereSweeper<qnvLowScanner> half(&bench.scanner, {2.0f, 1.0f, 2.0f, 3.0f}, true, false);
     qnvHalfSphereSweeper<qnvLowScanner> full(&bench.scanner, {2.0f, 1.0f, 4.0f, 3.0f}, true, true);
@@ -426,11 +428,23 @@ TEST(SolidSweeperProtocol, RadiiAndDebugDrawing)
     EXPECT_EQ(half.GetBottomRadius(), 0.0f);
     EXPECT_EQ(half.centerOffset, 2.0f);
     full.DebugDraw(group);
-    ASSERT_EQ(group.arcs.size(), 1u);
-    EXPECT_EQ(group.arcs[0].center, Point(0.0f, 0.0f, 3.0f));
-    EXPECT_EQ(group.arcs[0].normal, Point(0.0f, -1.0f, 0.0f));
-    EXPECT_EQ(group.arcs[0].radius, 2.0f);
-    EXPECT_EQ(group.arcs[0].from, Point(0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(group.arcs[0].to, Point(2.0f, 0.0f, 3.0f));
+    // The quarter profile arc about (0, 0, 3) in the XZ plane, from the tip
+    // (0, 0, 1) round to the equator (2, 0, 3), as chained one-degree chords.
+    const std::vector<DebugDrawLine> all = group.GetLines();
+    const std::vector<DebugDrawLine> arc(all.begin() + 1, all.end());
+    ASSERT_EQ(arc.size(), 90u);
+    EXPECT_NEAR(arc.front().first.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(arc.front().first.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(arc.back().second.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(arc.back().second.z, 3.0f, 1e-5f);
+    for (std::size_t i = 0; i < arc.size(); ++i)
+    {
+        const Point p = arc[i].second;
+        EXPECT_NEAR(p.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(std::hypot(p.x, p.z - 3.0f), 2.0f, 1e-5f);
+        EXPECT_GE(p.x, -1e-5f);
+        if (i > 0)
+            EXPECT_EQ(arc[i].first, arc[i - 1].second);
+    }
 }
 } // namespace

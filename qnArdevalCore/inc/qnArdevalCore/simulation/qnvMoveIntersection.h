@@ -45,6 +45,11 @@ class qnvExtFieldRenderUpdateProxy;
 class qnvSolidIntersectorInterface;
 struct qnvSolidIntersectorStaticOptions;
 
+namespace qnvMeshToolSimulation
+{
+struct Parameters;
+}
+
 namespace qnvMoveIntersection
 {
 struct Result
@@ -247,5 +252,22 @@ Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace
                                          const MoveIntersectionFlushTracker::Description& flush);
 // Flushes the list-surface road did before a move, over all threads.
 std::uint64_t GetListSurfaceFlushCount();
+
+// The mesh-algorithm road: every nail at once (`full`) for a check, an
+// unbuffered cut, a callback that needs immediate results or a tool whose
+// elements overlap in z; the stock prepares the element mesh, then the
+// mesh-tool simulation cuts the piece. The steps are reached through
+// MeshAlgorithmSteps so that the road can be checked on its own.
+struct MeshAlgorithmSteps
+{
+    void (*prepareMesh)(qnvWorkpiece& stock, const FieldInterleaving& interleaving,
+                        const qnvToolElement& element, float offset, const qnvAdditionalToolData& data,
+                        float tolerance);
+    Result (*simulate)(const qnvMeshToolSimulation::Parameters& parameters);
+};
+const MeshAlgorithmSteps& DefaultMeshAlgorithmSteps();
+Result IntersectMove_MeshAlgorithm(const LinearizedToolTraceSegment& piece, const Parameters& parameters);
+Result IntersectMove_MeshAlgorithm(const LinearizedToolTraceSegment& piece, const Parameters& parameters,
+                                   const MeshAlgorithmSteps& steps);
 } // namespace qnvMoveIntersection
 } // namespace Ardeval

@@ -112,6 +112,8 @@ struct SimulationSettings
     std::int32_t useTurningToolOctree = -1;
     bool debugMoveIntersection = false;
     bool showDebugMessages = false;
+    // Draws the sweep boxes of every simulated move.
+    bool debugSweepBBoxes = false;
 
     static SimulationSettings FromEngine();
 };

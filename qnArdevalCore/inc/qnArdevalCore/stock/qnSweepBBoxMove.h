@@ -106,5 +106,10 @@ Box ComputeUsingWireSolid(const Pieces& pieces, const cadcam::qnWireSolidDefinit
 Box ComputeLocalBoxSweep(const Pieces& pieces, const Box& localBox);
 // The body of revolution of a box about the turning axis.
 Box ComputeBodyOfRevolution(const Box& box, int turningAxis);
+// Debug drawing in group "sweepBBoxes" (index 0), layer 2: yellow, the local
+// box at the first piece's start and the last piece's end; red, the sweep
+// box; each labelled with elementType - 1 at its maximum corner. Nothing for
+// an empty local box or no pieces.
+void DrawSweepBoxes(const Pieces& pieces, const Box& localBox, const Box& sweepBox, int elementType);
 } // namespace qnSweepBBox
 } // namespace Ardeval
