@@ -115,11 +115,13 @@ struct ExtFixture
     qnvExtFieldWorkpiece stock;
 };
 
-template <class TAxis>
-void CheckAgainstOracle(qnvExtFieldWorkpiece& stock, const Grid& g, const FieldInterleaving& division,
-                        std::mt19937& random)
+// Random triangles in the world box [lo, hi].
+template <class TWorkpiece, class TAxis>
+void CheckAgainstOracle(TWorkpiece& stock, const Grid& g, const FieldInterleaving& division, const P& lo,
+                        const P& hi, std::mt19937& random)
 {
-    std::uniform_real_distribution<float> x(-3.0f, 9.0f), y(0.0f, 16.0f), z(-1.0f, 8.0f);
+    std::uniform_real_distribution<float> x(lo.x, hi.x), y(lo.y, hi.y), z(lo.z, hi.z);
+    // Only the normals depend on the direction.
     const float up[3] = {0.0f, 0.0f, 1.0f};
     const P normals[3] = {P(0, 0, 1), P(0, 0, 1), P(0, 0, 1)};
     std::size_t covered = 0;
@@ -128,7 +130,7 @@ void CheckAgainstOracle(qnvExtFieldWorkpiece& stock, const Grid& g, const FieldI
         const P t[3] = {P(x(random), y(random), z(random)), P(x(random), y(random), z(random)),
                         P(x(random), y(random), z(random))};
         Collector collector(stock, division);
-        BoundsTriangleScanner<qnvExtFieldWorkpiece, TAxis> scanner(collector);
+        BoundsTriangleScanner<TWorkpiece, TAxis> scanner(collector);
         scanner.SetDirection(up);
         scanner.ScanTriangle(t, normals);
         const std::string where = "nail axis " + std::to_string(g.nail) + ", trial " + std::to_string(trial);
@@ -146,12 +148,13 @@ TEST(BoundsTriangleScanner, ThreeDirectionSurfacesCoverWhatTheOracleCovers)
 {
     ExtFixture f;
     std::mt19937 random(17);
+    const P lo(-3, 0, -1), hi(9, 16, 8);
     for (const FieldInterleaving division :
          {FieldInterleaving(1, 0), FieldInterleaving(3, 1), FieldInterleaving(4, 3)})
     {
-        CheckAgainstOracle<X>(f.stock, f.GridOf(0), division, random);
-        CheckAgainstOracle<Y>(f.stock, f.GridOf(1), division, random);
-        CheckAgainstOracle<Z>(f.stock, f.GridOf(2), division, random);
+        CheckAgainstOracle<qnvExtFieldWorkpiece, X>(f.stock, f.GridOf(0), division, lo, hi, random);
+        CheckAgainstOracle<qnvExtFieldWorkpiece, Y>(f.stock, f.GridOf(1), division, lo, hi, random);
+        CheckAgainstOracle<qnvExtFieldWorkpiece, Z>(f.stock, f.GridOf(2), division, lo, hi, random);
     }
 }
 
@@ -162,22 +165,8 @@ TEST(BoundsTriangleScanner, ThreeAxisFieldCoversWhatTheOracleCovers)
     const qnvHeightField2d& field = stock.GetHeightField();
     const Grid g{field.GetScalingX(), field.GetScalingY(), field.GetBaseHeight(), 2};
     std::mt19937 random(5);
-    std::uniform_real_distribution<float> x(0.0f, 8.0f), y(-3.0f, 6.0f), z(2.0f, 10.0f);
-    const float down[3] = {0.0f, 0.0f, -1.0f};
-    const P normals[3] = {P(0, 0, 1), P(0, 0, 1), P(0, 0, 1)};
     for (const FieldInterleaving division : {FieldInterleaving(1, 0), FieldInterleaving(2, 1)})
-        for (int trial = 0; trial < 40; ++trial)
-        {
-            const P t[3] = {P(x(random), y(random), z(random)), P(x(random), y(random), z(random)),
-                            P(x(random), y(random), z(random))};
-            Collector collector(stock, division);
-            BoundsTriangleScanner<qnvFieldWorkpiece, Z> scanner(collector);
-            scanner.SetDirection(down);
-            scanner.ScanTriangle(t, normals);
-            ASSERT_EQ(collector.Points(), Expected(t, g, division)) << trial;
-            for (const Nail& n : collector.nails)
-                ASSERT_NEAR(n.height, PlaneHeight(t, g, n.column, n.row), 1e-3) << trial;
-        }
+        CheckAgainstOracle<qnvFieldWorkpiece, Z>(stock, g, division, P(0, -3, 2), P(8, 6, 10), random);
 }
 
 TEST(BoundsTriangleScanner, NormalAgainstTheDirectionLosesItsNailComponent)
