@@ -30,6 +30,24 @@ inline std::int32_t CeilToIndex(float q)
     return ToIndex(std::ceil(q));
 }
 
+// The local indices of an axis that holds every step-th field index from
+// offset on: the first whose field index is at or after J, the last at or
+// before J (step 1 and offset 0 give J itself, INT_MIN and INT_MAX too).
+inline std::int32_t ClampToIndex(std::int64_t k)
+{
+    return k < INT_MIN ? INT_MIN : k > INT_MAX ? INT_MAX : static_cast<std::int32_t>(k);
+}
+inline std::int32_t FirstLocalAt(std::int32_t J, std::int32_t step, std::int32_t offset)
+{
+    const std::int64_t n = std::int64_t(J) - offset;
+    return ClampToIndex(n >= 0 ? (n + step - 1) / step : -(-n / step));
+}
+inline std::int32_t LastLocalAt(std::int32_t J, std::int32_t step, std::int32_t offset)
+{
+    const std::int64_t n = std::int64_t(J) - offset;
+    return ClampToIndex(n >= 0 ? n / step : -((-n + step - 1) / step));
+}
+
 // Rounds towards minus infinity.
 inline std::int32_t FloorDivide(std::int32_t n, std::int32_t d)
 {

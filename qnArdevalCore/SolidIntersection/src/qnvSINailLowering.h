@@ -27,18 +27,38 @@ inline qnvSIPoint2 XY(const qnvSIPoint3& p)
     return qnvSIPoint2(p.x, p.y);
 }
 
-// The first row at or after, and the last row at or before, a row coordinate (not clamped).
+// The first row at or after, and the last row at or before, a row coordinate
+// (not clamped); the same for columns; the coordinates of a row and a column.
 inline std::int32_t FirstRowAt(const FieldScanner& sc, float c)
 {
-    return CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+    return FirstLocalAt(CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
 }
 inline std::int32_t LastRowAt(const FieldScanner& sc, float c)
 {
-    return FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing);
+    return LastLocalAt(FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
+}
+inline std::int32_t FirstColumnAt(const FieldScanner& sc, float c)
+{
+    return FirstLocalAt(CeilToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
+                        sc.columnOffset);
+}
+inline std::int32_t LastColumnAt(const FieldScanner& sc, float c)
+{
+    return LastLocalAt(FloorToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
+                       sc.columnOffset);
 }
 inline float RowCoordinate(const FieldScanner& sc, std::int32_t a)
 {
-    return float(a) * sc.rowSpacing + sc.rowOrigin;
+    return float(sc.rowStep * a + sc.rowOffset) * sc.rowSpacing + sc.rowOrigin;
+}
+inline float ColumnCoordinate(const FieldScanner& sc, std::int32_t k)
+{
+    return float(sc.columnStep * k + sc.columnOffset) * sc.columnSpacing + sc.columnOrigin;
+}
+// The field index of column k.
+inline std::int32_t FieldColumn(const FieldScanner& sc, std::int32_t k)
+{
+    return sc.columnStep * k + sc.columnOffset;
 }
 
 // The position of (du, dv) along the unit direction (vA, vB); (pA, pB) its
@@ -83,12 +103,29 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, float lo, float hi,
                                                       const NailWindow& window)
 {
-    const std::int32_t first = std::max(
-        std::max(CeilToIndex((lo - sc.columnOrigin) * sc.columnInverseSpacing), window.firstNail), 0);
-    const std::int32_t last =
-        std::min(std::min(FloorToIndex((hi - sc.columnOrigin) * sc.columnInverseSpacing), window.lastNail),
-                 sc.columnCount - 1);
+    const std::int32_t first = std::max(std::max(FirstColumnAt(sc, lo), window.firstNail), 0);
+    const std::int32_t last = std::min(std::min(LastColumnAt(sc, hi), window.lastNail), sc.columnCount - 1);
     return {first, last};
+}
+
+// Marks the groups of row a's nails k0..k1 changed: one call per group, not
+// per nail (a group spans groupWidth nails along X and groupHeight along the
+// interleaved axis).
+template <bool Swapped>
+void MarkGroupsChanged(FieldScanner& sc, std::int32_t a, std::int32_t k0, std::int32_t k1)
+{
+    const qnvNailGroupLayout& layout = sc.nailGroups->GetLayout();
+    const std::int32_t step = std::max(Swapped ? layout.groupWidth : layout.groupHeight, 1);
+    const auto mark = [&](std::int32_t k)
+    {
+        if constexpr (Swapped)
+            sc.nailGroups->MarkGroupChanged(k, a);
+        else
+            sc.nailGroups->MarkGroupChanged(a, k);
+    };
+    for (std::int32_t k = k0; k < k1; k += step)
+        mark(k);
+    mark(k1);
 }
 
 template <class V, bool Notify, class Shape>
@@ -99,9 +136,10 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         V::kSwapped ? sc.elements + first + std::ptrdiff_t(sc.step * a + sc.offset) * sc.elementStride
                     : sc.elements + a + std::ptrdiff_t(sc.step * first + sc.offset) * sc.elementStride;
     std::int32_t changed = 0;
+    std::int32_t firstChanged = -1, lastChanged = -1;
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
-        const float z = shape.Height(k, float(k) * sc.columnSpacing + sc.columnOrigin);
+        const float z = shape.Height(k, ColumnCoordinate(sc, k));
         const float old = element->height;
         if (!(old > z))
             continue;
@@ -109,10 +147,10 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
         sc.changed = true;
         float n[3];
         shape.Normal(n);
-        const std::int32_t X = V::kSwapped ? k : a;
-        const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
         if constexpr (Notify)
         {
+            const std::int32_t X = V::kSwapped ? k : a;
+            const std::int32_t Y = V::kSwapped ? sc.step * a + sc.offset : sc.step * k + sc.offset;
             const qnvVertexData* data = &element->vertexData;
             sc.caller.Call(X, Y, z, old, data, data, V::kKind, z, old, data, data, V::kKind);
         }
@@ -122,11 +160,20 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
             element->vertexData.deviation = -1;
             StampSurfaceElement(*element, sc.stamp);
             if constexpr (V::kMarkGroups)
-                sc.nailGroups->MarkGroupChanged(X, V::kSwapped ? a : k);
+            {
+                if (firstChanged < 0)
+                    firstChanged = k;
+                lastChanged = k;
+            }
         }
         element->vertexData.normal[0] = V::kSwapped ? n[1] : n[0];
         element->vertexData.normal[1] = V::kSwapped ? n[0] : n[1];
         element->vertexData.normal[2] = std::max(n[2], kMinNormalZ);
+    }
+    if constexpr (V::kMarkGroups)
+    {
+        if (lastChanged >= 0)
+            MarkGroupsChanged<V::kSwapped>(sc, a, firstChanged, lastChanged);
     }
     if (first <= last)
         sc.visitedNails += last - first + 1;
@@ -140,7 +187,7 @@ void LowerRow(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32_t
     using V = ScanVariant<Swapped, BlockMaxima, ChainingOff>;
     if (first > last)
         return;
-    if (sc.caller.TargetsDoNothing())
+    if (!sc.reportsNails || sc.caller.TargetsDoNothing())
         LowerNails<V, false>(sc, a, first, last, shape);
     else
         LowerNails<V, true>(sc, a, first, last, shape);

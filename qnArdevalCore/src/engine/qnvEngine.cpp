@@ -115,6 +115,7 @@ qnvEngine::qnvEngine()
     // Parameters and collision meshes of the engine-wide settings.
     m_parameters.reset(new qnvParameters());
     m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
+    m_targetComparisonHandler = misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
     m_settingsRegistered = true;
@@ -511,10 +512,6 @@ qnvCuttingNailCallback* qnvEngine::GetCuttingNailCallback()
 {
     ThrowNotBuilt("GetCuttingNailCallback");
 }
-bool qnvEngine::BindWorkpiece(qnvWorkpiece&, const qnvStockCallbacks&)
-{
-    ThrowNotBuilt("BindWorkpiece");
-}
 void qnvEngine::RefreshWorkpieceLocked(qnvWorkpiece&, const qnvStockCallbacks&)
 {
     ThrowNotBuilt("RefreshWorkpieceLocked");
@@ -543,7 +540,10 @@ void qnvEngine::ResimulateAllMoves()
 {
     ThrowNotBuilt("ResimulateAllMoves");
 }
-void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback*)
+void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling*,
+                                                                   std::int32_t, std::vector<qnvCuttingResult>*,
+                                                                   std::vector<qnvCuttingResult>*,
+                                                                   std::vector<qnvCuttingResult>*)
 {
     ThrowNotBuilt("SetCuttingResultCallback_And_GetTransformationInfo");
 }

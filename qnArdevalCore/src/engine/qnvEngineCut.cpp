@@ -280,20 +280,6 @@ qnvAdditionalMoveParameters qnvEngine::CreateNewMove()
     return attributes;
 }
 
-const cadcam::qn3dBoundingBox<float>& qnvEngine::GetStockBoxForOutsideTest(qnvWorkpiece& stock)
-{
-    qnvEngineCutState& cut = *m_cut;
-    if (cut.boxStock != &stock || cut.boxCounter != m_stockChangeCounter)
-    {
-        Point min, max;
-        stock.GetStockBoundingBox(min, max);
-        cut.stockBox = cadcam::qn3dBoundingBox<float>(min, max);
-        cut.boxStock = &stock;
-        cut.boxCounter = m_stockChangeCounter;
-    }
-    return cut.stockBox;
-}
-
 bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record,
                                    qnvWorkpiece& stock)
 {
@@ -311,8 +297,10 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
     context.debugDraw = qnvEngineDebug::GetInstance()->m_DebugSweepBBoxes.value;
     const qnSweepBBox::Box swept = qnSweepBBox::ComputeForToolMove(
         trace, qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId}, tool, data, context, stock,
-        m_cut->safetyDistances, true, m_cut->sweepPieces);
-    const cadcam::qn3dBoundingBox<float>& box = GetStockBoxForOutsideTest(stock);
+        GetSafetyDistances(), true, m_cut->sweepPieces);
+    // The nail field's box: fixed with the stock, and it holds the additive
+    // workspace, where material may appear.
+    const qnvWorkpiece::Box& box = stock.GetFieldBox();
     // Boxes that touch overlap.
     return swept.min.x > box.max.x || swept.min.y > box.max.y || swept.min.z > box.max.z ||
            box.min.x > swept.max.x || box.min.y > swept.max.y || box.min.z > swept.max.z;

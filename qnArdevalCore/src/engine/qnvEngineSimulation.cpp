@@ -6,10 +6,13 @@
 // FinishSimulation.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -75,22 +78,19 @@ void qnvEngine::ResetCutState()
     // The cuts put off on the released stock are dropped with it.
     cut.records = ms::MoveSimulationRecords();
     cut.recordsStock = nullptr;
-    cut.boxStock = nullptr;
     cut.parallelSimulator.reset();
     cut.smoothAnimation.Reset();
 }
 
-bool qnvEngine::IsStockBoxCurrent(const qnvWorkpiece& stock) const
+qnvCollisionHandling::SafetyDistances qnvEngine::GetSafetyDistances() const
 {
-    return m_cut->boxStock == &stock && m_cut->boxCounter == m_stockChangeCounter;
-}
-
-// After a run that only removed material the box of the outside test still
-// encloses the stock; a run that added material (bit 8) makes it stale.
-void qnvEngine::KeepStockBox(bool keep)
-{
-    if (keep)
-        m_cut->boxCounter = m_stockChangeCounter;
+    const qnvSafetyDistances effective = m_parameters->GetEffectiveSafetyDistances();
+    qnvCollisionHandling::SafetyDistances distances;
+    distances.flute = effective.element[0];
+    distances.shaft = effective.element[1];
+    distances.arbor = effective.element[2];
+    distances.holder = effective.element[3];
+    return distances;
 }
 
 void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
@@ -116,15 +116,22 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
 
     context.workpiece = &stock;
     context.turningRotaryAxis = cut.turningRotaryAxis;
-    context.tolerances = qnvCollisionHandling::CollisionTolerances();
-    context.tolerances.fieldMagnitudeFloor = stock.ScaleByFieldMagnitude(1e-5f);
+    const qnvCollisionTolerances tolerances = m_parameters->GetEffectiveTolerances(&stock);
+    context.tolerances.flute = tolerances.element[0];
+    context.tolerances.shaft = tolerances.element[1];
+    context.tolerances.arbor = tolerances.element[2];
+    context.tolerances.holder = tolerances.element[3];
+    context.tolerances.rapid = tolerances.rapid;
+    context.tolerances.rapidAcceleration = tolerances.rapidAcceleration;
+    context.tolerances.fieldMagnitudeFloor = tolerances.scale;
     context.approximationTolerance = m_cuttingTolerance;
-    context.toolMinimalTolerance = 0.0f;
+    // 1e-6 times the largest absolute coordinate of the field.
+    context.toolMinimalTolerance = stock.ScaleByFieldMagnitude(1e-6f);
     context.projectedCollisionColor = false;
     context.markCollidingElementsOnly = false;
     context.zoomed = cut.zoomLevels > 1;
     context.engagementTracking = cut.engagementTracking;
-    context.safetyDistances = cut.safetyDistances;
+    context.safetyDistances = GetSafetyDistances();
     context.chunkState = &m_trackers[0];
     context.additionalToolData = &m_simulationList->additionalToolData;
     context.forceCorrectMaterialRemoval = cut.forceCorrectMaterialRemoval;
@@ -154,7 +161,6 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
     ms::Context context;
     context.smoothAnimation = smooth;
     FillSimulationContext(stock, context);
-    const bool boxKept = IsStockBoxCurrent(stock);
     ms::MoveResult result;
     const qnvTool& tool = m_simulationList->tools.GetToolEntryOfMove(move.GetParameters());
     try
@@ -178,7 +184,7 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
     move.SetFlags(ms::MoveFlagsFromResult(result));
     if (result.flags & kRemoved)
     {
-        m_cut->drawModeState.Advance(1);
+        m_parameters->GetDrawModeState(1);
         ++m_stockChangeCounter;
     }
     const qnvMoveReport report = CreateMoveReport(result, move.GetParameters());
@@ -186,7 +192,6 @@ bool qnvEngine::SimulateSingleMove(qnvToolMove& move)
     m_player->SetNextMoveToSimulate(m_simulationList->GetMoveCount());
     FinishSimulation((result.flags & (kRemoved | kAdded)) != 0, result.changedBox, result.profileBox,
                      (result.flags & kFlush) != 0);
-    KeepStockBox(boxKept && (result.flags & kFlush) == 0);
     return (result.flags & kRemoved) != 0;
 }
 
@@ -201,7 +206,6 @@ void qnvEngine::SimulateBufferedCuts(std::vector<qnvMoveReport>& reports)
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SimulateBufferedCuts, MakeCallArguments(arguments));
     m_cut->stats.Increment(qnvCutMethodStats::SimulateBufferedCuts);
     PrepareSimulation();
-    const bool boxKept = HasWorkpiece() && IsStockBoxCurrent(*m_apWorkpiece);
     bool removed = false;
     cadcam::qn3dBoundingBox<float> changedBox;
     cadcam::qn2dBoundingBox<float> rotationalBox;
@@ -212,10 +216,6 @@ void qnvEngine::SimulateBufferedCuts(std::vector<qnvMoveReport>& reports)
     for (const qnvMoveReport& report : reports)
         flush |= report.flushRequested;
     FinishSimulation(removed, changedBox, rotationalBox, flush);
-    bool added = false;
-    for (const ms::MoveResult& result : m_cut->results)
-        added |= (result.flags & kFlush) != 0;
-    KeepStockBox(boxKept && !added);
 }
 
 void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
@@ -230,17 +230,30 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
     if (first != end && !settings->m_DisableMoveSimulation.value)
     {
         qnvWorkpiece& stock = *GetWorkpiece();
-        stock.SetSingleThreaded(settings->m_GroupsEnabled.value);
         ms::Context context;
         context.smoothAnimation = cut.smoothAnimation.Decide(stock);
         FillSimulationContext(stock, context);
         qnvMultipleMoveSimulation::ReplayHooks hooks;
         hooks.spindleState = &GetSpindleState();
         hooks.wirePlane = &cut.wirePlane;
-        qnvMultipleMoveSimulation::IterateOverMoves(
-            *m_player, static_cast<std::int64_t>(end), context, cut.results,
-            settings->m_UseParallelSolidIntersection.value, cut.parallelSimulator, cut.scratch,
-            m_progressHandler, hooks);
+        try
+        {
+            qnvMultipleMoveSimulation::IterateOverMoves(
+                *m_player, static_cast<std::int64_t>(end), context, cut.results,
+                settings->m_UseParallelSolidIntersection.value, cut.parallelSimulator, cut.scratch,
+                m_progressHandler, hooks);
+        }
+        catch (...)
+        {
+            // The moves completed before the failure keep their flags and
+            // leave the buffer, so that the next run reports the rest in order.
+            const std::uint64_t done = m_player->nextMoveToSimulate - first;
+            cut.results.resize(static_cast<std::size_t>(done));
+            ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
+                                        cut.results);
+            DropReportedFromBuffer(done);
+            throw;
+        }
         ms::SetMoveFlagsFromResults(m_simulationList->moveList, static_cast<std::int32_t>(first),
                                     cut.results);
         for (const ms::MoveResult& result : cut.results)
@@ -260,6 +273,22 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
     if (settings->m_DisableColResult.value)
         for (std::size_t k = 0; k < cut.results.size() && k < reports.size(); ++k)
             reports[k].collisionFlags = 0;
+}
+
+void qnvEngine::DropReportedFromBuffer(std::uint64_t simulated)
+{
+    qnvEngineCutState& cut = *m_cut;
+    std::size_t end = 0, skipped = 0;
+    for (std::uint64_t seen = 0; seen < simulated && end < cut.skipFlags.size(); ++end)
+    {
+        if (cut.skipFlags[end] == 0)
+            ++seen;
+        else
+            ++skipped;
+    }
+    cut.skipFlags.erase(cut.skipFlags.begin(), cut.skipFlags.begin() + static_cast<std::ptrdiff_t>(end));
+    cut.skippedMoves.erase(cut.skippedMoves.begin(),
+                           cut.skippedMoves.begin() + static_cast<std::ptrdiff_t>(skipped));
 }
 
 void qnvEngine::CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports)
@@ -330,12 +359,27 @@ void qnvEngine::FinishSimulation()
     FinishSimulation(false, cadcam::qn3dBoundingBox<float>(), cadcam::qn2dBoundingBox<float>(), false);
 }
 
-void qnvEngine::ReportChangedRegion(const cadcam::qn3dBoundingBox<float>&,
-                                    const cadcam::qn2dBoundingBox<float>&, std::int32_t)
+void qnvEngine::ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& changedBox,
+                                    const cadcam::qn2dBoundingBox<float>& rotationalBox,
+                                    std::int32_t turningAxis)
 {
-    // Until the stock-modification report exists, the change counter alone
-    // tells the stock-derived caches.
-    ++m_stockChangeCounter;
+    qnvStockChangeRegion region;
+    if (changedBox.IsInitialized())
+    {
+        const float lo[3] = {changedBox.min.x, changedBox.min.y, changedBox.min.z};
+        const float hi[3] = {changedBox.max.x, changedBox.max.y, changedBox.max.z};
+        std::copy(lo, lo + 3, region.minCorner);
+        std::copy(hi, hi + 3, region.maxCorner);
+    }
+    if (rotationalBox.IsInitialized())
+    {
+        region.rotationalMin[0] = rotationalBox.min.x;
+        region.rotationalMin[1] = rotationalBox.min.y;
+        region.rotationalMax[0] = rotationalBox.max.x;
+        region.rotationalMax[1] = rotationalBox.max.y;
+    }
+    region.turningAxis = turningAxis;
+    OnStockModified(region, true);
 }
 
 void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
@@ -348,6 +392,10 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
         const std::int32_t axis =
             HasWorkpiece() ? ::Ardeval::GetTurningRotaryAxis(*m_apWorkpiece, &GetSpindleState()) : 0;
         ReportChangedRegion(changedBox, rotationalBox, axis);
+        // The three-direction stock's post-processing leaves its volume grids
+        // as they were; the changed box brings them up to date.
+        if (three != nullptr && changedBox.IsInitialized())
+            qnvVolumeComputation::Invalidate(*three, changedBox);
         if (flushRequested && three != nullptr &&
             (changedBox.IsInitialized() || rotationalBox.IsInitialized()))
         {
@@ -388,6 +436,13 @@ void qnvEngine::OnSimulationEnded()
         GetSpindleState().RefreshStockIsRotational(*three);
         GetSpindleState().ResetTurningDetection();
     }
+    DebugLogMemory();
+}
+
+void qnvEngine::DebugLogMemory()
+{
+    if (const qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece())
+        QNV_DEBUG_LINE(L"5x-Model current memory: " << (three->GetMemoryUsage() >> 20) << L" MB");
 }
 
 void qnvEngine::OnSimulationStopped()
@@ -408,6 +463,8 @@ void qnvEngine::EndSimulationRun()
         ++m_stockChangeCounter;
     }
     cut.parallelSimulator.reset();
+    if (qnvEngineDebug::GetInstance()->m_PrintMemorySizes.value)
+        DebugLogMemory();
 }
 
 void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)

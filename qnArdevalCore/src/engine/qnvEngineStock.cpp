@@ -125,6 +125,8 @@ qnvEngineInterface::WorkpieceHolder qnvEngine::CreateWorkpieceForDataModel(std::
 
 void qnvEngine::ReleaseStock()
 {
+    // The cut road's buffer and its records of the stock go with it.
+    ResetCutState();
     if (!m_apWorkpiece)
         return;
     m_apWorkpiece.Reset();

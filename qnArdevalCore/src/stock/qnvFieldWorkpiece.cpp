@@ -410,7 +410,7 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockCube& geometry)
     const Box& cube = geometry.GetBoundingBox();
     const Box& field = w.GetFieldBox();
     if (cube.min.x <= field.min.x && cube.min.y <= field.min.y && cube.max.x >= field.max.x &&
-        cube.max.y >= field.max.y)
+        cube.max.y >= field.max.y && cube.max.z >= field.max.z)
     {
         w.FillAsFullBox();
         w.MarkAllNailsChanged();
@@ -872,7 +872,7 @@ qnvLightMesh* qnvFieldWorkpiece::TriangulateSubVolume(qnSTLWriterPrimitivesHandl
 }
 
 float qnvFieldWorkpiece::GetMaxHeightAbovePlaneInPolygon(const D3& normal, const D3& planePoint,
-                                                         const PolyLines& polylines)
+                                                         const PolyLines& polylines, D3* bestTop)
 {
     std::mt19937 random(
         static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -894,7 +894,11 @@ float qnvFieldWorkpiece::GetMaxHeightAbovePlaneInPolygon(const D3& normal, const
             const D3 d = top - foot;
             const double distance = g > 0.0 ? -std::sqrt(Dot(d, d)) : std::sqrt(Dot(d, d));
             if (distance > best && IsInsidePolylines(foot, normal, planePoint, polylines, random, crossings))
+            {
                 best = distance;
+                if (bestTop != nullptr)
+                    *bestTop = top;
+            }
         }
     }
     return static_cast<float>(best);

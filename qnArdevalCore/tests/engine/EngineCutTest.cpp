@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -26,6 +27,18 @@ namespace mi = Ardeval::qnvMoveIntersection;
 namespace
 {
 using enginetooltest::ErrorText;
+
+// The default roads with the revolved one replaced.
+template <mi::PieceRoad Road> const mi::Roads& RoadsWith()
+{
+    static const mi::Roads roads = []
+    {
+        mi::Roads r = mi::DefaultRoads();
+        r.revolved = Road;
+        return r;
+    }();
+    return roads;
+}
 
 // Per nail the height a flat end mill of the radius leaves after level or
 // sloped moves from its tip positions: the lowest tip over the nail along
@@ -90,15 +103,13 @@ mi::Result FailingPiece(const mi::LinearizedToolTraceSegment&, const Ardeval::qn
     throw misc::qnException(0, L"injected road failure");
 }
 
-const mi::Roads& FailingRoads()
+// Fails the cutting passes of move 1 only.
+mi::Result FailingSecondMove(const mi::LinearizedToolTraceSegment& piece, const Ardeval::qnvToolTrace& move,
+                             const mi::Parameters& p)
 {
-    static const mi::Roads roads = []
-    {
-        mi::Roads r = mi::DefaultRoads();
-        r.revolved = &FailingPiece;
-        return r;
-    }();
-    return roads;
+    if (p.stamp.moveIndex == 1)
+        throw misc::qnException(0, L"injected road failure");
+    return mi::DefaultRoads().revolved(piece, move, p);
 }
 
 // A road under which only the holder's collision pass meets material.
@@ -109,17 +120,6 @@ mi::Result HolderCollides(const mi::LinearizedToolTraceSegment&, const Ardeval::
     if (p.collisionCheck && p.toolElement->GetElementType() == 4)
         r.flags = mi::Result::kIntersected;
     return r;
-}
-
-const mi::Roads& HolderCollisionRoads()
-{
-    static const mi::Roads roads = []
-    {
-        mi::Roads r = mi::DefaultRoads();
-        r.revolved = &HolderCollides;
-        return r;
-    }();
-    return roads;
 }
 
 const Frame kAboveA = At(2, 2, 60), kAboveB = At(18, 18, 60);
@@ -198,6 +198,7 @@ TEST_F(EngineCut, MoveAboveTheStockIsSkippedButMovesTheTool)
         EXPECT_EQ(MoveCount(), 0);
         EXPECT_EQ(NextToSimulate(), 0u);
         EXPECT_EQ(Cut().lastCollisionFlags, 0u);
+        EXPECT_EQ(engine->GetStatusValue(), 0);
         EXPECT_EQ(engine->GetCurrentPosition().position, kAboveB.position);
         EXPECT_EQ(Cut().ncLogger.cutCount, logOnlyCutting ? 0u : 1u);
         // The skipped move took no number: the next one is move 0.
@@ -305,12 +306,19 @@ TEST_F(EngineCut, DisabledSimulationMarksMovesSimulatedWithoutCutting)
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(NextToSimulate(), 1u);
     EXPECT_EQ(stock->GetNailHeight(40, 40), kTop);
+    // A single cut is appended and stays unsimulated: the next one is refused.
+    EXPECT_FALSE(engine->Cut(kInA, kInB));
+    EXPECT_EQ(MoveCount(), 2);
+    EXPECT_EQ(NextToSimulate(), 1u);
+    EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }),
+              "There are buffered moves, that were not simulated yet. Can't simulate the current single move "
+              "directly, call SimulateBufferedMoves() first!");
 }
 
 TEST_F(EngineCut, FailedSingleCutDoesNotBlockTheNextOne)
 {
     MakeEngine();
-    Cut().roads = &FailingRoads();
+    Cut().roads = &RoadsWith<&FailingPiece>();
     EXPECT_EQ(ErrorText([&] { engine->Cut(kInA, kInB); }), "injected road failure");
     ASSERT_EQ(MoveCount(), 1);
     EXPECT_EQ(NextToSimulate(), 1u);
@@ -326,7 +334,7 @@ TEST_F(EngineCut, FailedBufferedRunKeepsTheRemainingMovesPending)
     MakeEngine("UseParallelSolidIntersection=0\n");
     engine->BufferedCut(kInA, kInB);
     engine->BufferedCut(kInB, kInA);
-    Cut().roads = &FailingRoads();
+    Cut().roads = &RoadsWith<&FailingPiece>();
     std::vector<qnvMoveReport> reports;
     EXPECT_EQ(ErrorText([&] { engine->SimulateBufferedCuts(reports); }), "injected road failure");
     EXPECT_EQ(NextToSimulate(), 0u);
@@ -445,7 +453,7 @@ TEST_F(EngineCut, HolderCollisionReachesTheReportUnlessARapidMoveSuppressesIt)
         behavior.Holder.RapidCollisionReportSuppressed = c.suppressed;
         engine->SetToolbehavior(behavior, true);
         engine->SetRapidMode(c.rapid);
-        Cut().roads = &HolderCollisionRoads();
+        Cut().roads = &RoadsWith<&HolderCollides>();
         engine->BufferedCut(kInA, kInB);
         std::vector<qnvMoveReport> reports;
         engine->SimulateBufferedCuts(reports);
@@ -457,7 +465,7 @@ TEST_F(EngineCut, HolderCollisionReachesTheReportUnlessARapidMoveSuppressesIt)
         if (!c.disableColResult)
         {
             engine->Cut(kInB, kInA);
-            EXPECT_EQ(Cut().lastCollisionFlags, static_cast<std::uint32_t>(c.reported));
+            EXPECT_EQ(engine->GetStatusValue(), c.reported);
         }
     }
 }
@@ -469,7 +477,7 @@ TEST_F(EngineCut, DebugLinesOfACutAndOfItsReport)
     engine->GetToolbehavior(behavior, true);
     behavior.Holder.IsCollisionChecked = true;
     engine->SetToolbehavior(behavior, true);
-    Cut().roads = &HolderCollisionRoads();
+    Cut().roads = &RoadsWith<&HolderCollides>();
     settingstest::DebugCapture capture;
     engine->SetMoveID(4.0f);
     engine->Cut(kAboveA, kAboveB);
@@ -567,4 +575,160 @@ TEST_F(EngineCut, EachOperationCountsItself)
                             "bufferedCircularSweepCut: 2"),
         std::string::npos)
         << capture.Text();
+}
+
+TEST_F(EngineCut, RunAfterAFailedBufferedRunReportsTheRestInOrder)
+{
+    MakeEngine("UseParallelSolidIntersection=0\n");
+    engine->SetMoveID(1.0f);
+    engine->BufferedCut(kInA, kInB);
+    engine->SetMoveID(2.0f);
+    engine->BufferedCut(kAboveA, kAboveB);
+    engine->SetMoveID(3.0f);
+    engine->BufferedCut(At(10, 2, 7), At(10, 18, 7));
+    Cut().roads = &RoadsWith<&FailingSecondMove>();
+    std::vector<qnvMoveReport> reports;
+    EXPECT_EQ(ErrorText([&] { engine->SimulateBufferedCuts(reports); }), "injected road failure");
+    EXPECT_EQ(NextToSimulate(), 1u);
+    EXPECT_NE(List().moveList.GetMoveUnsafe(0).GetFlags(), 0u);
+    Cut().roads = nullptr;
+    engine->SimulateBufferedCuts(reports);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].moveId, 2.0f);
+    EXPECT_FALSE(reports[0].materialRemoved);
+    EXPECT_EQ(reports[1].moveId, 3.0f);
+    EXPECT_TRUE(reports[1].materialRemoved);
+    EXPECT_TRUE(Cut().skipFlags.empty());
+}
+
+TEST_F(EngineCut, NewStockEmptiesTheBuffer)
+{
+    MakeEngine();
+    engine->BufferedCut(kAboveA, kAboveB);
+    engine->BufferedCut(kInA, kInB);
+    PlaceStock();
+    EXPECT_TRUE(Cut().skipFlags.empty());
+    EXPECT_TRUE(Cut().skippedMoves.empty());
+    std::vector<qnvMoveReport> reports;
+    engine->SimulateBufferedCuts(reports);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(engine->Cut(kInA, kInB));
+}
+
+TEST_F(EngineCut, ACallbackThatForbidsParallelMovesKeepsTheRunSerial)
+{
+    struct CountingCallback : Ardeval::qnvNailCallbackDoNothing
+    {
+        void OnNail(std::int32_t, std::int32_t, float, float, const Ardeval::qnvVertexData*,
+                    const Ardeval::qnvVertexData*, std::int32_t, float, float, const Ardeval::qnvVertexData*,
+                    const Ardeval::qnvVertexData*, std::int32_t) override
+        {
+            ++nails;
+        }
+        std::atomic<int> nails{0};
+    };
+    for (const bool allows : {true, false})
+    {
+        SCOPED_TRACE(allows);
+        MakeEngine("ParallelSolidThreadCount=4\n");
+        CountingCallback callback;
+        callback.allowsParallelMoves = allows;
+        Cut().experimentalNailCallback = &callback;
+        engine->BufferedCut(kInA, kInB);
+        engine->BufferedCut(At(10, 2, 7), At(10, 18, 7));
+        std::vector<qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+        EXPECT_EQ(static_cast<bool>(Cut().parallelSimulator), allows);
+        EXPECT_GT(callback.nails.load(), 0);
+        engine.reset();
+    }
+}
+
+TEST_F(EngineCut, EndOfARunFlushesTheStockAndReleasesTheParallelSimulator)
+{
+    struct Case
+    {
+        const char* name;
+        const char* settings;
+        bool withStock;
+        std::uint64_t counterStep;
+    };
+    const Case cases[] = {{"stock", "", true, 1},
+                          {"DrawTracePolygon", "DrawTracePolygon=1\n", true, 0},
+                          {"no stock", "", false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeEngine(std::string(c.settings) + "ParallelSolidThreadCount=2\n", c.withStock);
+        if (c.withStock)
+        {
+            engine->BufferedCut(kInA, kInB);
+            engine->BufferedCut(kInB, kInA);
+            std::vector<qnvMoveReport> reports;
+            engine->SimulateBufferedCuts(reports);
+            ASSERT_TRUE(Cut().parallelSimulator);
+        }
+        engine->StartRecord();
+        const std::uint64_t counter = *engine->GetStockChangeCounter();
+        engine->OnSimulationStopped();
+        EXPECT_EQ(*engine->GetStockChangeCounter(), counter + c.counterStep);
+        EXPECT_FALSE(Cut().parallelSimulator);
+        ASSERT_EQ(engine->GetRecorderHolder()->GetRecords().size(), 1u);
+        EXPECT_EQ(engine->GetRecorderHolder()->GetRecords()[0].operation, "qnvEngine::OnSimulationStopped");
+    }
+}
+
+TEST_F(EngineCut, MovesInTheAdditiveWorkspaceAreNotSkipped)
+{
+    // Material may be added up to z = 30: a move above the box's material
+    // but inside that space is simulated, one above it is skipped.
+    MakeEngine("", false);
+    engine->SetPrecision(kSpacing);
+    engine->SetStockCube(Point(0, 0, 0), Point(kSize, kSize, kTop), Point(0, 0, 0), Point(kSize, kSize, 30));
+    // The workspace adds room, not material.
+    EXPECT_NEAR(engine->GetCurrentStockVolume(), kSize * kSize * kTop, 1.0f);
+    EXPECT_FALSE(engine->Cut(At(5, 10, 20), At(15, 10, 20)));
+    EXPECT_EQ(MoveCount(), 1);
+    EXPECT_FALSE(engine->Cut(At(5, 10, 31), At(15, 10, 31)));
+    EXPECT_EQ(MoveCount(), 1);
+}
+
+TEST_F(EngineCut, ThreeDirectionStockLosesTheVolumeOfTheSlot)
+{
+    // A 10 mm flat end mill 2 mm deep across the whole 20 mm box: 20 x 10 x 2
+    // less nothing, single and buffered.
+    for (const bool buffered : {false, true})
+    {
+        SCOPED_TRACE(buffered ? "buffered" : "single");
+        MakeEngine("UseParallelSolidIntersection=0\n", false);
+        PlaceStock(3, kSize, kTop, 0.25f);
+        const float before = engine->GetCurrentStockVolume();
+        if (buffered)
+        {
+            engine->BufferedCut(At(-6, 10, 8), At(26, 10, 8));
+            std::vector<qnvMoveReport> reports;
+            engine->SimulateBufferedCuts(reports);
+        }
+        else
+            engine->Cut(At(-6, 10, 8), At(26, 10, 8));
+        EXPECT_NEAR(before - engine->GetCurrentStockVolume(), kSize * 2 * kRadius * 2, 0.05f * 400.0f);
+    }
+}
+
+TEST_F(EngineCut, SafetyDistanceWidensTheSweptBox)
+{
+    // The holder (radius 20) 4 mm clear of the side face: skipped, unless its
+    // safety distance of 5 is checked.
+    for (const bool checked : {false, true})
+    {
+        SCOPED_TRACE(checked);
+        MakeEngine();
+        engine->SetHolderSafetyDistance(5.0f);
+        ArdevalUtil::qnvToolBehavior behavior;
+        engine->GetToolbehavior(behavior, true);
+        behavior.Holder.IsSafetyDistanceChecked = checked;
+        engine->SetToolbehavior(behavior, true);
+        engine->Cut(At(kSize + 24, 2, 5), At(kSize + 24, 18, 5));
+        EXPECT_EQ(MoveCount(), checked ? 1 : 0);
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// An engine with a 3-axis box stock placed through the internal interface
-// and a 10 mm flat end mill as its current tool, for the cut-road tests.
+// An engine with a 3-axis box stock set up through the public interface and
+// a 10 mm flat end mill as its current tool, for the cut-road tests.
 #include "EngineToolTestSupport.h"
+#include "engine/EngineStockTestSupport.h"
 #include "engine/EngineTestSupport.h"
 
 #include <qnArdevalCore/engine/qnvEngine.h>
@@ -26,17 +27,6 @@ inline Frame At(float x, float y, float z)
     return f;
 }
 
-// [0, size] x [0, size] x [0, top] at the spacing.
-inline Ardeval::qnvFieldWorkpiece* MakeBoxStock(float size, float top, float spacing)
-{
-    using P = Ardeval::qnvFieldWorkpiece::Point;
-    auto* stock = new Ardeval::qnvFieldWorkpiece();
-    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(size, size, top)), 0.0f,
-                                  Ardeval::qnvFieldWorkpiece::Box(), spacing,
-                                  Ardeval::qnvFieldWorkpiece::Box());
-    return stock;
-}
-
 class CutEngineTest : public enginetest::EngineTest
 {
 protected:
@@ -56,10 +46,14 @@ protected:
         if (withTool)
             engine->SetTool(enginetooltest::EndMill(), 7);
     }
-    void PlaceStock()
+    // [0, size] x [0, size] x [0, top] at the spacing, of the data model.
+    void PlaceStock(std::int32_t dataModel = 1, float size = kSize, float top = kTop,
+                    float spacing = kSpacing)
     {
-        stock = MakeBoxStock(kSize, kTop, kSpacing);
-        engine->GetStockHolder() = Ardeval::qnvEngineInterface::WorkpieceHolder(stock);
+        engine->ForceDataModel(dataModel);
+        engine->SetPrecision(spacing);
+        engine->SetStockCube(Point(0, 0, 0), Point(size, size, top), enginetest::kNone, enginetest::kNoneMax);
+        stock = dynamic_cast<Ardeval::qnvFieldWorkpiece*>(engine->GetWorkpiece());
     }
     void TearDown() override
     {

@@ -205,7 +205,7 @@ TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
     EXPECT_EQ(internal.GetExtFieldWorkpiece(), nullptr);
     engine.GetStockHolder() = misc::qnAutoPointer<Ardeval::qnvWorkpiece>(new stocktest::RecordingWorkpiece());
     EXPECT_EQ(internal.GetExtFieldWorkpiece(), nullptr); // not a three-direction stock
-    EXPECT_TRUE(internal.GetTargetComparisonHandler().IsNull());
+    EXPECT_FALSE(internal.GetTargetComparisonHandler().IsNull()) << "created with the engine";
     EXPECT_TRUE(internal.GetSceneOutputHolder().IsNull());
     EXPECT_FALSE(internal.HasWorkpieceBackup());
     internal.GetWorkpieceBackupHolder() = engine.GetStockHolder();

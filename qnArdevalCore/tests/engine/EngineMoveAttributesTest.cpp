@@ -25,16 +25,7 @@ using enginetooltest::ErrorText;
 class MoveAttributes : public CutEngineTest
 {
 protected:
-    void PlaceThreeDirectionStock()
-    {
-        using P = Ardeval::qnvExtFieldWorkpiece::Point;
-        auto* three = new Ardeval::qnvExtFieldWorkpiece();
-        three->SetDirectionMode(true);
-        three->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 10)), 0.0f,
-                                      Ardeval::qnvExtFieldWorkpiece::Box(), 1.0f,
-                                      Ardeval::qnvExtFieldWorkpiece::Box());
-        engine->GetStockHolder() = Ardeval::qnvEngineInterface::WorkpieceHolder(three);
-    }
+    void PlaceThreeDirectionStock() { PlaceStock(3, 10.0f, 10.0f, 1.0f); }
     const std::vector<qnvBinRecorder::Record>& Records() { return engine->GetRecorderHolder()->GetRecords(); }
     std::uint64_t EventCount() { return List().events.GetCount(); }
     template <typename E> const E* LastEvent()
@@ -56,6 +47,10 @@ TEST_F(MoveAttributes, AliasesAreRecordedUnderTheNewerNames)
     };
     const Case cases[] = {
         {"SetMoveNumber", [](qnDravikArdeval& e) { e.SetMoveNumber(12); }, "qnvEngine::SetMoveID", L" id=12"},
+        {"internal SetMoveID",
+         [](qnDravikArdeval& e)
+         { static_cast<Ardeval::qnvEngineInterface&>(static_cast<Ardeval::qnvEngine&>(e)).SetMoveID(12.5); },
+         "qnvEngine::SetMoveID", L" id=12.5"},
         {"SetSpindleMode", [](qnDravikArdeval& e) { e.SetSpindleMode(1); },
          "qnvEngine::SetTurningSpindleMode", L" mode=1"},
         {"SetSpindleAxis", [](qnDravikArdeval& e) { e.SetSpindleAxis(0); }, "qnvEngine::SetTurningRotaryAxis",

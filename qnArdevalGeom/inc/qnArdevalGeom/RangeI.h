@@ -2,6 +2,8 @@
 // A half-open int range [begin, end). The empty range is (INT_MAX, INT_MIN),
 // the neutral element of Unite; any range with end <= begin is empty and
 // unites as nothing. The full range is (INT_MIN, INT_MAX).
+#include <qnArdevalGeom/qnvBoxTolerance.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -40,6 +42,13 @@ struct RangeI
     {
         begin = std::min(std::max(begin, lo), hi);
         end = std::min(std::max(end, lo), hi);
+        return *this;
+    }
+
+    // Both ends inwards by d; ends that cross meet at their midpoint.
+    RangeI& Deflate(std::int32_t d)
+    {
+        geom::detail::DeflateAxis(begin, end, d);
         return *this;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The engine's axis-aligned and oriented boxes (float and double).
+#include <qnArdevalGeom/qnvBoxTolerance.h>
 #include <qnArdevalMath/qnvMatrix.h>
 
 #include <cmath>
@@ -25,6 +26,15 @@ constexpr unsigned char kCornerSides3[3][8][3] = {
 constexpr unsigned char kCornerSides2[3][4][2] = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
                                                   {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
                                                   {{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
+
+template <typename Real> inline bool NearlyEqual(const TVector2<Real>& a, const TVector2<Real>& b)
+{
+    return NearlyEqual(a.x, b.x) && NearlyEqual(a.y, b.y);
+}
+template <typename Real> inline bool NearlyEqual(const TVector3<Real>& a, const TVector3<Real>& b)
+{
+    return NearlyEqual(a.x, b.x) && NearlyEqual(a.y, b.y) && NearlyEqual(a.z, b.z);
+}
 } // namespace detail
 
 // The twelve box edges as corner pairs in corner order 1.
@@ -91,6 +101,30 @@ template <typename Real> struct TAlignedBox3
         max += v;
     }
 
+    // Shrinks by d on every side; an axis left inverted collapses onto its
+    // former centre, so the result is never inverted where the box was not.
+    TAlignedBox3& Deflate(const TVector3<Real>& d)
+    {
+        for (int i = 0; i < 3; ++i)
+            detail::DeflateAxis(min[i], max[i], d[i]);
+        return *this;
+    }
+    // Every coordinate within the engine's box tolerance of the other's.
+    bool IsEqual(const TAlignedBox3& o) const
+    {
+        return detail::NearlyEqual(min, o.min) && detail::NearlyEqual(max, o.max);
+    }
+    static TAlignedBox3 FromCenteredForm(const TVector3<Real>& centre, const TVector3<Real>& half)
+    {
+        return TAlignedBox3(centre - half, centre + half);
+    }
+    // A box with some volume: every extent above the box tolerance.
+    explicit operator bool() const
+    {
+        return max.x - min.x > detail::kBoxTolerance && max.y - min.y > detail::kBoxTolerance &&
+               max.z - min.z > detail::kBoxTolerance;
+    }
+
     void ComputeVertices(int order, TVector3<Real> corners[8]) const
     {
         if (order < 0 || order > 2)
@@ -136,6 +170,21 @@ template <typename Real> struct TAlignedBox2
     {
         constexpr Real big = std::numeric_limits<Real>::max();
         return TAlignedBox2(TVector2<Real>(big, big), TVector2<Real>(-big, -big));
+    }
+
+    TAlignedBox2& Deflate(const TVector2<Real>& d)
+    {
+        for (int i = 0; i < 2; ++i)
+            detail::DeflateAxis(min[i], max[i], d[i]);
+        return *this;
+    }
+    bool IsEqual(const TAlignedBox2& o) const
+    {
+        return detail::NearlyEqual(min, o.min) && detail::NearlyEqual(max, o.max);
+    }
+    static TAlignedBox2 FromCenteredForm(const TVector2<Real>& centre, const TVector2<Real>& half)
+    {
+        return TAlignedBox2(centre - half, centre + half);
     }
 
     void ComputeVertices(int order, TVector2<Real> corners[4]) const

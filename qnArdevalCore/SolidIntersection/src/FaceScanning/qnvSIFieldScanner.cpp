@@ -12,25 +12,27 @@ FieldScanner::FieldScanner(qnvFieldWorkpiece& workpiece, const FieldInterleaving
     const ArdevalUtil::qnFieldCoordinateScaling& x = field.GetScalingX();
     const ArdevalUtil::qnFieldCoordinateScaling& y = field.GetScalingY();
     const std::int32_t interleavedCount = y.count / step + (offset < y.count % step ? 1 : 0);
-    const float interleavedSpacing = float(step) * y.spacing;
-    const float interleavedOrigin = y.origin + float(offset) * y.spacing;
     if (!swapped)
     {
         rowCount = x.count;
         columnCount = interleavedCount;
         rowSpacing = x.spacing;
-        columnSpacing = interleavedSpacing;
+        columnSpacing = y.spacing;
         rowOrigin = x.origin;
-        columnOrigin = interleavedOrigin;
+        columnOrigin = y.origin;
+        columnStep = step;
+        columnOffset = offset;
     }
     else
     {
         rowCount = interleavedCount;
         columnCount = x.count;
-        rowSpacing = interleavedSpacing;
+        rowSpacing = y.spacing;
         columnSpacing = x.spacing;
-        rowOrigin = interleavedOrigin;
+        rowOrigin = y.origin;
         columnOrigin = x.origin;
+        rowStep = step;
+        rowOffset = offset;
     }
     elementStride = x.count;
     rowInverseSpacing = 1.0f / rowSpacing;

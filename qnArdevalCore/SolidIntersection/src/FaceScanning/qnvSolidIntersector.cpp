@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace Ardeval
 {
@@ -28,14 +29,16 @@ bool DiffersFrom(const qnvSIMoveLine::Point3& a, const qnvSIMoveLine::Point3& b)
     return a.x != b.x || a.y != b.y || a.z != b.z;
 }
 
-std::int32_t ClampedFloor(float q, std::int32_t count)
+// The last local index at or before, and the first at or after, the field
+// index of q on an axis of the given step and offset, clamped to the axis.
+std::int32_t ClampedFloor(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
 {
-    return std::min(std::max(SI::FloorToIndex(q), 0), count - 1);
+    return std::min(std::max(SI::LastLocalAt(SI::FloorToIndex(q), step, offset), 0), count - 1);
 }
 
-std::int32_t ClampedCeil(float q, std::int32_t count)
+std::int32_t ClampedCeil(float q, std::int32_t count, std::int32_t step = 1, std::int32_t offset = 0)
 {
-    return std::min(std::max(SI::CeilToIndex(q), 0), count - 1);
+    return std::min(std::max(SI::FirstLocalAt(SI::CeilToIndex(q), step, offset), 0), count - 1);
 }
 } // namespace
 
@@ -212,14 +215,14 @@ bool qnvSolidIntersector::IsAirMove(const Point3& s, const Point3& e)
 {
     const FieldScanner& grid = m_scanners[0];
     const float r = m_radius;
-    const std::int32_t i0 =
-        ClampedFloor((std::min(s.x, e.x) - r - grid.rowOrigin) / grid.rowSpacing, grid.rowCount);
-    const std::int32_t i1 =
-        ClampedCeil((std::max(s.x, e.x) + r - grid.rowOrigin) / grid.rowSpacing, grid.rowCount);
-    const std::int32_t j0 =
-        ClampedFloor((std::min(s.y, e.y) - r - grid.columnOrigin) / grid.columnSpacing, grid.columnCount);
-    const std::int32_t j1 =
-        ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing, grid.columnCount);
+    const std::int32_t i0 = ClampedFloor((std::min(s.x, e.x) - r - grid.rowOrigin) / grid.rowSpacing,
+                                         grid.rowCount, grid.rowStep, grid.rowOffset);
+    const std::int32_t i1 = ClampedCeil((std::max(s.x, e.x) + r - grid.rowOrigin) / grid.rowSpacing,
+                                        grid.rowCount, grid.rowStep, grid.rowOffset);
+    const std::int32_t j0 = ClampedFloor((std::min(s.y, e.y) - r - grid.columnOrigin) / grid.columnSpacing,
+                                         grid.columnCount, grid.columnStep, grid.columnOffset);
+    const std::int32_t j1 = ClampedCeil((std::max(s.y, e.y) + r - grid.columnOrigin) / grid.columnSpacing,
+                                        grid.columnCount, grid.columnStep, grid.columnOffset);
     return !IsAnyProbeBelowStock(s, e) && GetMaxStockHeight(i0, i1, j0, j1) <= std::min(s.z, e.z);
 }
 
@@ -286,8 +289,13 @@ void qnvSolidIntersector::SetCallbacks(const qnvNailCallbackCaller& caller)
 {
     // The copy rule keeps each scanner on its own do-nothing callback when
     // the request's caller forwards into its own.
+    const qnvAbstractNailCallback* target = caller.GetTarget();
+    const bool reports = !caller.TargetsDoNothing() && typeid(*target) != typeid(qnvNailCallbackDoNothing);
     for (FieldScanner& scanner : m_scanners)
+    {
         scanner.caller = caller;
+        scanner.reportsNails = reports;
+    }
 }
 
 void qnvSolidIntersector::ClearTouched()
@@ -312,7 +320,9 @@ bool qnvSolidIntersector::IsBelowStock(const Point3& p) const
 {
     const FieldScanner& grid = m_scanners[0];
     const std::int32_t column = SI::FloorToIndex((p.x - grid.rowOrigin) * grid.rowInverseSpacing);
-    const std::int32_t row = SI::FloorToIndex((p.y - grid.columnOrigin) * grid.columnInverseSpacing);
+    const std::int32_t row =
+        SI::LastLocalAt(SI::FloorToIndex((p.y - grid.columnOrigin) * grid.columnInverseSpacing),
+                        grid.columnStep, grid.columnOffset);
     if (!(0 < column && column < grid.rowCount && 0 < row && row < grid.columnCount))
         return false;
     // The interleaved row's nail in the field.

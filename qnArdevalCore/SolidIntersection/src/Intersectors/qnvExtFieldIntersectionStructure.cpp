@@ -1,5 +1,7 @@
 #include "SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h"
 
+#include "SolidIntersection/Intersectors/qnvIterative5xIntersector.h"
+
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -47,7 +49,7 @@ bool qnvExtFieldIntersectionStructure::FinishAllIntersectors()
 void qnvExtFieldIntersectionStructure::ClearMaps()
 {
     m_turningMap.Clear();
-    m_factory->Clear();
+    m_factory->ClearCache();
     m_toolMeshes.clear();
     m_millingMap.clear();
     m_collisionChecker.reset();

@@ -54,14 +54,14 @@ void RowBufferOf<I>::FillFromBorder(RowBufferOf& buffer, const qnvBordersEndingB
                                     const FieldScanner& sc)
 {
     const J range = border.GetRange();
-    const std::int32_t first = CeilToIndex((range.low - sc.rowOrigin) * sc.rowInverseSpacing);
-    const std::int32_t last = FloorToIndex((range.high - sc.rowOrigin) * sc.rowInverseSpacing);
+    const std::int32_t first = FirstRowAt(sc, range.low);
+    const std::int32_t last = LastRowAt(sc, range.high);
     buffer.SetRows(first, last);
     buffer.openBelow = border.IsOpenBelow();
     buffer.openAbove = border.IsOpenAbove();
     const std::int64_t end = std::min<std::int64_t>(buffer.LastRow(), sc.rowCount - 1);
     for (std::int64_t i = std::max(first, 0); i <= end; ++i)
-        buffer.Row(std::int32_t(i)) = border.GetInterval(float(i) * sc.rowSpacing + sc.rowOrigin);
+        buffer.Row(std::int32_t(i)) = border.GetInterval(RowCoordinate(sc, std::int32_t(i)));
 }
 
 template struct RowBufferOf<qnvSIInterval>;
@@ -90,13 +90,13 @@ std::pair<std::int32_t, std::int32_t> ComputeNailRange(const FieldScanner& sc, f
     std::int32_t first, last;
     if (higher.y >= lower.y)
     {
-        first = CeilToIndex((lower.y - e - sc.columnOrigin) * sc.columnInverseSpacing);
-        last = FloorToIndex((higher.y + reach - sc.columnOrigin) * sc.columnInverseSpacing);
+        first = FirstColumnAt(sc, lower.y - e);
+        last = LastColumnAt(sc, higher.y + reach);
     }
     else
     {
-        first = CeilToIndex((higher.y - reach - sc.columnOrigin) * sc.columnInverseSpacing);
-        last = FloorToIndex((lower.y + e - sc.columnOrigin) * sc.columnInverseSpacing);
+        first = FirstColumnAt(sc, higher.y - reach);
+        last = LastColumnAt(sc, lower.y + e);
     }
     return {std::max(first, 0), std::min(last, sc.columnCount - 1)};
 }

@@ -63,14 +63,20 @@ struct qnvSolidBallIntersector::Scans
     }
 
     // The nails of one row of a move along the column axis: the centre's
-    // height along the row minus the half chord, stepped from nail k0.
+    // height along the row minus the half chord, stepped from the field
+    // column k0 (the same for every interleaving).
     struct AxisRow : SI::GivenNormal
     {
         float z0;
         std::int32_t k0;
         float step;
+        std::int32_t columnStep;
+        std::int32_t columnOffset;
 
-        float Height(std::int32_t k, float) const { return z0 + float(std::int64_t(k) - k0) * step; }
+        float Height(std::int32_t k, float) const
+        {
+            return z0 + float(std::int64_t(columnStep) * k + columnOffset - k0) * step;
+        }
     };
 
     template <bool S, bool B, bool C>
@@ -110,14 +116,16 @@ struct qnvSolidBallIntersector::Scans
                 sb.Row(a) = qnvSIInterval::Make(-qnvSIInterval::kMax, highCap);
                 eb.Row(a) = qnvSIInterval::Make(lowCap, qnvSIInterval::kMax);
             }
-            const std::int32_t k0 = SI::CeilToIndex((lowCap - sc.columnOrigin) * sc.columnInverseSpacing);
-            const std::int32_t k1 = std::min(
-                SI::FloorToIndex((highCap - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnCount - 1);
-            const float y0 = float(k0) * sc.columnSpacing + sc.columnOrigin;
+            const std::int32_t c0 = SI::CeilToIndex((lowCap - sc.columnOrigin) * sc.columnInverseSpacing);
+            const std::int32_t k0 = SI::FirstLocalAt(c0, sc.columnStep, sc.columnOffset);
+            const std::int32_t k1 = std::min(SI::LastColumnAt(sc, highCap), sc.columnCount - 1);
+            const float y0 = float(c0) * sc.columnSpacing + sc.columnOrigin;
             AxisRow row{{{-d, -r * q * line.sinElevation * vB, r * q * line.cosElevation}},
                         low.z + (y0 - low.y) * h - r * q / line.cosElevation,
-                        k0,
-                        stepZ};
+                        c0,
+                        stepZ,
+                        sc.columnStep,
+                        sc.columnOffset};
             SI::LowerRow<S, B, C>(sc, a, std::max(k0, 0), k1, row);
         }
     }
@@ -140,8 +148,8 @@ struct qnvSolidBallIntersector::Scans
         window.swapped = S;
         window.firstRow = std::int32_t(first);
         window.lastRow = std::int32_t(last);
-        window.firstNail = SI::CeilToIndex((c.y - r - sc.columnOrigin) * sc.columnInverseSpacing);
-        window.lastNail = SI::FloorToIndex((c.y + r - sc.columnOrigin) * sc.columnInverseSpacing);
+        window.firstNail = SI::FirstColumnAt(sc, c.y - r);
+        window.lastNail = SI::LastColumnAt(sc, c.y + r);
         if (B && !SI::NarrowToRaisedGroups<S>(sc, window, c.z - r))
             return;
         first = std::max<std::int64_t>(first, window.firstRow);

@@ -25,8 +25,8 @@ struct qnvSolidCylinderIntersector::Scans
         window.swapped = S;
         window.firstRow = std::max(rows.first, 0);
         window.lastRow = std::min(rows.second, sc.rowCount - 1);
-        window.firstNail = SI::CeilToIndex((cy - r - sc.columnOrigin) * sc.columnInverseSpacing);
-        window.lastNail = SI::FloorToIndex((cy + r - sc.columnOrigin) * sc.columnInverseSpacing);
+        window.firstNail = SI::FirstColumnAt(sc, cy - r);
+        window.lastNail = SI::LastColumnAt(sc, cy + r);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
             return;
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
@@ -169,11 +169,8 @@ struct qnvSolidCylinderIntersector::Scans
         {
             const float across = SI::RowCoordinate(sc, a) - x0;
             const float w = std::sqrt(line.radiusSquared - across * across);
-            const std::int32_t k0 =
-                std::max(SI::CeilToIndex((h + sign * w - sc.columnOrigin) * sc.columnInverseSpacing), 0);
-            const std::int32_t k1 =
-                std::min(SI::FloorToIndex((l + sign * w - sc.columnOrigin) * sc.columnInverseSpacing),
-                         sc.columnCount - 1);
+            const std::int32_t k0 = std::max(SI::FirstColumnAt(sc, h + sign * w), 0);
+            const std::int32_t k1 = std::min(SI::LastColumnAt(sc, l + sign * w), sc.columnCount - 1);
             if (k1 < k0)
                 continue;
             float f = 1.0f, side = 0.0f;

@@ -96,9 +96,8 @@ struct qnvSolidTorusIntersector::Scans
         window.swapped = S;
         window.firstRow = e;
         window.lastRow = o;
-        window.firstNail = std::max(SI::CeilToIndex((low.y - sc.columnOrigin) * sc.columnInverseSpacing), 0);
-        window.lastNail = std::min(SI::FloorToIndex((high.y - sc.columnOrigin) * sc.columnInverseSpacing),
-                                   sc.columnCount - 1);
+        window.firstNail = std::max(SI::FirstColumnAt(sc, low.y), 0);
+        window.lastNail = std::min(SI::LastColumnAt(sc, high.y), sc.columnCount - 1);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, zc - r)))
             return;
         const std::int32_t k0 = window.firstNail, k1 = window.lastNail;
@@ -235,8 +234,8 @@ struct qnvSolidTorusIntersector::Scans
         window.swapped = S;
         window.firstRow = std::int32_t(first);
         window.lastRow = std::int32_t(last);
-        window.firstNail = SI::CeilToIndex((p.y - R - sc.columnOrigin) * sc.columnInverseSpacing);
-        window.lastNail = SI::FloorToIndex((p.y + R - sc.columnOrigin) * sc.columnInverseSpacing);
+        window.firstNail = SI::FirstColumnAt(sc, p.y - R);
+        window.lastNail = SI::LastColumnAt(sc, p.y + R);
         if (B && !SI::NarrowToRaisedGroups<S>(sc, window, p.z - r))
             return;
         first = std::max<std::int64_t>(first, window.firstRow);

@@ -1,6 +1,7 @@
 #include "FakeIntersectors.h"
 
 #include "SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h"
+#include "SolidIntersection/Intersectors/qnvIterative5xIntersector.h"
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -82,7 +83,7 @@ TEST(ExtFieldIntersectionStructure, FinishCompletesMillingCutsAndClearsEmptyTheC
 
     int destroyed = 0;
     s.GetMeshCollisionChecker().reset(new DestroyedChecker(destroyed));
-    s.GetIterative5xFactory().GetIntersectors()[{3, 1}].reset(new Iterative5x::Intersector());
+    s.GetIterative5xFactory().GetIntersectors()[{3, 1}].reset(new Iterative5x::MultipleIntersectorsBridge());
     s.GetLastCutTracker().SetLastCut(1, 0.0f, MATH::Frame<float>());
     s.ClearMaps();
     EXPECT_EQ(destroyed, 1);

@@ -21,6 +21,7 @@ template <typename T> class qnTMesh;
 template <typename T> class qnTPoint3d;
 template <typename T> class qn2dContour;
 template <typename T> class qn2dPolyLine;
+template <typename T> class qn3dPolyLine;
 class qnTool;
 } // namespace cadcam
 
@@ -256,4 +257,11 @@ public:
     // The uncut initial stock as a mesh; with a file name (non-null) the
     // mesh goes to a binary STL file and the result is empty.
     virtual misc::qnAutoPointer<cadcam::qnTMesh<float>> GetOriginalStockMesh(const wchar_t* fileName) = 0;
+    // The highest material along the direction, offset by the float, over
+    // the region the closed polylines enclose seen along the direction; the
+    // point where it is reached goes to position. -3e38 for a stock model
+    // that has no such measurement (position then unchanged).
+    virtual float GetRemainingStockHeight(const cadcam::qnTPoint3d<float>& direction, float& offset,
+                                          const std::vector<cadcam::qn3dPolyLine<float>>& polylines,
+                                          cadcam::qnTPoint3d<float>& position) = 0;
 };

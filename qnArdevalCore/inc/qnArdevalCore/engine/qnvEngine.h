@@ -33,6 +33,10 @@ namespace qnvMoveSimulation
 struct Context;
 struct MoveResult;
 } // namespace qnvMoveSimulation
+namespace qnvCollisionHandling
+{
+struct SafetyDistances;
+} // namespace qnvCollisionHandling
 class qnArdevalGlobalData;
 class qnvBinRecorder;
 class StockRefine;
@@ -47,7 +51,8 @@ class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
 
-class qnvEngine final : public qnvEngineInterface, public qnDravikArdeval
+// Not final: tests derive from it to watch its registrations.
+class qnvEngine : public qnvEngineInterface, public qnDravikArdeval
 {
 public:
     qnvEngine();
@@ -245,6 +250,9 @@ public:
     void SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode) override;
     void GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode) override;
     misc::qnAutoPointer<cadcam::qnTMesh<float>> GetOriginalStockMesh(const wchar_t* fileName) override;
+    float GetRemainingStockHeight(const cadcam::qnTPoint3d<float>& direction, float& offset,
+                                  const std::vector<cadcam::qn3dPolyLine<float>>& polylines,
+                                  cadcam::qnTPoint3d<float>& position) override;
     // The settings-change handler only marks a change; the next public call
     // that takes the engine lock applies it under the lock (its frame calls
     // this before the operation's work).
@@ -320,7 +328,11 @@ public:
     void ReinitializeStock() override;
     void ResimulateAllMoves() override;
     float GetCuttingTolerance() override;
-    void SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback* callback) override;
+    void SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling* scalings,
+                                                            std::int32_t flags,
+                                                            std::vector<qnvCuttingResult>* zResults,
+                                                            std::vector<qnvCuttingResult>* yResults,
+                                                            std::vector<qnvCuttingResult>* xResults) override;
     StockRefine* GetStockRefine() override { return m_refine.get(); }
     void PrepareSimulation() override;
     void FinishSimulation() override;
@@ -382,19 +394,21 @@ private:
     // The cut road's private steps.
     void StartSimulationTimer();
     bool IsCutHistoryDisabled() const;
-    const cadcam::qn3dBoundingBox<float>& GetStockBoxForOutsideTest(qnvWorkpiece& stock);
-    bool IsStockBoxCurrent(const qnvWorkpiece& stock) const;
-    void KeepStockBox(bool keep);
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
+    // The parameters' effective safety distances (flute, shaft, arbor, holder).
+    qnvCollisionHandling::SafetyDistances GetSafetyDistances() const;
     void SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,
                               cadcam::qn3dBoundingBox<float>& changedBox,
                               cadcam::qn2dBoundingBox<float>& rotationalBox);
     void CreateMoveReports(std::int64_t first, std::vector<qnvMoveReport>& reports);
+    // Drops the buffer's entries up to the given number of simulated moves.
+    void DropReportedFromBuffer(std::uint64_t simulated);
     qnvMoveReport CreateMoveReport(const qnvMoveSimulation::MoveResult& result,
                                    const qnvAdditionalMoveParameters& record);
     void ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& changedBox,
                              const cadcam::qn2dBoundingBox<float>& rotationalBox, std::int32_t turningAxis);
     void EndSimulationRun();
+    void DebugLogMemory();
     void ResetCutState();
 
     std::int32_t m_number = -1;

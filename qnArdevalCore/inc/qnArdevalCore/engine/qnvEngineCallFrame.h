@@ -135,6 +135,7 @@ enum Scope : std::uint16_t
     X(OnSimulationStopped, frame::G | frame::D | frame::F | frame::L | frame::T | frame::R)                  \
     X(ForceCorrectMaterialRemovalFlag, frame::R)                                                             \
     X(GetCuttingTolerance, frame::G)                                                                         \
+    X(GetRemainingStockHeight, frame::G | frame::R)                                                          \
     /* Engine-wide settings and collision tolerances. */                                                     \
     X(GetStatusValue, frame::G)                                                                              \
     X(ActivateThreadsWithHandler, frame::G | frame::R)                                                       \

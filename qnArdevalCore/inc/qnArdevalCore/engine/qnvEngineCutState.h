@@ -60,8 +60,6 @@ struct qnvEngineCutState
     std::int32_t turningSpindleMode = 2;
     WirePlaneInterpolation wirePlane;
     bool forceCorrectMaterialRemoval = false;
-    qnvCollisionHandling::SafetyDistances safetyDistances;
-    qnvDrawModeState drawModeState;
 
     // The turning spindle state of stocks that carry none of their own.
     qnvTurningSpindleState spindleState;
@@ -82,14 +80,6 @@ struct qnvEngineCutState
     qnvGrindingThreadToolTrace grindingThreadTrace;
     qnvThreadToolTrace threadTrace;
     qnSweepBBox::Pieces sweepPieces;
-
-    // The stock box the outside test compares with, and the change counter
-    // it stands for. Removing material keeps an older box an enclosure, so
-    // the engine's own subtractive runs keep it; any other change of the
-    // stock recomputes it.
-    const qnvWorkpiece* boxStock = nullptr;
-    std::uint64_t boxCounter = 0;
-    cadcam::qn3dBoundingBox<float> stockBox;
 
     // Filled by later facade operations; read here.
     bool collidingChunks = false;

@@ -23,6 +23,12 @@ namespace RenderOptions
 struct RenderOptions;
 }
 
+// Cutting-result registration: the field scalings the engine writes back.
+namespace ArdevalUtil
+{
+struct qnFieldCoordinateScaling;
+}
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -42,7 +48,7 @@ class qnvStockCallbacks;
 class qnvZooming;
 class qnvSimulationBookkeeping;
 class qnvOpenGLOutput;
-class qnvCuttingResultCallback;
+struct qnvCuttingResult;
 class qnvSimulationData;
 struct qnvStockChangeRegion;
 struct qnvRefineRegion;
@@ -140,7 +146,13 @@ public:
     virtual std::int32_t GetDrawMode() = 0;
     virtual void ResimulateAllMoves() = 0;
     virtual float GetCuttingTolerance() = 0;
-    virtual void SetCuttingResultCallback_And_GetTransformationInfo(qnvCuttingResultCallback* callback) = 0;
+    // Writes the stock's field scalings (X, Y, Z) and makes the lists (Z, Y, X;
+    // each may be null) the destinations of the cutting results of the
+    // behaviours whose flag byte (one per byte of flags) is set.
+    virtual void SetCuttingResultCallback_And_GetTransformationInfo(
+        ArdevalUtil::qnFieldCoordinateScaling* scalings, std::int32_t flags,
+        std::vector<qnvCuttingResult>* zResults, std::vector<qnvCuttingResult>* yResults,
+        std::vector<qnvCuttingResult>* xResults) = 0;
     virtual StockRefine* GetStockRefine() = 0;
     virtual void PrepareSimulation() = 0;
     virtual void FinishSimulation() = 0;

@@ -153,8 +153,11 @@ public:
     void BuildNeighbourAdapter();
     // The largest signed distance above the plane (n, p0) of a nail top whose
     // foot on the plane lies inside the polylines; -3e38 when there is none.
+    // With top given, the nail top reaching it goes there (untouched when
+    // there is none).
     float GetMaxHeightAbovePlaneInPolygon(const cadcam::qnTPoint3d<double>& normal,
-                                          const cadcam::qnTPoint3d<double>& planePoint, const PolyLines& polylines);
+                                          const cadcam::qnTPoint3d<double>& planePoint, const PolyLines& polylines,
+                                          cadcam::qnTPoint3d<double>* top = nullptr);
 
     // Every nail full to the field height; every sub-volume may render fast.
     void FillAsFullBox();

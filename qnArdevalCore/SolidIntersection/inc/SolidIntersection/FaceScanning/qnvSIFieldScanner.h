@@ -3,10 +3,13 @@
 // writers see it: rows and, along each row, columns (the nails of the row).
 // Not swapped: row a is the field's X index a and column k the interleaved
 // Y index k (field row step x k + offset); swapped: the reverse. The
-// interleaved axis has every step-th field row from offset on, with step
-// times the field's Y spacing. Row a lies at a x rowSpacing + rowOrigin,
-// column k at k x columnSpacing + columnOrigin; element (X, Y) of the field
-// sits at X + elementStride x Y.
+// interleaved axis has every step-th field row from offset on. Spacings and
+// origins are the field's own: row a lies at the field index
+// rowStep x a + rowOffset times rowSpacing plus rowOrigin, column k likewise
+// (the other axis has step 1 and offset 0), so that every interleaving
+// computes a nail's coordinate, and decides which nails a range holds,
+// exactly as the single structure does. Element (X, Y) of the field sits at
+// X + elementStride x Y.
 //
 // A scanner also carries what its writers stamp with, the nail groups they
 // mark, the nail callback caller they report through (a do-nothing callback
@@ -55,6 +58,10 @@ struct FieldScanner
     float rowOrigin = 0.0f;
     float columnOrigin = 0.0f;
     float zOrigin = 0.0f;
+    std::int32_t rowStep = 1;
+    std::int32_t rowOffset = 0;
+    std::int32_t columnStep = 1;
+    std::int32_t columnOffset = 0;
     bool changed = false;
     std::int32_t step = 1;
     std::int32_t offset = 0;
@@ -62,6 +69,9 @@ struct FieldScanner
     MoveStampInfo stamp;
     qnvNailGroupField2d<HeightGroup>* nailGroups = nullptr;
     qnvNailCallbackCaller caller;
+    // False when the caller's target is known to ignore every report (set
+    // with the caller for each move), so the writers skip the calls.
+    bool reportsNails = true;
     std::int32_t visitedNails = 0;
     std::int32_t changedNails = 0;
 };

@@ -27,48 +27,11 @@ namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 
+// The iterative 5-axis factory (qnvIterative5xIntersector.h).
 namespace Iterative5x
 {
-// The iterative 5-axis intersector of one tool element.
-class Intersector
-{
-public:
-    virtual ~Intersector() = default;
-};
-
-class IntersectorCreator : public cadcam::qn2dGeometryConstVisitor<double>
-{
-public:
-    explicit IntersectorCreator(double tolerance) : m_tolerance(tolerance) {}
-    void Visit(const cadcam::qn2dCurve<double>&) override {}
-    void Visit(const cadcam::qn2dPolyLine<double>&) override {}
-    void Visit(const cadcam::qn2dClosedContour<double>&) override {}
-    void Visit(const cadcam::qn2dContour<double>&) override {}
-    void Visit(const cadcam::qn2dArc<double>&) override {}
-    void Visit(const cadcam::qn2dLine<double>&) override {}
-    void Visit(const cadcam::qn2dPoint<double>&) override {}
-
-    double GetTolerance() const { return m_tolerance; }
-
-protected:
-    double m_tolerance;
-    void* m_working = nullptr;
-};
-
-class IntersectorFactory : public IntersectorCreator
-{
-public:
-    explicit IntersectorFactory(double tolerance) : IntersectorCreator(tolerance) {}
-    ~IntersectorFactory() override { Clear(); }
-
-    void Clear() { m_intersectors.clear(); }
-    std::map<ToolElementUniqueId, std::unique_ptr<Intersector>>& GetIntersectors() { return m_intersectors; }
-    std::size_t GetCount() const { return m_intersectors.size(); }
-
-private:
-    std::map<ToolElementUniqueId, std::unique_ptr<Intersector>> m_intersectors;
-};
-} // namespace Iterative5x
+class IntersectorFactory;
+}
 
 // Owned by the move intersection once it first checks a mesh collision.
 class qnvMeshCollisionChecker;

@@ -1,0 +1,324 @@
+// A 3-axis pocketing job end to end: a 100 x 100 x 20 box stock at 0.1 mm
+// nail spacing (1001 x 1001 nails), a 10 mm ball end mill, a zig-zag of
+// 1,000 level linear moves 2 mm deep (100 passes 1 mm apart, each nine moves
+// of 10 mm and a 1 mm step-over).
+//
+// Through the engine's public interface: the moves buffered and simulated
+// together with 1, 2, 4 and 8 threads (interleaved nail ownership through
+// the parallel move simulator), and cut move by move; then 1,000 moves above
+// the stock, which the swept-box test skips. Below the facade the same job
+// through the move simulation alone (ThreeAxisCutJob), to tell the facade's
+// share from the simulation's. Counters: moves per second and nails changed
+// per second (nails whose height changed, counted outside the timed region).
+//
+// The reference does only the heights of the same job: per nail of each
+// move's bounding box the lower envelope of the swept ball (the moves are
+// level, so the nearest point of the path in plan gives it exactly), rows
+// split over OpenMP threads (row j belongs to thread j mod n, all moves in
+// one region). The engine does all of its work besides: stamps, normals,
+// nail callbacks, nail groups, interleaving and the per-move simulation.
+#include "simulation/ThreeAxisCutJob.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Ardeval;
+using Point = cadcam::qnTPoint3d<float>;
+
+constexpr float kSpacing = 0.1f;
+constexpr int kNails = 1001;
+constexpr float kSide = 100.0f;
+constexpr float kTop = 20.0f;
+constexpr float kDepth = 2.0f;
+constexpr float kRadius = 5.0f;
+constexpr int kPasses = 100;
+constexpr int kMovesPerPass = 9;
+
+struct Move
+{
+    Point start, end;
+};
+
+// Nine moves of 10 mm along X, then 1 mm over in Y; every pass reverses.
+std::vector<Move> ZigZag(float z)
+{
+    std::vector<Move> moves;
+    for (int pass = 0; pass < kPasses; ++pass)
+    {
+        const float y = 0.5f + float(pass);
+        const bool forward = pass % 2 == 0;
+        for (int k = 0; k < kMovesPerPass; ++k)
+        {
+            const float x0 = 5.0f + 10.0f * float(k), x1 = x0 + 10.0f;
+            moves.push_back(forward ? Move{Point(x0, y, z), Point(x1, y, z)}
+                                    : Move{Point(kSide - x0, y, z), Point(kSide - x1, y, z)});
+        }
+        const Point end = moves.back().end;
+        moves.push_back({end, Point(end.x, y + 1.0f, z)});
+    }
+    return moves;
+}
+
+std::int64_t CountChanged(const std::vector<float>& heights)
+{
+    return std::count_if(heights.begin(), heights.end(), [](float h) { return h != kTop; });
+}
+
+// The reference: heights only, one float per nail.
+void CutReference(std::vector<float>& heights, const std::vector<Move>& moves, int threads)
+{
+#pragma omp parallel num_threads(threads)
+    {
+        const int n = omp_get_num_threads(), t = omp_get_thread_num();
+        for (const Move& m : moves)
+        {
+            const float ax = m.start.x, ay = m.start.y, dx = m.end.x - ax, dy = m.end.y - ay;
+            const float l2 = dx * dx + dy * dy;
+            const float inverse = l2 > 0.0f ? 1.0f / l2 : 0.0f;
+            const float bottom = m.start.z + kRadius;
+            const int i0 = std::max(0, int(std::floor((std::min(ax, m.end.x) - kRadius) / kSpacing)));
+            const int i1 = std::min(kNails - 1, int(std::ceil((std::max(ax, m.end.x) + kRadius) / kSpacing)));
+            const int j0 = std::max(0, int(std::floor((std::min(ay, m.end.y) - kRadius) / kSpacing)));
+            const int j1 = std::min(kNails - 1, int(std::ceil((std::max(ay, m.end.y) + kRadius) / kSpacing)));
+            for (int j = j0 + ((t - j0) % n + n) % n; j <= j1; j += n)
+            {
+                float* row = &heights[std::size_t(j) * kNails];
+                const float py = float(j) * kSpacing - ay;
+                for (int i = i0; i <= i1; ++i)
+                {
+                    const float px = float(i) * kSpacing - ax;
+                    const float s = std::min(1.0f, std::max(0.0f, (px * dx + py * dy) * inverse));
+                    const float ex = s * dx - px, ey = s * dy - py;
+                    const float d2 = ex * ex + ey * ey;
+                    if (d2 < kRadius * kRadius)
+                        row[i] = std::min(row[i], bottom - std::sqrt(kRadius * kRadius - d2));
+                }
+            }
+        }
+    }
+}
+
+void ThreadCounts(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void SetCounters(benchmark::State& state, std::size_t moves, std::int64_t changed)
+{
+    state.counters["moves/s"] =
+        benchmark::Counter(double(moves), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nails changed/s"] =
+        benchmark::Counter(double(changed), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The processor time of all threads so far: with OMP_WAIT_POLICY=passive
+// (no spinning at the region's end) its growth over a run against the run's
+// time on one thread tells the work the parallel run adds.
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Runs one timed call and adds its processor time to `cpu`.
+template <typename F> void Timed(benchmark::State& state, double& cpu, F&& f)
+{
+    state.PauseTiming();
+    const double before = ProcessSeconds();
+    state.ResumeTiming();
+    f();
+    state.PauseTiming();
+    cpu += ProcessSeconds() - before;
+    state.ResumeTiming();
+}
+
+void SetCpuCounter(benchmark::State& state, double cpu)
+{
+    state.counters["cpu ms/run"] =
+        1e3 * cpu / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
+void BM_ReferenceEnvelope(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    const std::vector<Move> moves = ZigZag(kTop - kDepth);
+    std::vector<float> heights;
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        heights.assign(std::size_t(kNails) * kNails, kTop);
+        state.ResumeTiming();
+        Timed(state, cpu, [&] { CutReference(heights, moves, threads); });
+        benchmark::DoNotOptimize(heights.data());
+    }
+    SetCpuCounter(state, cpu);
+    SetCounters(state, moves.size(), CountChanged(heights));
+}
+BENCHMARK(BM_ReferenceEnvelope)->Apply(ThreadCounts);
+
+std::int64_t CountChanged(Ardeval::qnvFieldWorkpiece& stock)
+{
+    const std::vector<qnvSurfaceElement>& nails = stock.GetHeightField().GetElements();
+    return std::count_if(nails.begin(), nails.end(),
+                         [](const qnvSurfaceElement& e) { return e.height != kTop; });
+}
+
+template <typename Run> void RunSimulation(benchmark::State& state, float z, Run run)
+{
+    using P = qnvFieldWorkpiece::Point;
+    auto job = std::make_unique<jobtest::ThreeAxisCutJob>(qnvInitStockCube(P(0, 0, 0), P(kSide, kSide, kTop)),
+                                                          kSpacing, enginetooltest::BallEnd(kRadius, 30.0));
+    for (const Move& m : ZigZag(z))
+        job->Append(m.start, m.end);
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        job->Refill(kTop);
+        state.ResumeTiming();
+        Timed(state, cpu, [&] { run(*job); });
+    }
+    SetCpuCounter(state, cpu);
+    SetCounters(state, std::size_t(job->list.GetMoveCount()), CountChanged(job->stock));
+}
+
+void BM_MoveSimulationBuffered(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    RunSimulation(state, kTop - kDepth,
+                  [threads](jobtest::ThreeAxisCutJob& job) { job.SimulateBuffered(threads); });
+}
+BENCHMARK(BM_MoveSimulationBuffered)->Apply(ThreadCounts);
+
+void BM_MoveSimulationMoveByMove(benchmark::State& state)
+{
+    RunSimulation(state, kTop - kDepth, [](jobtest::ThreeAxisCutJob& job) { job.SimulateSingly(); });
+}
+BENCHMARK(BM_MoveSimulationMoveByMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine through its public interface, on built-in settings.
+class EngineJob
+{
+public:
+    EngineJob()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+        qnvEngineDebug::SetDefaultSettingsFilePath(
+            misc::qnstring(folder + "/EngineCutBench-no-such-folder/ArdevalEngine.ini"));
+        engine = std::make_unique<qnvEngine>();
+        engine->SetPrecision(kSpacing);
+        engine->SetTool(
+            enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))), 1);
+    }
+    // A new stock, and one move above it so that the swept-box test has the
+    // stock's box (a scan of every nail, once per stock) before the timing.
+    void NewStock()
+    {
+        const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+        engine->SetStockCube(Point(0, 0, 0), Point(kSide, kSide, kTop), none, noneMax);
+        MATH::Frame<float> above;
+        above.position = Point(0.0f, 0.0f, 2.0f * kTop);
+        engine->Cut(above, above);
+    }
+    std::int64_t CountChanged()
+    {
+        return ::CountChanged(dynamic_cast<qnvFieldWorkpiece&>(*engine->GetWorkpiece()));
+    }
+
+    std::unique_ptr<qnvEngine> engine;
+};
+
+MATH::Frame<float> At(const Point& p)
+{
+    MATH::Frame<float> f;
+    f.position = p;
+    return f;
+}
+
+// A job that cuts nothing keeps one stock (and its box) for every iteration.
+template <typename Run> void RunFacade(benchmark::State& state, float z, int threads, Run run)
+{
+    EngineJob job;
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
+    const std::vector<Move> moves = ZigZag(z);
+    const bool cuts = z < kTop;
+    if (!cuts)
+        job.NewStock();
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        if (cuts)
+        {
+            state.PauseTiming();
+            job.NewStock();
+            state.ResumeTiming();
+        }
+        Timed(state, cpu, [&] { run(*job.engine, moves); });
+        // Ending the run flushes the stock and counts it changed.
+        if (cuts)
+        {
+            state.PauseTiming();
+            job.engine->OnSimulationEnded();
+            state.ResumeTiming();
+        }
+    }
+    SetCounters(state, moves.size(), job.CountChanged());
+    SetCpuCounter(state, cpu);
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+}
+
+void BM_EngineBuffered(benchmark::State& state)
+{
+    RunFacade(state, kTop - kDepth, int(state.range(0)),
+              [](qnvEngine& engine, const std::vector<Move>& moves)
+              {
+                  for (const Move& m : moves)
+                      engine.BufferedCut(At(m.start), At(m.end));
+                  std::vector<qnvMoveReport> reports;
+                  engine.SimulateBufferedCuts(reports);
+                  benchmark::DoNotOptimize(reports.data());
+              });
+}
+BENCHMARK(BM_EngineBuffered)->Apply(ThreadCounts);
+
+void CutEach(qnvEngine& engine, const std::vector<Move>& moves)
+{
+    for (const Move& m : moves)
+        benchmark::DoNotOptimize(engine.Cut(At(m.start), At(m.end)));
+}
+
+void BM_EngineMoveByMove(benchmark::State& state)
+{
+    RunFacade(state, kTop - kDepth, 1, CutEach);
+}
+BENCHMARK(BM_EngineMoveByMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 moves 10 mm above the stock: the swept-box test skips every one.
+void BM_EngineSkipAboveStock(benchmark::State& state)
+{
+    RunFacade(state, kTop + 10.0f, 1, CutEach);
+}
+BENCHMARK(BM_EngineSkipAboveStock)->Unit(benchmark::kMicrosecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,397 @@
+#include "SolidIntersection/FaceScanning/qnvRevolvedFaceScanning.h"
+
+#include "SolidIntersection/FaceScanning/internal/qnvRevolvedFaceSpans.h"
+#include "SolidIntersection/FaceScanning/qnvFaceKinds.h"
+#include "SolidIntersection/FaceScanning/qnvPolygonScanning.h"
+#include "SolidIntersection/FaceScanning/qnvSweepDirections.h"
+#include "SolidIntersection/FaceScanning/qnvUnitCircleSegment.h"
+#include "SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h"
+#include "SolidIntersection/Sweepers/qnvCone.h"
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Ardeval
+{
+namespace
+{
+using Point = cadcam::qnTPoint3d<float>;
+using Setter = SI::qnvIntermediateDexelField::NailSetter<0, 1>;
+using SI::FaceScanning::qnvConeSurface;
+using SI::FaceScanning::qnvCylinderSurface;
+using SI::FaceScanning::qnvPlaneSurface;
+
+constexpr float kCylinderSentinel = 3e37f;
+constexpr float kNoConeHit = 3.4028235e38f;
+
+// Heights on the mirrored geometry; each writes the upper end's normal slot.
+float Height(const qnvPlaneSurface& s, float x, float y)
+{
+    return (s.offset - s.normal[0] * x - s.normal[1] * y) * s.inverseNormalZ;
+}
+void Normal(const qnvPlaneSurface& s, float* slot)
+{
+    slot[0] = s.normal[0];
+    slot[1] = s.normal[1];
+    slot[2] = -s.normal[2];
+}
+
+float Height(qnvCylinderSurface& s, float x, float y)
+{
+    const float dx = x - s.center[0], dy = y - s.center[1];
+    const float along = dx * s.axisDirXY[0] + dy * s.axisDirXY[1];
+    s.crossOffsetXY[0] = dx - along * s.axisDirXY[0];
+    s.crossOffsetXY[1] = dy - along * s.axisDirXY[1];
+    const float perp2 = std::min(
+        s.crossOffsetXY[0] * s.crossOffsetXY[0] + s.crossOffsetXY[1] * s.crossOffsetXY[1], s.radiusSquared);
+    s.halfChord = s.radius * std::sqrt(1.0f - perp2 / s.radiusSquared);
+    const float v = s.axisZ * along - s.halfChord;
+    if (1e-5f * std::fabs(s.halfChord) > std::fabs(v))
+        return kCylinderSentinel;
+    return v / s.axisLengthXY + s.center[2];
+}
+void Normal(const qnvCylinderSurface& s, float* slot)
+{
+    const float ex = s.normalDirXY[0], ey = s.normalDirXY[1];
+    const float u = s.halfChord;
+    const float q = ex * s.crossOffsetXY[1] - ey * s.crossOffsetXY[0];
+    slot[0] = -s.axisZ * u * ex + q * ey;
+    slot[1] = -s.axisZ * u * ey - q * ex;
+    slot[2] = -u * s.axisLengthXY;
+}
+
+float Height(qnvConeSurface& s, float x, float y)
+{
+    const float z0 = s.referenceHeight;
+    // The surface refused a cylinder on construction: the centre system exists.
+    const Point p = s.cone.centerSystem.ToCenterSystem(Point(x, y, z0));
+    const float* d = s.fieldDirection;
+    const float k2 = s.slopeSquared;
+    const float b = 2.0f * (p.x * d[0] + p.y * d[1] - k2 * d[2] * p.z);
+    const float c = p.x * p.x + p.y * p.y - k2 * p.z * p.z;
+    float t;
+    if (!s.isLinear)
+    {
+        const float a = s.quadraticCoefficient;
+        const float w = std::sqrt(std::max(b * b - 4.0f * a * c, 0.0f));
+        t = s.useMinusRoot ? (-b - w) / (2.0f * a) : (-b + w) / (2.0f * a);
+    }
+    else if (std::fabs(b) <= 1e-6f)
+    {
+        s.lastHit[0] = s.lastHit[1] = s.lastHit[2] = 0.0f;
+        return kNoConeHit;
+    }
+    else
+        t = -c / b;
+    s.lastHit[0] = p.x + d[0] * t;
+    s.lastHit[1] = p.y + d[1] * t;
+    s.lastHit[2] = p.z + d[2] * t;
+    return z0 + t;
+}
+void Normal(const qnvConeSurface& s, float* slot)
+{
+    const float sigma = s.normalSign;
+    const float hx = s.lastHit[0], hy = s.lastHit[1];
+    const float e = std::sqrt(hx * hx + hy * hy);
+    if (std::fabs(e) <= 1e-6f)
+    {
+        const Point a = s.cone.axis.unit.GetVector();
+        slot[0] = sigma * a.x;
+        slot[1] = sigma * a.y;
+        slot[2] = -sigma * a.z;
+        return;
+    }
+    const auto& cs = s.cone.centerSystem;
+    const float k = s.cone.slope;
+    const float m = e * k * cs.sinTilt - hy * cs.cosTilt;
+    slot[0] = sigma * (cs.sinAzimuth * m - cs.cosAzimuth * hx);
+    slot[1] = sigma * (cs.cosAzimuth * m + cs.sinAzimuth * hx);
+    slot[2] = -sigma * (e * k * cs.cosTilt + hy * cs.sinTilt);
+}
+
+template <class Surface> struct PerNailIntersectorFunctor
+{
+    void operator()(float x, float y, std::int32_t column, std::int32_t row) const
+    {
+        const float h = Height(*surface, x, y);
+        // NaN and infinite heights never reach a nail; the finite sentinels do.
+        if (!std::isfinite(h))
+            return;
+        if (float* slot = setter->SetHeight(column, row, h))
+            Normal(*surface, slot);
+    }
+
+    const Setter* setter;
+    Surface* surface;
+};
+
+template <class Functor> struct YSpanScanParameters
+{
+    std::int32_t first;
+    std::int32_t end;
+    const qnvYMonotoneSegment* left;
+    const qnvYMonotoneSegment* right;
+    const qnvScanGrid* grid;
+    const Functor* functor;
+};
+
+// x of a piece at y for each curve kind; a circle piece uses its branch.
+struct LineX
+{
+    float operator()(const qnvYMonotoneSegment& piece, float y) const
+    {
+        return static_cast<const qnvLine3d*>(piece.curve)->GetXAtY(y);
+    }
+};
+struct CircleX
+{
+    float operator()(const qnvYMonotoneSegment& piece, float y) const
+    {
+        float xl, xr;
+        static_cast<const qnvCircle3d*>(piece.curve)->GetXAtY(y, xl, xr);
+        return piece.leftBranch ? xl : xr;
+    }
+};
+
+// ceil((x - origin) / spacing) clamped to [-1, count + 1] before the
+// conversion: the +-3e38 of a horizontal edge does not fit an int.
+std::int32_t CeilColumn(float x, const ArdevalUtil::qnFieldCoordinateScaling& axis)
+{
+    const double c = std::ceil((double(x) - double(axis.origin)) / double(axis.spacing));
+    if (!(c > -1.0))
+        return -1;
+    return c < double(axis.count) + 1.0 ? std::int32_t(c) : axis.count + 1;
+}
+
+template <class LeftX, class RightX, class Functor> void ScanYSpan(const YSpanScanParameters<Functor>& p)
+{
+    const qnvScanGrid& grid = *p.grid;
+    const auto& columns = grid.xScaling;
+    const std::int32_t rowCount = grid.yScaling.divisionScaling.count;
+    const std::int32_t end = std::min(p.end, rowCount);
+    for (std::int32_t i = std::max(p.first, 0); i < end; ++i)
+    {
+        const float y = grid.yScaling.GetRowCoordinate(i);
+        const float xl = LeftX()(*p.left, y);
+        const float xr = RightX()(*p.right, y);
+        const std::int32_t j0 = std::max(CeilColumn(xl, columns), 0);
+        const std::int32_t j1 = std::min(columns.count, CeilColumn(xr, columns));
+        for (std::int32_t j = j0; j < j1; ++j)
+            (*p.functor)(float(j) * columns.spacing + columns.origin, y, j, i);
+    }
+}
+
+[[noreturn]] void ThrowUnknownType(const wchar_t* visitor)
+{
+    throw misc::qnException(0, std::wstring(visitor) + L": Unknown qnvCurve3d type!");
+}
+
+template <class Functor> struct ChoseIntersectionCombinationByRightSegment
+{
+    template <class LeftX> struct Dispatcher : qnvCurve3dVisitor
+    {
+        explicit Dispatcher(const YSpanScanParameters<Functor>& p_) : p(p_) {}
+        void Visit(const qnvCircle3d&) override { ScanYSpan<LeftX, CircleX>(p); }
+        void Visit(const qnvLine3d&) override { ScanYSpan<LeftX, LineX>(p); }
+        void Visit(const qnvCurve3d&) override
+        {
+            ThrowUnknownType(L"Ardeval::`anonymous-namespace'::ChoseIntersectionCombinationByRightSegment::"
+                             L"Dispatcher::Visit");
+        }
+        const YSpanScanParameters<Functor>& p;
+    };
+
+    template <class LeftX> static void Run(const YSpanScanParameters<Functor>& p)
+    {
+        Dispatcher<LeftX> dispatcher(p);
+        p.right->curve->Accept(dispatcher);
+    }
+};
+
+template <class Functor> struct ChoseIntersectionCombination
+{
+    struct Dispatcher : qnvCurve3dVisitor
+    {
+        explicit Dispatcher(const YSpanScanParameters<Functor>& p_) : p(p_) {}
+        void Visit(const qnvCircle3d&) override
+        {
+            ChoseIntersectionCombinationByRightSegment<Functor>::template Run<CircleX>(p);
+        }
+        void Visit(const qnvLine3d&) override
+        {
+            ChoseIntersectionCombinationByRightSegment<Functor>::template Run<LineX>(p);
+        }
+        void Visit(const qnvCurve3d&) override
+        {
+            ThrowUnknownType(
+                L"Ardeval::`anonymous-namespace'::ChoseIntersectionCombination::Dispatcher::Visit");
+        }
+        const YSpanScanParameters<Functor>& p;
+    };
+
+    static void Run(const YSpanScanParameters<Functor>& p)
+    {
+        Dispatcher dispatcher(p);
+        p.left->curve->Accept(dispatcher);
+    }
+};
+
+template <class Functor> struct SpanWork
+{
+    template <class Edge>
+    void operator()(std::int32_t first, std::int32_t end, const Edge& left, const Edge& right)
+    {
+        const YSpanScanParameters<Functor> p{first, end, left.segment, right.segment, grid, functor};
+        ChoseIntersectionCombination<Functor>::Run(p);
+    }
+    const qnvScanGrid* grid;
+    const Functor* functor;
+};
+
+template <class Surface>
+void ScanSurface(const qnvYMonotoneSegments& pieces, const qnvScanGrid& grid, const Setter& setter,
+                 Surface& surface)
+{
+    const PerNailIntersectorFunctor<Surface> functor{&setter, &surface};
+    SpanWork<PerNailIntersectorFunctor<Surface>> work{&grid, &functor};
+    qnvPolygonScanning::ScanYMonotoneSegments(pieces, grid, work);
+}
+
+qnvUnitVectorDirections AxisTowards(const qnvUnitVectorDirections& axis, bool forward)
+{
+    return forward ? axis : axis.Negated();
+}
+
+void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
+                      bool planar, const Setter& setter, const qnvScanGrid& grid, int debugId,
+                      qnvDebugDrawGroup* debugGroup)
+{
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    qnvFaceOutline outline;
+    BuildFaceOutline(position, p0, p1, outline);
+    qnvYMonotoneSegments pieces;
+    outline.AppendYMonotoneSegments(pieces);
+    DebugDrawSegments(pieces, debugId, debugGroup);
+
+    const qnvUnitVectorDirections& axis = position.orientation;
+    const Point a = axis.GetVector();
+    const Point& P = position.position;
+    const float largest = std::max({std::fabs(dx), std::fabs(p0.y), std::fabs(p1.y)});
+    if (std::fabs(dy) <= std::fabs(dx) + 1e-6f && (dy == 0.0f || std::fabs(dy) <= 1e-5f * largest))
+    {
+        const cadcam::qnTPoint2d<float> xy = axis.GetXYDirection();
+        const float c[3] = {P.x, P.y, P.z};
+        const float dirXY[2] = {xy.x, xy.y};
+        const float zAndLength[2] = {a.z, std::sqrt(a.x * a.x + a.y * a.y)};
+        qnvCylinderSurface surface(c, p0.y, dirXY, zAndLength);
+        ScanSurface(pieces, grid, setter, surface);
+    }
+    else if (planar)
+    {
+        if ((p1.y > p0.y) != axis.pointsUp)
+            return;
+        const Point centre = P + a * p0.x;
+        const float n[3] = {a.x, a.y, a.z};
+        const float p[3] = {centre.x, centre.y, centre.z};
+        qnvPlaneSurface surface(n, p);
+        ScanSurface(pieces, grid, setter, surface);
+    }
+    else
+    {
+        SI::Solid::qnvCone cone(p0.y, p1.y, std::fabs(dx));
+        cone.SetPosition(P + a * p0.x, AxisTowards(axis, p0.x <= p1.x));
+        qnvConeSurface surface(cone);
+        ScanSurface(pieces, grid, setter, surface);
+    }
+}
+} // namespace
+
+void qnvFaceOutline::AppendYMonotoneSegments(qnvYMonotoneSegments& out) const
+{
+    arc1.AppendYMonotoneSegments(out);
+    line1.AppendYMonotoneSegments(out);
+    arc2.AppendYMonotoneSegments(out);
+    line2.AppendYMonotoneSegments(out);
+}
+
+void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
+                      qnvFaceOutline& outline)
+{
+    outline = qnvFaceOutline();
+    const qnvProfilePoint& a = p1.y < p0.y ? p1 : p0;
+    const qnvProfilePoint& b = p1.y < p0.y ? p0 : p1;
+    const Point axis = position.orientation.GetVector();
+    const qnvUnitVectorDirections d = AxisTowards(position.orientation, a.x <= b.x);
+    const Point ca = position.position + axis * a.x;
+    const Point cb = position.position + axis * b.x;
+
+    SI::Solid::qnvCone cone(a.y, b.y, std::fabs(p1.x - p0.x));
+    cone.SetPosition(ca, d);
+    const qnvSweepDirections along(
+        qnvVectorDirections(qnvUnitVectorDirections(Point(0.0f, 0.0f, -1.0f)), 1.0f), cone.axis.unit);
+    SI::FaceScanning::qnvUnitCircleSegment arc = SI::FaceScanning::qnvUnitCircleSegment::FullOrEmpty(false);
+    if (p0.x == p1.x)
+    {
+        // A flat ring is seen whole from either side; whether it faces the
+        // nails is the plane rule's decision. The ring's visible arc flips
+        // between its upright and tilted poses, which would leave one of
+        // them unscanned.
+        arc = SI::FaceScanning::qnvUnitCircleSegment::FullOrEmpty(true);
+    }
+    else
+        cone.GetVisibleArc(along, arc);
+    if (arc.empty)
+        return;
+
+    const Point a1 = cone.GetSmallCirclePoint(arc.start);
+    const Point b1 = cone.GetLargeCirclePoint(arc.start);
+    const Point a2 = arc.full ? a1 : cone.GetSmallCirclePoint(arc.end);
+    const Point b2 = arc.full ? b1 : cone.GetLargeCirclePoint(arc.end);
+
+    const auto local = [](const qnvCircle3d& circle, const Point& p)
+    {
+        const Point l = circle.worldToLocal.Apply(p);
+        return cadcam::qnTPoint2d<float>(l.x, l.y);
+    };
+    outline.arc1.circle = qnvCircle3d(qnvSolidPosition(ca, d), cone.smallRadius);
+    outline.arc1.start = local(outline.arc1.circle, a1);
+    outline.arc1.end = local(outline.arc1.circle, a2);
+    outline.arc1.full = arc.full;
+    outline.arc2.circle = qnvCircle3d(qnvSolidPosition(cb, d), cone.largeRadius);
+    outline.arc2.start = local(outline.arc2.circle, b2);
+    outline.arc2.end = local(outline.arc2.circle, b1);
+    outline.arc2.full = arc.full;
+
+    outline.line1 = qnvLineSegment3d(outline.arc1.GetEndPoint(), outline.arc2.GetStartPoint());
+    outline.line2 = qnvLineSegment3d(outline.arc2.GetEndPoint(), outline.arc1.GetStartPoint());
+}
+
+void ScanSpanUnderPlane(std::int32_t first, std::int32_t end, const qnvYMonotoneSegment& left,
+                        const qnvYMonotoneSegment& right, SI::qnvIntermediateDexelField& field,
+                        const float (&normal)[3], const float (&point)[3])
+{
+    const Setter setter(&field);
+    qnvPlaneSurface surface(normal, point);
+    const PerNailIntersectorFunctor<qnvPlaneSurface> functor{&setter, &surface};
+    const YSpanScanParameters<PerNailIntersectorFunctor<qnvPlaneSurface>> p{
+        first, end, &left, &right, &field.GetGeometry(), &functor};
+    ChoseIntersectionCombination<PerNailIntersectorFunctor<qnvPlaneSurface>>::Run(p);
+}
+
+void ScanRevolvedProfileSegment(const qnvSolidPosition& position, const qnvProfilePoint& p0,
+                                const qnvProfilePoint& p1, bool skip, SI::qnvIntermediateDexelField& field,
+                                int debugId, qnvDebugDrawGroup* debugGroup)
+{
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const bool planar = (dx != 0.0f || dy != 0.0f) && std::fabs(dx) < std::fabs(dy) && dx == 0.0f;
+    if (!(dx > 0.0f || planar) || skip)
+        return;
+    const Setter setter(&field);
+    ScanRevolvedFace(position.MirroredZ(), p0, p1, planar, setter, field.GetGeometry(), debugId, debugGroup);
+}
+} // namespace Ardeval

@@ -1,0 +1,252 @@
+#include "FaceScanning/CurveTestSupport.h"
+#include "Oracles/RevolvedFaceOracle.h"
+
+#include "SolidIntersection/FaceScanning/internal/qnvRevolvedFaceSpans.h"
+#include "SolidIntersection/FaceScanning/qnvRevolvedFaceScanning.h"
+#include "SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h"
+#include "SolidIntersection/Sweepers/qnvDebugDrawGroup.h"
+
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace
+{
+using namespace Ardeval;
+using Field = SI::qnvIntermediateDexelField;
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+using Point = cadcam::qnTPoint3d<float>;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Grid
+{
+    Grid(int count_, float spacing_, float origin_) : count(count_), spacing(spacing_), origin(origin_)
+    {
+        const Scaling axis(count, spacing, float(count - 1) * spacing, origin);
+        surface.Initialize(axis, axis, -20.0f, 20.0f);
+        surface.SetAllToDefault(-20.0f, 20.0f);
+        geometry.xScaling = axis;
+        geometry.yScaling = qnvFieldCoordinateInterleavedScaling<Scaling>(axis, FieldInterleaving(1, 0));
+        field = std::make_unique<Field>(surface, nullptr, geometry);
+    }
+    // Upper end per cell (column, row).
+    std::map<std::pair<int, int>, float> Highs() const
+    {
+        std::map<std::pair<int, int>, float> highs;
+        for (const Field::BufferedNail* n = field->GetPendingHead(); n != nullptr; n = n->next)
+            if (n->highSet)
+                highs[{n->i, n->j}] = n->high;
+        return highs;
+    }
+    double X(int j) const { return origin + double(j) * spacing; }
+
+    int count;
+    float spacing, origin;
+    qnvListSurface surface{qnvCoordinateSelector(2u)};
+    Field::Geometry geometry;
+    std::unique_ptr<Field> field;
+};
+
+Point Axis(double tiltDegrees, double azimuthDegrees)
+{
+    const double t = tiltDegrees * kPi / 180.0, a = azimuthDegrees * kPi / 180.0;
+    return Point(float(std::sin(t) * std::cos(a)), float(std::sin(t) * std::sin(a)), float(std::cos(t)));
+}
+
+struct FaceCase
+{
+    const char* name;
+    double tilt, azimuth;
+    qnvProfilePoint p0, p1;
+};
+
+// Every nail set lies on the face (or over an end disc, where the unbounded
+// side is scanned), at the face's top crossing where that is unambiguous;
+// every nail that passes through the side twice (or through an annulus) is
+// set.
+void ExpectFaceMatchesTheAnalyticHeights(const FaceCase& c, bool expectScanned = true)
+{
+    SCOPED_TRACE(c.name);
+    Grid grid(90, 0.1f, -4.5f);
+    const Point axis = Axis(c.tilt, c.azimuth);
+    const Point tip(0.13f, -0.21f, 0.4f);
+    ScanRevolvedProfileSegment(qnvSolidPosition(tip, axis), c.p0, c.p1, false, *grid.field, -1);
+    const sioracle::RevolvedFace face{
+        {tip.x, tip.y, tip.z}, {axis.x, axis.y, axis.z}, c.p0.x, c.p0.y, c.p1.x, c.p1.y};
+    const auto highs = grid.Highs();
+    const double margin = 0.06;
+    int covered = 0;
+    for (int i = 0; i < grid.count; ++i)
+        for (int j = 0; j < grid.count; ++j)
+        {
+            const double x = grid.X(j), y = grid.X(i);
+            const auto it = highs.find({j, i});
+            double top = 0.0;
+            const bool clean = face.CleanTop(x, y, margin, top);
+            if (it == highs.end())
+            {
+                const bool through = c.p0.x == c.p1.x ? clean : face.PassesThrough(x, y, margin);
+                EXPECT_FALSE(through && expectScanned) << "nail " << j << ", " << i << " not set";
+                continue;
+            }
+            ASSERT_TRUE(expectScanned) << "nail " << j << ", " << i << " set";
+            // Over the end disc on the nails' side the unbounded side is scanned.
+            EXPECT_TRUE(!face.Crossings(x, y, 2.0 * margin).empty() ||
+                        face.CrossesEndDisc(x, y, 2.0 * margin))
+                << "nail " << j << ", " << i << " off the face";
+            if (clean)
+            {
+                ++covered;
+                EXPECT_NEAR(it->second, top, 2e-3) << "nail " << j << ", " << i;
+                // The upper end's normal points into the tool.
+                const float* m = grid.field->GetNode(j, i).highNormal;
+                double o[3];
+                face.OutwardNormal(x, y, top, o);
+                const double len = std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2]);
+                EXPECT_LT((m[0] * o[0] + m[1] * o[1] + m[2] * o[2]) / len, -0.999)
+                    << "normal at " << j << ", " << i;
+            }
+        }
+    if (!highs.empty())
+        EXPECT_GT(covered, 0);
+}
+
+TEST(RevolvedFaceScanning, ConeFrustaMatchTheAnalyticSurface)
+{
+    const FaceCase cases[] = {
+        {"widening, tilted", 35, 20, {0.0f, 0.8f}, {1.6f, 2.0f}},
+        {"narrowing, tilted", 50, -110, {0.2f, 2.2f}, {1.8f, 0.6f}},
+        {"horizontal axis", 90, 30, {0.0f, 0.7f}, {2.0f, 1.9f}},
+        {"pointing down", 140, 75, {0.0f, 0.5f}, {1.5f, 1.8f}},
+        {"vertical up", 0, 0, {0.0f, 0.5f}, {1.0f, 2.0f}},
+        {"vertical down", 180, 0, {0.5f, 2.0f}, {1.5f, 1.0f}},
+        {"steep", 15, 200, {0.0f, 0.3f}, {3.0f, 1.2f}},
+    };
+    for (const FaceCase& c : cases)
+        ExpectFaceMatchesTheAnalyticHeights(c);
+}
+
+TEST(RevolvedFaceScanning, CylindersMatchTheAnalyticSurface)
+{
+    const FaceCase cases[] = {
+        {"tilted", 40, 10, {0.0f, 1.2f}, {2.0f, 1.2f}},
+        {"horizontal axis", 90, -60, {0.3f, 1.0f}, {2.5f, 1.0f}},
+        {"pointing down", 125, 135, {0.0f, 1.5f}, {1.5f, 1.5f}},
+        {"nearly equal radii", 60, 45, {0.0f, 1.0f}, {2.0f, 1.000005f}},
+    };
+    for (const FaceCase& c : cases)
+        ExpectFaceMatchesTheAnalyticHeights(c);
+}
+
+TEST(RevolvedFaceScanning, AnnuliAreScannedOnlyWhenTheyFaceTheNails)
+{
+    // Seen from above the annulus of an upward axis faces up when the radius
+    // shrinks along the profile, of a downward axis when it grows.
+    const FaceCase facing[] = {
+        {"up, shrinking", 30, 40, {1.0f, 2.0f}, {1.0f, 0.5f}},
+        {"vertical down, growing", 180, 0, {0.0f, 0.0f}, {0.0f, 1.5f}},
+        {"vertical up, shrinking", 0, 0, {1.0f, 2.0f}, {1.0f, 0.5f}},
+        {"down, growing", 140, -20, {0.5f, 0.4f}, {0.5f, 2.1f}},
+    };
+    for (const FaceCase& c : facing)
+        ExpectFaceMatchesTheAnalyticHeights(c);
+    const FaceCase away[] = {
+        {"up, growing", 30, 40, {1.0f, 0.5f}, {1.0f, 2.0f}},
+        {"down, shrinking", 140, -20, {0.5f, 2.1f}, {0.5f, 0.4f}},
+    };
+    for (const FaceCase& c : away)
+        ExpectFaceMatchesTheAnalyticHeights(c, false);
+}
+
+TEST(RevolvedFaceScanning, UpperEndNormalsPointIntoTheTool)
+{
+    // An upward shoulder: the tool lies below it, against the axis.
+    Grid grid(40, 0.2f, -4.0f);
+    const Point axis = Axis(30, 40);
+    ScanRevolvedProfileSegment(qnvSolidPosition(Point(0, 0, 0), axis), {1.0f, 2.0f}, {1.0f, 0.5f}, false,
+                               *grid.field, -1);
+    int count = 0;
+    for (const Field::BufferedNail* n = grid.field->GetPendingHead(); n != nullptr; n = n->next, ++count)
+    {
+        EXPECT_NEAR(n->highNormal[0], -axis.x, 1e-6f);
+        EXPECT_NEAR(n->highNormal[1], -axis.y, 1e-6f);
+        EXPECT_NEAR(n->highNormal[2], -axis.z, 1e-6f);
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST(RevolvedFaceScanning, BackwardZeroAndSkippedSegmentsScanNothing)
+{
+    Grid grid(40, 0.2f, -4.0f);
+    const qnvSolidPosition position(Point(0, 0, 0), Axis(30, 0));
+    ScanRevolvedProfileSegment(position, {2.0f, 1.0f}, {0.0f, 2.0f}, false, *grid.field, -1);
+    ScanRevolvedProfileSegment(position, {1.0f, 1.0f}, {1.0f, 1.0f}, false, *grid.field, -1);
+    ScanRevolvedProfileSegment(position, {0.0f, 1.0f}, {2.0f, 2.0f}, true, *grid.field, -1);
+    EXPECT_TRUE(grid.Highs().empty());
+    ScanRevolvedProfileSegment(position, {0.0f, 1.0f}, {2.0f, 2.0f}, false, *grid.field, -1);
+    EXPECT_FALSE(grid.Highs().empty());
+}
+
+TEST(RevolvedFaceScanning, DebugDrawingShowsTheOutlinePiecesOnlyWithAnId)
+{
+    Grid grid(40, 0.2f, -4.0f);
+    const qnvSolidPosition position(Point(0, 0, 0), Axis(30, 0));
+    qnvDebugDrawGroup group;
+    ScanRevolvedProfileSegment(position, {0.0f, 1.0f}, {2.0f, 2.0f}, false, *grid.field, -1, &group);
+    EXPECT_TRUE(group.arcs.empty() && group.lines.empty());
+    ScanRevolvedProfileSegment(position, {0.0f, 1.0f}, {2.0f, 2.0f}, false, *grid.field, 7, &group);
+    EXPECT_FALSE(group.arcs.empty());
+    EXPECT_EQ(group.lines.size(), 2u);
+}
+
+TEST(RevolvedFaceScanning, FullVisibleArcGivesTwoCirclesJoinedByOneLineBothWays)
+{
+    qnvFaceOutline outline;
+    // Widening upward, the whole side faces a downward move.
+    BuildFaceOutline(qnvSolidPosition(Point(0, 0, 0), Point(0, 0, 1)), {0.0f, 0.5f}, {1.0f, 2.0f}, outline);
+    EXPECT_TRUE(outline.arc1.full && outline.arc2.full);
+    EXPECT_EQ(outline.line1.start, outline.line2.end);
+    EXPECT_EQ(outline.line1.end, outline.line2.start);
+    qnvYMonotoneSegments pieces;
+    outline.AppendYMonotoneSegments(pieces);
+    EXPECT_EQ(pieces.size(), 8u);
+}
+
+using sitest::ForeignCurve;
+using sitest::MessageOf;
+
+TEST(RevolvedFaceScanning, SpanWorkIncludesTheLeftEdgeAndRejectsForeignCurves)
+{
+    Grid grid(10, 1.0f, 0.0f);
+    const float n[3] = {0.0f, 0.0f, 1.0f}, p[3] = {0.0f, 0.0f, 2.0f};
+    // x = 2 and x = 6 on every row; rows beyond the field are ignored.
+    const qnvLine3d l(Point(2, 0, 0), Point(0, 1, 0)), r(Point(6, 0, 0), Point(0, 1, 0));
+    const qnvYMonotoneSegment left{&l, Point(2, 0, 0), Point(2, 9, 0), true};
+    const qnvYMonotoneSegment right{&r, Point(6, 0, 0), Point(6, 9, 0), true};
+    ScanSpanUnderPlane(-3, 2, left, right, *grid.field, n, p);
+    ScanSpanUnderPlane(8, 40, left, right, *grid.field, n, p);
+    std::map<std::pair<int, int>, float> expected;
+    for (int i : {0, 1, 8, 9})
+        for (int j = 2; j < 6; ++j)
+            expected[{j, i}] = -2.0f; // the mirrored plane z = 2 is the real z = -2
+    EXPECT_EQ(grid.Highs(), expected);
+
+    const ForeignCurve foreign;
+    const qnvYMonotoneSegment odd{&foreign, Point(0, 0, 0), Point(0, 9, 0), true};
+    EXPECT_EQ(MessageOf([&] { ScanSpanUnderPlane(0, 2, odd, right, *grid.field, n, p); }),
+              L"Ardeval::`anonymous-namespace'::ChoseIntersectionCombination::Dispatcher::Visit: Unknown "
+              L"qnvCurve3d type!");
+    EXPECT_EQ(
+        MessageOf([&] { ScanSpanUnderPlane(0, 2, left, odd, *grid.field, n, p); }),
+        L"Ardeval::`anonymous-namespace'::ChoseIntersectionCombinationByRightSegment::Dispatcher::Visit: "
+        L"Unknown qnvCurve3d type!");
+}
+} // namespace

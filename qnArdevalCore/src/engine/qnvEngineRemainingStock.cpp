@@ -1,0 +1,106 @@
+// How much material is left over a region: the stock is bound to the engine,
+// then each stock model measures with its own height search.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <cadcam/qn3dPolyLine.h>
+#include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
+
+#include <cmath>
+#include <string>
+
+namespace Ardeval
+{
+namespace
+{
+using Point = cadcam::qnTPoint3d<float>;
+using D3 = cadcam::qnTPoint3d<double>;
+using PolyLines = std::vector<cadcam::qn3dPolyLine<float>>;
+
+constexpr float kNoHeight = -3e38f;
+} // namespace
+
+namespace StockHeight
+{
+// The search over the three-direction stock runs a filtered render pass of
+// its surface, which this library does not have yet.
+float ComputeMaxStockHeight(qnvExtFieldWorkpiece&, const Point&, float, const PolyLines&, Point&)
+{
+    throw misc::qnException(
+        0, misc::qnstring(L"Not available in this engine: StockHeight::ComputeMaxStockHeight"));
+}
+
+float ComputeRemainingStockHeightField(qnvFieldWorkpiece& stock, const Point& direction, float offset,
+                                       const PolyLines& polylines, Point& position)
+{
+    qnvFieldWorkpiece::PolyLines region;
+    region.reserve(polylines.size());
+    for (const cadcam::qn3dPolyLine<float>& line : polylines)
+    {
+        cadcam::qn3dPolyLine<double> copy;
+        for (const Point& p : line.GetPoints())
+            copy.AddPoint(D3(p.x, p.y, p.z));
+        region.push_back(copy);
+    }
+    const D3 n(direction.x, direction.y, direction.z);
+    const double n2 = n.x * n.x + n.y * n.y + n.z * n.z;
+    const D3 planePoint =
+        std::fabs(offset) > 1e-6f && n2 > 0.0 ? n * (double(offset) / n2) : D3(0.0, 0.0, 0.0);
+    try
+    {
+        D3 top;
+        const float height = stock.GetMaxHeightAbovePlaneInPolygon(n, planePoint, region, &top);
+        if (height != kNoHeight)
+            position = Point(float(top.x), float(top.y), float(top.z));
+        return height;
+    }
+    catch (const misc::qnException& error)
+    {
+        QNV_DEBUG_LINE(L"ERROR: qnvEngine::GetRemainingStockHeight() " << error.GetMessage().c_str());
+        return 0.0f;
+    }
+}
+} // namespace StockHeight
+
+bool qnvEngine::BindWorkpiece(qnvWorkpiece& stock, const qnvStockCallbacks& callbacks)
+{
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    if (visualizer.IsNull() || m_targetComparisonHandler.IsNull())
+        misc::ThrowNullPointerAccess();
+    stock.SetEngineSharedData(visualizer);
+    stock.SetOwner(this);
+    stock.SetProgressHandler(callbacks.progressHandler);
+    return true;
+}
+
+float qnvEngine::GetRemainingStockHeight(const Point& direction, float& offset, const PolyLines& polylines,
+                                         Point& position)
+{
+    auto arguments = [&](std::wostream& out)
+    {
+        out << L" direction=" << direction.x << L"," << direction.y << L"," << direction.z << L" offset="
+            << offset << L" polylines=" << polylines.size();
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetRemainingStockHeight,
+                             MakeCallArguments(arguments));
+    if (HasWorkpiece())
+        BindWorkpiece(*m_apWorkpiece, qnvStockCallbacks(m_progressHandler));
+    qnvWorkpiece& stock = *GetWorkpiece();
+    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
+    {
+        three->SetOwner(this);
+        return StockHeight::ComputeMaxStockHeight(*three, direction, offset, polylines, position);
+    }
+    if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))
+        return StockHeight::ComputeRemainingStockHeightField(*field, direction, offset, polylines, position);
+    return kNoHeight;
+}
+} // namespace Ardeval

@@ -1,0 +1,66 @@
+#include <ArdevalTesting/ArdevalApiTest.h>
+
+#include <misc/qnException.h>
+
+#include <sys/stat.h>
+
+namespace Ardeval
+{
+namespace
+{
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The engine does not read stocks, simulations or recordings yet.
+[[noreturn]] void ThrowNotAvailable(const char* what)
+{
+    throw misc::qnException(0, misc::qnstring(std::string("Not available in this engine: ") + what));
+}
+} // namespace
+
+const char* const Ardeval_API_Test::kSampleRoot = "../samples/";
+
+std::string Ardeval_API_Test::SamplePath(const std::string& relativeName)
+{
+    return kSampleRoot + relativeName;
+}
+
+void Ardeval_API_Test::SetupStockFromFile(const std::string& path)
+{
+    if (!FileExists(path))
+        GTEST_FAIL() << "Required File does not exist: " << path;
+    if (EndsWith(path, ".wp"))
+        ThrowNotAvailable("DeserializeCurrentStock");
+    if (EndsWith(path, ".bin"))
+        ThrowNotAvailable("LoadSimulation");
+    if (EndsWith(path, ".vlb"))
+    {
+        OpenVlbFile(path);
+        PlayVlbFile();
+        return;
+    }
+    throw misc::qnException(
+        0, misc::MakeErrorMessage("Ardeval::Ardeval_API_Test::SetupStockFromFile",
+                                  misc::qnstring(L"Filename must be a .wp, .bin or .vlb file")));
+}
+
+void Ardeval_API_Test::OpenVlbFile(const std::string& path)
+{
+    if (!FileExists(path))
+        GTEST_FAIL() << "Required File does not exist: " << path;
+    ThrowNotAvailable("OpenRecord");
+}
+
+void Ardeval_API_Test::PlayVlbFile()
+{
+    ThrowNotAvailable("NextStep");
+}
+} // namespace Ardeval
