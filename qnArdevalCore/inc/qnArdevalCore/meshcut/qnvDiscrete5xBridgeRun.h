@@ -6,10 +6,11 @@
 // the move given to it, then one run over the ranges. The result is whether
 // any of the bridge's intersectors changed a nail.
 //
-// Written over the factory's operations: GetIntersector (element key, tool
-// data) returning the bridge, the bridge's SetTrace (move) and IntersectNails
-// (request), the request carrying ranges, box, caller's data, interleaving
-// and stock.
+// The stock's own form takes the factory of its intersection structure for
+// the interleaving. The template is written over the factory's operations:
+// GetIntersector (element key, tool data) returning the bridge, the bridge's
+// SetTrace (move) and IntersectNails (request), the request carrying ranges,
+// box, caller's data, interleaving and stock.
 #include <qnArdevalCore/meshcut/qnvMeshToolCutHelpers.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -18,6 +19,20 @@
 
 namespace Ardeval
 {
+class qnvAdditionalToolData;
+class qnvRevolvedLinearToolTrace;
+struct ToolElementUniqueId;
+namespace Iterative5x
+{
+struct MoveStampRecord;
+}
+
+// Errors of the bridge's creation (a profile the factory cannot take) pass through.
+bool RunDiscrete5xBridge(const ToolElementUniqueId& elementKey, const qnvAdditionalToolData& tool,
+                         const qnSweepBBox::Box& box, const qnvRevolvedLinearToolTrace& move,
+                         const Iterative5x::MoveStampRecord* data, const FieldInterleaving& key,
+                         qnvExtFieldWorkpiece& workpiece);
+
 template <class TRequest, class TFactory, class TKey, class TToolData, class TMove, class TData>
 bool RunDiscrete5xBridge(TFactory& factory, const TKey& elementKey, const TToolData& tool,
                          const qnSweepBBox::Box& box, const TMove& move, const TData* data,
