@@ -162,8 +162,9 @@ TEST(BoundsTriangleScanner, ThreeAxisFieldCoversWhatTheOracleCovers)
 {
     qnvFieldWorkpiece stock;
     stock.Initialize(cadcam::qn3dBoundingBox<float>(P(1, -2, 3), P(7, 5, 9)), 0.5f, false);
-    const qnvHeightField2d& field = stock.GetHeightField();
-    const Grid g{field.GetScalingX(), field.GetScalingY(), field.GetBaseHeight(), 2};
+    qnvFieldWorkpiece::Scaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    const Grid g{x, y, stock.GetHeightField().GetBaseHeight(), 2};
     std::mt19937 random(5);
     for (const FieldInterleaving division : {FieldInterleaving(1, 0), FieldInterleaving(2, 1)})
         CheckAgainstOracle<qnvFieldWorkpiece, Z>(stock, g, division, P(0, -3, 2), P(8, 6, 10), random);
