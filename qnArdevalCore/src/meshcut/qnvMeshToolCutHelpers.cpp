@@ -121,10 +121,12 @@ qnvIndexRange GridIndexRange(float min, float max, const ArdevalUtil::qnFieldCoo
 {
     const double spacing = axis.spacing;
     const double origin = axis.origin;
+    // Far boxes give indices beyond the int range; they keep their side.
+    const auto toIndex = [](double v)
+    { return static_cast<std::int32_t>(std::max(-2147483648.0, std::min(v, 2147483647.0))); };
     qnvIndexRange r;
-    r.first = static_cast<std::int32_t>(std::max(0.0, std::floor((double(min) - origin) / spacing)));
-    r.last = static_cast<std::int32_t>(
-        std::min(double(axis.count), std::floor((double(max) - origin) / spacing) + 1.0));
+    r.first = toIndex(std::max(0.0, std::floor((double(min) - origin) / spacing)));
+    r.last = toIndex(std::min(double(axis.count), std::floor((double(max) - origin) / spacing) + 1.0));
     return r;
 }
 

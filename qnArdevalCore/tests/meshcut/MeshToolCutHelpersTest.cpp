@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 
@@ -268,7 +269,14 @@ TEST(MeshToolCutHelpers, GridIndexRangesAreClamped)
     {
         float min, max;
         std::int32_t first, last;
-    } cases[] = {{-3, 1, 0, -1}, {-3, 2.6f, 0, 2}, {3.1f, 4.9f, 2, 6}, {6, 40, 8, 11}, {2, 7, 0, 11}};
+    } cases[] = {{-3, 1, 0, -1},
+                 {-3, 2.6f, 0, 2},
+                 {3.1f, 4.9f, 2, 6},
+                 {6, 40, 8, 11},
+                 {2, 7, 0, 11},
+                 // Boxes far off the grid stay empty.
+                 {-1e30f, -1e30f, 0, std::numeric_limits<std::int32_t>::min()},
+                 {1e30f, 1e30f, std::numeric_limits<std::int32_t>::max(), 11}};
     for (const auto& c : cases)
     {
         const qnvIndexRange r = GridIndexRange(c.min, c.max, axis);

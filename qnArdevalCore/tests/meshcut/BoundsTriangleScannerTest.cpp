@@ -1,0 +1,254 @@
+#include "Oracles/LatticeTriangleOracle.h"
+
+#include <qnArdevalCore/meshcut/qnvBoundsTriangleScanner.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Ardeval;
+using P = cadcam::qnTPoint3d<float>;
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+
+namespace
+{
+struct Nail
+{
+    int column;
+    int row;
+    float height;
+    float normal[3];
+};
+
+class Collector : public qnvMeshToolScanParameters
+{
+public:
+    using qnvMeshToolScanParameters::qnvMeshToolScanParameters;
+    void AddNail(std::int32_t column, std::int32_t row, float height, const float (&normal)[3]) override
+    {
+        nails.push_back({column, row, height, {normal[0], normal[1], normal[2]}});
+    }
+    std::vector<std::pair<int, int>> Points() const
+    {
+        std::vector<std::pair<int, int>> points;
+        for (const Nail& n : nails)
+            points.emplace_back(n.column, n.row);
+        std::sort(points.begin(), points.end());
+        return points;
+    }
+    std::vector<Nail> nails;
+};
+
+float Along(const P& p, int axis)
+{
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// Surface d: columns along (d + 1) % 3, rows along (d + 2) % 3.
+struct Grid
+{
+    Scaling u, v;
+    float offset;
+    int nail;
+};
+
+// The covered nails of the rows in the division, by brute force.
+std::vector<std::pair<int, int>> Expected(const P (&t)[3], const Grid& g, const FieldInterleaving& division)
+{
+    const int cu = (g.nail + 1) % 3, cv = (g.nail + 2) % 3;
+    oracle::Point2 q[3];
+    for (int k = 0; k < 3; ++k)
+        q[k] = {(double(Along(t[k], cu)) - g.u.origin) / g.u.spacing,
+                (double(Along(t[k], cv)) - g.v.origin) / g.v.spacing};
+    std::vector<std::pair<int, int>> all =
+        oracle::CoveredLatticePoints(q[0], q[1], q[2], g.u.count, g.v.count);
+    std::vector<std::pair<int, int>> kept;
+    for (const auto& p : all)
+        if (p.second % division.divisionCount == division.divisionNumber)
+            kept.push_back(p);
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// The triangle's plane height above the offset at the nail.
+double PlaneHeight(const P (&t)[3], const Grid& g, int column, int row)
+{
+    const int cu = (g.nail + 1) % 3, cv = (g.nail + 2) % 3;
+    double x[3], y[3], z[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        x[k] = Along(t[k], cu);
+        y[k] = Along(t[k], cv);
+        z[k] = Along(t[k], g.nail);
+    }
+    const double px = g.u.origin + column * double(g.u.spacing), py = g.v.origin + row * double(g.v.spacing);
+    const double d = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    const double a = ((px - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (py - y[0])) / d;
+    const double b = ((x[1] - x[0]) * (py - y[0]) - (px - x[0]) * (y[1] - y[0])) / d;
+    return z[0] + a * (z[1] - z[0]) + b * (z[2] - z[0]) - g.offset;
+}
+
+struct ExtFixture
+{
+    ExtFixture()
+    {
+        cadcam::qn3dBoundingBox<float> world;
+        stock.SetDirectionMode(true);
+        stock.InitializeWorldFromScaling(Scaling(15, 0.5f, 7.0f, -1.0f), Scaling(12, 1.0f, 11.0f, 2.0f),
+                                         Scaling(9, 0.75f, 6.0f, 0.5f), world, 1.0f);
+    }
+    Grid GridOf(int d) const
+    {
+        const qnvListSurface& s = stock.GetSurface(d);
+        return {s.GetScalingU(), s.GetScalingV(), s.GetBaseOffset(), d};
+    }
+    qnvExtFieldWorkpiece stock;
+};
+
+// Random triangles in the world box [lo, hi].
+template <class TWorkpiece, class TAxis>
+void CheckAgainstOracle(TWorkpiece& stock, const Grid& g, const FieldInterleaving& division, const P& lo,
+                        const P& hi, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> x(lo.x, hi.x), y(lo.y, hi.y), z(lo.z, hi.z);
+    // Only the normals depend on the direction.
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    const P normals[3] = {P(0, 0, 1), P(0, 0, 1), P(0, 0, 1)};
+    std::size_t covered = 0;
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        const P t[3] = {P(x(random), y(random), z(random)), P(x(random), y(random), z(random)),
+                        P(x(random), y(random), z(random))};
+        Collector collector(stock, division);
+        BoundsTriangleScanner<TWorkpiece, TAxis> scanner(collector);
+        scanner.SetDirection(up);
+        scanner.ScanTriangle(t, normals);
+        const std::string where = "nail axis " + std::to_string(g.nail) + ", trial " + std::to_string(trial);
+        ASSERT_EQ(collector.Points(), Expected(t, g, division)) << where;
+        for (const Nail& n : collector.nails)
+            ASSERT_NEAR(n.height, PlaneHeight(t, g, n.column, n.row), 1e-3) << where;
+        covered += collector.nails.size();
+    }
+    // The random triangles reach well into the grid.
+    EXPECT_GT(covered, 100u) << "nail axis " << g.nail;
+}
+} // namespace
+
+TEST(BoundsTriangleScanner, ThreeDirectionSurfacesCoverWhatTheOracleCovers)
+{
+    ExtFixture f;
+    std::mt19937 random(17);
+    const P lo(-3, 0, -1), hi(9, 16, 8);
+    for (const FieldInterleaving division :
+         {FieldInterleaving(1, 0), FieldInterleaving(3, 1), FieldInterleaving(4, 3)})
+    {
+        CheckAgainstOracle<qnvExtFieldWorkpiece, X>(f.stock, f.GridOf(0), division, lo, hi, random);
+        CheckAgainstOracle<qnvExtFieldWorkpiece, Y>(f.stock, f.GridOf(1), division, lo, hi, random);
+        CheckAgainstOracle<qnvExtFieldWorkpiece, Z>(f.stock, f.GridOf(2), division, lo, hi, random);
+    }
+}
+
+TEST(BoundsTriangleScanner, ThreeAxisFieldCoversWhatTheOracleCovers)
+{
+    qnvFieldWorkpiece stock;
+    stock.Initialize(cadcam::qn3dBoundingBox<float>(P(1, -2, 3), P(7, 5, 9)), 0.5f, false);
+    qnvFieldWorkpiece::Scaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    const Grid g{x, y, stock.GetHeightField().GetBaseHeight(), 2};
+    std::mt19937 random(5);
+    for (const FieldInterleaving division : {FieldInterleaving(1, 0), FieldInterleaving(2, 1)})
+        CheckAgainstOracle<qnvFieldWorkpiece, Z>(stock, g, division, P(0, -3, 2), P(8, 6, 10), random);
+}
+
+TEST(BoundsTriangleScanner, NormalAgainstTheDirectionLosesItsNailComponent)
+{
+    ExtFixture f;
+    struct Case
+    {
+        const char* name;
+        P worldNormal;     // the same at every vertex
+        float direction;   // nail-axis component of the scan direction
+        float expected[3]; // in the X surface's frame (y, z, x)
+    };
+    const float s = 1.0f / std::sqrt(2.0f);
+    const Case cases[] = {
+        {"opposing, normal down", P(-1, 0, 0), 1.0f, {0, 0, 0}},
+        {"opposing, normal up", P(1, 0, 1), -1.0f, {0, s, 0}},
+        {"along", P(1, 0, 1), 1.0f, {0, s, s}},
+        {"along, both down", P(-2, 2, 0), -1.0f, {s, 0, -s}},
+        {"direction without nail component", P(-1, 0, 0), 0.0f, {0, 0, -1}},
+    };
+    // A triangle in the plane x = 3 facing +x, over many nails of the X surface.
+    const P t[3] = {P(3, 2, 0.5f), P(3, 13, 0.5f), P(3, 2, 6.5f)};
+    for (const Case& c : cases)
+    {
+        Collector collector(f.stock, FieldInterleaving());
+        BoundsTriangleScanner<qnvExtFieldWorkpiece, X> scanner(collector);
+        const float direction[3] = {0.0f, 0.0f, c.direction};
+        scanner.SetDirection(direction);
+        const P n[3] = {c.worldNormal, c.worldNormal, c.worldNormal};
+        scanner.ScanTriangle(t, n);
+        ASSERT_FALSE(collector.nails.empty()) << c.name;
+        for (const Nail& nail : collector.nails)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(nail.normal[k], c.expected[k], 1e-6) << c.name << " component " << k;
+    }
+}
+
+TEST(BoundsTriangleScanner, VertexNormalsAreInterpolatedAndMadeUnit)
+{
+    ExtFixture f;
+    Collector collector(f.stock, FieldInterleaving());
+    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(collector);
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    scanner.SetDirection(up);
+    // Normals tilting from -x to +x along x; the face normal where they cancel.
+    const P t[3] = {P(-1, 2, 1), P(6, 2, 1), P(-1, 13, 1)};
+    const P n[3] = {P(-1, 0, 1), P(1, 0, 1), P(-1, 0, 1)};
+    scanner.ScanTriangle(t, n);
+    ASSERT_FALSE(collector.nails.empty());
+    for (const Nail& nail : collector.nails)
+    {
+        const double x = -1.0 + 0.5 * nail.column, y = 2.0 + nail.row;
+        // Barycentric weight of the second vertex: (x + 1) / 7.
+        const double nx = -1.0 + 2.0 * (x + 1.0) / 7.0;
+        const double length = std::sqrt(nx * nx + 1.0);
+        EXPECT_NEAR(nail.normal[0], nx / length, 1e-5) << x << " " << y;
+        EXPECT_NEAR(nail.normal[1], 0.0, 1e-6);
+        EXPECT_NEAR(nail.normal[2], 1.0 / length, 1e-5);
+    }
+    Collector flat(f.stock, FieldInterleaving());
+    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> cancelling(flat);
+    cancelling.SetDirection(up);
+    const P zero[3] = {P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)};
+    cancelling.ScanTriangle(t, zero);
+    ASSERT_FALSE(flat.nails.empty());
+    EXPECT_EQ(flat.nails[0].normal[2], 1.0f);
+}
+
+TEST(BoundsTriangleScanner, RefusesAWorkpieceOfAnotherTypeAndAMissingDirection)
+{
+    ExtFixture f;
+    qnvFieldWorkpiece field;
+    field.Initialize(cadcam::qn3dBoundingBox<float>(P(0, 0, 0), P(4, 4, 4)), 1.0f, false);
+    Collector onField(field, FieldInterleaving());
+    EXPECT_THROW((BoundsTriangleScanner<qnvExtFieldWorkpiece, Y>(onField)), misc::qnException);
+    Collector onExt(f.stock, FieldInterleaving());
+    EXPECT_THROW((BoundsTriangleScanner<qnvFieldWorkpiece, Z>(onExt)), misc::qnException);
+
+    BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(onExt);
+    EXPECT_EQ(scanner.GetDirection(), nullptr);
+    const P t[3] = {P(0, 2, 1), P(5, 2, 1), P(0, 9, 1)};
+    EXPECT_THROW(scanner.ScanTriangle(t, t), misc::qnException);
+    EXPECT_TRUE(onExt.nails.empty());
+}
