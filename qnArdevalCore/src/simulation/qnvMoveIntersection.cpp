@@ -76,17 +76,19 @@ Result MeshAlgorithmRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&,
 {
     ThrowMissingRoad(L"mesh-algorithm");
 }
-Result ExtrudedRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+Result ExtrudedRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                    const Parameters& parameters)
 {
-    ThrowMissingRoad(L"extruded-solid");
+    return IntersectMove_ExtrudedSolid(piece, move, parameters);
 }
 Result PunchingRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
 {
     ThrowMissingRoad(L"punching");
 }
-Result WireRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+Result WireRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                const Parameters& parameters)
 {
-    ThrowMissingRoad(L"wire");
+    return IntersectMove_Wire(piece, move, parameters);
 }
 
 class ThreeDirectionTeller final : public qnvWorkpieceConstVisitor
