@@ -81,9 +81,10 @@ Result ExtrudedRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace&
 {
     return IntersectMove_ExtrudedSolid(piece, move, parameters);
 }
-Result PunchingRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+Result PunchingRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                    const Parameters& parameters)
 {
-    ThrowMissingRoad(L"punching");
+    return IntersectMove_Punching(piece, move, parameters, MeshAlgorithmRoad);
 }
 Result WireRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
                 const Parameters& parameters)

@@ -9,6 +9,7 @@
 
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
@@ -395,4 +396,213 @@ TEST(ExtrudedWireRoad, ExtrusionAndWireAreRefusedOnTheThreeAxisStock)
     f.parameters.solid = &wire;
     EXPECT_EQ(enginetooltest::ErrorText([&] { mi::IntersectMove_Wire(piece, trace, f.parameters); }),
               "Wire-simulation only supported for 5ax-mode. Please choose a 5ax-workpiece-model!");
+}
+
+namespace
+{
+// A 2 x 2 square punch of height 1 pointing down through a 1 mm sheet
+// [0, 10] x [0, 10] x [0, 1]: local y turned up, the contour in the sheet
+// plane.
+struct PunchFixture : Fixture
+{
+    PunchFixture() : Fixture(square, true)
+    {
+        using P = qnvExtFieldWorkpiece::Point;
+        stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(kSize, kSize, 1.0f)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), kSpacing, qnvExtFieldWorkpiece::Box());
+        stock.SetSingleThreaded(true);
+        parameters.toolTolerance = 1e-3f;
+        meshCalls = 0;
+    }
+
+    static Frame Punch(float x, float y, float z)
+    {
+        Frame f = At(Point(x, y, z));
+        f.orientation = Quat::FromAxisAngle(90.0f, 1.0f, 0.0f, 0.0f);
+        return f;
+    }
+
+    static mi::Result MeshRoad(const mi::LinearizedToolTraceSegment&, const qnvToolTrace&,
+                               const mi::Parameters&)
+    {
+        ++meshCalls;
+        mi::Result r;
+        r.flags = 64u;
+        return r;
+    }
+
+    static mi::Result Road(const mi::LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                           const mi::Parameters& parameters)
+    {
+        return mi::IntersectMove_Punching(piece, move, parameters, MeshRoad);
+    }
+
+    // Down through the sheet at (x, y).
+    mi::Result PunchAt(float x, float y) { return Cut(Road, Punch(x, y, 3.0f), Punch(x, y, -1.0f)); }
+
+    std::vector<Intervals> Nails(int d) const { return Snapshot(stock, d); }
+
+    const cadcam::qnExtrudedSolidDefinition<double> square = UnitSquareAbout();
+    static int meshCalls;
+
+    static cadcam::qnExtrudedSolidDefinition<double> UnitSquareAbout()
+    {
+        using P2 = cadcam::qnTPoint2d<double>;
+        return geometry_test::ExtrudedPolygonSolid({{P2(-1, -1), P2(1, -1), P2(1, 1), P2(-1, 1)}});
+    }
+};
+int PunchFixture::meshCalls = 0;
+
+// The hole [cx - 1, cx + 1] x [cy - 1, cy + 1]: the middle layer's X and Y
+// nails through it lose its stretch, the Z nails inside are empty, the rest
+// keep what they held before.
+void ExpectHole(const PunchFixture& f, const std::vector<Intervals> (&before)[3], double cx, double cy)
+{
+    const double lo[2] = {cx - 1, cy - 1}, hi[2] = {cx + 1, cy + 1};
+    for (int d = 0; d < 3; ++d)
+    {
+        std::size_t k = 0;
+        int holes = 0;
+        ForEveryNail(f.stock, d,
+                     [&](const NailLine& line, const qnvSurfaceElementList& nail, float base)
+                     {
+                         const Intervals& material = before[d][k++];
+                         const Intervals removed = Removed(material, MaterialOf(nail, base));
+                         sioracle::WireVec o = line.origin;
+                         const double x = Coordinate(o, 0), y = Coordinate(o, 1);
+                         const bool middle = d == 0 ? line.j == 1 : d == 1 ? line.i == 1 : true;
+                         const double across = d == 0 ? y : x;
+                         const int acrossAxis = d == 0 ? 1 : 0;
+                         if (d < 2 && Near(across, lo[acrossAxis], hi[acrossAxis]) &&
+                             !Inside(across, lo[acrossAxis], hi[acrossAxis]))
+                             return;
+                         if (d == 2 && Near(x, lo[0], hi[0]) && Near(y, lo[1], hi[1]) &&
+                             !(Inside(x, lo[0], hi[0]) && Inside(y, lo[1], hi[1])))
+                             return;
+                         const bool through = d == 2
+                                                  ? Inside(x, lo[0], hi[0]) && Inside(y, lo[1], hi[1])
+                                                  : middle && Inside(across, lo[acrossAxis], hi[acrossAxis]);
+                         if (!through)
+                         {
+                             EXPECT_TRUE(removed.empty()) << d << ": " << line.i << ", " << line.j;
+                             return;
+                         }
+                         ++holes;
+                         if (d == 2)
+                         {
+                             EXPECT_TRUE(MaterialOf(nail, base).empty()) << line.i << ", " << line.j;
+                             return;
+                         }
+                         ASSERT_EQ(removed.size(), 1u) << d << ": " << line.i << ", " << line.j;
+                         EXPECT_NEAR(removed[0].low, lo[d], 1e-3) << d << ": " << line.i << ", " << line.j;
+                         EXPECT_NEAR(removed[0].high, hi[d], 1e-3) << d << ": " << line.i << ", " << line.j;
+                     });
+        EXPECT_GT(holes, 0) << d;
+    }
+}
+
+void Capture(const PunchFixture& f, std::vector<Intervals> (&nails)[3])
+{
+    for (int d = 0; d < 3; ++d)
+        nails[d] = f.Nails(d);
+}
+} // namespace
+
+TEST(ExtrudedWireRoad, PunchingOnceAPlace)
+{
+    PunchFixture f;
+    std::vector<Intervals> before[3];
+    Capture(f, before);
+    const mi::Result first = f.PunchAt(5.1f, 5.2f);
+    EXPECT_EQ(first.flags, mi::Result::kIntersected);
+    ExpectHole(f, before, 5.1, 5.2);
+    EXPECT_NEAR(first.changedBox.min.x, 4.1f, 1e-4f);
+    EXPECT_NEAR(first.changedBox.max.x, 6.1f, 1e-4f);
+    EXPECT_NEAR(first.changedBox.min.y, 4.2f, 1e-4f);
+    EXPECT_NEAR(first.changedBox.max.y, 6.2f, 1e-4f);
+    EXPECT_LE(first.changedBox.min.z, 0.0f);
+    EXPECT_GE(first.changedBox.max.z, 1.0f);
+    // The new ends face out of the material along the nail, stamped with the move.
+    for (int d = 0; d < 2; ++d)
+    {
+        const qnvListSurface& surface = f.stock.GetSurface(d);
+        const auto& rows = d == 0 ? surface.GetScalingU() : surface.GetScalingV();
+        const int row = int(std::lround(((d == 0 ? 5.2 : 5.1) - rows.origin) / rows.spacing));
+        const qnvSurfaceElementList& nail = *surface.GetNail(d == 0 ? row : 1, d == 0 ? 1 : row);
+        ASSERT_EQ(nail.size(), 4u) << d;
+        EXPECT_NEAR(nail[1].vertexData.normal[2], 1.0f, 1e-6f) << d;
+        EXPECT_NEAR(nail[2].vertexData.normal[2], -1.0f, 1e-6f) << d;
+        EXPECT_EQ(nail[1].vertexData.GetMoveIndex(), f.parameters.stamp.moveIndex) << d;
+        EXPECT_EQ(nail[2].vertexData.GetToolElementKind(), 1) << d;
+    }
+
+    std::vector<Intervals> punched[3];
+    Capture(f, punched);
+    {
+        SCOPED_TRACE("the same place again, and lowered again after a lift");
+        EXPECT_EQ(f.PunchAt(5.1f, 5.2f).flags, 0u);
+        EXPECT_EQ(f.Cut(PunchFixture::Road, PunchFixture::Punch(5.1f, 5.2f, 4.0f),
+                        PunchFixture::Punch(5.1f, 5.2f, -0.5f))
+                      .flags,
+                  0u);
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ(f.Nails(d).size(), punched[d].size());
+        std::vector<Intervals> again[3];
+        Capture(f, again);
+        for (int d = 0; d < 3; ++d)
+            for (std::size_t k = 0; k < again[d].size(); ++k)
+                ASSERT_EQ(Describe(again[d][k]), Describe(punched[d][k])) << d << ", " << k;
+    }
+    {
+        SCOPED_TRACE("sideways at a new place");
+        const mi::Result side = f.PunchAt(2.1f, 7.2f);
+        EXPECT_EQ(side.flags, mi::Result::kIntersected);
+        ExpectHole(f, punched, 2.1, 7.2);
+    }
+    EXPECT_EQ(PunchFixture::meshCalls, 0);
+}
+
+TEST(ExtrudedWireRoad, PunchingFallsBackOrSkips)
+{
+    struct Case
+    {
+        const char* name;
+        Frame start, end;
+        int meshCalls;
+    };
+    Frame tilted = PunchFixture::Punch(5.1f, 5.2f, 3.0f), tiltedEnd = PunchFixture::Punch(5.1f, 5.2f, -1.0f);
+    tilted.orientation = tiltedEnd.orientation = Quat::FromAxisAngle(80.0f, 1.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"tilted", tilted, tiltedEnd, 1},
+        {"sideways", PunchFixture::Punch(5.1f, 5.2f, 3.0f), PunchFixture::Punch(6.1f, 5.2f, -1.0f), 1},
+        {"above the sheet's middle", PunchFixture::Punch(5.1f, 5.2f, 3.0f),
+         PunchFixture::Punch(5.1f, 5.2f, 0.8f), 0},
+        {"beside the sheet", PunchFixture::Punch(25.0f, 5.2f, 3.0f), PunchFixture::Punch(25.0f, 5.2f, -1.0f),
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PunchFixture f;
+        const mi::Result r = f.Cut(PunchFixture::Road, c.start, c.end);
+        EXPECT_EQ(PunchFixture::meshCalls, c.meshCalls);
+        EXPECT_EQ(r.flags, c.meshCalls != 0 ? 64u : 0u);
+    }
+    {
+        PunchFixture f;
+        f.parameters.stamp.moveIndex = qnvVertexData::kMaxMoveIndex; // the cut takes the next index
+        EXPECT_EQ(enginetooltest::ErrorText([&] { f.PunchAt(5.1f, 5.2f); }),
+                  "Cannot handle more than 1073741822 moves!");
+    }
+    roadtest::ThreeAxisRoadSetup flat(enginetooltest::BallEnd(2.0f, 10.0f), kSize, kTop, kSpacing);
+    const auto square = PunchFixture::UnitSquareAbout();
+    flat.parameters.solid = &square;
+    const qnvGeneralLinearToolTrace trace(PunchFixture::Punch(5, 5, 3), PunchFixture::Punch(5, 5, -1));
+    EXPECT_EQ(
+        enginetooltest::ErrorText(
+            [&] {
+                PunchFixture::Road({&trace, 0.0f}, trace, flat.parameters);
+            }),
+        "Cannot handle extruded tool-part in qnvMoveIntersection::IntersectMove_ExtrudedSolid, please use "
+        "5axis data-model!");
 }

@@ -260,6 +260,11 @@ Result IntersectMove_ExtrudedSolid(const LinearizedToolTraceSegment& piece, cons
 // when no nail changed.
 Result IntersectMove_Wire(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
                           const Parameters& parameters);
+// A punch (an extruded element lowered through a horizontal sheet): its
+// contour punched out of the X and Y nails through the middle of the sheet
+// once per place; a tilted or sideways-moving punch goes to `meshRoad`.
+Result IntersectMove_Punching(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                              const Parameters& parameters, PieceRoad meshRoad);
 // A box {min a, b, c, max a, b, c} in the axes of nail direction d ((d + 1)
 // mod 3, (d + 2) mod 3, d) with the nail coordinate c below the surface's
 // base offset, in world axes.
