@@ -2,12 +2,14 @@
 // stock of 200 nails per axis (spacing 0.25 mm, all directions): a 0.25 mm
 // wire cutting short sideways moves through the sheet, straight and tilted
 // by 20 degrees, and a 2 mm square extrusion swept across its plane, each
-// through the road (cache lookup, per-direction setup, intersect). Counter:
-// moves per second.
+// through the road (cache lookup, per-direction setup, intersect), and a
+// 2 mm square punched through a 1 mm sheet of the same grid. Counter: moves
+// per second.
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <testsupport/ExtrudedSolidBuilders.h>
@@ -98,4 +100,42 @@ void BM_ExtrudedRoad(benchmark::State& state)
     RunRoad(state, mi::IntersectMove_ExtrudedSolid, *setup, Rows(FacingX, 20.0f));
 }
 BENCHMARK(BM_ExtrudedRoad)->Iterations(kMoves)->Unit(benchmark::kMicrosecond);
+
+mi::Result NoMeshRoad(const mi::LinearizedToolTraceSegment&, const qnvToolTrace&, const mi::Parameters&)
+{
+    return mi::Result();
+}
+
+mi::Result Punching(const mi::LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                    const mi::Parameters& parameters)
+{
+    return mi::IntersectMove_Punching(piece, move, parameters, NoMeshRoad);
+}
+
+// The same square punched down through a 1 mm sheet at 400 places.
+void BM_PunchingRoad(benchmark::State& state)
+{
+    using P2 = cadcam::qnTPoint2d<double>;
+    const auto square = geometry_test::ExtrudedPolygonSolid({{P2(-1, -1), P2(1, -1), P2(1, 1), P2(-1, 1)}});
+    auto setup = std::make_unique<Setup>(square);
+    using P = qnvExtFieldWorkpiece::Point;
+    setup->stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(kSize, kSize, 1.0f)), 0.0f,
+                                        qnvExtFieldWorkpiece::Box(), kSpacing, qnvExtFieldWorkpiece::Box());
+    setup->stock.SetSingleThreaded(true);
+    setup->parameters.toolTolerance = 1e-3f;
+    std::vector<qnvGeneralLinearToolTrace> traces;
+    const auto punch = [](float x, float y, float z)
+    {
+        Frame f = roadtest::At(Point(x, y, z));
+        f.orientation = MATH::Quaternion<float>::FromAxisAngle(90.0f, 1.0f, 0.0f, 0.0f);
+        return f;
+    };
+    for (int k = 0; k < kMoves; ++k)
+    {
+        const float x = 2.0f + float(k % 20) * 2.3f, y = 2.0f + float(k / 20) * 2.3f;
+        traces.emplace_back(punch(x, y, 3.0f), punch(x, y, -1.0f));
+    }
+    RunRoad(state, Punching, *setup, traces);
+}
+BENCHMARK(BM_PunchingRoad)->Iterations(kMoves)->Unit(benchmark::kMicrosecond);
 } // namespace
