@@ -606,3 +606,27 @@ TEST(ExtrudedWireRoad, PunchingFallsBackOrSkips)
         "Cannot handle extruded tool-part in qnvMoveIntersection::IntersectMove_ExtrudedSolid, please use "
         "5axis data-model!");
 }
+
+// Three interleaved passes, each on its own share of the rows and with its
+// own punch memory, punch what one pass punches.
+TEST(ExtrudedWireRoad, InterleavedPunchesCutWhatOnePassCuts)
+{
+    PunchFixture one;
+    one.PunchAt(5.1f, 5.2f);
+    PunchFixture shared;
+    shared.stock.SetInterleaving(3, true);
+    const std::int32_t move = shared.parameters.stamp.moveIndex;
+    for (int k = 0; k < 3; ++k)
+    {
+        shared.parameters.interleaving = FieldInterleaving(3, k);
+        shared.parameters.stamp.moveIndex = move;
+        EXPECT_EQ(shared.PunchAt(5.1f, 5.2f).flags, mi::Result::kIntersected) << k;
+    }
+    for (int d = 0; d < 3; ++d)
+    {
+        const std::vector<Intervals> a = one.Nails(d), b = shared.Nails(d);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k)
+            ASSERT_EQ(Describe(a[k]), Describe(b[k])) << d << ", " << k;
+    }
+}
