@@ -77,17 +77,20 @@ Result MeshAlgorithmRoad(const LinearizedToolTraceSegment& piece, const qnvToolT
 {
     return IntersectMove_MeshAlgorithm(piece, parameters);
 }
-Result ExtrudedRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+Result ExtrudedRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                    const Parameters& parameters)
 {
-    ThrowMissingRoad(L"extruded-solid");
+    return IntersectMove_ExtrudedSolid(piece, move, parameters);
 }
-Result PunchingRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+Result PunchingRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                    const Parameters& parameters)
 {
-    ThrowMissingRoad(L"punching");
+    return IntersectMove_Punching(piece, move, parameters, MeshAlgorithmRoad);
 }
-Result WireRoad(const LinearizedToolTraceSegment&, const qnvToolTrace&, const Parameters&)
+Result WireRoad(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                const Parameters& parameters)
 {
-    ThrowMissingRoad(L"wire");
+    return IntersectMove_Wire(piece, move, parameters);
 }
 
 class ThreeDirectionTeller final : public qnvWorkpieceConstVisitor

@@ -269,5 +269,27 @@ const MeshAlgorithmSteps& DefaultMeshAlgorithmSteps();
 Result IntersectMove_MeshAlgorithm(const LinearizedToolTraceSegment& piece, const Parameters& parameters);
 Result IntersectMove_MeshAlgorithm(const LinearizedToolTraceSegment& piece, const Parameters& parameters,
                                    const MeshAlgorithmSteps& steps);
+
+// The extruded and wire roads (three-direction stock only).
+// A helix thread cut of an extruded element: each nail direction in use
+// through the cached polygon intersector of its surface; the changed box is
+// the solid's box swept between the piece's frames.
+Result IntersectMove_ExtrudedSolid(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                                   const Parameters& parameters);
+// A wire: each nail direction in use through the cached wire intersector of
+// its surface, clipped to the field box and the clip planes; the changed box
+// is the union of what the intersectors report, in world axes, and empty
+// when no nail changed.
+Result IntersectMove_Wire(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                          const Parameters& parameters);
+// A punch (an extruded element lowered through a horizontal sheet): its
+// contour punched out of the X and Y nails through the middle of the sheet
+// once per place; a tilted or sideways-moving punch goes to `meshRoad`.
+Result IntersectMove_Punching(const LinearizedToolTraceSegment& piece, const qnvToolTrace& move,
+                              const Parameters& parameters, PieceRoad meshRoad);
+// A box {min a, b, c, max a, b, c} in the axes of nail direction d ((d + 1)
+// mod 3, (d + 2) mod 3, d) with the nail coordinate c below the surface's
+// base offset, in world axes.
+cadcam::qn3dBoundingBox<float> NailBoxToWorld(const float (&box)[6], int direction, float baseOffset);
 } // namespace qnvMoveIntersection
 } // namespace Ardeval

@@ -47,6 +47,17 @@ struct qnvToolMeshCacheKey
     }
 };
 
+// The punching road's memory of the last punch of this interleaving.
+struct qnvPunchMemory
+{
+    const void* solid = nullptr;
+    float orientation[4] = {1.0f, 0.0f, 0.0f, 0.0f}; // w, x, y, z
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    // The punch contour in the sheet plane, turned but not moved.
+    qnvSegmentSet2d contour;
+    bool punchedHere = false;
+};
+
 class qnvExtFieldIntersectionStructure
 {
 public:
@@ -80,6 +91,7 @@ public:
     LastCutTracker& GetLastCutTracker() { return m_lastCuts; }
     qnvToolWithHoleTracker& GetToolWithHoleTracker() { return m_holeTracker; }
     qnvSegmentSet2d& GetSegmentSet() { return m_segmentRecord.segments; }
+    qnvPunchMemory& GetPunchMemory() { return m_punchMemory; }
 
     // The rotational field brings its changes into the 3-D field before the
     // turning intersectors' cuts are read; set by the turning path.
@@ -107,6 +119,7 @@ private:
     LastCutTracker m_lastCuts;
     qnvToolWithHoleTracker m_holeTracker;
     SegmentRecord m_segmentRecord;
+    qnvPunchMemory m_punchMemory;
     std::vector<std::uint64_t> m_vectors[3];
     misc::qnAutoPointer<qnvExtFieldWorkpiece> m_scratch;
     qnvExtFieldWorkpiece* m_stock;

@@ -1,0 +1,182 @@
+// The thread-move pre-check on a rotational profile of radius 10 about X
+// over x in [0, 50]: the move classes, the free-interval and containment
+// rules at the material's borders, and whole checks of a small wire holder
+// near and away from the material.
+#include <qnArdevalCore/stock/qnvThreadMovePreCheck.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <measures/qnMeasurable.h>
+#include <tools/qnWireSolidDefinition.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Ardeval;
+namespace pc = Ardeval::ThreadMovePreCheck;
+using Point = cadcam::qnTPoint3d<float>;
+using Frame = MATH::Frame<float>;
+using Quat = MATH::Quaternion<float>;
+
+namespace
+{
+qnvSurfaceElementList Material(float lo, float hi)
+{
+    return qnvSurfaceElementList{qnvSurfaceElement(lo, qnvVertexData()),
+                                 qnvSurfaceElement(hi, qnvVertexData())};
+}
+
+// Radius 10 about X over x in [0, 50]; the radial nails sit at 0.5 .. 9.5.
+qnvRotationalProfileView Profile()
+{
+    qnvRotationalProfileView v;
+    v.turningAxis = 0;
+    v.axial.scaling = ArdevalUtil::qnFieldCoordinateScaling(51, 1.0f, 50.0f, 0.0f);
+    v.axial.nails.assign(51, Material(0.0f, 10.0f));
+    v.radial.scaling = ArdevalUtil::qnFieldCoordinateScaling(10, 1.0f, 9.0f, 0.5f);
+    v.radial.nails.assign(10, Material(0.0f, 50.0f));
+    v.axialMin = 0.0f;
+    v.axialMax = 50.0f;
+    v.radialMax = 10.0f;
+    return v;
+}
+
+// A wire solid that counts the visitors it is meshed by.
+class CountingWire : public cadcam::qnWireSolidDefinition<double>
+{
+public:
+    CountingWire() : qnWireSolidDefinition(1.0, 2.0, measures::qnUnitsFactory::Millimeters, 0) {}
+    void AcceptVisitor(cadcam::qnSolidDefinitionVisitorGetter<double>& v) const override
+    {
+        ++visits;
+        qnWireSolidDefinition::AcceptVisitor(v);
+    }
+    mutable int visits = 0;
+};
+
+Frame At(const Point& p, const Quat& q = Quat())
+{
+    Frame f;
+    f.position = p;
+    f.orientation = q;
+    return f;
+}
+
+qnvThreadToolTrace Thread(const Frame& start, const Frame& far, std::int32_t axis = 0)
+{
+    return qnvThreadToolTrace(start, far, 1.0f, 0.0f, axis, false);
+}
+
+qnvProfileBox Box(float x0, float y0, float x1, float y1)
+{
+    qnvProfileBox b;
+    b.x0 = x0;
+    b.y0 = y0;
+    b.x1 = x1;
+    b.y1 = y1;
+    return b;
+}
+} // namespace
+
+TEST(ThreadMovePreCheck, MoveClasses)
+{
+    const qnvRotationalProfileView profile = Profile();
+    const CountingWire wire;
+    const Quat about90 = Quat::FromAxisAngle(90.0f, 1.0f, 0.0f, 0.0f);
+    struct Case
+    {
+        const char* name;
+        Frame start, far;
+        std::int32_t axis;
+        int expected;
+    };
+    const Case cases[] = {
+        {"thread about Y", At(Point(5, 0, 12)), At(Point(20, 0, 12)), 1, pc::kOtherTurningAxis},
+        {"axial", At(Point(5, 0, 12)), At(Point(20, 0, 12)), 0, pc::kAxial},
+        {"radius change", At(Point(5, 0, 12)), At(Point(5, 0, 11)), 0, pc::kRadiusChange},
+        {"rotation following the position", At(Point(5, 0, 12)), At(Point(5, -12, 0), about90), 0,
+         pc::kRotation},
+        {"rotation with radius change", At(Point(5, 0, 12)), At(Point(5, -11, 0), about90), 0,
+         pc::kRotationWithRadiusChange},
+        {"axis turning differently from the position", At(Point(5, 0, 12)),
+         At(Point(5, 0, -12), Quat::FromAxisAngle(45.0f, 1.0f, 0.0f, 0.0f)), 0, pc::kAxisDoesNotFollow},
+        {"20 mm from the axis", At(Point(5, 0, 20)), At(Point(20, 0, 20)), 0, pc::kOutOfReach},
+        {"beyond the profile's axial end", At(Point(60, 0, 5)), At(Point(70, 0, 5)), 0, pc::kOutOfReach},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::ClassifyThreadMove(Thread(c.start, c.far, c.axis), c.axis, wire, profile), c.expected)
+            << c.name;
+}
+
+TEST(ThreadMovePreCheck, FreeIntervalsAndContainmentAtTheBorders)
+{
+    const qnvRotationalProfileView profile = Profile();
+    qnvFreeIntervals free;
+    profile.axial.GetFreeIntervals(Box(2.0f, 4.0f, 3.0f, 20.0f), free);
+    ASSERT_EQ(free.size(), 1u);
+    EXPECT_EQ(free[0], std::make_pair(10.0f, 20.0f));
+    profile.axial.GetFreeIntervals(Box(60.0f, 4.0f, 70.0f, 20.0f), free);
+    ASSERT_EQ(free.size(), 1u) << "no nail in range: all free";
+    EXPECT_EQ(free[0], std::make_pair(4.0f, 20.0f));
+
+    struct Case
+    {
+        const char* name;
+        qnvProfileBox box;
+        bool free;
+    };
+    const Case cases[] = {
+        {"radius from the material's end", Box(2, 10, 3, 12), true},
+        {"radius into the material", Box(2, 9.9f, 3, 12), false},
+        {"axial start at the material's end", Box(50.5f, 2, 52, 3), true},
+        {"a point radius in the free stretch", Box(2, 11, 3, 11), true},
+        // The clip leaves nothing of a point at a free stretch's start: doubtful, so not free.
+        {"a point radius at the material's end", Box(2, 10, 3, 10), false},
+        {"a point radius inside", Box(2, 5, 3, 5), false},
+        {"reversed radii", Box(2, 12, 3, 11), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::IsProfileBoxFreeInRotationalField(c.box, profile), c.free) << c.name;
+}
+
+TEST(ThreadMovePreCheck, PlaneHelpers)
+{
+    EXPECT_DOUBLE_EQ(pc::DistancePointToSegment2d(Point(0, -1, 2), Point(0, 1, 2)), 2.0);
+    EXPECT_DOUBLE_EQ(pc::DistancePointToSegment2d(Point(0, 3, 4), Point(0, 6, 8)), 5.0);
+    EXPECT_DOUBLE_EQ(pc::DistancePointToSegment2d(Point(0, 3, 4), Point(0, 3, 4)), 5.0);
+    EXPECT_TRUE(pc::IsAxisInsideTriangle2d(Point(0, -1, -1), Point(0, 2, -1), Point(0, -1, 2)));
+    EXPECT_FALSE(pc::IsAxisInsideTriangle2d(Point(0, 1, 1), Point(0, 2, 1), Point(0, 1, 2)));
+    EXPECT_DOUBLE_EQ(pc::GetRadius(Point(7, 3, 4)), 5.0);
+}
+
+TEST(ThreadMovePreCheck, WholeChecks)
+{
+    const qnvRotationalProfileView profile = Profile();
+    {
+        SCOPED_TRACE("out of reach: rejected without meshing");
+        const CountingWire wire;
+        EXPECT_FALSE(pc::ThreadMoveMayTouchProfile(Thread(At(Point(5, 0, 20)), At(Point(20, 0, 20))), 0, wire,
+                                                   profile));
+        EXPECT_EQ(wire.visits, 0);
+    }
+    {
+        SCOPED_TRACE("another turning axis and a non-following axis: never rejected");
+        const CountingWire wire;
+        EXPECT_TRUE(pc::ThreadMoveMayTouchProfile(Thread(At(Point(5, 0, 20)), At(Point(20, 0, 20)), 1), 1,
+                                                  wire, profile));
+        EXPECT_TRUE(pc::ThreadMoveMayTouchProfile(
+            Thread(At(Point(5, 0, 11)), At(Point(5, 0, -11), Quat::FromAxisAngle(45.0f, 1.0f, 0.0f, 0.0f))),
+            0, wire, profile));
+        EXPECT_EQ(wire.visits, 0);
+    }
+    {
+        SCOPED_TRACE("an axial move just clear of the material, and one into it");
+        const CountingWire wire;
+        // The wire stands on its position, radii 11 to 13.
+        EXPECT_FALSE(pc::ThreadMoveMayTouchProfile(Thread(At(Point(5, 0, 11)), At(Point(20, 0, 11))), 0, wire,
+                                                   profile));
+        EXPECT_TRUE(pc::ThreadMoveMayTouchProfile(Thread(At(Point(5, 0, 9.5f)), At(Point(20, 0, 9.5f))), 0,
+                                                  wire, profile));
+        EXPECT_EQ(wire.visits, 2);
+    }
+}
