@@ -214,6 +214,25 @@ qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
     return move;
 }
 
+qnvToolMove* MoveCache::GetMoveIfAvailable(const qnvMoveList& moveList, Entry& lock, int index)
+{
+    MoveCache* cache = this;
+    while (index < cache->m_firstMove && cache->m_parentCache)
+        cache = cache->m_parentCache.get();
+    qnvToolMove* const* slots = moveList.GetMoves().data();
+    if (index >= cache->m_cachedEnd.load(std::memory_order_acquire))
+        return slots[index];
+    std::atomic<std::int32_t>& spin = cache->GetMoveSpinLock(index);
+    AcquireSpinLock(spin);
+    qnvToolMove* move = slots[index];
+    // Shared under the flag: a pass cannot drop the slot's reference between
+    // the read and the entry taking its own.
+    qnvToolMoveRef held(move);
+    ReleaseSpinLock(spin);
+    lock.m_move = std::move(held);
+    return move;
+}
+
 // ----- runs -----
 
 void MoveCache::AppendToRuns(std::vector<std::int32_t>& runs, std::int32_t i)
