@@ -197,11 +197,17 @@ void MoveCache::ReleaseSlot(qnvMoveList& moveList, int index)
     slot = nullptr;
 }
 
-qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
+MoveCache* MoveCache::CoveringCache(int index)
 {
     MoveCache* cache = this;
     while (index < cache->m_firstMove && cache->m_parentCache)
         cache = cache->m_parentCache.get();
+    return cache;
+}
+
+qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
+{
+    MoveCache* cache = CoveringCache(index);
     qnvToolMove* const* slots = moveList.GetMoves().data();
     if (index >= cache->m_cachedEnd.load(std::memory_order_acquire))
         return slots[index];
@@ -216,9 +222,7 @@ qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
 
 qnvToolMove* MoveCache::GetMoveIfAvailable(const qnvMoveList& moveList, Entry& lock, int index)
 {
-    MoveCache* cache = this;
-    while (index < cache->m_firstMove && cache->m_parentCache)
-        cache = cache->m_parentCache.get();
+    MoveCache* cache = CoveringCache(index);
     qnvToolMove* const* slots = moveList.GetMoves().data();
     if (index >= cache->m_cachedEnd.load(std::memory_order_acquire))
         return slots[index];

@@ -236,6 +236,8 @@ private:
     struct RecordRef;
 
     void Initialize(std::shared_ptr<MoveCache> parent);
+    // The cache of the chain whose first move is at or below the index.
+    MoveCache* CoveringCache(int index);
     std::uint64_t CachePage(qnvMoveList& moveList, std::int32_t page, std::int32_t passStart,
                             std::int32_t passEnd);
     std::uint64_t CacheSubVolume(qnvMoveList& moveList, std::size_t cell, std::int32_t passStart);
