@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-// Off until a cut shows in the volume of the three-direction stock: after
-// the first move GetCurrentStockVolume still gives the volume before it.
-#ifdef QN_THREE_DIRECTION_VOLUME_AFTER_CUTS
 namespace
 {
 using Point3 = cadcam::qnTPoint3d<float>;
@@ -57,4 +54,3 @@ TEST(AdditiveTests, StockVolume)
     ASSERT_LT(vol_Cutting, vol_Init);
     ASSERT_GT(vol_Adding, vol_Cutting);
 }
-#endif

@@ -306,13 +306,6 @@ bool qnvEngine::IsMoveOutsideStock(const qnvToolTrace& trace, const qnvAdditiona
            box.min.x > swept.max.x || box.min.y > swept.max.y || box.min.z > swept.max.z;
 }
 
-qnvToolMove& qnvEngine::AppendMoveToLists(const qnvToolTrace& trace,
-                                          const qnvAdditionalMoveParameters& record)
-{
-    // The move cache ("MoveCache") is not created by this engine: moves stay loaded.
-    return m_simulationList->AppendMove(trace, record);
-}
-
 void qnvEngine::UpdateAfterMove(const qnvToolTrace& trace, bool outside)
 {
     m_cut->smoothAnimation.CountCut();

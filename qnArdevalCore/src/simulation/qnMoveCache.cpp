@@ -197,11 +197,17 @@ void MoveCache::ReleaseSlot(qnvMoveList& moveList, int index)
     slot = nullptr;
 }
 
-qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
+MoveCache* MoveCache::CoveringCache(int index)
 {
     MoveCache* cache = this;
     while (index < cache->m_firstMove && cache->m_parentCache)
         cache = cache->m_parentCache.get();
+    return cache;
+}
+
+qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
+{
+    MoveCache* cache = CoveringCache(index);
     qnvToolMove* const* slots = moveList.GetMoves().data();
     if (index >= cache->m_cachedEnd.load(std::memory_order_acquire))
         return slots[index];
@@ -211,6 +217,23 @@ qnvToolMove* MoveCache::GetMoveFromPage(const qnvMoveList& moveList, int index)
     if (move != nullptr)
         move->MarkUsed();
     ReleaseSpinLock(lock);
+    return move;
+}
+
+qnvToolMove* MoveCache::GetMoveIfAvailable(const qnvMoveList& moveList, Entry& lock, int index)
+{
+    MoveCache* cache = CoveringCache(index);
+    qnvToolMove* const* slots = moveList.GetMoves().data();
+    if (index >= cache->m_cachedEnd.load(std::memory_order_acquire))
+        return slots[index];
+    std::atomic<std::int32_t>& spin = cache->GetMoveSpinLock(index);
+    AcquireSpinLock(spin);
+    qnvToolMove* move = slots[index];
+    // Shared under the flag: a pass cannot drop the slot's reference between
+    // the read and the entry taking its own.
+    qnvToolMoveRef held(move);
+    ReleaseSpinLock(spin);
+    lock.m_move = std::move(held);
     return move;
 }
 

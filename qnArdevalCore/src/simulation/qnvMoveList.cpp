@@ -88,6 +88,12 @@ MoveCache::Entry qnvMoveList::LockPagesForMoves(std::int32_t first, std::int32_t
     return m_cache ? m_cache->LockPagesForMoves(*this, first, last) : MoveCache::Entry();
 }
 
+qnvToolMove* qnvMoveList::GetMoveIfAvailable(MoveCache::Entry& lock, std::int32_t index) const
+{
+    return m_cache ? m_cache->GetMoveIfAvailable(*this, lock, index)
+                   : m_moves[static_cast<std::size_t>(index)];
+}
+
 void qnvMoveList::ThrowReleased()
 {
     ThrowNamed("Ardeval::qnvMoveList::GetMoveUnsafe", L"The move was released by move caching.");

@@ -48,6 +48,7 @@ class qnBinOutputStream;
 namespace Ardeval
 {
 class qnvMoveList;
+class qnvSimulationList;
 class qnvToolMove;
 class qnvWorkpiece;
 
@@ -146,6 +147,14 @@ public:
     // unless forced. A failed pass changes no move and no record.
     void CacheMoves(qnvMoveList& moveList, std::int32_t limit, SweptBoxSource& boxes, bool force);
     void CacheAllMoves(qnvMoveList& moveList, SweptBoxSource& boxes, bool force);
+    // The same over the simulation list's moves, each boxed by its tool
+    // entry on the workpiece with the swept-box settings below.
+    void CacheMoves(qnvSimulationList& simulationList, std::int32_t limit, qnvWorkpiece& workpiece,
+                    bool force);
+    void CacheAllMoves(qnvSimulationList& simulationList, qnvWorkpiece& workpiece, bool force);
+    // The engine's safety distances (flute, shaft, arbor, holder) and
+    // turning axis (0 X, 1 Y, 2 Z) for those boxes; none and Z until set.
+    void SetSweptBoxSettings(const float safetyDistances[4], std::int32_t turningAxis);
     // Lets go of the moves kept since the last pass.
     void ReleaseKeptMoves();
     // The same, only when the list is the keeper; takes no lock.
@@ -166,6 +175,11 @@ public:
     // already; an index beyond every cache is read without flag or mark; an
     // empty slot gives null.
     qnvToolMove* GetMoveFromPage(const qnvMoveList& moveList, int index);
+    // The move with the index, or null when it is released; never throws for
+    // a released move. A move below the covering cache's cached end is shared
+    // into the entry (dropping the move the entry held) so that it stays in
+    // memory while the entry lives.
+    qnvToolMove* GetMoveIfAvailable(const qnvMoveList& moveList, Entry& lock, int index);
 
     // A cache is never written with its list: both raise
     // "Serialization of move cache is not implemented yet.".
@@ -222,6 +236,8 @@ private:
     struct RecordRef;
 
     void Initialize(std::shared_ptr<MoveCache> parent);
+    // The cache of the chain whose first move is at or below the index.
+    MoveCache* CoveringCache(int index);
     std::uint64_t CachePage(qnvMoveList& moveList, std::int32_t page, std::int32_t passStart,
                             std::int32_t passEnd);
     std::uint64_t CacheSubVolume(qnvMoveList& moveList, std::size_t cell, std::int32_t passStart);
@@ -256,5 +272,7 @@ private:
     std::atomic<std::int32_t> m_pendingItems{0};
     std::shared_ptr<misc::qnException> m_writerError;
     std::atomic<std::uint64_t> m_lockCalls{0};
+    float m_safetyDistances[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::int32_t m_turningAxis = 2;
 };
 } // namespace Ardeval

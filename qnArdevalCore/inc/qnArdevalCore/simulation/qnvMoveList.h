@@ -69,6 +69,10 @@ public:
     // "Ardeval::qnvMoveList::ConvertToMoveIndex: Cannot convert invalid move index!".
     std::int32_t ConvertToMoveIndex(std::int32_t index) const;
 
+    // The move, or null when the cache released it (see
+    // MoveCache::GetMoveIfAvailable); without a cache the slot as it is.
+    qnvToolMove* GetMoveIfAvailable(MoveCache::Entry& lock, std::int32_t index) const;
+
     std::int32_t GetMoveCount() const { return static_cast<std::int32_t>(m_moves.size()); }
     const std::vector<qnvToolMove*>& GetMoves() const { return m_moves; }
     // Per move, the cache locks by which this list holds it; the cache's.
