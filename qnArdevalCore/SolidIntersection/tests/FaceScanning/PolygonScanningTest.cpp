@@ -230,6 +230,26 @@ TEST(PolygonScanning, AUShapeHasTwoSpansPerRowBelowItsInnerPeak)
     EXPECT_EQ(perRow.count(1) + perRow.count(9), 0u);
 }
 
+TEST(PolygonScanning, ALoopInsideALoopIsAHoleWhenTheirLowestCornersShareARow)
+{
+    // One outline of two diamonds joined by a bridge between their tops,
+    // drawn once each way; the inner diamond runs the other way round. Both
+    // bottoms lie in the row from y = 3, the outer one lower: the loop met
+    // first in the outline is once the inner, once the outer.
+    const qnvScanGrid grid = MakeGrid(12, 1.0f, 0.0f);
+    const std::vector<std::pair<float, float>> innerFirst = {
+        {5.5f, 2.9f}, {7.2f, 5.2f}, {5.3f, 7.4f},  {5.4f, 10.4f}, {10.4f, 6.1f},
+        {5.6f, 2.1f}, {0.6f, 5.9f}, {5.4f, 10.4f}, {5.3f, 7.4f},  {3.8f, 5.1f}};
+    const std::vector<std::pair<float, float>> outerFirst = {
+        {5.6f, 2.1f}, {0.6f, 5.9f}, {5.4f, 10.4f}, {5.3f, 7.4f},  {3.8f, 5.1f},
+        {5.5f, 2.9f}, {7.2f, 5.2f}, {5.3f, 7.4f},  {5.4f, 10.4f}, {10.4f, 6.1f}};
+    for (const auto* corners : {&innerFirst, &outerFirst})
+    {
+        SCOPED_TRACE(corners == &innerFirst ? "inner first" : "outer first");
+        ExpectScanMatchesInsideTest(*Polygon(*corners), grid);
+    }
+}
+
 TEST(PolygonScanning, EmptyAndSingleRowOutlinesScanNothing)
 {
     const qnvScanGrid grid = MakeGrid(12, 1.0f, 0.0f);

@@ -68,10 +68,52 @@ struct FaceCase
     qnvProfilePoint p0, p1;
 };
 
-// Every nail set lies on the face (or over an end disc, where the unbounded
-// side is scanned), at the face's top crossing where that is unambiguous;
-// every nail that passes through the side twice (or through an annulus) is
-// set.
+// Whether the whole side of a cone or cylinder faces up (the normals of
+// the generators sampled around the axis): seen from above, its outline is
+// the ring between the end circles.
+bool SideFacesUpAllRound(const sioracle::RevolvedFace& face)
+{
+    if (face.x0 == face.x1)
+        return false;
+    const double* a = face.axis;
+    // Two unit vectors across the axis: axis x (0, 1, 0), or x for an axis along y.
+    double e1[3] = {-a[2], 0.0, a[0]};
+    const double l1 = std::hypot(e1[0], e1[2]);
+    if (l1 < 1e-6)
+    {
+        e1[0] = 1.0;
+        e1[2] = 0.0;
+    }
+    else
+    {
+        e1[0] /= l1;
+        e1[2] /= l1;
+    }
+    const double e2[3] = {a[1] * e1[2] - a[2] * e1[1], a[2] * e1[0] - a[0] * e1[2],
+                          a[0] * e1[1] - a[1] * e1[0]};
+    const double s = 0.5 * (face.x0 + face.x1), r = 0.5 * (face.r0 + face.r1);
+    for (int k = 0; k < 64; ++k)
+    {
+        const double phi = 2.0 * kPi * k / 64.0;
+        double q[3];
+        for (int i = 0; i < 3; ++i)
+            q[i] = face.point[i] + s * a[i] + r * (std::cos(phi) * e1[i] + std::sin(phi) * e2[i]);
+        double n[3];
+        face.OutwardNormal(q[0], q[1], q[2], n);
+        if (!(n[2] > 1e-3))
+            return false;
+    }
+    return true;
+}
+
+// Every nail set lies on the face, at the face's top crossing where that is
+// unambiguous; every nail that passes through the side twice (or through an
+// annulus) is set. A side seen whole is scanned as the ring between its end
+// circles: every nail it crosses is set and none over the end discs. A side
+// seen in part is outlined by the seen arc of its small end and the large
+// end's arc the other way round the axis (counterclockwise from the second
+// end of the seen arc to the first), which takes in the end discs too:
+// nails over them carry the unbounded side's height.
 void ExpectFaceMatchesTheAnalyticHeights(const FaceCase& c, bool expectScanned = true)
 {
     SCOPED_TRACE(c.name);
@@ -83,6 +125,7 @@ void ExpectFaceMatchesTheAnalyticHeights(const FaceCase& c, bool expectScanned =
         {tip.x, tip.y, tip.z}, {axis.x, axis.y, axis.z}, c.p0.x, c.p0.y, c.p1.x, c.p1.y};
     const auto highs = grid.Highs();
     const double margin = 0.06;
+    const bool whole = SideFacesUpAllRound(face);
     int covered = 0;
     for (int i = 0; i < grid.count; ++i)
         for (int j = 0; j < grid.count; ++j)
@@ -93,14 +136,15 @@ void ExpectFaceMatchesTheAnalyticHeights(const FaceCase& c, bool expectScanned =
             const bool clean = face.CleanTop(x, y, margin, top);
             if (it == highs.end())
             {
-                const bool through = c.p0.x == c.p1.x ? clean : face.PassesThrough(x, y, margin);
+                const bool through = c.p0.x == c.p1.x ? clean
+                                     : whole          ? !face.Crossings(x, y, -margin).empty()
+                                                      : face.PassesThrough(x, y, margin);
                 EXPECT_FALSE(through && expectScanned) << "nail " << j << ", " << i << " not set";
                 continue;
             }
             ASSERT_TRUE(expectScanned) << "nail " << j << ", " << i << " set";
-            // Over the end disc on the nails' side the unbounded side is scanned.
             EXPECT_TRUE(!face.Crossings(x, y, 2.0 * margin).empty() ||
-                        face.CrossesEndDisc(x, y, 2.0 * margin))
+                        (!whole && face.CrossesEndDisc(x, y, 2.0 * margin)))
                 << "nail " << j << ", " << i << " off the face";
             if (clean)
             {
@@ -129,6 +173,9 @@ TEST(RevolvedFaceScanning, ConeFrustaMatchTheAnalyticSurface)
         {"vertical up", 0, 0, {0.0f, 0.5f}, {1.0f, 2.0f}},
         {"vertical down", 180, 0, {0.5f, 2.0f}, {1.5f, 1.0f}},
         {"steep", 15, 200, {0.0f, 0.3f}, {3.0f, 1.2f}},
+        // Seen whole from above.
+        {"down, whole", 160, 10, {0.0f, 0.5f}, {1.5f, 1.8f}},
+        {"up, narrowing, whole", 20, 10, {0.0f, 1.8f}, {1.5f, 0.5f}},
     };
     for (const FaceCase& c : cases)
         ExpectFaceMatchesTheAnalyticHeights(c);

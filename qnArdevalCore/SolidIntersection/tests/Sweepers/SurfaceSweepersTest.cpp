@@ -161,12 +161,20 @@ struct Check
     std::vector<std::string> faults;
 };
 
+// The side of the line y = y0 a stamp keeps (sign +1: above it); nails
+// beyond a band on the other side must stay unset.
+struct KeptHalf
+{
+    double y0;
+    double sign;
+};
+
 // Every nail: set where the swept surface crosses it and it is away from the
 // footprint's border, unset where no crossing lies nearby, and its heights
 // within the surface's crossings over a small neighbourhood (the nail
 // coordinates are float).
 Check CompareWithSurface(const FieldBench& bench, const sioracle::RevolvedLine& line, const AxisCase& c,
-                         bool mirrored, Expect expect)
+                         bool mirrored, Expect expect, const KeptHalf* half = nullptr)
 {
     Check check;
     const auto nodes = bench.Nodes();
@@ -219,9 +227,16 @@ Check CompareWithSurface(const FieldBench& bench, const sioracle::RevolvedLine& 
             const bool set = it != nodes.end() && (it->second.lowSet || it->second.highSet);
             std::ostringstream where;
             where << "nail (" << x << ", " << y << ")";
+            const double side = half == nullptr ? band : (y - half->y0) * half->sign;
+            if (side < -band)
+            {
+                if (set)
+                    check.faults.push_back(where.str() + " set on the half the stamp leaves out");
+                continue;
+            }
             if (!set)
             {
-                if (allBand && near.any && expect != Expect::withinSurface)
+                if (allBand && near.any && side >= band && expect != Expect::withinSurface)
                     check.faults.push_back(where.str() + " not set");
                 continue;
             }
@@ -383,10 +398,14 @@ template <class Pair> void CheckRingSurface(bool mirrored)
             auto pair = MakePair<Pair>(bench, RingParams(l));
             Drive(*pair, c);
             const sioracle::RevolvedLine line{l.r1, l.r2, l.h};
-            // On a plunge the annulus and frustum holders give the half of
-            // the face on one side of the axis.
-            const Expect expect = c.axis == 2 ? Expect::withinSurface : Expect::onSurface;
-            ExpectMatches(CompareWithSurface(bench, line, c, mirrored, expect),
+            // A plunge stamps the half ring (or the sector the path-end
+            // placement keeps for a move across the axis, orientation x X)
+            // on the +y side of an upward axis as the view sees it: the
+            // mirrored views see a downward axis.
+            const bool upInView = (c.sign > 0.0f) != mirrored;
+            const KeptHalf half{c.start.y, upInView ? 1.0 : -1.0};
+            ExpectMatches(CompareWithSurface(bench, line, c, mirrored, Expect::onSurface,
+                                             c.axis == 2 ? &half : nullptr),
                           std::string(l.name) + " " + Describe(c, mirrored), true);
         }
 }
@@ -427,6 +446,8 @@ TEST(RingSurfaceSweeper, AFlatLinePlungeStampsTheAnnulusAtTheUpperPosition)
             const double rho = std::hypot(bench.X(key.first) - start.x, bench.Y(key.second) - start.y);
             EXPECT_GE(rho, 0.5 - 0.01);
             EXPECT_LE(rho, 1.5 + 0.01);
+            // The half ring on the +y side of the upward axis.
+            EXPECT_GE(bench.Y(key.second), start.y - 0.01);
             EXPECT_FLOAT_EQ(n.low, upper);
             ++set;
         }

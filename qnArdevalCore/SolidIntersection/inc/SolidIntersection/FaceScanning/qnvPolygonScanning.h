@@ -160,12 +160,11 @@ public:
             {
                 if (r + 1 >= n)
                     ThrowNoMergePartner();
-                E& a = edges[r];
-                E& b = edges[r + 1];
-                InsertOrdered(active, &a, less);
-                active.InsertAfter(&a, &b);
-                if (Overlap(a, b) && !less(a, b))
-                    SwapContents(a, b);
+                // Each edge of the new pair finds its own place: a vertex
+                // that shares its row with an earlier one may open a pair
+                // that encloses edges already active (a loop around another).
+                InsertOrdered(active, &edges[r], less);
+                InsertOrdered(active, &edges[r + 1], less);
                 r += 2;
             }
             else
