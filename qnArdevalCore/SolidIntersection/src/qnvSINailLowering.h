@@ -27,24 +27,44 @@ inline qnvSIPoint2 XY(const qnvSIPoint3& p)
     return qnvSIPoint2(p.x, p.y);
 }
 
+// How a coordinate range becomes index bounds: rounded inwards as it is, or
+// closed by the index slack, for shapes of constant height (a bottom disc, a
+// level rectangle) whose height a nail a hair beyond the border may take
+// without being cut below the envelope.
+enum class Bounds
+{
+    Rounded,
+    Closed
+};
+inline std::int32_t FirstIndexOf(float q, Bounds bounds)
+{
+    return bounds == Bounds::Closed ? FirstIndexAt(q) : CeilToIndex(q);
+}
+inline std::int32_t LastIndexOf(float q, Bounds bounds)
+{
+    return bounds == Bounds::Closed ? LastIndexAt(q) : FloorToIndex(q);
+}
+
 // The first row at or after, and the last row at or before, a row coordinate
 // (not clamped); the same for columns; the coordinates of a row and a column.
-inline std::int32_t FirstRowAt(const FieldScanner& sc, float c)
+inline std::int32_t FirstRowAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return FirstLocalAt(CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
+    return FirstLocalAt(FirstIndexOf((c - sc.rowOrigin) * sc.rowInverseSpacing, bounds), sc.rowStep,
+                        sc.rowOffset);
 }
-inline std::int32_t LastRowAt(const FieldScanner& sc, float c)
+inline std::int32_t LastRowAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return LastLocalAt(FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
+    return LastLocalAt(LastIndexOf((c - sc.rowOrigin) * sc.rowInverseSpacing, bounds), sc.rowStep,
+                       sc.rowOffset);
 }
-inline std::int32_t FirstColumnAt(const FieldScanner& sc, float c)
+inline std::int32_t FirstColumnAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return FirstLocalAt(CeilToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
+    return FirstLocalAt(FirstIndexOf((c - sc.columnOrigin) * sc.columnInverseSpacing, bounds), sc.columnStep,
                         sc.columnOffset);
 }
-inline std::int32_t LastColumnAt(const FieldScanner& sc, float c)
+inline std::int32_t LastColumnAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return LastLocalAt(FloorToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
+    return LastLocalAt(LastIndexOf((c - sc.columnOrigin) * sc.columnInverseSpacing, bounds), sc.columnStep,
                        sc.columnOffset);
 }
 inline float RowCoordinate(const FieldScanner& sc, std::int32_t a)
@@ -101,10 +121,12 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 
 // The nails of [lo, hi] within the window's nail limits and the grid.
 inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, float lo, float hi,
-                                                      const NailWindow& window)
+                                                      const NailWindow& window,
+                                                      Bounds bounds = Bounds::Rounded)
 {
-    const std::int32_t first = std::max(std::max(FirstColumnAt(sc, lo), window.firstNail), 0);
-    const std::int32_t last = std::min(std::min(LastColumnAt(sc, hi), window.lastNail), sc.columnCount - 1);
+    const std::int32_t first = std::max(std::max(FirstColumnAt(sc, lo, bounds), window.firstNail), 0);
+    const std::int32_t last =
+        std::min(std::min(LastColumnAt(sc, hi, bounds), window.lastNail), sc.columnCount - 1);
     return {first, last};
 }
 
