@@ -36,36 +36,39 @@ enum class Bounds
     Rounded,
     Closed
 };
-inline std::int32_t FirstIndexOf(float q, Bounds bounds)
+
+// The first local index at or after, and the last at or before, coordinate
+// c on an axis of the given origin, inverse spacing, step and offset.
+inline std::int32_t FirstLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
+                                 Bounds bounds)
 {
-    return bounds == Bounds::Closed ? FirstIndexAt(q) : CeilToIndex(q);
+    const float q = (c - origin) * inverse;
+    return FirstLocalAt(bounds == Bounds::Closed ? FirstIndexAt(q) : CeilToIndex(q), step, offset);
 }
-inline std::int32_t LastIndexOf(float q, Bounds bounds)
+inline std::int32_t LastLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
+                                Bounds bounds)
 {
-    return bounds == Bounds::Closed ? LastIndexAt(q) : FloorToIndex(q);
+    const float q = (c - origin) * inverse;
+    return LastLocalAt(bounds == Bounds::Closed ? LastIndexAt(q) : FloorToIndex(q), step, offset);
 }
 
 // The first row at or after, and the last row at or before, a row coordinate
 // (not clamped); the same for columns; the coordinates of a row and a column.
 inline std::int32_t FirstRowAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return FirstLocalAt(FirstIndexOf((c - sc.rowOrigin) * sc.rowInverseSpacing, bounds), sc.rowStep,
-                        sc.rowOffset);
+    return FirstLocalOf(c, sc.rowOrigin, sc.rowInverseSpacing, sc.rowStep, sc.rowOffset, bounds);
 }
 inline std::int32_t LastRowAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return LastLocalAt(LastIndexOf((c - sc.rowOrigin) * sc.rowInverseSpacing, bounds), sc.rowStep,
-                       sc.rowOffset);
+    return LastLocalOf(c, sc.rowOrigin, sc.rowInverseSpacing, sc.rowStep, sc.rowOffset, bounds);
 }
 inline std::int32_t FirstColumnAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return FirstLocalAt(FirstIndexOf((c - sc.columnOrigin) * sc.columnInverseSpacing, bounds), sc.columnStep,
-                        sc.columnOffset);
+    return FirstLocalOf(c, sc.columnOrigin, sc.columnInverseSpacing, sc.columnStep, sc.columnOffset, bounds);
 }
 inline std::int32_t LastColumnAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return LastLocalAt(LastIndexOf((c - sc.columnOrigin) * sc.columnInverseSpacing, bounds), sc.columnStep,
-                       sc.columnOffset);
+    return LastLocalOf(c, sc.columnOrigin, sc.columnInverseSpacing, sc.columnStep, sc.columnOffset, bounds);
 }
 inline float RowCoordinate(const FieldScanner& sc, std::int32_t a)
 {
