@@ -3,6 +3,7 @@
 // and ceilf of a quotient already scaled by the inverse spacing, clamped to
 // the int32 range. NaN gives INT_MIN at both ends, as the hardware
 // conversion does, so a range with a NaN bound clamps to nothing.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,27 @@ inline std::int32_t FloorToIndex(float q)
 inline std::int32_t CeilToIndex(float q)
 {
     return ToIndex(std::ceil(q));
+}
+
+// The index bounds of a closed coordinate range, the quotient already scaled
+// by the inverse spacing: a nail that float rounding puts a hair outside a
+// border (a rim, the seam between a move's body and its end disc) still
+// belongs to it, so that where two borders meet each cuts the nail and it is
+// never lost between them. The slack is a small part of a nail plus a few
+// float steps of the quotient; it depends on the quotient alone, so every
+// interleaving takes the same nails as the single structure. NaN stays NaN
+// (no nail).
+inline float IndexSlack(float q)
+{
+    return 1e-4f + std::min(std::fabs(q), 1e30f) * 5e-7f;
+}
+inline std::int32_t FirstIndexAt(float q)
+{
+    return CeilToIndex(q - IndexSlack(q));
+}
+inline std::int32_t LastIndexAt(float q)
+{
+    return FloorToIndex(q + IndexSlack(q));
 }
 
 // The local indices of an axis that holds every step-th field index from

@@ -27,25 +27,48 @@ inline qnvSIPoint2 XY(const qnvSIPoint3& p)
     return qnvSIPoint2(p.x, p.y);
 }
 
+// How a coordinate range becomes index bounds: rounded inwards as it is, or
+// closed by the index slack, for shapes of constant height (a bottom disc, a
+// level rectangle) whose height a nail a hair beyond the border may take
+// without being cut below the envelope.
+enum class Bounds
+{
+    Rounded,
+    Closed
+};
+
+// The first local index at or after, and the last at or before, coordinate
+// c on an axis of the given origin, inverse spacing, step and offset.
+inline std::int32_t FirstLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
+                                 Bounds bounds)
+{
+    const float q = (c - origin) * inverse;
+    return FirstLocalAt(bounds == Bounds::Closed ? FirstIndexAt(q) : CeilToIndex(q), step, offset);
+}
+inline std::int32_t LastLocalOf(float c, float origin, float inverse, std::int32_t step, std::int32_t offset,
+                                Bounds bounds)
+{
+    const float q = (c - origin) * inverse;
+    return LastLocalAt(bounds == Bounds::Closed ? LastIndexAt(q) : FloorToIndex(q), step, offset);
+}
+
 // The first row at or after, and the last row at or before, a row coordinate
 // (not clamped); the same for columns; the coordinates of a row and a column.
-inline std::int32_t FirstRowAt(const FieldScanner& sc, float c)
+inline std::int32_t FirstRowAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return FirstLocalAt(CeilToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
+    return FirstLocalOf(c, sc.rowOrigin, sc.rowInverseSpacing, sc.rowStep, sc.rowOffset, bounds);
 }
-inline std::int32_t LastRowAt(const FieldScanner& sc, float c)
+inline std::int32_t LastRowAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return LastLocalAt(FloorToIndex((c - sc.rowOrigin) * sc.rowInverseSpacing), sc.rowStep, sc.rowOffset);
+    return LastLocalOf(c, sc.rowOrigin, sc.rowInverseSpacing, sc.rowStep, sc.rowOffset, bounds);
 }
-inline std::int32_t FirstColumnAt(const FieldScanner& sc, float c)
+inline std::int32_t FirstColumnAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return FirstLocalAt(CeilToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
-                        sc.columnOffset);
+    return FirstLocalOf(c, sc.columnOrigin, sc.columnInverseSpacing, sc.columnStep, sc.columnOffset, bounds);
 }
-inline std::int32_t LastColumnAt(const FieldScanner& sc, float c)
+inline std::int32_t LastColumnAt(const FieldScanner& sc, float c, Bounds bounds = Bounds::Rounded)
 {
-    return LastLocalAt(FloorToIndex((c - sc.columnOrigin) * sc.columnInverseSpacing), sc.columnStep,
-                       sc.columnOffset);
+    return LastLocalOf(c, sc.columnOrigin, sc.columnInverseSpacing, sc.columnStep, sc.columnOffset, bounds);
 }
 inline float RowCoordinate(const FieldScanner& sc, std::int32_t a)
 {
@@ -101,10 +124,12 @@ template <bool Swapped, bool BlockMaxima, bool ChainingOff> struct ScanVariant
 
 // The nails of [lo, hi] within the window's nail limits and the grid.
 inline std::pair<std::int32_t, std::int32_t> RowNails(const FieldScanner& sc, float lo, float hi,
-                                                      const NailWindow& window)
+                                                      const NailWindow& window,
+                                                      Bounds bounds = Bounds::Rounded)
 {
-    const std::int32_t first = std::max(std::max(FirstColumnAt(sc, lo), window.firstNail), 0);
-    const std::int32_t last = std::min(std::min(LastColumnAt(sc, hi), window.lastNail), sc.columnCount - 1);
+    const std::int32_t first = std::max(std::max(FirstColumnAt(sc, lo, bounds), window.firstNail), 0);
+    const std::int32_t last =
+        std::min(std::min(LastColumnAt(sc, hi, bounds), window.lastNail), sc.columnCount - 1);
     return {first, last};
 }
 

@@ -107,7 +107,7 @@ TEST(ThreeAxisJobSimulation, SingleAndBufferedRoadsCutTheOracleEnvelope)
 // start disc) is covered by the step-over all along and must come down to
 // about its end height. The body's trailing range and the joint's disc both
 // round it away, so it keeps its uncut top.
-TEST(ThreeAxisJobSimulation, DISABLED_FlatEndCutsTheNailOnTheRimOfAJointDisc)
+TEST(ThreeAxisJobSimulation, FlatEndCutsTheNailOnTheRimOfAJointDisc)
 {
     const sioracle::MoveSequence sequence{
         "step-over and pass",
@@ -118,4 +118,13 @@ TEST(ThreeAxisJobSimulation, DISABLED_FlatEndCutsTheNailOnTheRimOfAJointDisc)
     job->SimulateSingly();
     EXPECT_NEAR(8.36, job->stock.GetNailHeight(6, 23), 1e-3);
     ExpectOracle(*job, uncut, flat.Oracle(), sequence);
+    // The interleaved structures take the rim nail as the single one does.
+    auto one = MakeJob(kStocks[0], flat, sequence);
+    auto eight = MakeJob(kStocks[0], flat, sequence);
+    one->SimulateBuffered(1);
+    eight->SimulateBuffered(8);
+    std::string where;
+    EXPECT_TRUE(jobtest::SameNails(jobtest::NailsOf(one->stock), jobtest::NailsOf(eight->stock), where))
+        << "1 and 8 threads: " << where;
+    EXPECT_NEAR(8.36, eight->stock.GetNailHeight(6, 23), 1e-3);
 }

@@ -64,11 +64,13 @@ struct SweptSide
 };
 } // namespace
 
+// The flat and the plane shapes keep one height over the row: their ranges
+// are closed, so that a rim nail they share with a neighbouring scan is kept.
 template <bool S, bool B, bool C>
 void WriteFlatRow(FieldScanner& sc, const float* z, std::int32_t a, float, float lo, float hi,
                   const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
+    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window, Bounds::Closed);
     Flat shape{z};
     LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
 }
@@ -77,7 +79,7 @@ template <bool S, bool B, bool C>
 void WritePlaneRow(FieldScanner& sc, const qnvSIPlane& plane, std::int32_t a, float x, float lo, float hi,
                    const NailWindow& window)
 {
-    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window);
+    const std::pair<std::int32_t, std::int32_t> nails = RowNails(sc, lo, hi, window, Bounds::Closed);
     Plane shape{{{plane.normal[0], plane.normal[1], plane.normal[2]}}, plane.distance, x};
     LowerRow<S, B, C>(sc, a, nails.first, nails.second, shape);
 }

@@ -19,22 +19,24 @@ struct qnvSolidCylinderIntersector::Scans
     template <bool S, bool B, bool C>
     static void CutDisc(FieldScanner& sc, float cx, float cy, float z, float r, float rSquared)
     {
-        const SI::qnvBordersSphere disc(Point2(cx, cy), r, rSquared);
-        const std::pair<std::int32_t, std::int32_t> rows = SI::BorderRows(sc, disc);
+        // Closed at the rim: a nail there is often also the rim of the body
+        // scan that ends at this disc, and rounding must not lose it to both.
+        // The rows are those within r and the index slack; a row that
+        // rounding puts beyond r touches the rim at its centre column.
         NailWindow window;
         window.swapped = S;
-        window.firstRow = std::max(rows.first, 0);
-        window.lastRow = std::min(rows.second, sc.rowCount - 1);
-        window.firstNail = SI::FirstColumnAt(sc, cy - r);
-        window.lastNail = SI::LastColumnAt(sc, cy + r);
+        window.firstRow = std::max(SI::FirstRowAt(sc, cx - r, SI::Bounds::Closed), 0);
+        window.lastRow = std::min(SI::LastRowAt(sc, cx + r, SI::Bounds::Closed), sc.rowCount - 1);
+        window.firstNail = SI::FirstColumnAt(sc, cy - r, SI::Bounds::Closed);
+        window.lastNail = SI::LastColumnAt(sc, cy + r, SI::Bounds::Closed);
         if (window.firstRow > window.lastRow || (B && !SI::NarrowToRaisedGroups<S>(sc, window, z)))
             return;
         for (std::int32_t a = window.firstRow; a <= window.lastRow; ++a)
         {
             const float x = SI::RowCoordinate(sc, a);
-            const qnvSIInterval chord = disc.GetInterval(x);
-            if (!chord.IsEmpty())
-                SI::WriteFlatRow<S, B, C>(sc, &z, a, x, chord.low, chord.high, window);
+            const float d = x - cx;
+            const float s = std::sqrt(std::max(rSquared - d * d, 0.0f));
+            SI::WriteFlatRow<S, B, C>(sc, &z, a, x, cy - s, cy + s, window);
         }
     }
 
