@@ -6,7 +6,7 @@
 // allocations made after its warm-up; there must be none.
 #include "SolidIntersection/Sweepers/qnvTwoViewSurfaceSweepers.h"
 
-#include <qnArdevalCore/stock/qnvListSurface.h>
+#include "SweeperBenchField.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,36 +36,7 @@ enum class Kind
     profileFiller
 };
 
-struct Bench
-{
-    Bench() : surface(qnvCoordinateSelector(2u))
-    {
-        const ArdevalUtil::qnFieldCoordinateScaling axis(kCount, kSpacing, (kCount - 1) * kSpacing, 0.0f);
-        grid.firstAxis = axis;
-        grid.rowAxis = qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>(
-            axis, FieldInterleaving(1, 0));
-        grid.stepA = grid.stepB = 1e-6f;
-        surface.Initialize(grid.firstAxis, grid.rowAxis.scaling, 0.0f, 100.0f);
-        geometry.xScaling = grid.firstAxis;
-        geometry.yScaling = grid.rowAxis;
-        field = std::make_unique<Field>(surface, nullptr, geometry);
-        lowSetter = Field::NailSetter<1, 0>(field.get());
-        highSetter = Field::NailSetter<0, 0>(field.get());
-        low = qnvFieldScanner<1, 0>(&lowSetter, &grid);
-        high = qnvFieldScanner<0, 0>(&highSetter, &grid);
-        low.xRange = high.xRange = RangeI(0, kCount);
-        low.yRange = high.yRange = RangeI(0, grid.rowAxis.divisionScaling.count);
-    }
-
-    qnvSweepGrid grid;
-    qnvListSurface surface;
-    Field::Geometry geometry;
-    std::unique_ptr<Field> field;
-    Field::NailSetter<1, 0> lowSetter;
-    Field::NailSetter<0, 0> highSetter;
-    qnvFieldScanner<1, 0> low;
-    qnvFieldScanner<0, 0> high;
-};
+using Bench = sweeperbench::SweeperBenchField<0>;
 
 std::unique_ptr<qnvSweeper> Make(Kind kind, const Bench& b)
 {
@@ -92,7 +63,7 @@ std::unique_ptr<qnvSweeper> Make(Kind kind, const Bench& b)
 
 void Sweep(benchmark::State& state, Kind kind, bool plunge)
 {
-    Bench bench;
+    Bench bench(kCount, kSpacing);
     const auto sweeper = Make(kind, bench);
     const Point o = plunge ? Point(0.0f, 0.0f, 1.0f) : Point(1.0f, 0.0f, 0.0f);
     const auto run = [&]

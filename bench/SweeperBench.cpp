@@ -5,7 +5,7 @@
 // none.
 #include "SolidIntersection/Sweepers/qnvTwoViewSolidSweepers.h"
 
-#include <qnArdevalCore/stock/qnvListSurface.h>
+#include "SweeperBenchField.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,36 +35,7 @@ enum class Solid
     halfSphere
 };
 
-struct Bench
-{
-    Bench() : surface(qnvCoordinateSelector(2u))
-    {
-        const ArdevalUtil::qnFieldCoordinateScaling axis(kCount, kSpacing, (kCount - 1) * kSpacing, 0.0f);
-        grid.firstAxis = axis;
-        grid.rowAxis = qnvFieldCoordinateInterleavedScaling<ArdevalUtil::qnFieldCoordinateScaling>(
-            axis, FieldInterleaving(1, 0));
-        grid.stepA = grid.stepB = 1e-6f;
-        surface.Initialize(grid.firstAxis, grid.rowAxis.scaling, 0.0f, 100.0f);
-        geometry.xScaling = grid.firstAxis;
-        geometry.yScaling = grid.rowAxis;
-        field = std::make_unique<Field>(surface, nullptr, geometry);
-        lowSetter = Field::NailSetter<1, 0>(field.get());
-        highSetter = Field::NailSetter<0, 1>(field.get());
-        low = qnvLowScanner(&lowSetter, &grid);
-        high = qnvHighScanner(&highSetter, &grid);
-        low.xRange = high.xRange = RangeI(0, kCount);
-        low.yRange = high.yRange = RangeI(0, grid.rowAxis.divisionScaling.count);
-    }
-
-    qnvSweepGrid grid;
-    qnvListSurface surface;
-    Field::Geometry geometry;
-    std::unique_ptr<Field> field;
-    Field::NailSetter<1, 0> lowSetter;
-    Field::NailSetter<0, 1> highSetter;
-    qnvLowScanner low;
-    qnvHighScanner high;
-};
+using Bench = sweeperbench::SweeperBenchField<1>;
 
 std::unique_ptr<qnvSweeper> Make(Solid solid, const Bench& b)
 {
@@ -103,7 +74,7 @@ std::vector<Point> Chain(bool sloped)
 
 void Sweep(benchmark::State& state, Solid solid, bool tilted, bool sloped)
 {
-    Bench bench;
+    Bench bench(kCount, kSpacing);
     const auto sweeper = Make(solid, bench);
     const Point o = tilted ? Point(0.5f, 0.0f, 0.8660254f) : Point(0.0f, 0.0f, 1.0f);
     const std::vector<Point> points = Chain(sloped);
