@@ -313,8 +313,9 @@ TEST(ListSurfaceRevolvedRoad, TurningPieceAndDiscrete5x)
     {
         Fixture f(true);
         ScopedInt setting(qnvEngineDebug::GetInstance()->m_Discrete5x.value, 1);
+        // The iterative road takes profiles of vertical and horizontal lines only.
         EXPECT_EQ(enginetooltest::ErrorText([&] { f.Cut(At(Point(2, 5, 6)), Tilted(Point(8, 5, 6))); }),
-                  "Ardeval::qnvMoveIntersection::IntersectMove: the iterative 5-axis road is not available");
+                  "Cones are not yet supported in iterative 5ax!");
         // A piece of constant orientation still takes the list surfaces.
         EXPECT_NE(f.Cut(At(Point(2, 5, 6)), At(Point(8, 5, 6))).flags, 0u);
     }
