@@ -37,16 +37,7 @@ constexpr float kTop = 8.0f;
 constexpr float kSpacing = 0.5f;
 constexpr int kSamples = 1000;
 
-class ScopedInt
-{
-public:
-    ScopedInt(std::int32_t& value, std::int32_t set) : m_value(value), m_old(value) { value = set; }
-    ~ScopedInt() { m_value = m_old; }
-
-private:
-    std::int32_t& m_value;
-    std::int32_t m_old;
-};
+using roadtest::ScopedInt;
 
 // The tool tip at p, its axis turned from +z by `degrees` about the unit
 // axis (x, y, 0).

@@ -73,17 +73,7 @@ struct Fixture : roadtest::ExtFieldRoadSetup
     float chordTolerance = 0.0f;
 };
 
-// Restores an engine setting when the test ends.
-class ScopedInt
-{
-public:
-    ScopedInt(std::int32_t& value, std::int32_t set) : m_value(value), m_old(value) { value = set; }
-    ~ScopedInt() { m_value = m_old; }
-
-private:
-    std::int32_t& m_value;
-    std::int32_t m_old;
-};
+using roadtest::ScopedInt;
 
 double Axis(const Point& p, int a)
 {
