@@ -1,4 +1,5 @@
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
 
 #include "MoveIntersectionPieces.h"
 
@@ -64,9 +65,9 @@ Result CollisionMeshRoad(const qnvToolTrace&, const LinearizedMove&, const Param
 {
     ThrowMissingRoad(L"collision-mesh");
 }
-Result TurningRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+Result TurningRoad(const qnvToolTrace&, const LinearizedMove& pieces, const Parameters& parameters)
 {
-    ThrowMissingRoad(L"turning");
+    return IntersectTurningMove(MakeTurningParameters(pieces, parameters));
 }
 Result GrindingRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
 {
