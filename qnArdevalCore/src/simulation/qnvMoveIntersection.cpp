@@ -57,9 +57,9 @@ namespace
 
 using pieces::ThrowMissingRoad;
 
-Result ToolSpindleRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+Result ToolSpindleRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters)
 {
-    ThrowMissingRoad(L"eccentric tool-spindle");
+    return IntersectMoveWithToolSpindle(move, pieces, parameters);
 }
 Result CollisionMeshRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
 {

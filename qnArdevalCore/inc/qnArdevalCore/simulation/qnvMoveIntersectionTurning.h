@@ -8,13 +8,17 @@
 
 #include <SolidIntersection/Intersectors/qnvTurningIntersectorMap.h>
 
+#include <qnArdevalMath/Quaternion.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace Ardeval
 {
 class LastCutTracker;
+class qnvExtFieldWorkpiece;
 class qnvToolElement;
 class qnvNailCallbackCaller;
 struct qnvToolMeshCacheKey;
@@ -83,6 +87,45 @@ Result IntersectTurningMove_Polyline(const TurningParameters& parameters, const 
 Result IntersectTurningMove_Mesh(const TurningParameters& parameters, const TurningServices& services);
 void IntersectLatheTool(Result& result, const qnvEngineToolMeshPointer& mesh,
                         const TurningParameters& parameters, const TurningServices& services);
+
+// The eccentric buffer of a tool: a rotational field about the spindle
+// axis, cut in its own frame, whose changed profile is closed and extracted
+// as polylines (x along the spindle axis, y the radius).
+class qnvEccentricBuffer
+{
+public:
+    virtual ~qnvEccentricBuffer() = default;
+    virtual void* GetRotationalField() = 0;
+    virtual std::int32_t GetTurningAxis() const = 0;
+    // World to buffer: p becomes rotation(p) + translation.
+    virtual const MATH::Quaternion<float>& GetRotation() const = 0;
+    virtual const cadcam::qnTPoint3d<float>& GetTranslation() const = 0;
+    // Closes the region the profile box changed, so its outline is closed.
+    virtual void CloseChangedRange(const cadcam::qn2dBoundingBox<float>& profileBox) = 0;
+    virtual std::vector<std::vector<cadcam::qnTPoint2d<float>>> ExtractProfile(float tolerance,
+                                                                               float edgeParameter) = 0;
+};
+
+struct EccentricServices
+{
+    // The tool's buffer in the interleaving's structure, created once from
+    // the tool id, the spindle point and direction.
+    std::function<qnvEccentricBuffer&(qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t toolId,
+                                      const cadcam::qnTPoint3d<float>& point,
+                                      const cadcam::qnTPoint3d<float>& direction)>
+        getBuffer;
+    TurningServices turning;
+};
+
+const EccentricServices& DefaultEccentricServices();
+
+// The eccentric tool-spindle road: the move, in the spindle's frame, into
+// the tool's buffer; the buffer's changed profile revolved about the
+// spindle axis into every nail direction.
+Result IntersectMoveWithToolSpindle(const qnvToolTrace& move, const LinearizedMove& pieces,
+                                    const Parameters& parameters);
+Result IntersectMoveWithToolSpindle(const qnvToolTrace& move, const LinearizedMove& pieces,
+                                    const Parameters& parameters, const EccentricServices& services);
 
 // The turning entry of IntersectMove on the three-direction stock: the
 // parameters from the stock's default turning structure.
