@@ -12,7 +12,6 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
-#include <SolidIntersection/FaceScanning/qnvRevolvedFaceScanning.h>
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
@@ -38,6 +37,14 @@ qnvEccentricBuffer& NoEccentricBuffer(qnvExtFieldWorkpiece&, const FieldInterlea
                                       const Point&, const Point&)
 {
     throw misc::qnException(0, L"Eccentric buffer not built yet!");
+}
+
+// The scan of faces of revolution fills only the upper nail ends; a closed
+// band needs both.
+void NoClosedBandScan(const qnvSolidPosition&, const cadcam::qnTPoint2d<float>&,
+                      const cadcam::qnTPoint2d<float>&, bool, SI::qnvIntermediateDexelField&)
+{
+    throw misc::qnException(0, L"Closed scan of a revolved profile segment not built yet!");
 }
 
 // The spindle axis in the axes of nail direction d, its nail coordinate
@@ -68,7 +75,8 @@ using Polylines = std::vector<std::vector<cadcam::qnTPoint2d<float>>>;
 // The profile revolved about the spindle into the nails of direction d;
 // whether any nail changed, uniting the change into the result's box.
 void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, const Point& direction,
-                          qnvExtFieldWorkpiece& stock, const Parameters& parameters, Result& result)
+                          qnvExtFieldWorkpiece& stock, const Parameters& parameters,
+                          const EccentricServices& services, Result& result)
 {
     qnvListSurface& surface = stock.GetSurface(d);
     const float base = surface.GetBaseOffset();
@@ -98,11 +106,10 @@ void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, c
                 continue;
             for (const bool firstPass : {true, false})
             {
-                // The scan fills both ends of a nail from the faces of the
-                // closed outline; the second pass completes what the first
-                // left open, then drops what stays incomplete.
+                // What the first pass leaves with one end stays pending for
+                // the second, which then drops what is still incomplete.
                 for (std::size_t k = 0; k + 1 < line.size(); ++k)
-                    ScanRevolvedProfileSegment(position, line[k], line[k + 1], false, *field, -1);
+                    services.scanSegment(position, line[k], line[k + 1], firstPass, *field);
                 if (parameters.removesMaterial)
                     field->ApplyToSurfaceAdditive(proxy, !firstPass, false);
                 else
@@ -128,7 +135,7 @@ void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, c
 
 const EccentricServices& DefaultEccentricServices()
 {
-    static const EccentricServices services{NoEccentricBuffer, DefaultTurningServices()};
+    static const EccentricServices services{NoEccentricBuffer, DefaultTurningServices(), NoClosedBandScan};
     return services;
 }
 
@@ -198,7 +205,7 @@ Result IntersectMoveWithToolSpindle(const qnvToolTrace&, const LinearizedMove& p
     {
         if (d != 2 && !stock->IsAllDirections())
             continue;
-        RevolveIntoDirection(d, profile, point, direction, *stock, parameters, result);
+        RevolveIntoDirection(d, profile, point, direction, *stock, parameters, services, result);
     }
     return result;
 }

@@ -3,22 +3,28 @@
 // not, cut or check), how the pieces' answers become the result, and the
 // caches of intersectors and turning meshes.
 #include "EngineToolTestSupport.h"
+#include "Oracles/NailIntervalOracle.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
+#include <SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h>
+#include <SolidIntersection/Intersectors/qnvSolidPosition.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Ardeval;
@@ -362,4 +368,223 @@ TEST(TurningRoads, TurningEntryUsesTheStockTurningStructure)
     EXPECT_EQ(f.calls.size(), 2u);
     EXPECT_EQ(structure.GetTurningIntersectorMap().GetEntryCount(), 1u);
     EXPECT_EQ(structure.GetLastCutTracker().GetRecordCount(), 1u);
+}
+
+namespace
+{
+using Polylines = std::vector<std::vector<cadcam::qnTPoint2d<float>>>;
+
+// An eccentric buffer that records what the road asks of it and hands out
+// a scripted profile.
+class RecordingBuffer final : public mi::qnvEccentricBuffer
+{
+public:
+    void* GetRotationalField() override { return this; }
+    std::int32_t GetTurningAxis() const override { return 2; }
+    const MATH::Quaternion<float>& GetRotation() const override { return rotation; }
+    const Point& GetTranslation() const override { return translation; }
+    void CloseChangedRange(const cadcam::qn2dBoundingBox<float>& box) override
+    {
+        ++closed;
+        closedBox = box;
+    }
+    Polylines ExtractProfile(float, float) override
+    {
+        ++extracted;
+        return profile;
+    }
+
+    MATH::Quaternion<float> rotation;
+    Point translation;
+    Polylines profile;
+    int closed = 0;
+    int extracted = 0;
+    cadcam::qn2dBoundingBox<float> closedBox;
+};
+
+struct EccentricFixture : Fixture
+{
+    EccentricFixture() : Fixture(RevolvedFlute())
+    {
+        using P = qnvExtFieldWorkpiece::Point;
+        stock.SetDirectionMode(true);
+        stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(10, 10, 10)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), 0.5f, qnvExtFieldWorkpiece::Box());
+        stock.SetSingleThreaded(true);
+        services.turning = Fixture::services;
+        services.getBuffer = [this](qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t toolId,
+                                    const Point& p, const Point& d) -> mi::qnvEccentricBuffer&
+        {
+            ++buffers;
+            bufferTool = toolId;
+            spindlePoint = p;
+            spindleDirection = d;
+            return buffer;
+        };
+        moveParameters.workpiece = &stock;
+        moveParameters.toolElement = parameters.toolElement;
+        moveParameters.additionalToolData = &data;
+        moveParameters.nailCallback = &callback;
+        moveParameters.eccentric = true;
+        moveParameters.eccentricPosition[0] = 5.0f;
+        moveParameters.eccentricPosition[1] = 5.0f;
+        moveParameters.eccentricPosition[2] = 0.0f;
+        moveParameters.eccentricDirection[0] = 0.0f;
+        moveParameters.eccentricDirection[1] = 0.0f;
+        moveParameters.eccentricDirection[2] = 2.0f;
+    }
+
+    mi::Result Spindle()
+    {
+        return mi::IntersectMoveWithToolSpindle(move.traces[0], move, moveParameters, services);
+    }
+
+    // The nails of all directions, as intervals.
+    std::vector<std::vector<std::pair<float, float>>> Nails()
+    {
+        std::vector<std::vector<std::pair<float, float>>> all;
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& s = stock.GetSurface(d);
+            for (int j = 0; j < s.GetCountV(); ++j)
+                for (int i = 0; i < s.GetCountU(); ++i)
+                    all.push_back(s.GetNail(i, j) != nullptr
+                                      ? oracle::NailIntervalOracle(*s.GetNail(i, j)).Intervals()
+                                      : std::vector<std::pair<float, float>>());
+        }
+        return all;
+    }
+
+    qnvExtFieldWorkpiece stock;
+    mi::Parameters moveParameters;
+    mi::EccentricServices services;
+    RecordingBuffer buffer;
+    int buffers = 0;
+    std::int32_t bufferTool = -1;
+    Point spindlePoint, spindleDirection;
+};
+} // namespace
+
+TEST(EccentricSpindleRoad, ZeroSpindleDirectionFailsBeforeAnyNailChanges)
+{
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    EccentricFixture f;
+    const auto before = f.Nails();
+    const std::int32_t mode = settings.m_EccentricMode.value;
+    const auto direction = settings.m_EccentricDir.value;
+    settings.m_EccentricMode.value = 1;
+    settings.m_EccentricDir.value = qnvSettingVector3f(0.0f, 0.0f, 0.0f);
+    const std::string text = enginetooltest::ErrorText([&] { f.Spindle(); });
+    settings.m_EccentricMode.value = mode;
+    settings.m_EccentricDir.value = direction;
+    EXPECT_NE(text.find("Can't normalize null vector."), std::string::npos) << text;
+    EXPECT_EQ(f.buffers, 0);
+    EXPECT_TRUE(f.calls.empty());
+    EXPECT_EQ(f.Nails(), before);
+}
+
+// The buffer's frame carries the pieces; an unchanged buffer ends the road
+// with the empty result before the profile is touched.
+TEST(EccentricSpindleRoad, UnchangedBufferGivesTheEmptyResult)
+{
+    EccentricFixture f;
+    // Buffer frame: a quarter turn about z, then up by 1.
+    f.buffer.rotation.w = std::cos(0.78539816f);
+    f.buffer.rotation.z = std::sin(0.78539816f);
+    f.buffer.translation = Point(0, 0, 1);
+    const auto before = f.Nails();
+    const mi::Result r = f.Spindle();
+    EXPECT_EQ(r.flags, 0u);
+    EXPECT_FALSE(r.changedBox.IsInitialized());
+    EXPECT_EQ(f.buffer.closed, 0);
+    EXPECT_EQ(f.buffer.extracted, 0);
+    EXPECT_EQ(f.Nails(), before);
+    // The spindle from the parameters, its direction normalised.
+    EXPECT_EQ(f.spindlePoint, Point(5, 5, 0));
+    EXPECT_EQ(f.spindleDirection, Point(0, 0, 1));
+    EXPECT_EQ(f.bufferTool, f.tool->GetElements()[0].GetToolUniqueId());
+    // The pieces were cut into the buffer with their positions turned and raised.
+    ASSERT_EQ(f.calls.size(), 2u);
+    EXPECT_NEAR(f.calls[0].start.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].start.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].end.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].end.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].end.z, 6.0f, 1e-5f);
+    EXPECT_EQ(f.lastCreation.rotationalField, &f.buffer);
+    EXPECT_EQ(f.lastCreation.rotationalMode, 2);
+}
+
+// A changed buffer: its changed profile range is closed and the profile is
+// revolved into every nail direction, each direction's change reported in
+// world axes. The scan double cuts one nail per direction: the Z nail
+// through (5, 5) over z in [2, 6], the X nail through (y 5, z 7) over x in
+// [3, 8.5].
+TEST(EccentricSpindleRoad, ChangedBufferRevolvesItsProfileIntoTheNails)
+{
+    EccentricFixture f;
+    f.script = {Changed(2, 0, 6, 1.5f)};
+    f.buffer.profile = {{{2.0f, 0.0f}, {2.0f, 1.5f}, {6.0f, 1.5f}}, {}};
+    std::vector<Point> positions;
+    std::vector<bool> passes;
+    // The road visits X, Y, then Z nails, four scans each.
+    f.services.scanSegment = [&](const qnvSolidPosition& position, const cadcam::qnTPoint2d<float>&,
+                                 const cadcam::qnTPoint2d<float>&, bool firstPass,
+                                 SI::qnvIntermediateDexelField& field)
+    {
+        const int d = int(passes.size() / 4);
+        passes.push_back(firstPass);
+        positions.push_back(position.position);
+        const qnvListSurface& s = f.stock.GetSurface(d);
+        const float base = s.GetBaseOffset();
+        const auto index = [](const qnvListSurface::Scaling& sc, float w)
+        { return std::int32_t(std::lround((w - sc.origin) / sc.spacing)); };
+        const std::int32_t i = index(s.GetScalingU(), 5), j = index(s.GetScalingV(), d == 2 ? 5.0f : 7.0f);
+        if (d == 2)
+        {
+            field.SetHeight_Low(i, j, 2.0f - base);
+            field.SetHeight_High(i, j, 6.0f - base);
+        }
+        else if (d == 0)
+            firstPass ? field.SetHeight_Low(i, j, 3.0f - base) : field.SetHeight_High(i, j, 8.5f - base);
+    };
+    const mi::Result r = f.Spindle();
+    EXPECT_EQ(f.buffer.closed, 1);
+    EXPECT_EQ(f.buffer.closedBox.min.x, 2.0f);
+    EXPECT_EQ(f.buffer.closedBox.max.y, 1.5f);
+    EXPECT_EQ(f.buffer.extracted, 1);
+    EXPECT_EQ(r.flags, mi::Result::kIntersected | mi::Result::kBuffered);
+    EXPECT_FALSE(r.profileBox.IsInitialized());
+    ASSERT_TRUE(r.changedBox.IsInitialized());
+    EXPECT_NEAR(r.changedBox.min.x, 3.0f, 0.01f);
+    EXPECT_NEAR(r.changedBox.max.x, 8.5f, 0.01f);
+    EXPECT_NEAR(r.changedBox.min.z, 2.0f, 0.01f);
+    // Across the nails the box reaches at most one spacing past them.
+    EXPECT_GE(r.changedBox.max.z, 6.9f);
+    EXPECT_LE(r.changedBox.max.z, 7.6f);
+    EXPECT_GE(r.changedBox.min.y, 4.4f);
+    EXPECT_LE(r.changedBox.max.y, 5.6f);
+    // Two passes of two segments per direction; the empty polyline scans nothing.
+    ASSERT_EQ(passes.size(), 12u);
+    EXPECT_TRUE(passes[0] && passes[1] && !passes[2] && !passes[3]);
+    // The spindle through (5, 5, 0) in each direction's axes, its nail
+    // coordinate lowered by the base offset.
+    EXPECT_EQ(positions[0], Point(5, 0, 5 - f.stock.GetSurface(0).GetBaseOffset()));
+    EXPECT_EQ(positions[4], Point(0, 5, 5 - f.stock.GetSurface(1).GetBaseOffset()));
+    EXPECT_EQ(positions[8], Point(5, 5, 0 - f.stock.GetSurface(2).GetBaseOffset()));
+    // The nails lost what the scan gave them.
+    f.stock.FlushPendingCuts();
+    EXPECT_FALSE(oracle::NailIntervalOracle(
+                     *f.stock.GetSurface(2).GetNail(
+                         int(std::lround((5 - f.stock.GetSurface(2).GetScalingU().origin) / 0.5f)),
+                         int(std::lround((5 - f.stock.GetSurface(2).GetScalingV().origin) / 0.5f))))
+                     .Contains(4.0f - f.stock.GetSurface(2).GetBaseOffset()));
+}
+
+TEST(EccentricSpindleRoad, RefusesTwoInterleavingsAndTheThreeAxisStock)
+{
+    EccentricFixture f;
+    f.moveParameters.interleaving.divisionCount = 2;
+    EXPECT_EQ(enginetooltest::ErrorText([&] { f.Spindle(); }),
+              "Cannot do IntersectMoveWithToolSpindle in parallel mode!");
+    EXPECT_EQ(f.buffers, 0);
 }

@@ -19,6 +19,11 @@ namespace Ardeval
 {
 class LastCutTracker;
 class qnvExtFieldWorkpiece;
+class qnvSolidPosition;
+namespace SI
+{
+class qnvIntermediateDexelField;
+}
 class qnvToolElement;
 class qnvNailCallbackCaller;
 struct qnvToolMeshCacheKey;
@@ -115,6 +120,12 @@ struct EccentricServices
                                       const cadcam::qnTPoint3d<float>& direction)>
         getBuffer;
     TurningServices turning;
+    // One profile segment revolved about the spindle (in the nail
+    // direction's axes) into both ends of the field's nails; firstPass marks
+    // the first of the two passes.
+    std::function<void(const qnvSolidPosition&, const cadcam::qnTPoint2d<float>&,
+                       const cadcam::qnTPoint2d<float>&, bool firstPass, SI::qnvIntermediateDexelField&)>
+        scanSegment;
 };
 
 const EccentricServices& DefaultEccentricServices();
