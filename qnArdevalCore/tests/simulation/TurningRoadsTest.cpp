@@ -20,6 +20,8 @@
 #include <SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h>
 #include <SolidIntersection/Intersectors/qnvSolidPosition.h>
 
+#include <tools/qnTurningSolidDefinition.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -316,6 +318,13 @@ TEST(TurningRoads, Failures)
         EXPECT_EQ(enginetooltest::ErrorText([&] { f.Run(); }),
                   "Wire solid not supported in turning mode yet!");
         EXPECT_TRUE(f.calls.empty());
+    }
+    {
+        Fixture f(ToolOf(1, cadcam::qnTurningSolidDefinition<double>(kMm)));
+        EXPECT_EQ(
+            enginetooltest::ErrorText([&] { f.Run(); }),
+            "Ardeval::qnvMoveIntersection::IntersectTurningMove::SolidDispatcher::Visit: Unsupported solid "
+            "definition!");
     }
     {
         Fixture f(RevolvedFlute());
