@@ -1,4 +1,5 @@
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
 
 #include "MoveIntersectionPieces.h"
 
@@ -56,17 +57,17 @@ namespace
 
 using pieces::ThrowMissingRoad;
 
-Result ToolSpindleRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+Result ToolSpindleRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters)
 {
-    ThrowMissingRoad(L"eccentric tool-spindle");
+    return IntersectMoveWithToolSpindle(move, pieces, parameters);
 }
 Result CollisionMeshRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
 {
     ThrowMissingRoad(L"collision-mesh");
 }
-Result TurningRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
+Result TurningRoad(const qnvToolTrace&, const LinearizedMove& pieces, const Parameters& parameters)
 {
-    ThrowMissingRoad(L"turning");
+    return IntersectTurningMove(MakeTurningParameters(pieces, parameters));
 }
 Result GrindingRoad(const qnvToolTrace&, const LinearizedMove&, const Parameters&)
 {

@@ -17,6 +17,7 @@
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvIterative5xIntersector.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 #include <SolidIntersection/Intersectors/qnvSolidIntersectorFactory.h>
 
@@ -151,8 +152,9 @@ Result IntersectMove_Revolved_ExtField(const LinearizedToolTraceSegment& piece, 
     return result;
 }
 
-Result IntersectMove_Revolved_ExtField_Discrete5x(const qnvRevolvedLinearToolTrace&, float,
-                                                  qnvExtFieldWorkpiece& stock, const Parameters& parameters)
+Result IntersectMove_Revolved_ExtField_Discrete5x(const qnvRevolvedLinearToolTrace& trace,
+                                                  float chordTolerance, qnvExtFieldWorkpiece& stock,
+                                                  const Parameters& parameters)
 {
     if (parameters.debugLog && EngineSettings().m_ShowDebugMessages.value)
         QNV_LOG_LINE(L"IntersectMove_Revolved_ExtField_Discrete5x");
@@ -163,7 +165,26 @@ Result IntersectMove_Revolved_ExtField_Discrete5x(const qnvRevolvedLinearToolTra
             continue;
         stock.GetSurface(d).GetIntersectionStructures().Get(parameters.interleaving).FinishAllIntersectors();
     }
-    pieces::ThrowMissingRoad(L"iterative 5-axis");
+    const std::uint64_t elementId = parameters.toolElement->GetElementId();
+    const cadcam::qn3dBoundingBox<float> box =
+        GetRevolvedSweptBox(trace, parameters.additionalToolData->GetToolElementProfileData(elementId),
+                            parameters.offset, chordTolerance);
+    Result result;
+    if (!box.IsInitialized())
+        return result;
+    const float corners[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+    Iterative5x::MoveStampRecord stamp;
+    stamp.moveIndex = parameters.stamp.moveIndex;
+    stamp.stampCode = parameters.stamp.elementKind;
+    stamp.flag = parameters.stamp.stamp ? 1 : 0;
+    if (Iterative5x::Intersect5xIterative(ToolElementUniqueId::FromElementId(elementId),
+                                          *parameters.additionalToolData, corners, trace, stamp,
+                                          parameters.interleaving, stock))
+    {
+        result.flags |= Result::kIntersected;
+        result.changedBox += box;
+    }
+    return result;
 }
 
 Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace, float chordTolerance,

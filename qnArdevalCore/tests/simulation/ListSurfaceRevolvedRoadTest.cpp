@@ -73,17 +73,7 @@ struct Fixture : roadtest::ExtFieldRoadSetup
     float chordTolerance = 0.0f;
 };
 
-// Restores an engine setting when the test ends.
-class ScopedInt
-{
-public:
-    ScopedInt(std::int32_t& value, std::int32_t set) : m_value(value), m_old(value) { value = set; }
-    ~ScopedInt() { m_value = m_old; }
-
-private:
-    std::int32_t& m_value;
-    std::int32_t m_old;
-};
+using roadtest::ScopedInt;
 
 double Axis(const Point& p, int a)
 {
@@ -313,8 +303,9 @@ TEST(ListSurfaceRevolvedRoad, TurningPieceAndDiscrete5x)
     {
         Fixture f(true);
         ScopedInt setting(qnvEngineDebug::GetInstance()->m_Discrete5x.value, 1);
+        // The iterative road takes profiles of vertical and horizontal lines only.
         EXPECT_EQ(enginetooltest::ErrorText([&] { f.Cut(At(Point(2, 5, 6)), Tilted(Point(8, 5, 6))); }),
-                  "Ardeval::qnvMoveIntersection::IntersectMove: the iterative 5-axis road is not available");
+                  "Cones are not yet supported in iterative 5ax!");
         // A piece of constant orientation still takes the list surfaces.
         EXPECT_NE(f.Cut(At(Point(2, 5, 6)), At(Point(8, 5, 6))).flags, 0u);
     }

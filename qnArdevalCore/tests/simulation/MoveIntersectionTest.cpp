@@ -294,13 +294,13 @@ TEST(MoveIntersection, ErrorTable)
         geometry_test::ExpectRootMessage([&] { c.trace != nullptr ? f.Run(*c.trace) : f.Run(); }, c.message);
         EXPECT_EQ(Strings(), g_calls);
     }
-    // The default roads that are not built here say which road is missing.
+    // The default eccentric road refuses a stock that is not three-direction.
     Fixture f;
     f.roads = mi::DefaultRoads();
     f.settings.eccentricMode = 1;
     geometry_test::ExpectRootMessage(
         [&] { f.Run(); },
-        L"Ardeval::qnvMoveIntersection::IntersectMove: the eccentric tool-spindle road is not available");
+        L"Cannot intersect with eccentric tool spindle in 3axis-model, please chose 5axis model!");
 }
 
 TEST(MoveIntersection, MeshToolsSetting)

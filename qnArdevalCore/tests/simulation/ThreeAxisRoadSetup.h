@@ -16,10 +16,23 @@
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace roadtest
 {
+// Restores an engine setting when the test ends.
+class ScopedInt
+{
+public:
+    ScopedInt(std::int32_t& value, std::int32_t set) : m_value(value), m_old(value) { value = set; }
+    ~ScopedInt() { m_value = m_old; }
+
+private:
+    std::int32_t& m_value;
+    std::int32_t m_old;
+};
+
 inline enginetooltest::GenericPointer OneFluteTool(const cadcam::qnRevolvedSolidDefinition<double>& solid)
 {
     using namespace enginetooltest;

@@ -154,5 +154,14 @@ public:
 private:
     Cache m_cache;
 };
+
+// The move road: the nail ranges under box (min x, y, z, max x, y, z) on
+// each surface's grid, then the cached bridge of the element from the
+// interleaving's factory cuts the trace into the stock. Whether any nail
+// changed.
+bool Intersect5xIterative(const ToolElementUniqueId& key, const qnvAdditionalToolData& data,
+                          const float (&box)[6], const qnvRevolvedLinearToolTrace& trace,
+                          const MoveStampRecord& stamp, const FieldInterleaving& interleaving,
+                          qnvExtFieldWorkpiece& stock);
 } // namespace Iterative5x
 } // namespace Ardeval

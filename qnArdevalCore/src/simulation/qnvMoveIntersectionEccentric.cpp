@@ -1,0 +1,213 @@
+// The eccentric tool-spindle road: the tool revolves about the spindle axis,
+// so what it removes is a body of revolution about that axis. The move is
+// cut, in the spindle's frame, into the tool's eccentric buffer by the
+// turning roads; the buffer's changed profile is then revolved about the
+// spindle axis into every nail direction.
+#include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
+
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+#include <SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h>
+#include <SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h>
+#include <SolidIntersection/Intersectors/qnvSolidPosition.h>
+
+#include <cadcam/qncadcamException.h>
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ardeval
+{
+namespace qnvMoveIntersection
+{
+namespace
+{
+using Point = cadcam::qnTPoint3d<float>;
+
+qnvEccentricBuffer& NoEccentricBuffer(qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t,
+                                      const Point&, const Point&)
+{
+    throw misc::qnException(0, L"Eccentric buffer not built yet!");
+}
+
+// The scan of faces of revolution fills only the upper nail ends; a closed
+// band needs both.
+void NoClosedBandScan(const qnvSolidPosition&, const cadcam::qnTPoint2d<float>&,
+                      const cadcam::qnTPoint2d<float>&, bool, SI::qnvIntermediateDexelField&)
+{
+    throw misc::qnException(0, L"Closed scan of a revolved profile segment not built yet!");
+}
+
+// The spindle axis in the axes of nail direction d, its nail coordinate
+// lowered by the surface's base offset.
+qnvSolidPosition SpindleInSurfaceAxes(const Point& p, const Point& dir, int d, float base)
+{
+    const float pc[3] = {p.x, p.y, p.z}, dc[3] = {dir.x, dir.y, dir.z};
+    const int a = (d + 1) % 3, b = (d + 2) % 3;
+    return qnvSolidPosition(Point(pc[a], pc[b], pc[d] - base), Point(dc[a], dc[b], dc[d]));
+}
+
+// A changed box of direction d (local a, b, c) in world x, y, z.
+cadcam::qn3dBoundingBox<float> ToWorld(const float (&box)[6], int d, float base)
+{
+    float lo[3], hi[3];
+    const int a = (d + 1) % 3, b = (d + 2) % 3;
+    lo[a] = box[0];
+    lo[b] = box[1];
+    lo[d] = box[2] + base;
+    hi[a] = box[3];
+    hi[b] = box[4];
+    hi[d] = box[5] + base;
+    return cadcam::qn3dBoundingBox<float>(Point(lo[0], lo[1], lo[2]), Point(hi[0], hi[1], hi[2]));
+}
+
+using Polylines = std::vector<std::vector<cadcam::qnTPoint2d<float>>>;
+
+// The profile revolved about the spindle into the nails of direction d;
+// whether any nail changed, uniting the change into the result's box.
+void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, const Point& direction,
+                          qnvExtFieldWorkpiece& stock, const Parameters& parameters,
+                          const EccentricServices& services, Result& result)
+{
+    qnvListSurface& surface = stock.GetSurface(d);
+    const float base = surface.GetBaseOffset();
+    SI::qnvIntermediateFieldPool& pool =
+        surface.GetIntersectionStructures().Get(parameters.interleaving).GetFieldPool();
+    SI::qnvIntermediateFieldPool::FieldHandle field = pool.ReserveBuffer();
+    if (field.IsNull())
+        throw misc::qnException(0, L"Accessing QN_NULL pointer");
+    try
+    {
+        field->Reset();
+        MoveStampInfo stamp;
+        stamp.move = parameters.stamp.moveIndex;
+        stamp.code = parameters.stamp.elementKind;
+        stamp.flagA = parameters.stamp.stamp;
+        stamp.flagB = parameters.stamp.reserved;
+        field->SetMoveInfo(stamp);
+        if (parameters.nailCallback != nullptr)
+            parameters.nailCallback->SetNailDirection(surface.GetDirection());
+        field->GetNailCallbackCaller() = qnvNailCallbackCaller(parameters.nailCallback, base);
+        const qnvSolidPosition position = SpindleInSurfaceAxes(point, direction, d, base);
+        qnvExtFieldRenderUpdateProxy proxy;
+        qnvExtFieldRenderUpdateProxy::CreateEmpty(proxy);
+        for (const auto& line : profile)
+        {
+            if (line.empty())
+                continue;
+            for (const bool firstPass : {true, false})
+            {
+                // What the first pass leaves with one end stays pending for
+                // the second, which then drops what is still incomplete.
+                for (std::size_t k = 0; k + 1 < line.size(); ++k)
+                    services.scanSegment(position, line[k], line[k + 1], firstPass, *field);
+                if (parameters.removesMaterial)
+                    field->ApplyToSurfaceAdditive(proxy, !firstPass, false);
+                else
+                    field->ReportToSurface(proxy, !firstPass);
+            }
+        }
+        if (field->HasChanged())
+        {
+            float box[6];
+            field->GetChangedBox(box);
+            result.flags |= Result::kIntersected | Result::kBuffered;
+            result.changedBox += ToWorld(box, d, base);
+        }
+    }
+    catch (...)
+    {
+        pool.UnreserveBuffer(field);
+        throw;
+    }
+    pool.UnreserveBuffer(field);
+}
+} // namespace
+
+const EccentricServices& DefaultEccentricServices()
+{
+    static const EccentricServices services{NoEccentricBuffer, DefaultTurningServices(), NoClosedBandScan};
+    return services;
+}
+
+Result IntersectMoveWithToolSpindle(const qnvToolTrace& move, const LinearizedMove& pieces,
+                                    const Parameters& parameters)
+{
+    return IntersectMoveWithToolSpindle(move, pieces, parameters, DefaultEccentricServices());
+}
+
+Result IntersectMoveWithToolSpindle(const qnvToolTrace&, const LinearizedMove& pieces,
+                                    const Parameters& parameters, const EccentricServices& services)
+{
+    auto* stock = dynamic_cast<qnvExtFieldWorkpiece*>(parameters.workpiece);
+    if (stock == nullptr)
+        throw misc::qnException(
+            0, L"Cannot intersect with eccentric tool spindle in 3axis-model, please chose 5axis model!");
+    if (parameters.interleaving.divisionCount != 1)
+        throw misc::qnException(0, L"Cannot do IntersectMoveWithToolSpindle in parallel mode!");
+
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    Point point(parameters.eccentricPosition[0], parameters.eccentricPosition[1],
+                parameters.eccentricPosition[2]);
+    Point direction(parameters.eccentricDirection[0], parameters.eccentricDirection[1],
+                    parameters.eccentricDirection[2]);
+    if (settings.m_EccentricMode.value == 1)
+    {
+        const auto& p = settings.m_EccentricPos.value;
+        const auto& d = settings.m_EccentricDir.value;
+        point = Point(p.x, p.y, p.z);
+        direction = Point(d.x, d.y, d.z);
+    }
+    if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f)
+        throw qncadcamException(cadcam::kCantNormalizeNullVector);
+    direction = direction * (1.0f / direction.GetLength());
+
+    qnvEccentricBuffer& buffer = services.getBuffer(
+        *stock, parameters.interleaving, parameters.toolElement->GetToolUniqueId(), point, direction);
+
+    // The pieces in the buffer's frame.
+    LinearizedMove moved;
+    moved.tolerance = pieces.tolerance;
+    moved.traces.reserve(pieces.traces.size());
+    const MATH::Quaternion<float>& rotation = buffer.GetRotation();
+    const Point& translation = buffer.GetTranslation();
+    const auto toBuffer = [&](MATH::Frame<float> f)
+    {
+        f.position = MATH::Quaternion<float>::Rotate(rotation, f.position) + translation;
+        f.orientation = MATH::Quaternion<float>::MultiplyNormalized(rotation, f.orientation);
+        return f;
+    };
+    for (const qnvGeneralLinearToolTrace& piece : pieces.traces)
+        moved.traces.emplace_back(toBuffer(piece.GetStartFrame()), toBuffer(piece.GetEndFrame()));
+
+    TurningParameters turning = MakeTurningParameters(moved, parameters);
+    turning.rotationalField = buffer.GetRotationalField();
+    turning.turningAxis = buffer.GetTurningAxis();
+    const Result cut = IntersectTurningMove(turning, services.turning);
+    if ((cut.flags & (Result::kIntersected | Result::kBuffered)) == 0)
+        return Result();
+
+    buffer.CloseChangedRange(cut.profileBox);
+    const Polylines profile = buffer.ExtractProfile(0.001f * stock->ScaleByFieldMagnitude(1.0f),
+                                                    1.0f - settings.m_EdgesThreshold.value);
+
+    Result result;
+    for (const int d : {0, 1, 2})
+    {
+        if (d != 2 && !stock->IsAllDirections())
+            continue;
+        RevolveIntoDirection(d, profile, point, direction, *stock, parameters, services, result);
+    }
+    return result;
+}
+} // namespace qnvMoveIntersection
+} // namespace Ardeval

@@ -1,0 +1,599 @@
+// The turning roads against a recording lathe-tool intersector: which view
+// of the element each solid takes, what each piece is told (already cut or
+// not, cut or check), how the pieces' answers become the result, and the
+// caches of intersectors and turning meshes.
+#include "EngineToolTestSupport.h"
+#include "Oracles/NailIntervalOracle.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/simulation/LastCutTracker.h>
+#include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+#include <SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h>
+#include <SolidIntersection/Intersectors/qnvSolidPosition.h>
+
+#include <tools/qnTurningSolidDefinition.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Ardeval;
+namespace mi = Ardeval::qnvMoveIntersection;
+using Point = cadcam::qnTPoint3d<float>;
+
+namespace
+{
+using enginetooltest::kMm;
+
+struct PieceCall
+{
+    Point start, end;
+    bool removesMaterial;
+    bool alreadyCut;
+    std::int32_t moveIndex;
+};
+
+// Answers each piece from a script (changed, box) and records what it was told.
+class RecordingLathe final : public qnvLatheToolIntersector
+{
+public:
+    RecordingLathe(const qnvTurningIntersectorParams& params, std::vector<PieceCall>& calls,
+                   const std::vector<Cut>& script)
+        : m_params(params), m_calls(calls), m_script(script)
+    {
+    }
+    void DebugDraw() override {}
+    const qnvTurningIntersectorParams& GetParams() const override { return m_params; }
+    Cut CutPiece(const qnvGeneralLinearToolTrace& piece, std::uint64_t, float, bool removesMaterial,
+                 bool alreadyCut, const mi::MoveStamp& stamp, qnvNailCallbackCaller&) override
+    {
+        m_calls.push_back({piece.GetStartFrame().position, piece.GetEndFrame().position, removesMaterial,
+                           alreadyCut, stamp.moveIndex});
+        return m_script.empty() ? Cut() : m_script[(m_calls.size() - 1) % m_script.size()];
+    }
+
+private:
+    qnvTurningIntersectorParams m_params;
+    std::vector<PieceCall>& m_calls;
+    std::vector<Cut> m_script;
+};
+
+// Not a lathe-tool intersector.
+class DrawOnly final : public qnvTurningIntersectorInterface
+{
+public:
+    void DebugDraw() override {}
+    const qnvTurningIntersectorParams& GetParams() const override { return m_params; }
+
+private:
+    qnvTurningIntersectorParams m_params;
+};
+
+MATH::Frame<float> At(float x, float y, float z)
+{
+    MATH::Frame<float> f;
+    f.position = Point(x, y, z);
+    return f;
+}
+
+qnvLatheToolIntersector::Cut Changed(float u0, float v0, float u1, float v1)
+{
+    qnvLatheToolIntersector::Cut cut;
+    cut.changed = true;
+    cut.box[0] = u0;
+    cut.box[1] = v0;
+    cut.box[2] = u1;
+    cut.box[3] = v1;
+    return cut;
+}
+
+cadcam::qnExtrudedSolidDefinition<double> Plate()
+{
+    cadcam::qnPlanarProfile profile;
+    profile.contours.push_back(geometry_test::PolygonContour<double>({{0, 0}, {2, 0}, {2, 3}, {0, 3}}));
+    profile.normal = cadcam::qn3dPoint<double>(cadcam::qnTPoint3d<double>(0, 1, 0));
+    return cadcam::qnExtrudedSolidDefinition<double>(
+        profile, cadcam::qn3dPoint<double>(cadcam::qnTPoint3d<double>(0.5, 0, 4)), kMm);
+}
+
+// A tool of one element of the given type (1 flute, 4 holder).
+std::unique_ptr<qnvTool> ToolOf(int type, const cadcam::qnSolidDefinition<double>& solid)
+{
+    using namespace enginetooltest;
+    PartsList lists[4];
+    PartPointer part = type == 1 ? PartOf<cadcam::qnCuttingPartDefinition<double>>(solid)
+                                 : PartOf<cadcam::qnHolderDefinition<double>>(solid);
+    lists[type - 1].emplace_back(part, Translation(0, 0, 0));
+    return std::unique_ptr<qnvTool>(new qnvTool(
+        ToolPointer(new cadcam::qnGenericTool(lists[3], lists[2], lists[1], lists[0], kMm)), 3, 20));
+}
+
+class ScopedBool
+{
+public:
+    ScopedBool(bool& value, bool set) : m_value(value), m_old(value) { value = set; }
+    ~ScopedBool() { m_value = m_old; }
+
+private:
+    bool& m_value;
+    bool m_old;
+};
+
+struct Fixture
+{
+    explicit Fixture(std::unique_ptr<qnvTool> t) : tool(std::move(t))
+    {
+        services.createLatheIntersector = [this](const qnvTurningIntersectorParams& p)
+        {
+            ++created;
+            lastCreation = p;
+            return misc::qnAutoPointer<qnvTurningIntersectorInterface>(new RecordingLathe(p, calls, script));
+        };
+        services.createTurningMesh = [this](const qnvToolElement&, float offset)
+        {
+            ++meshes;
+            qnvEngineToolMeshPointer mesh(new qnvEngineToolMesh());
+            mesh->SetCreated(meshWithinTolerance, offset, 0.01f);
+            return mesh;
+        };
+        move.traces = {qnvGeneralLinearToolTrace(At(0, 0, 5), At(4, 0, 5)),
+                       qnvGeneralLinearToolTrace(At(4, 0, 5), At(4, 0, 2))};
+        parameters.linearizedMove = &move;
+        parameters.toolElement = &tool->GetElements()[0];
+        parameters.additionalToolData = &data;
+        parameters.latheIntersectors = &map;
+        parameters.lastCuts = &lastCuts;
+        parameters.turningMeshes = &turningMeshes;
+        parameters.nailCallback = &callback;
+        parameters.toolTolerance = 0.001f;
+        parameters.stamp.moveIndex = 9;
+    }
+
+    mi::Result Run() { return mi::IntersectTurningMove(parameters, services); }
+
+    std::unique_ptr<qnvTool> tool;
+    qnvAdditionalToolData data;
+    qnvTurningIntersectorMap map;
+    LastCutTracker lastCuts;
+    std::map<qnvToolMeshCacheKey, qnvEngineToolMeshPointer> turningMeshes;
+    qnvNailCallbackDoNothing callback;
+    mi::LinearizedMove move;
+    mi::TurningParameters parameters;
+    mi::TurningServices services;
+    std::vector<PieceCall> calls;
+    std::vector<qnvLatheToolIntersector::Cut> script;
+    qnvTurningIntersectorParams lastCreation;
+    int created = 0;
+    int meshes = 0;
+    bool meshWithinTolerance = true;
+};
+
+std::unique_ptr<qnvTool> RevolvedFlute()
+{
+    return ToolOf(1, enginetooltest::Cylinder(2, 0, 10));
+}
+} // namespace
+
+TEST(TurningRoads, EveryResultCarriesTheLatheBitAndTheChangedProfileBox)
+{
+    {
+        Fixture f(RevolvedFlute());
+        const mi::Result r = f.Run();
+        EXPECT_EQ(r.flags, mi::kLatheTool);
+        EXPECT_FALSE(r.profileBox.IsInitialized());
+        EXPECT_FALSE(r.changedBox.IsInitialized());
+    }
+    {
+        // The second piece changes: the box is that piece's alone.
+        Fixture f(RevolvedFlute());
+        f.script = {qnvLatheToolIntersector::Cut(), Changed(1, 2, 3, 4)};
+        const mi::Result r = f.Run();
+        EXPECT_EQ(r.flags, mi::kLatheTool | mi::Result::kIntersected);
+        ASSERT_TRUE(r.profileBox.IsInitialized());
+        EXPECT_EQ(r.profileBox.min.x, 1.0f);
+        EXPECT_EQ(r.profileBox.min.y, 2.0f);
+        EXPECT_EQ(r.profileBox.max.x, 3.0f);
+        EXPECT_EQ(r.profileBox.max.y, 4.0f);
+        EXPECT_FALSE(r.changedBox.IsInitialized());
+    }
+    {
+        Fixture f(RevolvedFlute());
+        f.script = {Changed(1, 2, 3, 4), Changed(-1, 3, 2, 7)};
+        const mi::Result r = f.Run();
+        EXPECT_EQ(r.profileBox.min.x, -1.0f);
+        EXPECT_EQ(r.profileBox.min.y, 2.0f);
+        EXPECT_EQ(r.profileBox.max.x, 3.0f);
+        EXPECT_EQ(r.profileBox.max.y, 7.0f);
+    }
+    {
+        // A check that touches material: bit 0, no profile box.
+        Fixture f(RevolvedFlute());
+        f.parameters.removesMaterial = false;
+        f.script = {Changed(1, 2, 3, 4)};
+        const mi::Result r = f.Run();
+        EXPECT_EQ(r.flags & mi::Result::kIntersected, mi::Result::kIntersected);
+        EXPECT_FALSE(r.profileBox.IsInitialized());
+        ASSERT_EQ(f.calls.size(), 2u);
+        EXPECT_FALSE(f.calls[0].removesMaterial);
+    }
+}
+
+// Each piece is told whether it starts where the element's last cut ended;
+// the pieces run in order with the move's stamp.
+TEST(TurningRoads, RepeatedMoveFromTheLastEndIsAlreadyCut)
+{
+    Fixture f(RevolvedFlute());
+    f.Run();
+    ASSERT_EQ(f.calls.size(), 2u);
+    EXPECT_FALSE(f.calls[0].alreadyCut);
+    EXPECT_TRUE(f.calls[1].alreadyCut);
+    EXPECT_EQ(f.calls[1].start, Point(4, 0, 5));
+    EXPECT_EQ(f.calls[0].moveIndex, 9);
+    // The same move again starts elsewhere than the last end (4, 0, 2)...
+    f.Run();
+    EXPECT_FALSE(f.calls[2].alreadyCut);
+    // ...a move from that end does not.
+    f.move.traces = {qnvGeneralLinearToolTrace(At(4, 0, 2), At(6, 0, 2))};
+    f.Run();
+    EXPECT_TRUE(f.calls.back().alreadyCut);
+    // Another offset has no last cut at a larger one.
+    f.parameters.offset = 0.5f;
+    f.move.traces = {qnvGeneralLinearToolTrace(At(6, 0, 2), At(7, 0, 2))};
+    f.Run();
+    EXPECT_FALSE(f.calls.back().alreadyCut);
+}
+
+// The extruded flute or holder takes the flat polyline only while neither
+// the element nor the setting asks for thickness; other solids take the mesh.
+TEST(TurningRoads, SolidKindPicksThePolylineOrTheMesh)
+{
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    struct Case
+    {
+        int type;
+        bool thickness, newFlute, newHolder;
+        bool polyline;
+    };
+    const Case cases[] = {
+        {1, false, false, true, true}, {1, true, false, false, false}, {1, false, true, false, false},
+        {4, false, true, false, true}, {4, true, false, false, false}, {4, false, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " thickness " << c.thickness << " flute "
+                                          << c.newFlute << " holder " << c.newHolder);
+        ScopedBool flute(settings.m_NewTurningFlute.value, c.newFlute);
+        ScopedBool holder(settings.m_NewTurningHolder.value, c.newHolder);
+        Fixture f(ToolOf(c.type, Plate()));
+        f.parameters.simulateThicknessInTurning = c.thickness;
+        const mi::Result r = f.Run();
+        EXPECT_EQ(f.lastCreation.toolMesh.IsNull(), c.polyline);
+        EXPECT_EQ(f.meshes, c.polyline ? 0 : 1);
+        EXPECT_EQ(r.flags & mi::kTurningMeshCoarse, 0u);
+    }
+    // A revolved element always takes the mesh.
+    Fixture f(RevolvedFlute());
+    f.Run();
+    EXPECT_FALSE(f.lastCreation.toolMesh.IsNull());
+}
+
+// One mesh per element and offset; a mesh that missed its tolerance sets bit 2.
+TEST(TurningRoads, TurningMeshesAreCachedAndTheirToleranceReported)
+{
+    Fixture f(RevolvedFlute());
+    f.meshWithinTolerance = false;
+    EXPECT_EQ(f.Run().flags & mi::kTurningMeshCoarse, mi::kTurningMeshCoarse);
+    f.Run();
+    EXPECT_EQ(f.meshes, 1);
+    EXPECT_EQ(f.created, 1);
+    f.meshWithinTolerance = true;
+    f.parameters.offset = 0.25f;
+    EXPECT_EQ(f.Run().flags & mi::kTurningMeshCoarse, 0u);
+    EXPECT_EQ(f.meshes, 2);
+    EXPECT_EQ(f.created, 2);
+    EXPECT_EQ(f.lastCreation.offset, 0.25f);
+    // A changed creation datum rebuilds the intersector.
+    f.parameters.elementTolerance = 0.1f;
+    f.Run();
+    EXPECT_EQ(f.created, 3);
+    EXPECT_EQ(f.lastCreation.collisionTolerance, 0.1f);
+}
+
+TEST(TurningRoads, Failures)
+{
+    {
+        Fixture f(ToolOf(1, cadcam::qnWireSolidDefinition<double>(0.25, 50, kMm, 0)));
+        EXPECT_EQ(enginetooltest::ErrorText([&] { f.Run(); }),
+                  "Wire solid not supported in turning mode yet!");
+        EXPECT_TRUE(f.calls.empty());
+    }
+    {
+        Fixture f(ToolOf(1, cadcam::qnTurningSolidDefinition<double>(kMm)));
+        EXPECT_EQ(
+            enginetooltest::ErrorText([&] { f.Run(); }),
+            "Ardeval::qnvMoveIntersection::IntersectTurningMove::SolidDispatcher::Visit: Unsupported solid "
+            "definition!");
+    }
+    {
+        Fixture f(RevolvedFlute());
+        f.services.createLatheIntersector = [](const qnvTurningIntersectorParams&)
+        { return misc::qnAutoPointer<qnvTurningIntersectorInterface>(new DrawOnly()); };
+        EXPECT_EQ(enginetooltest::ErrorText([&] { f.Run(); }),
+                  "Could not get lathe-tool-intersector while simulating lathe-tool!");
+        f.services.createLatheIntersector = [](const qnvTurningIntersectorParams&)
+        { return misc::qnAutoPointer<qnvTurningIntersectorInterface>(); };
+        f.parameters.offset = 1.0f;
+        EXPECT_EQ(enginetooltest::ErrorText([&] { f.Run(); }),
+                  "Could not get lathe-tool-intersector while simulating lathe-tool!");
+    }
+}
+
+// IntersectMove's turning entry builds its parameters from the stock's
+// default turning structure; the pieces reach the lathe intersector that
+// the structure's map caches.
+TEST(TurningRoads, TurningEntryUsesTheStockTurningStructure)
+{
+    Fixture f(RevolvedFlute());
+    using P = qnvExtFieldWorkpiece::Point;
+    qnvExtFieldWorkpiece stock;
+    stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(10, 20, 5)), 0.0f,
+                                 qnvExtFieldWorkpiece::Box(), 0.5f, qnvExtFieldWorkpiece::Box());
+    mi::Parameters parameters;
+    parameters.workpiece = &stock;
+    parameters.toolElement = f.parameters.toolElement;
+    parameters.additionalToolData = &f.data;
+    parameters.offset = 0.125f;
+    parameters.elementTolerance = 0.02f;
+    parameters.toolTolerance = 0.003f;
+    parameters.stamp.moveIndex = 4;
+    parameters.nailCallback = &f.callback;
+    const mi::TurningParameters t = mi::MakeTurningParameters(f.move, parameters);
+    qnvExtFieldIntersectionStructure& structure = stock.GetExtFieldStructures().Get(FieldInterleaving());
+    EXPECT_EQ(t.latheIntersectors, &structure.GetTurningIntersectorMap());
+    EXPECT_EQ(t.lastCuts, &structure.GetLastCutTracker());
+    EXPECT_EQ(t.turningMeshes, &structure.GetToolMeshCache());
+    // The longest edge, y, of the field around the stock.
+    EXPECT_GE(t.largestStockExtent, 20.0f);
+    EXPECT_LT(t.largestStockExtent, 20.5f);
+    EXPECT_EQ(t.mergeTolerance, stock.GetNailPointMergeTolerance());
+    EXPECT_EQ(t.offset, 0.125f);
+    EXPECT_EQ(t.elementTolerance, 0.02f);
+    EXPECT_EQ(t.toolTolerance, 0.003f);
+    EXPECT_EQ(t.stamp.moveIndex, 4);
+    EXPECT_EQ(t.linearizedMove, &f.move);
+    mi::IntersectTurningMove(t, f.services);
+    EXPECT_EQ(f.calls.size(), 2u);
+    EXPECT_EQ(structure.GetTurningIntersectorMap().GetEntryCount(), 1u);
+    EXPECT_EQ(structure.GetLastCutTracker().GetRecordCount(), 1u);
+}
+
+namespace
+{
+using Polylines = std::vector<std::vector<cadcam::qnTPoint2d<float>>>;
+
+// An eccentric buffer that records what the road asks of it and hands out
+// a scripted profile.
+class RecordingBuffer final : public mi::qnvEccentricBuffer
+{
+public:
+    void* GetRotationalField() override { return this; }
+    std::int32_t GetTurningAxis() const override { return 2; }
+    const MATH::Quaternion<float>& GetRotation() const override { return rotation; }
+    const Point& GetTranslation() const override { return translation; }
+    void CloseChangedRange(const cadcam::qn2dBoundingBox<float>& box) override
+    {
+        ++closed;
+        closedBox = box;
+    }
+    Polylines ExtractProfile(float, float) override
+    {
+        ++extracted;
+        return profile;
+    }
+
+    MATH::Quaternion<float> rotation;
+    Point translation;
+    Polylines profile;
+    int closed = 0;
+    int extracted = 0;
+    cadcam::qn2dBoundingBox<float> closedBox;
+};
+
+struct EccentricFixture : Fixture
+{
+    EccentricFixture() : Fixture(RevolvedFlute())
+    {
+        using P = qnvExtFieldWorkpiece::Point;
+        stock.SetDirectionMode(true);
+        stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(10, 10, 10)), 0.0f,
+                                     qnvExtFieldWorkpiece::Box(), 0.5f, qnvExtFieldWorkpiece::Box());
+        stock.SetSingleThreaded(true);
+        services.turning = Fixture::services;
+        services.getBuffer = [this](qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t toolId,
+                                    const Point& p, const Point& d) -> mi::qnvEccentricBuffer&
+        {
+            ++buffers;
+            bufferTool = toolId;
+            spindlePoint = p;
+            spindleDirection = d;
+            return buffer;
+        };
+        moveParameters.workpiece = &stock;
+        moveParameters.toolElement = parameters.toolElement;
+        moveParameters.additionalToolData = &data;
+        moveParameters.nailCallback = &callback;
+        moveParameters.eccentric = true;
+        moveParameters.eccentricPosition[0] = 5.0f;
+        moveParameters.eccentricPosition[1] = 5.0f;
+        moveParameters.eccentricPosition[2] = 0.0f;
+        moveParameters.eccentricDirection[0] = 0.0f;
+        moveParameters.eccentricDirection[1] = 0.0f;
+        moveParameters.eccentricDirection[2] = 2.0f;
+    }
+
+    mi::Result Spindle()
+    {
+        return mi::IntersectMoveWithToolSpindle(move.traces[0], move, moveParameters, services);
+    }
+
+    // The nails of all directions, as intervals.
+    std::vector<std::vector<std::pair<float, float>>> Nails()
+    {
+        std::vector<std::vector<std::pair<float, float>>> all;
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& s = stock.GetSurface(d);
+            for (int j = 0; j < s.GetCountV(); ++j)
+                for (int i = 0; i < s.GetCountU(); ++i)
+                    all.push_back(s.GetNail(i, j) != nullptr
+                                      ? oracle::NailIntervalOracle(*s.GetNail(i, j)).Intervals()
+                                      : std::vector<std::pair<float, float>>());
+        }
+        return all;
+    }
+
+    qnvExtFieldWorkpiece stock;
+    mi::Parameters moveParameters;
+    mi::EccentricServices services;
+    RecordingBuffer buffer;
+    int buffers = 0;
+    std::int32_t bufferTool = -1;
+    Point spindlePoint, spindleDirection;
+};
+} // namespace
+
+TEST(EccentricSpindleRoad, ZeroSpindleDirectionFailsBeforeAnyNailChanges)
+{
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    EccentricFixture f;
+    const auto before = f.Nails();
+    const std::int32_t mode = settings.m_EccentricMode.value;
+    const auto direction = settings.m_EccentricDir.value;
+    settings.m_EccentricMode.value = 1;
+    settings.m_EccentricDir.value = qnvSettingVector3f(0.0f, 0.0f, 0.0f);
+    const std::string text = enginetooltest::ErrorText([&] { f.Spindle(); });
+    settings.m_EccentricMode.value = mode;
+    settings.m_EccentricDir.value = direction;
+    EXPECT_NE(text.find("Can't normalize null vector."), std::string::npos) << text;
+    EXPECT_EQ(f.buffers, 0);
+    EXPECT_TRUE(f.calls.empty());
+    EXPECT_EQ(f.Nails(), before);
+}
+
+// The buffer's frame carries the pieces; an unchanged buffer ends the road
+// with the empty result before the profile is touched.
+TEST(EccentricSpindleRoad, UnchangedBufferGivesTheEmptyResult)
+{
+    EccentricFixture f;
+    // Buffer frame: a quarter turn about z, then up by 1.
+    f.buffer.rotation.w = std::cos(0.78539816f);
+    f.buffer.rotation.z = std::sin(0.78539816f);
+    f.buffer.translation = Point(0, 0, 1);
+    const auto before = f.Nails();
+    const mi::Result r = f.Spindle();
+    EXPECT_EQ(r.flags, 0u);
+    EXPECT_FALSE(r.changedBox.IsInitialized());
+    EXPECT_EQ(f.buffer.closed, 0);
+    EXPECT_EQ(f.buffer.extracted, 0);
+    EXPECT_EQ(f.Nails(), before);
+    // The spindle from the parameters, its direction normalised.
+    EXPECT_EQ(f.spindlePoint, Point(5, 5, 0));
+    EXPECT_EQ(f.spindleDirection, Point(0, 0, 1));
+    EXPECT_EQ(f.bufferTool, f.tool->GetElements()[0].GetToolUniqueId());
+    // The pieces were cut into the buffer with their positions turned and raised.
+    ASSERT_EQ(f.calls.size(), 2u);
+    EXPECT_NEAR(f.calls[0].start.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].start.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].end.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].end.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(f.calls[0].end.z, 6.0f, 1e-5f);
+    EXPECT_EQ(f.lastCreation.rotationalField, &f.buffer);
+    EXPECT_EQ(f.lastCreation.rotationalMode, 2);
+}
+
+// A changed buffer: its changed profile range is closed and the profile is
+// revolved into every nail direction, each direction's change reported in
+// world axes. The scan double cuts one nail per direction: the Z nail
+// through (5, 5) over z in [2, 6], the X nail through (y 5, z 7) over x in
+// [3, 8.5].
+TEST(EccentricSpindleRoad, ChangedBufferRevolvesItsProfileIntoTheNails)
+{
+    EccentricFixture f;
+    f.script = {Changed(2, 0, 6, 1.5f)};
+    f.buffer.profile = {{{2.0f, 0.0f}, {2.0f, 1.5f}, {6.0f, 1.5f}}, {}};
+    std::vector<Point> positions;
+    std::vector<bool> passes;
+    // The road visits X, Y, then Z nails, four scans each.
+    f.services.scanSegment = [&](const qnvSolidPosition& position, const cadcam::qnTPoint2d<float>&,
+                                 const cadcam::qnTPoint2d<float>&, bool firstPass,
+                                 SI::qnvIntermediateDexelField& field)
+    {
+        const int d = int(passes.size() / 4);
+        passes.push_back(firstPass);
+        positions.push_back(position.position);
+        const qnvListSurface& s = f.stock.GetSurface(d);
+        const float base = s.GetBaseOffset();
+        const auto index = [](const qnvListSurface::Scaling& sc, float w)
+        { return std::int32_t(std::lround((w - sc.origin) / sc.spacing)); };
+        const std::int32_t i = index(s.GetScalingU(), 5), j = index(s.GetScalingV(), d == 2 ? 5.0f : 7.0f);
+        if (d == 2)
+        {
+            field.SetHeight_Low(i, j, 2.0f - base);
+            field.SetHeight_High(i, j, 6.0f - base);
+        }
+        else if (d == 0)
+            firstPass ? field.SetHeight_Low(i, j, 3.0f - base) : field.SetHeight_High(i, j, 8.5f - base);
+    };
+    const mi::Result r = f.Spindle();
+    EXPECT_EQ(f.buffer.closed, 1);
+    EXPECT_EQ(f.buffer.closedBox.min.x, 2.0f);
+    EXPECT_EQ(f.buffer.closedBox.max.y, 1.5f);
+    EXPECT_EQ(f.buffer.extracted, 1);
+    EXPECT_EQ(r.flags, mi::Result::kIntersected | mi::Result::kBuffered);
+    EXPECT_FALSE(r.profileBox.IsInitialized());
+    ASSERT_TRUE(r.changedBox.IsInitialized());
+    EXPECT_NEAR(r.changedBox.min.x, 3.0f, 0.01f);
+    EXPECT_NEAR(r.changedBox.max.x, 8.5f, 0.01f);
+    EXPECT_NEAR(r.changedBox.min.z, 2.0f, 0.01f);
+    // Across the nails the box reaches at most one spacing past them.
+    EXPECT_GE(r.changedBox.max.z, 6.9f);
+    EXPECT_LE(r.changedBox.max.z, 7.6f);
+    EXPECT_GE(r.changedBox.min.y, 4.4f);
+    EXPECT_LE(r.changedBox.max.y, 5.6f);
+    // Two passes of two segments per direction; the empty polyline scans nothing.
+    ASSERT_EQ(passes.size(), 12u);
+    EXPECT_TRUE(passes[0] && passes[1] && !passes[2] && !passes[3]);
+    // The spindle through (5, 5, 0) in each direction's axes, its nail
+    // coordinate lowered by the base offset.
+    EXPECT_EQ(positions[0], Point(5, 0, 5 - f.stock.GetSurface(0).GetBaseOffset()));
+    EXPECT_EQ(positions[4], Point(0, 5, 5 - f.stock.GetSurface(1).GetBaseOffset()));
+    EXPECT_EQ(positions[8], Point(5, 5, 0 - f.stock.GetSurface(2).GetBaseOffset()));
+    // The nails lost what the scan gave them.
+    f.stock.FlushPendingCuts();
+    EXPECT_FALSE(oracle::NailIntervalOracle(
+                     *f.stock.GetSurface(2).GetNail(
+                         int(std::lround((5 - f.stock.GetSurface(2).GetScalingU().origin) / 0.5f)),
+                         int(std::lround((5 - f.stock.GetSurface(2).GetScalingV().origin) / 0.5f))))
+                     .Contains(4.0f - f.stock.GetSurface(2).GetBaseOffset()));
+}
+
+TEST(EccentricSpindleRoad, RefusesTwoInterleavingsAndTheThreeAxisStock)
+{
+    EccentricFixture f;
+    f.moveParameters.interleaving.divisionCount = 2;
+    EXPECT_EQ(enginetooltest::ErrorText([&] { f.Spindle(); }),
+              "Cannot do IntersectMoveWithToolSpindle in parallel mode!");
+    EXPECT_EQ(f.buffers, 0);
+}
