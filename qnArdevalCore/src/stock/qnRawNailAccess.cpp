@@ -104,6 +104,9 @@ Callback::Callback(Buffer& buffer, qnvWorkpiece& stock) : m_buffer(buffer)
     Dispatcher dispatcher;
     static_cast<const qnvWorkpiece&>(stock).Accept(dispatcher);
     m_stock = const_cast<qnvExtFieldWorkpiece*>(dispatcher.ext);
+    // Reports name no direction: they must come while the cut of the
+    // direction last set is applied, not from a later flush.
+    needsImmediateResults = true;
     allowsParallelMoves = false;
 }
 
@@ -126,9 +129,14 @@ void Callback::OnNail(std::int32_t nailA, std::int32_t nailB, float, float, cons
     Touched& t = m_touched[m_direction];
     const std::size_t key =
         static_cast<std::size_t>(nailA) + static_cast<std::size_t>(nailB) * std::size_t(surface->GetCountU());
+    const std::size_t cells = std::size_t(surface->GetCountU()) * std::size_t(surface->GetCountV());
     std::lock_guard<std::mutex> guard(t.lock);
-    if (t.seen.empty())
-        t.seen.assign(std::size_t(surface->GetCountU()) * std::size_t(surface->GetCountV()), 0);
+    // Sized on the first note of a grid (a replaced stock may have another).
+    if (t.seen.size() != cells)
+    {
+        t.seen.assign(cells, 0);
+        t.nails.clear();
+    }
     if (t.seen[key] != 0)
         return;
     t.seen[key] = 1;

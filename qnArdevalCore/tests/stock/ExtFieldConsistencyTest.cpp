@@ -56,6 +56,22 @@ std::int32_t NodeBelow(const ArdevalUtil::qnFieldCoordinateScaling& axis, float 
     return std::int32_t(std::floor((c - axis.origin) / axis.spacing));
 }
 
+// A box stock and the Z nail (i, j) of it, ready to be broken.
+struct BrokenZNail
+{
+    BrokenZNail(int i, int j) : stock(BoxStock()), surface(stock->GetSurface(2))
+    {
+        stock->GetFieldScaling(s[0], s[1], s[2]);
+        nail = surface.GetNailForWrite(i, j);
+    }
+    float World(float height) const { return height + surface.GetBaseOffset(); }
+
+    std::unique_ptr<qnvExtFieldWorkpiece> stock;
+    Ardeval::qnvListSurface& surface;
+    qnvExtFieldWorkpiece::Scaling s[3];
+    qnvSurfaceElementList* nail = nullptr;
+};
+
 TEST(ExtFieldConsistency, FullBoxIsSoundAndClosed)
 {
     const auto stock = BoxStock();
@@ -104,15 +120,13 @@ TEST(ExtFieldConsistency, DefectCountMatchesEveryCrossing)
 // new top disagree, each once although the X and Y nails see them too.
 TEST(ExtFieldConsistency, MovedElementCountsEachDisagreeingNodeOnce)
 {
-    const auto stock = BoxStock();
-    qnvExtFieldWorkpiece::Scaling s[3];
-    stock->GetFieldScaling(s[0], s[1], s[2]);
-    auto& surface = stock->GetSurface(2);
-    qnvSurfaceElementList* nail = surface.GetNailForWrite(4, 3);
-    ASSERT_EQ(2u, nail->size());
-    const float oldTop = nail->back().height + surface.GetBaseOffset();
-    nail->back().height -= 3.0f * s[2].spacing;
-    const float newTop = nail->back().height + surface.GetBaseOffset();
+    BrokenZNail b(4, 3);
+    const auto& stock = b.stock;
+    const auto& s = b.s;
+    ASSERT_EQ(2u, b.nail->size());
+    const float oldTop = b.World(b.nail->back().height);
+    b.nail->back().height -= 3.0f * s[2].spacing;
+    const float newTop = b.World(b.nail->back().height);
     const std::int32_t expected = NodeBelow(s[2], oldTop) - NodeBelow(s[2], newTop);
     ASSERT_EQ(3, expected);
     EXPECT_EQ(expected, CountNailDefects(*stock));
@@ -135,13 +149,11 @@ TEST(ExtFieldConsistency, MovedElementCountsEachDisagreeingNodeOnce)
 // Without its exit the nail is inside from its entry up to the last node.
 TEST(ExtFieldConsistency, OddNailIsInsideAboveItsLastElement)
 {
-    const auto stock = BoxStock();
-    qnvExtFieldWorkpiece::Scaling s[3];
-    stock->GetFieldScaling(s[0], s[1], s[2]);
-    auto& surface = stock->GetSurface(2);
-    qnvSurfaceElementList* nail = surface.GetNailForWrite(2, 5);
-    const float top = nail->back().height + surface.GetBaseOffset();
-    nail->pop_back();
+    BrokenZNail b(2, 5);
+    const auto& stock = b.stock;
+    const auto& s = b.s;
+    const float top = b.World(b.nail->back().height);
+    b.nail->pop_back();
     const std::int32_t expected = s[2].count - 1 - NodeBelow(s[2], top);
     ASSERT_GT(expected, 0);
     EXPECT_EQ(expected, CountNailDefects(*stock));
@@ -151,13 +163,12 @@ TEST(ExtFieldConsistency, OddNailIsInsideAboveItsLastElement)
 // A zero-length cut inside one cell leaves both states equal on its edges.
 TEST(ExtFieldConsistency, TwoElementsInOneCellKeepTheFaceClosed)
 {
-    const auto stock = BoxStock();
-    qnvExtFieldWorkpiece::Scaling s[3];
-    stock->GetFieldScaling(s[0], s[1], s[2]);
-    auto& surface = stock->GetSurface(2);
-    qnvSurfaceElementList* nail = surface.GetNailForWrite(4, 4);
+    BrokenZNail b(4, 4);
+    const auto& stock = b.stock;
+    const auto& s = b.s;
+    qnvSurfaceElementList* nail = b.nail;
     ASSERT_EQ(2u, nail->size());
-    const float mid = s[2].GetCoordinate(3) + 0.5f * s[2].spacing - surface.GetBaseOffset();
+    const float mid = s[2].GetCoordinate(3) + 0.5f * s[2].spacing - b.surface.GetBaseOffset();
     nail->insert(nail->begin() + 1, 2, (*nail)[0]);
     (*nail)[1].height = mid - 0.1f;
     (*nail)[2].height = mid + 0.1f;

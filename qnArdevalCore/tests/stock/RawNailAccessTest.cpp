@@ -203,6 +203,7 @@ TEST(RawNailAccess, CutDeliversEachTouchedNailOnceAfterTheCut)
     Buffer buffer(nullptr, &xy, nullptr, nullptr, 100);
     qnRawNailAccess::Callback callback(buffer, *stock);
     EXPECT_FALSE(callback.allowsParallelMoves);
+    EXPECT_TRUE(callback.needsImmediateResults);
     callback.SetNailDirection(qnvCoordinateSelector(2u));
     std::vector<std::pair<int, int>> reported;
     for (int n = 0; n < 250; ++n)

@@ -16,9 +16,10 @@
 // when the move index names no move. A move released by move caching
 // throws the move list's error out of the delivery.
 //
-// One thread feeds a direction at a time; the nail callback serialises its
-// notes per direction, and forbids parallel moves so that a run has one
-// feeder.
+// The nail callback asks for immediate results (a report carries no
+// direction, so it must come while the direction last set is cut, not from
+// a later flush) and forbids parallel moves so that a run has one feeder;
+// its notes are serialised per direction.
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
 #include <cstdint>
