@@ -6,6 +6,7 @@
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/stock/qnRawNailAccess.h>
 #include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -70,7 +71,14 @@ void Methods::SetNailCallback(ArdevalUtil::qnRawNailAccess::Callback* xy,
                         out << L" " << (xy != nullptr ? 1 : 0) << L" " << (yz != nullptr ? 1 : 0) << L" "
                             << (zx != nullptr ? 1 : 0) << L" " << batchSize;
                     });
-    // Every cut delivers what it touched, so the old buffer holds nothing now.
+    // Every cut delivers what it touched, so the old buffer holds nothing now;
+    // the cuts must not keep pointing at its callback.
+    qnvEngineCutState& cut = m_engine.GetCutState();
+    if (m_callback && cut.experimentalNailCallback == m_callback.get())
+    {
+        cut.experimentalNailCallback = nullptr;
+        cut.nailCallbacks.keyValid = false;
+    }
     m_callback.reset();
     m_callbackStock = nullptr;
     m_buffer = std::make_unique<qnRawNailAccess::Buffer>(m_engine.GetSimulationList(), xy, yz, zx, batchSize);

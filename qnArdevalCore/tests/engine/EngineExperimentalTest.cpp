@@ -186,6 +186,15 @@ TEST_F(Experimental, CutsDeliverTheirNailsAsTheyAreAfterwards)
         zx.batches.clear();
     }
 
+    // New consumers: the cuts no longer reach the old callback.
+    EXPECT_NE(nullptr, Cut().experimentalNailCallback);
+    Collector other;
+    Methods().SetNailCallback(&other, nullptr, nullptr, 7);
+    EXPECT_EQ(nullptr, Cut().experimentalNailCallback);
+    engine->Cut(At(-6, 10, 6), At(26, 10, 6));
+    EXPECT_GT(other.Nails(), 0u);
+    Methods().SetNailCallback(&xy, &yz, &zx, 7);
+
     // On request: every nail, line by line.
     xy.batches.clear();
     Methods().GetAllNails();
