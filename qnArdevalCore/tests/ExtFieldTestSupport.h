@@ -14,10 +14,11 @@ inline float AxisOf(const Ardeval::qnvExtFieldWorkpiece::Point& p, int a)
     return a == 0 ? p.x : a == 1 ? p.y : p.z;
 }
 
-// Removes the box from every nail of the fields whose line crosses it; with
-// `mark` the groups and volume tiles are told afterwards.
+// Removes the box from every nail of the fields (bit d of `directions` for
+// direction d) whose line crosses it; with `mark` the groups and volume
+// tiles are told afterwards.
 inline void CutBox(Ardeval::qnvExtFieldWorkpiece& stock, const Ardeval::qnvExtFieldWorkpiece::Point& lo,
-                   const Ardeval::qnvExtFieldWorkpiece::Point& hi, bool mark = true)
+                   const Ardeval::qnvExtFieldWorkpiece::Point& hi, bool mark = true, unsigned directions = 7u)
 {
     const Ardeval::qnvIntervalContext context;
     Ardeval::qnvVertexData below, above;
@@ -26,7 +27,7 @@ inline void CutBox(Ardeval::qnvExtFieldWorkpiece& stock, const Ardeval::qnvExtFi
     for (int d = 0; d < 3; ++d)
     {
         Ardeval::qnvListSurface& s = stock.GetSurface(d);
-        if (!s.IsInitialized())
+        if (!s.IsInitialized() || (directions & (1u << d)) == 0)
             continue;
         const int u = (d + 1) % 3, v = (d + 2) % 3;
         const auto& su = s.GetScalingU();

@@ -7,6 +7,7 @@
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnToolLoggerVisitor.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
@@ -118,7 +119,10 @@ qnvEngine::qnvEngine()
     // Parameters and collision meshes of the engine-wide settings.
     m_parameters.reset(new qnvParameters());
     m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
-    m_targetComparisonHandler = misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
+    m_targetComparisonHandler =
+        misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
+    // Experimental methods.
+    m_experimental.reset(new qnExperimental::Methods(*this));
 
     qnvEngineDebug::CreateInstance(&m_paramsHandler);
     m_settingsRegistered = true;
@@ -546,7 +550,8 @@ void qnvEngine::ResimulateAllMoves()
     ThrowNotBuilt("ResimulateAllMoves");
 }
 void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling*,
-                                                                   std::int32_t, std::vector<qnvCuttingResult>*,
+                                                                   std::int32_t,
+                                                                   std::vector<qnvCuttingResult>*,
                                                                    std::vector<qnvCuttingResult>*,
                                                                    std::vector<qnvCuttingResult>*)
 {

@@ -4,6 +4,7 @@
 // keeps of the results (move flags, reports, the last collision flags, the
 // changed region). Every run begins with PrepareSimulation and ends with
 // FinishSimulation.
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
@@ -104,6 +105,13 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     }
     NailCallbackSet& set = cut.nailCallbacks;
     set.cuttingResults = &cut.cuttingResults;
+    // Raw nail access: the experimental methods' nail callback for this stock.
+    if (qnvAbstractNailCallback* raw = m_experimental->PrepareNailCallback(stock))
+        if (raw != cut.experimentalNailCallback)
+        {
+            cut.experimentalNailCallback = raw;
+            set.keyValid = false;
+        }
     set.rawNailCallback = cut.experimentalNailCallback;
     NailCallbackSwitches switches;
     switches.collidingChunks = cut.collidingChunks;
@@ -405,6 +413,8 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
             three->ReleaseIntersectionBuffers();
         }
     }
+    // Raw nail access: every cut ends with its nails written and delivered.
+    m_experimental->DeliverTouchedNails();
     for (qnDravikArdevalListener* listener : std::set<qnDravikArdevalListener*>(m_listeners))
         listener->OnSimulationFinished();
     if (IsCutHistoryDisabled())
@@ -438,6 +448,8 @@ void qnvEngine::OnSimulationEnded()
         GetSpindleState().RefreshStockIsRotational(*three);
         GetSpindleState().ResetTurningDetection();
     }
+    // Raw nail access: after the final flush.
+    m_experimental->DeliverTouchedNails();
     DebugLogMemory();
 }
 
@@ -465,6 +477,8 @@ void qnvEngine::EndSimulationRun()
         ++m_stockChangeCounter;
     }
     cut.parallelSimulator.reset();
+    // Raw nail access: the run's nails are written now.
+    m_experimental->DeliverTouchedNails();
     if (qnvEngineDebug::GetInstance()->m_PrintMemorySizes.value)
         DebugLogMemory();
 }

@@ -50,6 +50,11 @@ class qnvToolTrace;
 class qnvAdditionalMoveParameters;
 struct qnvEngineCutState;
 class qnvTurningSpindleState;
+// Experimental methods.
+namespace qnExperimental
+{
+class Methods;
+}
 
 // Not final: tests derive from it to watch its registrations.
 class qnvEngine : public qnvEngineInterface, public qnDravikArdeval
@@ -190,6 +195,8 @@ public:
     // The cut road's members (buffer, last collision flags, move attributes).
     qnvEngineCutState& GetCutState() { return *m_cut; }
     const qnvEngineCutState& GetCutState() const { return *m_cut; }
+    // Experimental methods: the engine's one object, not owned by the caller.
+    qnExperimental::Methods* GetExperimentalMethods();
     qnvTurningSpindleState& GetSpindleState();
     // The routines behind the cut operations.
     bool AddMoveAndSimulate(const qnvToolTrace& trace);
@@ -473,5 +480,7 @@ private:
     std::unique_ptr<qnvMeshCollisionChecker> m_meshCollisionChecker;
     std::vector<std::int32_t> m_lastCollisionRecords;
     std::atomic<bool> m_settingsChangePending{false};
+    // Experimental methods.
+    std::unique_ptr<qnExperimental::Methods> m_experimental;
 };
 } // namespace Ardeval

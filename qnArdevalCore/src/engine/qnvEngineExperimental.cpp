@@ -1,0 +1,220 @@
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/stock/qnRawNailAccess.h>
+#include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <misc/qnException.h>
+#include <misc/qnNullPointer.h>
+
+#include <sstream>
+#include <string>
+
+namespace Ardeval
+{
+namespace qnExperimental
+{
+namespace
+{
+std::wstring Widen(const char* text)
+{
+    return std::wstring(text, text + std::char_traits<char>::length(text));
+}
+
+template <typename F>
+void RecordOutermost(qnvEngine& engine, qnvBinRecorderCallGuard& guard, const char* name, const F& arguments)
+{
+    (void)engine;
+    if (!guard.ShouldRecord())
+        return;
+    std::wostringstream out;
+    out.precision(8);
+    arguments(out);
+    guard.GetRecorder()->RecordCall(name, out.str());
+}
+
+// The lock of the engine's ordinary calls, released at scope end.
+struct EngineLock
+{
+    explicit EngineLock(StockRefine* r) : refine(r), held(r != nullptr && r->LockForEngineCall()) {}
+    ~EngineLock()
+    {
+        if (held)
+            refine->Unlock();
+    }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+    StockRefine* refine;
+    bool held;
+};
+} // namespace
+
+Methods::Methods(qnvEngine& engine) : m_engine(engine) {}
+
+Methods::~Methods() = default;
+
+void Methods::SetNailCallback(ArdevalUtil::qnRawNailAccess::Callback* xy,
+                              ArdevalUtil::qnRawNailAccess::Callback* yz,
+                              ArdevalUtil::qnRawNailAccess::Callback* zx, std::uint64_t batchSize)
+{
+    qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
+    RecordOutermost(m_engine, guard, "qnvBinRecorder::SetNailCallback",
+                    [&](std::wostream& out)
+                    {
+                        out << L" " << (xy != nullptr ? 1 : 0) << L" " << (yz != nullptr ? 1 : 0) << L" "
+                            << (zx != nullptr ? 1 : 0) << L" " << batchSize;
+                    });
+    // Every cut delivers what it touched, so the old buffer holds nothing now;
+    // the cuts must not keep pointing at its callback.
+    qnvEngineCutState& cut = m_engine.GetCutState();
+    if (m_callback && cut.experimentalNailCallback == m_callback.get())
+    {
+        cut.experimentalNailCallback = nullptr;
+        cut.nailCallbacks.keyValid = false;
+    }
+    m_callback.reset();
+    m_callbackStock = nullptr;
+    m_buffer = std::make_unique<qnRawNailAccess::Buffer>(m_engine.GetSimulationList(), xy, yz, zx, batchSize);
+}
+
+void Methods::GetAllNails()
+{
+    qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
+    RecordOutermost(m_engine, guard, "qnvBinRecorder::GetAllNails", [](std::wostream&) {});
+    if (!m_buffer)
+        return;
+    const qnvWorkpiece* stock = m_engine.GetStockHolder().Get();
+    if (stock == nullptr)
+        misc::ThrowNullPointerAccess();
+    if (qnvExtFieldWorkpiece* three = m_engine.GetExtFieldWorkpiece())
+        three->FlushPendingCuts();
+    qnRawNailAccess::PutAllNailsToBuffer(*stock, *m_buffer);
+}
+
+ArdevalUtil::qnChunkInfo& Methods::GetChunkInfo(ArdevalUtil::qnChunkInfo& info, std::int32_t)
+{
+    if (m_engine.GetStockHolder().Get() == nullptr)
+        misc::ThrowNullPointerAccess();
+    // The chunk detection keeps no chunk data yet.
+    throw misc::qnException(0,
+                            L"Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is "
+                            L"called before GetChunkInfo()");
+    return info;
+}
+
+float Methods::CallChunkQuery(std::int32_t chunkId)
+{
+    ArdevalUtil::qnChunkInfo scratch;
+    return GetChunkInfo(scratch, chunkId).value;
+}
+
+void Methods::SetChunkFlag(std::int32_t chunkId, bool)
+{
+    EngineLock lock(m_engine.GetStockRefine());
+    if (chunkId <= 0)
+        return;
+    if (m_engine.GetStockHolder().Get() == nullptr)
+        misc::ThrowNullPointerAccess();
+    // Without chunk data there is no chunk to flag and nothing to redraw.
+}
+
+void Methods::RequireStockAndMoves(const char* where, const wchar_t* what) const
+{
+    if (m_engine.GetStockHolder().Get() == nullptr || m_engine.GetSimulationList() == nullptr)
+        throw misc::qnException(0, L"Ardeval::qnExperimental::Methods::" + Widen(where) + L": " + what);
+}
+
+std::vector<ArdevalUtil::qnChunkMovability>&
+Methods::GetChunkMovabilityAlongAllMainAxes(std::vector<ArdevalUtil::qnChunkMovability>& list)
+{
+    qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
+    RecordOutermost(m_engine, guard, "qnvBinRecorder::GetChunkMovabilityAlongAllMainAxes",
+                    [](std::wostream&) {});
+    RequireStockAndMoves(
+        "GetChunkMovabilityAlongAllMainAxes",
+        L"GetChunkMovabilityAlongAllMainAxes: Need stock to be set and simulation list to be known");
+    // One record per chunk; the chunk detection knows none yet.
+    list.clear();
+    return list;
+}
+
+ArdevalUtil::qnChunkMovabilityEntry&
+Methods::GetChunkMovabilityInDirection(ArdevalUtil::qnChunkMovabilityEntry& entry, std::int32_t chunkId,
+                                       const float (&direction)[3])
+{
+    qnvBinRecorderCallGuard guard(m_engine.GetRecorderHolder());
+    RecordOutermost(m_engine, guard, "qnvBinRecorder::GetChunkMovabilityInDirection",
+                    [&](std::wostream& out) {
+                        out << L" " << chunkId << L" " << direction[0] << L" " << direction[1] << L" "
+                            << direction[2];
+                    });
+    RequireStockAndMoves(
+        "GetChunkMovabilityInDirection",
+        L"GetChunkMovabilityInDirection: Need stock to be set and simulation list to be known");
+    entry = ArdevalUtil::qnChunkMovabilityEntry();
+    return entry;
+}
+
+void* Methods::GetRawMesh(void*& mesh, const wchar_t*, float, bool)
+{
+    if (m_engine.GetStockHolder().Get() == nullptr)
+        misc::ThrowNullPointerAccess();
+    // The raw-nail mesh builder stores no nails yet.
+    mesh = nullptr;
+    return mesh;
+}
+
+std::uint32_t Methods::GetNumberOfNailDefects()
+{
+    if (m_engine.GetStockHolder().Get() == nullptr)
+        return 0;
+    qnvExtFieldWorkpiece* three = m_engine.GetExtFieldWorkpiece();
+    if (three == nullptr)
+    {
+        if (qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value)
+            QNV_LOG_LINE(
+                L"Exiting qnvEngine::GetNumberOfNailDefects - Workpiece not of type qnvExtFieldWorkpiece");
+        return 0;
+    }
+    three->FlushPendingCuts();
+    return static_cast<std::uint32_t>(CountNailDefects(*three));
+}
+
+qnvAbstractNailCallback* Methods::PrepareNailCallback(qnvWorkpiece& stock)
+{
+    if (!m_buffer)
+        return nullptr;
+    if (!m_callback || m_callbackStock != &stock)
+    {
+        m_callback = std::make_unique<qnRawNailAccess::Callback>(*m_buffer, stock);
+        m_callbackStock = &stock;
+    }
+    return m_callback.get();
+}
+
+void Methods::DeliverTouchedNails()
+{
+    if (!m_callback)
+        return;
+    // The cuts report their nails while they are written: write them all now.
+    if (qnvExtFieldWorkpiece* three = m_engine.GetExtFieldWorkpiece())
+        three->FlushPendingCuts();
+    m_callback->DeliverTouched();
+}
+} // namespace qnExperimental
+} // namespace Ardeval
+
+namespace Ardeval
+{
+qnExperimental::Methods* qnvEngine::GetExperimentalMethods()
+{
+    return m_experimental.get();
+}
+} // namespace Ardeval

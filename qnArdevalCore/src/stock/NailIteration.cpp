@@ -1,0 +1,71 @@
+#include <qnArdevalCore/stock/NailIteration.h>
+
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+
+#include <misc/qnmiscException.h>
+
+namespace Ardeval
+{
+namespace
+{
+std::uint64_t VisitSurface(const qnvListSurface& surface, SurfaceElementFunctor& functor)
+{
+    std::uint64_t count = 0;
+    if (!surface.IsInitialized())
+        return 0;
+    for (qnvSurfaceElementList* nail : surface.GetCells())
+    {
+        if (nail == nullptr)
+            continue;
+        for (qnvSurfaceElement& element : *nail)
+        {
+            functor(element);
+            ++count;
+        }
+    }
+    return count;
+}
+} // namespace
+
+std::uint64_t NailIteration::Iterate(qnvWorkpiece& workpiece, SurfaceElementFunctor& functor)
+{
+    if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&workpiece))
+    {
+        if (ext->GetTurningSpindleState().IsOn())
+            throw misc::qnException(0,
+                                    L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: "
+                                    L"Cannot return non-existing turning-field!");
+        std::uint64_t count = 0;
+        for (int d = 0; d < 3; ++d)
+            count += VisitSurface(ext->GetSurface(d), functor);
+        return count;
+    }
+    if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&workpiece))
+    {
+        std::uint64_t count = 0;
+        for (qnvSurfaceElement& element : field->GetHeightField().GetElements())
+        {
+            functor(element);
+            ++count;
+        }
+        return count;
+    }
+    throw misc::qnException(
+        0, L"Ardeval::NailIteration::Iterate: Can not iterate over workpiece - unsupported type");
+}
+
+bool serialization::SurfaceElementDataReset::operator()(qnvSurfaceElement& element)
+{
+    qnvVertexData& data = element.vertexData;
+    data.stamp = 0;
+    data.deviation = -1;
+    data.chunkId = -1;
+    data.flag0 = 0;
+    data.flag1 = 0;
+    data.flag2 = 0;
+    return true;
+}
+} // namespace Ardeval

@@ -1,0 +1,204 @@
+// The experimental methods on a real engine: the defect count, raw nails
+// after cuts and on request, and the calls that need a stock.
+#include "engine/EngineCutTestSupport.h"
+
+#include <qnArdevalCore/engine/qnExperimentalMethods.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvMoveReport.h>
+#include <qnArdevalCore/stock/qnRawNailAccess.h>
+#include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace enginecuttest;
+using ArdevalUtil::qnRawNailAccess::RawNail;
+
+namespace
+{
+using enginetooltest::ErrorText;
+
+// Keeps (i, j) and the heights of every nail it receives, batch by batch.
+class Collector final : public ArdevalUtil::qnRawNailAccess::Callback
+{
+public:
+    std::vector<std::vector<std::pair<std::pair<int, int>, std::vector<float>>>> batches;
+    void ReceiveNails(const RawNail* nails, std::uint64_t count) override
+    {
+        batches.emplace_back();
+        for (std::uint64_t n = 0; n < count; ++n)
+        {
+            std::vector<float> heights;
+            for (std::uint64_t k = 0; k < nails[n].count; ++k)
+                heights.push_back(nails[n].elements[k].height);
+            batches.back().push_back({{nails[n].i, nails[n].j}, heights});
+        }
+    }
+    std::size_t Nails() const
+    {
+        std::size_t n = 0;
+        for (const auto& b : batches)
+            n += b.size();
+        return n;
+    }
+};
+
+class Experimental : public CutEngineTest
+{
+protected:
+    Ardeval::qnExperimental::Methods& Methods() { return *engine->GetExperimentalMethods(); }
+    Ardeval::qnvExtFieldWorkpiece* Three()
+    {
+        return dynamic_cast<Ardeval::qnvExtFieldWorkpiece*>(engine->GetWorkpiece());
+    }
+};
+
+TEST_F(Experimental, DefectCountNeedsAThreeDirectionStock)
+{
+    MakeEngine("", false);
+    EXPECT_EQ(0u, Methods().GetNumberOfNailDefects());
+    PlaceStock(1, 10.0f, 5.0f, 1.0f);
+    EXPECT_EQ(0u, Methods().GetNumberOfNailDefects());
+    PlaceStock(3, 10.0f, 5.0f, 1.0f);
+    ASSERT_NE(nullptr, Three());
+    EXPECT_EQ(0u, Methods().GetNumberOfNailDefects());
+    // One Z nail two nodes short of its neighbours.
+    Ardeval::qnvListSurface& z = Three()->GetSurface(2);
+    z.GetNailForWrite(4, 4)->back().height -= 2.0f;
+    EXPECT_EQ(2u, Methods().GetNumberOfNailDefects());
+    EXPECT_EQ(Ardeval::CountNailDefects(*Three()), 2);
+}
+
+TEST_F(Experimental, CallsWithoutAStock)
+{
+    MakeEngine("", false);
+    engine->StartRecord();
+    const auto recorder = engine->GetRecorderHolder();
+    Methods().GetAllNails();
+    Methods().SetChunkFlag(0, true);
+    EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().SetChunkFlag(3, true); }));
+    ArdevalUtil::qnChunkInfo info;
+    EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().GetChunkInfo(info, 1); }));
+    std::vector<ArdevalUtil::qnChunkMovability> list;
+    EXPECT_EQ("Ardeval::qnExperimental::Methods::GetChunkMovabilityAlongAllMainAxes: "
+              "GetChunkMovabilityAlongAllMainAxes: Need stock to be set and simulation list to be known",
+              ErrorText([&] { Methods().GetChunkMovabilityAlongAllMainAxes(list); }));
+    ArdevalUtil::qnChunkMovabilityEntry entry;
+    const float up[3] = {0, 0, 1};
+    EXPECT_EQ("Ardeval::qnExperimental::Methods::GetChunkMovabilityInDirection: "
+              "GetChunkMovabilityInDirection: Need stock to be set and simulation list to be known",
+              ErrorText([&] { Methods().GetChunkMovabilityInDirection(entry, 2, up); }));
+    void* mesh = &entry;
+    EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().GetRawMesh(mesh, L"", 1.0f, false); }));
+
+    // The failing queries were recorded before they failed; the lock-only call is never recorded.
+    std::vector<std::string> operations;
+    for (const auto& r : recorder->GetRecords())
+        operations.push_back(r.operation);
+    EXPECT_EQ((std::vector<std::string>{"qnvBinRecorder::GetAllNails",
+                                        "qnvBinRecorder::GetChunkMovabilityAlongAllMainAxes",
+                                        "qnvBinRecorder::GetChunkMovabilityInDirection"}),
+              operations);
+    EXPECT_EQ(L" 2 0 0 1", recorder->GetRecords()[2].arguments);
+
+    Collector xy;
+    Methods().SetNailCallback(&xy, nullptr, &xy, 250);
+    EXPECT_EQ(L" 1 0 1 250", recorder->GetRecords().back().arguments);
+    EXPECT_EQ("qnvBinRecorder::SetNailCallback", recorder->GetRecords().back().operation);
+    EXPECT_EQ("Accessing QN_NULL pointer", ErrorText([&] { Methods().GetAllNails(); }));
+}
+
+TEST_F(Experimental, ChunkQueriesOnAStockWithoutChunkData)
+{
+    MakeEngine("", false);
+    PlaceStock(3, 10.0f, 5.0f, 1.0f);
+    ArdevalUtil::qnChunkMovabilityEntry entry;
+    const float up[3] = {0, 0, 1};
+    Methods().GetChunkMovabilityInDirection(entry, 5, up);
+    EXPECT_TRUE(std::isnan(entry.distance));
+    EXPECT_EQ(-1, entry.blockingChunk);
+    std::vector<ArdevalUtil::qnChunkMovability> list(3);
+    EXPECT_TRUE(Methods().GetChunkMovabilityAlongAllMainAxes(list).empty());
+    EXPECT_EQ("Ardeval::qnvChunkDetection::GetChunkInfo: Please make sure UpdateChunks() is called before "
+              "GetChunkInfo()",
+              ErrorText([&] { Methods().CallChunkQuery(1); }));
+    void* mesh = &entry;
+    EXPECT_EQ(nullptr, Methods().GetRawMesh(mesh, L"", 1.0f, false));
+}
+
+TEST_F(Experimental, CutsDeliverTheirNailsAsTheyAreAfterwards)
+{
+    MakeEngine("UseParallelSolidIntersection=0\n", false);
+    PlaceStock(3, kSize, kTop, 1.0f);
+    Collector xy, yz, zx;
+    Methods().SetNailCallback(&xy, &yz, &zx, 7);
+    for (const bool buffered : {false, true})
+    {
+        SCOPED_TRACE(buffered);
+        xy.batches.clear();
+        const float y = buffered ? 6.0f : 14.0f;
+        if (buffered)
+        {
+            engine->BufferedCut(At(-6, y, 8), At(26, y, 8));
+            std::vector<Ardeval::qnvMoveReport> reports;
+            engine->SimulateBufferedCuts(reports);
+        }
+        else
+            engine->Cut(At(-6, y, 8), At(26, y, 8));
+        ASSERT_GT(xy.Nails(), 0u);
+        Three()->FlushPendingCuts();
+        const Collector* byDirection[3] = {&yz, &zx, &xy};
+        for (int d = 0; d < 3; ++d)
+        {
+            SCOPED_TRACE(d);
+            const Ardeval::qnvListSurface& s = Three()->GetSurface(d);
+            std::set<std::pair<int, int>> seen;
+            const auto& batches = byDirection[d]->batches;
+            for (std::size_t b = 0; b < batches.size(); ++b)
+            {
+                if (b + 1 < batches.size())
+                    EXPECT_EQ(7u, batches[b].size());
+                for (const auto& nail : batches[b])
+                {
+                    EXPECT_TRUE(seen.insert(nail.first).second);
+                    const Ardeval::qnvSurfaceElementList* now =
+                        s.GetNail(nail.first.first, nail.first.second);
+                    ASSERT_NE(nullptr, now);
+                    ASSERT_EQ(now->size(), nail.second.size());
+                    for (std::size_t k = 0; k < now->size(); ++k)
+                        EXPECT_EQ((*now)[k].height + s.GetBaseOffset(), nail.second[k]);
+                    // The slot's floor lies 2 below the top.
+                    if (d == 2 && std::abs(float(nail.first.second) - y) < 3.0f && !nail.second.empty())
+                        EXPECT_NEAR(8.0f, nail.second.back(), 0.01f);
+                }
+            }
+        }
+        yz.batches.clear();
+        zx.batches.clear();
+    }
+
+    // New consumers: the cuts no longer reach the old callback.
+    EXPECT_NE(nullptr, Cut().experimentalNailCallback);
+    Collector other;
+    Methods().SetNailCallback(&other, nullptr, nullptr, 7);
+    EXPECT_EQ(nullptr, Cut().experimentalNailCallback);
+    engine->Cut(At(-6, 10, 6), At(26, 10, 6));
+    EXPECT_GT(other.Nails(), 0u);
+    Methods().SetNailCallback(&xy, &yz, &zx, 7);
+
+    // On request: every nail, line by line.
+    xy.batches.clear();
+    Methods().GetAllNails();
+    const Ardeval::qnvListSurface& z = Three()->GetSurface(2);
+    EXPECT_EQ(std::size_t(z.GetCountU()) * std::size_t(z.GetCountV()), xy.Nails());
+}
+} // namespace
