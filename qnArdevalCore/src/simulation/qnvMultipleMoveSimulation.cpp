@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -69,6 +70,8 @@ namespace qnvMultipleMoveSimulation
 {
 namespace
 {
+// The progress job type of a run of simulated moves.
+constexpr std::int32_t kSimulationJobType = 9;
 using qnvMoveSimulation::MoveResult;
 
 template <typename F> void ForEachCallback(const qnvMoveSimulation::Context& context, F&& f)
@@ -219,6 +222,8 @@ void IterateOverMoves(qnvSimulationPlayer& player, std::int64_t stop,
         ~CallbacksDetached() { stock.SetCallbacks(kept); }
     } detached{stock, stock.GetCallbacks()};
     stock.SetCallbacks(nullptr);
+    if (auto* engineHandler = dynamic_cast<qnDravikArdevalProgressHandler*>(handler))
+        engineHandler->SetJobType(kSimulationJobType);
     qnvLoopProgress progress(handler, 10, static_cast<std::int32_t>(n), static_cast<std::int32_t>(first));
     const bool groups = qnvEngineDebug::GetInstance()->m_GroupsEnabled.value;
     bool parallelAllowed = parallel && !omp_in_parallel() && !context.settings.safeCollisionChecking;

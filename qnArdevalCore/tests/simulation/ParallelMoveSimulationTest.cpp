@@ -4,6 +4,7 @@
 #include "SettingsTestSupport.h"
 #include "ToolTraceTestSupport.h"
 
+#include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
@@ -127,9 +128,11 @@ public:
     }
 };
 
-class AbortingHandler final : public qnIProgressHandlerBase
+class AbortingHandler final : public qnDravikArdevalProgressHandler
 {
 public:
+    void SetJobType(std::int32_t type) override { jobType = type; }
+    std::int32_t jobType = -1;
     explicit AbortingHandler(std::uint32_t abortAt) : m_abortAt(abortAt) {}
     bool IsAborted() override { return position >= m_abortAt; }
     void SetAborted(bool) override {}
@@ -313,6 +316,7 @@ TEST(MultipleMoveSimulation, PlayerFormErrorsAndAbort)
     EXPECT_EQ(29u, run.player.nextMoveToSimulate);
     EXPECT_EQ(29u, results.size());
     EXPECT_EQ((std::vector<std::uint32_t>{9, 19, 29, 60}), handler.positions);
+    EXPECT_EQ(9, handler.jobType) << "the job type of a run of moves";
     // The event at 50 comes with the rest of the run.
     mms::IterateOverMoves(run.player, 60, run.context, results, false, holder, run.scratch, nullptr);
     EXPECT_EQ(60u, run.player.nextMoveToSimulate);

@@ -39,6 +39,9 @@ class qnvExperimentalSettings;
 // Progress and cancellation of the engine's long operations.
 class qnDravikArdevalProgressHandler : public qnIProgressHandlerBase
 {
+public:
+    // The kind of the job that reports next (9: a run of simulated moves).
+    virtual void SetJobType(std::int32_t /*jobType*/) {}
 };
 
 class qnDravikArdevalListener
