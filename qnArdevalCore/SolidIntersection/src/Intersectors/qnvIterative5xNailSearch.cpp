@@ -555,7 +555,10 @@ void TakeMin(const Cyl::Extremes& from, Cyl::Extremes& to)
     to.sMin = from.sMin;
     to.tAtMin = from.tAtMin;
     for (int k = 0; k < 3; ++k)
+    {
         to.normalMin[k] = from.normalMin[k];
+        to.localNormalMin[k] = from.localNormalMin[k];
+    }
 }
 
 void TakeMax(const Cyl::Extremes& from, Cyl::Extremes& to)
@@ -565,7 +568,36 @@ void TakeMax(const Cyl::Extremes& from, Cyl::Extremes& to)
     to.sMax = from.sMax;
     to.tAtMax = from.tAtMax;
     for (int k = 0; k < 3; ++k)
+    {
         to.normalMax[k] = from.normalMax[k];
+        to.localNormalMax[k] = from.localNormalMax[k];
+    }
+}
+
+// The stock refuses an end whose normal points the wrong way along the nail,
+// and would keep material the move sweeps. The moving-normal correction can
+// turn a cap normal there at a grazing contact; the frozen normal cannot, as
+// the frozen cylinder is convex. Only rounding can leave it on the wrong
+// side, and then it is flat along the nail.
+void RightSided(const Cyl& c, int D, double t, const double (&local)[3], bool entry, double (&world)[3])
+{
+    const bool wrong = entry ? !(world[D] > 0.0) : !(world[D] < 0.0);
+    if (!wrong || t < 0.0)
+        return;
+    AxisFrame f;
+    c.FrameAt(t, f);
+    const double(&n)[3] = c.GetPlaneNormal();
+    for (int k = 0; k < 3; ++k)
+        world[k] = -(local[0] * f.u[k] + local[1] * n[k] + local[2] * f.a[k]);
+    if (entry ? world[D] < 0.0 : world[D] > 0.0)
+    {
+        world[D] = 0.0;
+        const double len = std::sqrt(world[0] * world[0] + world[1] * world[1] + world[2] * world[2]);
+        if (len == 0.0)
+            return;
+        for (double& v : world)
+            v /= len;
+    }
 }
 } // namespace
 
@@ -662,6 +694,8 @@ template <int D> bool Cyl::Intersect(const float (&P)[3], std::vector<NailInterv
                 QNV_DEBUG_LINE(D << L" Wrong NormalMin dir <= 0: " << ext.normalMin[D]);
             if (ext.normalMax[D] >= 0.0)
                 QNV_DEBUG_LINE(D << L" Wrong NormalMax dir >=0 : " << ext.normalMax[D]);
+            RightSided(*this, D, ext.tAtMin, ext.localNormalMin, true, ext.normalMin);
+            RightSided(*this, D, ext.tAtMax, ext.localNormalMax, false, ext.normalMax);
             NailInterval r;
             r.sMin = static_cast<float>(ext.sMin);
             r.sMax = static_cast<float>(ext.sMax);

@@ -288,6 +288,10 @@ void CheckNail(qnvIterative5xCylinderIntersector& cyl, int D, const sioracle::Mo
             for (const float* n : {r.normalMin, r.normalMax})
                 if (std::fabs(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] - 1.0f) > 1e-4f)
                     fail("normal not of unit length");
+        // The stock refuses an end whose normal points the wrong way along the nail.
+        for (const NailInterval& r : out)
+            if (r.normalMin[D] < -1e-6f || r.normalMax[D] > 1e-6f)
+                fail("normal on the wrong side along the nail");
     }
     if (CoveredBy(must, merged, tol))
         return;

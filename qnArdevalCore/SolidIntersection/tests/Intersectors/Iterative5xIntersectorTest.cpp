@@ -4,6 +4,7 @@
 // interval, stamps, the move limit, interleaving and the normal order of
 // each nail direction.
 #include "ExceptionMessage.h"
+#include "Oracles/MovingCylinderOracle.h"
 
 #include "SolidIntersection/Intersectors/qnvIterative5xIntersector.h"
 
@@ -240,6 +241,43 @@ TEST(Iterative5xBridge, EveryNailGetsTheCylindersInterval)
             }
     }
     EXPECT_GT(cut, 100);
+}
+
+// An X nail that the bottom cap reaches twice: touched at the start of the
+// move, then entered again at a grazing contact. The corrected cap normal at
+// that entry can point the wrong way along the nail, and the stock then kept
+// the whole second cut. Wherever the nail is searched from, the material the
+// swept cylinder covers goes.
+TEST(Iterative5xBridge, GrazingCapEntryCutsFromAnyNailStart)
+{
+    const auto bridge = Bridge(FlatEnd(3, 12));
+    const qnvRevolvedLinearToolTrace move = Move();
+    bridge->SetTrace(move);
+    const P3 a1 = move.GetStoredEndDirection();
+    const double l = std::sqrt(double(a1.x) * a1.x + double(a1.y) * a1.y + double(a1.z) * a1.z);
+    const sioracle::MovingCylinder swept{
+        {8, 11, 10}, {0, 0, 1}, {15, 12, 11}, {a1.x / l, a1.y / l, a1.z / l}, 3, 0, 12};
+    const double origin[3] = {0, 14, 10}, along[3] = {1, 0, 0};
+    const auto must = sioracle::SweptChords(swept, 10000, -1e-3, origin, along);
+    ASSERT_FALSE(must.empty());
+    ASSERT_GT(must.back().high - must.back().low, 6.0);
+    for (float start : {0.0f, 4.5f})
+    {
+        SCOPED_TRACE(start);
+        Stock stock;
+        Request r(stock);
+        r.box[0] = start;
+        EXPECT_TRUE(bridge->IntersectNails(r.request));
+        const qnvListSurface& surface = stock.workpiece.GetSurface(0);
+        const qnvSurfaceElementList& nail = *surface.GetNail(14, 10);
+        const float base = surface.GetBaseOffset();
+        // Solid stretches [e0, e1], [e2, e3], ...; none may overlap the swept chord.
+        for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+            for (const auto& m : must)
+                EXPECT_FALSE(nail[k].height + base < m.high && nail[k + 1].height + base > m.low)
+                    << "material [" << nail[k].height + base << ", " << nail[k + 1].height + base
+                    << "] inside the swept [" << m.low << ", " << m.high << "]";
+    }
 }
 
 TEST(Iterative5xBridge, StampsAndMoveLimit)
