@@ -141,9 +141,10 @@ ParseASTLStream<Translator, Stream, UseFileNormals, MergeVertices>::ParseASTLStr
     : Base(mesh, typename Base::NoParse())
 {
     std::vector<unsigned char> buffer(65536);
-    // About 250 bytes a facet as exporters write them; more grow the arrays.
+    // A facet takes 90 bytes at the least and about 250 as exporters write
+    // them; room not written to is never touched.
     this->m_translator.Reserve(
-        static_cast<std::size_t>(std::min<std::uint64_t>(stream.GetFileSize() / 256, 1u << 22)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(stream.GetFileSize() / 128, 1u << 22)));
     for (;;)
     {
         const std::uint64_t got = stream.Read(buffer.data(), buffer.size());
