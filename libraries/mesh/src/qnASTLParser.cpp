@@ -13,6 +13,10 @@
 #include <sstream>
 #include <streambuf>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cadcam
 {
 namespace
@@ -249,13 +253,23 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
     q = QuietSteps{qs, qe, qp, qpe, qb, qend, j};
 }
 
-// Eight bytes at a time: a zero byte of x ^ "\n\n..." marks a line break.
+// Sixteen bytes at a time where SSE2 is there, else eight in a word: a zero
+// byte of x ^ "\n\n..." marks a line break.
 std::size_t CountLineBreaks(const char* text, std::size_t size)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
     std::size_t breaks = 0;
     std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; k + 16 <= size; k += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
+        breaks += static_cast<std::size_t>(__builtin_popcount(mask));
+    }
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
     for (; k + 8 <= size; k += 8)
     {
         std::uint64_t word;
