@@ -13,6 +13,10 @@
 #include <sstream>
 #include <streambuf>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cadcam
 {
 namespace
@@ -182,13 +186,90 @@ const DenseTable& ASCIISTLDenseTable()
     return table;
 }
 
-// Eight bytes at a time: a zero byte of x ^ "\n\n..." marks a line break.
+// Where the automaton's steps stand, as the driver keeps them: states as their
+// rows, the token's bytes not yet copied as [spanBegin, spanEnd), the next byte.
+struct QuietSteps
+{
+    std::uint32_t state;
+    std::uint32_t entry;
+    std::uint32_t previous;
+    std::uint32_t previousEntry;
+    std::size_t spanBegin;
+    std::size_t spanEnd;
+    std::size_t at;
+};
+
+// The steps from byte q.at on that take no action but a push extending the
+// token and lead not into the error state; stops before the first other one.
+__attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
+                                             std::uint32_t errorState, const std::uint8_t* bytes,
+                                             std::size_t count, QuietSteps& q)
+{
+    std::uint32_t qs = q.state;
+    std::uint32_t qe = q.entry;
+    std::uint32_t qp = q.previous;
+    std::uint32_t qpe = q.previousEntry;
+    std::size_t qb = q.spanBegin;
+    std::size_t qend = q.spanEnd;
+    std::size_t j = q.at;
+    while (j < count)
+    {
+        const std::uint32_t next = entries[qs + classOf[bytes[j]]];
+        const std::uint32_t kind = next >> 24;
+        if (kind == kActions || (next & 0xFFFFu) == errorState)
+            break;
+        if (kind == kPushOnly)
+        {
+            if (qend != j || qend == qb)
+            {
+                if (qend != qb)
+                    break;
+                qb = j;
+            }
+            qend = j + 1;
+        }
+        qpe = qe;
+        qp = qs;
+        qe = next;
+        qs = next & 0xFFFFu;
+        ++j;
+        if (qs == qp)
+        {
+            // A run of bytes that step alike in a state that stays: their
+            // loads do not wait on one another.
+            const std::uint32_t* row = entries + qs;
+            std::size_t k = j;
+            while (k < count && row[classOf[bytes[k]]] == next)
+                ++k;
+            if (k > j)
+            {
+                if (kind == kPushOnly)
+                    qend = k;
+                qpe = next;
+                j = k;
+            }
+        }
+    }
+    q = QuietSteps{qs, qe, qp, qpe, qb, qend, j};
+}
+
+// Sixteen bytes at a time where SSE2 is there, else eight in a word: a zero
+// byte of x ^ "\n\n..." marks a line break.
 std::size_t CountLineBreaks(const char* text, std::size_t size)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
     std::size_t breaks = 0;
     std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; k + 16 <= size; k += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
+        breaks += static_cast<std::size_t>(__builtin_popcount(mask));
+    }
+#endif
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
     for (; k + 8 <= size; k += 8)
     {
         std::uint64_t word;
@@ -478,60 +559,17 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
         for (std::size_t i = 0; i < count; ++i)
         {
             {
-                // Quiet steps first: no action but a push that extends the
-                // token, no error; no call, so that all stays in registers.
-                std::uint32_t qs = state;
-                std::uint32_t qe = entry;
-                std::uint32_t qp = previous;
-                std::uint32_t qpe = previousEntry;
-                std::size_t qb = spanBegin;
-                std::size_t qend = spanEnd;
-                std::size_t j = i;
-                while (j < count)
-                {
-                    const std::uint32_t next = entries[qs + classOf[bytes[j]]];
-                    const std::uint32_t kind = next >> 24;
-                    if (kind == kActions || (next & 0xFFFFu) == errorState)
-                        break;
-                    if (kind == kPushOnly)
-                    {
-                        if (qend != j || qend == qb)
-                        {
-                            if (qend != qb)
-                                break;
-                            qb = j;
-                        }
-                        qend = j + 1;
-                    }
-                    qpe = qe;
-                    qp = qs;
-                    qe = next;
-                    qs = next & 0xFFFFu;
-                    ++j;
-                    if (qs == qp)
-                    {
-                        // A run of bytes that step alike in a state that
-                        // stays: their loads do not wait on one another.
-                        const std::uint32_t* row = entries + qs;
-                        std::size_t k = j;
-                        while (k < count && row[classOf[bytes[k]]] == next)
-                            ++k;
-                        if (k > j)
-                        {
-                            if (kind == kPushOnly)
-                                qend = k;
-                            qpe = next;
-                            j = k;
-                        }
-                    }
-                }
-                state = qs;
-                entry = qe;
-                previous = qp;
-                previousEntry = qpe;
-                spanBegin = qb;
-                spanEnd = qend;
-                i = j;
+                // Quiet steps first, in a function of their own so that its
+                // few values stay in registers.
+                QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
+                RunQuietSteps(entries, classOf, errorState, bytes, count, q);
+                state = q.state;
+                entry = q.entry;
+                previous = q.previous;
+                previousEntry = q.previousEntry;
+                spanBegin = q.spanBegin;
+                spanEnd = q.spanEnd;
+                i = q.at;
                 if (i == count)
                     break;
             }

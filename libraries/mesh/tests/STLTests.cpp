@@ -524,6 +524,30 @@ TEST_F(STLFiles, AsciiValuesAndTruncation)
     }
 }
 
+TEST_F(STLFiles, AnInfiniteAsciiPointIsReportedAfterTheWholeText)
+{
+    // 1e39 is positive infinity as a float: the mesh refuses it, but only once
+    // the text has been read; a syntax error or a cut-off end after it wins.
+    const std::string bad = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1e39 0 0\nvertex 0 1 0\n"
+                            "endloop\nendfacet\n";
+    const std::string good = FacetText();
+    const struct
+    {
+        std::string text;
+        int code;
+    } cases[] = {
+        {Solid(good + bad + good), 3514},
+        {Solid(good + bad + good + "facet nromal 0 0 1\n"), 0},
+        {"solid a\n" + good + bad + good + "facet", 2148},
+    };
+    for (const auto& c : cases)
+    {
+        cadcam::qnTMeshF mesh = MakeGrid<float>(1, 1.0f);
+        EXPECT_EQ(ExpectQnException([&] { ParseAscii(c.text, mesh); }).GetCode(), c.code) << c.text;
+        EXPECT_EQ(mesh.GetNumberOfTriangles(), 2u) << "the mesh stays as it was";
+    }
+}
+
 // ---------------------------------------------------------------- writing
 
 TEST_F(STLFiles, EmptyMeshOutputAndRefusals)

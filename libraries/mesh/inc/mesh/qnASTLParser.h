@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -107,21 +108,31 @@ public:
     ParseASTLStream(Stream& stream, mesh_type& mesh);
     ~ParseASTLStream() override = default;
 
+    // Each facet goes straight to the translator. A facet it refuses is kept
+    // back until the whole text is read: a syntax error later on, or a text
+    // cut off, is reported first.
     void OutputTriangle(const point_type& normal, const point_type& first, const point_type& second,
                         const point_type& third) override
     {
-        m_facets.push_back(Facet{normal, first, second, third});
+        if (m_refused)
+            return;
+        Translator& translator = this->m_translator;
+        translator.normal = normal;
+        translator.vertex1 = first;
+        translator.vertex2 = second;
+        translator.vertex3 = third;
+        try
+        {
+            translator.template AddTriangle<UseFileNormals>();
+        }
+        catch (...)
+        {
+            m_refused = std::current_exception();
+        }
     }
 
 private:
-    struct Facet
-    {
-        point_type normal;
-        point_type first;
-        point_type second;
-        point_type third;
-    };
-    std::vector<Facet> m_facets;
+    std::exception_ptr m_refused;
 };
 
 template <typename Translator, typename Stream, bool UseFileNormals, bool MergeVertices>
@@ -130,8 +141,10 @@ ParseASTLStream<Translator, Stream, UseFileNormals, MergeVertices>::ParseASTLStr
     : Base(mesh, typename Base::NoParse())
 {
     std::vector<unsigned char> buffer(65536);
-    // About 250 bytes a facet as exporters write them.
-    m_facets.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(stream.GetFileSize() / 256, 1u << 22)));
+    // A facet takes 90 bytes at the least and about 250 as exporters write
+    // them; room not written to is never touched.
+    this->m_translator.Reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(stream.GetFileSize() / 128, 1u << 22)));
     for (;;)
     {
         const std::uint64_t got = stream.Read(buffer.data(), buffer.size());
@@ -142,17 +155,9 @@ ParseASTLStream<Translator, Stream, UseFileNormals, MergeVertices>::ParseASTLStr
     // A solid, facet or number cut off by the end of the file.
     if (!this->IsAtPossibleEnd())
         throw qnSTLParserException(2148);
-    Translator& translator = this->m_translator;
-    translator.Reserve(m_facets.size());
-    for (const Facet& f : m_facets)
-    {
-        translator.normal = f.normal;
-        translator.vertex1 = f.first;
-        translator.vertex2 = f.second;
-        translator.vertex3 = f.third;
-        translator.template AddTriangle<UseFileNormals>();
-    }
-    translator.template CreateMesh<MergeVertices>(mesh);
+    if (m_refused)
+        std::rethrow_exception(m_refused);
+    this->m_translator.template CreateMesh<MergeVertices>(mesh);
 }
 
 extern template class qnASTLParser<float>;

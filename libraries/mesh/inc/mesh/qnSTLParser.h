@@ -82,18 +82,16 @@ public:
     {
         m_points = misc::qnAutoPointer<PointVector>(new PointVector());
         m_triangles = misc::qnAutoPointer<TriangleVector>(new TriangleVector());
-        m_pointCursor = 0;
-        m_triangleCursor = 0;
         m_written = 0;
         const T p = mesh.GetPrecision();
         m_precision[0] = m_precision[1] = m_precision[2] = p;
     }
 
-    // Sizes the arrays for the facets to come.
+    // Room for the facets to come; untouched room costs no page.
     void Reserve(std::size_t facets)
     {
-        m_triangles->resize(facets);
-        m_points->resize(3 * facets);
+        m_triangles->reserve(facets);
+        m_points->reserve(3 * facets);
     }
 
     template <bool UseFileNormals> void AddTriangle()
@@ -115,15 +113,11 @@ public:
         static const T tiny = std::sqrt(std::numeric_limits<T>::min());
         if (std::fabs(n.x) < tiny && std::fabs(n.y) < tiny && std::fabs(n.z) < tiny)
             return;
-        if (m_pointCursor + 3 > m_points->size())
-            m_points->resize(m_pointCursor + 3);
-        if (m_triangleCursor + 1 > m_triangles->size())
-            m_triangles->resize(m_triangleCursor + 1);
         PointVector& points = *m_points;
-        points[m_pointCursor++] = a;
-        points[m_pointCursor++] = b;
-        points[m_pointCursor++] = c;
-        (*m_triangles)[m_triangleCursor++] = triangle_type(m_written, m_written + 1, m_written + 2, n);
+        points.push_back(a);
+        points.push_back(b);
+        points.push_back(c);
+        m_triangles->push_back(triangle_type(m_written, m_written + 1, m_written + 2, n));
         m_written += 3;
     }
 
@@ -219,8 +213,6 @@ private:
 
     misc::qnAutoPointer<PointVector> m_points;
     misc::qnAutoPointer<TriangleVector> m_triangles;
-    std::size_t m_pointCursor = 0;
-    std::size_t m_triangleCursor = 0;
     std::uint32_t m_written = 0;
     T m_precision[3] = {T(0), T(0), T(0)};
 };
