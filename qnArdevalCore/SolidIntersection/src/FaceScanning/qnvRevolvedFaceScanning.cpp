@@ -19,7 +19,9 @@ namespace Ardeval
 namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
-using Setter = SI::qnvIntermediateDexelField::NailSetter<0, 1>;
+// Upper ends come from the z-mirrored geometry, lower ends from the real one.
+using UpperSetter = SI::qnvIntermediateDexelField::NailSetter<0, 1>;
+using LowerSetter = SI::qnvIntermediateDexelField::NailSetter<1, 0>;
 using SI::FaceScanning::qnvConeSurface;
 using SI::FaceScanning::qnvCylinderSurface;
 using SI::FaceScanning::qnvPlaneSurface;
@@ -27,16 +29,17 @@ using SI::FaceScanning::qnvPlaneSurface;
 constexpr float kCylinderSentinel = 3e37f;
 constexpr float kNoConeHit = 3.4028235e38f;
 
-// Heights on the mirrored geometry; each writes the upper end's normal slot.
+// The height of the face's lower side on the scanned geometry, and its normal
+// there (the setter turns it back when the geometry is mirrored).
 float Height(const qnvPlaneSurface& s, float x, float y)
 {
     return (s.offset - s.normal[0] * x - s.normal[1] * y) * s.inverseNormalZ;
 }
-void Normal(const qnvPlaneSurface& s, float* slot)
+void Normal(const qnvPlaneSurface& s, float (&n)[3])
 {
-    slot[0] = s.normal[0];
-    slot[1] = s.normal[1];
-    slot[2] = -s.normal[2];
+    n[0] = s.normal[0];
+    n[1] = s.normal[1];
+    n[2] = s.normal[2];
 }
 
 float Height(qnvCylinderSurface& s, float x, float y)
@@ -53,14 +56,14 @@ float Height(qnvCylinderSurface& s, float x, float y)
         return kCylinderSentinel;
     return v / s.axisLengthXY + s.center[2];
 }
-void Normal(const qnvCylinderSurface& s, float* slot)
+void Normal(const qnvCylinderSurface& s, float (&n)[3])
 {
     const float ex = s.normalDirXY[0], ey = s.normalDirXY[1];
     const float u = s.halfChord;
     const float q = ex * s.crossOffsetXY[1] - ey * s.crossOffsetXY[0];
-    slot[0] = -s.axisZ * u * ex + q * ey;
-    slot[1] = -s.axisZ * u * ey - q * ex;
-    slot[2] = -u * s.axisLengthXY;
+    n[0] = -s.axisZ * u * ex + q * ey;
+    n[1] = -s.axisZ * u * ey - q * ex;
+    n[2] = u * s.axisLengthXY;
 }
 
 float Height(qnvConeSurface& s, float x, float y)
@@ -91,7 +94,7 @@ float Height(qnvConeSurface& s, float x, float y)
     s.lastHit[2] = p.z + d[2] * t;
     return z0 + t;
 }
-void Normal(const qnvConeSurface& s, float* slot)
+void Normal(const qnvConeSurface& s, float (&n)[3])
 {
     const float sigma = s.normalSign;
     const float hx = s.lastHit[0], hy = s.lastHit[1];
@@ -99,20 +102,30 @@ void Normal(const qnvConeSurface& s, float* slot)
     if (std::fabs(e) <= 1e-6f)
     {
         const Point a = s.cone.axis.unit.GetVector();
-        slot[0] = sigma * a.x;
-        slot[1] = sigma * a.y;
-        slot[2] = -sigma * a.z;
+        n[0] = sigma * a.x;
+        n[1] = sigma * a.y;
+        n[2] = sigma * a.z;
         return;
     }
     const auto& cs = s.cone.centerSystem;
     const float k = s.cone.slope;
     const float m = e * k * cs.sinTilt - hy * cs.cosTilt;
-    slot[0] = sigma * (cs.sinAzimuth * m - cs.cosAzimuth * hx);
-    slot[1] = sigma * (cs.cosAzimuth * m + cs.sinAzimuth * hx);
-    slot[2] = -sigma * (e * k * cs.cosTilt + hy * cs.sinTilt);
+    n[0] = sigma * (cs.sinAzimuth * m - cs.cosAzimuth * hx);
+    n[1] = sigma * (cs.cosAzimuth * m + cs.sinAzimuth * hx);
+    n[2] = sigma * (e * k * cs.cosTilt + hy * cs.sinTilt);
 }
 
-template <class Surface> struct PerNailIntersectorFunctor
+// The face's stretch along the axis of the scanned geometry, widened by a
+// tolerance; everything passes the default.
+struct AxialRange
+{
+    float point[3] = {0.0f, 0.0f, 0.0f};
+    float axis[3] = {0.0f, 0.0f, 0.0f};
+    float first = -3e38f;
+    float last = 3e38f;
+};
+
+template <class Setter, class Surface> struct PerNailIntersectorFunctor
 {
     void operator()(float x, float y, std::int32_t column, std::int32_t row) const
     {
@@ -120,12 +133,28 @@ template <class Surface> struct PerNailIntersectorFunctor
         // NaN and infinite heights never reach a nail; the finite sentinels do.
         if (!std::isfinite(h))
             return;
+        // The side's crossing past the face's ends belongs to the quadric, not
+        // to the face: seen slantwise a cylinder's outline covers nails whose
+        // scanned side meets the axis beyond the segment, where a neighbouring
+        // face holds the true height.
+        if (std::fabs(h) < 1e30f)
+        {
+            const float s = (x - band.point[0]) * band.axis[0] + (y - band.point[1]) * band.axis[1] +
+                            (h - band.point[2]) * band.axis[2];
+            if (s < band.first || s > band.last)
+                return;
+        }
         if (float* slot = setter->SetHeight(column, row, h))
-            Normal(*surface, slot);
+        {
+            float n[3];
+            Normal(*surface, n);
+            Setter::WriteNormal(slot, n[0], n[1], n[2]);
+        }
     }
 
     const Setter* setter;
     Surface* surface;
+    AxialRange band;
 };
 
 template <class Functor> struct YSpanScanParameters
@@ -251,12 +280,12 @@ template <class Functor> struct SpanWork
     const Functor* functor;
 };
 
-template <class Surface>
+template <class Setter, class Surface>
 void ScanSurface(const qnvYMonotoneSegments& pieces, const qnvScanGrid& grid, const Setter& setter,
-                 Surface& surface)
+                 Surface& surface, const AxialRange& band)
 {
-    const PerNailIntersectorFunctor<Surface> functor{&setter, &surface};
-    SpanWork<PerNailIntersectorFunctor<Surface>> work{&grid, &functor};
+    const PerNailIntersectorFunctor<Setter, Surface> functor{&setter, &surface, band};
+    SpanWork<PerNailIntersectorFunctor<Setter, Surface>> work{&grid, &functor};
     qnvPolygonScanning::ScanYMonotoneSegments(pieces, grid, work);
 }
 
@@ -265,6 +294,7 @@ qnvUnitVectorDirections AxisTowards(const qnvUnitVectorDirections& axis, bool fo
     return forward ? axis : axis.Negated();
 }
 
+template <class Setter>
 void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
                       bool planar, const Setter& setter, const qnvScanGrid& grid, int debugId,
                       qnvDebugDrawGroup* debugGroup)
@@ -282,6 +312,17 @@ void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p
     const Point a = axis.GetVector();
     const Point& P = position.position;
     const float largest = std::max({std::fabs(dx), std::fabs(p0.y), std::fabs(p1.y)});
+    AxialRange band;
+    const float tolerance = 1e-4f * std::max({largest, std::fabs(p0.x), std::fabs(p1.x), std::fabs(P.x),
+                                              std::fabs(P.y), std::fabs(P.z)});
+    band.point[0] = P.x;
+    band.point[1] = P.y;
+    band.point[2] = P.z;
+    band.axis[0] = a.x;
+    band.axis[1] = a.y;
+    band.axis[2] = a.z;
+    band.first = std::min(p0.x, p1.x) - tolerance;
+    band.last = std::max(p0.x, p1.x) + tolerance;
     if (std::fabs(dy) <= std::fabs(dx) + 1e-6f && (dy == 0.0f || std::fabs(dy) <= 1e-5f * largest))
     {
         const cadcam::qnTPoint2d<float> xy = axis.GetXYDirection();
@@ -289,7 +330,7 @@ void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p
         const float dirXY[2] = {xy.x, xy.y};
         const float zAndLength[2] = {a.z, std::sqrt(a.x * a.x + a.y * a.y)};
         qnvCylinderSurface surface(c, p0.y, dirXY, zAndLength);
-        ScanSurface(pieces, grid, setter, surface);
+        ScanSurface(pieces, grid, setter, surface, band);
     }
     else if (planar)
     {
@@ -299,14 +340,14 @@ void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p
         const float n[3] = {a.x, a.y, a.z};
         const float p[3] = {centre.x, centre.y, centre.z};
         qnvPlaneSurface surface(n, p);
-        ScanSurface(pieces, grid, setter, surface);
+        ScanSurface(pieces, grid, setter, surface, AxialRange());
     }
     else
     {
         SI::Solid::qnvCone cone(p0.y, p1.y, std::fabs(dx));
         cone.SetPosition(P + a * p0.x, AxisTowards(axis, p0.x <= p1.x));
         qnvConeSurface surface(cone);
-        ScanSurface(pieces, grid, setter, surface);
+        ScanSurface(pieces, grid, setter, surface, AxialRange());
     }
 }
 } // namespace
@@ -375,23 +416,57 @@ void ScanSpanUnderPlane(std::int32_t first, std::int32_t end, const qnvYMonotone
                         const qnvYMonotoneSegment& right, SI::qnvIntermediateDexelField& field,
                         const float (&normal)[3], const float (&point)[3])
 {
-    const Setter setter(&field);
+    using Functor = PerNailIntersectorFunctor<UpperSetter, qnvPlaneSurface>;
+    const UpperSetter setter(&field);
     qnvPlaneSurface surface(normal, point);
-    const PerNailIntersectorFunctor<qnvPlaneSurface> functor{&setter, &surface};
-    const YSpanScanParameters<PerNailIntersectorFunctor<qnvPlaneSurface>> p{
-        first, end, &left, &right, &field.GetGeometry(), &functor};
-    ChoseIntersectionCombination<PerNailIntersectorFunctor<qnvPlaneSurface>>::Run(p);
+    const Functor functor{&setter, &surface};
+    const YSpanScanParameters<Functor> p{first, end, &left, &right, &field.GetGeometry(), &functor};
+    ChoseIntersectionCombination<Functor>::Run(p);
 }
+
+namespace
+{
+// Whether the entry scans the segment at all, and whether it is a flat ring.
+bool ScansSegment(const qnvProfilePoint& p0, const qnvProfilePoint& p1, bool skip, bool& planar)
+{
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    planar = (dx != 0.0f || dy != 0.0f) && std::fabs(dx) < std::fabs(dy) && dx == 0.0f;
+    return (dx > 0.0f || planar) && !skip;
+}
+} // namespace
 
 void ScanRevolvedProfileSegment(const qnvSolidPosition& position, const qnvProfilePoint& p0,
                                 const qnvProfilePoint& p1, bool skip, SI::qnvIntermediateDexelField& field,
                                 int debugId, qnvDebugDrawGroup* debugGroup)
 {
-    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
-    const bool planar = (dx != 0.0f || dy != 0.0f) && std::fabs(dx) < std::fabs(dy) && dx == 0.0f;
-    if (!(dx > 0.0f || planar) || skip)
+    bool planar = false;
+    if (!ScansSegment(p0, p1, skip, planar))
         return;
-    const Setter setter(&field);
+    const UpperSetter setter(&field);
     ScanRevolvedFace(position.MirroredZ(), p0, p1, planar, setter, field.GetGeometry(), debugId, debugGroup);
+}
+
+void ScanRevolvedProfileSegmentLower(const qnvSolidPosition& position, const qnvProfilePoint& p0,
+                                     const qnvProfilePoint& p1, bool skip,
+                                     SI::qnvIntermediateDexelField& field, int debugId,
+                                     qnvDebugDrawGroup* debugGroup)
+{
+    bool planar = false;
+    if (!ScansSegment(p0, p1, skip, planar))
+        return;
+    // The upper scan's mirror image: the real geometry's lower side is what
+    // the mirrored scan finds on top.
+    const LowerSetter setter(&field);
+    ScanRevolvedFace(position, p0, p1, planar, setter, field.GetGeometry(), debugId, debugGroup);
+}
+
+void ScanRevolvedProfileBand(const qnvSolidPosition& position, const qnvProfilePoint& p0,
+                             const qnvProfilePoint& p1, bool firstPass, SI::qnvIntermediateDexelField& field,
+                             int debugId, qnvDebugDrawGroup* debugGroup)
+{
+    if (firstPass)
+        ScanRevolvedProfileSegment(position, p0, p1, false, field, debugId, debugGroup);
+    else
+        ScanRevolvedProfileSegmentLower(position, p0, p1, false, field, debugId, debugGroup);
 }
 } // namespace Ardeval
