@@ -37,6 +37,10 @@ using qnvProfilePoint = cadcam::qnTPoint2d<float>;
 
 void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
                       qnvFaceOutline& outline);
+// With otherArcs, the loop through the end circles' other arcs (between the
+// same silhouette points); nothing when the visible arcs are full or empty.
+void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
+                      bool otherArcs, qnvFaceOutline& outline);
 
 // Segments running toward smaller x scan nothing (the face is scanned from
 // its other side), nor does any call with skip set. debugId >= 0 draws the

@@ -45,7 +45,7 @@ std::vector<std::pair<double, double>> RevolvedProfileBody::Crossings(const doub
         return 0.5 * (a + b);
     };
     std::vector<std::pair<double, double>> out;
-    const int steps = int(std::ceil((t1 - t0) / 1e-3));
+    const int steps = int(std::ceil((t1 - t0) / 2e-3));
     bool inside = at(t0);
     double start = t0;
     for (int i = 1; i <= steps; ++i)
