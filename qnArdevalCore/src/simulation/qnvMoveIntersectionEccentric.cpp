@@ -12,6 +12,7 @@
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
+#include <SolidIntersection/FaceScanning/qnvRevolvedFaceScanning.h>
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
@@ -39,12 +40,11 @@ qnvEccentricBuffer& NoEccentricBuffer(qnvExtFieldWorkpiece&, const FieldInterlea
     throw misc::qnException(0, L"Eccentric buffer not built yet!");
 }
 
-// The scan of faces of revolution fills only the upper nail ends; a closed
-// band needs both.
-void NoClosedBandScan(const qnvSolidPosition&, const cadcam::qnTPoint2d<float>&,
-                      const cadcam::qnTPoint2d<float>&, bool, SI::qnvIntermediateDexelField&)
+// Upper ends in the first pass, lower ends in the second.
+void ScanClosedBand(const qnvSolidPosition& position, const cadcam::qnTPoint2d<float>& p0,
+                    const cadcam::qnTPoint2d<float>& p1, bool firstPass, SI::qnvIntermediateDexelField& field)
 {
-    throw misc::qnException(0, L"Closed scan of a revolved profile segment not built yet!");
+    ScanRevolvedProfileBand(position, p0, p1, firstPass, field);
 }
 
 // The spindle axis in the axes of nail direction d, its nail coordinate
@@ -135,7 +135,7 @@ void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, c
 
 const EccentricServices& DefaultEccentricServices()
 {
-    static const EccentricServices services{NoEccentricBuffer, DefaultTurningServices(), NoClosedBandScan};
+    static const EccentricServices services{NoEccentricBuffer, DefaultTurningServices(), ScanClosedBand};
     return services;
 }
 

@@ -4,6 +4,7 @@
 // caches of intersectors and turning meshes.
 #include "EngineToolTestSupport.h"
 #include "Oracles/NailIntervalOracle.h"
+#include "Oracles/RevolvedProfileOracle.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
@@ -587,6 +588,119 @@ TEST(EccentricSpindleRoad, ChangedBufferRevolvesItsProfileIntoTheNails)
                          int(std::lround((5 - f.stock.GetSurface(2).GetScalingU().origin) / 0.5f)),
                          int(std::lround((5 - f.stock.GetSurface(2).GetScalingV().origin) / 0.5f))))
                      .Contains(4.0f - f.stock.GetSurface(2).GetBaseOffset()));
+}
+
+// The real band scan end to end: a closed convex profile (radius from the
+// axis out to a cone, a cylinder and a cone, flat rings at both ends, its
+// outer boundary running toward larger x) revolved about the spindle into
+// all three nail directions. Every nail loses what the body of revolution
+// covers: the removed stretch holds the body shrunk by 0.05 and lies in the
+// body grown by 0.05 (the float scan and the nails' rounding); nails the
+// grown body misses keep all their material.
+TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
+{
+    struct Case
+    {
+        const char* name;
+        Point point, direction;
+    };
+    const Case cases[] = {
+        {"axis along x", Point(5.0f, 5.1f, 4.95f), Point(1.0f, 0.0f, 0.0f)},
+        {"axis along y", Point(5.05f, 4.9f, 5.0f), Point(0.0f, 1.0f, 0.0f)},
+        {"axis along -z", Point(5.05f, 4.9f, 5.0f), Point(0.0f, 0.0f, -1.0f)},
+        {"axis tilted from x", Point(5.1f, 4.9f, 5.2f), Point(1.0f, 0.4f, 0.3f)},
+        {"axis tilted from -z", Point(5.05f, 4.9f, 5.0f), Point(0.3f, 0.2f, -1.0f)},
+        {"axis in the xy plane", Point(5.05f, 4.9f, 5.0f), Point(1.0f, -0.7f, 0.0f)},
+    };
+    const std::vector<cadcam::qnTPoint2d<float>> profile = {{-3.0f, 0.0f}, {-3.0f, 1.5f}, {-1.0f, 2.5f},
+                                                            {2.0f, 2.5f},  {3.0f, 1.0f},  {3.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EccentricFixture f;
+        f.services.scanSegment = mi::DefaultEccentricServices().scanSegment;
+        f.script = {Changed(-3, 0, 3, 2.5f)};
+        f.buffer.profile = {profile};
+        for (int k = 0; k < 3; ++k)
+        {
+            f.moveParameters.eccentricPosition[k] = (&c.point.x)[k];
+            f.moveParameters.eccentricDirection[k] = (&c.direction.x)[k];
+        }
+        const auto before = f.Nails();
+        const mi::Result r = f.Spindle();
+        EXPECT_EQ(r.flags, mi::Result::kIntersected | mi::Result::kBuffered);
+        f.stock.FlushPendingCuts();
+
+        oracle::RevolvedProfileBody body;
+        const double length = c.direction.GetLength();
+        for (int k = 0; k < 3; ++k)
+        {
+            body.point[k] = (&c.point.x)[k];
+            body.axis[k] = (&c.direction.x)[k] / length;
+        }
+        body.outline = {{-3.0, 1.5}, {-1.0, 2.5}, {2.0, 2.5}, {3.0, 1.0}};
+
+        int cut = 0, bad = 0, n = 0;
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& s = f.stock.GetSurface(d);
+            const float base = s.GetBaseOffset();
+            const int a = (d + 1) % 3, b = (d + 2) % 3;
+            for (int j = 0; j < s.GetCountV(); ++j)
+                for (int i = 0; i < s.GetCountU(); ++i)
+                {
+                    double through[3];
+                    through[a] = double(i) * s.GetScalingU().spacing + s.GetScalingU().origin;
+                    through[b] = double(j) * s.GetScalingV().spacing + s.GetScalingV().origin;
+                    through[d] = 0.0;
+                    const auto outer = body.Crossings(through, d, 0.0, 10.0, 0.05);
+                    const auto inner = body.Crossings(through, d, 0.0, 10.0, -0.05);
+                    ASSERT_LE(outer.size(), 1u);
+                    const auto& had = before[std::size_t(n++)];
+                    const auto nail = oracle::NailIntervalOracle(*s.GetNail(i, j)).Intervals();
+                    // Border nails of the cube hold no material to lose.
+                    if (had.size() != 1 || had[0].second - had[0].first < 9.0f)
+                    {
+                        EXPECT_EQ(nail, had);
+                        continue;
+                    }
+                    // The removed stretch in world coordinates, if any.
+                    double lo = 0.0, hi = 0.0;
+                    bool removed = false;
+                    if (nail.size() == 2)
+                    {
+                        removed = true;
+                        lo = nail[0].second + base;
+                        hi = nail[1].first + base;
+                    }
+                    else if (nail != had)
+                    {
+                        ADD_FAILURE()
+                            << "nail " << d << " " << i << " " << j << " has " << nail.size() << " intervals";
+                        ++bad;
+                        continue;
+                    }
+                    cut += removed;
+                    bool ok = true;
+                    if (outer.empty())
+                        ok = !removed;
+                    else if (removed)
+                        ok = lo >= outer[0].first - 1e-4 && hi <= outer[0].second + 1e-4 &&
+                             (inner.empty() || (lo <= inner[0].first && hi >= inner[0].second));
+                    else
+                        ok = inner.empty();
+                    if (!ok && ++bad <= 5)
+                        ADD_FAILURE()
+                            << "nail " << d << " (" << i << ", " << j << ") removed " << removed << " [" << lo
+                            << ", " << hi << "], body [" << (inner.empty() ? 0.0 : inner[0].first) << ", "
+                            << (inner.empty() ? 0.0 : inner[0].second) << "] within [" << outer[0].first
+                            << ", " << outer[0].second << "]";
+                }
+        }
+        EXPECT_EQ(bad, 0);
+        // The body is 5 mm across and 6 mm long: hundreds of nails.
+        EXPECT_GT(cut, 200);
+    }
 }
 
 TEST(EccentricSpindleRoad, RefusesTwoInterleavingsAndTheThreeAxisStock)

@@ -19,7 +19,9 @@ namespace Ardeval
 namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
-using Setter = SI::qnvIntermediateDexelField::NailSetter<0, 1>;
+// Upper ends come from the z-mirrored geometry, lower ends from the real one.
+using UpperSetter = SI::qnvIntermediateDexelField::NailSetter<0, 1>;
+using LowerSetter = SI::qnvIntermediateDexelField::NailSetter<1, 0>;
 using SI::FaceScanning::qnvConeSurface;
 using SI::FaceScanning::qnvCylinderSurface;
 using SI::FaceScanning::qnvPlaneSurface;
@@ -27,19 +29,21 @@ using SI::FaceScanning::qnvPlaneSurface;
 constexpr float kCylinderSentinel = 3e37f;
 constexpr float kNoConeHit = 3.4028235e38f;
 
-// Heights on the mirrored geometry; each writes the upper end's normal slot.
-float Height(const qnvPlaneSurface& s, float x, float y)
+// The height of the face's lower side on the scanned geometry (with
+// otherRoot, the quadric's other crossing of the nail), and the normal at
+// the last height (the setter turns it back when the geometry is mirrored).
+float Height(const qnvPlaneSurface& s, float x, float y, bool)
 {
     return (s.offset - s.normal[0] * x - s.normal[1] * y) * s.inverseNormalZ;
 }
-void Normal(const qnvPlaneSurface& s, float* slot)
+void Normal(const qnvPlaneSurface& s, float (&n)[3])
 {
-    slot[0] = s.normal[0];
-    slot[1] = s.normal[1];
-    slot[2] = -s.normal[2];
+    n[0] = s.normal[0];
+    n[1] = s.normal[1];
+    n[2] = s.normal[2];
 }
 
-float Height(qnvCylinderSurface& s, float x, float y)
+float Height(qnvCylinderSurface& s, float x, float y, bool otherRoot)
 {
     const float dx = x - s.center[0], dy = y - s.center[1];
     const float along = dx * s.axisDirXY[0] + dy * s.axisDirXY[1];
@@ -47,23 +51,25 @@ float Height(qnvCylinderSurface& s, float x, float y)
     s.crossOffsetXY[1] = dy - along * s.axisDirXY[1];
     const float perp2 = std::min(
         s.crossOffsetXY[0] * s.crossOffsetXY[0] + s.crossOffsetXY[1] * s.crossOffsetXY[1], s.radiusSquared);
-    s.halfChord = s.radius * std::sqrt(1.0f - perp2 / s.radiusSquared);
+    const float u = s.radius * std::sqrt(1.0f - perp2 / s.radiusSquared);
+    // The normal of the other crossing is that of the opposite half-chord.
+    s.halfChord = otherRoot ? -u : u;
     const float v = s.axisZ * along - s.halfChord;
     if (1e-5f * std::fabs(s.halfChord) > std::fabs(v))
         return kCylinderSentinel;
     return v / s.axisLengthXY + s.center[2];
 }
-void Normal(const qnvCylinderSurface& s, float* slot)
+void Normal(const qnvCylinderSurface& s, float (&n)[3])
 {
     const float ex = s.normalDirXY[0], ey = s.normalDirXY[1];
     const float u = s.halfChord;
     const float q = ex * s.crossOffsetXY[1] - ey * s.crossOffsetXY[0];
-    slot[0] = -s.axisZ * u * ex + q * ey;
-    slot[1] = -s.axisZ * u * ey - q * ex;
-    slot[2] = -u * s.axisLengthXY;
+    n[0] = -s.axisZ * u * ex + q * ey;
+    n[1] = -s.axisZ * u * ey - q * ex;
+    n[2] = u * s.axisLengthXY;
 }
 
-float Height(qnvConeSurface& s, float x, float y)
+float Height(qnvConeSurface& s, float x, float y, bool otherRoot)
 {
     const float z0 = s.referenceHeight;
     // The surface refused a cylinder on construction: the centre system exists.
@@ -77,7 +83,7 @@ float Height(qnvConeSurface& s, float x, float y)
     {
         const float a = s.quadraticCoefficient;
         const float w = std::sqrt(std::max(b * b - 4.0f * a * c, 0.0f));
-        t = s.useMinusRoot ? (-b - w) / (2.0f * a) : (-b + w) / (2.0f * a);
+        t = s.useMinusRoot != otherRoot ? (-b - w) / (2.0f * a) : (-b + w) / (2.0f * a);
     }
     else if (std::fabs(b) <= 1e-6f)
     {
@@ -91,7 +97,7 @@ float Height(qnvConeSurface& s, float x, float y)
     s.lastHit[2] = p.z + d[2] * t;
     return z0 + t;
 }
-void Normal(const qnvConeSurface& s, float* slot)
+void Normal(const qnvConeSurface& s, float (&n)[3])
 {
     const float sigma = s.normalSign;
     const float hx = s.lastHit[0], hy = s.lastHit[1];
@@ -99,33 +105,70 @@ void Normal(const qnvConeSurface& s, float* slot)
     if (std::fabs(e) <= 1e-6f)
     {
         const Point a = s.cone.axis.unit.GetVector();
-        slot[0] = sigma * a.x;
-        slot[1] = sigma * a.y;
-        slot[2] = -sigma * a.z;
+        n[0] = sigma * a.x;
+        n[1] = sigma * a.y;
+        n[2] = sigma * a.z;
         return;
     }
     const auto& cs = s.cone.centerSystem;
     const float k = s.cone.slope;
     const float m = e * k * cs.sinTilt - hy * cs.cosTilt;
-    slot[0] = sigma * (cs.sinAzimuth * m - cs.cosAzimuth * hx);
-    slot[1] = sigma * (cs.cosAzimuth * m + cs.sinAzimuth * hx);
-    slot[2] = -sigma * (e * k * cs.cosTilt + hy * cs.sinTilt);
+    n[0] = sigma * (cs.sinAzimuth * m - cs.cosAzimuth * hx);
+    n[1] = sigma * (cs.cosAzimuth * m + cs.sinAzimuth * hx);
+    n[2] = sigma * (e * k * cs.cosTilt + hy * cs.sinTilt);
 }
 
-template <class Surface> struct PerNailIntersectorFunctor
+// The face's stretch along the axis of the scanned geometry, widened by a
+// tolerance; everything passes the default.
+struct AxialRange
+{
+    float point[3] = {0.0f, 0.0f, 0.0f};
+    float axis[3] = {0.0f, 0.0f, 0.0f};
+    float first = -3e38f;
+    float last = 3e38f;
+
+    bool Contains(float x, float y, float z) const
+    {
+        const float s = (x - point[0]) * axis[0] + (y - point[1]) * axis[1] + (z - point[2]) * axis[2];
+        return s >= first && s <= last;
+    }
+};
+
+template <class Setter, class Surface> struct PerNailIntersectorFunctor
 {
     void operator()(float x, float y, std::int32_t column, std::int32_t row) const
     {
-        const float h = Height(*surface, x, y);
+        // Seen slantwise, a face's outline covers nails whose lower-side
+        // crossing of the quadric lies past the face's ends (or that pass
+        // through both end circles): that height belongs to the quadric, not
+        // to the face. Such a nail takes the other crossing when that one is
+        // on the face, else nothing; the neighbouring faces of a closed
+        // profile hold its true ends.
+        if (!Offer(x, y, column, row, false))
+            Offer(x, y, column, row, true);
+    }
+
+    // False when the crossing lies off the face.
+    bool Offer(float x, float y, std::int32_t column, std::int32_t row, bool otherRoot) const
+    {
+        const float h = Height(*surface, x, y, otherRoot);
         // NaN and infinite heights never reach a nail; the finite sentinels do.
         if (!std::isfinite(h))
-            return;
+            return true;
+        if (std::fabs(h) < 1e30f && !band.Contains(x, y, h))
+            return false;
         if (float* slot = setter->SetHeight(column, row, h))
-            Normal(*surface, slot);
+        {
+            float n[3];
+            Normal(*surface, n);
+            Setter::WriteNormal(slot, n[0], n[1], n[2]);
+        }
+        return true;
     }
 
     const Setter* setter;
     Surface* surface;
+    AxialRange band;
 };
 
 template <class Functor> struct YSpanScanParameters
@@ -251,12 +294,12 @@ template <class Functor> struct SpanWork
     const Functor* functor;
 };
 
-template <class Surface>
+template <class Setter, class Surface>
 void ScanSurface(const qnvYMonotoneSegments& pieces, const qnvScanGrid& grid, const Setter& setter,
-                 Surface& surface)
+                 Surface& surface, const AxialRange& band)
 {
-    const PerNailIntersectorFunctor<Surface> functor{&setter, &surface};
-    SpanWork<PerNailIntersectorFunctor<Surface>> work{&grid, &functor};
+    const PerNailIntersectorFunctor<Setter, Surface> functor{&setter, &surface, band};
+    SpanWork<PerNailIntersectorFunctor<Setter, Surface>> work{&grid, &functor};
     qnvPolygonScanning::ScanYMonotoneSegments(pieces, grid, work);
 }
 
@@ -265,9 +308,10 @@ qnvUnitVectorDirections AxisTowards(const qnvUnitVectorDirections& axis, bool fo
     return forward ? axis : axis.Negated();
 }
 
+template <class Setter>
 void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
                       bool planar, const Setter& setter, const qnvScanGrid& grid, int debugId,
-                      qnvDebugDrawGroup* debugGroup)
+                      qnvDebugDrawGroup* debugGroup, bool wholeProjection)
 {
     const float dx = p1.x - p0.x, dy = p1.y - p0.y;
     if (dx == 0.0f && dy == 0.0f)
@@ -277,11 +321,42 @@ void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p
     qnvYMonotoneSegments pieces;
     outline.AppendYMonotoneSegments(pieces);
     DebugDrawSegments(pieces, debugId, debugGroup);
+    // The outline covers the nails whose scanned side lies on the face; the
+    // outline through the end circles' other arcs covers those whose other
+    // side does. A closed profile needs every crossing, so its scan takes
+    // both.
+    qnvFaceOutline otherOutline;
+    qnvYMonotoneSegments otherPieces;
+    if (wholeProjection && !planar)
+    {
+        BuildFaceOutline(position, p0, p1, true, otherOutline);
+        otherOutline.AppendYMonotoneSegments(otherPieces);
+    }
+    const auto scan = [&](auto& surface, const AxialRange& range)
+    {
+        ScanSurface(pieces, grid, setter, surface, range);
+        if (!otherPieces.empty())
+            ScanSurface(otherPieces, grid, setter, surface, range);
+    };
 
     const qnvUnitVectorDirections& axis = position.orientation;
     const Point a = axis.GetVector();
     const Point& P = position.position;
     const float largest = std::max({std::fabs(dx), std::fabs(p0.y), std::fabs(p1.y)});
+    AxialRange band;
+    const float tolerance = 1e-4f * std::max({largest, std::fabs(p0.x), std::fabs(p1.x), std::fabs(P.x),
+                                              std::fabs(P.y), std::fabs(P.z)});
+    band.point[0] = P.x;
+    band.point[1] = P.y;
+    band.point[2] = P.z;
+    band.axis[0] = a.x;
+    band.axis[1] = a.y;
+    band.axis[2] = a.z;
+    band.first = std::min(p0.x, p1.x) - tolerance;
+    band.last = std::max(p0.x, p1.x) + tolerance;
+    // The single-side scan keeps every height of its outline.
+    if (!wholeProjection)
+        band = AxialRange();
     if (std::fabs(dy) <= std::fabs(dx) + 1e-6f && (dy == 0.0f || std::fabs(dy) <= 1e-5f * largest))
     {
         const cadcam::qnTPoint2d<float> xy = axis.GetXYDirection();
@@ -289,7 +364,7 @@ void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p
         const float dirXY[2] = {xy.x, xy.y};
         const float zAndLength[2] = {a.z, std::sqrt(a.x * a.x + a.y * a.y)};
         qnvCylinderSurface surface(c, p0.y, dirXY, zAndLength);
-        ScanSurface(pieces, grid, setter, surface);
+        scan(surface, band);
     }
     else if (planar)
     {
@@ -299,14 +374,14 @@ void ScanRevolvedFace(const qnvSolidPosition& position, const qnvProfilePoint& p
         const float n[3] = {a.x, a.y, a.z};
         const float p[3] = {centre.x, centre.y, centre.z};
         qnvPlaneSurface surface(n, p);
-        ScanSurface(pieces, grid, setter, surface);
+        scan(surface, band);
     }
     else
     {
         SI::Solid::qnvCone cone(p0.y, p1.y, std::fabs(dx));
         cone.SetPosition(P + a * p0.x, AxisTowards(axis, p0.x <= p1.x));
         qnvConeSurface surface(cone);
-        ScanSurface(pieces, grid, setter, surface);
+        scan(surface, band);
     }
 }
 } // namespace
@@ -321,6 +396,12 @@ void qnvFaceOutline::AppendYMonotoneSegments(qnvYMonotoneSegments& out) const
 
 void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
                       qnvFaceOutline& outline)
+{
+    BuildFaceOutline(position, p0, p1, false, outline);
+}
+
+void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p0, const qnvProfilePoint& p1,
+                      bool otherArcs, qnvFaceOutline& outline)
 {
     outline = qnvFaceOutline();
     const qnvProfilePoint& a = p1.y < p0.y ? p1 : p0;
@@ -345,13 +426,15 @@ void BuildFaceOutline(const qnvSolidPosition& position, const qnvProfilePoint& p
     }
     else
         cone.GetVisibleArc(along, arc);
-    if (arc.empty)
+    if (arc.empty || (otherArcs && arc.full))
         return;
 
-    const Point a1 = cone.GetSmallCirclePoint(arc.start);
-    const Point b1 = cone.GetLargeCirclePoint(arc.start);
-    const Point a2 = arc.full ? a1 : cone.GetSmallCirclePoint(arc.end);
-    const Point b2 = arc.full ? b1 : cone.GetLargeCirclePoint(arc.end);
+    const auto& t1 = otherArcs ? arc.end : arc.start;
+    const auto& t2 = otherArcs ? arc.start : arc.end;
+    const Point a1 = cone.GetSmallCirclePoint(t1);
+    const Point b1 = cone.GetLargeCirclePoint(t1);
+    const Point a2 = arc.full ? a1 : cone.GetSmallCirclePoint(t2);
+    const Point b2 = arc.full ? b1 : cone.GetLargeCirclePoint(t2);
 
     const auto local = [](const qnvCircle3d& circle, const Point& p)
     {
@@ -375,23 +458,61 @@ void ScanSpanUnderPlane(std::int32_t first, std::int32_t end, const qnvYMonotone
                         const qnvYMonotoneSegment& right, SI::qnvIntermediateDexelField& field,
                         const float (&normal)[3], const float (&point)[3])
 {
-    const Setter setter(&field);
+    using Functor = PerNailIntersectorFunctor<UpperSetter, qnvPlaneSurface>;
+    const UpperSetter setter(&field);
     qnvPlaneSurface surface(normal, point);
-    const PerNailIntersectorFunctor<qnvPlaneSurface> functor{&setter, &surface};
-    const YSpanScanParameters<PerNailIntersectorFunctor<qnvPlaneSurface>> p{
-        first, end, &left, &right, &field.GetGeometry(), &functor};
-    ChoseIntersectionCombination<PerNailIntersectorFunctor<qnvPlaneSurface>>::Run(p);
+    const Functor functor{&setter, &surface};
+    const YSpanScanParameters<Functor> p{first, end, &left, &right, &field.GetGeometry(), &functor};
+    ChoseIntersectionCombination<Functor>::Run(p);
 }
+
+namespace
+{
+// Whether the entry scans the segment at all, and whether it is a flat ring.
+bool ScansSegment(const qnvProfilePoint& p0, const qnvProfilePoint& p1, bool skip, bool& planar)
+{
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    planar = (dx != 0.0f || dy != 0.0f) && std::fabs(dx) < std::fabs(dy) && dx == 0.0f;
+    return (dx > 0.0f || planar) && !skip;
+}
+
+// The upper end comes from the mirrored position; the lower end is its
+// mirror image, the real geometry's lower side.
+void ScanEnd(bool upper, const qnvSolidPosition& position, const qnvProfilePoint& p0,
+             const qnvProfilePoint& p1, bool skip, SI::qnvIntermediateDexelField& field, int debugId,
+             qnvDebugDrawGroup* debugGroup, bool wholeProjection)
+{
+    bool planar = false;
+    if (!ScansSegment(p0, p1, skip, planar))
+        return;
+    if (upper)
+        ScanRevolvedFace(position.MirroredZ(), p0, p1, planar, UpperSetter(&field), field.GetGeometry(),
+                         debugId, debugGroup, wholeProjection);
+    else
+        ScanRevolvedFace(position, p0, p1, planar, LowerSetter(&field), field.GetGeometry(), debugId,
+                         debugGroup, wholeProjection);
+}
+} // namespace
 
 void ScanRevolvedProfileSegment(const qnvSolidPosition& position, const qnvProfilePoint& p0,
                                 const qnvProfilePoint& p1, bool skip, SI::qnvIntermediateDexelField& field,
                                 int debugId, qnvDebugDrawGroup* debugGroup)
 {
-    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
-    const bool planar = (dx != 0.0f || dy != 0.0f) && std::fabs(dx) < std::fabs(dy) && dx == 0.0f;
-    if (!(dx > 0.0f || planar) || skip)
-        return;
-    const Setter setter(&field);
-    ScanRevolvedFace(position.MirroredZ(), p0, p1, planar, setter, field.GetGeometry(), debugId, debugGroup);
+    ScanEnd(true, position, p0, p1, skip, field, debugId, debugGroup, false);
+}
+
+void ScanRevolvedProfileSegmentLower(const qnvSolidPosition& position, const qnvProfilePoint& p0,
+                                     const qnvProfilePoint& p1, bool skip,
+                                     SI::qnvIntermediateDexelField& field, int debugId,
+                                     qnvDebugDrawGroup* debugGroup)
+{
+    ScanEnd(false, position, p0, p1, skip, field, debugId, debugGroup, false);
+}
+
+void ScanRevolvedProfileBand(const qnvSolidPosition& position, const qnvProfilePoint& p0,
+                             const qnvProfilePoint& p1, bool firstPass, SI::qnvIntermediateDexelField& field,
+                             int debugId, qnvDebugDrawGroup* debugGroup)
+{
+    ScanEnd(firstPass, position, p0, p1, false, field, debugId, debugGroup, true);
 }
 } // namespace Ardeval

@@ -1,5 +1,6 @@
 #include "FaceScanning/CurveTestSupport.h"
 #include "Oracles/RevolvedFaceOracle.h"
+#include "Oracles/RevolvedProfileOracle.h"
 
 #include "SolidIntersection/FaceScanning/internal/qnvRevolvedFaceSpans.h"
 #include "SolidIntersection/FaceScanning/qnvRevolvedFaceScanning.h"
@@ -230,6 +231,70 @@ TEST(RevolvedFaceScanning, UpperEndNormalsPointIntoTheTool)
     EXPECT_GT(count, 0);
 }
 
+// A convex profile from the axis out to a cone, a cylinder and a cone, its
+// outer boundary running toward larger x, about axes of every slant.
+TEST(RevolvedFaceScanning, ClosedProfileBandGivesTheBodysEndsOnEveryNail)
+{
+    const std::vector<cadcam::qnTPoint2d<float>> profile = {{-3.0f, 0.0f}, {-3.0f, 1.5f}, {-1.0f, 2.5f},
+                                                            {2.0f, 2.5f},  {3.0f, 1.0f},  {3.0f, 0.0f}};
+    const Point axes[] = {Point(0, 0, 1),           Point(0, 0, -1),      Point(1, 0, 0),
+                          Point(0, 1, 0),           Point(0.4f, 0.3f, 1), Point(0.3f, 0.2f, -1),
+                          Point(1, 1, 0),           Point(1, 0.4f, 0.3f), Point(0.2f, -1, 0.1f),
+                          Point(-0.6f, 0.5f, -0.4f)};
+    for (const Point& direction : axes)
+    {
+        const Point axis = direction * (1.0f / direction.GetLength());
+        SCOPED_TRACE(::testing::Message() << "axis " << axis.x << " " << axis.y << " " << axis.z);
+        Grid grid(50, 0.2f, -5.0f);
+        const Point centre(0.05f, -0.07f, 0.1f);
+        const qnvSolidPosition position(centre, axis);
+        for (const bool firstPass : {true, false})
+            for (std::size_t k = 0; k + 1 < profile.size(); ++k)
+                ScanRevolvedProfileBand(position, profile[k], profile[k + 1], firstPass, *grid.field);
+        std::map<std::pair<int, int>, const Field::BufferedNail*> nodes;
+        for (const Field::BufferedNail* n = grid.field->GetPendingHead(); n != nullptr; n = n->next)
+            nodes[{n->i, n->j}] = n;
+
+        oracle::RevolvedProfileBody body;
+        body.point[0] = centre.x;
+        body.point[1] = centre.y;
+        body.point[2] = centre.z;
+        body.axis[0] = axis.x;
+        body.axis[1] = axis.y;
+        body.axis[2] = axis.z;
+        body.outline = {{-3.0, 1.5}, {-1.0, 2.5}, {2.0, 2.5}, {3.0, 1.0}};
+        int bad = 0, both = 0;
+        for (int j = 0; j < grid.count; ++j)
+            for (int i = 0; i < grid.count; ++i)
+            {
+                const double through[3] = {grid.X(i), grid.X(j), 0.0};
+                const auto outer = body.Crossings(through, 2, -4.5, 4.5, 0.03);
+                const auto inner = body.Crossings(through, 2, -4.5, 4.5, -0.03);
+                const auto it = nodes.find({i, j});
+                const Field::BufferedNail* n = it == nodes.end() ? nullptr : it->second;
+                const bool ends = n != nullptr && n->lowSet && n->highSet;
+                both += ends;
+                bool ok = true;
+                if (outer.empty())
+                    ok = !ends;
+                else if (ends)
+                    ok = n->low >= outer[0].first - 1e-4 && n->high <= outer[0].second + 1e-4 &&
+                         (inner.empty() || (n->low <= inner[0].first && n->high >= inner[0].second));
+                else
+                    ok = inner.empty();
+                if (!ok && ++bad <= 5)
+                    ADD_FAILURE() << "nail (" << i << ", " << j << ") low " << (n && n->lowSet) << " "
+                                  << (n ? n->low : 0.0f) << " high " << (n && n->highSet) << " "
+                                  << (n ? n->high : 0.0f) << ", body ["
+                                  << (inner.empty() ? 0.0 : inner[0].first) << ", "
+                                  << (inner.empty() ? 0.0 : inner[0].second) << "] within ["
+                                  << (outer.empty() ? 0.0 : outer[0].first) << ", "
+                                  << (outer.empty() ? 0.0 : outer[0].second) << "]";
+            }
+        EXPECT_EQ(bad, 0);
+        EXPECT_GT(both, 150);
+    }
+}
 TEST(RevolvedFaceScanning, BackwardZeroAndSkippedSegmentsScanNothing)
 {
     Grid grid(40, 0.2f, -4.0f);
