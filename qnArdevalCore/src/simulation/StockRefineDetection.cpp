@@ -127,6 +127,24 @@ void StockRefineFeatureDetection::ApplyTipFactor(RefineValues& values, float pre
         values.factor = std::max(values.factor, f);
 }
 
+std::int64_t StockRefineFeatureDetection::GetStampedMove(std::uint32_t stamp, std::uint64_t moveCount)
+{
+    if (stamp < 4u)
+        return -1;
+    const std::uint64_t move = std::uint64_t(stamp / 4u) - 1u;
+    return move < moveCount ? std::int64_t(move) : -1;
+}
+
+void StockRefineFeatureDetection::GetScanNailRange(const SubVolumeAxis& axis, std::int32_t s,
+                                                   std::int32_t margin, bool reachNext, std::int32_t& first,
+                                                   std::int32_t& end)
+{
+    const std::int64_t lo = std::int64_t(s) * axis.edge - margin;
+    const std::int64_t hi = (std::int64_t(s) + 1) * axis.edge + margin + (reachNext ? 1 : 0);
+    first = std::int32_t(std::max<std::int64_t>(0, lo));
+    end = std::int32_t(std::min<std::int64_t>(axis.scaling.count, hi));
+}
+
 void ThreadingTraceChecker::Visit(const qnvThreadToolTrace& trace)
 {
     if (nailsPerPitch > 0.0f)

@@ -240,3 +240,36 @@ TEST(RefineFeatureDetection, TipFactor)
         EXPECT_EQ(c.factor, v.factor) << c.t << " " << c.maxFactor;
     }
 }
+
+TEST(RefineFeatureDetection, StampsNameMovesOfTheSnapshot)
+{
+    struct Case
+    {
+        std::uint32_t stamp;
+        std::uint64_t moves;
+        std::int64_t move;
+    } cases[] = {{0, 10, -1}, {3, 10, -1},  {4, 10, 0},   {7, 10, 0}, {8, 10, 1},
+                 {40, 10, 9}, {44, 10, -1}, {48, 10, -1}, {4, 0, -1}, {0xFFFFFFFFu, 1u << 30, 0x3FFFFFFEu}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.move, Detection::GetStampedMove(c.stamp, c.moves)) << c.stamp << " of " << c.moves;
+}
+
+TEST(RefineFeatureDetection, ScanNailRanges)
+{
+    // 10 nails in sub-volumes of 4: [0, 4), [4, 8), [8, 10).
+    const SubVolumeAxis axis = SubVolumeAxis::Divide(qnFieldCoordinateScaling(10, 1.0f, 9.0f, 0.0f), 4);
+    struct Case
+    {
+        std::int32_t s, margin;
+        bool reach;
+        std::int32_t first, end;
+    } cases[] = {{0, 0, true, 0, 5},  {1, 0, true, 4, 9},   {2, 0, true, 8, 10}, {0, 1, false, 0, 5},
+                 {1, 1, false, 3, 9}, {2, 1, false, 7, 10}, {1, 0, false, 4, 8}};
+    for (const Case& c : cases)
+    {
+        std::int32_t first = -1, end = -1;
+        Detection::GetScanNailRange(axis, c.s, c.margin, c.reach, first, end);
+        EXPECT_EQ(c.first, first) << c.s << " " << c.margin;
+        EXPECT_EQ(c.end, end) << c.s << " " << c.margin;
+    }
+}

@@ -55,6 +55,16 @@ public:
     // The tip detector's factor rule for the tip factor t.
     static void ApplyTipFactor(RefineValues& values, float precision, std::int32_t t);
 
+    // The move a stamp names: (stamp div 4) - 1 when the stamp is 4 or more
+    // and that index lies below moveCount; -1 otherwise.
+    static std::int64_t GetStampedMove(std::uint32_t stamp, std::uint64_t moveCount);
+    // Nails [first, end) a scan of sub-volume s looks at along an axis: the
+    // sub-volume's own nails widened by margin on both sides, clipped to the
+    // field. The detectors use margin 0 and reach one nail into the next
+    // sub-volume (reachNext), so border nails belong to both.
+    static void GetScanNailRange(const SubVolumeAxis& axis, std::int32_t s, std::int32_t margin,
+                                 bool reachNext, std::int32_t& first, std::int32_t& end);
+
     // Element rules.
     static float ThreadSpacing(const qnvToolTrace& trace, float nailsPerPitch);
     static float DiameterSpacing(float diameter, std::int32_t nailsPerDiameter);
