@@ -1,0 +1,59 @@
+// The grid stages of a refinement pass that run before any re-cut: lowering
+// factors to a memory budget and turning the request boxes into tasks.
+#include <qnArdevalCore/simulation/StockRefineSelection.h>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+using Ardeval::StockRefineMemory;
+using Ardeval::StockRefineSelection;
+using Values = Ardeval::StockRefineFeatureDetection::RefineValues;
+
+// side^3 sub-volumes of 16 nails, factors 1 to 16 drawn at random.
+StockRefineMemory::Grid RandomGrid(int side)
+{
+    const ArdevalUtil::qnFieldCoordinateScaling axis(side * 16, 0.1f, float(side * 16 - 1) * 0.1f, 0.0f);
+    StockRefineMemory::Grid grid(axis, axis, axis, 16, 16, 16);
+    std::mt19937 rng(7u);
+    std::uniform_int_distribution<int> power(0, 4);
+    std::uniform_real_distribution<float> amount(100.0f, 5000.0f);
+    for (Values& v : grid.elements)
+        v = Values{1 << power(rng), 32, amount(rng), amount(rng), 0.5f};
+    return grid;
+}
+
+void BM_RestrictMemoryConsumption(benchmark::State& state)
+{
+    const StockRefineMemory::Grid original = RandomGrid(int(state.range(0)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        StockRefineMemory::Grid grid = original;
+        state.ResumeTiming();
+        StockRefineMemory::RestrictMemoryConsumption(grid, 64.0f * 1048576.0f, 8, {}, 10000u);
+        benchmark::DoNotOptimize(grid.elements.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(original.elements.size()));
+}
+BENCHMARK(BM_RestrictMemoryConsumption)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_SelectWholeStockBox(benchmark::State& state)
+{
+    const StockRefineMemory::Grid features = RandomGrid(int(state.range(0)));
+    Ardeval::StockRefinedBox whole;
+    const float box[6] = {-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f};
+    std::copy(box, box + 6, whole.box);
+    const float field[6] = {0, 0, 0, 1e5f, 1e5f, 1e5f};
+    for (auto _ : state)
+    {
+        StockRefineMemory::Grid current(features.axes, Values{1, 32, 0, 0, 0});
+        auto tasks = StockRefineSelection::SelectBoxTasks(current, features, {whole}, field, {}, {}, {});
+        benchmark::DoNotOptimize(tasks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(features.elements.size()));
+}
+BENCHMARK(BM_SelectWholeStockBox)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+} // namespace
