@@ -10,6 +10,7 @@
 #include <cadcam/qncadcamException.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -34,6 +35,16 @@ Registry& TheRegistry()
 {
     static Registry* registry = new Registry;
     return *registry;
+}
+
+// The registry's name count, stored under the lock after each change: every
+// simulated move clears a layer from every thread, and with no groups that
+// must not serialise the threads on the lock.
+std::atomic<std::size_t> g_registeredNames{0};
+
+void NoteRegistrySize()
+{
+    g_registeredNames.store(TheRegistry().size(), std::memory_order_release);
 }
 
 float AngleOf(float x, float y)
@@ -518,7 +529,9 @@ std::vector<DebugDrawText> qnvDebugDrawGroup::GetTexts() const
 qnvDebugDrawGroup& GetDebugDrawGroup(const misc::qnstring& name, std::int32_t index)
 {
     std::lock_guard<std::mutex> hold(DrawLock());
-    return TheRegistry()[name.ToStdWString()][index];
+    qnvDebugDrawGroup& group = TheRegistry()[name.ToStdWString()][index];
+    NoteRegistrySize();
+    return group;
 }
 
 void RemoveDebugDrawGroup(const misc::qnstring& name, std::int32_t index)
@@ -531,12 +544,14 @@ void RemoveDebugDrawGroup(const misc::qnstring& name, std::int32_t index)
     it->second.erase(index);
     if (it->second.empty())
         registry.erase(it);
+    NoteRegistrySize();
 }
 
 void RemoveDebugDrawGroups(const misc::qnstring& name)
 {
     std::lock_guard<std::mutex> hold(DrawLock());
     TheRegistry().erase(name.ToStdWString());
+    NoteRegistrySize();
 }
 
 void ClearAllDebugDrawGroups()
@@ -549,6 +564,8 @@ void ClearAllDebugDrawGroups()
 
 void RemoveLayerFromAllGroups(std::int32_t layer)
 {
+    if (g_registeredNames.load(std::memory_order_acquire) == 0)
+        return;
     std::lock_guard<std::mutex> hold(DrawLock());
     for (auto& byName : TheRegistry())
         for (auto& byIndex : byName.second)

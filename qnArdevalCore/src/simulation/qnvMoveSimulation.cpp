@@ -96,10 +96,11 @@ const qnvMoveIntersection::Roads& RoadsOf(const Context& context)
     return context.roads != nullptr ? *context.roads : qnvMoveIntersection::DefaultRoads();
 }
 
-void DebugLine(const Context& context, const Parameters& p, const std::wstring& text)
+// A literal, not a string: the line is built only when it is logged.
+void DebugLine(const Context& context, const Parameters& p, const wchar_t* text)
 {
     if (p.debugLog && context.settings.showDebugMessages)
-        LogLine(text);
+        LogLine(std::wstring(text));
 }
 
 // Everything one element's passes share.

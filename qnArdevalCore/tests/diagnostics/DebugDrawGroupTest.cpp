@@ -417,6 +417,28 @@ TEST(DebugDrawGroupState, RemoveLayerKeepsTheOrderOfTheRest)
     EXPECT_EQ("-42", group.GetTexts()[0].text);
 }
 
+// Layer removal skips the lock while no group exists: a group made after the
+// last one went, by name or by index, must still lose the layer.
+TEST(DebugDrawGroupState, RemoveLayerReachesGroupsMadeAfterTheRegistryEmptied)
+{
+    for (const bool byIndex : {false, true})
+    {
+        Fresh(L"emptied");
+        if (byIndex)
+            Ardeval::RemoveDebugDrawGroup(L"emptied", 0);
+        else
+            Ardeval::RemoveDebugDrawGroups(L"emptied");
+        qnvDebugDrawGroup& group = Ardeval::GetDebugDrawGroup(L"emptied", 0);
+        group.SetLayer(1).AddLine(Point(0, 0, 0), Point(1, 0, 0));
+        group.SetLayer(2).AddLine(Point(0, 1, 0), Point(1, 1, 0));
+        Ardeval::RemoveLayerFromAllGroups(1);
+        const std::vector<DebugDrawLine> lines = group.GetLines();
+        ASSERT_EQ(1u, lines.size()) << (byIndex ? "by index" : "by name");
+        EXPECT_EQ(1.0f, lines[0].first.y);
+        Ardeval::RemoveDebugDrawGroups(L"emptied");
+    }
+}
+
 TEST(DebugDrawGroupState, ParallelProducersLoseNothing)
 {
     qnvDebugDrawGroup& group = Fresh(L"parallel");
