@@ -172,6 +172,10 @@ qnvEngine::~qnvEngine()
             }
         } lock{m_refine.get(), m_refine->LockForEngineCall()};
 
+        // A stock someone else still holds must not keep our record.
+        for (qnvWorkpiece* stock : {m_apWorkpiece.Get(), m_backup.Get()})
+            if (stock != nullptr && stock->GetCallbacks() == m_stockCallbacks.get())
+                stock->SetCallbacks(nullptr);
         ResetEngineState();
         static_cast<qnDravikArdeval*>(this)->ClearTargets();
         qnFloatExceptionGuard guard(m_floatingPointExceptions);

@@ -109,6 +109,12 @@ TEST_F(RemainingStockTest, BindingMakesTheEngineTheStocksOwnerAndHandsOverThePro
     engine->GetRemainingStockHeight(P3(0, 0, 1), offset, Lines{Square(2, 2, 8, 8)}, position);
     EXPECT_EQ(stock.GetOwner(), static_cast<Ardeval::qnvEngineInterface*>(engine.get()));
     EXPECT_EQ(stock.GetProgressHandler(), engine->GetProgressHandler());
+    EXPECT_NE(stock.GetCallbacks(), nullptr);
+
+    // A stock that outlives its engine keeps no record of it.
+    const misc::qnAutoPointer<Ardeval::qnvWorkpiece> kept = engine->GetStockHolder();
+    engine.reset();
+    EXPECT_EQ(kept->GetCallbacks(), nullptr);
 }
 } // namespace
 } // namespace enginetest
