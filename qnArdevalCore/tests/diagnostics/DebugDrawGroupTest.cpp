@@ -192,7 +192,8 @@ TEST(DebugDrawPrimitives, FilledTriangleGetsItsFlatNormalOrNothing)
     const Point tri[3] = {Point(0, 0, 0), Point(0, 2, 0), Point(2, 0, 0)};
     group.AddFilledTriangle(tri);
     ASSERT_EQ(1u, group.GetTriangles().size());
-    for (const Point& n : group.GetTriangles()[0].normals)
+    const std::vector<DebugDrawTriangle> triangles = group.GetTriangles();
+    for (const Point& n : triangles[0].normals)
         ExpectNear(Point(0, 0, -1), n);
     group.AddTriangle(Point(0, 0, 0), Point(1, 0, 0), Point(0, 1, 0));
     const std::vector<DebugDrawLine> lines = group.GetLines();
