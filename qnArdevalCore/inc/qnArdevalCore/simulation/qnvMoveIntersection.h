@@ -236,8 +236,8 @@ bool NeedsMeshAlgorithm(const LinearizedToolTraceSegment& piece, qnvExtFieldWork
 // them, each through the cached two-sided intersectors of its surface.
 Result IntersectMove_Revolved_ExtField(const LinearizedToolTraceSegment& piece, qnvExtFieldWorkpiece& stock,
                                        const Parameters& parameters);
-// Brings the interleaving's buffered work into the nails before the
-// iterative 5-axis intersection, which is not available yet (throws).
+// Brings the interleaving's buffered work into the nails, then cuts the
+// turning piece through the interleaving's iterative 5-axis factory.
 Result IntersectMove_Revolved_ExtField_Discrete5x(const qnvRevolvedLinearToolTrace& trace,
                                                   float chordTolerance, qnvExtFieldWorkpiece& stock,
                                                   const Parameters& parameters);
