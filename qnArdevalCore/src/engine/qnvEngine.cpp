@@ -70,11 +70,6 @@ void EmptyBox(float box[6])
     std::fill(box + 3, box + 6, -kUnset);
 }
 
-[[noreturn]] void ThrowNotBuilt(const char* operation)
-{
-    throw misc::qnException(0, misc::qnstring(std::string("Not available in this engine: ") + operation));
-}
-
 // The run-time type's readable name ("cadcam::qnEndMill").
 std::string TypeName(const cadcam::qnTool& tool)
 {

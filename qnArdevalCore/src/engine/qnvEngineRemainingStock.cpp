@@ -34,8 +34,7 @@ namespace StockHeight
 // its surface, which this library does not have yet.
 float ComputeMaxStockHeight(qnvExtFieldWorkpiece&, const Point&, float, const PolyLines&, Point&)
 {
-    throw misc::qnException(
-        0, misc::qnstring(L"Not available in this engine: StockHeight::ComputeMaxStockHeight"));
+    ThrowNotBuilt("StockHeight::ComputeMaxStockHeight");
 }
 
 float ComputeRemainingStockHeightField(qnvFieldWorkpiece& stock, const Point& direction, float offset,

@@ -7,6 +7,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -34,7 +35,7 @@ void HealStock(qnvExtFieldWorkpiece&, std::int32_t, qnIProgressHandlerBase*)
 // Stand-in of the rotational profile extraction of the turning simulation.
 [[noreturn]] void ExtractRotationalProfile(qnvExtFieldWorkpiece&, float, const char* operation)
 {
-    throw misc::qnException(0, misc::qnstring(std::string("Not available in this engine: ") + operation));
+    ThrowNotBuilt(operation);
 }
 
 // -3e38 asks for a tolerance from the stock's size; nothing below 0.

@@ -1,3 +1,4 @@
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvPullDownMesh.h>
 
 // OpenMesh's property arrays trip a false positive of the optimiser's
@@ -14,7 +15,7 @@ namespace Ardeval
 qnvPullDownMeshCreator<cadcam::qnTMesh<float>>::qnvPullDownMeshCreator(const cadcam::qnTMesh<float>&,
                                                                        const qnvPullDownParameters&)
 {
-    throw misc::qnException(0, misc::qnstring(L"Not available in this engine: qnvPullDownMeshCreator"));
+    ThrowNotBuilt("qnvPullDownMeshCreator");
 }
 
 qnvFloatMeshPointer CreatePullDownMesh(const cadcam::qnTMesh<float>& mesh, qnvPullDownParameters parameters)

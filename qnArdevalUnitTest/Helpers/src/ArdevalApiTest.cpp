@@ -1,5 +1,7 @@
 #include <ArdevalTesting/ArdevalApiTest.h>
 
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+
 #include <misc/qnException.h>
 
 #include <sys/stat.h>
@@ -18,12 +20,6 @@ bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-// The engine does not read stocks, simulations or recordings yet.
-[[noreturn]] void ThrowNotAvailable(const char* what)
-{
-    throw misc::qnException(0, misc::qnstring(std::string("Not available in this engine: ") + what));
-}
 } // namespace
 
 const char* const Ardeval_API_Test::kSampleRoot = "../samples/";
@@ -38,9 +34,9 @@ void Ardeval_API_Test::SetupStockFromFile(const std::string& path)
     if (!FileExists(path))
         GTEST_FAIL() << "Required File does not exist: " << path;
     if (EndsWith(path, ".wp"))
-        ThrowNotAvailable("DeserializeCurrentStock");
+        ThrowNotBuilt("DeserializeCurrentStock");
     if (EndsWith(path, ".bin"))
-        ThrowNotAvailable("LoadSimulation");
+        ThrowNotBuilt("LoadSimulation");
     if (EndsWith(path, ".vlb"))
     {
         OpenVlbFile(path);
@@ -56,11 +52,11 @@ void Ardeval_API_Test::OpenVlbFile(const std::string& path)
 {
     if (!FileExists(path))
         GTEST_FAIL() << "Required File does not exist: " << path;
-    ThrowNotAvailable("OpenRecord");
+    ThrowNotBuilt("OpenRecord");
 }
 
 void Ardeval_API_Test::PlayVlbFile()
 {
-    ThrowNotAvailable("NextStep");
+    ThrowNotBuilt("NextStep");
 }
 } // namespace Ardeval

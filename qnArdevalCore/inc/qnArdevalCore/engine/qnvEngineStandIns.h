@@ -7,6 +7,10 @@ namespace Ardeval
 {
 class qnvWorkpiece;
 
+// An operation whose subsystem the library does not have yet fails with
+// "Not available in this engine: " and its name.
+[[noreturn]] void ThrowNotBuilt(const char* operation);
+
 // Compares the stock with the targets; cleared with the engine's targets.
 class qnvTargetComparisonHandler
 {
