@@ -611,6 +611,12 @@ TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
         {"axis tilted from x", Point(5.1f, 4.9f, 5.2f), Point(1.0f, 0.4f, 0.3f)},
         {"axis tilted from -z", Point(5.05f, 4.9f, 5.0f), Point(0.3f, 0.2f, -1.0f)},
         {"axis in the xy plane", Point(5.05f, 4.9f, 5.0f), Point(1.0f, -0.7f, 0.0f)},
+        // Tilted with the xy part along x in one direction's own axes: the
+        // face outlines' arcs end exactly on their circles' tops and bottoms.
+        {"axis tilted in the xz plane", Point(5.05f, 4.9f, 5.0f), Point(-1.0f, 0.0f, 1.0f)},
+        {"axis tilted down in the xz plane", Point(5.05f, 4.9f, 5.0f), Point(1.0f, 0.0f, -1.0f)},
+        {"axis tilted in the yz plane", Point(5.05f, 4.9f, 5.0f), Point(0.0f, 1.0f, -1.0f)},
+        {"axis at 45 degrees in the xy plane", Point(5.05f, 4.9f, 5.0f), Point(1.0f, 1.0f, 0.0f)},
     };
     const std::vector<cadcam::qnTPoint2d<float>> profile = {{-3.0f, 0.0f}, {-3.0f, 1.5f}, {-1.0f, 2.5f},
                                                             {2.0f, 2.5f},  {3.0f, 1.0f},  {3.0f, 0.0f}};
