@@ -1,11 +1,11 @@
 #include "EngineToolTestSupport.h"
 #include "Oracles/SweptShapeSampler.h"
 #include "RecordingWorkpiece.h"
+#include "RotationalProfileTestSupport.h"
 
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
-#include <qnArdevalCore/stock/qnvThreadMovePreCheck.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
@@ -222,28 +222,9 @@ TEST(MoveIntersection, DecisionTable)
     }
 }
 
-qnvSurfaceElementList Material(float lo, float hi)
-{
-    return qnvSurfaceElementList{qnvSurfaceElement(lo, qnvVertexData()),
-                                 qnvSurfaceElement(hi, qnvVertexData())};
-}
-
-// A rotational profile of radius 10 about X over x in [0, 50], all material.
 const qnvRotationalProfileView& SolidBarProfile()
 {
-    static const qnvRotationalProfileView profile = []
-    {
-        qnvRotationalProfileView v;
-        v.turningAxis = 0;
-        v.axial.scaling = ArdevalUtil::qnFieldCoordinateScaling(51, 1.0f, 50.0f, 0.0f);
-        v.axial.nails.assign(51, Material(0.0f, 10.0f));
-        v.radial.scaling = ArdevalUtil::qnFieldCoordinateScaling(10, 1.0f, 9.0f, 0.5f);
-        v.radial.nails.assign(10, Material(0.0f, 50.0f));
-        v.axialMin = 0.0f;
-        v.axialMax = 50.0f;
-        v.radialMax = 10.0f;
-        return v;
-    }();
+    static const qnvRotationalProfileView profile = rotationalprofiletest::SolidBar();
     return profile;
 }
 
