@@ -27,6 +27,8 @@ template <int D> struct CylinderNailSearch
     int rootCount = 0;
     double pieces[3][2] = {};
     int pieceCount = 0;
+    // The pair of samples (its first index) whose change-over the type table solved, per end.
+    mutable std::size_t solvedPair[2] = {std::size_t(-1), std::size_t(-1)};
 
     void Offer(double t)
     {
@@ -487,6 +489,7 @@ template <int D> struct CylinderNailSearch
                 nb = k + 1;
             }
         }
+        solvedPair[kind == Kind::minimum ? 0 : 1] = std::min(j, nb);
         return ChangeOverBetween(kind, j, nb, topCap);
     }
 
@@ -506,9 +509,13 @@ template <int D> struct CylinderNailSearch
     void OfferEveryRegime(Kind kind)
     {
         const auto& v = c.m_samples;
+        const std::size_t solved = solvedPair[kind == Kind::minimum ? 0 : 1];
         for (std::size_t k = 0; k + 1 < v.size(); ++k)
         {
             const std::int32_t a = TypeOf(v[k], kind), b = TypeOf(v[k + 1], kind);
+            // The table's change-over is already among the parameters.
+            if (k == solved && a != b)
+                continue;
             if (a == b && (a == Cyl::SHELL || IsCap(a)))
             {
                 const double d0 = RegimeSlope(v[k], kind, a), d1 = RegimeSlope(v[k + 1], kind, a);
@@ -638,6 +645,7 @@ template <int D> struct CylinderNailSearch
 
     void SolveBoth(double& tMin, double& tMax)
     {
+        solvedPair[0] = solvedPair[1] = std::size_t(-1);
         std::int32_t E, X;
         Types(E, X);
         tMin = SolveCombinedType(Kind::minimum, E);
