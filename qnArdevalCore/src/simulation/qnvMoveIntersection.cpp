@@ -1,4 +1,5 @@
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
+#include <qnArdevalCore/simulation/qnvMoveIntersectionThreading.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
 
 #include "MoveIntersectionPieces.h"
@@ -236,8 +237,9 @@ Result ThreadingRoad(const qnvToolTrace& move, const LinearizedMove& pieces, con
         Throw(L"Threading is only supported for 5axis model!");
     if (parameters.debugLog && settings.showDebugMessages)
         QNV_LOG_LINE(L"Threading");
-    // The holder's reach check of the rotational field comes with the
-    // three-direction stock; until then the holder is cut like any element.
+    if (parameters.stamp.elementKind == 4 && !pieces.traces.empty() &&
+        !HolderMayReachMaterial(static_cast<const qnvThreadToolTrace&>(move), parameters, roads))
+        return Result();
     return LinearRoad(move, pieces, parameters, settings, roads);
 }
 class RevolvedStockDispatcher final : public qnvWorkpieceVisitor
@@ -365,7 +367,12 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
             Throw(L"Turning simulation does not support multi-threading on nails!");
         result = roads.turning(move, pieces, parameters);
     }
-    else if (parameters.stamp.elementKind == 1 && ToolTraceUtil::IsHelixThreadCut(move))
+    // The holder of a thread move on a three-direction stock takes the
+    // threading road too, for its reach check; only flutes are refused on
+    // a 3-axis stock.
+    else if ((parameters.stamp.elementKind == 1 ||
+              (parameters.stamp.elementKind == 4 && roads.isThreeDirection(stock))) &&
+             ToolTraceUtil::IsHelixThreadCut(move))
     {
         if (dynamic_cast<const qnvThreadToolTrace*>(&move) == nullptr)
             Throw(L"Unexpected trace-type in qnvMoveIntersection::IntersectMove!");

@@ -5,6 +5,7 @@
 // spindle axis into every nail direction.
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -42,10 +43,42 @@ qnvEccentricBuffer& NoEccentricBuffer(qnvExtFieldWorkpiece&, const FieldInterlea
 
 // Upper ends in the first pass, lower ends in the second.
 void ScanClosedBand(const qnvSolidPosition& position, const cadcam::qnTPoint2d<float>& p0,
-                    const cadcam::qnTPoint2d<float>& p1, bool firstPass, SI::qnvIntermediateDexelField& field)
+                    const cadcam::qnTPoint2d<float>& p1, bool firstPass, SI::qnvIntermediateDexelField& field,
+                    int debugId, qnvDebugDrawGroup* debugGroup)
 {
-    ScanRevolvedProfileBand(position, p0, p1, firstPass, field);
+    ScanRevolvedProfileBand(position, p0, p1, firstPass, field, debugId, debugGroup);
 }
+
+// DrawScanSegments picks the scans of Y nails to draw: negative all of
+// them, a positive value the scan of that running number (from 1), 0 none.
+class ScanSegmentDrawing
+{
+public:
+    ScanSegmentDrawing(int direction, std::int32_t setting)
+        : m_on(direction == 1 && setting != 0), m_setting(setting)
+    {
+    }
+
+    // The debug id of the next scan, -1 when it is not drawn.
+    int Next()
+    {
+        if (!m_on)
+            return -1;
+        ++m_number;
+        if (m_setting >= 0 && m_setting != m_number)
+            return -1;
+        if (m_group == nullptr)
+            m_group = &GetDebugDrawGroup(L"quadraticSegments", 0);
+        return m_number;
+    }
+    qnvDebugDrawGroup* Group() const { return m_group; }
+
+private:
+    bool m_on;
+    std::int32_t m_setting;
+    int m_number = 0;
+    qnvDebugDrawGroup* m_group = nullptr;
+};
 
 // The spindle axis in the axes of nail direction d, its nail coordinate
 // lowered by the surface's base offset.
@@ -100,6 +133,7 @@ void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, c
         const qnvSolidPosition position = SpindleInSurfaceAxes(point, direction, d, base);
         qnvExtFieldRenderUpdateProxy proxy;
         qnvExtFieldRenderUpdateProxy::CreateEmpty(proxy);
+        ScanSegmentDrawing drawing(d, qnvEngineDebug::GetInstance()->m_DrawScanSegments.value);
         for (const auto& line : profile)
         {
             if (line.empty())
@@ -109,7 +143,11 @@ void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, c
                 // What the first pass leaves with one end stays pending for
                 // the second, which then drops what is still incomplete.
                 for (std::size_t k = 0; k + 1 < line.size(); ++k)
-                    services.scanSegment(position, line[k], line[k + 1], firstPass, *field);
+                {
+                    const int debugId = drawing.Next();
+                    services.scanSegment(position, line[k], line[k + 1], firstPass, *field, debugId,
+                                         drawing.Group());
+                }
                 if (parameters.removesMaterial)
                     field->ApplyToSurfaceAdditive(proxy, !firstPass, false);
                 else

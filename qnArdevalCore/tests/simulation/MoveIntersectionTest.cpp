@@ -1,6 +1,7 @@
 #include "EngineToolTestSupport.h"
 #include "Oracles/SweptShapeSampler.h"
 #include "RecordingWorkpiece.h"
+#include "RotationalProfileTestSupport.h"
 
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
@@ -218,6 +219,65 @@ TEST(MoveIntersection, DecisionTable)
         EXPECT_EQ(c.calls, g_calls);
         EXPECT_EQ(2, f.callback.direction);
         EXPECT_NE(0u, result.flags);
+    }
+}
+
+const qnvRotationalProfileView& SolidBarProfile()
+{
+    static const qnvRotationalProfileView profile = rotationalprofiletest::SolidBar();
+    return profile;
+}
+
+int g_profileAsked = 0;
+
+const qnvRotationalProfileView* CountedProfile(qnvWorkpiece&)
+{
+    ++g_profileAsked;
+    return &SolidBarProfile();
+}
+
+// The threading road asks the rotational profile about holders only: a
+// holder whose positions stay 20 mm from the axis of a bar of radius 10
+// leaves the stock alone and reports nothing cut; near the bar, without a
+// profile, as a flute or on a 3-axis stock the element is cut as before.
+TEST(MoveIntersection, ThreadHolderOutOfReachOfTheRotationalProfileIsNotCut)
+{
+    const qnvThreadToolTrace far(At(5, 0, 20), At(20, 0, 20), 1.0f, 0.0f, 0, false);
+    const qnvThreadToolTrace near(At(5, 0, 5), At(20, 0, 5), 1.0f, 0.0f, 0, false);
+    struct Case
+    {
+        const char* name;
+        std::int32_t elementKind;
+        const qnvThreadToolTrace* trace;
+        bool profile, threeDirection;
+        int asked;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"holder out of reach", 4, &far, true, true, 1, {}},
+        {"holder near the bar", 4, &near, true, true, 1, {"revolved", "revolved"}},
+        {"holder without a profile", 4, &far, false, true, 0, {"revolved", "revolved"}},
+        {"flute out of reach", 1, &far, true, true, 0, {"revolved", "revolved"}},
+        {"holder on a 3-axis stock", 4, &far, true, false, 0, {"revolved", "revolved"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        g_threeDirection = c.threeDirection;
+        g_profileAsked = 0;
+        f.parameters.stamp.elementKind = c.elementKind;
+        if (c.profile)
+            f.roads.rotationalProfile = CountedProfile;
+        const mi::Result result = f.Run(*c.trace);
+        EXPECT_EQ(c.calls, g_calls);
+        EXPECT_EQ(c.asked, g_profileAsked);
+        if (!c.calls.empty())
+            continue;
+        EXPECT_EQ(0u, result.flags);
+        EXPECT_FALSE(result.changedBox.IsInitialized());
+        EXPECT_FALSE(g_tracker.PositionWasAlreadyCut(f.revolvedTool.GetElements()[0].GetElementId(), 0.0f,
+                                                     true, At(5, 0, 0), 1e-4f));
     }
 }
 

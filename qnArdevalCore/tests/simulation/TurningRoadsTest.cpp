@@ -6,6 +6,7 @@
 #include "Oracles/NailIntervalOracle.h"
 #include "Oracles/RevolvedProfileOracle.h"
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
@@ -539,7 +540,7 @@ TEST(EccentricSpindleRoad, ChangedBufferRevolvesItsProfileIntoTheNails)
     // The road visits X, Y, then Z nails, four scans each.
     f.services.scanSegment = [&](const qnvSolidPosition& position, const cadcam::qnTPoint2d<float>&,
                                  const cadcam::qnTPoint2d<float>&, bool firstPass,
-                                 SI::qnvIntermediateDexelField& field)
+                                 SI::qnvIntermediateDexelField& field, int, qnvDebugDrawGroup*)
     {
         const int d = int(passes.size() / 4);
         passes.push_back(firstPass);
@@ -611,6 +612,12 @@ TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
         {"axis tilted from x", Point(5.1f, 4.9f, 5.2f), Point(1.0f, 0.4f, 0.3f)},
         {"axis tilted from -z", Point(5.05f, 4.9f, 5.0f), Point(0.3f, 0.2f, -1.0f)},
         {"axis in the xy plane", Point(5.05f, 4.9f, 5.0f), Point(1.0f, -0.7f, 0.0f)},
+        // Tilted with the xy part along x in one direction's own axes: the
+        // face outlines' arcs end exactly on their circles' tops and bottoms.
+        {"axis tilted in the xz plane", Point(5.05f, 4.9f, 5.0f), Point(-1.0f, 0.0f, 1.0f)},
+        {"axis tilted down in the xz plane", Point(5.05f, 4.9f, 5.0f), Point(1.0f, 0.0f, -1.0f)},
+        {"axis tilted in the yz plane", Point(5.05f, 4.9f, 5.0f), Point(0.0f, 1.0f, -1.0f)},
+        {"axis at 45 degrees in the xy plane", Point(5.05f, 4.9f, 5.0f), Point(1.0f, 1.0f, 0.0f)},
     };
     const std::vector<cadcam::qnTPoint2d<float>> profile = {{-3.0f, 0.0f}, {-3.0f, 1.5f}, {-1.0f, 2.5f},
                                                             {2.0f, 2.5f},  {3.0f, 1.0f},  {3.0f, 0.0f}};
@@ -701,6 +708,67 @@ TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
         // The body is 5 mm across and 6 mm long: hundreds of nails.
         EXPECT_GT(cut, 200);
     }
+}
+
+// DrawScanSegments picks which scans of Y nails draw into the group
+// "quadraticSegments": none at 0, all when negative, else the scan of that
+// running number (from 1); X and Z nails never draw.
+TEST(EccentricSpindleRoad, DrawScanSegmentsDrawsTheChosenScansOfYNails)
+{
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const std::int32_t old = settings.m_DrawScanSegments.value;
+    qnvDebugDrawGroup* const group = &GetDebugDrawGroup(L"quadraticSegments", 0);
+    struct Case
+    {
+        std::int32_t setting;
+        std::vector<int> yIds;
+    };
+    const Case cases[] = {{0, {-1, -1, -1, -1}}, {-1, {1, 2, 3, 4}}, {3, {-1, -1, 3, -1}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        settings.m_DrawScanSegments.value = c.setting;
+        EccentricFixture f;
+        f.script = {Changed(2, 0, 6, 1.5f)};
+        f.buffer.profile = {{{2.0f, 0.0f}, {2.0f, 1.5f}, {6.0f, 1.5f}}, {}};
+        std::vector<int> ids[3];
+        int calls = 0;
+        f.services.scanSegment = [&](const qnvSolidPosition&, const cadcam::qnTPoint2d<float>&,
+                                     const cadcam::qnTPoint2d<float>&, bool, SI::qnvIntermediateDexelField&,
+                                     int debugId, qnvDebugDrawGroup* debugGroup)
+        {
+            ids[calls++ / 4].push_back(debugId);
+            if (debugId >= 0)
+                EXPECT_EQ(debugGroup, group);
+        };
+        f.Spindle();
+        EXPECT_EQ(ids[0], std::vector<int>(4, -1));
+        EXPECT_EQ(ids[1], c.yIds);
+        EXPECT_EQ(ids[2], std::vector<int>(4, -1));
+    }
+
+    // The real band scan draws the outline pieces it scans.
+    for (const std::int32_t setting : {0, -1})
+    {
+        SCOPED_TRACE(setting);
+        settings.m_DrawScanSegments.value = setting;
+        GetDebugDrawGroup(L"quadraticSegments", 0).Clear();
+        EccentricFixture f;
+        f.services.scanSegment = mi::DefaultEccentricServices().scanSegment;
+        f.script = {Changed(-3, 0, 3, 2.5f)};
+        f.buffer.profile = {
+            {{-3.0f, 0.0f}, {-3.0f, 1.5f}, {-1.0f, 2.5f}, {2.0f, 2.5f}, {3.0f, 1.0f}, {3.0f, 0.0f}}};
+        f.moveParameters.eccentricPosition[0] = 5.05f;
+        f.moveParameters.eccentricPosition[1] = 4.9f;
+        f.moveParameters.eccentricPosition[2] = 5.0f;
+        f.moveParameters.eccentricDirection[0] = 1.0f;
+        f.moveParameters.eccentricDirection[1] = 0.4f;
+        f.moveParameters.eccentricDirection[2] = 0.3f;
+        f.Spindle();
+        EXPECT_EQ(GetDebugDrawGroup(L"quadraticSegments", 0).GetLines().empty(), setting == 0);
+    }
+    settings.m_DrawScanSegments.value = old;
+    RemoveDebugDrawGroup(L"quadraticSegments", 0);
 }
 
 TEST(EccentricSpindleRoad, RefusesTwoInterleavingsAndTheThreeAxisStock)

@@ -2,6 +2,8 @@
 // over x in [0, 50]: the move classes, the free-interval and containment
 // rules at the material's borders, and whole checks of a small wire holder
 // near and away from the material.
+#include "RotationalProfileTestSupport.h"
+
 #include <qnArdevalCore/stock/qnvThreadMovePreCheck.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
@@ -20,25 +22,9 @@ using Quat = MATH::Quaternion<float>;
 
 namespace
 {
-qnvSurfaceElementList Material(float lo, float hi)
-{
-    return qnvSurfaceElementList{qnvSurfaceElement(lo, qnvVertexData()),
-                                 qnvSurfaceElement(hi, qnvVertexData())};
-}
-
-// Radius 10 about X over x in [0, 50]; the radial nails sit at 0.5 .. 9.5.
 qnvRotationalProfileView Profile()
 {
-    qnvRotationalProfileView v;
-    v.turningAxis = 0;
-    v.axial.scaling = ArdevalUtil::qnFieldCoordinateScaling(51, 1.0f, 50.0f, 0.0f);
-    v.axial.nails.assign(51, Material(0.0f, 10.0f));
-    v.radial.scaling = ArdevalUtil::qnFieldCoordinateScaling(10, 1.0f, 9.0f, 0.5f);
-    v.radial.nails.assign(10, Material(0.0f, 50.0f));
-    v.axialMin = 0.0f;
-    v.axialMax = 50.0f;
-    v.radialMax = 10.0f;
-    return v;
+    return rotationalprofiletest::SolidBar();
 }
 
 // A wire solid that counts the visitors it is meshed by.

@@ -198,27 +198,66 @@ void qnvCircleSegment3d::AppendYMonotoneSegments(qnvYMonotoneSegments& out) cons
     const Point top = c + w, bottom = c - w;
 
     const Point s = GetStartPoint(), e = GetEndPoint();
-    const float sideS = (s - c).Dot(v), sideE = (e - c).Dot(v);
-    const bool startLeft = sideS < 0.0f;
-    const bool crossesHalves = sideS * sideE < 0.0f;
-    const bool longArc = full || start.x * end.y - start.y * end.x < 0.0f;
+    // In the circle's plane the arc runs counterclockwise from start over
+    // its sweep; it is cut where it passes the top or the bottom. Working in
+    // angles keeps an end that lies on the top or bottom (an axis whose xy
+    // part runs along x puts both ends there) from picking a half by the
+    // sign of rounding noise: each piece takes the half of its middle.
+    constexpr float kTwoPi = 6.28318530718f;
+    const float startAngle = std::atan2(start.y, start.x);
+    float sweep = kTwoPi;
+    if (!full)
+    {
+        sweep = std::atan2(start.x * end.y - start.y * end.x, start.x * end.x + start.y * end.y);
+        if (sweep <= 0.0f)
+            sweep += kTwoPi;
+    }
+    const auto offsetOf = [&](const Point& world)
+    {
+        const Point l = circle.worldToLocal.Apply(world);
+        float o = std::atan2(l.y, l.x) - startAngle;
+        while (o < 0.0f)
+            o += kTwoPi;
+        while (o >= kTwoPi)
+            o -= kTwoPi;
+        return o;
+    };
+    // Cuts closer to an end than this leave that end on the top or bottom.
+    const float tolerance = 1e-5f;
+    float cuts[2];
+    Point cutPoints[2];
+    int cutCount = 0;
+    for (const Point& p : {top, bottom})
+    {
+        const float o = offsetOf(p);
+        if (o > tolerance && o < sweep - tolerance)
+        {
+            cuts[cutCount] = o;
+            cutPoints[cutCount++] = p;
+        }
+    }
+    if (cutCount == 2 && cuts[1] < cuts[0])
+    {
+        std::swap(cuts[0], cuts[1]);
+        std::swap(cutPoints[0], cutPoints[1]);
+    }
     const qnvCurve3d* curve = &GetCurve();
-    if (!longArc && !crossesHalves)
+    const auto leftOf = [&](float from, float to)
     {
-        out.push_back({curve, s, e, startLeft});
-        return;
-    }
-    // Counterclockwise about an upward axis, the left half runs downward.
-    const Point x1 = startLeft == a.pointsUp ? bottom : top;
-    out.push_back({curve, s, x1, startLeft});
-    if (longArc && !crossesHalves)
+        const float m = startAngle + 0.5f * (from + to);
+        const Point mid =
+            circle.localToWorld.Apply(Point(circle.radius * std::cos(m), circle.radius * std::sin(m), 0.0f));
+        return (mid - c).Dot(v) < 0.0f;
+    };
+    float from = 0.0f;
+    Point fromPoint = s;
+    for (int k = 0; k < cutCount; ++k)
     {
-        const Point x2 = startLeft == a.pointsUp ? top : bottom;
-        out.push_back({curve, x1, x2, !startLeft});
-        out.push_back({curve, x2, e, startLeft});
+        out.push_back({curve, fromPoint, cutPoints[k], leftOf(from, cuts[k])});
+        from = cuts[k];
+        fromPoint = cutPoints[k];
     }
-    else
-        out.push_back({curve, x1, e, !startLeft});
+    out.push_back({curve, fromPoint, e, leftOf(from, sweep)});
 }
 
 float GetSegmentXAtY(const qnvYMonotoneSegment& piece, float y)

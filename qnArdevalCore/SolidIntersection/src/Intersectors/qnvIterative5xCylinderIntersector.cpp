@@ -73,6 +73,8 @@ void qnvIterative5xIntersectorBase::SetFrames(const double (&p0)[3], const doubl
     m_K = std::asin(std::min(1.0, m_sinK));
     if (cosK < 0.0)
         m_K = kPi - m_K;
+    m_sinOfK = std::sin(m_K);
+    m_cosOfK = std::cos(m_K);
     for (int k = 0; k < 3; ++k)
     {
         m_d[k] = m_p0[k] - m_p1[k];
@@ -87,8 +89,10 @@ void qnvIterative5xIntersectorBase::SetFrames(const double (&p0)[3], const doubl
 
 void qnvIterative5xIntersectorBase::FrameAt(double t, AxisFrame& frame) const
 {
-    const double s0 = std::sin((1.0 - t) * m_K) * m_invSinK, s1 = std::sin(t * m_K) * m_invSinK;
-    const double c0 = std::cos((1.0 - t) * m_K) * m_invSinK, c1 = std::cos(t * m_K) * m_invSinK;
+    // One sine and cosine: those of (1 - t) K follow from the angle sums.
+    const double st = std::sin(t * m_K), ct = std::cos(t * m_K);
+    const double s0 = (m_sinOfK * ct - m_cosOfK * st) * m_invSinK, s1 = st * m_invSinK;
+    const double c0 = (m_cosOfK * ct + m_sinOfK * st) * m_invSinK, c1 = ct * m_invSinK;
     frame.t = t;
     for (int k = 0; k < 3; ++k)
     {

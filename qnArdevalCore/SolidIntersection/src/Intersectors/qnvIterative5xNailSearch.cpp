@@ -17,6 +17,24 @@ using Sample = Cyl::ParameterSample;
 template <int D> struct CylinderNailSearch
 {
     Cyl& c;
+    // Parameters found beside tMin and tMax: the other regimes' extremes.
+    double found[12] = {};
+    int foundCount = 0;
+
+    // The domain's roots in order, and whether the shell is reached after each.
+    double roots[4] = {};
+    bool rising[4] = {};
+    int rootCount = 0;
+    double pieces[3][2] = {};
+    int pieceCount = 0;
+    // The pair of samples (its first index) whose change-over the type table solved, per end.
+    mutable std::size_t solvedPair[2] = {std::size_t(-1), std::size_t(-1)};
+
+    void Offer(double t)
+    {
+        if (foundCount < 12)
+            found[foundCount++] = t;
+    }
 
     enum class Kind
     {
@@ -129,8 +147,42 @@ template <int D> struct CylinderNailSearch
         return DomainAt(f);
     }
 
+    // The stretches inside [t0, t1] where the nail meets the infinite shell,
+    // split at the domain's inner roots; false when that leaves [t0, t1] whole.
+    bool SplitDomain(double t0, double t1)
+    {
+        pieceCount = 0;
+        if (rootCount < 3)
+            return false;
+        double start = c.m_domain[0] >= 0.0 ? 0.0 : -1.0;
+        for (int k = 0; k < rootCount; ++k)
+        {
+            if (rising[k])
+                start = roots[k];
+            else if (start >= 0.0)
+            {
+                AddPiece(std::max(start, t0), std::min(roots[k], t1));
+                start = -1.0;
+            }
+        }
+        if (start >= 0.0)
+            AddPiece(std::max(start, t0), t1);
+        return pieceCount > 1 || (pieceCount == 1 && (pieces[0][0] != t0 || pieces[0][1] != t1));
+    }
+
+    void AddPiece(double lo, double hi)
+    {
+        if (hi > lo)
+        {
+            pieces[pieceCount][0] = lo;
+            pieces[pieceCount][1] = hi;
+            ++pieceCount;
+        }
+    }
+
     bool GetDomain(double& t0, double& t1)
     {
+        rootCount = 0;
         for (int k = 0; k < 5; ++k)
             c.m_domain[k] = DomainAt(c.m_frames[k]);
         bool started = c.m_domain[0] >= 0.0, ended = false;
@@ -143,6 +195,8 @@ template <int D> struct CylinderNailSearch
             {
                 const double r =
                     FindRoot(fn, c.m_frames[k].t, c.m_domain[k], c.m_frames[k + 1].t, c.m_domain[k + 1]);
+                roots[rootCount] = r;
+                rising[rootCount++] = c.m_domain[k] < 0.0;
                 if (started)
                 {
                     t1 = r;
@@ -387,25 +441,10 @@ template <int D> struct CylinderNailSearch
         return FindRoot(fn, v[n - 2].t, prev, v[n - 1].t, dLast);
     }
 
-    double ChangeOverAtShellAndCap(Kind kind, std::int32_t cap, bool topCap) const
+    // The change-over between the shell sample j and its cap-typed neighbour nb.
+    double ChangeOverBetween(Kind kind, std::size_t j, std::size_t nb, bool topCap) const
     {
         const auto& v = c.m_samples;
-        std::size_t j = 0, nb = 0;
-        for (std::size_t k = 0; k < v.size(); ++k)
-        {
-            if (TypeOf(v[k], kind) != Cyl::SHELL)
-                continue;
-            if (k > 0 && TypeOf(v[k - 1], kind) == cap)
-            {
-                j = k;
-                nb = k - 1;
-            }
-            if (k + 1 < v.size() && TypeOf(v[k + 1], kind) == cap)
-            {
-                j = k;
-                nb = k + 1;
-            }
-        }
         const double h = topCap ? c.m_zTop : c.m_zBottom;
         if (v[j].a[D] == 0.0 && v[nb].a[D] == 0.0)
         {
@@ -429,6 +468,132 @@ template <int D> struct CylinderNailSearch
                 return CapZDistAtShell(s, h, entry);
             },
             v[j].t, CapZDistAtShell(v[j], h, entry), v[nb].t, CapZDistAtShell(v[nb], h, entry));
+    }
+
+    double ChangeOverAtShellAndCap(Kind kind, std::int32_t cap, bool topCap) const
+    {
+        const auto& v = c.m_samples;
+        std::size_t j = 0, nb = 0;
+        for (std::size_t k = 0; k < v.size(); ++k)
+        {
+            if (TypeOf(v[k], kind) != Cyl::SHELL)
+                continue;
+            if (k > 0 && TypeOf(v[k - 1], kind) == cap)
+            {
+                j = k;
+                nb = k - 1;
+            }
+            if (k + 1 < v.size() && TypeOf(v[k + 1], kind) == cap)
+            {
+                j = k;
+                nb = k + 1;
+            }
+        }
+        solvedPair[kind == Kind::minimum ? 0 : 1] = std::min(j, nb);
+        return ChangeOverBetween(kind, j, nb, topCap);
+    }
+
+    static bool IsCap(std::int32_t type) { return type == Cyl::TOP_CAP || type == Cyl::BOTTOM_CAP; }
+
+    // The slope of the end's parameter in its regime at s.
+    double RegimeSlope(const Sample& s, Kind kind, std::int32_t type) const
+    {
+        if (type == Cyl::SHELL)
+            return ShellRootSlope(s, kind == Kind::minimum);
+        return CapSlope(s, type == Cyl::TOP_CAP ? c.m_zTop : c.m_zBottom);
+    }
+
+    // An end that meets the cylinder in more than one way can take its
+    // extreme at any change-over or inside any regime, not only at the last
+    // change-over: every neighbouring pair of samples offers its own.
+    void OfferEveryRegime(Kind kind)
+    {
+        const auto& v = c.m_samples;
+        const std::size_t solved = solvedPair[kind == Kind::minimum ? 0 : 1];
+        for (std::size_t k = 0; k + 1 < v.size(); ++k)
+        {
+            const std::int32_t a = TypeOf(v[k], kind), b = TypeOf(v[k + 1], kind);
+            // The table's change-over is already among the parameters.
+            if (k == solved && a != b)
+                continue;
+            if (a == b && (a == Cyl::SHELL || IsCap(a)))
+            {
+                const double d0 = RegimeSlope(v[k], kind, a), d1 = RegimeSlope(v[k + 1], kind, a);
+                if (d0 * d1 < 0.0)
+                    Offer(FindRoot(
+                        [&](double t)
+                        {
+                            Sample s;
+                            SampleAt(t, s);
+                            return RegimeSlope(s, kind, a);
+                        },
+                        v[k].t, d0, v[k + 1].t, d1));
+            }
+            else if (a == Cyl::SHELL && IsCap(b))
+                Offer(ChangeOverBetween(kind, k, k + 1, b == Cyl::TOP_CAP));
+            else if (IsCap(a) && b == Cyl::SHELL)
+                Offer(ChangeOverBetween(kind, k + 1, k, a == Cyl::TOP_CAP));
+        }
+    }
+
+    // z of the chord end nearer the slab when every sample lies beyond one
+    // cap: the lower root above the top, the upper root below the bottom;
+    // negative where the nail reaches into the slab.
+    double SlabGap(const Sample& s, bool above) const
+    {
+        // z rises along the nail where a_D > 0: the entry root is the lower one.
+        const bool entry = (s.a[D] > 0.0) == above;
+        const double z = s.a[D] * ShellRoot(s, entry) + s.gamma;
+        return above ? z - c.m_zTop : c.m_zBottom - z;
+    }
+
+    double SlabGapSlope(const Sample& s, bool above) const
+    {
+        const bool entry = (s.a[D] > 0.0) == above;
+        const double K = c.m_K;
+        const double gammaD = (c.m_d[0] * s.a[0] + c.m_d[1] * s.a[1] + c.m_d[2] * s.a[2]) + K * s.alpha;
+        const double zD = K * s.u[D] * ShellRoot(s, entry) + s.a[D] * ShellRootSlope(s, entry) + gammaD;
+        return above ? zD : -zD;
+    }
+
+    // All samples beyond one cap: the nail can still dip into the slab
+    // between two of them. Narrows the samples to that dip when it does.
+    bool NarrowToSlabDip(bool above)
+    {
+        auto& v = c.m_samples;
+        std::size_t best = v.size();
+        for (std::size_t k = 0; k + 1 < v.size(); ++k)
+            if (SlabGapSlope(v[k], above) < 0.0 && SlabGapSlope(v[k + 1], above) > 0.0 &&
+                (best == v.size() || std::min(SlabGap(v[k], above), SlabGap(v[k + 1], above)) <
+                                         std::min(SlabGap(v[best], above), SlabGap(v[best + 1], above))))
+                best = k;
+        if (best == v.size())
+            return false;
+        const Sample lo = v[best], hi = v[best + 1];
+        const auto gap = [&](double t)
+        {
+            Sample s;
+            SampleAt(t, s);
+            return SlabGap(s, above);
+        };
+        const auto slope = [&](double t)
+        {
+            Sample s;
+            SampleAt(t, s);
+            return SlabGapSlope(s, above);
+        };
+        const double tDip = FindRoot(slope, lo.t, SlabGapSlope(lo, above), hi.t, SlabGapSlope(hi, above));
+        Sample dip;
+        SampleAt(tDip, dip);
+        if (!(tDip > lo.t && tDip < hi.t) || dip.g * dip.g - dip.A * dip.f < 0.0 ||
+            !(SlabGap(dip, above) < 0.0))
+            return false;
+        const double gDip = SlabGap(dip, above);
+        const double t0 = FindRoot(gap, lo.t, SlabGap(lo, above), tDip, gDip);
+        const double t1 = FindRoot(gap, tDip, gDip, hi.t, SlabGap(hi, above));
+        QNV_DEBUG_LINE(L"Dip into the slab " << t0 << L" " << tDip << L" " << t1);
+        SampleDomain(t0, t1);
+        return true;
     }
 
     // Unset parameters are 1e308 (minimum) or -1e308 (maximum).
@@ -478,22 +643,37 @@ template <int D> struct CylinderNailSearch
         }
     }
 
+    void SolveBoth(double& tMin, double& tMax)
+    {
+        solvedPair[0] = solvedPair[1] = std::size_t(-1);
+        std::int32_t E, X;
+        Types(E, X);
+        tMin = SolveCombinedType(Kind::minimum, E);
+        tMax = SolveCombinedType(Kind::maximum, X);
+        if (E != Cyl::SHELL && E != Cyl::TOP_CAP && E != Cyl::BOTTOM_CAP)
+            OfferEveryRegime(Kind::minimum);
+        if (X != Cyl::SHELL && X != Cyl::TOP_CAP && X != Cyl::BOTTOM_CAP)
+            OfferEveryRegime(Kind::maximum);
+    }
+
     void FindExtremeParameters(double t0, double t1, double& tMin, double& tMax)
     {
         SampleDomain(t0, t1);
         std::int32_t E, X;
         Types(E, X);
-        const std::int32_t F = E | X;
+        std::int32_t F = E | X;
         const std::int32_t outside = Cyl::ABOVE | Cyl::BELOW;
-        if ((F & outside) == 0)
-        {
-            tMin = SolveCombinedType(Kind::minimum, E);
-            tMax = SolveCombinedType(Kind::maximum, X);
-            return;
-        }
         if (F == Cyl::ABOVE || F == Cyl::BELOW)
         {
             QNV_DEBUG_LINE(L"All ABOVE or BELOW " << F);
+            if (!NarrowToSlabDip(F == Cyl::ABOVE))
+                return;
+            Types(E, X);
+            F = E | X;
+        }
+        if ((F & outside) == 0)
+        {
+            SolveBoth(tMin, tMax);
             return;
         }
         if (F == outside)
@@ -507,12 +687,12 @@ template <int D> struct CylinderNailSearch
             return;
         Types(E, X);
         QNV_DEBUG_LINE(L"After: " << E << L" : " << X);
-        tMin = SolveCombinedType(Kind::minimum, E);
-        tMax = SolveCombinedType(Kind::maximum, X);
+        SolveBoth(tMin, tMax);
     }
 };
 
-// Golden-section search of the chord end's extreme within 0.1 of t.
+// Golden-section search of the chord end's extreme within 0.1 of t; 18 rounds
+// narrow it to about 3e-5 in t.
 template <int D> double Polish(const Cyl& c, double t, bool maximum, double windowLow, double windowHigh)
 {
     const auto value = [&](double x)
@@ -524,7 +704,7 @@ template <int D> double Polish(const Cyl& c, double t, bool maximum, double wind
     const double ratio = 0.6180339887498949;
     double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
     double f1 = value(x1), f2 = value(x2);
-    for (int round = 0; round < 24; ++round)
+    for (int round = 0; round < 18; ++round)
     {
         if (f1 <= f2)
         {
@@ -610,32 +790,45 @@ template <int D> bool Cyl::Intersect(const float (&P)[3], std::vector<NailInterv
     if (!search.GetDomain(t0, t1))
         return false;
     QNV_DEBUG_LINE(L"Domain " << t0 << L" " << t1);
-    double tMin = 1e308, tMax = -1e308;
-    search.FindExtremeParameters(t0, t1, tMin, tMax);
-
-    // The parameters the search offers: its two results and the samples it
-    // ended with (the trims' change-over points and the domain's ends can
-    // hold a regime's extreme). A stationary search may step outside the
-    // move; such a parameter is not part of it.
-    double candidates[10];
+    // The parameters the search offers: its two results, the other regimes'
+    // extremes and the samples it ended with (the trims' change-over points
+    // and the domain's ends can hold a regime's extreme). A stationary search
+    // may step outside the move; such a parameter is not part of it.
+    double candidates[64];
     int candidateCount = 0;
     const auto offer = [&](double t)
     {
-        if (t >= 0.0 && t <= 1.0 && candidateCount < 10)
+        if (t >= 0.0 && t <= 1.0 && candidateCount < 64)
             candidates[candidateCount++] = t;
     };
-    if (tMin != 1e308)
+    // Where the nail leaves the shell and meets it again inside the domain,
+    // each stretch of contact is searched on its own: the samples of the
+    // whole domain would straddle the gap.
+    const auto searchStretch = [&](double lo, double hi)
     {
-        QNV_DEBUG_LINE(L"eval testMin " << tMin);
-        offer(tMin);
-    }
-    if (tMax != -1e308)
-    {
-        QNV_DEBUG_LINE(L"eval testMax " << tMax);
-        offer(tMax);
-    }
-    for (const Sample& s : m_samples)
-        offer(s.t);
+        double tMin = 1e308, tMax = -1e308;
+        search.foundCount = 0;
+        search.FindExtremeParameters(lo, hi, tMin, tMax);
+        if (tMin != 1e308)
+        {
+            QNV_DEBUG_LINE(L"eval testMin " << tMin);
+            offer(tMin);
+        }
+        if (tMax != -1e308)
+        {
+            QNV_DEBUG_LINE(L"eval testMax " << tMax);
+            offer(tMax);
+        }
+        for (int k = 0; k < search.foundCount; ++k)
+            offer(search.found[k]);
+        for (const Sample& s : m_samples)
+            offer(s.t);
+    };
+    if (search.SplitDomain(t0, t1))
+        for (int k = 0; k < search.pieceCount; ++k)
+            searchStretch(search.pieces[k][0], search.pieces[k][1]);
+    else
+        searchStretch(t0, t1);
 
     // The fixed check, one frozen cylinder at a time: fixed parameters
     // without a hit split the move into stretches of contact, and each

@@ -216,6 +216,40 @@ TEST(QuadricScanningCurves, ArcsSplitIntoYMonotonePiecesThatFollowTheArc)
     }
 }
 
+// An axis tilted in the xz plane has its circle's top and bottom where the
+// half arcs of a face outline end: such ends belong to the half the arc
+// runs through, whatever the rounding of their side.
+TEST(QuadricScanningCurves, ArcsEndingAtTheTopOrBottomKeepTheirHalf)
+{
+    for (const Point& direction : {Point(-1, 0, 1), Point(1, 0, -1), Point(1, 0, 1), Point(0, 0, 1)})
+    {
+        const Point axis = direction * (1.0f / direction.GetLength());
+        SCOPED_TRACE(::testing::Message() << "axis " << axis.x << " " << axis.y << " " << axis.z);
+        const Point centre(0.757f, -0.07f, 0.1f);
+        const qnvCircle3d circle = MakeCircle(centre, axis, 2.5f);
+        const Point top = circle.worldToLocal.Apply(centre + Point(0.0f, 2.5f, 0.0f));
+        const double aTop = std::atan2(double(top.y), double(top.x));
+        const struct
+        {
+            double a0, sweep;
+            bool full;
+            std::size_t pieces;
+        } cases[] = {{aTop, kPi, false, 1},
+                     {aTop + kPi, kPi, false, 1},
+                     {aTop, 2 * kPi, true, 2},
+                     {aTop + 0.5 * kPi, kPi, false, 2}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << "from " << c.a0 << " over " << c.sweep);
+            const qnvCircleSegment3d arc = MakeArc(circle, c.a0, c.sweep, c.full);
+            qnvYMonotoneSegments pieces;
+            arc.AppendYMonotoneSegments(pieces);
+            ExpectPiecesFollowTheArc(arc, c.a0, c.sweep, pieces);
+            EXPECT_EQ(pieces.size(), c.pieces);
+        }
+    }
+}
+
 TEST(QuadricScanningCurves, DegenerateArcsAndLinesGiveNoPieces)
 {
     qnvYMonotoneSegments pieces;

@@ -237,10 +237,15 @@ TEST(RevolvedFaceScanning, ClosedProfileBandGivesTheBodysEndsOnEveryNail)
 {
     const std::vector<cadcam::qnTPoint2d<float>> profile = {{-3.0f, 0.0f}, {-3.0f, 1.5f}, {-1.0f, 2.5f},
                                                             {2.0f, 2.5f},  {3.0f, 1.0f},  {3.0f, 0.0f}};
-    const Point axes[] = {Point(0, 0, 1),           Point(0, 0, -1),      Point(1, 0, 0),
-                          Point(0, 1, 0),           Point(0.4f, 0.3f, 1), Point(0.3f, 0.2f, -1),
-                          Point(1, 1, 0),           Point(1, 0.4f, 0.3f), Point(0.2f, -1, 0.1f),
-                          Point(-0.6f, 0.5f, -0.4f)};
+    const Point axes[] = {Point(0, 0, 1),        Point(0, 0, -1),
+                          Point(1, 0, 0),        Point(0, 1, 0),
+                          Point(0.4f, 0.3f, 1),  Point(0.3f, 0.2f, -1),
+                          Point(1, 1, 0),        Point(1, 0.4f, 0.3f),
+                          Point(0.2f, -1, 0.1f), Point(-0.6f, 0.5f, -0.4f),
+                          Point(-1, 0, 1),       Point(-1, 0.001f, 1),
+                          Point(-1, -0.001f, 1), Point(1, 0, 1),
+                          Point(1, 0, -1),       Point(0, 1, 1),
+                          Point(0, -1, -1)};
     for (const Point& direction : axes)
     {
         const Point axis = direction * (1.0f / direction.GetLength());
@@ -329,7 +334,8 @@ TEST(RevolvedFaceScanning, FullVisibleArcGivesTwoCirclesJoinedByOneLineBothWays)
     EXPECT_EQ(outline.line1.end, outline.line2.start);
     qnvYMonotoneSegments pieces;
     outline.AppendYMonotoneSegments(pieces);
-    EXPECT_EQ(pieces.size(), 8u);
+    // Each full circle starts at its top or bottom: two halves.
+    EXPECT_EQ(pieces.size(), 6u);
 }
 
 using sitest::ForeignCurve;

@@ -1,10 +1,11 @@
 // The iterative cylinder intersection of single nails against dense sampling
 // of the frozen cylinders along the move: over axis turns from 0.01 to 150
 // degrees, translations along and across the axis and all three nail
-// directions, every entry and exit lies on the sampled envelope. The only
-// misses allowed are those the domain test makes by design (a contact the
-// shell reaches only between two of the five frames, or after the last sign
-// change); each is checked to be that case.
+// directions, every entry and exit lies on the sampled envelope and no cut
+// reaches beyond it. The only misses allowed are those the domain test makes
+// by design (a contact the shell reaches only between two of the five
+// frames, or after the last sign change); each is listed and checked to lie
+// wholly outside the domain and the fixed parameters.
 #include "Oracles/MovingCylinderOracle.h"
 
 #include "SolidIntersection/Intersectors/qnvIterative5xCylinderIntersector.h"
@@ -142,16 +143,6 @@ bool SearchDomain(const sioracle::MovingCylinder& c, const double (&o)[3], const
     return started;
 }
 
-sioracle::TInterval Hull(const std::vector<sioracle::TInterval>& v)
-{
-    return {v.front().low, v.back().high};
-}
-
-bool Covers(double lo, double hi, const sioracle::TInterval& must, double tol)
-{
-    return lo <= must.low + tol && hi >= must.high - tol;
-}
-
 // Whether the nail stays farther from the path of the reference point than
 // any point of the cylinder reaches from it.
 bool FarFromSweep(const sioracle::MovingCylinder& c, const double (&o)[3], int D, double grow)
@@ -179,25 +170,8 @@ struct Stats
 {
     int hits = 0;
     int byDesign = 0;
-    int bridged = 0;
-    int short_ = 0;
-    double worstShortfall = 0.0;
     int failures = 0;
 };
-
-// How far the cut falls short of covering `must`.
-double Shortfall(const std::vector<sioracle::TInterval>& must, const std::vector<sioracle::TInterval>& cut)
-{
-    double worst = 0.0;
-    for (const auto& m : must)
-    {
-        double best = m.high - m.low;
-        for (const auto& c : cut)
-            best = std::min(best, std::max(0.0, c.low - m.low) + std::max(0.0, m.high - c.high));
-        worst = std::max(worst, best);
-    }
-    return worst;
-}
 
 // Whether every piece of `inner` lies in one piece of `outer`, up to tol.
 bool CoveredBy(const std::vector<sioracle::TInterval>& inner, const std::vector<sioracle::TInterval>& outer,
@@ -270,20 +244,7 @@ void CheckNail(qnvIterative5xCylinderIntersector& cyl, int D, const sioracle::Mo
     {
         ++stats.hits;
         if (!CoveredBy(cut, may, tol))
-        {
-            // One interval per stretch of contact between fixed parameters:
-            // a gap in the contact shorter than their spacing is bridged.
-            // That stays within the hull of the envelope.
-            const bool inHull = !may.empty() && merged.front().low >= may.front().low - tol &&
-                                merged.back().high <= may.back().high + tol;
-            if (inHull && may.size() > 1)
-            {
-                ++stats.bridged;
-                byDesign << " bridged (" << D << ": " << P[0] << ", " << P[1] << ", " << P[2] << ")";
-            }
-            else
-                fail("cuts outside the swept envelope");
-        }
+            fail("cuts outside the swept envelope");
         for (const NailInterval& r : out)
             for (const float* n : {r.normalMin, r.normalMax})
                 if (std::fabs(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] - 1.0f) > 1e-4f)
@@ -295,10 +256,12 @@ void CheckNail(qnvIterative5xCylinderIntersector& cyl, int D, const sioracle::Mo
     }
     if (CoveredBy(must, merged, tol))
         return;
-    // By design the search sees only its domain and the eleven fixed parameters.
+    // By design the search sees only its domain and the eleven fixed
+    // parameters: what the nail misses must lie wholly beyond them.
     sioracle::TInterval domain;
     std::vector<sioracle::TInterval> seen;
-    if (SearchDomain(c, o, e, domain))
+    const bool hasDomain = SearchDomain(c, o, e, domain);
+    if (hasDomain)
     {
         seen.push_back(domain);
         for (int i = 0; i <= 10; ++i)
@@ -306,24 +269,17 @@ void CheckNail(qnvIterative5xCylinderIntersector& cyl, int D, const sioracle::Mo
     }
     const auto visible = seen.empty() ? std::vector<sioracle::TInterval>()
                                       : sioracle::SweptChords(c, kSamples, -grow, o, e, seen);
-    if (CoveredBy(visible, merged, tol))
+    if (!CoveredBy(visible, merged, tol))
     {
-        ++stats.byDesign;
-        byDesign << " (" << D << ": " << P[0] << ", " << P[1] << ", " << P[2] << ")";
+        fail("misses part of the envelope the search sees");
         return;
     }
-    // The search's known weakness: an extreme between samples in a regime
-    // the samples do not show. It must stay a small shortfall.
-    const double shortfall = Shortfall(must, merged);
-    stats.worstShortfall = std::max(stats.worstShortfall, shortfall);
-    if (shortfall <= 1.0)
-    {
-        ++stats.short_;
-        byDesign << " short by " << shortfall << " (" << D << ": " << P[0] << ", " << P[1] << ", " << P[2]
-                 << ")";
-        return;
-    }
-    fail("misses part of the envelope");
+    ++stats.byDesign;
+    byDesign << " (" << D << ": " << P[0] << ", " << P[1] << ", " << P[2] << "; ";
+    if (hasDomain)
+        byDesign << "beyond the domain " << domain.low << " to " << domain.high << ")";
+    else
+        byDesign << "no frame reaches the shell)";
 }
 
 void CheckMove(const Move& exact, double radius, double zBottom, double zTop, double spacing)
@@ -348,13 +304,10 @@ void CheckMove(const Move& exact, double radius, double zBottom, double zTop, do
                 CheckNail(cyl, D, c, grow, P, stats, byDesign);
             }
     EXPECT_GT(stats.hits, 20) << "the move must cut";
-    // The search's own misses stay rare exceptions, not a share of the cut.
-    EXPECT_LE((stats.bridged + stats.short_) * 20, stats.hits) << byDesign.str();
-    if (stats.byDesign + stats.bridged + stats.short_ > 0)
+    if (stats.byDesign > 0)
         std::cout << "[ listed   ]" << byDesign.str() << "\n";
     std::cout << "[ moves    ] " << m.name << ": " << stats.hits << " nails cut, " << stats.byDesign
-              << " domain misses, " << stats.bridged << " bridged gaps, " << stats.short_ << " short (worst "
-              << stats.worstShortfall << ")\n";
+              << " domain misses\n";
 }
 } // namespace
 

@@ -44,6 +44,7 @@ class qnvListSurface;
 class qnvExtFieldRenderUpdateProxy;
 class qnvSolidIntersectorInterface;
 struct qnvSolidIntersectorStaticOptions;
+struct qnvRotationalProfileView;
 
 namespace qnvMeshToolSimulation
 {
@@ -155,6 +156,9 @@ struct Roads
     bool (*isThreeDirection)(const qnvWorkpiece& stock);
     // The last-cut tracker of the interleaving's structure, or null.
     LastCutTracker* (*lastCutTracker)(qnvWorkpiece& stock, const FieldInterleaving& interleaving);
+    // Thread-move holder check: the stock's rotational profile, or null
+    // while the stock keeps none (then every holder is cut).
+    const qnvRotationalProfileView* (*rotationalProfile)(qnvWorkpiece& stock) = nullptr;
 };
 
 const Roads& DefaultRoads();

@@ -20,6 +20,7 @@ namespace Ardeval
 class LastCutTracker;
 class qnvExtFieldWorkpiece;
 class qnvSolidPosition;
+class qnvDebugDrawGroup;
 namespace SI
 {
 class qnvIntermediateDexelField;
@@ -122,9 +123,11 @@ struct EccentricServices
     TurningServices turning;
     // One profile segment revolved about the spindle (in the nail
     // direction's axes) into both ends of the field's nails; firstPass marks
-    // the first of the two passes.
+    // the first of the two passes. debugId >= 0 draws the scanned outline
+    // into the group.
     std::function<void(const qnvSolidPosition&, const cadcam::qnTPoint2d<float>&,
-                       const cadcam::qnTPoint2d<float>&, bool firstPass, SI::qnvIntermediateDexelField&)>
+                       const cadcam::qnTPoint2d<float>&, bool firstPass, SI::qnvIntermediateDexelField&,
+                       int debugId, qnvDebugDrawGroup* debugGroup)>
         scanSegment;
 };
 

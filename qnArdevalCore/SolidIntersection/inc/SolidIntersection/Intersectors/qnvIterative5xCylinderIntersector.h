@@ -57,6 +57,8 @@ protected:
     double m_p0[3] = {0, 0, 0}, m_p1[3] = {0, 0, 0};
     double m_n[3] = {0, 0, 0};
     double m_sinK = 0.0, m_invSinK = 0.0, m_K = 0.0;
+    // sin K and cos K of the angle itself, for the frames' angle sums.
+    double m_sinOfK = 0.0, m_cosOfK = 1.0;
     double m_d[3] = {0, 0, 0}, m_dn = 0.0;
     double m_m[3] = {0, 0, 0};
     double m_w[3] = {0, 0, 0}, m_wn = 0.0;
