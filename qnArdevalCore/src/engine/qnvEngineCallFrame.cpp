@@ -55,16 +55,16 @@ bool qnvBinRecorderCallGuard::ShouldRecord() const
     return m_recorder && m_recorder->GetCallDepth() <= 1;
 }
 
+void qnvBinRecorderCallGuard::RecordIfOutermost(const char* name, const qnvCallArguments& arguments) const
+{
+    if (ShouldRecord())
+        m_recorder->RecordCall(name, arguments.Text());
+}
+
 qnvEngineCallFrame::ContextScope::~ContextScope()
 {
     if (active)
         qnArdevalGlobalData::SetCurrent(saved);
-}
-
-qnvEngineCallFrame::LockScope::~LockScope()
-{
-    if (held)
-        refine->Unlock();
 }
 
 qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation operation,
@@ -88,18 +88,17 @@ qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation ope
     if (profile & (frame::L | frame::S | frame::Z | frame::Q))
     {
         StockRefine* refine = engine.GetStockRefine();
-        m_lock.refine = refine;
         if (profile & frame::L)
-            m_lock.held = refine->LockForEngineCall();
+            m_lock = refine->LockForEngineCall();
         else if (profile & frame::S)
-            m_lock.held = refine->StopAndLock();
+            m_lock = refine->StopAndLock();
         else if (profile & frame::Z)
         {
             refine->StopRefine();
-            m_lock.held = refine->LockForEngineCall();
+            m_lock = refine->LockForEngineCall();
         }
         else
-            m_lock.held = refine->LockForQuery(true);
+            m_lock = refine->LockForRefinement(true);
         // A settings change marked by the watcher applies under the lock, first.
         engine.ApplyPendingSettingsChange();
     }

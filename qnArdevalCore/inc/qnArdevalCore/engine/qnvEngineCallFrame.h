@@ -5,6 +5,7 @@
 // scopes of the operation in the order G, D, P, F, L/S/Z/Q, T, R and closes
 // them in reverse order, also while an exception passes.
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/engine/StockRefine.h>
 
 #include <misc/qnFloatException.h>
 
@@ -19,7 +20,6 @@ namespace Ardeval
 class qnvEngine;
 class qnvBinRecorder;
 class qnArdevalGlobalData;
-class StockRefine;
 
 namespace frame
 {
@@ -100,7 +100,7 @@ enum Scope : std::uint16_t
     X(GetCurrentStockVolume, frame::G)                                                                       \
     X(GetStockAuxiliaryData, frame::G)                                                                       \
     X(GetCurrentStockBoundingBox, frame::D | frame::R)                                                       \
-    X(GetWorkpieceBoundingBox, frame::G)                                                                      \
+    X(GetWorkpieceBoundingBox, frame::G)                                                                     \
     /* Move attributes, cut operations and the simulation runs around them. */                               \
     X(SetOperation, frame::G | frame::R)                                                                     \
     X(SetFeed, frame::G | frame::R)                                                                          \
@@ -217,6 +217,8 @@ public:
     // True when the kept recorder is set and this is the outermost call.
     bool ShouldRecord() const;
     qnvBinRecorder* GetRecorder() const { return m_recorder.get(); }
+    // Records the call under the name when ShouldRecord holds.
+    void RecordIfOutermost(const char* name, const qnvCallArguments& arguments = qnvCallArguments()) const;
 
 private:
     std::shared_ptr<qnvBinRecorder> m_recorder;
@@ -244,12 +246,6 @@ private:
         bool active = false;
         ~ContextScope();
     };
-    struct LockScope
-    {
-        StockRefine* refine = nullptr;
-        bool held = false;
-        ~LockScope();
-    };
 
     // Declared in opening order: members are destroyed in reverse order,
     // which closes the scopes in reverse also when the constructor throws.
@@ -258,7 +254,7 @@ private:
     std::optional<qnvDurationLogger> m_duration;
     std::optional<qnvProfileTimer> m_profile;
     std::optional<qnFloatExceptionGuard> m_floatGuard;
-    LockScope m_lock;
+    StockRefine::ScopedLock m_lock;
     std::optional<qnvBinRecorderCallGuard> m_recorderGuard;
 };
 } // namespace Ardeval
