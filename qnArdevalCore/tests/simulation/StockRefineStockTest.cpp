@@ -10,6 +10,7 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -17,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginecuttest;
@@ -339,4 +343,53 @@ TEST(RefineSelectionOnStock, PlaneFaceOnASubVolumeBorderJoinsBothSidesAtTheLarge
             EXPECT_EQ(task.z == 1 ? 4 : 0, task.flatFaceMask);
         }
     }
+}
+
+TEST_F(RefineOnStock, EngineCallDuringAPassEndsTheDetectionAtItsNextRowLock)
+{
+    CutStock();
+    RefineSettings settings;
+    StockRefine& owner = Owner();
+    const qnvExtFieldWorkpiece& stock = Three();
+    const qnvSimulationList& list = List();
+    std::atomic<int> rowsStarted{0};
+    std::atomic<bool> aborted{false};
+    std::atomic<bool> started{false};
+    // The pass detects again and again until it is told to give way.
+    owner.GetResimulator().SetPassForTesting(
+        [&](const std::vector<StockRefinedBox>&, ArdevalUtil::RefineNotifier*)
+        {
+            started = true;
+            Detection::RefineValuesGrid grid = Fresh();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            try
+            {
+                while (std::chrono::steady_clock::now() < end)
+                {
+                    Detection::DetectFeatures(owner, stock, list, render, grid);
+                    ++rowsStarted;
+                }
+            }
+            catch (const StockRefine::AbortingException&)
+            {
+                aborted = true;
+                throw;
+            }
+        });
+    owner.StartRefine({StockRefine::WholeStockBox()}, 0);
+    for (int k = 0; k < 1000 && !started; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(started);
+    {
+        StockRefine::ScopedLock call = owner.LockForEngineCall();
+        const int before = rowsStarted;
+        // Within a few lock polls the pass's next row sees the request.
+        for (int k = 0; k < 500 && !aborted; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(aborted) << "the detectors' row lock turned the request into AbortingException";
+        EXPECT_EQ(before, rowsStarted) << "no detection finished while the engine call held the lock";
+    }
+    // The worker is joined before the pass's captures go.
+    owner.StopWorker();
+    owner.GetResimulator().SetPassForTesting(nullptr);
 }
