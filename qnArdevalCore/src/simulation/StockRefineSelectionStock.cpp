@@ -133,6 +133,7 @@ std::vector<RefineTask> StockRefineSelection::SelectRefinementTasks(
     const FieldRenderSubVolumes* render)
 {
     FieldRenderSubVolumes derived(layout);
+    Grid current(layout);
     {
         StockRefineHold hold(owner);
         stock.FlushPendingCuts();
@@ -141,10 +142,7 @@ std::vector<RefineTask> StockRefineSelection::SelectRefinementTasks(
             derived = Detection::BuildFieldRenderSubVolumes(stock, layout);
             render = &derived;
         }
-    }
-    Grid current = Detection::CreateRefineValuesGrid(layout, *render);
-    {
-        StockRefineHold hold(owner);
+        current = Detection::CreateRefineValuesGrid(layout, *render);
         SetCurrentFactors(*render, current);
     }
     Grid features = Detection::CreateRefineValuesGrid(layout, *render);
