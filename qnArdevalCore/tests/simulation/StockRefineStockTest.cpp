@@ -5,6 +5,7 @@
 // sub-volumes; sub-volumes without cut material end at factor 0; a plane
 // stock face on a sub-volume border joins the two sub-volumes.
 #include "Oracles/SubVolumeElementOracle.h"
+#include "SettingsTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 #include "simulation/ScopedValue.h"
 
@@ -392,4 +393,27 @@ TEST_F(RefineOnStock, EngineCallDuringAPassEndsTheDetectionAtItsNextRowLock)
     // The worker is joined before the pass's captures go.
     owner.StopWorker();
     owner.GetResimulator().SetPassForTesting(nullptr);
+}
+
+TEST_F(RefineOnStock, UnknownModeRunsNoDetectorButTheFilterAndTheLog)
+{
+    CutStock();
+    RefineSettings settings;
+    ScopedValue<std::int32_t> mode(settings.s->m_RefineMode.value, 7);
+    ScopedValue<qnvSettingVector3i> select(settings.s->m_SelectRefined.value, qnvSettingVector3i(0, -1, -1));
+    ScopedValue<bool> show(settings.s->m_ShowDebugMessages.value, true);
+    settingstest::DebugCapture capture;
+    Detection::RefineValuesGrid grid = Fresh();
+    Detection::DetectFeatures(Owner(), Three(), List(), render, grid);
+    for (std::size_t k = 0; k < grid.elements.size(); ++k)
+    {
+        std::int32_t x, y, z;
+        grid.CoordinatesOf(k, x, y, z);
+        EXPECT_EQ(x == 0 ? 1 : 0, grid.elements[k].factor) << k;
+        EXPECT_EQ(0.0f, grid.elements[k].surfaceElementGrowth) << "no scan ran";
+    }
+    const std::string text = capture.Text();
+    const std::size_t at = text.find("Refine-map: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::string::npos, text.find("=", at)) << "nothing refined: an empty map";
 }
