@@ -151,3 +151,95 @@ void BM_DetectFeatures(benchmark::State& state)
 }
 BENCHMARK(BM_DetectFeatures)->ArgName("RefineMode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace
+
+// The engine lock while a refinement pass runs: how long an engine call
+// waits for the pass to give way. The pass takes the refinement lock for
+// steps of 1 ms, as the real pass does around its work.
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/StockRefineResimulator.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using Ardeval::StockRefine;
+using LatencyClock = std::chrono::steady_clock;
+
+void SpinFor(std::chrono::microseconds duration)
+{
+    const LatencyClock::time_point end = LatencyClock::now() + duration;
+    while (LatencyClock::now() < end)
+    {
+    }
+}
+
+void BM_EngineCallLatencyDuringPass(benchmark::State& state)
+{
+    StockRefine refine(nullptr);
+    std::atomic<bool> running{false};
+    refine.GetResimulator().SetPassForTesting(
+        [&](const std::vector<Ardeval::StockRefinedBox>&, ArdevalUtil::RefineNotifier*)
+        {
+            struct Running
+            {
+                std::atomic<bool>& flag;
+                ~Running() { flag = false; }
+            } mark{running};
+            running = true;
+            for (;;)
+            {
+                StockRefine::ScopedLock lock = refine.LockForRefinement(true);
+                SpinFor(std::chrono::microseconds(1000));
+                lock.Unlock();
+                if (refine.IsAbortRequested())
+                    throw StockRefine::AbortingException();
+            }
+        });
+    Ardeval::StockRefinedBox box;
+    std::fill(box.box + 3, box.box + 6, 1.0f);
+    box.factor = 2;
+    const int calls = int(state.range(0));
+    double largest = 0.0;
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        for (int call = 0; call < calls; ++call)
+        {
+            while (running.load())
+                std::this_thread::yield();
+            // A zero delay restarts the pass without the idle wait.
+            refine.StartRefine({box}, 0);
+            while (!running.load())
+                std::this_thread::yield();
+            const LatencyClock::time_point start = LatencyClock::now();
+            refine.LockForEngineCall().Unlock();
+            const double ms = std::chrono::duration<double, std::milli>(LatencyClock::now() - start).count();
+            largest = std::max(largest, ms);
+            total += ms;
+        }
+    }
+    refine.StopWorker();
+    state.counters["largest_ms"] = largest;
+    state.counters["mean_ms"] = total / double(calls);
+}
+BENCHMARK(BM_EngineCallLatencyDuringPass)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An engine call's lock with no worker (only the time is noted) and with an
+// idle worker (the lock is really taken).
+void BM_EngineCallLock(benchmark::State& state)
+{
+    StockRefine refine(nullptr);
+    if (state.range(0) != 0)
+        refine.StartAutoRefine(1 << 30);
+    for (auto _ : state)
+    {
+        StockRefine::ScopedLock lock = refine.LockForEngineCall();
+        benchmark::DoNotOptimize(lock.OwnsLock());
+    }
+    refine.StopWorker();
+}
+BENCHMARK(BM_EngineCallLock)->Arg(0)->Arg(1);
+} // namespace
