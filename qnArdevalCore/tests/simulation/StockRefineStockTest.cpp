@@ -417,3 +417,32 @@ TEST_F(RefineOnStock, UnknownModeRunsNoDetectorButTheFilterAndTheLog)
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(std::string::npos, text.find("=", at)) << "nothing refined: an empty map";
 }
+
+TEST_F(RefineOnStock, SubVolumesDrawnRefinedAreAskedForOnlyWithALargerFactorUnlessCutSince)
+{
+    CutStock();
+    RefineSettings settings;
+    const qnvExtFieldWorkpiece::Box& field = Three().GetFieldBox();
+    const float fieldBox[6] = {field.min.x, field.min.y, field.min.z, field.max.x, field.max.y, field.max.z};
+    StockRefinedBox whole;
+    const float everything[6] = {-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f};
+    std::copy(everything, everything + 6, whole.box);
+    whole.factor = 4;
+    const std::vector<RefineTask> plain = StockRefineSelection::SelectRefinementTasks(
+        Owner(), Three(), List(), {whole}, fieldBox, layout, &render);
+    ASSERT_GE(plain.size(), 3u);
+    // The first three sub-volumes with a task: drawn at 4, drawn at 8 but cut since, drawn at 2.
+    FieldRenderSubVolumes drawn = render;
+    const std::size_t a = drawn.IndexOf(plain[0].x, plain[0].y, plain[0].z);
+    const std::size_t b = drawn.IndexOf(plain[1].x, plain[1].y, plain[1].z);
+    const std::size_t c = drawn.IndexOf(plain[2].x, plain[2].y, plain[2].z);
+    drawn.elements[a].refineFactor = 4;
+    drawn.elements[b].refineFactor = 8;
+    drawn.elements[b].changed = true;
+    drawn.elements[c].refineFactor = 2;
+    const std::vector<RefineTask> again = StockRefineSelection::SelectRefinementTasks(
+        Owner(), Three(), List(), {whole}, fieldBox, layout, &drawn);
+    EXPECT_EQ(plain.size() - 1, again.size()) << "only the one drawn at 4 drops out";
+    for (const RefineTask& t : again)
+        EXPECT_NE(a, drawn.IndexOf(t.x, t.y, t.z));
+}
