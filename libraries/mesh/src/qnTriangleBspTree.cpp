@@ -604,12 +604,12 @@ qnOrientedBox3f MakeBox(const qnPoint3f& centre, const qnPoint3f axes[3], const 
 
 // Gaussian fit (mean and covariance eigenvectors), centre moved to the middle
 // of the extreme projections.
-qnOrientedBox3f FitInFloat(const qnPoint3f* points, std::size_t count)
+qnOrientedBox3f FitInFloat(const std::vector<qnPoint3f>& points)
 {
     using V = mathdef::qnTVector3<float>;
     geoDef::qnTBoxBase<float> extents(0.0f, 0.0f, 0.0f);
     geoDef::qnTijkCoordSystem3d<float> frame{V(), V(), V(), V()};
-    cadcam::FitOrientedBox(std::vector<qnPoint3f>(points, points + count), extents, frame);
+    cadcam::FitOrientedBox(points, extents, frame);
     const float extent[3] = {extents.GetFirstExtent(), extents.GetSecondExtent(), extents.GetThirdExtent()};
     const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
     const qnPoint3f axis[3] = {qnPoint3f(axes[0].x, axes[0].y, axes[0].z),
@@ -646,7 +646,7 @@ qnOrientedBox3f FitInDouble(const qnPoint3f* points, std::size_t count, double s
 qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
 {
     if (LargestMagnitude(points, count) <= kFloatSearchBound && !FloatFitMayNotEnd(points, count))
-        return FitInFloat(points, count);
+        return FitInFloat(std::vector<qnPoint3f>(points, points + count));
     return FitInDouble(points, count, 1.0);
 }
 
@@ -707,19 +707,22 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
 
     // The largest magnitude chooses between the float search and the scaled double one.
     float largest = 0.0f;
-    try
+    bool finite = true;
+    for (const std::int32_t tag : m_pendingTags)
     {
-        for (const std::int32_t tag : m_pendingTags)
-        {
-            const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-            for (const std::uint32_t v : {t.v0, t.v1, t.v2})
-                largest = std::max(largest, LargestMagnitude(&points[v], 1));
-        }
+        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
+        for (const std::uint32_t v : {t.v0, t.v1, t.v2})
+            for (std::size_t a = 0; a < 3; ++a)
+            {
+                const float magnitude = std::fabs(points[v][a]);
+                finite &= magnitude <= FLT_MAX;
+                largest = std::max(largest, magnitude);
+            }
     }
-    catch (...)
+    if (!finite)
     {
         m_threads->Reset(slots, makeSlot);
-        throw;
+        throw std::invalid_argument("distTool: a point is not finite");
     }
     m_shift = ShiftWithinBound(largest);
     m_wide = m_shift != 0;
@@ -1055,8 +1058,13 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
         node->spheres.push_back(m_spheres[static_cast<std::size_t>(r.tag & kTagPositionMask)]);
     }
     // Beyond the float bound: fitted in double, kept in tree units.
-    node->box = m_wide ? FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift))
-                       : FitOrientedBox(corners.data(), corners.size());
+    // Within the bound every corner is finite: FitOrientedBox without its check.
+    if (m_wide)
+        node->box = FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift));
+    else if (FloatFitMayNotEnd(corners.data(), corners.size()))
+        node->box = FitInDouble(corners.data(), corners.size(), 1.0);
+    else
+        node->box = FitInFloat(corners);
 }
 
 void qnTriangleBspTree::NumberLeafHistories()
