@@ -987,24 +987,24 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         scratch.lo[a].Reserve(k);
         scratch.hi[a].Reserve(k);
     }
-    for (int a = 0; a < 3; ++a)
+    // One read of each record for all three axes.
+    float* v[3] = {scratch.values[0].Data(), scratch.values[1].Data(), scratch.values[2].Data()};
+    float* lo[3] = {scratch.lo[0].Data(), scratch.lo[1].Data(), scratch.lo[2].Data()};
+    float* hi[3] = {scratch.hi[0].Data(), scratch.hi[1].Data(), scratch.hi[2].Data()};
+    const auto put = [&](std::size_t a, std::size_t i, float c0, float c1, float c2)
     {
-        float* v = scratch.values[a].Data();
-        float* lo = scratch.lo[a].Data();
-        float* hi = scratch.hi[a].Data();
-        const std::size_t axis = static_cast<std::size_t>(a);
-        for (std::size_t i = 0; i < k; ++i)
-        {
-            const qnPoint3f* c = records[items[i]].corner;
-            const float c0 = c[0][axis];
-            const float c1 = c[1][axis];
-            const float c2 = c[2][axis];
-            v[3 * i] = c0;
-            v[3 * i + 1] = c1;
-            v[3 * i + 2] = c2;
-            lo[i] = std::min(std::min(c0, c1), c2);
-            hi[i] = std::max(std::max(c0, c1), c2);
-        }
+        v[a][3 * i] = c0;
+        v[a][3 * i + 1] = c1;
+        v[a][3 * i + 2] = c2;
+        lo[a][i] = std::min(std::min(c0, c1), c2);
+        hi[a][i] = std::max(std::max(c0, c1), c2);
+    };
+    for (std::size_t i = 0; i < k; ++i)
+    {
+        const qnPoint3f* c = records[items[i]].corner;
+        put(0, i, c[0].x, c[1].x, c[2].x);
+        put(1, i, c[0].y, c[1].y, c[2].y);
+        put(2, i, c[0].z, c[1].z, c[2].z);
     }
     const auto select = [&](int a, FloatBuffer& kept)
     {
