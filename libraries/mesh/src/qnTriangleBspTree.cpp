@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -48,37 +49,60 @@ struct HistoryRecord
     bool valid;
 };
 
+// Small blocks come from calloc, large ones are mapped (mapped holds their
+// length) and go back with munmap.
 struct FreeHistories
 {
-    void operator()(HistoryRecord* records) const { std::free(records); }
+    std::size_t mapped = 0;
+    void operator()(HistoryRecord* records) const
+    {
+        if (mapped != 0)
+            ::munmap(records, mapped);
+        else
+            std::free(records);
+    }
 };
 using HistoryArray = std::unique_ptr<HistoryRecord[], FreeHistories>;
 
-// One zeroed block per thread, zeroed here rather than page by page in the
-// thread's queries. A large block asks for huge pages: a fault per 2 MiB
-// instead of per 4 KiB, and fewer TLB misses in the leaf scans.
+// One zeroed block per thread, its pages brought in here rather than page by
+// page in the thread's queries. A large block is fresh mapped memory, zero
+// already, in huge pages where it can have them: a fault per 2 MiB instead of
+// per 4 KiB, fewer TLB misses in the leaf scans, and one write per page
+// rather than a pass over every byte.
 HistoryArray MakeHistories(std::size_t count)
 {
     constexpr std::size_t kHugePage = std::size_t(1) << 21;
+    constexpr std::size_t kPage = 4096;
     if (count == 0)
         return HistoryArray();
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(HistoryRecord) - kHugePage)
         throw std::bad_alloc();
     const std::size_t size = count * sizeof(HistoryRecord);
-    void* records = nullptr;
     if (size < kHugePage)
     {
-        records = std::calloc(count, sizeof(HistoryRecord));
+        void* records = std::calloc(count, sizeof(HistoryRecord));
         if (records == nullptr)
             throw std::bad_alloc();
         return HistoryArray(static_cast<HistoryRecord*>(records));
     }
+    // Room to start on a huge-page boundary; the ends beyond it go back at once.
     const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
-    if (::posix_memalign(&records, kHugePage, rounded) != 0)
+    void* mapped =
+        ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (address + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned != address)
+        ::munmap(mapped, aligned - address);
+    const std::size_t tail = address + rounded + kHugePage - (aligned + rounded);
+    if (tail != 0)
+        ::munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+    char* records = reinterpret_cast<char*>(aligned);
     ::madvise(records, rounded, MADV_HUGEPAGE);
-    std::memset(records, 0, size);
-    return HistoryArray(static_cast<HistoryRecord*>(records));
+    for (std::size_t at = 0; at < size; at += kPage)
+        static_cast<volatile char*>(records)[at] = 0;
+    return HistoryArray(reinterpret_cast<HistoryRecord*>(records), FreeHistories{rounded});
 }
 
 // What PrepareTriangle computes, in double, for the search beyond the float bound.
