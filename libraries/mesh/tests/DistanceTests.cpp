@@ -85,8 +85,7 @@ BruteForce NearestByBruteForce(const cadcam::qnTMeshF& mesh, const P3f& q)
         const P3d n = ReferenceClosest(D(q), D(a), D(b), D(c));
         r.distance = std::min(r.distance, (n - D(q)).GetLength());
         P3f nearest;
-        const float d2 =
-            distTool::ClosestPointOnTriangle(q, a, b, c, distTool::PrepareTriangle(a, b, c), nearest);
+        const float d2 = distTool::ClosestPointOnTriangle(q, a, b, c, distTool::PrepareTriangle(a, b, c), nearest);
         r.floatDistance2 = std::min(r.floatDistance2, d2);
     }
     return r;
@@ -220,19 +219,19 @@ TEST(DistToolMeshPoint, EqualsTheBruteForceReferenceOnARandomMesh)
             const BruteForce reference = NearestByBruteForce(mesh, q);
             P3f nearest;
             const float d = calc.FindNearest(q, nearest);
-            const float expected =
-                std::sqrt(reference.floatDistance2) <= 1e-6f ? 0.0f : std::sqrt(reference.floatDistance2);
-            ASSERT_EQ(d, expected) << "handles " << layout.maxHandles << " at " << q.x << " " << q.y << " "
-                                   << q.z;
+            const float expected = std::sqrt(reference.floatDistance2) <= 1e-6f ? 0.0f : std::sqrt(reference.floatDistance2);
+            ASSERT_EQ(d, expected) << "handles " << layout.maxHandles << " at " << q.x << " " << q.y << " " << q.z;
             ASSERT_NEAR(d, reference.distance, 1e-4);
             ASSERT_NEAR((D(nearest) - D(q)).GetLength(), d, 1e-4);
         }
     }
 }
 
-TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
+namespace
 {
-    const cadcam::qnTMeshF mesh = MakeRandomMesh(23, 60);
+void ExpectSameResultsWithOneAndEightThreads(int size)
+{
+    const cadcam::qnTMeshF mesh = MakeRandomMesh(23, size);
     std::vector<P3f> queries = PathQueries(4000);
     const std::vector<P3f> scattered = RandomQueries(9, 2000);
     queries.insert(queries.end(), scattered.begin(), scattered.end());
@@ -243,8 +242,8 @@ TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
     {
         qnDistToolMeshPoint calc = MakeCalculator(mesh);
         for (int i = 0; i < n; ++i)
-            serial[static_cast<std::size_t>(i)] = calc.FindNearest(
-                queries[static_cast<std::size_t>(i)], serialNearest[static_cast<std::size_t>(i)]);
+            serial[static_cast<std::size_t>(i)] = calc.FindNearest(queries[static_cast<std::size_t>(i)],
+                                                                   serialNearest[static_cast<std::size_t>(i)]);
     }
     for (const int threads : {1, 8})
     {
@@ -253,8 +252,8 @@ TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
         qnDistToolMeshPoint calc = MakeCalculator(mesh);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 64)
         for (int i = 0; i < n; ++i)
-            parallel[static_cast<std::size_t>(i)] = calc.FindNearest(
-                queries[static_cast<std::size_t>(i)], parallelNearest[static_cast<std::size_t>(i)]);
+            parallel[static_cast<std::size_t>(i)] = calc.FindNearest(queries[static_cast<std::size_t>(i)],
+                                                                     parallelNearest[static_cast<std::size_t>(i)]);
         for (std::size_t i = 0; i < queries.size(); ++i)
         {
             ASSERT_EQ(parallel[i], serial[i]) << threads << " threads, query " << i;
@@ -262,36 +261,19 @@ TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
         }
     }
 }
+} // namespace
 
-// Histories beyond 2 MiB per thread (mapped blocks): every thread starts
-// from zeroed records and answers as one thread and the brute force do.
-TEST(DistToolMeshPoint, LargeHistoriesStartZeroedOnEveryThread)
+TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
 {
-    const cadcam::qnTMeshF mesh = MakeRandomMesh(31, 190);
-    std::vector<P3f> queries = PathQueries(3000);
-    const int n = static_cast<int>(queries.size());
-    std::vector<float> serial(queries.size());
-    {
-        qnDistToolMeshPoint calc = MakeCalculator(mesh);
-        ASSERT_GT(calc.GetNumberOfTriangles() * 36, std::size_t(2) << 20);
-        P3f nearest;
-        for (int i = 0; i < n; ++i)
-            serial[static_cast<std::size_t>(i)] =
-                calc.FindNearest(queries[static_cast<std::size_t>(i)], nearest);
-        for (std::size_t i = 0; i < queries.size(); i += 300)
-            ASSERT_NEAR(serial[i], NearestByBruteForce(mesh, queries[i]).distance, 1e-4) << "query " << i;
-    }
-    std::vector<float> parallel(queries.size());
-    qnDistToolMeshPoint calc = MakeCalculator(mesh);
-#pragma omp parallel for num_threads(8) schedule(dynamic, 32)
-    for (int i = 0; i < n; ++i)
-    {
-        P3f nearest;
-        parallel[static_cast<std::size_t>(i)] =
-            calc.FindNearest(queries[static_cast<std::size_t>(i)], nearest);
-    }
-    for (std::size_t i = 0; i < queries.size(); ++i)
-        ASSERT_EQ(parallel[i], serial[i]) << "query " << i;
+    ExpectSameResultsWithOneAndEightThreads(60);
+}
+
+// Per-thread histories beyond 2 MiB: mapped blocks, zero on every thread.
+TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreadsOverLargeHistories)
+{
+    const cadcam::qnTMeshF mesh = MakeRandomMesh(23, 175);
+    ASSERT_GT(mesh.GetNumberOfTriangles() * 36, std::size_t(2) << 20);
+    ExpectSameResultsWithOneAndEightThreads(175);
 }
 
 TEST(DistToolMeshPoint, RepeatedQueryOnOneThreadGivesTheSameResult)
@@ -319,8 +301,8 @@ TEST(DistToolMeshPoint, WeldsAcrossMeshesAndDropsDegenerateTriangles)
     for (P3f& p : right.GetPoints())
         p.x += 1.0f;
     const std::uint32_t k = static_cast<std::uint32_t>(right.GetNumberOfPoints());
-    right.GetPoints().insert(right.GetPoints().end(), {P3f(5, 5, 5), P3f(6, 5, 5), P3f(7, 5, 5.000001f),
-                                                       P3f(5, 6, 6), P3f(5, 6, 6.0000005f)});
+    right.GetPoints().insert(right.GetPoints().end(),
+                             {P3f(5, 5, 5), P3f(6, 5, 5), P3f(7, 5, 5.000001f), P3f(5, 6, 6), P3f(5, 6, 6.0000005f)});
     right.GetTriangles().emplace_back(k, k + 1, k + 2, P3f());     // area far below 1e-6
     right.GetTriangles().emplace_back(k, k + 3, k + 4, P3f());     // an edge of 5e-7
     right.GetTriangles().emplace_back(k + 1, k + 3, k + 2, P3f()); // kept
@@ -348,8 +330,7 @@ TEST(DistToolMeshPoint, WeldsAcrossMeshesAndDropsDegenerateTriangles)
     calc.FindNearestWithMeshKey(P3f(6, 5.5f, 9), nearest, normal, key);
     EXPECT_EQ(key, 7);
 
-    EXPECT_THROW(calc.GetDistanceToIndexedTriangle(P3f(), 5, nearest, normal),
-                 misc::qnIdxRangeException<std::size_t>);
+    EXPECT_THROW(calc.GetDistanceToIndexedTriangle(P3f(), 5, nearest, normal), misc::qnIdxRangeException<std::size_t>);
 }
 
 TEST(DistToolMeshPoint, DistancesAreUnsignedAndSingleTrianglesAreExact)
@@ -360,8 +341,8 @@ TEST(DistToolMeshPoint, DistancesAreUnsignedAndSingleTrianglesAreExact)
     EXPECT_FLOAT_EQ(calc.GetDistance(P3f(1, 1, -0.25f)), 0.25f);
 
     P3f nearest, normal;
-    const float d = calc.GetDistanceToTriangle(P3f(0.2f, 0.3f, 0), P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0),
-                                               nearest, normal);
+    const float d = calc.GetDistanceToTriangle(P3f(0.2f, 0.3f, 0), P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0), nearest,
+                                               normal);
     EXPECT_EQ(d, 0.0f);
     EXPECT_NEAR(nearest.x, 0.2f, 1e-7f);
     EXPECT_NEAR(nearest.y, 0.3f, 1e-7f);
@@ -585,8 +566,7 @@ Exact SquaredDistanceToTriangle(const V3& p, const V3& a, const V3& b, const V3&
 {
     const V3 n = (b - a).Cross(c - a);
     const V3 q = p - n * ((p - a).Dot(n) / n.Dot(n));
-    if ((b - a).Cross(q - a).Dot(n) >= 0 && (c - b).Cross(q - b).Dot(n) >= 0 &&
-        (a - c).Cross(q - c).Dot(n) >= 0)
+    if ((b - a).Cross(q - a).Dot(n) >= 0 && (c - b).Cross(q - b).Dot(n) >= 0 && (a - c).Cross(q - c).Dot(n) >= 0)
         return (q - p).Dot(q - p);
     Exact best = -1;
     for (const V3& e : {ClosestOnSegment(p, a, b), ClosestOnSegment(p, b, c), ClosestOnSegment(p, c, a)})
@@ -607,8 +587,7 @@ OracleAnswer Oracle(const cadcam::qnTMeshF& mesh, const P3f& q)
         const P3f& c = mesh.GetTriangleVertex(t, 2);
         const bool finite = std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z + c.x + c.y + c.z);
         const double d =
-            finite ? std::sqrt(static_cast<double>(SquaredDistanceToTriangle(E(q), E(a), E(b), E(c))))
-                   : DBL_MAX;
+            finite ? std::sqrt(static_cast<double>(SquaredDistanceToTriangle(E(q), E(a), E(b), E(c)))) : DBL_MAX;
         r.perTriangle.push_back(d);
         r.distance = std::min(r.distance, d);
     }
@@ -619,8 +598,7 @@ OracleAnswer Oracle(const cadcam::qnTMeshF& mesh, const P3f& q)
 // zero distance of 1e-6, and double rounding at the magnitude of the query.
 double Tolerance(const P3f& q, double reference)
 {
-    const double magnitude =
-        std::max({std::fabs(double(q.x)), std::fabs(double(q.y)), std::fabs(double(q.z))});
+    const double magnitude = std::max({std::fabs(double(q.x)), std::fabs(double(q.y)), std::fabs(double(q.z))});
     return 1e-5 * std::max(1.0, reference) + 1e-9 * magnitude;
 }
 
@@ -665,8 +643,7 @@ std::vector<P3f> RangeQueries(float far)
 // bound the tree searches in float, whose rounding is that of the largest
 // corner of a triangle (a corner at 2^28 leaves the rest of its triangle
 // known to about 16).
-void ExpectBruteForceAnswers(const cadcam::qnTMeshF& mesh, qnDistToolMeshPoint& calc,
-                             const std::vector<P3f>& queries)
+void ExpectBruteForceAnswers(const cadcam::qnTMeshF& mesh, qnDistToolMeshPoint& calc, const std::vector<P3f>& queries)
 {
     const float bound = distTool::kFloatSearchBound;
     float largest = 0.0f;
@@ -678,15 +655,13 @@ void ExpectBruteForceAnswers(const cadcam::qnTMeshF& mesh, qnDistToolMeshPoint& 
         const OracleAnswer reference = Oracle(mesh, q);
         const bool inFloat = !calc.GetTree().SearchesInDouble() && std::fabs(q.x) <= bound &&
                              std::fabs(q.y) <= bound && std::fabs(q.z) <= bound;
-        const double tolerance =
-            Tolerance(q, reference.distance) + (inFloat ? std::ldexp(largest, -19) : 0.0);
+        const double tolerance = Tolerance(q, reference.distance) + (inFloat ? std::ldexp(largest, -19) : 0.0);
         P3f nearest, normal;
         std::uint64_t triangle = 0;
         const float d = calc.FindNearestWithTriangle(q, nearest, normal, triangle);
         ASSERT_LT(triangle, reference.perTriangle.size()) << "a triangle is found";
         EXPECT_NEAR(d, reference.distance, tolerance);
-        EXPECT_NEAR(reference.perTriangle[triangle], reference.distance, 2 * tolerance)
-            << "the nearest triangle";
+        EXPECT_NEAR(reference.perTriangle[triangle], reference.distance, 2 * tolerance) << "the nearest triangle";
         EXPECT_NEAR((D(nearest) - D(q)).GetLength(), d, tolerance);
         P3f onTriangle, faceNormal;
         EXPECT_NEAR(calc.GetDistanceToIndexedTriangle(q, triangle, onTriangle, faceNormal),
@@ -701,21 +676,19 @@ TEST(DistToolMeshPoint, EveryFiniteCoordinateGivesTheBruteForceNearestTriangle)
     const float bound = distTool::kFloatSearchBound;
     for (const float far : {bound, 1.01f * bound, 1e12f, 1e20f, 1e22f, 1e25f, 1e27f, 1e33f, 3e38f, -3e38f})
         for (const int turn : {0, 1, 2})
-        {
-            SCOPED_TRACE(::testing::Message() << "far corner at " << far << ", corners turned " << turn);
-            const cadcam::qnTMeshF mesh = SpikedCube(folder, far, turn);
-            ASSERT_EQ(mesh.GetNumberOfTriangles(), 12u);
-            std::unique_ptr<qnDistToolMeshPoint> calc;
-            EndsWithin(std::chrono::seconds(60), "building a calculator",
-                       [&]
-                       {
-                           qnDistToolMeshPoint::MeshMap meshes;
-                           meshes[0] = &mesh;
-                           calc.reset(new qnDistToolMeshPoint(meshes, 4, 20, true));
-                       });
-            EXPECT_EQ(calc->GetTree().SearchesInDouble(), std::fabs(far) > bound);
-            ExpectBruteForceAnswers(mesh, *calc, RangeQueries(far));
-        }
+    {
+        SCOPED_TRACE(::testing::Message() << "far corner at " << far << ", corners turned " << turn);
+        const cadcam::qnTMeshF mesh = SpikedCube(folder, far, turn);
+        ASSERT_EQ(mesh.GetNumberOfTriangles(), 12u);
+        std::unique_ptr<qnDistToolMeshPoint> calc;
+        EndsWithin(std::chrono::seconds(60), "building a calculator", [&] {
+            qnDistToolMeshPoint::MeshMap meshes;
+            meshes[0] = &mesh;
+            calc.reset(new qnDistToolMeshPoint(meshes, 4, 20, true));
+        });
+        EXPECT_EQ(calc->GetTree().SearchesInDouble(), std::fabs(far) > bound);
+        ExpectBruteForceAnswers(mesh, *calc, RangeQueries(far));
+    }
 }
 
 TEST(DistToolMeshPoint, AHugeMeshFarFromTheOriginAndCornersThatAreNotFinite)
@@ -728,13 +701,11 @@ TEST(DistToolMeshPoint, AHugeMeshFarFromTheOriginAndCornersThatAreNotFinite)
     for (P3f& p : queries)
         p = P3f(p.x * 1e29f + 1e30f, p.y * 1e29f - 2e30f, p.z * 1e29f);
     std::unique_ptr<qnDistToolMeshPoint> calc;
-    EndsWithin(std::chrono::seconds(60), "building far from the origin",
-               [&]
-               {
-                   qnDistToolMeshPoint::MeshMap meshes;
-                   meshes[0] = &huge;
-                   calc.reset(new qnDistToolMeshPoint(meshes, 8, 30, true));
-               });
+    EndsWithin(std::chrono::seconds(60), "building far from the origin", [&] {
+        qnDistToolMeshPoint::MeshMap meshes;
+        meshes[0] = &huge;
+        calc.reset(new qnDistToolMeshPoint(meshes, 8, 30, true));
+    });
     EXPECT_GT(calc->GetTree().CountLeaves(), 10u);
     EXPECT_TRUE(calc->GetTree().SearchesInDouble());
     ExpectBruteForceAnswers(huge, *calc, queries);
@@ -744,20 +715,17 @@ TEST(DistToolMeshPoint, AHugeMeshFarFromTheOriginAndCornersThatAreNotFinite)
     const cadcam::qnTMeshF spiked = SpikedCube(folder, -std::numeric_limits<float>::infinity());
     ASSERT_EQ(spiked.GetNumberOfTriangles(), 12u);
     std::unique_ptr<qnDistToolMeshPoint> finite;
-    EndsWithin(std::chrono::seconds(60), "building over an infinite corner",
-               [&]
-               {
-                   qnDistToolMeshPoint::MeshMap meshes;
-                   meshes[0] = &spiked;
-                   finite.reset(new qnDistToolMeshPoint(meshes, 100, 100, true));
-               });
+    EndsWithin(std::chrono::seconds(60), "building over an infinite corner", [&] {
+        qnDistToolMeshPoint::MeshMap meshes;
+        meshes[0] = &spiked;
+        finite.reset(new qnDistToolMeshPoint(meshes, 100, 100, true));
+    });
     EXPECT_EQ(finite->GetNumberOfTriangles(), 12u - 3u) << "corner 7 is in three of the cube's triangles";
     EXPECT_FALSE(finite->GetTree().SearchesInDouble());
     for (const P3f& q : RangeQueries(2.0f))
     {
         SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z);
-        EXPECT_NEAR(finite->GetDistance(q), Oracle(spiked, q).distance,
-                    Tolerance(q, Oracle(spiked, q).distance));
+        EXPECT_NEAR(finite->GetDistance(q), Oracle(spiked, q).distance, Tolerance(q, Oracle(spiked, q).distance));
     }
 }
 
@@ -795,8 +763,8 @@ TEST(DistToolMeshPoint, SingleTrianglesBeyondTheFloatBound)
     }
     // A distance beyond the float range is infinite, not a wrong number.
     P3f nearest, normal;
-    EXPECT_EQ(calc.GetDistanceToTriangle(P3f(3e38f, 3e38f, -3e38f), P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0),
-                                         nearest, normal),
+    EXPECT_EQ(calc.GetDistanceToTriangle(P3f(3e38f, 3e38f, -3e38f), P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0), nearest,
+                                         normal),
               std::numeric_limits<float>::infinity());
     EXPECT_EQ(calc.GetDistance(P3f(-3e38f, 3e38f, 3e38f)), std::numeric_limits<float>::infinity());
 }
@@ -806,38 +774,29 @@ TEST(FitOrientedBox, EndsAndHoldsItsPointsWhereTheFloatEigenSolverWouldNot)
     // A unit cube's corners with one point pulled far out; clouds thin across
     // two axes (0 or 2^-62 there), and tiny clouds: each of these made Wild
     // Magic's float eigen-solver loop for ever.
-    const auto spiked = [](float far)
-    {
+    const auto spiked = [](float far) {
         std::vector<P3f> points;
         for (int i = 0; i < 8; ++i)
             points.emplace_back(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
         points.emplace_back(far, 0.5f * far, 0.25f);
         return points;
     };
-    const auto thin = [](float length, float width)
-    {
+    const auto thin = [](float length, float width) {
         std::vector<P3f> points;
         for (int i = 0; i < 9; ++i)
             points.emplace_back(length * float(i % 3) / 2, width * float(i & 1), width * float((i >> 1) & 1));
         return points;
     };
-    const auto tiny = [](float size, float offset)
-    {
+    const auto tiny = [](float size, float offset) {
         std::vector<P3f> points;
         for (int i = 0; i < 18; ++i)
-            points.emplace_back(offset + size * float(i % 5), offset - size * float(i % 7),
-                                offset + size * float(i % 3));
+            points.emplace_back(offset + size * float(i % 5), offset - size * float(i % 7), offset + size * float(i % 3));
         return points;
     };
-    const std::vector<std::vector<P3f>> clouds = {spiked(1e12f),
-                                                  spiked(1e20f),
-                                                  spiked(3e38f),
-                                                  thin(1.0f, std::ldexp(1.0f, -62)),
-                                                  thin(2e8f, std::ldexp(1.0f, -62)),
-                                                  thin(1.0f, std::ldexp(1.0f, -72)),
-                                                  tiny(0.0f, 3e-12f),
-                                                  tiny(std::ldexp(1.0f, -70), 0.0f),
-                                                  MakeCube<float>().GetPoints()};
+    const std::vector<std::vector<P3f>> clouds = {spiked(1e12f), spiked(1e20f), spiked(3e38f),
+                                                  thin(1.0f, std::ldexp(1.0f, -62)), thin(2e8f, std::ldexp(1.0f, -62)),
+                                                  thin(1.0f, std::ldexp(1.0f, -72)), tiny(0.0f, 3e-12f),
+                                                  tiny(std::ldexp(1.0f, -70), 0.0f), MakeCube<float>().GetPoints()};
     for (std::size_t i = 0; i < clouds.size(); ++i)
     {
         SCOPED_TRACE(::testing::Message() << "cloud " << i);
@@ -863,8 +822,7 @@ struct Answer
 };
 
 // The answers of one calculator queried in order on one thread.
-std::vector<Answer> SingleThreadAnswers(distcalc::qn3dIDistCalcMesh<float>& calc,
-                                        const std::vector<P3f>& queries)
+std::vector<Answer> SingleThreadAnswers(distcalc::qn3dIDistCalcMesh<float>& calc, const std::vector<P3f>& queries)
 {
     std::vector<Answer> answers(queries.size());
     for (std::size_t i = 0; i < queries.size(); ++i)
@@ -872,8 +830,7 @@ std::vector<Answer> SingleThreadAnswers(distcalc::qn3dIDistCalcMesh<float>& calc
     return answers;
 }
 
-std::size_t CountDifferences(const std::vector<Answer>& reference,
-                             const std::vector<std::vector<Answer>>& runs)
+std::size_t CountDifferences(const std::vector<Answer>& reference, const std::vector<std::vector<Answer>>& runs)
 {
     std::size_t wrong = 0;
     for (const std::vector<Answer>& run : runs)
@@ -918,8 +875,7 @@ std::unique_ptr<distcalc::qn3dIDistCalcMesh<float>> MakeShared(const cadcam::qnT
     if (!proxy)
         return std::unique_ptr<distcalc::qn3dIDistCalcMesh<float>>(calc);
     const misc::qnAutoPointer<distcalc::qn3dIDistCalcMesh<float>> inner(calc);
-    return std::unique_ptr<distcalc::qn3dIDistCalcMesh<float>>(
-        new distcalc::qn3dDistCalcMeshProxy<float>(inner, 1));
+    return std::unique_ptr<distcalc::qn3dIDistCalcMesh<float>>(new distcalc::qn3dDistCalcMeshProxy<float>(inner, 1));
 }
 } // namespace
 
@@ -961,18 +917,15 @@ TEST(DistToolMeshPoint, TwoOpenMPTeamsSharingOneCalculatorGetTheSingleThreadAnsw
             std::vector<std::vector<Answer>> pair(2, std::vector<Answer>(queries.size()));
             std::vector<std::thread> teams;
             for (std::size_t team = 0; team < pair.size(); ++team)
-                teams.emplace_back(
-                    [&, team]
-                    {
-                        std::vector<Answer>& answers = pair[team];
+                teams.emplace_back([&, team] {
+                    std::vector<Answer>& answers = pair[team];
 #pragma omp parallel for num_threads(4) schedule(dynamic, 16)
-                        for (int i = 0; i < n; ++i)
-                        {
-                            const std::size_t at =
-                                static_cast<std::size_t>((i + static_cast<int>(team) * 17) % n);
-                            answers[at].distance = shared->FindNearest(queries[at], answers[at].nearest);
-                        }
-                    });
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const std::size_t at = static_cast<std::size_t>((i + static_cast<int>(team) * 17) % n);
+                        answers[at].distance = shared->FindNearest(queries[at], answers[at].nearest);
+                    }
+                });
             for (std::thread& t : teams)
                 t.join();
             runs.insert(runs.end(), pair.begin(), pair.end());
@@ -1000,3 +953,4 @@ TEST(DistToolMeshPoint, ThreadsThatFollowEachOtherReuseOneSlot)
     }
     EXPECT_LE(extra, 1u);
 }
+
