@@ -260,12 +260,22 @@ std::size_t CountLineBreaks(const char* text, std::size_t size)
     std::size_t breaks = 0;
     std::size_t k = 0;
 #if defined(__SSE2__)
+    // Per byte lane a count of up to 255 blocks (a match is -1), summed
+    // across the lanes after each stretch: no bit count per block.
     const __m128i newline = _mm_set1_epi8('\n');
-    for (; k + 16 <= size; k += 16)
+    const __m128i zero = _mm_setzero_si128();
+    while (k + 16 <= size)
     {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, newline)));
-        breaks += static_cast<std::size_t>(__builtin_popcount(mask));
+        const std::size_t stretch = std::min<std::size_t>(255, (size - k) / 16);
+        __m128i lanes = zero;
+        for (std::size_t b = 0; b < stretch; ++b, k += 16)
+        {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, newline));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                  static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     }
 #endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;

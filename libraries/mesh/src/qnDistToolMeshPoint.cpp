@@ -96,20 +96,44 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
     m_store.triangles.reserve(total);
     tags.reserve(total);
 
+    // Per mesh point, the number its position got at its first corner: the
+    // welder sees each point once. A point with a coordinate that is not a
+    // number is welded at every corner, since it equals none.
+    constexpr std::uint32_t kUnnumbered = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> numbers;
     for (const auto& entry : meshes)
     {
         const cadcam::qnContainerMeshF& mesh = *entry.second;
         const std::int32_t keyBits = (entry.first & 63) << 25;
         const std::size_t first = m_store.triangles.size();
         const std::size_t count = mesh.GetNumberOfTriangles();
+        const cadcam::qnContainerMeshF::PointVector& meshPoints = mesh.GetPoints();
+        const cadcam::qnContainerMeshF::TriangleVector& meshTriangles = mesh.GetTriangles();
+        numbers.assign(meshPoints.size(), kUnnumbered);
         for (std::size_t i = 0; i < count; ++i)
         {
             std::uint32_t index[3];
             qnPoint3f corner[3];
             for (std::size_t j = 0; j < 3; ++j)
             {
-                corner[j] = mesh.GetTriangleVertex(i, j);
+                const std::uint32_t point =
+                    i < meshTriangles.size() ? meshTriangles[i].indices[j] : kUnnumbered;
+                if (point >= meshPoints.size())
+                {
+                    corner[j] = mesh.GetTriangleVertex(i, j);
+                    index[j] = welder.Number(corner[j]);
+                    continue;
+                }
+                corner[j] = meshPoints[point];
+                if (numbers[point] != kUnnumbered)
+                {
+                    index[j] = numbers[point];
+                    continue;
+                }
                 index[j] = welder.Number(corner[j]);
+                const qnPoint3f& p = corner[j];
+                if (!std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z))
+                    numbers[point] = index[j];
             }
             if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2])
                 continue;

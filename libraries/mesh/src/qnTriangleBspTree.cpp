@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -48,37 +49,60 @@ struct HistoryRecord
     bool valid;
 };
 
+// Small blocks come from calloc, large ones are mapped (mapped holds their
+// length) and go back with munmap.
 struct FreeHistories
 {
-    void operator()(HistoryRecord* records) const { std::free(records); }
+    std::size_t mapped = 0;
+    void operator()(HistoryRecord* records) const
+    {
+        if (mapped != 0)
+            ::munmap(records, mapped);
+        else
+            std::free(records);
+    }
 };
 using HistoryArray = std::unique_ptr<HistoryRecord[], FreeHistories>;
 
-// One zeroed block per thread, zeroed here rather than page by page in the
-// thread's queries. A large block asks for huge pages: a fault per 2 MiB
-// instead of per 4 KiB, and fewer TLB misses in the leaf scans.
+// One zeroed block per thread, its pages brought in here rather than page by
+// page in the thread's queries. A large block is fresh mapped memory, zero
+// already, in huge pages where it can have them: a fault per 2 MiB instead of
+// per 4 KiB, fewer TLB misses in the leaf scans, and one write per page
+// rather than a pass over every byte.
 HistoryArray MakeHistories(std::size_t count)
 {
     constexpr std::size_t kHugePage = std::size_t(1) << 21;
+    constexpr std::size_t kPage = 4096;
     if (count == 0)
         return HistoryArray();
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(HistoryRecord) - kHugePage)
         throw std::bad_alloc();
     const std::size_t size = count * sizeof(HistoryRecord);
-    void* records = nullptr;
     if (size < kHugePage)
     {
-        records = std::calloc(count, sizeof(HistoryRecord));
+        void* records = std::calloc(count, sizeof(HistoryRecord));
         if (records == nullptr)
             throw std::bad_alloc();
         return HistoryArray(static_cast<HistoryRecord*>(records));
     }
+    // Room to start on a huge-page boundary; the ends beyond it go back at once.
     const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
-    if (::posix_memalign(&records, kHugePage, rounded) != 0)
+    void* mapped =
+        ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (address + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    if (aligned != address)
+        ::munmap(mapped, aligned - address);
+    const std::size_t tail = address + rounded + kHugePage - (aligned + rounded);
+    if (tail != 0)
+        ::munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+    char* records = reinterpret_cast<char*>(aligned);
     ::madvise(records, rounded, MADV_HUGEPAGE);
-    std::memset(records, 0, size);
-    return HistoryArray(static_cast<HistoryRecord*>(records));
+    for (std::size_t at = 0; at < size; at += kPage)
+        static_cast<volatile char*>(records)[at] = 0;
+    return HistoryArray(reinterpret_cast<HistoryRecord*>(records), FreeHistories{rounded});
 }
 
 // What PrepareTriangle computes, in double, for the search beyond the float bound.
@@ -604,12 +628,12 @@ qnOrientedBox3f MakeBox(const qnPoint3f& centre, const qnPoint3f axes[3], const 
 
 // Gaussian fit (mean and covariance eigenvectors), centre moved to the middle
 // of the extreme projections.
-qnOrientedBox3f FitInFloat(const qnPoint3f* points, std::size_t count)
+qnOrientedBox3f FitInFloat(const std::vector<qnPoint3f>& points)
 {
     using V = mathdef::qnTVector3<float>;
     geoDef::qnTBoxBase<float> extents(0.0f, 0.0f, 0.0f);
     geoDef::qnTijkCoordSystem3d<float> frame{V(), V(), V(), V()};
-    cadcam::FitOrientedBox(std::vector<qnPoint3f>(points, points + count), extents, frame);
+    cadcam::FitOrientedBox(points, extents, frame);
     const float extent[3] = {extents.GetFirstExtent(), extents.GetSecondExtent(), extents.GetThirdExtent()};
     const V axes[3] = {frame.GetI(), frame.GetJ(), frame.GetK()};
     const qnPoint3f axis[3] = {qnPoint3f(axes[0].x, axes[0].y, axes[0].z),
@@ -646,7 +670,7 @@ qnOrientedBox3f FitInDouble(const qnPoint3f* points, std::size_t count, double s
 qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
 {
     if (LargestMagnitude(points, count) <= kFloatSearchBound && !FloatFitMayNotEnd(points, count))
-        return FitInFloat(points, count);
+        return FitInFloat(std::vector<qnPoint3f>(points, points + count));
     return FitInDouble(points, count, 1.0);
 }
 
@@ -707,19 +731,22 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
 
     // The largest magnitude chooses between the float search and the scaled double one.
     float largest = 0.0f;
-    try
+    bool finite = true;
+    for (const std::int32_t tag : m_pendingTags)
     {
-        for (const std::int32_t tag : m_pendingTags)
-        {
-            const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-            for (const std::uint32_t v : {t.v0, t.v1, t.v2})
-                largest = std::max(largest, LargestMagnitude(&points[v], 1));
-        }
+        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
+        for (const std::uint32_t v : {t.v0, t.v1, t.v2})
+            for (std::size_t a = 0; a < 3; ++a)
+            {
+                const float magnitude = std::fabs(points[v][a]);
+                finite &= magnitude <= FLT_MAX;
+                largest = std::max(largest, magnitude);
+            }
     }
-    catch (...)
+    if (!finite)
     {
         m_threads->Reset(slots, makeSlot);
-        throw;
+        throw std::invalid_argument("distTool: a point is not finite");
     }
     m_shift = ShiftWithinBound(largest);
     m_wide = m_shift != 0;
@@ -984,24 +1011,24 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         scratch.lo[a].Reserve(k);
         scratch.hi[a].Reserve(k);
     }
-    for (int a = 0; a < 3; ++a)
+    // One read of each record for all three axes.
+    float* v[3] = {scratch.values[0].Data(), scratch.values[1].Data(), scratch.values[2].Data()};
+    float* lo[3] = {scratch.lo[0].Data(), scratch.lo[1].Data(), scratch.lo[2].Data()};
+    float* hi[3] = {scratch.hi[0].Data(), scratch.hi[1].Data(), scratch.hi[2].Data()};
+    const auto put = [&](std::size_t a, std::size_t i, float c0, float c1, float c2)
     {
-        float* v = scratch.values[a].Data();
-        float* lo = scratch.lo[a].Data();
-        float* hi = scratch.hi[a].Data();
-        const std::size_t axis = static_cast<std::size_t>(a);
-        for (std::size_t i = 0; i < k; ++i)
-        {
-            const qnPoint3f* c = records[items[i]].corner;
-            const float c0 = c[0][axis];
-            const float c1 = c[1][axis];
-            const float c2 = c[2][axis];
-            v[3 * i] = c0;
-            v[3 * i + 1] = c1;
-            v[3 * i + 2] = c2;
-            lo[i] = std::min(std::min(c0, c1), c2);
-            hi[i] = std::max(std::max(c0, c1), c2);
-        }
+        v[a][3 * i] = c0;
+        v[a][3 * i + 1] = c1;
+        v[a][3 * i + 2] = c2;
+        lo[a][i] = std::min(std::min(c0, c1), c2);
+        hi[a][i] = std::max(std::max(c0, c1), c2);
+    };
+    for (std::size_t i = 0; i < k; ++i)
+    {
+        const qnPoint3f* c = records[items[i]].corner;
+        put(0, i, c[0].x, c[1].x, c[2].x);
+        put(1, i, c[0].y, c[1].y, c[2].y);
+        put(2, i, c[0].z, c[1].z, c[2].z);
     }
     const auto select = [&](int a, FloatBuffer& kept)
     {
@@ -1055,8 +1082,13 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
         node->spheres.push_back(m_spheres[static_cast<std::size_t>(r.tag & kTagPositionMask)]);
     }
     // Beyond the float bound: fitted in double, kept in tree units.
-    node->box = m_wide ? FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift))
-                       : FitOrientedBox(corners.data(), corners.size());
+    // Within the bound every corner is finite: FitOrientedBox without its check.
+    if (m_wide)
+        node->box = FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift));
+    else if (FloatFitMayNotEnd(corners.data(), corners.size()))
+        node->box = FitInDouble(corners.data(), corners.size(), 1.0);
+    else
+        node->box = FitInFloat(corners);
 }
 
 void qnTriangleBspTree::NumberLeafHistories()

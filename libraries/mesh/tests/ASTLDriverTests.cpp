@@ -306,4 +306,31 @@ TEST(ASTLDriver, MixesWithThePerByteSteps)
         EXPECT_EQ(mixed.facets[1].z, 30.0f);
     }
 }
+TEST(ASTLDriver, CountsLinesOfLongPiecesAsThePerByteSteps)
+{
+    // Pieces of many kilobytes: their line breaks are counted in long stretches.
+    std::string facets;
+    for (int f = 0; f < 400; ++f)
+        facets += "facet normal 0 0 1\n outer loop\n  vertex 1 2 3\n  vertex 4 5 6\n  vertex 7 8 9\n"
+                  " endloop\nendfacet\n";
+    for (const std::string& text : {"solid a\n" + facets + "endsolid\n", "solid a\n" + facets + "facet x\n"})
+    {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const Outcome whole = Parse([&](Recorder& p) { p.PutChars(bytes, text.size()); });
+        const Outcome byByte = Parse(
+            [&](Recorder& p)
+            {
+                for (std::size_t k = 0; k < text.size(); ++k)
+                    p.PutChar(bytes[k]);
+            });
+        EXPECT_EQ(whole.failed, byByte.failed);
+        EXPECT_EQ(whole.message, byByte.message);
+        EXPECT_EQ(whole.line, byByte.line);
+        EXPECT_EQ(whole.column, byByte.column);
+        EXPECT_EQ(whole.current, byByte.current);
+        EXPECT_EQ(whole.previous, byByte.previous);
+        EXPECT_EQ(whole.facets.size(), byByte.facets.size());
+        EXPECT_GT(whole.line, 2800u);
+    }
+}
 } // namespace

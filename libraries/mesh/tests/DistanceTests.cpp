@@ -227,9 +227,11 @@ TEST(DistToolMeshPoint, EqualsTheBruteForceReferenceOnARandomMesh)
     }
 }
 
-TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
+namespace
 {
-    const cadcam::qnTMeshF mesh = MakeRandomMesh(23, 60);
+void ExpectSameResultsWithOneAndEightThreads(int size)
+{
+    const cadcam::qnTMeshF mesh = MakeRandomMesh(23, size);
     std::vector<P3f> queries = PathQueries(4000);
     const std::vector<P3f> scattered = RandomQueries(9, 2000);
     queries.insert(queries.end(), scattered.begin(), scattered.end());
@@ -258,6 +260,20 @@ TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
             ASSERT_NEAR((D(parallelNearest[i]) - D(serialNearest[i])).GetLength(), 0.0, 1e-5);
         }
     }
+}
+} // namespace
+
+TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreads)
+{
+    ExpectSameResultsWithOneAndEightThreads(60);
+}
+
+// Per-thread histories beyond 2 MiB: mapped blocks, zero on every thread.
+TEST(DistToolMeshPoint, SameResultsWithOneAndEightThreadsOverLargeHistories)
+{
+    const cadcam::qnTMeshF mesh = MakeRandomMesh(23, 175);
+    ASSERT_GT(mesh.GetNumberOfTriangles() * 36, std::size_t(2) << 20);
+    ExpectSameResultsWithOneAndEightThreads(175);
 }
 
 TEST(DistToolMeshPoint, RepeatedQueryOnOneThreadGivesTheSameResult)

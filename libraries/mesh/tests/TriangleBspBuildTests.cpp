@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <tuple>
@@ -182,5 +183,44 @@ TEST(DistToolMeshPoint, WeldsEqualPositionsInTheOrderTheyCome)
     for (const auto& p : points)
         distinct.emplace(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
     EXPECT_EQ(calc.GetNumberOfPoints(), distinct.size());
+}
+
+// Mesh points shared by many triangles are welded once each; one with a
+// coordinate that is not a number is a new position at every corner.
+TEST(DistToolMeshPoint, WeldsSharedPointsAsEveryCornerAlone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    cadcam::qnTMeshF::PointVector points;
+    for (int j = 0; j <= 30; ++j)
+        for (int i = 0; i <= 30; ++i)
+            points.emplace_back(0.5f * i, 0.5f * j, (i + j) % 4 == 0 ? -0.0f : 0.0f);
+    points[40] = qnPoint3f(nan, 1.0f, 2.0f);
+    points.push_back(points[7]); // an equal position under a second index
+    cadcam::qnTMeshF::TriangleVector triangles;
+    const auto at = [](int i, int j) { return static_cast<std::uint32_t>(j * 31 + i); };
+    for (int j = 0; j < 30; ++j)
+        for (int i = 0; i < 30; ++i)
+        {
+            triangles.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1), qnPoint3f());
+            triangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1), qnPoint3f());
+        }
+    triangles.emplace_back(static_cast<std::uint32_t>(points.size() - 1), at(3, 5), at(9, 2), qnPoint3f());
+    std::set<std::tuple<float, float, float>> distinct;
+    std::size_t notNumbers = 0;
+    for (const auto& t : triangles)
+        for (const std::uint32_t v : t.indices)
+        {
+            const qnPoint3f& p = points[v];
+            if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
+                ++notNumbers;
+            else
+                distinct.emplace(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
+        }
+    ASSERT_GT(notNumbers, 1u);
+    cadcam::qnTMeshF mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
+    distTool::qnDistToolMeshPoint::MeshMap meshes;
+    meshes[0] = &mesh;
+    distTool::qnDistToolMeshPoint calc(meshes, 50, 30, false);
+    EXPECT_EQ(calc.GetNumberOfPoints(), distinct.size() + notNumbers);
 }
 } // namespace
