@@ -34,6 +34,20 @@ inline bool IsOffCircle(const qnTPoint2d<double>& p, const qnTPoint2d<double>& c
     return std::fabs((p - centre).GetLength() - radius) > margin;
 }
 
+// True when the point lies off the carrier line through c and d by more than
+// the reach, so that it is farther than the reach from the segment c -> d.
+// Twice the reach and a few ulps of the coordinates cover the rounding; a
+// degenerate segment is never ruled out.
+inline bool IsOffCarrier(const qnTPoint2d<double>& p, const qnTPoint2d<double>& c,
+                         const qnTPoint2d<double>& d, double reach)
+{
+    const double margin = 2.0 * reach + 1e-13 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(c.x) +
+                                                 std::fabs(c.y) + std::fabs(d.x) + std::fabs(d.y));
+    const qnTPoint2d<double> direction = d - c;
+    const double cross = direction.Cross(p - c);
+    return cross * cross > margin * margin * direction.GetLength2();
+}
+
 namespace detail
 {
 inline bool IsTreeEmptyBox(const qn2dBoundingBox<double>& box)

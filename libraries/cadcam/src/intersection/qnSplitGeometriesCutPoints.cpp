@@ -101,6 +101,9 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
             return;
         if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
             return;
+        if (other.isLine &&
+            IsOffCarrier(p, other.geometry->GetStartPoint(), other.geometry->GetEndPoint(), reach))
+            return;
         double t = 0.0;
         const double d2 = SquaredDistanceWithParameter(p, *other.geometry, t);
         if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)

@@ -20,12 +20,14 @@ struct Facts
 {
     const qn2dGeometry<double>* geometry = nullptr;
     const qn2dArc<double>* arc = nullptr;
+    bool isLine = false;
     qn2dBoundingBox<double> box;
 };
 
 Facts FactsOf(const qn2dGeometry<double>& geometry)
 {
-    return Facts{&geometry, dynamic_cast<const qn2dArc<double>*>(&geometry), geometry.GetBoundingBox()};
+    return Facts{&geometry, dynamic_cast<const qn2dArc<double>*>(&geometry),
+                 dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr, geometry.GetBoundingBox()};
 }
 
 // Removes the stretch where the two geometries run on top of each other from both kept lists.
@@ -45,6 +47,9 @@ void CheckPair(const Facts& first, const Facts& second, std::vector<double>& kep
         if (IsOutsideBox(point, on.box, tolerance))
             return false;
         if (on.arc != nullptr && IsOffCircle(point, on.arc->GetCenter(), on.arc->GetRadius(), tolerance))
+            return false;
+        if (on.isLine &&
+            IsOffCarrier(point, on.geometry->GetStartPoint(), on.geometry->GetEndPoint(), tolerance))
             return false;
         const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, *on.geometry, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
