@@ -124,9 +124,9 @@ void WalkBoxHeap(const std::vector<qn2dBoundingBox<double>>& boxes, double infla
 // Every pair (i, j), i < j, whose boxes overlap (closed, touching counts)
 // once box i is inflated by `inflation` on every side, grouped by i: for each
 // i its partners j ascending. That is the order and the overlap test of
-// qnBoundingBoxesTree walked from every element in turn, found here by one
-// sweep over the query boxes sorted by their left sides and a radix sort of
-// the pairs; boxes that are not finite take the tree's walk. Kept between
+// qnBoundingBoxesTree walked from every element in turn, found here by a
+// sweep over the query boxes sorted by their left sides in each horizontal
+// strip and a radix sort of the pairs; boxes that are not finite take the tree's walk. Kept between
 // searches, the object reuses its buffers.
 class qnOverlappingPairs
 {
@@ -164,6 +164,9 @@ private:
     std::vector<double> m_maxX;
     std::vector<double> m_minY;
     std::vector<double> m_maxY;
+    // Horizontal strips: the sorted positions of the boxes reaching each.
+    std::vector<std::size_t> m_stripStart;
+    std::vector<std::size_t> m_stripItems;
     std::vector<std::pair<std::size_t, std::size_t>> m_found;
     std::vector<std::pair<std::size_t, std::size_t>> m_byPartner;
     std::vector<std::size_t> m_fill;

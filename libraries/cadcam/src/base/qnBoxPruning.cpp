@@ -77,21 +77,67 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
         m_minY[k] = query.min.y;
         m_maxY[k] = query.max.y;
     }
-    // Query boxes hold their own boxes, so a pair the test accepts overlaps here in x and y.
-    m_found.clear();
-    for (std::size_t a = 0; a < n; ++a)
+    // Horizontal strips about as high as the average box; a pair is tested in
+    // every strip both boxes reach and taken in the strip of the higher bottom.
+    double bottom = m_minY[0];
+    double top = m_maxY[0];
+    double height = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
     {
-        const double right = m_maxX[a];
-        const double bottom = m_minY[a];
-        const double top = m_maxY[a];
-        for (std::size_t b = a + 1; b < n && m_minX[b] <= right; ++b)
+        bottom = std::min(bottom, m_minY[k]);
+        top = std::max(top, m_maxY[k]);
+        height += m_maxY[k] - m_minY[k];
+    }
+    height /= static_cast<double>(n);
+    const double span = top - bottom;
+    constexpr double kMaxStrips = 4096.0;
+    double strip = std::max(height, span / kMaxStrips);
+    std::size_t strips = 1;
+    if (strip > 0.0 && std::isfinite(strip) && std::isfinite(span))
+        strips = static_cast<std::size_t>(std::min(span / strip, kMaxStrips - 1.0)) + 1;
+    auto stripOf = [&](double y)
+    {
+        if (strips == 1)
+            return std::size_t(0);
+        const double s = std::floor((y - bottom) / strip);
+        if (!(s > 0.0))
+            return std::size_t(0);
+        return s >= static_cast<double>(strips - 1) ? strips - 1 : static_cast<std::size_t>(s);
+    };
+    m_stripStart.assign(strips + 1, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t s = stripOf(m_minY[k]), last = stripOf(m_maxY[k]); s <= last; ++s)
+            ++m_stripStart[s + 1];
+    for (std::size_t s = 1; s <= strips; ++s)
+        m_stripStart[s] += m_stripStart[s - 1];
+    m_stripItems.resize(m_stripStart[strips]);
+    m_fill.assign(m_stripStart.begin(), m_stripStart.end() - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t s = stripOf(m_minY[k]), last = stripOf(m_maxY[k]); s <= last; ++s)
+            m_stripItems[m_fill[s]++] = k;
+    // Within a strip the boxes keep the order by left side. Query boxes hold
+    // their own boxes, so a pair the test accepts overlaps here in x and y.
+    m_found.clear();
+    for (std::size_t s = 0; s < strips; ++s)
+    {
+        const std::size_t* items = m_stripItems.data() + m_stripStart[s];
+        const std::size_t count = m_stripStart[s + 1] - m_stripStart[s];
+        for (std::size_t u = 0; u < count; ++u)
         {
-            if (m_minY[b] > top || bottom > m_maxY[b])
-                continue;
-            const std::size_t i = std::min(m_order[a], m_order[b]);
-            const std::size_t j = std::max(m_order[a], m_order[b]);
-            if (detail::BoxesTouch(boxes[j], queries[i]))
-                m_found.emplace_back(i, j);
+            const std::size_t a = items[u];
+            const double right = m_maxX[a];
+            const double low = m_minY[a];
+            const double high = m_maxY[a];
+            for (std::size_t v = u + 1; v < count && m_minX[items[v]] <= right; ++v)
+            {
+                const std::size_t b = items[v];
+                if (m_minY[b] > high || low > m_maxY[b] || stripOf(std::max(low, m_minY[b])) != s)
+                    continue;
+                const std::size_t i = std::min(m_order[a], m_order[b]);
+                const std::size_t j = std::max(m_order[a], m_order[b]);
+                if (detail::BoxesTouch(boxes[j], queries[i]))
+                    m_found.emplace_back(i, j);
+            }
         }
     }
     // Radix sort: by partner, then stably by i.
