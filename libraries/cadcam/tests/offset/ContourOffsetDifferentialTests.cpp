@@ -212,6 +212,19 @@ TEST(ContourOffsetDifferential, NestedContoursMatchTheReference)
     }
 }
 
+TEST(ContourOffsetDifferential, CoincidingOffsetsMatchTheReference)
+{
+    // Facing sides exactly 2d apart: their offsets run on top of each other and are cut away.
+    const Contour left = Polygon({Point(0.0, 0.0), Point(1.0, 0.0), Point(1.0, 1.0), Point(0.0, 1.0)});
+    const Contour right = Polygon({Point(2.0, 0.25), Point(3.0, 0.25), Point(3.0, 1.25), Point(2.0, 1.25)});
+    const Contour below = Polygon({Point(0.0, -2.0), Point(3.0, -2.0), Point(3.0, -1.0), Point(0.0, -1.0)});
+    for (const double d : {0.5, 0.25})
+    {
+        SCOPED_TRACE("d " + std::to_string(d));
+        ExpectSameOffset({left, right, below}, d);
+    }
+}
+
 TEST(ContourOffsetDifferential, ErrorsMatchTheReference)
 {
     Contour open;
