@@ -12,6 +12,8 @@
 
 namespace cadcam
 {
+class qnOverlappingPairs;
+
 class qn2dContourOffsetter
 {
 public:
@@ -47,30 +49,37 @@ public:
         P<qn2dGeometry<T>> m_result;
     };
 
-    static std::vector<qn2dContour<double>> Offset(const std::vector<qn2dContour<double>>& contours, double distance);
+    static std::vector<qn2dContour<double>> Offset(const std::vector<qn2dContour<double>>& contours,
+                                                   double distance);
 
     static void ValidateInput(const std::vector<qn2dContour<double>>& contours);
     static void ValidateOutput(const std::vector<qn2dContour<double>>& contours);
 
-    static void MakeContourGraph(Graph& graph, const std::vector<qn2dContour<double>>& contours, double tolerance,
-                                 bool keepOrientation);
+    static void MakeContourGraph(Graph& graph, const std::vector<qn2dContour<double>>& contours,
+                                 double tolerance, bool keepOrientation);
 
     // One cut list per geometry of offsets followed by extra.
-    static std::vector<CutList> CalculateIntersectionsOnOffsetGeometries(const std::vector<OffsetGeometry>& offsets,
-                                                                         const std::vector<OffsetGeometry>& extra);
+    static std::vector<CutList>
+    CalculateIntersectionsOnOffsetGeometries(const std::vector<OffsetGeometry>& offsets,
+                                             const std::vector<OffsetGeometry>& extra);
+    // The same over the pairs of the box search with the inflation these cut lists use; all pairs when null.
+    static std::vector<CutList> CalculateIntersections(const std::vector<OffsetGeometry>& offsets,
+                                                       const std::vector<OffsetGeometry>& extra,
+                                                       const qnOverlappingPairs* pairs);
     static void SortCutPoints(CutList& cuts);
     // The cut pieces whose middles keep the distance from every input piece, unordered.
     static qn2dContour<double> SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
-                                                  std::vector<CutList>& cutLists, const Graph& graph, double distance,
-                                                  double tolerance);
+                                                  std::vector<CutList>& cutLists, const Graph& graph,
+                                                  double distance, double tolerance);
     // Lines between points of a continuous contour, each longer than the length.
     static qn2dContour<double> PolygonizeByLength(const qn2dContour<double>& contour, double length);
 
     // Keeps the pieces whose middles lie inside (or outside) the input contours.
-    static void FilterGeometries(qn2dContour<double>& contour, const std::vector<qn2dContour<double>>& inputContours,
-                                 bool keepInside);
+    static void FilterGeometries(qn2dContour<double>& contour,
+                                 const std::vector<qn2dContour<double>>& inputContours, bool keepInside);
     // Cuts every record down to its kept parameter intervals.
-    static void RemoveOverlaps(std::vector<OffsetGeometry>& records, const std::vector<std::vector<double>>& kept);
+    static void RemoveOverlaps(std::vector<OffsetGeometry>& records,
+                               const std::vector<std::vector<double>>& kept);
     static OffsetGeometry SubGeometry(const OffsetGeometry& record, double t0, double t1);
 };
 

@@ -12,6 +12,8 @@
 
 namespace cadcam
 {
+class qnOverlappingPairs;
+
 class qn2dOverlapSegmentsFinder
 {
 public:
@@ -23,11 +25,15 @@ public:
 
     // Empty for fewer than two geometries.
     static std::vector<Intervals> Find(const std::vector<SharedGeometry>& geometries, double tolerance);
+    // The same over the pairs of a box search without inflation.
+    static std::vector<Intervals> Find(const std::vector<SharedGeometry>& geometries, double tolerance,
+                                       const qnOverlappingPairs& pairs);
 };
 
 template <template <typename> class P>
 class qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>
-    : public qnBoundingBoxesTree<qn2dGeometryWithIndex<double, P>, misc::qnAutoPointer>::qnBoundingBoxTreeTraverserFunctor
+    : public qnBoundingBoxesTree<qn2dGeometryWithIndex<double, P>,
+                                 misc::qnAutoPointer>::qnBoundingBoxTreeTraverserFunctor
 {
 public:
     using Record = qn2dGeometryWithIndex<double, P>;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace cadcam
@@ -30,6 +32,20 @@ inline bool IsOffCircle(const qnTPoint2d<double>& p, const qnTPoint2d<double>& c
     const double margin = 2.0 * reach + 1e-13 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(centre.x) +
                                                  std::fabs(centre.y) + std::fabs(radius));
     return std::fabs((p - centre).GetLength() - radius) > margin;
+}
+
+// True when the point lies off the carrier line through c and d by more than
+// the reach, so that it is farther than the reach from the segment c -> d.
+// Twice the reach and a few ulps of the coordinates cover the rounding; a
+// degenerate segment is never ruled out.
+inline bool IsOffCarrier(const qnTPoint2d<double>& p, const qnTPoint2d<double>& c,
+                         const qnTPoint2d<double>& d, double reach)
+{
+    const double margin = 2.0 * reach + 1e-13 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(c.x) +
+                                                 std::fabs(c.y) + std::fabs(d.x) + std::fabs(d.y));
+    const qnTPoint2d<double> direction = d - c;
+    const double cross = direction.Cross(p - c);
+    return cross * cross > margin * margin * direction.GetLength2();
 }
 
 namespace detail
@@ -105,124 +121,65 @@ void WalkBoxHeap(const std::vector<qn2dBoundingBox<double>>& boxes, double infla
 }
 } // namespace detail
 
-// Calls visit(i, j) for every i < j whose boxes overlap (closed, touching
-// counts) once box i is inflated by `inflation` on every side: i ascending,
-// and for each i the j ascending. That is the order and the overlap test of
-// qnBoundingBoxesTree walked from every element in turn, found here through a
-// uniform grid of buckets; boxes that are not finite take the tree's walk.
+// Every pair (i, j), i < j, whose boxes overlap (closed, touching counts)
+// once box i is inflated by `inflation` on every side, grouped by i: for each
+// i its partners j ascending. That is the order and the overlap test of
+// qnBoundingBoxesTree walked from every element in turn, found here by a
+// sweep over the query boxes sorted by their left sides in each horizontal
+// strip and a radix sort of the pairs; boxes that are not finite take the tree's walk. Kept between
+// searches, the object reuses its buffers.
+class qnOverlappingPairs
+{
+public:
+    void Find(const std::vector<qn2dBoundingBox<double>>& boxes, double inflation);
+
+    // The pairs of `from` among its first `count` boxes that overlap without
+    // inflation: what Find(first count boxes, 0) gives, from a search with inflation.
+    void SelectTouching(const qnOverlappingPairs& from, const std::vector<qn2dBoundingBox<double>>& boxes,
+                        std::size_t count);
+
+    // A searcher of this thread whose buffers earlier searches grew; handed back by Release.
+    static std::unique_ptr<qnOverlappingPairs> Acquire();
+    static void Release(std::unique_ptr<qnOverlappingPairs> pairs);
+
+    std::size_t GetCount() const { return m_start.empty() ? 0 : m_start.size() - 1; }
+    const std::size_t* PartnersBegin(std::size_t i) const { return m_partners.data() + m_start[i]; }
+    const std::size_t* PartnersEnd(std::size_t i) const { return m_partners.data() + m_start[i + 1]; }
+
+    // Calls visit(i, j) for every pair in order.
+    template <typename Visit> void ForEach(Visit&& visit) const
+    {
+        for (std::size_t i = 0; i < GetCount(); ++i)
+            for (const std::size_t* j = PartnersBegin(i); j != PartnersEnd(i); ++j)
+                visit(i, *j);
+    }
+
+private:
+    std::vector<std::size_t> m_start;
+    std::vector<std::size_t> m_partners;
+    // The sweep: box indices by left side, their query boxes' sides in that order.
+    std::vector<qn2dBoundingBox<double>> m_queries;
+    std::vector<std::size_t> m_order;
+    std::vector<double> m_minX;
+    std::vector<double> m_maxX;
+    std::vector<double> m_minY;
+    std::vector<double> m_maxY;
+    // Horizontal strips: the sorted positions of the boxes reaching each.
+    std::vector<std::size_t> m_stripStart;
+    std::vector<std::size_t> m_stripItems;
+    std::vector<std::pair<std::size_t, std::size_t>> m_found;
+    std::vector<std::pair<std::size_t, std::size_t>> m_byPartner;
+    std::vector<std::size_t> m_fill;
+};
+
+// Calls visit(i, j) for every pair qnOverlappingPairs finds, in its order.
 template <typename Visit>
 void ForEachOverlappingPair(const std::vector<qn2dBoundingBox<double>>& boxes, double inflation,
                             Visit&& visit)
 {
-    using Box = qn2dBoundingBox<double>;
-    const std::size_t n = boxes.size();
-    if (n < 2)
-        return;
-    Box bounds = boxes[0];
-    for (const Box& box : boxes)
-    {
-        if (!std::isfinite(box.min.x) || !std::isfinite(box.min.y) || !std::isfinite(box.max.x) ||
-            !std::isfinite(box.max.y) || box.min.x > box.max.x || box.min.y > box.max.y ||
-            !std::isfinite(inflation) || inflation < 0.0)
-        {
-            detail::WalkBoxHeap(boxes, inflation, visit);
-            return;
-        }
-        bounds.Merge(box);
-    }
-    // About one box per bucket on average, and buckets no smaller than the
-    // average box, so that a box spans few of them.
-    const double width = bounds.max.x - bounds.min.x;
-    const double height = bounds.max.y - bounds.min.y;
-    double extent = 0.0;
-    for (const Box& box : boxes)
-        extent += std::max(box.max.x - box.min.x, box.max.y - box.min.y);
-    extent /= static_cast<double>(n);
-    double cell = std::sqrt(std::max(width * height, 0.0) / static_cast<double>(n));
-    cell = std::max({cell, extent, width / 1024.0, height / 1024.0});
-    if (!(cell > 0.0) || !std::isfinite(cell))
-    {
-        detail::WalkBoxHeap(boxes, inflation, visit);
-        return;
-    }
-    const std::size_t columns = static_cast<std::size_t>(width / cell) + 1;
-    const std::size_t rows = static_cast<std::size_t>(height / cell) + 1;
-    auto column = [&](double x)
-    {
-        const double c = std::floor((x - bounds.min.x) / cell);
-        if (!(c > 0.0))
-            return std::size_t(0);
-        return c >= static_cast<double>(columns - 1) ? columns - 1 : static_cast<std::size_t>(c);
-    };
-    auto row = [&](double y)
-    {
-        const double r = std::floor((y - bounds.min.y) / cell);
-        if (!(r > 0.0))
-            return std::size_t(0);
-        return r >= static_cast<double>(rows - 1) ? rows - 1 : static_cast<std::size_t>(r);
-    };
-    // Buckets as one array (counting sort); boxes over many buckets go to a list of their own.
-    constexpr std::size_t kMaxBuckets = 16;
-    std::vector<std::size_t> start(columns * rows + 1, 0);
-    std::vector<bool> large(n, false);
-    std::vector<std::size_t> largeList;
-    for (std::size_t j = 0; j < n; ++j)
-    {
-        const Box& b = boxes[j];
-        const std::size_t c0 = column(b.min.x), c1 = column(b.max.x), r0 = row(b.min.y), r1 = row(b.max.y);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMaxBuckets)
-        {
-            large[j] = true;
-            largeList.push_back(j);
-            continue;
-        }
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c)
-                ++start[r * columns + c + 1];
-    }
-    for (std::size_t k = 1; k < start.size(); ++k)
-        start[k] += start[k - 1];
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-    std::vector<std::size_t> items(start.back());
-    for (std::size_t j = 0; j < n; ++j)
-    {
-        if (large[j])
-            continue;
-        const Box& b = boxes[j];
-        const std::size_t c0 = column(b.min.x), c1 = column(b.max.x), r0 = row(b.min.y), r1 = row(b.max.y);
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c)
-                items[fill[r * columns + c]++] = j;
-    }
-    std::vector<std::size_t> seen(n, n);
-    std::vector<std::size_t> hits;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        Box query = boxes[i];
-        query.Inflate(inflation, inflation);
-        hits.clear();
-        const std::size_t c0 = column(query.min.x), c1 = column(query.max.x), r0 = row(query.min.y),
-                          r1 = row(query.max.y);
-        for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c)
-            {
-                const std::size_t bucket = r * columns + c;
-                for (std::size_t k = start[bucket]; k < start[bucket + 1]; ++k)
-                {
-                    const std::size_t j = items[k];
-                    if (j <= i || seen[j] == i)
-                        continue;
-                    seen[j] = i;
-                    if (detail::BoxesTouch(boxes[j], query))
-                        hits.push_back(j);
-                }
-            }
-        for (const std::size_t j : largeList)
-            if (j > i && detail::BoxesTouch(boxes[j], query))
-                hits.push_back(j);
-        std::sort(hits.begin(), hits.end());
-        for (const std::size_t j : hits)
-            visit(i, j);
-    }
+    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    pairs->Find(boxes, inflation);
+    pairs->ForEach(visit);
+    qnOverlappingPairs::Release(std::move(pairs));
 }
 } // namespace cadcam

@@ -18,6 +18,8 @@
 
 namespace cadcam
 {
+class qnOverlappingPairs;
+
 class qnSplitGeometries
 {
 public:
@@ -46,6 +48,11 @@ public:
     static void IntersectAllPairs(const std::vector<P<qn2dGeometry<double>>>& geometries,
                                   std::vector<ParameterPoints>& lists, double inflation,
                                   bool skipShortQueries = false);
+    // The same over the pairs of a search already made with that inflation.
+    template <template <typename> class P>
+    static void IntersectPairs(const std::vector<P<qn2dGeometry<double>>>& geometries,
+                               std::vector<ParameterPoints>& lists, const qnOverlappingPairs& pairs,
+                               bool skipShortQueries = false);
 
     // Fills and finalises the set with every cut point of the list.
     template <template <typename> class P>

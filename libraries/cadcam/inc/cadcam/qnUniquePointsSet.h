@@ -57,7 +57,8 @@ private:
     T m_tolerance;
     std::vector<T> m_xValues;
     std::vector<T> m_yValues;
-    std::set<point_type, qnPointYXLess<T>> m_unifiedPoints;
+    // Ascending by y, then x, each point once (the first inserted of equal ones).
+    std::vector<point_type> m_unifiedPoints;
 };
 
 extern template class qnUniquePointsSet<double>;

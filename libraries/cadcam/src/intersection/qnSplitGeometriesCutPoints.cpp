@@ -1,5 +1,4 @@
 // Gathering the cut points of a geometry list.
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnIntersectionEngine.h"
@@ -7,9 +6,11 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
+#include "misc/qnFastTrig.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace cadcam
 {
@@ -18,27 +19,30 @@ namespace
 using Point = qnTPoint2d<double>;
 using Hit = qnIsIntersect::IntersectionPoint<double>;
 
-// Tells whether every geometry it visited was a line.
-class SegmentsCheckerVisitor : public qn2dGeometryConstVisitorParam<double>
+// What the pair pass reads of a geometry, gathered once per geometry.
+struct GeometryFacts
 {
-public:
-    SegmentsCheckerVisitor()
-        : qn2dGeometryConstVisitorParam<double>([this](const qn2dGeometry<double>&) { m_allLines = false; })
-    {
-    }
-    using qn2dGeometryConstVisitorParam<double>::Visit;
-    void Visit(const qn2dLine<double>&) override {}
-    bool AllLines() const { return m_allLines; }
-
-private:
-    bool m_allLines = true;
-};
-
-struct LineFacts
-{
+    const qn2dGeometry<double>* geometry = nullptr;
+    const qn2dArc<double>* arc = nullptr;
     bool isLine = false;
     double scale = 0.0;
+    double length = 0.0;
+    qn2dBoundingBox<double> box;
 };
+
+GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
+{
+    GeometryFacts facts;
+    facts.geometry = &geometry;
+    facts.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
+    facts.isLine = dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr;
+    // Other kinds take their scale when a pair needs it: the scale of some kinds throws.
+    if (facts.isLine || facts.arc != nullptr)
+        facts.scale = GetGeometryScale(geometry);
+    facts.length = geometry.GetLength();
+    facts.box = geometry.GetBoundingBox();
+    return facts;
+}
 
 // Whether the end point may lie within the touch reach of the line C -> D:
 // off its box or off its carrier by more than twice the reach, it does not.
@@ -74,6 +78,82 @@ double SquaredDistanceWithParameter(const Point& p, const qn2dGeometry<double>& 
 {
     Point closest;
     return qnMinSquaredDistance::CalculateToGeometryWithPoint(p, geometry, t, closest);
+}
+// End points of one geometry lying strictly inside the other; for two lines
+// that overlap, only the middle of the overlap.
+double ScaleOf(const GeometryFacts& facts)
+{
+    return facts.isLine || facts.arc != nullptr ? facts.scale : GetGeometryScale(*facts.geometry);
+}
+
+void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, const GeometryFacts& second)
+{
+    const double scaleFirst = ScaleOf(first);
+    const double scaleSecond = ScaleOf(second);
+    Hit touches[4];
+    std::size_t count = 0;
+    auto touch =
+        [&](const Point& p, double own, const GeometryFacts& other, double otherScale, bool pointOfFirst)
+    {
+        const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
+        const double reach = s * 1e-12 * 100.0;
+        if (IsOutsideBox(p, other.box, reach))
+            return;
+        if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
+            return;
+        if (other.isLine &&
+            IsOffCarrier(p, other.geometry->GetStartPoint(), other.geometry->GetEndPoint(), reach))
+            return;
+        double t = 0.0;
+        const double d2 = SquaredDistanceWithParameter(p, *other.geometry, t);
+        if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
+            touches[count++] = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
+    };
+    touch(first.geometry->GetStartPoint(), 0.0, second, scaleSecond, true);
+    touch(first.geometry->GetEndPoint(), 1.0, second, scaleSecond, true);
+    touch(second.geometry->GetStartPoint(), 0.0, first, scaleFirst, false);
+    touch(second.geometry->GetEndPoint(), 1.0, first, scaleFirst, false);
+    if (count == 0)
+        return;
+
+    if (first.isLine && second.isLine && count > 1)
+    {
+        // The overlap of two lines is cut once, in its middle; its ends are cut by the end points.
+        const Hit* lo = &touches[0];
+        const Hit* hi = &touches[0];
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            const Hit& r = touches[k];
+            if (r.firstParameter < lo->firstParameter)
+                lo = &r;
+            if (r.firstParameter > hi->firstParameter)
+                hi = &r;
+        }
+        const double midFirst = (lo->firstParameter + hi->firstParameter) * 0.5;
+        const double midSecond = (lo->secondParameter + hi->secondParameter) * 0.5;
+        const Point m = qnGeometryEvaluator::GetPointFromParameter(*first.geometry, midFirst);
+        const double d =
+            std::sqrt(std::max(qnMinSquaredDistance::CalculateToGeometry(m, *second.geometry), 0.0));
+        if (d <= std::max({std::fabs(m.x), std::fabs(m.y), scaleSecond}) * 1e-11)
+            points.push_back(Hit{midFirst, midSecond, m});
+        return;
+    }
+    points.insert(points.end(), touches, touches + count);
+}
+
+// Records on both lists every intersection of the pair, query first.
+void IntersectPair(const GeometryFacts& query, const GeometryFacts& other,
+                   qnSplitGeometries::ParameterPoints& own, qnSplitGeometries::ParameterPoints& theirs)
+{
+    if (std::fabs(other.length) <= 1e-12)
+        return;
+    std::vector<Hit> points = FindIntersections(*query.geometry, *other.geometry);
+    AddOverlapMiddlesOf(points, query, other);
+    for (const auto& record : points)
+    {
+        own.emplace_back(record.firstParameter, record.point);
+        theirs.emplace_back(record.secondParameter, record.point);
+    }
 }
 } // namespace
 
@@ -132,74 +212,15 @@ void qnSplitGeometries::GeometriesIntersector<double, P>::ProcessElement(Record&
     // Each unordered pair once, from its smaller index.
     if (element.index <= m_query.index)
         return;
-    const qn2dGeometry<double>& other = *element.geometry;
-    if (std::fabs(other.GetLength()) <= 1e-12)
-        return;
-    const qn2dGeometry<double>& query = *m_query.geometry;
-    Intersections points = FindIntersections(query, other);
-    AddOverlapMiddles(points, query, other);
-    ParameterPoints& own = m_lists[m_query.index];
-    ParameterPoints& theirs = m_lists[element.index];
-    for (const auto& record : points)
-    {
-        own.emplace_back(record.firstParameter, record.point);
-        theirs.emplace_back(record.secondParameter, record.point);
-    }
+    IntersectPair(FactsOf(*m_query.geometry), FactsOf(*element.geometry), m_lists[m_query.index],
+                  m_lists[element.index]);
 }
 
 template <template <typename> class P>
 void qnSplitGeometries::GeometriesIntersector<double, P>::AddOverlapMiddles(
     Intersections& points, const qn2dGeometry<double>& first, const qn2dGeometry<double>& second) const
 {
-    Intersections touches;
-    const double scaleFirst = GetGeometryScale(first);
-    const double scaleSecond = GetGeometryScale(second);
-    auto touch = [&](const Point& p, double own, const qn2dGeometry<double>& other, double otherScale,
-                     bool pointOfFirst)
-    {
-        const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
-        const double reach = s * 1e-12 * 100.0;
-        if (IsOutsideBox(p, other.GetBoundingBox(), reach))
-            return;
-        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&other))
-            if (IsOffCircle(p, arc->GetCenter(), arc->GetRadius(), reach))
-                return;
-        double t = 0.0;
-        const double d2 = SquaredDistanceWithParameter(p, other, t);
-        if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
-            touches.push_back(pointOfFirst ? Hit{own, t, p} : Hit{t, own, p});
-    };
-    touch(first.GetStartPoint(), 0.0, second, scaleSecond, true);
-    touch(first.GetEndPoint(), 1.0, second, scaleSecond, true);
-    touch(second.GetStartPoint(), 0.0, first, scaleFirst, false);
-    touch(second.GetEndPoint(), 1.0, first, scaleFirst, false);
-    if (touches.empty())
-        return;
-
-    SegmentsCheckerVisitor checker;
-    first.AcceptVisitor(checker);
-    second.AcceptVisitor(checker);
-    if (checker.AllLines() && touches.size() > 1)
-    {
-        // The overlap of two lines is cut once, in its middle; its ends are cut by the end points.
-        const Hit* lo = &touches.front();
-        const Hit* hi = &touches.front();
-        for (const Hit& r : touches)
-        {
-            if (r.firstParameter < lo->firstParameter)
-                lo = &r;
-            if (r.firstParameter > hi->firstParameter)
-                hi = &r;
-        }
-        const double midFirst = (lo->firstParameter + hi->firstParameter) * 0.5;
-        const double midSecond = (lo->secondParameter + hi->secondParameter) * 0.5;
-        const Point m = qnGeometryEvaluator::GetPointFromParameter(first, midFirst);
-        const double d = std::sqrt(std::max(qnMinSquaredDistance::CalculateToGeometry(m, second), 0.0));
-        if (d <= std::max({std::fabs(m.x), std::fabs(m.y), scaleSecond}) * 1e-11)
-            points.push_back(Hit{midFirst, midSecond, m});
-        return;
-    }
-    points.insert(points.end(), touches.begin(), touches.end());
+    AddOverlapMiddlesOf(points, FactsOf(first), FactsOf(second));
 }
 
 template <template <typename> class P>
@@ -207,38 +228,40 @@ void qnSplitGeometries::IntersectAllPairs(const std::vector<P<qn2dGeometry<doubl
                                           std::vector<ParameterPoints>& lists, double inflation,
                                           bool skipShortQueries)
 {
-    using Indexed = qn2dGeometryWithIndex<double, P>;
-    const std::size_t n = geometries.size();
-    std::vector<bool> queries(n, true);
     std::vector<qn2dBoundingBox<double>> boxes;
-    boxes.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
+    boxes.reserve(geometries.size());
+    for (const auto& geometry : geometries)
+        boxes.push_back(geometry->GetBoundingBox());
+    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    pairs->Find(boxes, inflation);
+    IntersectPairs(geometries, lists, *pairs, skipShortQueries);
+    qnOverlappingPairs::Release(std::move(pairs));
+}
+
+template <template <typename> class P>
+void qnSplitGeometries::IntersectPairs(const std::vector<P<qn2dGeometry<double>>>& geometries,
+                                       std::vector<ParameterPoints>& lists, const qnOverlappingPairs& pairs,
+                                       bool skipShortQueries)
+{
+    const std::size_t n = geometries.size();
+    std::vector<GeometryFacts> facts;
+    facts.reserve(n);
+    for (const auto& geometry : geometries)
+        facts.push_back(FactsOf(*geometry));
+    for (std::size_t i = 0; i < n && i < pairs.GetCount(); ++i)
     {
-        boxes.push_back(geometries[i]->GetBoundingBox());
-        if (skipShortQueries && std::fabs(geometries[i]->GetLength()) <= 1e-12)
-            queries[i] = false;
+        const GeometryFacts& a = facts[i];
+        if (skipShortQueries && std::fabs(a.length) <= 1e-12)
+            continue;
+        for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
+        {
+            const GeometryFacts& b = facts[*j];
+            if (a.isLine && b.isLine &&
+                AreLinesApart(*a.geometry, a.scale, a.box, *b.geometry, b.scale, b.box))
+                continue;
+            IntersectPair(a, b, lists[i], lists[*j]);
+        }
     }
-    std::vector<Indexed> records;
-    records.reserve(n);
-    std::vector<LineFacts> lines(n);
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        records.emplace_back(geometries[i], i);
-        if (dynamic_cast<const qn2dLine<double>*>(&*geometries[i]) != nullptr)
-            lines[i] = LineFacts{true, GetGeometryScale(*geometries[i])};
-    }
-    ForEachOverlappingPair(boxes, inflation,
-                           [&](std::size_t i, std::size_t j)
-                           {
-                               if (!queries[i])
-                                   return;
-                               if (lines[i].isLine && lines[j].isLine &&
-                                   AreLinesApart(*geometries[i], lines[i].scale, boxes[i], *geometries[j],
-                                                 lines[j].scale, boxes[j]))
-                                   return;
-                               GeometriesIntersector<double, P> intersector(records[i], lists, inflation);
-                               intersector.ProcessElement(records[j]);
-                           });
 }
 
 template <template <typename> class P>
@@ -271,6 +294,12 @@ template void qnSplitGeometries::IntersectAllPairs<misc::qnAutoPointer>(const st
 template void qnSplitGeometries::IntersectAllPairs<boost::shared_ptr>(const std::vector<SharedGeometry>&,
                                                                       std::vector<ParameterPoints>&, double,
                                                                       bool);
+template void qnSplitGeometries::IntersectPairs<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
+                                                                     std::vector<ParameterPoints>&,
+                                                                     const qnOverlappingPairs&, bool);
+template void qnSplitGeometries::IntersectPairs<boost::shared_ptr>(const std::vector<SharedGeometry>&,
+                                                                   std::vector<ParameterPoints>&,
+                                                                   const qnOverlappingPairs&, bool);
 template void qnSplitGeometries::GatherCutPoints<misc::qnAutoPointer>(const std::vector<AutoGeometry>&,
                                                                       qnUniquePointsSet<double>&);
 template void qnSplitGeometries::GatherCutPoints<boost::shared_ptr>(const std::vector<SharedGeometry>&,

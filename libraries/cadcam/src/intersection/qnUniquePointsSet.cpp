@@ -14,11 +14,7 @@ namespace
 }
 } // namespace
 
-template <typename T>
-qnUniquePointsSet<T>::qnUniquePointsSet(T tolerance)
-    : m_tolerance(tolerance), m_unifiedPoints(qnPointYXLess<T>{T(0)})
-{
-}
+template <typename T> qnUniquePointsSet<T>::qnUniquePointsSet(T tolerance) : m_tolerance(tolerance) {}
 
 template <typename T> void qnUniquePointsSet<T>::Insert(const point_type& point)
 {
@@ -61,8 +57,15 @@ template <typename T> void qnUniquePointsSet<T>::Finalize()
     BuildRepresentatives(m_xValues);
     BuildRepresentatives(m_yValues);
     m_unifiedPoints.clear();
+    m_unifiedPoints.reserve(m_points.size());
     for (const point_type& p : m_points)
-        m_unifiedPoints.insert(point_type(UnifyValue(p.x, m_xValues), UnifyValue(p.y, m_yValues)));
+        m_unifiedPoints.push_back(point_type(UnifyValue(p.x, m_xValues), UnifyValue(p.y, m_yValues)));
+    const qnPointYXLess<T> less{T(0)};
+    std::stable_sort(m_unifiedPoints.begin(), m_unifiedPoints.end(), less);
+    m_unifiedPoints.erase(std::unique(m_unifiedPoints.begin(), m_unifiedPoints.end(),
+                                      [&less](const point_type& a, const point_type& b)
+                                      { return !less(a, b) && !less(b, a); }),
+                          m_unifiedPoints.end());
     m_finalized = true;
 }
 
@@ -92,8 +95,10 @@ typename qnUniquePointsSet<T>::point_type qnUniquePointsSet<T>::Find(const point
     // y first: a query failing on both coordinates reports the y failure.
     const T y = UnifyValue(point.y, m_yValues);
     const T x = UnifyValue(point.x, m_xValues);
-    const auto found = m_unifiedPoints.find(point_type(x, y));
-    if (found == m_unifiedPoints.end())
+    const point_type key(x, y);
+    const qnPointYXLess<T> less{T(0)};
+    const auto found = std::lower_bound(m_unifiedPoints.begin(), m_unifiedPoints.end(), key, less);
+    if (found == m_unifiedPoints.end() || less(key, *found))
         Fail("cadcam::qnUniquePointsSet<double>::Find",
              L"a point near the provided point doesn't appear in the set.");
     return *found;
@@ -109,8 +114,9 @@ qnUniquePointsSet<T>::GetPointsInBox(const qn2dBoundingBox<T>& box) const
     // bounds would not order the walk.
     if (!(box.min.x < box.max.x && box.min.y < box.max.y))
         return result;
-    const auto first = m_unifiedPoints.lower_bound(box.min);
-    const auto last = m_unifiedPoints.upper_bound(box.max);
+    const qnPointYXLess<T> less{T(0)};
+    const auto first = std::lower_bound(m_unifiedPoints.begin(), m_unifiedPoints.end(), box.min, less);
+    const auto last = std::upper_bound(first, m_unifiedPoints.end(), box.max, less);
     for (auto it = first; it != last; ++it)
     {
         const point_type& p = *it;

@@ -2,6 +2,7 @@
 
 #include "cadcam/qn2dArc.h"
 #include "cadcam/qn2dLineArcOffsetter.h"
+#include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryCopy.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnIsInside.h"
@@ -56,7 +57,8 @@ bool SamePoint(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
 bool AnglesEqual(double a, double b, double junctionTolerance)
 {
     const double half = junctionTolerance * 0.5;
-    return std::fabs(a - b) <= half || std::fabs(a - (b + 360.0)) <= half || std::fabs(a - (b - 360.0)) <= half;
+    return std::fabs(a - b) <= half || std::fabs(a - (b + 360.0)) <= half ||
+           std::fabs(a - (b - 360.0)) <= half;
 }
 
 double AngleOf(const qnTPoint2d<double>& direction)
@@ -71,7 +73,8 @@ double AngleOf(const qnTPoint2d<double>& direction)
 } // namespace
 
 template <typename T, template <typename> class P>
-typename qn2dContourOffsetGraph<T, P>::GeometryPointer qn2dContourOffsetGraph<T, P>::GraphEdge::Offset(T distance) const
+typename qn2dContourOffsetGraph<T, P>::GeometryPointer
+qn2dContourOffsetGraph<T, P>::GraphEdge::Offset(T distance) const
 {
     const Point tS = UnitTangent(*geometry, T(0));
     const Point tE = UnitTangent(*geometry, T(1));
@@ -127,12 +130,14 @@ qn2dContourOffsetGraph<T, P>::GeometryIndex::ToVector() const
     return result;
 }
 
-template <typename T, template <typename> class P> qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() = default;
-template <typename T, template <typename> class P> qn2dContourOffsetGraph<T, P>::~qn2dContourOffsetGraph() = default;
+template <typename T, template <typename> class P>
+qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() = default;
+template <typename T, template <typename> class P>
+qn2dContourOffsetGraph<T, P>::~qn2dContourOffsetGraph() = default;
 
 template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points, const std::vector<GeometryPointer>& pieces,
-                                        T tolerance)
+void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
+                                        const std::vector<GeometryPointer>& pieces, T tolerance)
 {
     m_tolerance = tolerance;
     m_vertices = points;
@@ -184,7 +189,8 @@ std::uint64_t qn2dContourOffsetGraph<T, P>::GetPointIdx(const Point& point) cons
     return static_cast<std::uint64_t>(it - m_vertices.begin());
 }
 
-template <typename T, template <typename> class P> void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
 {
     const std::uint64_t a = GetPointIdx(piece->GetStartPoint());
     const std::uint64_t b = GetPointIdx(piece->GetEndPoint());
@@ -201,7 +207,8 @@ template <typename T, template <typename> class P> void qn2dContourOffsetGraph<T
 }
 
 template <typename T, template <typename> class P>
-bool qn2dContourOffsetGraph<T, P>::HasEdge(std::uint64_t from, std::uint64_t to, const qn2dGeometry<T>& geometry) const
+bool qn2dContourOffsetGraph<T, P>::HasEdge(std::uint64_t from, std::uint64_t to,
+                                           const qn2dGeometry<T>& geometry) const
 {
     for (std::uint64_t e : m_outEdges[from])
         if (m_edges[e].to == to && IsTwin(geometry, *m_edges[e].geometry))
@@ -209,17 +216,20 @@ bool qn2dContourOffsetGraph<T, P>::HasEdge(std::uint64_t from, std::uint64_t to,
     return false;
 }
 
-template <typename T, template <typename> class P> void qn2dContourOffsetGraph<T, P>::ValidateVerticesDegrees() const
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::ValidateVerticesDegrees() const
 {
     for (std::size_t i = 0; i < m_vertices.size(); ++i)
         if (m_outEdges[i].empty() != m_inEdges[i].empty())
             throw misc::qnException(
-                0, misc::MakeErrorMessage(GraphOperation("ValidateVerticesDegrees").c_str(),
-                                          misc::qnstring(L"Graph vertex has only out edges or only in edges.")));
+                0,
+                misc::MakeErrorMessage(GraphOperation("ValidateVerticesDegrees").c_str(),
+                                       misc::qnstring(L"Graph vertex has only out edges or only in edges.")));
 }
 
 template <typename T, template <typename> class P>
-std::vector<typename qn2dContourOffsetGraph<T, P>::GeometryPointer> qn2dContourOffsetGraph<T, P>::GetEdgeGeometries() const
+std::vector<typename qn2dContourOffsetGraph<T, P>::GeometryPointer>
+qn2dContourOffsetGraph<T, P>::GetEdgeGeometries() const
 {
     std::vector<GeometryPointer> result;
     for (const auto& list : m_outEdges)
@@ -229,8 +239,8 @@ std::vector<typename qn2dContourOffsetGraph<T, P>::GeometryPointer> qn2dContourO
 }
 
 template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1, std::vector<OffsetGeometry>& out2,
-                                                  T distance) const
+void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1,
+                                                  std::vector<OffsetGeometry>& out2, T distance) const
 {
     GeometryIndex index;
     for (const GeometryPointer& piece : m_uniqueGeometries)
@@ -245,8 +255,9 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& o
                 normalised->Reverse();
             const std::int64_t generating = index.Find(*normalised);
             if (generating < 0)
-                throw misc::qnException(0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
-                                                                  misc::qnstring(L"Generating geometry not found.")));
+                throw misc::qnException(
+                    0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
+                                              misc::qnstring(L"Generating geometry not found.")));
             GeometryPointer offset = edge.Offset(distance);
             if (offset)
                 out1.push_back(OffsetGeometry{offset, -1, generating});
@@ -264,8 +275,9 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& o
 }
 
 template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList, bool positive,
-                                                             T s, std::vector<GraphEdge>& junctionEdges,
+void qn2dContourOffsetGraph<T, P>::CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList,
+                                                             bool positive, T s,
+                                                             std::vector<GraphEdge>& junctionEdges,
                                                              std::vector<JunctionDirection>& directions) const
 {
     for (std::uint64_t e : edgeList)
@@ -324,10 +336,11 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionCircle(std::vector<OffsetGeometry
 }
 
 template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>& out, const std::vector<GraphEdge>& edges,
+void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>& out,
+                                                    const std::vector<GraphEdge>& edges,
                                                     const std::vector<JunctionDirection>& directions,
-                                                    const Point& vertex, std::uint64_t vertexIndex, T distance,
-                                                    T junctionTolerance)
+                                                    const Point& vertex, std::uint64_t vertexIndex,
+                                                    T distance, T junctionTolerance)
 {
     const T r = std::fabs(distance);
     const std::int64_t vertexRecord = static_cast<std::int64_t>(vertexIndex);
@@ -424,8 +437,9 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
         {
             const std::int32_t location = qnIsInside<T>::GetPointLocation(vertex, allGeometries, m_tolerance);
             if (location == 2)
-                throw misc::qnException(0, misc::MakeErrorMessage(GraphOperation("GetOffsetJunctionArcs").c_str(),
-                                                                  misc::qnstring(L"Single Point can't be on edge.")));
+                throw misc::qnException(
+                    0, misc::MakeErrorMessage(GraphOperation("GetOffsetJunctionArcs").c_str(),
+                                              misc::qnstring(L"Single Point can't be on edge.")));
             if ((location == 0) == (distance > T(0)))
                 MakeJunctionCircle(out, vertex, i, distance);
             continue;
@@ -444,20 +458,22 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
             CollectJunctionDirections(m_inEdges[i], -distance > T(0), s, junctionEdges, directions);
         }
         std::sort(directions.begin(), directions.end());
-        MakeJunctionArcs(directions.size() == 1 ? outSingle : out, junctionEdges, directions, vertex, i, distance,
-                         junctionTolerance);
+        MakeJunctionArcs(directions.size() == 1 ? outSingle : out, junctionEdges, directions, vertex, i,
+                         distance, junctionTolerance);
     }
 }
 
 template <typename T, template <typename> class P>
-bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point, T distance) const
+bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point,
+                                                   T distance) const
 {
     for (std::uint64_t v : m_isolatedVertices)
     {
         if (static_cast<std::int64_t>(v) == record.junctionVertex)
             continue;
         const Point& vertex = m_vertices[v];
-        const T s = std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
+        const T s =
+            std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
         if ((point - vertex).GetLength() <= s * T(misc::kDoubleEpsilon) + distance)
             return true;
     }
@@ -468,8 +484,9 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
 }
 
 template <typename T, template <typename> class P>
-GeometriesDistChecker<T, P>::GeometriesDistChecker(const qnTPoint2d<T>& point, const OffsetGeometry& record, T distance,
-                                                   T slack, const std::vector<qnTPoint2d<T>>& vertices)
+GeometriesDistChecker<T, P>::GeometriesDistChecker(const qnTPoint2d<T>& point, const OffsetGeometry& record,
+                                                   T distance, T slack,
+                                                   const std::vector<qnTPoint2d<T>>& vertices)
     : m_point(point), m_record(record), m_distance(distance), m_slack(slack), m_vertices(vertices)
 {
     const T reach = distance + slack;
@@ -477,7 +494,8 @@ GeometriesDistChecker<T, P>::GeometriesDistChecker(const qnTPoint2d<T>& point, c
     m_queryBox.max.Set(point.x + reach, point.y + reach);
 }
 
-template <typename T, template <typename> class P> void GeometriesDistChecker<T, P>::ProcessElement(Record& element)
+template <typename T, template <typename> class P>
+void GeometriesDistChecker<T, P>::ProcessElement(Record& element)
 {
     if (m_result)
         return;
@@ -500,6 +518,15 @@ template <typename T, template <typename> class P> void GeometriesDistChecker<T,
         }
     }
     const T reach = m_distance + m_slack;
+    // Off the carrier or the circle by more than the reach, the piece is out of reach: no distance needed.
+    if (const auto* arc = dynamic_cast<const qn2dArc<T>*>(&g))
+    {
+        if (IsOffCircle(m_point, arc->GetCenter(), arc->GetRadius(), reach))
+            return;
+    }
+    else if (dynamic_cast<const qn2dLine<T>*>(&g) != nullptr &&
+             IsOffCarrier(m_point, g.GetStartPoint(), g.GetEndPoint(), reach))
+        return;
     if (qnMinSquaredDistance::CalculateToGeometry(m_point, g) <= reach * reach)
         m_result = true;
 }

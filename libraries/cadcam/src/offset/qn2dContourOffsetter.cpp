@@ -2,6 +2,7 @@
 
 #include "cadcam/qn2dArc.h"
 #include "cadcam/qn2dOverlapSegmentsFinder.h"
+#include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnContourOffset.h"
 #include "cadcam/qnContourReconstructor.h"
 #include "cadcam/qnGeometryCopy.h"
@@ -20,13 +21,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 
 namespace cadcam
 {
 namespace
 {
-const char* const kBadInput = "Bad input geomteries. Extremum points of every geometry must be in the endpoints.";
+const char* const kBadInput =
+    "Bad input geomteries. Extremum points of every geometry must be in the endpoints.";
 
 [[noreturn]] void ThrowOffsetter(const char* operation, const char* text)
 {
@@ -48,6 +52,37 @@ void ValidateClosed(const std::vector<qn2dContour<double>>& contours, const char
         if (!contour.IsClosed())
             ThrowOffsetter(operation, text);
     }
+}
+
+// The box inflation of the crossing search, from the largest scale (at least 1).
+double IntersectionInflation(double scale)
+{
+    return 2.0 * 1e-12 * scale;
+}
+
+bool IsFiniteBox(const qn2dBoundingBox<double>& box)
+{
+    return std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.max.x) &&
+           std::isfinite(box.max.y) && box.min.x <= box.max.x && box.min.y <= box.max.y;
+}
+
+// The boxes of the geometries and the inflation of their crossing search; not
+// finite when a box is not, so that each pass then makes its own search.
+double GetIntersectionInflation(const std::vector<qn2dContourOffsetter::SharedGeometry>& geometries,
+                                std::vector<qn2dBoundingBox<double>>& boxes)
+{
+    boxes.clear();
+    boxes.reserve(geometries.size());
+    double scale = 1.0;
+    bool finite = true;
+    for (const qn2dContourOffsetter::SharedGeometry& g : geometries)
+    {
+        boxes.push_back(g->GetBoundingBox());
+        finite = finite && IsFiniteBox(boxes.back());
+        scale = std::max(scale, GetGeometryScale(*g));
+    }
+    const double inflation = IntersectionInflation(scale);
+    return finite ? inflation : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool SameCut(const qn2dContourOffsetter::CutPoint& a, const qn2dContourOffsetter::CutPoint& b)
@@ -73,7 +108,8 @@ void qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::Visit(const qn
     misc::NormalizeAngle360(start);
     if (start >= T(360))
         start -= T(360);
-    m_result = P<qn2dGeometry<T>>(new qn2dArc<T>(arc.GetCenter(), arc.GetRadius(), start, sweep * (m_t1 - m_t0)));
+    m_result =
+        P<qn2dGeometry<T>>(new qn2dArc<T>(arc.GetCenter(), arc.GetRadius(), start, sweep * (m_t1 - m_t0)));
 }
 
 template <typename T, template <typename> class P>
@@ -98,8 +134,8 @@ void qn2dContourOffsetter::ValidateOutput(const std::vector<qn2dContour<double>>
     ValidateClosed(contours, "ValidateOutput", "Produces open contour by unknown mistake.");
 }
 
-std::vector<qn2dContour<double>> qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours,
-                                                              double distance)
+std::vector<qn2dContour<double>>
+qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, double distance)
 {
     ValidateInput(contours);
     if (std::fabs(distance) <= 1e-12 || contours.empty())
@@ -116,18 +152,49 @@ std::vector<qn2dContour<double>> qn2dContourOffsetter::Offset(const std::vector<
 
     std::vector<OffsetGeometry> offsets;
     graph.GetOffsetEdges(offsets, offsets, d);
+    const std::size_t edgeCount = offsets.size();
+    // The junction arcs depend on the graph alone.
+    std::vector<OffsetGeometry> single;
+    graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
 
-    // Faces exactly 2d apart give coinciding offsets that cancel.
+    // One box search serves the overlap pass and, when no overlap is cut away, the crossings.
     std::vector<SharedGeometry> geometries;
     geometries.reserve(offsets.size());
     for (const OffsetGeometry& record : offsets)
         geometries.push_back(record.geometry);
-    RemoveOverlaps(offsets, qn2dOverlapSegmentsFinder::Find(geometries, overlapTol));
+    std::vector<qn2dBoundingBox<double>> boxes;
+    const double inflation = GetIntersectionInflation(geometries, boxes);
+    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    std::unique_ptr<qnOverlappingPairs> touching = qnOverlappingPairs::Acquire();
+    const bool shared = std::isfinite(inflation);
+    if (shared)
+    {
+        pairs->Find(boxes, inflation);
+        touching->SelectTouching(*pairs, boxes, edgeCount);
+    }
+    else
+    {
+        std::vector<qn2dBoundingBox<double>> edgeBoxes(boxes.begin(), boxes.begin() + edgeCount);
+        touching->Find(edgeBoxes, 0.0);
+    }
+    geometries.resize(edgeCount);
+    // Faces exactly 2d apart give coinciding offsets that cancel.
+    const std::vector<std::vector<double>> kept =
+        qn2dOverlapSegmentsFinder::Find(geometries, overlapTol, *touching);
+    std::vector<OffsetGeometry> junctions(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount),
+                                          offsets.end());
+    offsets.resize(edgeCount);
+    const bool unchanged =
+        std::all_of(kept.begin(), kept.end(),
+                    [](const std::vector<double>& intervals)
+                    { return intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0; });
+    RemoveOverlaps(offsets, kept);
+    offsets.insert(offsets.end(), junctions.begin(), junctions.end());
 
-    std::vector<OffsetGeometry> single;
-    graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
-
-    std::vector<CutList> cuts = CalculateIntersectionsOnOffsetGeometries(offsets, {});
+    std::vector<CutList> cuts = shared && unchanged ? CalculateIntersections(offsets, {}, pairs.get())
+                                                    : CalculateIntersections(offsets, {}, nullptr);
+    qnOverlappingPairs::Release(std::move(touching));
+    qnOverlappingPairs::Release(std::move(pairs));
     qn2dContour<double> pieces = SelectOffsetPieces(offsets, cuts, graph, d, tol);
     FilterGeometries(pieces, contours, d <= 0.0);
     if (pieces.empty())
@@ -196,6 +263,14 @@ std::vector<qn2dContourOffsetter::CutList>
 qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries(const std::vector<OffsetGeometry>& offsets,
                                                                const std::vector<OffsetGeometry>& extra)
 {
+    return CalculateIntersections(offsets, extra, nullptr);
+}
+
+std::vector<qn2dContourOffsetter::CutList>
+qn2dContourOffsetter::CalculateIntersections(const std::vector<OffsetGeometry>& offsets,
+                                             const std::vector<OffsetGeometry>& extra,
+                                             const qnOverlappingPairs* pairs)
+{
     std::vector<SharedGeometry> all;
     all.reserve(offsets.size() + extra.size());
     for (const OffsetGeometry& record : offsets)
@@ -210,9 +285,11 @@ qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries(const std::vector
                            "Some of offset geometries has equal start and end points ");
         scale = std::max(scale, GetGeometryScale(*g));
     }
-    const double tol = 2.0 * 1e-12 * scale;
     std::vector<qnSplitGeometries::ParameterPoints> found(all.size());
-    qnSplitGeometries::IntersectAllPairs(all, found, tol);
+    if (pairs != nullptr)
+        qnSplitGeometries::IntersectPairs(all, found, *pairs);
+    else
+        qnSplitGeometries::IntersectAllPairs(all, found, IntersectionInflation(scale));
     std::vector<CutList> cuts(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
     {
@@ -228,19 +305,22 @@ qn2dContourOffsetter::CalculateIntersectionsOnOffsetGeometries(const std::vector
 
 void qn2dContourOffsetter::SortCutPoints(CutList& cuts)
 {
-    std::sort(cuts.begin(), cuts.end(), [](const CutPoint& a, const CutPoint& b) {
-        if (a.t != b.t)
-            return a.t < b.t;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.x < b.x;
-    });
+    std::sort(cuts.begin(), cuts.end(),
+              [](const CutPoint& a, const CutPoint& b)
+              {
+                  if (a.t != b.t)
+                      return a.t < b.t;
+                  if (a.y != b.y)
+                      return a.y < b.y;
+                  return a.x < b.x;
+              });
     cuts.erase(std::unique(cuts.begin(), cuts.end(), SameCut), cuts.end());
 }
 
 qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
-                                                             std::vector<CutList>& cutLists, const Graph& graph,
-                                                             double distance, double tolerance)
+                                                             std::vector<CutList>& cutLists,
+                                                             const Graph& graph, double distance,
+                                                             double tolerance)
 {
     qn2dContour<double> result;
     qn2dContour<double> shortPieces;
@@ -266,7 +346,8 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
                     continue;
                 throw misc::qnException(0, misc::qnstring(L"Unexpected too close points on same geometry."));
             }
-            const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
+            const qnTPoint2d<double> middle =
+                qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
             if (graph.IsPointTooClose(records[i], middle, reach))
                 continue;
             // The cut points themselves, so that neighbouring pieces share their ends.
@@ -295,7 +376,8 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
     return result;
 }
 
-qn2dContour<double> qn2dContourOffsetter::PolygonizeByLength(const qn2dContour<double>& contour, double length)
+qn2dContour<double> qn2dContourOffsetter::PolygonizeByLength(const qn2dContour<double>& contour,
+                                                             double length)
 {
     if (contour.empty())
         ThrowOffsetter("PolygonizeByLength", "Contour must not be empty.");
@@ -327,12 +409,14 @@ qn2dContour<double> qn2dContourOffsetter::PolygonizeByLength(const qn2dContour<d
     if (points.size() < 2)
         return result;
     for (std::size_t i = 1; i < points.size(); ++i)
-        result.AddGeometry(misc::qnAutoPointer<qn2dGeometry<double>>(new qn2dLine<double>(points[i - 1], points[i])));
+        result.AddGeometry(
+            misc::qnAutoPointer<qn2dGeometry<double>>(new qn2dLine<double>(points[i - 1], points[i])));
     return result;
 }
 
 void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
-                                            const std::vector<qn2dContour<double>>& inputContours, bool keepInside)
+                                            const std::vector<qn2dContour<double>>& inputContours,
+                                            bool keepInside)
 {
     std::vector<misc::qnAutoPointer<qn2dGeometry<double>>> pieces;
     for (const qn2dContour<double>& input : inputContours)

@@ -8,48 +8,59 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace cadcam
 {
-template <template <typename> class P>
-qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::GeometriesOverlapCheckerFunctor(
-    const qn2dGeometry<double>& geometry, std::size_t index, std::vector<Intervals>& result, double tolerance)
-    : m_geometry(geometry), m_index(index), m_result(result), m_tolerance(tolerance),
-      m_box(geometry.GetBoundingBox())
+namespace
 {
+// What the pair check reads of a geometry, gathered once per geometry.
+struct Facts
+{
+    const qn2dGeometry<double>* geometry = nullptr;
+    const qn2dArc<double>* arc = nullptr;
+    bool isLine = false;
+    qn2dBoundingBox<double> box;
+};
+
+Facts FactsOf(const qn2dGeometry<double>& geometry)
+{
+    return Facts{&geometry, dynamic_cast<const qn2dArc<double>*>(&geometry),
+                 dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr, geometry.GetBoundingBox()};
 }
 
-template <template <typename> class P>
-void qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::ProcessElement(Record& element)
+// Removes the stretch where the two geometries run on top of each other from both kept lists.
+void CheckPair(const Facts& first, const Facts& second, std::vector<double>& keptFirst,
+               std::vector<double>& keptSecond, double tolerance)
 {
-    if (element.index <= m_index)
-        return;
-    const qn2dGeometry<double>& g = m_geometry;
-    const qn2dGeometry<double>& o = *element.geometry;
-    const double tol2 = m_tolerance * m_tolerance;
+    const qn2dGeometry<double>& g = *first.geometry;
+    const qn2dGeometry<double>& o = *second.geometry;
+    const double tol2 = tolerance * tolerance;
     std::pair<double, double> pairs[4];
     std::size_t count = 0;
     double t = 0.0;
     qnTPoint2d<double> closest;
-    auto probe = [&](const qnTPoint2d<double>& point, const qn2dGeometry<double>& on)
+    auto probe = [&](const qnTPoint2d<double>& point, const Facts& on)
     {
         // A point off the box by more than the tolerance is off the geometry: no distance needed.
-        if (IsOutsideBox(point, on.GetBoundingBox(), m_tolerance))
+        if (IsOutsideBox(point, on.box, tolerance))
             return false;
-        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&on))
-            if (IsOffCircle(point, arc->GetCenter(), arc->GetRadius(), m_tolerance))
-                return false;
-        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, on, t, closest);
+        if (on.arc != nullptr && IsOffCircle(point, on.arc->GetCenter(), on.arc->GetRadius(), tolerance))
+            return false;
+        if (on.isLine &&
+            IsOffCarrier(point, on.geometry->GetStartPoint(), on.geometry->GetEndPoint(), tolerance))
+            return false;
+        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, *on.geometry, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
     };
-    if (probe(o.GetStartPoint(), g))
+    if (probe(o.GetStartPoint(), first))
         pairs[count++] = {t, 0.0};
-    if (probe(o.GetEndPoint(), g))
+    if (probe(o.GetEndPoint(), first))
         pairs[count++] = {t, 1.0};
-    if (probe(g.GetStartPoint(), o))
+    if (probe(g.GetStartPoint(), second))
         pairs[count++] = {0.0, t};
-    if (probe(g.GetEndPoint(), o))
+    if (probe(g.GetEndPoint(), second))
         pairs[count++] = {1.0, t};
     if (count < 2)
         return;
@@ -70,9 +81,27 @@ void qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::Proc
             return;
     }
     if (gMin < gMax)
-        RemoveInterval(m_result[m_index], {gMin, gMax}, 0.0);
+        RemoveInterval(keptFirst, {gMin, gMax}, 0.0);
     if (oMin < oMax)
-        RemoveInterval(m_result[element.index], {oMin, oMax}, 0.0);
+        RemoveInterval(keptSecond, {oMin, oMax}, 0.0);
+}
+} // namespace
+
+template <template <typename> class P>
+qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::GeometriesOverlapCheckerFunctor(
+    const qn2dGeometry<double>& geometry, std::size_t index, std::vector<Intervals>& result, double tolerance)
+    : m_geometry(geometry), m_index(index), m_result(result), m_tolerance(tolerance),
+      m_box(geometry.GetBoundingBox())
+{
+}
+
+template <template <typename> class P>
+void qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, P>::ProcessElement(Record& element)
+{
+    if (element.index <= m_index)
+        return;
+    CheckPair(FactsOf(m_geometry), FactsOf(*element.geometry), m_result[m_index], m_result[element.index],
+              m_tolerance);
 }
 
 template class qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double, boost::shared_ptr>;
@@ -80,27 +109,34 @@ template class qn2dOverlapSegmentsFinder::GeometriesOverlapCheckerFunctor<double
 std::vector<qn2dOverlapSegmentsFinder::Intervals>
 qn2dOverlapSegmentsFinder::Find(const std::vector<SharedGeometry>& geometries, double tolerance)
 {
+    if (geometries.size() < 2)
+        return {};
+    std::vector<qn2dBoundingBox<double>> boxes;
+    boxes.reserve(geometries.size());
+    for (const SharedGeometry& geometry : geometries)
+        boxes.push_back(geometry->GetBoundingBox());
+    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    pairs->Find(boxes, 0.0);
+    std::vector<Intervals> result = Find(geometries, tolerance, *pairs);
+    qnOverlappingPairs::Release(std::move(pairs));
+    return result;
+}
+
+std::vector<qn2dOverlapSegmentsFinder::Intervals>
+qn2dOverlapSegmentsFinder::Find(const std::vector<SharedGeometry>& geometries, double tolerance,
+                                const qnOverlappingPairs& pairs)
+{
     std::vector<Intervals> result;
     if (geometries.size() < 2)
         return result;
     result.assign(geometries.size(), Intervals{0.0, 1.0});
-    using Record = qn2dGeometryWithIndex<double, boost::shared_ptr>;
-    std::vector<Record> records;
-    records.reserve(geometries.size());
-    std::vector<qn2dBoundingBox<double>> boxes;
-    boxes.reserve(geometries.size());
-    for (std::size_t i = 0; i < geometries.size(); ++i)
-    {
-        records.emplace_back(geometries[i], i);
-        boxes.push_back(geometries[i]->GetBoundingBox());
-    }
-    ForEachOverlappingPair(boxes, 0.0,
-                           [&](std::size_t i, std::size_t j)
-                           {
-                               GeometriesOverlapCheckerFunctor<double, boost::shared_ptr> functor(
-                                   *geometries[i], i, result, tolerance);
-                               functor.ProcessElement(records[j]);
-                           });
+    std::vector<Facts> facts;
+    facts.reserve(geometries.size());
+    for (const SharedGeometry& geometry : geometries)
+        facts.push_back(FactsOf(*geometry));
+    for (std::size_t i = 0; i < geometries.size() && i < pairs.GetCount(); ++i)
+        for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
+            CheckPair(facts[i], facts[*j], result[i], result[*j], tolerance);
     return result;
 }
 

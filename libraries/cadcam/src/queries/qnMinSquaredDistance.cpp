@@ -3,9 +3,9 @@
 #include "SegmentClosestPoint.h"
 
 #include "cadcam/qn2dGeometryVisitorParam.h"
-#include "misc/qnFastTrig.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnPolyLineHelpers.h"
+#include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
 
@@ -23,7 +23,8 @@ namespace
 }
 
 template <typename T>
-T ClosestOnSegment(const qnTPoint2d<T>& p, const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, T& t, qnTPoint2d<T>& closest)
+T ClosestOnSegment(const qnTPoint2d<T>& p, const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, T& t,
+                   qnTPoint2d<T>& closest)
 {
     return detail::ClosestOnSegment(p, a, b, t, closest);
 }
@@ -34,13 +35,17 @@ T ToLine(const qnTPoint2d<T>& p, const qnTPoint2d<T>& a, const qnTPoint2d<T>& b,
     const qnTPoint2d<T> ab = b - a;
     const T g = ab.GetLength2();
     if (g == T(0))
-        Fail("cadcam::qnMinSquaredDistance::CalculateToLine", L"Impossible to calculate distance to degenerate line");
+        Fail("cadcam::qnMinSquaredDistance::CalculateToLine",
+             L"Impossible to calculate distance to degenerate line");
     t = (p - a).Dot(ab) / g;
     foot = a + ab * t;
     return (foot - p).GetLength2();
 }
 
-template <typename T> T ToArc(const qnTPoint2d<T>& p, const qn2dArc<T>& arc, T& t, qnTPoint2d<T>& closest)
+// Without wantClosest, a closest point inside the arc is left unset: callers
+// that only want the distance or that evaluate the parameter themselves skip its sine and cosine.
+template <typename T>
+T ToArc(const qnTPoint2d<T>& p, const qn2dArc<T>& arc, T& t, qnTPoint2d<T>& closest, bool wantClosest = true)
 {
     const T eps = qn2dTolerance<T>::kTolerance;
     const T s = arc.GetSweepAngle();
@@ -76,7 +81,8 @@ template <typename T> T ToArc(const qnTPoint2d<T>& p, const qn2dArc<T>& arc, T& 
         if (u > T(1))
             u = T(1);
         t = u;
-        closest = qnGeometryEvaluator::GetPointFromParameter(arc, u);
+        if (wantClosest)
+            closest = qnGeometryEvaluator::GetPointFromParameter(arc, u);
         const T gap = arc.GetRadius() - v.GetLength();
         return gap * gap;
     }
@@ -95,8 +101,8 @@ template <typename T> T ToArc(const qnTPoint2d<T>& p, const qn2dArc<T>& arc, T& 
 }
 
 template <typename T>
-T ToPolyLine(const qnTPoint2d<T>& p, const qn2dPolyLine<T>& polyLine, typename qn2dPolyLine<T>::const_iterator& start,
-             T& t, qnTPoint2d<T>& closest)
+T ToPolyLine(const qnTPoint2d<T>& p, const qn2dPolyLine<T>& polyLine,
+             typename qn2dPolyLine<T>::const_iterator& start, T& t, qnTPoint2d<T>& closest)
 {
     const typename qn2dPolyLine<T>::Points& points = polyLine.GetPoints();
     if (points.empty())
@@ -127,15 +133,17 @@ T ToPolyLine(const qnTPoint2d<T>& p, const qn2dPolyLine<T>& polyLine, typename q
 }
 } // namespace
 
-template <typename Traits> class TSquaredDistanceCalculateVisitor
-    : public qn2dGeometryConstVisitorParam<typename Traits::value_type>
+template <typename Traits>
+class TSquaredDistanceCalculateVisitor : public qn2dGeometryConstVisitorParam<typename Traits::value_type>
 {
 public:
     using T = typename Traits::value_type;
     using Base = qn2dGeometryConstVisitorParam<T>;
 
-    explicit TSquaredDistanceCalculateVisitor(const qnTPoint2d<T>& point)
-        : Base([](const qn2dGeometry<T>&) { detail::ThrowNotImplemented(); }), m_point(point)
+    // Without wantClosest, the closest point of an arc is not computed (GetClosestPoint is then unset).
+    explicit TSquaredDistanceCalculateVisitor(const qnTPoint2d<T>& point, bool wantClosest = true)
+        : Base([](const qn2dGeometry<T>&) { detail::ThrowNotImplemented(); }), m_point(point),
+          m_wantClosest(wantClosest)
     {
     }
     ~TSquaredDistanceCalculateVisitor() override = default;
@@ -167,10 +175,14 @@ public:
         m_squaredDistance = best;
         m_composite = true;
     }
-    void Visit(const qn2dArc<T>& arc) override { m_squaredDistance = ToArc(m_point, arc, m_parameter, m_closest); }
+    void Visit(const qn2dArc<T>& arc) override
+    {
+        m_squaredDistance = ToArc(m_point, arc, m_parameter, m_closest, m_wantClosest);
+    }
     void Visit(const qn2dLine<T>& line) override
     {
-        m_squaredDistance = ClosestOnSegment(m_point, line.GetStartPoint(), line.GetEndPoint(), m_parameter, m_closest);
+        m_squaredDistance =
+            ClosestOnSegment(m_point, line.GetStartPoint(), line.GetEndPoint(), m_parameter, m_closest);
     }
     void Visit(const qn2dPoint<T>& point) override
     {
@@ -191,13 +203,14 @@ private:
     T m_parameter = T(-1);
     qnTPoint2d<T> m_closest;
     bool m_composite = false;
+    bool m_wantClosest = true;
 };
 
 namespace
 {
 template <typename T> T ToGeometry(const qnTPoint2d<T>& p, const qn2dGeometry<T>& geometry)
 {
-    TSquaredDistanceCalculateVisitor<qn2dTraits<T>> visitor(p);
+    TSquaredDistanceCalculateVisitor<qn2dTraits<T>> visitor(p, false);
     geometry.AcceptVisitor(visitor);
     return visitor.GetSquaredDistance();
 }
@@ -212,7 +225,8 @@ template <typename T> T ToContour(const qnTPoint2d<T>& p, const qn2dContour<T>& 
 template <typename T>
 T ToGeometryWithPoint(const qnTPoint2d<T>& p, const qn2dGeometry<T>& geometry, T& t, qnTPoint2d<T>& closest)
 {
-    TSquaredDistanceCalculateVisitor<qn2dTraits<T>> visitor(p);
+    // A single arc's closest point is evaluated below from its parameter.
+    TSquaredDistanceCalculateVisitor<qn2dTraits<T>> visitor(p, false);
     geometry.AcceptVisitor(visitor);
     t = visitor.GetParameter();
     if (IsLengthWithin(geometry, T(0)))
@@ -241,8 +255,8 @@ float CalculateToLine(const qnTPoint2d<float>& point, const qnTPoint2d<float>& A
 {
     return ToLine(point, A, B, t, foot);
 }
-double CalculateToLine(const qnTPoint2d<double>& point, const qnTPoint2d<double>& A, const qnTPoint2d<double>& B,
-                       double& t, qnTPoint2d<double>& foot)
+double CalculateToLine(const qnTPoint2d<double>& point, const qnTPoint2d<double>& A,
+                       const qnTPoint2d<double>& B, double& t, qnTPoint2d<double>& foot)
 {
     return ToLine(point, A, B, t, foot);
 }
@@ -280,7 +294,7 @@ double CalculateToGeometry(const qnTPoint2d<double>& point, const qn2dArc<double
 {
     double t;
     qnTPoint2d<double> closest;
-    return ToArc(point, arc, t, closest);
+    return ToArc(point, arc, t, closest, false);
 }
 float CalculateToGeometry(const qnTPoint2d<float>& point, const qn2dArc<float>& arc, float& t,
                           qnTPoint2d<float>& closest)
@@ -294,7 +308,8 @@ double CalculateToGeometry(const qnTPoint2d<double>& point, const qn2dArc<double
 }
 
 float CalculateToGeometry(const qnTPoint2d<float>& point, const qn2dPolyLine<float>& polyLine,
-                          qn2dPolyLine<float>::const_iterator& segmentStart, float& t, qnTPoint2d<float>& closest)
+                          qn2dPolyLine<float>::const_iterator& segmentStart, float& t,
+                          qnTPoint2d<float>& closest)
 {
     return ToPolyLine(point, polyLine, segmentStart, t, closest);
 }
@@ -323,8 +338,8 @@ double CalculateToGeometry(const qnTPoint2d<double>& point, const qn2dGeometry<d
     return ToGeometry(point, geometry);
 }
 
-float CalculateToGeometryWithPoint(const qnTPoint2d<float>& point, const qn2dGeometry<float>& geometry, float& t,
-                                   qnTPoint2d<float>& closest)
+float CalculateToGeometryWithPoint(const qnTPoint2d<float>& point, const qn2dGeometry<float>& geometry,
+                                   float& t, qnTPoint2d<float>& closest)
 {
     return ToGeometryWithPoint(point, geometry, t, closest);
 }

@@ -1,0 +1,181 @@
+#include "cadcam/qnBoxPruning.h"
+
+namespace cadcam
+{
+namespace
+{
+// At most a few searchers per thread: nested searches are rare.
+constexpr std::size_t kKeptSearchers = 4;
+thread_local std::vector<std::unique_ptr<qnOverlappingPairs>> gSearchers;
+} // namespace
+
+std::unique_ptr<qnOverlappingPairs> qnOverlappingPairs::Acquire()
+{
+    if (gSearchers.empty())
+        return std::make_unique<qnOverlappingPairs>();
+    std::unique_ptr<qnOverlappingPairs> pairs = std::move(gSearchers.back());
+    gSearchers.pop_back();
+    return pairs;
+}
+
+void qnOverlappingPairs::Release(std::unique_ptr<qnOverlappingPairs> pairs)
+{
+    if (pairs && gSearchers.size() < kKeptSearchers)
+        gSearchers.push_back(std::move(pairs));
+}
+
+void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes, double inflation)
+{
+    using Box = qn2dBoundingBox<double>;
+    const std::size_t n = boxes.size();
+    m_start.assign(n + 1, 0);
+    m_partners.clear();
+    if (n < 2)
+        return;
+    bool finite = std::isfinite(inflation) && inflation >= 0.0;
+    for (std::size_t i = 0; i < n && finite; ++i)
+    {
+        const Box& box = boxes[i];
+        finite = std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.max.x) &&
+                 std::isfinite(box.max.y) && box.min.x <= box.max.x && box.min.y <= box.max.y;
+    }
+    if (!finite)
+    {
+        auto add = [this](std::size_t i, std::size_t j)
+        {
+            ++m_start[i + 1];
+            m_partners.push_back(j);
+        };
+        detail::WalkBoxHeap(boxes, inflation, add);
+        for (std::size_t i = 1; i <= n; ++i)
+            m_start[i] += m_start[i - 1];
+        return;
+    }
+    std::vector<Box>& queries = m_queries;
+    queries.assign(boxes.begin(), boxes.end());
+    for (Box& query : queries)
+        query.Inflate(inflation, inflation);
+    m_order.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_order[i] = i;
+    std::sort(m_order.begin(), m_order.end(),
+              [&queries](std::size_t a, std::size_t b)
+              {
+                  if (queries[a].min.x != queries[b].min.x)
+                      return queries[a].min.x < queries[b].min.x;
+                  return a < b;
+              });
+    m_minX.resize(n);
+    m_maxX.resize(n);
+    m_minY.resize(n);
+    m_maxY.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const Box& query = queries[m_order[k]];
+        m_minX[k] = query.min.x;
+        m_maxX[k] = query.max.x;
+        m_minY[k] = query.min.y;
+        m_maxY[k] = query.max.y;
+    }
+    // Horizontal strips about as high as the average box; a pair is tested in
+    // every strip both boxes reach and taken in the strip of the higher bottom.
+    double bottom = m_minY[0];
+    double top = m_maxY[0];
+    double height = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        bottom = std::min(bottom, m_minY[k]);
+        top = std::max(top, m_maxY[k]);
+        height += m_maxY[k] - m_minY[k];
+    }
+    height /= static_cast<double>(n);
+    const double span = top - bottom;
+    constexpr double kMaxStrips = 4096.0;
+    double strip = std::max(height, span / kMaxStrips);
+    std::size_t strips = 1;
+    if (strip > 0.0 && std::isfinite(strip) && std::isfinite(span))
+        strips = static_cast<std::size_t>(std::min(span / strip, kMaxStrips - 1.0)) + 1;
+    auto stripOf = [&](double y)
+    {
+        if (strips == 1)
+            return std::size_t(0);
+        const double s = std::floor((y - bottom) / strip);
+        if (!(s > 0.0))
+            return std::size_t(0);
+        return s >= static_cast<double>(strips - 1) ? strips - 1 : static_cast<std::size_t>(s);
+    };
+    m_stripStart.assign(strips + 1, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t s = stripOf(m_minY[k]), last = stripOf(m_maxY[k]); s <= last; ++s)
+            ++m_stripStart[s + 1];
+    for (std::size_t s = 1; s <= strips; ++s)
+        m_stripStart[s] += m_stripStart[s - 1];
+    m_stripItems.resize(m_stripStart[strips]);
+    m_fill.assign(m_stripStart.begin(), m_stripStart.end() - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t s = stripOf(m_minY[k]), last = stripOf(m_maxY[k]); s <= last; ++s)
+            m_stripItems[m_fill[s]++] = k;
+    // Within a strip the boxes keep the order by left side. Query boxes hold
+    // their own boxes, so a pair the test accepts overlaps here in x and y.
+    m_found.clear();
+    for (std::size_t s = 0; s < strips; ++s)
+    {
+        const std::size_t* items = m_stripItems.data() + m_stripStart[s];
+        const std::size_t count = m_stripStart[s + 1] - m_stripStart[s];
+        for (std::size_t u = 0; u < count; ++u)
+        {
+            const std::size_t a = items[u];
+            const double right = m_maxX[a];
+            const double low = m_minY[a];
+            const double high = m_maxY[a];
+            for (std::size_t v = u + 1; v < count && m_minX[items[v]] <= right; ++v)
+            {
+                const std::size_t b = items[v];
+                if (m_minY[b] > high || low > m_maxY[b] || stripOf(std::max(low, m_minY[b])) != s)
+                    continue;
+                const std::size_t i = std::min(m_order[a], m_order[b]);
+                const std::size_t j = std::max(m_order[a], m_order[b]);
+                if (detail::BoxesTouch(boxes[j], queries[i]))
+                    m_found.emplace_back(i, j);
+            }
+        }
+    }
+    // Radix sort: by partner, then stably by i.
+    m_fill.assign(n + 1, 0);
+    for (const auto& pair : m_found)
+        ++m_fill[pair.second + 1];
+    for (std::size_t k = 1; k <= n; ++k)
+        m_fill[k] += m_fill[k - 1];
+    m_byPartner.resize(m_found.size());
+    for (const auto& pair : m_found)
+        m_byPartner[m_fill[pair.second]++] = pair;
+    for (const auto& pair : m_byPartner)
+        ++m_start[pair.first + 1];
+    for (std::size_t i = 1; i <= n; ++i)
+        m_start[i] += m_start[i - 1];
+    m_fill.assign(m_start.begin(), m_start.end() - 1);
+    m_partners.resize(m_byPartner.size());
+    for (const auto& pair : m_byPartner)
+        m_partners[m_fill[pair.first]++] = pair.second;
+}
+
+void qnOverlappingPairs::SelectTouching(const qnOverlappingPairs& from,
+                                        const std::vector<qn2dBoundingBox<double>>& boxes, std::size_t count)
+{
+    m_start.assign(count + 1, 0);
+    m_partners.clear();
+    if (count < 2)
+        return;
+    for (std::size_t i = 0; i < count && i < from.GetCount(); ++i)
+    {
+        for (const std::size_t* j = from.PartnersBegin(i); j != from.PartnersEnd(i) && *j < count; ++j)
+            if (detail::BoxesTouch(boxes[*j], boxes[i]))
+            {
+                ++m_start[i + 1];
+                m_partners.push_back(*j);
+            }
+    }
+    for (std::size_t i = 1; i <= count; ++i)
+        m_start[i] += m_start[i - 1];
+}
+} // namespace cadcam

@@ -1,0 +1,328 @@
+// The contour offsetter and its pair passes against the reference kept in
+// Oracles/: the same pieces in the same order, bit for bit, and the same
+// errors, on stars, random star-shaped polygons and rings of lines and arcs,
+// offset outwards and inwards.
+#include "Oracles/ContourOffsetReference.h"
+
+#include <cadcam/qn2dArc.h>
+#include <cadcam/qn2dContourOffsetter.h>
+#include <cadcam/qn2dLine.h>
+#include <cadcam/qn2dOverlapSegmentsFinder.h>
+#include <cadcam/qnBoxPruning.h>
+#include <cadcam/qnGeometryCopy.h>
+#include <cadcam/qnSplitGeometries.h>
+#include <misc/qnConstants.h>
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace cadcam;
+
+namespace
+{
+using Point = qnTPoint2d<double>;
+using Contour = qn2dContour<double>;
+using Shared = boost::shared_ptr<qn2dGeometry<double>>;
+using Auto = misc::qnAutoPointer<qn2dGeometry<double>>;
+
+Point Polar(const Point& centre, double radius, double degrees)
+{
+    const double a = degrees * misc::kPi / 180.0;
+    return Point(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
+}
+
+Contour Polygon(const std::vector<Point>& points)
+{
+    Contour contour;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        contour.AddGeometry(Auto(new qn2dLine<double>(points[i], points[(i + 1) % points.size()])));
+    return contour;
+}
+
+// Spikes between two radii.
+Contour Star(std::size_t spikes, double outer, double inner)
+{
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < 2 * spikes; ++i)
+        points.push_back(
+            Polar(Point(0.0, 0.0), i % 2 == 0 ? outer : inner, 180.0 * static_cast<double>(i) / spikes));
+    return Polygon(points);
+}
+
+// A star-shaped polygon of random radii, counter-clockwise.
+Contour RandomPolygon(std::mt19937& random, std::size_t count)
+{
+    std::uniform_real_distribution<double> radius(2.0, 6.0);
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < count; ++i)
+        points.push_back(Polar(Point(0.3, -0.2), radius(random), 360.0 * static_cast<double>(i) / count));
+    return Polygon(points);
+}
+
+// Half-disc bumps of random radii around a circle, joined by lines.
+Contour Bumps(std::mt19937& random, std::size_t count)
+{
+    std::uniform_real_distribution<double> size(0.3, 0.9);
+    std::vector<qn2dArc<double>> arcs;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const double a = 360.0 * static_cast<double>(k) / count;
+        const double r = std::min(size(random), 0.45 * 2.0 * misc::kPi * 8.0 / count);
+        arcs.emplace_back(Polar(Point(0.0, 0.0), 8.0, a), r, a < 90.0 ? a + 270.0 : a - 90.0, 180.0);
+    }
+    Contour contour;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        contour.AddGeometry(Auto(new qn2dArc<double>(arcs[k])));
+        contour.AddGeometry(
+            Auto(new qn2dLine<double>(arcs[k].GetEndPoint(), arcs[(k + 1) % count].GetStartPoint())));
+    }
+    return contour;
+}
+
+void ExpectSameGeometry(const qn2dGeometry<double>& expected, const qn2dGeometry<double>& actual)
+{
+    const auto* expectedArc = dynamic_cast<const qn2dArc<double>*>(&expected);
+    const auto* actualArc = dynamic_cast<const qn2dArc<double>*>(&actual);
+    ASSERT_EQ(expectedArc == nullptr, actualArc == nullptr);
+    EXPECT_EQ(expected.GetStartPoint().x, actual.GetStartPoint().x);
+    EXPECT_EQ(expected.GetStartPoint().y, actual.GetStartPoint().y);
+    EXPECT_EQ(expected.GetEndPoint().x, actual.GetEndPoint().x);
+    EXPECT_EQ(expected.GetEndPoint().y, actual.GetEndPoint().y);
+    if (expectedArc == nullptr)
+        return;
+    EXPECT_EQ(expectedArc->GetCenter().x, actualArc->GetCenter().x);
+    EXPECT_EQ(expectedArc->GetCenter().y, actualArc->GetCenter().y);
+    EXPECT_EQ(expectedArc->GetRadius(), actualArc->GetRadius());
+    EXPECT_EQ(expectedArc->GetStartAngle(), actualArc->GetStartAngle());
+    EXPECT_EQ(expectedArc->GetSweepAngle(), actualArc->GetSweepAngle());
+}
+
+std::wstring ErrorOf(const std::function<void()>& run)
+{
+    try
+    {
+        run();
+    }
+    catch (const misc::qnException& e)
+    {
+        return L"qnException " + std::to_wstring(e.GetCode()) + L": " + std::wstring(e.GetFullMessage());
+    }
+    catch (const std::exception& e)
+    {
+        const std::string what = e.what();
+        return L"exception: " + std::wstring(what.begin(), what.end());
+    }
+    return {};
+}
+
+void ExpectSameOffset(const std::vector<Contour>& input, double d)
+{
+    std::vector<Contour> expected;
+    std::vector<Contour> actual;
+    const std::wstring expectedError = ErrorOf([&] { expected = offset_reference::Offset(input, d); });
+    const std::wstring actualError = ErrorOf([&] { actual = qn2dContourOffsetter::Offset(input, d); });
+    ASSERT_EQ(expectedError, actualError);
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t c = 0; c < expected.size(); ++c)
+    {
+        ASSERT_EQ(expected[c].size(), actual[c].size()) << "contour " << c;
+        auto e = expected[c].begin();
+        auto a = actual[c].begin();
+        for (std::size_t k = 0; e != expected[c].end(); ++e, ++a, ++k)
+        {
+            SCOPED_TRACE("contour " + std::to_string(c) + " piece " + std::to_string(k));
+            ExpectSameGeometry(**e, **a);
+        }
+    }
+}
+
+std::vector<Shared> Members(const Contour& contour)
+{
+    std::vector<Shared> geometries;
+    for (const auto& member : contour)
+        geometries.push_back(qnGeometryCopy::Copy<Shared>(*member));
+    return geometries;
+}
+} // namespace
+
+TEST(ContourOffsetDifferential, StarsMatchTheReference)
+{
+    const struct
+    {
+        std::size_t spikes;
+        double outer;
+        double inner;
+    } stars[] = {{5, 3.0, 1.0}, {12, 4.0, 3.0}, {60, 10.0, 9.0}, {250, 10.0, 9.0}};
+    for (const auto& star : stars)
+        for (const double d : {0.5, -0.2, 0.05, -0.6, 2.0})
+        {
+            SCOPED_TRACE(std::to_string(star.spikes) + " spikes, d " + std::to_string(d));
+            ExpectSameOffset({Star(star.spikes, star.outer, star.inner)}, d);
+        }
+}
+
+TEST(ContourOffsetDifferential, RandomPolygonsMatchTheReference)
+{
+    std::mt19937 random(65);
+    for (int round = 0; round < 24; ++round)
+    {
+        const std::size_t count = 5 + static_cast<std::size_t>(round) * 7;
+        const Contour polygon = RandomPolygon(random, count);
+        for (const double d : {0.4, -0.3, 1.5, -1.1})
+        {
+            SCOPED_TRACE("round " + std::to_string(round) + ", d " + std::to_string(d));
+            ExpectSameOffset({polygon}, d);
+        }
+    }
+}
+
+TEST(ContourOffsetDifferential, LinesAndArcsMatchTheReference)
+{
+    std::mt19937 random(6565);
+    for (int round = 0; round < 16; ++round)
+    {
+        const Contour bumps = Bumps(random, 6 + static_cast<std::size_t>(round) * 3);
+        for (const double d : {0.5, -0.2, 0.9, -0.45})
+        {
+            SCOPED_TRACE("round " + std::to_string(round) + ", d " + std::to_string(d));
+            ExpectSameOffset({bumps}, d);
+        }
+    }
+}
+
+TEST(ContourOffsetDifferential, NestedContoursMatchTheReference)
+{
+    std::mt19937 random(7);
+    const Contour outer = RandomPolygon(random, 40);
+    Contour inner = Star(8, 1.2, 0.6);
+    inner.Reverse();
+    for (const double d : {0.3, -0.3, 0.8})
+    {
+        SCOPED_TRACE("d " + std::to_string(d));
+        ExpectSameOffset({outer, inner}, d);
+    }
+}
+
+TEST(ContourOffsetDifferential, CoincidingOffsetsMatchTheReference)
+{
+    // Facing sides exactly 2d apart: their offsets run on top of each other and are cut away.
+    const Contour left = Polygon({Point(0.0, 0.0), Point(1.0, 0.0), Point(1.0, 1.0), Point(0.0, 1.0)});
+    const Contour right = Polygon({Point(2.0, 0.25), Point(3.0, 0.25), Point(3.0, 1.25), Point(2.0, 1.25)});
+    const Contour below = Polygon({Point(0.0, -2.0), Point(3.0, -2.0), Point(3.0, -1.0), Point(0.0, -1.0)});
+    for (const double d : {0.5, 0.25})
+    {
+        SCOPED_TRACE("d " + std::to_string(d));
+        ExpectSameOffset({left, right, below}, d);
+    }
+}
+
+TEST(ContourOffsetDifferential, ErrorsMatchTheReference)
+{
+    Contour open;
+    open.AddGeometry(Auto(new qn2dLine<double>(Point(0.0, 0.0), Point(1.0, 0.0))));
+    open.AddGeometry(Auto(new qn2dLine<double>(Point(1.0, 0.0), Point(1.0, 1.0))));
+    ExpectSameOffset({open}, 0.5);
+}
+
+TEST(ContourOffsetDifferential, PairPassesMatchTheReference)
+{
+    std::mt19937 random(99);
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Contour contour = round % 2 == 0
+                                    ? RandomPolygon(random, 30 + 10 * static_cast<std::size_t>(round))
+                                    : Bumps(random, 8 + static_cast<std::size_t>(round));
+        // The offsets of one contour at two distances: crossings, touches and near touches.
+        std::vector<Shared> geometries = Members(contour);
+        for (const double d : {0.35, -0.25})
+        {
+            const std::vector<Contour> offset = offset_reference::Offset({contour}, d);
+            for (const Contour& c : offset)
+                for (const Shared& g : Members(c))
+                    geometries.push_back(g);
+        }
+        for (const double inflation : {0.0, 1e-9, 0.05})
+        {
+            std::vector<qnSplitGeometries::ParameterPoints> expected(geometries.size());
+            std::vector<qnSplitGeometries::ParameterPoints> actual(geometries.size());
+            offset_reference::IntersectAllPairs(geometries, expected, inflation, true);
+            qnSplitGeometries::IntersectAllPairs(geometries, actual, inflation, true);
+            ASSERT_EQ(expected.size(), actual.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+            {
+                ASSERT_EQ(expected[i].size(), actual[i].size()) << i;
+                for (std::size_t k = 0; k < expected[i].size(); ++k)
+                {
+                    EXPECT_EQ(expected[i][k].first, actual[i][k].first);
+                    EXPECT_EQ(expected[i][k].second.x, actual[i][k].second.x);
+                    EXPECT_EQ(expected[i][k].second.y, actual[i][k].second.y);
+                }
+            }
+        }
+        const double tolerance = 1e-9;
+        EXPECT_EQ(offset_reference::FindOverlaps(geometries, tolerance),
+                  qn2dOverlapSegmentsFinder::Find(geometries, tolerance));
+        std::vector<qnTPoint2d<double>> expectedPoints;
+        std::vector<qnTPoint2d<double>> actualPoints;
+        const std::vector<Shared> expectedPieces = offset_reference::Split(geometries, 1e-9, expectedPoints);
+        const std::vector<Shared> actualPieces = qnSplitGeometries::Split(geometries, 1e-9, actualPoints);
+        ASSERT_EQ(expectedPieces.size(), actualPieces.size());
+        for (std::size_t k = 0; k < expectedPieces.size(); ++k)
+            ExpectSameGeometry(*expectedPieces[k], *actualPieces[k]);
+        ASSERT_EQ(expectedPoints.size(), actualPoints.size());
+        for (std::size_t k = 0; k < expectedPoints.size(); ++k)
+            EXPECT_TRUE(expectedPoints[k] == actualPoints[k]) << k;
+    }
+}
+
+TEST(ContourOffsetDifferential, PairSearchMatchesTheGrid)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<qn2dBoundingBox<double>> boxes;
+        const int count = 1 + round * 13;
+        for (int k = 0; k < count; ++k)
+        {
+            // On a coarse lattice, so that sides coincide; some boxes long and thin, some points.
+            const double x = std::floor(20.0 * unit(random)) * 0.5;
+            const double y = std::floor(20.0 * unit(random)) * 0.5;
+            const double w = k % 7 == 0 ? 6.0 : std::floor(3.0 * unit(random)) * 0.5;
+            const double h = k % 5 == 0 ? 0.0 : std::floor(3.0 * unit(random)) * 0.5;
+            boxes.emplace_back(Point(x, y), Point(x + w, y + h));
+        }
+        for (const double inflation : {0.0, 0.25, 1e-12})
+        {
+            std::vector<std::pair<std::size_t, std::size_t>> expected;
+            std::vector<std::pair<std::size_t, std::size_t>> actual;
+            offset_reference::ForEachOverlappingPairGrid(
+                boxes, inflation, [&](std::size_t i, std::size_t j) { expected.emplace_back(i, j); });
+            ForEachOverlappingPair(boxes, inflation,
+                                   [&](std::size_t i, std::size_t j) { actual.emplace_back(i, j); });
+            EXPECT_EQ(expected, actual) << "round " << round << ", inflation " << inflation;
+            // The pairs without inflation, taken from the search with it.
+            qnOverlappingPairs wide;
+            wide.Find(boxes, inflation);
+            qnOverlappingPairs narrow;
+            narrow.SelectTouching(wide, boxes, boxes.size() / 2);
+            std::vector<qn2dBoundingBox<double>> half(boxes.begin(), boxes.begin() + boxes.size() / 2);
+            std::vector<std::pair<std::size_t, std::size_t>> halfExpected;
+            std::vector<std::pair<std::size_t, std::size_t>> halfActual;
+            offset_reference::ForEachOverlappingPairGrid(
+                half, 0.0, [&](std::size_t i, std::size_t j) { halfExpected.emplace_back(i, j); });
+            narrow.ForEach([&](std::size_t i, std::size_t j) { halfActual.emplace_back(i, j); });
+            EXPECT_EQ(halfExpected, halfActual) << "round " << round << ", inflation " << inflation;
+        }
+    }
+}
