@@ -176,6 +176,15 @@ struct Refinement
                 }
             });
     }
+    // Every task blocks until released.
+    void Block()
+    {
+        steps.run = [this](const RefineTask&)
+        {
+            blocked = true;
+            EXPECT_TRUE(WaitUntil([this] { return released.load(); }));
+        };
+    }
     std::wstring Error()
     {
         const std::lock_guard<std::mutex> guard(errorMutex);
@@ -184,6 +193,7 @@ struct Refinement
 
     StockRefine refine{nullptr};
     StepsDouble steps;
+    std::atomic<bool> blocked{false}, released{false};
     std::mutex errorMutex;
     std::wstring error;
 };
@@ -395,12 +405,7 @@ TEST_F(RefineJobTest, AnAbortWhileTheJobWaitsRemovesItUnrun)
 {
     const ScopedValue<bool> parallel(ParallelRefine(), false);
     Refinement blocker, waiting;
-    std::atomic<bool> release{false}, blockerRunning{false};
-    blocker.steps.run = [&](const RefineTask&)
-    {
-        blockerRunning = true;
-        EXPECT_TRUE(WaitUntil([&] { return release.load(); }));
-    };
+    blocker.Block();
     std::atomic<bool> passEnded{false};
     std::wstring passError;
     waiting.resimulator().SetPassForTesting(
@@ -419,14 +424,14 @@ TEST_F(RefineJobTest, AnAbortWhileTheJobWaitsRemovesItUnrun)
             passEnded = true;
         });
     std::thread a = blocker.RunOnThread({Task(0, 0)});
-    ASSERT_TRUE(WaitUntil([&] { return blockerRunning.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return blocker.blocked.load(); }));
     waiting.refine.StartRefine({SomeBox()}, 0);
     ASSERT_TRUE(WaitUntil([] { return StockRefineResimulator::GetWaitingJobCount() == 1; }));
     waiting.refine.StopRefine();
     ASSERT_TRUE(WaitUntil([&] { return passEnded.load(); }));
     EXPECT_EQ(passError, L"aborted");
     EXPECT_EQ(StockRefineResimulator::GetWaitingJobCount(), 0);
-    release = true;
+    blocker.released = true;
     a.join();
     EXPECT_TRUE(waiting.steps.Order().empty()) << "the withdrawn job never ran";
 }
@@ -509,14 +514,9 @@ TEST_F(RefineJobTest, ShutdownFinishesTheRunningJobAndFailsTheWaitingOnes)
 {
     const ScopedValue<bool> parallel(ParallelRefine(), false);
     Refinement running, waiting;
-    std::atomic<bool> release{false}, started{false};
-    running.steps.run = [&](const RefineTask&)
-    {
-        started = true;
-        EXPECT_TRUE(WaitUntil([&] { return release.load(); }));
-    };
+    running.Block();
     std::thread a = running.RunOnThread({Task(0, 1)});
-    ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return running.blocked.load(); }));
     std::thread b = waiting.RunOnThread({Task(0, 2)});
     ASSERT_TRUE(WaitUntil([] { return StockRefineResimulator::GetWaitingJobCount() == 1; }));
     std::atomic<bool> shutDown{false};
@@ -528,7 +528,7 @@ TEST_F(RefineJobTest, ShutdownFinishesTheRunningJobAndFailsTheWaitingOnes)
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(shutDown.load()) << "the running job is finished first";
-    release = true;
+    running.released = true;
     stopper.join();
     a.join();
     b.join();
