@@ -1,0 +1,408 @@
+// The refined stock of one sub-volume: its layout, its trimming to the
+// engine stock's material and the re-cut of the sub-volume's moves.
+#include <qnArdevalCore/engine/StockRefineSubVolume.h>
+
+#include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <SolidIntersection/Intersectors/qnvNailCallback.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ardeval
+{
+namespace StockRefineSubVolume
+{
+namespace
+{
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+using Box = cadcam::qn3dBoundingBox<float>;
+
+float& Axis(cadcam::qnTPoint3d<float>& p, int a)
+{
+    return a == 0 ? p.x : a == 1 ? p.y : p.z;
+}
+float Axis(const cadcam::qnTPoint3d<float>& p, int a)
+{
+    return a == 0 ? p.x : a == 1 ? p.y : p.z;
+}
+
+bool IsPowerOfTwo(std::int32_t n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+std::int32_t FloorToInt(double x)
+{
+    return static_cast<std::int32_t>(std::floor(x));
+}
+
+// Refined nails fall on cell borders every m / factor nails: those belong to
+// the cell that starts there, whatever the rounding of their coordinate.
+std::int32_t CellOf(float coordinate, double start, double size)
+{
+    return FloorToInt((double(coordinate) - start) / size + 1e-4);
+}
+
+// Cells of m engine nails over the task's nails widened by one cell, clipped
+// to the field; 0 no material, 1 material, 2 beside material.
+struct CellGrid
+{
+    std::int32_t m[3] = {1, 1, 1};
+    std::int32_t firstNail[3] = {0, 0, 0};
+    std::int32_t endNail[3] = {0, 0, 0};
+    std::int32_t count[3] = {0, 0, 0};
+    double start[3] = {0, 0, 0}; // world coordinate of the first cell
+    double size[3] = {1, 1, 1};  // world length of a cell
+    std::vector<std::uint8_t> cells;
+
+    std::size_t Index(std::int32_t i, std::int32_t j, std::int32_t k) const
+    {
+        return static_cast<std::size_t>(i) +
+               static_cast<std::size_t>(count[0]) *
+                   (static_cast<std::size_t>(j) +
+                    static_cast<std::size_t>(count[1]) * static_cast<std::size_t>(k));
+    }
+    // Cell index along axis a, direction d's frame: nail axis d, cross axes u, v.
+    std::uint8_t& At(int d, std::int32_t along, std::int32_t cu, std::int32_t cv)
+    {
+        std::int32_t c[3];
+        c[d] = along;
+        c[(d + 1) % 3] = cu;
+        c[(d + 2) % 3] = cv;
+        return cells[Index(c[0], c[1], c[2])];
+    }
+    bool IsInside(int a, std::int32_t k) const { return k >= 0 && k < count[a]; }
+};
+
+CellGrid MakeCellGrid(const SubVolumeLayout& layout, const std::int32_t index[3])
+{
+    CellGrid g;
+    for (int a = 0; a < 3; ++a)
+    {
+        const SubVolumeAxis& axis = layout.Get(a);
+        g.m[a] = std::max(1, axis.edge / 16);
+        g.firstNail[a] = std::max(0, index[a] * axis.edge - g.m[a]);
+        g.endNail[a] = std::min(axis.scaling.count, (index[a] + 1) * axis.edge + g.m[a]);
+        g.count[a] = std::max(0, (g.endNail[a] - g.firstNail[a] + g.m[a] - 1) / g.m[a]);
+        g.start[a] = double(axis.scaling.origin) + double(g.firstNail[a]) * axis.scaling.spacing;
+        g.size[a] = double(g.m[a]) * axis.scaling.spacing;
+    }
+    g.cells.assign(static_cast<std::size_t>(g.count[0]) * g.count[1] * g.count[2], 0);
+    return g;
+}
+
+// Step 3: every cell an engine-stock interval reaches along its nail.
+void MarkMaterialCells(CellGrid& g, const qnvExtFieldWorkpiece& stock)
+{
+    for (int d = 0; d < 3; ++d)
+    {
+        if (d != 2 && !stock.IsAllDirections())
+            continue;
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const qnvListSurface& surface = stock.GetSurface(d);
+        const float spacing = static_cast<float>(g.size[d] / g.m[d]);
+        const float lower = static_cast<float>(g.firstNail[d]) * spacing;
+        const float upper = static_cast<float>(g.endNail[d]) * spacing;
+        const double cell = g.size[d];
+        for (std::int32_t iv = g.firstNail[v]; iv < g.endNail[v]; ++iv)
+            for (std::int32_t iu = g.firstNail[u]; iu < g.endNail[u]; ++iu)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(iu, iv);
+                if (nail == nullptr || nail->empty())
+                    continue;
+                const auto found =
+                    std::lower_bound(nail->begin(), nail->end(), lower,
+                                     [](const qnvSurfaceElement& e, float h) { return e.height < h; });
+                std::size_t k = static_cast<std::size_t>(found - nail->begin());
+                k -= k % 2; // an interval that began below the region counts from its entry
+                const std::int32_t cu = (iu - g.firstNail[u]) / g.m[u];
+                const std::int32_t cv = (iv - g.firstNail[v]) / g.m[v];
+                for (; k + 1 < nail->size() && (*nail)[k].height < upper; k += 2)
+                {
+                    std::int32_t k0 = FloorToInt(((*nail)[k].height - lower) / cell);
+                    std::int32_t k1 =
+                        static_cast<std::int32_t>(std::ceil(((*nail)[k + 1].height - lower) / cell));
+                    k0 = std::max(k0, 0);
+                    k1 = std::min(k1, g.count[d] - 1);
+                    for (std::int32_t c = k0; c <= k1; ++c)
+                        g.At(d, c, cu, cv) = 1;
+                }
+            }
+    }
+}
+
+// Step 4: empty interior cells beside material are kept too.
+void MarkNeighbourCells(CellGrid& g)
+{
+    for (std::int32_t k = 1; k + 1 < g.count[2]; ++k)
+        for (std::int32_t j = 1; j + 1 < g.count[1]; ++j)
+            for (std::int32_t i = 1; i + 1 < g.count[0]; ++i)
+            {
+                std::uint8_t& c = g.cells[g.Index(i, j, k)];
+                if (c != 0)
+                    continue;
+                bool beside = false;
+                for (int dz = -1; dz <= 1 && !beside; ++dz)
+                    for (int dy = -1; dy <= 1 && !beside; ++dy)
+                        for (int dx = -1; dx <= 1 && !beside; ++dx)
+                            beside = g.cells[g.Index(i + dx, j + dy, k + dz)] == 1;
+                if (beside)
+                    c = 2;
+            }
+}
+
+// Step 5 for one direction of the refined stock. Columns on the grid's
+// border are trimmed too, by their own cells: they hold the nails on the
+// sub-volume's upper faces, which would otherwise keep the initial stock.
+void TrimRefinedSurface(qnvExtFieldWorkpiece& refined, CellGrid& g, int d)
+{
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    qnvListSurface& surface = refined.GetSurface(d);
+    const Scaling& su = surface.GetScalingU();
+    const Scaling& sv = surface.GetScalingV();
+    const float base = surface.GetBaseOffset();
+    const float t = 0.01f * refined.GetSurface(u).GetScalingV().spacing; // the refined spacing along d
+    const float worldMin = Axis(refined.GetWorldBoxMin(), d);
+    const float worldMax = Axis(refined.GetWorldBoxMax(), d);
+    const qnvIntervalContext quiet;
+    qnvVertexData lowerData, upperData;
+    upperData.normal[2] = -1.0f;
+    std::vector<float> breaks;
+    std::int32_t lastCu = -1, lastCv = -1;
+    for (std::int32_t j = 0; j < sv.count; ++j)
+    {
+        const std::int32_t cv = CellOf(sv.GetCoordinate(j), g.start[v], g.size[v]);
+        if (!g.IsInside(v, cv))
+            continue;
+        for (std::int32_t i = 0; i < su.count; ++i)
+        {
+            const std::int32_t cu = CellOf(su.GetCoordinate(i), g.start[u], g.size[u]);
+            if (!g.IsInside(u, cu))
+                continue;
+            if (cu != lastCu || cv != lastCv)
+            {
+                lastCu = cu;
+                lastCv = cv;
+                breaks.clear();
+                bool inside = false;
+                for (std::int32_t k = 0; k < g.count[d]; ++k)
+                {
+                    const bool material = g.At(d, k, cu, cv) != 0;
+                    const float cellStart = static_cast<float>(g.start[d] + double(k) * g.size[d]);
+                    if (material && !inside)
+                        breaks.push_back(k == 0 ? worldMin : cellStart + t);
+                    else if (!material && inside)
+                        breaks.push_back(cellStart - t);
+                    inside = material;
+                }
+                if (inside)
+                    breaks.push_back(worldMax);
+            }
+            const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+            if (nail == nullptr || nail->empty())
+                continue;
+            if (breaks.empty())
+            {
+                surface.ResetNail(i, j);
+                continue;
+            }
+            if (breaks.size() == 2 && breaks.front() <= worldMin && breaks.back() >= worldMax)
+                continue; // all material: the nail stays as it is
+            const float lo = breaks.front() - base, hi = breaks.back() - base;
+            if (nail->front().height >= lo && nail->back().height <= hi && breaks.size() == 2)
+                continue;
+            qnvSurfaceElementList* write = surface.GetNailForWrite(i, j);
+            write->ClipToRange(lo, hi);
+            for (std::size_t k = 1; k + 1 < breaks.size(); k += 2)
+                if (!write->empty())
+                    write->SubtractInterval(breaks[k] - base, breaks[k + 1] - base, lowerData, upperData,
+                                            quiet);
+            if (write->empty())
+                surface.ResetNail(i, j);
+        }
+    }
+}
+
+// A list that shares the snapshot's moves and events but replays behaviour
+// events on tools of its own, so that parallel tasks do not write one tool.
+std::unique_ptr<qnvSimulationList> MakePrivateList(const qnvSimulationList& snapshot)
+{
+    std::unique_ptr<qnvSimulationList> list(new qnvSimulationList(snapshot));
+    list->tools.Clear();
+    for (std::uint64_t k = 0; k < snapshot.tools.GetCount(); ++k)
+    {
+        const qnvTool& source = snapshot.tools.GetToolEntry(k);
+        qnvToolPointer tool(new qnvTool(source.GetToolPtr(), source.uniqueId, source.toolType));
+        tool->behavior = source.behavior;
+        tool->id = source.id;
+        list->tools.AppendTool(tool);
+    }
+    return list;
+}
+} // namespace
+
+Region ComputeRegion(const qnvExtFieldWorkpiece& stock, const SubVolumeLayout& layout,
+                     const std::int32_t first[3], const std::int32_t end[3], std::int32_t factor)
+{
+    const std::int32_t edge = layout.Get(0).edge;
+    if (!IsPowerOfTwo(edge) || layout.Get(1).edge != edge || layout.Get(2).edge != edge)
+        throw misc::qnException(0, L"Velmor: Invalid sub-volume size! Please set sub-volume size to 2^x.");
+    Region r;
+    r.factor = std::max(1, factor);
+    r.edge = edge;
+    const float f = static_cast<float>(r.factor);
+    float smallest = 3e38f;
+    for (int a = 0; a < 3; ++a)
+    {
+        const SubVolumeAxis& axis = layout.Get(a);
+        const Scaling& s = axis.scaling;
+        r.first[a] = std::max(first[a], 0);
+        r.end[a] = std::min(end[a], axis.count);
+        const std::int32_t nails = std::min(s.count, r.end[a] * axis.edge) - r.first[a] * axis.edge;
+        r.coreCount[a] = std::max(0, nails) * r.factor;
+        const std::int32_t n = edge + r.coreCount[a] + 2;
+        const float spacing = s.spacing / f;
+        const float origin = static_cast<float>(r.first[a] * axis.edge) * s.spacing + s.origin -
+                             static_cast<float>(edge) * s.spacing / f;
+        r.scalings[a] = Scaling(n, spacing, static_cast<float>(n - 1) * s.spacing / f, origin);
+        smallest = std::min(smallest, spacing);
+    }
+    const float h = 0.5f * smallest;
+    cadcam::qnTPoint3d<float> lo, hi;
+    for (int a = 0; a < 3; ++a)
+    {
+        const SubVolumeAxis& axis = layout.Get(a);
+        const Scaling& s = axis.scaling;
+        Axis(lo, a) = std::max(static_cast<float>(r.first[a] * axis.edge) * s.spacing + s.origin - h,
+                               Axis(stock.GetWorldBoxMin(), a));
+        Axis(hi, a) = std::min(static_cast<float>(r.end[a] * axis.edge) * s.spacing + s.origin + h,
+                               Axis(stock.GetWorldBoxMax(), a));
+    }
+    r.worldBox.min = lo;
+    r.worldBox.max = hi;
+    r.precision = stock.GetPrecision() / f;
+    return r;
+}
+
+std::unique_ptr<qnvExtFieldWorkpiece> CreateRefinedStock(qnvExtFieldWorkpiece& stock, const Region& region)
+{
+    std::unique_ptr<qnvExtFieldWorkpiece> refined(new qnvExtFieldWorkpiece());
+    refined->SetDirectionMode(true);
+    refined->SetRefinementSource(&stock);
+    refined->GetTurningSpindleState() = stock.GetTurningSpindleState();
+    Box world = region.worldBox;
+    refined->InitializeWorldFromScaling(region.scalings[0], region.scalings[1], region.scalings[2], world,
+                                        region.precision);
+    const float magnitude = stock.GetMaxAbsFieldCoordinate();
+    for (int d = 0; d < 3; ++d)
+        refined->GetSurface(d).RaiseExtent(magnitude);
+    return refined;
+}
+
+void InitializeRefinedStock(qnvExtFieldWorkpiece& refined, const qnvExtFieldWorkpiece& stock,
+                            const SubVolumeLayout& layout, const Region& region, std::int32_t x,
+                            std::int32_t y, std::int32_t z)
+{
+    (void)region;
+    refined.SetCheckStock(stock.GetCheckStock());
+    refined.SetSecondSwitch(stock.GetSecondSwitch());
+    refined.SetSmoothing(stock.GetSmoothing());
+    refined.AddVolume(*stock.GetInitialGeometry(), stock.GetTolerance());
+    refined.SetOwner(stock.GetOwner());
+
+    const std::int32_t index[3] = {x, y, z};
+    CellGrid grid = MakeCellGrid(layout, index);
+    if (grid.cells.empty())
+        return;
+    MarkMaterialCells(grid, stock);
+    MarkNeighbourCells(grid);
+    for (int d = 0; d < 3; ++d)
+        TrimRefinedSurface(refined, grid, d);
+    const cadcam::qnTPoint3d<float>& lo = refined.GetWorldBoxMin();
+    const cadcam::qnTPoint3d<float>& hi = refined.GetWorldBoxMax();
+    for (int d = 0; d < 3; ++d)
+    {
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        refined.GetSurface(d).ResetOutside(Axis(lo, u), Axis(lo, v), Axis(hi, u), Axis(hi, v));
+    }
+    refined.MarkAllNailsChanged();
+}
+
+void RecutMoves(const std::vector<std::uint64_t>& moves, qnvExtFieldWorkpiece& refined,
+                const qnvSimulationList& snapshot, const RecutSettings& settings)
+{
+    namespace ms = qnvMoveSimulation;
+    const bool groups = true;
+    refined.SetSingleThreaded(groups);
+    std::unique_ptr<qnvSimulationList> list = MakePrivateList(snapshot);
+    qnvNailCallbackDoNothing nothing;
+    ms::MoveSimulationRecords records;
+    ms::Context context;
+    context.workpiece = &refined;
+    context.tolerances = settings.tolerances;
+    context.safetyDistances = settings.safetyDistances;
+    context.toolMinimalTolerance = settings.toolMinimalTolerance;
+    context.approximationTolerance = settings.approximationTolerance;
+    context.additionalToolData = &list->additionalToolData;
+    for (int k = 0; k < 4; ++k)
+    {
+        context.cutCallbacks[k] = &nothing;
+        context.collisionCallbacks[k] = &nothing;
+        context.engagementCallbacks[k] = &nothing;
+    }
+    context.records = &records;
+    context.settings = settings.simulation;
+    context.intersectionSettings = settings.intersection;
+    qnvTurningSpindleState& spindle = refined.GetTurningSpindleState();
+    qnvMultipleMoveSimulation::ReplayHooks hooks;
+    hooks.spindleState = &spindle;
+    ms::Scratch scratch;
+    std::uint64_t nextEvent = 0;
+    bool first = true;
+    std::uint64_t previous = 0;
+    for (const std::uint64_t c : moves)
+    {
+        if (settings.abortRequested && settings.abortRequested())
+            break;
+        if (first || c < previous)
+            nextEvent = list->events.GetNextEventIndex(0);
+        qnvMultipleMoveSimulation::ApplyEventsUpTo(*list, c, nextEvent, context, FieldInterleaving(), hooks);
+        if (!first && c != previous + 1 && c > 0)
+        {
+            // The move before c ended where c's cut goes on: its elements' last cuts.
+            const qnvToolMove& before = list->moveList.GetMoveUnsafe(static_cast<std::int32_t>(c - 1));
+            const qnvTool& tool = list->tools.GetToolEntryOfMove(before.GetParameters());
+            for (const qnvToolElementPointer& element : tool.GetElements())
+                records.Single().rapid.lastCutEnds[element->GetElementId()] =
+                    before.GetTrace()->GetEndFrame().position;
+        }
+        const qnvToolMove& move = list->moveList.GetMoveUnsafe(static_cast<std::int32_t>(c));
+        const qnvTool& tool = list->tools.GetToolEntryOfMove(move.GetParameters());
+        ms::MoveResult result;
+        ms::SimulateMove(move, tool, context, FieldInterleaving(), scratch, result);
+        first = false;
+        previous = c;
+    }
+    const auto finish = [&]
+    {
+        ms::FlushPendingCuts(records, refined, context.intersectionSettings,
+                             qnvMoveIntersection::DefaultRoads());
+        refined.ClearIntersectionStructures();
+    };
+    if (settings.underLock)
+        settings.underLock(finish);
+    else
+        finish();
+}
+} // namespace StockRefineSubVolume
+} // namespace Ardeval
