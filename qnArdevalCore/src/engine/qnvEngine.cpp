@@ -161,16 +161,7 @@ qnvEngine::~qnvEngine()
 {
     try
     {
-        struct HeldLock
-        {
-            StockRefine* refine;
-            bool held;
-            ~HeldLock()
-            {
-                if (held)
-                    refine->Unlock();
-            }
-        } lock{m_refine.get(), m_refine->LockForEngineCall()};
+        StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
 
         // A stock someone else still holds must not keep our record.
         for (qnvWorkpiece* stock : {m_apWorkpiece.Get(), m_backup.Get()})
@@ -283,8 +274,7 @@ void qnvEngine::ResetEngineState()
     if (m_apWorkpiece)
     {
         m_apWorkpiece.Reset();
-        if (m_refine->StopAndLock())
-            m_refine->Unlock();
+        m_refine->StopAndLock().Unlock();
     }
     m_drawModeRequest = 2;
     ++m_stockChangeCounter;
@@ -564,14 +554,6 @@ void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::
 void qnvEngine::SimulateMoveSimulationList(qnvSimulationData&)
 {
     ThrowNotBuilt("SimulateMoveSimulationList");
-}
-void qnvEngine::StartAutoRefineImpl()
-{
-    ThrowNotBuilt("StartAutoRefine");
-}
-void qnvEngine::SetAutoRefineLayout(const std::vector<qnvRefineRegion>&)
-{
-    ThrowNotBuilt("SetAutoRefineLayout");
 }
 qnDravikArdevalColorScheme* qnvEngine::GetPrimaryColorScheme()
 {

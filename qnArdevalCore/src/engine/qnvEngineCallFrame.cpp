@@ -61,12 +61,6 @@ qnvEngineCallFrame::ContextScope::~ContextScope()
         qnArdevalGlobalData::SetCurrent(saved);
 }
 
-qnvEngineCallFrame::LockScope::~LockScope()
-{
-    if (held)
-        refine->Unlock();
-}
-
 qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation operation,
                                        const qnvCallArguments& arguments)
     : m_engine(engine)
@@ -88,18 +82,17 @@ qnvEngineCallFrame::qnvEngineCallFrame(qnvEngine& engine, qnvEngineOperation ope
     if (profile & (frame::L | frame::S | frame::Z | frame::Q))
     {
         StockRefine* refine = engine.GetStockRefine();
-        m_lock.refine = refine;
         if (profile & frame::L)
-            m_lock.held = refine->LockForEngineCall();
+            m_lock = refine->LockForEngineCall();
         else if (profile & frame::S)
-            m_lock.held = refine->StopAndLock();
+            m_lock = refine->StopAndLock();
         else if (profile & frame::Z)
         {
             refine->StopRefine();
-            m_lock.held = refine->LockForEngineCall();
+            m_lock = refine->LockForEngineCall();
         }
         else
-            m_lock.held = refine->LockForQuery(true);
+            m_lock = refine->LockForRefinement(true);
         // A settings change marked by the watcher applies under the lock, first.
         engine.ApplyPendingSettingsChange();
     }

@@ -41,19 +41,10 @@ void RecordOutermost(qnvEngine& engine, qnvBinRecorderCallGuard& guard, const ch
 }
 
 // The lock of the engine's ordinary calls, released at scope end.
-struct EngineLock
+StockRefine::ScopedLock LockEngine(StockRefine* refine)
 {
-    explicit EngineLock(StockRefine* r) : refine(r), held(r != nullptr && r->LockForEngineCall()) {}
-    ~EngineLock()
-    {
-        if (held)
-            refine->Unlock();
-    }
-    EngineLock(const EngineLock&) = delete;
-    EngineLock& operator=(const EngineLock&) = delete;
-    StockRefine* refine;
-    bool held;
-};
+    return refine != nullptr ? refine->LockForEngineCall() : StockRefine::ScopedLock();
+}
 } // namespace
 
 Methods::Methods(qnvEngine& engine) : m_engine(engine) {}
@@ -117,7 +108,7 @@ float Methods::CallChunkQuery(std::int32_t chunkId)
 
 void Methods::SetChunkFlag(std::int32_t chunkId, bool)
 {
-    EngineLock lock(m_engine.GetStockRefine());
+    const StockRefine::ScopedLock lock = LockEngine(m_engine.GetStockRefine());
     if (chunkId <= 0)
         return;
     if (m_engine.GetStockHolder().Get() == nullptr)

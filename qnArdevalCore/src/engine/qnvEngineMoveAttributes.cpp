@@ -216,7 +216,7 @@ void qnvEngine::SetNoCutHistory(bool disabled)
     if (std::find(std::begin(historyDrawModes), std::end(historyDrawModes), m_drawMode) !=
         std::end(historyDrawModes))
         m_drawMode = 0;
-    m_refine->StopRefine();
+    m_refine->StopAutoRefine();
     if (m_selectionMode == 3 || m_selectionMode == 6)
         m_selectionMode = 0;
     m_cutHistoryDisabled = disabled;

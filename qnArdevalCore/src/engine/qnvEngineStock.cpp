@@ -130,8 +130,7 @@ void qnvEngine::ReleaseStock()
     if (!m_apWorkpiece)
         return;
     m_apWorkpiece.Reset();
-    if (m_refine->StopAndLock())
-        m_refine->Unlock();
+    m_refine->StopAndLock().Unlock();
 }
 
 void qnvEngine::AttachWorkpiece(const WorkpieceHolder& stock)

@@ -21,7 +21,9 @@ using Ardeval::qnvEngineCallFrame;
 using Ardeval::qnvEngineOperation;
 using enginetest::CountingObserver;
 using enginetest::EngineTest;
-using enginetest::LockDouble;
+using enginetest::IsEngineLockHeldElsewhere;
+using enginetest::RequestIdleRefine;
+using enginetest::StartIdleWorker;
 
 namespace
 {
@@ -32,9 +34,7 @@ protected:
     {
         EngineTest::SetUp();
         engine = std::make_unique<qnvEngine>();
-        auto refine = std::make_unique<LockDouble>(engine.get());
-        lock = refine.get();
-        engine->ReplaceStockRefine(std::move(refine));
+        StartIdleWorker(Refinement());
         engine->RegisterObserver(&observer);
     }
     void TearDown() override
@@ -43,8 +43,10 @@ protected:
         EngineTest::TearDown();
     }
 
+    Ardeval::StockRefine& Refinement() { return *engine->GetStockRefine(); }
+    bool LockHeld() { return IsEngineLockHeldElsewhere(Refinement()); }
+
     std::unique_ptr<qnvEngine> engine;
-    LockDouble* lock = nullptr;
     CountingObserver observer;
 };
 
@@ -113,39 +115,42 @@ TEST_F(FrameTest, AnotherThreadsContextIsLeftAlone)
 
 TEST_F(FrameTest, EngineLockIsHeldForTheWorkAndReleasedAfterAThrow)
 {
-    int heldDuringWork = 0;
-    observer.onReset = [&] { heldDuringWork = lock->depth; };
+    bool heldDuringWork = false;
+    observer.onReset = [&] { heldDuringWork = LockHeld(); };
     engine->Reset();
-    EXPECT_EQ(heldDuringWork, 1);
-    EXPECT_EQ(lock->depth, 0);
+    EXPECT_TRUE(heldDuringWork);
+    EXPECT_FALSE(LockHeld());
 
     observer.onReset = [] { throw std::runtime_error("callback failed"); };
     EXPECT_THROW(engine->Reset(), std::runtime_error);
-    EXPECT_EQ(lock->depth, 0);
+    EXPECT_FALSE(LockHeld());
     observer.onReset = nullptr;
 
-    // G only: no lock form at all.
-    const int taken = lock->taken;
-    engine->GetDrawMode();
-    EXPECT_EQ(lock->taken, taken);
+    // G only: no lock form at all, so it runs while another thread holds the lock.
+    Ardeval::StockRefine::ScopedLock other = Refinement().LockForRefinement(true);
+    std::thread caller([&] { engine->GetDrawMode(); });
+    caller.join();
 }
 
 TEST_F(FrameTest, EachLockFormReachesTheRefinementObject)
 {
+    RequestIdleRefine(Refinement());
     engine->SetDrawMode(7); // S
-    EXPECT_EQ(lock->stops, 1);
+    EXPECT_FALSE(Refinement().IsRefineRequested());
     EXPECT_EQ(engine->GetDrawMode(), 7);
+    RequestIdleRefine(Refinement());
     {
         qnvEngineCallFrame zoom(*engine, qnvEngineOperation::IncreaseZoom); // Z
-        EXPECT_EQ(lock->stops, 2);
-        EXPECT_EQ(lock->depth, 1);
+        EXPECT_FALSE(Refinement().IsRefineRequested());
+        EXPECT_TRUE(LockHeld());
     }
+    RequestIdleRefine(Refinement());
     {
         qnvEngineCallFrame chunks(*engine, qnvEngineOperation::GetChunks); // Q
-        EXPECT_EQ(lock->queries, 1);
-        EXPECT_EQ(lock->depth, 1);
+        EXPECT_TRUE(Refinement().IsRefineRequested());                     // never stops a refinement
+        EXPECT_TRUE(LockHeld());
     }
-    EXPECT_EQ(lock->depth, 0);
+    EXPECT_FALSE(LockHeld());
 }
 
 TEST_F(FrameTest, FloatingPointStateIsRestoredAfterTheCallAndAfterAThrow)
@@ -237,14 +242,14 @@ TEST_F(FrameTest, ProfileTimerCountsTheCallAlsoWhenItThrows)
     try
     {
         qnvEngineCallFrame frame(*engine, qnvEngineOperation::SimulateBufferedCuts);
-        EXPECT_EQ(lock->depth, 1);
+        EXPECT_TRUE(LockHeld());
         throw std::runtime_error("work failed");
     }
     catch (const std::runtime_error&)
     {
     }
     EXPECT_EQ(Ardeval::GetProfileEntry(name).Calls, before + 1);
-    EXPECT_EQ(lock->depth, 0);
+    EXPECT_FALSE(LockHeld());
 }
 
 TEST_F(FrameTest, AbortCheckThrowsUserBreakOnlyWhenTheSettingAsksForIt)

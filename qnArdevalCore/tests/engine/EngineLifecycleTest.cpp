@@ -186,16 +186,15 @@ TEST_F(EngineTest, StockHeldElsewhereSurvivesTheEngine)
 TEST_F(EngineTest, StateResetReleasesTheStockAfterStoppingTheRefinement)
 {
     qnvEngine engine;
-    auto refine = std::make_unique<enginetest::LockDouble>(&engine);
-    enginetest::LockDouble* lock = refine.get();
-    engine.ReplaceStockRefine(std::move(refine));
+    Ardeval::StockRefine& refine = *engine.GetStockRefine();
+    enginetest::RequestIdleRefine(refine);
     misc::qnAutoPointer<Ardeval::qnvWorkpiece> stock(new stocktest::RecordingWorkpiece());
     engine.GetStockHolder() = stock;
     engine.Reset();
     EXPECT_FALSE(engine.HasStock());
     EXPECT_EQ(stock.GetRefCount(), 1);
-    EXPECT_EQ(lock->stops, 1);
-    EXPECT_EQ(lock->depth, 0);
+    EXPECT_FALSE(refine.IsRefineRequested());
+    EXPECT_FALSE(enginetest::IsEngineLockHeldElsewhere(refine));
 }
 
 TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)

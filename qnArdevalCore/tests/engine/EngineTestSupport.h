@@ -1,6 +1,6 @@
 #pragma once
-// Engines under test: a settings file of the test's own, a lock double for
-// the engine lock, and callbacks that count what the engine tells them.
+// Engines under test: a settings file of the test's own, probes of the
+// engine lock, and callbacks that count what the engine tells them.
 #include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -8,48 +8,38 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <functional>
-#include <mutex>
+#include <thread>
 
 namespace enginetest
 {
-// A real recursive lock behind every lock form, counting what was taken.
-class LockDouble : public Ardeval::StockRefine
+// Starts the refinement worker without letting it refine (automatic
+// refinement whose idle delay never passes), so every lock form really locks.
+inline void StartIdleWorker(Ardeval::StockRefine& refine)
 {
-public:
-    explicit LockDouble(Ardeval::qnvEngine* engine) : Ardeval::StockRefine(engine) {}
-    bool LockForEngineCall() override { return Take(); }
-    bool StopAndLock() override
-    {
-        ++stops;
-        return Take();
-    }
-    void StopRefine() override { ++stops; }
-    bool LockForQuery(bool) override
-    {
-        ++queries;
-        return Take();
-    }
-    void Unlock() override
-    {
-        --depth;
-        m_mutex.unlock();
-    }
+    refine.StartAutoRefine(1 << 30);
+}
 
-    int depth = 0;
-    int taken = 0;
-    int stops = 0;
-    int queries = 0;
+// Whether some other thread holds the engine lock right now.
+inline bool IsEngineLockHeldElsewhere(Ardeval::StockRefine& refine)
+{
+    bool held = false;
+    std::thread probe(
+        [&]
+        {
+            Ardeval::StockRefine::ScopedLock lock = refine.LockForRefinement(false);
+            held = !lock.TryLockFor(0);
+        });
+    probe.join();
+    return held;
+}
 
-private:
-    bool Take()
-    {
-        m_mutex.lock();
-        ++depth;
-        ++taken;
-        return true;
-    }
-    std::recursive_mutex m_mutex;
-};
+// A pending request that no pass takes up (its idle delay never passes).
+inline void RequestIdleRefine(Ardeval::StockRefine& refine)
+{
+    Ardeval::StockRefinedBox box;
+    box.box[3] = box.box[4] = box.box[5] = 1.0f;
+    refine.StartRefine({box}, 1 << 30);
+}
 
 class CountingObserver : public qnDravikArdevalObserver
 {

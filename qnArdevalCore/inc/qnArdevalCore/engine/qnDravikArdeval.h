@@ -29,11 +29,13 @@ namespace ArdevalUtil
 {
 struct qnvToolBehavior;
 struct qnvCollisionColorMode;
+class RefineNotifier;
 } // namespace ArdevalUtil
 
 namespace Ardeval
 {
 class qnvExperimentalSettings;
+struct StockRefinedBox;
 }
 
 // Progress and cancellation of the engine's long operations.
@@ -267,4 +269,18 @@ public:
     virtual float GetRemainingStockHeight(const cadcam::qnTPoint3d<float>& direction, float& offset,
                                           const std::vector<cadcam::qn3dPolyLine<float>>& polylines,
                                           cadcam::qnTPoint3d<float>& position) = 0;
+
+    // Refinement of the display: parts of the stock simulated again at a
+    // finer nail spacing. These take no engine lock; the refinement
+    // synchronises itself. An empty region list stands for one region
+    // without extent, which refines nothing.
+    virtual void SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier) = 0;
+    // Blocks until the regions are refined; throws what the refinement threw.
+    virtual void Refine(const std::vector<Ardeval::StockRefinedBox>& regions) = 0;
+    virtual void StartRefine(const std::vector<Ardeval::StockRefinedBox>& regions, std::int32_t delay) = 0;
+    virtual void StopRefine() = 0;
+    virtual bool IsAutoRefining() = 0;
+    virtual void StartAutoRefine(std::uint32_t delay, const std::vector<Ardeval::StockRefinedBox>& regions) = 0;
+    virtual void UpdateAutoRefineLayout(const std::vector<Ardeval::StockRefinedBox>& regions) = 0;
+    virtual void StopAutoRefine() = 0;
 };

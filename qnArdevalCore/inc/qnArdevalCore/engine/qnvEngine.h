@@ -255,6 +255,15 @@ public:
     void SetMarkCollidingElementsOnly(bool on) override;
     void GetMarkCollidingElementsOnly(bool& on) override;
     void SetCollisionColorMode(const ArdevalUtil::qnvCollisionColorMode& mode) override;
+    // Refinement (qnvEngineRefine.cpp).
+    void SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier) override;
+    void Refine(const std::vector<StockRefinedBox>& regions) override;
+    void StartRefine(const std::vector<StockRefinedBox>& regions, std::int32_t delay) override;
+    void StopRefine() override;
+    bool IsAutoRefining() override;
+    void StartAutoRefine(std::uint32_t delay, const std::vector<StockRefinedBox>& regions) override;
+    void UpdateAutoRefineLayout(const std::vector<StockRefinedBox>& regions) override;
+    void StopAutoRefine() override;
     void GetCollisionColorMode(ArdevalUtil::qnvCollisionColorMode& mode) override;
     misc::qnAutoPointer<cadcam::qnTMesh<float>> GetOriginalStockMesh(const wchar_t* fileName) override;
     float GetRemainingStockHeight(const cadcam::qnTPoint3d<float>& direction, float& offset,
@@ -344,8 +353,8 @@ public:
     void PrepareSimulation() override;
     void FinishSimulation() override;
     void SimulateMoveSimulationList(qnvSimulationData& data) override;
-    void StartAutoRefineImpl() override;
-    void SetAutoRefineLayout(const std::vector<qnvRefineRegion>& regions) override;
+    void StartAutoRefineImpl(std::int32_t delay, const std::vector<StockRefinedBox>& regions) override;
+    void SetAutoRefineLayout(const std::vector<StockRefinedBox>& regions) override;
     std::int32_t GetConstant66() const override { return 2; }
     std::int32_t GetConstant67() const override { return 2; }
     qnDravikArdevalColorScheme* GetPrimaryColorScheme() override;
@@ -401,6 +410,9 @@ private:
     // The cut road's private steps.
     void StartSimulationTimer();
     bool IsCutHistoryDisabled() const;
+    // Refinement: the cut-history check and leaving a zoomed view.
+    void CheckRefinementAllowed(const char* operation) const;
+    void LeaveZoomedView();
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
     // The parameters' effective safety distances (flute, shaft, arbor, holder).
     qnvCollisionHandling::SafetyDistances GetSafetyDistances() const;

@@ -5,6 +5,7 @@
 // scopes of the operation in the order G, D, P, F, L/S/Z/Q, T, R and closes
 // them in reverse order, also while an exception passes.
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/engine/StockRefine.h>
 
 #include <misc/qnFloatException.h>
 
@@ -19,7 +20,6 @@ namespace Ardeval
 class qnvEngine;
 class qnvBinRecorder;
 class qnArdevalGlobalData;
-class StockRefine;
 
 namespace frame
 {
@@ -244,12 +244,6 @@ private:
         bool active = false;
         ~ContextScope();
     };
-    struct LockScope
-    {
-        StockRefine* refine = nullptr;
-        bool held = false;
-        ~LockScope();
-    };
 
     // Declared in opening order: members are destroyed in reverse order,
     // which closes the scopes in reverse also when the constructor throws.
@@ -258,7 +252,7 @@ private:
     std::optional<qnvDurationLogger> m_duration;
     std::optional<qnvProfileTimer> m_profile;
     std::optional<qnFloatExceptionGuard> m_floatGuard;
-    LockScope m_lock;
+    StockRefine::ScopedLock m_lock;
     std::optional<qnvBinRecorderCallGuard> m_recorderGuard;
 };
 } // namespace Ardeval

@@ -51,7 +51,7 @@ class qnvOpenGLOutput;
 struct qnvCuttingResult;
 class qnvSimulationData;
 struct qnvStockChangeRegion;
-struct qnvRefineRegion;
+struct StockRefinedBox;
 
 // A consumer of stock-derived results recomputes when the counter moved
 // past the value it last saw.
@@ -157,8 +157,9 @@ public:
     virtual void PrepareSimulation() = 0;
     virtual void FinishSimulation() = 0;
     virtual void SimulateMoveSimulationList(qnvSimulationData& data) = 0;
-    virtual void StartAutoRefineImpl() = 0;
-    virtual void SetAutoRefineLayout(const std::vector<qnvRefineRegion>& regions) = 0;
+    // The public StartAutoRefine and UpdateAutoRefineLayout run through these.
+    virtual void StartAutoRefineImpl(std::int32_t delay, const std::vector<StockRefinedBox>& regions) = 0;
+    virtual void SetAutoRefineLayout(const std::vector<StockRefinedBox>& regions) = 0;
     // Constant slots; what the value stands for is not settled.
     virtual std::int32_t GetConstant66() const = 0;
     virtual std::int32_t GetConstant67() const = 0;

@@ -3,6 +3,7 @@
 // that share a flat stock face are joined into groups that are refined at one
 // factor, so the face is drawn from both sides alike.
 #include <qnArdevalCore/simulation/StockRefineMemory.h>
+#include <qnArdevalCore/simulation/StockRefinedBox.h>
 
 #include <cstdint>
 #include <utility>
@@ -10,13 +11,6 @@
 
 namespace Ardeval
 {
-struct StockRefinedBox
-{
-    float box[6] = {0, 0, 0, 0, 0, 0}; // min x, y, z, max x, y, z
-    std::int32_t factor = 0;
-    std::int32_t group = 0;
-};
-
 struct RefineTask
 {
     std::int32_t x = 0, y = 0, z = 0;

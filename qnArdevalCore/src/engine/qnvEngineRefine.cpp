@@ -1,0 +1,180 @@
+// The engine's refinement operations. They open only the recorder guard and
+// forward to the stock refinement, which synchronises itself: none of them
+// takes the global data or the engine lock.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnRefineNotifier.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+
+#include <misc/qnException.h>
+
+#include <sstream>
+#include <string>
+
+namespace Ardeval
+{
+namespace
+{
+// The one region an empty list stands for: all six corners at 1e30, so it
+// has no extent and refines nothing.
+std::vector<StockRefinedBox> CopyRegions(const std::vector<StockRefinedBox>& regions)
+{
+    if (!regions.empty())
+        return regions;
+    StockRefinedBox region;
+    for (float& v : region.box)
+        v = 1e30f;
+    region.factor = 0;
+    region.group = 0;
+    return {region};
+}
+
+void WriteRegions(std::wostream& out, const std::vector<StockRefinedBox>& regions)
+{
+    out << L" regions=" << regions.size();
+    for (const StockRefinedBox& region : regions)
+    {
+        out << L" [";
+        for (float v : region.box)
+            out << v << L' ';
+        out << region.factor << L' ' << region.group << L']';
+    }
+}
+
+template <typename F>
+void RecordIfOutermost(qnvBinRecorderCallGuard& guard, const char* name, const F& arguments)
+{
+    if (!guard.ShouldRecord())
+        return;
+    std::wostringstream out;
+    out.precision(8);
+    arguments(out);
+    guard.GetRecorder()->RecordCall(name, out.str());
+}
+
+void RecordRegions(qnvBinRecorderCallGuard& guard, const char* name,
+                   const std::vector<StockRefinedBox>& regions)
+{
+    RecordIfOutermost(guard, name, [&](std::wostream& out) { WriteRegions(out, regions); });
+}
+
+void RecordNothing(qnvBinRecorderCallGuard& guard, const char* name)
+{
+    RecordIfOutermost(guard, name, [](std::wostream&) {});
+}
+
+// Stand-in for the zoom stack, which this engine does not keep: the view is
+// never zoomed in, so no refinement call has a level to leave.
+bool LeaveOneZoomLevel()
+{
+    return false;
+}
+} // namespace
+
+// The refined display is built from the cut history.
+void qnvEngine::CheckRefinementAllowed(const char* operation) const
+{
+    if (!IsCutHistoryDisabled())
+        return;
+    std::wstring text = L"This feature is not enabled without cut history. \t\t\t\t   "
+                        L"Please call SetNoCutHistory(false) or try to avoid this feature! \t\t\t\t   "
+                        L"Problem occured while calling: ";
+    text += misc::qnstring(std::string(operation));
+    throw misc::qnException(0, misc::qnstring(text));
+}
+
+void qnvEngine::LeaveZoomedView()
+{
+    if (!LeaveOneZoomLevel())
+        return;
+    const misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier = m_refine->GetRefineNotifier();
+    if (notifier)
+        notifier->OnRedrawNeeded();
+}
+
+void qnvEngine::SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier)
+{
+    qnvBinRecorderCallGuard guard(GetRecorderHolder());
+    RecordIfOutermost(guard, "qnvBinRecorder::SetRefineNotifier",
+                      [&](std::wostream& out) { out << L" set=" << (notifier ? 1 : 0); });
+    m_refine->SetRefineNotifier(notifier);
+}
+
+void qnvEngine::Refine(const std::vector<StockRefinedBox>& regions)
+{
+    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    qnvBinRecorderCallGuard guard(GetRecorderHolder());
+    RecordRegions(guard, "qnvBinRecorder::Refine", copy);
+    CheckRefinementAllowed("Ardeval::qnvEngine::Refine");
+    LeaveZoomedView();
+    m_refine->Refine(copy);
+}
+
+void qnvEngine::StartRefine(const std::vector<StockRefinedBox>& regions, std::int32_t delay)
+{
+    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    qnvBinRecorderCallGuard guard(GetRecorderHolder());
+    RecordIfOutermost(guard, "qnvBinRecorder::StartRefine",
+                      [&](std::wostream& out)
+                      {
+                          WriteRegions(out, copy);
+                          out << L" delay=" << delay;
+                      });
+    CheckRefinementAllowed("Ardeval::qnvEngine::StartRefine");
+    LeaveZoomedView();
+    m_refine->StartRefine(copy, delay);
+}
+
+void qnvEngine::StopRefine()
+{
+    qnvBinRecorderCallGuard guard(GetRecorderHolder());
+    RecordNothing(guard, "qnvBinRecorder::StopRefine");
+    m_refine->StopRefine();
+}
+
+bool qnvEngine::IsAutoRefining()
+{
+    return m_refine->IsAutoRefineActive();
+}
+
+void qnvEngine::StartAutoRefine(std::uint32_t delay, const std::vector<StockRefinedBox>& regions)
+{
+    StartAutoRefineImpl(static_cast<std::int32_t>(delay), regions);
+}
+
+void qnvEngine::StartAutoRefineImpl(std::int32_t delay, const std::vector<StockRefinedBox>& regions)
+{
+    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    qnvBinRecorderCallGuard guard(GetRecorderHolder());
+    // The delay and the layout are two records, as a replay starts and then lays out.
+    RecordIfOutermost(guard, "qnvBinRecorder::StartAutoRefine",
+                      [&](std::wostream& out) { out << L" delay=" << delay; });
+    RecordRegions(guard, "qnvBinRecorder::SetAutoRefineLayout", copy);
+    CheckRefinementAllowed("Ardeval::qnvEngine::StartAutoRefine");
+    LeaveZoomedView();
+    m_refine->StartAutoRefine(delay);
+    m_refine->SetAutoRefineLayout(copy);
+}
+
+void qnvEngine::UpdateAutoRefineLayout(const std::vector<StockRefinedBox>& regions)
+{
+    SetAutoRefineLayout(regions);
+}
+
+void qnvEngine::SetAutoRefineLayout(const std::vector<StockRefinedBox>& regions)
+{
+    const std::vector<StockRefinedBox> copy = CopyRegions(regions);
+    qnvBinRecorderCallGuard guard(GetRecorderHolder());
+    RecordRegions(guard, "qnvBinRecorder::SetAutoRefineLayout", copy);
+    m_refine->SetAutoRefineLayout(copy);
+}
+
+void qnvEngine::StopAutoRefine()
+{
+    qnvBinRecorderCallGuard guard(GetRecorderHolder());
+    RecordNothing(guard, "qnvBinRecorder::StopAutoRefine");
+    m_refine->StopAutoRefine();
+}
+} // namespace Ardeval
