@@ -25,7 +25,12 @@ bool StockRefineResimulator::IsRefinementThread()
     return t_refinementDepth > 0;
 }
 
-StockRefineResimulator::StockRefineResimulator(StockRefine* owner) : m_owner(owner) {}
+StockRefineResimulator::StockRefineResimulator(StockRefine* owner)
+    : m_refinedResults(
+          SubVolumeLayout(MakeSubVolumeLayout(SubVolumeAxis(), SubVolumeAxis(), SubVolumeAxis()))),
+      m_owner(owner)
+{
+}
 
 StockRefineResimulator::~StockRefineResimulator() = default;
 
@@ -39,11 +44,6 @@ void StockRefineResimulator::Resimulate(const std::vector<StockRefinedBox>& boxe
 void StockRefineResimulator::DiscardRefinedResults() {}
 
 bool StockRefineResimulator::HasRefinedResults() const
-{
-    return false;
-}
-
-bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece&, qnPrimitivesHandler&)
 {
     return false;
 }

@@ -2,6 +2,19 @@
 // engine stock's material and the re-cut of the sub-volume's moves.
 #include <qnArdevalCore/engine/StockRefineSubVolume.h>
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/StockRefinePrimitives.h>
+#include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvEngineInterface.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/StockRefineSelection.h>
+#include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -15,8 +28,18 @@
 
 #include <misc/qnException.h>
 
+#include <omp.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <sstream>
 
 namespace Ardeval
 {
@@ -405,4 +428,388 @@ void RecutMoves(const std::vector<std::uint64_t>& moves, qnvExtFieldWorkpiece& r
         finish();
 }
 } // namespace StockRefineSubVolume
+
+namespace StockRefineSubVolume
+{
+namespace
+{
+constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
+constexpr std::uint32_t kKeepBits = 0x7FFFFFFFu;
+
+std::uint32_t BitsOf(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+struct CachedDeviation
+{
+    bool valid = false;
+    float point[3] = {0, 0, 0};
+    float deviation = 0.0f;
+    std::int32_t target = 0;
+};
+} // namespace
+
+bool ComputeRefinedDeviation(qnvExtFieldWorkpiece& refined, const Region& region, const std::int32_t lo[3],
+                             const std::int32_t hi[3], const DeviationSource& deviation,
+                             const std::function<bool()>& abortRequested)
+{
+    const std::int32_t e = region.edge;
+    std::vector<CachedDeviation> cache;
+    for (int d = 0; d < 3; ++d)
+    {
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        qnvListSurface& surface = refined.GetSurface(d);
+        const float base = surface.GetBaseOffset();
+        const float spacing = refined.GetSurface(u).GetScalingV().spacing;
+        const std::int32_t a0 = std::max(0, e * lo[u] - 1), a1 = std::min(surface.GetCountU(), e * hi[u] + 2);
+        const std::int32_t b0 = std::max(0, e * lo[v] - 1), b1 = std::min(surface.GetCountV(), e * hi[v] + 2);
+        const std::int64_t area = std::int64_t(std::max(0, a1 - a0)) * std::max(0, b1 - b0);
+        const std::int64_t step = std::max<std::int64_t>(1, area / 100);
+        cache.clear();
+        for (std::int32_t b = b0; b < b1; ++b)
+            for (std::int32_t a = a0; a < a1; ++a)
+            {
+                if ((std::int64_t(b - b0) * (a - a0)) % step == 0 && abortRequested && abortRequested())
+                    return false;
+                const qnvSurfaceElementList* read = surface.GetNail(a, b);
+                if (read == nullptr || read->empty())
+                    continue;
+                qnvSurfaceElementList& nail = *surface.GetNailForWrite(a, b);
+                if (cache.size() < nail.size())
+                    cache.resize(nail.size());
+                for (std::size_t k = 0; k < nail.size(); ++k)
+                {
+                    qnvSurfaceElement& element = nail[k];
+                    const std::int32_t cell =
+                        static_cast<std::int32_t>(std::floor(element.height / spacing)) / e;
+                    if (cell < lo[d] || cell >= hi[d])
+                        continue;
+                    float p[3];
+                    p[u] = surface.GetScalingU().GetCoordinate(a);
+                    p[v] = surface.GetScalingV().GetCoordinate(b);
+                    p[d] = base + element.height;
+                    CachedDeviation& c = cache[k];
+                    const float dx = p[0] - c.point[0], dy = p[1] - c.point[1], dz = p[2] - c.point[2];
+                    const float reach = 0.1f * std::fabs(c.deviation);
+                    if (!c.valid || dx * dx + dy * dy + dz * dz > reach * reach)
+                    {
+                        c.deviation = deviation(p, element.vertexData.GetMoveIndex(), c.target);
+                        std::copy(p, p + 3, c.point);
+                        c.valid = true;
+                    }
+                    const std::uint32_t bits = BitsOf(c.deviation);
+                    if (bits == kNoValueBits)
+                        element.vertexData.deviation = -1;
+                    else if (bits == kKeepBits)
+                        element.vertexData.deviation = std::numeric_limits<std::int32_t>::max();
+                    else if (!(std::fabs(c.deviation) <= 8192.0f))
+                        throw misc::qnException(0, L"gouge excess overflow");
+                    else
+                        element.vertexData.deviation = static_cast<std::int32_t>(
+                            static_cast<std::uint32_t>(PackCompactFloat(c.deviation)) * 128u +
+                            static_cast<std::uint32_t>(c.target));
+                }
+            }
+    }
+    return true;
+}
+} // namespace StockRefineSubVolume
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+float& Axis(cadcam::qnTPoint3d<float>& p, int a)
+{
+    return a == 0 ? p.x : a == 1 ? p.y : p.z;
+}
+
+float SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<float>(Clock::now() - start).count();
+}
+
+std::int32_t EngineNumberOf(qnvEngineInterface* engine)
+{
+    const auto* e = dynamic_cast<qnvEngine*>(engine);
+    return e != nullptr ? e->GetEngineNumber() : 0;
+}
+
+// An exception may not leave an OpenMP critical section: the sections of
+// the tasks catch inside, leave, and throw after, so that the other tasks
+// can still enter.
+template <typename F> std::exception_ptr Caught(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (...)
+    {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void RethrowIf(const std::exception_ptr& failure)
+{
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Stand-in for the stock file of "ExportRefined" until stocks can be saved:
+// the refined stock's nail end points, one line per nail that holds any.
+void ExportRefinedStockStandIn(const qnvExtFieldWorkpiece& refined, const std::string& name)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw misc::qnException(0, L"Ardeval::StockRefineResimulator::RefineSubVolume: unable to write " +
+                                       std::wstring(name.begin(), name.end()));
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = refined.GetSurface(d);
+        out << "direction " << d << " " << s.GetCountU() << " " << s.GetCountV() << " " << s.GetBaseOffset()
+            << "\n";
+        for (std::int32_t j = 0; j < s.GetCountV(); ++j)
+            for (std::int32_t i = 0; i < s.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList* nail = s.GetNail(i, j);
+                if (nail == nullptr || nail->empty())
+                    continue;
+                out << i << " " << j;
+                for (const qnvSurfaceElement& e : *nail)
+                    out << " " << e.height;
+                out << "\n";
+            }
+    }
+}
+
+// The debug-draw group of a render sub-volume of the engine stock, until the
+// render sub-volumes carry groups of their own.
+qnvDebugDrawGroup& RenderSubVolumeDebugGroup(const SubVolumeLayout& layout, std::int32_t x, std::int32_t y,
+                                             std::int32_t z)
+{
+    const std::int64_t index =
+        x + std::int64_t(layout.Get(0).count) * (y + std::int64_t(layout.Get(1).count) * z);
+    return GetDebugDrawGroup(L"refinedSubVolume", static_cast<std::int32_t>(index));
+}
+
+// The box of render sub-volumes [x, x + 2) x [y, y + 2) x [z, z + 2) shrunk
+// by 0.1 % per axis in the colour of the factor, and the indices at the
+// centre of the refined world box.
+void DebugDrawRefinedSubVolume(const SubVolumeLayout& layout,
+                               const cadcam::qn3dBoundingBox<float>& refinedBox, std::int32_t x,
+                               std::int32_t y, std::int32_t z, std::int32_t factor)
+{
+    qnvDebugDrawGroup& group = RenderSubVolumeDebugGroup(layout, x, y, z);
+    group.Clear();
+    const std::int32_t index[3] = {x, y, z};
+    cadcam::qnTPoint3d<float> lo, hi;
+    for (int a = 0; a < 3; ++a)
+    {
+        const SubVolumeAxis& axis = layout.Get(a);
+        const float from = axis.scaling.GetCoordinate(index[a] * axis.edge);
+        const float to = axis.scaling.GetCoordinate((index[a] + 2) * axis.edge);
+        const float shrink = 0.0005f * (to - from);
+        Axis(lo, a) = from + shrink;
+        Axis(hi, a) = to - shrink;
+    }
+    const std::int32_t entry = std::min(static_cast<std::int32_t>(std::floor(std::log2(double(factor)))), 6);
+    const float width = group.GetLineWidth();
+    group.SetColorByIndex(7, static_cast<std::uint64_t>(entry)).SetLineWidth(3.0f);
+    group.AddBox(cadcam::qn3dBoundingBox<float>(lo, hi), true);
+    group.SetLineWidth(width);
+    std::ostringstream text;
+    text << "(" << x << ", " << y << ", " << z << ")";
+    group.AddText(text.str(), (refinedBox.min + refinedBox.max) * 0.5f);
+}
+
+std::string IndexName(const char* prefix, const RefineTask& task)
+{
+    std::ostringstream name;
+    name << prefix << task.x << "_" << task.y << "_" << task.z << ".wp";
+    return name.str();
+}
+
+// The element count of the refined core: the stand-in of the stock's core summary.
+std::uint64_t CountCoreElements(const qnvExtFieldWorkpiece& refined, const StockRefineSubVolume::Region& r)
+{
+    std::uint64_t count = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const qnvListSurface& s = refined.GetSurface(d);
+        for (std::int32_t j = r.edge; j < std::min(s.GetCountV(), r.edge + r.coreCount[v]); ++j)
+            for (std::int32_t i = r.edge; i < std::min(s.GetCountU(), r.edge + r.coreCount[u]); ++i)
+                if (const qnvSurfaceElementList* nail = s.GetNail(i, j))
+                    count += nail->size();
+    }
+    return count;
+}
+} // namespace
+
+void StockRefineResimulator::SetTaskInputsForTesting(qnvEngineInterface* engine, qnvExtFieldWorkpiece* stock,
+                                                     const SubVolumeLayout& layout,
+                                                     std::shared_ptr<qnvSimulationList> list,
+                                                     std::shared_ptr<qnvSubVolumeMoveMap> moveMap)
+{
+    m_engine = engine;
+    m_stock = stock;
+    m_layout = layout;
+    m_simulationList = std::move(list);
+    m_moveMap = std::move(moveMap);
+    const std::unique_lock<std::shared_mutex> guard(m_resultsLock);
+    m_resultStock = stock;
+    m_refinedResults = RefinedResults(layout);
+    m_resultsPending.store(0);
+    m_hasRefinedResults.store(false);
+}
+
+void StockRefineResimulator::StoreRefinedResult(std::int32_t x, std::int32_t y, std::int32_t z,
+                                                const std::shared_ptr<PrimitivesContainer>& container,
+                                                const cadcam::qn3dBoundingBox<float>* refinedBox)
+{
+    std::exception_ptr failure;
+#pragma omp critical(qnStockRefineResults)
+    failure = Caught(
+        [&]
+        {
+            std::shared_ptr<PrimitivesContainer>& cell = m_refinedResults(x, y, z);
+            if (cell && cell->factor > container->factor)
+                return;
+            cell = container;
+            if (refinedBox != nullptr && qnvEngineDebug::GetInstance()->m_DebugRefine.value)
+                DebugDrawRefinedSubVolume(m_layout, *refinedBox, x, y, z, container->factor);
+        });
+    RethrowIf(failure);
+}
+
+void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parallel,
+                                             RefineStatistics& statistics)
+{
+    namespace rs = StockRefineSubVolume;
+    (void)parallel;
+    StockRefine& owner = *m_owner;
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const std::int32_t n = EngineNumberOf(m_engine);
+    const std::vector<std::uint64_t>& moves = m_moveMap->GetMoves(task.x, task.y, task.z);
+    QNV_DEBUG_LINE(L"StockRefinement(" << n << L") [" << omp_get_thread_num() << L"]: start ("
+                                       << L"subVolume: " << L"[" << task.x << L"," << task.y << L"," << task.z
+                                       << L"]" << L", " << L"factor: " << task.factor << L",  " << L"moves: "
+                                       << moves.size() << L")");
+    const Clock::time_point taskStart = Clock::now();
+
+    // Stock initialisation.
+    Clock::time_point start = Clock::now();
+    const std::int32_t first[3] = {task.x, task.y, task.z};
+    const std::int32_t end[3] = {task.x + 1, task.y + 1, task.z + 1};
+    rs::Region region;
+    std::unique_ptr<qnvExtFieldWorkpiece> refined;
+    {
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        region = rs::ComputeRegion(*m_stock, m_layout, first, end, task.factor);
+        refined = rs::CreateRefinedStock(*m_stock, region);
+    }
+    refined->SetCallbacks(nullptr);
+    {
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        rs::InitializeRefinedStock(*refined, *m_stock, m_layout, region, task.x, task.y, task.z);
+    }
+    {
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        std::exception_ptr failure;
+#pragma omp critical(qnStockRefineSetUp)
+        failure = Caught(
+            [&]
+            {
+                if (m_engine == nullptr)
+                    misc::ThrowNullPointerAccess();
+                const qnvStockCallbacks none;
+                m_engine->BindWorkpiece(*refined, none);
+                refined->SetCallbacks(nullptr);
+                const misc::qnAutoPointer<qnvVertexDataVisualizer>& shared = refined->GetEngineSharedData();
+                if (shared.IsNull())
+                    misc::ThrowNullPointerAccess();
+                refined->SetEngineSharedData(
+                    misc::qnAutoPointer<qnvVertexDataVisualizer>(new qnvVertexDataVisualizer(*shared)));
+            });
+        RethrowIf(failure);
+    }
+    statistics.stockInitTime += SecondsSince(start);
+    if (settings.m_ExportRefined.value)
+        ExportRefinedStockStandIn(*refined, IndexName("refineInit_", task));
+
+    // The move map's list as it is: the chunk update that would ask for the
+    // moves' preparation does not run before a re-cut yet.
+    start = Clock::now();
+    rs::RecutSettings recut;
+    {
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        const qnvParameters& parameters = *m_engine->GetParameters();
+        const qnvCollisionTolerances t = parameters.GetEffectiveTolerances(m_stock);
+        recut.tolerances.flute = t.element[0];
+        recut.tolerances.shaft = t.element[1];
+        recut.tolerances.arbor = t.element[2];
+        recut.tolerances.holder = t.element[3];
+        recut.tolerances.rapid = t.rapid;
+        recut.tolerances.rapidAcceleration = t.rapidAcceleration;
+        recut.tolerances.fieldMagnitudeFloor = t.scale;
+        const qnvSafetyDistances safety = parameters.GetEffectiveSafetyDistances();
+        recut.safetyDistances.flute = safety.element[0];
+        recut.safetyDistances.shaft = safety.element[1];
+        recut.safetyDistances.arbor = safety.element[2];
+        recut.safetyDistances.holder = safety.element[3];
+        recut.approximationTolerance = m_engine->GetCuttingTolerance();
+    }
+    recut.toolMinimalTolerance = refined->ScaleByFieldMagnitude(1e-6f);
+    recut.simulation = qnvMoveSimulation::SimulationSettings::FromEngine();
+    recut.intersection = qnvMoveIntersection::Settings::FromEngine();
+    bool aborted = false;
+    recut.abortRequested = [&] { return aborted = owner.IsAbortRequested(); };
+    recut.underLock = [&](const std::function<void()>& f)
+    {
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        f();
+    };
+    rs::RecutMoves(moves, *refined, *m_simulationList, recut);
+    if (aborted)
+        throw StockRefine::AbortingException();
+    statistics.recutTime += SecondsSince(start);
+    if (settings.m_ExportRefined.value)
+        ExportRefinedStockStandIn(*refined, IndexName("refineEnd_", task));
+
+    // Redraw into a container of the refined core.
+    start = Clock::now();
+    {
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        const std::shared_lock<std::shared_mutex> results(m_resultsLock);
+        auto container = std::make_shared<PrimitivesContainer>();
+        std::int32_t grid[3], lo[3], hi[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            grid[a] = (region.scalings[a].count + region.edge - 1) / region.edge;
+            lo[a] = 1;
+            hi[a] = std::min(grid[a], 1 + (region.coreCount[a] + region.edge - 1) / region.edge);
+        }
+        const std::int32_t index[3] = {task.x, task.y, task.z};
+        PrimitivesCollector collector(container, index, grid, task.factor);
+        TriangulateRefinedStockStandIn(*refined, region.edge, lo, hi, collector);
+        container->triangleList.coreElementCount = CountCoreElements(*refined, region);
+        container->factor = task.factor;
+        m_resultsPending.fetch_or(1);
+        statistics.collectorTime += static_cast<float>(collector.GetCollectingTime());
+        statistics.triangleCount += container->triangleList.triangles.size();
+        statistics.edgeCount += container->edges.size();
+        StoreRefinedResult(task.x, task.y, task.z, container, &region.worldBox);
+    }
+    statistics.redrawTime += SecondsSince(start);
+
+    const float seconds = SecondsSince(taskStart);
+    statistics.taskTime += seconds;
+    QNV_DEBUG_LINE(L"StockRefinement(" << n << L") [" << omp_get_thread_num() << L"]: done after " << seconds
+                                       << L" s");
+}
 } // namespace Ardeval

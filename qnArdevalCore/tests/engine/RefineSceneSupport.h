@@ -18,6 +18,8 @@
 
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -114,6 +116,28 @@ inline void CutPlainly(Ardeval::qnvExtFieldWorkpiece& stock, Ardeval::qnvSimulat
     ms::FlushPendingCuts(records, stock, context.intersectionSettings,
                          Ardeval::qnvMoveIntersection::DefaultRoads());
 }
+
+// The swept box of a ball-end move, the tool standing 4 radii high.
+class SweptBallBoxes final : public Ardeval::qnvSubVolumeMoveMap::BoxSource
+{
+public:
+    SweptBallBoxes(const Ardeval::qnvSimulationList& list, float radius) : m_list(list), m_radius(radius) {}
+    std::uint64_t GetMoveCount() const override { return m_list.GetMoveCount(); }
+    bool GetSweptBox(std::uint64_t index, Point& min, Point& max) const override
+    {
+        const Ardeval::qnvToolTrace& t =
+            *m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(index)).GetTrace();
+        const Point a = t.GetStartFrame().position, b = t.GetEndFrame().position;
+        const float r = m_radius;
+        min = Point(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::min(a.z, b.z));
+        max = Point(std::max(a.x, b.x) + r, std::max(a.y, b.y) + r, std::max(a.z, b.z) + 4 * r);
+        return true;
+    }
+
+private:
+    const Ardeval::qnvSimulationList& m_list;
+    float m_radius;
+};
 
 inline std::vector<std::uint64_t> AllMoves(const Ardeval::qnvSimulationList& list)
 {

@@ -6,6 +6,7 @@
 #include "engine/RefineSceneSupport.h"
 
 #include <qnArdevalCore/engine/StockRefineSubVolume.h>
+#include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -32,26 +35,6 @@ constexpr float kSpacing = 0.5f;
 constexpr std::int32_t kEdge = 16;
 constexpr double kRadius = 2.0;
 
-// The swept box of a ball-end move, the tool standing 4 radii high.
-class BallBoxes final : public qnvSubVolumeMoveMap::BoxSource
-{
-public:
-    explicit BallBoxes(const qnvSimulationList& list) : m_list(list) {}
-    std::uint64_t GetMoveCount() const override { return m_list.GetMoveCount(); }
-    bool GetSweptBox(std::uint64_t index, Point& min, Point& max) const override
-    {
-        const qnvToolTrace& t = *m_list.moveList.GetMoveUnsafe(static_cast<std::int32_t>(index)).GetTrace();
-        const Point a = t.GetStartFrame().position, b = t.GetEndFrame().position;
-        const float r = static_cast<float>(kRadius);
-        min = Point(std::min(a.x, b.x) - r, std::min(a.y, b.y) - r, std::min(a.z, b.z));
-        max = Point(std::max(a.x, b.x) + r, std::max(a.y, b.y) + r, std::max(a.z, b.z) + 4 * r);
-        return true;
-    }
-
-private:
-    const qnvSimulationList& m_list;
-};
-
 struct Scene
 {
     Scene() : stock(refinetest::MakeStock(kSize, kSpacing)), layout(refinetest::MakeLayout(*stock, kEdge))
@@ -63,7 +46,7 @@ struct Scene
     }
     std::vector<std::uint64_t> MovesOf(std::int32_t x, std::int32_t y, std::int32_t z) const
     {
-        const qnvSubVolumeMoveMap map(layout, BallBoxes(list), 0.0f);
+        const qnvSubVolumeMoveMap map(layout, refinetest::SweptBallBoxes(list, float(kRadius)), 0.0f);
         return map.GetMoves(x, y, z);
     }
 
@@ -325,4 +308,78 @@ TEST(RefinedSubVolume, RefusesAnEdgeThatIsNoPowerOfTwo)
     {
         EXPECT_EQ(L"Velmor: Invalid sub-volume size! Please set sub-volume size to 2^x.", e.GetMessage());
     }
+}
+
+TEST(RefinedSubVolume, PacksTheDeviationOfEveryCorePoint)
+{
+    Scene scene;
+    refinetest::CutPlainly(*scene.stock, scene.list, refinetest::AllMoves(scene.list), 0.01f);
+    const std::int32_t index[3] = {1, 1, 1};
+    rs::Region region;
+    const std::unique_ptr<qnvExtFieldWorkpiece> refined =
+        Refine(scene, index, 2, scene.MovesOf(1, 1, 1), region);
+    const std::int32_t lo[3] = {1, 1, 1}, hi[3] = {3, 3, 3};
+    int calls = 0;
+    // Distance above the plane z = 11, target 5.
+    const rs::DeviationSource plane = [&](const float p[3], std::int32_t, std::int32_t& target)
+    {
+        ++calls;
+        target = 5;
+        return p[2] - 11.0f;
+    };
+    ASSERT_TRUE(rs::ComputeRefinedDeviation(*refined, region, lo, hi, plane, {}));
+    const qnvListSurface& z = refined->GetSurface(2);
+    const float spacing = region.scalings[2].spacing;
+    int written = 0, elements = 0;
+    for (std::int32_t j = 0; j < z.GetCountV(); ++j)
+        for (std::int32_t i = 0; i < z.GetCountU(); ++i)
+            for (const qnvSurfaceElement& e : *z.GetNail(i, j))
+            {
+                const std::int32_t cell = static_cast<std::int32_t>(std::floor(e.height / spacing)) / kEdge;
+                const bool inCore = i >= kEdge - 1 && i < 3 * kEdge + 2 && j >= kEdge - 1 &&
+                                    j < 3 * kEdge + 2 && cell >= 1 && cell < 3;
+                ++elements;
+                if (!inCore)
+                {
+                    EXPECT_EQ(-1, e.vertexData.deviation) << "outside the core nothing is written";
+                    continue;
+                }
+                ++written;
+                const std::uint32_t word = static_cast<std::uint32_t>(e.vertexData.deviation);
+                EXPECT_EQ(5u, word & 127u);
+                const float want = e.height + z.GetBaseOffset() - 11.0f;
+                EXPECT_NEAR(want, UnpackCompactFloat(static_cast<std::int32_t>(word >> 7)),
+                            0.1f * std::fabs(want) + 0.11f * spacing + 1e-3f);
+            }
+    EXPECT_GT(written, 0);
+    // Far from the target, the points of a few nails share one answer.
+    calls = 0;
+    ASSERT_TRUE(rs::ComputeRefinedDeviation(
+        *refined, region, lo, hi,
+        [&](const float p[3], std::int32_t, std::int32_t&) { return ++calls, p[2] + 100.0f; }, {}));
+    EXPECT_LT(calls, written / 20);
+
+    // The two markers and the overflow.
+    for (const std::uint32_t bits : {0xFFFFFFFFu, 0x7FFFFFFFu})
+    {
+        float marker;
+        std::memcpy(&marker, &bits, sizeof marker);
+        ASSERT_TRUE(rs::ComputeRefinedDeviation(
+            *refined, region, lo, hi, [&](const float*, std::int32_t, std::int32_t&) { return marker; }, {}));
+        const qnvSurfaceElementList& nail = *z.GetNail(2 * kEdge, 2 * kEdge);
+        ASSERT_FALSE(nail.empty());
+        EXPECT_EQ(bits == 0xFFFFFFFFu ? -1 : std::numeric_limits<std::int32_t>::max(),
+                  nail.back().vertexData.deviation);
+    }
+    try
+    {
+        rs::ComputeRefinedDeviation(*refined, region, lo, hi,
+                                    [](const float*, std::int32_t, std::int32_t&) { return -9000.0f; }, {});
+        FAIL() << "no error";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(L"gouge excess overflow", e.GetMessage());
+    }
+    EXPECT_FALSE(rs::ComputeRefinedDeviation(*refined, region, lo, hi, plane, [] { return true; }));
 }

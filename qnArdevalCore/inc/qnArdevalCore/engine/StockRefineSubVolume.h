@@ -81,5 +81,20 @@ struct RecutSettings
 // and its intersection structures cleared.
 void RecutMoves(const std::vector<std::uint64_t>& moves, qnvExtFieldWorkpiece& refined,
                 const qnvSimulationList& snapshot, const RecutSettings& settings);
+// The target comparison's answer for a world point cut by a move (-1: no
+// move): the deviation, with its target index; the float whose bits are all
+// set means no value, the one with the bits of the largest int keeps the word.
+using DeviationSource = std::function<float(const float point[3], std::int32_t move, std::int32_t& target)>;
+
+// Writes the deviation word of every element in the core ([lo, hi) refined
+// render sub-volumes along its nail, nails of the core widened by one):
+// PackCompactFloat(deviation) x 128 + target, -1 without a value. A cache per
+// element position, carried from nail to nail, answers points within a tenth
+// of the cached deviation of the cached point. A deviation beyond 8192 either
+// way throws "gouge excess overflow". Returns false when abortRequested
+// stopped it.
+bool ComputeRefinedDeviation(qnvExtFieldWorkpiece& refined, const Region& region, const std::int32_t lo[3],
+                             const std::int32_t hi[3], const DeviationSource& deviation,
+                             const std::function<bool()>& abortRequested);
 } // namespace StockRefineSubVolume
 } // namespace Ardeval
