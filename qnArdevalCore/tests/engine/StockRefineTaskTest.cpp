@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -217,4 +218,52 @@ TEST_F(StockRefineTask, DebugRefineDrawsTheStoredSubVolume)
     EXPECT_NEAR(from + 0.0005f * (to - from), lo, 1e-4f);
     EXPECT_NEAR(to - 0.0005f * (to - from), hi, 1e-4f);
     RemoveDebugDrawGroups(L"refinedSubVolume");
+}
+
+TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
+{
+    // Four sub-volumes along the cut, refined one by one and then by four
+    // refinement threads that share the engine lock as one group.
+    const std::int32_t cells[4][3] = {{0, 1, 1}, {1, 1, 1}, {2, 1, 1}, {1, 2, 1}};
+    TaskScene sequential;
+    for (const auto& c : cells)
+    {
+        RefineStatistics statistics;
+        sequential.Resimulator().RefineSubVolume(sequential.Task(2, c[0], c[1], c[2]), false, statistics);
+    }
+    TaskScene parallel;
+    enginetest::StartIdleWorker(*parallel.engine->GetStockRefine());
+    std::atomic<int> failures{0};
+#pragma omp parallel for num_threads(4) schedule(static, 1)
+    for (int k = 0; k < 4; ++k)
+    {
+        const StockRefineResimulator::RefinementThreadMark mark;
+        RefineStatistics statistics;
+        try
+        {
+            parallel.Resimulator().RefineSubVolume(parallel.Task(2, cells[k][0], cells[k][1], cells[k][2]),
+                                                   true, statistics);
+        }
+        catch (...)
+        {
+            ++failures;
+        }
+    }
+    parallel.engine->GetStockRefine()->StopAutoRefine();
+    EXPECT_EQ(0, failures.load());
+    for (const auto& c : cells)
+    {
+        SCOPED_TRACE(std::to_string(c[0]) + std::to_string(c[1]) + std::to_string(c[2]));
+        const auto& a = sequential.Resimulator().GetRefinedResults()(c[0], c[1], c[2]);
+        const auto& b = parallel.Resimulator().GetRefinedResults()(c[0], c[1], c[2]);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->triangleList.triangles.size(), b->triangleList.triangles.size());
+        for (std::size_t t = 0; t < a->triangleList.triangles.size(); ++t)
+        {
+            const qnvRenderCorner& p = a->triangleList.triangles[t].corners[0];
+            const qnvRenderCorner& q = b->triangleList.triangles[t].corners[0];
+            ASSERT_EQ(0, std::memcmp(p.position, q.position, sizeof p.position)) << t;
+            ASSERT_EQ(p.data->stamp, q.data->stamp) << t;
+        }
+    }
 }
