@@ -627,6 +627,17 @@ void DebugDrawRefinedSubVolume(const SubVolumeLayout& layout,
     group.AddText(text.str(), (refinedBox.min + refinedBox.max) * 0.5f);
 }
 
+// Stand-in for the target comparison's deviation query until the stock
+// comparison exists: no point has a value.
+float GetDeviationAtStandIn(const float*, std::int32_t, std::int32_t& target)
+{
+    target = 0;
+    const std::uint32_t none = 0xFFFFFFFFu;
+    float value;
+    std::memcpy(&value, &none, sizeof value);
+    return value;
+}
+
 std::string IndexName(const char* prefix, const RefineTask& task)
 {
     std::ostringstream name;
@@ -718,8 +729,11 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
         rs::InitializeRefinedStock(*refined, *m_stock, m_layout, region, task.x, task.y, task.z);
     }
+    std::int32_t drawMode = 0;
     {
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        // The draw mode the refined stock's visual data would carry.
+        drawMode = m_engine != nullptr ? m_engine->GetDrawMode() : 0;
         std::exception_ptr failure;
 #pragma omp critical(qnStockRefineSetUp)
         failure = Caught(
@@ -778,6 +792,22 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     if (aborted)
         throw StockRefine::AbortingException();
     statistics.recutTime += SecondsSince(start);
+    std::int32_t lo[3], hi[3], grid[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        grid[a] = (region.scalings[a].count + region.edge - 1) / region.edge;
+        lo[a] = 1;
+        hi[a] = std::min(grid[a], 1 + (region.coreCount[a] + region.edge - 1) / region.edge);
+    }
+    if (drawMode == 2 || drawMode == 13 || drawMode == 14 || drawMode == 16)
+    {
+        start = Clock::now();
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        if (!rs::ComputeRefinedDeviation(*refined, region, lo, hi, GetDeviationAtStandIn,
+                                         [&] { return owner.IsAbortRequested(); }))
+            throw StockRefine::AbortingException();
+        statistics.deviationTime += SecondsSince(start);
+    }
     if (settings.m_ExportRefined.value)
         ExportRefinedStockStandIn(*refined, IndexName("refineEnd_", task));
 
@@ -787,13 +817,6 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
         const std::shared_lock<std::shared_mutex> results(m_resultsLock);
         auto container = std::make_shared<PrimitivesContainer>();
-        std::int32_t grid[3], lo[3], hi[3];
-        for (int a = 0; a < 3; ++a)
-        {
-            grid[a] = (region.scalings[a].count + region.edge - 1) / region.edge;
-            lo[a] = 1;
-            hi[a] = std::min(grid[a], 1 + (region.coreCount[a] + region.edge - 1) / region.edge);
-        }
         const std::int32_t index[3] = {task.x, task.y, task.z};
         PrimitivesCollector collector(container, index, grid, task.factor);
         TriangulateRefinedStockStandIn(*refined, region.edge, lo, hi, collector);
