@@ -333,10 +333,8 @@ std::unique_ptr<qnvExtFieldWorkpiece> CreateRefinedStock(qnvExtFieldWorkpiece& s
 }
 
 void InitializeRefinedStock(qnvExtFieldWorkpiece& refined, const qnvExtFieldWorkpiece& stock,
-                            const SubVolumeLayout& layout, const Region& region, std::int32_t x,
-                            std::int32_t y, std::int32_t z)
+                            const SubVolumeLayout& layout, std::int32_t x, std::int32_t y, std::int32_t z)
 {
-    (void)region;
     refined.SetCheckStock(stock.GetCheckStock());
     refined.SetSecondSwitch(stock.GetSecondSwitch());
     refined.SetSmoothing(stock.GetSmoothing());
@@ -727,7 +725,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     refined->SetCallbacks(nullptr);
     {
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
-        rs::InitializeRefinedStock(*refined, *m_stock, m_layout, region, task.x, task.y, task.z);
+        rs::InitializeRefinedStock(*refined, *m_stock, m_layout, task.x, task.y, task.z);
     }
     std::int32_t drawMode = 0;
     {

@@ -104,7 +104,7 @@ std::unique_ptr<qnvExtFieldWorkpiece> Refine(Scene& scene, const std::int32_t in
     region = rs::ComputeRegion(*scene.stock, scene.layout, index, end, factor);
     std::unique_ptr<qnvExtFieldWorkpiece> refined = rs::CreateRefinedStock(*scene.stock, region);
     refined->SetTemporary(true);
-    rs::InitializeRefinedStock(*refined, *scene.stock, scene.layout, region, index[0], index[1], index[2]);
+    rs::InitializeRefinedStock(*refined, *scene.stock, scene.layout, index[0], index[1], index[2]);
     rs::RecutMoves(moves, *refined, scene.list, refinetest::MakeRecutSettings(*scene.stock));
     return refined;
 }
@@ -210,7 +210,7 @@ TEST(RefinedSubVolume, WithoutMaterialAroundHoldsOnlyEmptyNails)
     const rs::Region region = rs::ComputeRegion(*scene.stock, scene.layout, index, end, 2);
     const std::unique_ptr<qnvExtFieldWorkpiece> refined = rs::CreateRefinedStock(*scene.stock, region);
     refined->SetTemporary(true);
-    rs::InitializeRefinedStock(*refined, *scene.stock, scene.layout, region, 1, 1, 1);
+    rs::InitializeRefinedStock(*refined, *scene.stock, scene.layout, 1, 1, 1);
     for (int d = 0; d < 3; ++d)
     {
         const qnvListSurface& s = refined->GetSurface(d);
@@ -241,7 +241,7 @@ TEST(RefinedSubVolume, KeepsMaterialOnlyNearTheEngineStocksMaterial)
     const rs::Region region = rs::ComputeRegion(*scene.stock, scene.layout, index, end, 2);
     const std::unique_ptr<qnvExtFieldWorkpiece> refined = rs::CreateRefinedStock(*scene.stock, region);
     refined->SetTemporary(true);
-    rs::InitializeRefinedStock(*refined, *scene.stock, scene.layout, region, 1, 1, 1);
+    rs::InitializeRefinedStock(*refined, *scene.stock, scene.layout, 1, 1, 1);
     const qnvListSurface& z = refined->GetSurface(2);
     const float base = z.GetBaseOffset();
     const float spacing = scene.layout.Get(2).scaling.spacing;

@@ -58,8 +58,7 @@ std::unique_ptr<qnvExtFieldWorkpiece> CreateRefinedStock(qnvExtFieldWorkpiece& s
 // a column without material become the shared empty nail. Finally clears the
 // nails outside the world box's rectangle of every direction.
 void InitializeRefinedStock(qnvExtFieldWorkpiece& refined, const qnvExtFieldWorkpiece& stock,
-                            const SubVolumeLayout& layout, const Region& region, std::int32_t x,
-                            std::int32_t y, std::int32_t z);
+                            const SubVolumeLayout& layout, std::int32_t x, std::int32_t y, std::int32_t z);
 
 struct RecutSettings
 {
