@@ -68,4 +68,30 @@ void BM_RefineSubVolume(benchmark::State& state)
     state.counters["nailsPerAxis"] = static_cast<double>(scene.layout.Get(0).scaling.count);
 }
 BENCHMARK(BM_RefineSubVolume)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+// Four sub-volumes the moves cross, refined at factor 4 by 1 or 4 refinement
+// threads sharing the engine lock: the tasks' own scaling, without the job worker.
+void BM_RefineFourSubVolumes(benchmark::State& state)
+{
+    PassScene& scene = Scene();
+    const int threads = static_cast<int>(state.range(0));
+    Ardeval::StockRefineResimulator& resimulator = scene.engine->GetStockRefine()->GetResimulator();
+    const std::int32_t cells[4][2] = {{7, 8}, {8, 8}, {7, 9}, {8, 9}};
+    for (auto _ : state)
+    {
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+        for (int k = 0; k < 4; ++k)
+        {
+            const Ardeval::StockRefineResimulator::RefinementThreadMark mark;
+            Ardeval::RefineTask task;
+            task.x = cells[k][0];
+            task.y = cells[k][1];
+            task.z = 7;
+            task.factor = 4;
+            Ardeval::RefineStatistics statistics;
+            resimulator.RefineSubVolume(task, threads > 1, statistics);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_RefineFourSubVolumes)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
