@@ -314,6 +314,11 @@ Region ComputeRegion(const qnvExtFieldWorkpiece& stock, const SubVolumeLayout& l
     r.worldBox.min = lo;
     r.worldBox.max = hi;
     r.precision = stock.GetPrecision() / f;
+    // GetMaxAbsFieldCoordinate's value, read without writing the stock.
+    Scaling field[3];
+    stock.GetFieldScaling(field[0], field[1], field[2]);
+    for (const Scaling& s : field)
+        r.fieldMagnitude = std::max({r.fieldMagnitude, std::fabs(s.origin), std::fabs(s.origin + s.length)});
     return r;
 }
 
@@ -326,9 +331,8 @@ std::unique_ptr<qnvExtFieldWorkpiece> CreateRefinedStock(qnvExtFieldWorkpiece& s
     Box world = region.worldBox;
     refined->InitializeWorldFromScaling(region.scalings[0], region.scalings[1], region.scalings[2], world,
                                         region.precision);
-    const float magnitude = stock.GetMaxAbsFieldCoordinate();
     for (int d = 0; d < 3; ++d)
-        refined->GetSurface(d).RaiseExtent(magnitude);
+        refined->GetSurface(d).RaiseExtent(region.fieldMagnitude);
     return refined;
 }
 

@@ -41,6 +41,8 @@ struct Region
     std::int32_t coreCount[3] = {0, 0, 0};
     cadcam::qn3dBoundingBox<float> worldBox;
     float precision = 0.0f;
+    // The engine stock's largest absolute field coordinate.
+    float fieldMagnitude = 0.0f;
 };
 
 // Throws "Velmor: Invalid sub-volume size! Please set sub-volume size to
