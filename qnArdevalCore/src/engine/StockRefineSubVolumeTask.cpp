@@ -13,6 +13,7 @@
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
@@ -20,6 +21,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
@@ -37,6 +39,7 @@
 #include <exception>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
@@ -433,6 +436,88 @@ void RecutMoves(const std::vector<std::uint64_t>& moves, qnvExtFieldWorkpiece& r
 
 namespace StockRefineSubVolume
 {
+std::vector<std::uint64_t> PrepareMoves(const qnvExtFieldWorkpiece& stock, const SubVolumeLayout& layout,
+                                        std::int32_t x, std::int32_t y, std::int32_t z,
+                                        const qnvSimulationList& snapshot,
+                                        const std::vector<std::uint64_t>& moves, float tolerance)
+{
+    const std::uint64_t count = snapshot.GetMoveCount();
+    std::vector<bool> marked(static_cast<std::size_t>(count), false);
+    const std::int32_t index[3] = {x, y, z};
+    std::int32_t first[3], end[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        const SubVolumeAxis& axis = layout.Get(a);
+        first[a] = std::max(0, index[a] * axis.edge - 1);
+        end[a] = std::min(axis.scaling.count, (index[a] + 1) * axis.edge + 1);
+    }
+    for (int d = 0; d < 3; ++d)
+    {
+        if (d != 2 && !stock.IsAllDirections())
+            continue;
+        const int u = (d + 1) % 3, v = (d + 2) % 3;
+        const qnvListSurface& surface = stock.GetSurface(d);
+        const float spacing = layout.Get(d).scaling.spacing;
+        for (std::int32_t b = first[v]; b < end[v]; ++b)
+            for (std::int32_t a = first[u]; a < end[u]; ++a)
+            {
+                const qnvSurfaceElementList* nail = surface.GetNail(a, b);
+                if (nail == nullptr)
+                    continue;
+                for (const qnvSurfaceElement& e : *nail)
+                {
+                    const auto cell = static_cast<std::int32_t>(std::floor(e.height / spacing));
+                    const std::int32_t move = e.vertexData.GetMoveIndex();
+                    if (cell >= first[d] && cell < end[d] && move >= 0 &&
+                        static_cast<std::uint64_t>(move) < count)
+                        marked[static_cast<std::size_t>(move)] = true;
+                }
+            }
+    }
+    std::map<std::int64_t, LastCutTracker> trackers;
+    std::vector<bool> chosen(moves.size(), false);
+    for (std::size_t k = 0; k < moves.size(); ++k)
+    {
+        const qnvToolMove& move = snapshot.moveList.GetMoveUnsafe(static_cast<std::int32_t>(moves[k]));
+        const qnvTool& tool = snapshot.tools.GetToolEntryOfMove(move.GetParameters());
+        LastCutTracker& tracker = trackers[move.GetParameters().toolIdx];
+        const bool revolved = qnGenericToolHelper::IsRevolvedTool(tool.GetTool());
+        const MATH::Frame<float> at = move.GetTrace()->GetEndFrame();
+        bool mark = moves[k] < count && marked[static_cast<std::size_t>(moves[k])];
+        if (!mark && !tool.GetElements().empty())
+        {
+            mark = true;
+            for (const qnvToolElementPointer& element : tool.GetElements())
+                mark = mark &&
+                       tracker.PositionWasAlreadyCut(element->GetElementId(), 0.0f, revolved, at, tolerance);
+        }
+        chosen[k] = mark;
+        if (!mark)
+        {
+            tracker.Clear();
+            continue;
+        }
+        for (const qnvToolElementPointer& element : tool.GetElements())
+            tracker.SetLastCut(element->GetElementId(), 0.0f, at);
+    }
+    std::vector<std::uint64_t> ordered;
+    ordered.reserve(moves.size());
+    const auto kind = [&](std::size_t k)
+    { return (snapshot.moveList.GetMoveUnsafe(static_cast<std::int32_t>(moves[k])).GetFlags() >> 8) & 1u; };
+    for (std::size_t run = 0; run < moves.size();)
+    {
+        std::size_t stop = run + 1;
+        while (stop < moves.size() && kind(stop) == kind(run))
+            ++stop;
+        for (const bool pass : {true, false})
+            for (std::size_t k = run; k < stop; ++k)
+                if (chosen[k] == pass)
+                    ordered.push_back(moves[k]);
+        run = stop;
+    }
+    return ordered;
+}
+
 namespace
 {
 constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
@@ -758,8 +843,17 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     if (settings.m_ExportRefined.value)
         ExportRefinedStockStandIn(*refined, IndexName("refineInit_", task));
 
-    // The move map's list as it is: the chunk update that would ask for the
-    // moves' preparation does not run before a re-cut yet.
+    // After a chunk update the moves that made the sub-volume's surface go
+    // first; else the move map's list as it is.
+    std::vector<std::uint64_t> prepared;
+    if (m_chunksUpdated)
+    {
+        start = Clock::now();
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        prepared = rs::PrepareMoves(*m_stock, m_layout, task.x, task.y, task.z, *m_simulationList, moves,
+                                    refined->ScaleByFieldMagnitude(1e-6f));
+        statistics.movesPrepareTime += SecondsSince(start);
+    }
     start = Clock::now();
     rs::RecutSettings recut;
     {
@@ -790,7 +884,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
         f();
     };
-    rs::RecutMoves(moves, *refined, *m_simulationList, recut);
+    rs::RecutMoves(m_chunksUpdated ? prepared : moves, *refined, *m_simulationList, recut);
     if (aborted)
         throw StockRefine::AbortingException();
     statistics.recutTime += SecondsSince(start);

@@ -383,3 +383,38 @@ TEST(RefinedSubVolume, PacksTheDeviationOfEveryCorePoint)
     }
     EXPECT_FALSE(rs::ComputeRefinedDeviation(*refined, region, lo, hi, plane, [] { return true; }));
 }
+
+TEST(RefinedSubVolume, PreparesMarkedMovesFirstWithinRunsOfOneKind)
+{
+    // A, a shallow pass that the deeper passes B1 and B2 (wider, so that
+    // none of A's walls stays) cut away entirely; C repeats B2 after the
+    // stock was cut and so leaves no stamp.
+    Scene scene;
+    qnvSimulationList list;
+    list.AppendTool(refinetest::BallTool(kRadius));
+    const auto append = [&](const Point& a, const Point& b)
+    {
+        qnvAdditionalMoveParameters p;
+        p.toolIdx = 0;
+        p.sequenceNumber = static_cast<std::int32_t>(list.GetMoveCount());
+        list.AppendMove(qnvGeneralLinearToolTrace(roadtest::At(a), roadtest::At(b)), p);
+    };
+    append(Point(4, 10, 14), Point(16, 10, 14));
+    append(Point(2, 9.5f, 12), Point(18, 9.5f, 12));
+    append(Point(18, 10.5f, 12), Point(2, 10.5f, 12));
+    refinetest::CutPlainly(*scene.stock, list, {0, 1, 2}, 0.01f);
+    append(Point(18, 10.5f, 12), Point(2, 10.5f, 12));
+    const std::vector<std::uint64_t> moves = {0, 1, 2, 3};
+    EXPECT_EQ((std::vector<std::uint64_t>{1, 2, 3, 0}),
+              rs::PrepareMoves(*scene.stock, scene.layout, 1, 1, 1, list, moves, 1e-3f))
+        << "B1 and B2 by their stamps, C by repeating B2's end";
+    // Away from the stamps nothing is marked and the order stays.
+    EXPECT_EQ(moves, rs::PrepareMoves(*scene.stock, scene.layout, 0, 2, 0, list, moves, 1e-3f));
+    // A run of another kind keeps its place.
+    list.moveList.GetMoveUnsafe(0).SetFlags(1u << 8);
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 1, 2, 3}),
+              rs::PrepareMoves(*scene.stock, scene.layout, 1, 1, 1, list, moves, 1e-3f));
+    list.moveList.GetMoveUnsafe(1).SetFlags(1u << 8);
+    EXPECT_EQ((std::vector<std::uint64_t>{1, 0, 2, 3}),
+              rs::PrepareMoves(*scene.stock, scene.layout, 1, 1, 1, list, moves, 1e-3f));
+}

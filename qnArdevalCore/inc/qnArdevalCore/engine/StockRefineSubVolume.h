@@ -82,6 +82,17 @@ struct RecutSettings
 // and its intersection structures cleared.
 void RecutMoves(const std::vector<std::uint64_t>& moves, qnvExtFieldWorkpiece& refined,
                 const qnvSimulationList& snapshot, const RecutSettings& settings);
+// The sub-volume's moves in re-cut order after a chunk update. A move is
+// marked when its stamp lies on an engine-stock element of the sub-volume's
+// nails widened by one nail, or when it ends where its tool already cut (a
+// tracker per tool, updated by marked moves and cleared by unmarked ones).
+// Runs of moves of one kind (bit 8 of their flags) keep their place; within
+// a run the marked moves come first, each group in list order.
+std::vector<std::uint64_t> PrepareMoves(const qnvExtFieldWorkpiece& stock, const SubVolumeLayout& layout,
+                                        std::int32_t x, std::int32_t y, std::int32_t z,
+                                        const qnvSimulationList& snapshot,
+                                        const std::vector<std::uint64_t>& moves, float tolerance);
+
 // The target comparison's answer for a world point cut by a move (-1: no
 // move): the deviation, with its target index; the float whose bits are all
 // set means no value, the one with the bits of the largest int keeps the word.
