@@ -1,7 +1,7 @@
-// Stand-ins of the refinement pass. The selection asks the boxes alone (no
-// feature detection, no flat faces, no memory budget), the sub-volume task
-// refines nothing, every flat face counts as ready, the view is never zoomed
-// and no chunks are updated, so the coarse display stays as it is.
+// The library's pass steps and the stand-ins among them. The selection asks
+// the boxes alone (no feature detection, no flat faces, no memory budget),
+// every flat face counts as ready, the view is never zoomed and no chunks are
+// updated; the sub-volume task is the real one.
 #include "StockRefinePassStandIns.h"
 
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
@@ -25,7 +25,11 @@ public:
         return StockRefineSelection::SelectBoxTasks(current, features, boxes, resimulator.GetFieldBox(), {},
                                                     {}, {});
     }
-    void RunTask(StockRefineResimulator&, const RefineTask&, bool, RefineStatistics&) override {}
+    void RunTask(StockRefineResimulator& resimulator, const RefineTask& task, bool parallel,
+                 RefineStatistics& statistics) override
+    {
+        resimulator.RefineSubVolume(task, parallel, statistics);
+    }
     bool IsFaceReady(StockRefineResimulator&, const RefineTask&, std::int32_t) override { return true; }
     bool IsZoomedIn(StockRefineResimulator&) override { return false; }
 };
@@ -47,11 +51,6 @@ SubVolumeLayout GetRenderSubVolumeLayout(qnvEngineInterface& engine, qnvExtField
 }
 
 bool UpdateChunksForRefinement(StockRefineResimulator&)
-{
-    return false;
-}
-
-bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece&, qnPrimitivesHandler&)
 {
     return false;
 }

@@ -155,6 +155,22 @@ public:
     void MarkResultsPending() { m_resultsPending.fetch_or(1); }
     void SetHasRefinedResults(bool has) { m_hasRefinedResults.store(has); }
 
+    // The sub-volume task and the hand-over of its refined primitives.
+    class PrimitivesCollector;
+    // Refines one sub-volume into a container stored in the results; a
+    // result of a higher factor already there stays.
+    void RefineSubVolume(const RefineTask& task, bool parallel, RefineStatistics& statistics);
+    // Stores the container in the cell unless the cell holds a higher factor;
+    // with "DebugRefine" a stored result of the refined world box is drawn.
+    void StoreRefinedResult(std::int32_t x, std::int32_t y, std::int32_t z,
+                            const std::shared_ptr<PrimitivesContainer>& container,
+                            const cadcam::qn3dBoundingBox<float>* refinedBox = nullptr);
+    // What a pass hands its tasks, set without a pass; the results grid is
+    // rebuilt for the stock and layout.
+    void SetTaskInputsForTesting(qnvEngineInterface* engine, qnvExtFieldWorkpiece* stock,
+                                 const SubVolumeLayout& layout, std::shared_ptr<qnvSimulationList> list,
+                                 std::shared_ptr<qnvSubVolumeMoveMap> moveMap);
+
 private:
     void RunPass(const std::vector<StockRefinedBox>& boxes);
     // Precondition checks of a pass; false refuses it.
