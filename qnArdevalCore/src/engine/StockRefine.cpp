@@ -146,6 +146,12 @@ void StockRefine::ScopedLock::Unlock()
         if (m_flags & EngineCall)
             m_owner->m_lastEngineCallTime.store(Now());
         m_owner->ReleaseEngineLock();
+        if (m_flags & EngineCall)
+        {
+            // The call is over; locking again would be plain exclusive work.
+            --m_owner->m_engineCallsInProgress;
+            m_flags &= ~EngineCall;
+        }
     }
     m_flags &= ~Owns;
 }
@@ -240,6 +246,7 @@ StockRefine::ScopedLock StockRefine::LockForEngineCall()
         m_lastEngineCallTime.store(Now());
         return ScopedLock(this, 0);
     }
+    ++m_engineCallsInProgress;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_state.load() == RefineState::Refining)
@@ -588,7 +595,9 @@ bool StockRefine::RefineStep()
     {
         {
             std::unique_lock<std::mutex> lock(m_stateMutex);
-            const std::int64_t idle = Milliseconds(Now() - m_lastEngineCallTime.load());
+            // An engine call still waiting or running is no idle time.
+            const std::int64_t idle =
+                m_engineCallsInProgress.load() > 0 ? 0 : Milliseconds(Now() - m_lastEngineCallTime.load());
             bool start = false;
             if (m_state.load() == RefineState::RestartRequested)
                 start = true;

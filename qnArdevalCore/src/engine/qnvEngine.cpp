@@ -539,10 +539,6 @@ void qnvEngine::ReinitializeStock()
 {
     ThrowNotBuilt("ReinitializeStock");
 }
-void qnvEngine::ResimulateAllMoves()
-{
-    ThrowNotBuilt("ResimulateAllMoves");
-}
 void qnvEngine::SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling*,
                                                                    std::int32_t,
                                                                    std::vector<qnvCuttingResult>*,

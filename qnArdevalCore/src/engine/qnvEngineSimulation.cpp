@@ -123,6 +123,16 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     const NailCallbackOutputs& callbacks = BuildNailCallbacks(set, switches, fieldOrigin, stock);
     StartMoves(callbacks, 1);
 
+    FillSimulationSettings(stock, context);
+    std::copy(callbacks.cut, callbacks.cut + 4, context.cutCallbacks);
+    std::copy(callbacks.collision, callbacks.collision + 4, context.collisionCallbacks);
+    std::copy(callbacks.engagement, callbacks.engagement + 4, context.engagementCallbacks);
+    context.records = &cut.records;
+}
+
+void qnvEngine::FillSimulationSettings(qnvWorkpiece& stock, ms::Context& context)
+{
+    qnvEngineCutState& cut = *m_cut;
     context.workpiece = &stock;
     context.turningRotaryAxis = cut.turningRotaryAxis;
     const qnvCollisionTolerances tolerances = m_parameters->GetEffectiveTolerances(&stock);
@@ -144,9 +154,6 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     context.chunkState = &m_trackers[0];
     context.additionalToolData = &m_simulationList->additionalToolData;
     context.forceCorrectMaterialRemoval = cut.forceCorrectMaterialRemoval;
-    std::copy(callbacks.cut, callbacks.cut + 4, context.cutCallbacks);
-    std::copy(callbacks.collision, callbacks.collision + 4, context.collisionCallbacks);
-    std::copy(callbacks.engagement, callbacks.engagement + 4, context.engagementCallbacks);
     context.wireClipNormal[0] = cut.wirePlane.point.x;
     context.wireClipNormal[1] = cut.wirePlane.point.y;
     context.wireClipNormal[2] = cut.wirePlane.point.z;
@@ -154,7 +161,6 @@ void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
     context.wireClipHigh = cut.wirePlane.high;
     context.toleranceBlock = nullptr;
     context.cutHistoryDisabled = IsCutHistoryDisabled();
-    context.records = &cut.records;
     context.settings = ms::SimulationSettings::FromEngine();
     context.intersectionSettings = qnvMoveIntersection::Settings::FromEngine();
     context.roads = cut.roads;

@@ -221,15 +221,7 @@ TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
     {
         EXPECT_EQ(error.GetMessage(), L"Accessing QN_NULL pointer");
     }
-    try
-    {
-        internal.ResimulateAllMoves();
-        ADD_FAILURE() << "not available yet";
-    }
-    catch (const misc::qnException& error)
-    {
-        EXPECT_NE(error.GetMessage().find(L"ResimulateAllMoves"), std::wstring::npos);
-    }
+    EXPECT_TRUE(internal.ResimulateAllMoves()) << "no moves: the re-simulation reaches its end at once";
     Ardeval::qnvEngineInterface::MeshHolder mesh;
     EXPECT_FALSE(internal.GetMesh(mesh, misc::qnstring(), 0.0f).IsNull());
 }

@@ -195,6 +195,9 @@ private:
     std::vector<StockRefinedBox> m_autoLayout;
     std::int64_t m_lastAutoRefineTime = kNever;
     std::atomic<std::int64_t> m_lastEngineCallTime;
+    // Engine calls between asking for the lock and letting it go: the worker
+    // does not count their time as idle.
+    std::atomic<std::int32_t> m_engineCallsInProgress{0};
     misc::qnAutoPointer<misc::qnException> m_storedException;
 
     std::mutex m_engineLockMutex;

@@ -207,6 +207,11 @@ public:
     qnvToolMove& AppendMoveToLists(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& record);
     void UpdateAfterMove(const qnvToolTrace& trace, bool outside);
     bool SimulateSingleMove(qnvToolMove& move);
+    // Re-simulation of every move of the simulation list into the stock: all
+    // of them, as far as the engine's player got, on a local player; the
+    // engine's player, move flags and collision flags stay as they are.
+    // False when the progress handler aborted the run.
+    bool ResimulateMoves(qnvWorkpiece& stock, qnIProgressHandlerBase* handler);
     void FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
                           const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested);
     // Engine-wide settings, collision tolerances and the initial stock mesh.
@@ -342,7 +347,7 @@ public:
     void RestoreWorkpieceBackup() override;
     void DropWorkpieceBackup() override;
     void ReinitializeStock() override;
-    void ResimulateAllMoves() override;
+    bool ResimulateAllMoves() override;
     float GetCuttingTolerance() override;
     void SetCuttingResultCallback_And_GetTransformationInfo(ArdevalUtil::qnFieldCoordinateScaling* scalings,
                                                             std::int32_t flags,
@@ -371,8 +376,7 @@ public:
     // The abort check: throws code 6000 when the progress handler reports an
     // abort and the setting AbortOperationThrowsException is on.
     void CheckAbort();
-    // Replaces the refinement object (a refinement with a worker, or a
-    // test's lock double).
+    // Replaces the refinement object; the old one ends its worker first.
     void ReplaceStockRefine(std::unique_ptr<StockRefine> refine);
     void ResetEngineState();
     void ApplyRecordingSettings();
@@ -414,6 +418,8 @@ private:
     void CheckRefinementAllowed(const char* operation) const;
     void LeaveZoomedView();
     void FillSimulationContext(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
+    // The context without nail callbacks and move records.
+    void FillSimulationSettings(qnvWorkpiece& stock, qnvMoveSimulation::Context& context);
     // The parameters' effective safety distances (flute, shaft, arbor, holder).
     qnvCollisionHandling::SafetyDistances GetSafetyDistances() const;
     void SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& removed,

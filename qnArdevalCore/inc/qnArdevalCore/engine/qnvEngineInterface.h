@@ -144,7 +144,8 @@ public:
     virtual void ReinitializeStock() = 0;
     virtual std::int32_t GetSelectionMode() = 0;
     virtual std::int32_t GetDrawMode() = 0;
-    virtual void ResimulateAllMoves() = 0;
+    // Every move again into the current stock; false when the progress handler aborted.
+    virtual bool ResimulateAllMoves() = 0;
     virtual float GetCuttingTolerance() = 0;
     // Writes the stock's field scalings (X, Y, Z) and makes the lists (Z, Y, X;
     // each may be null) the destinations of the cutting results of the

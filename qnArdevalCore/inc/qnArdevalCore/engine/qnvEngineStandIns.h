@@ -36,6 +36,9 @@ public:
         m_stock = &stock;
         ++m_calls;
     }
+    // A re-simulation starts the integration over.
+    virtual void Reset() { ++m_resets; }
+    std::int32_t GetResetCount() const { return m_resets; }
     bool IsEnabled() const { return m_enabled; }
     const qnvWorkpiece* GetStock() const { return m_stock; }
     std::int32_t GetCallCount() const { return m_calls; }
@@ -44,5 +47,6 @@ private:
     bool m_enabled = false;
     const qnvWorkpiece* m_stock = nullptr;
     std::int32_t m_calls = 0;
+    std::int32_t m_resets = 0;
 };
 } // namespace Ardeval

@@ -1,9 +1,15 @@
 #pragma once
 // Which sub-volumes of the stock need a finer nail density, and by which
-// power-of-two factor. The pieces here are the ones that work on the
-// refine-value grid alone: the factor rule every detector ends in, the
+// power-of-two factor: the factor rule every detector ends in, the
 // per-element rules, the listed moves and tools read from the settings, the
-// SelectRefined filter and the refine-map log.
+// SelectRefined filter and the refine-map log, and the detectors that walk
+// the three-direction stock row of sub-volumes by row.
+//
+// The detectors read the stock only under the engine lock for refinement
+// work, taken once per row (x, y) of sub-volumes, so an engine call waits at
+// most one row; a stop request ends them with the refinement's aborting
+// exception, the grid left partly updated. Stamps name moves of the
+// simulation list given, the pass's snapshot.
 #include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
@@ -16,8 +22,27 @@
 
 namespace Ardeval
 {
+class StockRefine;
+class qnvExtFieldWorkpiece;
+class qnvSimulationList;
+
 // Bytes a drawn triangle costs while it waits in memory.
 float BytesPerTriangle();
+
+// What the refinement reads of one render sub-volume. Until the stock's
+// render manager keeps its grid, BuildFieldRenderSubVolumes derives one from
+// the nails of the field sub-volumes.
+struct FieldRenderSubVolume
+{
+    // Cut since it was last drawn.
+    bool changed = false;
+    std::int32_t refineFactor = 1;
+    std::uint64_t triangleCount = 0;
+    std::uint64_t edgeCount = 0;
+    // No stock surface passes through it.
+    bool hidden = false;
+};
+using FieldRenderSubVolumes = qnvFieldSubVolumes<FieldRenderSubVolume>;
 
 class StockRefineFeatureDetection
 {
@@ -89,6 +114,48 @@ public:
     static void LogRefineMap(const RefineValuesGrid& grid);
 
     static void CopyEstimateInputs(const RefineValuesGrid& from, RefineValuesGrid& to);
+
+    // The edge of the render sub-volumes, in nails.
+    static constexpr std::int32_t kRenderSubVolumeEdge = 16;
+    // The stock's field divided into sub-volumes of `edge` nails.
+    static SubVolumeLayout GetStockLayout(const qnvExtFieldWorkpiece& stock, std::int32_t edge);
+    // The render record of every sub-volume of the layout from the stock's
+    // nails (own nails only): an element count as the triangle count, hidden
+    // without elements, one edge for every pair of neighbouring nails whose
+    // element counts differ or whose matching elements' normals part by more
+    // than 60 degrees. Not changed, drawn at factor 1.
+    static FieldRenderSubVolumes BuildFieldRenderSubVolumes(const qnvExtFieldWorkpiece& stock,
+                                                            const SubVolumeLayout& layout);
+    // The layout's grid, each element initialised from the render
+    // sub-volume of the same index: {1, MaxRefineFactor, triangles at factor 1, 0, 0}.
+    static RefineValuesGrid CreateRefineValuesGrid(const SubVolumeLayout& layout,
+                                                   const FieldRenderSubVolumes& render);
+
+    // The detectors chosen by RefineMode, then the SelectRefined filter and
+    // the refine-map log. grid has the render grid's division. The tip
+    // detector takes the nail direction of the stock's turning rotary axis.
+    static void DetectFeatures(StockRefine& owner, const qnvExtFieldWorkpiece& stock,
+                               const qnvSimulationList& list, const FieldRenderSubVolumes& render,
+                               RefineValuesGrid& grid);
+    static void DetectThreads(StockRefine& owner, const qnvExtFieldWorkpiece& stock,
+                              const qnvSimulationList& list, const FieldRenderSubVolumes& render,
+                              RefineValuesGrid& grid);
+    static void DetectToolDiameters(StockRefine& owner, const qnvExtFieldWorkpiece& stock,
+                                    const qnvSimulationList& list, const FieldRenderSubVolumes& render,
+                                    RefineValuesGrid& grid);
+    static void DetectWireTools(StockRefine& owner, const qnvExtFieldWorkpiece& stock,
+                                const qnvSimulationList& list, const FieldRenderSubVolumes& render,
+                                RefineValuesGrid& grid);
+    static void DetectListedMovesAndTools(StockRefine& owner, const qnvExtFieldWorkpiece& stock,
+                                          const qnvSimulationList& list, const FieldRenderSubVolumes& render,
+                                          RefineValuesGrid& grid);
+    // Edge factor k: an edge-bearing sub-volume asks for precision / (k 0.99).
+    static void DetectEdges(StockRefine& owner, const qnvExtFieldWorkpiece& stock,
+                            const FieldRenderSubVolumes& render, RefineValuesGrid& grid, float k = 2.0f);
+    // TipRefineFactor in the sub-volumes around the elements of the centre
+    // nail of the direction (0, 1, 2; another throws as GetSurface does).
+    static void DetectTip(StockRefine& owner, const qnvExtFieldWorkpiece& stock,
+                          const FieldRenderSubVolumes& render, RefineValuesGrid& grid, int direction);
 };
 
 // Keeps the smallest spacing that a thread trace asks for; every other trace

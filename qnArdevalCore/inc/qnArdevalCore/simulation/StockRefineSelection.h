@@ -11,6 +11,10 @@
 
 namespace Ardeval
 {
+class StockRefine;
+class qnvExtFieldWorkpiece;
+class qnvSimulationList;
+
 struct RefineTask
 {
     std::int32_t x = 0, y = 0, z = 0;
@@ -57,5 +61,36 @@ public:
 
     // The smallest power of two >= n (1 for n <= 1).
     static std::int32_t CeilPowerOfTwo(std::int32_t n);
+
+    // The selection of a refinement pass over the three-direction stock.
+    // owner gives the engine lock for refinement work; simulationList is the
+    // pass's snapshot the stamps refer to; fieldBox the stock's field box
+    // (min x, y, z, max x, y, z); layout the render sub-volume layout; render
+    // the render sub-volume records (null: derived from the stock's nails
+    // under the lock). Steps: the factors the sub-volumes are drawn with
+    // (changed ones count 1), the detected features, sub-volumes without cut
+    // material never refined, flat-face groups, then SelectBoxTasks with the
+    // runtime's memory headroom and the configured thread count. The stock
+    // is read only under the lock, released between steps and rows; a stop
+    // request ends the call with the refinement's aborting exception.
+    static std::vector<RefineTask> SelectRefinementTasks(StockRefine& owner, qnvExtFieldWorkpiece& stock,
+                                                         const qnvSimulationList& simulationList,
+                                                         const std::vector<StockRefinedBox>& boxes,
+                                                         const float fieldBox[6],
+                                                         const SubVolumeLayout& layout,
+                                                         const FieldRenderSubVolumes* render);
+
+    // The steps on their own. The current factors: the render factor, 1 for a
+    // changed render sub-volume.
+    static void SetCurrentFactors(const FieldRenderSubVolumes& render, Grid& current);
+    // Sub-volumes at feature factor 1 without a stamped element in their nail
+    // range widened by max(1, edge / 16) become {0, 1, 0, 0, 0}; one lock hold
+    // per sub-volume examined.
+    static void DropUncutSubVolumes(StockRefine& owner, const qnvExtFieldWorkpiece& stock, Grid& features);
+    // The flat-face mask of every sub-volume (bit i: its face towards index - 1
+    // along axis i lies on a plane stock face normal to that axis), the faces'
+    // sub-volumes joined in links; under one lock hold.
+    static std::vector<std::int32_t> FindFlatFaces(StockRefine& owner, qnvExtFieldWorkpiece& stock,
+                                                   const SubVolumeLayout& layout, FaceLinks& links);
 };
 } // namespace Ardeval
