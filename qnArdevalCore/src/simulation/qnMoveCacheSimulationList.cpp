@@ -26,22 +26,8 @@ public:
 
     MoveCache::Box GetSweptBox(const qnvMoveList& moveList, std::int32_t index) override
     {
-        const qnvToolMove& move = moveList.GetMoveUnsafe(index);
-        const qnvAdditionalMoveParameters& record = move.GetParameters();
-        // A move without a tool entry touches nothing the stock could hold.
-        if (record.toolIdx < 0 || static_cast<std::uint64_t>(record.toolIdx) >= m_list.tools.GetCount())
-            return MoveCache::Box();
-        const qnvTool& tool = m_list.tools.GetToolEntry(static_cast<std::uint64_t>(record.toolIdx));
-        const qnvAdditionalToolData& data = m_list.additionalToolData;
-        const std::uint64_t number =
-            static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
-        qnSweepBBox::MoveContext context;
-        context.turning = qnvMoveSimulation::GetTurningMode(
-            move, tool, data.GetToolBehavior(number, tool.uniqueId), m_workpiece);
-        context.turningAxis = m_turningAxis;
-        return qnSweepBBox::ComputeForToolMove(*move.GetTrace(),
-                                               qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId},
-                                               tool, data, context, m_workpiece, m_safety, false, m_pieces);
+        return MoveCache::ComputeListMoveSweptBox(m_list, moveList, index, m_workpiece, m_safety,
+                                                  m_turningAxis, m_pieces);
     }
 
 private:
@@ -52,6 +38,29 @@ private:
     qnSweepBBox::Pieces m_pieces;
 };
 } // namespace
+
+MoveCache::Box MoveCache::ComputeListMoveSweptBox(const qnvSimulationList& list, const qnvMoveList& moveList,
+                                                  std::int32_t index, qnvWorkpiece& workpiece,
+                                                  const qnvCollisionHandling::SafetyDistances& safety,
+                                                  std::int32_t turningAxis, qnSweepBBox::Pieces& pieces)
+{
+    const qnvToolMove& move = moveList.GetMoveUnsafe(index);
+    const qnvAdditionalMoveParameters& record = move.GetParameters();
+    // A move without a tool entry touches nothing the stock could hold.
+    if (record.toolIdx < 0 || static_cast<std::uint64_t>(record.toolIdx) >= list.tools.GetCount())
+        return Box();
+    const qnvTool& tool = list.tools.GetToolEntry(static_cast<std::uint64_t>(record.toolIdx));
+    const qnvAdditionalToolData& data = list.additionalToolData;
+    const std::uint64_t number =
+        static_cast<std::uint64_t>(record.sequenceNumber < 0 ? 0 : record.sequenceNumber);
+    qnSweepBBox::MoveContext context;
+    context.turning =
+        qnvMoveSimulation::GetTurningMode(move, tool, data.GetToolBehavior(number, tool.uniqueId), workpiece);
+    context.turningAxis = turningAxis;
+    return qnSweepBBox::ComputeForToolMove(*move.GetTrace(),
+                                           qnSweepBBox::MoveOfTool{record.sequenceNumber, tool.uniqueId},
+                                           tool, data, context, workpiece, safety, false, pieces);
+}
 
 void MoveCache::SetSweptBoxSettings(const float safetyDistances[4], std::int32_t turningAxis)
 {

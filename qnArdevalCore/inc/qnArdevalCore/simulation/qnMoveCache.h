@@ -47,8 +47,13 @@ class qnBinOutputStream;
 
 namespace Ardeval
 {
+class qnvGeneralLinearToolTrace;
 class qnvMoveList;
 class qnvSimulationList;
+namespace qnvCollisionHandling
+{
+struct SafetyDistances;
+}
 class qnvToolMove;
 class qnvWorkpiece;
 
@@ -155,6 +160,13 @@ public:
     // The engine's safety distances (flute, shaft, arbor, holder) and
     // turning axis (0 X, 1 Y, 2 Z) for those boxes; none and Z until set.
     void SetSweptBoxSettings(const float safetyDistances[4], std::int32_t turningAxis);
+    // The swept box of move `index` of the list by its own tool entry (the
+    // empty box without one); also what the refinement's move map places.
+    static Box ComputeListMoveSweptBox(const qnvSimulationList& list, const qnvMoveList& moveList,
+                                       std::int32_t index, qnvWorkpiece& workpiece,
+                                       const qnvCollisionHandling::SafetyDistances& safety,
+                                       std::int32_t turningAxis,
+                                       std::vector<qnvGeneralLinearToolTrace>& pieces);
     // Lets go of the moves kept since the last pass.
     void ReleaseKeptMoves();
     // The same, only when the list is the keeper; takes no lock.

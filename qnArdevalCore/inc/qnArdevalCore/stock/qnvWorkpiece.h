@@ -236,6 +236,9 @@ public:
     qnIProgressHandlerBase* GetProgressHandler() const { return m_progressHandler; }
     qnvWorkpiece* GetRefinementSource() const { return m_refinementSource; }
     void SetRefinementSource(qnvWorkpiece* source) { m_refinementSource = source; }
+    // Whether background refinement may refine this stock (on when new).
+    bool IsRefinementEnabled() const { return m_refinementEnabled; }
+    void SetRefinementEnabled(bool on) { m_refinementEnabled = on; }
     qnvChunkDetection& GetChunkDetection() const { return *m_chunkDetection; }
     IntersectionStructures& GetIntersectionStructures() { return *m_structures; }
     // InterleavedIntersectionStructures::Recreate on the stock-wide container.
@@ -285,6 +288,7 @@ private:
     misc::qnAutoPointer<qnvWorkpieceRenderer> m_renderer;
     misc::qnAutoPointer<qnvVertexDataVisualizer> m_engineSharedData;
     qnvWorkpiece* m_refinementSource = nullptr;
+    bool m_refinementEnabled = true;
     Scaling m_fieldScalings[3];
     qnvEngineInterface* m_owner = nullptr;
     void* m_auxiliaryData = nullptr;

@@ -1,0 +1,97 @@
+// The refinement of one sub-volume: its refined stock at the factor, the
+// trimming to the engine stock's material, the re-cut of the moves that
+// touch it and the collection of its core, on a three-direction stock of 250
+// nails per axis cut by 200 moves.
+#include "engine/RefineSceneSupport.h"
+
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/StockRefinePrimitives.h>
+#include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/simulation/StockRefineSelection.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+struct PassScene
+{
+    PassScene()
+        : engine(std::make_unique<Ardeval::qnvEngine>()), stock(refinetest::MakeStock(124.5f, 0.5f)),
+          layout(refinetest::MakeLayout(*stock, 16)), list(std::make_shared<Ardeval::qnvSimulationList>())
+    {
+        list->AppendTool(refinetest::BallTool(3.0));
+        // 200 moves of 2 units: 20 passes 1 apart over the middle sub-volumes.
+        refinetest::AppendZigzag(*list, 50.0f, 70.0f, 56.0f, 75.0f, 1.0f, 60.0f);
+        refinetest::CutPlainly(*stock, *list, refinetest::AllMoves(*list), 0.01f);
+        map = std::make_shared<Ardeval::qnvSubVolumeMoveMap>(layout, refinetest::SweptBallBoxes(*list, 3.0f),
+                                                             0.0f);
+        engine->GetStockRefine()->GetResimulator().SetTaskInputsForTesting(engine.get(), stock.get(), layout,
+                                                                           list, map);
+    }
+
+    std::unique_ptr<Ardeval::qnvEngine> engine;
+    std::unique_ptr<Ardeval::qnvExtFieldWorkpiece> stock;
+    Ardeval::SubVolumeLayout layout;
+    std::shared_ptr<Ardeval::qnvSimulationList> list;
+    std::shared_ptr<Ardeval::qnvSubVolumeMoveMap> map;
+};
+
+PassScene& Scene()
+{
+    static PassScene scene;
+    return scene;
+}
+
+void BM_RefineSubVolume(benchmark::State& state)
+{
+    PassScene& scene = Scene();
+    Ardeval::RefineTask task;
+    // The sub-volume around (60, 65, 60), which most of the moves cross.
+    task.x = 7;
+    task.y = 8;
+    task.z = 7;
+    task.factor = static_cast<std::int32_t>(state.range(0));
+    Ardeval::StockRefineResimulator& resimulator = scene.engine->GetStockRefine()->GetResimulator();
+    std::uint64_t triangles = 0;
+    for (auto _ : state)
+    {
+        Ardeval::RefineStatistics statistics;
+        resimulator.RefineSubVolume(task, false, statistics);
+        triangles = statistics.triangleCount;
+    }
+    state.counters["moves"] = static_cast<double>(scene.map->GetMoves(task.x, task.y, task.z).size());
+    state.counters["points"] = static_cast<double>(triangles);
+    state.counters["nailsPerAxis"] = static_cast<double>(scene.layout.Get(0).scaling.count);
+}
+BENCHMARK(BM_RefineSubVolume)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+// Four sub-volumes the moves cross, refined at factor 4 by 1 or 4 refinement
+// threads sharing the engine lock: the tasks' own scaling, without the job worker.
+void BM_RefineFourSubVolumes(benchmark::State& state)
+{
+    PassScene& scene = Scene();
+    const int threads = static_cast<int>(state.range(0));
+    Ardeval::StockRefineResimulator& resimulator = scene.engine->GetStockRefine()->GetResimulator();
+    const std::int32_t cells[4][2] = {{7, 8}, {8, 8}, {7, 9}, {8, 9}};
+    for (auto _ : state)
+    {
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+        for (int k = 0; k < 4; ++k)
+        {
+            const Ardeval::StockRefineResimulator::RefinementThreadMark mark;
+            Ardeval::RefineTask task;
+            task.x = cells[k][0];
+            task.y = cells[k][1];
+            task.z = 7;
+            task.factor = 4;
+            Ardeval::RefineStatistics statistics;
+            resimulator.RefineSubVolume(task, threads > 1, statistics);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_RefineFourSubVolumes)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,142 @@
+#pragma once
+// The refined triangles and edges of one sub-volume on their way from the
+// triangulation of its private refined stock to the renderer. A collector
+// copies the render sub-volumes of the task's core (refined render indices
+// 1 .. factor on each axis; index 0 is the margin) into a container, with
+// private copies of the corners' vertex data so that the container outlives
+// the refined stock. The container waits in the re-simulator's results until
+// ApplyRefinedResults hands it over once.
+//
+// The render manager of the refined stock, its triangulation and the
+// renderer's groups are not part of the library yet; the stand-ins below
+// (TriangulateRefinedStockStandIn, RefinedRenderRoad) carry what the hand-over
+// needs of them.
+#include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvRenderPrimitives.h>
+#include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
+#include <qnArdevalCore/stock/qnvVertexData.h>
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvExtFieldWorkpiece;
+
+struct qnvRenderEdge
+{
+    float from[3] = {0.0f, 0.0f, 0.0f};
+    float to[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// One triangulated render sub-volume as a primitives receiver gets it.
+struct qnvRenderSubVolumeData
+{
+    std::int32_t index[3] = {0, 0, 0};
+    qnvCycleCollection primitives;
+    std::vector<qnvRenderEdge> edges;
+    std::int32_t dataValue = 0;
+};
+
+// The render manager's triangle list of a sub-volume: the store, the value of
+// the last collected sub-volume's data and the summary of the refined
+// stock's core (its nail end points).
+struct qnvTrianglesList
+{
+    std::deque<qnvRenderTriangle> triangles;
+    std::int32_t dataValue = 0;
+    std::uint64_t coreElementCount = 0;
+};
+
+class StockRefineResimulator::PrimitivesContainer
+{
+public:
+    qnvTrianglesList triangleList;
+    std::vector<qnvRenderEdge> edges;
+    // One vector per collected sub-volume; the triangles point into them.
+    std::list<std::vector<qnvVertexData>> vertexData;
+    std::int32_t factor = 0;
+
+    bool IsEmpty() const { return triangleList.triangles.empty() && edges.empty(); }
+    // Bytes of the triangle store, counted as the render manager counts its own.
+    std::uint64_t GetTriangleStorageSize() const
+    {
+        return static_cast<std::uint64_t>(triangleList.triangles.size()) * sizeof(qnvRenderTriangle);
+    }
+};
+
+class StockRefineResimulator::PrimitivesCollector final : public qnPrimitivesHandler
+{
+public:
+    // gridCount: render sub-volumes of the refined stock per axis.
+    PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container, const std::int32_t taskIndex[3],
+                        const std::int32_t gridCount[3], std::int32_t factor);
+
+    // Ignores the margin (an index 0 on any axis).
+    void CollectSubVolume(qnvRenderSubVolumeData& data);
+    // Render managers that hand over primitives only: they belong to the
+    // sub-volume last named by SetSubVolume.
+    void SetSubVolume(std::int32_t x, std::int32_t y, std::int32_t z);
+    void HandlePrimitives(qnvCycleCollection& primitives) override;
+
+    double GetCollectingTime() const { return m_seconds; }
+    const std::int32_t* GetTaskIndex() const { return m_task; }
+    std::int32_t GetFactor() const { return m_factor; }
+
+private:
+    std::shared_ptr<PrimitivesContainer> m_container;
+    std::int32_t m_task[3];
+    std::int32_t m_grid[3];
+    std::int32_t m_factor;
+    std::int32_t m_current[3] = {0, 0, 0};
+    double m_seconds = 0.0;
+};
+
+// Stand-in for the refined stock's render manager: every render sub-volume
+// of edge `edge` nails whose index lies in [lo, hi) on each axis is handed to
+// the collector with one point triangle per nail end point (all corners at
+// the point, its normal and vertex data), in x, then y, then z order.
+void TriangulateRefinedStockStandIn(const qnvExtFieldWorkpiece& refined, std::int32_t edge,
+                                    const std::int32_t lo[3], const std::int32_t hi[3],
+                                    StockRefineResimulator::PrimitivesCollector& collector);
+
+// Stand-in for what the hand-over needs of the engine stock's render
+// manager and renderer: the render sub-volume grid with its records, and the
+// triangle and edge groups of each render sub-volume.
+struct qnvRenderSubVolumeRecord
+{
+    bool hidden = false;
+    // Set for a sub-volume whose coarse groups "ShowOnlyRefined" removed.
+    bool flagged = false;
+    std::int32_t factor = 1;
+    std::uint64_t edgeCount = 0;
+    std::uint64_t triangleStorage = 0;
+};
+using qnvRenderSubVolumeGrid = qnvFieldSubVolumes<qnvRenderSubVolumeRecord>;
+
+class RefinedRenderRoad : public qnPrimitivesHandler
+{
+public:
+    virtual qnvRenderSubVolumeGrid& GetRenderGrid() = 0;
+    // Copies the render switches of the settings (the render manager's ReadRenderSettings).
+    virtual void ReadRenderSettings() {}
+    virtual void DeleteTriangleGroup(std::int32_t x, std::int32_t y, std::int32_t z) = 0;
+    virtual void DeleteEdgeGroup(std::int32_t x, std::int32_t y, std::int32_t z) = 0;
+    virtual void SetTriangleGroup(std::int32_t x, std::int32_t y, std::int32_t z,
+                                  const StockRefineResimulator::PrimitivesContainer& container) = 0;
+    virtual void SetEdgeGroup(std::int32_t x, std::int32_t y, std::int32_t z,
+                              const StockRefineResimulator::PrimitivesContainer& container) = 0;
+    // Quality output ("UseQualityDrawForSTL").
+    virtual void StoreRefinedTriangles(std::int32_t x, std::int32_t y, std::int32_t z,
+                                       const StockRefineResimulator::PrimitivesContainer& container) = 0;
+    // The stock's visual data asks for edges.
+    virtual bool WantsEdges() const { return false; }
+
+protected:
+    ~RefinedRenderRoad() = default;
+};
+} // namespace Ardeval

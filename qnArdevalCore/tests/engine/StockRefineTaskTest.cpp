@@ -1,0 +1,323 @@
+// The sub-volume task on an engine's re-simulator: what it stores, that a
+// higher factor is never replaced, the export files, and a failure inside
+// the set-up's critical section leaving it for the other tasks.
+#include "EngineTestSupport.h"
+#include "engine/RefineSceneSupport.h"
+#include "simulation/ScopedValue.h"
+
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/StockRefinePrimitives.h>
+#include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/StockRefineSelection.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace Ardeval;
+using Container = StockRefineResimulator::PrimitivesContainer;
+
+namespace
+{
+constexpr float kSize = 20.0f;
+constexpr float kSpacing = 0.5f;
+constexpr std::int32_t kEdge = 16;
+
+// An engine's re-simulator handed a scene as a pass would hand it: the
+// stock, its render layout, the snapshot and the move map.
+struct TaskScene
+{
+    TaskScene()
+        : engine(std::make_unique<qnvEngine>()), stock(refinetest::MakeStock(kSize, kSpacing)),
+          layout(refinetest::MakeLayout(*stock, kEdge)), list(std::make_shared<qnvSimulationList>())
+    {
+        list->AppendTool(refinetest::BallTool(2.0));
+        refinetest::AppendZigzag(*list, 2.0f, 18.0f, 6.0f, 16.0f, 1.5f, 12.0f);
+        refinetest::CutPlainly(*stock, *list, refinetest::AllMoves(*list), 0.01f);
+        map = std::make_shared<qnvSubVolumeMoveMap>(layout, refinetest::SweptBallBoxes(*list, 2.0f), 0.0f);
+        Resimulator().SetTaskInputsForTesting(engine.get(), stock.get(), layout, list, map);
+    }
+    StockRefineResimulator& Resimulator() { return engine->GetStockRefine()->GetResimulator(); }
+    RefineTask Task(std::int32_t factor, std::int32_t x = 1, std::int32_t y = 1, std::int32_t z = 1) const
+    {
+        RefineTask t;
+        t.x = x;
+        t.y = y;
+        t.z = z;
+        t.factor = factor;
+        return t;
+    }
+    std::int32_t StoredFactor(std::int32_t x = 1, std::int32_t y = 1, std::int32_t z = 1)
+    {
+        const auto& cell = Resimulator().GetRefinedResults()(x, y, z);
+        return cell ? cell->factor : -1;
+    }
+
+    std::unique_ptr<qnvEngine> engine;
+    std::unique_ptr<qnvExtFieldWorkpiece> stock;
+    SubVolumeLayout layout;
+    std::shared_ptr<qnvSimulationList> list;
+    std::shared_ptr<qnvSubVolumeMoveMap> map;
+};
+
+class StockRefineTask : public enginetest::EngineTest
+{
+};
+
+std::wstring ErrorOf(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetMessage();
+    }
+    return L"<no exception>";
+}
+} // namespace
+
+TEST_F(StockRefineTask, StoresTheCoreWithPrivateVertexData)
+{
+    TaskScene scene;
+    RefineStatistics statistics;
+    scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+    const auto& cell = scene.Resimulator().GetRefinedResults()(1, 1, 1);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(2, cell->factor);
+    ASSERT_FALSE(cell->triangleList.triangles.empty());
+    EXPECT_EQ(cell->triangleList.triangles.size(), statistics.triangleCount);
+    EXPECT_GT(statistics.taskTime, 0.0f);
+    EXPECT_GT(cell->triangleList.coreElementCount, 0u);
+    // Every corner lies in the sub-volume's nail range and points at a copy
+    // the container holds (the refined stock is gone).
+    const SubVolumeAxis& ax = scene.layout.Get(0);
+    const float lo = ax.scaling.GetCoordinate(kEdge) - 1e-4f,
+                hi = ax.scaling.GetCoordinate(2 * kEdge) + 1e-4f;
+    std::set<const qnvVertexData*> owned;
+    for (const auto& v : cell->vertexData)
+        for (const qnvVertexData& d : v)
+            owned.insert(&d);
+    std::set<std::int32_t> moves;
+    for (const qnvRenderTriangle& t : cell->triangleList.triangles)
+        for (const qnvRenderCorner& c : t.corners)
+        {
+            ASSERT_GE(c.position[0], lo);
+            ASSERT_LE(c.position[0], hi);
+            ASSERT_TRUE(owned.count(c.data) == 1);
+            moves.insert(c.data->GetMoveIndex());
+        }
+    EXPECT_GT(moves.size(), 1u) << "the re-cut stamped the refined points";
+    for (const std::uint64_t m : scene.map->GetMoves(1, 1, 1))
+        moves.erase(static_cast<std::int32_t>(m));
+    moves.erase(-1);
+    EXPECT_TRUE(moves.empty()) << "only the sub-volume's moves cut it";
+}
+
+TEST_F(StockRefineTask, AHigherFactorStaysWhateverTheOrder)
+{
+    for (const bool fourFirst : {true, false})
+    {
+        SCOPED_TRACE(fourFirst ? "4 then 2" : "2 then 4");
+        TaskScene scene;
+        RefineStatistics statistics;
+        scene.Resimulator().RefineSubVolume(scene.Task(fourFirst ? 4 : 2), false, statistics);
+        scene.Resimulator().RefineSubVolume(scene.Task(fourFirst ? 2 : 4), false, statistics);
+        EXPECT_EQ(4, scene.StoredFactor());
+    }
+}
+
+TEST_F(StockRefineTask, ExportRefinedWritesTwoFilesNamedByTheIndices)
+{
+    TaskScene scene;
+    const std::filesystem::path old = std::filesystem::current_path();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("refineExport" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    {
+        refinetest::ScopedValue<bool> on(qnvEngineDebug::GetInstance()->m_ExportRefined.value, true);
+        RefineStatistics statistics;
+        scene.Resimulator().RefineSubVolume(scene.Task(2, 1, 0, 1), false, statistics);
+    }
+    std::filesystem::current_path(old);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ((std::set<std::string>{"refineEnd_1_0_1.wp", "refineInit_1_0_1.wp"}), names);
+}
+
+TEST_F(StockRefineTask, AFailureInTheSetUpSectionLeavesItForTheOtherTasks)
+{
+    TaskScene scene;
+    qnvParameters& parameters = *scene.engine->GetParameters();
+    const misc::qnAutoPointer<qnvVertexDataVisualizer> visualizer = parameters.GetVertexDataVisualizer();
+    parameters.SetVertexDataVisualizer(misc::qnAutoPointer<qnvVertexDataVisualizer>());
+    // Every task fails inside the section; a section left locked would hang the rest.
+    std::atomic<int> failed{0};
+#pragma omp parallel for num_threads(4) schedule(dynamic, 1)
+    for (int k = 0; k < 8; ++k)
+    {
+        RefineStatistics statistics;
+        const std::wstring error = ErrorOf(
+            [&] { scene.Resimulator().RefineSubVolume(scene.Task(2, k % 2, 1, 1), true, statistics); });
+        if (error == L"Accessing QN_NULL pointer")
+            ++failed;
+    }
+    EXPECT_EQ(8, failed.load());
+    EXPECT_EQ(-1, scene.StoredFactor()) << "a failed task stores nothing";
+    parameters.SetVertexDataVisualizer(visualizer);
+    RefineStatistics statistics;
+    scene.Resimulator().RefineSubVolume(scene.Task(2), false, statistics);
+    EXPECT_EQ(2, scene.StoredFactor());
+}
+
+TEST_F(StockRefineTask, DebugRefineDrawsTheStoredSubVolume)
+{
+    TaskScene scene;
+    RemoveDebugDrawGroups(L"refinedSubVolume");
+    refinetest::ScopedValue<bool> on(qnvEngineDebug::GetInstance()->m_DebugRefine.value, true);
+    RefineStatistics statistics;
+    scene.Resimulator().RefineSubVolume(scene.Task(4), false, statistics);
+    const std::int32_t index = 1 + scene.layout.Get(0).count * (1 + scene.layout.Get(1).count * 1);
+    const qnvDebugDrawGroup& group = GetDebugDrawGroup(L"refinedSubVolume", index);
+    const std::vector<DebugDrawLine> lines = group.GetLines();
+    ASSERT_EQ(12u, lines.size());
+    for (const DebugDrawLine& line : lines)
+        EXPECT_EQ(3.0f, line.width);
+    EXPECT_EQ(1.0f, group.GetLineWidth()) << "the width is restored";
+    const std::vector<DebugDrawText> texts = group.GetTexts();
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ("(1, 1, 1)", texts[0].text);
+    // The box spans render sub-volumes 1 and 2 less 0.1 %.
+    const SubVolumeAxis& x = scene.layout.Get(0);
+    float lo = 3e38f, hi = -3e38f;
+    for (const DebugDrawLine& line : lines)
+    {
+        lo = std::min({lo, line.first.x, line.second.x});
+        hi = std::max({hi, line.first.x, line.second.x});
+    }
+    const float from = x.scaling.GetCoordinate(x.edge), to = x.scaling.GetCoordinate(3 * x.edge);
+    EXPECT_NEAR(from + 0.0005f * (to - from), lo, 1e-4f);
+    EXPECT_NEAR(to - 0.0005f * (to - from), hi, 1e-4f);
+    RemoveDebugDrawGroups(L"refinedSubVolume");
+}
+
+TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
+{
+    // Four sub-volumes along the cut, refined one by one and then by four
+    // refinement threads that share the engine lock as one group.
+    const std::int32_t cells[4][3] = {{0, 1, 1}, {1, 1, 1}, {2, 1, 1}, {1, 2, 1}};
+    TaskScene sequential;
+    for (const auto& c : cells)
+    {
+        RefineStatistics statistics;
+        sequential.Resimulator().RefineSubVolume(sequential.Task(2, c[0], c[1], c[2]), false, statistics);
+    }
+    TaskScene parallel;
+    enginetest::StartIdleWorker(*parallel.engine->GetStockRefine());
+    std::atomic<int> failures{0};
+#pragma omp parallel for num_threads(4) schedule(static, 1)
+    for (int k = 0; k < 4; ++k)
+    {
+        const StockRefineResimulator::RefinementThreadMark mark;
+        RefineStatistics statistics;
+        try
+        {
+            parallel.Resimulator().RefineSubVolume(parallel.Task(2, cells[k][0], cells[k][1], cells[k][2]),
+                                                   true, statistics);
+        }
+        catch (...)
+        {
+            ++failures;
+        }
+    }
+    parallel.engine->GetStockRefine()->StopAutoRefine();
+    EXPECT_EQ(0, failures.load());
+    for (const auto& c : cells)
+    {
+        SCOPED_TRACE(std::to_string(c[0]) + std::to_string(c[1]) + std::to_string(c[2]));
+        const auto& a = sequential.Resimulator().GetRefinedResults()(c[0], c[1], c[2]);
+        const auto& b = parallel.Resimulator().GetRefinedResults()(c[0], c[1], c[2]);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->triangleList.triangles.size(), b->triangleList.triangles.size());
+        for (std::size_t t = 0; t < a->triangleList.triangles.size(); ++t)
+        {
+            const qnvRenderCorner& p = a->triangleList.triangles[t].corners[0];
+            const qnvRenderCorner& q = b->triangleList.triangles[t].corners[0];
+            ASSERT_EQ(0, std::memcmp(p.position, q.position, sizeof p.position)) << t;
+            ASSERT_EQ(p.data->stamp, q.data->stamp) << t;
+        }
+    }
+}
+
+// Records the groups the hand-over gives the renderer.
+class CountingRoad final : public RefinedRenderRoad
+{
+public:
+    explicit CountingRoad(const SubVolumeLayout& layout) : grid(layout) {}
+    qnvRenderSubVolumeGrid& GetRenderGrid() override { return grid; }
+    void DeleteTriangleGroup(std::int32_t, std::int32_t, std::int32_t) override { ++deleted; }
+    void DeleteEdgeGroup(std::int32_t, std::int32_t, std::int32_t) override {}
+    void SetTriangleGroup(std::int32_t, std::int32_t, std::int32_t, const Container& c) override
+    {
+        ++groups;
+        triangles += c.triangleList.triangles.size();
+    }
+    void SetEdgeGroup(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
+    void StoreRefinedTriangles(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
+    void HandlePrimitives(qnvCycleCollection&) override {}
+    qnvRenderSubVolumeGrid grid;
+    int deleted = 0, groups = 0;
+    std::size_t triangles = 0;
+};
+
+TEST_F(StockRefineTask, AnEnginesRefinementHandsItsRefinedSubVolumesToTheRenderRoad)
+{
+    // The engine's own pass with the library's steps over a three-direction box stock.
+    qnvEngine engine;
+    engine.ForceDataModel(3);
+    engine.SetStockCube(refinetest::Point(0, 0, 0), refinetest::Point(20, 20, 10),
+                        refinetest::Point(3e38f, 3e38f, 3e38f), refinetest::Point(-3e38f, -3e38f, -3e38f));
+    qnvExtFieldWorkpiece* stock = engine.GetExtFieldWorkpiece();
+    ASSERT_NE(nullptr, stock);
+    StockRefinedBox box;
+    const float corners[6] = {1, 1, 1, 2, 2, 2};
+    std::copy(corners, corners + 6, box.box);
+    box.factor = 2;
+    engine.GetStockRefine()->Refine({box});
+    StockRefineResimulator& resimulator = engine.GetStockRefine()->GetResimulator();
+    ASSERT_TRUE(resimulator.HasRefinedResults());
+    std::int32_t stored = 0;
+    for (const auto& cell : resimulator.GetRefinedResults().elements)
+        if (cell)
+        {
+            ++stored;
+            EXPECT_EQ(2, cell->factor);
+        }
+    EXPECT_EQ(1, stored) << "the box lies in one sub-volume";
+    CountingRoad road(resimulator.GetRefinedResults().axes);
+    ASSERT_TRUE(resimulator.ApplyRefinedResults(*stock, road));
+    EXPECT_EQ(1, road.groups);
+    EXPECT_EQ(1, road.deleted);
+    EXPECT_GT(road.triangles, 0u) << "the corner's faces, refined";
+    EXPECT_FALSE(resimulator.HasRefinedResults());
+}
