@@ -67,6 +67,18 @@ struct Piece
     // The box corners of an arc, the end points of a line.
     Point hull[4];
     std::size_t hullCount = 0;
+    // Of an arc: its circle, and its ends seen from the centre in
+    // counter-clockwise order, `reach` the length of either.
+    Point centre;
+    double radius = 0.0;
+    Point from;
+    Point to;
+    double reach = 0.0;
+    // A sweep above a half turn, or a whole turn.
+    bool wide = false;
+    bool fullTurn = false;
+    // The largest coordinate of the box.
+    double size = 0.0;
 };
 
 // Closed boxes without tolerance, as the tree compares them: touching counts.
@@ -76,47 +88,40 @@ bool Overlap(const Box& a, const Box& b)
 }
 
 // The size of the coordinates both sides work with.
-double CoordinateScale(const Point& anchor, const Box& box, double size)
+double CoordinateScale(const Point& anchor, const Piece& piece, double size)
 {
-    return std::max({std::fabs(anchor.x), std::fabs(anchor.y), std::fabs(box.min.x), std::fabs(box.min.y),
-                     std::fabs(box.max.x), std::fabs(box.max.y)}) +
-           std::fabs(size);
+    return std::max({std::fabs(anchor.x), std::fabs(anchor.y), piece.size}) + std::fabs(size);
+}
+
+// intersect::ApartMargin of the anchor and the piece's box.
+double Margin(const Point& anchor, const Piece& piece, double size)
+{
+    return 1e-5 + 1e-7 * CoordinateScale(anchor, piece, size);
 }
 
 // Whether the direction q from the arc's centre may fall within the arc's
 // angular range; true when in doubt.
-bool MayFaceArc(const qn2dArc<double>& arc, const Point& q)
+bool MayFaceArc(const Piece& piece, const Point& q)
 {
-    double sweep = arc.GetSweepAngle();
-    if (std::fabs(sweep) >= 360.0 - 1e-9)
+    if (piece.fullTurn)
         return true;
-    Point from = arc.GetStartPoint() - arc.GetCenter();
-    Point to = arc.GetEndPoint() - arc.GetCenter();
-    if (sweep < 0.0)
-    {
-        std::swap(from, to);
-        sweep = -sweep;
-    }
-    // Counter-clockwise from `from` to `to`.
-    const double slack = 1e-9 * std::sqrt(from.GetLength2() * q.GetLength2()) + 1e-300;
-    const double afterFrom = from.Cross(q);
-    const double beforeTo = q.Cross(to);
-    if (sweep <= 180.0)
-        return afterFrom >= -slack && beforeTo >= -slack;
+    const double slack = 1e-9 * piece.reach * (std::fabs(q.x) + std::fabs(q.y)) + 1e-300;
+    if (!piece.wide)
+        return piece.from.Cross(q) >= -slack && q.Cross(piece.to) >= -slack;
     // The arc is all but the wedge from `to` round to `from`.
-    return !(to.Cross(q) > slack && q.Cross(from) > slack);
+    return !(piece.to.Cross(q) > slack && q.Cross(piece.from) > slack);
 }
 
 // The least and the greatest distance from a point to an arc.
-void ArcDistanceRange(const qn2dArc<double>& arc, const Point& p, double& nearest, double& farthest)
+void ArcDistanceRange(const Piece& piece, const Point& p, double& nearest, double& farthest)
 {
-    const Point q = p - arc.GetCenter();
+    const Point q = p - piece.centre;
     const double l = q.GetLength();
-    const double r = arc.GetRadius();
-    const double toStart = (arc.GetStartPoint() - p).GetLength();
-    const double toEnd = (arc.GetEndPoint() - p).GetLength();
-    nearest = MayFaceArc(arc, q) ? std::fabs(l - r) : std::min(toStart, toEnd);
-    farthest = MayFaceArc(arc, -q) ? l + r : std::max(toStart, toEnd);
+    const double r = piece.radius;
+    const double toStart = (piece.start - p).GetLength();
+    const double toEnd = (piece.end - p).GetLength();
+    nearest = MayFaceArc(piece, q) ? std::fabs(l - r) : std::min(toStart, toEnd);
+    farthest = MayFaceArc(piece, -q) ? l + r : std::max(toStart, toEnd);
 }
 
 // The least and the greatest of a.p over the points p of the piece.
@@ -128,12 +133,86 @@ void Extent(const Piece& piece, const Point& a, double& low, double& high)
     high = std::max(s, e);
     if (piece.arc == nullptr)
         return;
-    const double centre = a.Dot(piece.arc->GetCenter());
-    const double reach = piece.arc->GetRadius() * a.GetLength();
-    if (MayFaceArc(*piece.arc, -a))
+    const double centre = a.Dot(piece.centre);
+    const double reach = piece.radius * a.GetLength();
+    if (MayFaceArc(piece, -a))
         low = centre - reach;
-    if (MayFaceArc(*piece.arc, a))
+    if (MayFaceArc(piece, a))
         high = centre + reach;
+}
+
+double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
+{
+    const Point u = b - a;
+    const double h = u.GetLength2();
+    const double t = h > 0.0 ? std::min(1.0, std::max(0.0, (q - a).Dot(u) / h)) : 0.0;
+    return (q - (a + u * t)).GetLength();
+}
+
+// The least of ||q - centre| - radius| over the part of [a, b] within the
+// wedge from `from` counter-clockwise to `to` (at most a half turn); the
+// wedge is widened a little, which only lowers the result.
+double GapInWedge(const Piece& piece, const Point& from, const Point& to, const Point& a, const Point& b)
+{
+    const Point u = b - a;
+    const Point w = a - piece.centre;
+    const double slack =
+        1e-9 * piece.reach * (std::fabs(u.x) + std::fabs(u.y) + std::fabs(w.x) + std::fabs(w.y));
+    double low = 0.0;
+    double high = 1.0;
+    // from x (w + t u) >= 0 and (w + t u) x to >= 0
+    const double sides[2][2] = {{from.Cross(w), from.Cross(u)}, {w.Cross(to), u.Cross(to)}};
+    for (const auto& side : sides)
+    {
+        const double value = side[0] + slack;
+        const double slope = side[1];
+        if (slope == 0.0)
+        {
+            if (value < 0.0)
+                return std::numeric_limits<double>::max();
+            continue;
+        }
+        const double t = -value / slope;
+        if (slope > 0.0)
+            low = std::max(low, t);
+        else
+            high = std::min(high, t);
+    }
+    if (low > high)
+        return std::numeric_limits<double>::max();
+    const Point p = a + u * low;
+    const Point q = a + u * high;
+    const double nearest = PointSegmentDistance(piece.centre, p, q);
+    const double farthest = std::max((p - piece.centre).GetLength(), (q - piece.centre).GetLength());
+    const double r = piece.radius;
+    if (nearest > r)
+        return nearest - r;
+    if (farthest < r)
+        return r - farthest;
+    return 0.0;
+}
+
+// A lower bound of the distance between an arc piece and the segment [a, b]:
+// points of the segment outside the arc's angular range are nearest to an
+// end of the arc, those inside it to the arc's point in their own direction.
+double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
+{
+    double gap = std::min(PointSegmentDistance(piece.start, a, b), PointSegmentDistance(piece.end, a, b));
+    if (piece.fullTurn)
+    {
+        const double nearest = PointSegmentDistance(piece.centre, a, b);
+        const double farthest = std::max((a - piece.centre).GetLength(), (b - piece.centre).GetLength());
+        const double r = piece.radius;
+        return nearest > r ? nearest - r : (farthest < r ? r - farthest : 0.0);
+    }
+    if (!piece.wide)
+        return std::min(gap, GapInWedge(piece, piece.from, piece.to, a, b));
+    // Over a half turn: two wedges, split at the middle direction.
+    Point middle = piece.from * (1.0 / piece.reach) + piece.to * (1.0 / piece.reach);
+    middle = middle.GetLength2() > 1e-12 ? -middle : Point(-piece.from.y, piece.from.x);
+    middle = middle * (piece.reach / middle.GetLength());
+    gap = std::min(gap, GapInWedge(piece, piece.from, middle, a, b));
+    return std::min(gap, GapInWedge(piece, middle, piece.to, a, b));
 }
 
 Contact RectangleContact(const CutterRecord& c, const Piece& piece)
@@ -147,7 +226,7 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     const double d = std::fabs(c.distance);
     const double root = std::sqrt(h);
     const double f = d * root;
-    const double absolute = intersect::ApartMargin(s, piece.box, d + root);
+    const double absolute = Margin(s, piece, d + root);
     const double margin = root * absolute;
     const Point normal(-v.y, v.x);
     double alongLow = 0.0;
@@ -188,24 +267,28 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         const bool onSide = c.rectangle->IsOnBoundary(static_cast<const qn2dLine<double>&>(*piece.geometry));
         return onSide ? Contact::Apart : Contact::Unknown;
     }
-    // All four corners well inside the arc's circle: the arc passes around the rectangle.
-    const Point& centre = piece.arc->GetCenter();
-    const double r = piece.arc->GetRadius();
-    bool within = true;
-    for (const Point& corner : corners)
-        within = within && (corner - centre).GetLength() < r - absolute;
-    return within ? Contact::Apart : Contact::Unknown;
+    // An arc that starts outside and keeps away from all four sides stays outside.
+    const Point w = piece.start - s;
+    const double along = v.Dot(w);
+    const double across = v.Cross(w);
+    if (!(along < -margin || along > h + margin || std::fabs(across) > f + margin))
+        return Contact::Unknown;
+    const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!(ArcSegmentGap(piece, loop[k], loop[k + 1]) > absolute))
+            return Contact::Unknown;
+    return Contact::Apart;
 }
 
 Contact DiscContact(const CutterRecord& c, const Piece& piece)
 {
     const Point& centre = c.anchor;
     const double r = c.distance;
-    const double margin = intersect::ApartMargin(centre, piece.box, r);
+    const double margin = Margin(centre, piece, r);
     double nearest = 0.0;
     double farthest = 0.0;
     if (piece.arc != nullptr)
-        ArcDistanceRange(*piece.arc, centre, nearest, farthest);
+        ArcDistanceRange(piece, centre, nearest, farthest);
     else
     {
         const Point& p = piece.start;
@@ -221,7 +304,7 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     // circle; a geometry that keeps out of half of it, the rounding of the
     // points the visit tests allowed for, only touches the circle from
     // outside, and the visit keeps it whole.
-    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece.box, r);
+    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
     const double rounding = 4.0 * r * slip + slip * slip;
     if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
         return Contact::Apart;
@@ -395,6 +478,8 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
     piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
+    piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
+                           std::fabs(piece.box.max.y)});
     if (piece.arc != nullptr)
     {
         piece.hull[0] = piece.box.min;
@@ -402,6 +487,16 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
         piece.hull[2] = Point(piece.box.min.x, piece.box.max.y);
         piece.hull[3] = Point(piece.box.max.x, piece.box.min.y);
         piece.hullCount = 4;
+        const double sweep = piece.arc->GetSweepAngle();
+        piece.centre = piece.arc->GetCenter();
+        piece.radius = piece.arc->GetRadius();
+        piece.from = piece.start - piece.centre;
+        piece.to = piece.end - piece.centre;
+        if (sweep < 0.0)
+            std::swap(piece.from, piece.to);
+        piece.reach = piece.from.GetLength();
+        piece.wide = std::fabs(sweep) > 180.0;
+        piece.fullTurn = std::fabs(sweep) >= 360.0 - 1e-9;
         const double angle =
             (piece.arc->GetStartAngle() + 0.5 * piece.arc->GetSweepAngle()) * misc::kPi / 180.0;
         piece.middle =
