@@ -59,6 +59,7 @@ struct Piece
 {
     const qn2dGeometry<double>* geometry = nullptr;
     const qn2dArc<double>* arc = nullptr;
+    bool isLineOrArc = false;
     Box box;
     Point start;
     Point end;
@@ -319,6 +320,9 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
 
 Contact Classify(const CutterRecord& c, const Piece& piece)
 {
+    // Other kinds fail in the visit, as they do in the tree trimming.
+    if (!piece.isLineOrArc)
+        return Contact::Unknown;
     switch (c.shape)
     {
     case Shape::Rectangle:
@@ -478,6 +482,7 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
     piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
+    piece.isLineOrArc = piece.arc != nullptr || dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr;
     piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
                            std::fabs(piece.box.max.y)});
     if (piece.arc != nullptr)

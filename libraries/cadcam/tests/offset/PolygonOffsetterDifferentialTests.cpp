@@ -14,6 +14,7 @@
 #include <cadcam/qnPolyLineHelpers.h>
 
 #include <misc/qnConstants.h>
+#include <misc/qnException.h>
 
 #include <gtest/gtest.h>
 
@@ -353,5 +354,21 @@ TEST(PolygonOffsetterDifferential, TrimmerWithoutCuttersKeepsEveryPiece)
     Utils::TrimContourWithCutters(expected, Utils::CutterTree(Utils::Cutters()));
     ExpectSameContour(expected, actual);
     EXPECT_EQ(actual.size(), 2u);
+}
+// A nested contour is no line or arc: the cutter that meets it fails in both.
+TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
+{
+    std::vector<qn2dContour<double>> sources(1);
+    sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(0, 0), Point(2, 0))));
+    const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.5);
+    misc::qnAutoPointer<qn2dContour<double>> nested(new qn2dContour<double>());
+    nested->AddGeometry(GeometryPointer(new qn2dLine<double>(Point(1, -1), Point(1, 1))));
+    qn2dContour<double> contour;
+    contour.AddGeometry(nested);
+    qn2dContour<double> tree(contour);
+    EXPECT_THROW(Utils::TrimContourWithCutters(tree, Utils::CutterTree(cutters)), misc::qnException);
+    qn2dContour<double> actual;
+    EXPECT_THROW(cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual), misc::qnException);
+    EXPECT_EQ(actual.size(), 0u);
 }
 } // namespace
