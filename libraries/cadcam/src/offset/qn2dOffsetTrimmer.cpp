@@ -286,6 +286,11 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const Point& centre = c.anchor;
     const double r = c.distance;
     const double margin = Margin(centre, piece, r);
+    // Beyond the box first: most discs in reach of the box miss the piece.
+    const double dx = std::max({piece.box.min.x - centre.x, centre.x - piece.box.max.x, 0.0});
+    const double dy = std::max({piece.box.min.y - centre.y, centre.y - piece.box.max.y, 0.0});
+    if (dx * dx + dy * dy > (r + margin) * (r + margin))
+        return Contact::Apart;
     double nearest = 0.0;
     double farthest = 0.0;
     if (piece.arc != nullptr)
