@@ -297,11 +297,7 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
         ArcDistanceRange(piece, centre, nearest, farthest);
     else
     {
-        const Point& p = piece.start;
-        const Point v = piece.end - p;
-        const double h = v.GetLength2();
-        const double t = h > 0.0 ? std::min(1.0, std::max(0.0, (centre - p).Dot(v) / h)) : 0.0;
-        nearest = (centre - (p + v * t)).GetLength();
+        nearest = PointSegmentDistance(centre, piece.start, piece.end);
         farthest = std::max((centre - piece.start).GetLength(), (centre - piece.end).GetLength());
     }
     if (nearest > r + margin)
