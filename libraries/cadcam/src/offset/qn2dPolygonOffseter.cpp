@@ -1,6 +1,7 @@
 #include "cadcam/qn2dPolygonOffseter.h"
 
 #include "cadcam/qn2dCutterUtils.h"
+#include "cadcam/qn2dOffsetTrimmer.h"
 #include "cadcam/qn2dTranslator.h"
 #include "cadcam/qnPointHelpers.h"
 #include "cadcam/qnPolyLineBuilding.h"
@@ -92,9 +93,9 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     typename Utils::Cutters cutters = Utils::CreateCutters(sourceContours, distance);
     const typename Utils::Cutters vertexCutters = Utils::CreateVertexCutters(sourceContours, distance);
     cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
-    const typename Utils::CutterTree tree(cutters);
-    Utils::TrimContourWithCutters(raw, tree);
-    return CopyAndOrientResult(raw);
+    qn2dContour<T> trimmed;
+    qn2dOffsetTrimmer(cutters).Trim(raw, trimmed);
+    return CopyAndOrientResult(trimmed);
 }
 
 template <typename T, typename G>

@@ -1,0 +1,694 @@
+#include "cadcam/qn2dOffsetTrimmer.h"
+
+#include "cadcam/qn2dCircleCutter.h"
+#include "cadcam/qn2dCutterUtils.h"
+#include "cadcam/qn2dRectangleCutter.h"
+
+#include <misc/qnConstants.h>
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace cadcam
+{
+namespace
+{
+using Point = qnTPoint2d<double>;
+using Box = qn2dBoundingBox<double>;
+using Cutter = intersect::qn2dCutter<double>;
+
+// What a cutter's own shape tells about a geometry without visiting it.
+enum class Contact
+{
+    // Clearly outside: the visit would keep all of it.
+    Apart,
+    // Clearly inside: the visit would keep nothing.
+    Holds,
+    // Only the visit can tell.
+    Unknown
+};
+
+enum class Shape
+{
+    Rectangle,
+    Disc,
+    Other
+};
+
+// A cutter with its region in plain numbers. Rectangle: the source segment
+// from `anchor` along `direction` (squared length `length2`), half-width
+// `distance`. Disc: centre `anchor`, radius `distance`.
+struct CutterRecord
+{
+    Cutter* cutter = nullptr;
+    const intersect::qn2dRectangleCutter<double>* rectangle = nullptr;
+    const intersect::qn2dCircleCutter<double>* disc = nullptr;
+    Box box;
+    Shape shape = Shape::Other;
+    Point anchor;
+    Point direction;
+    double length2 = 0.0;
+    double distance = 0.0;
+};
+
+// The geometry being trimmed, read once.
+struct Piece
+{
+    const qn2dGeometry<double>* geometry = nullptr;
+    const qn2dArc<double>* arc = nullptr;
+    bool isLineOrArc = false;
+    Box box;
+    Point start;
+    Point end;
+    // A point halfway along.
+    Point middle;
+    // The box corners of an arc, the end points of a line.
+    Point hull[4];
+    std::size_t hullCount = 0;
+    // Of an arc: its circle, and its ends seen from the centre in
+    // counter-clockwise order, `reach` the length of either.
+    Point centre;
+    double radius = 0.0;
+    Point from;
+    Point to;
+    double reach = 0.0;
+    // A sweep above a half turn, or a whole turn.
+    bool wide = false;
+    bool fullTurn = false;
+    // The largest coordinate of the box.
+    double size = 0.0;
+};
+
+// Closed boxes without tolerance, as the tree compares them: touching counts.
+bool Overlap(const Box& a, const Box& b)
+{
+    return !(a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y);
+}
+
+// The size of the coordinates both sides work with.
+double CoordinateScale(const Point& anchor, const Piece& piece, double size)
+{
+    return std::max({std::fabs(anchor.x), std::fabs(anchor.y), piece.size}) + std::fabs(size);
+}
+
+// intersect::ApartMargin of the anchor and the piece's box.
+double Margin(const Point& anchor, const Piece& piece, double size)
+{
+    return 1e-5 + 1e-7 * CoordinateScale(anchor, piece, size);
+}
+
+// Whether the direction q from the arc's centre may fall within the arc's
+// angular range; true when in doubt.
+bool MayFaceArc(const Piece& piece, const Point& q)
+{
+    if (piece.fullTurn)
+        return true;
+    const double slack = 1e-9 * piece.reach * (std::fabs(q.x) + std::fabs(q.y)) + 1e-300;
+    if (!piece.wide)
+        return piece.from.Cross(q) >= -slack && q.Cross(piece.to) >= -slack;
+    // The arc is all but the wedge from `to` round to `from`.
+    return !(piece.to.Cross(q) > slack && q.Cross(piece.from) > slack);
+}
+
+// The least and the greatest distance from a point to an arc.
+void ArcDistanceRange(const Piece& piece, const Point& p, double& nearest, double& farthest)
+{
+    const Point q = p - piece.centre;
+    const double l = q.GetLength();
+    const double r = piece.radius;
+    const double toStart = (piece.start - p).GetLength();
+    const double toEnd = (piece.end - p).GetLength();
+    nearest = MayFaceArc(piece, q) ? std::fabs(l - r) : std::min(toStart, toEnd);
+    farthest = MayFaceArc(piece, -q) ? l + r : std::max(toStart, toEnd);
+}
+
+// The least and the greatest of a.p over the points p of the piece.
+void Extent(const Piece& piece, const Point& a, double& low, double& high)
+{
+    const double s = a.Dot(piece.start);
+    const double e = a.Dot(piece.end);
+    low = std::min(s, e);
+    high = std::max(s, e);
+    if (piece.arc == nullptr)
+        return;
+    const double centre = a.Dot(piece.centre);
+    const double reach = piece.radius * a.GetLength();
+    if (MayFaceArc(piece, -a))
+        low = centre - reach;
+    if (MayFaceArc(piece, a))
+        high = centre + reach;
+}
+
+double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
+{
+    const Point u = b - a;
+    const double h = u.GetLength2();
+    const double t = h > 0.0 ? std::min(1.0, std::max(0.0, (q - a).Dot(u) / h)) : 0.0;
+    return (q - (a + u * t)).GetLength();
+}
+
+// The least of ||q - centre| - radius| over the part of [a, b] within the
+// wedge from `from` counter-clockwise to `to` (at most a half turn); the
+// wedge is widened a little, which only lowers the result.
+double GapInWedge(const Piece& piece, const Point& from, const Point& to, const Point& a, const Point& b)
+{
+    const Point u = b - a;
+    const Point w = a - piece.centre;
+    const double slack =
+        1e-9 * piece.reach * (std::fabs(u.x) + std::fabs(u.y) + std::fabs(w.x) + std::fabs(w.y));
+    double low = 0.0;
+    double high = 1.0;
+    // from x (w + t u) >= 0 and (w + t u) x to >= 0
+    const double sides[2][2] = {{from.Cross(w), from.Cross(u)}, {w.Cross(to), u.Cross(to)}};
+    for (const auto& side : sides)
+    {
+        const double value = side[0] + slack;
+        const double slope = side[1];
+        if (slope == 0.0)
+        {
+            if (value < 0.0)
+                return std::numeric_limits<double>::max();
+            continue;
+        }
+        const double t = -value / slope;
+        if (slope > 0.0)
+            low = std::max(low, t);
+        else
+            high = std::min(high, t);
+    }
+    if (low > high)
+        return std::numeric_limits<double>::max();
+    const Point p = a + u * low;
+    const Point q = a + u * high;
+    const double nearest = PointSegmentDistance(piece.centre, p, q);
+    const double farthest = std::max((p - piece.centre).GetLength(), (q - piece.centre).GetLength());
+    const double r = piece.radius;
+    if (nearest > r)
+        return nearest - r;
+    if (farthest < r)
+        return r - farthest;
+    return 0.0;
+}
+
+// A lower bound of the distance between an arc piece and the segment [a, b]:
+// points of the segment outside the arc's angular range are nearest to an
+// end of the arc, those inside it to the arc's point in their own direction.
+double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
+{
+    double gap = std::min(PointSegmentDistance(piece.start, a, b), PointSegmentDistance(piece.end, a, b));
+    if (piece.fullTurn)
+    {
+        const double nearest = PointSegmentDistance(piece.centre, a, b);
+        const double farthest = std::max((a - piece.centre).GetLength(), (b - piece.centre).GetLength());
+        const double r = piece.radius;
+        return nearest > r ? nearest - r : (farthest < r ? r - farthest : 0.0);
+    }
+    if (!piece.wide)
+        return std::min(gap, GapInWedge(piece, piece.from, piece.to, a, b));
+    // Over a half turn: two wedges, split at the middle direction.
+    Point middle = piece.from * (1.0 / piece.reach) + piece.to * (1.0 / piece.reach);
+    middle = middle.GetLength2() > 1e-12 ? -middle : Point(-piece.from.y, piece.from.x);
+    middle = middle * (piece.reach / middle.GetLength());
+    gap = std::min(gap, GapInWedge(piece, piece.from, middle, a, b));
+    return std::min(gap, GapInWedge(piece, middle, piece.to, a, b));
+}
+
+Contact RectangleContact(const CutterRecord& c, const Piece& piece)
+{
+    const Point& s = c.anchor;
+    const Point& v = c.direction;
+    const double h = c.length2;
+    // Without length the visit fails on the sides; leave that to it.
+    if (!(h > 0.0))
+        return Contact::Unknown;
+    const double d = std::fabs(c.distance);
+    const double root = std::sqrt(h);
+    const double f = d * root;
+    const double absolute = Margin(s, piece, d + root);
+    const double margin = root * absolute;
+    const Point normal(-v.y, v.x);
+    double alongLow = 0.0;
+    double alongHigh = 0.0;
+    double acrossLow = 0.0;
+    double acrossHigh = 0.0;
+    Extent(piece, v, alongLow, alongHigh);
+    Extent(piece, normal, acrossLow, acrossHigh);
+    const double along0 = v.Dot(s);
+    const double across0 = normal.Dot(s);
+    alongLow -= along0;
+    alongHigh -= along0;
+    acrossLow -= across0;
+    acrossHigh -= across0;
+    if (alongHigh < -margin || alongLow > h + margin || acrossLow > f + margin || acrossHigh < -f - margin)
+        return Contact::Apart;
+    // The region is the box of these two extents.
+    if (alongLow > margin && alongHigh < h - margin && acrossLow > -f + margin && acrossHigh < f - margin)
+        return Contact::Holds;
+    const Point side = normal * (d / root);
+    const Point corners[4] = {s + side, s - side, s + v + side, s + v - side};
+    if (piece.arc == nullptr)
+    {
+        // The line's own normal may separate it from the four corners.
+        const Point u = piece.end - piece.start;
+        const double reach = u.GetLength() * absolute;
+        bool above = true;
+        bool below = true;
+        for (const Point& corner : corners)
+        {
+            const double height = u.Cross(corner - piece.start);
+            above = above && height > reach;
+            below = below && height < -reach;
+        }
+        if (above || below)
+            return Contact::Apart;
+        // Its visit keeps a line on one of its long sides whole.
+        const bool onSide = c.rectangle->IsOnBoundary(static_cast<const qn2dLine<double>&>(*piece.geometry));
+        return onSide ? Contact::Apart : Contact::Unknown;
+    }
+    // An arc that starts outside and keeps away from all four sides stays outside.
+    const Point w = piece.start - s;
+    const double along = v.Dot(w);
+    const double across = v.Cross(w);
+    if (!(along < -margin || along > h + margin || std::fabs(across) > f + margin))
+        return Contact::Unknown;
+    const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!(ArcSegmentGap(piece, loop[k], loop[k + 1]) > absolute))
+            return Contact::Unknown;
+    return Contact::Apart;
+}
+
+Contact DiscContact(const CutterRecord& c, const Piece& piece)
+{
+    const Point& centre = c.anchor;
+    const double r = c.distance;
+    const double margin = Margin(centre, piece, r);
+    // Beyond the box first: most discs in reach of the box miss the piece.
+    const double dx = std::max({piece.box.min.x - centre.x, centre.x - piece.box.max.x, 0.0});
+    const double dy = std::max({piece.box.min.y - centre.y, centre.y - piece.box.max.y, 0.0});
+    if (dx * dx + dy * dy > (r + margin) * (r + margin))
+        return Contact::Apart;
+    double nearest = 0.0;
+    double farthest = 0.0;
+    if (piece.arc != nullptr)
+        ArcDistanceRange(piece, centre, nearest, farthest);
+    else
+    {
+        nearest = PointSegmentDistance(centre, piece.start, piece.end);
+        farthest = std::max((centre - piece.start).GetLength(), (centre - piece.end).GetLength());
+    }
+    if (nearest > r + margin)
+        return Contact::Apart;
+    // The disc's inside test leaves out a band of (r^2 + 1) 1e-12 under the
+    // circle; a geometry that keeps out of half of it, the rounding of the
+    // points the visit tests allowed for, only touches the circle from
+    // outside, and the visit keeps it whole.
+    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
+    const double rounding = 4.0 * r * slip + slip * slip;
+    if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
+        return Contact::Apart;
+    // Its visit keeps an arc on its own circle whole.
+    if (piece.arc != nullptr && c.disc->IsOnBoundary(*piece.arc))
+        return Contact::Apart;
+    // An arc on the disc's own circle is its boundary, never held.
+    if (farthest < r - margin)
+        return Contact::Holds;
+    return Contact::Unknown;
+}
+
+Contact Classify(const CutterRecord& c, const Piece& piece)
+{
+    // Other kinds fail in the visit, as they do in the tree trimming.
+    if (!piece.isLineOrArc)
+        return Contact::Unknown;
+    switch (c.shape)
+    {
+    case Shape::Rectangle:
+        return RectangleContact(c, piece);
+    case Shape::Disc:
+        return DiscContact(c, piece);
+    case Shape::Other:
+        break;
+    }
+    return c.cutter->IsApart(*piece.geometry) ? Contact::Apart : Contact::Unknown;
+}
+
+// Narrows [low, high] to the t with p + t q within [0, bound]; p, q along one axis.
+void ClipSlab(double p, double q, double bound, double& low, double& high)
+{
+    if (q == 0.0)
+    {
+        if (p < 0.0 || p > bound)
+            high = low - 1.0;
+        return;
+    }
+    double a = -p / q;
+    double b = (bound - p) / q;
+    if (a > b)
+        std::swap(a, b);
+    low = std::max(low, a);
+    high = std::min(high, b);
+}
+
+// Roughly the parameters of a line inside a cutter: only orders the visits.
+void Coverage(const CutterRecord& c, const Piece& piece, double& low, double& high)
+{
+    low = 0.0;
+    high = 1.0;
+    const Point u = piece.end - piece.start;
+    const Point w = piece.start - c.anchor;
+    if (c.shape == Shape::Rectangle)
+    {
+        const Point& v = c.direction;
+        const double f = std::fabs(c.distance) * std::sqrt(c.length2);
+        ClipSlab(v.Dot(w), v.Dot(u), c.length2, low, high);
+        ClipSlab(v.Cross(w) + f, v.Cross(u), 2.0 * f, low, high);
+        return;
+    }
+    // |w + t u| <= r
+    const double a = u.GetLength2();
+    const double b = w.Dot(u);
+    const double discriminant = b * b - a * (w.GetLength2() - c.distance * c.distance);
+    if (!(a > 0.0) || discriminant <= 0.0)
+    {
+        high = low - 1.0;
+        return;
+    }
+    const double root = std::sqrt(discriminant);
+    low = std::max(low, (-b - root) / a);
+    high = std::min(high, (-b + root) / a);
+}
+
+// How far a point lies inside a cutter's region (negative: outside); only
+// orders the visits.
+double Depth(const CutterRecord& c, const Point& p)
+{
+    const Point w = p - c.anchor;
+    if (c.shape == Shape::Rectangle)
+    {
+        const double t = std::min(1.0, std::max(0.0, c.direction.Dot(w) / c.length2));
+        return std::fabs(c.distance) - (w - c.direction * t).GetLength();
+    }
+    return c.distance - w.GetLength();
+}
+
+struct Candidate
+{
+    // The guess of what the visit removes: parameters of a line, a depth for an arc.
+    double low;
+    double high;
+    std::uint32_t index;
+};
+
+// Lines: the cutters that cover most of what is still uncovered first, so
+// that a line that goes as a whole is gone after few visits. Arcs: the
+// deepest first.
+void OrderVisits(std::vector<Candidate>& candidates, bool greedy)
+{
+    if (!greedy)
+    {
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.low > b.low; });
+        return;
+    }
+    // The covered part grows from the longest interval at both ends only
+    // where the next one reaches it; the rest follow longest first.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.high - a.low > b.high - b.low; });
+    if (candidates.empty() || !(candidates[0].high > candidates[0].low))
+        return;
+    double low = candidates[0].low;
+    double high = candidates[0].high;
+    for (std::size_t k = 1; k < candidates.size(); ++k)
+    {
+        // Of the rest, the one that adds most to [low, high].
+        std::size_t best = k;
+        double gain = 0.0;
+        for (std::size_t j = k; j < candidates.size(); ++j)
+        {
+            const Candidate& c = candidates[j];
+            if (!(c.high > c.low) || c.high < low || c.low > high)
+                continue;
+            const double added = std::max(0.0, low - c.low) + std::max(0.0, c.high - high);
+            if (added > gain)
+            {
+                gain = added;
+                best = j;
+            }
+        }
+        if (gain <= 0.0)
+            return;
+        std::swap(candidates[k], candidates[best]);
+        low = std::min(low, candidates[k].low);
+        high = std::max(high, candidates[k].high);
+    }
+}
+
+CutterRecord MakeRecord(Cutter& cutter)
+{
+    CutterRecord record;
+    record.cutter = &cutter;
+    record.box = intersect::GetTreeElementBox(cutter);
+    if (const auto* rectangle = dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(&cutter))
+    {
+        record.shape = Shape::Rectangle;
+        record.rectangle = rectangle;
+        record.anchor = rectangle->GetSourceLine().GetStartPoint();
+        record.direction = rectangle->GetSourceLine().GetEndPoint() - record.anchor;
+        record.length2 = record.direction.GetLength2();
+        record.distance = rectangle->GetDistance();
+    }
+    else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
+    {
+        // A disc of radius 0 is empty; its visits are left to it.
+        if (disc->GetRadius() > 0.0)
+        {
+            record.shape = Shape::Disc;
+            record.disc = disc;
+            record.anchor = disc->GetCenter();
+            record.distance = disc->GetRadius();
+        }
+    }
+    return record;
+}
+
+Piece ReadPiece(const qn2dGeometry<double>& geometry)
+{
+    Piece piece;
+    piece.geometry = &geometry;
+    piece.box = geometry.GetBoundingBox();
+    piece.start = geometry.GetStartPoint();
+    piece.end = geometry.GetEndPoint();
+    piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
+    piece.isLineOrArc = piece.arc != nullptr || dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr;
+    piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
+                           std::fabs(piece.box.max.y)});
+    if (piece.arc != nullptr)
+    {
+        piece.hull[0] = piece.box.min;
+        piece.hull[1] = piece.box.max;
+        piece.hull[2] = Point(piece.box.min.x, piece.box.max.y);
+        piece.hull[3] = Point(piece.box.max.x, piece.box.min.y);
+        piece.hullCount = 4;
+        const double sweep = piece.arc->GetSweepAngle();
+        piece.centre = piece.arc->GetCenter();
+        piece.radius = piece.arc->GetRadius();
+        piece.from = piece.start - piece.centre;
+        piece.to = piece.end - piece.centre;
+        if (sweep < 0.0)
+            std::swap(piece.from, piece.to);
+        piece.reach = piece.from.GetLength();
+        piece.wide = std::fabs(sweep) > 180.0;
+        piece.fullTurn = std::fabs(sweep) >= 360.0 - 1e-9;
+        const double angle =
+            (piece.arc->GetStartAngle() + 0.5 * piece.arc->GetSweepAngle()) * misc::kPi / 180.0;
+        piece.middle =
+            piece.arc->GetCenter() + Point(std::cos(angle), std::sin(angle)) * piece.arc->GetRadius();
+    }
+    else
+    {
+        piece.hull[0] = piece.start;
+        piece.hull[1] = piece.end;
+        piece.hullCount = 2;
+        piece.middle = (piece.start + piece.end) * 0.5;
+    }
+    return piece;
+}
+} // namespace
+
+// A uniform grid of cells over the cutters' boxes; each cell lists the
+// cutters whose boxes reach into it.
+struct qn2dOffsetTrimmer::Data
+{
+    std::vector<CutterRecord> cutters;
+    Point origin;
+    double inverseCell = 1.0;
+    std::size_t columns = 1;
+    std::size_t rows = 1;
+    // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]].
+    std::vector<std::size_t> firsts;
+    std::vector<std::uint32_t> entries;
+    // The query that last met each cutter, so a cutter spanning cells counts once.
+    std::vector<std::uint32_t> seen;
+    std::uint32_t query = 0;
+    // Reused for every geometry.
+    std::vector<Candidate> undecided;
+    std::vector<double> kept;
+
+    std::size_t Column(double x) const { return Cell(x - origin.x, columns); }
+    std::size_t Row(double y) const { return Cell(y - origin.y, rows); }
+
+    std::size_t Cell(double offset, std::size_t count) const
+    {
+        // Monotone in the coordinate, so overlapping boxes share a cell.
+        const double k = std::floor(offset * inverseCell);
+        if (!(k > 0.0))
+            return 0;
+        return std::min(count - 1, static_cast<std::size_t>(std::min(k, 1e9)));
+    }
+
+    void Build();
+    void TrimPiece(const qn2dGeometry<double>& geometry);
+};
+
+void qn2dOffsetTrimmer::Data::Build()
+{
+    Box bounds;
+    double extent = 0.0;
+    for (const CutterRecord& c : cutters)
+    {
+        bounds.min.Set(std::min(bounds.min.x, c.box.min.x), std::min(bounds.min.y, c.box.min.y));
+        bounds.max.Set(std::max(bounds.max.x, c.box.max.x), std::max(bounds.max.y, c.box.max.y));
+        extent += std::max(c.box.max.x - c.box.min.x, c.box.max.y - c.box.min.y);
+    }
+    firsts.assign(2, 0);
+    if (cutters.empty() || !(bounds.max.x >= bounds.min.x && bounds.max.y >= bounds.min.y))
+        return;
+    origin = bounds.min;
+    const double width = bounds.max.x - bounds.min.x;
+    const double height = bounds.max.y - bounds.min.y;
+    // About one cutter box per cell, and not many more cells than cutters.
+    double cell = extent / static_cast<double>(cutters.size());
+    const double budget = 4.0 * static_cast<double>(cutters.size()) + 16.0;
+    cell = std::max({cell, std::sqrt(width * height / budget), std::max(width, height) / 4096.0});
+    if (!(cell > 0.0) || !std::isfinite(cell))
+        cell = 1.0;
+    inverseCell = 1.0 / cell;
+    columns = static_cast<std::size_t>(std::min(width * inverseCell, 4096.0)) + 1;
+    rows = static_cast<std::size_t>(std::min(height * inverseCell, 4096.0)) + 1;
+    firsts.assign(columns * rows + 1, 0);
+    for (const CutterRecord& c : cutters)
+        for (std::size_t y = Row(c.box.min.y); y <= Row(c.box.max.y); ++y)
+            for (std::size_t x = Column(c.box.min.x); x <= Column(c.box.max.x); ++x)
+                ++firsts[y * columns + x + 1];
+    for (std::size_t k = 1; k < firsts.size(); ++k)
+        firsts[k] += firsts[k - 1];
+    entries.resize(firsts.back());
+    std::vector<std::size_t> fill(firsts.begin(), firsts.end() - 1);
+    for (std::size_t i = 0; i < cutters.size(); ++i)
+    {
+        const Box& box = cutters[i].box;
+        for (std::size_t y = Row(box.min.y); y <= Row(box.max.y); ++y)
+            for (std::size_t x = Column(box.min.x); x <= Column(box.max.x); ++x)
+                entries[fill[y * columns + x]++] = static_cast<std::uint32_t>(i);
+    }
+    seen.assign(cutters.size(), 0);
+}
+
+void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
+{
+    const Piece piece = ReadPiece(geometry);
+    kept.assign({0.0, 1.0});
+    undecided.clear();
+    if (entries.empty())
+        return;
+    if (++query == 0)
+    {
+        std::fill(seen.begin(), seen.end(), 0);
+        query = 1;
+    }
+    const std::size_t x0 = Column(piece.box.min.x);
+    const std::size_t x1 = Column(piece.box.max.x);
+    const std::size_t y1 = Row(piece.box.max.y);
+    for (std::size_t y = Row(piece.box.min.y); y <= y1; ++y)
+        for (std::size_t k = firsts[y * columns + x0]; k < firsts[y * columns + x1 + 1]; ++k)
+        {
+            const std::uint32_t i = entries[k];
+            if (seen[i] == query)
+                continue;
+            seen[i] = query;
+            const CutterRecord& c = cutters[i];
+            if (!Overlap(c.box, piece.box))
+                continue;
+            const Contact contact = Classify(c, piece);
+            // A cutter that holds it all leaves nothing, whatever the others keep.
+            if (contact == Contact::Holds)
+            {
+                kept.clear();
+                return;
+            }
+            if (contact != Contact::Unknown)
+                continue;
+            Candidate candidate{0.0, 0.0, i};
+            if (c.shape == Shape::Other)
+                candidate.low = candidate.high = -std::numeric_limits<double>::max();
+            else if (piece.arc != nullptr)
+                candidate.low = Depth(c, piece.middle);
+            else
+                Coverage(c, piece, candidate.low, candidate.high);
+            undecided.push_back(candidate);
+        }
+    OrderVisits(undecided, piece.arc == nullptr);
+    for (const Candidate& candidate : undecided)
+    {
+        Cutter& cutter = *cutters[candidate.index].cutter;
+        geometry.AcceptVisitor(cutter);
+        intersect::IntersectIntervals(kept, cutter.GetOutsideIntervals(), 0.0);
+        if (kept.empty())
+            return;
+    }
+}
+
+qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<CutterPointer>& cutters) : m_data(new Data)
+{
+    m_data->cutters.reserve(cutters.size());
+    for (const CutterPointer& cutter : cutters)
+        m_data->cutters.push_back(MakeRecord(*cutter));
+    m_data->Build();
+}
+
+qn2dOffsetTrimmer::~qn2dOffsetTrimmer() = default;
+
+void qn2dOffsetTrimmer::Trim(const qn2dContour<double>& contour, qn2dContour<double>& result)
+{
+    using Utils = intersect::qn2dCutterUtils<double>;
+    if (contour.empty())
+        return;
+    const Box& box = contour.GetBoundingBox();
+    const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
+    std::vector<Utils::GeometryPointer> kept;
+    for (const Utils::GeometryPointer& geometry : contour)
+    {
+        m_data->TrimPiece(*geometry);
+        const std::vector<double>& intervals = m_data->kept;
+        // The pieces BuildContourFromIntervals makes, without the contour around them.
+        for (std::size_t i = 0; i + 1 < intervals.size(); i += 2)
+        {
+            if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
+                continue;
+            const Utils::GeometryPointer piece =
+                Utils::GetSubGeometry(*geometry, intervals[i], intervals[i + 1]);
+            if (std::fabs(piece->GetLength()) <= tolerance)
+                continue;
+            if (!piece->IsContinuous(0.0))
+                throw misc::qnException(0, L"contour is not continuous");
+            kept.push_back(piece);
+        }
+    }
+    for (const Utils::GeometryPointer& piece : kept)
+        result.AddGeometry(piece);
+}
+} // namespace cadcam

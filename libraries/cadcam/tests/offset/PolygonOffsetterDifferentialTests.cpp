@@ -1,0 +1,374 @@
+// The polygon offsetter and its grid trimmer against the first form of the
+// offset, kept here as the reference: every cutter in a bounding-box tree and
+// the tree trimming of the cutter utilities. Both must give the same pieces in
+// the same order, bit for bit, on random rings, zig-zags and walks whose
+// segments are much shorter than the distance, outwards and inwards.
+#include <cadcam/qn2dArcStripCutter.h>
+#include <cadcam/qn2dCircleCutter.h>
+#include <cadcam/qn2dCutterUtils.h>
+#include <cadcam/qn2dOffsetTrimmer.h>
+#include <cadcam/qn2dPolygonOffseter.h>
+#include <cadcam/qn2dRectangleCutter.h>
+#include <cadcam/qnPointHelpers.h>
+#include <cadcam/qnPolyLineBuilding.h>
+#include <cadcam/qnPolyLineHelpers.h>
+
+#include <misc/qnConstants.h>
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+using cadcam::qn2dArc;
+using cadcam::qn2dContour;
+using cadcam::qn2dGeometry;
+using cadcam::qn2dLine;
+using cadcam::qn2dPolyLine;
+using Point = cadcam::qnTPoint2d<double>;
+using Generator = cadcam::qnOffsetGenerator<double>;
+using Offseter = cadcam::qn2dPolygonOffseter<double, Generator>;
+using Utils = intersect::qn2dCutterUtils<double>;
+using GeometryPointer = misc::qnAutoPointer<qn2dGeometry<double>>;
+
+// --- the reference: the offset as first built ----------------------------------
+
+qn2dContour<double> ReferenceOffsetLines(const qn2dPolyLine<double>& source, double distance)
+{
+    qn2dContour<double> lines;
+    const auto end = source.GetLinesEnd();
+    for (auto it = source.GetLinesBegin(); it != end; ++it)
+    {
+        misc::qnAutoPointer<qn2dLine<double>> line(new qn2dLine<double>(*it));
+        Generator::MoveLineToTheRight(*line, distance);
+        lines.AddGeometry(line);
+    }
+    return lines;
+}
+
+void ReferenceCornerArcs(qn2dContour<double>& offsetLines, const qn2dPolyLine<double>& source,
+                         double distance)
+{
+    const std::vector<Point>& points = source.GetPoints();
+    if (points.size() < 3)
+        return;
+    const std::size_t segments = points.size() - 1;
+    const bool closed = source.IsClosed();
+    auto line = offsetLines.begin();
+    for (std::size_t k = 0; k < segments; ++k, ++line)
+    {
+        const bool closing = (k + 1 == segments);
+        if (closing && !closed)
+            break;
+        const Point& corner = points[k + 1];
+        const Point incoming = corner - points[k];
+        const Point outgoing = closing ? points[1] - points[0] : points[k + 2] - corner;
+        const double turn = 360.0 - static_cast<double>(cadcam::ClockwiseAngleDegrees(incoming, outgoing));
+        if (!(turn < 179.999999999999 && turn * misc::kPi / 180.0 * distance > 1e-12))
+            continue;
+        const Generator::ArcPointer arc = Generator::MakeCornerArc(corner, incoming, outgoing, distance);
+        if (arc.IsNull())
+            continue;
+        if (closing)
+        {
+            offsetLines.AddGeometry(arc);
+            break;
+        }
+        line = offsetLines.InsertGeometry(std::next(line), arc);
+    }
+}
+
+// For distances above zero and the line-crossover handling on.
+qn2dContour<double> ReferenceOffset(const std::vector<qn2dPolyLine<double>>& polyLines, double distance,
+                                    bool outward)
+{
+    std::vector<qn2dPolyLine<double>> sources(polyLines);
+    if (!outward)
+        for (qn2dPolyLine<double>& source : sources)
+            source.Reverse();
+    double smallest = std::numeric_limits<double>::max();
+    for (const qn2dPolyLine<double>& polyLine : polyLines)
+        smallest = std::min(smallest, polyLine.GetBoundingBox().GetDiagonal());
+    const double tolerance = 1e-8 * smallest;
+    for (qn2dPolyLine<double>& source : sources)
+    {
+        qn2dPolyLine<double> thinned(source, tolerance);
+        cadcam::RebuildPolyLine(thinned, tolerance, false);
+        source = thinned;
+    }
+    qn2dContour<double> raw;
+    for (const qn2dPolyLine<double>& source : sources)
+    {
+        qn2dContour<double> offset = ReferenceOffsetLines(source, distance);
+        ReferenceCornerArcs(offset, source, distance);
+        for (const auto& piece : offset)
+            raw.AddGeometry(piece);
+    }
+    const std::vector<qn2dContour<double>> contours = cadcam::ConvertPolyLinesToContours(sources);
+    Utils::Cutters cutters = Utils::CreateCutters(contours, distance);
+    const Utils::Cutters vertexCutters = Utils::CreateVertexCutters(contours, distance);
+    cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
+    const Utils::CutterTree tree(cutters);
+    Utils::TrimContourWithCutters(raw, tree);
+    qn2dContour<double> result(raw);
+    if (!outward && result.GetLength() > 1e-12)
+        result.Reverse();
+    return result;
+}
+
+// --- comparison -------------------------------------------------------------------
+
+void ExpectSameGeometry(const qn2dGeometry<double>& a, const qn2dGeometry<double>& b, std::size_t index)
+{
+    const auto* lineA = dynamic_cast<const qn2dLine<double>*>(&a);
+    const auto* lineB = dynamic_cast<const qn2dLine<double>*>(&b);
+    const auto* arcA = dynamic_cast<const qn2dArc<double>*>(&a);
+    const auto* arcB = dynamic_cast<const qn2dArc<double>*>(&b);
+    ASSERT_EQ(lineA != nullptr, lineB != nullptr) << "piece " << index;
+    ASSERT_EQ(arcA != nullptr, arcB != nullptr) << "piece " << index;
+    EXPECT_EQ(a.GetStartPoint().x, b.GetStartPoint().x) << "piece " << index;
+    EXPECT_EQ(a.GetStartPoint().y, b.GetStartPoint().y) << "piece " << index;
+    EXPECT_EQ(a.GetEndPoint().x, b.GetEndPoint().x) << "piece " << index;
+    EXPECT_EQ(a.GetEndPoint().y, b.GetEndPoint().y) << "piece " << index;
+    if (arcA == nullptr)
+        return;
+    EXPECT_EQ(arcA->GetCenter().x, arcB->GetCenter().x) << "piece " << index;
+    EXPECT_EQ(arcA->GetCenter().y, arcB->GetCenter().y) << "piece " << index;
+    EXPECT_EQ(arcA->GetRadius(), arcB->GetRadius()) << "piece " << index;
+    EXPECT_EQ(arcA->GetStartAngle(), arcB->GetStartAngle()) << "piece " << index;
+    EXPECT_EQ(arcA->GetSweepAngle(), arcB->GetSweepAngle()) << "piece " << index;
+}
+
+void ExpectSameContour(const qn2dContour<double>& expected, const qn2dContour<double>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    auto e = expected.begin();
+    auto a = actual.begin();
+    for (std::size_t i = 0; e != expected.end(); ++e, ++a, ++i)
+    {
+        ExpectSameGeometry(**e, **a, i);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+// --- random sources -------------------------------------------------------------
+
+Point Polar(double radius, double degrees)
+{
+    const double a = degrees * misc::kPi / 180.0;
+    return Point(radius * std::cos(a), radius * std::sin(a));
+}
+
+// A counter-clockwise ring whose radius jumps about: spikes, notches and runs
+// of short segments.
+qn2dPolyLine<double> RandomRing(std::mt19937& random)
+{
+    const int n = std::uniform_int_distribution<int>(6, 160)(random);
+    std::uniform_real_distribution<double> radius(std::uniform_real_distribution<double>(3.0, 9.0)(random),
+                                                  10.0);
+    const bool spiky = std::bernoulli_distribution(0.5)(random);
+    qn2dPolyLine<double> ring;
+    for (int i = 0; i < n; ++i)
+    {
+        const double r = spiky ? (i % 2 == 0 ? 10.0 : radius(random)) : radius(random);
+        ring.AddPoint(Polar(r, 360.0 * i / n));
+    }
+    ring.Close();
+    return ring;
+}
+
+// An open run of short steps turning at random, now and then doubling back.
+qn2dPolyLine<double> RandomWalk(std::mt19937& random)
+{
+    const int n = std::uniform_int_distribution<int>(2, 120)(random);
+    std::uniform_real_distribution<double> step(0.02, 0.4);
+    std::normal_distribution<double> turn(0.0, 40.0);
+    qn2dPolyLine<double> walk;
+    Point p(0.0, 0.0);
+    double heading = 0.0;
+    walk.AddPoint(p);
+    for (int i = 0; i < n; ++i)
+    {
+        heading += turn(random);
+        p += Polar(step(random), heading);
+        walk.AddPoint(p);
+    }
+    return walk;
+}
+
+// A zig-zag whose teeth are narrower than the offset.
+qn2dPolyLine<double> RandomZigZag(std::mt19937& random)
+{
+    const int n = std::uniform_int_distribution<int>(3, 150)(random);
+    const double pitch = std::uniform_real_distribution<double>(0.01, 0.2)(random);
+    const double depth = std::uniform_real_distribution<double>(0.01, 0.5)(random);
+    qn2dPolyLine<double> line;
+    for (int i = 0; i < n; ++i)
+        line.AddPoint(Point(pitch * i, i % 2 == 0 ? 0.0 : depth));
+    return line;
+}
+
+std::vector<qn2dPolyLine<double>> RandomSources(std::mt19937& random)
+{
+    std::vector<qn2dPolyLine<double>> sources;
+    const int count = std::uniform_int_distribution<int>(1, 3)(random);
+    for (int k = 0; k < count; ++k)
+    {
+        switch (std::uniform_int_distribution<int>(0, 2)(random))
+        {
+        case 0:
+            sources.push_back(RandomRing(random));
+            break;
+        case 1:
+            sources.push_back(RandomWalk(random));
+            break;
+        default:
+            sources.push_back(RandomZigZag(random));
+            break;
+        }
+    }
+    return sources;
+}
+
+TEST(PolygonOffsetterDifferential, RandomSourcesGiveTheReferencePiecesBothWays)
+{
+    std::mt19937 random(20261217);
+    const double distances[] = {0.005, 0.05, 0.2, 0.5, 1.5, 4.0};
+    for (int round = 0; round < 60; ++round)
+    {
+        const std::vector<qn2dPolyLine<double>> sources = RandomSources(random);
+        const double distance = distances[round % 6];
+        for (const bool outward : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " distance " << distance << " outward " << outward);
+            Offseter offseter;
+            offseter.SetSettings(1, 1, outward ? 1 : 0);
+            const auto actual = offseter.OffsetPolyLineList(sources, distance);
+            ExpectSameContour(ReferenceOffset(sources, distance, outward), *actual);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Spikes between radii 10 and 9 and half-disc bumps as polygons: the inputs the peers are timed on.
+TEST(PolygonOffsetterDifferential, StarAndBumpsGiveTheReferencePieces)
+{
+    qn2dPolyLine<double> star;
+    for (int i = 0; i < 1000; ++i)
+        star.AddPoint(Polar(i % 2 == 0 ? 10.0 : 9.0, 0.36 * i));
+    star.Close();
+    qn2dPolyLine<double> bumps;
+    for (int k = 0; k < 32; ++k)
+    {
+        const Point centre = Polar(10.0, 11.25 * k);
+        for (int s = 0; s <= 17; ++s)
+            bumps.AddPoint(centre + Polar(0.6, 11.25 * k - 90.0 + 180.0 * s / 17));
+    }
+    bumps.Close();
+    for (const qn2dPolyLine<double>* source : {&star, &bumps})
+        for (const double d : {0.5, -0.2})
+        {
+            Offseter offseter;
+            offseter.SetSettings(1, 1, d > 0.0 ? 1 : 0);
+            const auto actual = offseter.Offset(*source, std::fabs(d));
+            ExpectSameContour(ReferenceOffset({*source}, std::fabs(d), d > 0.0), *actual);
+        }
+}
+
+// --- the trimmer alone, on cutters of every kind --------------------------------
+
+GeometryPointer RandomPiece(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+    const Point start(coordinate(random), coordinate(random));
+    if (std::bernoulli_distribution(0.5)(random))
+    {
+        const Point end = start + Polar(std::uniform_real_distribution<double>(0.05, 3.0)(random),
+                                        std::uniform_real_distribution<double>(0.0, 360.0)(random));
+        return GeometryPointer(new qn2dLine<double>(start, end));
+    }
+    const double radius = std::uniform_real_distribution<double>(0.1, 2.0)(random);
+    const double startAngle = std::uniform_real_distribution<double>(0.0, 360.0)(random);
+    double sweep = std::uniform_real_distribution<double>(5.0, 350.0)(random);
+    if (std::bernoulli_distribution(0.5)(random))
+        sweep = -sweep;
+    return GeometryPointer(new qn2dArc<double>(start, radius, startAngle, sweep));
+}
+
+TEST(PolygonOffsetterDifferential, TrimmerMatchesTheTreeTrimmingOnRandomCutters)
+{
+    std::mt19937 random(65);
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<qn2dContour<double>> sources(1);
+        for (int k = 0; k < 12; ++k)
+            sources[0].AddGeometry(RandomPiece(random));
+        const double distance = std::uniform_real_distribution<double>(0.05, 1.0)(random);
+        // Rectangles, arc strips and discs; some pieces lie on the cutters' own boundaries.
+        Utils::Cutters cutters = Utils::CreateCutters(sources, distance);
+        const Utils::Cutters discs = Utils::CreateVertexCutters(sources, distance);
+        cutters.insert(cutters.end(), discs.begin(), discs.end());
+        qn2dContour<double> contour;
+        for (int k = 0; k < 30; ++k)
+            contour.AddGeometry(RandomPiece(random));
+        for (const GeometryPointer& g : sources[0])
+        {
+            if (const auto* line = dynamic_cast<const qn2dLine<double>*>(g.Get()))
+            {
+                qn2dLine<double> side(*line);
+                Generator::MoveLineToTheRight(side, distance);
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(side)));
+            }
+            if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(g.Get()))
+                contour.AddGeometry(
+                    GeometryPointer(new qn2dArc<double>(arc->GetStartPoint(), distance, 0.0, 360.0)));
+        }
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        qn2dContour<double> expected(contour);
+        Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
+        qn2dContour<double> actual;
+        cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
+        ExpectSameContour(expected, actual);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(PolygonOffsetterDifferential, TrimmerWithoutCuttersKeepsEveryPiece)
+{
+    qn2dContour<double> contour;
+    contour.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(0, 0), Point(1, 0))));
+    contour.AddGeometry(GeometryPointer(new qn2dArc<double>(Point(1, 1), 1.0, 270.0, 90.0)));
+    qn2dContour<double> actual;
+    cadcam::qn2dOffsetTrimmer(Utils::Cutters()).Trim(contour, actual);
+    qn2dContour<double> expected(contour);
+    Utils::TrimContourWithCutters(expected, Utils::CutterTree(Utils::Cutters()));
+    ExpectSameContour(expected, actual);
+    EXPECT_EQ(actual.size(), 2u);
+}
+// A nested contour is no line or arc: the cutter that meets it fails in both.
+TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
+{
+    std::vector<qn2dContour<double>> sources(1);
+    sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(0, 0), Point(2, 0))));
+    const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.5);
+    misc::qnAutoPointer<qn2dContour<double>> nested(new qn2dContour<double>());
+    nested->AddGeometry(GeometryPointer(new qn2dLine<double>(Point(1, -1), Point(1, 1))));
+    qn2dContour<double> contour;
+    contour.AddGeometry(nested);
+    qn2dContour<double> tree(contour);
+    EXPECT_THROW(Utils::TrimContourWithCutters(tree, Utils::CutterTree(cutters)), misc::qnException);
+    qn2dContour<double> actual;
+    EXPECT_THROW(cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual), misc::qnException);
+    EXPECT_EQ(actual.size(), 0u);
+}
+} // namespace
