@@ -233,6 +233,38 @@ TEST_F(StockRefineTest, AFailingPassSwitchesAllRefinementOff)
     EXPECT_EQ(notifier->Events(), (std::vector<std::string>{"started(requested)", "aborted"}));
 }
 
+// Only a failure that is not a stop request is logged, and only with the
+// debug messages on.
+TEST_F(StockRefineTest, AFailingPassIsLoggedWithItsFullMessage)
+{
+    struct Case
+    {
+        const char* settings;
+        const wchar_t* message;
+        bool logged;
+    };
+    const Case cases[] = {{"ShowDebugMessages=1\n", L"broken", true},
+                          {"ShowDebugMessages=0\n", L"broken", false},
+                          {"ShowDebugMessages=1\n", L"aborted", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings);
+        UseSettings(c.settings);
+        const std::wstring message = c.message;
+        pass->failure = [message] { throw misc::qnException(0, misc::qnstring(message)); };
+        settingstest::DebugCapture capture;
+        refine->StartRefine({Box(1.0f)}, 0);
+        if (c.logged)
+            ASSERT_TRUE(WaitFor([&] { return refine->GetState() == State::Stopped; }));
+        else
+            ASSERT_TRUE(WaitFor([&] { return notifier->Events().size() >= 2; }));
+        refine->StopRefine();
+        const std::string text = capture.Text();
+        EXPECT_EQ(text.find("warning: exception occured: broken") != std::string::npos, c.logged) << text;
+        EXPECT_EQ(text.find("warning: exception occured: aborted"), std::string::npos) << text;
+    }
+}
+
 TEST_F(StockRefineTest, RefineThrowsWhatThePassThrewAfterPuttingBackTheAutomaticRefinement)
 {
     refine->StartAutoRefine(kForever);
