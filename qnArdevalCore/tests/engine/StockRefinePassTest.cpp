@@ -176,12 +176,26 @@ TEST_F(RefinePassTest, ARefusedPassLogsWhyAndKeepsResultsOnlyWhenZoomed)
 
 TEST_F(RefinePassTest, APassWithoutTasksSaysNothingToDoAndNoStatistics)
 {
-    // The library's own selection: the whole-stock box asks only for what
-    // the features ask for.
+    // The library's own selection: a box of factor 1 asks for nothing.
     Resimulator().SetPassSteps(nullptr);
-    Resimulator().Resimulate({Box(0)}, nullptr);
+    Resimulator().Resimulate({Box(1)}, nullptr);
     EXPECT_EQ(PassLines(), (std::vector<std::string>{"starting...", "nothing to do"}));
     EXPECT_FALSE(Resimulator().GetSimulationList()) << "the snapshot is released";
+    EXPECT_FALSE(Resimulator().HasRefinedResults());
+}
+
+TEST_F(RefinePassTest, TheLibrarysOwnStepsRefineTheEdgesOfABoxStock)
+{
+    // The whole-stock box asks for what the features ask for: the box's edges.
+    Resimulator().SetPassSteps(nullptr);
+    Resimulator().Resimulate({Box(0)}, nullptr);
+    const std::vector<std::string> lines = PassLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2].rfind("FINISHED after ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[5].rfind("computed triangles: ", 0), 0u);
+    EXPECT_NE(lines[5], "computed triangles: 0, computed edges: 0");
+    EXPECT_TRUE(Resimulator().HasRefinedResults());
+    EXPECT_EQ(Resimulator().GetResultStock(), engine->GetExtFieldWorkpiece());
 }
 
 TEST_F(RefinePassTest, AFinishedPassLogsItsStatisticsInOrder)
