@@ -144,14 +144,13 @@ void StockRefine::ScopedLock::Unlock()
     else
     {
         if (m_flags & EngineCall)
-            m_owner->m_lastEngineCallTime.store(Now());
-        m_owner->ReleaseEngineLock();
-        if (m_flags & EngineCall)
         {
             // The call is over; locking again would be plain exclusive work.
+            m_owner->m_lastEngineCallTime.store(Now());
             --m_owner->m_engineCallsInProgress;
             m_flags &= ~EngineCall;
         }
+        m_owner->ReleaseEngineLock();
     }
     m_flags &= ~Owns;
 }
@@ -182,17 +181,13 @@ bool StockRefine::AcquireEngineLock(bool tryOnly, std::uint32_t milliseconds, bo
 
 void StockRefine::ReleaseEngineLock()
 {
-    bool freed = false;
+    // Notified under the mutex: a woken waiter may end this object's life.
+    std::lock_guard<std::mutex> lock(m_engineLockMutex);
+    if (m_engineLockCount > 0 && --m_engineLockCount == 0)
     {
-        std::lock_guard<std::mutex> lock(m_engineLockMutex);
-        if (m_engineLockCount > 0 && --m_engineLockCount == 0)
-        {
-            m_engineLockOwner = std::thread::id();
-            freed = true;
-        }
-    }
-    if (freed)
+        m_engineLockOwner = std::thread::id();
         m_engineLockFreed.notify_all();
+    }
 }
 
 // Construction --------------------------------------------------------------

@@ -55,6 +55,12 @@ bool qnvBinRecorderCallGuard::ShouldRecord() const
     return m_recorder && m_recorder->GetCallDepth() <= 1;
 }
 
+void qnvBinRecorderCallGuard::RecordIfOutermost(const char* name, const qnvCallArguments& arguments) const
+{
+    if (ShouldRecord())
+        m_recorder->RecordCall(name, arguments.Text());
+}
+
 qnvEngineCallFrame::ContextScope::~ContextScope()
 {
     if (active)

@@ -32,12 +32,7 @@ template <typename F>
 void RecordOutermost(qnvEngine& engine, qnvBinRecorderCallGuard& guard, const char* name, const F& arguments)
 {
     (void)engine;
-    if (!guard.ShouldRecord())
-        return;
-    std::wostringstream out;
-    out.precision(8);
-    arguments(out);
-    guard.GetRecorder()->RecordCall(name, out.str());
+    guard.RecordIfOutermost(name, MakeCallArguments(arguments));
 }
 
 // The lock of the engine's ordinary calls, released at scope end.

@@ -10,7 +10,6 @@
 
 #include <misc/qnException.h>
 
-#include <sstream>
 #include <string>
 
 namespace Ardeval
@@ -43,26 +42,11 @@ void WriteRegions(std::wostream& out, const std::vector<StockRefinedBox>& region
     }
 }
 
-template <typename F>
-void RecordIfOutermost(qnvBinRecorderCallGuard& guard, const char* name, const F& arguments)
-{
-    if (!guard.ShouldRecord())
-        return;
-    std::wostringstream out;
-    out.precision(8);
-    arguments(out);
-    guard.GetRecorder()->RecordCall(name, out.str());
-}
-
 void RecordRegions(qnvBinRecorderCallGuard& guard, const char* name,
                    const std::vector<StockRefinedBox>& regions)
 {
-    RecordIfOutermost(guard, name, [&](std::wostream& out) { WriteRegions(out, regions); });
-}
-
-void RecordNothing(qnvBinRecorderCallGuard& guard, const char* name)
-{
-    RecordIfOutermost(guard, name, [](std::wostream&) {});
+    const auto write = [&](std::wostream& out) { WriteRegions(out, regions); };
+    guard.RecordIfOutermost(name, MakeCallArguments(write));
 }
 
 // Stand-in for the zoom stack, which this engine does not keep: the view is
@@ -97,8 +81,8 @@ void qnvEngine::LeaveZoomedView()
 void qnvEngine::SetRefineNotifier(misc::qnAutoPointer<ArdevalUtil::RefineNotifier> notifier)
 {
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    RecordIfOutermost(guard, "qnvBinRecorder::SetRefineNotifier",
-                      [&](std::wostream& out) { out << L" set=" << (notifier ? 1 : 0); });
+    const auto write = [&](std::wostream& out) { out << L" set=" << (notifier ? 1 : 0); };
+    guard.RecordIfOutermost("qnvBinRecorder::SetRefineNotifier", MakeCallArguments(write));
     m_refine->SetRefineNotifier(notifier);
 }
 
@@ -116,12 +100,12 @@ void qnvEngine::StartRefine(const std::vector<StockRefinedBox>& regions, std::in
 {
     const std::vector<StockRefinedBox> copy = CopyRegions(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    RecordIfOutermost(guard, "qnvBinRecorder::StartRefine",
-                      [&](std::wostream& out)
-                      {
-                          WriteRegions(out, copy);
-                          out << L" delay=" << delay;
-                      });
+    const auto write = [&](std::wostream& out)
+    {
+        WriteRegions(out, copy);
+        out << L" delay=" << delay;
+    };
+    guard.RecordIfOutermost("qnvBinRecorder::StartRefine", MakeCallArguments(write));
     CheckRefinementAllowed("Ardeval::qnvEngine::StartRefine");
     LeaveZoomedView();
     m_refine->StartRefine(copy, delay);
@@ -130,7 +114,7 @@ void qnvEngine::StartRefine(const std::vector<StockRefinedBox>& regions, std::in
 void qnvEngine::StopRefine()
 {
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    RecordNothing(guard, "qnvBinRecorder::StopRefine");
+    guard.RecordIfOutermost("qnvBinRecorder::StopRefine");
     m_refine->StopRefine();
 }
 
@@ -149,8 +133,8 @@ void qnvEngine::StartAutoRefineImpl(std::int32_t delay, const std::vector<StockR
     const std::vector<StockRefinedBox> copy = CopyRegions(regions);
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
     // The delay and the layout are two records, as a replay starts and then lays out.
-    RecordIfOutermost(guard, "qnvBinRecorder::StartAutoRefine",
-                      [&](std::wostream& out) { out << L" delay=" << delay; });
+    const auto write = [&](std::wostream& out) { out << L" delay=" << delay; };
+    guard.RecordIfOutermost("qnvBinRecorder::StartAutoRefine", MakeCallArguments(write));
     RecordRegions(guard, "qnvBinRecorder::SetAutoRefineLayout", copy);
     CheckRefinementAllowed("Ardeval::qnvEngine::StartAutoRefine");
     LeaveZoomedView();
@@ -174,7 +158,7 @@ void qnvEngine::SetAutoRefineLayout(const std::vector<StockRefinedBox>& regions)
 void qnvEngine::StopAutoRefine()
 {
     qnvBinRecorderCallGuard guard(GetRecorderHolder());
-    RecordNothing(guard, "qnvBinRecorder::StopAutoRefine");
+    guard.RecordIfOutermost("qnvBinRecorder::StopAutoRefine");
     m_refine->StopAutoRefine();
 }
 } // namespace Ardeval

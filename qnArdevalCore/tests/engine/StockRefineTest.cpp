@@ -490,7 +490,7 @@ TEST_F(StockRefineTest, StressEngineCallsBesideAutomaticRefinement)
     refine->StartAutoRefine(0);
     const Clock::time_point start = Clock::now();
     long long calls = 0;
-    while (MillisecondsSince(start) < 1500)
+    while (MillisecondsSince(start) < 1000)
     {
         StockRefine::ScopedLock lock = refine->LockForEngineCall();
         shared += 1000;

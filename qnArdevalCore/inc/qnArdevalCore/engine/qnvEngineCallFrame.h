@@ -100,7 +100,7 @@ enum Scope : std::uint16_t
     X(GetCurrentStockVolume, frame::G)                                                                       \
     X(GetStockAuxiliaryData, frame::G)                                                                       \
     X(GetCurrentStockBoundingBox, frame::D | frame::R)                                                       \
-    X(GetWorkpieceBoundingBox, frame::G)                                                                      \
+    X(GetWorkpieceBoundingBox, frame::G)                                                                     \
     /* Move attributes, cut operations and the simulation runs around them. */                               \
     X(SetOperation, frame::G | frame::R)                                                                     \
     X(SetFeed, frame::G | frame::R)                                                                          \
@@ -217,6 +217,8 @@ public:
     // True when the kept recorder is set and this is the outermost call.
     bool ShouldRecord() const;
     qnvBinRecorder* GetRecorder() const { return m_recorder.get(); }
+    // Records the call under the name when ShouldRecord holds.
+    void RecordIfOutermost(const char* name, const qnvCallArguments& arguments = qnvCallArguments()) const;
 
 private:
     std::shared_ptr<qnvBinRecorder> m_recorder;
