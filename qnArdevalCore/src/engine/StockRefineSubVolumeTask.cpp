@@ -127,7 +127,7 @@ CellGrid MakeCellGrid(const SubVolumeLayout& layout, const std::int32_t index[3]
     return g;
 }
 
-// Step 3: every cell an engine-stock interval reaches along its nail.
+// Every cell an engine-stock interval reaches along its nail holds material.
 void MarkMaterialCells(CellGrid& g, const qnvExtFieldWorkpiece& stock)
 {
     for (int d = 0; d < 3; ++d)
@@ -167,7 +167,7 @@ void MarkMaterialCells(CellGrid& g, const qnvExtFieldWorkpiece& stock)
     }
 }
 
-// Step 4: empty interior cells beside material are kept too.
+// Empty interior cells beside material are kept too.
 void MarkNeighbourCells(CellGrid& g)
 {
     for (std::int32_t k = 1; k + 1 < g.count[2]; ++k)
@@ -187,9 +187,10 @@ void MarkNeighbourCells(CellGrid& g)
             }
 }
 
-// Step 5 for one direction of the refined stock. Columns on the grid's
-// border are trimmed too, by their own cells: they hold the nails on the
-// sub-volume's upper faces, which would otherwise keep the initial stock.
+// Trims the refined nails of one direction to the runs of kept cells of
+// their column, drawn in by a hundredth of a refined spacing. Columns on the
+// grid's border are trimmed too, by their own cells: they hold the nails on
+// the sub-volume's upper faces, which would otherwise keep the initial stock.
 void TrimRefinedSurface(qnvExtFieldWorkpiece& refined, CellGrid& g, int d)
 {
     const int u = (d + 1) % 3, v = (d + 2) % 3;

@@ -31,6 +31,7 @@
 #include <string>
 
 using namespace Ardeval;
+using Container = StockRefineResimulator::PrimitivesContainer;
 
 namespace
 {
@@ -266,4 +267,57 @@ TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
             ASSERT_EQ(p.data->stamp, q.data->stamp) << t;
         }
     }
+}
+
+// Records the groups the hand-over gives the renderer.
+class CountingRoad final : public RefinedRenderRoad
+{
+public:
+    explicit CountingRoad(const SubVolumeLayout& layout) : grid(layout) {}
+    qnvRenderSubVolumeGrid& GetRenderGrid() override { return grid; }
+    void DeleteTriangleGroup(std::int32_t, std::int32_t, std::int32_t) override { ++deleted; }
+    void DeleteEdgeGroup(std::int32_t, std::int32_t, std::int32_t) override {}
+    void SetTriangleGroup(std::int32_t, std::int32_t, std::int32_t, const Container& c) override
+    {
+        ++groups;
+        triangles += c.triangleList.triangles.size();
+    }
+    void SetEdgeGroup(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
+    void StoreRefinedTriangles(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
+    void HandlePrimitives(qnvCycleCollection&) override {}
+    qnvRenderSubVolumeGrid grid;
+    int deleted = 0, groups = 0;
+    std::size_t triangles = 0;
+};
+
+TEST_F(StockRefineTask, AnEnginesRefinementHandsItsRefinedSubVolumesToTheRenderRoad)
+{
+    // The engine's own pass with the library's steps over a three-direction box stock.
+    qnvEngine engine;
+    engine.ForceDataModel(3);
+    engine.SetStockCube(refinetest::Point(0, 0, 0), refinetest::Point(20, 20, 10),
+                        refinetest::Point(3e38f, 3e38f, 3e38f), refinetest::Point(-3e38f, -3e38f, -3e38f));
+    qnvExtFieldWorkpiece* stock = engine.GetExtFieldWorkpiece();
+    ASSERT_NE(nullptr, stock);
+    StockRefinedBox box;
+    const float corners[6] = {1, 1, 1, 2, 2, 2};
+    std::copy(corners, corners + 6, box.box);
+    box.factor = 2;
+    engine.GetStockRefine()->Refine({box});
+    StockRefineResimulator& resimulator = engine.GetStockRefine()->GetResimulator();
+    ASSERT_TRUE(resimulator.HasRefinedResults());
+    std::int32_t stored = 0;
+    for (const auto& cell : resimulator.GetRefinedResults().elements)
+        if (cell)
+        {
+            ++stored;
+            EXPECT_EQ(2, cell->factor);
+        }
+    EXPECT_EQ(1, stored) << "the box lies in one sub-volume";
+    CountingRoad road(resimulator.GetRefinedResults().axes);
+    ASSERT_TRUE(resimulator.ApplyRefinedResults(*stock, road));
+    EXPECT_EQ(1, road.groups);
+    EXPECT_EQ(1, road.deleted);
+    EXPECT_GT(road.triangles, 0u) << "the corner's faces, refined";
+    EXPECT_FALSE(resimulator.HasRefinedResults());
 }
