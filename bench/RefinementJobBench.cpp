@@ -2,19 +2,15 @@
 // the OpenMP loop that hands them out under the shared refinement lock, and
 // the statistics and progress bookkeeping. Each task does a fixed amount of
 // work, so the time over the tasks' own work is the worker's cost.
-#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include "RefinementJobThreads.h"
+
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
 
-#include <misc/qnRegistryParamStorage.h>
-#include <misc/qnThreadParams.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 namespace
 {
@@ -46,28 +42,10 @@ private:
     int m_work;
 };
 
-// The job loop's thread count comes from the parameter store.
-void UseThreadCount(int threads)
-{
-    static std::string folder;
-    if (folder.empty())
-    {
-        char name[] = "/tmp/qnRefinementJobBenchXXXXXX";
-        folder = mkdtemp(name);
-        setenv("QN_PARAM_STORE_DIR", folder.c_str(), 1);
-    }
-    misc::qnWinRegParamStorage store(misc::qnstring(L"Kolvane"), misc::qnstring(L"Tarvoss"),
-                                     misc::qnstring(L"OpenmpParams"));
-    store.SetULong(misc::qnstring(L"ThreadCount"), std::uint32_t(threads));
-    misc::qnOpenMPParams::ResetForTesting();
-    misc::qnOpenMPParams::initialize();
-    Ardeval::qnvEngineDebug::GetInstance()->m_ParallelRefine.value = threads > 1;
-}
-
 // Runs the tasks as one pass with range(1) threads in the job's loop.
 void RunPass(benchmark::State& state, const std::vector<RefineTask>& tasks)
 {
-    UseThreadCount(int(state.range(1)));
+    refinebench::UseJobThreadCount(int(state.range(1)));
     Ardeval::StockRefine refine(nullptr);
     FixedWorkSteps steps(2000);
     refine.GetResimulator().SetPassSteps(&steps);

@@ -2,6 +2,7 @@
 // trimming to the engine stock's material, the re-cut of the moves that
 // touch it and the collection of its core, on a three-direction stock of 250
 // nails per axis cut by 200 moves.
+#include "RefinementJobThreads.h"
 #include "engine/RefineSceneSupport.h"
 
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -94,4 +96,30 @@ void BM_RefineFourSubVolumes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4);
 }
 BENCHMARK(BM_RefineFourSubVolumes)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same four sub-volumes as one job of the process-wide job worker, whose
+// loop runs on 1 or 4 threads.
+void BM_RefineFourSubVolumesAsJob(benchmark::State& state)
+{
+    PassScene& scene = Scene();
+    refinebench::UseJobThreadCount(static_cast<int>(state.range(0)));
+    Ardeval::StockRefineResimulator& resimulator = scene.engine->GetStockRefine()->GetResimulator();
+    const std::int32_t cells[4][2] = {{7, 8}, {8, 8}, {7, 9}, {8, 9}};
+    std::vector<Ardeval::RefineTask> tasks(4);
+    for (int k = 0; k < 4; ++k)
+    {
+        tasks[std::size_t(k)].x = cells[k][0];
+        tasks[std::size_t(k)].y = cells[k][1];
+        tasks[std::size_t(k)].z = 7;
+        tasks[std::size_t(k)].factor = 4;
+    }
+    for (auto _ : state)
+    {
+        Ardeval::RefineStatistics statistics;
+        resimulator.RunTasks(tasks, statistics);
+        benchmark::DoNotOptimize(statistics.triangleCount);
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(BM_RefineFourSubVolumesAsJob)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -1,7 +1,6 @@
-// The library's pass steps and the stand-ins among them. The selection asks
-// the boxes alone (no feature detection, no flat faces, no memory budget),
-// every flat face counts as ready, the view is never zoomed and no chunks are
-// updated; the sub-volume task is the real one.
+// The library's pass steps and the stand-ins among them: every flat face
+// counts as ready, the view is never zoomed and no chunks are updated; the
+// selection and the sub-volume task are the real ones.
 #include "StockRefinePassStandIns.h"
 
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
@@ -19,11 +18,9 @@ public:
     std::vector<RefineTask> SelectTasks(StockRefineResimulator& resimulator,
                                         const std::vector<StockRefinedBox>& boxes) override
     {
-        const StockRefineFeatureDetection::RefineValues open{1, StockRefineMemory::GetFactorCap(), 0, 0, 0};
-        StockRefineSelection::Grid current(resimulator.GetLayout(), open);
-        const StockRefineSelection::Grid features(resimulator.GetLayout(), open);
-        return StockRefineSelection::SelectBoxTasks(current, features, boxes, resimulator.GetFieldBox(), {},
-                                                    {}, {});
+        return StockRefineSelection::SelectRefinementTasks(
+            *resimulator.GetOwner(), *resimulator.GetStock(), *resimulator.GetSimulationList(), boxes,
+            resimulator.GetFieldBox(), resimulator.GetLayout(), nullptr);
     }
     void RunTask(StockRefineResimulator& resimulator, const RefineTask& task, bool parallel,
                  RefineStatistics& statistics) override

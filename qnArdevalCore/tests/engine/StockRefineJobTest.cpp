@@ -198,6 +198,16 @@ struct Refinement
     std::wstring error;
 };
 
+// After a shutdown the next job starts a new worker.
+void ExpectANewJobRuns()
+{
+    Refinement later;
+    std::vector<RefineTask> tasks{Task(0, 1)};
+    RefineStatistics s;
+    later.resimulator().RunTasks(tasks, s);
+    EXPECT_EQ(later.steps.Order(), (std::vector<int>{100}));
+}
+
 class RefineJobTest : public ::testing::Test
 {
 protected:
@@ -538,12 +548,7 @@ TEST_F(RefineJobTest, ShutdownFinishesTheRunningJobAndFailsTheWaitingOnes)
               L"Ardeval::StockRefineResimulator::CommonRefinedSubVolumesResimulation::PostJob: "
               L"The refinement job worker has been shut down.");
     EXPECT_TRUE(waiting.steps.Order().empty());
-    // The next job starts a new worker.
-    Refinement later;
-    std::vector<RefineTask> tasks{Task(0, 1)};
-    RefineStatistics s;
-    later.resimulator().RunTasks(tasks, s);
-    EXPECT_EQ(later.steps.Order(), (std::vector<int>{100}));
+    ExpectANewJobRuns();
 }
 } // namespace
 
@@ -608,10 +613,6 @@ TEST_F(RefineJobEngineTest, DestroyingBothEnginesWhileTheirPassesRunEndsEverythi
     EXPECT_EQ(aborted.load(), started.load()) << "every task that ran gave way";
     EXPECT_EQ(StockRefineResimulator::GetWaitingJobCount(), 0);
     StockRefineResimulator::ShutdownJobWorker();
-    Refinement later;
-    std::vector<RefineTask> tasks{Task(0, 1)};
-    RefineStatistics s;
-    later.resimulator().RunTasks(tasks, s);
-    EXPECT_EQ(later.steps.Order(), (std::vector<int>{100}));
+    ExpectANewJobRuns();
 }
 } // namespace

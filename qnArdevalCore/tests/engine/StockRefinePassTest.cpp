@@ -176,12 +176,26 @@ TEST_F(RefinePassTest, ARefusedPassLogsWhyAndKeepsResultsOnlyWhenZoomed)
 
 TEST_F(RefinePassTest, APassWithoutTasksSaysNothingToDoAndNoStatistics)
 {
-    // The library's own selection: the whole-stock box asks only for what
-    // the features ask for.
+    // The library's own selection: a box of factor 1 asks for nothing.
     Resimulator().SetPassSteps(nullptr);
-    Resimulator().Resimulate({Box(0)}, nullptr);
+    Resimulator().Resimulate({Box(1)}, nullptr);
     EXPECT_EQ(PassLines(), (std::vector<std::string>{"starting...", "nothing to do"}));
     EXPECT_FALSE(Resimulator().GetSimulationList()) << "the snapshot is released";
+    EXPECT_FALSE(Resimulator().HasRefinedResults());
+}
+
+TEST_F(RefinePassTest, TheLibrarysOwnStepsRefineTheEdgesOfABoxStock)
+{
+    // The whole-stock box asks for what the features ask for: the box's edges.
+    Resimulator().SetPassSteps(nullptr);
+    Resimulator().Resimulate({Box(0)}, nullptr);
+    const std::vector<std::string> lines = PassLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2].rfind("FINISHED after ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[5].rfind("computed triangles: ", 0), 0u);
+    EXPECT_NE(lines[5], "computed triangles: 0, computed edges: 0");
+    EXPECT_TRUE(Resimulator().HasRefinedResults());
+    EXPECT_EQ(Resimulator().GetResultStock(), engine->GetExtFieldWorkpiece());
 }
 
 TEST_F(RefinePassTest, AFinishedPassLogsItsStatisticsInOrder)
@@ -299,5 +313,46 @@ TEST_F(RefinePassTest, TwoEnginesRefiningAtOnceBothCount)
     b.join();
     EXPECT_EQ(seen.load(), 2);
     EXPECT_EQ(StockRefineResimulator::GetRunningPassCount(), 0);
+}
+} // namespace
+
+namespace
+{
+// Move k meets the sub-volumes k .. 3 of a row of four along X.
+class RowMoves final : public Ardeval::qnvSubVolumeMoveMap::BoxSource
+{
+public:
+    std::uint64_t GetMoveCount() const override { return 4; }
+    bool GetSweptBox(std::uint64_t k, P3& min, P3& max) const override
+    {
+        min = P3(float(k) * 10.0f + 1.0f, 1.0f, 1.0f);
+        max = P3(39.0f, 2.0f, 2.0f);
+        return true;
+    }
+};
+
+TEST(RefinePassSort, TasksWithMoreMovesComeFirstInsideEachBoxGroup)
+{
+    const ArdevalUtil::qnFieldCoordinateScaling x(40, 1.0f, 39.0f, 0.0f), yz(10, 1.0f, 9.0f, 0.0f);
+    const Ardeval::SubVolumeLayout layout = Ardeval::MakeSubVolumeLayout(
+        Ardeval::SubVolumeAxis::Divide(x, 10), Ardeval::SubVolumeAxis::Divide(yz, 10),
+        Ardeval::SubVolumeAxis::Divide(yz, 10));
+    auto map = std::make_shared<Ardeval::qnvSubVolumeMoveMap>(layout, RowMoves(), 0.0f);
+    ASSERT_EQ(map->GetMoves(3, 0, 0).size(), 4u);
+    Ardeval::StockRefine refine(nullptr);
+    StockRefineResimulator& r = refine.GetResimulator();
+    r.SetTaskInputsForTesting(nullptr, nullptr, layout, nullptr, map);
+    std::vector<RefineTask> tasks(5);
+    const std::int32_t xs[5] = {0, 1, 2, 0, 3}, groups[5] = {1, 1, 1, 2, 2};
+    for (int i = 0; i < 5; ++i)
+    {
+        tasks[std::size_t(i)].x = xs[i];
+        tasks[std::size_t(i)].boxGroup = groups[i];
+    }
+    r.SortTasksByMoveCount(tasks);
+    std::vector<std::int32_t> order;
+    for (const RefineTask& t : tasks)
+        order.push_back(t.boxGroup * 10 + t.x);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{12, 11, 10, 23, 20}));
 }
 } // namespace
