@@ -85,6 +85,40 @@ double GetIntersectionInflation(const std::vector<qn2dContourOffsetter::SharedGe
     return finite ? inflation : std::numeric_limits<double>::quiet_NaN();
 }
 
+bool Contains(const qn2dBoundingBox<double>& outer, const qn2dBoundingBox<double>& inner)
+{
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && inner.max.x <= outer.max.x &&
+           inner.max.y <= outer.max.y;
+}
+
+// When the overlap pass only trimmed ends, every piece keeps its index and its
+// box shrinks: the crossing pairs are then those of the first search that still
+// overlap. False when some box grew or the inflation did, so that the crossing
+// pass makes its own search.
+bool NarrowPairs(const std::vector<OffsetGeometry>& offsets,
+                 const std::vector<qn2dBoundingBox<double>>& boxes, double inflation,
+                 const qnOverlappingPairs& from, qnOverlappingPairs& to)
+{
+    if (offsets.size() != boxes.size())
+        return false;
+    std::vector<qn2dBoundingBox<double>> narrowed;
+    narrowed.reserve(offsets.size());
+    double scale = 1.0;
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+    {
+        const qn2dGeometry<double>& g = *offsets[i].geometry;
+        narrowed.push_back(g.GetBoundingBox());
+        if (!IsFiniteBox(narrowed.back()) || !Contains(boxes[i], narrowed.back()))
+            return false;
+        scale = std::max(scale, GetGeometryScale(g));
+    }
+    const double narrowedInflation = IntersectionInflation(scale);
+    if (!(narrowedInflation <= inflation))
+        return false;
+    to.SelectOverlapping(from, narrowed, narrowed.size(), narrowedInflation);
+    return true;
+}
+
 bool SameCut(const qn2dContourOffsetter::CutPoint& a, const qn2dContourOffsetter::CutPoint& b)
 {
     return a.t == b.t && a.x == b.x && a.y == b.y;
@@ -157,7 +191,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     std::vector<OffsetGeometry> single;
     graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
 
-    // One box search serves the overlap pass and, when no overlap is cut away, the crossings.
+    // One box search serves the overlap pass and, unless overlaps are cut out of pieces, the crossings.
     std::vector<SharedGeometry> geometries;
     geometries.reserve(offsets.size());
     for (const OffsetGeometry& record : offsets)
@@ -188,11 +222,18 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
         std::all_of(kept.begin(), kept.end(),
                     [](const std::vector<double>& intervals)
                     { return intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0; });
+    // A piece left as one stretch keeps its place; one cut in two or dropped shifts the rest.
+    const bool trimmedOnly = std::all_of(
+        kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
     RemoveOverlaps(offsets, kept);
     offsets.insert(offsets.end(), junctions.begin(), junctions.end());
 
-    std::vector<CutList> cuts = shared && unchanged ? CalculateIntersections(offsets, {}, pairs.get())
-                                                    : CalculateIntersections(offsets, {}, nullptr);
+    const qnOverlappingPairs* crossing = nullptr;
+    if (shared && unchanged)
+        crossing = pairs.get();
+    else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
+        crossing = touching.get();
+    std::vector<CutList> cuts = CalculateIntersections(offsets, {}, crossing);
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
     qn2dContour<double> pieces = SelectOffsetPieces(offsets, cuts, graph, d, tol);

@@ -336,6 +336,18 @@ TEST(ContourOffsetDifferential, PairSearchMatchesTheGrid)
                 half, 0.0, [&](std::size_t i, std::size_t j) { halfExpected.emplace_back(i, j); });
             narrow.ForEach([&](std::size_t i, std::size_t j) { halfActual.emplace_back(i, j); });
             EXPECT_EQ(halfExpected, halfActual) << "round " << round << ", inflation " << inflation;
+            // Boxes shrunk inside their own and a smaller inflation, taken from the wider search.
+            std::vector<qn2dBoundingBox<double>> shrunk = boxes;
+            for (std::size_t k = 0; k < shrunk.size(); k += 3)
+                shrunk[k].max.x = shrunk[k].min.x + 0.5 * (shrunk[k].max.x - shrunk[k].min.x);
+            std::vector<std::pair<std::size_t, std::size_t>> shrunkExpected;
+            std::vector<std::pair<std::size_t, std::size_t>> shrunkActual;
+            offset_reference::ForEachOverlappingPairGrid(shrunk, inflation / 2.0,
+                                                         [&](std::size_t i, std::size_t j)
+                                                         { shrunkExpected.emplace_back(i, j); });
+            narrow.SelectOverlapping(wide, shrunk, shrunk.size(), inflation / 2.0);
+            narrow.ForEach([&](std::size_t i, std::size_t j) { shrunkActual.emplace_back(i, j); });
+            EXPECT_EQ(shrunkExpected, shrunkActual) << "round " << round << ", inflation " << inflation;
         }
     }
 }
