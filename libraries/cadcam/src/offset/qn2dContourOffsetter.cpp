@@ -85,16 +85,19 @@ double GetIntersectionInflation(const std::vector<qn2dContourOffsetter::SharedGe
     return finite ? inflation : std::numeric_limits<double>::quiet_NaN();
 }
 
-bool Contains(const qn2dBoundingBox<double>& outer, const qn2dBoundingBox<double>& inner)
+// True when every side of `inner` lies within `margin` of the same side of `outer`.
+bool IsNear(const qn2dBoundingBox<double>& outer, const qn2dBoundingBox<double>& inner, double margin)
 {
-    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && inner.max.x <= outer.max.x &&
-           inner.max.y <= outer.max.y;
+    return std::fabs(inner.min.x - outer.min.x) <= margin && std::fabs(inner.min.y - outer.min.y) <= margin &&
+           std::fabs(inner.max.x - outer.max.x) <= margin && std::fabs(inner.max.y - outer.max.y) <= margin;
 }
 
-// When the overlap pass only trimmed ends, every piece keeps its index and its
-// box shrinks: the crossing pairs are then those of the first search that still
-// overlap. False when some box grew or the inflation did, so that the crossing
-// pass makes its own search.
+// The first search is made with twice the crossing inflation. Pieces whose ends
+// the overlap pass trimmed keep their indices, and their boxes move by far less
+// than half the inflation: every pair of the crossing search is then one of the
+// first search, so that search narrowed to the new boxes is the crossing
+// search. False when some box moved farther or the inflation grew, so that the
+// crossing pass makes its own search.
 bool NarrowPairs(const std::vector<OffsetGeometry>& offsets,
                  const std::vector<qn2dBoundingBox<double>>& boxes, double inflation,
                  const qnOverlappingPairs& from, qnOverlappingPairs& to)
@@ -104,11 +107,12 @@ bool NarrowPairs(const std::vector<OffsetGeometry>& offsets,
     std::vector<qn2dBoundingBox<double>> narrowed;
     narrowed.reserve(offsets.size());
     double scale = 1.0;
+    const double margin = 0.25 * inflation;
     for (std::size_t i = 0; i < offsets.size(); ++i)
     {
         const qn2dGeometry<double>& g = *offsets[i].geometry;
         narrowed.push_back(g.GetBoundingBox());
-        if (!IsFiniteBox(narrowed.back()) || !Contains(boxes[i], narrowed.back()))
+        if (!IsFiniteBox(narrowed.back()) || !IsNear(boxes[i], narrowed.back(), margin))
             return false;
         scale = std::max(scale, GetGeometryScale(g));
     }
@@ -191,7 +195,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     std::vector<OffsetGeometry> single;
     graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
 
-    // One box search serves the overlap pass and, unless overlaps are cut out of pieces, the crossings.
+    // One box search, wide enough for both, serves the overlap pass and the crossings.
     std::vector<SharedGeometry> geometries;
     geometries.reserve(offsets.size());
     for (const OffsetGeometry& record : offsets)
@@ -203,7 +207,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     const bool shared = std::isfinite(inflation);
     if (shared)
     {
-        pairs->Find(boxes, inflation);
+        pairs->Find(boxes, 2.0 * inflation);
         touching->SelectTouching(*pairs, boxes, edgeCount);
     }
     else
@@ -230,7 +234,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
 
     const qnOverlappingPairs* crossing = nullptr;
     if (shared && unchanged)
-        crossing = pairs.get();
+    {
+        touching->SelectOverlapping(*pairs, boxes, boxes.size(), inflation);
+        crossing = touching.get();
+    }
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
     std::vector<CutList> cuts = CalculateIntersections(offsets, {}, crossing);
