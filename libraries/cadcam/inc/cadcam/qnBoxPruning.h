@@ -138,6 +138,13 @@ public:
     void SelectTouching(const qnOverlappingPairs& from, const std::vector<qn2dBoundingBox<double>>& boxes,
                         std::size_t count);
 
+    // The pairs of `from` among its first `count` boxes that overlap with the
+    // given inflation: what Find(first count boxes, inflation) gives when each
+    // box lies within its box of the search `from` made and the inflation is
+    // no larger than that search's.
+    void SelectOverlapping(const qnOverlappingPairs& from, const std::vector<qn2dBoundingBox<double>>& boxes,
+                           std::size_t count, double inflation);
+
     // A searcher of this thread whose buffers earlier searches grew; handed back by Release.
     static std::unique_ptr<qnOverlappingPairs> Acquire();
     static void Release(std::unique_ptr<qnOverlappingPairs> pairs);

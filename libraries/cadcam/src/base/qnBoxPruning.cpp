@@ -162,14 +162,27 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
 void qnOverlappingPairs::SelectTouching(const qnOverlappingPairs& from,
                                         const std::vector<qn2dBoundingBox<double>>& boxes, std::size_t count)
 {
+    SelectOverlapping(from, boxes, count, 0.0);
+}
+
+void qnOverlappingPairs::SelectOverlapping(const qnOverlappingPairs& from,
+                                           const std::vector<qn2dBoundingBox<double>>& boxes,
+                                           std::size_t count, double inflation)
+{
     m_start.assign(count + 1, 0);
     m_partners.clear();
     if (count < 2)
         return;
     for (std::size_t i = 0; i < count && i < from.GetCount(); ++i)
     {
+        // The query box as Find inflates it.
+        qn2dBoundingBox<double> query = boxes[i];
+        query.min.x -= inflation;
+        query.min.y -= inflation;
+        query.max.x += inflation;
+        query.max.y += inflation;
         for (const std::size_t* j = from.PartnersBegin(i); j != from.PartnersEnd(i) && *j < count; ++j)
-            if (detail::BoxesTouch(boxes[*j], boxes[i]))
+            if (detail::BoxesTouch(boxes[*j], query))
             {
                 ++m_start[i + 1];
                 m_partners.push_back(*j);

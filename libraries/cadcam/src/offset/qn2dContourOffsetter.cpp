@@ -85,6 +85,44 @@ double GetIntersectionInflation(const std::vector<qn2dContourOffsetter::SharedGe
     return finite ? inflation : std::numeric_limits<double>::quiet_NaN();
 }
 
+// True when every side of `inner` lies within `margin` of the same side of `outer`.
+bool IsNear(const qn2dBoundingBox<double>& outer, const qn2dBoundingBox<double>& inner, double margin)
+{
+    return std::fabs(inner.min.x - outer.min.x) <= margin && std::fabs(inner.min.y - outer.min.y) <= margin &&
+           std::fabs(inner.max.x - outer.max.x) <= margin && std::fabs(inner.max.y - outer.max.y) <= margin;
+}
+
+// The first search is made with twice the crossing inflation. Pieces whose ends
+// the overlap pass trimmed keep their indices, and their boxes move by far less
+// than half the inflation: every pair of the crossing search is then one of the
+// first search, so that search narrowed to the new boxes is the crossing
+// search. False when some box moved farther or the inflation grew, so that the
+// crossing pass makes its own search.
+bool NarrowPairs(const std::vector<OffsetGeometry>& offsets,
+                 const std::vector<qn2dBoundingBox<double>>& boxes, double inflation,
+                 const qnOverlappingPairs& from, qnOverlappingPairs& to)
+{
+    if (offsets.size() != boxes.size())
+        return false;
+    std::vector<qn2dBoundingBox<double>> narrowed;
+    narrowed.reserve(offsets.size());
+    double scale = 1.0;
+    const double margin = 0.25 * inflation;
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+    {
+        const qn2dGeometry<double>& g = *offsets[i].geometry;
+        narrowed.push_back(g.GetBoundingBox());
+        if (!IsFiniteBox(narrowed.back()) || !IsNear(boxes[i], narrowed.back(), margin))
+            return false;
+        scale = std::max(scale, GetGeometryScale(g));
+    }
+    const double narrowedInflation = IntersectionInflation(scale);
+    if (!(narrowedInflation <= inflation))
+        return false;
+    to.SelectOverlapping(from, narrowed, narrowed.size(), narrowedInflation);
+    return true;
+}
+
 bool SameCut(const qn2dContourOffsetter::CutPoint& a, const qn2dContourOffsetter::CutPoint& b)
 {
     return a.t == b.t && a.x == b.x && a.y == b.y;
@@ -157,7 +195,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     std::vector<OffsetGeometry> single;
     graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
 
-    // One box search serves the overlap pass and, when no overlap is cut away, the crossings.
+    // One box search, wide enough for both, serves the overlap pass and the crossings.
     std::vector<SharedGeometry> geometries;
     geometries.reserve(offsets.size());
     for (const OffsetGeometry& record : offsets)
@@ -169,7 +207,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     const bool shared = std::isfinite(inflation);
     if (shared)
     {
-        pairs->Find(boxes, inflation);
+        pairs->Find(boxes, 2.0 * inflation);
         touching->SelectTouching(*pairs, boxes, edgeCount);
     }
     else
@@ -188,11 +226,21 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
         std::all_of(kept.begin(), kept.end(),
                     [](const std::vector<double>& intervals)
                     { return intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0; });
+    // A piece left as one stretch keeps its place; one cut in two or dropped shifts the rest.
+    const bool trimmedOnly = std::all_of(
+        kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
     RemoveOverlaps(offsets, kept);
     offsets.insert(offsets.end(), junctions.begin(), junctions.end());
 
-    std::vector<CutList> cuts = shared && unchanged ? CalculateIntersections(offsets, {}, pairs.get())
-                                                    : CalculateIntersections(offsets, {}, nullptr);
+    const qnOverlappingPairs* crossing = nullptr;
+    if (shared && unchanged)
+    {
+        touching->SelectOverlapping(*pairs, boxes, boxes.size(), inflation);
+        crossing = touching.get();
+    }
+    else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
+        crossing = touching.get();
+    std::vector<CutList> cuts = CalculateIntersections(offsets, {}, crossing);
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
     qn2dContour<double> pieces = SelectOffsetPieces(offsets, cuts, graph, d, tol);

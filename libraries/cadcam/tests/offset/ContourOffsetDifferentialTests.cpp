@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -231,6 +232,18 @@ TEST(ContourOffsetDifferential, ErrorsMatchTheReference)
     open.AddGeometry(Auto(new qn2dLine<double>(Point(0.0, 0.0), Point(1.0, 0.0))));
     open.AddGeometry(Auto(new qn2dLine<double>(Point(1.0, 0.0), Point(1.0, 1.0))));
     ExpectSameOffset({open}, 0.5);
+    // Coordinates that are not finite or near the largest double, and distances
+    // so large that the offsets of a unit square cover each other.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double big = std::numeric_limits<double>::max();
+    for (const Point corner :
+         {Point(1.0, 1.0), Point(inf, 1.0), Point(nan, 1.0), Point(big, 1.0), Point(big, big)})
+        for (const double d : {0.5, -0.5, 1e150, 1e300, 0.25 * big, big, -big, inf, nan})
+        {
+            SCOPED_TRACE("corner " + std::to_string(corner.x) + ", d " + std::to_string(d));
+            ExpectSameOffset({Polygon({Point(0.0, 0.0), Point(1.0, 0.0), corner, Point(0.0, 1.0)})}, d);
+        }
 }
 
 TEST(ContourOffsetDifferential, PairPassesMatchTheReference)
@@ -323,6 +336,67 @@ TEST(ContourOffsetDifferential, PairSearchMatchesTheGrid)
                 half, 0.0, [&](std::size_t i, std::size_t j) { halfExpected.emplace_back(i, j); });
             narrow.ForEach([&](std::size_t i, std::size_t j) { halfActual.emplace_back(i, j); });
             EXPECT_EQ(halfExpected, halfActual) << "round " << round << ", inflation " << inflation;
+            // Boxes shrunk inside their own and a smaller inflation, taken from the wider search.
+            std::vector<qn2dBoundingBox<double>> shrunk = boxes;
+            for (std::size_t k = 0; k < shrunk.size(); k += 3)
+                shrunk[k].max.x = shrunk[k].min.x + 0.5 * (shrunk[k].max.x - shrunk[k].min.x);
+            std::vector<std::pair<std::size_t, std::size_t>> shrunkExpected;
+            std::vector<std::pair<std::size_t, std::size_t>> shrunkActual;
+            offset_reference::ForEachOverlappingPairGrid(shrunk, inflation / 2.0,
+                                                         [&](std::size_t i, std::size_t j)
+                                                         { shrunkExpected.emplace_back(i, j); });
+            narrow.SelectOverlapping(wide, shrunk, shrunk.size(), inflation / 2.0);
+            narrow.ForEach([&](std::size_t i, std::size_t j) { shrunkActual.emplace_back(i, j); });
+            EXPECT_EQ(shrunkExpected, shrunkActual) << "round " << round << ", inflation " << inflation;
         }
     }
+}
+
+TEST(ContourOffsetDifferential, CutAwayOverlapsMatchTheReference)
+{
+    // Offsets that run on top of each other and are cut away, so that the pieces
+    // after the overlap pass are no longer those the first pair search saw:
+    // pieces cut in two, pieces dropped whole, indices shifted.
+    const Contour square = Polygon({Point(0.0, 0.0), Point(1.0, 0.0), Point(1.0, 1.0), Point(0.0, 1.0)});
+    // A shorter side 2d across: the square's offset side loses its middle.
+    const Contour narrow = Polygon({Point(2.0, 0.25), Point(3.0, 0.25), Point(3.0, 0.75), Point(2.0, 0.75)});
+    // Sides of a row of boxes 2d apart, each shifted up.
+    const Contour row1 = Polygon({Point(2.0, 0.5), Point(3.0, 0.5), Point(3.0, 1.5), Point(2.0, 1.5)});
+    const Contour row2 = Polygon({Point(4.0, -0.5), Point(5.0, -0.5), Point(5.0, 0.5), Point(4.0, 0.5)});
+    // Two squares sharing part of a side.
+    const Contour touching = Polygon({Point(1.0, 0.5), Point(2.0, 0.5), Point(2.0, 1.5), Point(1.0, 1.5)});
+    // A spike out and back along itself, and a slot of no width cut into a box.
+    const Contour spike = Polygon({Point(0.0, 0.0), Point(4.0, 0.0), Point(4.0, 1.0), Point(2.0, 1.0),
+                                   Point(2.0, 3.0), Point(2.0, 1.0), Point(0.0, 1.0)});
+    const Contour slot = Polygon({Point(0.0, 0.0), Point(4.0, 0.0), Point(4.0, 3.0), Point(2.0, 3.0),
+                                  Point(2.0, 1.0), Point(2.0, 3.0), Point(0.0, 3.0)});
+    // Arms of one contour touching along a stretch.
+    const Contour arms = Polygon({Point(0.0, 0.0), Point(3.0, 0.0), Point(3.0, 1.0), Point(1.0, 1.0),
+                                  Point(1.0, 2.0), Point(3.0, 2.0), Point(3.0, 3.0), Point(0.0, 3.0),
+                                  Point(0.0, 2.0), Point(2.0, 2.0), Point(2.0, 1.0), Point(0.0, 1.0)});
+    // A bar over a row of teeth 2d below it: its offset side is cut in many places.
+    std::vector<Contour> comb{
+        Polygon({Point(0.0, 0.0), Point(10.0, 0.0), Point(10.0, 1.0), Point(0.0, 1.0)})};
+    for (int k = 0; k < 5; ++k)
+    {
+        const double x = 0.5 + 2.0 * k;
+        comb.push_back(Polygon({Point(x, -2.0), Point(x + 1.0, -2.0), Point(x + 1.0, -1.0), Point(x, -1.0)}));
+    }
+    const struct
+    {
+        const char* name;
+        std::vector<Contour> input;
+        std::vector<double> distances;
+    } cases[] = {
+        {"narrow", {square, narrow}, {0.5}},    {"comb", comb, {0.5}},
+        {"row", {square, row1, row2}, {0.5}},   {"touching", {square, touching}, {0.1, 0.3, -0.1}},
+        {"spike", {spike}, {0.25, -0.25, 0.5}}, {"slot", {slot}, {0.25, -0.25}},
+        {"arms", {arms}, {0.25, -0.25, 0.5}},
+    };
+    for (const auto& c : cases)
+        for (const double d : c.distances)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", d " + std::to_string(d));
+            ExpectSameOffset(c.input, d);
+        }
 }
