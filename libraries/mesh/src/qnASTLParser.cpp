@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -328,94 +329,76 @@ void AdvanceLines(misc::qnLineTracker& t, const std::uint8_t* bytes, std::size_t
     t.column = static_cast<std::uint64_t>(end - (last + 1));
 }
 
-// Digits, a point, digits and an exponent whose value is m x 10^e with m
-// below 2^53 and |e| at most 22: one correctly rounded product or quotient of
-// two exact doubles is the correctly rounded value strtod gives. False for
-// every other text (no digits, more digits, larger exponents).
-inline bool ReadShortDecimal(const char* begin, const char* end, double& value)
+// The bytes a number token of the automaton is made of.
+inline bool IsNumberByte(char c)
 {
-    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = begin;
-    // Leading zeros, before and after the point, add no significant digit.
+    return static_cast<unsigned>(c - '0') < 10u || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// strtod's value where from_chars finds the number too large or too small for
+// a double: its power of ten decides between infinity and zero. The text is
+// the number from its first digit or point on, as from_chars read it.
+double OutOfRange(const char* p, const char* end, bool negative)
+{
     while (p != end && *p == '0')
         ++p;
-    bool anyDigit = p != begin;
-    std::uint64_t mantissa = 0;
-    int exponent = 0; // of the last digit taken
-    const char* first = p;
+    std::int64_t magnitude = 0;
     while (p != end && static_cast<unsigned>(*p - '0') < 10u)
-        mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
-    std::ptrdiff_t digits = p - first;
-    anyDigit = anyDigit || digits > 0;
+    {
+        ++magnitude;
+        ++p;
+    }
     if (p != end && *p == '.')
     {
-        const char* fraction = ++p;
-        if (digits == 0)
+        ++p;
+        if (magnitude == 0)
             while (p != end && *p == '0')
+            {
+                --magnitude;
                 ++p;
-        const char* significant = p;
+            }
         while (p != end && static_cast<unsigned>(*p - '0') < 10u)
-            mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
-        digits += p - significant;
-        exponent = -static_cast<int>(p - fraction);
-        anyDigit = anyDigit || p != fraction;
+            ++p;
     }
-    if (!anyDigit || digits > 19)
-        return false;
     if (p != end && (*p == 'e' || *p == 'E'))
     {
         const char* q = p + 1;
-        bool negative = false;
+        const bool down = q != end && *q == '-';
         if (q != end && (*q == '+' || *q == '-'))
-            negative = *q++ == '-';
-        // Without a digit the exponent is not part of the number.
-        if (q != end && static_cast<unsigned>(*q - '0') < 10u)
-        {
-            int written = 0;
-            for (; q != end && static_cast<unsigned>(*q - '0') < 10u; ++q)
-            {
-                written = 10 * written + (*q - '0');
-                if (written > 1000)
-                    return false;
-            }
-            exponent += negative ? -written : written;
-        }
+            ++q;
+        // Held far below the limits: any such power is out of range.
+        std::int64_t written = 0;
+        for (; q != end && static_cast<unsigned>(*q - '0') < 10u; ++q)
+            written = std::min<std::int64_t>(10 * written + (*q - '0'), std::int64_t(1) << 40);
+        magnitude += down ? -written : written;
     }
-    if (mantissa == 0)
-    {
-        value = 0.0;
-        return true;
-    }
-    if (mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
-        return false;
-    const double m = static_cast<double>(mantissa);
-    value = exponent >= 0 ? m * kPowers[exponent] : m / kPowers[-exponent];
-    return true;
+    const double value = magnitude > 0 ? HUGE_VAL : 0.0;
+    return negative ? -value : value;
 }
 
-// A sign, then a digit or a point: strtod reads a decimal (no spaces, inf,
-// nan or hexadecimal before it), whatever follows it.
-inline bool ReadPlainNumber(const char* text, std::size_t size, double& value)
-{
-    if (size == 0)
-        return false;
-    const char* end = text + size;
-    const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
-    if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.') ||
-        (digits[0] == '0' && digits + 1 != end && (digits[1] == 'x' || digits[1] == 'X')))
-        return false;
-    if (!ReadShortDecimal(digits, end, value))
-        return false;
-    if (*text == '-')
-        value = -value;
-    return true;
-}
-
+// strtod's value of a text of number bytes only: a '+' taken, the longest
+// leading part that forms a decimal, 0 when there is none.
 inline double ReadNumber(const char* text, std::size_t size)
 {
-    double value;
-    return ReadPlainNumber(text, size, value) ? value : detail::ParseSTLNumber(text, size);
+    const char* begin = text;
+    const char* const end = text + size;
+    if (begin != end && *begin == '+')
+    {
+        ++begin;
+        // from_chars would take the second sign.
+        if (begin != end && *begin == '-')
+            return 0.0;
+    }
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
+    if (read.ec == std::errc())
+        return value;
+    if (read.ec == std::errc::result_out_of_range)
+    {
+        const bool negative = *begin == '-';
+        return OutOfRange(begin + (negative ? 1 : 0), end, negative);
+    }
+    return 0.0;
 }
 } // namespace
 
@@ -423,34 +406,10 @@ namespace detail
 {
 double ParseSTLNumber(const char* text, std::size_t size)
 {
-    double value = 0.0;
-    if (ReadPlainNumber(text, size, value))
-        return value;
-    // from_chars reads what strtod reads where the text holds digits, points,
-    // signs and exponent letters only and the value is in range; anything
-    // else (spaces, hexadecimal, inf, nan, out of range) goes to strtod.
-    bool plain = size > 0;
-    for (std::size_t i = 0; i < size && plain; ++i)
-    {
-        const char c = text[i];
-        plain = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-    }
-    if (plain)
-    {
-        const char* begin = text;
-        const char* end = text + size;
-        const bool negative = *begin == '-';
-        if (*begin == '+' || *begin == '-')
-            ++begin;
-        // A second sign forms no number.
-        if (begin == end || *begin == '+' || *begin == '-')
-            return 0.0;
-        const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
-        if (read.ec == std::errc::invalid_argument)
-            return 0.0;
-        if (read.ec == std::errc())
-            return negative ? -value : value;
-    }
+    // Other bytes (spaces, hexadecimal, inf, nan) never come from the
+    // automaton; strtod reads such texts.
+    if (std::all_of(text, text + size, IsNumberByte))
+        return ReadNumber(text, size);
     const std::string copy(text, size);
     return std::strtod(copy.c_str(), nullptr);
 }
