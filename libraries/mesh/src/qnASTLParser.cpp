@@ -73,6 +73,60 @@ enum class Op : std::uint8_t
     Other
 };
 
+// The parser's point registers.
+enum Register : std::uint8_t
+{
+    kCurrent,
+    kNormal,
+    kFirst,
+    kSecond,
+    kThird,
+    kNowhere
+};
+
+// A list that reads the number into one coordinate of the current point and
+// may copy that point to a register, as one step: no branch per action.
+struct NumberStore
+{
+    std::uint8_t axis; // 0 to 2; 3 for any other list
+    std::uint8_t to;   // a Register
+};
+constexpr std::uint8_t kNoAxis = 3;
+
+// The operations come in the order of the axes and of the registers.
+static_assert(static_cast<int>(Op::SetZ) - static_cast<int>(Op::SetX) == 2 &&
+                  static_cast<int>(Op::SetThirdPoint) - static_cast<int>(Op::SetNormal) == kThird - kNormal,
+              "operations out of the axes' and registers' order");
+std::uint8_t AxisOf(Op op)
+{
+    return static_cast<std::uint8_t>(static_cast<int>(op) - static_cast<int>(Op::SetX));
+}
+
+Register RegisterOf(Op op)
+{
+    return static_cast<Register>(kNormal + static_cast<int>(op) - static_cast<int>(Op::SetNormal));
+}
+
+bool IsSetAxis(Op op)
+{
+    return op == Op::SetX || op == Op::SetY || op == Op::SetZ;
+}
+
+bool IsSetRegister(Op op)
+{
+    return op == Op::SetNormal || op == Op::SetFirstPoint || op == Op::SetSecondPoint ||
+           op == Op::SetThirdPoint;
+}
+
+// GetFloat, a coordinate set, and perhaps the point copied: one store.
+NumberStore NumberStoreOf(const Op* ops, std::size_t size)
+{
+    if ((size != 2 && size != 3) || ops[0] != Op::GetFloat || !IsSetAxis(ops[1]) ||
+        (size == 3 && !IsSetRegister(ops[2])))
+        return NumberStore{kNoAxis, kNowhere};
+    return NumberStore{AxisOf(ops[1]), size == 3 ? RegisterOf(ops[2]) : kNowhere};
+}
+
 // The automaton's steps as one entry per (state, byte): next state in the
 // low 16 bits, action list above; and each list's operations.
 struct DenseTable
@@ -85,6 +139,7 @@ struct DenseTable
     std::vector<std::uint32_t> listBegin; // one more than there are lists
     std::vector<Op> ops;
     std::vector<std::uint8_t> actions;
+    std::vector<NumberStore> stores; // per list
     std::uint16_t errorState = 0;
 };
 
@@ -177,6 +232,9 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         }
     }
     table.listBegin.push_back(static_cast<std::uint32_t>(table.ops.size()));
+    for (std::size_t list = 0; list + 1 < table.listBegin.size(); ++list)
+        table.stores.push_back(NumberStoreOf(table.ops.data() + table.listBegin[list],
+                                             table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
     return table;
 }
@@ -564,62 +622,66 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
             {
                 mark(i, previous, state, previousEntry, entry);
                 const std::uint32_t list = (entry >> 16) & 0xFFu;
-                for (std::uint32_t k = table.listBegin[list]; k != table.listBegin[list + 1]; ++k)
+                const NumberStore store = table.stores[list];
+                const auto takeNumber = [&]()
                 {
-                    switch (table.ops[k])
+                    if (m_token.empty())
+                        m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
+                    else
                     {
-                    case Op::Push:
-                        if (spanEnd != i || spanEnd == spanBegin)
-                        {
-                            m_token.append(text + spanBegin, spanEnd - spanBegin);
-                            spanBegin = i;
-                        }
-                        spanEnd = i + 1;
-                        break;
-                    case Op::GetFloat:
-                        if (m_token.empty())
-                            m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
-                        else
-                        {
-                            m_token.append(text + spanBegin, spanEnd - spanBegin);
-                            m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
-                        }
-                        m_token.clear();
-                        spanBegin = spanEnd = 0;
-                        break;
-                    case Op::SetX:
-                        m_current.x = m_number;
-                        break;
-                    case Op::SetY:
-                        m_current.y = m_number;
-                        break;
-                    case Op::SetZ:
-                        m_current.z = m_number;
-                        break;
-                    case Op::SetNormal:
-                        m_normal = m_current;
-                        break;
-                    case Op::SetFirstPoint:
-                        m_first = m_current;
-                        break;
-                    case Op::SetSecondPoint:
-                        m_second = m_current;
-                        break;
-                    case Op::SetThirdPoint:
-                        m_third = m_current;
-                        break;
-                    case Op::OutputTriangle:
-                        OutputTriangle(m_normal, m_first, m_second, m_third);
-                        break;
-                    case Op::Other:
                         m_token.append(text + spanBegin, spanEnd - spanBegin);
-                        spanBegin = spanEnd = 0;
-                        SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry, entry);
-                        at.synced = i + 1;
-                        OnAction(table.actions[k]);
-                        break;
+                        m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
                     }
+                    m_token.clear();
+                    spanBegin = spanEnd = 0;
+                };
+                if (store.axis != kNoAxis)
+                {
+                    takeNumber();
+                    m_points[kCurrent][store.axis] = m_number;
+                    m_points[store.to] = m_points[kCurrent];
                 }
+                else
+                    for (std::uint32_t k = table.listBegin[list]; k != table.listBegin[list + 1]; ++k)
+                    {
+                        switch (table.ops[k])
+                        {
+                        case Op::Push:
+                            if (spanEnd != i || spanEnd == spanBegin)
+                            {
+                                m_token.append(text + spanBegin, spanEnd - spanBegin);
+                                spanBegin = i;
+                            }
+                            spanEnd = i + 1;
+                            break;
+                        case Op::GetFloat:
+                            takeNumber();
+                            break;
+                        case Op::SetX:
+                        case Op::SetY:
+                        case Op::SetZ:
+                            m_points[kCurrent][AxisOf(table.ops[k])] = m_number;
+                            break;
+                        case Op::SetNormal:
+                        case Op::SetFirstPoint:
+                        case Op::SetSecondPoint:
+                        case Op::SetThirdPoint:
+                            m_points[RegisterOf(table.ops[k])] = m_points[kCurrent];
+                            break;
+                        case Op::OutputTriangle:
+                            OutputTriangle(m_points[kNormal], m_points[kFirst], m_points[kSecond],
+                                           m_points[kThird]);
+                            break;
+                        case Op::Other:
+                            m_token.append(text + spanBegin, spanEnd - spanBegin);
+                            spanBegin = spanEnd = 0;
+                            SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry,
+                                      entry);
+                            at.synced = i + 1;
+                            OnAction(table.actions[k]);
+                            break;
+                        }
+                    }
             }
             if (state == errorState)
             {
@@ -664,43 +726,44 @@ void qnASTLParser<T>::SyncSteps(const std::uint8_t* bytes, std::size_t from, std
 
 template <typename T> void qnASTLParser<T>::SetX(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_current.x = Self(machine).m_number;
+    Self(machine).m_points[kCurrent].x = Self(machine).m_number;
 }
 
 template <typename T> void qnASTLParser<T>::SetY(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_current.y = Self(machine).m_number;
+    Self(machine).m_points[kCurrent].y = Self(machine).m_number;
 }
 
 template <typename T> void qnASTLParser<T>::SetZ(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_current.z = Self(machine).m_number;
+    Self(machine).m_points[kCurrent].z = Self(machine).m_number;
 }
 
 template <typename T> void qnASTLParser<T>::SetNormal(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_normal = Self(machine).m_current;
+    Self(machine).m_points[kNormal] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::SetFirstPoint(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_first = Self(machine).m_current;
+    Self(machine).m_points[kFirst] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::SetSecondPoint(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_second = Self(machine).m_current;
+    Self(machine).m_points[kSecond] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::SetThirdPoint(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_third = Self(machine).m_current;
+    Self(machine).m_points[kThird] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::CallOutputTriangle(misc::qnFunctionalAsciiFSM* machine)
 {
     qnASTLParser& self = Self(machine);
-    self.OutputTriangle(self.m_normal, self.m_first, self.m_second, self.m_third);
+    self.OutputTriangle(self.m_points[kNormal], self.m_points[kFirst], self.m_points[kSecond],
+                        self.m_points[kThird]);
 }
 
 template class qnASTLParser<float>;

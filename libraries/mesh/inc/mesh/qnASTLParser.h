@@ -88,11 +88,9 @@ private:
 
     std::string m_token;
     T m_number = T(0);
-    point_type m_current;
-    point_type m_normal;
-    point_type m_first;
-    point_type m_second;
-    point_type m_third;
+    // The point being read, the normal, the three corners, and one that
+    // nothing reads: a list storing no point copies to it.
+    point_type m_points[6];
 };
 
 // Parses a whole ASCII stream into the mesh in its constructor.
