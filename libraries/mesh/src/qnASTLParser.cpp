@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -72,6 +73,60 @@ enum class Op : std::uint8_t
     Other
 };
 
+// The parser's point registers.
+enum Register : std::uint8_t
+{
+    kCurrent,
+    kNormal,
+    kFirst,
+    kSecond,
+    kThird,
+    kNowhere
+};
+
+// A list that reads the number into one coordinate of the current point and
+// may copy that point to a register, as one step: no branch per action.
+struct NumberStore
+{
+    std::uint8_t axis; // 0 to 2; 3 for any other list
+    std::uint8_t to;   // a Register
+};
+constexpr std::uint8_t kNoAxis = 3;
+
+// The operations come in the order of the axes and of the registers.
+static_assert(static_cast<int>(Op::SetZ) - static_cast<int>(Op::SetX) == 2 &&
+                  static_cast<int>(Op::SetThirdPoint) - static_cast<int>(Op::SetNormal) == kThird - kNormal,
+              "operations out of the axes' and registers' order");
+std::uint8_t AxisOf(Op op)
+{
+    return static_cast<std::uint8_t>(static_cast<int>(op) - static_cast<int>(Op::SetX));
+}
+
+Register RegisterOf(Op op)
+{
+    return static_cast<Register>(kNormal + static_cast<int>(op) - static_cast<int>(Op::SetNormal));
+}
+
+bool IsSetAxis(Op op)
+{
+    return op == Op::SetX || op == Op::SetY || op == Op::SetZ;
+}
+
+bool IsSetRegister(Op op)
+{
+    return op == Op::SetNormal || op == Op::SetFirstPoint || op == Op::SetSecondPoint ||
+           op == Op::SetThirdPoint;
+}
+
+// GetFloat, a coordinate set, and perhaps the point copied: one store.
+NumberStore NumberStoreOf(const Op* ops, std::size_t size)
+{
+    if ((size != 2 && size != 3) || ops[0] != Op::GetFloat || !IsSetAxis(ops[1]) ||
+        (size == 3 && !IsSetRegister(ops[2])))
+        return NumberStore{kNoAxis, kNowhere};
+    return NumberStore{AxisOf(ops[1]), size == 3 ? RegisterOf(ops[2]) : kNowhere};
+}
+
 // The automaton's steps as one entry per (state, byte): next state in the
 // low 16 bits, action list above; and each list's operations.
 struct DenseTable
@@ -84,6 +139,7 @@ struct DenseTable
     std::vector<std::uint32_t> listBegin; // one more than there are lists
     std::vector<Op> ops;
     std::vector<std::uint8_t> actions;
+    std::vector<NumberStore> stores; // per list
     std::uint16_t errorState = 0;
 };
 
@@ -176,6 +232,9 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         }
     }
     table.listBegin.push_back(static_cast<std::uint32_t>(table.ops.size()));
+    for (std::size_t list = 0; list + 1 < table.listBegin.size(); ++list)
+        table.stores.push_back(NumberStoreOf(table.ops.data() + table.listBegin[list],
+                                             table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
     return table;
 }
@@ -328,94 +387,76 @@ void AdvanceLines(misc::qnLineTracker& t, const std::uint8_t* bytes, std::size_t
     t.column = static_cast<std::uint64_t>(end - (last + 1));
 }
 
-// Digits, a point, digits and an exponent whose value is m x 10^e with m
-// below 2^53 and |e| at most 22: one correctly rounded product or quotient of
-// two exact doubles is the correctly rounded value strtod gives. False for
-// every other text (no digits, more digits, larger exponents).
-inline bool ReadShortDecimal(const char* begin, const char* end, double& value)
+// The bytes a number token of the automaton is made of.
+inline bool IsNumberByte(char c)
 {
-    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* p = begin;
-    // Leading zeros, before and after the point, add no significant digit.
+    return static_cast<unsigned>(c - '0') < 10u || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// strtod's value where from_chars finds the number too large or too small for
+// a double: its power of ten decides between infinity and zero. The text is
+// the number from its first digit or point on, as from_chars read it.
+double OutOfRange(const char* p, const char* end, bool negative)
+{
     while (p != end && *p == '0')
         ++p;
-    bool anyDigit = p != begin;
-    std::uint64_t mantissa = 0;
-    int exponent = 0; // of the last digit taken
-    const char* first = p;
+    std::int64_t magnitude = 0;
     while (p != end && static_cast<unsigned>(*p - '0') < 10u)
-        mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
-    std::ptrdiff_t digits = p - first;
-    anyDigit = anyDigit || digits > 0;
+    {
+        ++magnitude;
+        ++p;
+    }
     if (p != end && *p == '.')
     {
-        const char* fraction = ++p;
-        if (digits == 0)
+        ++p;
+        if (magnitude == 0)
             while (p != end && *p == '0')
+            {
+                --magnitude;
                 ++p;
-        const char* significant = p;
+            }
         while (p != end && static_cast<unsigned>(*p - '0') < 10u)
-            mantissa = 10 * mantissa + static_cast<std::uint64_t>(*p++ - '0');
-        digits += p - significant;
-        exponent = -static_cast<int>(p - fraction);
-        anyDigit = anyDigit || p != fraction;
+            ++p;
     }
-    if (!anyDigit || digits > 19)
-        return false;
     if (p != end && (*p == 'e' || *p == 'E'))
     {
         const char* q = p + 1;
-        bool negative = false;
+        const bool down = q != end && *q == '-';
         if (q != end && (*q == '+' || *q == '-'))
-            negative = *q++ == '-';
-        // Without a digit the exponent is not part of the number.
-        if (q != end && static_cast<unsigned>(*q - '0') < 10u)
-        {
-            int written = 0;
-            for (; q != end && static_cast<unsigned>(*q - '0') < 10u; ++q)
-            {
-                written = 10 * written + (*q - '0');
-                if (written > 1000)
-                    return false;
-            }
-            exponent += negative ? -written : written;
-        }
+            ++q;
+        // Held far below the limits: any such power is out of range.
+        std::int64_t written = 0;
+        for (; q != end && static_cast<unsigned>(*q - '0') < 10u; ++q)
+            written = std::min<std::int64_t>(10 * written + (*q - '0'), std::int64_t(1) << 40);
+        magnitude += down ? -written : written;
     }
-    if (mantissa == 0)
-    {
-        value = 0.0;
-        return true;
-    }
-    if (mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
-        return false;
-    const double m = static_cast<double>(mantissa);
-    value = exponent >= 0 ? m * kPowers[exponent] : m / kPowers[-exponent];
-    return true;
+    const double value = magnitude > 0 ? HUGE_VAL : 0.0;
+    return negative ? -value : value;
 }
 
-// A sign, then a digit or a point: strtod reads a decimal (no spaces, inf,
-// nan or hexadecimal before it), whatever follows it.
-inline bool ReadPlainNumber(const char* text, std::size_t size, double& value)
-{
-    if (size == 0)
-        return false;
-    const char* end = text + size;
-    const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
-    if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.') ||
-        (digits[0] == '0' && digits + 1 != end && (digits[1] == 'x' || digits[1] == 'X')))
-        return false;
-    if (!ReadShortDecimal(digits, end, value))
-        return false;
-    if (*text == '-')
-        value = -value;
-    return true;
-}
-
+// strtod's value of a text of number bytes only: a '+' taken, the longest
+// leading part that forms a decimal, 0 when there is none.
 inline double ReadNumber(const char* text, std::size_t size)
 {
-    double value;
-    return ReadPlainNumber(text, size, value) ? value : detail::ParseSTLNumber(text, size);
+    const char* begin = text;
+    const char* const end = text + size;
+    if (begin != end && *begin == '+')
+    {
+        ++begin;
+        // from_chars would take the second sign.
+        if (begin != end && *begin == '-')
+            return 0.0;
+    }
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
+    if (read.ec == std::errc())
+        return value;
+    if (read.ec == std::errc::result_out_of_range)
+    {
+        const bool negative = *begin == '-';
+        return OutOfRange(begin + (negative ? 1 : 0), end, negative);
+    }
+    return 0.0;
 }
 } // namespace
 
@@ -423,34 +464,10 @@ namespace detail
 {
 double ParseSTLNumber(const char* text, std::size_t size)
 {
-    double value = 0.0;
-    if (ReadPlainNumber(text, size, value))
-        return value;
-    // from_chars reads what strtod reads where the text holds digits, points,
-    // signs and exponent letters only and the value is in range; anything
-    // else (spaces, hexadecimal, inf, nan, out of range) goes to strtod.
-    bool plain = size > 0;
-    for (std::size_t i = 0; i < size && plain; ++i)
-    {
-        const char c = text[i];
-        plain = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-    }
-    if (plain)
-    {
-        const char* begin = text;
-        const char* end = text + size;
-        const bool negative = *begin == '-';
-        if (*begin == '+' || *begin == '-')
-            ++begin;
-        // A second sign forms no number.
-        if (begin == end || *begin == '+' || *begin == '-')
-            return 0.0;
-        const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
-        if (read.ec == std::errc::invalid_argument)
-            return 0.0;
-        if (read.ec == std::errc())
-            return negative ? -value : value;
-    }
+    // Other bytes (spaces, hexadecimal, inf, nan) never come from the
+    // automaton; strtod reads such texts.
+    if (std::all_of(text, text + size, IsNumberByte))
+        return ReadNumber(text, size);
     const std::string copy(text, size);
     return std::strtod(copy.c_str(), nullptr);
 }
@@ -605,62 +622,66 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
             {
                 mark(i, previous, state, previousEntry, entry);
                 const std::uint32_t list = (entry >> 16) & 0xFFu;
-                for (std::uint32_t k = table.listBegin[list]; k != table.listBegin[list + 1]; ++k)
+                const NumberStore store = table.stores[list];
+                const auto takeNumber = [&]()
                 {
-                    switch (table.ops[k])
+                    if (m_token.empty())
+                        m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
+                    else
                     {
-                    case Op::Push:
-                        if (spanEnd != i || spanEnd == spanBegin)
-                        {
-                            m_token.append(text + spanBegin, spanEnd - spanBegin);
-                            spanBegin = i;
-                        }
-                        spanEnd = i + 1;
-                        break;
-                    case Op::GetFloat:
-                        if (m_token.empty())
-                            m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
-                        else
-                        {
-                            m_token.append(text + spanBegin, spanEnd - spanBegin);
-                            m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
-                        }
-                        m_token.clear();
-                        spanBegin = spanEnd = 0;
-                        break;
-                    case Op::SetX:
-                        m_current.x = m_number;
-                        break;
-                    case Op::SetY:
-                        m_current.y = m_number;
-                        break;
-                    case Op::SetZ:
-                        m_current.z = m_number;
-                        break;
-                    case Op::SetNormal:
-                        m_normal = m_current;
-                        break;
-                    case Op::SetFirstPoint:
-                        m_first = m_current;
-                        break;
-                    case Op::SetSecondPoint:
-                        m_second = m_current;
-                        break;
-                    case Op::SetThirdPoint:
-                        m_third = m_current;
-                        break;
-                    case Op::OutputTriangle:
-                        OutputTriangle(m_normal, m_first, m_second, m_third);
-                        break;
-                    case Op::Other:
                         m_token.append(text + spanBegin, spanEnd - spanBegin);
-                        spanBegin = spanEnd = 0;
-                        SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry, entry);
-                        at.synced = i + 1;
-                        OnAction(table.actions[k]);
-                        break;
+                        m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
                     }
+                    m_token.clear();
+                    spanBegin = spanEnd = 0;
+                };
+                if (store.axis != kNoAxis)
+                {
+                    takeNumber();
+                    m_points[kCurrent][store.axis] = m_number;
+                    m_points[store.to] = m_points[kCurrent];
                 }
+                else
+                    for (std::uint32_t k = table.listBegin[list]; k != table.listBegin[list + 1]; ++k)
+                    {
+                        switch (table.ops[k])
+                        {
+                        case Op::Push:
+                            if (spanEnd != i || spanEnd == spanBegin)
+                            {
+                                m_token.append(text + spanBegin, spanEnd - spanBegin);
+                                spanBegin = i;
+                            }
+                            spanEnd = i + 1;
+                            break;
+                        case Op::GetFloat:
+                            takeNumber();
+                            break;
+                        case Op::SetX:
+                        case Op::SetY:
+                        case Op::SetZ:
+                            m_points[kCurrent][AxisOf(table.ops[k])] = m_number;
+                            break;
+                        case Op::SetNormal:
+                        case Op::SetFirstPoint:
+                        case Op::SetSecondPoint:
+                        case Op::SetThirdPoint:
+                            m_points[RegisterOf(table.ops[k])] = m_points[kCurrent];
+                            break;
+                        case Op::OutputTriangle:
+                            OutputTriangle(m_points[kNormal], m_points[kFirst], m_points[kSecond],
+                                           m_points[kThird]);
+                            break;
+                        case Op::Other:
+                            m_token.append(text + spanBegin, spanEnd - spanBegin);
+                            spanBegin = spanEnd = 0;
+                            SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry,
+                                      entry);
+                            at.synced = i + 1;
+                            OnAction(table.actions[k]);
+                            break;
+                        }
+                    }
             }
             if (state == errorState)
             {
@@ -705,43 +726,44 @@ void qnASTLParser<T>::SyncSteps(const std::uint8_t* bytes, std::size_t from, std
 
 template <typename T> void qnASTLParser<T>::SetX(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_current.x = Self(machine).m_number;
+    Self(machine).m_points[kCurrent].x = Self(machine).m_number;
 }
 
 template <typename T> void qnASTLParser<T>::SetY(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_current.y = Self(machine).m_number;
+    Self(machine).m_points[kCurrent].y = Self(machine).m_number;
 }
 
 template <typename T> void qnASTLParser<T>::SetZ(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_current.z = Self(machine).m_number;
+    Self(machine).m_points[kCurrent].z = Self(machine).m_number;
 }
 
 template <typename T> void qnASTLParser<T>::SetNormal(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_normal = Self(machine).m_current;
+    Self(machine).m_points[kNormal] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::SetFirstPoint(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_first = Self(machine).m_current;
+    Self(machine).m_points[kFirst] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::SetSecondPoint(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_second = Self(machine).m_current;
+    Self(machine).m_points[kSecond] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::SetThirdPoint(misc::qnFunctionalAsciiFSM* machine)
 {
-    Self(machine).m_third = Self(machine).m_current;
+    Self(machine).m_points[kThird] = Self(machine).m_points[kCurrent];
 }
 
 template <typename T> void qnASTLParser<T>::CallOutputTriangle(misc::qnFunctionalAsciiFSM* machine)
 {
     qnASTLParser& self = Self(machine);
-    self.OutputTriangle(self.m_normal, self.m_first, self.m_second, self.m_third);
+    self.OutputTriangle(self.m_points[kNormal], self.m_points[kFirst], self.m_points[kSecond],
+                        self.m_points[kThird]);
 }
 
 template class qnASTLParser<float>;

@@ -1,6 +1,7 @@
 // The ASCII STL parser's table-reading driver against its per-byte steps, and
 // its number reading against strtod, on random texts.
 #include "MeshTestSupport.h"
+#include "Oracles/ReferenceSTLNumber.h"
 
 #include <mesh/qnASTLParser.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +136,129 @@ TEST(STLNumbers, RandomTextsReadAsStrtodReadsThem)
         }
         const double got = cadcam::detail::ParseSTLNumber(text.data(), text.size());
         ASSERT_TRUE(SameBits(got, ByStrtod(text))) << '"' << text << '"';
+    }
+}
+
+// Texts where readers go wrong: long and many-digit mantissas, exponents at
+// and past the limits, denormals, halfway cases, signs, leading zeros and
+// trailing bytes.
+std::string AdversarialNumber(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> pick(0, 99);
+    const auto digits = [&](int n, bool nonzeroFirst)
+    {
+        std::string d;
+        for (int k = 0; k < n; ++k)
+            d.push_back(
+                static_cast<char>('0' + (k == 0 && nonzeroFirst ? 1 + pick(random) % 9 : pick(random) % 10)));
+        return d;
+    };
+    std::string text;
+    const int sign = pick(random) % 5;
+    text += sign == 0 ? "+" : sign == 1 ? "-" : sign == 2 && pick(random) < 5 ? "+-" : "";
+    if (pick(random) < 20)
+        text += std::string(static_cast<std::size_t>(pick(random) % 30), '0');
+    const int shape = pick(random) % 6;
+    const int length = shape == 0 ? 1 + pick(random) % 800 : 1 + pick(random) % 25;
+    text += digits(length, true);
+    if (pick(random) < 70)
+    {
+        text += ".";
+        if (pick(random) < 30)
+            text += std::string(static_cast<std::size_t>(pick(random) % 330), '0');
+        text += digits(pick(random) % 40, false);
+    }
+    if (pick(random) < 75)
+    {
+        // Around the double and float limits, the denormal ends and far past them.
+        static const int limits[] = {0,   22,  23,  38,  39,  45,  46,  307,  308,
+                                     309, 310, 323, 324, 325, 343, 400, 1000, 99999};
+        const int limit = limits[pick(random) % (sizeof(limits) / sizeof(limits[0]))];
+        const int exponent = (pick(random) < 50 ? -1 : 1) * (limit + pick(random) % 5 - 2) - (length - 1);
+        text += pick(random) < 50 ? "e" : "E";
+        if (exponent >= 0 && pick(random) < 50)
+            text += "+";
+        text += std::to_string(exponent);
+    }
+    static const char* const tails[] = {"", "", "", "e", "e+", "E-", ".", "..5", "+1", "-3", "e5e5", "1.2"};
+    text += tails[pick(random) % (sizeof(tails) / sizeof(tails[0]))];
+    return text;
+}
+
+// Values at the ends of the ranges and halfway between neighbouring doubles
+// and floats, printed exactly.
+std::vector<std::string> BoundaryNumbers()
+{
+    std::vector<std::string> texts;
+    char buffer[1200];
+    const auto print = [&](double v)
+    {
+        for (const char* format : {"%.17g", "%.9e", "%.40e", "%.800g"})
+        {
+            std::snprintf(buffer, sizeof(buffer), format, v);
+            texts.emplace_back(buffer);
+        }
+    };
+    for (const double v :
+         {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+          std::numeric_limits<double>::denorm_min(), 2 * std::numeric_limits<double>::denorm_min(),
+          static_cast<double>(std::numeric_limits<float>::max()),
+          static_cast<double>(std::numeric_limits<float>::min()),
+          static_cast<double>(std::numeric_limits<float>::denorm_min()), 0.1, 1.0 / 3.0})
+    {
+        print(v);
+        print(std::nextafter(v, 0.0));
+        print(std::nextafter(v, HUGE_VAL));
+        // The exact midpoint to the next double up, and to the next float up.
+        const long double up = std::nextafter(v, HUGE_VAL);
+        print(static_cast<double>((static_cast<long double>(v) + up) / 2));
+        const float f = static_cast<float>(v);
+        const long double fup = std::nextafter(f, HUGE_VALF);
+        std::snprintf(buffer, sizeof(buffer), "%.60Le", (static_cast<long double>(f) + fup) / 2);
+        texts.emplace_back(buffer);
+    }
+    // Midpoints of doubles written with all their digits: the halfway cases.
+    std::snprintf(buffer, sizeof(buffer), "%.1100Lf",
+                  (1.0L + static_cast<long double>(std::nextafter(1.0, 2.0))) / 2);
+    texts.emplace_back(buffer);
+    std::snprintf(buffer, sizeof(buffer), "%.1100Lf",
+                  static_cast<long double>(std::numeric_limits<double>::denorm_min()) / 2);
+    texts.emplace_back(buffer);
+    return texts;
+}
+
+TEST(STLNumbers, ReadAsTheFirstReaderAndStrtodReadThem)
+{
+    std::mt19937 random(29);
+    std::vector<std::string> texts = BoundaryNumbers();
+    for (int round = 0; round < 100000; ++round)
+        texts.push_back(AdversarialNumber(random));
+    for (const std::string& text : texts)
+    {
+        const double got = cadcam::detail::ParseSTLNumber(text.data(), text.size());
+        const double first = meshtest::ReferenceSTLNumber(text.data(), text.size());
+        const double want = ByStrtod(text);
+        ASSERT_TRUE(SameBits(got, want)) << '"' << text << "\": " << got << " against " << want;
+        ASSERT_TRUE(SameBits(got, first)) << '"' << text << '"';
+        const float narrowed = static_cast<float>(got);
+        const float wantNarrowed = static_cast<float>(want);
+        ASSERT_EQ(std::memcmp(&narrowed, &wantNarrowed, sizeof(float)), 0) << '"' << text << '"';
+    }
+}
+
+TEST(STLNumbers, OtherTextsAsTheFirstReaderReadThem)
+{
+    // Bytes no number token holds go to strtod as before.
+    for (const char* c : {"0x1p3", "-0x1.8p1", "0X10", "inf", "-INF", "infinity", "nan", "-nan(1)", " 1",
+                          "\t-2", "\n3e2", "1 2", "1,5", "1f", "0x", "x1"})
+    {
+        const std::string text(c);
+        const double got = cadcam::detail::ParseSTLNumber(text.data(), text.size());
+        const double first = meshtest::ReferenceSTLNumber(text.data(), text.size());
+        if (std::isnan(first))
+            EXPECT_TRUE(std::isnan(got)) << '"' << text << '"';
+        else
+            EXPECT_TRUE(SameBits(got, first)) << '"' << text << '"';
     }
 }
 

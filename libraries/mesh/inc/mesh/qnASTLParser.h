@@ -23,7 +23,8 @@ const misc::qnAsciiFSMSpecification& ASCIISTLSpecification();
 // How often the built-in automaton was read: 1 once a parser was made.
 std::uint32_t ASCIISTLSpecificationReads();
 // strtod's value of the text (the longest leading part that forms a number,
-// 0 when none does), read with std::from_chars where that gives the same.
+// 0 when none does), read with std::from_chars; a text with bytes no number
+// token holds (spaces, hexadecimal, inf, nan) is read by strtod itself.
 double ParseSTLNumber(const char* text, std::size_t size);
 } // namespace detail
 
@@ -87,11 +88,9 @@ private:
 
     std::string m_token;
     T m_number = T(0);
-    point_type m_current;
-    point_type m_normal;
-    point_type m_first;
-    point_type m_second;
-    point_type m_third;
+    // The point being read, the normal, the three corners, and one that
+    // nothing reads: a list storing no point copies to it.
+    point_type m_points[6];
 };
 
 // Parses a whole ASCII stream into the mesh in its constructor.
