@@ -70,14 +70,17 @@ void BM_RefineSubVolume(benchmark::State& state)
     state.counters["nailsPerAxis"] = static_cast<double>(scene.layout.Get(0).scaling.count);
 }
 BENCHMARK(BM_RefineSubVolume)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-// Four sub-volumes the moves cross, refined at factor 4 by 1 or 4 refinement
-// threads sharing the engine lock: the tasks' own scaling, without the job worker.
+// Four sub-volumes the moves cross, refined at factor 2, 4 or 8 by 1 or 4
+// refinement threads sharing the engine lock: the tasks' own scaling, without
+// the job worker.
 void BM_RefineFourSubVolumes(benchmark::State& state)
 {
     PassScene& scene = Scene();
     const int threads = static_cast<int>(state.range(0));
+    const std::int32_t factor = static_cast<std::int32_t>(state.range(1));
     Ardeval::StockRefineResimulator& resimulator = scene.engine->GetStockRefine()->GetResimulator();
     const std::int32_t cells[4][2] = {{7, 8}, {8, 8}, {7, 9}, {8, 9}};
+    Ardeval::RefineStatistics sums[4];
     for (auto _ : state)
     {
 #pragma omp parallel for num_threads(threads) schedule(static, 1)
@@ -88,14 +91,34 @@ void BM_RefineFourSubVolumes(benchmark::State& state)
             task.x = cells[k][0];
             task.y = cells[k][1];
             task.z = 7;
-            task.factor = 4;
+            task.factor = factor;
             Ardeval::RefineStatistics statistics;
             resimulator.RefineSubVolume(task, threads > 1, statistics);
+            sums[k].AddTaskFigures(statistics);
         }
     }
     state.SetItemsProcessed(state.iterations() * 4);
+    // Milliseconds per task of each step: the steps that stretch with threads.
+    Ardeval::RefineStatistics total;
+    for (const Ardeval::RefineStatistics& s : sums)
+        total.AddTaskFigures(s);
+    const double perTask =
+        1e3 / (4.0 * static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
+    state.counters["initMs"] = total.stockInitTime * perTask;
+    state.counters["recutMs"] = total.recutTime * perTask;
+    state.counters["redrawMs"] = total.redrawTime * perTask;
+    state.counters["taskMs"] = total.taskTime * perTask;
+    // The slowest task bounds the four-thread time.
+    float slowest = 0.0f;
+    for (const Ardeval::RefineStatistics& s : sums)
+        slowest = std::max(slowest, s.taskTime);
+    state.counters["slowestMs"] = slowest * perTask * 4.0;
 }
-BENCHMARK(BM_RefineFourSubVolumes)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefineFourSubVolumes)
+    ->ArgsProduct({{1, 4}, {2, 4, 8}})
+    ->ArgNames({"threads", "factor"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same four sub-volumes as one job of the process-wide job worker, whose
 // loop runs on 1 or 4 threads.

@@ -35,10 +35,12 @@ void Collector::CollectSubVolume(qnvRenderSubVolumeData& data)
     const std::vector<qnvRenderTriangle>& triangles = TriangulateCycleCollection(data.primitives);
     const std::size_t first = store.size();
     store.insert(store.end(), triangles.begin(), triangles.end());
-    // Reserved for every corner of the store, so the copies never move.
+    // Reserved for every corner appended here, so the copies never move. Not
+    // for the whole store: that reserves the square of the triangle count, and
+    // mapping and unmapping it serialises the refinement threads in the kernel.
     m_container->vertexData.emplace_back();
     std::vector<qnvVertexData>& copies = m_container->vertexData.back();
-    copies.reserve(3 * store.size());
+    copies.reserve(3 * (store.size() - first));
     for (std::size_t t = first; t < store.size(); ++t)
         for (qnvRenderCorner& corner : store[t].corners)
             if (corner.data != nullptr)

@@ -772,6 +772,9 @@ void StockRefineResimulator::StoreRefinedResult(std::int32_t x, std::int32_t y, 
                                                 const cadcam::qn3dBoundingBox<float>* refinedBox)
 {
     std::exception_ptr failure;
+    // The replaced result is released after the section: freeing its storage
+    // unmaps memory, which must not hold up the other tasks' stores.
+    std::shared_ptr<PrimitivesContainer> replaced;
 #pragma omp critical(qnStockRefineResults)
     failure = Caught(
         [&]
@@ -779,6 +782,7 @@ void StockRefineResimulator::StoreRefinedResult(std::int32_t x, std::int32_t y, 
             std::shared_ptr<PrimitivesContainer>& cell = m_refinedResults(x, y, z);
             if (cell && cell->factor > container->factor)
                 return;
+            replaced = std::move(cell);
             cell = container;
             if (refinedBox != nullptr && qnvEngineDebug::GetInstance()->m_DebugRefine.value)
                 DebugDrawRefinedSubVolume(m_layout, *refinedBox, x, y, z, container->factor);

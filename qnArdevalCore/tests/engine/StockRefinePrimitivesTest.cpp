@@ -159,6 +159,34 @@ TEST(RefinedPrimitivesCollector, TheMarginContributesNothing)
     EXPECT_EQ(2u, container->triangleList.triangles.size());
 }
 
+// Each sub-volume's copies are reserved for its own corners: reserving for
+// the whole store grows with the square of the triangle count.
+TEST(RefinedPrimitivesCollector, ReservesCopiesForTheCollectedCornersOnly)
+{
+    auto container = std::make_shared<Container>();
+    const std::int32_t task[3] = {0, 0, 0}, grid[3] = {4, 4, 4};
+    Collector collector(container, task, grid, 2);
+    qnvVertexData source;
+    source.stamp = 9;
+    for (std::int32_t x = 1; x < 4; ++x)
+    {
+        qnvRenderSubVolumeData d = OnePoint(x, 1, 1, &source);
+        for (int k = 0; k < 9; ++k)
+            d.primitives.triangles.push_back(d.primitives.triangles.front());
+        collector.CollectSubVolume(d);
+    }
+    ASSERT_EQ(30u, container->triangleList.triangles.size());
+    ASSERT_EQ(3u, container->vertexData.size());
+    for (const std::vector<qnvVertexData>& copies : container->vertexData)
+    {
+        EXPECT_EQ(30u, copies.size());
+        EXPECT_EQ(30u, copies.capacity());
+    }
+    for (const qnvRenderTriangle& t : container->triangleList.triangles)
+        for (const qnvRenderCorner& c : t.corners)
+            EXPECT_EQ(9, c.data->stamp) << "copies stay where the corners point";
+}
+
 TEST_F(HandOver, WaitsWhileATaskHoldsTheResultsLock)
 {
     Store(1, 0, 0, 2, 3);
