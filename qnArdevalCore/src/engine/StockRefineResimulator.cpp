@@ -232,17 +232,7 @@ void StockRefineResimulator::TakeSnapshot()
     const qnvSimulationList& list = *m_engine->GetSimulationList();
     auto snapshot = std::make_shared<qnvSimulationList>(list);
     // New tool objects, so that the snapshot shares none with the engine.
-    snapshot->tools.Clear();
-    for (std::uint64_t i = 0; i < list.tools.GetCount(); ++i)
-    {
-        const qnvTool& entry = list.tools.GetToolEntry(i);
-        qnvToolPointer copy(new qnvTool(entry.GetToolPtr(), entry.uniqueId, entry.toolType));
-        copy->id = entry.id;
-        copy->behavior = entry.behavior;
-        std::copy(entry.cuttingParts, entry.cuttingParts + 4, copy->cuttingParts);
-        std::copy(entry.moveModes, entry.moveModes + 4, copy->moveModes);
-        snapshot->tools.AppendTool(copy);
-    }
+    snapshot->tools.CopyOwnTools(list.tools);
     m_simulationList = std::move(snapshot);
 }
 
@@ -252,11 +242,7 @@ void StockRefineResimulator::CreateMoveMap(double& seconds)
     qnvCollisionHandling::SafetyDistances safety;
     if (const qnvParameters* parameters = m_engine->GetParameters())
     {
-        const qnvSafetyDistances effective = parameters->GetEffectiveSafetyDistances();
-        safety.flute = effective.element[0];
-        safety.shaft = effective.element[1];
-        safety.arbor = effective.element[2];
-        safety.holder = effective.element[3];
+        safety = qnvCollisionHandling::ToSafetyDistances(parameters->GetEffectiveSafetyDistances());
     }
     auto* engine = dynamic_cast<qnvEngine*>(m_engine);
     const std::int32_t turningAxis = engine != nullptr ? engine->GetCutState().turningRotaryAxis : 2;

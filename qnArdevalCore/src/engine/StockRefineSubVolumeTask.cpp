@@ -265,15 +265,7 @@ void TrimRefinedSurface(qnvExtFieldWorkpiece& refined, CellGrid& g, int d)
 std::unique_ptr<qnvSimulationList> MakePrivateList(const qnvSimulationList& snapshot)
 {
     std::unique_ptr<qnvSimulationList> list(new qnvSimulationList(snapshot));
-    list->tools.Clear();
-    for (std::uint64_t k = 0; k < snapshot.tools.GetCount(); ++k)
-    {
-        const qnvTool& source = snapshot.tools.GetToolEntry(k);
-        qnvToolPointer tool(new qnvTool(source.GetToolPtr(), source.uniqueId, source.toolType));
-        tool->behavior = source.behavior;
-        tool->id = source.id;
-        list->tools.AppendTool(tool);
-    }
+    list->tools.CopyOwnTools(snapshot.tools);
     return list;
 }
 } // namespace
@@ -864,19 +856,10 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     {
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
         const qnvParameters& parameters = *m_engine->GetParameters();
-        const qnvCollisionTolerances t = parameters.GetEffectiveTolerances(m_stock);
-        recut.tolerances.flute = t.element[0];
-        recut.tolerances.shaft = t.element[1];
-        recut.tolerances.arbor = t.element[2];
-        recut.tolerances.holder = t.element[3];
-        recut.tolerances.rapid = t.rapid;
-        recut.tolerances.rapidAcceleration = t.rapidAcceleration;
-        recut.tolerances.fieldMagnitudeFloor = t.scale;
-        const qnvSafetyDistances safety = parameters.GetEffectiveSafetyDistances();
-        recut.safetyDistances.flute = safety.element[0];
-        recut.safetyDistances.shaft = safety.element[1];
-        recut.safetyDistances.arbor = safety.element[2];
-        recut.safetyDistances.holder = safety.element[3];
+        recut.tolerances =
+            qnvCollisionHandling::ToCollisionTolerances(parameters.GetEffectiveTolerances(m_stock));
+        recut.safetyDistances =
+            qnvCollisionHandling::ToSafetyDistances(parameters.GetEffectiveSafetyDistances());
         recut.approximationTolerance = m_engine->GetCuttingTolerance();
     }
     recut.toolMinimalTolerance = refined->ScaleByFieldMagnitude(1e-6f);

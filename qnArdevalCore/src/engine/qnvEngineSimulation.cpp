@@ -86,13 +86,7 @@ void qnvEngine::ResetCutState()
 
 qnvCollisionHandling::SafetyDistances qnvEngine::GetSafetyDistances() const
 {
-    const qnvSafetyDistances effective = m_parameters->GetEffectiveSafetyDistances();
-    qnvCollisionHandling::SafetyDistances distances;
-    distances.flute = effective.element[0];
-    distances.shaft = effective.element[1];
-    distances.arbor = effective.element[2];
-    distances.holder = effective.element[3];
-    return distances;
+    return qnvCollisionHandling::ToSafetyDistances(m_parameters->GetEffectiveSafetyDistances());
 }
 
 void qnvEngine::FillSimulationContext(qnvWorkpiece& stock, ms::Context& context)
@@ -135,14 +129,8 @@ void qnvEngine::FillSimulationSettings(qnvWorkpiece& stock, ms::Context& context
     qnvEngineCutState& cut = *m_cut;
     context.workpiece = &stock;
     context.turningRotaryAxis = cut.turningRotaryAxis;
-    const qnvCollisionTolerances tolerances = m_parameters->GetEffectiveTolerances(&stock);
-    context.tolerances.flute = tolerances.element[0];
-    context.tolerances.shaft = tolerances.element[1];
-    context.tolerances.arbor = tolerances.element[2];
-    context.tolerances.holder = tolerances.element[3];
-    context.tolerances.rapid = tolerances.rapid;
-    context.tolerances.rapidAcceleration = tolerances.rapidAcceleration;
-    context.tolerances.fieldMagnitudeFloor = tolerances.scale;
+    context.tolerances =
+        qnvCollisionHandling::ToCollisionTolerances(m_parameters->GetEffectiveTolerances(&stock));
     context.approximationTolerance = m_cuttingTolerance;
     // 1e-6 times the largest absolute coordinate of the field.
     context.toolMinimalTolerance = stock.ScaleByFieldMagnitude(1e-6f);

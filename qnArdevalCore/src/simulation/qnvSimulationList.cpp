@@ -11,6 +11,7 @@
 
 #include <misc/qnException.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -50,6 +51,22 @@ void qnvToolList::AppendTool(const qnvToolPointer& tool)
     if (!tool)
         Raise("Ardeval::qnvToolList::AppendTool", "Can't append null-pointer to tool-list!");
     m_tools.push_back(tool);
+}
+
+void qnvToolList::CopyOwnTools(const qnvToolList& other)
+{
+    std::vector<qnvToolPointer> tools;
+    tools.reserve(other.m_tools.size());
+    for (const qnvToolPointer& entry : other.m_tools)
+    {
+        qnvToolPointer copy(new qnvTool(entry->GetToolPtr(), entry->uniqueId, entry->toolType));
+        copy->id = entry->id;
+        copy->behavior = entry->behavior;
+        std::copy(entry->cuttingParts, entry->cuttingParts + 4, copy->cuttingParts);
+        std::copy(entry->moveModes, entry->moveModes + 4, copy->moveModes);
+        tools.push_back(copy);
+    }
+    m_tools.swap(tools);
 }
 
 qnvTool& qnvToolList::GetToolEntry(std::uint64_t index)

@@ -2,6 +2,7 @@
 
 #include "qnArdevalCore/tooltrace/qnGenericToolHelper.h"
 #include "qnArdevalCore/tooltrace/qnvPosition.h"
+#include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <misc/qnException.h>
 
@@ -38,6 +39,29 @@ template <typename Record> float ByElementType(std::int32_t type, const Record& 
     }
 }
 } // namespace
+
+CollisionTolerances ToCollisionTolerances(const qnvCollisionTolerances& effective)
+{
+    CollisionTolerances tolerances;
+    tolerances.flute = effective.element[0];
+    tolerances.shaft = effective.element[1];
+    tolerances.arbor = effective.element[2];
+    tolerances.holder = effective.element[3];
+    tolerances.rapid = effective.rapid;
+    tolerances.rapidAcceleration = effective.rapidAcceleration;
+    tolerances.fieldMagnitudeFloor = effective.scale;
+    return tolerances;
+}
+
+SafetyDistances ToSafetyDistances(const qnvSafetyDistances& effective)
+{
+    SafetyDistances distances;
+    distances.flute = effective.element[0];
+    distances.shaft = effective.element[1];
+    distances.arbor = effective.element[2];
+    distances.holder = effective.element[3];
+    return distances;
+}
 
 float GetToolElementCollisionTolerance(std::int32_t elementType, const CollisionTolerances& tolerances)
 {

@@ -100,6 +100,35 @@ TEST(SimulationList, ToolListRangesAndErrors)
               "Ardeval::qnvEventList::AddEvent: Cannot attach null event!");
 }
 
+// A copy whose tools are written (behaviour events) leaves the original's alone.
+TEST(SimulationList, OwnToolCopiesKeepEveryEntryField)
+{
+    qnvSimulationList list;
+    list.AppendTool(MillTool(7));
+    qnvTool& original = list.tools.GetToolEntry(0);
+    original.id = 3;
+    original.cuttingParts[2] = false;
+    original.moveModes[1] = false;
+    original.behavior.Flute.RemovesMaterial = true;
+
+    qnvToolList copy;
+    copy.AppendTool(MillTool(9));
+    copy.CopyOwnTools(list.tools);
+    ASSERT_EQ(1u, copy.GetCount());
+    qnvTool& tool = copy.GetToolEntry(0);
+    EXPECT_NE(&tool, &original);
+    EXPECT_EQ(tool.GetToolPtr().Get(), original.GetToolPtr().Get());
+    EXPECT_EQ(7, tool.uniqueId);
+    EXPECT_EQ(original.toolType, tool.toolType);
+    EXPECT_EQ(3, tool.id);
+    EXPECT_FALSE(tool.cuttingParts[2]);
+    EXPECT_TRUE(tool.cuttingParts[0]);
+    EXPECT_FALSE(tool.moveModes[1]);
+    EXPECT_TRUE(tool.behavior.Flute.RemovesMaterial);
+    tool.behavior.Flute.RemovesMaterial = false;
+    EXPECT_TRUE(original.behavior.Flute.RemovesMaterial);
+}
+
 TEST(SimulationList, ToolWhoseDataFailsIsNotKept)
 {
     qnvSimulationList list;

@@ -62,6 +62,9 @@ public:
 
     // An empty pointer throws "Ardeval::qnvToolList::AppendTool: Can't append null-pointer to tool-list!".
     void AppendTool(const qnvToolPointer& tool);
+    // The entries become new tool objects copied from other's, so that what
+    // is written into a tool (behaviour events) reaches no tool of other.
+    void CopyOwnTools(const qnvToolList& other);
     // Throws "Could not get tool-entry from tool-list! Index is not valid!".
     qnvTool& GetToolEntry(std::uint64_t index);
     const qnvTool& GetToolEntry(std::uint64_t index) const;

@@ -18,6 +18,9 @@ class qnTool;
 
 namespace Ardeval
 {
+struct qnvCollisionTolerances;
+struct qnvSafetyDistances;
+
 namespace qnvCollisionHandling
 {
 // Flute, shaft, arbor, holder.
@@ -49,6 +52,10 @@ struct LinearizedMove
     std::vector<qnvGeneralLinearToolTrace> traces;
     float tolerance = 0.0f;
 };
+
+// The records from the parameters' effective values.
+CollisionTolerances ToCollisionTolerances(const qnvCollisionTolerances& effective);
+SafetyDistances ToSafetyDistances(const qnvSafetyDistances& effective);
 
 // Types outside 1..4 throw "Unknown tool element in
 // qnvCollisionHandling::GetToolElementCollisionTolerance." (or
