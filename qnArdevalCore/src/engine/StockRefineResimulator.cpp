@@ -153,7 +153,15 @@ void StockRefineResimulator::SortTasksByMoveCount(std::vector<RefineTask>& tasks
     const qnvSubVolumeMoveMap* map = m_moveMap.get();
     if (map == nullptr)
         return;
-    const auto moves = [map](const RefineTask& t) { return map->GetMoves(t.x, t.y, t.z).size(); };
+    // A task outside the map's grid touches no move of it.
+    const auto moves = [map](const RefineTask& t) -> std::size_t
+    {
+        const auto& grid = map->moves;
+        if (t.x < 0 || t.y < 0 || t.z < 0 || t.x >= grid.GetCountX() || t.y >= grid.GetCountY() ||
+            t.z >= grid.GetCountZ())
+            return 0;
+        return map->GetMoves(t.x, t.y, t.z).size();
+    };
     auto first = tasks.begin();
     while (first != tasks.end())
     {
