@@ -389,7 +389,6 @@ void qnvEngine::ReportChangedRegion(const cadcam::qn3dBoundingBox<float>& change
 void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<float>& changedBox,
                                  const cadcam::qn2dBoundingBox<float>& rotationalBox, bool flushRequested)
 {
-    qnvEngineCutState& cut = *m_cut;
     qnvExtFieldWorkpiece* three = GetExtFieldWorkpiece();
     if (changed)
     {
