@@ -387,6 +387,9 @@ template <typename Body> void RunInParts(std::size_t count, int parts, const Bod
 }
 
 // Floats left as they are when it grows: every use writes before it reads.
+// From the heap rather than mapped: each thread's buffers shrink down its
+// subtree, and the heap hands memory freed by the last build to the next
+// without new faults, where a mapped block would zero a huge page for each.
 class FloatBuffer
 {
 public:
@@ -394,7 +397,7 @@ public:
     {
         if (count > m_capacity)
         {
-            m_data = MakeBlock<float>(count, false);
+            m_data.reset(new float[count]);
             m_capacity = count;
         }
         return m_data.get();
@@ -402,7 +405,7 @@ public:
     float* Data() const { return m_data.get(); }
 
 private:
-    Block<float> m_data;
+    std::unique_ptr<float[]> m_data;
     std::size_t m_capacity = 0;
 };
 
