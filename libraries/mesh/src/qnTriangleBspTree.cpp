@@ -49,41 +49,44 @@ struct HistoryRecord
     bool valid;
 };
 
-// Small blocks come from calloc, large ones are mapped (mapped holds their
-// length) and go back with munmap.
-struct FreeHistories
+// Blocks of plain values. Large ones are fresh mapped memory on a huge-page
+// boundary, in huge pages where it can have them: a fault per 2 MiB instead
+// of per 4 KiB and fewer TLB misses. Mapped memory reads as zero and its pages
+// come in only where it is first touched, so a block costs nothing for the
+// parts never used. Small ones come from malloc (calloc when zeroed).
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
+constexpr std::size_t kMappedBlockBytes = std::size_t(1) << 18;
+
+// `mapped` holds the length of a mapped block, 0 for a malloc one.
+struct FreeBlock
 {
     std::size_t mapped = 0;
-    void operator()(HistoryRecord* records) const
+    void operator()(void* block) const
     {
         if (mapped != 0)
-            ::munmap(records, mapped);
+            ::munmap(block, mapped);
         else
-            std::free(records);
+            std::free(block);
     }
 };
-using HistoryArray = std::unique_ptr<HistoryRecord[], FreeHistories>;
+template <typename T> using Block = std::unique_ptr<T[], FreeBlock>;
 
-// One zeroed block per thread, its pages brought in here rather than page by
-// page in the thread's queries. A large block is fresh mapped memory, zero
-// already, in huge pages where it can have them: a fault per 2 MiB instead of
-// per 4 KiB, fewer TLB misses in the leaf scans, and one write per page
-// rather than a pass over every byte.
-HistoryArray MakeHistories(std::size_t count)
+// Values left as they are unless `zeroed`: every other use writes before it reads.
+template <typename T> Block<T> MakeBlock(std::size_t count, bool zeroed)
 {
-    constexpr std::size_t kHugePage = std::size_t(1) << 21;
-    constexpr std::size_t kPage = 4096;
+    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                  "a block holds plain values");
     if (count == 0)
-        return HistoryArray();
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(HistoryRecord) - kHugePage)
+        return Block<T>();
+    if (count > (std::numeric_limits<std::size_t>::max() - 2 * kHugePage) / sizeof(T))
         throw std::bad_alloc();
-    const std::size_t size = count * sizeof(HistoryRecord);
-    if (size < kHugePage)
+    const std::size_t size = count * sizeof(T);
+    if (size < kMappedBlockBytes)
     {
-        void* records = std::calloc(count, sizeof(HistoryRecord));
-        if (records == nullptr)
+        void* block = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(size);
+        if (block == nullptr)
             throw std::bad_alloc();
-        return HistoryArray(static_cast<HistoryRecord*>(records));
+        return Block<T>(static_cast<T*>(block));
     }
     // Room to start on a huge-page boundary; the ends beyond it go back at once.
     const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
@@ -98,11 +101,17 @@ HistoryArray MakeHistories(std::size_t count)
     const std::size_t tail = address + rounded + kHugePage - (aligned + rounded);
     if (tail != 0)
         ::munmap(reinterpret_cast<void*>(aligned + rounded), tail);
-    char* records = reinterpret_cast<char*>(aligned);
-    ::madvise(records, rounded, MADV_HUGEPAGE);
-    for (std::size_t at = 0; at < size; at += kPage)
-        static_cast<volatile char*>(records)[at] = 0;
-    return HistoryArray(reinterpret_cast<HistoryRecord*>(records), FreeHistories{rounded});
+    ::madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+    return Block<T>(reinterpret_cast<T*>(aligned), FreeBlock{rounded});
+}
+
+using HistoryArray = Block<HistoryRecord>;
+
+// One zeroed block per thread; a large one costs the build no pass over it:
+// each thread's queries bring in the pages of the leaves they reach.
+HistoryArray MakeHistories(std::size_t count)
+{
+    return MakeBlock<HistoryRecord>(count, true);
 }
 
 // What PrepareTriangle computes, in double, for the search beyond the float bound.
@@ -378,6 +387,9 @@ template <typename Body> void RunInParts(std::size_t count, int parts, const Bod
 }
 
 // Floats left as they are when it grows: every use writes before it reads.
+// From the heap rather than mapped: each thread's buffers shrink down its
+// subtree, and the heap hands memory freed by the last build to the next
+// without new faults, where a mapped block would zero a huge page for each.
 class FloatBuffer
 {
 public:
@@ -464,6 +476,7 @@ struct qnTriangleBspTree::BuildRecord
 struct qnTriangleBspTree::BuildScratch
 {
     const BuildRecord* records = nullptr;
+    const Sphere* spheres = nullptr;
     // How many more times large nodes may hand work to threads of their own
     // (each time doubling the threads at work).
     int spawns = 0;
@@ -758,16 +771,17 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
 
     Node* root = new Node();
     m_root = root;
-    m_spheres.assign(triangles.size(), Sphere());
     const std::size_t count = m_pendingTags.size();
-    std::vector<BuildRecord> records(count);
-    std::vector<qnBspPrepared> prepared(count);
-    std::vector<Sphere> spheres(count);
+    Block<BuildRecord> records = MakeBlock<BuildRecord>(count, false);
+    Block<qnBspPrepared> prepared = MakeBlock<qnBspPrepared>(count, false);
+    // In record order: a leaf takes its triangles' spheres by record.
+    Block<Sphere> spheres = MakeBlock<Sphere>(count, false);
     const double scale = std::ldexp(1.0, -m_shift);
     // The library's configured thread count.
     const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
-    // Computed in place of the pending list by many threads, then put at the
-    // triangles' positions by one (a tag listed twice writes twice alike).
+    // Computed in place of the pending list by many threads, then the
+    // preparations put at the triangles' positions by one (a tag listed twice
+    // writes twice alike).
     RunInParts(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
                [&](std::size_t begin, std::size_t end)
                {
@@ -814,12 +828,10 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     {
         const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
         triangles[position].prepared = prepared[i];
-        m_spheres[position] = spheres[i];
     }
-    std::vector<qnBspPrepared>().swap(prepared);
-    std::vector<Sphere>().swap(spheres);
+    prepared.reset();
     std::vector<std::int32_t>().swap(m_pendingTags);
-    std::vector<std::uint32_t> items(records.size());
+    std::vector<std::uint32_t> items(count);
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<std::uint32_t>(i);
 
@@ -829,8 +841,9 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     try
     {
         BuildScratch scratch;
-        scratch.records = records.data();
-        if (records.size() >= kParallelBuildRecords && !omp_in_parallel())
+        scratch.records = records.get();
+        scratch.spheres = spheres.get();
+        if (count >= kParallelBuildRecords && !omp_in_parallel())
             while ((1 << scratch.spawns) < team)
                 ++scratch.spawns;
         Split(root, items, maxHandles, maxDepth, scratch);
@@ -839,7 +852,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     {
         failure = std::current_exception();
     }
-    std::vector<Sphere>().swap(m_spheres);
+    records.reset();
+    spheres.reset();
     if (failure)
     {
         DeleteTree();
@@ -847,19 +861,13 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
         std::rethrow_exception(failure);
     }
     NumberLeafHistories();
-    // Every thread's history zeroed by a thread of its own.
+    // Mapped, not written: each thread's queries bring in what they touch.
     std::vector<HistoryArray> histories(slots);
-    const bool parallelZeroing = team > 1 && slots > 1 && !omp_in_parallel() &&
-                                 m_historyRecords * sizeof(HistoryRecord) >= (std::size_t(1) << 20);
     try
     {
-        RunInParts(slots, parallelZeroing ? team : 1,
-                   [&](std::size_t begin, std::size_t end)
-                   {
-                       for (std::size_t i = begin; i < end; ++i)
-                           if (m_perThreadHistories || i == 0)
-                               histories[i] = MakeHistories(m_historyRecords);
-                   });
+        for (std::size_t i = 0; i < slots; ++i)
+            if (m_perThreadHistories || i == 0)
+                histories[i] = MakeHistories(m_historyRecords);
     }
     catch (...)
     {
@@ -966,11 +974,13 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     if (leftCount + rightCount >= kParallelBuildRecords && scratch.spawns > 0)
     {
         const int spawns = scratch.spawns - 1;
+        const Sphere* spheres = scratch.spheres;
         std::future<void> leftDone = Spawn(
-            [&, spawns]
+            [&, spawns, spheres]
             {
                 BuildScratch own;
                 own.records = records;
+                own.spheres = spheres;
                 own.spawns = spawns;
                 Split(left, leftItems, maxHandles, budget - 1, own);
             });
@@ -1079,7 +1089,7 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
         const BuildRecord& r = scratch.records[item];
         corners.insert(corners.end(), r.corner, r.corner + 3);
         node->tags.push_back(r.tag);
-        node->spheres.push_back(m_spheres[static_cast<std::size_t>(r.tag & kTagPositionMask)]);
+        node->spheres.push_back(scratch.spheres[item]);
     }
     // Beyond the float bound: fitted in double, kept in tree units.
     // Within the bound every corner is finite: FitOrientedBox without its check.

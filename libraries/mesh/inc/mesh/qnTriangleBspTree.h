@@ -182,6 +182,5 @@ private:
     int m_shift = 0;
     bool m_perThreadHistories = true;
     std::size_t m_historyRecords = 0;
-    std::vector<Sphere> m_spheres;
 };
 } // namespace distTool
