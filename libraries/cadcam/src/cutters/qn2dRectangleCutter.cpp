@@ -21,13 +21,18 @@ template <> struct RectangleTolerance<double>
     static constexpr double value = static_cast<double>(1e-15f);
 };
 
+// The unit left normal of direction d times `offset` (negative: to the right).
+template <typename T> cadcam::qnTPoint2d<T> SideShift(const cadcam::qnTPoint2d<T>& d, T offset)
+{
+    cadcam::qnTPoint2d<T> normal(-d.y, d.x);
+    normal.Normalize();
+    return normal * offset;
+}
+
 // Both end points moved along the unit left normal by `offset` (negative: to the right).
 template <typename T> void ShiftSideways(cadcam::qn2dLine<T>& line, T offset)
 {
-    const cadcam::qnTPoint2d<T> d = line.GetEndPoint() - line.GetStartPoint();
-    cadcam::qnTPoint2d<T> normal(-d.y, d.x);
-    normal.Normalize();
-    const cadcam::qnTPoint2d<T> shift = normal * offset;
+    const cadcam::qnTPoint2d<T> shift = SideShift(line.GetEndPoint() - line.GetStartPoint(), offset);
     line.SetStartPoint(line.GetStartPoint() + shift);
     line.SetEndPoint(line.GetEndPoint() + shift);
 }
@@ -66,6 +71,16 @@ template <typename T> misc::qnAutoPointer<cadcam::qn2dLine<T>> qn2dRectangleCutt
     if (rightLine.IsNull())
         rightLine = ShiftedCopy(sourceLine, -distance);
     return rightLine;
+}
+
+template <typename T>
+void qn2dRectangleCutter<T>::GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start,
+                                         cadcam::qnTPoint2d<T>& end) const
+{
+    const cadcam::qnTPoint2d<T> shift =
+        SideShift(sourceLine.GetEndPoint() - sourceLine.GetStartPoint(), left ? distance : -distance);
+    start = sourceLine.GetStartPoint() + shift;
+    end = sourceLine.GetEndPoint() + shift;
 }
 
 template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()

@@ -471,12 +471,8 @@ CutterRecord MakeRecord(Cutter& cutter)
         record.distance = rectangle->GetDistance();
         if (record.length2 > 0.0)
         {
-            const auto right = rectangle->GetRightLine();
-            const auto left = rectangle->GetLeftLine();
-            record.sides[0][0] = right->GetStartPoint();
-            record.sides[0][1] = right->GetEndPoint();
-            record.sides[1][0] = left->GetStartPoint();
-            record.sides[1][1] = left->GetEndPoint();
+            rectangle->GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
+            rectangle->GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
         }
     }
     else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))

@@ -335,6 +335,29 @@ TYPED_TEST(CutterTest, RectangleInsideTableAndBox)
     EXPECT_FALSE(slanted.IsInside(P<T>(-4.01, 3)));
 }
 
+// The side ends without the lines must be the lines' own ends, bit for bit:
+// the offset trimmer compares them exactly.
+TYPED_TEST(CutterTest, RectangleSideEndsAreTheSideLinesEnds)
+{
+    using T = TypeParam;
+    using Line = cadcam::qn2dLine<T>;
+    const Line lines[] = {Line(P<T>(0, 0), P<T>(10, 0)), Line(P<T>(0.1, 0.7), P<T>(-3.3, 2.9)),
+                          Line(P<T>(1e3, -7), P<T>(1e3 + 1e-3, -7 + 3e-4))};
+    for (const Line& line : lines)
+        for (const T distance : {T(0.3), T(-0.2)})
+        {
+            const intersect::qn2dRectangleCutter<T> cutter(line, distance);
+            cadcam::qnTPoint2d<T> start;
+            cadcam::qnTPoint2d<T> end;
+            cutter.GetSideEnds(true, start, end);
+            EXPECT_EQ(start, cutter.GetLeftLine()->GetStartPoint());
+            EXPECT_EQ(end, cutter.GetLeftLine()->GetEndPoint());
+            cutter.GetSideEnds(false, start, end);
+            EXPECT_EQ(start, cutter.GetRightLine()->GetStartPoint());
+            EXPECT_EQ(end, cutter.GetRightLine()->GetEndPoint());
+        }
+}
+
 TYPED_TEST(CutterTest, RectangleSidesOutlineAndPolygon)
 {
     using T = TypeParam;
