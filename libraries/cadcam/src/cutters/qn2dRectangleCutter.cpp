@@ -106,7 +106,18 @@ template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
 
 template <typename T> bool qn2dRectangleCutter<T>::IsOnBoundary(const cadcam::qn2dLine<T>& line) const
 {
-    return IsSameLine(line, *GetRightLine()) || IsSameLine(line, *GetLeftLine());
+    // IsSameLine against each side, without making the side lines.
+    const cadcam::qnTPoint2d<T>& s = line.GetStartPoint();
+    const cadcam::qnTPoint2d<T>& e = line.GetEndPoint();
+    cadcam::qnTPoint2d<T> start;
+    cadcam::qnTPoint2d<T> end;
+    for (const bool left : {false, true})
+    {
+        GetSideEnds(left, start, end);
+        if ((s == start && e == end) || (s == end && e == start))
+            return true;
+    }
+    return false;
 }
 
 template <typename T> void qn2dRectangleCutter<T>::CreateOutline()
@@ -193,13 +204,17 @@ template <typename T> bool qn2dRectangleCutter<T>::IsApart(const cadcam::qn2dGeo
 
 template <typename T> void qn2dRectangleCutter<T>::CreatePolygon()
 {
-    const misc::qnAutoPointer<cadcam::qn2dLine<T>> left = GetLeftLine();
-    const misc::qnAutoPointer<cadcam::qn2dLine<T>> right = GetRightLine();
+    cadcam::qnTPoint2d<T> leftStart;
+    cadcam::qnTPoint2d<T> leftEnd;
+    cadcam::qnTPoint2d<T> rightStart;
+    cadcam::qnTPoint2d<T> rightEnd;
+    GetSideEnds(true, leftStart, leftEnd);
+    GetSideEnds(false, rightStart, rightEnd);
     misc::qnAutoPointer<cadcam::qn2dPolyLine<T>> shape(new cadcam::qn2dPolyLine<T>());
-    shape->AddPoint(left->GetStartPoint());
-    shape->AddPoint(left->GetEndPoint());
-    shape->AddPoint(right->GetEndPoint());
-    shape->AddPoint(right->GetStartPoint());
+    shape->AddPoint(leftStart);
+    shape->AddPoint(leftEnd);
+    shape->AddPoint(rightEnd);
+    shape->AddPoint(rightStart);
     shape->Close();
     this->polygon = shape;
 }

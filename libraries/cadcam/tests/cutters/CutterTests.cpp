@@ -355,6 +355,8 @@ TYPED_TEST(CutterTest, RectangleSideEndsAreTheSideLinesEnds)
             cutter.GetSideEnds(false, start, end);
             EXPECT_EQ(start, cutter.GetRightLine()->GetStartPoint());
             EXPECT_EQ(end, cutter.GetRightLine()->GetEndPoint());
+            EXPECT_TRUE(cutter.IsOnBoundary(*cutter.GetLeftLine()));
+            EXPECT_TRUE(cutter.IsOnBoundary(Line(end, start)));
         }
 }
 
@@ -416,6 +418,8 @@ TYPED_TEST(CutterTest, RectangleDegenerateCases)
     EXPECT_FALSE(point.IsInside(P<T>(2, 3)));
     EXPECT_FALSE(point.IsInside(P<T>(7, -3)));
     ExpectCadcamCode([&] { point.GetLeftLine(); }, cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([&] { point.IsOnBoundary(cadcam::qn2dLine<T>(P<T>(0, 0), P<T>(1, 0))); },
+                     cadcam::kCantNormalizeNullVector);
     ExpectCadcamCode([&] { point.CreateOutline(); }, cadcam::kCantNormalizeNullVector);
     ExpectCadcamCode([&] { point.GetPolygon(); }, cadcam::kCantNormalizeNullVector);
 }
