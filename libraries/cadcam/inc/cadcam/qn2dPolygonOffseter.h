@@ -61,10 +61,12 @@ public:
 private:
     std::vector<qn2dPolyLine<T>> OrientCopies(const std::vector<qn2dPolyLine<T>>& polyLines) const;
     static T OffsetTolerance(const std::vector<qn2dPolyLine<T>>& polyLines);
-    static qn2dContour<T> MakeOffsetLines(const qn2dPolyLine<T>& source, T distance);
-    static void AddCornerArcs(qn2dContour<T>& offsetLines, const qn2dPolyLine<T>& source, T distance);
+    // Append to `raw`; the arcs go between the lines from `firstLine` on.
+    static void AddOffsetLines(const qn2dPolyLine<T>& source, T distance, qn2dContour<T>& raw);
+    static void AddCornerArcs(qn2dContour<T>& raw, typename qn2dContour<T>::const_iterator firstLine,
+                              const qn2dPolyLine<T>& source, T distance);
     static ContourPointer CopyPolyLineSegments(const std::vector<qn2dPolyLine<T>>& polyLines);
-    ContourPointer CopyAndOrientResult(const qn2dContour<T>& trimmed) const;
+    void OrientResult(qn2dContour<T>& trimmed) const;
 
     std::int32_t m_lineCrossoverHandling = 0;
     std::int32_t m_secondMode = 0;

@@ -30,6 +30,8 @@ public:
     // zero-length segment throws qncadcamException 2189.
     misc::qnAutoPointer<cadcam::qn2dLine<T>> GetLeftLine() const;
     misc::qnAutoPointer<cadcam::qn2dLine<T>> GetRightLine() const;
+    // The ends of GetLeftLine or GetRightLine without making the line.
+    void GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start, cadcam::qnTPoint2d<T>& end) const;
 
     T GetDistance() const { return distance; }
     const cadcam::qn2dLine<T>& GetSourceLine() const { return sourceLine; }

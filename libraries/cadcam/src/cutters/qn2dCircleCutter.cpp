@@ -46,6 +46,8 @@ template <typename G>
 std::vector<T> qn2dCircleCutter<T>::CircleParameters(const G& geometry) const
 {
     std::vector<T> parameters;
+    // Room for both ends and a few crossings: one allocation per visit.
+    parameters.reserve(8);
     // A disc of radius 0 is empty; its circle is a point the engine cannot take parameters on.
     if (radius != T(0))
         cadcam::qnIsIntersect::FindIntersection(static_cast<const cadcam::qn2dGeometry<T>&>(geometry),

@@ -35,7 +35,10 @@ template <typename T> bool qn2dPolygonBasedCutter<T>::IsOnBoundary(const cadcam:
 template <typename T>
 std::vector<T> qn2dPolygonBasedCutter<T>::GetIntersectionParameters(const cadcam::qn2dArc<T>& arc)
 {
-    std::vector<T> parameters = {T(0), T(1)};
+    std::vector<T> parameters;
+    // Room for both ends and a few crossings: one allocation per visit.
+    parameters.reserve(8);
+    parameters.assign({T(0), T(1)});
     cadcam::qnIsIntersect::FindIntersection(arc, GetPolygon(), parameters);
     SortUniqueParameters(parameters);
     return parameters;
@@ -44,7 +47,10 @@ std::vector<T> qn2dPolygonBasedCutter<T>::GetIntersectionParameters(const cadcam
 template <typename T>
 std::vector<T> qn2dPolygonBasedCutter<T>::GetIntersectionParameters(const cadcam::qn2dLine<T>& line)
 {
-    std::vector<T> parameters = {T(0), T(1)};
+    std::vector<T> parameters;
+    // Room for both ends and a few crossings: one allocation per visit.
+    parameters.reserve(8);
+    parameters.assign({T(0), T(1)});
     cadcam::qnIsIntersect::FindIntersection(line, GetPolygon(), parameters);
     SortUniqueParameters(parameters);
     return parameters;

@@ -21,13 +21,18 @@ template <> struct RectangleTolerance<double>
     static constexpr double value = static_cast<double>(1e-15f);
 };
 
+// The unit left normal of direction d times `offset` (negative: to the right).
+template <typename T> cadcam::qnTPoint2d<T> SideShift(const cadcam::qnTPoint2d<T>& d, T offset)
+{
+    cadcam::qnTPoint2d<T> normal(-d.y, d.x);
+    normal.Normalize();
+    return normal * offset;
+}
+
 // Both end points moved along the unit left normal by `offset` (negative: to the right).
 template <typename T> void ShiftSideways(cadcam::qn2dLine<T>& line, T offset)
 {
-    const cadcam::qnTPoint2d<T> d = line.GetEndPoint() - line.GetStartPoint();
-    cadcam::qnTPoint2d<T> normal(-d.y, d.x);
-    normal.Normalize();
-    const cadcam::qnTPoint2d<T> shift = normal * offset;
+    const cadcam::qnTPoint2d<T> shift = SideShift(line.GetEndPoint() - line.GetStartPoint(), offset);
     line.SetStartPoint(line.GetStartPoint() + shift);
     line.SetEndPoint(line.GetEndPoint() + shift);
 }
@@ -68,6 +73,16 @@ template <typename T> misc::qnAutoPointer<cadcam::qn2dLine<T>> qn2dRectangleCutt
     return rightLine;
 }
 
+template <typename T>
+void qn2dRectangleCutter<T>::GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start,
+                                         cadcam::qnTPoint2d<T>& end) const
+{
+    const cadcam::qnTPoint2d<T> shift =
+        SideShift(sourceLine.GetEndPoint() - sourceLine.GetStartPoint(), left ? distance : -distance);
+    start = sourceLine.GetStartPoint() + shift;
+    end = sourceLine.GetEndPoint() + shift;
+}
+
 template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
 {
     this->isBoundingBoxValid = true;
@@ -91,7 +106,18 @@ template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
 
 template <typename T> bool qn2dRectangleCutter<T>::IsOnBoundary(const cadcam::qn2dLine<T>& line) const
 {
-    return IsSameLine(line, *GetRightLine()) || IsSameLine(line, *GetLeftLine());
+    // IsSameLine against each side, without making the side lines.
+    const cadcam::qnTPoint2d<T>& s = line.GetStartPoint();
+    const cadcam::qnTPoint2d<T>& e = line.GetEndPoint();
+    cadcam::qnTPoint2d<T> start;
+    cadcam::qnTPoint2d<T> end;
+    for (const bool left : {false, true})
+    {
+        GetSideEnds(left, start, end);
+        if ((s == start && e == end) || (s == end && e == start))
+            return true;
+    }
+    return false;
 }
 
 template <typename T> void qn2dRectangleCutter<T>::CreateOutline()
@@ -178,13 +204,17 @@ template <typename T> bool qn2dRectangleCutter<T>::IsApart(const cadcam::qn2dGeo
 
 template <typename T> void qn2dRectangleCutter<T>::CreatePolygon()
 {
-    const misc::qnAutoPointer<cadcam::qn2dLine<T>> left = GetLeftLine();
-    const misc::qnAutoPointer<cadcam::qn2dLine<T>> right = GetRightLine();
+    cadcam::qnTPoint2d<T> leftStart;
+    cadcam::qnTPoint2d<T> leftEnd;
+    cadcam::qnTPoint2d<T> rightStart;
+    cadcam::qnTPoint2d<T> rightEnd;
+    GetSideEnds(true, leftStart, leftEnd);
+    GetSideEnds(false, rightStart, rightEnd);
     misc::qnAutoPointer<cadcam::qn2dPolyLine<T>> shape(new cadcam::qn2dPolyLine<T>());
-    shape->AddPoint(left->GetStartPoint());
-    shape->AddPoint(left->GetEndPoint());
-    shape->AddPoint(right->GetEndPoint());
-    shape->AddPoint(right->GetStartPoint());
+    shape->AddPoint(leftStart);
+    shape->AddPoint(leftEnd);
+    shape->AddPoint(rightEnd);
+    shape->AddPoint(rightStart);
     shape->Close();
     this->polygon = shape;
 }

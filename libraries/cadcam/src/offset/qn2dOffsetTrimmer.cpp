@@ -44,7 +44,6 @@ enum class Shape
 struct CutterRecord
 {
     Cutter* cutter = nullptr;
-    const intersect::qn2dRectangleCutter<double>* rectangle = nullptr;
     const intersect::qn2dCircleCutter<double>* disc = nullptr;
     Box box;
     Shape shape = Shape::Other;
@@ -52,7 +51,19 @@ struct CutterRecord
     Point direction;
     double length2 = 0.0;
     double distance = 0.0;
+    // Of a rectangle with length: the ends of its left and right sides, read
+    // once rather than per piece.
+    Point sides[2][2];
 };
+
+// qn2dRectangleCutter::IsOnBoundary on the sides read into the record.
+bool IsOnSide(const CutterRecord& c, const Point& start, const Point& end)
+{
+    for (const auto& side : c.sides)
+        if ((start == side[0] && end == side[1]) || (start == side[1] && end == side[0]))
+            return true;
+    return false;
+}
 
 // The geometry being trimmed, read once.
 struct Piece
@@ -265,8 +276,7 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         if (above || below)
             return Contact::Apart;
         // Its visit keeps a line on one of its long sides whole.
-        const bool onSide = c.rectangle->IsOnBoundary(static_cast<const qn2dLine<double>&>(*piece.geometry));
-        return onSide ? Contact::Apart : Contact::Unknown;
+        return IsOnSide(c, piece.start, piece.end) ? Contact::Apart : Contact::Unknown;
     }
     // An arc that starts outside and keeps away from all four sides stays outside.
     const Point w = piece.start - s;
@@ -455,11 +465,15 @@ CutterRecord MakeRecord(Cutter& cutter)
     if (const auto* rectangle = dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(&cutter))
     {
         record.shape = Shape::Rectangle;
-        record.rectangle = rectangle;
         record.anchor = rectangle->GetSourceLine().GetStartPoint();
         record.direction = rectangle->GetSourceLine().GetEndPoint() - record.anchor;
         record.length2 = record.direction.GetLength2();
         record.distance = rectangle->GetDistance();
+        if (record.length2 > 0.0)
+        {
+            rectangle->GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
+            rectangle->GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
+        }
     }
     else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
     {

@@ -82,10 +82,10 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     qn2dContour<T> raw;
     for (const qn2dPolyLine<T>& source : sources)
     {
-        qn2dContour<T> offset = MakeOffsetLines(source, distance);
-        AddCornerArcs(offset, source, distance);
-        for (const auto& piece : offset)
-            raw.AddGeometry(piece);
+        const bool first = raw.empty();
+        const auto last = first ? raw.end() : std::prev(raw.end());
+        AddOffsetLines(source, distance, raw);
+        AddCornerArcs(raw, first ? raw.begin() : std::next(last), source, distance);
     }
 
     const std::vector<qn2dContour<T>> sourceContours = ConvertPolyLinesToContours(sources);
@@ -93,9 +93,10 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     typename Utils::Cutters cutters = Utils::CreateCutters(sourceContours, distance);
     const typename Utils::Cutters vertexCutters = Utils::CreateVertexCutters(sourceContours, distance);
     cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
-    qn2dContour<T> trimmed;
-    qn2dOffsetTrimmer(cutters).Trim(raw, trimmed);
-    return CopyAndOrientResult(trimmed);
+    ContourPointer trimmed(new qn2dContour<T>());
+    qn2dOffsetTrimmer(cutters).Trim(raw, *trimmed);
+    OrientResult(*trimmed);
+    return trimmed;
 }
 
 template <typename T, typename G>
@@ -121,29 +122,28 @@ T qn2dPolygonOffseter<T, G>::OffsetTolerance(const std::vector<qn2dPolyLine<T>>&
 }
 
 template <typename T, typename G>
-qn2dContour<T> qn2dPolygonOffseter<T, G>::MakeOffsetLines(const qn2dPolyLine<T>& source, T distance)
+void qn2dPolygonOffseter<T, G>::AddOffsetLines(const qn2dPolyLine<T>& source, T distance, qn2dContour<T>& raw)
 {
-    qn2dContour<T> lines;
     const auto end = source.GetLinesEnd();
     for (auto it = source.GetLinesBegin(); it != end; ++it)
     {
         misc::qnAutoPointer<qn2dLine<T>> line(new qn2dLine<T>(*it));
         G::MoveLineToTheRight(*line, distance);
-        lines.AddGeometry(line);
+        raw.AddGeometry(line);
     }
-    return lines;
 }
 
 template <typename T, typename G>
-void qn2dPolygonOffseter<T, G>::AddCornerArcs(qn2dContour<T>& offsetLines, const qn2dPolyLine<T>& source,
-                                              T distance)
+void qn2dPolygonOffseter<T, G>::AddCornerArcs(qn2dContour<T>& raw,
+                                              typename qn2dContour<T>::const_iterator firstLine,
+                                              const qn2dPolyLine<T>& source, T distance)
 {
     const std::vector<qnTPoint2d<T>>& points = source.GetPoints();
     if (points.size() < 3)
         return;
     const std::size_t segments = points.size() - 1;
     const bool closed = source.IsClosed();
-    auto line = offsetLines.begin();
+    auto line = firstLine;
     for (std::size_t k = 0; k < segments; ++k, ++line)
     {
         const bool closing = (k + 1 == segments);
@@ -160,10 +160,10 @@ void qn2dPolygonOffseter<T, G>::AddCornerArcs(qn2dContour<T>& offsetLines, const
             continue;
         if (closing)
         {
-            offsetLines.AddGeometry(arc);
+            raw.AddGeometry(arc);
             break;
         }
-        line = offsetLines.InsertGeometry(std::next(line), arc);
+        line = raw.InsertGeometry(std::next(line), arc);
     }
 }
 
@@ -181,14 +181,10 @@ qn2dPolygonOffseter<T, G>::CopyPolyLineSegments(const std::vector<qn2dPolyLine<T
     return contour;
 }
 
-template <typename T, typename G>
-typename qn2dPolygonOffseter<T, G>::ContourPointer
-qn2dPolygonOffseter<T, G>::CopyAndOrientResult(const qn2dContour<T>& trimmed) const
+template <typename T, typename G> void qn2dPolygonOffseter<T, G>::OrientResult(qn2dContour<T>& trimmed) const
 {
-    ContourPointer result(new qn2dContour<T>(trimmed));
-    if (m_outward == 0 && result->GetLength() > T(kZeroDistance))
-        result->Reverse();
-    return result;
+    if (m_outward == 0 && trimmed.GetLength() > T(kZeroDistance))
+        trimmed.Reverse();
 }
 
 template class qnOffsetGenerator<double>;

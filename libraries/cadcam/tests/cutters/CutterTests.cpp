@@ -335,6 +335,31 @@ TYPED_TEST(CutterTest, RectangleInsideTableAndBox)
     EXPECT_FALSE(slanted.IsInside(P<T>(-4.01, 3)));
 }
 
+// The side ends without the lines must be the lines' own ends, bit for bit:
+// the offset trimmer compares them exactly.
+TYPED_TEST(CutterTest, RectangleSideEndsAreTheSideLinesEnds)
+{
+    using T = TypeParam;
+    using Line = cadcam::qn2dLine<T>;
+    const Line lines[] = {Line(P<T>(0, 0), P<T>(10, 0)), Line(P<T>(0.1, 0.7), P<T>(-3.3, 2.9)),
+                          Line(P<T>(1e3, -7), P<T>(1e3 + 1e-3, -7 + 3e-4))};
+    for (const Line& line : lines)
+        for (const T distance : {T(0.3), T(-0.2)})
+        {
+            const intersect::qn2dRectangleCutter<T> cutter(line, distance);
+            cadcam::qnTPoint2d<T> start;
+            cadcam::qnTPoint2d<T> end;
+            cutter.GetSideEnds(true, start, end);
+            EXPECT_EQ(start, cutter.GetLeftLine()->GetStartPoint());
+            EXPECT_EQ(end, cutter.GetLeftLine()->GetEndPoint());
+            cutter.GetSideEnds(false, start, end);
+            EXPECT_EQ(start, cutter.GetRightLine()->GetStartPoint());
+            EXPECT_EQ(end, cutter.GetRightLine()->GetEndPoint());
+            EXPECT_TRUE(cutter.IsOnBoundary(*cutter.GetLeftLine()));
+            EXPECT_TRUE(cutter.IsOnBoundary(Line(end, start)));
+        }
+}
+
 TYPED_TEST(CutterTest, RectangleSidesOutlineAndPolygon)
 {
     using T = TypeParam;
@@ -393,6 +418,8 @@ TYPED_TEST(CutterTest, RectangleDegenerateCases)
     EXPECT_FALSE(point.IsInside(P<T>(2, 3)));
     EXPECT_FALSE(point.IsInside(P<T>(7, -3)));
     ExpectCadcamCode([&] { point.GetLeftLine(); }, cadcam::kCantNormalizeNullVector);
+    ExpectCadcamCode([&] { point.IsOnBoundary(cadcam::qn2dLine<T>(P<T>(0, 0), P<T>(1, 0))); },
+                     cadcam::kCantNormalizeNullVector);
     ExpectCadcamCode([&] { point.CreateOutline(); }, cadcam::kCantNormalizeNullVector);
     ExpectCadcamCode([&] { point.GetPolygon(); }, cadcam::kCantNormalizeNullVector);
 }
