@@ -299,13 +299,6 @@ void qnvEngine::CheckAbort()
     throw qnmiscException(misc::kUserBreak);
 }
 
-void qnvEngine::ReplaceStockRefine(std::unique_ptr<StockRefine> refine)
-{
-    if (!refine)
-        misc::ThrowNullPointerAccess();
-    m_refine = std::move(refine);
-}
-
 qnvBinRecorder* qnvEngine::GetRecorder()
 {
     if (!m_recorder)

@@ -65,6 +65,22 @@ struct RefineSettings
 class RefineOnStock : public CutEngineTest
 {
 protected:
+    // Min x, y, z, max x, y, z of the stock's field.
+    void FieldBox(float box[6])
+    {
+        const qnvExtFieldWorkpiece::Box& field = Three().GetFieldBox();
+        const float values[6] = {field.min.x, field.min.y, field.min.z,
+                                 field.max.x, field.max.y, field.max.z};
+        std::copy(values, values + 6, box);
+    }
+    // A box around all of the stock, factor 0.
+    static StockRefinedBox Everything()
+    {
+        StockRefinedBox whole;
+        const float everything[6] = {-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f};
+        std::copy(everything, everything + 6, whole.box);
+        return whole;
+    }
     // 16 x 16 x top at 0.25 mm: slot 0 (end mill, tool id 7) along x at y = 4,
     // slot 1 (2 mm tool, id 9) along y at x = 12, then a thread plunge of the
     // end mill at (4, 12).
@@ -256,11 +272,9 @@ TEST_F(RefineOnStock, WholeStockBoxAsksForTheFeatureFactorsAndFourForEveryCutSub
 {
     CutStock();
     RefineSettings settings;
-    const qnvExtFieldWorkpiece::Box& field = Three().GetFieldBox();
-    const float fieldBox[6] = {field.min.x, field.min.y, field.min.z, field.max.x, field.max.y, field.max.z};
-    StockRefinedBox whole;
-    const float everything[6] = {-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f};
-    std::copy(everything, everything + 6, whole.box);
+    float fieldBox[6];
+    FieldBox(fieldBox);
+    StockRefinedBox whole = Everything();
 
     Detection::RefineValuesGrid features = Fresh();
     Detection::DetectFeatures(Owner(), Three(), List(), render, features);
@@ -422,11 +436,9 @@ TEST_F(RefineOnStock, SubVolumesDrawnRefinedAreAskedForOnlyWithALargerFactorUnle
 {
     CutStock();
     RefineSettings settings;
-    const qnvExtFieldWorkpiece::Box& field = Three().GetFieldBox();
-    const float fieldBox[6] = {field.min.x, field.min.y, field.min.z, field.max.x, field.max.y, field.max.z};
-    StockRefinedBox whole;
-    const float everything[6] = {-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f};
-    std::copy(everything, everything + 6, whole.box);
+    float fieldBox[6];
+    FieldBox(fieldBox);
+    StockRefinedBox whole = Everything();
     whole.factor = 4;
     const std::vector<RefineTask> plain = StockRefineSelection::SelectRefinementTasks(
         Owner(), Three(), List(), {whole}, fieldBox, layout, &render);

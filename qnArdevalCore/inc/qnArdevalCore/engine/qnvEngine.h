@@ -376,8 +376,6 @@ public:
     // The abort check: throws code 6000 when the progress handler reports an
     // abort and the setting AbortOperationThrowsException is on.
     void CheckAbort();
-    // Replaces the refinement object; the old one ends its worker first.
-    void ReplaceStockRefine(std::unique_ptr<StockRefine> refine);
     void ResetEngineState();
     void ApplyRecordingSettings();
     const float* GetConstrainArea() const { return m_constrainArea; }
