@@ -132,6 +132,10 @@ private:
     std::vector<GeometryPointer> m_uniqueGeometries;
     std::unique_ptr<Tree> m_geometryTree;
     T m_scale = T(1);
+
+    // What the distance test reads of each unique piece, gathered once.
+    struct PieceFacts;
+    std::vector<PieceFacts> m_pieceFacts;
 };
 
 // Stops the traversal at the first unique piece too close to the point.

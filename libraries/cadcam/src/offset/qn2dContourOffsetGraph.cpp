@@ -1,6 +1,7 @@
 #include "cadcam/qn2dContourOffsetGraph.h"
 
 #include "cadcam/qn2dArc.h"
+#include "cadcam/qn2dLine.h"
 #include "cadcam/qn2dLineArcOffsetter.h"
 #include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryCopy.h"
@@ -130,6 +131,16 @@ qn2dContourOffsetGraph<T, P>::GeometryIndex::ToVector() const
     return result;
 }
 
+template <typename T, template <typename> class P> struct qn2dContourOffsetGraph<T, P>::PieceFacts
+{
+    const qn2dGeometry<T>* geometry = nullptr;
+    const qn2dLine<T>* line = nullptr;
+    const qn2dArc<T>* arc = nullptr;
+    bool isArc = false;
+    Point start;
+    Point end;
+};
+
 template <typename T, template <typename> class P>
 qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() = default;
 template <typename T, template <typename> class P>
@@ -170,11 +181,17 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     m_uniqueGeometries = index.ToVector();
     std::vector<P<Record>> records;
     records.reserve(m_uniqueGeometries.size());
+    m_pieceFacts.clear();
+    m_pieceFacts.reserve(m_uniqueGeometries.size());
     m_scale = T(1);
     for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
     {
+        const qn2dGeometry<T>& g = *m_uniqueGeometries[i];
         records.emplace_back(new Record(m_uniqueGeometries[i], i));
-        m_scale = std::max(m_scale, GetGeometryScale(*m_uniqueGeometries[i]));
+        m_scale = std::max(m_scale, GetGeometryScale(g));
+        m_pieceFacts.push_back(PieceFacts{&g, dynamic_cast<const qn2dLine<T>*>(&g),
+                                          dynamic_cast<const qn2dArc<T>*>(&g), qnGeometryUtils::IsArc(g),
+                                          g.GetStartPoint(), g.GetEndPoint()});
     }
     m_geometryTree.reset(new Tree(records));
 }
@@ -478,9 +495,73 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
             return true;
     }
     const T slack = m_scale * T(misc::kDoubleEpsilon) * T(5.75);
-    GeometriesDistChecker<T, P> checker(point, record, distance, slack, m_vertices);
-    m_geometryTree->Traverse(1, checker);
-    return checker.GetResult();
+    const T reach = distance + slack;
+    const T reach2 = reach * reach;
+    qn2dBoundingBox<double> query;
+    query.min.Set(point.x - reach, point.y - reach);
+    query.max.Set(point.x + reach, point.y + reach);
+    const bool junction = record.junctionVertex != -1;
+    const Point* w = junction ? &m_vertices[static_cast<std::size_t>(record.junctionVertex)] : nullptr;
+    // The box tree's own walk, left child first, without its functor calls; the
+    // answer is whether any piece in reach is too close, so it ends at the first.
+    const std::vector<qn2dBoundingBox<double>>& boxes = m_geometryTree->GetBoxes();
+    const std::size_t size = boxes.size();
+    const std::size_t firstLeaf = size / 2;
+    const std::size_t count = m_pieceFacts.size();
+    std::size_t stack[2 * 64 + 2];
+    std::size_t top = 0;
+    stack[top++] = 1;
+    while (top > 0)
+    {
+        const std::size_t node = stack[--top];
+        if (node >= size)
+            continue;
+        const qn2dBoundingBox<double>& box = boxes[node];
+        if (Tree::IsEmptyBox(box) || !Tree::Overlap(box, query))
+            continue;
+        if (node < firstLeaf)
+        {
+            stack[top++] = 2 * node + 1;
+            stack[top++] = 2 * node;
+            continue;
+        }
+        const std::size_t k = node - firstLeaf;
+        if (k >= count || static_cast<std::int64_t>(k) == record.generatingIndex)
+            continue;
+        const PieceFacts& piece = m_pieceFacts[k];
+        if (junction)
+        {
+            const bool atStart = SamePoint(piece.start, *w);
+            const bool atEnd = SamePoint(piece.end, *w);
+            if (atStart || atEnd)
+            {
+                if (!piece.isArc)
+                    continue;
+                const Point& other = atStart ? piece.end : piece.start;
+                if ((point - other).GetLength() < distance - slack)
+                    return true;
+                continue;
+            }
+        }
+        T d2;
+        if (piece.arc != nullptr)
+        {
+            if (IsOffCircle(point, piece.arc->GetCenter(), piece.arc->GetRadius(), reach))
+                continue;
+            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.arc);
+        }
+        else if (piece.line != nullptr)
+        {
+            if (IsOffCarrier(point, piece.start, piece.end, reach))
+                continue;
+            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.line);
+        }
+        else
+            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.geometry);
+        if (d2 <= reach2)
+            return true;
+    }
+    return false;
 }
 
 template <typename T, template <typename> class P>

@@ -16,6 +16,7 @@
 #include <cadcam/qnMinSquaredDistance.h>
 #include <cadcam/qnRightRayIntersection.h>
 #include <cadcam/qnScaleCalculator.h>
+#include <cadcam/qnThreePointArc.h>
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
 
@@ -545,6 +546,79 @@ CalculateIntersectionsOnOffsetGeometries(const std::vector<OffsetGeometry>& offs
     return cuts;
 }
 
+bool IsPointTooClose(const qn2dContourOffsetter::Graph& graph, const OffsetGeometry& record, const Point& point,
+                     double distance)
+{
+    const std::vector<Point>& vertices = graph.GetVertices();
+    for (std::uint64_t v : graph.GetIsolatedVertices())
+    {
+        if (static_cast<std::int64_t>(v) == record.junctionVertex)
+            continue;
+        const Point& vertex = vertices[v];
+        const double s =
+            std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
+        if ((point - vertex).GetLength() <= s * misc::kDoubleEpsilon + distance)
+            return true;
+    }
+    const double slack = graph.GetScale() * misc::kDoubleEpsilon * 5.75;
+    GeometriesDistChecker<double, boost::shared_ptr> checker(point, record, distance, slack, vertices);
+    graph.GetGeometryTree().Traverse(1, checker);
+    return checker.GetResult();
+}
+
+qn2dContour<double> SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
+                                       std::vector<qn2dContourOffsetter::CutList>& cutLists,
+                                       const qn2dContourOffsetter::Graph& graph, double distance, double tolerance)
+{
+    qn2dContour<double> result;
+    qn2dContour<double> shortPieces;
+    const double reach = std::fabs(distance);
+    for (std::size_t i = 0; i < records.size() && i < cutLists.size(); ++i)
+    {
+        qn2dContourOffsetter::CutList& list = cutLists[i];
+        if (list.empty())
+            continue;
+        qn2dContourOffsetter::SortCutPoints(list);
+        const qn2dGeometry<double>& geometry = *records[i].geometry;
+        for (std::size_t k = 1; k < list.size(); ++k)
+        {
+            const double t0 = list[k - 1].t;
+            const double t1 = list[k].t;
+            if (t0 == t1)
+            {
+                const double dx = list[k].x - list[k - 1].x;
+                const double dy = list[k].y - list[k - 1].y;
+                if (std::sqrt(dx * dx + dy * dy) <= tolerance)
+                    continue;
+                throw misc::qnException(0, misc::qnstring(L"Unexpected too close points on same geometry."));
+            }
+            const Point middle = qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
+            if (IsPointTooClose(graph, records[i], middle, reach))
+                continue;
+            const Point p0(list[k - 1].x, list[k - 1].y);
+            const Point p1(list[k].x, list[k].y);
+            misc::qnAutoPointer<qn2dGeometry<double>> piece = MakeGeometryThroughThreePoints(p0, middle, p1);
+            if (!piece)
+                continue;
+            if (piece->GetLength() > tolerance)
+                result.AddGeometry(piece);
+            else
+                shortPieces.AddGeometry(piece);
+        }
+    }
+    if (shortPieces.empty())
+        return result;
+    for (const qn2dContour<double>& chain : ReconstructAndCloseContours(shortPieces, tolerance))
+    {
+        const qn2dContour<double> lines = qn2dContourOffsetter::PolygonizeByLength(chain, 2.0 * tolerance);
+        if (lines.empty() || lines.GetLength() < 2.0 * tolerance - 1e-12)
+            continue;
+        for (const auto& line : lines)
+            result.AddGeometry(line);
+    }
+    return result;
+}
+
 std::vector<qn2dContour<double>> Offset(const std::vector<qn2dContour<double>>& contours, double distance)
 {
     qn2dContourOffsetter::ValidateInput(contours);
@@ -574,7 +648,7 @@ std::vector<qn2dContour<double>> Offset(const std::vector<qn2dContour<double>>& 
     graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
 
     std::vector<qn2dContourOffsetter::CutList> cuts = CalculateIntersectionsOnOffsetGeometries(offsets, {});
-    qn2dContour<double> pieces = qn2dContourOffsetter::SelectOffsetPieces(offsets, cuts, graph, d, tol);
+    qn2dContour<double> pieces = SelectOffsetPieces(offsets, cuts, graph, d, tol);
     qn2dContourOffsetter::FilterGeometries(pieces, contours, d <= 0.0);
     if (pieces.empty())
         return {};

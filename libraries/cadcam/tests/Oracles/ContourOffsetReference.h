@@ -38,6 +38,14 @@ std::vector<cadcam::qn2dContourOffsetter::CutList>
 CalculateIntersectionsOnOffsetGeometries(const std::vector<cadcam::OffsetGeometry>& offsets,
                                          const std::vector<cadcam::OffsetGeometry>& extra);
 
+// The distance test through the graph's tree functor, and the piece selection over it.
+bool IsPointTooClose(const cadcam::qn2dContourOffsetter::Graph& graph, const cadcam::OffsetGeometry& record,
+                     const cadcam::qnTPoint2d<double>& point, double distance);
+cadcam::qn2dContour<double> SelectOffsetPieces(const std::vector<cadcam::OffsetGeometry>& records,
+                                               std::vector<cadcam::qn2dContourOffsetter::CutList>& cutLists,
+                                               const cadcam::qn2dContourOffsetter::Graph& graph, double distance,
+                                               double tolerance);
+
 std::vector<cadcam::qn2dContour<double>> Offset(const std::vector<cadcam::qn2dContour<double>>& contours,
                                                 double distance);
 } // namespace offset_reference

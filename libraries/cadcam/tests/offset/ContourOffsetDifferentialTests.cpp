@@ -7,6 +7,8 @@
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dContourOffsetter.h>
 #include <cadcam/qn2dLine.h>
+#include <cadcam/qnContourOffset.h>
+#include <cadcam/qnGeometryEvaluator.h>
 #include <cadcam/qn2dOverlapSegmentsFinder.h>
 #include <cadcam/qnBoxPruning.h>
 #include <cadcam/qnGeometryCopy.h>
@@ -399,4 +401,49 @@ TEST(ContourOffsetDifferential, CutAwayOverlapsMatchTheReference)
             SCOPED_TRACE(std::string(c.name) + ", d " + std::to_string(d));
             ExpectSameOffset(c.input, d);
         }
+}
+
+// The distance test of the piece selection against the graph's tree functor,
+// at points along every offset curve and just inside and outside the reach of
+// its generating piece, for edge offsets and junction arcs alike.
+TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
+{
+    std::mt19937 random(5206);
+    for (int round = 0; round < 8; ++round)
+    {
+        const Contour contour = round % 2 == 0 ? RandomPolygon(random, 20 + 9 * static_cast<std::size_t>(round))
+                                               : Bumps(random, 6 + static_cast<std::size_t>(round));
+        for (const double d : {0.4, -0.3, 1.2})
+        {
+            SCOPED_TRACE("round " + std::to_string(round) + ", d " + std::to_string(d));
+            const double scale = GetMaxContourScale({contour});
+            const double eps = (scale + std::fabs(d)) * misc::kDoubleEpsilon;
+            const double tol = 4.0 * std::sqrt((std::fabs(d) + eps) * eps);
+            qn2dContourOffsetter::Graph graph;
+            qn2dContourOffsetter::MakeContourGraph(graph, {contour}, tol, false);
+            std::vector<OffsetGeometry> offsets;
+            graph.GetOffsetEdges(offsets, offsets, d);
+            std::vector<OffsetGeometry> single;
+            graph.GetOffsetJunctionArcs(offsets, single, d, 15.0 * tol);
+            std::size_t tooClose = 0;
+            std::size_t checked = 0;
+            for (const OffsetGeometry& record : offsets)
+                for (const double t : {0.0, 0.1, 0.5, 0.77, 1.0})
+                {
+                    const Point p = qnGeometryEvaluator::GetPointFromParameter(*record.geometry, t);
+                    for (const double reach : {std::fabs(d), std::fabs(d) * (1.0 - 1e-15), std::fabs(d) * 0.5,
+                                               std::fabs(d) * (1.0 + 1e-14)})
+                    {
+                        const bool expected = offset_reference::IsPointTooClose(graph, record, p, reach);
+                        ASSERT_EQ(expected, graph.IsPointTooClose(record, p, reach))
+                            << "t " << t << " reach " << reach;
+                        tooClose += expected ? 1 : 0;
+                        ++checked;
+                    }
+                }
+            // Both answers occur.
+            EXPECT_GT(tooClose, 0u);
+            EXPECT_LT(tooClose, checked);
+        }
+    }
 }
