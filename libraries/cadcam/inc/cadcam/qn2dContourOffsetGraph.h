@@ -97,6 +97,10 @@ public:
                                T junctionTolerance) const;
     // Whether the point lies within the distance of an input piece other than the record's own.
     bool IsPointTooClose(const OffsetGeometry& record, const Point& point, T distance) const;
+    // The same answer; hint names a piece to try first (kNoPiece for none) and
+    // becomes the piece that settled a true answer.
+    static constexpr std::size_t kNoPiece = ~std::size_t(0);
+    bool IsPointTooClose(const OffsetGeometry& record, const Point& point, T distance, std::size_t& hint) const;
 
     static bool AllDirectionsEqual(const std::vector<JunctionDirection>& directions, T junctionTolerance);
     static void OrientJunctionArc(const GraphEdge& a, const GraphEdge& b, T distance, qn2dGeometry<T>& arc);
@@ -136,6 +140,7 @@ private:
     // What the distance test reads of each unique piece, gathered once.
     struct PieceFacts;
     std::vector<PieceFacts> m_pieceFacts;
+    bool m_finitePieceBoxes = true;
 };
 
 // Stops the traversal at the first unique piece too close to the point.

@@ -182,6 +182,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     std::vector<P<Record>> records;
     records.reserve(m_uniqueGeometries.size());
     m_pieceFacts.clear();
+    m_finitePieceBoxes = true;
     m_pieceFacts.reserve(m_uniqueGeometries.size());
     m_scale = T(1);
     for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
@@ -192,6 +193,10 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
         m_pieceFacts.push_back(PieceFacts{&g, dynamic_cast<const qn2dLine<T>*>(&g),
                                           dynamic_cast<const qn2dArc<T>*>(&g), qnGeometryUtils::IsArc(g),
                                           g.GetStartPoint(), g.GetEndPoint()});
+        const qn2dBoundingBox<double>& box = g.GetBoundingBox();
+        m_finitePieceBoxes = m_finitePieceBoxes && std::isfinite(box.min.x) && std::isfinite(box.min.y) &&
+                             std::isfinite(box.max.x) && std::isfinite(box.max.y) && box.min.x <= box.max.x &&
+                             box.min.y <= box.max.y;
     }
     m_geometryTree.reset(new Tree(records));
 }
@@ -484,6 +489,14 @@ template <typename T, template <typename> class P>
 bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point,
                                                    T distance) const
 {
+    std::size_t hint = kNoPiece;
+    return IsPointTooClose(record, point, distance, hint);
+}
+
+template <typename T, template <typename> class P>
+bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point, T distance,
+                                                   std::size_t& hint) const
+{
     for (std::uint64_t v : m_isolatedVertices)
     {
         if (static_cast<std::int64_t>(v) == record.junctionVertex)
@@ -502,12 +515,51 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     query.max.Set(point.x + reach, point.y + reach);
     const bool junction = record.junctionVertex != -1;
     const Point* w = junction ? &m_vertices[static_cast<std::size_t>(record.junctionVertex)] : nullptr;
-    // The box tree's own walk, left child first, without its functor calls; the
-    // answer is whether any piece in reach is too close, so it ends at the first.
     const std::vector<qn2dBoundingBox<double>>& boxes = m_geometryTree->GetBoxes();
     const std::size_t size = boxes.size();
     const std::size_t firstLeaf = size / 2;
     const std::size_t count = m_pieceFacts.size();
+    // The piece's verdict, for a piece the walk reaches: true when it is too close.
+    auto tooClose = [&](std::size_t k)
+    {
+        if (static_cast<std::int64_t>(k) == record.generatingIndex)
+            return false;
+        const PieceFacts& piece = m_pieceFacts[k];
+        if (junction)
+        {
+            const bool atStart = SamePoint(piece.start, *w);
+            const bool atEnd = SamePoint(piece.end, *w);
+            if (atStart || atEnd)
+            {
+                if (!piece.isArc)
+                    return false;
+                const Point& other = atStart ? piece.end : piece.start;
+                return (point - other).GetLength() < distance - slack;
+            }
+        }
+        T d2;
+        if (piece.arc != nullptr)
+        {
+            if (IsOffCircle(point, piece.arc->GetCenter(), piece.arc->GetRadius(), reach))
+                return false;
+            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.arc);
+        }
+        else if (piece.line != nullptr)
+        {
+            if (IsOffCarrier(point, piece.start, piece.end, reach))
+                return false;
+            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.line);
+        }
+        else
+            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.geometry);
+        return d2 <= reach2;
+    };
+    // The answer is whether any piece the walk reaches is too close, so the
+    // piece that settled the last query goes first: with finite boxes, a leaf
+    // whose box meets the query is reached, its ancestors holding its box.
+    if (m_finitePieceBoxes && hint < count && Tree::Overlap(boxes[firstLeaf + hint], query) && tooClose(hint))
+        return true;
+    // The box tree's own walk, left child first, without its functor calls.
     std::size_t stack[2 * 64 + 2];
     std::size_t top = 0;
     stack[top++] = 1;
@@ -526,40 +578,11 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
             continue;
         }
         const std::size_t k = node - firstLeaf;
-        if (k >= count || static_cast<std::int64_t>(k) == record.generatingIndex)
-            continue;
-        const PieceFacts& piece = m_pieceFacts[k];
-        if (junction)
+        if (k < count && k != hint && tooClose(k))
         {
-            const bool atStart = SamePoint(piece.start, *w);
-            const bool atEnd = SamePoint(piece.end, *w);
-            if (atStart || atEnd)
-            {
-                if (!piece.isArc)
-                    continue;
-                const Point& other = atStart ? piece.end : piece.start;
-                if ((point - other).GetLength() < distance - slack)
-                    return true;
-                continue;
-            }
-        }
-        T d2;
-        if (piece.arc != nullptr)
-        {
-            if (IsOffCircle(point, piece.arc->GetCenter(), piece.arc->GetRadius(), reach))
-                continue;
-            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.arc);
-        }
-        else if (piece.line != nullptr)
-        {
-            if (IsOffCarrier(point, piece.start, piece.end, reach))
-                continue;
-            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.line);
-        }
-        else
-            d2 = qnMinSquaredDistance::CalculateToGeometry(point, *piece.geometry);
-        if (d2 <= reach2)
+            hint = k;
             return true;
+        }
     }
     return false;
 }

@@ -373,6 +373,8 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
     qn2dContour<double> result;
     qn2dContour<double> shortPieces;
     const double reach = std::fabs(distance);
+    // Neighbouring pieces are mostly dropped by the same input piece.
+    std::size_t hint = Graph::kNoPiece;
     for (std::size_t i = 0; i < records.size() && i < cutLists.size(); ++i)
     {
         CutList& list = cutLists[i];
@@ -396,7 +398,7 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
             }
             const qnTPoint2d<double> middle =
                 qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
-            if (graph.IsPointTooClose(records[i], middle, reach))
+            if (graph.IsPointTooClose(records[i], middle, reach, hint))
                 continue;
             // The cut points themselves, so that neighbouring pieces share their ends.
             const qnTPoint2d<double> p0(list[k - 1].x, list[k - 1].y);

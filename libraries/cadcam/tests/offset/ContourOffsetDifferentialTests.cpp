@@ -427,6 +427,8 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
             graph.GetOffsetJunctionArcs(offsets, single, d, 15.0 * tol);
             std::size_t tooClose = 0;
             std::size_t checked = 0;
+            // A hint carried from query to query, as the piece selection carries it.
+            std::size_t hint = qn2dContourOffsetter::Graph::kNoPiece;
             for (const OffsetGeometry& record : offsets)
                 for (const double t : {0.0, 0.1, 0.5, 0.77, 1.0})
                 {
@@ -437,6 +439,8 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
                         const bool expected = offset_reference::IsPointTooClose(graph, record, p, reach);
                         ASSERT_EQ(expected, graph.IsPointTooClose(record, p, reach))
                             << "t " << t << " reach " << reach;
+                        ASSERT_EQ(expected, graph.IsPointTooClose(record, p, reach, hint))
+                            << "t " << t << " reach " << reach << " with a hint";
                         tooClose += expected ? 1 : 0;
                         ++checked;
                     }
