@@ -173,6 +173,8 @@ private:
     std::vector<double> m_maxY;
     // Horizontal strips: the sorted positions of the boxes reaching each.
     std::vector<std::size_t> m_stripStart;
+    // The strip of each box's bottom, in left-side order.
+    std::vector<std::size_t> m_lowStrip;
     std::vector<std::size_t> m_stripItems;
     std::vector<std::pair<std::size_t, std::size_t>> m_found;
     std::vector<std::pair<std::size_t, std::size_t>> m_byPartner;

@@ -105,15 +105,19 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
         return s >= static_cast<double>(strips - 1) ? strips - 1 : static_cast<std::size_t>(s);
     };
     m_stripStart.assign(strips + 1, 0);
+    m_lowStrip.resize(n);
     for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t s = stripOf(m_minY[k]), last = stripOf(m_maxY[k]); s <= last; ++s)
+    {
+        m_lowStrip[k] = stripOf(m_minY[k]);
+        for (std::size_t s = m_lowStrip[k], last = stripOf(m_maxY[k]); s <= last; ++s)
             ++m_stripStart[s + 1];
+    }
     for (std::size_t s = 1; s <= strips; ++s)
         m_stripStart[s] += m_stripStart[s - 1];
     m_stripItems.resize(m_stripStart[strips]);
     m_fill.assign(m_stripStart.begin(), m_stripStart.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t s = stripOf(m_minY[k]), last = stripOf(m_maxY[k]); s <= last; ++s)
+        for (std::size_t s = m_lowStrip[k], last = stripOf(m_maxY[k]); s <= last; ++s)
             m_stripItems[m_fill[s]++] = k;
     // Within a strip the boxes keep the order by left side. Query boxes hold
     // their own boxes, so a pair the test accepts overlaps here in x and y.
@@ -128,10 +132,12 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
             const double right = m_maxX[a];
             const double low = m_minY[a];
             const double high = m_maxY[a];
+            const std::size_t lowStrip = m_lowStrip[a];
             for (std::size_t v = u + 1; v < count && m_minX[items[v]] <= right; ++v)
             {
                 const std::size_t b = items[v];
-                if (m_minY[b] > high || low > m_maxY[b] || stripOf(std::max(low, m_minY[b])) != s)
+                // The strip of the higher bottom: the strip of a bottom grows with it.
+                if (m_minY[b] > high || low > m_maxY[b] || std::max(lowStrip, m_lowStrip[b]) != s)
                     continue;
                 const std::size_t i = std::min(m_order[a], m_order[b]);
                 const std::size_t j = std::max(m_order[a], m_order[b]);

@@ -1,5 +1,7 @@
 #include "cadcam/qnRightRayIntersection.h"
 
+#include "intersection/BoxTreeWalk.h"
+
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnIsInside.h"
 #include "cadcam/qnMinSquaredDistance.h"
@@ -244,7 +246,13 @@ void qnIsInside<T>::CountRightRayIntersection(const qnTPoint2d<T>& point,
     crossings = 0;
     boundary = 0;
     RightRayIntersectionChecker<T, P> checker(point, tolerance, &crossings, &boundary);
-    tree.Traverse(1, checker);
+    const auto& elements = tree.GetElements();
+    detail::WalkBoxTree(tree, checker.GetQueryBox(),
+                        [&](std::size_t i)
+                        {
+                            checker.Process(*elements[i]);
+                            return false;
+                        });
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
+#include "intersection/BoxTreeWalk.h"
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 
@@ -559,32 +560,18 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     // whose box meets the query is reached, its ancestors holding its box.
     if (m_finitePieceBoxes && hint < count && Tree::Overlap(boxes[firstLeaf + hint], query) && tooClose(hint))
         return true;
-    // The box tree's own walk, left child first, without its functor calls.
-    std::size_t stack[2 * 64 + 2];
-    std::size_t top = 0;
-    stack[top++] = 1;
-    while (top > 0)
-    {
-        const std::size_t node = stack[--top];
-        if (node >= size)
-            continue;
-        const qn2dBoundingBox<double>& box = boxes[node];
-        if (Tree::IsEmptyBox(box) || !Tree::Overlap(box, query))
-            continue;
-        if (node < firstLeaf)
-        {
-            stack[top++] = 2 * node + 1;
-            stack[top++] = 2 * node;
-            continue;
-        }
-        const std::size_t k = node - firstLeaf;
-        if (k < count && k != hint && tooClose(k))
-        {
-            hint = k;
-            return true;
-        }
-    }
-    return false;
+    // The box tree's own walk, without its functor calls.
+    bool found = false;
+    detail::WalkBoxTree(*m_geometryTree, query,
+                        [&](std::size_t k)
+                        {
+                            if (k >= count || k == hint || !tooClose(k))
+                                return false;
+                            hint = k;
+                            found = true;
+                            return true;
+                        });
+    return found;
 }
 
 template <typename T, template <typename> class P>
