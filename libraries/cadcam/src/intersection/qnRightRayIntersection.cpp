@@ -2,6 +2,7 @@
 
 #include "intersection/BoxTreeWalk.h"
 
+#include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnIsInside.h"
 #include "cadcam/qnMinSquaredDistance.h"
@@ -121,7 +122,8 @@ void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry)
         ++*m_boundary;
         return;
     }
-    if (low.y - tau <= p.y && p.y <= high.y + tau)
+    // Off the piece's box by more than the tolerance, the point is farther than it from the piece.
+    if (low.y - tau <= p.y && p.y <= high.y + tau && !IsOutsideBox(p, geometry.GetBoundingBox(), tau))
     {
         const T squared = qnMinSquaredDistance::CalculateToGeometry(p, geometry);
         if (std::sqrt(std::max(squared, T(0))) <= tau)

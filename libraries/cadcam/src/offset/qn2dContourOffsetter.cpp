@@ -14,6 +14,7 @@
 #include "cadcam/qnSplitGeometries.h"
 #include "cadcam/qnThreePointArc.h"
 #include "misc/qnConstants.h"
+#include "intersection/RayCrossingStrips.h"
 #include "misc/qnFastTrig.h"
 
 #include <misc/qnException.h>
@@ -270,7 +271,7 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
     graph.Init(cutPoints, pieces, tolerance);
     if (!AllBoxesSpannedByEndPoints(pieces))
         ThrowOffsetter("MakeContourGraph", kBadInput);
-    const qnBoundingBoxesTree<qn2dGeometry<double>, boost::shared_ptr> tree(pieces);
+    const RayCrossingStrips rays(pieces);
     for (const SharedGeometry& piece : pieces)
     {
         const qnTPoint2d<double> s = piece->GetStartPoint();
@@ -286,7 +287,7 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
             qnGeometryEvaluator::GetPointFromParameter(*piece, 0.5) + n * (l * misc::kDoubleEpsilon);
         std::uint64_t crossings = 0;
         std::uint64_t touches = 0;
-        qnIsInside<double>::CountRightRayIntersection(p, tree, tolerance * 0.5, crossings, touches);
+        rays.Count(p, tolerance * 0.5, crossings, touches);
         if (touches > 1)
         {
             // A stretch shared by two contours is kept in both directions.

@@ -1,0 +1,113 @@
+#include "intersection/RayCrossingStrips.h"
+
+#include "cadcam/qnIsInside.h"
+#include "cadcam/qnRightRayIntersection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadcam
+{
+namespace
+{
+using Box = qn2dBoundingBox<double>;
+using Tree = qnBoundingBoxesTree<qn2dGeometry<double>, boost::shared_ptr>;
+
+bool IsFinite(const Box& box)
+{
+    return std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.max.x) &&
+           std::isfinite(box.max.y) && box.min.x <= box.max.x && box.min.y <= box.max.y;
+}
+} // namespace
+
+RayCrossingStrips::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
+{
+    const std::size_t n = pieces.size();
+    m_boxes.reserve(n);
+    bool finite = n > 0;
+    for (const auto& piece : pieces)
+    {
+        m_boxes.push_back(piece->GetBoundingBox());
+        finite = finite && IsFinite(m_boxes.back());
+    }
+    if (!finite)
+    {
+        m_tree.reset(new Tree(pieces));
+        return;
+    }
+    double top = m_boxes[0].max.y;
+    m_bottom = m_boxes[0].min.y;
+    for (const Box& box : m_boxes)
+    {
+        m_bottom = std::min(m_bottom, box.min.y);
+        top = std::max(top, box.max.y);
+    }
+    const double span = top - m_bottom;
+    m_strips = std::max<std::size_t>(1, std::min<std::size_t>(n, 4096));
+    m_height = span / static_cast<double>(m_strips);
+    if (!(m_height > 0.0) || !std::isfinite(m_height))
+        m_strips = 1;
+    m_lowStrip.resize(n);
+    m_stripStart.assign(m_strips + 1, 0);
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        m_lowStrip[k] = StripOf(m_boxes[k].min.y);
+        for (std::size_t s = m_lowStrip[k], last = StripOf(m_boxes[k].max.y); s <= last; ++s)
+            ++m_stripStart[s + 1];
+    }
+    for (std::size_t s = 1; s <= m_strips; ++s)
+        m_stripStart[s] += m_stripStart[s - 1];
+    m_stripItems.resize(m_stripStart[m_strips]);
+    std::vector<std::size_t> fill(m_stripStart.begin(), m_stripStart.end() - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t s = m_lowStrip[k], last = StripOf(m_boxes[k].max.y); s <= last; ++s)
+            m_stripItems[fill[s]++] = k;
+}
+
+RayCrossingStrips::~RayCrossingStrips() = default;
+
+// Grows with y, so that a box reaches the strips between those of its bottom and top.
+std::size_t RayCrossingStrips::StripOf(double y) const
+{
+    if (m_strips == 1)
+        return 0;
+    const double s = std::floor((y - m_bottom) / m_height);
+    if (!(s > 0.0))
+        return 0;
+    return s >= static_cast<double>(m_strips - 1) ? m_strips - 1 : static_cast<std::size_t>(s);
+}
+
+void RayCrossingStrips::Count(const qnTPoint2d<double>& point, double tolerance, std::uint64_t& crossings,
+                              std::uint64_t& boundary) const
+{
+    if (m_tree)
+    {
+        qnIsInside<double>::CountRightRayIntersection(point, *m_tree, tolerance, crossings, boundary);
+        return;
+    }
+    crossings = 0;
+    boundary = 0;
+    RightRayIntersectionChecker<double, boost::shared_ptr> checker(point, tolerance, &crossings, &boundary);
+    const Box& query = checker.GetQueryBox();
+    if (m_pieces.empty())
+        return;
+    if (!IsFinite(query))
+    {
+        // Comparisons with a NaN let every box through; the tree walk decides.
+        const Tree tree(m_pieces);
+        qnIsInside<double>::CountRightRayIntersection(point, tree, tolerance, crossings, boundary);
+        return;
+    }
+    const std::size_t first = StripOf(query.min.y);
+    const std::size_t last = StripOf(query.max.y);
+    for (std::size_t s = first; s <= last; ++s)
+        for (std::size_t u = m_stripStart[s]; u < m_stripStart[s + 1]; ++u)
+        {
+            const std::size_t k = m_stripItems[u];
+            // Each piece once, in the first of its strips the query reaches.
+            if (std::max(m_lowStrip[k], first) != s || !Tree::Overlap(m_boxes[k], query))
+                continue;
+            checker.Process(*m_pieces[k]);
+        }
+}
+} // namespace cadcam

@@ -1,0 +1,44 @@
+#pragma once
+// The right-ray counts of qnIsInside over a list of pieces, for many points:
+// the pieces bucketed by horizontal strips, so that a point meets only the
+// pieces of the strips its thin query band reaches. Each piece whose box
+// meets the query box is counted once, as the box tree's walk counts it;
+// when a box or a point is not finite, the tree's own walk counts instead.
+#include "cadcam/qnBoundingBoxesTree.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace cadcam
+{
+class RayCrossingStrips
+{
+public:
+    using Pieces = std::vector<boost::shared_ptr<qn2dGeometry<double>>>;
+
+    // Keeps a reference to the pieces, which must outlive it unchanged.
+    explicit RayCrossingStrips(const Pieces& pieces);
+    ~RayCrossingStrips();
+
+    void Count(const qnTPoint2d<double>& point, double tolerance, std::uint64_t& crossings,
+               std::uint64_t& boundary) const;
+
+private:
+    std::size_t StripOf(double y) const;
+
+    const Pieces& m_pieces;
+    std::vector<qn2dBoundingBox<double>> m_boxes;
+    double m_bottom = 0.0;
+    double m_height = 0.0;
+    std::size_t m_strips = 1;
+    std::vector<std::size_t> m_lowStrip;
+    std::vector<std::size_t> m_stripStart;
+    std::vector<std::size_t> m_stripItems;
+    // Without finite boxes.
+    std::unique_ptr<qnBoundingBoxesTree<qn2dGeometry<double>, boost::shared_ptr>> m_tree;
+};
+} // namespace cadcam
