@@ -1,9 +1,12 @@
 #include "cadcam/qnIntersectionEngine.h"
 
+#include "intersection/IntersectionByKind.h"
+
 #include "cadcam/qn2dGeometryVisitorParam.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnIsIntersect.h"
 #include "cadcam/qnMinSquaredDistance.h"
+#include "cadcam/qnPolyLineHelpers.h"
 #include "cadcam/qnQuadraticEquation.h"
 
 #include <cmath>
@@ -63,15 +66,14 @@ template <typename T> Records<T> Exchanged(Records<T> records)
     return records;
 }
 
-template <typename T> Records<T> LineLine(const qn2dLine<T>& first, const qn2dLine<T>& second)
+template <typename T> void AppendLineLine(const qn2dLine<T>& first, const qn2dLine<T>& second, Records<T>& out)
 {
-    Records<T> out;
     const qnTPoint2d<T>& A = first.GetStartPoint();
     const qnTPoint2d<T>& B = first.GetEndPoint();
     const qnTPoint2d<T>& C = second.GetStartPoint();
     const qnTPoint2d<T>& D = second.GetEndPoint();
     if (!qnIsIntersect::IsIntersect(A, B, C, D))
-        return out;
+        return;
     const T det = (B - A).Cross(D - C);
     if (det != T(0))
     {
@@ -87,7 +89,7 @@ template <typename T> Records<T> LineLine(const qn2dLine<T>& first, const qn2dLi
         }
         else
             out.push_back({t, u, P});
-        return out;
+        return;
     }
     // Collinear: every end point lying on both segments, duplicates kept.
     const qnTPoint2d<T>* candidates[4] = {&A, &B, &C, &D};
@@ -98,12 +100,58 @@ template <typename T> Records<T> LineLine(const qn2dLine<T>& first, const qn2dLi
         if (InUnitRange(e) && InUnitRange(f))
             out.push_back({e, f, *X});
     }
+}
+
+template <typename T> Records<T> LineLine(const qn2dLine<T>& first, const qn2dLine<T>& second)
+{
+    Records<T> out;
+    AppendLineLine(first, second, out);
     return out;
 }
 
-template <typename T> Records<T> LineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc)
+// The parameter of a point on an arc, as qnGeometryEvaluator projects it.
+template <typename T> struct EvaluatorProjection
 {
-    Records<T> out;
+    T operator()(const qn2dArc<T>& arc, const qnTPoint2d<T>& X) const
+    {
+        return qnGeometryEvaluator::GetProjectionPointParameter(arc, X);
+    }
+};
+
+// The same projection with the angle of the arc's start taken once.
+struct StartAngleProjection
+{
+    const detail::ArcFacts& facts;
+
+    double operator()(const qn2dArc<double>& arc, const qnTPoint2d<double>& p) const
+    {
+        if (facts.zeroLength)
+            return qnGeometryEvaluator::GetProjectionPointParameter(arc, p);
+        if (p == arc.GetStartPoint())
+            return 0.0;
+        if (p == arc.GetEndPoint())
+            return 1.0;
+        const double a0 = facts.startAngle;
+        double a = qnTPoint2d<double>::GetAngleDeg(p - arc.GetCenter());
+        const double s = arc.GetSweepAngle();
+        if (s > 0.0)
+        {
+            while (a < a0)
+                a += 360.0;
+        }
+        else
+        {
+            while (a > a0)
+                a -= 360.0;
+        }
+        return (a - a0) / s;
+    }
+};
+
+template <typename T, typename Project>
+void AppendLineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc, const Project& project, Records<T>& out)
+{
+    const std::size_t before = out.size();
     const qnTPoint2d<T>& P = line.GetStartPoint();
     const qnTPoint2d<T>& Q = line.GetEndPoint();
     const qnTPoint2d<T>& c = arc.GetCenter();
@@ -121,13 +169,13 @@ template <typename T> Records<T> LineArc(const qn2dLine<T>& line, const qn2dArc<
             if (!InUnitRange(t))
                 continue;
             const qnTPoint2d<T> X = qnGeometryEvaluator::GetPointFromParameter(line, t);
-            const T m = qnGeometryEvaluator::GetProjectionPointParameter(arc, X);
+            const T m = project(arc, X);
             if (InUnitRange(m))
                 out.push_back({t, m, X});
         }
     }
-    if (!out.empty())
-        return out;
+    if (out.size() > before)
+        return;
 
     // A line that touches the circle within rounding: the foot of the perpendicular from the centre.
     const qnTPoint2d<T> X = ProjectPointOnLine(P, Q, c);
@@ -139,12 +187,12 @@ template <typename T> Records<T> LineArc(const qn2dLine<T>& line, const qn2dArc<
     if (lineDistance2 < T(0))
         lineDistance2 = T(0);
     if (!(std::sqrt(lineDistance2) <= tol))
-        return out;
+        return;
     // The distance to the arc is never below the distance to its circle, less the rounding of
     // the arc's end points: far from the circle the arc query cannot succeed.
     const T margin = T(16) * EngineTolerance<T>::kTangency * (MaxAbs(c) + R + MaxAbs(X));
     if (std::fabs((X - c).GetLength() - R) > tol + margin)
-        return out;
+        return;
     T m;
     qnTPoint2d<T> onArc;
     T arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m, onArc);
@@ -152,12 +200,19 @@ template <typename T> Records<T> LineArc(const qn2dLine<T>& line, const qn2dArc<
         arcDistance2 = T(0);
     if (std::sqrt(arcDistance2) <= tol)
         out.push_back({t, m, X});
+}
+
+template <typename T> Records<T> LineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc)
+{
+    Records<T> out;
+    AppendLineArc(line, arc, EvaluatorProjection<T>(), out);
     return out;
 }
 
-template <typename T> Records<T> ArcArc(const qn2dArc<T>& first, const qn2dArc<T>& second)
+template <typename T, typename ProjectFirst, typename ProjectSecond>
+void AppendArcArc(const qn2dArc<T>& first, const qn2dArc<T>& second, const ProjectFirst& projectFirst,
+                  const ProjectSecond& projectSecond, Records<T>& out)
 {
-    Records<T> out;
     const qnTPoint2d<T>& c1 = first.GetCenter();
     const qnTPoint2d<T>& c2 = second.GetCenter();
     const T r1 = first.GetRadius();
@@ -165,10 +220,10 @@ template <typename T> Records<T> ArcArc(const qn2dArc<T>& first, const qn2dArc<T
     const T d = (c1 - c2).GetLength();
     const T tol = EngineTolerance<T>::kArcRelative * std::fmax(MaxAbs(c2) + r2, MaxAbs(c1) + r1);
     if (d > r1 + r2 + tol || d < std::fabs(r1 - r2) - tol)
-        return out;
+        return;
     // Concentric, also on one circle: overlapping arcs give nothing.
     if (d <= tol)
-        return out;
+        return;
     const T a = (d * d + r1 * r1 - r2 * r2) / (T(2) * d);
     const T h2 = r1 * r1 - a * a;
     const T h = h2 <= EngineTolerance<T>::kArcHeight2 ? T(0) : std::sqrt(h2);
@@ -179,11 +234,17 @@ template <typename T> Records<T> ArcArc(const qn2dArc<T>& first, const qn2dArc<T
     const qnTPoint2d<T> candidates[2] = {F + side, F - side};
     for (const qnTPoint2d<T>& X : candidates)
     {
-        const T p1 = qnGeometryEvaluator::GetProjectionPointParameter(first, X);
-        const T p2 = qnGeometryEvaluator::GetProjectionPointParameter(second, X);
+        const T p1 = projectFirst(first, X);
+        const T p2 = projectSecond(second, X);
         if (InUnitRange(p1) && InUnitRange(p2))
             out.push_back({p1, p2, X});
     }
+}
+
+template <typename T> Records<T> ArcArc(const qn2dArc<T>& first, const qn2dArc<T>& second)
+{
+    Records<T> out;
+    AppendArcArc(first, second, EvaluatorProjection<T>(), EvaluatorProjection<T>(), out);
     return out;
 }
 
@@ -336,4 +397,52 @@ std::vector<qnIsIntersect::IntersectionPoint<double>> IntersectWithContour(const
 {
     return WithContour(geometry, contour);
 }
+
+namespace detail
+{
+ArcFacts MakeArcFacts(const qn2dArc<double>& arc)
+{
+    ArcFacts facts;
+    facts.arc = &arc;
+    facts.zeroLength = IsLengthWithin(arc, 0.0);
+    if (!facts.zeroLength)
+        facts.startAngle = qnTPoint2d<double>::GetAngleDeg(arc.GetStartPoint() - arc.GetCenter());
+    return facts;
+}
+
+namespace
+{
+void ExchangeFrom(Records<double>& records, std::size_t from)
+{
+    for (std::size_t k = from; k < records.size(); ++k)
+        std::swap(records[k].firstParameter, records[k].secondParameter);
+}
+} // namespace
+
+// The pairings of FindIntersections' double dispatch: the stored kind's
+// computation runs with the visited geometry first, and the parameters are exchanged.
+void AppendLineLineIntersections(const qn2dLine<double>& first, const qn2dLine<double>& second,
+                                 Records<double>& out)
+{
+    const std::size_t from = out.size();
+    AppendLineLine(second, first, out);
+    ExchangeFrom(out, from);
+}
+
+void AppendLineArcIntersections(const qn2dLine<double>& line, const ArcFacts& arc, bool arcFirst,
+                                Records<double>& out)
+{
+    const std::size_t from = out.size();
+    AppendLineArc(line, *arc.arc, StartAngleProjection{arc}, out);
+    if (arcFirst)
+        ExchangeFrom(out, from);
+}
+
+void AppendArcArcIntersections(const ArcFacts& first, const ArcFacts& second, Records<double>& out)
+{
+    const std::size_t from = out.size();
+    AppendArcArc(*second.arc, *first.arc, StartAngleProjection{second}, StartAngleProjection{first}, out);
+    ExchangeFrom(out, from);
+}
+} // namespace detail
 } // namespace cadcam

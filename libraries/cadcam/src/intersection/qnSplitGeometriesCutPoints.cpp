@@ -6,6 +6,7 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
+#include "intersection/IntersectionByKind.h"
 #include "misc/qnFastTrig.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ struct GeometryFacts
     double scale = 0.0;
     double length = 0.0;
     qn2dBoundingBox<double> box;
+    const qn2dLine<double>* line = nullptr;
+    detail::ArcFacts arcFacts;
 };
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
@@ -35,7 +38,10 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
     GeometryFacts facts;
     facts.geometry = &geometry;
     facts.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
-    facts.isLine = dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr;
+    facts.line = dynamic_cast<const qn2dLine<double>*>(&geometry);
+    facts.isLine = facts.line != nullptr;
+    if (facts.arc != nullptr)
+        facts.arcFacts = detail::MakeArcFacts(*facts.arc);
     // Other kinds take their scale when a pair needs it: the scale of some kinds throws.
     if (facts.isLine || facts.arc != nullptr)
         facts.scale = GetGeometryScale(geometry);
@@ -141,13 +147,30 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
     points.insert(points.end(), touches, touches + count);
 }
 
-// Records on both lists every intersection of the pair, query first.
+// FindIntersections of the pair, into points.
+void FindPairIntersections(const GeometryFacts& first, const GeometryFacts& second, std::vector<Hit>& points)
+{
+    if (first.isLine && second.isLine)
+        detail::AppendLineLineIntersections(*first.line, *second.line, points);
+    else if (first.isLine && second.arc != nullptr)
+        detail::AppendLineArcIntersections(*first.line, second.arcFacts, false, points);
+    else if (first.arc != nullptr && second.isLine)
+        detail::AppendLineArcIntersections(*second.line, first.arcFacts, true, points);
+    else if (first.arc != nullptr && second.arc != nullptr)
+        detail::AppendArcArcIntersections(first.arcFacts, second.arcFacts, points);
+    else
+        points = FindIntersections(*first.geometry, *second.geometry);
+}
+
+// Records on both lists every intersection of the pair, query first; points is scratch.
 void IntersectPair(const GeometryFacts& query, const GeometryFacts& other,
-                   qnSplitGeometries::ParameterPoints& own, qnSplitGeometries::ParameterPoints& theirs)
+                   qnSplitGeometries::ParameterPoints& own, qnSplitGeometries::ParameterPoints& theirs,
+                   std::vector<Hit>& points)
 {
     if (std::fabs(other.length) <= 1e-12)
         return;
-    std::vector<Hit> points = FindIntersections(*query.geometry, *other.geometry);
+    points.clear();
+    FindPairIntersections(query, other, points);
     AddOverlapMiddlesOf(points, query, other);
     for (const auto& record : points)
     {
@@ -212,8 +235,9 @@ void qnSplitGeometries::GeometriesIntersector<double, P>::ProcessElement(Record&
     // Each unordered pair once, from its smaller index.
     if (element.index <= m_query.index)
         return;
+    std::vector<Hit> points;
     IntersectPair(FactsOf(*m_query.geometry), FactsOf(*element.geometry), m_lists[m_query.index],
-                  m_lists[element.index]);
+                  m_lists[element.index], points);
 }
 
 template <template <typename> class P>
@@ -248,6 +272,7 @@ void qnSplitGeometries::IntersectPairs(const std::vector<P<qn2dGeometry<double>>
     facts.reserve(n);
     for (const auto& geometry : geometries)
         facts.push_back(FactsOf(*geometry));
+    std::vector<Hit> points;
     for (std::size_t i = 0; i < n && i < pairs.GetCount(); ++i)
     {
         const GeometryFacts& a = facts[i];
@@ -259,7 +284,7 @@ void qnSplitGeometries::IntersectPairs(const std::vector<P<qn2dGeometry<double>>
             if (a.isLine && b.isLine &&
                 AreLinesApart(*a.geometry, a.scale, a.box, *b.geometry, b.scale, b.box))
                 continue;
-            IntersectPair(a, b, lists[i], lists[*j]);
+            IntersectPair(a, b, lists[i], lists[*j], points);
         }
     }
 }

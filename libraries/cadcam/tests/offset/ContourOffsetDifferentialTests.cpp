@@ -451,3 +451,64 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
         }
     }
 }
+
+// The crossing pass's per-kind intersections against the reference's double
+// dispatch, on random lines and arcs of both turning senses with shared end
+// points, tangent lines and arcs on one circle.
+TEST(ContourOffsetDifferential, IntersectionsByKindMatchTheReference)
+{
+    std::mt19937 random(4101);
+    std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+    std::uniform_real_distribution<double> radius(0.2, 2.0);
+    std::uniform_real_distribution<double> angle(0.0, 360.0);
+    std::uniform_real_distribution<double> sweep(-170.0, 170.0);
+    const auto normalised = [](double degrees)
+    {
+        degrees = std::fmod(degrees, 360.0);
+        return degrees < 0.0 ? degrees + 360.0 : degrees;
+    };
+    for (int round = 0; round < 30; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Shared> geometries;
+        for (int k = 0; k < 12; ++k)
+        {
+            const Point centre(coordinate(random), coordinate(random));
+            const double r = radius(random);
+            const double a = angle(random);
+            const double s = sweep(random);
+            geometries.emplace_back(new qn2dArc<double>(centre, r, a, s));
+            const qn2dArc<double>& arc = static_cast<const qn2dArc<double>&>(*geometries.back());
+            // A line tangent at the arc's middle, one from its start, one ending on its end.
+            const double m = (a + s / 2.0) * misc::kPi / 180.0;
+            const Point touch(centre.x + r * std::cos(m), centre.y + r * std::sin(m));
+            const Point along(-std::sin(m), std::cos(m));
+            geometries.emplace_back(new qn2dLine<double>(touch - along * 1.5, touch + along * 1.5));
+            geometries.emplace_back(
+                new qn2dLine<double>(arc.GetStartPoint(), Point(coordinate(random), coordinate(random))));
+            geometries.emplace_back(
+                new qn2dLine<double>(Point(coordinate(random), coordinate(random)), arc.GetEndPoint()));
+            // The rest of the circle, and a piece overlapping it.
+            geometries.emplace_back(
+                new qn2dArc<double>(centre, r, normalised(a + s), s > 0.0 ? 350.0 - s : -350.0 - s));
+            geometries.emplace_back(new qn2dArc<double>(centre, r, normalised(a + s / 3.0), s / 2.0));
+        }
+        for (const double inflation : {0.0, 1e-9})
+        {
+            std::vector<qnSplitGeometries::ParameterPoints> expected(geometries.size());
+            std::vector<qnSplitGeometries::ParameterPoints> actual(geometries.size());
+            offset_reference::IntersectAllPairs(geometries, expected, inflation, round % 2 == 0);
+            qnSplitGeometries::IntersectAllPairs(geometries, actual, inflation, round % 2 == 0);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+            {
+                ASSERT_EQ(expected[i].size(), actual[i].size()) << i;
+                for (std::size_t k = 0; k < expected[i].size(); ++k)
+                {
+                    EXPECT_EQ(expected[i][k].first, actual[i][k].first);
+                    EXPECT_EQ(expected[i][k].second.x, actual[i][k].second.x);
+                    EXPECT_EQ(expected[i][k].second.y, actual[i][k].second.y);
+                }
+            }
+        }
+    }
+}
