@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace cadcam
 {
@@ -61,6 +62,24 @@ bool AnglesEqual(double a, double b, double junctionTolerance)
     const double half = junctionTolerance * 0.5;
     return std::fabs(a - b) <= half || std::fabs(a - (b + 360.0)) <= half ||
            std::fabs(a - (b - 360.0)) <= half;
+}
+
+// use(copy) on a copy of the geometry, made on the stack for a line or an arc.
+template <typename T, template <typename> class P, typename Use>
+decltype(auto) WithCopy(const qn2dGeometry<T>& geometry, Use&& use)
+{
+    if (typeid(geometry) == typeid(qn2dLine<T>))
+    {
+        qn2dLine<T> copy(static_cast<const qn2dLine<T>&>(geometry));
+        return use(static_cast<qn2dGeometry<T>&>(copy));
+    }
+    if (typeid(geometry) == typeid(qn2dArc<T>))
+    {
+        qn2dArc<T> copy(static_cast<const qn2dArc<T>&>(geometry));
+        return use(static_cast<qn2dGeometry<T>&>(copy));
+    }
+    P<qn2dGeometry<T>> copy = qnGeometryCopy::Copy<P<qn2dGeometry<T>>>(geometry);
+    return use(*copy);
 }
 
 double AngleOf(const qnTPoint2d<double>& direction)
@@ -171,13 +190,16 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     GeometryIndex index;
     for (const GeometryPointer& piece : pieces)
     {
-        GeometryPointer copy = qnGeometryCopy::Copy<GeometryPointer>(*piece);
-        if (std::fabs(copy->GetLength()) <= T(1e-12))
+        if (std::fabs(piece->GetLength()) <= T(1e-12))
             continue;
-        if (StartsAfterEnd(*copy))
-            copy->Reverse();
-        if (index.Find(*copy) < 0)
-            index.Insert(copy);
+        WithCopy<T, P>(*piece,
+                       [&index](qn2dGeometry<T>& copy)
+                       {
+                           if (StartsAfterEnd(copy))
+                               copy.Reverse();
+                           if (index.Find(copy) < 0)
+                               index.Insert(qnGeometryCopy::Copy<GeometryPointer>(copy));
+                       });
     }
     m_uniqueGeometries = index.ToVector();
     std::vector<P<Record>> records;
@@ -273,10 +295,13 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& o
         for (std::uint64_t e : m_outEdges[v])
         {
             const GraphEdge& edge = m_edges[e];
-            GeometryPointer normalised = qnGeometryCopy::Copy<GeometryPointer>(*edge.geometry);
-            if (StartsAfterEnd(*normalised))
-                normalised->Reverse();
-            const std::int64_t generating = index.Find(*normalised);
+            const std::int64_t generating = WithCopy<T, P>(*edge.geometry,
+                                                           [&index](qn2dGeometry<T>& normalised)
+                                                           {
+                                                               if (StartsAfterEnd(normalised))
+                                                                   normalised.Reverse();
+                                                               return index.Find(normalised);
+                                                           });
             if (generating < 0)
                 throw misc::qnException(
                     0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
@@ -284,10 +309,14 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& o
             GeometryPointer offset = edge.Offset(distance);
             if (offset)
                 out1.push_back(OffsetGeometry{offset, -1, generating});
-            GeometryPointer reversed = qnGeometryCopy::Copy<GeometryPointer>(*edge.geometry);
-            reversed->Reverse();
+            const bool twinBack = WithCopy<T, P>(*edge.geometry,
+                                                 [&](qn2dGeometry<T>& reversed)
+                                                 {
+                                                     reversed.Reverse();
+                                                     return HasEdge(edge.to, v, reversed);
+                                                 });
             // A stretch kept once is offset to both sides.
-            if (!HasEdge(edge.to, v, *reversed))
+            if (!twinBack)
             {
                 GeometryPointer other = edge.Offset(-distance);
                 if (other)
