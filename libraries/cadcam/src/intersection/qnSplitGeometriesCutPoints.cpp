@@ -7,6 +7,7 @@
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
 #include "intersection/IntersectionByKind.h"
+#include "intersection/PairIntersections.h"
 #include "misc/qnFastTrig.h"
 
 #include <algorithm>
@@ -162,20 +163,56 @@ void FindPairIntersections(const GeometryFacts& first, const GeometryFacts& seco
         points = FindIntersections(*first.geometry, *second.geometry);
 }
 
+// Every intersection record of the pair into points (scratch), query first.
+bool IntersectPairInto(const GeometryFacts& query, const GeometryFacts& other, std::vector<Hit>& points)
+{
+    if (std::fabs(other.length) <= 1e-12)
+        return false;
+    points.clear();
+    FindPairIntersections(query, other, points);
+    AddOverlapMiddlesOf(points, query, other);
+    return !points.empty();
+}
+
 // Records on both lists every intersection of the pair, query first; points is scratch.
 void IntersectPair(const GeometryFacts& query, const GeometryFacts& other,
                    qnSplitGeometries::ParameterPoints& own, qnSplitGeometries::ParameterPoints& theirs,
                    std::vector<Hit>& points)
 {
-    if (std::fabs(other.length) <= 1e-12)
+    if (!IntersectPairInto(query, other, points))
         return;
-    points.clear();
-    FindPairIntersections(query, other, points);
-    AddOverlapMiddlesOf(points, query, other);
     for (const auto& record : points)
     {
         own.emplace_back(record.firstParameter, record.point);
         theirs.emplace_back(record.secondParameter, record.point);
+    }
+}
+
+// emit(i, j, records) for every pair the pass intersects, in pair order.
+template <template <typename> class P, typename Emit>
+void ForEachPairIntersections(const std::vector<P<qn2dGeometry<double>>>& geometries,
+                              const qnOverlappingPairs& pairs, bool skipShortQueries, Emit&& emit)
+{
+    const std::size_t n = geometries.size();
+    std::vector<GeometryFacts> facts;
+    facts.reserve(n);
+    for (const auto& geometry : geometries)
+        facts.push_back(FactsOf(*geometry));
+    std::vector<Hit> points;
+    for (std::size_t i = 0; i < n && i < pairs.GetCount(); ++i)
+    {
+        const GeometryFacts& a = facts[i];
+        if (skipShortQueries && std::fabs(a.length) <= 1e-12)
+            continue;
+        for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
+        {
+            const GeometryFacts& b = facts[*j];
+            if (a.isLine && b.isLine &&
+                AreLinesApart(*a.geometry, a.scale, a.box, *b.geometry, b.scale, b.box))
+                continue;
+            if (IntersectPairInto(a, b, points))
+                emit(i, *j, points);
+        }
     }
 }
 } // namespace
@@ -267,26 +304,27 @@ void qnSplitGeometries::IntersectPairs(const std::vector<P<qn2dGeometry<double>>
                                        std::vector<ParameterPoints>& lists, const qnOverlappingPairs& pairs,
                                        bool skipShortQueries)
 {
-    const std::size_t n = geometries.size();
-    std::vector<GeometryFacts> facts;
-    facts.reserve(n);
-    for (const auto& geometry : geometries)
-        facts.push_back(FactsOf(*geometry));
-    std::vector<Hit> points;
-    for (std::size_t i = 0; i < n && i < pairs.GetCount(); ++i)
-    {
-        const GeometryFacts& a = facts[i];
-        if (skipShortQueries && std::fabs(a.length) <= 1e-12)
-            continue;
-        for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
-        {
-            const GeometryFacts& b = facts[*j];
-            if (a.isLine && b.isLine &&
-                AreLinesApart(*a.geometry, a.scale, a.box, *b.geometry, b.scale, b.box))
-                continue;
-            IntersectPair(a, b, lists[i], lists[*j], points);
-        }
-    }
+    ForEachPairIntersections(geometries, pairs, skipShortQueries,
+                             [&lists](std::size_t i, std::size_t j, const std::vector<Hit>& points)
+                             {
+                                 for (const Hit& record : points)
+                                 {
+                                     lists[i].emplace_back(record.firstParameter, record.point);
+                                     lists[j].emplace_back(record.secondParameter, record.point);
+                                 }
+                             });
+}
+
+void detail::EmitPairIntersections(const std::vector<boost::shared_ptr<qn2dGeometry<double>>>& geometries,
+                                   const qnOverlappingPairs& pairs, bool skipShortQueries, void* context,
+                                   PairRecordSink emit)
+{
+    ForEachPairIntersections(geometries, pairs, skipShortQueries,
+                             [context, emit](std::size_t i, std::size_t j, const std::vector<Hit>& points)
+                             {
+                                 for (const Hit& record : points)
+                                     emit(context, i, j, record);
+                             });
 }
 
 template <template <typename> class P>

@@ -14,6 +14,7 @@
 #include "cadcam/qnSplitGeometries.h"
 #include "cadcam/qnThreePointArc.h"
 #include "misc/qnConstants.h"
+#include "intersection/PairIntersections.h"
 #include "intersection/RayCrossingStrips.h"
 #include "misc/qnFastTrig.h"
 
@@ -334,21 +335,35 @@ qn2dContourOffsetter::CalculateIntersections(const std::vector<OffsetGeometry>& 
                            "Some of offset geometries has equal start and end points ");
         scale = std::max(scale, GetGeometryScale(*g));
     }
-    std::vector<qnSplitGeometries::ParameterPoints> found(all.size());
-    if (pairs != nullptr)
-        qnSplitGeometries::IntersectPairs(all, found, *pairs);
-    else
-        qnSplitGeometries::IntersectAllPairs(all, found, IntersectionInflation(scale));
+    // Each list starts with the ends; the crossings follow in the pass's order.
     std::vector<CutList> cuts(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
     {
         CutList& list = cuts[i];
-        list.reserve(found[i].size() + 2);
+        list.reserve(8);
         list.push_back(CutPoint{0.0, all[i]->GetStartPoint().x, all[i]->GetStartPoint().y});
         list.push_back(CutPoint{1.0, all[i]->GetEndPoint().x, all[i]->GetEndPoint().y});
-        for (const auto& entry : found[i])
-            list.push_back(CutPoint{entry.first, entry.second.x, entry.second.y});
     }
+    const auto append = [](void* context, std::size_t i, std::size_t j,
+                           const qnIsIntersect::IntersectionPoint<double>& record)
+    {
+        std::vector<CutList>& lists = *static_cast<std::vector<CutList>*>(context);
+        lists[i].push_back(CutPoint{record.firstParameter, record.point.x, record.point.y});
+        lists[j].push_back(CutPoint{record.secondParameter, record.point.x, record.point.y});
+    };
+    if (pairs != nullptr)
+    {
+        detail::EmitPairIntersections(all, *pairs, false, &cuts, append);
+        return cuts;
+    }
+    std::vector<qn2dBoundingBox<double>> boxes;
+    boxes.reserve(all.size());
+    for (const SharedGeometry& g : all)
+        boxes.push_back(g->GetBoundingBox());
+    std::unique_ptr<qnOverlappingPairs> found = qnOverlappingPairs::Acquire();
+    found->Find(boxes, IntersectionInflation(scale));
+    detail::EmitPairIntersections(all, *found, false, &cuts, append);
+    qnOverlappingPairs::Release(std::move(found));
     return cuts;
 }
 
