@@ -42,6 +42,8 @@ public:
     point_type Find(const point_type& point) const;
     // Unified points strictly inside the box, ascending by y, then x.
     std::vector<point_type> GetPointsInBox(const qn2dBoundingBox<T>& box) const;
+    // The same into a list of the caller's, which is cleared first.
+    void GetPointsInBox(const qn2dBoundingBox<T>& box, std::vector<point_type>& result) const;
     std::vector<point_type> GetAllPoints() const;
 
     bool IsFinalized() const { return m_finalized; }

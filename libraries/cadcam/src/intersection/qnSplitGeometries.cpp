@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace cadcam
 {
@@ -47,18 +48,36 @@ std::vector<Holder> SplitAll(const std::vector<Holder>& geometries, double toler
         if (std::fabs(geometry->GetLength()) <= tolerance &&
             geometry->GetStartPoint() == geometry->GetEndPoint())
             continue;
-        const Holder copy = qnGeometryCopy::Copy<Holder>(*geometry);
-        const Point& s = copy->GetStartPoint();
-        const Point& e = copy->GetEndPoint();
+        const Point& s = geometry->GetStartPoint();
+        const Point& e = geometry->GetEndPoint();
         // Pieces are made along ascending x (then y), so both sides of a cut see one orientation.
         const bool reversed = s.x > e.x || (s.x == e.x && s.y > e.y);
-        if (reversed)
-            copy->Reverse();
-        for (AutoGeometry& piece : qnSplitGeometries::SplitGeometryWithPoints(*copy, set, tolerance))
+        const auto split = [&](qn2dGeometry<double>& copy)
         {
             if (reversed)
-                piece->Reverse();
-            result.push_back(Adopt(std::move(piece), static_cast<const Holder*>(nullptr)));
+                copy.Reverse();
+            for (AutoGeometry& piece : qnSplitGeometries::SplitGeometryWithPoints(copy, set, tolerance))
+            {
+                if (reversed)
+                    piece->Reverse();
+                result.push_back(Adopt(std::move(piece), static_cast<const Holder*>(nullptr)));
+            }
+        };
+        // Lines and arcs are copied on the stack.
+        if (typeid(*geometry) == typeid(qn2dLine<double>))
+        {
+            qn2dLine<double> copy(static_cast<const qn2dLine<double>&>(*geometry));
+            split(copy);
+        }
+        else if (typeid(*geometry) == typeid(qn2dArc<double>))
+        {
+            qn2dArc<double> copy(static_cast<const qn2dArc<double>&>(*geometry));
+            split(copy);
+        }
+        else
+        {
+            const Holder copy = qnGeometryCopy::Copy<Holder>(*geometry);
+            split(*copy);
         }
     }
     return result;
@@ -94,10 +113,11 @@ std::vector<AutoGeometry> qnSplitGeometries::SplitGeometryWithPoints(const qn2dG
     // tolerance below one ulp leaves a flat box flat and finds no cut point at all.
     Box box = geometry.GetBoundingBox();
     box.Inflate(limit, limit);
-    const std::vector<Point> points = set.GetPointsInBox(box);
-
-    std::vector<std::pair<double, std::size_t>> cuts;
-    cuts.reserve(points.size() + 1);
+    // Scratch lists kept per thread: a split runs once per piece.
+    thread_local std::vector<Point> points;
+    thread_local std::vector<std::pair<double, std::size_t>> cuts;
+    set.GetPointsInBox(box, points);
+    cuts.clear();
     const Point unifiedStart = set.Find(S);
     const Point unifiedEnd = set.Find(E);
     for (std::size_t i = 0; i < points.size(); ++i)

@@ -108,12 +108,20 @@ template <typename T>
 std::vector<typename qnUniquePointsSet<T>::point_type>
 qnUniquePointsSet<T>::GetPointsInBox(const qn2dBoundingBox<T>& box) const
 {
-    ValidateFinalization();
     std::vector<point_type> result;
+    GetPointsInBox(box, result);
+    return result;
+}
+
+template <typename T>
+void qnUniquePointsSet<T>::GetPointsInBox(const qn2dBoundingBox<T>& box, std::vector<point_type>& result) const
+{
+    ValidateFinalization();
+    result.clear();
     // Nothing lies strictly inside a flat, inverted or empty box, and its
     // bounds would not order the walk.
     if (!(box.min.x < box.max.x && box.min.y < box.max.y))
-        return result;
+        return;
     const qnPointYXLess<T> less{T(0)};
     const auto first = std::lower_bound(m_unifiedPoints.begin(), m_unifiedPoints.end(), box.min, less);
     const auto last = std::upper_bound(first, m_unifiedPoints.end(), box.max, less);
@@ -123,7 +131,6 @@ qnUniquePointsSet<T>::GetPointsInBox(const qn2dBoundingBox<T>& box) const
         if (box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y)
             result.push_back(p);
     }
-    return result;
 }
 
 template <typename T>

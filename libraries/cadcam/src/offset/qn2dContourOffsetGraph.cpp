@@ -482,6 +482,8 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
             shortest = length;
         haveShortest = true;
     }
+    std::vector<GraphEdge> junctionEdges;
+    std::vector<JunctionDirection> directions;
     for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
     {
         const Point& vertex = m_vertices[i];
@@ -496,8 +498,8 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
                 MakeJunctionCircle(out, vertex, i, distance);
             continue;
         }
-        std::vector<GraphEdge> junctionEdges;
-        std::vector<JunctionDirection> directions;
+        junctionEdges.clear();
+        directions.clear();
         CollectJunctionDirections(m_outEdges[i], distance > T(0), T(0), junctionEdges, directions);
         CollectJunctionDirections(m_inEdges[i], -distance > T(0), T(0), junctionEdges, directions);
         if (AllDirectionsEqual(directions, junctionTolerance))
