@@ -1,6 +1,7 @@
 #include "cadcam/qnRightRayIntersection.h"
 
 #include "intersection/BoxTreeWalk.h"
+#include "intersection/ContourSplit.h"
 
 #include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryUtils.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace cadcam
 {
@@ -65,12 +67,18 @@ template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T 
     return pieces;
 }
 
-template <typename T> qn2dContour<T> SplitContour(const qn2dContour<T>& contour)
+template <typename T> qn2dContour<T> SplitContour(const qn2dContour<T>& contour, bool keepLines = false)
 {
     SplitterVisitor<T> splitter(GetGeometryScale(contour) * SplitTolerance<T>::value);
     qn2dContour<T> result;
     for (const typename qn2dContour<T>::GeometryPointer& member : contour)
     {
+        // A line stays whole; the splitter would only copy it.
+        if (keepLines && typeid(*member) == typeid(qn2dLine<T>))
+        {
+            result.AddGeometry(member);
+            continue;
+        }
         member->AcceptVisitor(splitter);
         for (const misc::qnAutoPointer<qn2dGeometry<T>>& piece : splitter.GetPieces())
             result.AddGeometry(piece);
@@ -220,6 +228,11 @@ qn2dContour<float> SplitContourAtExtremumPoints(const qn2dContour<float>& contou
 qn2dContour<double> SplitContourAtExtremumPoints(const qn2dContour<double>& contour)
 {
     return SplitContour(contour);
+}
+
+qn2dContour<double> detail::SplitContourAtExtremumPointsKeepingLines(const qn2dContour<double>& contour)
+{
+    return SplitContour(contour, true);
 }
 
 template <typename T>

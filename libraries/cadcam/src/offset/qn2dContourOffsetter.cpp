@@ -14,6 +14,7 @@
 #include "cadcam/qnSplitGeometries.h"
 #include "cadcam/qnThreePointArc.h"
 #include "misc/qnConstants.h"
+#include "intersection/ContourSplit.h"
 #include "intersection/PairIntersections.h"
 #include "intersection/RayCrossingStrips.h"
 #include "misc/qnFastTrig.h"
@@ -249,7 +250,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     FilterGeometries(pieces, contours, d <= 0.0);
     if (pieces.empty())
         return {};
-    pieces = SplitContourAtExtremumPoints(pieces);
+    // The filtered pieces are dropped after the split, which may keep their lines.
+    pieces = detail::SplitContourAtExtremumPointsKeepingLines(pieces);
     // Closing snaps the joints of pieces cut independently on each side of a crossing.
     std::vector<qn2dContour<double>> result = ReconstructAndCloseContours(pieces, tol15);
     ValidateOutput(result);
@@ -496,15 +498,16 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
     if (!AllBoxesSpannedByEndPoints(pieces))
         ThrowOffsetter("FilterGeometries", kBadInput);
     const qnBoundingBoxesTree<qn2dGeometry<double>, misc::qnAutoPointer> tree(pieces);
-    qn2dContour<double> kept;
-    for (const auto& piece : contour)
+    // Dropped in place: the kept members stay in order, with no list rebuilt.
+    for (auto it = contour.begin(); it != contour.end();)
     {
-        const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(*piece, 0.5);
+        const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(**it, 0.5);
         const std::int32_t location = qnIsInside<double>::GetPointLocation(middle, tree, 1e-12);
         if ((location == 1 && keepInside) || (location == 0 && !keepInside))
-            kept.AddGeometry(piece);
+            ++it;
+        else
+            it = contour.RemoveGeometry(it);
     }
-    contour = kept;
 }
 
 void qn2dContourOffsetter::RemoveOverlaps(std::vector<OffsetGeometry>& records,
