@@ -32,6 +32,8 @@ struct GeometryFacts
     qn2dBoundingBox<double> box;
     const qn2dLine<double>* line = nullptr;
     detail::ArcFacts arcFacts;
+    Point start;
+    Point end;
 };
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
@@ -48,6 +50,8 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
         facts.scale = GetGeometryScale(geometry);
     facts.length = geometry.GetLength();
     facts.box = geometry.GetBoundingBox();
+    facts.start = geometry.GetStartPoint();
+    facts.end = geometry.GetEndPoint();
     return facts;
 }
 
@@ -66,19 +70,17 @@ bool MayTouchLine(const Point& p, const Point& c, const Point& d, double lineSca
 
 // Two lines the intersector would find nothing on: the segment test fails and
 // no end point lies within the touch reach of the other line.
-bool AreLinesApart(const qn2dGeometry<double>& query, double queryScale,
-                   const qn2dBoundingBox<double>& queryBox, const qn2dGeometry<double>& other,
-                   double otherScale, const qn2dBoundingBox<double>& otherBox)
+bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other)
 {
-    const Point& a = query.GetStartPoint();
-    const Point& b = query.GetEndPoint();
-    const Point& c = other.GetStartPoint();
-    const Point& d = other.GetEndPoint();
+    const Point& a = query.start;
+    const Point& b = query.end;
+    const Point& c = other.start;
+    const Point& d = other.end;
     // The argument order of the intersection engine's own test.
     if (qnIsIntersect::IsIntersect(c, d, a, b))
         return false;
-    return !MayTouchLine(a, c, d, otherScale, otherBox) && !MayTouchLine(b, c, d, otherScale, otherBox) &&
-           !MayTouchLine(c, a, b, queryScale, queryBox) && !MayTouchLine(d, a, b, queryScale, queryBox);
+    return !MayTouchLine(a, c, d, other.scale, other.box) && !MayTouchLine(b, c, d, other.scale, other.box) &&
+           !MayTouchLine(c, a, b, query.scale, query.box) && !MayTouchLine(d, a, b, query.scale, query.box);
 }
 
 double SquaredDistanceWithParameter(const Point& p, const qn2dGeometry<double>& geometry, double& t)
@@ -108,18 +110,21 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
             return;
         if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
             return;
-        if (other.isLine &&
-            IsOffCarrier(p, other.geometry->GetStartPoint(), other.geometry->GetEndPoint(), reach))
+        if (other.isLine && IsOffCarrier(p, other.start, other.end, reach))
             return;
         double t = 0.0;
-        const double d2 = SquaredDistanceWithParameter(p, *other.geometry, t);
+        // A line's distance directly: the same segment computation as through the visitor.
+        Point closest;
+        const double d2 = other.isLine
+                              ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
+                              : SquaredDistanceWithParameter(p, *other.geometry, t);
         if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
             touches[count++] = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
     };
-    touch(first.geometry->GetStartPoint(), 0.0, second, scaleSecond, true);
-    touch(first.geometry->GetEndPoint(), 1.0, second, scaleSecond, true);
-    touch(second.geometry->GetStartPoint(), 0.0, first, scaleFirst, false);
-    touch(second.geometry->GetEndPoint(), 1.0, first, scaleFirst, false);
+    touch(first.start, 0.0, second, scaleSecond, true);
+    touch(first.end, 1.0, second, scaleSecond, true);
+    touch(second.start, 0.0, first, scaleFirst, false);
+    touch(second.end, 1.0, first, scaleFirst, false);
     if (count == 0)
         return;
 
@@ -207,8 +212,7 @@ void ForEachPairIntersections(const std::vector<P<qn2dGeometry<double>>>& geomet
         for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
         {
             const GeometryFacts& b = facts[*j];
-            if (a.isLine && b.isLine &&
-                AreLinesApart(*a.geometry, a.scale, a.box, *b.geometry, b.scale, b.box))
+            if (a.isLine && b.isLine && AreLinesApart(a, b))
                 continue;
             if (IntersectPairInto(a, b, points))
                 emit(i, *j, points);

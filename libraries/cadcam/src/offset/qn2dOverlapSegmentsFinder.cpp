@@ -22,12 +22,18 @@ struct Facts
     const qn2dArc<double>* arc = nullptr;
     bool isLine = false;
     qn2dBoundingBox<double> box;
+    qnTPoint2d<double> start;
+    qnTPoint2d<double> end;
 };
 
 Facts FactsOf(const qn2dGeometry<double>& geometry)
 {
-    return Facts{&geometry, dynamic_cast<const qn2dArc<double>*>(&geometry),
-                 dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr, geometry.GetBoundingBox()};
+    return Facts{&geometry,
+                 dynamic_cast<const qn2dArc<double>*>(&geometry),
+                 dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr,
+                 geometry.GetBoundingBox(),
+                 geometry.GetStartPoint(),
+                 geometry.GetEndPoint()};
 }
 
 // Removes the stretch where the two geometries run on top of each other from both kept lists.
@@ -48,19 +54,21 @@ void CheckPair(const Facts& first, const Facts& second, std::vector<double>& kep
             return false;
         if (on.arc != nullptr && IsOffCircle(point, on.arc->GetCenter(), on.arc->GetRadius(), tolerance))
             return false;
-        if (on.isLine &&
-            IsOffCarrier(point, on.geometry->GetStartPoint(), on.geometry->GetEndPoint(), tolerance))
+        if (on.isLine && IsOffCarrier(point, on.start, on.end, tolerance))
             return false;
         const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, *on.geometry, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
     };
-    if (probe(o.GetStartPoint(), first))
+    if (probe(second.start, first))
         pairs[count++] = {t, 0.0};
-    if (probe(o.GetEndPoint(), first))
+    if (probe(second.end, first))
         pairs[count++] = {t, 1.0};
-    if (probe(g.GetStartPoint(), second))
+    // Two matches are needed: without one in the first three, the last cannot make them.
+    if (probe(first.start, second))
         pairs[count++] = {0.0, t};
-    if (probe(g.GetEndPoint(), second))
+    if (count == 0)
+        return;
+    if (probe(first.end, second))
         pairs[count++] = {1.0, t};
     if (count < 2)
         return;
