@@ -33,6 +33,20 @@ public:
     // The same for a geometry outside a tree.
     void Process(const qn2dGeometry<T>& geometry);
 
+    // What Process reads of a piece besides its shape: its lower and upper end
+    // (which a reversal leaves as they are), their x range and its box.
+    struct PieceFacts
+    {
+        qnTPoint2d<T> low;
+        qnTPoint2d<T> high;
+        T minX;
+        T maxX;
+        qn2dBoundingBox<double> box;
+    };
+    static PieceFacts FactsOf(const qn2dGeometry<T>& geometry);
+    // Process with the piece's facts gathered beforehand.
+    void Process(const qn2dGeometry<T>& geometry, const PieceFacts& facts);
+
 private:
     qnTPoint2d<T> m_point;
     T m_tolerance;

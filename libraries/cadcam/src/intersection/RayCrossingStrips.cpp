@@ -24,10 +24,12 @@ RayCrossingStrips::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
 {
     const std::size_t n = pieces.size();
     m_boxes.reserve(n);
+    m_facts.reserve(n);
     bool finite = n > 0;
     for (const auto& piece : pieces)
     {
         m_boxes.push_back(piece->GetBoundingBox());
+        m_facts.push_back(Checker::FactsOf(*piece));
         finite = finite && IsFinite(m_boxes.back());
     }
     if (!finite)
@@ -87,7 +89,7 @@ void RayCrossingStrips::Count(const qnTPoint2d<double>& point, double tolerance,
     }
     crossings = 0;
     boundary = 0;
-    RightRayIntersectionChecker<double, boost::shared_ptr> checker(point, tolerance, &crossings, &boundary);
+    Checker checker(point, tolerance, &crossings, &boundary);
     const Box& query = checker.GetQueryBox();
     if (m_pieces.empty())
         return;
@@ -107,7 +109,7 @@ void RayCrossingStrips::Count(const qnTPoint2d<double>& point, double tolerance,
             // Each piece once, in the first of its strips the query reaches.
             if (std::max(m_lowStrip[k], first) != s || !Tree::Overlap(m_boxes[k], query))
                 continue;
-            checker.Process(*m_pieces[k]);
+            checker.Process(*m_pieces[k], m_facts[k]);
         }
 }
 } // namespace cadcam

@@ -5,6 +5,7 @@
 // meets the query box is counted once, as the box tree's walk counts it;
 // when a box or a point is not finite, the tree's own walk counts instead.
 #include "cadcam/qnBoundingBoxesTree.h"
+#include "cadcam/qnRightRayIntersection.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -31,7 +32,11 @@ private:
     std::size_t StripOf(double y) const;
 
     const Pieces& m_pieces;
+    using Checker = RightRayIntersectionChecker<double, boost::shared_ptr>;
+
     std::vector<qn2dBoundingBox<double>> m_boxes;
+    // Gathered once: a reversal of a piece leaves them as they are.
+    std::vector<Checker::PieceFacts> m_facts;
     double m_bottom = 0.0;
     double m_height = 0.0;
     std::size_t m_strips = 1;

@@ -113,17 +113,31 @@ void RightRayIntersectionChecker<T, P>::ProcessElement(qn2dGeometry<T>& geometry
 }
 
 template <typename T, template <typename> class P>
-void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry)
+typename RightRayIntersectionChecker<T, P>::PieceFacts
+RightRayIntersectionChecker<T, P>::FactsOf(const qn2dGeometry<T>& geometry)
 {
-    const qnTPoint2d<T>& p = m_point;
-    const T tau = m_tolerance;
     const qnTPoint2d<T>& a = geometry.GetStartPoint();
     const qnTPoint2d<T>& b = geometry.GetEndPoint();
     const bool aIsLow = a.y < b.y || (a.y == b.y && a.x < b.x);
-    const qnTPoint2d<T>& low = aIsLow ? a : b;
-    const qnTPoint2d<T>& high = aIsLow ? b : a;
-    const T minX = std::min(a.x, b.x);
-    const T maxX = std::max(a.x, b.x);
+    return PieceFacts{aIsLow ? a : b, aIsLow ? b : a, std::min(a.x, b.x), std::max(a.x, b.x),
+                      geometry.GetBoundingBox()};
+}
+
+template <typename T, template <typename> class P>
+void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry)
+{
+    Process(geometry, FactsOf(geometry));
+}
+
+template <typename T, template <typename> class P>
+void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry, const PieceFacts& facts)
+{
+    const qnTPoint2d<T>& p = m_point;
+    const T tau = m_tolerance;
+    const qnTPoint2d<T>& low = facts.low;
+    const qnTPoint2d<T>& high = facts.high;
+    const T minX = facts.minX;
+    const T maxX = facts.maxX;
 
     if (low.y == p.y && high.y == p.y && minX <= p.x && p.x <= maxX)
     {
@@ -131,7 +145,7 @@ void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry)
         return;
     }
     // Off the piece's box by more than the tolerance, the point is farther than it from the piece.
-    if (low.y - tau <= p.y && p.y <= high.y + tau && !IsOutsideBox(p, geometry.GetBoundingBox(), tau))
+    if (low.y - tau <= p.y && p.y <= high.y + tau && !IsOutsideBox(p, facts.box, tau))
     {
         const T squared = qnMinSquaredDistance::CalculateToGeometry(p, geometry);
         if (std::sqrt(std::max(squared, T(0))) <= tau)

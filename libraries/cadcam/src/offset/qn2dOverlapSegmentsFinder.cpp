@@ -20,6 +20,7 @@ struct Facts
 {
     const qn2dGeometry<double>* geometry = nullptr;
     const qn2dArc<double>* arc = nullptr;
+    const qn2dLine<double>* line = nullptr;
     bool isLine = false;
     qn2dBoundingBox<double> box;
     qnTPoint2d<double> start;
@@ -28,9 +29,11 @@ struct Facts
 
 Facts FactsOf(const qn2dGeometry<double>& geometry)
 {
+    const qn2dLine<double>* line = dynamic_cast<const qn2dLine<double>*>(&geometry);
     return Facts{&geometry,
                  dynamic_cast<const qn2dArc<double>*>(&geometry),
-                 dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr,
+                 line,
+                 line != nullptr,
                  geometry.GetBoundingBox(),
                  geometry.GetStartPoint(),
                  geometry.GetEndPoint()};
@@ -56,7 +59,10 @@ void CheckPair(const Facts& first, const Facts& second, std::vector<double>& kep
             return false;
         if (on.isLine && IsOffCarrier(point, on.start, on.end, tolerance))
             return false;
-        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(point, *on.geometry, t, closest);
+        // A line's distance directly: the same segment computation as through the visitor.
+        const double d2 = on.line != nullptr
+                              ? qnMinSquaredDistance::CalculateToGeometry(point, *on.line, t, closest)
+                              : qnMinSquaredDistance::CalculateToGeometryWithPoint(point, *on.geometry, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
     };
     if (probe(second.start, first))
