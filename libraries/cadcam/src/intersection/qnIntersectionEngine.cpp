@@ -116,6 +116,8 @@ template <typename T> struct EvaluatorProjection
     {
         return qnGeometryEvaluator::GetProjectionPointParameter(arc, X);
     }
+    // Whether a projection may throw, so that it must be made even when its value is not needed.
+    bool MayThrow() const { return true; }
 };
 
 // The same projection with the angle of the arc's start taken once.
@@ -146,6 +148,7 @@ struct StartAngleProjection
         }
         return (a - a0) / s;
     }
+    bool MayThrow() const { return facts.zeroLength; }
 };
 
 template <typename T, typename Project>
@@ -235,6 +238,8 @@ void AppendArcArc(const qn2dArc<T>& first, const qn2dArc<T>& second, const Proje
     for (const qnTPoint2d<T>& X : candidates)
     {
         const T p1 = projectFirst(first, X);
+        if (!InUnitRange(p1) && !projectSecond.MayThrow())
+            continue;
         const T p2 = projectSecond(second, X);
         if (InUnitRange(p1) && InUnitRange(p2))
             out.push_back({p1, p2, X});
