@@ -589,8 +589,33 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     // The answer is whether any piece the walk reaches is too close, so the
     // piece that settled the last query goes first: with finite boxes, a leaf
     // whose box meets the query is reached, its ancestors holding its box.
-    if (m_finitePieceBoxes && hint < count && Tree::Overlap(boxes[firstLeaf + hint], query) && tooClose(hint))
-        return true;
+    // Then the pieces beside it and beside the record's own piece, which hold
+    // most answers of the curves that run close along the input.
+    if (m_finitePieceBoxes)
+    {
+        std::size_t tries[5];
+        std::size_t n = 0;
+        if (hint < count)
+        {
+            tries[n++] = hint;
+            tries[n++] = hint + 1;
+            tries[n++] = hint - 1;
+        }
+        if (record.generatingIndex >= 0)
+        {
+            tries[n++] = static_cast<std::size_t>(record.generatingIndex) + 1;
+            tries[n++] = static_cast<std::size_t>(record.generatingIndex) - 1;
+        }
+        for (std::size_t u = 0; u < n; ++u)
+        {
+            const std::size_t k = tries[u];
+            if (k < count && Tree::Overlap(boxes[firstLeaf + k], query) && tooClose(k))
+            {
+                hint = k;
+                return true;
+            }
+        }
+    }
     // The box tree's own walk, without its functor calls.
     bool found = false;
     detail::WalkBoxTree(*m_geometryTree, query,
