@@ -34,6 +34,10 @@ struct GeometryFacts
     detail::ArcFacts arcFacts;
     Point start;
     Point end;
+    // Lines only: end minus start, its length, and the largest of the scale and the end coordinates.
+    Point direction;
+    double directionLength = 0.0;
+    double bound = 0.0;
 };
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
@@ -52,6 +56,13 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
     facts.box = geometry.GetBoundingBox();
     facts.start = geometry.GetStartPoint();
     facts.end = geometry.GetEndPoint();
+    if (facts.isLine)
+    {
+        facts.direction = facts.end - facts.start;
+        facts.directionLength = std::sqrt(facts.direction.GetLength2());
+        facts.bound = std::max({facts.scale, std::fabs(facts.start.x), std::fabs(facts.start.y),
+                                std::fabs(facts.end.x), std::fabs(facts.end.y)});
+    }
     return facts;
 }
 
@@ -81,6 +92,27 @@ bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other)
         return false;
     return !MayTouchLine(a, c, d, other.scale, other.box) && !MayTouchLine(b, c, d, other.scale, other.box) &&
            !MayTouchLine(c, a, b, query.scale, query.box) && !MayTouchLine(d, a, b, query.scale, query.box);
+}
+
+// Both points on one side of the line's carrier, each farther from it than the limit.
+bool AreOnOneSideFar(const GeometryFacts& line, const Point& p, const Point& q, double limit)
+{
+    const double margin = limit * line.directionLength;
+    const double sideP = line.direction.Cross(p - line.start);
+    const double sideQ = line.direction.Cross(q - line.start);
+    return (sideP > margin && sideQ > margin) || (sideP < -margin && sideQ < -margin);
+}
+
+// A sufficient test for AreLinesApart: one line lies on one side of the other's
+// carrier, farther than sixteen touch reaches. Then the segments do not cross,
+// the far ends are off the carrier, and the near line's ends, lying on that
+// carrier, are farther from the far segment than a point the touch test can
+// keep (within two reaches of its carrier and its box, about eight reaches).
+bool AreLinesClearlyApart(const GeometryFacts& query, const GeometryFacts& other)
+{
+    const double limit = std::max(query.bound, other.bound) * 1e-10 * 16.0;
+    return AreOnOneSideFar(other, query.start, query.end, limit) ||
+           AreOnOneSideFar(query, other.start, other.end, limit);
 }
 
 double SquaredDistanceWithParameter(const Point& p, const qn2dGeometry<double>& geometry, double& t)
@@ -115,9 +147,8 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
         double t = 0.0;
         // A line's distance directly: the same segment computation as through the visitor.
         Point closest;
-        const double d2 = other.isLine
-                              ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
-                              : SquaredDistanceWithParameter(p, *other.geometry, t);
+        const double d2 = other.isLine ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
+                                       : SquaredDistanceWithParameter(p, *other.geometry, t);
         if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
             touches[count++] = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
     };
@@ -212,7 +243,7 @@ void ForEachPairIntersections(const std::vector<P<qn2dGeometry<double>>>& geomet
         for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
         {
             const GeometryFacts& b = facts[*j];
-            if (a.isLine && b.isLine && AreLinesApart(a, b))
+            if (a.isLine && b.isLine && (AreLinesClearlyApart(a, b) || AreLinesApart(a, b)))
                 continue;
             if (IntersectPairInto(a, b, points))
                 emit(i, *j, points);

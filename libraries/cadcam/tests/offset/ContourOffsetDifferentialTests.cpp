@@ -7,11 +7,11 @@
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dContourOffsetter.h>
 #include <cadcam/qn2dLine.h>
-#include <cadcam/qnContourOffset.h>
-#include <cadcam/qnGeometryEvaluator.h>
 #include <cadcam/qn2dOverlapSegmentsFinder.h>
 #include <cadcam/qnBoxPruning.h>
+#include <cadcam/qnContourOffset.h>
 #include <cadcam/qnGeometryCopy.h>
+#include <cadcam/qnGeometryEvaluator.h>
 #include <cadcam/qnSplitGeometries.h>
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
@@ -155,6 +155,24 @@ std::vector<Shared> Members(const Contour& contour)
         geometries.push_back(qnGeometryCopy::Copy<Shared>(*member));
     return geometries;
 }
+// The pair pass's records on every geometry, bit for bit as the reference's.
+void ExpectSamePairRecords(const std::vector<Shared>& geometries, double inflation, bool skipShortQueries)
+{
+    std::vector<qnSplitGeometries::ParameterPoints> expected(geometries.size());
+    std::vector<qnSplitGeometries::ParameterPoints> actual(geometries.size());
+    offset_reference::IntersectAllPairs(geometries, expected, inflation, skipShortQueries);
+    qnSplitGeometries::IntersectAllPairs(geometries, actual, inflation, skipShortQueries);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_EQ(expected[i].size(), actual[i].size()) << i;
+        for (std::size_t k = 0; k < expected[i].size(); ++k)
+        {
+            EXPECT_EQ(expected[i][k].first, actual[i][k].first);
+            EXPECT_EQ(expected[i][k].second.x, actual[i][k].second.x);
+            EXPECT_EQ(expected[i][k].second.y, actual[i][k].second.y);
+        }
+    }
+}
 } // namespace
 
 TEST(ContourOffsetDifferential, StarsMatchTheReference)
@@ -267,23 +285,7 @@ TEST(ContourOffsetDifferential, PairPassesMatchTheReference)
                     geometries.push_back(g);
         }
         for (const double inflation : {0.0, 1e-9, 0.05})
-        {
-            std::vector<qnSplitGeometries::ParameterPoints> expected(geometries.size());
-            std::vector<qnSplitGeometries::ParameterPoints> actual(geometries.size());
-            offset_reference::IntersectAllPairs(geometries, expected, inflation, true);
-            qnSplitGeometries::IntersectAllPairs(geometries, actual, inflation, true);
-            ASSERT_EQ(expected.size(), actual.size());
-            for (std::size_t i = 0; i < expected.size(); ++i)
-            {
-                ASSERT_EQ(expected[i].size(), actual[i].size()) << i;
-                for (std::size_t k = 0; k < expected[i].size(); ++k)
-                {
-                    EXPECT_EQ(expected[i][k].first, actual[i][k].first);
-                    EXPECT_EQ(expected[i][k].second.x, actual[i][k].second.x);
-                    EXPECT_EQ(expected[i][k].second.y, actual[i][k].second.y);
-                }
-            }
-        }
+            ExpectSamePairRecords(geometries, inflation, true);
         const double tolerance = 1e-9;
         EXPECT_EQ(offset_reference::FindOverlaps(geometries, tolerance),
                   qn2dOverlapSegmentsFinder::Find(geometries, tolerance));
@@ -411,8 +413,9 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
     std::mt19937 random(5206);
     for (int round = 0; round < 8; ++round)
     {
-        const Contour contour = round % 2 == 0 ? RandomPolygon(random, 20 + 9 * static_cast<std::size_t>(round))
-                                               : Bumps(random, 6 + static_cast<std::size_t>(round));
+        const Contour contour = round % 2 == 0
+                                    ? RandomPolygon(random, 20 + 9 * static_cast<std::size_t>(round))
+                                    : Bumps(random, 6 + static_cast<std::size_t>(round));
         for (const double d : {0.4, -0.3, 1.2})
         {
             SCOPED_TRACE("round " + std::to_string(round) + ", d " + std::to_string(d));
@@ -494,21 +497,46 @@ TEST(ContourOffsetDifferential, IntersectionsByKindMatchTheReference)
             geometries.emplace_back(new qn2dArc<double>(centre, r, normalised(a + s / 3.0), s / 2.0));
         }
         for (const double inflation : {0.0, 1e-9})
+            ExpectSamePairRecords(geometries, inflation, round % 2 == 0);
+    }
+}
+
+// Line pairs a few touch reaches apart, where the quick test for lines that
+// cannot meet hands over to the full one: parallel neighbours, ends beside
+// the other's middle and beyond its ends, and crossings just missed, at
+// scales from small to large.
+TEST(ContourOffsetDifferential, LinePairsNearTheTouchReachMatchTheReference)
+{
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const double scale : {1e-3, 1.0, 1e3, 1e7})
+    {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        std::vector<Shared> geometries;
+        for (int k = 0; k < 6; ++k)
         {
-            std::vector<qnSplitGeometries::ParameterPoints> expected(geometries.size());
-            std::vector<qnSplitGeometries::ParameterPoints> actual(geometries.size());
-            offset_reference::IntersectAllPairs(geometries, expected, inflation, round % 2 == 0);
-            qnSplitGeometries::IntersectAllPairs(geometries, actual, inflation, round % 2 == 0);
-            for (std::size_t i = 0; i < expected.size(); ++i)
+            const Point a(scale * unit(random), scale * unit(random));
+            const Point b(scale * unit(random), scale * unit(random));
+            const Point along = (b - a) * (1.0 / std::sqrt((b - a).GetLength2()));
+            const Point normal(-along.y, along.x);
+            const double reach =
+                std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)}) * 1e-10;
+            geometries.emplace_back(new qn2dLine<double>(a, b));
+            for (const double gap : {0.0, 0.5, 2.0, 4.0, 8.0, 12.0, 15.9, 16.1, 20.0, 40.0, 1e3})
             {
-                ASSERT_EQ(expected[i].size(), actual[i].size()) << i;
-                for (std::size_t k = 0; k < expected[i].size(); ++k)
-                {
-                    EXPECT_EQ(expected[i][k].first, actual[i][k].first);
-                    EXPECT_EQ(expected[i][k].second.x, actual[i][k].second.x);
-                    EXPECT_EQ(expected[i][k].second.y, actual[i][k].second.y);
-                }
+                const Point side = normal * (gap * reach);
+                const Point middle = (a + b) * 0.5;
+                geometries.emplace_back(new qn2dLine<double>(a + side, b + side));
+                geometries.emplace_back(new qn2dLine<double>(middle - side, middle - side - normal * scale));
+                geometries.emplace_back(
+                    new qn2dLine<double>(b + along * (gap * reach), b + along * scale + side));
+                geometries.emplace_back(
+                    new qn2dLine<double>(a - along * (gap * reach) + side, a - (along + normal) * scale));
+                geometries.emplace_back(
+                    new qn2dLine<double>(middle + side + along * scale, middle + side * 3.0));
             }
         }
+        for (const double inflation : {0.0, 1e-9 * scale})
+            ExpectSamePairRecords(geometries, inflation, true);
     }
 }
