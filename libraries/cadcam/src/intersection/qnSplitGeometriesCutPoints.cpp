@@ -7,6 +7,7 @@
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
 #include "intersection/IntersectionByKind.h"
+#include "intersection/LineSides.h"
 #include "intersection/PairIntersections.h"
 #include "misc/qnFastTrig.h"
 
@@ -94,15 +95,6 @@ bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other)
            !MayTouchLine(c, a, b, query.scale, query.box) && !MayTouchLine(d, a, b, query.scale, query.box);
 }
 
-// Both points on one side of the line's carrier, each farther from it than the limit.
-bool AreOnOneSideFar(const GeometryFacts& line, const Point& p, const Point& q, double limit)
-{
-    const double margin = limit * line.directionLength;
-    const double sideP = line.direction.Cross(p - line.start);
-    const double sideQ = line.direction.Cross(q - line.start);
-    return (sideP > margin && sideQ > margin) || (sideP < -margin && sideQ < -margin);
-}
-
 // A sufficient test for AreLinesApart: one line lies on one side of the other's
 // carrier, farther than sixteen touch reaches. Then the segments do not cross,
 // the far ends are off the carrier, and the near line's ends, lying on that
@@ -111,8 +103,10 @@ bool AreOnOneSideFar(const GeometryFacts& line, const Point& p, const Point& q, 
 bool AreLinesClearlyApart(const GeometryFacts& query, const GeometryFacts& other)
 {
     const double limit = std::max(query.bound, other.bound) * 1e-10 * 16.0;
-    return AreOnOneSideFar(other, query.start, query.end, limit) ||
-           AreOnOneSideFar(query, other.start, other.end, limit);
+    return detail::AreOnOneSideFar(other.start, other.direction, other.directionLength, query.start,
+                                   query.end, limit) ||
+           detail::AreOnOneSideFar(query.start, query.direction, query.directionLength, other.start,
+                                   other.end, limit);
 }
 
 double SquaredDistanceWithParameter(const Point& p, const qn2dGeometry<double>& geometry, double& t)

@@ -5,6 +5,7 @@
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnMinSquaredDistance.h"
+#include "intersection/LineSides.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,24 +26,49 @@ struct Facts
     qn2dBoundingBox<double> box;
     qnTPoint2d<double> start;
     qnTPoint2d<double> end;
+    // Lines only: end minus start, its length, and the largest end coordinate.
+    qnTPoint2d<double> direction;
+    double directionLength = 0.0;
+    double bound = 0.0;
 };
 
 Facts FactsOf(const qn2dGeometry<double>& geometry)
 {
     const qn2dLine<double>* line = dynamic_cast<const qn2dLine<double>*>(&geometry);
-    return Facts{&geometry,
-                 dynamic_cast<const qn2dArc<double>*>(&geometry),
-                 line,
-                 line != nullptr,
-                 geometry.GetBoundingBox(),
-                 geometry.GetStartPoint(),
-                 geometry.GetEndPoint()};
+    Facts facts{&geometry,
+                dynamic_cast<const qn2dArc<double>*>(&geometry),
+                line,
+                line != nullptr,
+                geometry.GetBoundingBox(),
+                geometry.GetStartPoint(),
+                geometry.GetEndPoint()};
+    if (facts.isLine)
+    {
+        facts.direction = facts.end - facts.start;
+        facts.directionLength = std::sqrt(facts.direction.GetLength2());
+        facts.bound = std::max({std::fabs(facts.start.x), std::fabs(facts.start.y), std::fabs(facts.end.x),
+                                std::fabs(facts.end.y)});
+    }
+    return facts;
+}
+
+// Two lines, one of them on one side of the other's carrier and well beyond the
+// tolerance: no end point of either lies within the tolerance of the other.
+bool AreLinesFarApart(const Facts& first, const Facts& second, double tolerance)
+{
+    const double limit = 4.0 * std::fabs(tolerance) + 1e-9 * std::max(first.bound, second.bound);
+    return detail::AreOnOneSideFar(first.start, first.direction, first.directionLength, second.start,
+                                   second.end, limit) ||
+           detail::AreOnOneSideFar(second.start, second.direction, second.directionLength, first.start,
+                                   first.end, limit);
 }
 
 // Removes the stretch where the two geometries run on top of each other from both kept lists.
 void CheckPair(const Facts& first, const Facts& second, std::vector<double>& keptFirst,
                std::vector<double>& keptSecond, double tolerance)
 {
+    if (first.isLine && second.isLine && AreLinesFarApart(first, second, tolerance))
+        return;
     const qn2dGeometry<double>& g = *first.geometry;
     const qn2dGeometry<double>& o = *second.geometry;
     const double tol2 = tolerance * tolerance;
@@ -60,9 +86,10 @@ void CheckPair(const Facts& first, const Facts& second, std::vector<double>& kep
         if (on.isLine && IsOffCarrier(point, on.start, on.end, tolerance))
             return false;
         // A line's distance directly: the same segment computation as through the visitor.
-        const double d2 = on.line != nullptr
-                              ? qnMinSquaredDistance::CalculateToGeometry(point, *on.line, t, closest)
-                              : qnMinSquaredDistance::CalculateToGeometryWithPoint(point, *on.geometry, t, closest);
+        const double d2 =
+            on.line != nullptr
+                ? qnMinSquaredDistance::CalculateToGeometry(point, *on.line, t, closest)
+                : qnMinSquaredDistance::CalculateToGeometryWithPoint(point, *on.geometry, t, closest);
         return d2 <= tol2 && t >= 0.0 && t <= 1.0;
     };
     if (probe(second.start, first))

@@ -501,42 +501,70 @@ TEST(ContourOffsetDifferential, IntersectionsByKindMatchTheReference)
     }
 }
 
+namespace
+{
+// Lines around random lines at the given gaps from them, in units of the
+// relative unit times the largest coordinate plus the absolute unit: parallel
+// neighbours and pieces, ends beside the middle and beyond the ends, and
+// crossings just missed.
+std::vector<Shared> LinesBesideLines(std::mt19937& random, double scale, double relativeUnit,
+                                     double absoluteUnit)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<Shared> geometries;
+    for (int k = 0; k < 6; ++k)
+    {
+        const Point a(scale * unit(random), scale * unit(random));
+        const Point b(scale * unit(random), scale * unit(random));
+        const Point along = (b - a) * (1.0 / std::sqrt((b - a).GetLength2()));
+        const Point normal(-along.y, along.x);
+        const double step =
+            std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)}) * relativeUnit +
+            absoluteUnit;
+        geometries.emplace_back(new qn2dLine<double>(a, b));
+        for (const double gap : {0.0, 0.5, 1.0, 2.0, 4.0, 8.0, 12.0, 15.9, 16.1, 20.0, 40.0, 1e3})
+        {
+            const Point side = normal * (gap * step);
+            const Point middle = (a + b) * 0.5;
+            geometries.emplace_back(new qn2dLine<double>(a + side, b + side));
+            geometries.emplace_back(new qn2dLine<double>(a * 0.7 + b * 0.3 - side, a * 0.2 + b * 0.8 - side));
+            geometries.emplace_back(new qn2dLine<double>(middle - side, middle - side - normal * scale));
+            geometries.emplace_back(new qn2dLine<double>(b + along * (gap * step), b + along * scale + side));
+            geometries.emplace_back(
+                new qn2dLine<double>(a - along * (gap * step) + side, a - (along + normal) * scale));
+            geometries.emplace_back(new qn2dLine<double>(middle + side + along * scale, middle + side * 3.0));
+        }
+    }
+    return geometries;
+}
+} // namespace
+
 // Line pairs a few touch reaches apart, where the quick test for lines that
-// cannot meet hands over to the full one: parallel neighbours, ends beside
-// the other's middle and beyond its ends, and crossings just missed, at
-// scales from small to large.
+// cannot meet hands over to the full one, at scales from small to large.
 TEST(ContourOffsetDifferential, LinePairsNearTheTouchReachMatchTheReference)
 {
     std::mt19937 random(2024);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
     for (const double scale : {1e-3, 1.0, 1e3, 1e7})
     {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        std::vector<Shared> geometries;
-        for (int k = 0; k < 6; ++k)
-        {
-            const Point a(scale * unit(random), scale * unit(random));
-            const Point b(scale * unit(random), scale * unit(random));
-            const Point along = (b - a) * (1.0 / std::sqrt((b - a).GetLength2()));
-            const Point normal(-along.y, along.x);
-            const double reach =
-                std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)}) * 1e-10;
-            geometries.emplace_back(new qn2dLine<double>(a, b));
-            for (const double gap : {0.0, 0.5, 2.0, 4.0, 8.0, 12.0, 15.9, 16.1, 20.0, 40.0, 1e3})
-            {
-                const Point side = normal * (gap * reach);
-                const Point middle = (a + b) * 0.5;
-                geometries.emplace_back(new qn2dLine<double>(a + side, b + side));
-                geometries.emplace_back(new qn2dLine<double>(middle - side, middle - side - normal * scale));
-                geometries.emplace_back(
-                    new qn2dLine<double>(b + along * (gap * reach), b + along * scale + side));
-                geometries.emplace_back(
-                    new qn2dLine<double>(a - along * (gap * reach) + side, a - (along + normal) * scale));
-                geometries.emplace_back(
-                    new qn2dLine<double>(middle + side + along * scale, middle + side * 3.0));
-            }
-        }
+        const std::vector<Shared> geometries = LinesBesideLines(random, scale, 1e-10, 0.0);
         for (const double inflation : {0.0, 1e-9 * scale})
             ExpectSamePairRecords(geometries, inflation, true);
     }
+}
+
+// Line pairs a few tolerances apart, where the overlap finder's quick test for
+// lines far apart hands over to its probes.
+TEST(ContourOffsetDifferential, LinePairsNearTheOverlapToleranceMatchTheReference)
+{
+    std::mt19937 random(2025);
+    for (const double scale : {1e-3, 1.0, 1e3, 1e7})
+        for (const double tolerance : {0.0, 1e-9 * scale, 1e-6 * scale, -1e-6 * scale})
+        {
+            SCOPED_TRACE("scale " + std::to_string(scale) + ", tolerance " + std::to_string(tolerance));
+            const std::vector<Shared> geometries =
+                LinesBesideLines(random, scale, tolerance == 0.0 ? 1e-12 : 0.0, std::fabs(tolerance));
+            EXPECT_EQ(offset_reference::FindOverlaps(geometries, tolerance),
+                      qn2dOverlapSegmentsFinder::Find(geometries, tolerance));
+        }
 }
