@@ -167,6 +167,8 @@ private:
     // The sweep: box indices by left side, their query boxes' sides in that order.
     std::vector<qn2dBoundingBox<double>> m_queries;
     std::vector<std::size_t> m_order;
+    // Left sides with their box indices, sorted to give m_order.
+    std::vector<std::pair<double, std::size_t>> m_byLeft;
     std::vector<double> m_minX;
     std::vector<double> m_maxX;
     std::vector<double> m_minY;

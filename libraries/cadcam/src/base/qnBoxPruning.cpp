@@ -55,16 +55,14 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     queries.assign(boxes.begin(), boxes.end());
     for (Box& query : queries)
         query.Inflate(inflation, inflation);
-    m_order.resize(n);
+    // By left side, ties by index: the pair order, without reaching into the boxes.
+    m_byLeft.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        m_order[i] = i;
-    std::sort(m_order.begin(), m_order.end(),
-              [&queries](std::size_t a, std::size_t b)
-              {
-                  if (queries[a].min.x != queries[b].min.x)
-                      return queries[a].min.x < queries[b].min.x;
-                  return a < b;
-              });
+        m_byLeft[i] = {queries[i].min.x, i};
+    std::sort(m_byLeft.begin(), m_byLeft.end());
+    m_order.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+        m_order[k] = m_byLeft[k].second;
     m_minX.resize(n);
     m_maxX.resize(n);
     m_minY.resize(n);
