@@ -18,6 +18,7 @@ struct ArcFacts
     // Such an arc's projections throw, as the evaluator's do.
     bool zeroLength = false;
     double startAngle = 0.0;
+    qn2dBoundingBox<double> box;
 };
 
 ArcFacts MakeArcFacts(const qn2dArc<double>& arc);

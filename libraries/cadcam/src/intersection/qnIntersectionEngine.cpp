@@ -3,6 +3,7 @@
 #include "intersection/IntersectionByKind.h"
 
 #include "cadcam/qn2dGeometryVisitorParam.h"
+#include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnIsIntersect.h"
 #include "cadcam/qnMinSquaredDistance.h"
@@ -66,7 +67,8 @@ template <typename T> Records<T> Exchanged(Records<T> records)
     return records;
 }
 
-template <typename T> void AppendLineLine(const qn2dLine<T>& first, const qn2dLine<T>& second, Records<T>& out)
+template <typename T>
+void AppendLineLine(const qn2dLine<T>& first, const qn2dLine<T>& second, Records<T>& out)
 {
     const qnTPoint2d<T>& A = first.GetStartPoint();
     const qnTPoint2d<T>& B = first.GetEndPoint();
@@ -118,6 +120,8 @@ template <typename T> struct EvaluatorProjection
     }
     // Whether a projection may throw, so that it must be made even when its value is not needed.
     bool MayThrow() const { return true; }
+    // Whether the point's projection is sure to fall off the arc; this one does not tell.
+    bool IsClearlyOff(const qn2dArc<T>&, const qnTPoint2d<T>&) const { return false; }
 };
 
 // The same projection with the angle of the arc's start taken once.
@@ -149,6 +153,18 @@ struct StartAngleProjection
         return (a - a0) / s;
     }
     bool MayThrow() const { return facts.zeroLength; }
+    // The point's image on the circle lies off the arc's box: its angle is outside the sweep,
+    // so that its projection falls off the arc. An arc point's image is itself, within rounding.
+    bool IsClearlyOff(const qn2dArc<double>& arc, const qnTPoint2d<double>& p) const
+    {
+        if (facts.zeroLength)
+            return false;
+        const qnTPoint2d<double>& c = arc.GetCenter();
+        const double r = arc.GetRadius();
+        const qnTPoint2d<double> v = p - c;
+        const qnTPoint2d<double> image = c + v * (r / std::sqrt(v.GetLength2()));
+        return IsOutsideBox(image, facts.box, 1e-9 * (r + MaxAbs(c)));
+    }
 };
 
 template <typename T, typename Project>
@@ -172,6 +188,8 @@ void AppendLineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc, const Project
             if (!InUnitRange(t))
                 continue;
             const qnTPoint2d<T> X = qnGeometryEvaluator::GetPointFromParameter(line, t);
+            if (project.IsClearlyOff(arc, X))
+                continue;
             const T m = project(arc, X);
             if (InUnitRange(m))
                 out.push_back({t, m, X});
@@ -235,8 +253,11 @@ void AppendArcArc(const qn2dArc<T>& first, const qn2dArc<T>& second, const Proje
     const qnTPoint2d<T> F = c1 + n * a;
     const qnTPoint2d<T> side(-n.y * h, n.x * h);
     const qnTPoint2d<T> candidates[2] = {F + side, F - side};
+    const bool mayThrow = projectFirst.MayThrow() || projectSecond.MayThrow();
     for (const qnTPoint2d<T>& X : candidates)
     {
+        if (!mayThrow && (projectFirst.IsClearlyOff(first, X) || projectSecond.IsClearlyOff(second, X)))
+            continue;
         const T p1 = projectFirst(first, X);
         if (!InUnitRange(p1) && !projectSecond.MayThrow())
             continue;
@@ -301,7 +322,8 @@ public:
     using Base = qn2dGeometryConstVisitorParam<T>;
 
     IntersectionVisitor(const K& stored, Records<T>& results)
-        : Base([](const qn2dGeometry<T>&) { detail::ThrowNotImplemented(); }), m_results(results), m_stored(stored)
+        : Base([](const qn2dGeometry<T>&) { detail::ThrowNotImplemented(); }), m_results(results),
+          m_stored(stored)
     {
     }
     ~IntersectionVisitor() override = default;
@@ -397,8 +419,8 @@ std::vector<qnIsIntersect::IntersectionPoint<float>> IntersectWithContour(const 
 {
     return WithContour(geometry, contour);
 }
-std::vector<qnIsIntersect::IntersectionPoint<double>> IntersectWithContour(const qn2dGeometry<double>& geometry,
-                                                                           const qn2dContour<double>& contour)
+std::vector<qnIsIntersect::IntersectionPoint<double>>
+IntersectWithContour(const qn2dGeometry<double>& geometry, const qn2dContour<double>& contour)
 {
     return WithContour(geometry, contour);
 }
@@ -412,6 +434,7 @@ ArcFacts MakeArcFacts(const qn2dArc<double>& arc)
     facts.zeroLength = IsLengthWithin(arc, 0.0);
     if (!facts.zeroLength)
         facts.startAngle = qnTPoint2d<double>::GetAngleDeg(arc.GetStartPoint() - arc.GetCenter());
+    facts.box = arc.GetBoundingBox();
     return facts;
 }
 

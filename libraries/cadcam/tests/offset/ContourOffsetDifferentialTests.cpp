@@ -539,6 +539,45 @@ std::vector<Shared> LinesBesideLines(std::mt19937& random, double scale, double 
 }
 } // namespace
 
+// Lines and arcs crossing an arc's circle just before and just past its ends,
+// where the crossing pass tells points off the arc without their angle.
+TEST(ContourOffsetDifferential, CrossingsBesideArcEndsMatchTheReference)
+{
+    std::mt19937 random(5206);
+    std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+    std::uniform_real_distribution<double> radius(0.05, 2.0);
+    std::uniform_real_distribution<double> angle(0.0, 360.0);
+    std::uniform_real_distribution<double> sweep(-359.0, 359.0);
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Shared> geometries;
+        for (int k = 0; k < 4; ++k)
+        {
+            const Point centre(coordinate(random) * std::pow(10.0, round % 4), coordinate(random));
+            const double r = radius(random);
+            const double a = angle(random);
+            const double s = round == 0 && k == 0 ? 360.0 : sweep(random);
+            geometries.emplace_back(new qn2dArc<double>(centre, r, a, s));
+            for (const double end : {a, a + s})
+                for (const double beside : {-1e-6, -1e-10, -1e-13, 0.0, 1e-13, 1e-10, 1e-6})
+                {
+                    // Across the circle through the point beside the end, and along its tangent there.
+                    const Point on = Polar(centre, r, end + beside);
+                    const Point out = (on - centre) * (1.0 / r);
+                    const Point along(-out.y, out.x);
+                    geometries.emplace_back(
+                        new qn2dLine<double>(on - out * 0.5 + along * 0.1, on + out * 0.5));
+                    geometries.emplace_back(new qn2dLine<double>(on - along, on + along));
+                    // A circle through the same point.
+                    geometries.emplace_back(
+                        new qn2dArc<double>(on + out * (0.5 * r), 0.5 * r, angle(random), 300.0));
+                }
+        }
+        ExpectSamePairRecords(geometries, 0.0, false);
+    }
+}
+
 // Line pairs a few touch reaches apart, where the quick test for lines that
 // cannot meet hands over to the full one, at scales from small to large.
 TEST(ContourOffsetDifferential, LinePairsNearTheTouchReachMatchTheReference)
