@@ -5,7 +5,9 @@
 // over the cutters' boxes gives each geometry only the cutters whose boxes
 // touch its box, and the rectangle and disc cutters are first asked whether
 // they clearly miss the geometry or clearly hold all of it, so that only the
-// undecided ones are visited.
+// undecided ones are visited. Those visits run the rectangle and disc
+// cutters' own arithmetic on numbers read once, without the double dispatch
+// or lists of their own visits.
 #include "cadcam/qn2dContour.h"
 
 #include <misc/qnAutoPointer.h>

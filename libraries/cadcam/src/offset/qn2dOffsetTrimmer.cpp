@@ -3,6 +3,11 @@
 #include "cadcam/qn2dCircleCutter.h"
 #include "cadcam/qn2dCutterUtils.h"
 #include "cadcam/qn2dRectangleCutter.h"
+#include "cadcam/qnBoxPruning.h"
+#include "cadcam/qnGeometryEvaluator.h"
+#include "cadcam/qnIntersectionEngine.h"
+#include "cadcam/qnIntersectionHelpers.h"
+#include "cadcam/qnMinSquaredDistance.h"
 
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
@@ -11,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 
 namespace cadcam
 {
@@ -54,6 +60,13 @@ struct CutterRecord
     // Of a rectangle with length: the ends of its left and right sides, read
     // once rather than per piece.
     Point sides[2][2];
+    // The closed polygon its visits cut along (left start, left end, right
+    // end, right start, left start), when building it drops no corner.
+    bool polygonReady = false;
+    Point polygon[5];
+    // The inside tests' own bounds: a rectangle's |d| sqrt(h), a disc's
+    // squared radius shrunk by its band.
+    double inside = 0.0;
 };
 
 // qn2dRectangleCutter::IsOnBoundary on the sides read into the record.
@@ -70,6 +83,9 @@ struct Piece
 {
     const qn2dGeometry<double>* geometry = nullptr;
     const qn2dArc<double>* arc = nullptr;
+    const qn2dLine<double>* line = nullptr;
+    // Exactly a line or an arc, no derived kind: the fast visits take it.
+    bool plain = false;
     bool isLineOrArc = false;
     Box box;
     Point start;
@@ -457,6 +473,186 @@ void OrderVisits(std::vector<Candidate>& candidates, bool greedy)
     }
 }
 
+// --- visits: what the rectangle and disc cutters' own visits compute, with
+// the same arithmetic in the same order, without the double dispatch, the
+// polygon object or a list per visit ---
+
+// Sorted, distinct crossing parameters of one visit: at most both ends and
+// two crossings and a vertex per side.
+struct Parameters
+{
+    double values[16];
+    std::size_t count = 0;
+
+    void Add(double t) { values[count++] = t; }
+    // SortUniqueParameters on the same sequence.
+    void SortUnique()
+    {
+        std::sort(values, values + count);
+        count = static_cast<std::size_t>(std::unique(values, values + count) - values);
+    }
+};
+
+// qn2dRectangleCutter::IsInside.
+bool InsideRectangle(const CutterRecord& c, const Point& point)
+{
+    const double eps = static_cast<double>(1e-15f);
+    const double h = c.length2;
+    const Point w = point - c.anchor;
+    const double m = c.direction.Dot(w);
+    if (m < -h * eps || m > h + h * eps)
+        return false;
+    const double f = c.inside;
+    return std::fabs(c.direction.Cross(w)) <= f + f * eps;
+}
+
+// qn2dCircleCutter::IsInside.
+bool InsideDisc(const CutterRecord& c, const Point& point)
+{
+    const double dx = point.x - c.anchor.x;
+    const double dy = point.y - c.anchor.y;
+    return c.inside > dx * dx + dy * dy;
+}
+
+// The generic visit's walk over the pieces between the parameters.
+template <typename G, typename Inside>
+void CollectOutside(const G& geometry, const Parameters& p, Inside inside, std::vector<double>& outside)
+{
+    outside.clear();
+    const double none = -1.0;
+    double openStart = none;
+    double openEnd = none;
+    for (std::size_t i = 1; i < p.count; ++i)
+    {
+        const double middle = (p.values[i - 1] + p.values[i]) * 0.5;
+        if (inside(qnGeometryEvaluator::GetPointFromParameter(geometry, middle)))
+            continue;
+        if (p.values[i - 1] == openEnd)
+        {
+            openEnd = p.values[i];
+            continue;
+        }
+        if (openEnd != none)
+            intersect::AddInterval(outside, openStart, openEnd, 0.0);
+        openStart = p.values[i - 1];
+        openEnd = p.values[i];
+    }
+    if (openEnd != none)
+        intersect::AddInterval(outside, openStart, openEnd, 0.0);
+}
+
+// The polygon crossings of a segment: each side it meets gives one parameter.
+void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Parameters& p)
+{
+    p.Add(0.0);
+    p.Add(1.0);
+    const Point& a = piece.start;
+    const Point& b = piece.end;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const Point& r = c.polygon[k];
+        const Point& s = c.polygon[k + 1];
+        if (detail::SegmentBoxesOverlap(a, b, r, s) && detail::SegmentCrossesLine(r, s, a, b) &&
+            detail::SegmentCrossesLine(a, b, r, s))
+            p.Add(GetSegmentIntersectionParameter(a, b, r, s));
+    }
+    p.SortUnique();
+}
+
+// A side whose box lies off the arc's box by a clear margin: the polygon
+// crossing of an arc skips it.
+bool IsSideApartFromArcBox(const Point& r, const Point& s, const Box& box)
+{
+    const double scale =
+        std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y),
+                  std::fabs(r.x), std::fabs(r.y), std::fabs(s.x), std::fabs(s.y)});
+    const double margin = 1e-6 * (scale + std::fabs(s.x - r.x) + std::fabs(s.y - r.y));
+    return std::min(r.x, s.x) > box.max.x + margin || std::max(r.x, s.x) < box.min.x - margin ||
+           std::min(r.y, s.y) > box.max.y + margin || std::max(r.y, s.y) < box.min.y - margin;
+}
+
+// The polygon crossings of an arc: each side's line-arc records, and a
+// corner on the arc that the side starting there did not report.
+void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, Parameters& p)
+{
+    p.Add(0.0);
+    p.Add(1.0);
+    const Box& arcBox = arc.GetBoundingBox();
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const Point& r = c.polygon[k];
+        if (IsSideApartFromArcBox(r, c.polygon[k + 1], arcBox))
+            continue;
+        const qn2dLine<double> side(r, c.polygon[k + 1]);
+        bool atSideStart = false;
+        for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectLineArc(side, arc))
+        {
+            p.Add(record.secondParameter);
+            if (std::fabs(record.firstParameter) <= qn2dTolerance<double>::kTolerance)
+                atSideStart = true;
+        }
+        if (atSideStart)
+            continue;
+        if (!IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance) &&
+            qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<double>::kTolerance2)
+            p.Add(qnGeometryEvaluator::GetParameterFromPoint(arc, r));
+    }
+    p.SortUnique();
+}
+
+// The outside intervals the cutter's own visit leaves; false for the kinds
+// and shapes left to that visit.
+bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& outside)
+{
+    if (!piece.plain)
+        return false;
+    Parameters p;
+    if (c.shape == Shape::Rectangle && c.polygonReady)
+    {
+        const auto inside = [&c](const Point& point) { return InsideRectangle(c, point); };
+        if (piece.line != nullptr)
+        {
+            if (IsOnSide(c, piece.start, piece.end))
+            {
+                outside.assign({0.0, 1.0});
+                return true;
+            }
+            RectangleLineParameters(c, piece, p);
+            CollectOutside(*piece.line, p, inside, outside);
+            return true;
+        }
+        RectangleArcParameters(c, *piece.arc, p);
+        CollectOutside(*piece.arc, p, inside, outside);
+        return true;
+    }
+    if (c.shape != Shape::Disc)
+        return false;
+    const auto inside = [&c](const Point& point) { return InsideDisc(c, point); };
+    const qn2dArc<double>& circle = c.disc->GetCircle();
+    if (piece.line != nullptr)
+    {
+        for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectLineArc(*piece.line, circle))
+            p.Add(record.firstParameter);
+        p.Add(0.0);
+        p.Add(1.0);
+        p.SortUnique();
+        CollectOutside(*piece.line, p, inside, outside);
+        return true;
+    }
+    if (c.disc->IsOnBoundary(*piece.arc))
+    {
+        outside.assign({0.0, 1.0});
+        return true;
+    }
+    for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectArcArc(circle, *piece.arc))
+        p.Add(record.secondParameter);
+    p.Add(0.0);
+    p.Add(1.0);
+    p.SortUnique();
+    CollectOutside(*piece.arc, p, inside, outside);
+    return true;
+}
+
 CutterRecord MakeRecord(Cutter& cutter)
 {
     CutterRecord record;
@@ -469,10 +665,22 @@ CutterRecord MakeRecord(Cutter& cutter)
         record.direction = rectangle->GetSourceLine().GetEndPoint() - record.anchor;
         record.length2 = record.direction.GetLength2();
         record.distance = rectangle->GetDistance();
+        record.inside = std::fabs(record.distance) * std::sqrt(record.length2);
         if (record.length2 > 0.0)
         {
             rectangle->GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
             rectangle->GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
+            const Point loop[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
+                                   record.sides[1][0]};
+            // The polygon's AddPoint drops a corner that repeats the one before.
+            record.polygonReady = true;
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                record.polygon[k] = loop[k];
+                if ((loop[k + 1] - loop[k]).GetLength2() <= qn2dPolyLine<double>::kDuplicateTolerance2)
+                    record.polygonReady = false;
+            }
+            record.polygon[4] = loop[4];
         }
     }
     else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
@@ -484,6 +692,8 @@ CutterRecord MakeRecord(Cutter& cutter)
             record.disc = disc;
             record.anchor = disc->GetCenter();
             record.distance = disc->GetRadius();
+            const double r2 = record.distance * record.distance;
+            record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
         }
     }
     return record;
@@ -497,7 +707,11 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
     piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
-    piece.isLineOrArc = piece.arc != nullptr || dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr;
+    if (piece.arc == nullptr)
+        piece.line = dynamic_cast<const qn2dLine<double>*>(&geometry);
+    piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
+    piece.plain = (piece.arc != nullptr && typeid(geometry) == typeid(qn2dArc<double>)) ||
+                  (piece.line != nullptr && typeid(geometry) == typeid(qn2dLine<double>));
     piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
                            std::fabs(piece.box.max.y)});
     if (piece.arc != nullptr)
@@ -551,6 +765,7 @@ struct qn2dOffsetTrimmer::Data
     // Reused for every geometry.
     std::vector<Candidate> undecided;
     std::vector<double> kept;
+    std::vector<double> outside;
 
     std::size_t Column(double x) const { return Cell(x - origin.x, columns); }
     std::size_t Row(double y) const { return Cell(y - origin.y, rows); }
@@ -594,19 +809,29 @@ void qn2dOffsetTrimmer::Data::Build()
     columns = static_cast<std::size_t>(std::min(width * inverseCell, 4096.0)) + 1;
     rows = static_cast<std::size_t>(std::min(height * inverseCell, 4096.0)) + 1;
     firsts.assign(columns * rows + 1, 0);
-    for (const CutterRecord& c : cutters)
-        for (std::size_t y = Row(c.box.min.y); y <= Row(c.box.max.y); ++y)
-            for (std::size_t x = Column(c.box.min.x); x <= Column(c.box.max.x); ++x)
+    // Each cutter's cell range, found once for both passes.
+    std::vector<std::uint32_t> ranges(4 * cutters.size());
+    for (std::size_t i = 0; i < cutters.size(); ++i)
+    {
+        const Box& box = cutters[i].box;
+        std::uint32_t* range = &ranges[4 * i];
+        range[0] = static_cast<std::uint32_t>(Column(box.min.x));
+        range[1] = static_cast<std::uint32_t>(Column(box.max.x));
+        range[2] = static_cast<std::uint32_t>(Row(box.min.y));
+        range[3] = static_cast<std::uint32_t>(Row(box.max.y));
+        for (std::size_t y = range[2]; y <= range[3]; ++y)
+            for (std::size_t x = range[0]; x <= range[1]; ++x)
                 ++firsts[y * columns + x + 1];
+    }
     for (std::size_t k = 1; k < firsts.size(); ++k)
         firsts[k] += firsts[k - 1];
     entries.resize(firsts.back());
     std::vector<std::size_t> fill(firsts.begin(), firsts.end() - 1);
     for (std::size_t i = 0; i < cutters.size(); ++i)
     {
-        const Box& box = cutters[i].box;
-        for (std::size_t y = Row(box.min.y); y <= Row(box.max.y); ++y)
-            for (std::size_t x = Column(box.min.x); x <= Column(box.max.x); ++x)
+        const std::uint32_t* range = &ranges[4 * i];
+        for (std::size_t y = range[2]; y <= range[3]; ++y)
+            for (std::size_t x = range[0]; x <= range[1]; ++x)
                 entries[fill[y * columns + x]++] = static_cast<std::uint32_t>(i);
     }
     seen.assign(cutters.size(), 0);
@@ -658,9 +883,14 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     OrderVisits(undecided, piece.arc == nullptr);
     for (const Candidate& candidate : undecided)
     {
-        Cutter& cutter = *cutters[candidate.index].cutter;
-        geometry.AcceptVisitor(cutter);
-        intersect::IntersectIntervals(kept, cutter.GetOutsideIntervals(), 0.0);
+        const CutterRecord& c = cutters[candidate.index];
+        if (VisitFast(c, piece, outside))
+            intersect::IntersectIntervals(kept, outside, 0.0);
+        else
+        {
+            geometry.AcceptVisitor(*c.cutter);
+            intersect::IntersectIntervals(kept, c.cutter->GetOutsideIntervals(), 0.0);
+        }
         if (kept.empty())
             return;
     }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -286,6 +287,15 @@ TEST(PolygonOffsetterDifferential, StarAndBumpsGiveTheReferencePieces)
 
 // --- the trimmer alone, on cutters of every kind --------------------------------
 
+void ExpectTrimmerMatchesTheTree(const qn2dContour<double>& contour, const Utils::Cutters& cutters)
+{
+    qn2dContour<double> expected(contour);
+    Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
+    qn2dContour<double> actual;
+    cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
+    ExpectSameContour(expected, actual);
+}
+
 GeometryPointer RandomPiece(std::mt19937& random)
 {
     std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
@@ -333,11 +343,75 @@ TEST(PolygonOffsetterDifferential, TrimmerMatchesTheTreeTrimmingOnRandomCutters)
                     GeometryPointer(new qn2dArc<double>(arc->GetStartPoint(), distance, 0.0, 360.0)));
         }
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        qn2dContour<double> expected(contour);
-        Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
-        qn2dContour<double> actual;
-        cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
-        ExpectSameContour(expected, actual);
+        ExpectTrimmerMatchesTheTree(contour, cutters);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The trimmer's own visits of rectangles and discs against the cutters'
+// visits where they are hardest to match: pieces that start or end on the
+// cutters' corners and circles, run along their sides, or cross them near
+// their ends; rectangles so thin that their polygon drops corners (those go
+// to the cutters' own visits); discs large against the pieces.
+TEST(PolygonOffsetterDifferential, TrimmerVisitsMatchTheCuttersOnCornersAndCircles)
+{
+    std::mt19937 random(6502);
+    const double distances[] = {1e-13, 1e-9, 0.02, 0.3, 2.5};
+    for (int round = 0; round < 50; ++round)
+    {
+        const double distance = distances[round % 5];
+        SCOPED_TRACE(::testing::Message() << "round " << round << " distance " << distance);
+        std::vector<qn2dContour<double>> sources(1);
+        std::uniform_real_distribution<double> coordinate(-2.0, 2.0);
+        for (int k = 0; k < 6; ++k)
+            sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(
+                Point(coordinate(random), coordinate(random)), Point(coordinate(random), coordinate(random)))));
+        Utils::Cutters cutters = Utils::CreateCutters(sources, distance);
+        const Utils::Cutters discs = Utils::CreateVertexCutters(sources, distance);
+        cutters.insert(cutters.end(), discs.begin(), discs.end());
+        std::vector<Point> marks;
+        for (const Utils::CutterPointer& cutter : cutters)
+        {
+            if (const auto* rectangle = dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(cutter.Get()))
+            {
+                if (rectangle->GetSourceLine().GetLength() == 0.0)
+                    continue;
+                for (const bool left : {false, true})
+                {
+                    Point start;
+                    Point end;
+                    rectangle->GetSideEnds(left, start, end);
+                    marks.push_back(start);
+                    marks.push_back(end);
+                }
+            }
+            if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(cutter.Get()))
+            {
+                marks.push_back(disc->GetCenter() + Point(distance, 0.0));
+                marks.push_back(disc->GetCenter() + Polar(distance, 137.0));
+            }
+        }
+        qn2dContour<double> contour;
+        std::uniform_int_distribution<std::size_t> pick(0, marks.size() - 1);
+        for (int k = 0; k < 40; ++k)
+        {
+            const Point& a = marks[pick(random)];
+            const Point& b = marks[pick(random)];
+            if ((a - b).GetLength() < 1e-6)
+                continue;
+            if (k % 2 == 0)
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(a, b)));
+            else
+            {
+                // A corner arc from a mark, as the offset makes them.
+                const double radius = std::max(distance, 0.05);
+                const double sweep = std::uniform_real_distribution<double>(-170.0, 170.0)(random);
+                contour.AddGeometry(GeometryPointer(new qn2dArc<double>(
+                    a - Polar(radius, 30.0 * k), radius, std::fmod(30.0 * k + 360.0, 360.0), sweep)));
+            }
+        }
+        ExpectTrimmerMatchesTheTree(contour, cutters);
         if (HasFailure())
             return;
     }
