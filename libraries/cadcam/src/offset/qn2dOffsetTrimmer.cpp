@@ -8,6 +8,8 @@
 #include "cadcam/qnIntersectionEngine.h"
 #include "cadcam/qnIntersectionHelpers.h"
 #include "cadcam/qnMinSquaredDistance.h"
+#include "cadcam/qnPolyLineHelpers.h"
+#include "cadcam/qnQuadraticEquation.h"
 
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
@@ -51,6 +53,9 @@ struct CutterRecord
 {
     Cutter* cutter = nullptr;
     const intersect::qn2dCircleCutter<double>* disc = nullptr;
+    // Of a disc whose circle starts at angle 0 and makes a whole turn: a
+    // projection onto it lands in [0, 1] for every point that gives an angle.
+    bool wholeTurn = false;
     Box box;
     Shape shape = Shape::Other;
     Point anchor;
@@ -559,6 +564,124 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
     p.SortUnique();
 }
 
+// The engine's line-circle and circle-arc crossings for a disc's whole turn,
+// with its tolerances, where the projection onto the circle only has to say
+// whether it lands in [0, 1]: from angle 0 over 360 degrees it does for every
+// point whose angle is a number.
+
+bool InUnitRange(double t)
+{
+    return t >= 0.0 && t <= 1.0;
+}
+
+double MaxAbs(const Point& p)
+{
+    const double x = std::fabs(p.x);
+    const double y = std::fabs(p.y);
+    return x > y ? x : y;
+}
+
+bool OnWholeTurn(const Point& p, const Point& centre)
+{
+    const Point v = p - centre;
+    return !std::isnan(v.x) && !std::isnan(v.y);
+}
+
+// The records of IntersectLineArc(line, arc) in its order, each as emit(t on
+// the line, m on the arc). On a whole turn the root records skip m and pass 0.
+template <typename Emit> void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bool wholeTurn, Emit emit)
+{
+    constexpr double kTangency = misc::kDoubleEpsilon;
+    const Point& P = line.GetStartPoint();
+    const Point& Q = line.GetEndPoint();
+    const Point& c = arc.GetCenter();
+    const double R = arc.GetRadius();
+    const Point d = Q - P;
+    const Point w = P - c;
+    QuadraticEquation<double> equation{d.GetLength2(), 2.0 * w.Dot(d), w.GetLength2() - R * R, -1.0, 0.0, 0.0};
+    double roots[2] = {0.0, 0.0};
+    const QuadraticSolution kind = equation.SolveQuadratic(roots[0], roots[1]);
+    bool found = false;
+    if (kind == QuadraticSolution::TwoRoots || kind == QuadraticSolution::OneRoot)
+    {
+        // A double root is tried twice and so reported twice.
+        for (const double t : roots)
+        {
+            if (!InUnitRange(t))
+                continue;
+            const Point X = qnGeometryEvaluator::GetPointFromParameter(line, t);
+            if (wholeTurn)
+            {
+                if (!OnWholeTurn(X, c))
+                    continue;
+                emit(t, 0.0);
+                found = true;
+                continue;
+            }
+            const double m = qnGeometryEvaluator::GetProjectionPointParameter(arc, X);
+            if (InUnitRange(m))
+            {
+                emit(t, m);
+                found = true;
+            }
+        }
+    }
+    if (found)
+        return;
+    // A line that touches the circle within rounding: the foot of the perpendicular from the centre.
+    const Point X = ProjectPointOnLine(P, Q, c);
+    const double scale = std::fmax(MaxAbs(X), MaxAbs(c));
+    const double tol = scale * kTangency;
+    double t;
+    Point onLine;
+    double lineDistance2 = qnMinSquaredDistance::GetClosestPointOnSegment(X, P, Q, t, onLine);
+    if (lineDistance2 < 0.0)
+        lineDistance2 = 0.0;
+    if (!(std::sqrt(lineDistance2) <= tol))
+        return;
+    const double margin = 16.0 * kTangency * (MaxAbs(c) + R + MaxAbs(X));
+    if (std::fabs((X - c).GetLength() - R) > tol + margin)
+        return;
+    double m;
+    Point onArc;
+    double arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m, onArc);
+    if (arcDistance2 < 0.0)
+        arcDistance2 = 0.0;
+    if (std::sqrt(arcDistance2) <= tol)
+        emit(t, m);
+}
+
+// The arc parameters of IntersectArcArc(circle, arc).
+void CircleArcParameters(const qn2dArc<double>& first, const qn2dArc<double>& second, Parameters& p)
+{
+    const Point& c1 = first.GetCenter();
+    const Point& c2 = second.GetCenter();
+    const double r1 = first.GetRadius();
+    const double r2 = second.GetRadius();
+    const double d = (c1 - c2).GetLength();
+    const double tol = 1e-12 * std::fmax(MaxAbs(c2) + r2, MaxAbs(c1) + r1);
+    if (d > r1 + r2 + tol || d < std::fabs(r1 - r2) - tol)
+        return;
+    // Concentric, also on one circle: overlapping arcs give nothing.
+    if (d <= tol)
+        return;
+    const double a = (d * d + r1 * r1 - r2 * r2) / (2.0 * d);
+    const double h2 = r1 * r1 - a * a;
+    const double h = h2 <= 1e-12 ? 0.0 : std::sqrt(h2);
+    Point n = c2 - c1;
+    n.Normalize();
+    const Point F = c1 + n * a;
+    const Point side(-n.y * h, n.x * h);
+    const Point candidates[2] = {F + side, F - side};
+    for (const Point& X : candidates)
+    {
+        const bool onFirst = OnWholeTurn(X, c1);
+        const double onSecond = qnGeometryEvaluator::GetProjectionPointParameter(second, X);
+        if (onFirst && InUnitRange(onSecond))
+            p.Add(onSecond);
+    }
+}
+
 // A side whose box lies off the arc's box by a clear margin: the polygon
 // crossing of an arc skips it.
 bool IsSideApartFromArcBox(const Point& r, const Point& s, const Box& box)
@@ -585,12 +708,13 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, P
             continue;
         const qn2dLine<double> side(r, c.polygon[k + 1]);
         bool atSideStart = false;
-        for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectLineArc(side, arc))
-        {
-            p.Add(record.secondParameter);
-            if (std::fabs(record.firstParameter) <= qn2dTolerance<double>::kTolerance)
-                atSideStart = true;
-        }
+        LineArcRecords(side, arc, false,
+                       [&p, &atSideStart](double t, double m)
+                       {
+                           p.Add(m);
+                           if (std::fabs(t) <= qn2dTolerance<double>::kTolerance)
+                               atSideStart = true;
+                       });
         if (atSideStart)
             continue;
         if (!IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance) &&
@@ -631,8 +755,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     const qn2dArc<double>& circle = c.disc->GetCircle();
     if (piece.line != nullptr)
     {
-        for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectLineArc(*piece.line, circle))
-            p.Add(record.firstParameter);
+        LineArcRecords(*piece.line, circle, c.wholeTurn, [&p](double t, double) { p.Add(t); });
         p.Add(0.0);
         p.Add(1.0);
         p.SortUnique();
@@ -644,8 +767,11 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         outside.assign({0.0, 1.0});
         return true;
     }
-    for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectArcArc(circle, *piece.arc))
-        p.Add(record.secondParameter);
+    if (c.wholeTurn)
+        CircleArcParameters(circle, *piece.arc, p);
+    else
+        for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectArcArc(circle, *piece.arc))
+            p.Add(record.secondParameter);
     p.Add(0.0);
     p.Add(1.0);
     p.SortUnique();
@@ -692,6 +818,9 @@ CutterRecord MakeRecord(Cutter& cutter)
             record.disc = disc;
             record.anchor = disc->GetCenter();
             record.distance = disc->GetRadius();
+            const qn2dArc<double>& circle = disc->GetCircle();
+            record.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
+                               qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0;
             const double r2 = record.distance * record.distance;
             record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
         }

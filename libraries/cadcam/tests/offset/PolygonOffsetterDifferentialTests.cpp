@@ -393,6 +393,20 @@ TEST(PolygonOffsetterDifferential, TrimmerVisitsMatchTheCuttersOnCornersAndCircl
             }
         }
         qn2dContour<double> contour;
+        // Arcs that cut into the discs' circles by a hair, from outside and
+        // from inside: just deeper than the band the discs leave out of their
+        // inside, so that their crossings are all but a tangency.
+        const double depth = 1.5 * (distance * distance + 1.0) / (4.0 * distance) * 1e-12;
+        for (const Utils::CutterPointer& cutter : discs)
+        {
+            const auto& disc = static_cast<const intersect::qn2dCircleCutter<double>&>(*cutter);
+            const double angle = std::uniform_real_distribution<double>(0.0, 360.0)(random);
+            const double back = std::fmod(angle + 150.0, 360.0);
+            contour.AddGeometry(GeometryPointer(new qn2dArc<double>(
+                disc.GetCenter() + Polar(2.0 * distance - depth, angle), distance, back, 60.0)));
+            contour.AddGeometry(GeometryPointer(new qn2dArc<double>(
+                disc.GetCenter() + Polar(distance + depth, angle), 2.0 * distance, back, 60.0)));
+        }
         std::uniform_int_distribution<std::size_t> pick(0, marks.size() - 1);
         for (int k = 0; k < 40; ++k)
         {
