@@ -72,6 +72,16 @@ struct CutterRecord
     // The inside tests' own bounds: a rectangle's |d| sqrt(h), a disc's
     // squared radius shrunk by its band.
     double inside = 0.0;
+    // Of a rectangle with length, for its classification: sqrt(h), the left
+    // normal of the direction, the start's place along the direction and
+    // along the normal, and the corners in the order of the sides.
+    double root = 0.0;
+    Point normal;
+    double along0 = 0.0;
+    double across0 = 0.0;
+    Point loop[5];
+    // The larger coordinate of the anchor.
+    double anchorScale = 0.0;
 };
 
 // qn2dRectangleCutter::IsOnBoundary on the sides read into the record.
@@ -130,6 +140,12 @@ double CoordinateScale(const Point& anchor, const Piece& piece, double size)
 double Margin(const Point& anchor, const Piece& piece, double size)
 {
     return 1e-5 + 1e-7 * CoordinateScale(anchor, piece, size);
+}
+
+// The same margin with the anchor's larger coordinate read before.
+double Margin(double anchorScale, const Piece& piece, double size)
+{
+    return 1e-5 + 1e-7 * (std::max(anchorScale, piece.size) + std::fabs(size));
 }
 
 // Whether the direction q from the arc's centre may fall within the arc's
@@ -225,19 +241,24 @@ double GapInWedge(const Piece& piece, const Point& from, const Point& to, const 
     return 0.0;
 }
 
+// The distance between the arc piece's whole circle and the segment [a, b],
+// a lower bound of the distance from the arc.
+double CircleSegmentGap(const Piece& piece, const Point& a, const Point& b)
+{
+    const double nearest = PointSegmentDistance(piece.centre, a, b);
+    const double farthest = std::max((a - piece.centre).GetLength(), (b - piece.centre).GetLength());
+    const double r = piece.radius;
+    return nearest > r ? nearest - r : (farthest < r ? r - farthest : 0.0);
+}
+
 // A lower bound of the distance between an arc piece and the segment [a, b]:
 // points of the segment outside the arc's angular range are nearest to an
 // end of the arc, those inside it to the arc's point in their own direction.
 double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
 {
-    double gap = std::min(PointSegmentDistance(piece.start, a, b), PointSegmentDistance(piece.end, a, b));
     if (piece.fullTurn)
-    {
-        const double nearest = PointSegmentDistance(piece.centre, a, b);
-        const double farthest = std::max((a - piece.centre).GetLength(), (b - piece.centre).GetLength());
-        const double r = piece.radius;
-        return nearest > r ? nearest - r : (farthest < r ? r - farthest : 0.0);
-    }
+        return CircleSegmentGap(piece, a, b);
+    double gap = std::min(PointSegmentDistance(piece.start, a, b), PointSegmentDistance(piece.end, a, b));
     if (!piece.wide)
         return std::min(gap, GapInWedge(piece, piece.from, piece.to, a, b));
     // Over a half turn: two wedges, split at the middle direction.
@@ -250,37 +271,31 @@ double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
 
 Contact RectangleContact(const CutterRecord& c, const Piece& piece)
 {
-    const Point& s = c.anchor;
     const Point& v = c.direction;
     const double h = c.length2;
     // Without length the visit fails on the sides; leave that to it.
     if (!(h > 0.0))
         return Contact::Unknown;
     const double d = std::fabs(c.distance);
-    const double root = std::sqrt(h);
-    const double f = d * root;
-    const double absolute = Margin(s, piece, d + root);
+    const double root = c.root;
+    const double f = c.inside;
+    const double absolute = Margin(c.anchorScale, piece, d + root);
     const double margin = root * absolute;
-    const Point normal(-v.y, v.x);
     double alongLow = 0.0;
     double alongHigh = 0.0;
     double acrossLow = 0.0;
     double acrossHigh = 0.0;
     Extent(piece, v, alongLow, alongHigh);
-    Extent(piece, normal, acrossLow, acrossHigh);
-    const double along0 = v.Dot(s);
-    const double across0 = normal.Dot(s);
-    alongLow -= along0;
-    alongHigh -= along0;
-    acrossLow -= across0;
-    acrossHigh -= across0;
+    Extent(piece, c.normal, acrossLow, acrossHigh);
+    alongLow -= c.along0;
+    alongHigh -= c.along0;
+    acrossLow -= c.across0;
+    acrossHigh -= c.across0;
     if (alongHigh < -margin || alongLow > h + margin || acrossLow > f + margin || acrossHigh < -f - margin)
         return Contact::Apart;
     // The region is the box of these two extents.
     if (alongLow > margin && alongHigh < h - margin && acrossLow > -f + margin && acrossHigh < f - margin)
         return Contact::Holds;
-    const Point side = normal * (d / root);
-    const Point corners[4] = {s + side, s - side, s + v + side, s + v - side};
     if (piece.arc == nullptr)
     {
         // The line's own normal may separate it from the four corners.
@@ -288,9 +303,9 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         const double reach = u.GetLength() * absolute;
         bool above = true;
         bool below = true;
-        for (const Point& corner : corners)
+        for (std::size_t k = 0; k < 4; ++k)
         {
-            const double height = u.Cross(corner - piece.start);
+            const double height = u.Cross(c.loop[k] - piece.start);
             above = above && height > reach;
             below = below && height < -reach;
         }
@@ -300,15 +315,19 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         return IsOnSide(c, piece.start, piece.end) ? Contact::Apart : Contact::Unknown;
     }
     // An arc that starts outside and keeps away from all four sides stays outside.
-    const Point w = piece.start - s;
+    const Point w = piece.start - c.anchor;
     const double along = v.Dot(w);
     const double across = v.Cross(w);
     if (!(along < -margin || along > h + margin || std::fabs(across) > f + margin))
         return Contact::Unknown;
-    const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
     for (std::size_t k = 0; k < 4; ++k)
-        if (!(ArcSegmentGap(piece, loop[k], loop[k + 1]) > absolute))
+    {
+        // The circle first: most sides keep clear of it.
+        if (CircleSegmentGap(piece, c.loop[k], c.loop[k + 1]) > absolute)
+            continue;
+        if (!(ArcSegmentGap(piece, c.loop[k], c.loop[k + 1]) > absolute))
             return Contact::Unknown;
+    }
     return Contact::Apart;
 }
 
@@ -791,7 +810,19 @@ CutterRecord MakeRecord(Cutter& cutter)
         record.direction = rectangle->GetSourceLine().GetEndPoint() - record.anchor;
         record.length2 = record.direction.GetLength2();
         record.distance = rectangle->GetDistance();
-        record.inside = std::fabs(record.distance) * std::sqrt(record.length2);
+        const double d = std::fabs(record.distance);
+        record.root = std::sqrt(record.length2);
+        record.inside = d * record.root;
+        const Point& s = record.anchor;
+        const Point& v = record.direction;
+        record.normal = Point(-v.y, v.x);
+        record.along0 = v.Dot(s);
+        record.across0 = record.normal.Dot(s);
+        record.anchorScale = std::max(std::fabs(s.x), std::fabs(s.y));
+        const Point side = record.normal * (d / record.root);
+        const Point corners[4] = {s + side, s - side, s + v + side, s + v - side};
+        const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
+        std::copy(loop, loop + 5, record.loop);
         if (record.length2 > 0.0)
         {
             rectangle->GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
