@@ -9,6 +9,7 @@
 // cutters' own arithmetic on numbers read once, without the double dispatch
 // or lists of their own visits.
 #include "cadcam/qn2dContour.h"
+#include "cadcam/qn2dPolyLine.h"
 
 #include <misc/qnAutoPointer.h>
 
@@ -30,6 +31,11 @@ public:
 
     // The cutters stay owned by the caller and must outlive the trimmer.
     explicit qn2dOffsetTrimmer(const std::vector<CutterPointer>& cutters);
+    // The cutters qn2dCutterUtils makes for the sources' contours and their
+    // vertices at this distance (CreateCutters, then CreateVertexCutters),
+    // without making them where the trimmer's own records do. Every source
+    // needs two points at least; fewer throw misc::qnException 0.
+    qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& sources, double distance);
     ~qn2dOffsetTrimmer();
     qn2dOffsetTrimmer(const qn2dOffsetTrimmer&) = delete;
     qn2dOffsetTrimmer& operator=(const qn2dOffsetTrimmer&) = delete;

@@ -52,7 +52,8 @@ enum class Shape
 struct CutterRecord
 {
     Cutter* cutter = nullptr;
-    const intersect::qn2dCircleCutter<double>* disc = nullptr;
+    // Of a disc: its circle, the full turn from angle 0 its cutter cuts along.
+    const qn2dArc<double>* circle = nullptr;
     // Of a disc whose circle starts at angle 0 and makes a whole turn: a
     // projection onto it lands in [0, 1] for every point that gives an angle.
     bool wholeTurn = false;
@@ -91,6 +92,14 @@ bool IsOnSide(const CutterRecord& c, const Point& start, const Point& end)
         if ((start == side[0] && end == side[1]) || (start == side[1] && end == side[0]))
             return true;
     return false;
+}
+
+// qn2dCircleCutter::IsOnBoundary of an arc.
+bool IsOnCircle(const CutterRecord& c, const qn2dArc<double>& arc)
+{
+    const qn2dArc<double>& circle = *c.circle;
+    return arc.GetCenter().x == circle.GetCenter().x && arc.GetCenter().y == circle.GetCenter().y &&
+           arc.GetRadius() == circle.GetRadius();
 }
 
 // The geometry being trimmed, read once.
@@ -361,7 +370,7 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
         return Contact::Apart;
     // Its visit keeps an arc on its own circle whole.
-    if (piece.arc != nullptr && c.disc->IsOnBoundary(*piece.arc))
+    if (piece.arc != nullptr && IsOnCircle(c, *piece.arc))
         return Contact::Apart;
     // An arc on the disc's own circle is its boundary, never held.
     if (farthest < r - margin)
@@ -771,7 +780,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     if (c.shape != Shape::Disc)
         return false;
     const auto inside = [&c](const Point& point) { return InsideDisc(c, point); };
-    const qn2dArc<double>& circle = c.disc->GetCircle();
+    const qn2dArc<double>& circle = *c.circle;
     if (piece.line != nullptr)
     {
         LineArcRecords(*piece.line, circle, c.wholeTurn, [&p](double t, double) { p.Add(t); });
@@ -781,7 +790,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         CollectOutside(*piece.line, p, inside, outside);
         return true;
     }
-    if (c.disc->IsOnBoundary(*piece.arc))
+    if (IsOnCircle(c, *piece.arc))
     {
         outside.assign({0.0, 1.0});
         return true;
@@ -798,64 +807,86 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     return true;
 }
 
+// `owner` is the cutter whose own visit and tests stand in where the record's do not.
+CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, Cutter* owner)
+{
+    CutterRecord record;
+    record.cutter = owner;
+    record.box = intersect::GetTreeElementBox(rectangle);
+    record.shape = Shape::Rectangle;
+    record.anchor = rectangle.GetSourceLine().GetStartPoint();
+    record.direction = rectangle.GetSourceLine().GetEndPoint() - record.anchor;
+    record.length2 = record.direction.GetLength2();
+    record.distance = rectangle.GetDistance();
+    const double d = std::fabs(record.distance);
+    record.root = std::sqrt(record.length2);
+    record.inside = d * record.root;
+    const Point& s = record.anchor;
+    const Point& v = record.direction;
+    record.normal = Point(-v.y, v.x);
+    record.along0 = v.Dot(s);
+    record.across0 = record.normal.Dot(s);
+    record.anchorScale = std::max(std::fabs(s.x), std::fabs(s.y));
+    const Point side = record.normal * (d / record.root);
+    const Point corners[4] = {s + side, s - side, s + v + side, s + v - side};
+    const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
+    std::copy(loop, loop + 5, record.loop);
+    if (record.length2 > 0.0)
+    {
+        rectangle.GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
+        rectangle.GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
+        const Point polygon[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
+                                  record.sides[1][0]};
+        // The polygon's AddPoint drops a corner that repeats the one before.
+        record.polygonReady = true;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            record.polygon[k] = polygon[k];
+            if ((polygon[k + 1] - polygon[k]).GetLength2() <= qn2dPolyLine<double>::kDuplicateTolerance2)
+                record.polygonReady = false;
+        }
+        record.polygon[4] = polygon[4];
+    }
+    return record;
+}
+
+// Whether the record leaves nothing to its rectangle cutter.
+bool IsWholeRectangleRecord(const CutterRecord& record)
+{
+    return record.polygonReady;
+}
+
+// The disc of a circle cutter with that centre and radius. A disc of radius 0
+// is empty; its visits are left to its cutter.
+CutterRecord DiscRecord(const Box& box, const Point& centre, double radius, const qn2dArc<double>& circle,
+                        Cutter* owner)
+{
+    CutterRecord record;
+    record.cutter = owner;
+    record.box = box;
+    if (!(radius > 0.0))
+        return record;
+    record.shape = Shape::Disc;
+    record.circle = &circle;
+    record.anchor = centre;
+    record.distance = radius;
+    record.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
+                       qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0;
+    const double r2 = record.distance * record.distance;
+    record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
+    return record;
+}
+
 CutterRecord MakeRecord(Cutter& cutter)
 {
+    if (auto* rectangle = dynamic_cast<intersect::qn2dRectangleCutter<double>*>(&cutter))
+        return RectangleRecord(*rectangle, &cutter);
+    if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
+        return DiscRecord(intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
+                          disc->GetCircle(), &cutter);
     CutterRecord record;
     record.cutter = &cutter;
     record.box = intersect::GetTreeElementBox(cutter);
-    if (const auto* rectangle = dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(&cutter))
-    {
-        record.shape = Shape::Rectangle;
-        record.anchor = rectangle->GetSourceLine().GetStartPoint();
-        record.direction = rectangle->GetSourceLine().GetEndPoint() - record.anchor;
-        record.length2 = record.direction.GetLength2();
-        record.distance = rectangle->GetDistance();
-        const double d = std::fabs(record.distance);
-        record.root = std::sqrt(record.length2);
-        record.inside = d * record.root;
-        const Point& s = record.anchor;
-        const Point& v = record.direction;
-        record.normal = Point(-v.y, v.x);
-        record.along0 = v.Dot(s);
-        record.across0 = record.normal.Dot(s);
-        record.anchorScale = std::max(std::fabs(s.x), std::fabs(s.y));
-        const Point side = record.normal * (d / record.root);
-        const Point corners[4] = {s + side, s - side, s + v + side, s + v - side};
-        const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
-        std::copy(loop, loop + 5, record.loop);
-        if (record.length2 > 0.0)
-        {
-            rectangle->GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
-            rectangle->GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
-            const Point loop[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
-                                   record.sides[1][0]};
-            // The polygon's AddPoint drops a corner that repeats the one before.
-            record.polygonReady = true;
-            for (std::size_t k = 0; k < 4; ++k)
-            {
-                record.polygon[k] = loop[k];
-                if ((loop[k + 1] - loop[k]).GetLength2() <= qn2dPolyLine<double>::kDuplicateTolerance2)
-                    record.polygonReady = false;
-            }
-            record.polygon[4] = loop[4];
-        }
-    }
-    else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
-    {
-        // A disc of radius 0 is empty; its visits are left to it.
-        if (disc->GetRadius() > 0.0)
-        {
-            record.shape = Shape::Disc;
-            record.disc = disc;
-            record.anchor = disc->GetCenter();
-            record.distance = disc->GetRadius();
-            const qn2dArc<double>& circle = disc->GetCircle();
-            record.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
-                               qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0;
-            const double r2 = record.distance * record.distance;
-            record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
-        }
-    }
     return record;
 }
 
@@ -922,6 +953,10 @@ struct qn2dOffsetTrimmer::Data
     // The query that last met each cutter, so a cutter spanning cells counts once.
     std::vector<std::uint32_t> seen;
     std::uint32_t query = 0;
+    // Made by the trimmer itself: the discs' circles, and the cutters whose
+    // visits the records leave to them.
+    std::vector<qn2dArc<double>> circles;
+    std::vector<CutterPointer> owned;
     // Reused for every geometry.
     std::vector<Candidate> undecided;
     std::vector<double> kept;
@@ -1062,6 +1097,50 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<CutterPointer>& cutters) 
     for (const CutterPointer& cutter : cutters)
         m_data->cutters.push_back(MakeRecord(*cutter));
     m_data->Build();
+}
+
+qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& sources, double distance)
+    : m_data(new Data)
+{
+    Data& data = *m_data;
+    std::size_t points = 0;
+    for (const qn2dPolyLine<double>& source : sources)
+        points += source.GetPoints().size();
+    data.cutters.reserve(2 * points);
+    data.circles.reserve(points);
+    // The rectangles of every source's segments, then the discs of every source's points, as the
+    // cutter utilities make them from the sources' contours.
+    for (const qn2dPolyLine<double>& source : sources)
+    {
+        const std::vector<Point>& p = source.GetPoints();
+        if (p.size() < 2)
+            throw misc::qnException(0, L"offset trimmer: a source with fewer than two points");
+        for (std::size_t i = 1; i < p.size(); ++i)
+        {
+            const qn2dLine<double> line(p[i - 1], p[i]);
+            intersect::qn2dRectangleCutter<double> rectangle(line, distance);
+            data.cutters.push_back(RectangleRecord(rectangle, nullptr));
+            if (IsWholeRectangleRecord(data.cutters.back()))
+                continue;
+            data.owned.push_back(CutterPointer(new intersect::qn2dRectangleCutter<double>(line, distance)));
+            data.cutters.back().cutter = data.owned.back().Get();
+        }
+    }
+    for (const qn2dPolyLine<double>& source : sources)
+        for (const Point& point : source.GetPoints())
+        {
+            data.circles.emplace_back(point, distance, 0.0, 360.0);
+            // qn2dCircleCutter::CalculateBoundingBox.
+            Box box;
+            box.SetFromPoints(point, point);
+            box.Inflate(distance, distance);
+            data.cutters.push_back(DiscRecord(box, point, distance, data.circles.back(), nullptr));
+            if (data.cutters.back().shape == Shape::Disc)
+                continue;
+            data.owned.push_back(CutterPointer(new intersect::qn2dCircleCutter<double>(point, distance)));
+            data.cutters.back().cutter = data.owned.back().Get();
+        }
+    data.Build();
 }
 
 qn2dOffsetTrimmer::~qn2dOffsetTrimmer() = default;

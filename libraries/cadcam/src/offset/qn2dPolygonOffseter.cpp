@@ -88,13 +88,21 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
         AddCornerArcs(raw, first ? raw.begin() : std::next(last), source, distance);
     }
 
-    const std::vector<qn2dContour<T>> sourceContours = ConvertPolyLinesToContours(sources);
-    using Utils = intersect::qn2dCutterUtils<T>;
-    typename Utils::Cutters cutters = Utils::CreateCutters(sourceContours, distance);
-    const typename Utils::Cutters vertexCutters = Utils::CreateVertexCutters(sourceContours, distance);
-    cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
     ContourPointer trimmed(new qn2dContour<T>());
-    qn2dOffsetTrimmer(cutters).Trim(raw, *trimmed);
+    const bool segments = std::all_of(sources.begin(), sources.end(), [](const qn2dPolyLine<T>& source)
+                                      { return source.GetPoints().size() >= 2; });
+    if (segments)
+        qn2dOffsetTrimmer(sources, distance).Trim(raw, *trimmed);
+    else
+    {
+        // A single point is a disc and a point geometry: the cutter utilities make those.
+        const std::vector<qn2dContour<T>> sourceContours = ConvertPolyLinesToContours(sources);
+        using Utils = intersect::qn2dCutterUtils<T>;
+        typename Utils::Cutters cutters = Utils::CreateCutters(sourceContours, distance);
+        const typename Utils::Cutters vertexCutters = Utils::CreateVertexCutters(sourceContours, distance);
+        cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
+        qn2dOffsetTrimmer(cutters).Trim(raw, *trimmed);
+    }
     OrientResult(*trimmed);
     return trimmed;
 }

@@ -431,6 +431,74 @@ TEST(PolygonOffsetterDifferential, TrimmerVisitsMatchTheCuttersOnCornersAndCircl
     }
 }
 
+// The trimmer made straight from the sources against the tree of the
+// cutters the utilities make from their contours: walks with steps down to a
+// few 1e-12 and distances down to 1e-13, where the rectangles' polygons drop
+// corners and the trimmer hands those to cutters of its own.
+TEST(PolygonOffsetterDifferential, TrimmerFromSourcesMatchesTheUtilitiesCutters)
+{
+    std::mt19937 random(1152);
+    const double distances[] = {1e-13, 1e-10, 0.05, 0.7};
+    for (int round = 0; round < 40; ++round)
+    {
+        const double distance = distances[round % 4];
+        SCOPED_TRACE(::testing::Message() << "round " << round << " distance " << distance);
+        std::vector<qn2dPolyLine<double>> sources;
+        for (int k = 0; k < 1 + round % 3; ++k)
+        {
+            qn2dPolyLine<double> walk;
+            Point p(std::uniform_real_distribution<double>(-1.0, 1.0)(random), 0.0);
+            walk.AddPoint(p);
+            const int steps = std::uniform_int_distribution<int>(1, 30)(random);
+            for (int i = 0; i < steps; ++i)
+            {
+                const double step = std::bernoulli_distribution(0.2)(random)
+                                        ? std::uniform_real_distribution<double>(2e-12, 1e-9)(random)
+                                        : std::uniform_real_distribution<double>(0.02, 0.5)(random);
+                p += Polar(step, std::uniform_real_distribution<double>(0.0, 360.0)(random));
+                walk.AddPoint(p);
+            }
+            if (walk.GetPoints().size() < 2)
+                continue;
+            if (k == 1 && walk.GetPoints().size() > 2)
+                walk.Close();
+            sources.push_back(walk);
+        }
+        if (sources.empty())
+            continue;
+        const std::vector<qn2dContour<double>> contours = cadcam::ConvertPolyLinesToContours(sources);
+        Utils::Cutters cutters = Utils::CreateCutters(contours, distance);
+        const Utils::Cutters discs = Utils::CreateVertexCutters(contours, distance);
+        cutters.insert(cutters.end(), discs.begin(), discs.end());
+        qn2dContour<double> contour;
+        for (const qn2dContour<double>& source : contours)
+            for (const GeometryPointer& g : source)
+            {
+                qn2dLine<double> side(static_cast<const qn2dLine<double>&>(*g));
+                Generator::MoveLineToTheRight(side, distance);
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(side)));
+                contour.AddGeometry(GeometryPointer(
+                    new qn2dArc<double>(g->GetEndPoint(), std::max(distance, 0.01), 0.0, 120.0)));
+            }
+        for (int k = 0; k < 10; ++k)
+            contour.AddGeometry(RandomPiece(random));
+        qn2dContour<double> expected(contour);
+        Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
+        qn2dContour<double> actual;
+        cadcam::qn2dOffsetTrimmer(sources, distance).Trim(contour, actual);
+        ExpectSameContour(expected, actual);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(PolygonOffsetterDifferential, TrimmerFromSourcesNeedsTwoPointsASource)
+{
+    qn2dPolyLine<double> single;
+    single.AddPoint(Point(1.0, 2.0));
+    EXPECT_THROW(cadcam::qn2dOffsetTrimmer({single}, 0.5), misc::qnException);
+}
+
 TEST(PolygonOffsetterDifferential, TrimmerWithoutCuttersKeepsEveryPiece)
 {
     qn2dContour<double> contour;
