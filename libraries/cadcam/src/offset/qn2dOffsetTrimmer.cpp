@@ -83,6 +83,9 @@ struct CutterRecord
     Point loop[5];
     // The larger coordinate of the anchor.
     double anchorScale = 0.0;
+    // Of a rectangle made from a source segment: its end, to make its cutter
+    // from when a visit is left to it.
+    Point sourceEnd;
 };
 
 // qn2dRectangleCutter::IsOnBoundary on the sides read into the record.
@@ -383,6 +386,7 @@ Contact Classify(const CutterRecord& c, const Piece& piece)
     // Other kinds fail in the visit, as they do in the tree trimming.
     if (!piece.isLineOrArc)
         return Contact::Unknown;
+    // A record of another shape always has its cutter.
     switch (c.shape)
     {
     case Shape::Rectangle:
@@ -975,6 +979,8 @@ struct qn2dOffsetTrimmer::Data
     }
 
     void Build();
+    // The cutter a visit is left to; made here for a record made without one.
+    Cutter& CutterOf(std::uint32_t index);
     void TrimPiece(const qn2dGeometry<double>& geometry);
 };
 
@@ -1032,6 +1038,20 @@ void qn2dOffsetTrimmer::Data::Build()
     seen.assign(cutters.size(), 0);
 }
 
+Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
+{
+    CutterRecord& c = cutters[index];
+    if (c.cutter != nullptr)
+        return *c.cutter;
+    if (c.shape == Shape::Rectangle)
+        owned.push_back(CutterPointer(new intersect::qn2dRectangleCutter<double>(
+            qn2dLine<double>(c.anchor, c.sourceEnd), c.distance)));
+    else
+        owned.push_back(CutterPointer(new intersect::qn2dCircleCutter<double>(c.anchor, c.distance)));
+    c.cutter = owned.back().Get();
+    return *c.cutter;
+}
+
 void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
 {
     const Piece piece = ReadPiece(geometry);
@@ -1078,13 +1098,13 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     OrderVisits(undecided, piece.arc == nullptr);
     for (const Candidate& candidate : undecided)
     {
-        const CutterRecord& c = cutters[candidate.index];
-        if (VisitFast(c, piece, outside))
+        if (VisitFast(cutters[candidate.index], piece, outside))
             intersect::IntersectIntervals(kept, outside, 0.0);
         else
         {
-            geometry.AcceptVisitor(*c.cutter);
-            intersect::IntersectIntervals(kept, c.cutter->GetOutsideIntervals(), 0.0);
+            Cutter& cutter = CutterOf(candidate.index);
+            geometry.AcceptVisitor(cutter);
+            intersect::IntersectIntervals(kept, cutter.GetOutsideIntervals(), 0.0);
         }
         if (kept.empty())
             return;
@@ -1120,6 +1140,7 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
             const qn2dLine<double> line(p[i - 1], p[i]);
             intersect::qn2dRectangleCutter<double> rectangle(line, distance);
             data.cutters.push_back(RectangleRecord(rectangle, nullptr));
+            data.cutters.back().sourceEnd = p[i];
             if (IsWholeRectangleRecord(data.cutters.back()))
                 continue;
             data.owned.push_back(CutterPointer(new intersect::qn2dRectangleCutter<double>(line, distance)));

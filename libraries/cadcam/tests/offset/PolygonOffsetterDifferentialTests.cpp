@@ -526,5 +526,11 @@ TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
     qn2dContour<double> actual;
     EXPECT_THROW(cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual), misc::qnException);
     EXPECT_EQ(actual.size(), 0u);
+    // Made from the sources, the trimmer makes the cutter the visit is left to.
+    qn2dPolyLine<double> source;
+    source.AddPoint(Point(0, 0));
+    source.AddPoint(Point(2, 0));
+    EXPECT_THROW(cadcam::qn2dOffsetTrimmer({source}, 0.5).Trim(contour, actual), misc::qnException);
+    EXPECT_EQ(actual.size(), 0u);
 }
 } // namespace
