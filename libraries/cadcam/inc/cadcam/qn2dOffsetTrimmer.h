@@ -44,6 +44,8 @@ public:
     // result; throws misc::qnException 0 "contour is not continuous" as the
     // tree trimming does, and then leaves the result as it was.
     void Trim(const qn2dContour<double>& contour, qn2dContour<double>& result);
+    // The same for the members of a contour given in order.
+    void Trim(const std::vector<const qn2dGeometry<double>*>& members, qn2dContour<double>& result);
 
 private:
     struct Data;

@@ -1168,13 +1168,25 @@ qn2dOffsetTrimmer::~qn2dOffsetTrimmer() = default;
 
 void qn2dOffsetTrimmer::Trim(const qn2dContour<double>& contour, qn2dContour<double>& result)
 {
+    std::vector<const qn2dGeometry<double>*> members;
+    members.reserve(contour.size());
+    for (const misc::qnAutoPointer<qn2dGeometry<double>>& geometry : contour)
+        members.push_back(geometry.Get());
+    Trim(members, result);
+}
+
+void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& members, qn2dContour<double>& result)
+{
     using Utils = intersect::qn2dCutterUtils<double>;
-    if (contour.empty())
+    if (members.empty())
         return;
-    const Box& box = contour.GetBoundingBox();
+    // The contour's box: the first member's, merged with the others' in order.
+    Box box = members.front()->GetBoundingBox();
+    for (std::size_t k = 1; k < members.size(); ++k)
+        box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
     std::vector<Utils::GeometryPointer> kept;
-    for (const Utils::GeometryPointer& geometry : contour)
+    for (const qn2dGeometry<double>* geometry : members)
     {
         m_data->TrimPiece(*geometry);
         const std::vector<double>& intervals = m_data->kept;
