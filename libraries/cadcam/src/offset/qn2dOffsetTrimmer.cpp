@@ -56,7 +56,8 @@ struct CutterRecord
     const qn2dArc<double>* circle = nullptr;
     // Of a disc whose circle starts at angle 0 and makes a whole turn: a
     // projection onto it lands in [0, 1] for every point that gives an angle.
-    bool wholeTurn = false;
+    // Found on the first visit: 1 such a disc, 0 not, -1 not known yet.
+    mutable signed char wholeTurn = -1;
     Box box;
     Shape shape = Shape::Other;
     Point anchor;
@@ -756,6 +757,19 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, P
     p.SortUnique();
 }
 
+bool IsWholeTurn(const CutterRecord& c)
+{
+    if (c.wholeTurn < 0)
+    {
+        const qn2dArc<double>& circle = *c.circle;
+        c.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
+                              qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0
+                          ? 1
+                          : 0;
+    }
+    return c.wholeTurn == 1;
+}
+
 // The outside intervals the cutter's own visit leaves; false for the kinds
 // and shapes left to that visit.
 bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& outside)
@@ -787,7 +801,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     const qn2dArc<double>& circle = *c.circle;
     if (piece.line != nullptr)
     {
-        LineArcRecords(*piece.line, circle, c.wholeTurn, [&p](double t, double) { p.Add(t); });
+        LineArcRecords(*piece.line, circle, IsWholeTurn(c), [&p](double t, double) { p.Add(t); });
         p.Add(0.0);
         p.Add(1.0);
         p.SortUnique();
@@ -799,7 +813,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         outside.assign({0.0, 1.0});
         return true;
     }
-    if (c.wholeTurn)
+    if (IsWholeTurn(c))
         CircleArcParameters(circle, *piece.arc, p);
     else
         for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectArcArc(circle, *piece.arc))
@@ -874,8 +888,6 @@ CutterRecord DiscRecord(const Box& box, const Point& centre, double radius, cons
     record.circle = &circle;
     record.anchor = centre;
     record.distance = radius;
-    record.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
-                       qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0;
     const double r2 = record.distance * record.distance;
     record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
     return record;
@@ -901,12 +913,25 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.box = geometry.GetBoundingBox();
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
-    piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
-    if (piece.arc == nullptr)
-        piece.line = dynamic_cast<const qn2dLine<double>*>(&geometry);
+    // The plain kinds by their type alone; derived kinds through the cast.
+    const std::type_info& kind = typeid(geometry);
+    if (kind == typeid(qn2dArc<double>))
+    {
+        piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
+        piece.plain = true;
+    }
+    else if (kind == typeid(qn2dLine<double>))
+    {
+        piece.line = static_cast<const qn2dLine<double>*>(&geometry);
+        piece.plain = true;
+    }
+    else
+    {
+        piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
+        if (piece.arc == nullptr)
+            piece.line = dynamic_cast<const qn2dLine<double>*>(&geometry);
+    }
     piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
-    piece.plain = (piece.arc != nullptr && typeid(geometry) == typeid(qn2dArc<double>)) ||
-                  (piece.line != nullptr && typeid(geometry) == typeid(qn2dLine<double>));
     piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
                            std::fabs(piece.box.max.y)});
     if (piece.arc != nullptr)
@@ -971,11 +996,14 @@ struct qn2dOffsetTrimmer::Data
 
     std::size_t Cell(double offset, std::size_t count) const
     {
-        // Monotone in the coordinate, so overlapping boxes share a cell.
-        const double k = std::floor(offset * inverseCell);
-        if (!(k > 0.0))
+        // Monotone in the coordinate, so overlapping boxes share a cell; the
+        // whole part of a positive k is its floor.
+        const double k = offset * inverseCell;
+        if (!(k >= 1.0))
             return 0;
-        return std::min(count - 1, static_cast<std::size_t>(std::min(k, 1e9)));
+        if (!(k < static_cast<double>(count)))
+            return count - 1;
+        return static_cast<std::size_t>(k);
     }
 
     void Build();
