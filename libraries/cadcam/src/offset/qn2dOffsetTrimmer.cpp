@@ -3,6 +3,7 @@
 #include "cadcam/qn2dCircleCutter.h"
 #include "cadcam/qn2dCutterUtils.h"
 #include "cadcam/qn2dRectangleCutter.h"
+#include "cadcam/qn2dSubGeometryCalculator.h"
 #include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnIntersectionEngine.h"
@@ -906,6 +907,28 @@ CutterRecord MakeRecord(Cutter& cutter)
     return record;
 }
 
+// qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors.
+misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const qn2dGeometry<double>& geometry, double a, double b)
+{
+    const std::type_info& kind = typeid(geometry);
+    if (kind == typeid(qn2dLine<double>))
+    {
+        const auto& line = static_cast<const qn2dLine<double>&>(geometry);
+        return misc::qnAutoPointer<qn2dGeometry<double>>(
+            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(line, a),
+                                 qnGeometryEvaluator::GetPointFromParameter(line, b)));
+    }
+    if (kind == typeid(qn2dArc<double>))
+    {
+        const auto& arc = static_cast<const qn2dArc<double>&>(geometry);
+        intersect::qn2dSubGeometryCalculator<double> calculator(qnGeometryEvaluator::GetPointFromParameter(arc, a),
+                                                                qnGeometryEvaluator::GetPointFromParameter(arc, b));
+        calculator.Visit(arc);
+        return calculator.result;
+    }
+    return intersect::qn2dCutterUtils<double>::GetSubGeometry(geometry, a, b);
+}
+
 Piece ReadPiece(const qn2dGeometry<double>& geometry)
 {
     Piece piece;
@@ -1223,8 +1246,7 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         {
             if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
                 continue;
-            const Utils::GeometryPointer piece =
-                Utils::GetSubGeometry(*geometry, intervals[i], intervals[i + 1]);
+            const Utils::GeometryPointer piece = SubGeometry(*geometry, intervals[i], intervals[i + 1]);
             if (std::fabs(piece->GetLength()) <= tolerance)
                 continue;
             if (!piece->IsContinuous(0.0))
