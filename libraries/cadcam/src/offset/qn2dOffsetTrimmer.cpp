@@ -1002,6 +1002,8 @@ struct qn2dOffsetTrimmer::Data
     // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]].
     std::vector<std::size_t> firsts;
     std::vector<std::uint32_t> entries;
+    // The records' boxes side by side, for the scan of the cells.
+    std::vector<Box> boxes;
     // The query that last met each cutter, so a cutter spanning cells counts once.
     std::vector<std::uint32_t> seen;
     std::uint32_t query = 0;
@@ -1045,6 +1047,10 @@ void qn2dOffsetTrimmer::Data::Build()
         bounds.max.Set(std::max(bounds.max.x, c.box.max.x), std::max(bounds.max.y, c.box.max.y));
         extent += std::max(c.box.max.x - c.box.min.x, c.box.max.y - c.box.min.y);
     }
+    boxes.clear();
+    boxes.reserve(cutters.size());
+    for (const CutterRecord& c : cutters)
+        boxes.push_back(c.box);
     firsts.assign(2, 0);
     if (cutters.empty() || !(bounds.max.x >= bounds.min.x && bounds.max.y >= bounds.min.y))
         return;
@@ -1125,9 +1131,9 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
             if (seen[i] == query)
                 continue;
             seen[i] = query;
-            const CutterRecord& c = cutters[i];
-            if (!Overlap(c.box, piece.box))
+            if (!Overlap(boxes[i], piece.box))
                 continue;
+            const CutterRecord& c = cutters[i];
             const Contact contact = Classify(c, piece);
             // A cutter that holds it all leaves nothing, whatever the others keep.
             if (contact == Contact::Holds)
