@@ -107,6 +107,52 @@ bool IsOnCircle(const CutterRecord& c, const qn2dArc<double>& arc)
            arc.GetRadius() == circle.GetRadius();
 }
 
+// qnGeometryEvaluator::GetProjectionPointParameter onto one arc, its start's
+// angle found once for all the points projected onto it.
+class ArcProjector
+{
+public:
+    ArcProjector() = default;
+    explicit ArcProjector(const qn2dArc<double>& arc) : m_arc(&arc) {}
+
+    double operator()(const Point& p) const
+    {
+        if (m_state == 0)
+        {
+            // The evaluator's own call fails on an arc without length.
+            m_state = IsLengthWithin(*m_arc, 0.0) ? 2 : 1;
+            if (m_state == 1)
+                m_startAngle = qnTPoint2d<double>::GetAngleDeg(m_arc->GetStartPoint() - m_arc->GetCenter());
+        }
+        if (m_state == 2)
+            return qnGeometryEvaluator::GetProjectionPointParameter(*m_arc, p);
+        if (p == m_arc->GetStartPoint())
+            return 0.0;
+        if (p == m_arc->GetEndPoint())
+            return 1.0;
+        const double a0 = m_startAngle;
+        double a = qnTPoint2d<double>::GetAngleDeg(p - m_arc->GetCenter());
+        const double s = m_arc->GetSweepAngle();
+        if (s > 0.0)
+        {
+            while (a < a0)
+                a += 360.0;
+        }
+        else
+        {
+            while (a > a0)
+                a -= 360.0;
+        }
+        return (a - a0) / s;
+    }
+
+private:
+    const qn2dArc<double>* m_arc = nullptr;
+    // 0 not looked at yet, 1 with length, 2 without.
+    mutable int m_state = 0;
+    mutable double m_startAngle = 0.0;
+};
+
 // The geometry being trimmed, read once.
 struct Piece
 {
@@ -115,6 +161,8 @@ struct Piece
     const qn2dLine<double>* line = nullptr;
     // Exactly a line or an arc, no derived kind: the fast visits take it.
     bool plain = false;
+    // Of an arc: projections onto it for all its visits.
+    ArcProjector onto;
     bool isLineOrArc = false;
     Box box;
     Point start;
@@ -623,7 +671,9 @@ bool OnWholeTurn(const Point& p, const Point& centre)
 
 // The records of IntersectLineArc(line, arc) in its order, each as emit(t on
 // the line, m on the arc). On a whole turn the root records skip m and pass 0.
-template <typename Emit> void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bool wholeTurn, Emit emit)
+template <typename Project, typename Emit>
+void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bool wholeTurn, const Project& project,
+                    Emit emit)
 {
     constexpr double kTangency = misc::kDoubleEpsilon;
     const Point& P = line.GetStartPoint();
@@ -652,7 +702,7 @@ template <typename Emit> void LineArcRecords(const qn2dLine<double>& line, const
                 found = true;
                 continue;
             }
-            const double m = qnGeometryEvaluator::GetProjectionPointParameter(arc, X);
+            const double m = project(X);
             if (InUnitRange(m))
             {
                 emit(t, m);
@@ -686,7 +736,8 @@ template <typename Emit> void LineArcRecords(const qn2dLine<double>& line, const
 }
 
 // The arc parameters of IntersectArcArc(circle, arc).
-void CircleArcParameters(const qn2dArc<double>& first, const qn2dArc<double>& second, Parameters& p)
+void CircleArcParameters(const qn2dArc<double>& first, const qn2dArc<double>& second,
+                         const ArcProjector& onto, Parameters& p)
 {
     const Point& c1 = first.GetCenter();
     const Point& c2 = second.GetCenter();
@@ -710,7 +761,7 @@ void CircleArcParameters(const qn2dArc<double>& first, const qn2dArc<double>& se
     for (const Point& X : candidates)
     {
         const bool onFirst = OnWholeTurn(X, c1);
-        const double onSecond = qnGeometryEvaluator::GetProjectionPointParameter(second, X);
+        const double onSecond = onto(X);
         if (onFirst && InUnitRange(onSecond))
             p.Add(onSecond);
     }
@@ -730,7 +781,8 @@ bool IsSideApartFromArcBox(const Point& r, const Point& s, const Box& box)
 
 // The polygon crossings of an arc: each side's line-arc records, and a
 // corner on the arc that the side starting there did not report.
-void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, Parameters& p)
+void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, const ArcProjector& onto,
+                            Parameters& p)
 {
     p.Add(0.0);
     p.Add(1.0);
@@ -742,7 +794,7 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, P
             continue;
         const qn2dLine<double> side(r, c.polygon[k + 1]);
         bool atSideStart = false;
-        LineArcRecords(side, arc, false,
+        LineArcRecords(side, arc, false, onto,
                        [&p, &atSideStart](double t, double m)
                        {
                            p.Add(m);
@@ -792,7 +844,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
             CollectOutside(*piece.line, p, inside, outside);
             return true;
         }
-        RectangleArcParameters(c, *piece.arc, p);
+        RectangleArcParameters(c, *piece.arc, piece.onto, p);
         CollectOutside(*piece.arc, p, inside, outside);
         return true;
     }
@@ -802,7 +854,9 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     const qn2dArc<double>& circle = *c.circle;
     if (piece.line != nullptr)
     {
-        LineArcRecords(*piece.line, circle, IsWholeTurn(c), [&p](double t, double) { p.Add(t); });
+        const auto onCircle = [&circle](const Point& X)
+        { return qnGeometryEvaluator::GetProjectionPointParameter(circle, X); };
+        LineArcRecords(*piece.line, circle, IsWholeTurn(c), onCircle, [&p](double t, double) { p.Add(t); });
         p.Add(0.0);
         p.Add(1.0);
         p.SortUnique();
@@ -815,7 +869,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         return true;
     }
     if (IsWholeTurn(c))
-        CircleArcParameters(circle, *piece.arc, p);
+        CircleArcParameters(circle, *piece.arc, piece.onto, p);
     else
         for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectArcArc(circle, *piece.arc))
             p.Add(record.secondParameter);
@@ -942,6 +996,7 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     {
         piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
         piece.plain = true;
+        piece.onto = ArcProjector(*piece.arc);
     }
     else if (kind == typeid(qn2dLine<double>))
     {
