@@ -167,11 +167,9 @@ struct Piece
     Box box;
     Point start;
     Point end;
-    // A point halfway along.
+    // Of an arc: the point halfway along, found by Middle.
     Point middle;
-    // The box corners of an arc, the end points of a line.
-    Point hull[4];
-    std::size_t hullCount = 0;
+    bool middleReady = false;
     // Of an arc: its circle, and its ends seen from the centre in
     // counter-clockwise order, `reach` the length of either.
     Point centre;
@@ -923,12 +921,6 @@ CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, 
     return record;
 }
 
-// Whether the record leaves nothing to its rectangle cutter.
-bool IsWholeRectangleRecord(const CutterRecord& record)
-{
-    return record.polygonReady;
-}
-
 // The disc of a circle cutter with that centre and radius. A disc of radius 0
 // is empty; its visits are left to its cutter.
 CutterRecord DiscRecord(const Box& box, const Point& centre, double radius, const qn2dArc<double>& circle,
@@ -1014,11 +1006,6 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
                            std::fabs(piece.box.max.y)});
     if (piece.arc != nullptr)
     {
-        piece.hull[0] = piece.box.min;
-        piece.hull[1] = piece.box.max;
-        piece.hull[2] = Point(piece.box.min.x, piece.box.max.y);
-        piece.hull[3] = Point(piece.box.max.x, piece.box.min.y);
-        piece.hullCount = 4;
         const double sweep = piece.arc->GetSweepAngle();
         piece.centre = piece.arc->GetCenter();
         piece.radius = piece.arc->GetRadius();
@@ -1029,19 +1016,22 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
         piece.reach = piece.from.GetLength();
         piece.wide = std::fabs(sweep) > 180.0;
         piece.fullTurn = std::fabs(sweep) >= 360.0 - 1e-9;
+    }
+    return piece;
+}
+
+// The point halfway along an arc, found once an arc has a visit to order.
+const Point& Middle(Piece& piece)
+{
+    if (!piece.middleReady)
+    {
         const double angle =
             (piece.arc->GetStartAngle() + 0.5 * piece.arc->GetSweepAngle()) * misc::kPi / 180.0;
         piece.middle =
             piece.arc->GetCenter() + Point(std::cos(angle), std::sin(angle)) * piece.arc->GetRadius();
+        piece.middleReady = true;
     }
-    else
-    {
-        piece.hull[0] = piece.start;
-        piece.hull[1] = piece.end;
-        piece.hullCount = 2;
-        piece.middle = (piece.start + piece.end) * 0.5;
-    }
-    return piece;
+    return piece.middle;
 }
 } // namespace
 
@@ -1166,7 +1156,7 @@ Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
 
 void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
 {
-    const Piece piece = ReadPiece(geometry);
+    Piece piece = ReadPiece(geometry);
     kept.assign({0.0, 1.0});
     undecided.clear();
     if (entries.empty())
@@ -1202,7 +1192,7 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
             if (c.shape == Shape::Other)
                 candidate.low = candidate.high = -std::numeric_limits<double>::max();
             else if (piece.arc != nullptr)
-                candidate.low = Depth(c, piece.middle);
+                candidate.low = Depth(c, Middle(piece));
             else
                 Coverage(c, piece, candidate.low, candidate.high);
             undecided.push_back(candidate);
@@ -1253,7 +1243,8 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
             intersect::qn2dRectangleCutter<double> rectangle(line, distance);
             data.cutters.push_back(RectangleRecord(rectangle, nullptr));
             data.cutters.back().sourceEnd = p[i];
-            if (IsWholeRectangleRecord(data.cutters.back()))
+            // A polygon that drops corners leaves the visits to the cutter.
+            if (data.cutters.back().polygonReady)
                 continue;
             data.owned.push_back(CutterPointer(new intersect::qn2dRectangleCutter<double>(line, distance)));
             data.cutters.back().cutter = data.owned.back().Get();
