@@ -1,7 +1,8 @@
 // Trimming a raw offset by the rectangle and disc cutters of its source: the
 // grid trimmer of the polygon offsetter against the tree trimming of the
 // cutter utilities, on a 1,000-vertex star (spikes narrower than the
-// distance) and on 576 short segments of 32 half-disc bumps, at distance 0.5.
+// distance) and on 576 short segments of 32 half-disc bumps, at distance 0.5;
+// the grid trimmer both on the cutters and on records it makes from the sources.
 #include <cadcam/qn2dCutterUtils.h>
 #include <cadcam/qn2dOffsetTrimmer.h>
 #include <cadcam/qn2dPolygonOffseter.h>
@@ -51,6 +52,7 @@ cadcam::qn2dPolyLine<double> Bumps()
 // The source's cutters and its raw offset: moved segments with an arc at every left turn.
 struct Input
 {
+    std::vector<cadcam::qn2dPolyLine<double>> sources;
     Utils::Cutters cutters;
     Contour raw;
 };
@@ -58,6 +60,7 @@ struct Input
 Input MakeInput(const cadcam::qn2dPolyLine<double>& source)
 {
     Input input;
+    input.sources.assign(1, source);
     const std::vector<Contour> contours = cadcam::ConvertPolyLinesToContours({source});
     input.cutters = Utils::CreateCutters(contours, kDistance);
     const Utils::Cutters discs = Utils::CreateVertexCutters(contours, kDistance);
@@ -97,6 +100,20 @@ void BM_GridTrimmer(benchmark::State& state)
     state.counters["pieces"] = static_cast<double>(input.raw.size());
 }
 BENCHMARK(BM_GridTrimmer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// As the polygon offsetter trims: the trimmer makes its own records from the sources.
+void BM_GridTrimmerFromSources(benchmark::State& state)
+{
+    const Input& input = GetInput(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        Contour trimmed;
+        cadcam::qn2dOffsetTrimmer(input.sources, kDistance).Trim(input.raw, trimmed);
+        benchmark::DoNotOptimize(trimmed.size());
+    }
+    state.counters["pieces"] = static_cast<double>(input.raw.size());
+}
+BENCHMARK(BM_GridTrimmerFromSources)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TreeTrimming(benchmark::State& state)
 {

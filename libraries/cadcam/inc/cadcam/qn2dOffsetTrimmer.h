@@ -5,8 +5,11 @@
 // over the cutters' boxes gives each geometry only the cutters whose boxes
 // touch its box, and the rectangle and disc cutters are first asked whether
 // they clearly miss the geometry or clearly hold all of it, so that only the
-// undecided ones are visited.
+// undecided ones are visited. Those visits run the rectangle and disc
+// cutters' own arithmetic on numbers read once, without the double dispatch
+// or lists of their own visits.
 #include "cadcam/qn2dContour.h"
+#include "cadcam/qn2dPolyLine.h"
 
 #include <misc/qnAutoPointer.h>
 
@@ -28,6 +31,11 @@ public:
 
     // The cutters stay owned by the caller and must outlive the trimmer.
     explicit qn2dOffsetTrimmer(const std::vector<CutterPointer>& cutters);
+    // The cutters qn2dCutterUtils makes for the sources' contours and their
+    // vertices at this distance (CreateCutters, then CreateVertexCutters),
+    // without making them where the trimmer's own records do. Every source
+    // needs two points at least; fewer throw misc::qnException 0.
+    qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& sources, double distance);
     ~qn2dOffsetTrimmer();
     qn2dOffsetTrimmer(const qn2dOffsetTrimmer&) = delete;
     qn2dOffsetTrimmer& operator=(const qn2dOffsetTrimmer&) = delete;
@@ -36,6 +44,8 @@ public:
     // result; throws misc::qnException 0 "contour is not continuous" as the
     // tree trimming does, and then leaves the result as it was.
     void Trim(const qn2dContour<double>& contour, qn2dContour<double>& result);
+    // The same for the members of a contour given in order.
+    void Trim(const std::vector<const qn2dGeometry<double>*>& members, qn2dContour<double>& result);
 
 private:
     struct Data;

@@ -61,10 +61,11 @@ public:
 private:
     std::vector<qn2dPolyLine<T>> OrientCopies(const std::vector<qn2dPolyLine<T>>& polyLines) const;
     static T OffsetTolerance(const std::vector<qn2dPolyLine<T>>& polyLines);
-    // Append to `raw`; the arcs go between the lines from `firstLine` on.
-    static void AddOffsetLines(const qn2dPolyLine<T>& source, T distance, qn2dContour<T>& raw);
-    static void AddCornerArcs(qn2dContour<T>& raw, typename qn2dContour<T>::const_iterator firstLine,
-                              const qn2dPolyLine<T>& source, T distance);
+    // The moved segments and corner arcs of all sources, and their order.
+    struct RawOffset;
+    // Appends one source's moved segments, then its corner arcs, each to
+    // follow the segment that ends at its corner.
+    static void AddRawOffset(const qn2dPolyLine<T>& source, T distance, RawOffset& raw);
     static ContourPointer CopyPolyLineSegments(const std::vector<qn2dPolyLine<T>>& polyLines);
     void OrientResult(qn2dContour<T>& trimmed) const;
 

@@ -1,8 +1,18 @@
 #include "cadcam/qn2dOffsetTrimmer.h"
 
+#include "qn2dOffsetTrimmerCrossings.h"
+
 #include "cadcam/qn2dCircleCutter.h"
 #include "cadcam/qn2dCutterUtils.h"
 #include "cadcam/qn2dRectangleCutter.h"
+#include "cadcam/qn2dSubGeometryCalculator.h"
+#include "cadcam/qnBoxPruning.h"
+#include "cadcam/qnGeometryEvaluator.h"
+#include "cadcam/qnIntersectionEngine.h"
+#include "cadcam/qnIntersectionHelpers.h"
+#include "cadcam/qnMinSquaredDistance.h"
+#include "cadcam/qnPolyLineHelpers.h"
+#include "cadcam/qnQuadraticEquation.h"
 
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
@@ -11,11 +21,13 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 
 namespace cadcam
 {
 namespace
 {
+using namespace trimming;
 using Point = qnTPoint2d<double>;
 using Box = qn2dBoundingBox<double>;
 using Cutter = intersect::qn2dCutter<double>;
@@ -44,7 +56,12 @@ enum class Shape
 struct CutterRecord
 {
     Cutter* cutter = nullptr;
-    const intersect::qn2dCircleCutter<double>* disc = nullptr;
+    // Of a disc: its circle, the full turn from angle 0 its cutter cuts along.
+    const qn2dArc<double>* circle = nullptr;
+    // Of a disc whose circle starts at angle 0 and makes a whole turn: a
+    // projection onto it lands in [0, 1] for every point that gives an angle.
+    // Found on the first visit: 1 such a disc, 0 not, -1 not known yet.
+    mutable signed char wholeTurn = -1;
     Box box;
     Shape shape = Shape::Other;
     Point anchor;
@@ -54,6 +71,26 @@ struct CutterRecord
     // Of a rectangle with length: the ends of its left and right sides, read
     // once rather than per piece.
     Point sides[2][2];
+    // The closed polygon its visits cut along (left start, left end, right
+    // end, right start, left start), when building it drops no corner.
+    bool polygonReady = false;
+    Point polygon[5];
+    // The inside tests' own bounds: a rectangle's |d| sqrt(h), a disc's
+    // squared radius shrunk by its band.
+    double inside = 0.0;
+    // Of a rectangle with length, for its classification: sqrt(h), the left
+    // normal of the direction, the start's place along the direction and
+    // along the normal, and the corners in the order of the sides.
+    double root = 0.0;
+    Point normal;
+    double along0 = 0.0;
+    double across0 = 0.0;
+    Point loop[5];
+    // The larger coordinate of the anchor.
+    double anchorScale = 0.0;
+    // Of a rectangle made from a source segment: its end, to make its cutter
+    // from when a visit is left to it.
+    Point sourceEnd;
 };
 
 // qn2dRectangleCutter::IsOnBoundary on the sides read into the record.
@@ -65,20 +102,31 @@ bool IsOnSide(const CutterRecord& c, const Point& start, const Point& end)
     return false;
 }
 
+// qn2dCircleCutter::IsOnBoundary of an arc.
+bool IsOnCircle(const CutterRecord& c, const qn2dArc<double>& arc)
+{
+    const qn2dArc<double>& circle = *c.circle;
+    return arc.GetCenter().x == circle.GetCenter().x && arc.GetCenter().y == circle.GetCenter().y &&
+           arc.GetRadius() == circle.GetRadius();
+}
+
 // The geometry being trimmed, read once.
 struct Piece
 {
     const qn2dGeometry<double>* geometry = nullptr;
     const qn2dArc<double>* arc = nullptr;
+    const qn2dLine<double>* line = nullptr;
+    // Exactly a line or an arc, no derived kind: the fast visits take it.
+    bool plain = false;
+    // Of an arc: projections onto it for all its visits.
+    ArcProjector onto;
     bool isLineOrArc = false;
     Box box;
     Point start;
     Point end;
-    // A point halfway along.
+    // Of an arc: the point halfway along, found by Middle.
     Point middle;
-    // The box corners of an arc, the end points of a line.
-    Point hull[4];
-    std::size_t hullCount = 0;
+    bool middleReady = false;
     // Of an arc: its circle, and its ends seen from the centre in
     // counter-clockwise order, `reach` the length of either.
     Point centre;
@@ -109,6 +157,12 @@ double CoordinateScale(const Point& anchor, const Piece& piece, double size)
 double Margin(const Point& anchor, const Piece& piece, double size)
 {
     return 1e-5 + 1e-7 * CoordinateScale(anchor, piece, size);
+}
+
+// The same margin with the anchor's larger coordinate read before.
+double Margin(double anchorScale, const Piece& piece, double size)
+{
+    return 1e-5 + 1e-7 * (std::max(anchorScale, piece.size) + std::fabs(size));
 }
 
 // Whether the direction q from the arc's centre may fall within the arc's
@@ -204,19 +258,24 @@ double GapInWedge(const Piece& piece, const Point& from, const Point& to, const 
     return 0.0;
 }
 
+// The distance between the arc piece's whole circle and the segment [a, b],
+// a lower bound of the distance from the arc.
+double CircleSegmentGap(const Piece& piece, const Point& a, const Point& b)
+{
+    const double nearest = PointSegmentDistance(piece.centre, a, b);
+    const double farthest = std::max((a - piece.centre).GetLength(), (b - piece.centre).GetLength());
+    const double r = piece.radius;
+    return nearest > r ? nearest - r : (farthest < r ? r - farthest : 0.0);
+}
+
 // A lower bound of the distance between an arc piece and the segment [a, b]:
 // points of the segment outside the arc's angular range are nearest to an
 // end of the arc, those inside it to the arc's point in their own direction.
 double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
 {
-    double gap = std::min(PointSegmentDistance(piece.start, a, b), PointSegmentDistance(piece.end, a, b));
     if (piece.fullTurn)
-    {
-        const double nearest = PointSegmentDistance(piece.centre, a, b);
-        const double farthest = std::max((a - piece.centre).GetLength(), (b - piece.centre).GetLength());
-        const double r = piece.radius;
-        return nearest > r ? nearest - r : (farthest < r ? r - farthest : 0.0);
-    }
+        return CircleSegmentGap(piece, a, b);
+    double gap = std::min(PointSegmentDistance(piece.start, a, b), PointSegmentDistance(piece.end, a, b));
     if (!piece.wide)
         return std::min(gap, GapInWedge(piece, piece.from, piece.to, a, b));
     // Over a half turn: two wedges, split at the middle direction.
@@ -229,37 +288,31 @@ double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
 
 Contact RectangleContact(const CutterRecord& c, const Piece& piece)
 {
-    const Point& s = c.anchor;
     const Point& v = c.direction;
     const double h = c.length2;
     // Without length the visit fails on the sides; leave that to it.
     if (!(h > 0.0))
         return Contact::Unknown;
     const double d = std::fabs(c.distance);
-    const double root = std::sqrt(h);
-    const double f = d * root;
-    const double absolute = Margin(s, piece, d + root);
+    const double root = c.root;
+    const double f = c.inside;
+    const double absolute = Margin(c.anchorScale, piece, d + root);
     const double margin = root * absolute;
-    const Point normal(-v.y, v.x);
     double alongLow = 0.0;
     double alongHigh = 0.0;
     double acrossLow = 0.0;
     double acrossHigh = 0.0;
     Extent(piece, v, alongLow, alongHigh);
-    Extent(piece, normal, acrossLow, acrossHigh);
-    const double along0 = v.Dot(s);
-    const double across0 = normal.Dot(s);
-    alongLow -= along0;
-    alongHigh -= along0;
-    acrossLow -= across0;
-    acrossHigh -= across0;
+    Extent(piece, c.normal, acrossLow, acrossHigh);
+    alongLow -= c.along0;
+    alongHigh -= c.along0;
+    acrossLow -= c.across0;
+    acrossHigh -= c.across0;
     if (alongHigh < -margin || alongLow > h + margin || acrossLow > f + margin || acrossHigh < -f - margin)
         return Contact::Apart;
     // The region is the box of these two extents.
     if (alongLow > margin && alongHigh < h - margin && acrossLow > -f + margin && acrossHigh < f - margin)
         return Contact::Holds;
-    const Point side = normal * (d / root);
-    const Point corners[4] = {s + side, s - side, s + v + side, s + v - side};
     if (piece.arc == nullptr)
     {
         // The line's own normal may separate it from the four corners.
@@ -267,9 +320,9 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         const double reach = u.GetLength() * absolute;
         bool above = true;
         bool below = true;
-        for (const Point& corner : corners)
+        for (std::size_t k = 0; k < 4; ++k)
         {
-            const double height = u.Cross(corner - piece.start);
+            const double height = u.Cross(c.loop[k] - piece.start);
             above = above && height > reach;
             below = below && height < -reach;
         }
@@ -279,15 +332,19 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         return IsOnSide(c, piece.start, piece.end) ? Contact::Apart : Contact::Unknown;
     }
     // An arc that starts outside and keeps away from all four sides stays outside.
-    const Point w = piece.start - s;
+    const Point w = piece.start - c.anchor;
     const double along = v.Dot(w);
     const double across = v.Cross(w);
     if (!(along < -margin || along > h + margin || std::fabs(across) > f + margin))
         return Contact::Unknown;
-    const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
     for (std::size_t k = 0; k < 4; ++k)
-        if (!(ArcSegmentGap(piece, loop[k], loop[k + 1]) > absolute))
+    {
+        // The circle first: most sides keep clear of it.
+        if (CircleSegmentGap(piece, c.loop[k], c.loop[k + 1]) > absolute)
+            continue;
+        if (!(ArcSegmentGap(piece, c.loop[k], c.loop[k + 1]) > absolute))
             return Contact::Unknown;
+    }
     return Contact::Apart;
 }
 
@@ -321,7 +378,7 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
         return Contact::Apart;
     // Its visit keeps an arc on its own circle whole.
-    if (piece.arc != nullptr && c.disc->IsOnBoundary(*piece.arc))
+    if (piece.arc != nullptr && IsOnCircle(c, *piece.arc))
         return Contact::Apart;
     // An arc on the disc's own circle is its boundary, never held.
     if (farthest < r - margin)
@@ -334,6 +391,7 @@ Contact Classify(const CutterRecord& c, const Piece& piece)
     // Other kinds fail in the visit, as they do in the tree trimming.
     if (!piece.isLineOrArc)
         return Contact::Unknown;
+    // A record of another shape always has its cutter.
     switch (c.shape)
     {
     case Shape::Rectangle:
@@ -457,36 +515,288 @@ void OrderVisits(std::vector<Candidate>& candidates, bool greedy)
     }
 }
 
+// --- visits: what the rectangle and disc cutters' own visits compute, with
+// the same arithmetic in the same order, without the double dispatch, the
+// polygon object or a list per visit ---
+
+// Sorted, distinct crossing parameters of one visit: at most both ends and
+// two crossings and a vertex per side.
+struct Parameters
+{
+    double values[16];
+    std::size_t count = 0;
+
+    void Add(double t) { values[count++] = t; }
+    // SortUniqueParameters on the same sequence.
+    void SortUnique()
+    {
+        std::sort(values, values + count);
+        count = static_cast<std::size_t>(std::unique(values, values + count) - values);
+    }
+};
+
+// qn2dRectangleCutter::IsInside.
+bool InsideRectangle(const CutterRecord& c, const Point& point)
+{
+    const double eps = static_cast<double>(1e-15f);
+    const double h = c.length2;
+    const Point w = point - c.anchor;
+    const double m = c.direction.Dot(w);
+    if (m < -h * eps || m > h + h * eps)
+        return false;
+    const double f = c.inside;
+    return std::fabs(c.direction.Cross(w)) <= f + f * eps;
+}
+
+// qn2dCircleCutter::IsInside.
+bool InsideDisc(const CutterRecord& c, const Point& point)
+{
+    const double dx = point.x - c.anchor.x;
+    const double dy = point.y - c.anchor.y;
+    return c.inside > dx * dx + dy * dy;
+}
+
+// The generic visit's walk over the pieces between the parameters.
+template <typename G, typename Inside>
+void CollectOutside(const G& geometry, const Parameters& p, Inside inside, std::vector<double>& outside)
+{
+    outside.clear();
+    const double none = -1.0;
+    double openStart = none;
+    double openEnd = none;
+    for (std::size_t i = 1; i < p.count; ++i)
+    {
+        const double middle = (p.values[i - 1] + p.values[i]) * 0.5;
+        if (inside(qnGeometryEvaluator::GetPointFromParameter(geometry, middle)))
+            continue;
+        if (p.values[i - 1] == openEnd)
+        {
+            openEnd = p.values[i];
+            continue;
+        }
+        if (openEnd != none)
+            intersect::AddInterval(outside, openStart, openEnd, 0.0);
+        openStart = p.values[i - 1];
+        openEnd = p.values[i];
+    }
+    if (openEnd != none)
+        intersect::AddInterval(outside, openStart, openEnd, 0.0);
+}
+
+// The polygon crossings of a segment: each side it meets gives one parameter.
+void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Parameters& p)
+{
+    p.Add(0.0);
+    p.Add(1.0);
+    const Point& a = piece.start;
+    const Point& b = piece.end;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const Point& r = c.polygon[k];
+        const Point& s = c.polygon[k + 1];
+        if (detail::SegmentBoxesOverlap(a, b, r, s) && detail::SegmentCrossesLine(r, s, a, b) &&
+            detail::SegmentCrossesLine(a, b, r, s))
+            p.Add(GetSegmentIntersectionParameter(a, b, r, s));
+    }
+    p.SortUnique();
+}
+
+// The polygon crossings of an arc: each side's line-arc records, and a
+// corner on the arc that the side starting there did not report.
+void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, const ArcProjector& onto,
+                            Parameters& p)
+{
+    p.Add(0.0);
+    p.Add(1.0);
+    const Box& arcBox = arc.GetBoundingBox();
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const Point& r = c.polygon[k];
+        if (IsSideApartFromArcBox(r, c.polygon[k + 1], arcBox))
+            continue;
+        const qn2dLine<double> side(r, c.polygon[k + 1]);
+        bool atSideStart = false;
+        LineArcRecords(side, arc, false, onto,
+                       [&p, &atSideStart](double t, double m)
+                       {
+                           p.Add(m);
+                           if (std::fabs(t) <= qn2dTolerance<double>::kTolerance)
+                               atSideStart = true;
+                       });
+        if (atSideStart)
+            continue;
+        if (!IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance) &&
+            qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<double>::kTolerance2)
+            p.Add(qnGeometryEvaluator::GetParameterFromPoint(arc, r));
+    }
+    p.SortUnique();
+}
+
+bool IsWholeTurn(const CutterRecord& c)
+{
+    if (c.wholeTurn < 0)
+    {
+        const qn2dArc<double>& circle = *c.circle;
+        c.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
+                              qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0
+                          ? 1
+                          : 0;
+    }
+    return c.wholeTurn == 1;
+}
+
+// The outside intervals the cutter's own visit leaves; false for the kinds
+// and shapes left to that visit.
+bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& outside)
+{
+    if (!piece.plain)
+        return false;
+    Parameters p;
+    if (c.shape == Shape::Rectangle && c.polygonReady)
+    {
+        const auto inside = [&c](const Point& point) { return InsideRectangle(c, point); };
+        if (piece.line != nullptr)
+        {
+            if (IsOnSide(c, piece.start, piece.end))
+            {
+                outside.assign({0.0, 1.0});
+                return true;
+            }
+            RectangleLineParameters(c, piece, p);
+            CollectOutside(*piece.line, p, inside, outside);
+            return true;
+        }
+        RectangleArcParameters(c, *piece.arc, piece.onto, p);
+        CollectOutside(*piece.arc, p, inside, outside);
+        return true;
+    }
+    if (c.shape != Shape::Disc)
+        return false;
+    const auto inside = [&c](const Point& point) { return InsideDisc(c, point); };
+    const qn2dArc<double>& circle = *c.circle;
+    if (piece.line != nullptr)
+    {
+        const auto onCircle = [&circle](const Point& X)
+        { return qnGeometryEvaluator::GetProjectionPointParameter(circle, X); };
+        LineArcRecords(*piece.line, circle, IsWholeTurn(c), onCircle, [&p](double t, double) { p.Add(t); });
+        p.Add(0.0);
+        p.Add(1.0);
+        p.SortUnique();
+        CollectOutside(*piece.line, p, inside, outside);
+        return true;
+    }
+    if (IsOnCircle(c, *piece.arc))
+    {
+        outside.assign({0.0, 1.0});
+        return true;
+    }
+    if (IsWholeTurn(c))
+        CircleArcParameters(circle, *piece.arc, piece.onto, [&p](double m) { p.Add(m); });
+    else
+        for (const qnIsIntersect::IntersectionPoint<double>& record : IntersectArcArc(circle, *piece.arc))
+            p.Add(record.secondParameter);
+    p.Add(0.0);
+    p.Add(1.0);
+    p.SortUnique();
+    CollectOutside(*piece.arc, p, inside, outside);
+    return true;
+}
+
+// `owner` is the cutter whose own visit and tests stand in where the record's do not.
+CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, Cutter* owner)
+{
+    CutterRecord record;
+    record.cutter = owner;
+    record.box = intersect::GetTreeElementBox(rectangle);
+    record.shape = Shape::Rectangle;
+    record.anchor = rectangle.GetSourceLine().GetStartPoint();
+    record.direction = rectangle.GetSourceLine().GetEndPoint() - record.anchor;
+    record.length2 = record.direction.GetLength2();
+    record.distance = rectangle.GetDistance();
+    const double d = std::fabs(record.distance);
+    record.root = std::sqrt(record.length2);
+    record.inside = d * record.root;
+    const Point& s = record.anchor;
+    const Point& v = record.direction;
+    record.normal = Point(-v.y, v.x);
+    record.along0 = v.Dot(s);
+    record.across0 = record.normal.Dot(s);
+    record.anchorScale = std::max(std::fabs(s.x), std::fabs(s.y));
+    const Point side = record.normal * (d / record.root);
+    const Point corners[4] = {s + side, s - side, s + v + side, s + v - side};
+    const Point loop[5] = {corners[0], corners[2], corners[3], corners[1], corners[0]};
+    std::copy(loop, loop + 5, record.loop);
+    if (record.length2 > 0.0)
+    {
+        rectangle.GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
+        rectangle.GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
+        const Point polygon[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
+                                  record.sides[1][0]};
+        // The polygon's AddPoint drops a corner that repeats the one before.
+        record.polygonReady = true;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            record.polygon[k] = polygon[k];
+            if ((polygon[k + 1] - polygon[k]).GetLength2() <= qn2dPolyLine<double>::kDuplicateTolerance2)
+                record.polygonReady = false;
+        }
+        record.polygon[4] = polygon[4];
+    }
+    return record;
+}
+
+// The disc of a circle cutter with that centre and radius. A disc of radius 0
+// is empty; its visits are left to its cutter.
+CutterRecord DiscRecord(const Box& box, const Point& centre, double radius, const qn2dArc<double>& circle,
+                        Cutter* owner)
+{
+    CutterRecord record;
+    record.cutter = owner;
+    record.box = box;
+    if (!(radius > 0.0))
+        return record;
+    record.shape = Shape::Disc;
+    record.circle = &circle;
+    record.anchor = centre;
+    record.distance = radius;
+    const double r2 = record.distance * record.distance;
+    record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
+    return record;
+}
+
 CutterRecord MakeRecord(Cutter& cutter)
 {
+    if (auto* rectangle = dynamic_cast<intersect::qn2dRectangleCutter<double>*>(&cutter))
+        return RectangleRecord(*rectangle, &cutter);
+    if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
+        return DiscRecord(intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
+                          disc->GetCircle(), &cutter);
     CutterRecord record;
     record.cutter = &cutter;
     record.box = intersect::GetTreeElementBox(cutter);
-    if (const auto* rectangle = dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(&cutter))
-    {
-        record.shape = Shape::Rectangle;
-        record.anchor = rectangle->GetSourceLine().GetStartPoint();
-        record.direction = rectangle->GetSourceLine().GetEndPoint() - record.anchor;
-        record.length2 = record.direction.GetLength2();
-        record.distance = rectangle->GetDistance();
-        if (record.length2 > 0.0)
-        {
-            rectangle->GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
-            rectangle->GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
-        }
-    }
-    else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
-    {
-        // A disc of radius 0 is empty; its visits are left to it.
-        if (disc->GetRadius() > 0.0)
-        {
-            record.shape = Shape::Disc;
-            record.disc = disc;
-            record.anchor = disc->GetCenter();
-            record.distance = disc->GetRadius();
-        }
-    }
     return record;
+}
+
+// qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors.
+misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const qn2dGeometry<double>& geometry, double a, double b)
+{
+    const std::type_info& kind = typeid(geometry);
+    if (kind == typeid(qn2dLine<double>))
+    {
+        const auto& line = static_cast<const qn2dLine<double>&>(geometry);
+        return misc::qnAutoPointer<qn2dGeometry<double>>(
+            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(line, a),
+                                 qnGeometryEvaluator::GetPointFromParameter(line, b)));
+    }
+    if (kind == typeid(qn2dArc<double>))
+    {
+        const auto& arc = static_cast<const qn2dArc<double>&>(geometry);
+        intersect::qn2dSubGeometryCalculator<double> calculator(qnGeometryEvaluator::GetPointFromParameter(arc, a),
+                                                                qnGeometryEvaluator::GetPointFromParameter(arc, b));
+        calculator.Visit(arc);
+        return calculator.result;
+    }
+    return intersect::qn2dCutterUtils<double>::GetSubGeometry(geometry, a, b);
 }
 
 Piece ReadPiece(const qn2dGeometry<double>& geometry)
@@ -496,17 +806,30 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.box = geometry.GetBoundingBox();
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
-    piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
-    piece.isLineOrArc = piece.arc != nullptr || dynamic_cast<const qn2dLine<double>*>(&geometry) != nullptr;
+    // The plain kinds by their type alone; derived kinds through the cast.
+    const std::type_info& kind = typeid(geometry);
+    if (kind == typeid(qn2dArc<double>))
+    {
+        piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
+        piece.plain = true;
+        piece.onto = ArcProjector(*piece.arc);
+    }
+    else if (kind == typeid(qn2dLine<double>))
+    {
+        piece.line = static_cast<const qn2dLine<double>*>(&geometry);
+        piece.plain = true;
+    }
+    else
+    {
+        piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
+        if (piece.arc == nullptr)
+            piece.line = dynamic_cast<const qn2dLine<double>*>(&geometry);
+    }
+    piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
     piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
                            std::fabs(piece.box.max.y)});
     if (piece.arc != nullptr)
     {
-        piece.hull[0] = piece.box.min;
-        piece.hull[1] = piece.box.max;
-        piece.hull[2] = Point(piece.box.min.x, piece.box.max.y);
-        piece.hull[3] = Point(piece.box.max.x, piece.box.min.y);
-        piece.hullCount = 4;
         const double sweep = piece.arc->GetSweepAngle();
         piece.centre = piece.arc->GetCenter();
         piece.radius = piece.arc->GetRadius();
@@ -517,19 +840,22 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
         piece.reach = piece.from.GetLength();
         piece.wide = std::fabs(sweep) > 180.0;
         piece.fullTurn = std::fabs(sweep) >= 360.0 - 1e-9;
+    }
+    return piece;
+}
+
+// The point halfway along an arc, found once an arc has a visit to order.
+const Point& Middle(Piece& piece)
+{
+    if (!piece.middleReady)
+    {
         const double angle =
             (piece.arc->GetStartAngle() + 0.5 * piece.arc->GetSweepAngle()) * misc::kPi / 180.0;
         piece.middle =
             piece.arc->GetCenter() + Point(std::cos(angle), std::sin(angle)) * piece.arc->GetRadius();
+        piece.middleReady = true;
     }
-    else
-    {
-        piece.hull[0] = piece.start;
-        piece.hull[1] = piece.end;
-        piece.hullCount = 2;
-        piece.middle = (piece.start + piece.end) * 0.5;
-    }
-    return piece;
+    return piece.middle;
 }
 } // namespace
 
@@ -545,26 +871,38 @@ struct qn2dOffsetTrimmer::Data
     // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]].
     std::vector<std::size_t> firsts;
     std::vector<std::uint32_t> entries;
+    // The records' boxes side by side, for the scan of the cells.
+    std::vector<Box> boxes;
     // The query that last met each cutter, so a cutter spanning cells counts once.
     std::vector<std::uint32_t> seen;
     std::uint32_t query = 0;
+    // Made by the trimmer itself: the discs' circles, and the cutters whose
+    // visits the records leave to them.
+    std::vector<qn2dArc<double>> circles;
+    std::vector<CutterPointer> owned;
     // Reused for every geometry.
     std::vector<Candidate> undecided;
     std::vector<double> kept;
+    std::vector<double> outside;
 
     std::size_t Column(double x) const { return Cell(x - origin.x, columns); }
     std::size_t Row(double y) const { return Cell(y - origin.y, rows); }
 
     std::size_t Cell(double offset, std::size_t count) const
     {
-        // Monotone in the coordinate, so overlapping boxes share a cell.
-        const double k = std::floor(offset * inverseCell);
-        if (!(k > 0.0))
+        // Monotone in the coordinate, so overlapping boxes share a cell; the
+        // whole part of a positive k is its floor.
+        const double k = offset * inverseCell;
+        if (!(k >= 1.0))
             return 0;
-        return std::min(count - 1, static_cast<std::size_t>(std::min(k, 1e9)));
+        if (!(k < static_cast<double>(count)))
+            return count - 1;
+        return static_cast<std::size_t>(k);
     }
 
     void Build();
+    // The cutter a visit is left to; made here for a record made without one.
+    Cutter& CutterOf(std::uint32_t index);
     void TrimPiece(const qn2dGeometry<double>& geometry);
 };
 
@@ -578,6 +916,10 @@ void qn2dOffsetTrimmer::Data::Build()
         bounds.max.Set(std::max(bounds.max.x, c.box.max.x), std::max(bounds.max.y, c.box.max.y));
         extent += std::max(c.box.max.x - c.box.min.x, c.box.max.y - c.box.min.y);
     }
+    boxes.clear();
+    boxes.reserve(cutters.size());
+    for (const CutterRecord& c : cutters)
+        boxes.push_back(c.box);
     firsts.assign(2, 0);
     if (cutters.empty() || !(bounds.max.x >= bounds.min.x && bounds.max.y >= bounds.min.y))
         return;
@@ -594,27 +936,51 @@ void qn2dOffsetTrimmer::Data::Build()
     columns = static_cast<std::size_t>(std::min(width * inverseCell, 4096.0)) + 1;
     rows = static_cast<std::size_t>(std::min(height * inverseCell, 4096.0)) + 1;
     firsts.assign(columns * rows + 1, 0);
-    for (const CutterRecord& c : cutters)
-        for (std::size_t y = Row(c.box.min.y); y <= Row(c.box.max.y); ++y)
-            for (std::size_t x = Column(c.box.min.x); x <= Column(c.box.max.x); ++x)
+    // Each cutter's cell range, found once for both passes.
+    std::vector<std::uint32_t> ranges(4 * cutters.size());
+    for (std::size_t i = 0; i < cutters.size(); ++i)
+    {
+        const Box& box = cutters[i].box;
+        std::uint32_t* range = &ranges[4 * i];
+        range[0] = static_cast<std::uint32_t>(Column(box.min.x));
+        range[1] = static_cast<std::uint32_t>(Column(box.max.x));
+        range[2] = static_cast<std::uint32_t>(Row(box.min.y));
+        range[3] = static_cast<std::uint32_t>(Row(box.max.y));
+        for (std::size_t y = range[2]; y <= range[3]; ++y)
+            for (std::size_t x = range[0]; x <= range[1]; ++x)
                 ++firsts[y * columns + x + 1];
+    }
     for (std::size_t k = 1; k < firsts.size(); ++k)
         firsts[k] += firsts[k - 1];
     entries.resize(firsts.back());
     std::vector<std::size_t> fill(firsts.begin(), firsts.end() - 1);
     for (std::size_t i = 0; i < cutters.size(); ++i)
     {
-        const Box& box = cutters[i].box;
-        for (std::size_t y = Row(box.min.y); y <= Row(box.max.y); ++y)
-            for (std::size_t x = Column(box.min.x); x <= Column(box.max.x); ++x)
+        const std::uint32_t* range = &ranges[4 * i];
+        for (std::size_t y = range[2]; y <= range[3]; ++y)
+            for (std::size_t x = range[0]; x <= range[1]; ++x)
                 entries[fill[y * columns + x]++] = static_cast<std::uint32_t>(i);
     }
     seen.assign(cutters.size(), 0);
 }
 
+Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
+{
+    CutterRecord& c = cutters[index];
+    if (c.cutter != nullptr)
+        return *c.cutter;
+    if (c.shape == Shape::Rectangle)
+        owned.push_back(CutterPointer(new intersect::qn2dRectangleCutter<double>(
+            qn2dLine<double>(c.anchor, c.sourceEnd), c.distance)));
+    else
+        owned.push_back(CutterPointer(new intersect::qn2dCircleCutter<double>(c.anchor, c.distance)));
+    c.cutter = owned.back().Get();
+    return *c.cutter;
+}
+
 void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
 {
-    const Piece piece = ReadPiece(geometry);
+    Piece piece = ReadPiece(geometry);
     kept.assign({0.0, 1.0});
     undecided.clear();
     if (entries.empty())
@@ -634,9 +1000,9 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
             if (seen[i] == query)
                 continue;
             seen[i] = query;
-            const CutterRecord& c = cutters[i];
-            if (!Overlap(c.box, piece.box))
+            if (!Overlap(boxes[i], piece.box))
                 continue;
+            const CutterRecord& c = cutters[i];
             const Contact contact = Classify(c, piece);
             // A cutter that holds it all leaves nothing, whatever the others keep.
             if (contact == Contact::Holds)
@@ -650,7 +1016,7 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
             if (c.shape == Shape::Other)
                 candidate.low = candidate.high = -std::numeric_limits<double>::max();
             else if (piece.arc != nullptr)
-                candidate.low = Depth(c, piece.middle);
+                candidate.low = Depth(c, Middle(piece));
             else
                 Coverage(c, piece, candidate.low, candidate.high);
             undecided.push_back(candidate);
@@ -658,9 +1024,14 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     OrderVisits(undecided, piece.arc == nullptr);
     for (const Candidate& candidate : undecided)
     {
-        Cutter& cutter = *cutters[candidate.index].cutter;
-        geometry.AcceptVisitor(cutter);
-        intersect::IntersectIntervals(kept, cutter.GetOutsideIntervals(), 0.0);
+        if (VisitFast(cutters[candidate.index], piece, outside))
+            intersect::IntersectIntervals(kept, outside, 0.0);
+        else
+        {
+            Cutter& cutter = CutterOf(candidate.index);
+            geometry.AcceptVisitor(cutter);
+            intersect::IntersectIntervals(kept, cutter.GetOutsideIntervals(), 0.0);
+        }
         if (kept.empty())
             return;
     }
@@ -674,17 +1045,75 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<CutterPointer>& cutters) 
     m_data->Build();
 }
 
+qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& sources, double distance)
+    : m_data(new Data)
+{
+    Data& data = *m_data;
+    std::size_t points = 0;
+    for (const qn2dPolyLine<double>& source : sources)
+        points += source.GetPoints().size();
+    data.cutters.reserve(2 * points);
+    data.circles.reserve(points);
+    // The rectangles of every source's segments, then the discs of every source's points, as the
+    // cutter utilities make them from the sources' contours.
+    for (const qn2dPolyLine<double>& source : sources)
+    {
+        const std::vector<Point>& p = source.GetPoints();
+        if (p.size() < 2)
+            throw misc::qnException(0, L"offset trimmer: a source with fewer than two points");
+        for (std::size_t i = 1; i < p.size(); ++i)
+        {
+            const qn2dLine<double> line(p[i - 1], p[i]);
+            intersect::qn2dRectangleCutter<double> rectangle(line, distance);
+            data.cutters.push_back(RectangleRecord(rectangle, nullptr));
+            data.cutters.back().sourceEnd = p[i];
+            // A polygon that drops corners leaves the visits to the cutter.
+            if (data.cutters.back().polygonReady)
+                continue;
+            data.owned.push_back(CutterPointer(new intersect::qn2dRectangleCutter<double>(line, distance)));
+            data.cutters.back().cutter = data.owned.back().Get();
+        }
+    }
+    for (const qn2dPolyLine<double>& source : sources)
+        for (const Point& point : source.GetPoints())
+        {
+            data.circles.emplace_back(point, distance, 0.0, 360.0);
+            // qn2dCircleCutter::CalculateBoundingBox.
+            Box box;
+            box.SetFromPoints(point, point);
+            box.Inflate(distance, distance);
+            data.cutters.push_back(DiscRecord(box, point, distance, data.circles.back(), nullptr));
+            if (data.cutters.back().shape == Shape::Disc)
+                continue;
+            data.owned.push_back(CutterPointer(new intersect::qn2dCircleCutter<double>(point, distance)));
+            data.cutters.back().cutter = data.owned.back().Get();
+        }
+    data.Build();
+}
+
 qn2dOffsetTrimmer::~qn2dOffsetTrimmer() = default;
 
 void qn2dOffsetTrimmer::Trim(const qn2dContour<double>& contour, qn2dContour<double>& result)
 {
+    std::vector<const qn2dGeometry<double>*> members;
+    members.reserve(contour.size());
+    for (const misc::qnAutoPointer<qn2dGeometry<double>>& geometry : contour)
+        members.push_back(geometry.Get());
+    Trim(members, result);
+}
+
+void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& members, qn2dContour<double>& result)
+{
     using Utils = intersect::qn2dCutterUtils<double>;
-    if (contour.empty())
+    if (members.empty())
         return;
-    const Box& box = contour.GetBoundingBox();
+    // The contour's box: the first member's, merged with the others' in order.
+    Box box = members.front()->GetBoundingBox();
+    for (std::size_t k = 1; k < members.size(); ++k)
+        box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
     std::vector<Utils::GeometryPointer> kept;
-    for (const Utils::GeometryPointer& geometry : contour)
+    for (const qn2dGeometry<double>* geometry : members)
     {
         m_data->TrimPiece(*geometry);
         const std::vector<double>& intervals = m_data->kept;
@@ -693,8 +1122,7 @@ void qn2dOffsetTrimmer::Trim(const qn2dContour<double>& contour, qn2dContour<dou
         {
             if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
                 continue;
-            const Utils::GeometryPointer piece =
-                Utils::GetSubGeometry(*geometry, intervals[i], intervals[i + 1]);
+            const Utils::GeometryPointer piece = SubGeometry(*geometry, intervals[i], intervals[i + 1]);
             if (std::fabs(piece->GetLength()) <= tolerance)
                 continue;
             if (!piece->IsContinuous(0.0))

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <limits>
 
@@ -79,22 +80,38 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
         source = thinned;
     }
 
-    qn2dContour<T> raw;
+    std::size_t segments = 0;
     for (const qn2dPolyLine<T>& source : sources)
+        segments += source.GetPoints().empty() ? 0 : source.GetPoints().size() - 1;
+    RawOffset raw;
+    // The pieces are pointed to: the lines stay where they are made.
+    raw.lines.reserve(segments);
+    for (const qn2dPolyLine<T>& source : sources)
+        AddRawOffset(source, distance, raw);
+    std::vector<const qn2dGeometry<T>*> pieces;
+    pieces.reserve(raw.lines.size() + raw.arcs.size());
+    for (std::size_t k = 0; k < raw.lines.size(); ++k)
     {
-        const bool first = raw.empty();
-        const auto last = first ? raw.end() : std::prev(raw.end());
-        AddOffsetLines(source, distance, raw);
-        AddCornerArcs(raw, first ? raw.begin() : std::next(last), source, distance);
+        pieces.push_back(&raw.lines[k]);
+        if (raw.arcAfter[k] >= 0)
+            pieces.push_back(raw.arcs[static_cast<std::size_t>(raw.arcAfter[k])].Get());
     }
 
-    const std::vector<qn2dContour<T>> sourceContours = ConvertPolyLinesToContours(sources);
-    using Utils = intersect::qn2dCutterUtils<T>;
-    typename Utils::Cutters cutters = Utils::CreateCutters(sourceContours, distance);
-    const typename Utils::Cutters vertexCutters = Utils::CreateVertexCutters(sourceContours, distance);
-    cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
     ContourPointer trimmed(new qn2dContour<T>());
-    qn2dOffsetTrimmer(cutters).Trim(raw, *trimmed);
+    const bool twoPointsEach = std::all_of(sources.begin(), sources.end(), [](const qn2dPolyLine<T>& source)
+                                      { return source.GetPoints().size() >= 2; });
+    if (twoPointsEach)
+        qn2dOffsetTrimmer(sources, distance).Trim(pieces, *trimmed);
+    else
+    {
+        // A single point is a disc and a point geometry: the cutter utilities make those.
+        const std::vector<qn2dContour<T>> sourceContours = ConvertPolyLinesToContours(sources);
+        using Utils = intersect::qn2dCutterUtils<T>;
+        typename Utils::Cutters cutters = Utils::CreateCutters(sourceContours, distance);
+        const typename Utils::Cutters vertexCutters = Utils::CreateVertexCutters(sourceContours, distance);
+        cutters.insert(cutters.end(), vertexCutters.begin(), vertexCutters.end());
+        qn2dOffsetTrimmer(cutters).Trim(pieces, *trimmed);
+    }
     OrientResult(*trimmed);
     return trimmed;
 }
@@ -121,30 +138,31 @@ T qn2dPolygonOffseter<T, G>::OffsetTolerance(const std::vector<qn2dPolyLine<T>>&
     return T(1e-8) * smallest;
 }
 
-template <typename T, typename G>
-void qn2dPolygonOffseter<T, G>::AddOffsetLines(const qn2dPolyLine<T>& source, T distance, qn2dContour<T>& raw)
+template <typename T, typename G> struct qn2dPolygonOffseter<T, G>::RawOffset
 {
+    std::vector<qn2dLine<T>> lines;
+    std::vector<typename G::ArcPointer> arcs;
+    // Per line, the arc that follows it, or -1.
+    std::vector<std::ptrdiff_t> arcAfter;
+};
+
+template <typename T, typename G>
+void qn2dPolygonOffseter<T, G>::AddRawOffset(const qn2dPolyLine<T>& source, T distance, RawOffset& raw)
+{
+    const std::size_t firstLine = raw.lines.size();
     const auto end = source.GetLinesEnd();
     for (auto it = source.GetLinesBegin(); it != end; ++it)
     {
-        misc::qnAutoPointer<qn2dLine<T>> line(new qn2dLine<T>(*it));
-        G::MoveLineToTheRight(*line, distance);
-        raw.AddGeometry(line);
+        raw.lines.emplace_back(*it);
+        G::MoveLineToTheRight(raw.lines.back(), distance);
     }
-}
-
-template <typename T, typename G>
-void qn2dPolygonOffseter<T, G>::AddCornerArcs(qn2dContour<T>& raw,
-                                              typename qn2dContour<T>::const_iterator firstLine,
-                                              const qn2dPolyLine<T>& source, T distance)
-{
+    raw.arcAfter.resize(raw.lines.size(), -1);
     const std::vector<qnTPoint2d<T>>& points = source.GetPoints();
     if (points.size() < 3)
         return;
     const std::size_t segments = points.size() - 1;
     const bool closed = source.IsClosed();
-    auto line = firstLine;
-    for (std::size_t k = 0; k < segments; ++k, ++line)
+    for (std::size_t k = 0; k < segments; ++k)
     {
         const bool closing = (k + 1 == segments);
         if (closing && !closed)
@@ -158,12 +176,9 @@ void qn2dPolygonOffseter<T, G>::AddCornerArcs(qn2dContour<T>& raw,
         const typename G::ArcPointer arc = G::MakeCornerArc(corner, incoming, outgoing, distance);
         if (arc.IsNull())
             continue;
-        if (closing)
-        {
-            raw.AddGeometry(arc);
-            break;
-        }
-        line = raw.InsertGeometry(std::next(line), arc);
+        // The closing corner's arc ends the source, after its last segment.
+        raw.arcAfter[firstLine + k] = static_cast<std::ptrdiff_t>(raw.arcs.size());
+        raw.arcs.push_back(arc);
     }
 }
 

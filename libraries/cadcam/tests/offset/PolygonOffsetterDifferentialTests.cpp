@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -286,6 +287,15 @@ TEST(PolygonOffsetterDifferential, StarAndBumpsGiveTheReferencePieces)
 
 // --- the trimmer alone, on cutters of every kind --------------------------------
 
+void ExpectTrimmerMatchesTheTree(const qn2dContour<double>& contour, const Utils::Cutters& cutters)
+{
+    qn2dContour<double> expected(contour);
+    Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
+    qn2dContour<double> actual;
+    cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
+    ExpectSameContour(expected, actual);
+}
+
 GeometryPointer RandomPiece(std::mt19937& random)
 {
     std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
@@ -333,14 +343,160 @@ TEST(PolygonOffsetterDifferential, TrimmerMatchesTheTreeTrimmingOnRandomCutters)
                     GeometryPointer(new qn2dArc<double>(arc->GetStartPoint(), distance, 0.0, 360.0)));
         }
         SCOPED_TRACE(::testing::Message() << "round " << round);
+        ExpectTrimmerMatchesTheTree(contour, cutters);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The trimmer's own visits of rectangles and discs against the cutters'
+// visits where they are hardest to match: pieces that start or end on the
+// cutters' corners and circles, run along their sides, or cross them near
+// their ends; rectangles so thin that their polygon drops corners (those go
+// to the cutters' own visits); discs large against the pieces.
+TEST(PolygonOffsetterDifferential, TrimmerVisitsMatchTheCuttersOnCornersAndCircles)
+{
+    std::mt19937 random(6502);
+    const double distances[] = {1e-13, 1e-9, 0.02, 0.3, 2.5};
+    for (int round = 0; round < 50; ++round)
+    {
+        const double distance = distances[round % 5];
+        SCOPED_TRACE(::testing::Message() << "round " << round << " distance " << distance);
+        std::vector<qn2dContour<double>> sources(1);
+        std::uniform_real_distribution<double> coordinate(-2.0, 2.0);
+        for (int k = 0; k < 6; ++k)
+            sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(
+                Point(coordinate(random), coordinate(random)), Point(coordinate(random), coordinate(random)))));
+        Utils::Cutters cutters = Utils::CreateCutters(sources, distance);
+        const Utils::Cutters discs = Utils::CreateVertexCutters(sources, distance);
+        cutters.insert(cutters.end(), discs.begin(), discs.end());
+        std::vector<Point> marks;
+        for (const Utils::CutterPointer& cutter : cutters)
+        {
+            if (const auto* rectangle = dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(cutter.Get()))
+            {
+                if (rectangle->GetSourceLine().GetLength() == 0.0)
+                    continue;
+                for (const bool left : {false, true})
+                {
+                    Point start;
+                    Point end;
+                    rectangle->GetSideEnds(left, start, end);
+                    marks.push_back(start);
+                    marks.push_back(end);
+                }
+            }
+            if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(cutter.Get()))
+            {
+                marks.push_back(disc->GetCenter() + Point(distance, 0.0));
+                marks.push_back(disc->GetCenter() + Polar(distance, 137.0));
+            }
+        }
+        qn2dContour<double> contour;
+        // Arcs that cut into the discs' circles by a hair, from outside and
+        // from inside: just deeper than the band the discs leave out of their
+        // inside, so that their crossings are all but a tangency.
+        const double depth = 1.5 * (distance * distance + 1.0) / (4.0 * distance) * 1e-12;
+        for (const Utils::CutterPointer& cutter : discs)
+        {
+            const auto& disc = static_cast<const intersect::qn2dCircleCutter<double>&>(*cutter);
+            const double angle = std::uniform_real_distribution<double>(0.0, 360.0)(random);
+            const double back = std::fmod(angle + 150.0, 360.0);
+            contour.AddGeometry(GeometryPointer(new qn2dArc<double>(
+                disc.GetCenter() + Polar(2.0 * distance - depth, angle), distance, back, 60.0)));
+            contour.AddGeometry(GeometryPointer(new qn2dArc<double>(
+                disc.GetCenter() + Polar(distance + depth, angle), 2.0 * distance, back, 60.0)));
+        }
+        std::uniform_int_distribution<std::size_t> pick(0, marks.size() - 1);
+        for (int k = 0; k < 40; ++k)
+        {
+            const Point& a = marks[pick(random)];
+            const Point& b = marks[pick(random)];
+            if ((a - b).GetLength() < 1e-6)
+                continue;
+            if (k % 2 == 0)
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(a, b)));
+            else
+            {
+                // A corner arc from a mark, as the offset makes them.
+                const double radius = std::max(distance, 0.05);
+                const double sweep = std::uniform_real_distribution<double>(-170.0, 170.0)(random);
+                contour.AddGeometry(GeometryPointer(new qn2dArc<double>(
+                    a - Polar(radius, 30.0 * k), radius, std::fmod(30.0 * k + 360.0, 360.0), sweep)));
+            }
+        }
+        ExpectTrimmerMatchesTheTree(contour, cutters);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The trimmer made straight from the sources against the tree of the
+// cutters the utilities make from their contours: walks with steps down to a
+// few 1e-12 and distances down to 1e-13, where the rectangles' polygons drop
+// corners and the trimmer hands those to cutters of its own.
+TEST(PolygonOffsetterDifferential, TrimmerFromSourcesMatchesTheUtilitiesCutters)
+{
+    std::mt19937 random(1152);
+    const double distances[] = {1e-13, 1e-10, 0.05, 0.7};
+    for (int round = 0; round < 40; ++round)
+    {
+        const double distance = distances[round % 4];
+        SCOPED_TRACE(::testing::Message() << "round " << round << " distance " << distance);
+        std::vector<qn2dPolyLine<double>> sources;
+        for (int k = 0; k < 1 + round % 3; ++k)
+        {
+            qn2dPolyLine<double> walk;
+            Point p(std::uniform_real_distribution<double>(-1.0, 1.0)(random), 0.0);
+            walk.AddPoint(p);
+            const int steps = std::uniform_int_distribution<int>(1, 30)(random);
+            for (int i = 0; i < steps; ++i)
+            {
+                const double step = std::bernoulli_distribution(0.2)(random)
+                                        ? std::uniform_real_distribution<double>(2e-12, 1e-9)(random)
+                                        : std::uniform_real_distribution<double>(0.02, 0.5)(random);
+                p += Polar(step, std::uniform_real_distribution<double>(0.0, 360.0)(random));
+                walk.AddPoint(p);
+            }
+            if (walk.GetPoints().size() < 2)
+                continue;
+            if (k == 1 && walk.GetPoints().size() > 2)
+                walk.Close();
+            sources.push_back(walk);
+        }
+        if (sources.empty())
+            continue;
+        const std::vector<qn2dContour<double>> contours = cadcam::ConvertPolyLinesToContours(sources);
+        Utils::Cutters cutters = Utils::CreateCutters(contours, distance);
+        const Utils::Cutters discs = Utils::CreateVertexCutters(contours, distance);
+        cutters.insert(cutters.end(), discs.begin(), discs.end());
+        qn2dContour<double> contour;
+        for (const qn2dContour<double>& source : contours)
+            for (const GeometryPointer& g : source)
+            {
+                qn2dLine<double> side(static_cast<const qn2dLine<double>&>(*g));
+                Generator::MoveLineToTheRight(side, distance);
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(side)));
+                contour.AddGeometry(GeometryPointer(
+                    new qn2dArc<double>(g->GetEndPoint(), std::max(distance, 0.01), 0.0, 120.0)));
+            }
+        for (int k = 0; k < 10; ++k)
+            contour.AddGeometry(RandomPiece(random));
         qn2dContour<double> expected(contour);
         Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
         qn2dContour<double> actual;
-        cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
+        cadcam::qn2dOffsetTrimmer(sources, distance).Trim(contour, actual);
         ExpectSameContour(expected, actual);
         if (HasFailure())
             return;
     }
+}
+
+TEST(PolygonOffsetterDifferential, TrimmerFromSourcesNeedsTwoPointsASource)
+{
+    qn2dPolyLine<double> single;
+    single.AddPoint(Point(1.0, 2.0));
+    EXPECT_THROW(cadcam::qn2dOffsetTrimmer({single}, 0.5), misc::qnException);
 }
 
 TEST(PolygonOffsetterDifferential, TrimmerWithoutCuttersKeepsEveryPiece)
@@ -369,6 +525,12 @@ TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
     EXPECT_THROW(Utils::TrimContourWithCutters(tree, Utils::CutterTree(cutters)), misc::qnException);
     qn2dContour<double> actual;
     EXPECT_THROW(cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual), misc::qnException);
+    EXPECT_EQ(actual.size(), 0u);
+    // Made from the sources, the trimmer makes the cutter the visit is left to.
+    qn2dPolyLine<double> source;
+    source.AddPoint(Point(0, 0));
+    source.AddPoint(Point(2, 0));
+    EXPECT_THROW(cadcam::qn2dOffsetTrimmer({source}, 0.5).Trim(contour, actual), misc::qnException);
     EXPECT_EQ(actual.size(), 0u);
 }
 } // namespace

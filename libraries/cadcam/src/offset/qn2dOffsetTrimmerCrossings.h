@@ -1,0 +1,209 @@
+#pragma once
+// The intersection engine's crossings of a line or a circle with an arc, and
+// its projection onto an arc, as the offset trimmer's visits need them: the
+// same arithmetic in the same order, with the same tolerances, so that every
+// parameter comes out bit for bit as the engine's own. Where only the range
+// of a projection onto a disc's whole turn decides, the projection is left
+// out. For the trimmer alone.
+#include "cadcam/qn2dArc.h"
+#include "cadcam/qn2dLine.h"
+#include "cadcam/qnGeometryEvaluator.h"
+#include "cadcam/qnIntersectionHelpers.h"
+#include "cadcam/qnMinSquaredDistance.h"
+#include "cadcam/qnPolyLineHelpers.h"
+#include "cadcam/qnQuadraticEquation.h"
+
+#include <misc/qnConstants.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadcam
+{
+namespace trimming
+{
+using Point = qnTPoint2d<double>;
+using Box = qn2dBoundingBox<double>;
+
+// qnGeometryEvaluator::GetProjectionPointParameter onto one arc, its start's
+// angle found once for all the points projected onto it.
+class ArcProjector
+{
+public:
+    ArcProjector() = default;
+    explicit ArcProjector(const qn2dArc<double>& arc) : m_arc(&arc) {}
+
+    double operator()(const Point& p) const
+    {
+        if (m_state == 0)
+        {
+            // The evaluator's own call fails on an arc without length.
+            m_state = IsLengthWithin(*m_arc, 0.0) ? 2 : 1;
+            if (m_state == 1)
+                m_startAngle = qnTPoint2d<double>::GetAngleDeg(m_arc->GetStartPoint() - m_arc->GetCenter());
+        }
+        if (m_state == 2)
+            return qnGeometryEvaluator::GetProjectionPointParameter(*m_arc, p);
+        if (p == m_arc->GetStartPoint())
+            return 0.0;
+        if (p == m_arc->GetEndPoint())
+            return 1.0;
+        const double a0 = m_startAngle;
+        double a = qnTPoint2d<double>::GetAngleDeg(p - m_arc->GetCenter());
+        const double s = m_arc->GetSweepAngle();
+        if (s > 0.0)
+        {
+            while (a < a0)
+                a += 360.0;
+        }
+        else
+        {
+            while (a > a0)
+                a -= 360.0;
+        }
+        return (a - a0) / s;
+    }
+
+private:
+    const qn2dArc<double>* m_arc = nullptr;
+    // 0 not looked at yet, 1 with length, 2 without.
+    mutable int m_state = 0;
+    mutable double m_startAngle = 0.0;
+};
+
+// The engine's line-circle and circle-arc crossings for a disc's whole turn,
+// with its tolerances, where the projection onto the circle only has to say
+// whether it lands in [0, 1]: from angle 0 over 360 degrees it does for every
+// point whose angle is a number.
+
+inline bool InUnitRange(double t)
+{
+    return t >= 0.0 && t <= 1.0;
+}
+
+inline double MaxAbs(const Point& p)
+{
+    const double x = std::fabs(p.x);
+    const double y = std::fabs(p.y);
+    return x > y ? x : y;
+}
+
+inline bool OnWholeTurn(const Point& p, const Point& centre)
+{
+    const Point v = p - centre;
+    return !std::isnan(v.x) && !std::isnan(v.y);
+}
+
+// The records of IntersectLineArc(line, arc) in its order, each as emit(t on
+// the line, m on the arc). On a whole turn the root records skip m and pass 0.
+template <typename Project, typename Emit>
+void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bool wholeTurn, const Project& project,
+                    Emit emit)
+{
+    constexpr double kTangency = misc::kDoubleEpsilon;
+    const Point& P = line.GetStartPoint();
+    const Point& Q = line.GetEndPoint();
+    const Point& c = arc.GetCenter();
+    const double R = arc.GetRadius();
+    const Point d = Q - P;
+    const Point w = P - c;
+    QuadraticEquation<double> equation{d.GetLength2(), 2.0 * w.Dot(d), w.GetLength2() - R * R, -1.0, 0.0, 0.0};
+    double roots[2] = {0.0, 0.0};
+    const QuadraticSolution kind = equation.SolveQuadratic(roots[0], roots[1]);
+    bool found = false;
+    if (kind == QuadraticSolution::TwoRoots || kind == QuadraticSolution::OneRoot)
+    {
+        // A double root is tried twice and so reported twice.
+        for (const double t : roots)
+        {
+            if (!InUnitRange(t))
+                continue;
+            const Point X = qnGeometryEvaluator::GetPointFromParameter(line, t);
+            if (wholeTurn)
+            {
+                if (!OnWholeTurn(X, c))
+                    continue;
+                emit(t, 0.0);
+                found = true;
+                continue;
+            }
+            const double m = project(X);
+            if (InUnitRange(m))
+            {
+                emit(t, m);
+                found = true;
+            }
+        }
+    }
+    if (found)
+        return;
+    // A line that touches the circle within rounding: the foot of the perpendicular from the centre.
+    const Point X = ProjectPointOnLine(P, Q, c);
+    const double scale = std::fmax(MaxAbs(X), MaxAbs(c));
+    const double tol = scale * kTangency;
+    double t;
+    Point onLine;
+    double lineDistance2 = qnMinSquaredDistance::GetClosestPointOnSegment(X, P, Q, t, onLine);
+    if (lineDistance2 < 0.0)
+        lineDistance2 = 0.0;
+    if (!(std::sqrt(lineDistance2) <= tol))
+        return;
+    const double margin = 16.0 * kTangency * (MaxAbs(c) + R + MaxAbs(X));
+    if (std::fabs((X - c).GetLength() - R) > tol + margin)
+        return;
+    double m;
+    Point onArc;
+    double arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m, onArc);
+    if (arcDistance2 < 0.0)
+        arcDistance2 = 0.0;
+    if (std::sqrt(arcDistance2) <= tol)
+        emit(t, m);
+}
+
+// The arc parameters of IntersectArcArc(circle, arc), each as emit(m on the arc).
+template <typename Emit>
+void CircleArcParameters(const qn2dArc<double>& first, const qn2dArc<double>& second, const ArcProjector& onto,
+                         Emit emit)
+{
+    const Point& c1 = first.GetCenter();
+    const Point& c2 = second.GetCenter();
+    const double r1 = first.GetRadius();
+    const double r2 = second.GetRadius();
+    const double d = (c1 - c2).GetLength();
+    const double tol = 1e-12 * std::fmax(MaxAbs(c2) + r2, MaxAbs(c1) + r1);
+    if (d > r1 + r2 + tol || d < std::fabs(r1 - r2) - tol)
+        return;
+    // Concentric, also on one circle: overlapping arcs give nothing.
+    if (d <= tol)
+        return;
+    const double a = (d * d + r1 * r1 - r2 * r2) / (2.0 * d);
+    const double h2 = r1 * r1 - a * a;
+    const double h = h2 <= 1e-12 ? 0.0 : std::sqrt(h2);
+    Point n = c2 - c1;
+    n.Normalize();
+    const Point F = c1 + n * a;
+    const Point side(-n.y * h, n.x * h);
+    const Point candidates[2] = {F + side, F - side};
+    for (const Point& X : candidates)
+    {
+        const bool onFirst = OnWholeTurn(X, c1);
+        const double onSecond = onto(X);
+        if (onFirst && InUnitRange(onSecond))
+            emit(onSecond);
+    }
+}
+
+// A side whose box lies off the arc's box by a clear margin: the polygon
+// crossing of an arc skips it.
+inline bool IsSideApartFromArcBox(const Point& r, const Point& s, const Box& box)
+{
+    const double scale =
+        std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y),
+                  std::fabs(r.x), std::fabs(r.y), std::fabs(s.x), std::fabs(s.y)});
+    const double margin = 1e-6 * (scale + std::fabs(s.x - r.x) + std::fabs(s.y - r.y));
+    return std::min(r.x, s.x) > box.max.x + margin || std::max(r.x, s.x) < box.min.x - margin ||
+           std::min(r.y, s.y) > box.max.y + margin || std::max(r.y, s.y) < box.min.y - margin;
+}
+
+} // namespace trimming
+} // namespace cadcam
