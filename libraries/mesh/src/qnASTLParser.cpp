@@ -434,10 +434,77 @@ double OutOfRange(const char* p, const char* end, bool negative)
     return negative ? -value : value;
 }
 
+// A text that is one whole decimal of at most 19 significant digits whose
+// value is m x 10^e with m <= 2^53 and |e| <= 22: m and 10^e are doubles
+// exactly, so one multiplication or division rounds as strtod does. False
+// for any other text, the value then unspecified.
+inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+'))
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int digits = 0;
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits)
+    {
+        mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+        significant += mantissa != 0 ? 1 : 0;
+    }
+    int exponent = 0;
+    if (p != end && *p == '.')
+        for (++p; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, --exponent)
+        {
+            mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+            significant += mantissa != 0 ? 1 : 0;
+        }
+    if (digits == 0 || significant > 19)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        bool down = false;
+        if (p != end && (*p == '-' || *p == '+'))
+        {
+            down = *p == '-';
+            ++p;
+        }
+        if (p == end)
+            return false;
+        int written = 0;
+        for (; p != end && static_cast<unsigned>(*p - '0') < 10u && written < 100000; ++p)
+            written = 10 * written + (*p - '0');
+        exponent += down ? -written : written;
+    }
+    if (p != end)
+        return false;
+    if (mantissa == 0)
+    {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    const double m = static_cast<double>(mantissa);
+    value = exponent < 0 ? m / kPowers[-exponent] : m * kPowers[exponent];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 // strtod's value of a text of number bytes only: a '+' taken, the longest
 // leading part that forms a decimal, 0 when there is none.
 inline double ReadNumber(const char* text, std::size_t size)
 {
+    double quick;
+    if (ReadShortDecimal(text, text + size, quick))
+        return quick;
     const char* begin = text;
     const char* const end = text + size;
     if (begin != end && *begin == '+')
