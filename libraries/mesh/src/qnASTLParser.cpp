@@ -449,22 +449,31 @@ inline bool ReadShortDecimal(const char* p, const char* const end, double& value
         negative = *p == '-';
         ++p;
     }
+    const char* const first = p;
+    // Leading zeros add no significant digit.
+    while (p != end && *p == '0')
+        ++p;
     std::uint64_t mantissa = 0;
-    int significant = 0;
-    int digits = 0;
-    for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits)
-    {
+    const char* const whole = p;
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
         mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
-        significant += mantissa != 0 ? 1 : 0;
-    }
+    std::size_t significant = static_cast<std::size_t>(p - whole);
+    bool any = p != first;
     int exponent = 0;
     if (p != end && *p == '.')
-        for (++p; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p, ++digits, --exponent)
-        {
+    {
+        const char* const fraction = ++p;
+        if (significant == 0)
+            while (p != end && *p == '0')
+                ++p;
+        const char* const taken = p;
+        for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
             mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
-            significant += mantissa != 0 ? 1 : 0;
-        }
-    if (digits == 0 || significant > 19)
+        significant += static_cast<std::size_t>(p - taken);
+        any = any || p != fraction;
+        exponent = -static_cast<int>(p - fraction);
+    }
+    if (!any || significant > 19)
         return false;
     if (p != end && (*p == 'e' || *p == 'E'))
     {
@@ -632,6 +641,21 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
          static_cast<std::uint32_t>(GetPreviousListId()) << 16,
          static_cast<std::uint32_t>(GetCurrentListId()) << 16,
          0};
+    // The current point and number in registers: a coordinate stored and the
+    // point copied from memory at once would wait for the store.
+    T current[3] = {m_points[kCurrent].x, m_points[kCurrent].y, m_points[kCurrent].z};
+    T number = m_number;
+    const auto keep = [&]()
+    {
+        m_points[kCurrent] = point_type(current[0], current[1], current[2]);
+        m_number = number;
+    };
+    const auto setAxis = [&](std::uint32_t axis)
+    {
+        current[0] = axis == 0 ? number : current[0];
+        current[1] = axis == 1 ? number : current[1];
+        current[2] = axis == 2 ? number : current[2];
+    };
     try
     {
         std::uint32_t state = at.state;
@@ -693,11 +717,11 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 const auto takeNumber = [&]()
                 {
                     if (m_token.empty())
-                        m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
+                        number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
                     else
                     {
                         m_token.append(text + spanBegin, spanEnd - spanBegin);
-                        m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
+                        number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
                     }
                     m_token.clear();
                     spanBegin = spanEnd = 0;
@@ -705,8 +729,8 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 if (store.axis != kNoAxis)
                 {
                     takeNumber();
-                    m_points[kCurrent][store.axis] = m_number;
-                    m_points[store.to] = m_points[kCurrent];
+                    setAxis(store.axis);
+                    m_points[store.to] = point_type(current[0], current[1], current[2]);
                 }
                 else
                     for (std::uint32_t k = table.listBegin[list]; k != table.listBegin[list + 1]; ++k)
@@ -727,13 +751,13 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                         case Op::SetX:
                         case Op::SetY:
                         case Op::SetZ:
-                            m_points[kCurrent][AxisOf(table.ops[k])] = m_number;
+                            setAxis(AxisOf(table.ops[k]));
                             break;
                         case Op::SetNormal:
                         case Op::SetFirstPoint:
                         case Op::SetSecondPoint:
                         case Op::SetThirdPoint:
-                            m_points[RegisterOf(table.ops[k])] = m_points[kCurrent];
+                            m_points[RegisterOf(table.ops[k])] = point_type(current[0], current[1], current[2]);
                             break;
                         case Op::OutputTriangle:
                             OutputTriangle(m_points[kNormal], m_points[kFirst], m_points[kSecond],
@@ -745,6 +769,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                             SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry,
                                       entry);
                             at.synced = i + 1;
+                            keep();
                             OnAction(table.actions[k]);
                             break;
                         }
@@ -757,6 +782,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 spanBegin = spanEnd = 0;
                 SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry, entry);
                 at.synced = i + 1;
+                keep();
                 OnError(static_cast<std::uint16_t>(previous / classes), bytes[i],
                         static_cast<std::uint16_t>(state / classes));
             }
@@ -764,9 +790,11 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
         if (count > 0)
             mark(count - 1, previous, state, previousEntry, entry);
         m_token.append(text + spanBegin, spanEnd - spanBegin);
+        keep();
     }
     catch (...)
     {
+        keep();
         // The failing byte's own step was taken: its symbol is on the line.
         if (at.synced <= at.i && at.i < count)
             SyncSteps(bytes, at.synced, at.i, symbolBefore, at.previous, at.state, at.previousEntry,
