@@ -127,8 +127,24 @@ NumberStore NumberStoreOf(const Op* ops, std::size_t size)
     return NumberStore{AxisOf(ops[1]), size == 3 ? RegisterOf(ops[2]) : kNowhere};
 }
 
+// A word the automaton reads from a state through states that take one byte
+// each and run no action: the bytes, and the steps as the last one leaves them.
+struct Word
+{
+    std::uint64_t bytes;
+    std::uint64_t mask;
+    std::uint32_t length;
+    std::uint32_t entry;
+    std::uint32_t previous;
+    std::uint32_t previousEntry;
+};
+// Entry bits 26 and up: the word of the next state, 0 for none.
+constexpr std::uint32_t kWordShift = 26;
+constexpr std::uint32_t kMaxWords = 63;
+
 // The automaton's steps as one entry per (state, byte): next state in the
-// low 16 bits, action list above; and each list's operations.
+// low 16 bits, action list, its kind and the next state's word above; and
+// each list's operations.
 struct DenseTable
 {
     // Bytes that step alike in every state share a class; an entry holds the
@@ -140,6 +156,7 @@ struct DenseTable
     std::vector<Op> ops;
     std::vector<std::uint8_t> actions;
     std::vector<NumberStore> stores; // per list
+    std::vector<Word> words;         // the first not a word
     std::uint16_t errorState = 0;
 };
 
@@ -164,6 +181,74 @@ Op OpOf(const std::string& name)
 constexpr std::uint32_t kNoAction = 0;
 constexpr std::uint32_t kPushOnly = 1;
 constexpr std::uint32_t kActions = 2;
+
+// The word from the state at `row`, if two bytes or more; the rows it passes
+// after its first byte.
+bool WordFrom(const DenseTable& table, std::uint32_t row, Word& word, std::vector<std::uint32_t>& through)
+{
+    const std::uint32_t errorRow = table.errorState * table.classes;
+    word = Word{0, 0, 0, 0, 0, 0};
+    std::uint32_t at = row;
+    while (word.length < 8)
+    {
+        std::uint32_t taken = 256;
+        std::uint32_t takers = 0;
+        for (std::uint32_t b = 0; b < 256; ++b)
+            if ((table.entries[at + table.classOf[b]] & 0xFFFFu) != errorRow)
+            {
+                taken = b;
+                ++takers;
+            }
+        if (takers != 1)
+            break;
+        const std::uint32_t e = table.entries[at + table.classOf[taken]];
+        if (((e >> 24) & 3u) != kNoAction || (e & 0xFFFFu) == at)
+            break;
+        if (word.length > 0)
+            through.push_back(at);
+        word.bytes |= static_cast<std::uint64_t>(taken) << (8 * word.length);
+        word.previous = at;
+        word.previousEntry = word.entry;
+        word.entry = e;
+        ++word.length;
+        at = e & 0xFFFFu;
+    }
+    word.mask = word.length == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * word.length)) - 1;
+    return word.length >= 2;
+}
+
+// Words for as many states as the entries have room for, first for the
+// states where words begin.
+void AddWords(DenseTable& table, std::uint32_t states)
+{
+    std::vector<Word> found(states);
+    std::vector<bool> has(states, false);
+    std::vector<bool> inner(states, false);
+    for (std::uint32_t state = 0; state < states; ++state)
+    {
+        std::vector<std::uint32_t> through;
+        if (state == table.errorState || !WordFrom(table, state * table.classes, found[state], through))
+            continue;
+        has[state] = true;
+        for (const std::uint32_t row : through)
+            inner[row / table.classes] = true;
+    }
+    std::vector<std::uint32_t> idOf(states, 0);
+    table.words.assign(1, Word{0, 0, 0, 0, 0, 0});
+    for (const bool innerToo : {false, true})
+        for (std::uint32_t state = 0; state < states && table.words.size() <= kMaxWords; ++state)
+            if (has[state] && inner[state] == innerToo)
+            {
+                idOf[state] = static_cast<std::uint32_t>(table.words.size());
+                table.words.push_back(found[state]);
+            }
+    for (std::uint32_t& entry : table.entries)
+        entry |= idOf[(entry & 0xFFFFu) / table.classes] << kWordShift;
+    // A word's last step keeps the word bits of the state it leads to.
+    for (Word& word : table.words)
+        if (word.length > 0)
+            word.entry |= idOf[(word.entry & 0xFFFFu) / table.classes] << kWordShift;
+}
 
 DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
 {
@@ -236,6 +321,7 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         table.stores.push_back(NumberStoreOf(table.ops.data() + table.listBegin[list],
                                              table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
+    AddWords(table, states);
     return table;
 }
 
@@ -261,8 +347,8 @@ struct QuietSteps
 // The steps from byte q.at on that take no action but a push extending the
 // token and lead not into the error state; stops before the first other one.
 __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
-                                             std::uint32_t errorState, const std::uint8_t* bytes,
-                                             std::size_t count, QuietSteps& q)
+                                             const Word* words, std::uint32_t errorState,
+                                             const std::uint8_t* bytes, std::size_t count, QuietSteps& q)
 {
     std::uint32_t qs = q.state;
     std::uint32_t qe = q.entry;
@@ -274,7 +360,7 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
     while (j < count)
     {
         const std::uint32_t next = entries[qs + classOf[bytes[j]]];
-        const std::uint32_t kind = next >> 24;
+        const std::uint32_t kind = (next >> 24) & 3u;
         if (kind == kActions || (next & 0xFFFFu) == errorState)
             break;
         if (kind == kPushOnly)
@@ -306,6 +392,21 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
                     qend = k;
                 qpe = next;
                 j = k;
+            }
+        }
+        else if ((next >> kWordShift) != 0 && j + 8 <= count)
+        {
+            // A keyword's remaining letters at once.
+            const Word& w = words[next >> kWordShift];
+            std::uint64_t got;
+            std::memcpy(&got, bytes + j, sizeof(got));
+            if (((got ^ w.bytes) & w.mask) == 0)
+            {
+                j += w.length;
+                qp = w.previous;
+                qpe = w.previousEntry;
+                qe = w.entry;
+                qs = w.entry & 0xFFFFu;
             }
         }
     }
@@ -680,7 +781,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 // Quiet steps first, in a function of their own so that its
                 // few values stay in registers.
                 QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
-                RunQuietSteps(entries, classOf, errorState, bytes, count, q);
+                RunQuietSteps(entries, classOf, table.words.data(), errorState, bytes, count, q);
                 state = q.state;
                 entry = q.entry;
                 previous = q.previous;
@@ -695,7 +796,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
             previous = state;
             entry = entries[state + classOf[bytes[i]]];
             state = entry & 0xFFFFu;
-            const std::uint32_t kind = entry >> 24;
+            const std::uint32_t kind = (entry >> 24) & 3u;
             if (kind == kPushOnly)
             {
                 if (spanEnd != i || spanEnd == spanBegin)
