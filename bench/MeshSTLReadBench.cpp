@@ -1,5 +1,6 @@
 // Reading a binary STL file of about a million facets, with and without the
-// vertex merge: the mesh tests' and the binary readers' way into meshes.
+// vertex merge: the mesh tests' and the binary readers' way into meshes; and
+// an ASCII file of about 100,000 facets as the writer writes them.
 #include <mesh/qnSTLReader.h>
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
@@ -18,11 +19,11 @@ namespace
 {
 using P = cadcam::qnTPoint3d<float>;
 
-// A bumpy surface of 2 x 707 x 707 facets, written once into a fresh folder under TMPDIR.
+// A bumpy surface of 2 x n x n facets, written once into a fresh folder under TMPDIR.
 class SampleFile
 {
 public:
-    SampleFile()
+    SampleFile(int n, bool binary)
     {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern =
@@ -32,7 +33,6 @@ public:
         m_folder = pattern;
         m_path = m_folder + "/surface.stl";
 
-        constexpr int n = 707;
         cadcam::qnTMeshF::PointVector points;
         points.reserve((n + 1) * (n + 1));
         for (int j = 0; j <= n; ++j)
@@ -40,7 +40,7 @@ public:
                 points.emplace_back(0.1f * i, 0.1f * j, std::sin(0.05f * i) * std::cos(0.07f * j));
         cadcam::qnTMeshF::TriangleVector triangles;
         triangles.reserve(2 * n * n);
-        const auto at = [](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
+        const auto at = [n](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
             {
@@ -50,7 +50,7 @@ public:
         cadcam::qnTMeshF mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
         mesh.RecalculateNormals();
         m_triangles = mesh.GetNumberOfTriangles();
-        cadcam::WriteMeshToSTLFile(qnFileName(misc::qnstring(m_path)), mesh, true, false, false);
+        cadcam::WriteMeshToSTLFile(qnFileName(misc::qnstring(m_path)), mesh, binary, false, false);
     }
     ~SampleFile()
     {
@@ -69,7 +69,13 @@ private:
 
 const SampleFile& Sample()
 {
-    static const SampleFile sample;
+    static const SampleFile sample(707, true);
+    return sample;
+}
+
+const SampleFile& AsciiSample()
+{
+    static const SampleFile sample(224, false);
     return sample;
 }
 
@@ -90,4 +96,20 @@ void BM_ReadBinarySTL(benchmark::State& state)
     state.SetLabel(merge ? "merged vertices" : "triangle soup");
 }
 BENCHMARK(BM_ReadBinarySTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAsciiSTL(benchmark::State& state)
+{
+    const SampleFile& sample = AsciiSample();
+    const qnFileName file{misc::qnstring(sample.Path())};
+    for (auto _ : state)
+    {
+        cadcam::qnTMeshF mesh(measures::qnUnitsFactory::Millimeters);
+        cadcam::STLHeaderColor color;
+        cadcam::ReadMeshFromSTLFile(file, mesh, color, true, false);
+        benchmark::DoNotOptimize(mesh.GetNumberOfPoints());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(sample.Triangles()));
+}
+BENCHMARK(BM_ReadAsciiSTL)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -127,8 +127,24 @@ NumberStore NumberStoreOf(const Op* ops, std::size_t size)
     return NumberStore{AxisOf(ops[1]), size == 3 ? RegisterOf(ops[2]) : kNowhere};
 }
 
+// A word the automaton reads from a state through states that take one byte
+// each and run no action: the bytes, and the steps as the last one leaves them.
+struct Word
+{
+    std::uint64_t bytes;
+    std::uint64_t mask;
+    std::uint32_t length;
+    std::uint32_t entry;
+    std::uint32_t previous;
+    std::uint32_t previousEntry;
+};
+// Entry bits 26 and up: the word of the next state, 0 for none.
+constexpr std::uint32_t kWordShift = 26;
+constexpr std::uint32_t kMaxWords = 63;
+
 // The automaton's steps as one entry per (state, byte): next state in the
-// low 16 bits, action list above; and each list's operations.
+// low 16 bits, action list, its kind and the next state's word above; and
+// each list's operations.
 struct DenseTable
 {
     // Bytes that step alike in every state share a class; an entry holds the
@@ -140,6 +156,7 @@ struct DenseTable
     std::vector<Op> ops;
     std::vector<std::uint8_t> actions;
     std::vector<NumberStore> stores; // per list
+    std::vector<Word> words;         // the first not a word
     std::uint16_t errorState = 0;
 };
 
@@ -164,6 +181,74 @@ Op OpOf(const std::string& name)
 constexpr std::uint32_t kNoAction = 0;
 constexpr std::uint32_t kPushOnly = 1;
 constexpr std::uint32_t kActions = 2;
+
+// The word from the state at `row`, if two bytes or more; the rows it passes
+// after its first byte.
+bool WordFrom(const DenseTable& table, std::uint32_t row, Word& word, std::vector<std::uint32_t>& through)
+{
+    const std::uint32_t errorRow = table.errorState * table.classes;
+    word = Word{0, 0, 0, 0, 0, 0};
+    std::uint32_t at = row;
+    while (word.length < 8)
+    {
+        std::uint32_t taken = 256;
+        std::uint32_t takers = 0;
+        for (std::uint32_t b = 0; b < 256; ++b)
+            if ((table.entries[at + table.classOf[b]] & 0xFFFFu) != errorRow)
+            {
+                taken = b;
+                ++takers;
+            }
+        if (takers != 1)
+            break;
+        const std::uint32_t e = table.entries[at + table.classOf[taken]];
+        if (((e >> 24) & 3u) != kNoAction || (e & 0xFFFFu) == at)
+            break;
+        if (word.length > 0)
+            through.push_back(at);
+        word.bytes |= static_cast<std::uint64_t>(taken) << (8 * word.length);
+        word.previous = at;
+        word.previousEntry = word.entry;
+        word.entry = e;
+        ++word.length;
+        at = e & 0xFFFFu;
+    }
+    word.mask = word.length == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * word.length)) - 1;
+    return word.length >= 2;
+}
+
+// Words for as many states as the entries have room for, first for the
+// states where words begin.
+void AddWords(DenseTable& table, std::uint32_t states)
+{
+    std::vector<Word> found(states);
+    std::vector<bool> has(states, false);
+    std::vector<bool> inner(states, false);
+    for (std::uint32_t state = 0; state < states; ++state)
+    {
+        std::vector<std::uint32_t> through;
+        if (state == table.errorState || !WordFrom(table, state * table.classes, found[state], through))
+            continue;
+        has[state] = true;
+        for (const std::uint32_t row : through)
+            inner[row / table.classes] = true;
+    }
+    std::vector<std::uint32_t> idOf(states, 0);
+    table.words.assign(1, Word{0, 0, 0, 0, 0, 0});
+    for (const bool innerToo : {false, true})
+        for (std::uint32_t state = 0; state < states && table.words.size() <= kMaxWords; ++state)
+            if (has[state] && inner[state] == innerToo)
+            {
+                idOf[state] = static_cast<std::uint32_t>(table.words.size());
+                table.words.push_back(found[state]);
+            }
+    for (std::uint32_t& entry : table.entries)
+        entry |= idOf[(entry & 0xFFFFu) / table.classes] << kWordShift;
+    // A word's last step keeps the word bits of the state it leads to.
+    for (Word& word : table.words)
+        if (word.length > 0)
+            word.entry |= idOf[(word.entry & 0xFFFFu) / table.classes] << kWordShift;
+}
 
 DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
 {
@@ -236,6 +321,7 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         table.stores.push_back(NumberStoreOf(table.ops.data() + table.listBegin[list],
                                              table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
+    AddWords(table, states);
     return table;
 }
 
@@ -261,8 +347,8 @@ struct QuietSteps
 // The steps from byte q.at on that take no action but a push extending the
 // token and lead not into the error state; stops before the first other one.
 __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
-                                             std::uint32_t errorState, const std::uint8_t* bytes,
-                                             std::size_t count, QuietSteps& q)
+                                             const Word* words, std::uint32_t errorState,
+                                             const std::uint8_t* bytes, std::size_t count, QuietSteps& q)
 {
     std::uint32_t qs = q.state;
     std::uint32_t qe = q.entry;
@@ -274,7 +360,7 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
     while (j < count)
     {
         const std::uint32_t next = entries[qs + classOf[bytes[j]]];
-        const std::uint32_t kind = next >> 24;
+        const std::uint32_t kind = (next >> 24) & 3u;
         if (kind == kActions || (next & 0xFFFFu) == errorState)
             break;
         if (kind == kPushOnly)
@@ -306,6 +392,21 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
                     qend = k;
                 qpe = next;
                 j = k;
+            }
+        }
+        else if ((next >> kWordShift) != 0 && j + 8 <= count)
+        {
+            // A keyword's remaining letters at once.
+            const Word& w = words[next >> kWordShift];
+            std::uint64_t got;
+            std::memcpy(&got, bytes + j, sizeof(got));
+            if (((got ^ w.bytes) & w.mask) == 0)
+            {
+                j += w.length;
+                qp = w.previous;
+                qpe = w.previousEntry;
+                qe = w.entry;
+                qs = w.entry & 0xFFFFu;
             }
         }
     }
@@ -434,10 +535,86 @@ double OutOfRange(const char* p, const char* end, bool negative)
     return negative ? -value : value;
 }
 
+// A text that is one whole decimal of at most 19 significant digits whose
+// value is m x 10^e with m <= 2^53 and |e| <= 22: m and 10^e are doubles
+// exactly, so one multiplication or division rounds as strtod does. False
+// for any other text, the value then unspecified.
+inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+'))
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* const first = p;
+    // Leading zeros add no significant digit.
+    while (p != end && *p == '0')
+        ++p;
+    std::uint64_t mantissa = 0;
+    const char* const whole = p;
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
+        mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+    std::size_t significant = static_cast<std::size_t>(p - whole);
+    bool any = p != first;
+    int exponent = 0;
+    if (p != end && *p == '.')
+    {
+        const char* const fraction = ++p;
+        if (significant == 0)
+            while (p != end && *p == '0')
+                ++p;
+        const char* const taken = p;
+        for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
+            mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+        significant += static_cast<std::size_t>(p - taken);
+        any = any || p != fraction;
+        exponent = -static_cast<int>(p - fraction);
+    }
+    if (!any || significant > 19)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        bool down = false;
+        if (p != end && (*p == '-' || *p == '+'))
+        {
+            down = *p == '-';
+            ++p;
+        }
+        if (p == end)
+            return false;
+        int written = 0;
+        for (; p != end && static_cast<unsigned>(*p - '0') < 10u && written < 100000; ++p)
+            written = 10 * written + (*p - '0');
+        exponent += down ? -written : written;
+    }
+    if (p != end)
+        return false;
+    if (mantissa == 0)
+    {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (mantissa > (std::uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    const double m = static_cast<double>(mantissa);
+    value = exponent < 0 ? m / kPowers[-exponent] : m * kPowers[exponent];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 // strtod's value of a text of number bytes only: a '+' taken, the longest
 // leading part that forms a decimal, 0 when there is none.
 inline double ReadNumber(const char* text, std::size_t size)
 {
+    double quick;
+    if (ReadShortDecimal(text, text + size, quick))
+        return quick;
     const char* begin = text;
     const char* const end = text + size;
     if (begin != end && *begin == '+')
@@ -565,6 +742,21 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
          static_cast<std::uint32_t>(GetPreviousListId()) << 16,
          static_cast<std::uint32_t>(GetCurrentListId()) << 16,
          0};
+    // The current point and number in registers: a coordinate stored and the
+    // point copied from memory at once would wait for the store.
+    T current[3] = {m_points[kCurrent].x, m_points[kCurrent].y, m_points[kCurrent].z};
+    T number = m_number;
+    const auto keep = [&]()
+    {
+        m_points[kCurrent] = point_type(current[0], current[1], current[2]);
+        m_number = number;
+    };
+    const auto setAxis = [&](std::uint32_t axis)
+    {
+        current[0] = axis == 0 ? number : current[0];
+        current[1] = axis == 1 ? number : current[1];
+        current[2] = axis == 2 ? number : current[2];
+    };
     try
     {
         std::uint32_t state = at.state;
@@ -589,7 +781,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 // Quiet steps first, in a function of their own so that its
                 // few values stay in registers.
                 QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
-                RunQuietSteps(entries, classOf, errorState, bytes, count, q);
+                RunQuietSteps(entries, classOf, table.words.data(), errorState, bytes, count, q);
                 state = q.state;
                 entry = q.entry;
                 previous = q.previous;
@@ -604,7 +796,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
             previous = state;
             entry = entries[state + classOf[bytes[i]]];
             state = entry & 0xFFFFu;
-            const std::uint32_t kind = entry >> 24;
+            const std::uint32_t kind = (entry >> 24) & 3u;
             if (kind == kPushOnly)
             {
                 if (spanEnd != i || spanEnd == spanBegin)
@@ -626,11 +818,11 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 const auto takeNumber = [&]()
                 {
                     if (m_token.empty())
-                        m_number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
+                        number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
                     else
                     {
                         m_token.append(text + spanBegin, spanEnd - spanBegin);
-                        m_number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
+                        number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
                     }
                     m_token.clear();
                     spanBegin = spanEnd = 0;
@@ -638,8 +830,8 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 if (store.axis != kNoAxis)
                 {
                     takeNumber();
-                    m_points[kCurrent][store.axis] = m_number;
-                    m_points[store.to] = m_points[kCurrent];
+                    setAxis(store.axis);
+                    m_points[store.to] = point_type(current[0], current[1], current[2]);
                 }
                 else
                     for (std::uint32_t k = table.listBegin[list]; k != table.listBegin[list + 1]; ++k)
@@ -660,13 +852,13 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                         case Op::SetX:
                         case Op::SetY:
                         case Op::SetZ:
-                            m_points[kCurrent][AxisOf(table.ops[k])] = m_number;
+                            setAxis(AxisOf(table.ops[k]));
                             break;
                         case Op::SetNormal:
                         case Op::SetFirstPoint:
                         case Op::SetSecondPoint:
                         case Op::SetThirdPoint:
-                            m_points[RegisterOf(table.ops[k])] = m_points[kCurrent];
+                            m_points[RegisterOf(table.ops[k])] = point_type(current[0], current[1], current[2]);
                             break;
                         case Op::OutputTriangle:
                             OutputTriangle(m_points[kNormal], m_points[kFirst], m_points[kSecond],
@@ -678,6 +870,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                             SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry,
                                       entry);
                             at.synced = i + 1;
+                            keep();
                             OnAction(table.actions[k]);
                             break;
                         }
@@ -690,6 +883,7 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 spanBegin = spanEnd = 0;
                 SyncSteps(bytes, at.synced, i, symbolBefore, previous, state, previousEntry, entry);
                 at.synced = i + 1;
+                keep();
                 OnError(static_cast<std::uint16_t>(previous / classes), bytes[i],
                         static_cast<std::uint16_t>(state / classes));
             }
@@ -697,9 +891,11 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
         if (count > 0)
             mark(count - 1, previous, state, previousEntry, entry);
         m_token.append(text + spanBegin, spanEnd - spanBegin);
+        keep();
     }
     catch (...)
     {
+        keep();
         // The failing byte's own step was taken: its symbol is on the line.
         if (at.synced <= at.i && at.i < count)
             SyncSteps(bytes, at.synced, at.i, symbolBefore, at.previous, at.state, at.previousEntry,
