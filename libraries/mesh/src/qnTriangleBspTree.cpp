@@ -21,6 +21,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include <emmintrin.h>
 #include <omp.h>
 #include <sys/mman.h>
 
@@ -409,40 +410,87 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// Arrays of at least this many values select through brackets first.
-constexpr std::size_t kBracketValues = 65536;
+// Arrays of at least this many values select through buckets.
+constexpr std::size_t kBucketValues = 512;
+constexpr std::size_t kMaxBuckets = 1024;
+// Counts kept four ways, by place modulo 4: neighbouring values (the corners
+// of one triangle, the shared corners of the next) fall in one bucket often,
+// and one array would make each count wait for the last.
+constexpr std::size_t kCountWays = 4;
 
-// The value of the given rank in ascending order: the values between two
-// sample values bracketing the rank are copied out in one branch-free pass
-// and selected among. False when the brackets miss the rank; the values are
-// left as they were.
-bool SelectByBrackets(const float* values, std::size_t n, std::size_t rank, FloatBuffer& kept, float& value)
+// Per axis of a node: its values, and the counts of SelectByBuckets.
+struct BucketCounts
 {
-    constexpr std::size_t kSample = 1024;
-    constexpr std::size_t kMargin = 48; // three standard deviations of the sample rank
-    float sample[kSample];
-    const std::size_t stride = n / kSample;
-    for (std::size_t i = 0; i < kSample; ++i)
-        sample[i] = values[i * stride + stride / 2];
-    std::sort(sample, sample + kSample);
-    const std::size_t at = std::min(rank / stride, kSample - 1);
-    const float lo = sample[at > kMargin ? at - kMargin : 0];
-    const float hi = sample[std::min(at + kMargin, kSample - 1)];
-    float* out = kept.Reserve(n);
-    std::size_t below = 0;
-    std::size_t inside = 0;
-    for (std::size_t i = 0; i < n; ++i)
+    std::uint32_t counts[kCountWays * kMaxBuckets];
+};
+
+// The value of the given rank in ascending order among n values within
+// [low, high], high - low positive and finite: the values are counted into
+// buckets by (x - low) * scale, which rounding keeps monotone, and only those
+// of the bucket holding the rank are copied out and selected among. Of equal
+// values any one may come back (+0 or -0). The values are left as they were.
+float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, float low, float high,
+                      BucketCounts& counts, FloatBuffer& kept)
+{
+    std::size_t buckets = 64;
+    while (buckets < kMaxBuckets && buckets * 16 < n)
+        buckets *= 2;
+    const float scale = static_cast<float>(buckets) / (high - low);
+    const float last = static_cast<float>(buckets - 1);
+    // Four lanes and the scalar tail round alike: one IEEE operation each.
+    const __m128 low4 = _mm_set1_ps(low);
+    const __m128 scale4 = _mm_set1_ps(scale);
+    const __m128 last4 = _mm_set1_ps(last);
+    const auto bucketsOf = [&](const float* x)
+    { return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(x), low4), scale4), last4)); };
+    const auto bucketOf = [low, scale, last](float x)
+    { return static_cast<std::int32_t>(std::min((x - low) * scale, last)); };
+    std::uint32_t* c = counts.counts;
+    std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
+    std::uint32_t* const way[kCountWays] = {c, c + buckets, c + 2 * buckets, c + 3 * buckets};
+    const std::size_t whole = n & ~(kCountWays - 1);
+    alignas(16) std::int32_t lane[4];
+    for (std::size_t i = 0; i < whole; i += 4)
     {
-        const float x = values[i];
-        below += x < lo ? 1 : 0;
-        out[inside] = x;
-        inside += (x >= lo && x <= hi) ? 1 : 0;
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane), bucketsOf(values + i));
+        ++way[0][lane[0]];
+        ++way[1][lane[1]];
+        ++way[2][lane[2]];
+        ++way[3][lane[3]];
     }
-    if (rank < below || rank >= below + inside)
-        return false;
-    std::nth_element(out, out + (rank - below), out + inside);
-    value = out[rank - below];
-    return true;
+    for (std::size_t i = whole; i < n; ++i)
+        ++c[bucketOf(values[i])];
+    std::size_t below = 0;
+    std::uint32_t target = 0;
+    for (;; ++target)
+    {
+        std::size_t inside = 0;
+        for (std::size_t w = 0; w < kCountWays; ++w)
+            inside += c[w * buckets + target];
+        if (rank < below + inside || target + 1 == buckets)
+            break;
+        below += inside;
+    }
+    float* out = kept.Reserve(n);
+    std::size_t m = 0;
+    const __m128i target4 = _mm_set1_epi32(static_cast<std::int32_t>(target));
+    for (std::size_t i = 0; i < whole; i += 4)
+    {
+        int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bucketsOf(values + i), target4)));
+        while (hits != 0)
+        {
+            const int at = __builtin_ctz(static_cast<unsigned>(hits));
+            out[m++] = values[i + static_cast<std::size_t>(at)];
+            hits &= hits - 1;
+        }
+    }
+    for (std::size_t i = whole; i < n; ++i)
+    {
+        out[m] = values[i];
+        m += bucketOf(values[i]) == static_cast<std::int32_t>(target) ? 1 : 0;
+    }
+    std::nth_element(out, out + (rank - below), out + m);
+    return out[rank - below];
 }
 
 // Every node from the root, each before its subtrees, left before right.
@@ -484,7 +532,9 @@ struct qnTriangleBspTree::BuildScratch
     // Per triangle of the node, its lowest and highest corner on each axis.
     FloatBuffer lo[3];
     FloatBuffer hi[3];
-    FloatBuffer kept;
+    // Per axis, so that the three may be selected at once.
+    FloatBuffer kept[3];
+    std::unique_ptr<BucketCounts[]> counts{new BucketCounts[3]};
     std::vector<qnPoint3f> corners;
 };
 
@@ -588,32 +638,51 @@ float LargestMagnitude(const qnPoint3f* points, std::size_t count)
 // the limits.
 bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
 {
-    double mean[3] = {0.0, 0.0, 0.0};
-    for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t a = 0; a < 3; ++a)
-            mean[a] += points[i][a];
-    for (double& m : mean)
-        m /= static_cast<double>(count);
-    double covariance[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    double mx = 0.0;
+    double my = 0.0;
+    double mz = 0.0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double d[3] = {points[i].x - mean[0], points[i].y - mean[1], points[i].z - mean[2]};
-        for (std::size_t a = 0; a < 3; ++a)
-            for (std::size_t b = 0; b < 3; ++b)
-                covariance[a][b] += d[a] * d[b];
+        mx += points[i].x;
+        my += points[i].y;
+        mz += points[i].z;
     }
-    double largest = 0.0;
-    for (auto& row : covariance)
-        for (double& c : row)
-        {
-            c /= static_cast<double>(count);
-            largest = std::max(largest, std::fabs(c));
-        }
+    const double n = static_cast<double>(count);
+    mx /= n;
+    my /= n;
+    mz /= n;
+    // The covariance is symmetric to the bit (a product is the same either
+    // way round): its six distinct sums.
+    double xx = 0.0;
+    double xy = 0.0;
+    double xz = 0.0;
+    double yy = 0.0;
+    double yz = 0.0;
+    double zz = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double dx = points[i].x - mx;
+        const double dy = points[i].y - my;
+        const double dz = points[i].z - mz;
+        xx += dx * dx;
+        xy += dx * dy;
+        xz += dx * dz;
+        yy += dy * dy;
+        yz += dy * dz;
+        zz += dz * dz;
+    }
+    xx /= n;
+    xy /= n;
+    xz /= n;
+    yy /= n;
+    yz /= n;
+    zz /= n;
+    const double largest =
+        std::max({std::fabs(xx), std::fabs(xy), std::fabs(xz), std::fabs(yy), std::fabs(yz), std::fabs(zz)});
     if (largest < std::ldexp(1.0, -36))
         return true;
-    int thin = 0;
-    for (std::size_t a = 0; a < 3; ++a)
-        thin += covariance[a][a] < largest * std::ldexp(1.0, -40) ? 1 : 0;
+    const double thinBelow = largest * std::ldexp(1.0, -40);
+    const int thin = (xx < thinBelow ? 1 : 0) + (yy < thinBelow ? 1 : 0) + (zz < thinBelow ? 1 : 0);
     return thin >= 2;
 }
 
@@ -1025,13 +1094,19 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     float* v[3] = {scratch.values[0].Data(), scratch.values[1].Data(), scratch.values[2].Data()};
     float* lo[3] = {scratch.lo[0].Data(), scratch.lo[1].Data(), scratch.lo[2].Data()};
     float* hi[3] = {scratch.hi[0].Data(), scratch.hi[1].Data(), scratch.hi[2].Data()};
+    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     const auto put = [&](std::size_t a, std::size_t i, float c0, float c1, float c2)
     {
         v[a][3 * i] = c0;
         v[a][3 * i + 1] = c1;
         v[a][3 * i + 2] = c2;
-        lo[a][i] = std::min(std::min(c0, c1), c2);
-        hi[a][i] = std::max(std::max(c0, c1), c2);
+        const float l = std::min(std::min(c0, c1), c2);
+        const float h = std::max(std::max(c0, c1), c2);
+        lo[a][i] = l;
+        hi[a][i] = h;
+        low[a] = std::min(low[a], l);
+        high[a] = std::max(high[a], h);
     };
     for (std::size_t i = 0; i < k; ++i)
     {
@@ -1040,26 +1115,32 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         put(1, i, c[0].y, c[1].y, c[2].y);
         put(2, i, c[0].z, c[1].z, c[2].z);
     }
-    const auto select = [&](int a, FloatBuffer& kept)
+    const auto select = [&](int a)
     {
-        float* v = scratch.values[a].Data();
-        float value = 0.0f;
-        // A zero median: which of +0 and -0 is kept is std::nth_element's choice.
-        if (3 * k >= kBracketValues && SelectByBrackets(v, 3 * k, median, kept, value) && value != 0.0f)
+        float* values = v[a];
+        const float range = high[a] - low[a];
+        // A zero median: which of +0 and -0 is kept is std::nth_element's
+        // choice over the values in this order.
+        if (3 * k >= kBucketValues && range > 0.0f && range <= FLT_MAX &&
+            static_cast<float>(kMaxBuckets) / range <= FLT_MAX)
         {
-            medians[a] = value;
-            return;
+            const float value =
+                SelectByBuckets(values, 3 * k, median, low[a], high[a], scratch.counts[a], scratch.kept[a]);
+            if (value != 0.0f)
+            {
+                medians[a] = value;
+                return;
+            }
         }
-        std::nth_element(v, v + median, v + 3 * k);
-        medians[a] = v[median];
+        std::nth_element(values, values + median, values + 3 * k);
+        medians[a] = values[median];
     };
     if (k >= kParallelBuildRecords && scratch.spawns > 0)
     {
-        FloatBuffer kept[2];
-        std::future<void> done[2] = {Spawn([&] { select(0, kept[0]); }), Spawn([&] { select(1, kept[1]); })};
+        std::future<void> done[2] = {Spawn([&] { select(0); }), Spawn([&] { select(1); })};
         try
         {
-            select(2, scratch.kept);
+            select(2);
         }
         catch (...)
         {
@@ -1074,7 +1155,7 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         return;
     }
     for (int a = 0; a < 3; ++a)
-        select(a, scratch.kept);
+        select(a);
 }
 
 void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch)

@@ -65,7 +65,9 @@ enum class Layout
     Soup,       // triangles anywhere in a box
     Surface,    // a bumpy grid: many equal coordinates
     FlatAtZero, // a plane at z = +0 and -0: zero medians
-    Shuffled    // a grid whose tags come in a random order
+    Shuffled,   // a grid whose tags come in a random order
+    Clustered,  // nearly all corners in a speck, a few far out: one crowded bucket
+    Tiny        // corners about 1e-33 apart: no bucket scale in float
 };
 
 struct Input
@@ -79,13 +81,26 @@ Input MakeInput(Layout layout, int size, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     Input in;
-    if (layout == Layout::Soup)
+    if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny)
     {
         for (int t = 0; t < size; ++t)
         {
-            const qnPoint3f c(50.0f * unit(random), 20.0f * unit(random), 5.0f * unit(random));
+            qnPoint3f c(50.0f * unit(random), 20.0f * unit(random), 5.0f * unit(random));
+            float spread = 1.0f;
+            if (layout == Layout::Clustered)
+            {
+                const bool far = t % 97 == 0;
+                c = far ? c * 1e5f : c * 1e-3f;
+                spread = far ? 1.0f : 1e-3f;
+            }
+            else if (layout == Layout::Tiny)
+            {
+                c = c * 1e-33f;
+                spread = 1e-33f;
+            }
             for (int v = 0; v < 3; ++v)
-                in.store.points.emplace_back(c.x + unit(random), c.y + unit(random), c.z + unit(random));
+                in.store.points.emplace_back(c.x + spread * unit(random), c.y + spread * unit(random),
+                                             c.z + spread * unit(random));
             distTool::qnBspTriangle tri;
             tri.v0 = static_cast<std::uint32_t>(3 * t);
             tri.v1 = tri.v0 + 1;
@@ -156,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
                                            std::make_tuple(Layout::FlatAtZero, 70, 30, 12),
                                            std::make_tuple(Layout::FlatAtZero, 160, 100, 10),
                                            std::make_tuple(Layout::Shuffled, 90, 40, 100),
-                                           std::make_tuple(Layout::Soup, 7, 1, 5)));
+                                           std::make_tuple(Layout::Soup, 7, 1, 5),
+                                           std::make_tuple(Layout::Clustered, 12000, 30, 40),
+                                           std::make_tuple(Layout::Tiny, 3000, 20, 30)));
 
 // The calculator numbers equal positions once, +0 and -0 alike, in the order they come.
 TEST(DistToolMeshPoint, WeldsEqualPositionsInTheOrderTheyCome)
