@@ -7,6 +7,7 @@
 #include <misc/qnThreadParams.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -14,11 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <type_traits>
 
 #include <emmintrin.h>
@@ -73,7 +73,7 @@ struct FreeBlock
 template <typename T> using Block = std::unique_ptr<T[], FreeBlock>;
 
 // Values left as they are unless `zeroed`: every other use writes before it reads.
-template <typename T> Block<T> MakeBlock(std::size_t count, bool zeroed)
+template <typename T> Block<T> MakeBlock(std::size_t count, bool zeroed, bool mappable = true)
 {
     static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
                   "a block holds plain values");
@@ -82,7 +82,7 @@ template <typename T> Block<T> MakeBlock(std::size_t count, bool zeroed)
     if (count > (std::numeric_limits<std::size_t>::max() - 2 * kHugePage) / sizeof(T))
         throw std::bad_alloc();
     const std::size_t size = count * sizeof(T);
-    if (size < kMappedBlockBytes)
+    if (size < kMappedBlockBytes || !mappable)
     {
         void* block = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(size);
         if (block == nullptr)
@@ -324,67 +324,56 @@ struct qnTriangleBspTree::Node
 
 namespace
 {
-// Runs the work on a thread of its own when one can be had, else here; a
-// valid future must be waited for before what the work uses goes.
-template <typename Work> std::future<void> Spawn(const Work& work)
+// The first failure of work run on several OpenMP threads, kept to be
+// thrown once they all ended (an exception must not leave a region).
+class FirstFailure
 {
-    try
+public:
+    template <typename Work> void Run(const Work& work)
     {
-        return std::async(std::launch::async, work);
+        if (m_failed.load(std::memory_order_relaxed))
+            return;
+        try
+        {
+            work();
+        }
+        catch (...)
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_failure)
+                m_failure = std::current_exception();
+            m_failed.store(true, std::memory_order_relaxed);
+        }
     }
-    catch (const std::system_error&)
+    void Rethrow()
     {
-        work();
-        return std::future<void>();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
     }
-}
 
-// body(begin, end) over [0, count) cut into up to `parts` pieces, all but
-// the first on threads of their own; the first failure is thrown once all
-// pieces ended.
+private:
+    std::atomic<bool> m_failed{false};
+    std::mutex m_lock;
+    std::exception_ptr m_failure;
+};
+
+// body(begin, end) over [0, count) cut into one piece per thread of a team
+// of up to `parts`; the first failure is thrown once all pieces ended.
 template <typename Body> void RunInParts(std::size_t count, int parts, const Body& body)
 {
-    const std::size_t pieces =
-        std::max<std::size_t>(1, std::min<std::size_t>(count, static_cast<std::size_t>(parts)));
-    std::vector<std::future<void>> done;
-    done.reserve(pieces);
-    std::exception_ptr failure;
-    for (std::size_t p = 1; p < pieces; ++p)
+    if (parts <= 1 || count < 2)
     {
-        const std::size_t begin = count * p / pieces;
-        const std::size_t end = count * (p + 1) / pieces;
-        try
-        {
-            done.push_back(Spawn([&body, begin, end] { body(begin, end); }));
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
+        body(0, count);
+        return;
     }
-    try
+    FirstFailure failure;
+#pragma omp parallel num_threads(parts)
     {
-        body(0, count / pieces);
+        const std::size_t team = static_cast<std::size_t>(omp_get_num_threads());
+        const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+        failure.Run([&] { body(count * t / team, count * (t + 1) / team); });
     }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
-    for (std::future<void>& d : done)
-    {
-        try
-        {
-            if (d.valid())
-                d.get();
-        }
-        catch (...)
-        {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    failure.Rethrow();
 }
 
 // Floats left as they are when it grows: every use writes before it reads.
@@ -520,22 +509,35 @@ struct qnTriangleBspTree::BuildRecord
     std::int32_t tag;
 };
 
-// Buffers a chain of Split calls reuses.
+// Buffers of one thread, reused by every node it splits. A node holds them
+// only between its first pass and the hand-over to its children, where no
+// task starts on that thread.
 struct qnTriangleBspTree::BuildScratch
 {
-    const BuildRecord* records = nullptr;
-    const Sphere* spheres = nullptr;
-    // How many more times large nodes may hand work to threads of their own
-    // (each time doubling the threads at work).
-    int spawns = 0;
     FloatBuffer values[3];
     // Per triangle of the node, its lowest and highest corner on each axis.
     FloatBuffer lo[3];
     FloatBuffer hi[3];
-    // Per axis, so that the three may be selected at once.
-    FloatBuffer kept[3];
-    std::unique_ptr<BucketCounts[]> counts{new BucketCounts[3]};
+    FloatBuffer kept;
+    std::unique_ptr<BucketCounts> counts{new BucketCounts};
     std::vector<qnPoint3f> corners;
+};
+
+// What the tasks of one build share.
+struct qnTriangleBspTree::BuildContext
+{
+    const BuildRecord* records = nullptr;
+    const Sphere* spheres = nullptr;
+    std::int32_t maxHandles = 0;
+    // Subtrees of large nodes become OpenMP tasks of the build's team.
+    bool tasks = false;
+    std::vector<BuildScratch> scratch;
+    FirstFailure failure;
+
+    BuildScratch& OwnScratch()
+    {
+        return scratch[tasks ? static_cast<std::size_t>(omp_get_thread_num()) : 0];
+    }
 };
 
 // One cache line for the last result: each thread writes only its own.
@@ -904,18 +906,26 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<std::uint32_t>(i);
 
-    // The subtrees of large nodes are built on threads of their own, up to
-    // the configured count at once; waiting threads sleep.
+    // The subtrees of large nodes are tasks of a team of the configured
+    // count (none from inside an OpenMP region).
     std::exception_ptr failure;
     try
     {
-        BuildScratch scratch;
-        scratch.records = records.get();
-        scratch.spheres = spheres.get();
-        if (count >= kParallelBuildRecords && !omp_in_parallel())
-            while ((1 << scratch.spawns) < team)
-                ++scratch.spawns;
-        Split(root, items, maxHandles, maxDepth, scratch);
+        BuildContext context;
+        context.records = records.get();
+        context.spheres = spheres.get();
+        context.maxHandles = maxHandles;
+        context.tasks = count >= kParallelBuildRecords && team > 1 && !omp_in_parallel();
+        context.scratch.resize(context.tasks ? static_cast<std::size_t>(team) : 1);
+        if (context.tasks)
+        {
+#pragma omp parallel num_threads(team)
+#pragma omp single
+            context.failure.Run([&] { Split(root, items, maxDepth, context); });
+            context.failure.Rethrow();
+        }
+        else
+            Split(root, items, maxDepth, context);
     }
     catch (...)
     {
@@ -957,10 +967,12 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                      });
 }
 
-void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t maxHandles,
-                              std::int32_t budget, BuildScratch& scratch)
+void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget,
+                              BuildContext& context)
 {
-    const BuildRecord* records = scratch.records;
+    const BuildRecord* records = context.records;
+    const std::int32_t maxHandles = context.maxHandles;
+    BuildScratch& scratch = context.OwnScratch();
     const std::size_t k = items.size();
     bool leaf = budget <= 0 || k <= static_cast<std::size_t>(std::max<std::int32_t>(maxHandles, 0));
     std::size_t leftCount = 0;
@@ -1008,7 +1020,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
 
     if (leaf)
     {
-        MakeLeaf(node, items, scratch);
+        MakeLeaf(node, items, context, scratch);
         std::vector<std::uint32_t>().swap(items);
         return;
     }
@@ -1040,39 +1052,23 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     std::vector<std::uint32_t>().swap(items);
     leftItems.pop_back();
     rightItems.pop_back();
-    if (leftCount + rightCount >= kParallelBuildRecords && scratch.spawns > 0)
+    // The scratch is free again: the left subtree may start on this thread
+    // at the task's creation.
+    if (context.tasks && leftCount + rightCount >= kParallelBuildRecords)
     {
-        const int spawns = scratch.spawns - 1;
-        const Sphere* spheres = scratch.spheres;
-        std::future<void> leftDone = Spawn(
-            [&, spawns, spheres]
-            {
-                BuildScratch own;
-                own.records = records;
-                own.spheres = spheres;
-                own.spawns = spawns;
-                Split(left, leftItems, maxHandles, budget - 1, own);
-            });
-        scratch.spawns = spawns;
-        try
+        qnTriangleBspTree* self = this;
+        BuildContext* shared = &context;
+        auto* owned = new std::vector<std::uint32_t>(std::move(leftItems));
+#pragma omp task firstprivate(self, shared, owned, left, budget)
         {
-            Split(right, rightItems, maxHandles, budget - 1, scratch);
+            const std::unique_ptr<std::vector<std::uint32_t>> held(owned);
+            shared->failure.Run([&] { self->Split(left, *held, budget - 1, *shared); });
         }
-        catch (...)
-        {
-            scratch.spawns = spawns + 1;
-            if (leftDone.valid())
-                leftDone.wait();
-            throw;
-        }
-        scratch.spawns = spawns + 1;
-        // The left subtree's failure, if any, is thrown here.
-        if (leftDone.valid())
-            leftDone.get();
+        Split(right, rightItems, budget - 1, context);
         return;
     }
-    Split(left, leftItems, maxHandles, budget - 1, scratch);
-    Split(right, rightItems, maxHandles, budget - 1, scratch);
+    Split(left, leftItems, budget - 1, context);
+    Split(right, rightItems, budget - 1, context);
 }
 
 void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
@@ -1125,7 +1121,7 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
             static_cast<float>(kMaxBuckets) / range <= FLT_MAX)
         {
             const float value =
-                SelectByBuckets(values, 3 * k, median, low[a], high[a], scratch.counts[a], scratch.kept[a]);
+                SelectByBuckets(values, 3 * k, median, low[a], high[a], *scratch.counts, scratch.kept);
             if (value != 0.0f)
             {
                 medians[a] = value;
@@ -1135,30 +1131,12 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         std::nth_element(values, values + median, values + 3 * k);
         medians[a] = values[median];
     };
-    if (k >= kParallelBuildRecords && scratch.spawns > 0)
-    {
-        std::future<void> done[2] = {Spawn([&] { select(0); }), Spawn([&] { select(1); })};
-        try
-        {
-            select(2);
-        }
-        catch (...)
-        {
-            for (std::future<void>& d : done)
-                if (d.valid())
-                    d.wait();
-            throw;
-        }
-        for (std::future<void>& d : done)
-            if (d.valid())
-                d.get();
-        return;
-    }
     for (int a = 0; a < 3; ++a)
         select(a);
 }
 
-void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch)
+void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items,
+                                 const BuildContext& context, BuildScratch& scratch)
 {
     const std::size_t k = items.size();
     std::vector<qnPoint3f>& corners = scratch.corners;
@@ -1167,10 +1145,10 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
     node->spheres.reserve(k);
     for (const std::uint32_t item : items)
     {
-        const BuildRecord& r = scratch.records[item];
+        const BuildRecord& r = context.records[item];
         corners.insert(corners.end(), r.corner, r.corner + 3);
         node->tags.push_back(r.tag);
-        node->spheres.push_back(scratch.spheres[item]);
+        node->spheres.push_back(context.spheres[item]);
     }
     // Beyond the float bound: fitted in double, kept in tree units.
     // Within the bound every corner is finite: FitOrientedBox without its check.
