@@ -400,8 +400,11 @@ private:
 };
 
 // Arrays of at least this many values select through buckets.
-constexpr std::size_t kBucketValues = 512;
+constexpr std::size_t kBucketValues = 256;
 constexpr std::size_t kMaxBuckets = 1024;
+// From this many values on, a count of every eighth value places the median first.
+constexpr std::size_t kSampledValues = 65536;
+constexpr std::size_t kSampleStride = 8;
 // Counts kept four ways, by place modulo 4: neighbouring values (the corners
 // of one triangle, the shared corners of the next) fall in one bucket often,
 // and one array would make each count wait for the last.
@@ -434,10 +437,80 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     { return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(x), low4), scale4), last4)); };
     const auto bucketOf = [low, scale, last](float x)
     { return static_cast<std::int32_t>(std::min((x - low) * scale, last)); };
+    const std::size_t whole = n & ~std::size_t(3);
+    // The values in buckets first to last copied out, and the count of those below.
+    float* out = kept.Reserve(n);
+    const auto collect = [&](std::uint32_t first, std::uint32_t last, std::size_t& below)
+    {
+        static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const __m128i first4 = _mm_set1_epi32(static_cast<std::int32_t>(first));
+        const __m128i last4 = _mm_set1_epi32(static_cast<std::int32_t>(last));
+        std::size_t m = 0;
+        below = 0;
+        for (std::size_t i = 0; i < whole; i += 4)
+        {
+            const __m128i b = bucketsOf(values + i);
+            const __m128i under = _mm_cmpgt_epi32(first4, b);
+            const __m128i outside = _mm_or_si128(under, _mm_cmpgt_epi32(b, last4));
+            below += kBits[_mm_movemask_ps(_mm_castsi128_ps(under))];
+            int hits = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15;
+            while (hits != 0)
+            {
+                const int at = __builtin_ctz(static_cast<unsigned>(hits));
+                out[m++] = values[i + static_cast<std::size_t>(at)];
+                hits &= hits - 1;
+            }
+        }
+        for (std::size_t i = whole; i < n; ++i)
+        {
+            const std::int32_t b = bucketOf(values[i]);
+            below += b < static_cast<std::int32_t>(first) ? 1 : 0;
+            out[m] = values[i];
+            m += b >= static_cast<std::int32_t>(first) && b <= static_cast<std::int32_t>(last) ? 1 : 0;
+        }
+        return m;
+    };
+    // The bucket at the given rank of counts summed over the four ways.
     std::uint32_t* c = counts.counts;
+    const auto bucketAt = [&](std::size_t r, std::size_t& below)
+    {
+        below = 0;
+        std::uint32_t target = 0;
+        for (;; ++target)
+        {
+            std::size_t inside = 0;
+            for (std::size_t w = 0; w < kCountWays; ++w)
+                inside += c[w * buckets + target];
+            if (r < below + inside || target + 1 == buckets)
+                return target;
+            below += inside;
+        }
+    };
+
+    // Large arrays: the buckets of a window around the rank from a count of
+    // every eighth value; the whole count only when the window misses it.
+    if (n >= kSampledValues)
+    {
+        std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
+        std::size_t sampled = 0;
+        for (std::size_t i = 0; i < n; i += kSampleStride)
+            ++c[(sampled++ & 3) * buckets + static_cast<std::uint32_t>(bucketOf(values[i]))];
+        const std::size_t at = rank * sampled / n;
+        const std::size_t margin = 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(sampled))) + 8;
+        std::size_t skipped = 0;
+        const std::uint32_t first = bucketAt(at > margin ? at - margin : 0, skipped);
+        const std::uint32_t last = bucketAt(std::min(at + margin, sampled - 1), skipped);
+        std::size_t below = 0;
+        const std::size_t m = collect(first, last, below);
+        if (rank >= below && rank < below + m)
+        {
+            std::nth_element(out, out + (rank - below), out + m);
+            return out[rank - below];
+        }
+    }
+
     std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
     std::uint32_t* const way[kCountWays] = {c, c + buckets, c + 2 * buckets, c + 3 * buckets};
-    const std::size_t whole = n & ~(kCountWays - 1);
     alignas(16) std::int32_t lane[4];
     for (std::size_t i = 0; i < whole; i += 4)
     {
@@ -450,34 +523,9 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     for (std::size_t i = whole; i < n; ++i)
         ++c[bucketOf(values[i])];
     std::size_t below = 0;
-    std::uint32_t target = 0;
-    for (;; ++target)
-    {
-        std::size_t inside = 0;
-        for (std::size_t w = 0; w < kCountWays; ++w)
-            inside += c[w * buckets + target];
-        if (rank < below + inside || target + 1 == buckets)
-            break;
-        below += inside;
-    }
-    float* out = kept.Reserve(n);
-    std::size_t m = 0;
-    const __m128i target4 = _mm_set1_epi32(static_cast<std::int32_t>(target));
-    for (std::size_t i = 0; i < whole; i += 4)
-    {
-        int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bucketsOf(values + i), target4)));
-        while (hits != 0)
-        {
-            const int at = __builtin_ctz(static_cast<unsigned>(hits));
-            out[m++] = values[i + static_cast<std::size_t>(at)];
-            hits &= hits - 1;
-        }
-    }
-    for (std::size_t i = whole; i < n; ++i)
-    {
-        out[m] = values[i];
-        m += bucketOf(values[i]) == static_cast<std::int32_t>(target) ? 1 : 0;
-    }
+    const std::uint32_t target = bucketAt(rank, below);
+    std::size_t unused = 0;
+    const std::size_t m = collect(target, target, unused);
     std::nth_element(out, out + (rank - below), out + m);
     return out[rank - below];
 }

@@ -69,7 +69,8 @@ enum class Layout
     FlatAtZero, // a plane at z = +0 and -0: zero medians
     Shuffled,   // a grid whose tags come in a random order
     Clustered,  // nearly all corners in a speck, a few far out: one crowded bucket
-    Tiny        // corners about 1e-33 apart: no bucket scale in float
+    Tiny,       // corners about 1e-33 apart: no bucket scale in float
+    Striped     // every eighth corner far out on x: a sample of every eighth value misleads
 };
 
 struct Input
@@ -83,7 +84,8 @@ Input MakeInput(Layout layout, int size, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     Input in;
-    if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny)
+    if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny ||
+        layout == Layout::Striped)
     {
         for (int t = 0; t < size; ++t)
         {
@@ -101,8 +103,11 @@ Input MakeInput(Layout layout, int size, unsigned seed)
                 spread = 1e-33f;
             }
             for (int v = 0; v < 3; ++v)
-                in.store.points.emplace_back(c.x + spread * unit(random), c.y + spread * unit(random),
+            {
+                const float out = layout == Layout::Striped && (3 * t + v) % 8 == 0 ? 1000.0f : 0.0f;
+                in.store.points.emplace_back(c.x + out + spread * unit(random), c.y + spread * unit(random),
                                              c.z + spread * unit(random));
+            }
             distTool::qnBspTriangle tri;
             tri.v0 = static_cast<std::uint32_t>(3 * t);
             tri.v1 = tri.v0 + 1;
@@ -175,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
                                            std::make_tuple(Layout::Shuffled, 90, 40, 100),
                                            std::make_tuple(Layout::Soup, 7, 1, 5),
                                            std::make_tuple(Layout::Clustered, 12000, 30, 40),
-                                           std::make_tuple(Layout::Tiny, 3000, 20, 30)));
+                                           std::make_tuple(Layout::Tiny, 3000, 20, 30),
+                                           std::make_tuple(Layout::Soup, 30000, 100, 16),
+                                           std::make_tuple(Layout::Surface, 130, 100, 100),
+                                           std::make_tuple(Layout::Striped, 30000, 100, 16)));
 
 // The calculator numbers equal positions once, +0 and -0 alike, in the order they come.
 TEST(DistToolMeshPoint, WeldsEqualPositionsInTheOrderTheyCome)
