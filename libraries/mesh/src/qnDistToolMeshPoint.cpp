@@ -2,6 +2,7 @@
 
 #include "mesh/qnTMesh.h"
 
+#include "qnBuildThreads.h"
 #include "qnPositionNumbering.h"
 
 #include <misc/qnException.h>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+
+#include <omp.h>
 
 namespace distcalc
 {
@@ -204,7 +207,8 @@ bool WeldByClasses(const qnDistToolMeshPoint::MeshMap& meshes, qnBspTriangleStor
         offsets.push_back(base);
         base += entry.second->GetPoints().size();
     }
-    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    // The configured thread count; one inside an OpenMP region.
+    const int team = omp_in_parallel() ? 1 : std::max(1, misc::qnOpenMPParams::GetThreadCount());
     std::size_t first = 0;
     std::size_t mesh = 0;
     for (const auto& entry : meshes)
@@ -214,14 +218,18 @@ bool WeldByClasses(const qnDistToolMeshPoint::MeshMap& meshes, qnBspTriangleStor
         const std::size_t offset = offsets[mesh++];
         const std::uint32_t* numbered = corners.data() + 3 * first;
         std::uint8_t* keep = kept.data() + first;
-#pragma omp parallel for num_threads(team) schedule(static) if (n >= 16384 && team > 1)
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            const std::uint32_t* index = numbered + 3 * i;
-            const auto& t = triangles[static_cast<std::size_t>(i)];
-            keep[i] = index[0] != index[1] && index[1] != index[2] && index[0] != index[2] &&
-                      IsKept(all[offset + t.indices[0]], all[offset + t.indices[1]], all[offset + t.indices[2]]);
-        }
+        detail::RunInPieces(static_cast<std::size_t>(n), n >= 16384 ? team : 1, 4096,
+                            [&](std::size_t begin, std::size_t end)
+                            {
+                                for (std::size_t i = begin; i < end; ++i)
+                                {
+                                    const std::uint32_t* index = numbered + 3 * i;
+                                    const auto& t = triangles[i];
+                                    keep[i] = index[0] != index[1] && index[1] != index[2] && index[0] != index[2] &&
+                                              IsKept(all[offset + t.indices[0]], all[offset + t.indices[1]],
+                                                     all[offset + t.indices[2]]);
+                                }
+                            });
         first += triangles.size();
     }
 

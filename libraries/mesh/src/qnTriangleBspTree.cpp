@@ -1,5 +1,6 @@
 #include "mesh/qnTriangleBspTree.h"
 
+#include "qnBuildThreads.h"
 #include "qnThreadSlots.h"
 
 #include <cadcam/qnOrientedBoxFit.h>
@@ -7,7 +8,6 @@
 #include <misc/qnThreadParams.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -324,58 +323,6 @@ struct qnTriangleBspTree::Node
 
 namespace
 {
-// The first failure of work run on several OpenMP threads, kept to be
-// thrown once they all ended (an exception must not leave a region).
-class FirstFailure
-{
-public:
-    template <typename Work> void Run(const Work& work)
-    {
-        if (m_failed.load(std::memory_order_relaxed))
-            return;
-        try
-        {
-            work();
-        }
-        catch (...)
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            if (!m_failure)
-                m_failure = std::current_exception();
-            m_failed.store(true, std::memory_order_relaxed);
-        }
-    }
-    void Rethrow()
-    {
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-    }
-
-private:
-    std::atomic<bool> m_failed{false};
-    std::mutex m_lock;
-    std::exception_ptr m_failure;
-};
-
-// body(begin, end) over [0, count) cut into one piece per thread of a team
-// of up to `parts`; the first failure is thrown once all pieces ended.
-template <typename Body> void RunInParts(std::size_t count, int parts, const Body& body)
-{
-    if (parts <= 1 || count < 2)
-    {
-        body(0, count);
-        return;
-    }
-    FirstFailure failure;
-#pragma omp parallel num_threads(parts)
-    {
-        const std::size_t team = static_cast<std::size_t>(omp_get_num_threads());
-        const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-        failure.Run([&] { body(count * t / team, count * (t + 1) / team); });
-    }
-    failure.Rethrow();
-}
-
 // Floats left as they are when it grows: every use writes before it reads.
 // From the heap rather than mapped: each thread's buffers shrink down its
 // subtree, and the heap hands memory freed by the last build to the next
@@ -557,9 +504,7 @@ struct qnTriangleBspTree::BuildRecord
     std::int32_t tag;
 };
 
-// Buffers of one thread, reused by every node it splits. A node holds them
-// only between its first pass and the hand-over to its children, where no
-// task starts on that thread.
+// Buffers of one thread, reused by every node it splits.
 struct qnTriangleBspTree::BuildScratch
 {
     FloatBuffer values[3];
@@ -571,21 +516,24 @@ struct qnTriangleBspTree::BuildScratch
     std::vector<qnPoint3f> corners;
 };
 
-// What the tasks of one build share.
+// A subtree still to build.
+struct qnTriangleBspTree::BuildJob
+{
+    Node* node = nullptr;
+    std::vector<std::uint32_t> items;
+    std::int32_t budget = 0;
+};
+
+// What the threads of one build share.
 struct qnTriangleBspTree::BuildContext
 {
     const BuildRecord* records = nullptr;
     const Sphere* spheres = nullptr;
     std::int32_t maxHandles = 0;
-    // Subtrees of large nodes become OpenMP tasks of the build's team.
-    bool tasks = false;
+    // Subtrees of large nodes are handed to the build's team; none without one.
+    detail::qnJobTeam<BuildJob>* team = nullptr;
+    // One per thread of the team.
     std::vector<BuildScratch> scratch;
-    FirstFailure failure;
-
-    BuildScratch& OwnScratch()
-    {
-        return scratch[tasks ? static_cast<std::size_t>(omp_get_thread_num()) : 0];
-    }
 };
 
 // One cache line for the last result: each thread writes only its own.
@@ -862,18 +810,41 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     const std::vector<qnPoint3f>& points = m_store->points;
 
     // The largest magnitude chooses between the float search and the scaled double one.
+    // The configured thread count.
+    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    const std::size_t pending = m_pendingTags.size();
+    const std::size_t scanPieces = (pending + kParallelBuildRecords - 1) / kParallelBuildRecords;
+    std::vector<float> pieceLargest(std::max<std::size_t>(scanPieces, 1), 0.0f);
+    std::vector<std::uint8_t> pieceFinite(pieceLargest.size(), 1);
+    detail::RunInPieces(pending, pending >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+               kParallelBuildRecords,
+               [&](std::size_t begin, std::size_t end)
+               {
+                   float largest = 0.0f;
+                   bool finite = true;
+                   for (std::size_t i = begin; i < end; ++i)
+                   {
+                       const qnBspTriangle& t =
+                           triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
+                       for (const std::uint32_t v : {t.v0, t.v1, t.v2})
+                           for (std::size_t a = 0; a < 3; ++a)
+                           {
+                               const float magnitude = std::fabs(points[v][a]);
+                               finite &= magnitude <= FLT_MAX;
+                               largest = std::max(largest, magnitude);
+                           }
+                   }
+                   // One thread runs everything as one piece.
+                   const std::size_t at = begin / kParallelBuildRecords;
+                   pieceLargest[at] = std::max(pieceLargest[at], largest);
+                   pieceFinite[at] = pieceFinite[at] && finite;
+               });
     float largest = 0.0f;
     bool finite = true;
-    for (const std::int32_t tag : m_pendingTags)
+    for (std::size_t p = 0; p < pieceLargest.size(); ++p)
     {
-        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-        for (const std::uint32_t v : {t.v0, t.v1, t.v2})
-            for (std::size_t a = 0; a < 3; ++a)
-            {
-                const float magnitude = std::fabs(points[v][a]);
-                finite &= magnitude <= FLT_MAX;
-                largest = std::max(largest, magnitude);
-            }
+        largest = std::max(largest, pieceLargest[p]);
+        finite = finite && pieceFinite[p] != 0;
     }
     if (!finite)
     {
@@ -896,12 +867,10 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     // In record order: a leaf takes its triangles' spheres by record.
     Block<Sphere> spheres = MakeBlock<Sphere>(count, false);
     const double scale = std::ldexp(1.0, -m_shift);
-    // The library's configured thread count.
-    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
     // Computed in place of the pending list by many threads, then the
     // preparations put at the triangles' positions by one (a tag listed twice
     // writes twice alike).
-    RunInParts(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+    detail::RunInPieces(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
                [&](std::size_t begin, std::size_t end)
                {
                    for (std::size_t i = begin; i < end; ++i)
@@ -954,8 +923,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<std::uint32_t>(i);
 
-    // The subtrees of large nodes are tasks of a team of the configured
-    // count (none from inside an OpenMP region).
+    // The subtrees of large nodes are jobs of a team of the configured count
+    // (one thread inside an OpenMP region).
     std::exception_ptr failure;
     try
     {
@@ -963,17 +932,22 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
         context.records = records.get();
         context.spheres = spheres.get();
         context.maxHandles = maxHandles;
-        context.tasks = count >= kParallelBuildRecords && team > 1 && !omp_in_parallel();
-        context.scratch.resize(context.tasks ? static_cast<std::size_t>(team) : 1);
-        if (context.tasks)
+        const bool parallel = count >= kParallelBuildRecords && team > 1 && !omp_in_parallel();
+        context.scratch.resize(parallel ? static_cast<std::size_t>(team) : 1);
+        if (parallel)
         {
-#pragma omp parallel num_threads(team)
-#pragma omp single
-            context.failure.Run([&] { Split(root, items, maxDepth, context); });
-            context.failure.Rethrow();
+            detail::qnJobTeam<BuildJob> jobs;
+            context.team = &jobs;
+            BuildJob first;
+            first.node = root;
+            first.items = std::move(items);
+            first.budget = maxDepth;
+            jobs.RunAll(team, std::move(first),
+                        [this, &context](BuildJob& job, int worker)
+                        { Split(job.node, job.items, job.budget, context, static_cast<std::size_t>(worker)); });
         }
         else
-            Split(root, items, maxDepth, context);
+            Split(root, items, maxDepth, context, 0);
     }
     catch (...)
     {
@@ -1016,11 +990,11 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
 }
 
 void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget,
-                              BuildContext& context)
+                              BuildContext& context, std::size_t worker)
 {
     const BuildRecord* records = context.records;
     const std::int32_t maxHandles = context.maxHandles;
-    BuildScratch& scratch = context.OwnScratch();
+    BuildScratch& scratch = context.scratch[worker];
     const std::size_t k = items.size();
     bool leaf = budget <= 0 || k <= static_cast<std::size_t>(std::max<std::int32_t>(maxHandles, 0));
     std::size_t leftCount = 0;
@@ -1100,23 +1074,18 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     std::vector<std::uint32_t>().swap(items);
     leftItems.pop_back();
     rightItems.pop_back();
-    // The scratch is free again: the left subtree may start on this thread
-    // at the task's creation.
-    if (context.tasks && leftCount + rightCount >= kParallelBuildRecords)
+    if (context.team != nullptr && leftCount + rightCount >= kParallelBuildRecords)
     {
-        qnTriangleBspTree* self = this;
-        BuildContext* shared = &context;
-        auto* owned = new std::vector<std::uint32_t>(std::move(leftItems));
-#pragma omp task firstprivate(self, shared, owned, left, budget)
-        {
-            const std::unique_ptr<std::vector<std::uint32_t>> held(owned);
-            shared->failure.Run([&] { self->Split(left, *held, budget - 1, *shared); });
-        }
-        Split(right, rightItems, budget - 1, context);
+        BuildJob job;
+        job.node = left;
+        job.items = std::move(leftItems);
+        job.budget = budget - 1;
+        context.team->Hand(std::move(job));
+        Split(right, rightItems, budget - 1, context, worker);
         return;
     }
-    Split(left, leftItems, budget - 1, context);
-    Split(right, rightItems, budget - 1, context);
+    Split(left, leftItems, budget - 1, context, worker);
+    Split(right, rightItems, budget - 1, context, worker);
 }
 
 void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,

@@ -157,9 +157,11 @@ private:
     struct BuildRecord;
     struct BuildScratch;
     struct BuildContext;
+    struct BuildJob;
 
     void DeleteTree();
-    void Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget, BuildContext& context);
+    void Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget, BuildContext& context,
+               std::size_t worker);
     void MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, const BuildContext& context,
                   BuildScratch& scratch);
     // The median corner coordinate on each axis: of the 3 k values the one
