@@ -820,20 +820,35 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                kParallelBuildRecords,
                [&](std::size_t begin, std::size_t end)
                {
-                   float largest = 0.0f;
-                   bool finite = true;
+                   // The magnitudes' bits in nine running maxima that do not wait for one
+                   // another: for finite values their order is the magnitudes' order, and
+                   // infinities and NaNs lie above every finite value.
+                   std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+                   const auto bits = [](float value)
+                   {
+                       std::uint32_t b;
+                       std::memcpy(&b, &value, sizeof(b));
+                       return b & 0x7FFFFFFFu;
+                   };
                    for (std::size_t i = begin; i < end; ++i)
                    {
                        const qnBspTriangle& t =
                            triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
-                       for (const std::uint32_t v : {t.v0, t.v1, t.v2})
-                           for (std::size_t a = 0; a < 3; ++a)
-                           {
-                               const float magnitude = std::fabs(points[v][a]);
-                               finite &= magnitude <= FLT_MAX;
-                               largest = std::max(largest, magnitude);
-                           }
+                       const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
+                       for (std::size_t j = 0; j < 3; ++j)
+                       {
+                           most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
+                           most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
+                           most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
+                       }
                    }
+                   std::uint32_t top = 0;
+                   for (const std::uint32_t m : most)
+                       top = std::max(top, m);
+                   const bool finite = top < 0x7F800000u;
+                   float largest = 0.0f;
+                   if (finite)
+                       std::memcpy(&largest, &top, sizeof(largest));
                    // One thread runs everything as one piece.
                    const std::size_t at = begin / kParallelBuildRecords;
                    pieceLargest[at] = std::max(pieceLargest[at], largest);

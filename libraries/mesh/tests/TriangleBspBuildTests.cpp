@@ -346,4 +346,39 @@ TEST(DistToolMeshPoint, WeldsAndKeepsAsACornerByCornerWeld)
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].tags, tags);
 }
+
+// The build's magnitude scan: a corner that is not finite, on any corner and
+// axis, throws and leaves no tree; otherwise the largest magnitude (a
+// negative one included) sets the scale as the float bound requires.
+TEST(TriangleBspTree, ScanFindsEveryNonFiniteCornerAndTheLargestMagnitude)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float odd : {nan, inf, -inf, -3e30f, 5e8f, -1e3f})
+        for (int corner = 0; corner < 3; ++corner)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                SCOPED_TRACE(::testing::Message() << odd << " corner " << corner << " axis " << axis);
+                Input in = MakeInput(Layout::Soup, 20000, 3);
+                const std::size_t triangle = 12345;
+                const std::uint32_t v = corner == 0 ? in.store.triangles[triangle].v0
+                                                    : (corner == 1 ? in.store.triangles[triangle].v1
+                                                                   : in.store.triangles[triangle].v2);
+                in.store.points[v][static_cast<std::size_t>(axis)] = odd;
+                distTool::qnTriangleBspTree tree(&in.store);
+                tree.GetPendingTags() = in.tags;
+                if (!std::isfinite(odd))
+                {
+                    EXPECT_THROW(tree.Build(100, 16, true), std::invalid_argument);
+                    EXPECT_TRUE(tree.IsEmpty());
+                    continue;
+                }
+                tree.Build(100, 16, true);
+                const bool wide = std::fabs(odd) > distTool::kFloatSearchBound;
+                EXPECT_EQ(tree.SearchesInDouble(), wide);
+                int exponent = 0;
+                std::frexp(std::fabs(odd), &exponent);
+                EXPECT_EQ(tree.GetScaleExponent(), wide ? exponent - 28 : 0);
+            }
+}
 } // namespace
