@@ -4,6 +4,8 @@
 #include <mesh/qnDistToolMeshPoint.h>
 #include <mesh/qnTMesh.h>
 
+// Lets the binary run under valgrind, whose rounding the check refuses.
+#define CGAL_DISABLE_ROUNDING_MATH_CHECK
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/AABB_triangle_primitive.h>
@@ -114,4 +116,19 @@ void BM_TreeBuildAgainstCGAL(benchmark::State& state)
         });
 }
 BENCHMARK(BM_TreeBuildAgainstCGAL)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Our build alone, for instruction counts and for timing with the thread
+// count of the parameter store.
+void BM_TreeBuild(benchmark::State& state)
+{
+    const Setup& setup = Shared();
+    distTool::qnDistToolMeshPoint::MeshMap meshes;
+    meshes[0] = &setup.mesh;
+    for (auto _ : state)
+    {
+        distTool::qnDistToolMeshPoint ours(meshes, 100, static_cast<int>(state.range(0)), true);
+        benchmark::DoNotOptimize(ours.GetNumberOfTriangles());
+    }
+}
+BENCHMARK(BM_TreeBuild)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,15 +2,20 @@
 
 #include "mesh/qnTMesh.h"
 
+#include "qnBuildThreads.h"
 #include "qnPositionNumbering.h"
 
 #include <misc/qnException.h>
 #include <misc/qnRangeException.h>
+#include <misc/qnThreadParams.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <new>
 #include <stdexcept>
+
+#include <omp.h>
 
 namespace distcalc
 {
@@ -67,7 +72,191 @@ std::uint64_t TriangleNumberOf(std::int32_t tag)
     // The position bits with bit 31 kept, sign-extended.
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(tag & kTagPositionMask));
 }
+
+// Numbers every mesh point's position class: the same value for points of
+// equal position (+0 and -0 alike), kNotANumber for one with a coordinate
+// that is not a number, since it equals none. The slots of the upcoming
+// points are fetched ahead: the table is larger than the caches.
+constexpr std::uint32_t kNotANumber = 0xFFFFFFFFu;
+
+std::uint64_t PositionHash(const qnPoint3f& p)
+{
+    using Numbering = cadcam::detail::qnPositionNumbering;
+    std::uint64_t h = (static_cast<std::uint64_t>(Numbering::FoldedBits(p.x)) << 32 | Numbering::FoldedBits(p.y)) *
+                      0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) + Numbering::FoldedBits(p.z) * 0xC2B2AE3D27D4EB4Full;
+    h *= 0x165667B19E3779F9ull;
+    return h ^ (h >> 32);
+}
+
+void ClassifyPositions(const qnPoint3f* points, std::size_t count, std::vector<std::uint32_t>& classes)
+{
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    constexpr std::size_t kAhead = 16;
+    std::size_t size = 1024;
+    while (size < 2 * count)
+        size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, kEmpty);
+    classes.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count)
+            __builtin_prefetch(&slots[PositionHash(points[i + kAhead]) & mask]);
+        const qnPoint3f& p = points[i];
+        if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
+        {
+            classes[i] = kNotANumber;
+            continue;
+        }
+        std::size_t slot = PositionHash(p) & mask;
+        for (;;)
+        {
+            const std::uint32_t held = slots[slot];
+            if (held == kEmpty)
+            {
+                slots[slot] = static_cast<std::uint32_t>(i);
+                classes[i] = static_cast<std::uint32_t>(i);
+                break;
+            }
+            const qnPoint3f& q = points[held];
+            if (q.x == p.x && q.y == p.y && q.z == p.z)
+            {
+                classes[i] = held;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+    }
+}
+
+[[noreturn]] void ThrowTooManyTriangles()
+{
+    throw misc::qnException(0, misc::MakeErrorMessage("distTool::qnDistToolMeshPoint::qnDistToolMeshPoint",
+                                                      misc::qnstring(L"More triangles than a triangle tag can number")));
+}
+
+// The weld of the meshes, the keep test and the tags when every corner names
+// a point of its mesh (false, with nothing changed, otherwise): each position
+// class numbered at its first corner, as one corner-by-corner weld numbers them.
+bool WeldByClasses(const qnDistToolMeshPoint::MeshMap& meshes, qnBspTriangleStore& store,
+                   std::vector<std::int32_t>& tags)
+{
+    std::size_t pointTotal = 0;
+    std::size_t triangleTotal = 0;
+    for (const auto& entry : meshes)
+    {
+        const cadcam::qnContainerMeshF& mesh = *entry.second;
+        const std::size_t points = mesh.GetPoints().size();
+        for (const auto& t : mesh.GetTriangles())
+            if (t.indices[0] >= points || t.indices[1] >= points || t.indices[2] >= points)
+                return false;
+        pointTotal += points;
+        triangleTotal += mesh.GetNumberOfTriangles();
+    }
+    if (pointTotal >= kNotANumber)
+        return false;
+    std::vector<qnPoint3f> joined;
+    const qnPoint3f* all = nullptr;
+    if (meshes.size() == 1)
+        all = meshes.begin()->second->GetPoints().data();
+    else
+    {
+        joined.reserve(pointTotal);
+        for (const auto& entry : meshes)
+            joined.insert(joined.end(), entry.second->GetPoints().begin(), entry.second->GetPoints().end());
+        all = joined.data();
+    }
+    std::vector<std::uint32_t> classes;
+    ClassifyPositions(all, pointTotal, classes);
+
+    constexpr std::uint32_t kUnnumbered = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> numbers(pointTotal, kUnnumbered);
+    std::vector<std::uint32_t> corners(3 * triangleTotal);
+    std::vector<qnPoint3f>& welded = store.points;
+    std::size_t base = 0;
+    std::size_t c = 0;
+    for (const auto& entry : meshes)
+    {
+        for (const auto& t : entry.second->GetTriangles())
+            for (const std::uint32_t point : t.indices)
+            {
+                const std::size_t g = base + point;
+                const std::uint32_t cls = classes[g];
+                std::uint32_t number;
+                if (cls == kNotANumber || numbers[cls] == kUnnumbered)
+                {
+                    number = static_cast<std::uint32_t>(welded.size());
+                    welded.push_back(all[g]);
+                    if (cls != kNotANumber)
+                        numbers[cls] = number;
+                }
+                else
+                    number = numbers[cls];
+                corners[c++] = number;
+            }
+        base += entry.second->GetPoints().size();
+    }
+
+    // The keep test reads the meshes' own corners.
+    std::vector<std::uint8_t> kept(triangleTotal);
+    std::vector<std::size_t> offsets;
+    base = 0;
+    for (const auto& entry : meshes)
+    {
+        offsets.push_back(base);
+        base += entry.second->GetPoints().size();
+    }
+    // The configured thread count; one inside an OpenMP region.
+    const int team = omp_in_parallel() ? 1 : std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    std::size_t first = 0;
+    std::size_t mesh = 0;
+    for (const auto& entry : meshes)
+    {
+        const auto& triangles = entry.second->GetTriangles();
+        const std::int64_t n = static_cast<std::int64_t>(triangles.size());
+        const std::size_t offset = offsets[mesh++];
+        const std::uint32_t* numbered = corners.data() + 3 * first;
+        std::uint8_t* keep = kept.data() + first;
+        detail::RunInPieces(static_cast<std::size_t>(n), n >= 16384 ? team : 1, 4096,
+                            [&](std::size_t begin, std::size_t end)
+                            {
+                                for (std::size_t i = begin; i < end; ++i)
+                                {
+                                    const std::uint32_t* index = numbered + 3 * i;
+                                    const auto& t = triangles[i];
+                                    keep[i] = index[0] != index[1] && index[1] != index[2] && index[0] != index[2] &&
+                                              IsKept(all[offset + t.indices[0]], all[offset + t.indices[1]],
+                                                     all[offset + t.indices[2]]);
+                                }
+                            });
+        first += triangles.size();
+    }
+
+    first = 0;
+    for (const auto& entry : meshes)
+    {
+        const std::int32_t keyBits = (entry.first & 63) << 25;
+        const std::size_t n = entry.second->GetNumberOfTriangles();
+        for (std::size_t i = first; i < first + n; ++i)
+        {
+            if (!kept[i])
+                continue;
+            if (store.triangles.size() >= kMaxStoreTriangles)
+                ThrowTooManyTriangles();
+            qnBspTriangle t;
+            t.v0 = corners[3 * i];
+            t.v1 = corners[3 * i + 1];
+            t.v2 = corners[3 * i + 2];
+            tags.push_back(static_cast<std::int32_t>(store.triangles.size()) | keyBits);
+            store.triangles.push_back(t);
+        }
+        first += n;
+    }
+    return true;
+}
 } // namespace
+
 
 qnDistToolMeshPoint::qnDistToolMeshPoint(const MeshMap& meshes, std::int32_t maxHandles,
                                          std::int32_t maxDepth, bool perThreadLeafHistories)
@@ -92,10 +281,17 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
     std::size_t total = 0;
     for (const auto& entry : meshes)
         total += entry.second->GetNumberOfTriangles();
-    cadcam::detail::qnPositionNumbering welder(m_store.points, total);
     m_store.triangles.reserve(total);
     tags.reserve(total);
+    if (!WeldByClasses(meshes, m_store, tags))
+        WeldCornerByCorner(meshes);
+    BuildTree(maxHandles, maxDepth, perThread);
+}
 
+void qnDistToolMeshPoint::WeldCornerByCorner(const MeshMap& meshes)
+{
+    std::vector<std::int32_t>& tags = m_tree->GetPendingTags();
+    cadcam::detail::qnPositionNumbering welder(m_store.points, m_store.triangles.capacity());
     // Per mesh point, the number its position got at its first corner: the
     // welder sees each point once. A point with a coordinate that is not a
     // number is welded at every corner, since it equals none.
@@ -140,10 +336,7 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
             if (!IsKept(corner[0], corner[1], corner[2]))
                 continue;
             if (m_store.triangles.size() >= kMaxStoreTriangles)
-                throw misc::qnException(
-                    0,
-                    misc::MakeErrorMessage("distTool::qnDistToolMeshPoint::qnDistToolMeshPoint",
-                                           misc::qnstring(L"More triangles than a triangle tag can number")));
+                ThrowTooManyTriangles();
             qnBspTriangle t;
             t.v0 = index[0];
             t.v1 = index[1];
@@ -153,7 +346,10 @@ void qnDistToolMeshPoint::Construct(const MeshMap& meshes, std::int32_t maxHandl
         for (std::size_t n = first; n < m_store.triangles.size(); ++n)
             tags.push_back(static_cast<std::int32_t>(n) | keyBits);
     }
+}
 
+void qnDistToolMeshPoint::BuildTree(std::int32_t maxHandles, std::int32_t maxDepth, bool perThread)
+{
     try
     {
         m_tree->Build(maxHandles, maxDepth, perThread);

@@ -1,5 +1,6 @@
 #include "mesh/qnTriangleBspTree.h"
 
+#include "qnBuildThreads.h"
 #include "qnThreadSlots.h"
 
 #include <cadcam/qnOrientedBoxFit.h>
@@ -14,13 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <type_traits>
 
+#include <emmintrin.h>
 #include <omp.h>
 #include <sys/mman.h>
 
@@ -72,7 +72,7 @@ struct FreeBlock
 template <typename T> using Block = std::unique_ptr<T[], FreeBlock>;
 
 // Values left as they are unless `zeroed`: every other use writes before it reads.
-template <typename T> Block<T> MakeBlock(std::size_t count, bool zeroed)
+template <typename T> Block<T> MakeBlock(std::size_t count, bool zeroed, bool mappable = true)
 {
     static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
                   "a block holds plain values");
@@ -81,7 +81,7 @@ template <typename T> Block<T> MakeBlock(std::size_t count, bool zeroed)
     if (count > (std::numeric_limits<std::size_t>::max() - 2 * kHugePage) / sizeof(T))
         throw std::bad_alloc();
     const std::size_t size = count * sizeof(T);
-    if (size < kMappedBlockBytes)
+    if (size < kMappedBlockBytes || !mappable)
     {
         void* block = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(size);
         if (block == nullptr)
@@ -323,69 +323,6 @@ struct qnTriangleBspTree::Node
 
 namespace
 {
-// Runs the work on a thread of its own when one can be had, else here; a
-// valid future must be waited for before what the work uses goes.
-template <typename Work> std::future<void> Spawn(const Work& work)
-{
-    try
-    {
-        return std::async(std::launch::async, work);
-    }
-    catch (const std::system_error&)
-    {
-        work();
-        return std::future<void>();
-    }
-}
-
-// body(begin, end) over [0, count) cut into up to `parts` pieces, all but
-// the first on threads of their own; the first failure is thrown once all
-// pieces ended.
-template <typename Body> void RunInParts(std::size_t count, int parts, const Body& body)
-{
-    const std::size_t pieces =
-        std::max<std::size_t>(1, std::min<std::size_t>(count, static_cast<std::size_t>(parts)));
-    std::vector<std::future<void>> done;
-    done.reserve(pieces);
-    std::exception_ptr failure;
-    for (std::size_t p = 1; p < pieces; ++p)
-    {
-        const std::size_t begin = count * p / pieces;
-        const std::size_t end = count * (p + 1) / pieces;
-        try
-        {
-            done.push_back(Spawn([&body, begin, end] { body(begin, end); }));
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
-    }
-    try
-    {
-        body(0, count / pieces);
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-    }
-    for (std::future<void>& d : done)
-    {
-        try
-        {
-            if (d.valid())
-                d.get();
-        }
-        catch (...)
-        {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 // Floats left as they are when it grows: every use writes before it reads.
 // From the heap rather than mapped: each thread's buffers shrink down its
 // subtree, and the heap hands memory freed by the last build to the next
@@ -409,40 +346,135 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// Arrays of at least this many values select through brackets first.
-constexpr std::size_t kBracketValues = 65536;
+// Arrays of at least this many values select through buckets.
+constexpr std::size_t kBucketValues = 256;
+constexpr std::size_t kMaxBuckets = 1024;
+// From this many values on, a count of every eighth value places the median first.
+constexpr std::size_t kSampledValues = 65536;
+constexpr std::size_t kSampleStride = 8;
+// Counts kept four ways, by place modulo 4: neighbouring values (the corners
+// of one triangle, the shared corners of the next) fall in one bucket often,
+// and one array would make each count wait for the last.
+constexpr std::size_t kCountWays = 4;
 
-// The value of the given rank in ascending order: the values between two
-// sample values bracketing the rank are copied out in one branch-free pass
-// and selected among. False when the brackets miss the rank; the values are
-// left as they were.
-bool SelectByBrackets(const float* values, std::size_t n, std::size_t rank, FloatBuffer& kept, float& value)
+// Per axis of a node: its values, and the counts of SelectByBuckets.
+struct BucketCounts
 {
-    constexpr std::size_t kSample = 1024;
-    constexpr std::size_t kMargin = 48; // three standard deviations of the sample rank
-    float sample[kSample];
-    const std::size_t stride = n / kSample;
-    for (std::size_t i = 0; i < kSample; ++i)
-        sample[i] = values[i * stride + stride / 2];
-    std::sort(sample, sample + kSample);
-    const std::size_t at = std::min(rank / stride, kSample - 1);
-    const float lo = sample[at > kMargin ? at - kMargin : 0];
-    const float hi = sample[std::min(at + kMargin, kSample - 1)];
+    std::uint32_t counts[kCountWays * kMaxBuckets];
+};
+
+// The value of the given rank in ascending order among n values within
+// [low, high], high - low positive and finite: the values are counted into
+// buckets by (x - low) * scale, which rounding keeps monotone, and only those
+// of the bucket holding the rank are copied out and selected among. Of equal
+// values any one may come back (+0 or -0). The values are left as they were.
+float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, float low, float high,
+                      BucketCounts& counts, FloatBuffer& kept)
+{
+    std::size_t buckets = 64;
+    while (buckets < kMaxBuckets && buckets * 16 < n)
+        buckets *= 2;
+    const float scale = static_cast<float>(buckets) / (high - low);
+    const float last = static_cast<float>(buckets - 1);
+    // Four lanes and the scalar tail round alike: one IEEE operation each.
+    const __m128 low4 = _mm_set1_ps(low);
+    const __m128 scale4 = _mm_set1_ps(scale);
+    const __m128 last4 = _mm_set1_ps(last);
+    const auto bucketsOf = [&](const float* x)
+    { return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(x), low4), scale4), last4)); };
+    const auto bucketOf = [low, scale, last](float x)
+    { return static_cast<std::int32_t>(std::min((x - low) * scale, last)); };
+    const std::size_t whole = n & ~std::size_t(3);
+    // The values in buckets first to last copied out, and the count of those below.
     float* out = kept.Reserve(n);
-    std::size_t below = 0;
-    std::size_t inside = 0;
-    for (std::size_t i = 0; i < n; ++i)
+    const auto collect = [&](std::uint32_t first, std::uint32_t last, std::size_t& below)
     {
-        const float x = values[i];
-        below += x < lo ? 1 : 0;
-        out[inside] = x;
-        inside += (x >= lo && x <= hi) ? 1 : 0;
+        static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const __m128i first4 = _mm_set1_epi32(static_cast<std::int32_t>(first));
+        const __m128i last4 = _mm_set1_epi32(static_cast<std::int32_t>(last));
+        std::size_t m = 0;
+        below = 0;
+        for (std::size_t i = 0; i < whole; i += 4)
+        {
+            const __m128i b = bucketsOf(values + i);
+            const __m128i under = _mm_cmpgt_epi32(first4, b);
+            const __m128i outside = _mm_or_si128(under, _mm_cmpgt_epi32(b, last4));
+            below += kBits[_mm_movemask_ps(_mm_castsi128_ps(under))];
+            int hits = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15;
+            while (hits != 0)
+            {
+                const int at = __builtin_ctz(static_cast<unsigned>(hits));
+                out[m++] = values[i + static_cast<std::size_t>(at)];
+                hits &= hits - 1;
+            }
+        }
+        for (std::size_t i = whole; i < n; ++i)
+        {
+            const std::int32_t b = bucketOf(values[i]);
+            below += b < static_cast<std::int32_t>(first) ? 1 : 0;
+            out[m] = values[i];
+            m += b >= static_cast<std::int32_t>(first) && b <= static_cast<std::int32_t>(last) ? 1 : 0;
+        }
+        return m;
+    };
+    // The bucket at the given rank of counts summed over the four ways.
+    std::uint32_t* c = counts.counts;
+    const auto bucketAt = [&](std::size_t r, std::size_t& below)
+    {
+        below = 0;
+        std::uint32_t target = 0;
+        for (;; ++target)
+        {
+            std::size_t inside = 0;
+            for (std::size_t w = 0; w < kCountWays; ++w)
+                inside += c[w * buckets + target];
+            if (r < below + inside || target + 1 == buckets)
+                return target;
+            below += inside;
+        }
+    };
+
+    // Large arrays: the buckets of a window around the rank from a count of
+    // every eighth value; the whole count only when the window misses it.
+    if (n >= kSampledValues)
+    {
+        std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
+        std::size_t sampled = 0;
+        for (std::size_t i = 0; i < n; i += kSampleStride)
+            ++c[(sampled++ & 3) * buckets + static_cast<std::uint32_t>(bucketOf(values[i]))];
+        const std::size_t at = rank * sampled / n;
+        const std::size_t margin = 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(sampled))) + 8;
+        std::size_t skipped = 0;
+        const std::uint32_t first = bucketAt(at > margin ? at - margin : 0, skipped);
+        const std::uint32_t last = bucketAt(std::min(at + margin, sampled - 1), skipped);
+        std::size_t below = 0;
+        const std::size_t m = collect(first, last, below);
+        if (rank >= below && rank < below + m)
+        {
+            std::nth_element(out, out + (rank - below), out + m);
+            return out[rank - below];
+        }
     }
-    if (rank < below || rank >= below + inside)
-        return false;
-    std::nth_element(out, out + (rank - below), out + inside);
-    value = out[rank - below];
-    return true;
+
+    std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
+    std::uint32_t* const way[kCountWays] = {c, c + buckets, c + 2 * buckets, c + 3 * buckets};
+    alignas(16) std::int32_t lane[4];
+    for (std::size_t i = 0; i < whole; i += 4)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane), bucketsOf(values + i));
+        ++way[0][lane[0]];
+        ++way[1][lane[1]];
+        ++way[2][lane[2]];
+        ++way[3][lane[3]];
+    }
+    for (std::size_t i = whole; i < n; ++i)
+        ++c[bucketOf(values[i])];
+    std::size_t below = 0;
+    const std::uint32_t target = bucketAt(rank, below);
+    std::size_t unused = 0;
+    const std::size_t m = collect(target, target, unused);
+    std::nth_element(out, out + (rank - below), out + m);
+    return out[rank - below];
 }
 
 // Every node from the root, each before its subtrees, left before right.
@@ -472,20 +504,36 @@ struct qnTriangleBspTree::BuildRecord
     std::int32_t tag;
 };
 
-// Buffers a chain of Split calls reuses.
+// Buffers of one thread, reused by every node it splits.
 struct qnTriangleBspTree::BuildScratch
 {
-    const BuildRecord* records = nullptr;
-    const Sphere* spheres = nullptr;
-    // How many more times large nodes may hand work to threads of their own
-    // (each time doubling the threads at work).
-    int spawns = 0;
     FloatBuffer values[3];
     // Per triangle of the node, its lowest and highest corner on each axis.
     FloatBuffer lo[3];
     FloatBuffer hi[3];
     FloatBuffer kept;
+    std::unique_ptr<BucketCounts> counts{new BucketCounts};
     std::vector<qnPoint3f> corners;
+};
+
+// A subtree still to build.
+struct qnTriangleBspTree::BuildJob
+{
+    Node* node = nullptr;
+    std::vector<std::uint32_t> items;
+    std::int32_t budget = 0;
+};
+
+// What the threads of one build share.
+struct qnTriangleBspTree::BuildContext
+{
+    const BuildRecord* records = nullptr;
+    const Sphere* spheres = nullptr;
+    std::int32_t maxHandles = 0;
+    // Subtrees of large nodes are handed to the build's team; none without one.
+    detail::qnJobTeam<BuildJob>* team = nullptr;
+    // One per thread of the team.
+    std::vector<BuildScratch> scratch;
 };
 
 // One cache line for the last result: each thread writes only its own.
@@ -588,32 +636,51 @@ float LargestMagnitude(const qnPoint3f* points, std::size_t count)
 // the limits.
 bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
 {
-    double mean[3] = {0.0, 0.0, 0.0};
-    for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t a = 0; a < 3; ++a)
-            mean[a] += points[i][a];
-    for (double& m : mean)
-        m /= static_cast<double>(count);
-    double covariance[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    double mx = 0.0;
+    double my = 0.0;
+    double mz = 0.0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double d[3] = {points[i].x - mean[0], points[i].y - mean[1], points[i].z - mean[2]};
-        for (std::size_t a = 0; a < 3; ++a)
-            for (std::size_t b = 0; b < 3; ++b)
-                covariance[a][b] += d[a] * d[b];
+        mx += points[i].x;
+        my += points[i].y;
+        mz += points[i].z;
     }
-    double largest = 0.0;
-    for (auto& row : covariance)
-        for (double& c : row)
-        {
-            c /= static_cast<double>(count);
-            largest = std::max(largest, std::fabs(c));
-        }
+    const double n = static_cast<double>(count);
+    mx /= n;
+    my /= n;
+    mz /= n;
+    // The covariance is symmetric to the bit (a product is the same either
+    // way round): its six distinct sums.
+    double xx = 0.0;
+    double xy = 0.0;
+    double xz = 0.0;
+    double yy = 0.0;
+    double yz = 0.0;
+    double zz = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double dx = points[i].x - mx;
+        const double dy = points[i].y - my;
+        const double dz = points[i].z - mz;
+        xx += dx * dx;
+        xy += dx * dy;
+        xz += dx * dz;
+        yy += dy * dy;
+        yz += dy * dz;
+        zz += dz * dz;
+    }
+    xx /= n;
+    xy /= n;
+    xz /= n;
+    yy /= n;
+    yz /= n;
+    zz /= n;
+    const double largest =
+        std::max({std::fabs(xx), std::fabs(xy), std::fabs(xz), std::fabs(yy), std::fabs(yz), std::fabs(zz)});
     if (largest < std::ldexp(1.0, -36))
         return true;
-    int thin = 0;
-    for (std::size_t a = 0; a < 3; ++a)
-        thin += covariance[a][a] < largest * std::ldexp(1.0, -40) ? 1 : 0;
+    const double thinBelow = largest * std::ldexp(1.0, -40);
+    const int thin = (xx < thinBelow ? 1 : 0) + (yy < thinBelow ? 1 : 0) + (zz < thinBelow ? 1 : 0);
     return thin >= 2;
 }
 
@@ -743,18 +810,56 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     const std::vector<qnPoint3f>& points = m_store->points;
 
     // The largest magnitude chooses between the float search and the scaled double one.
+    // The configured thread count.
+    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    const std::size_t pending = m_pendingTags.size();
+    const std::size_t scanPieces = (pending + kParallelBuildRecords - 1) / kParallelBuildRecords;
+    std::vector<float> pieceLargest(std::max<std::size_t>(scanPieces, 1), 0.0f);
+    std::vector<std::uint8_t> pieceFinite(pieceLargest.size(), 1);
+    detail::RunInPieces(pending, pending >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+               kParallelBuildRecords,
+               [&](std::size_t begin, std::size_t end)
+               {
+                   // The magnitudes' bits in nine running maxima that do not wait for one
+                   // another: for finite values their order is the magnitudes' order, and
+                   // infinities and NaNs lie above every finite value.
+                   std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+                   const auto bits = [](float value)
+                   {
+                       std::uint32_t b;
+                       std::memcpy(&b, &value, sizeof(b));
+                       return b & 0x7FFFFFFFu;
+                   };
+                   for (std::size_t i = begin; i < end; ++i)
+                   {
+                       const qnBspTriangle& t =
+                           triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
+                       const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
+                       for (std::size_t j = 0; j < 3; ++j)
+                       {
+                           most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
+                           most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
+                           most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
+                       }
+                   }
+                   std::uint32_t top = 0;
+                   for (const std::uint32_t m : most)
+                       top = std::max(top, m);
+                   const bool finite = top < 0x7F800000u;
+                   float largest = 0.0f;
+                   if (finite)
+                       std::memcpy(&largest, &top, sizeof(largest));
+                   // One thread runs everything as one piece.
+                   const std::size_t at = begin / kParallelBuildRecords;
+                   pieceLargest[at] = std::max(pieceLargest[at], largest);
+                   pieceFinite[at] = pieceFinite[at] && finite;
+               });
     float largest = 0.0f;
     bool finite = true;
-    for (const std::int32_t tag : m_pendingTags)
+    for (std::size_t p = 0; p < pieceLargest.size(); ++p)
     {
-        const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-        for (const std::uint32_t v : {t.v0, t.v1, t.v2})
-            for (std::size_t a = 0; a < 3; ++a)
-            {
-                const float magnitude = std::fabs(points[v][a]);
-                finite &= magnitude <= FLT_MAX;
-                largest = std::max(largest, magnitude);
-            }
+        largest = std::max(largest, pieceLargest[p]);
+        finite = finite && pieceFinite[p] != 0;
     }
     if (!finite)
     {
@@ -777,12 +882,10 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     // In record order: a leaf takes its triangles' spheres by record.
     Block<Sphere> spheres = MakeBlock<Sphere>(count, false);
     const double scale = std::ldexp(1.0, -m_shift);
-    // The library's configured thread count.
-    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
     // Computed in place of the pending list by many threads, then the
     // preparations put at the triangles' positions by one (a tag listed twice
     // writes twice alike).
-    RunInParts(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+    detail::RunInPieces(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
                [&](std::size_t begin, std::size_t end)
                {
                    for (std::size_t i = begin; i < end; ++i)
@@ -835,18 +938,31 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<std::uint32_t>(i);
 
-    // The subtrees of large nodes are built on threads of their own, up to
-    // the configured count at once; waiting threads sleep.
+    // The subtrees of large nodes are jobs of a team of the configured count
+    // (one thread inside an OpenMP region).
     std::exception_ptr failure;
     try
     {
-        BuildScratch scratch;
-        scratch.records = records.get();
-        scratch.spheres = spheres.get();
-        if (count >= kParallelBuildRecords && !omp_in_parallel())
-            while ((1 << scratch.spawns) < team)
-                ++scratch.spawns;
-        Split(root, items, maxHandles, maxDepth, scratch);
+        BuildContext context;
+        context.records = records.get();
+        context.spheres = spheres.get();
+        context.maxHandles = maxHandles;
+        const bool parallel = count >= kParallelBuildRecords && team > 1 && !omp_in_parallel();
+        context.scratch.resize(parallel ? static_cast<std::size_t>(team) : 1);
+        if (parallel)
+        {
+            detail::qnJobTeam<BuildJob> jobs;
+            context.team = &jobs;
+            BuildJob first;
+            first.node = root;
+            first.items = std::move(items);
+            first.budget = maxDepth;
+            jobs.RunAll(team, std::move(first),
+                        [this, &context](BuildJob& job, int worker)
+                        { Split(job.node, job.items, job.budget, context, static_cast<std::size_t>(worker)); });
+        }
+        else
+            Split(root, items, maxDepth, context, 0);
     }
     catch (...)
     {
@@ -888,10 +1004,12 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                      });
 }
 
-void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t maxHandles,
-                              std::int32_t budget, BuildScratch& scratch)
+void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget,
+                              BuildContext& context, std::size_t worker)
 {
-    const BuildRecord* records = scratch.records;
+    const BuildRecord* records = context.records;
+    const std::int32_t maxHandles = context.maxHandles;
+    BuildScratch& scratch = context.scratch[worker];
     const std::size_t k = items.size();
     bool leaf = budget <= 0 || k <= static_cast<std::size_t>(std::max<std::int32_t>(maxHandles, 0));
     std::size_t leftCount = 0;
@@ -939,7 +1057,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
 
     if (leaf)
     {
-        MakeLeaf(node, items, scratch);
+        MakeLeaf(node, items, context, scratch);
         std::vector<std::uint32_t>().swap(items);
         return;
     }
@@ -971,39 +1089,18 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     std::vector<std::uint32_t>().swap(items);
     leftItems.pop_back();
     rightItems.pop_back();
-    if (leftCount + rightCount >= kParallelBuildRecords && scratch.spawns > 0)
+    if (context.team != nullptr && leftCount + rightCount >= kParallelBuildRecords)
     {
-        const int spawns = scratch.spawns - 1;
-        const Sphere* spheres = scratch.spheres;
-        std::future<void> leftDone = Spawn(
-            [&, spawns, spheres]
-            {
-                BuildScratch own;
-                own.records = records;
-                own.spheres = spheres;
-                own.spawns = spawns;
-                Split(left, leftItems, maxHandles, budget - 1, own);
-            });
-        scratch.spawns = spawns;
-        try
-        {
-            Split(right, rightItems, maxHandles, budget - 1, scratch);
-        }
-        catch (...)
-        {
-            scratch.spawns = spawns + 1;
-            if (leftDone.valid())
-                leftDone.wait();
-            throw;
-        }
-        scratch.spawns = spawns + 1;
-        // The left subtree's failure, if any, is thrown here.
-        if (leftDone.valid())
-            leftDone.get();
+        BuildJob job;
+        job.node = left;
+        job.items = std::move(leftItems);
+        job.budget = budget - 1;
+        context.team->Hand(std::move(job));
+        Split(right, rightItems, budget - 1, context, worker);
         return;
     }
-    Split(left, leftItems, maxHandles, budget - 1, scratch);
-    Split(right, rightItems, maxHandles, budget - 1, scratch);
+    Split(left, leftItems, budget - 1, context, worker);
+    Split(right, rightItems, budget - 1, context, worker);
 }
 
 void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
@@ -1025,13 +1122,19 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     float* v[3] = {scratch.values[0].Data(), scratch.values[1].Data(), scratch.values[2].Data()};
     float* lo[3] = {scratch.lo[0].Data(), scratch.lo[1].Data(), scratch.lo[2].Data()};
     float* hi[3] = {scratch.hi[0].Data(), scratch.hi[1].Data(), scratch.hi[2].Data()};
+    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     const auto put = [&](std::size_t a, std::size_t i, float c0, float c1, float c2)
     {
         v[a][3 * i] = c0;
         v[a][3 * i + 1] = c1;
         v[a][3 * i + 2] = c2;
-        lo[a][i] = std::min(std::min(c0, c1), c2);
-        hi[a][i] = std::max(std::max(c0, c1), c2);
+        const float l = std::min(std::min(c0, c1), c2);
+        const float h = std::max(std::max(c0, c1), c2);
+        lo[a][i] = l;
+        hi[a][i] = h;
+        low[a] = std::min(low[a], l);
+        high[a] = std::max(high[a], h);
     };
     for (std::size_t i = 0; i < k; ++i)
     {
@@ -1040,44 +1143,32 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         put(1, i, c[0].y, c[1].y, c[2].y);
         put(2, i, c[0].z, c[1].z, c[2].z);
     }
-    const auto select = [&](int a, FloatBuffer& kept)
+    const auto select = [&](int a)
     {
-        float* v = scratch.values[a].Data();
-        float value = 0.0f;
-        // A zero median: which of +0 and -0 is kept is std::nth_element's choice.
-        if (3 * k >= kBracketValues && SelectByBrackets(v, 3 * k, median, kept, value) && value != 0.0f)
+        float* values = v[a];
+        const float range = high[a] - low[a];
+        // A zero median: which of +0 and -0 is kept is std::nth_element's
+        // choice over the values in this order.
+        if (3 * k >= kBucketValues && range > 0.0f && range <= FLT_MAX &&
+            static_cast<float>(kMaxBuckets) / range <= FLT_MAX)
         {
-            medians[a] = value;
-            return;
+            const float value =
+                SelectByBuckets(values, 3 * k, median, low[a], high[a], *scratch.counts, scratch.kept);
+            if (value != 0.0f)
+            {
+                medians[a] = value;
+                return;
+            }
         }
-        std::nth_element(v, v + median, v + 3 * k);
-        medians[a] = v[median];
+        std::nth_element(values, values + median, values + 3 * k);
+        medians[a] = values[median];
     };
-    if (k >= kParallelBuildRecords && scratch.spawns > 0)
-    {
-        FloatBuffer kept[2];
-        std::future<void> done[2] = {Spawn([&] { select(0, kept[0]); }), Spawn([&] { select(1, kept[1]); })};
-        try
-        {
-            select(2, scratch.kept);
-        }
-        catch (...)
-        {
-            for (std::future<void>& d : done)
-                if (d.valid())
-                    d.wait();
-            throw;
-        }
-        for (std::future<void>& d : done)
-            if (d.valid())
-                d.get();
-        return;
-    }
     for (int a = 0; a < 3; ++a)
-        select(a, scratch.kept);
+        select(a);
 }
 
-void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch)
+void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items,
+                                 const BuildContext& context, BuildScratch& scratch)
 {
     const std::size_t k = items.size();
     std::vector<qnPoint3f>& corners = scratch.corners;
@@ -1086,10 +1177,10 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
     node->spheres.reserve(k);
     for (const std::uint32_t item : items)
     {
-        const BuildRecord& r = scratch.records[item];
+        const BuildRecord& r = context.records[item];
         corners.insert(corners.end(), r.corner, r.corner + 3);
         node->tags.push_back(r.tag);
-        node->spheres.push_back(scratch.spheres[item]);
+        node->spheres.push_back(context.spheres[item]);
     }
     // Beyond the float bound: fitted in double, kept in tree units.
     // Within the bound every corner is finite: FitOrientedBox without its check.

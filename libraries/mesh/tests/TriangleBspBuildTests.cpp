@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -65,7 +67,10 @@ enum class Layout
     Soup,       // triangles anywhere in a box
     Surface,    // a bumpy grid: many equal coordinates
     FlatAtZero, // a plane at z = +0 and -0: zero medians
-    Shuffled    // a grid whose tags come in a random order
+    Shuffled,   // a grid whose tags come in a random order
+    Clustered,  // nearly all corners in a speck, a few far out: one crowded bucket
+    Tiny,       // corners about 1e-33 apart: no bucket scale in float
+    Striped     // every eighth corner far out on x: a sample of every eighth value misleads
 };
 
 struct Input
@@ -79,13 +84,30 @@ Input MakeInput(Layout layout, int size, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     Input in;
-    if (layout == Layout::Soup)
+    if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny ||
+        layout == Layout::Striped)
     {
         for (int t = 0; t < size; ++t)
         {
-            const qnPoint3f c(50.0f * unit(random), 20.0f * unit(random), 5.0f * unit(random));
+            qnPoint3f c(50.0f * unit(random), 20.0f * unit(random), 5.0f * unit(random));
+            float spread = 1.0f;
+            if (layout == Layout::Clustered)
+            {
+                const bool far = t % 97 == 0;
+                c = far ? c * 1e5f : c * 1e-3f;
+                spread = far ? 1.0f : 1e-3f;
+            }
+            else if (layout == Layout::Tiny)
+            {
+                c = c * 1e-33f;
+                spread = 1e-33f;
+            }
             for (int v = 0; v < 3; ++v)
-                in.store.points.emplace_back(c.x + unit(random), c.y + unit(random), c.z + unit(random));
+            {
+                const float out = layout == Layout::Striped && (3 * t + v) % 8 == 0 ? 1000.0f : 0.0f;
+                in.store.points.emplace_back(c.x + out + spread * unit(random), c.y + spread * unit(random),
+                                             c.z + spread * unit(random));
+            }
             distTool::qnBspTriangle tri;
             tri.v0 = static_cast<std::uint32_t>(3 * t);
             tri.v1 = tri.v0 + 1;
@@ -156,7 +178,12 @@ INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
                                            std::make_tuple(Layout::FlatAtZero, 70, 30, 12),
                                            std::make_tuple(Layout::FlatAtZero, 160, 100, 10),
                                            std::make_tuple(Layout::Shuffled, 90, 40, 100),
-                                           std::make_tuple(Layout::Soup, 7, 1, 5)));
+                                           std::make_tuple(Layout::Soup, 7, 1, 5),
+                                           std::make_tuple(Layout::Clustered, 12000, 30, 40),
+                                           std::make_tuple(Layout::Tiny, 3000, 20, 30),
+                                           std::make_tuple(Layout::Soup, 30000, 100, 16),
+                                           std::make_tuple(Layout::Surface, 130, 100, 100),
+                                           std::make_tuple(Layout::Striped, 30000, 100, 16)));
 
 // The calculator numbers equal positions once, +0 and -0 alike, in the order they come.
 TEST(DistToolMeshPoint, WeldsEqualPositionsInTheOrderTheyCome)
@@ -222,5 +249,136 @@ TEST(DistToolMeshPoint, WeldsSharedPointsAsEveryCornerAlone)
     meshes[0] = &mesh;
     distTool::qnDistToolMeshPoint calc(meshes, 50, 30, false);
     EXPECT_EQ(calc.GetNumberOfPoints(), distinct.size() + notNumbers);
+}
+
+// Several meshes on a coarse lattice (many shared positions, +0 and -0, points
+// that are not numbers, repeated and collinear corners), large enough for the
+// parallel keep test: the store holds the positions in first-corner order,
+// each class once with its first corner's bits, and the kept triangles with
+// their tags in mesh and triangle order.
+TEST(DistToolMeshPoint, WeldsAndKeepsAsACornerByCornerWeld)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> step(-3, 3);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::map<std::int32_t, cadcam::qnTMeshF> meshes;
+    for (const std::int32_t key : {70, 1, 5})
+    {
+        cadcam::qnTMeshF::PointVector points;
+        const int pointCount = key == 1 ? 40 : 3000;
+        for (int v = 0; v < pointCount; ++v)
+        {
+            const auto coordinate = [&]
+            {
+                const int s = step(random);
+                return s == 0 && pick(random) < 50 ? -0.0f : 0.5f * static_cast<float>(s);
+            };
+            qnPoint3f p(coordinate(), coordinate(), coordinate());
+            if (pick(random) == 0)
+                p.y = nan;
+            points.push_back(p);
+        }
+        cadcam::qnTMeshF::TriangleVector triangles;
+        std::uniform_int_distribution<std::uint32_t> corner(0, static_cast<std::uint32_t>(pointCount - 1));
+        const int triangleCount = key == 1 ? 30 : 20000;
+        for (int t = 0; t < triangleCount; ++t)
+        {
+            const std::uint32_t a = corner(random);
+            const std::uint32_t b = pick(random) < 3 ? a : corner(random);
+            triangles.emplace_back(a, b, corner(random), qnPoint3f());
+        }
+        meshes.emplace(key, cadcam::qnTMeshF(points, triangles, measures::qnUnitsFactory::Millimeters));
+    }
+
+    // The oracle: one map over all meshes, keyed by the position with +0 for -0.
+    std::vector<qnPoint3f> points;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    std::vector<std::int32_t> tags;
+    std::map<std::tuple<float, float, float>, std::uint32_t> numbers;
+    for (const auto& [key, mesh] : meshes)
+        for (const auto& t : mesh.GetTriangles())
+        {
+            std::array<std::uint32_t, 3> index{};
+            std::array<qnPoint3f, 3> c;
+            for (int j = 0; j < 3; ++j)
+            {
+                c[j] = mesh.GetPoints()[t.indices[j]];
+                const qnPoint3f& p = c[j];
+                const auto position = std::make_tuple(p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
+                const bool notNumber = std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
+                const auto found = numbers.find(position);
+                if (notNumber || found == numbers.end())
+                {
+                    index[j] = static_cast<std::uint32_t>(points.size());
+                    points.push_back(p);
+                    if (!notNumber)
+                        numbers.emplace(position, index[j]);
+                }
+                else
+                    index[j] = found->second;
+            }
+            // The lattice keeps every triangle of distinct, finite, non-collinear corners.
+            const auto d = [](const qnPoint3f& p) { return cadcam::qnTPoint3d<double>(p.x, p.y, p.z); };
+            const bool finite = std::isfinite(c[0].y) && std::isfinite(c[1].y) && std::isfinite(c[2].y);
+            const double area = finite ? (d(c[1]) - d(c[0])).Cross(d(c[2]) - d(c[0])).GetLength() : 0.0;
+            if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2] || !(area > 0.01))
+                continue;
+            tags.push_back(static_cast<std::int32_t>(triangles.size()) | ((key & 63) << 25));
+            triangles.push_back(index);
+        }
+
+    distTool::qnDistToolMeshPoint::MeshMap map;
+    for (const auto& [key, mesh] : meshes)
+        map[key] = &mesh;
+    distTool::qnDistToolMeshPoint calc(map, 1 << 30, 30, false);
+    const distTool::qnBspTriangleStore& store = calc.GetStore();
+    ASSERT_EQ(store.points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        ASSERT_EQ(std::memcmp(&store.points[i], &points[i], sizeof(qnPoint3f)), 0) << "point " << i;
+    ASSERT_EQ(store.triangles.size(), triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+    {
+        const distTool::qnBspTriangle& t = store.triangles[i];
+        ASSERT_EQ((std::array<std::uint32_t, 3>{t.v0, t.v1, t.v2}), triangles[i]) << "triangle " << i;
+    }
+    const std::vector<View> nodes = calc.GetTree().ViewNodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].tags, tags);
+}
+
+// The build's magnitude scan: a corner that is not finite, on any corner and
+// axis, throws and leaves no tree; otherwise the largest magnitude (a
+// negative one included) sets the scale as the float bound requires.
+TEST(TriangleBspTree, ScanFindsEveryNonFiniteCornerAndTheLargestMagnitude)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float odd : {nan, inf, -inf, -3e30f, 5e8f, -1e3f})
+        for (int corner = 0; corner < 3; ++corner)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                SCOPED_TRACE(::testing::Message() << odd << " corner " << corner << " axis " << axis);
+                Input in = MakeInput(Layout::Soup, 20000, 3);
+                const std::size_t triangle = 12345;
+                const std::uint32_t v = corner == 0 ? in.store.triangles[triangle].v0
+                                                    : (corner == 1 ? in.store.triangles[triangle].v1
+                                                                   : in.store.triangles[triangle].v2);
+                in.store.points[v][static_cast<std::size_t>(axis)] = odd;
+                distTool::qnTriangleBspTree tree(&in.store);
+                tree.GetPendingTags() = in.tags;
+                if (!std::isfinite(odd))
+                {
+                    EXPECT_THROW(tree.Build(100, 16, true), std::invalid_argument);
+                    EXPECT_TRUE(tree.IsEmpty());
+                    continue;
+                }
+                tree.Build(100, 16, true);
+                const bool wide = std::fabs(odd) > distTool::kFloatSearchBound;
+                EXPECT_EQ(tree.SearchesInDouble(), wide);
+                int exponent = 0;
+                std::frexp(std::fabs(odd), &exponent);
+                EXPECT_EQ(tree.GetScaleExponent(), wide ? exponent - 28 : 0);
+            }
 }
 } // namespace

@@ -81,9 +81,13 @@ public:
     std::size_t GetNumberOfPoints() const { return m_store.points.size(); }
     std::size_t GetNumberOfTriangles() const { return m_store.triangles.size(); }
     const qnTriangleBspTree& GetTree() const { return *m_tree; }
+    const qnBspTriangleStore& GetStore() const { return m_store; }
 
 private:
     void Construct(const MeshMap& meshes, std::int32_t maxHandles, std::int32_t maxDepth, bool perThread);
+    // The weld for meshes with corners that name no point of their mesh.
+    void WeldCornerByCorner(const MeshMap& meshes);
+    void BuildTree(std::int32_t maxHandles, std::int32_t maxDepth, bool perThread);
 };
 
 // Two cache proxies over point-to-mesh calculators of one mesh each (100

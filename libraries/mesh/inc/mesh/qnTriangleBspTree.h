@@ -156,11 +156,14 @@ private:
     // Per triangle of a node during Build: its tag, extent and corners.
     struct BuildRecord;
     struct BuildScratch;
+    struct BuildContext;
+    struct BuildJob;
 
     void DeleteTree();
-    void Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t maxHandles, std::int32_t budget,
-               BuildScratch& scratch);
-    void MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, BuildScratch& scratch);
+    void Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget, BuildContext& context,
+               std::size_t worker);
+    void MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, const BuildContext& context,
+                  BuildScratch& scratch);
     // The median corner coordinate on each axis: of the 3 k values the one
     // at place 3 k / 2 in ascending order.
     static void SelectCornerMedians(const BuildRecord* records, const std::vector<std::uint32_t>& items,
