@@ -11,6 +11,7 @@
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
 #include "intersection/BoxTreeWalk.h"
+#include "intersection/GeometryKinds.h"
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
@@ -214,9 +215,11 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
         const qn2dGeometry<T>& g = *m_uniqueGeometries[i];
         records.push_back(detail::MakeGeometry<P<Record>, Record>(m_uniqueGeometries[i], i));
         m_scale = std::max(m_scale, GetGeometryScale(g));
-        m_pieceFacts.push_back(PieceFacts{&g, dynamic_cast<const qn2dLine<T>*>(&g),
-                                          dynamic_cast<const qn2dArc<T>*>(&g), qnGeometryUtils::IsArc(g),
-                                          g.GetStartPoint(), g.GetEndPoint()});
+        const qn2dLine<T>* line = nullptr;
+        const qn2dArc<T>* arc = nullptr;
+        detail::CastToLineOrArc(g, line, arc);
+        m_pieceFacts.push_back(
+            PieceFacts{&g, line, arc, qnGeometryUtils::IsArc(g), g.GetStartPoint(), g.GetEndPoint()});
         const qn2dBoundingBox<double>& box = g.GetBoundingBox();
         m_finitePieceBoxes = m_finitePieceBoxes && std::isfinite(box.min.x) && std::isfinite(box.min.y) &&
                              std::isfinite(box.max.x) && std::isfinite(box.max.y) && box.min.x <= box.max.x &&
