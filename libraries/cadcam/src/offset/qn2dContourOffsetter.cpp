@@ -275,7 +275,7 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
     graph.Init(cutPoints, pieces, tolerance);
     if (!AllBoxesSpannedByEndPoints(pieces))
         ThrowOffsetter("MakeContourGraph", kBadInput);
-    const RayCrossingStrips rays(pieces);
+    const RayCrossingStrips<boost::shared_ptr> rays(pieces);
     for (const SharedGeometry& piece : pieces)
     {
         const qnTPoint2d<double> s = piece->GetStartPoint();
@@ -498,12 +498,16 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
     }
     if (!AllBoxesSpannedByEndPoints(pieces))
         ThrowOffsetter("FilterGeometries", kBadInput);
-    const qnBoundingBoxesTree<qn2dGeometry<double>, misc::qnAutoPointer> tree(pieces);
+    // The right-ray counts of the point location in the input's tree, over strips.
+    const RayCrossingStrips<misc::qnAutoPointer> rays(pieces);
     // Dropped in place: the kept members stay in order, with no list rebuilt.
     for (auto it = contour.begin(); it != contour.end();)
     {
         const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(**it, 0.5);
-        const std::int32_t location = qnIsInside<double>::GetPointLocation(middle, tree, 1e-12);
+        std::uint64_t crossings = 0;
+        std::uint64_t boundary = 0;
+        rays.Count(middle, 1e-12, crossings, boundary);
+        const std::int32_t location = boundary != 0 ? 2 : (crossings % 2 == 1 ? 1 : 0);
         if ((location == 1 && keepInside) || (location == 0 && !keepInside))
             ++it;
         else
