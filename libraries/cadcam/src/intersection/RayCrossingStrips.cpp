@@ -39,13 +39,21 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
     }
     double top = m_boxes[0].max.y;
     m_bottom = m_boxes[0].min.y;
+    double heights = 0.0;
     for (const Box& box : m_boxes)
     {
         m_bottom = std::min(m_bottom, box.min.y);
         top = std::max(top, box.max.y);
+        heights += box.max.y - box.min.y;
     }
     const double span = top - m_bottom;
-    m_strips = std::max<std::size_t>(1, std::min<std::size_t>(n, 4096));
+    // Strips about a quarter of the mean box height: much thinner ones would hold the same boxes
+    // many times over.
+    const double wanted = span / (0.25 * heights / static_cast<double>(n));
+    const double most = static_cast<double>(std::min<std::size_t>(n, 4096));
+    m_strips =
+        wanted >= 1.0 && wanted < most ? static_cast<std::size_t>(wanted) : static_cast<std::size_t>(most);
+    m_strips = std::max<std::size_t>(1, m_strips);
     m_height = span / static_cast<double>(m_strips);
     if (!(m_height > 0.0) || !std::isfinite(m_height))
         m_strips = 1;
