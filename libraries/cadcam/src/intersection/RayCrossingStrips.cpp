@@ -11,7 +11,6 @@ namespace cadcam
 namespace
 {
 using Box = qn2dBoundingBox<double>;
-using Tree = qnBoundingBoxesTree<qn2dGeometry<double>, boost::shared_ptr>;
 
 bool IsFinite(const Box& box)
 {
@@ -20,7 +19,8 @@ bool IsFinite(const Box& box)
 }
 } // namespace
 
-RayCrossingStrips::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
+template <template <typename> class P>
+RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
 {
     const std::size_t n = pieces.size();
     m_boxes.reserve(n);
@@ -34,18 +34,26 @@ RayCrossingStrips::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
     }
     if (!finite)
     {
-        m_tree.reset(new Tree(pieces));
+        m_tree.reset(new qnBoundingBoxesTree<qn2dGeometry<double>, P>(pieces));
         return;
     }
     double top = m_boxes[0].max.y;
     m_bottom = m_boxes[0].min.y;
+    double heights = 0.0;
     for (const Box& box : m_boxes)
     {
         m_bottom = std::min(m_bottom, box.min.y);
         top = std::max(top, box.max.y);
+        heights += box.max.y - box.min.y;
     }
     const double span = top - m_bottom;
-    m_strips = std::max<std::size_t>(1, std::min<std::size_t>(n, 4096));
+    // Strips about a quarter of the mean box height: much thinner ones would hold the same boxes
+    // many times over.
+    const double wanted = span / (0.25 * heights / static_cast<double>(n));
+    const double most = static_cast<double>(std::min<std::size_t>(n, 4096));
+    m_strips =
+        wanted >= 1.0 && wanted < most ? static_cast<std::size_t>(wanted) : static_cast<std::size_t>(most);
+    m_strips = std::max<std::size_t>(1, m_strips);
     m_height = span / static_cast<double>(m_strips);
     if (!(m_height > 0.0) || !std::isfinite(m_height))
         m_strips = 1;
@@ -66,10 +74,10 @@ RayCrossingStrips::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
             m_stripItems[fill[s]++] = k;
 }
 
-RayCrossingStrips::~RayCrossingStrips() = default;
+template <template <typename> class P> RayCrossingStrips<P>::~RayCrossingStrips() = default;
 
 // Grows with y, so that a box reaches the strips between those of its bottom and top.
-std::size_t RayCrossingStrips::StripOf(double y) const
+template <template <typename> class P> std::size_t RayCrossingStrips<P>::StripOf(double y) const
 {
     if (m_strips == 1)
         return 0;
@@ -79,9 +87,11 @@ std::size_t RayCrossingStrips::StripOf(double y) const
     return s >= static_cast<double>(m_strips - 1) ? m_strips - 1 : static_cast<std::size_t>(s);
 }
 
-void RayCrossingStrips::Count(const qnTPoint2d<double>& point, double tolerance, std::uint64_t& crossings,
-                              std::uint64_t& boundary) const
+template <template <typename> class P>
+void RayCrossingStrips<P>::Count(const qnTPoint2d<double>& point, double tolerance, std::uint64_t& crossings,
+                                 std::uint64_t& boundary) const
 {
+    using Tree = qnBoundingBoxesTree<qn2dGeometry<double>, P>;
     if (m_tree)
     {
         qnIsInside<double>::CountRightRayIntersection(point, *m_tree, tolerance, crossings, boundary);
@@ -112,4 +122,7 @@ void RayCrossingStrips::Count(const qnTPoint2d<double>& point, double tolerance,
             checker.Process(*m_pieces[k], m_facts[k]);
         }
 }
+
+template class RayCrossingStrips<boost::shared_ptr>;
+template class RayCrossingStrips<misc::qnAutoPointer>;
 } // namespace cadcam

@@ -8,6 +8,7 @@
 #include "cadcam/qnRightRayIntersection.h"
 
 #include <boost/shared_ptr.hpp>
+#include <misc/qnAutoPointer.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +17,10 @@
 
 namespace cadcam
 {
-class RayCrossingStrips
+template <template <typename> class P> class RayCrossingStrips
 {
 public:
-    using Pieces = std::vector<boost::shared_ptr<qn2dGeometry<double>>>;
+    using Pieces = std::vector<P<qn2dGeometry<double>>>;
 
     // Keeps a reference to the pieces, which must outlive it unchanged.
     explicit RayCrossingStrips(const Pieces& pieces);
@@ -32,11 +33,11 @@ private:
     std::size_t StripOf(double y) const;
 
     const Pieces& m_pieces;
-    using Checker = RightRayIntersectionChecker<double, boost::shared_ptr>;
+    using Checker = RightRayIntersectionChecker<double, P>;
 
     std::vector<qn2dBoundingBox<double>> m_boxes;
     // Gathered once: a reversal of a piece leaves them as they are.
-    std::vector<Checker::PieceFacts> m_facts;
+    std::vector<typename Checker::PieceFacts> m_facts;
     double m_bottom = 0.0;
     double m_height = 0.0;
     std::size_t m_strips = 1;
@@ -44,6 +45,9 @@ private:
     std::vector<std::size_t> m_stripStart;
     std::vector<std::size_t> m_stripItems;
     // Without finite boxes.
-    std::unique_ptr<qnBoundingBoxesTree<qn2dGeometry<double>, boost::shared_ptr>> m_tree;
+    std::unique_ptr<qnBoundingBoxesTree<qn2dGeometry<double>, P>> m_tree;
 };
+
+extern template class RayCrossingStrips<boost::shared_ptr>;
+extern template class RayCrossingStrips<misc::qnAutoPointer>;
 } // namespace cadcam

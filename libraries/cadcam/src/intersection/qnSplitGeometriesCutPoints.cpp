@@ -6,6 +6,7 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
+#include "intersection/GeometryKinds.h"
 #include "intersection/IntersectionByKind.h"
 #include "intersection/LineSides.h"
 #include "intersection/PairIntersections.h"
@@ -45,8 +46,7 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
 {
     GeometryFacts facts;
     facts.geometry = &geometry;
-    facts.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
-    facts.line = dynamic_cast<const qn2dLine<double>*>(&geometry);
+    detail::CastToLineOrArc(geometry, facts.line, facts.arc);
     facts.isLine = facts.line != nullptr;
     if (facts.arc != nullptr)
         facts.arcFacts = detail::MakeArcFacts(*facts.arc);

@@ -11,8 +11,10 @@
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
 #include "intersection/BoxTreeWalk.h"
+#include "intersection/GeometryKinds.h"
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
+#include "offset/GeometryMaker.h"
 
 #include <misc/qnException.h>
 
@@ -198,7 +200,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
                            if (StartsAfterEnd(copy))
                                copy.Reverse();
                            if (index.Find(copy) < 0)
-                               index.Insert(qnGeometryCopy::Copy<GeometryPointer>(copy));
+                               index.Insert(detail::CopyGeometry<GeometryPointer>(copy));
                        });
     }
     m_uniqueGeometries = index.ToVector();
@@ -211,11 +213,13 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
     {
         const qn2dGeometry<T>& g = *m_uniqueGeometries[i];
-        records.emplace_back(new Record(m_uniqueGeometries[i], i));
+        records.push_back(detail::MakeGeometry<P<Record>, Record>(m_uniqueGeometries[i], i));
         m_scale = std::max(m_scale, GetGeometryScale(g));
-        m_pieceFacts.push_back(PieceFacts{&g, dynamic_cast<const qn2dLine<T>*>(&g),
-                                          dynamic_cast<const qn2dArc<T>*>(&g), qnGeometryUtils::IsArc(g),
-                                          g.GetStartPoint(), g.GetEndPoint()});
+        const qn2dLine<T>* line = nullptr;
+        const qn2dArc<T>* arc = nullptr;
+        detail::CastToLineOrArc(g, line, arc);
+        m_pieceFacts.push_back(
+            PieceFacts{&g, line, arc, qnGeometryUtils::IsArc(g), g.GetStartPoint(), g.GetEndPoint()});
         const qn2dBoundingBox<double>& box = g.GetBoundingBox();
         m_finitePieceBoxes = m_finitePieceBoxes && std::isfinite(box.min.x) && std::isfinite(box.min.y) &&
                              std::isfinite(box.max.x) && std::isfinite(box.max.y) && box.min.x <= box.max.x &&
@@ -245,7 +249,7 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
         return;
     m_outEdges[a].push_back(m_edges.size());
     m_edges.push_back(GraphEdge{a, b, piece});
-    GeometryPointer reversed = qnGeometryCopy::Copy<GeometryPointer>(*piece);
+    GeometryPointer reversed = detail::CopyGeometry<GeometryPointer>(*piece);
     reversed->Reverse();
     m_inEdges[b].push_back(m_edges.size());
     m_edges.push_back(GraphEdge{b, a, reversed});
@@ -383,8 +387,10 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionCircle(std::vector<OffsetGeometry
     const Point right(vertex.x + r, vertex.y);
     const Point left(vertex.x - r, vertex.y);
     const std::int64_t index = static_cast<std::int64_t>(vertexIndex);
-    out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(vertex, right, left, false)), index, -1});
-    out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(vertex, left, right, false)), index, -1});
+    out.push_back(OffsetGeometry{
+        detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(vertex, right, left, false), index, -1});
+    out.push_back(OffsetGeometry{
+        detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(vertex, left, right, false), index, -1});
 }
 
 template <typename T, template <typename> class P>
@@ -403,7 +409,8 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
         const GraphEdge& last = edges[directions.back().index];
         qn2dArc<T> arc(vertex, vertex - first.StartNormal() * r, vertex + last.StartNormal() * r, false);
         OrientJunctionArc(first, last, distance, arc);
-        out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(arc)), vertexRecord, -1});
+        out.push_back(
+            OffsetGeometry{detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc), vertexRecord, -1});
         return;
     }
     const std::size_t count = directions.size();
@@ -460,7 +467,8 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
         // A straight continuation whose offsets already meet.
         if (diff - T(180) <= T(1e-12) && (p0 - p1).GetLength() <= junctionTolerance)
             continue;
-        out.push_back(OffsetGeometry{GeometryPointer(new qn2dArc<T>(arc)), vertexRecord, -1});
+        out.push_back(
+            OffsetGeometry{detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc), vertexRecord, -1});
         if (f <= i)
             break;
         i = f;
@@ -526,8 +534,8 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
 }
 
 template <typename T, template <typename> class P>
-bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point, T distance,
-                                                   std::size_t& hint) const
+bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point,
+                                                   T distance, std::size_t& hint) const
 {
     for (std::uint64_t v : m_isolatedVertices)
     {

@@ -13,11 +13,12 @@
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnSplitGeometries.h"
 #include "cadcam/qnThreePointArc.h"
-#include "misc/qnConstants.h"
 #include "intersection/ContourSplit.h"
 #include "intersection/PairIntersections.h"
 #include "intersection/RayCrossingStrips.h"
+#include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
+#include "offset/GeometryMaker.h"
 
 #include <misc/qnException.h>
 
@@ -149,8 +150,8 @@ void qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::Visit(const qn
     misc::NormalizeAngle360(start);
     if (start >= T(360))
         start -= T(360);
-    m_result =
-        P<qn2dGeometry<T>>(new qn2dArc<T>(arc.GetCenter(), arc.GetRadius(), start, sweep * (m_t1 - m_t0)));
+    m_result = detail::MakeGeometry<P<qn2dGeometry<T>>, qn2dArc<T>>(arc.GetCenter(), arc.GetRadius(), start,
+                                                                    sweep * (m_t1 - m_t0));
 }
 
 template <typename T, template <typename> class P>
@@ -160,7 +161,7 @@ void qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<T, P>::Visit(const qn
     const qnTPoint2d<T>& e = line.GetEndPoint();
     const qnTPoint2d<T> a((T(1) - m_t0) * s.x + m_t0 * e.x, (T(1) - m_t0) * s.y + m_t0 * e.y);
     const qnTPoint2d<T> b((T(1) - m_t1) * s.x + m_t1 * e.x, (T(1) - m_t1) * s.y + m_t1 * e.y);
-    m_result = P<qn2dGeometry<T>>(new qn2dLine<T>(a, b));
+    m_result = detail::MakeGeometry<P<qn2dGeometry<T>>, qn2dLine<T>>(a, b);
 }
 
 template class qn2dContourOffsetter::qnGeometryCopyParamConstVisitor<double, boost::shared_ptr>;
@@ -264,7 +265,7 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
     std::vector<SharedGeometry> geometries;
     for (const qn2dContour<double>& contour : contours)
         for (const auto& member : contour)
-            geometries.push_back(qnGeometryCopy::Copy<SharedGeometry>(*member));
+            geometries.push_back(detail::CopyGeometry<SharedGeometry>(*member));
     // Checked on the input as well: the splitter cannot cut reliably below the input's resolution.
     for (const SharedGeometry& geometry : geometries)
         if (GetGeometryScale(*geometry) * misc::kDoubleEpsilon > tolerance)
@@ -274,7 +275,7 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
     graph.Init(cutPoints, pieces, tolerance);
     if (!AllBoxesSpannedByEndPoints(pieces))
         ThrowOffsetter("MakeContourGraph", kBadInput);
-    const RayCrossingStrips rays(pieces);
+    const RayCrossingStrips<boost::shared_ptr> rays(pieces);
     for (const SharedGeometry& piece : pieces)
     {
         const qnTPoint2d<double> s = piece->GetStartPoint();
@@ -297,7 +298,7 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
             graph.AddEdge(piece);
             if (!keepOrientation)
             {
-                SharedGeometry reversed = qnGeometryCopy::Copy<SharedGeometry>(*piece);
+                SharedGeometry reversed = detail::CopyGeometry<SharedGeometry>(*piece);
                 reversed->Reverse();
                 graph.AddEdge(reversed);
             }
@@ -497,12 +498,16 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
     }
     if (!AllBoxesSpannedByEndPoints(pieces))
         ThrowOffsetter("FilterGeometries", kBadInput);
-    const qnBoundingBoxesTree<qn2dGeometry<double>, misc::qnAutoPointer> tree(pieces);
+    // The right-ray counts of the point location in the input's tree, over strips.
+    const RayCrossingStrips<misc::qnAutoPointer> rays(pieces);
     // Dropped in place: the kept members stay in order, with no list rebuilt.
     for (auto it = contour.begin(); it != contour.end();)
     {
         const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(**it, 0.5);
-        const std::int32_t location = qnIsInside<double>::GetPointLocation(middle, tree, 1e-12);
+        std::uint64_t crossings = 0;
+        std::uint64_t boundary = 0;
+        rays.Count(middle, 1e-12, crossings, boundary);
+        const std::int32_t location = boundary != 0 ? 2 : (crossings % 2 == 1 ? 1 : 0);
         if ((location == 1 && keepInside) || (location == 0 && !keepInside))
             ++it;
         else

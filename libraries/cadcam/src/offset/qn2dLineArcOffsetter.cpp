@@ -1,6 +1,7 @@
 #include "cadcam/qn2dLineArcOffsetter.h"
 
 #include "misc/qnFastTrig.h"
+#include "offset/GeometryMaker.h"
 
 #include <misc/qnRangeException.h>
 
@@ -82,7 +83,7 @@ template <typename T, template <typename> class P> qn2dLineArcOffsetter<T, P>::~
 
 template <typename T, template <typename> class P> void qn2dLineArcOffsetter<T, P>::Visit(const qn2dLine<T>&)
 {
-    m_result = P<qn2dGeometry<T>>(new qn2dLine<T>(m_newStart, m_newEnd));
+    m_result = detail::MakeGeometry<P<qn2dGeometry<T>>, qn2dLine<T>>(m_newStart, m_newEnd);
 }
 
 template <typename T, template <typename> class P> void qn2dLineArcOffsetter<T, P>::Visit(const qn2dArc<T>& arc)
@@ -95,7 +96,8 @@ template <typename T, template <typename> class P> void qn2dLineArcOffsetter<T, 
     const T radius = arc.GetRadius() + sign * m_distance;
     if (radius <= T(1e-12) || (m_newStart.x == m_newEnd.x && m_newStart.y == m_newEnd.y))
         return;
-    m_result = P<qn2dGeometry<T>>(new qn2dArc<T>(arc.GetCenter(), m_newStart, m_newEnd, sweep < T(0)));
+    m_result = detail::MakeGeometry<P<qn2dGeometry<T>>, qn2dArc<T>>(arc.GetCenter(), m_newStart, m_newEnd,
+                                                                    sweep < T(0));
 }
 
 template class qn2dLineArcOffsetter<double, boost::shared_ptr>;

@@ -5,6 +5,7 @@
 #include "cadcam/qnGeometryEvaluator.h"
 #include "cadcam/qnGeometryUtils.h"
 #include "cadcam/qnMinSquaredDistance.h"
+#include "intersection/GeometryKinds.h"
 #include "intersection/LineSides.h"
 
 #include <algorithm>
@@ -34,9 +35,11 @@ struct Facts
 
 Facts FactsOf(const qn2dGeometry<double>& geometry)
 {
-    const qn2dLine<double>* line = dynamic_cast<const qn2dLine<double>*>(&geometry);
+    const qn2dLine<double>* line = nullptr;
+    const qn2dArc<double>* arc = nullptr;
+    detail::CastToLineOrArc(geometry, line, arc);
     Facts facts{&geometry,
-                dynamic_cast<const qn2dArc<double>*>(&geometry),
+                arc,
                 line,
                 line != nullptr,
                 geometry.GetBoundingBox(),
