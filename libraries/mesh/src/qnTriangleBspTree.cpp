@@ -1027,10 +1027,35 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
             const float cut = candidate[axis];
             const float* lo = scratch.lo[axis].Data();
             const float* hi = scratch.hi[axis].Data();
+            // Four triangles at a time, each lane counting by subtracting its
+            // all-ones masks (a lane counts at most k / 4 < 2^31).
+            const __m128 cut4 = _mm_set1_ps(cut);
+            __m128i l4 = _mm_setzero_si128();
+            __m128i r4 = _mm_setzero_si128();
+            __m128i both4 = _mm_setzero_si128();
+            const std::size_t whole = k & ~std::size_t(3);
+            for (std::size_t i = 0; i < whole; i += 4)
+            {
+                const __m128i goesLeft = _mm_castps_si128(_mm_cmplt_ps(_mm_loadu_ps(lo + i), cut4));
+                const __m128i goesRight = _mm_castps_si128(_mm_cmpge_ps(_mm_loadu_ps(hi + i), cut4));
+                l4 = _mm_sub_epi32(l4, goesLeft);
+                r4 = _mm_sub_epi32(r4, goesRight);
+                both4 = _mm_sub_epi32(both4, _mm_and_si128(goesLeft, goesRight));
+            }
+            alignas(16) std::uint32_t lanes[3][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), l4);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), r4);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), both4);
             std::size_t l = 0;
             std::size_t r = 0;
             std::size_t both = 0;
-            for (std::size_t i = 0; i < k; ++i)
+            for (std::size_t w = 0; w < 4; ++w)
+            {
+                l += lanes[0][w];
+                r += lanes[1][w];
+                both += lanes[2][w];
+            }
+            for (std::size_t i = whole; i < k; ++i)
             {
                 const bool goesLeft = lo[i] < cut;
                 const bool goesRight = hi[i] >= cut;
