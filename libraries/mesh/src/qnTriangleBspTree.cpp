@@ -1132,9 +1132,9 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
                                             const std::vector<std::uint32_t>& items, float medians[3],
                                             BuildScratch& scratch)
 {
-    // The corners of each axis in tag order, corner by corner: the selection
-    // sees the sequence it always saw, so that it keeps the same one of two
-    // equal values (+0 and -0). Each triangle's extent on the way.
+    // Per axis the corners in three blocks of k: first corners, second
+    // corners, third corners, each in tag order; each triangle's extent then
+    // four triangles at a time.
     const std::size_t k = items.size();
     const std::size_t median = (3 * k) / 2;
     for (int a = 0; a < 3; ++a)
@@ -1147,33 +1147,62 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     float* v[3] = {scratch.values[0].Data(), scratch.values[1].Data(), scratch.values[2].Data()};
     float* lo[3] = {scratch.lo[0].Data(), scratch.lo[1].Data(), scratch.lo[2].Data()};
     float* hi[3] = {scratch.hi[0].Data(), scratch.hi[1].Data(), scratch.hi[2].Data()};
-    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
-    float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    const auto put = [&](std::size_t a, std::size_t i, float c0, float c1, float c2)
-    {
-        v[a][3 * i] = c0;
-        v[a][3 * i + 1] = c1;
-        v[a][3 * i + 2] = c2;
-        const float l = std::min(std::min(c0, c1), c2);
-        const float h = std::max(std::max(c0, c1), c2);
-        lo[a][i] = l;
-        hi[a][i] = h;
-        low[a] = std::min(low[a], l);
-        high[a] = std::max(high[a], h);
-    };
+    float* const x = v[0];
+    float* const y = v[1];
+    float* const z = v[2];
     for (std::size_t i = 0; i < k; ++i)
     {
         const qnPoint3f* c = records[items[i]].corner;
-        put(0, i, c[0].x, c[1].x, c[2].x);
-        put(1, i, c[0].y, c[1].y, c[2].y);
-        put(2, i, c[0].z, c[1].z, c[2].z);
+        x[i] = c[0].x;
+        y[i] = c[0].y;
+        z[i] = c[0].z;
+        x[k + i] = c[1].x;
+        y[k + i] = c[1].y;
+        z[k + i] = c[1].z;
+        x[2 * k + i] = c[2].x;
+        y[2 * k + i] = c[2].y;
+        z[2 * k + i] = c[2].z;
+    }
+    // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
+    float low[3];
+    float high[3];
+    const std::size_t whole = k & ~std::size_t(3);
+    for (std::size_t a = 0; a < 3; ++a)
+    {
+        const float* c0 = v[a];
+        const float* c1 = v[a] + k;
+        const float* c2 = v[a] + 2 * k;
+        __m128 low4 = _mm_set1_ps(FLT_MAX);
+        __m128 high4 = _mm_set1_ps(-FLT_MAX);
+        for (std::size_t i = 0; i < whole; i += 4)
+        {
+            const __m128 p0 = _mm_loadu_ps(c0 + i);
+            const __m128 p1 = _mm_loadu_ps(c1 + i);
+            const __m128 p2 = _mm_loadu_ps(c2 + i);
+            const __m128 l = _mm_min_ps(_mm_min_ps(p0, p1), p2);
+            const __m128 h = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+            _mm_storeu_ps(lo[a] + i, l);
+            _mm_storeu_ps(hi[a] + i, h);
+            low4 = _mm_min_ps(low4, l);
+            high4 = _mm_max_ps(high4, h);
+        }
+        alignas(16) float lanes[2][4];
+        _mm_store_ps(lanes[0], low4);
+        _mm_store_ps(lanes[1], high4);
+        low[a] = std::min({lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]});
+        high[a] = std::max({lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]});
+        for (std::size_t i = whole; i < k; ++i)
+        {
+            lo[a][i] = std::min(std::min(c0[i], c1[i]), c2[i]);
+            hi[a][i] = std::max(std::max(c0[i], c1[i]), c2[i]);
+            low[a] = std::min(low[a], lo[a][i]);
+            high[a] = std::max(high[a], hi[a][i]);
+        }
     }
     const auto select = [&](int a)
     {
-        float* values = v[a];
+        const float* values = v[a];
         const float range = high[a] - low[a];
-        // A zero median: which of +0 and -0 is kept is std::nth_element's
-        // choice over the values in this order.
         if (3 * k >= kBucketValues && range > 0.0f && range <= FLT_MAX &&
             static_cast<float>(kMaxBuckets) / range <= FLT_MAX)
         {
@@ -1185,8 +1214,18 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
                 return;
             }
         }
-        std::nth_element(values, values + median, values + 3 * k);
-        medians[a] = values[median];
+        // A zero median: which of +0 and -0 is kept is std::nth_element's
+        // choice over the corners in tag order, corner by corner, as they
+        // always came.
+        float* sequence = scratch.kept.Reserve(3 * k);
+        for (std::size_t i = 0; i < k; ++i)
+        {
+            sequence[3 * i] = values[i];
+            sequence[3 * i + 1] = values[k + i];
+            sequence[3 * i + 2] = values[2 * k + i];
+        }
+        std::nth_element(sequence, sequence + median, sequence + 3 * k);
+        medians[a] = sequence[median];
     };
     for (int a = 0; a < 3; ++a)
         select(a);
