@@ -357,7 +357,7 @@ constexpr std::size_t kSampleStride = 8;
 // and one array would make each count wait for the last.
 constexpr std::size_t kCountWays = 4;
 
-// Per axis of a node: its values, and the counts of SelectByBuckets.
+// The counts of SelectByBuckets, one set per thread.
 struct BucketCounts
 {
     std::uint32_t counts[kCountWays * kMaxBuckets];
@@ -366,8 +366,9 @@ struct BucketCounts
 // The value of the given rank in ascending order among n values within
 // [low, high], high - low positive and finite: the values are counted into
 // buckets by (x - low) * scale, which rounding keeps monotone, and only those
-// of the bucket holding the rank are copied out and selected among. Of equal
-// values any one may come back (+0 or -0). The values are left as they were.
+// of the bucket holding the rank (of a window of buckets around it, for large
+// arrays) are copied out and selected among. Of equal values any one may come
+// back (+0 or -0). The values are left as they were.
 float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, float low, float high,
                       BucketCounts& counts, FloatBuffer& kept)
 {
@@ -817,43 +818,43 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<float> pieceLargest(std::max<std::size_t>(scanPieces, 1), 0.0f);
     std::vector<std::uint8_t> pieceFinite(pieceLargest.size(), 1);
     detail::RunInPieces(pending, pending >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
-               kParallelBuildRecords,
-               [&](std::size_t begin, std::size_t end)
-               {
-                   // The magnitudes' bits in nine running maxima that do not wait for one
-                   // another: for finite values their order is the magnitudes' order, and
-                   // infinities and NaNs lie above every finite value.
-                   std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-                   const auto bits = [](float value)
-                   {
-                       std::uint32_t b;
-                       std::memcpy(&b, &value, sizeof(b));
-                       return b & 0x7FFFFFFFu;
-                   };
-                   for (std::size_t i = begin; i < end; ++i)
-                   {
-                       const qnBspTriangle& t =
-                           triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
-                       const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
-                       for (std::size_t j = 0; j < 3; ++j)
-                       {
-                           most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
-                           most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
-                           most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
-                       }
-                   }
-                   std::uint32_t top = 0;
-                   for (const std::uint32_t m : most)
-                       top = std::max(top, m);
-                   const bool finite = top < 0x7F800000u;
-                   float largest = 0.0f;
-                   if (finite)
-                       std::memcpy(&largest, &top, sizeof(largest));
-                   // One thread runs everything as one piece.
-                   const std::size_t at = begin / kParallelBuildRecords;
-                   pieceLargest[at] = std::max(pieceLargest[at], largest);
-                   pieceFinite[at] = pieceFinite[at] && finite;
-               });
+                        kParallelBuildRecords,
+                        [&](std::size_t begin, std::size_t end)
+                        {
+                            // The magnitudes' bits in nine running maxima that do not wait for one
+                            // another: for finite values their order is the magnitudes' order, and
+                            // infinities and NaNs lie above every finite value.
+                            std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+                            const auto bits = [](float value)
+                            {
+                                std::uint32_t b;
+                                std::memcpy(&b, &value, sizeof(b));
+                                return b & 0x7FFFFFFFu;
+                            };
+                            for (std::size_t i = begin; i < end; ++i)
+                            {
+                                const qnBspTriangle& t =
+                                    triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
+                                const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
+                                for (std::size_t j = 0; j < 3; ++j)
+                                {
+                                    most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
+                                    most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
+                                    most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
+                                }
+                            }
+                            std::uint32_t top = 0;
+                            for (const std::uint32_t m : most)
+                                top = std::max(top, m);
+                            const bool finite = top < 0x7F800000u;
+                            float largest = 0.0f;
+                            if (finite)
+                                std::memcpy(&largest, &top, sizeof(largest));
+                            // One thread runs everything as one piece.
+                            const std::size_t at = begin / kParallelBuildRecords;
+                            pieceLargest[at] = std::max(pieceLargest[at], largest);
+                            pieceFinite[at] = pieceFinite[at] && finite;
+                        });
     float largest = 0.0f;
     bool finite = true;
     for (std::size_t p = 0; p < pieceLargest.size(); ++p)
@@ -885,48 +886,48 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     // Computed in place of the pending list by many threads, then the
     // preparations put at the triangles' positions by one (a tag listed twice
     // writes twice alike).
-    detail::RunInPieces(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
-               [&](std::size_t begin, std::size_t end)
-               {
-                   for (std::size_t i = begin; i < end; ++i)
-                   {
-                       const std::int32_t tag = m_pendingTags[i];
-                       const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-                       const qnPoint3f& c0 = points[t.v0];
-                       const qnPoint3f& c1 = points[t.v1];
-                       const qnPoint3f& c2 = points[t.v2];
-                       prepared[i] = PrepareTriangle(c0, c1, c2);
-                       Sphere& sphere = spheres[i];
-                       if (!m_wide)
-                       {
-                           sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
-                           const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
-                                                      Dot(c1 - sphere.centre, c1 - sphere.centre),
-                                                      Dot(c2 - sphere.centre, c2 - sphere.centre)});
-                           // Widened past rounding: it only ever rules triangles out.
-                           sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
-                       }
-                       else
-                       {
-                           // In tree units, measured from the centre as stored.
-                           const qnPoint3d a = Scaled(c0, scale);
-                           const qnPoint3d b = Scaled(c1, scale);
-                           const qnPoint3d c = Scaled(c2, scale);
-                           const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
-                           sphere.centre = ToFloat(centre, 1.0);
-                           const qnPoint3d stored = Widen<double>(sphere.centre);
-                           const double r2 =
-                               std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
-                                         Dot(c - stored, c - stored)});
-                           sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
-                       }
-                       BuildRecord& r = records[i];
-                       r.tag = tag;
-                       r.corner[0] = c0;
-                       r.corner[1] = c1;
-                       r.corner[2] = c2;
-                   }
-               });
+    detail::RunInPieces(
+        count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
+        [&](std::size_t begin, std::size_t end)
+        {
+            for (std::size_t i = begin; i < end; ++i)
+            {
+                const std::int32_t tag = m_pendingTags[i];
+                const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
+                const qnPoint3f& c0 = points[t.v0];
+                const qnPoint3f& c1 = points[t.v1];
+                const qnPoint3f& c2 = points[t.v2];
+                prepared[i] = PrepareTriangle(c0, c1, c2);
+                Sphere& sphere = spheres[i];
+                if (!m_wide)
+                {
+                    sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+                    const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
+                                               Dot(c1 - sphere.centre, c1 - sphere.centre),
+                                               Dot(c2 - sphere.centre, c2 - sphere.centre)});
+                    // Widened past rounding: it only ever rules triangles out.
+                    sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+                }
+                else
+                {
+                    // In tree units, measured from the centre as stored.
+                    const qnPoint3d a = Scaled(c0, scale);
+                    const qnPoint3d b = Scaled(c1, scale);
+                    const qnPoint3d c = Scaled(c2, scale);
+                    const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
+                    sphere.centre = ToFloat(centre, 1.0);
+                    const qnPoint3d stored = Widen<double>(sphere.centre);
+                    const double r2 = std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
+                                                Dot(c - stored, c - stored)});
+                    sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
+                }
+                BuildRecord& r = records[i];
+                r.tag = tag;
+                r.corner[0] = c0;
+                r.corner[1] = c1;
+                r.corner[2] = c2;
+            }
+        });
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
