@@ -53,16 +53,20 @@ private:
     std::exception_ptr m_failure;
 };
 
-// run(worker) on this thread (worker 0) and up to threads - 1 more.
+// run(worker) for every worker below `threads`: worker 0 on this thread,
+// the others on threads of their own; those no thread could be made for run
+// here after worker 0.
 template <typename Run> void RunOnThreads(int threads, const Run& run)
 {
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(std::max(threads, 1)));
     qnFirstFailure failure;
-    for (int w = 1; w < threads; ++w)
+    int made = 1;
+    for (; made < threads; ++made)
     {
         try
         {
+            const int w = made;
             helpers.emplace_back([&failure, &run, w] { failure.Run([&] { run(w); }); });
         }
         catch (const std::system_error&)
@@ -71,6 +75,8 @@ template <typename Run> void RunOnThreads(int threads, const Run& run)
         }
     }
     failure.Run([&] { run(0); });
+    for (int w = made; w < threads; ++w)
+        failure.Run([&] { run(w); });
     for (std::thread& helper : helpers)
         helper.join();
     failure.Rethrow();

@@ -225,7 +225,8 @@ bool WeldByClasses(const qnDistToolMeshPoint::MeshMap& meshes, qnBspTriangleStor
                                 {
                                     const std::uint32_t* index = numbered + 3 * i;
                                     const auto& t = triangles[i];
-                                    keep[i] = index[0] != index[1] && index[1] != index[2] && index[0] != index[2] &&
+                                    keep[i] = index[0] != index[1] && index[1] != index[2] &&
+                                              index[0] != index[2] &&
                                               IsKept(all[offset + t.indices[0]], all[offset + t.indices[1]],
                                                      all[offset + t.indices[2]]);
                                 }

@@ -357,7 +357,7 @@ constexpr std::size_t kSampleStride = 8;
 // and one array would make each count wait for the last.
 constexpr std::size_t kCountWays = 4;
 
-// Per axis of a node: its values, and the counts of SelectByBuckets.
+// The counts of SelectByBuckets, one set per thread.
 struct BucketCounts
 {
     std::uint32_t counts[kCountWays * kMaxBuckets];
@@ -366,8 +366,9 @@ struct BucketCounts
 // The value of the given rank in ascending order among n values within
 // [low, high], high - low positive and finite: the values are counted into
 // buckets by (x - low) * scale, which rounding keeps monotone, and only those
-// of the bucket holding the rank are copied out and selected among. Of equal
-// values any one may come back (+0 or -0). The values are left as they were.
+// of the bucket holding the rank (of a window of buckets around it, for large
+// arrays) are copied out and selected among. Of equal values any one may come
+// back (+0 or -0). The values are left as they were.
 float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, float low, float high,
                       BucketCounts& counts, FloatBuffer& kept)
 {
@@ -817,43 +818,43 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<float> pieceLargest(std::max<std::size_t>(scanPieces, 1), 0.0f);
     std::vector<std::uint8_t> pieceFinite(pieceLargest.size(), 1);
     detail::RunInPieces(pending, pending >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
-               kParallelBuildRecords,
-               [&](std::size_t begin, std::size_t end)
-               {
-                   // The magnitudes' bits in nine running maxima that do not wait for one
-                   // another: for finite values their order is the magnitudes' order, and
-                   // infinities and NaNs lie above every finite value.
-                   std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-                   const auto bits = [](float value)
-                   {
-                       std::uint32_t b;
-                       std::memcpy(&b, &value, sizeof(b));
-                       return b & 0x7FFFFFFFu;
-                   };
-                   for (std::size_t i = begin; i < end; ++i)
-                   {
-                       const qnBspTriangle& t =
-                           triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
-                       const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
-                       for (std::size_t j = 0; j < 3; ++j)
-                       {
-                           most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
-                           most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
-                           most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
-                       }
-                   }
-                   std::uint32_t top = 0;
-                   for (const std::uint32_t m : most)
-                       top = std::max(top, m);
-                   const bool finite = top < 0x7F800000u;
-                   float largest = 0.0f;
-                   if (finite)
-                       std::memcpy(&largest, &top, sizeof(largest));
-                   // One thread runs everything as one piece.
-                   const std::size_t at = begin / kParallelBuildRecords;
-                   pieceLargest[at] = std::max(pieceLargest[at], largest);
-                   pieceFinite[at] = pieceFinite[at] && finite;
-               });
+                        kParallelBuildRecords,
+                        [&](std::size_t begin, std::size_t end)
+                        {
+                            // The magnitudes' bits in nine running maxima that do not wait for one
+                            // another: for finite values their order is the magnitudes' order, and
+                            // infinities and NaNs lie above every finite value.
+                            std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+                            const auto bits = [](float value)
+                            {
+                                std::uint32_t b;
+                                std::memcpy(&b, &value, sizeof(b));
+                                return b & 0x7FFFFFFFu;
+                            };
+                            for (std::size_t i = begin; i < end; ++i)
+                            {
+                                const qnBspTriangle& t =
+                                    triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
+                                const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
+                                for (std::size_t j = 0; j < 3; ++j)
+                                {
+                                    most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
+                                    most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
+                                    most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
+                                }
+                            }
+                            std::uint32_t top = 0;
+                            for (const std::uint32_t m : most)
+                                top = std::max(top, m);
+                            const bool finite = top < 0x7F800000u;
+                            float largest = 0.0f;
+                            if (finite)
+                                std::memcpy(&largest, &top, sizeof(largest));
+                            // One thread runs everything as one piece.
+                            const std::size_t at = begin / kParallelBuildRecords;
+                            pieceLargest[at] = std::max(pieceLargest[at], largest);
+                            pieceFinite[at] = pieceFinite[at] && finite;
+                        });
     float largest = 0.0f;
     bool finite = true;
     for (std::size_t p = 0; p < pieceLargest.size(); ++p)
@@ -885,48 +886,48 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     // Computed in place of the pending list by many threads, then the
     // preparations put at the triangles' positions by one (a tag listed twice
     // writes twice alike).
-    detail::RunInPieces(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
-               [&](std::size_t begin, std::size_t end)
-               {
-                   for (std::size_t i = begin; i < end; ++i)
-                   {
-                       const std::int32_t tag = m_pendingTags[i];
-                       const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-                       const qnPoint3f& c0 = points[t.v0];
-                       const qnPoint3f& c1 = points[t.v1];
-                       const qnPoint3f& c2 = points[t.v2];
-                       prepared[i] = PrepareTriangle(c0, c1, c2);
-                       Sphere& sphere = spheres[i];
-                       if (!m_wide)
-                       {
-                           sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
-                           const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
-                                                      Dot(c1 - sphere.centre, c1 - sphere.centre),
-                                                      Dot(c2 - sphere.centre, c2 - sphere.centre)});
-                           // Widened past rounding: it only ever rules triangles out.
-                           sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
-                       }
-                       else
-                       {
-                           // In tree units, measured from the centre as stored.
-                           const qnPoint3d a = Scaled(c0, scale);
-                           const qnPoint3d b = Scaled(c1, scale);
-                           const qnPoint3d c = Scaled(c2, scale);
-                           const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
-                           sphere.centre = ToFloat(centre, 1.0);
-                           const qnPoint3d stored = Widen<double>(sphere.centre);
-                           const double r2 =
-                               std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
-                                         Dot(c - stored, c - stored)});
-                           sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
-                       }
-                       BuildRecord& r = records[i];
-                       r.tag = tag;
-                       r.corner[0] = c0;
-                       r.corner[1] = c1;
-                       r.corner[2] = c2;
-                   }
-               });
+    detail::RunInPieces(
+        count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
+        [&](std::size_t begin, std::size_t end)
+        {
+            for (std::size_t i = begin; i < end; ++i)
+            {
+                const std::int32_t tag = m_pendingTags[i];
+                const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
+                const qnPoint3f& c0 = points[t.v0];
+                const qnPoint3f& c1 = points[t.v1];
+                const qnPoint3f& c2 = points[t.v2];
+                prepared[i] = PrepareTriangle(c0, c1, c2);
+                Sphere& sphere = spheres[i];
+                if (!m_wide)
+                {
+                    sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+                    const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
+                                               Dot(c1 - sphere.centre, c1 - sphere.centre),
+                                               Dot(c2 - sphere.centre, c2 - sphere.centre)});
+                    // Widened past rounding: it only ever rules triangles out.
+                    sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+                }
+                else
+                {
+                    // In tree units, measured from the centre as stored.
+                    const qnPoint3d a = Scaled(c0, scale);
+                    const qnPoint3d b = Scaled(c1, scale);
+                    const qnPoint3d c = Scaled(c2, scale);
+                    const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
+                    sphere.centre = ToFloat(centre, 1.0);
+                    const qnPoint3d stored = Widen<double>(sphere.centre);
+                    const double r2 = std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
+                                                Dot(c - stored, c - stored)});
+                    sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
+                }
+                BuildRecord& r = records[i];
+                r.tag = tag;
+                r.corner[0] = c0;
+                r.corner[1] = c1;
+                r.corner[2] = c2;
+            }
+        });
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
@@ -1027,10 +1028,35 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
             const float cut = candidate[axis];
             const float* lo = scratch.lo[axis].Data();
             const float* hi = scratch.hi[axis].Data();
+            // Four triangles at a time, each lane counting by subtracting its
+            // all-ones masks (a lane counts at most k / 4 < 2^31).
+            const __m128 cut4 = _mm_set1_ps(cut);
+            __m128i l4 = _mm_setzero_si128();
+            __m128i r4 = _mm_setzero_si128();
+            __m128i both4 = _mm_setzero_si128();
+            const std::size_t whole = k & ~std::size_t(3);
+            for (std::size_t i = 0; i < whole; i += 4)
+            {
+                const __m128i goesLeft = _mm_castps_si128(_mm_cmplt_ps(_mm_loadu_ps(lo + i), cut4));
+                const __m128i goesRight = _mm_castps_si128(_mm_cmpge_ps(_mm_loadu_ps(hi + i), cut4));
+                l4 = _mm_sub_epi32(l4, goesLeft);
+                r4 = _mm_sub_epi32(r4, goesRight);
+                both4 = _mm_sub_epi32(both4, _mm_and_si128(goesLeft, goesRight));
+            }
+            alignas(16) std::uint32_t lanes[3][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), l4);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), r4);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), both4);
             std::size_t l = 0;
             std::size_t r = 0;
             std::size_t both = 0;
-            for (std::size_t i = 0; i < k; ++i)
+            for (std::size_t w = 0; w < 4; ++w)
+            {
+                l += lanes[0][w];
+                r += lanes[1][w];
+                both += lanes[2][w];
+            }
+            for (std::size_t i = whole; i < k; ++i)
             {
                 const bool goesLeft = lo[i] < cut;
                 const bool goesRight = hi[i] >= cut;
@@ -1107,9 +1133,9 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
                                             const std::vector<std::uint32_t>& items, float medians[3],
                                             BuildScratch& scratch)
 {
-    // The corners of each axis in tag order, corner by corner: the selection
-    // sees the sequence it always saw, so that it keeps the same one of two
-    // equal values (+0 and -0). Each triangle's extent on the way.
+    // Per axis the corners in three blocks of k: first corners, second
+    // corners, third corners, each in tag order; each triangle's extent then
+    // four triangles at a time.
     const std::size_t k = items.size();
     const std::size_t median = (3 * k) / 2;
     for (int a = 0; a < 3; ++a)
@@ -1122,33 +1148,62 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     float* v[3] = {scratch.values[0].Data(), scratch.values[1].Data(), scratch.values[2].Data()};
     float* lo[3] = {scratch.lo[0].Data(), scratch.lo[1].Data(), scratch.lo[2].Data()};
     float* hi[3] = {scratch.hi[0].Data(), scratch.hi[1].Data(), scratch.hi[2].Data()};
-    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
-    float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    const auto put = [&](std::size_t a, std::size_t i, float c0, float c1, float c2)
-    {
-        v[a][3 * i] = c0;
-        v[a][3 * i + 1] = c1;
-        v[a][3 * i + 2] = c2;
-        const float l = std::min(std::min(c0, c1), c2);
-        const float h = std::max(std::max(c0, c1), c2);
-        lo[a][i] = l;
-        hi[a][i] = h;
-        low[a] = std::min(low[a], l);
-        high[a] = std::max(high[a], h);
-    };
+    float* const x = v[0];
+    float* const y = v[1];
+    float* const z = v[2];
     for (std::size_t i = 0; i < k; ++i)
     {
         const qnPoint3f* c = records[items[i]].corner;
-        put(0, i, c[0].x, c[1].x, c[2].x);
-        put(1, i, c[0].y, c[1].y, c[2].y);
-        put(2, i, c[0].z, c[1].z, c[2].z);
+        x[i] = c[0].x;
+        y[i] = c[0].y;
+        z[i] = c[0].z;
+        x[k + i] = c[1].x;
+        y[k + i] = c[1].y;
+        z[k + i] = c[1].z;
+        x[2 * k + i] = c[2].x;
+        y[2 * k + i] = c[2].y;
+        z[2 * k + i] = c[2].z;
+    }
+    // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
+    float low[3];
+    float high[3];
+    const std::size_t whole = k & ~std::size_t(3);
+    for (std::size_t a = 0; a < 3; ++a)
+    {
+        const float* c0 = v[a];
+        const float* c1 = v[a] + k;
+        const float* c2 = v[a] + 2 * k;
+        __m128 low4 = _mm_set1_ps(FLT_MAX);
+        __m128 high4 = _mm_set1_ps(-FLT_MAX);
+        for (std::size_t i = 0; i < whole; i += 4)
+        {
+            const __m128 p0 = _mm_loadu_ps(c0 + i);
+            const __m128 p1 = _mm_loadu_ps(c1 + i);
+            const __m128 p2 = _mm_loadu_ps(c2 + i);
+            const __m128 l = _mm_min_ps(_mm_min_ps(p0, p1), p2);
+            const __m128 h = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+            _mm_storeu_ps(lo[a] + i, l);
+            _mm_storeu_ps(hi[a] + i, h);
+            low4 = _mm_min_ps(low4, l);
+            high4 = _mm_max_ps(high4, h);
+        }
+        alignas(16) float lanes[2][4];
+        _mm_store_ps(lanes[0], low4);
+        _mm_store_ps(lanes[1], high4);
+        low[a] = std::min({lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]});
+        high[a] = std::max({lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]});
+        for (std::size_t i = whole; i < k; ++i)
+        {
+            lo[a][i] = std::min(std::min(c0[i], c1[i]), c2[i]);
+            hi[a][i] = std::max(std::max(c0[i], c1[i]), c2[i]);
+            low[a] = std::min(low[a], lo[a][i]);
+            high[a] = std::max(high[a], hi[a][i]);
+        }
     }
     const auto select = [&](int a)
     {
-        float* values = v[a];
+        const float* values = v[a];
         const float range = high[a] - low[a];
-        // A zero median: which of +0 and -0 is kept is std::nth_element's
-        // choice over the values in this order.
         if (3 * k >= kBucketValues && range > 0.0f && range <= FLT_MAX &&
             static_cast<float>(kMaxBuckets) / range <= FLT_MAX)
         {
@@ -1160,8 +1215,18 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
                 return;
             }
         }
-        std::nth_element(values, values + median, values + 3 * k);
-        medians[a] = values[median];
+        // A zero median: which of +0 and -0 is kept is std::nth_element's
+        // choice over the corners in tag order, corner by corner, as they
+        // always came.
+        float* sequence = scratch.kept.Reserve(3 * k);
+        for (std::size_t i = 0; i < k; ++i)
+        {
+            sequence[3 * i] = values[i];
+            sequence[3 * i + 1] = values[k + i];
+            sequence[3 * i + 2] = values[2 * k + i];
+        }
+        std::nth_element(sequence, sequence + median, sequence + 3 * k);
+        medians[a] = sequence[median];
     };
     for (int a = 0; a < 3; ++a)
         select(a);

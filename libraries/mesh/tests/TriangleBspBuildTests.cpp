@@ -266,7 +266,7 @@ TEST(DistToolMeshPoint, WeldsAndKeepsAsACornerByCornerWeld)
     for (const std::int32_t key : {70, 1, 5})
     {
         cadcam::qnTMeshF::PointVector points;
-        const int pointCount = key == 1 ? 40 : 3000;
+        const int pointCount = key == 1 ? 40 : 40000;
         for (int v = 0; v < pointCount; ++v)
         {
             const auto coordinate = [&]
