@@ -31,7 +31,8 @@ template <> struct SplitTolerance<double>
     static constexpr double value = 1e-12;
 };
 
-template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T tolerance)
+// Hands each piece's centre, ends and direction to add, in travel order.
+template <typename T, typename Add> void SplitArcInto(const qn2dArc<T>& arc, T tolerance, Add&& add)
 {
     const T delta = SplitTolerance<T>::value;
     const T sweep = arc.GetSweepAngle();
@@ -43,8 +44,10 @@ template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T 
     const qnTPoint2d<T>& c = arc.GetCenter();
     const T r = arc.GetRadius();
 
-    std::vector<qnTPoint2d<T>> points;
-    points.push_back(arc.GetStartPoint());
+    // The ends and at most the 17 multiples of 90 degrees in [-720, 720], on the stack.
+    qnTPoint2d<T> points[19];
+    std::size_t count = 0;
+    points[count++] = arc.GetStartPoint();
     // Along the arc's own direction, so the points come in travel order.
     for (int k = -720; k <= 720; k += 90)
     {
@@ -56,14 +59,23 @@ template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T 
             T(2) * r * std::fabs(std::sin(static_cast<T>(h / T(2) * static_cast<T>(misc::kDegToRad))));
         if (chord <= tolerance)
             continue;
-        points.emplace_back(c.x + r * misc::CosDeg(g), c.y + r * misc::SinDeg(g));
+        points[count++] = qnTPoint2d<T>(c.x + r * misc::CosDeg(g), c.y + r * misc::SinDeg(g));
     }
-    points.push_back(arc.GetEndPoint());
+    points[count++] = arc.GetEndPoint();
 
+    for (std::size_t i = 1; i < count; ++i)
+        add(c, points[i - 1], points[i], sigma == T(-1), count - 1);
+}
+
+template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T tolerance)
+{
     std::vector<qn2dArc<T>> pieces;
-    pieces.reserve(points.size() - 1);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        pieces.emplace_back(c, points[i - 1], points[i], sigma == T(-1));
+    SplitArcInto(arc, tolerance,
+                 [&pieces](const qnTPoint2d<T>& c, const qnTPoint2d<T>& p, const qnTPoint2d<T>& q, bool cw,
+                           std::size_t total) {
+                     pieces.reserve(total);
+                     pieces.emplace_back(c, p, q, cw);
+                 });
     return pieces;
 }
 
@@ -208,8 +220,18 @@ template <typename T> SplitterVisitor<T>::~SplitterVisitor() = default;
 template <typename T> void SplitterVisitor<T>::Visit(const qn2dArc<T>& arc)
 {
     m_pieces.clear();
-    for (const qn2dArc<T>& piece : SplitArc(arc, m_tolerance))
-        m_pieces.emplace_back(new qn2dArc<T>(piece));
+    // Each piece made in its own heap object; a refused piece leaves no pieces, as before.
+    try
+    {
+        SplitArcInto(arc, m_tolerance,
+                     [this](const qnTPoint2d<T>& c, const qnTPoint2d<T>& p, const qnTPoint2d<T>& q, bool cw,
+                            std::size_t) { m_pieces.emplace_back(new qn2dArc<T>(c, p, q, cw)); });
+    }
+    catch (...)
+    {
+        m_pieces.clear();
+        throw;
+    }
 }
 
 template <typename T> void SplitterVisitor<T>::Visit(const qn2dLine<T>& line)

@@ -3,6 +3,9 @@
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace cadcam
 {
@@ -11,6 +14,56 @@ namespace
 [[noreturn]] void Fail(const char* operation, const wchar_t* text)
 {
     throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
+}
+// Equal values then share their bits, so every sort order lists the same values, and each
+// value's run representative is the one its binary search would find: no NaN, no infinity
+// (inf - inf is NaN), no negative zero, and a tolerance that is not negative or NaN.
+template <typename T> bool RunsGiveTheSearchedValues(const std::vector<qnTPoint2d<T>>& points, T tolerance)
+{
+    if (!(tolerance >= T(0)))
+        return false;
+    for (const qnTPoint2d<T>& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || (p.x == T(0) && std::signbit(p.x)) ||
+            (p.y == T(0) && std::signbit(p.y)))
+            return false;
+    return true;
+}
+
+// One coordinate: sorted with the points' indices, its runs' first values become the
+// representatives and each point takes its run's.
+template <typename T>
+void AssignRuns(const std::vector<qnTPoint2d<T>>& points, T qnTPoint2d<T>::*axis, T tolerance,
+                std::vector<std::pair<T, std::size_t>>& order, std::vector<T>& representatives,
+                std::vector<qnTPoint2d<T>>& unified)
+{
+    order.clear();
+    for (std::size_t i = 0; i < points.size(); ++i)
+        order.emplace_back(points[i].*axis, i);
+    std::sort(order.begin(), order.end(),
+              [](const std::pair<T, std::size_t>& a, const std::pair<T, std::size_t>& b) { return a.first < b.first; });
+    representatives.clear();
+    representatives.reserve(points.size());
+    T kept = T(0);
+    for (std::size_t i = 0; i < order.size(); ++i)
+    {
+        const T value = order[i].first;
+        if (i == 0 || !(std::fabs(kept - value) <= tolerance))
+        {
+            kept = value;
+            representatives.push_back(value);
+        }
+        unified[order[i].second].*axis = kept;
+    }
+}
+
+// Ascending by y, then x; of equal points the first inserted stays.
+template <typename T> void SortAndMerge(std::vector<qnTPoint2d<T>>& points)
+{
+    const qnPointYXLess<T> less{T(0)};
+    std::stable_sort(points.begin(), points.end(), less);
+    points.erase(std::unique(points.begin(), points.end(),
+                             [&less](const qnTPoint2d<T>& a, const qnTPoint2d<T>& b) { return !less(a, b) && !less(b, a); }),
+                 points.end());
 }
 } // namespace
 
@@ -45,6 +98,17 @@ template <typename T> void qnUniquePointsSet<T>::BuildRepresentatives(std::vecto
 
 template <typename T> void qnUniquePointsSet<T>::Finalize()
 {
+    if (RunsGiveTheSearchedValues(m_points, m_tolerance))
+    {
+        m_unifiedPoints.assign(m_points.size(), point_type());
+        std::vector<std::pair<T, std::size_t>> order;
+        order.reserve(m_points.size());
+        AssignRuns(m_points, &point_type::x, m_tolerance, order, m_xValues, m_unifiedPoints);
+        AssignRuns(m_points, &point_type::y, m_tolerance, order, m_yValues, m_unifiedPoints);
+        SortAndMerge(m_unifiedPoints);
+        m_finalized = true;
+        return;
+    }
     m_xValues.clear();
     m_yValues.clear();
     m_xValues.reserve(m_points.size());
@@ -60,12 +124,7 @@ template <typename T> void qnUniquePointsSet<T>::Finalize()
     m_unifiedPoints.reserve(m_points.size());
     for (const point_type& p : m_points)
         m_unifiedPoints.push_back(point_type(UnifyValue(p.x, m_xValues), UnifyValue(p.y, m_yValues)));
-    const qnPointYXLess<T> less{T(0)};
-    std::stable_sort(m_unifiedPoints.begin(), m_unifiedPoints.end(), less);
-    m_unifiedPoints.erase(std::unique(m_unifiedPoints.begin(), m_unifiedPoints.end(),
-                                      [&less](const point_type& a, const point_type& b)
-                                      { return !less(a, b) && !less(b, a); }),
-                          m_unifiedPoints.end());
+    SortAndMerge(m_unifiedPoints);
     m_finalized = true;
 }
 

@@ -38,6 +38,30 @@ T EndPointTolerance(const qnTPoint2d<T>& center, const qnTPoint2d<T>& p, const q
     return (center.GetLength() + p.GetLength() + T(2) * radius + q.GetLength() + T(1)) *
            qn2dTolerance<T>::kTolerance;
 }
+// The cosines and sines PointAtAngle takes at the 13 multiples of 90 degrees in
+// [-360, 720], where the box of an arc with the default ranges looks for axis extremes.
+template <typename T> struct AxisDirections
+{
+    static constexpr int kCount = 13;
+    T cosine[kCount];
+    T sine[kCount];
+
+    AxisDirections()
+    {
+        for (int step = 0; step < kCount; ++step)
+        {
+            const T t = T(-360) + T(90) * static_cast<T>(step);
+            cosine[step] = misc::CosDeg(t);
+            sine[step] = misc::SinDeg(t);
+        }
+    }
+};
+
+template <typename T> const AxisDirections<T>& GetAxisDirections()
+{
+    static const AxisDirections<T> directions;
+    return directions;
+}
 } // namespace
 
 template <typename T> void qn2dPoint<T>::DebugDraw() const
@@ -212,13 +236,28 @@ template <typename T> const typename qn2dArc<T>::box_type& qn2dArc<T>::GetBoundi
         // Axis extremes strictly inside the swept interval; those at its ends are the end points.
         const T from = m_sweepAngle.GetMin() + m_startAngle.GetMin();
         const T to = m_sweepAngle.GetMax() + m_startAngle.GetMax();
-        for (int step = 0;; ++step)
+        if (from == T(-360) && to == T(720))
         {
-            const T t = from + T(90) * static_cast<T>(step);
-            if (!(t <= to))
-                break;
-            if (lo < t && t < hi)
-                m_box.AddPoint(PointAtAngle(t));
+            // The default ranges: the kept cosines and sines give PointAtAngle's points.
+            const AxisDirections<T>& axes = GetAxisDirections<T>();
+            const T r = m_radius.GetValue();
+            for (int step = 0; step < AxisDirections<T>::kCount; ++step)
+            {
+                const T t = from + T(90) * static_cast<T>(step);
+                if (lo < t && t < hi)
+                    m_box.AddPoint(point_type(m_center.x + r * axes.cosine[step], m_center.y + r * axes.sine[step]));
+            }
+        }
+        else
+        {
+            for (int step = 0;; ++step)
+            {
+                const T t = from + T(90) * static_cast<T>(step);
+                if (!(t <= to))
+                    break;
+                if (lo < t && t < hi)
+                    m_box.AddPoint(PointAtAngle(t));
+            }
         }
         m_boxDirty = false;
     }

@@ -38,13 +38,11 @@ misc::qnAutoPointer<qn2dArc<T>> ArcThroughThreePoints(const qnTPoint2d<T>& s, co
         throw misc::qnException(
             0, misc::qnstring(L"Impossible to create arc through three points where some points coincide."));
     const qnTPoint2d<T> c = CircleCenter(s, m, e);
-    const T a0 = qnTPoint2d<T>::GetAngleDeg(s - c);
-    const T a1 = qnTPoint2d<T>::GetAngleDeg(e - c);
-    const T v = std::fmod(a1 - a0 + T(360), T(360));
-    // The side of the middle point against the chord decides the direction.
+    // The side of the middle point against the chord decides the direction; the constructor
+    // takes the end angles. An end angle is NaN only with a NaN distance from the centre,
+    // which the constructor refuses whichever the direction.
     const T k = (s.x - e.x) * (m.y - e.y) - (s.y - e.y) * (m.x - e.x);
-    const T w = k < T(0) ? v - T(360) : v;
-    return misc::qnAutoPointer<qn2dArc<T>>(new qn2dArc<T>(c, s, e, w < T(0)));
+    return misc::qnAutoPointer<qn2dArc<T>>(new qn2dArc<T>(c, s, e, k < T(0)));
 }
 
 // The float form rounds the angle to float before the double-precision kernels.

@@ -6,7 +6,16 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cadcam/qnScaleCalculator.h>
+
+#include <misc/qnConstants.h>
+#include <misc/qnFastTrig.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -90,6 +99,137 @@ TEST(RightRayTest, SplitArcsAtExtremumPoints)
     cadcam::qn2dContour<double> nested;
     nested.AddGeometry(Auto(new cadcam::qn2dContour<double>(mixed)));
     ExpectNotImplemented([&] { cadcam::SplitContourAtExtremumPoints(nested); });
+}
+
+// The split at the axis extremes as it was: points gathered in a growing vector, pieces
+// built by value and then copied one by one onto the heap.
+template <typename T> std::vector<cadcam::qn2dArc<T>> ReferenceSplitArc(const cadcam::qn2dArc<T>& arc, T tolerance)
+{
+    const T delta = std::is_same<T, float>::value ? T(1e-6f) : T(1e-12);
+    const T sweep = arc.GetSweepAngle();
+    const T a1 = arc.GetStartAngle();
+    const T a2 = a1 + sweep;
+    const T lo = std::min(a1, a2);
+    const T hi = std::max(a1, a2);
+    const T sigma = sweep > T(0) ? T(1) : (sweep < T(0) ? T(-1) : T(0));
+    const cadcam::qnTPoint2d<T>& c = arc.GetCenter();
+    const T r = arc.GetRadius();
+    std::vector<cadcam::qnTPoint2d<T>> points;
+    points.push_back(arc.GetStartPoint());
+    for (int k = -720; k <= 720; k += 90)
+    {
+        const T g = static_cast<T>(k) * sigma;
+        if (!(g - delta > lo && hi - delta > g))
+            continue;
+        const T h = std::min(g - lo, hi - g);
+        const T chord =
+            T(2) * r * std::fabs(std::sin(static_cast<T>(h / T(2) * static_cast<T>(misc::kDegToRad))));
+        if (chord <= tolerance)
+            continue;
+        points.emplace_back(c.x + r * misc::CosDeg(g), c.y + r * misc::SinDeg(g));
+    }
+    points.push_back(arc.GetEndPoint());
+    std::vector<cadcam::qn2dArc<T>> pieces;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        pieces.emplace_back(c, points[i - 1], points[i], sigma == T(-1));
+    return pieces;
+}
+
+template <typename T> void AppendBits(std::string& out, T value)
+{
+    char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    out.append(raw, sizeof(T));
+}
+
+// Every stored and cached value of the pieces, box included, by its bits.
+template <typename T> void AppendArc(std::string& out, const cadcam::qn2dArc<T>& arc)
+{
+    const auto& box = arc.GetBoundingBox();
+    for (T value : {arc.GetCenter().x, arc.GetCenter().y, arc.GetRadius(), arc.GetStoredStartAngle(),
+                    arc.GetStoredSweepAngle(), arc.GetStartPoint().x, arc.GetStartPoint().y, arc.GetEndPoint().x,
+                    arc.GetEndPoint().y, box.GetMin().x, box.GetMin().y, box.GetMax().x, box.GetMax().y})
+        AppendBits(out, value);
+    out += arc.IsReversed() ? 'r' : 'f';
+}
+
+template <typename F> std::string SplitOutcome(F&& split)
+{
+    try
+    {
+        return split();
+    }
+    catch (const misc::qnException& error)
+    {
+        std::string out = "error ";
+        for (const wchar_t c : error.GetFullMessage())
+            out += c < 128 ? static_cast<char>(c) : '?';
+        return out;
+    }
+}
+
+// Random arcs of every size and way round, a few tiny or nearly full, some reversed, split
+// through the arc list and through the contour: the pieces are the reference's, bit for bit.
+template <typename T> void ExpectSplitsMatchTheReference()
+{
+    using Arc = cadcam::qn2dArc<T>;
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::size_t differences = 0;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const double r = std::pow(10.0, 8 * unit(random) - 4);
+        const double start = 360 * unit(random);
+        double sweep = 720 * unit(random) - 360;
+        if (i % 7 == 0)
+            sweep = (unit(random) - 0.5) * 1e-4;
+        if (i % 11 == 0)
+            sweep = (i % 2 == 0 ? 360 : -360) * (1 - 1e-7 * unit(random));
+        if (i % 13 == 0)
+            sweep = 90.0 * static_cast<double>(i % 9 - 4);
+        Arc arc(cadcam::qnTPoint2d<T>(T(200 * unit(random) - 100), T(200 * unit(random) - 100)), T(r),
+                T(start), T(sweep));
+        if (i % 3 == 0)
+            arc.Reverse();
+        const T tolerance = T(r * std::pow(10.0, -8 * unit(random)));
+        const std::string expected = SplitOutcome([&] {
+            std::string out;
+            for (const Arc& piece : ReferenceSplitArc(arc, tolerance))
+                AppendArc(out, piece);
+            return out;
+        });
+        const std::string actual = SplitOutcome([&] {
+            std::string out;
+            for (const Arc& piece : cadcam::SplitArcAtExtremumPoints(arc, tolerance))
+                AppendArc(out, piece);
+            return out;
+        });
+        cadcam::qn2dContour<T> contour;
+        contour.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<T>>(new Arc(arc)));
+        const T scaled = cadcam::GetGeometryScale(contour) *
+                         (std::is_same<T, float>::value ? T(1e-6f) : T(1e-12));
+        const std::string expectedInContour = SplitOutcome([&] {
+            std::string out;
+            for (const Arc& piece : ReferenceSplitArc(arc, scaled))
+                AppendArc(out, piece);
+            return out;
+        });
+        const std::string actualInContour = SplitOutcome([&] {
+            std::string out;
+            for (const auto& piece : cadcam::SplitContourAtExtremumPoints(contour))
+                AppendArc(out, dynamic_cast<const Arc&>(*piece));
+            return out;
+        });
+        if ((expected != actual || expectedInContour != actualInContour) && ++differences <= 5)
+            ADD_FAILURE() << "case " << i << ": radius " << r << ", start " << start << ", sweep " << sweep;
+    }
+    EXPECT_EQ(differences, 0u);
+}
+
+TEST(RightRayTest, SplitsMatchTheReferenceBitForBit)
+{
+    ExpectSplitsMatchTheReference<float>();
+    ExpectSplitsMatchTheReference<double>();
 }
 
 TEST(RightRayTest, CountsOverTheUnitCircle)

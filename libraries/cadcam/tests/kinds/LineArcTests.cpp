@@ -1,9 +1,13 @@
 #include <testsupport/GeometryTestSupport.h>
 
 #include <misc/qnConstants.h>
+#include <misc/qnFastTrig.h>
 #include <misc/qnRangeException.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace
 {
@@ -265,6 +269,78 @@ TYPED_TEST(LineArcTest, CopyKeepsCachesAndReversal)
     assigned = arc;
     EXPECT_EQ(assigned.GetStartAngle(), arc.GetStartAngle());
     EXPECT_EQ(assigned.GetEndPoint(), arc.GetEndPoint());
+}
+
+// The arc's box as it was made: every axis extreme strictly inside the sweep from its
+// own cosine and sine.
+template <typename T> cadcam::qn2dBoundingBox<T> ReferenceArcBox(const qn2dArc<T>& arc)
+{
+    cadcam::qn2dBoundingBox<T> box(arc.GetStartPoint(), arc.GetEndPoint());
+    const T a = arc.GetStartAngle();
+    const T b = a + arc.GetSweepAngle();
+    const T lo = a < b ? a : b;
+    const T hi = a < b ? b : a;
+    const T from = arc.GetSweepAngleValue().GetMin() + arc.GetStartAngleValue().GetMin();
+    const T to = arc.GetSweepAngleValue().GetMax() + arc.GetStartAngleValue().GetMax();
+    const T r = arc.GetRadius();
+    for (int step = 0;; ++step)
+    {
+        const T t = from + T(90) * static_cast<T>(step);
+        if (!(t <= to))
+            break;
+        if (lo < t && t < hi)
+            box.AddPoint(cadcam::qnTPoint2d<T>(arc.GetCenter().x + r * misc::CosDeg(t),
+                                               arc.GetCenter().y + r * misc::SinDeg(t)));
+    }
+    return box;
+}
+
+template <typename T> std::string BoxBits(const cadcam::qn2dBoundingBox<T>& box)
+{
+    std::string out;
+    for (T value : {box.min.x, box.min.y, box.max.x, box.max.y})
+    {
+        char raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        out.append(raw, sizeof(T));
+    }
+    return out;
+}
+
+// Random arcs, with starts and sweeps on and beside multiples of 90 degrees, full circles,
+// reversed, copied and from end points: the box is the reference's, bit for bit.
+TYPED_TEST(LineArcTest, BoxMatchesTheReferenceBitForBit)
+{
+    using T = TypeParam;
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::size_t differences = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const cadcam::qnTPoint2d<T> center(T(200 * unit(random) - 100), T(200 * unit(random) - 100));
+        const T radius = T(std::pow(10.0, 8 * unit(random) - 4));
+        T start = T(360 * unit(random));
+        T sweep = T(720 * unit(random) - 360);
+        if (i % 4 == 0)
+            start = T(90 * static_cast<int>(4 * unit(random)));
+        if (i % 5 == 0)
+            sweep = T(90 * (static_cast<int>(9 * unit(random)) - 4));
+        if (i % 7 == 0)
+            sweep = unit(random) < 0.5 ? T(360) : T(-360);
+        if (i % 11 == 0)
+            start = std::nextafter(start, T(400));
+        qn2dArc<T> arc(center, radius, start, sweep);
+        if (i % 3 == 0)
+            arc.Reverse();
+        if (i % 13 == 0)
+            arc = qn2dArc<T>(center, arc.GetStartPoint(), arc.GetEndPoint(), arc.GetSweepAngle() < T(0));
+        const qn2dArc<T> copy(arc);
+        const std::string expected = BoxBits(ReferenceArcBox(arc));
+        if ((BoxBits(arc.GetBoundingBox()) != expected || BoxBits(copy.GetBoundingBox()) != expected) &&
+            ++differences <= 5)
+            ADD_FAILURE() << "case " << i << ": start " << start << ", sweep " << sweep;
+    }
+    EXPECT_EQ(differences, 0u);
 }
 
 TEST(ArcRadiusBoundTest, SentinelValues)

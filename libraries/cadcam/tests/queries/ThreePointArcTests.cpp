@@ -6,6 +6,11 @@
 #include <misc/qnRangeException.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -74,6 +79,119 @@ TYPED_TEST(ThreePointArcTest, ArcThroughThreePoints)
                       coincide);
     ExpectRootMessage([] { cadcam::MakeArcThroughThreePoints(P<T>(0, 0), P<T>(1, 0), P<T>(2, 0)); },
                       L"GetCircleCenter trough tree points failed.");
+}
+
+// The three-point arc as it was built before the direction came from the chord side
+// alone: both end angles taken here and again by the arc constructor.
+template <typename T>
+misc::qnAutoPointer<cadcam::qn2dArc<T>> ReferenceArc(const qnTPoint2d<T>& s, const qnTPoint2d<T>& m,
+                                                     const qnTPoint2d<T>& e)
+{
+    using Arc = cadcam::qn2dArc<T>;
+    if (s == e)
+        return misc::qnAutoPointer<Arc>(new Arc((s + m) * T(0.5), (s - m).GetLength() / T(2), T(0), T(360)));
+    if (m == s || m == e)
+        throw misc::qnException(
+            0, misc::qnstring(L"Impossible to create arc through three points where some points coincide."));
+    const qnTPoint2d<T> c = cadcam::GetCircleCenter(s, m, e);
+    const T a0 = qnTPoint2d<T>::GetAngleDeg(s - c);
+    const T a1 = qnTPoint2d<T>::GetAngleDeg(e - c);
+    const T v = std::fmod(a1 - a0 + T(360), T(360));
+    const T k = (s.x - e.x) * (m.y - e.y) - (s.y - e.y) * (m.x - e.x);
+    const T w = k < T(0) ? v - T(360) : v;
+    return misc::qnAutoPointer<Arc>(new Arc(c, s, e, w < T(0)));
+}
+
+// Every stored value by its bits, or the error's code and texts.
+template <typename T, typename Make> std::string ArcOutcome(Make&& make)
+{
+    std::string out;
+    auto bits = [&out](T value) {
+        char raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        out.append(raw, sizeof(T));
+    };
+    try
+    {
+        const misc::qnAutoPointer<cadcam::qn2dArc<T>> arc = make();
+        for (T value : {arc->GetCenter().x, arc->GetCenter().y, arc->GetRadius(), arc->GetStoredStartAngle(),
+                        arc->GetStoredSweepAngle(), arc->GetStartPoint().x, arc->GetStartPoint().y,
+                        arc->GetEndPoint().x, arc->GetEndPoint().y})
+            bits(value);
+        out += arc->IsReversed() ? 'r' : 'f';
+    }
+    catch (const misc::qnException& error)
+    {
+        out = "error " + std::to_string(error.GetCode()) + " ";
+        for (const wchar_t c : error.GetFullMessage())
+            out += c < 128 ? static_cast<char>(c) : '?';
+    }
+    return out;
+}
+
+// Points on random circles (long and short ways, near-full and tiny sweeps), on a coarse
+// grid (coinciding and collinear points), nearly collinear, and with NaN and infinite
+// coordinates: the arc and every error stay those of the reference.
+TYPED_TEST(ThreePointArcTest, ArcMatchesTheReferenceBitForBit)
+{
+    using T = TypeParam;
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> grid(-2, 2);
+    const T specials[] = {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
+                          -std::numeric_limits<T>::infinity(), T(0), T(-0.0), T(1e30)};
+    auto onCircle = [&](const qnTPoint2d<T>& c, double r, double degrees) {
+        const double a = degrees * misc::kDegToRad;
+        return qnTPoint2d<T>(T(double(c.x) + r * std::cos(a)), T(double(c.y) + r * std::sin(a)));
+    };
+    std::size_t differences = 0;
+    // NaN end angles reach the arc constructor with either direction; it must refuse them.
+    std::size_t refusedDistances = 0;
+    for (int i = 0; i < 40000; ++i)
+    {
+        qnTPoint2d<T> p[3];
+        const int kind = i % 5;
+        if (kind <= 1)
+        {
+            const qnTPoint2d<T> c(T(200 * unit(random) - 100), T(200 * unit(random) - 100));
+            const double r = std::pow(10.0, 6 * unit(random) - 3);
+            const double start = 720 * unit(random) - 360;
+            const double sweep = kind == 0 ? 720 * unit(random) - 360 : (unit(random) - 0.5) * 1e-3;
+            const double middle = unit(random);
+            p[0] = onCircle(c, r, start);
+            p[1] = onCircle(c, r, start + middle * sweep);
+            p[2] = onCircle(c, r, start + sweep);
+        }
+        else if (kind == 2)
+        {
+            for (qnTPoint2d<T>& q : p)
+                q = qnTPoint2d<T>(T(grid(random)), T(grid(random)));
+        }
+        else
+        {
+            const qnTPoint2d<T> a(T(10 * unit(random)), T(10 * unit(random)));
+            const qnTPoint2d<T> b(T(10 * unit(random)), T(10 * unit(random)));
+            const double t = 3 * unit(random) - 1;
+            const double lift = (unit(random) - 0.5) * std::pow(10.0, -12 * unit(random));
+            p[0] = a;
+            p[1] = qnTPoint2d<T>(T(double(a.x) + t * double(b.x - a.x) - lift * double(b.y - a.y)),
+                                 T(double(a.y) + t * double(b.y - a.y) + lift * double(b.x - a.x)));
+            p[2] = b;
+            if (kind == 4)
+            {
+                T& coordinate = (i / 5) % 2 == 0 ? p[(i / 10) % 3].x : p[(i / 10) % 3].y;
+                coordinate = specials[(i / 30) % (sizeof(specials) / sizeof(specials[0]))];
+            }
+        }
+        const std::string expected = ArcOutcome<T>([&] { return ReferenceArc(p[0], p[1], p[2]); });
+        const std::string actual = ArcOutcome<T>([&] { return cadcam::MakeArcThroughThreePoints(p[0], p[1], p[2]); });
+        refusedDistances += expected.find("different distance") != std::string::npos ? 1 : 0;
+        if (expected != actual && ++differences <= 5)
+            ADD_FAILURE() << "case " << i << ": (" << p[0].x << ", " << p[0].y << ") (" << p[1].x << ", " << p[1].y
+                          << ") (" << p[2].x << ", " << p[2].y << ")";
+    }
+    EXPECT_EQ(differences, 0u);
+    EXPECT_GT(refusedDistances, 0u);
 }
 
 TEST(ThreePointGeometryTest, LinesArcsAndNothing)
