@@ -1,5 +1,6 @@
 #include "cadcam/qnIntersectionEngine.h"
 
+#include "intersection/ArcPointParameter.h"
 #include "intersection/IntersectionByKind.h"
 
 #include "cadcam/qn2dGeometryVisitorParam.h"
@@ -133,24 +134,7 @@ struct StartAngleProjection
     {
         if (facts.zeroLength)
             return qnGeometryEvaluator::GetProjectionPointParameter(arc, p);
-        if (p == arc.GetStartPoint())
-            return 0.0;
-        if (p == arc.GetEndPoint())
-            return 1.0;
-        const double a0 = facts.startAngle;
-        double a = qnTPoint2d<double>::GetAngleDeg(p - arc.GetCenter());
-        const double s = arc.GetSweepAngle();
-        if (s > 0.0)
-        {
-            while (a < a0)
-                a += 360.0;
-        }
-        else
-        {
-            while (a > a0)
-                a -= 360.0;
-        }
-        return (a - a0) / s;
+        return detail::ArcPointParameter(arc, facts.startAngle, p);
     }
     bool MayThrow() const { return facts.zeroLength; }
     // The point's image on the circle lies off the arc's box: its angle is outside the sweep,

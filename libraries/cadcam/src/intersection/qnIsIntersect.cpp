@@ -1,5 +1,8 @@
 #include "cadcam/qnIsIntersect.h"
 
+#include "intersection/ArcPointParameter.h"
+
+
 #include "cadcam/qnBoxPruning.h"
 
 #include "cadcam/qnGeometryEvaluator.h"
@@ -131,20 +134,6 @@ bool GeometryPair(const qn2dGeometry<T>& first, const qn2dGeometry<T>& second, s
     return !records.empty();
 }
 
-// A segment whose box lies off the arc's box by a clear margin: any point the
-// engine could report on both lies in both boxes, and the segment's start is
-// far from the arc. The margin covers the rounding of near-tangent roots.
-inline bool IsSegmentApartFromBox(const qnTPoint2d<double>& r, const qnTPoint2d<double>& s,
-                                  const qn2dBoundingBox<double>& box)
-{
-    const double scale =
-        std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y),
-                  std::fabs(r.x), std::fabs(r.y), std::fabs(s.x), std::fabs(s.y)});
-    const double margin = 1e-6 * (scale + std::fabs(s.x - r.x) + std::fabs(s.y - r.y));
-    return std::min(r.x, s.x) > box.max.x + margin || std::max(r.x, s.x) < box.min.x - margin ||
-           std::min(r.y, s.y) > box.max.y + margin || std::max(r.y, s.y) < box.min.y - margin;
-}
-
 template <typename T>
 bool ArcPolyLine(const qn2dArc<T>& arc, const qn2dPolyLine<T>& polyLine, std::vector<T>& parameters,
                  std::vector<PolyLinePosition<T>>& positions)
@@ -159,7 +148,7 @@ bool ArcPolyLine(const qn2dArc<T>& arc, const qn2dPolyLine<T>& polyLine, std::ve
     {
         const qnTPoint2d<T>& r = points[i];
         if constexpr (std::is_same<T, double>::value)
-            if (IsSegmentApartFromBox(r, points[i + 1], arcBox))
+            if (detail::IsSegmentApartFromBox(r, points[i + 1], arcBox))
                 continue;
         const qn2dLine<T> segment(r, points[i + 1]);
         const std::vector<IntersectionPoint<T>> records = FindIntersections(arc, segment);

@@ -612,7 +612,7 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, c
     for (std::size_t k = 0; k < 4; ++k)
     {
         const Point& r = c.polygon[k];
-        if (IsSideApartFromArcBox(r, c.polygon[k + 1], arcBox))
+        if (detail::IsSegmentApartFromBox(r, c.polygon[k + 1], arcBox))
             continue;
         const qn2dLine<double> side(r, c.polygon[k + 1]);
         bool atSideStart = false;

@@ -5,6 +5,8 @@
 // parameter comes out bit for bit as the engine's own. Where only the range
 // of a projection onto a disc's whole turn decides, the projection is left
 // out. For the trimmer alone.
+#include "intersection/ArcPointParameter.h"
+
 #include "cadcam/qn2dArc.h"
 #include "cadcam/qn2dLine.h"
 #include "cadcam/qnGeometryEvaluator.h"
@@ -44,24 +46,7 @@ public:
         }
         if (m_state == 2)
             return qnGeometryEvaluator::GetProjectionPointParameter(*m_arc, p);
-        if (p == m_arc->GetStartPoint())
-            return 0.0;
-        if (p == m_arc->GetEndPoint())
-            return 1.0;
-        const double a0 = m_startAngle;
-        double a = qnTPoint2d<double>::GetAngleDeg(p - m_arc->GetCenter());
-        const double s = m_arc->GetSweepAngle();
-        if (s > 0.0)
-        {
-            while (a < a0)
-                a += 360.0;
-        }
-        else
-        {
-            while (a > a0)
-                a -= 360.0;
-        }
-        return (a - a0) / s;
+        return detail::ArcPointParameter(*m_arc, m_startAngle, p);
     }
 
 private:
@@ -191,18 +176,6 @@ void CircleArcParameters(const qn2dArc<double>& first, const qn2dArc<double>& se
         if (onFirst && InUnitRange(onSecond))
             emit(onSecond);
     }
-}
-
-// A side whose box lies off the arc's box by a clear margin: the polygon
-// crossing of an arc skips it.
-inline bool IsSideApartFromArcBox(const Point& r, const Point& s, const Box& box)
-{
-    const double scale =
-        std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y),
-                  std::fabs(r.x), std::fabs(r.y), std::fabs(s.x), std::fabs(s.y)});
-    const double margin = 1e-6 * (scale + std::fabs(s.x - r.x) + std::fabs(s.y - r.y));
-    return std::min(r.x, s.x) > box.max.x + margin || std::max(r.x, s.x) < box.min.x - margin ||
-           std::min(r.y, s.y) > box.max.y + margin || std::max(r.y, s.y) < box.min.y - margin;
 }
 
 } // namespace trimming
