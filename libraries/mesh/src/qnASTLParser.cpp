@@ -142,6 +142,35 @@ struct Word
 constexpr std::uint32_t kWordShift = 26;
 constexpr std::uint32_t kMaxWords = 63;
 
+// How a run's end is found: sixteen bytes at a time for the byte sets the
+// grammar has, one table step per byte for any other.
+enum Scanner : std::uint32_t
+{
+    kScanTable,
+    kScanWhitespace,
+    kScanNumber,
+    kScanBlanks,
+    kScanText
+};
+
+bool InScannerSet(Scanner scanner, std::uint32_t b)
+{
+    switch (scanner)
+    {
+    case kScanWhitespace:
+        return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+    case kScanNumber:
+        return (b >= '0' && b <= '9') || b == '+' || b == '-' || b == '.' || b == 'e' || b == 'E';
+    case kScanBlanks:
+        return b == ' ';
+    case kScanText:
+        return b >= 0x20 && b <= 0x7E;
+    case kScanTable:
+        break;
+    }
+    return false;
+}
+
 // The automaton's steps as one entry per (state, byte): next state in the
 // low 16 bits, action list, its kind and the next state's word above; and
 // each list's operations.
@@ -157,6 +186,8 @@ struct DenseTable
     std::vector<std::uint8_t> actions;
     std::vector<NumberStore> stores; // per list
     std::vector<Word> words;         // the first not a word
+    // By a state's row: the Scanner of the one run that steps back into it.
+    std::vector<std::uint8_t> scannerOf;
     std::uint16_t errorState = 0;
 };
 
@@ -250,6 +281,40 @@ void AddWords(DenseTable& table, std::uint32_t states)
             word.entry |= idOf[(word.entry & 0xFFFFu) / table.classes] << kWordShift;
 }
 
+// A scanner for each state whose bytes that step back into it all step alike
+// and form one of the scanners' sets.
+void AddScanners(DenseTable& table, std::uint32_t states)
+{
+    table.scannerOf.assign(table.entries.size(), kScanTable);
+    for (std::uint32_t state = 0; state < states; ++state)
+    {
+        const std::uint32_t row = state * table.classes;
+        const auto entryOf = [&](std::uint32_t b) { return table.entries[row + table.classOf[b]]; };
+        std::uint32_t self = 0;
+        bool found = false;
+        bool one = true;
+        for (std::uint32_t b = 0; b < 256; ++b)
+        {
+            const std::uint32_t e = entryOf(b);
+            if ((e & 0xFFFFu) != row || ((e >> 24) & 3u) == kActions)
+                continue;
+            one = one && (!found || e == self);
+            found = true;
+            self = e;
+        }
+        if (!found || !one || state == table.errorState)
+            continue;
+        for (const Scanner scanner : {kScanWhitespace, kScanNumber, kScanBlanks, kScanText})
+        {
+            bool same = true;
+            for (std::uint32_t b = 0; b < 256 && same; ++b)
+                same = InScannerSet(scanner, b) == (entryOf(b) == self);
+            if (same)
+                table.scannerOf[row] = static_cast<std::uint8_t>(scanner);
+        }
+    }
+}
+
 DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
 {
     DenseTable table;
@@ -322,6 +387,7 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
                                              table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
     AddWords(table, states);
+    AddScanners(table, states);
     return table;
 }
 
@@ -330,6 +396,45 @@ const DenseTable& ASCIISTLDenseTable()
     static const DenseTable table = MakeDenseTable(detail::ASCIISTLSpecification());
     return table;
 }
+
+#if defined(__SSE2__)
+// Bit k set where byte k of the sixteen lies in the scanner's set.
+template <Scanner S> inline unsigned Inside(__m128i v)
+{
+    const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    // Bytes from low to low + span, as unsigned differences.
+    const auto within = [v](char low, char span)
+    {
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+    };
+    __m128i in;
+    if (S == kScanWhitespace)
+        in = _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\n'), is('\r')));
+    else if (S == kScanNumber)
+        in = _mm_or_si128(_mm_or_si128(within('0', 9), _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
+                                                                      _mm_set1_epi8('e'))),
+                          _mm_or_si128(is('.'), _mm_or_si128(is('+'), is('-'))));
+    else if (S == kScanBlanks)
+        in = is(' ');
+    else
+        in = within(0x20, 0x5E);
+    return static_cast<unsigned>(_mm_movemask_epi8(in));
+}
+
+template <Scanner S> inline std::size_t ScanFrom(const std::uint8_t* bytes, std::size_t j, std::size_t count)
+{
+    while (j + 16 <= count)
+    {
+        const unsigned outside =
+            ~Inside<S>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j))) & 0xFFFFu;
+        if (outside != 0)
+            return j + static_cast<std::size_t>(__builtin_ctz(outside));
+        j += 16;
+    }
+    return j;
+}
+#endif
 
 // Where the automaton's steps stand, as the driver keeps them: states as their
 // rows, the token's bytes not yet copied as [spanBegin, spanEnd), the next byte.
@@ -347,7 +452,8 @@ struct QuietSteps
 // The steps from byte q.at on that take no action but a push extending the
 // token and lead not into the error state; stops before the first other one.
 __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
-                                             const Word* words, std::uint32_t errorState,
+                                             const Word* words, const std::uint8_t* scannerOf,
+                                             std::uint32_t errorState,
                                              const std::uint8_t* bytes, std::size_t count, QuietSteps& q)
 {
     std::uint32_t qs = q.state;
@@ -384,6 +490,25 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
             // loads do not wait on one another.
             const std::uint32_t* row = entries + qs;
             std::size_t k = j;
+#if defined(__SSE2__)
+            switch (scannerOf[qs])
+            {
+            case kScanWhitespace:
+                k = ScanFrom<kScanWhitespace>(bytes, k, count);
+                break;
+            case kScanNumber:
+                k = ScanFrom<kScanNumber>(bytes, k, count);
+                break;
+            case kScanBlanks:
+                k = ScanFrom<kScanBlanks>(bytes, k, count);
+                break;
+            case kScanText:
+                k = ScanFrom<kScanText>(bytes, k, count);
+                break;
+            default:
+                break;
+            }
+#endif
             while (k < count && row[classOf[bytes[k]]] == next)
                 ++k;
             if (k > j)
@@ -781,7 +906,8 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 // Quiet steps first, in a function of their own so that its
                 // few values stay in registers.
                 QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
-                RunQuietSteps(entries, classOf, table.words.data(), errorState, bytes, count, q);
+                RunQuietSteps(entries, classOf, table.words.data(), table.scannerOf.data(), errorState, bytes, count,
+                              q);
                 state = q.state;
                 entry = q.entry;
                 previous = q.previous;
