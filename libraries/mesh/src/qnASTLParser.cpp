@@ -449,13 +449,33 @@ struct QuietSteps
     std::size_t at;
 };
 
+inline double ReadNumber(const char* text, std::size_t size);
+
+// What the lists that read a number into a coordinate write: the current
+// point and number, and the parser's point registers.
+template <typename T> struct NumberRegisters
+{
+    const NumberStore* stores;
+    qnTPoint3d<T>* points;
+    T current[3];
+    T number;
+    // Whether no earlier piece of a token waits in the parser's buffer.
+    bool tokenEmpty;
+};
+
 // The steps from byte q.at on that take no action but a push extending the
-// token and lead not into the error state; stops before the first other one.
+// token, or a list that reads a number into a coordinate from a token in one
+// piece, and lead not into the error state; stops before the first other one.
+template <typename T>
 __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
                                              const Word* words, const std::uint8_t* scannerOf,
-                                             std::uint32_t errorState,
-                                             const std::uint8_t* bytes, std::size_t count, QuietSteps& q)
+                                             std::uint32_t errorState, const std::uint8_t* bytes,
+                                             std::size_t count, QuietSteps& q, NumberRegisters<T>& n)
 {
+    T x = n.current[0];
+    T y = n.current[1];
+    T z = n.current[2];
+    T number = n.number;
     std::uint32_t qs = q.state;
     std::uint32_t qe = q.entry;
     std::uint32_t qp = q.previous;
@@ -467,9 +487,22 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
     {
         const std::uint32_t next = entries[qs + classOf[bytes[j]]];
         const std::uint32_t kind = (next >> 24) & 3u;
-        if (kind == kActions || (next & 0xFFFFu) == errorState)
+        if ((next & 0xFFFFu) == errorState)
             break;
-        if (kind == kPushOnly)
+        if (kind == kActions)
+        {
+            const NumberStore store = n.stores[(next >> 16) & 0xFFu];
+            if (store.axis == kNoAxis || !n.tokenEmpty)
+                break;
+            number = static_cast<T>(
+                ReadNumber(reinterpret_cast<const char*>(bytes) + qb, qend - qb));
+            qb = qend = 0;
+            x = store.axis == 0 ? number : x;
+            y = store.axis == 1 ? number : y;
+            z = store.axis == 2 ? number : z;
+            n.points[store.to] = qnTPoint3d<T>(x, y, z);
+        }
+        else if (kind == kPushOnly)
         {
             if (qend != j || qend == qb)
             {
@@ -484,7 +517,7 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
         qe = next;
         qs = next & 0xFFFFu;
         ++j;
-        if (qs == qp)
+        if (qs == qp && kind != kActions)
         {
             // A run of bytes that step alike in a state that stays: their
             // loads do not wait on one another.
@@ -536,6 +569,10 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
         }
     }
     q = QuietSteps{qs, qe, qp, qpe, qb, qend, j};
+    n.current[0] = x;
+    n.current[1] = y;
+    n.current[2] = z;
+    n.number = number;
 }
 
 // Sixteen bytes at a time where SSE2 is there, else eight in a word: a zero
@@ -906,8 +943,14 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 // Quiet steps first, in a function of their own so that its
                 // few values stay in registers.
                 QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
+                NumberRegisters<T> registers{table.stores.data(), m_points, {current[0], current[1], current[2]},
+                                             number, m_token.empty()};
                 RunQuietSteps(entries, classOf, table.words.data(), table.scannerOf.data(), errorState, bytes, count,
-                              q);
+                              q, registers);
+                current[0] = registers.current[0];
+                current[1] = registers.current[1];
+                current[2] = registers.current[2];
+                number = registers.number;
                 state = q.state;
                 entry = q.entry;
                 previous = q.previous;
