@@ -386,6 +386,11 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         table.stores.push_back(NumberStoreOf(table.ops.data() + table.listBegin[list],
                                              table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
+    // A step into the error state counts as one with actions, so that the
+    // quiet steps test for both at once; its list, empty or not, runs as any.
+    for (std::uint32_t& entry : table.entries)
+        if ((entry & 0xFFFFu) == table.errorState * table.classes)
+            entry = (entry & ~(3u << 24)) | (kActions << 24);
     AddWords(table, states);
     AddScanners(table, states);
     return table;
@@ -487,12 +492,10 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
     {
         const std::uint32_t next = entries[qs + classOf[bytes[j]]];
         const std::uint32_t kind = (next >> 24) & 3u;
-        if ((next & 0xFFFFu) == errorState)
-            break;
         if (kind == kActions)
         {
             const NumberStore store = n.stores[(next >> 16) & 0xFFu];
-            if (store.axis == kNoAxis || !n.tokenEmpty)
+            if (store.axis == kNoAxis || !n.tokenEmpty || (next & 0xFFFFu) == errorState)
                 break;
             number = static_cast<T>(
                 ReadNumber(reinterpret_cast<const char*>(bytes) + qb, qend - qb));
