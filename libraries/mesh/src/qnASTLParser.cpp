@@ -454,7 +454,10 @@ struct QuietSteps
     std::size_t at;
 };
 
-inline double ReadNumber(const char* text, std::size_t size);
+template <bool Ended> inline double ReadNumber(const char* text, std::size_t size);
+
+// The number of the bytes [begin, end) of a piece `count` long.
+inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count);
 
 // What the lists that read a number into a coordinate write: the current
 // point and number, and the parser's point registers.
@@ -497,8 +500,7 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
             const NumberStore store = n.stores[(next >> 16) & 0xFFu];
             if (store.axis == kNoAxis || !n.tokenEmpty || (next & 0xFFFFu) == errorState)
                 break;
-            number = static_cast<T>(
-                ReadNumber(reinterpret_cast<const char*>(bytes) + qb, qend - qb));
+            number = static_cast<T>(ReadPieceNumber(bytes, qb, qend, count));
             qb = qend = 0;
             x = store.axis == 0 ? number : x;
             y = store.axis == 1 ? number : y;
@@ -703,37 +705,38 @@ double OutOfRange(const char* p, const char* end, bool negative)
 // A text that is one whole decimal of at most 19 significant digits whose
 // value is m x 10^e with m <= 2^53 and |e| <= 22: m and 10^e are doubles
 // exactly, so one multiplication or division rounds as strtod does. False
-// for any other text, the value then unspecified.
-inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
+// for any other text, the value then unspecified. Ended: the byte at `end`
+// can be read and is no number byte, so it stops every scan by itself.
+template <bool Ended> inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     bool negative = false;
-    if (p != end && (*p == '-' || *p == '+'))
+    if ((Ended || p != end) && (*p == '-' || *p == '+'))
     {
         negative = *p == '-';
         ++p;
     }
     const char* const first = p;
     // Leading zeros add no significant digit.
-    while (p != end && *p == '0')
+    while ((Ended || p != end) && *p == '0')
         ++p;
     std::uint64_t mantissa = 0;
     const char* const whole = p;
-    for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
+    for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
         mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
     std::size_t significant = static_cast<std::size_t>(p - whole);
     bool any = p != first;
     int exponent = 0;
-    if (p != end && *p == '.')
+    if ((Ended || p != end) && *p == '.')
     {
         const char* const fraction = ++p;
         if (significant == 0)
-            while (p != end && *p == '0')
+            while ((Ended || p != end) && *p == '0')
                 ++p;
         const char* const taken = p;
-        for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
+        for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
             mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
         significant += static_cast<std::size_t>(p - taken);
         any = any || p != fraction;
@@ -741,11 +744,11 @@ inline bool ReadShortDecimal(const char* p, const char* const end, double& value
     }
     if (!any || significant > 19)
         return false;
-    if (p != end && (*p == 'e' || *p == 'E'))
+    if ((Ended || p != end) && (*p == 'e' || *p == 'E'))
     {
         ++p;
         bool down = false;
-        if (p != end && (*p == '-' || *p == '+'))
+        if ((Ended || p != end) && (*p == '-' || *p == '+'))
         {
             down = *p == '-';
             ++p;
@@ -753,7 +756,7 @@ inline bool ReadShortDecimal(const char* p, const char* const end, double& value
         if (p == end)
             return false;
         int written = 0;
-        for (; p != end && static_cast<unsigned>(*p - '0') < 10u && written < 100000; ++p)
+        for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u && written < 100000; ++p)
             written = 10 * written + (*p - '0');
         exponent += down ? -written : written;
     }
@@ -774,11 +777,12 @@ inline bool ReadShortDecimal(const char* p, const char* const end, double& value
 }
 
 // strtod's value of a text of number bytes only: a '+' taken, the longest
-// leading part that forms a decimal, 0 when there is none.
-inline double ReadNumber(const char* text, std::size_t size)
+// leading part that forms a decimal, 0 when there is none. Ended as for
+// ReadShortDecimal.
+template <bool Ended> inline double ReadNumber(const char* text, std::size_t size)
 {
     double quick;
-    if (ReadShortDecimal(text, text + size, quick))
+    if (ReadShortDecimal<Ended>(text, text + size, quick))
         return quick;
     const char* begin = text;
     const char* const end = text + size;
@@ -800,6 +804,14 @@ inline double ReadNumber(const char* text, std::size_t size)
     }
     return 0.0;
 }
+inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count)
+{
+    const char* const text = reinterpret_cast<const char*>(bytes);
+    // The byte that ended the token is mostly right after it.
+    if (end < count && !IsNumberByte(text[end]))
+        return ReadNumber<true>(text + begin, end - begin);
+    return ReadNumber<false>(text + begin, end - begin);
+}
 } // namespace
 
 namespace detail
@@ -809,7 +821,15 @@ double ParseSTLNumber(const char* text, std::size_t size)
     // Other bytes (spaces, hexadecimal, inf, nan) never come from the
     // automaton; strtod reads such texts.
     if (std::all_of(text, text + size, IsNumberByte))
-        return ReadNumber(text, size);
+    {
+        // Short texts with a terminator after them, as the parser reads its tokens.
+        char ended[64];
+        if (size >= sizeof(ended))
+            return ReadNumber<false>(text, size);
+        std::memcpy(ended, text, size);
+        ended[size] = '\0';
+        return ReadNumber<true>(ended, size);
+    }
     const std::string copy(text, size);
     return std::strtod(copy.c_str(), nullptr);
 }
@@ -990,11 +1010,12 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 const auto takeNumber = [&]()
                 {
                     if (m_token.empty())
-                        number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
+                        number = static_cast<T>(ReadPieceNumber(bytes, spanBegin, spanEnd, count));
                     else
                     {
                         m_token.append(text + spanBegin, spanEnd - spanBegin);
-                        number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
+                        // The string's own terminator ends the text.
+                        number = static_cast<T>(ReadNumber<true>(m_token.data(), m_token.size()));
                     }
                     m_token.clear();
                     spanBegin = spanEnd = 0;
