@@ -1,6 +1,7 @@
 // Reading a binary STL file of about a million facets, with and without the
 // vertex merge: the mesh tests' and the binary readers' way into meshes; and
 // an ASCII file of about 100,000 facets as the writer writes them.
+#include <mesh/qnASTLParser.h>
 #include <mesh/qnSTLReader.h>
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
@@ -78,6 +79,28 @@ const SampleFile& AsciiSample()
     static const SampleFile sample(224, false);
     return sample;
 }
+
+// The parser's steps alone over the ASCII file's bytes in memory, facets dropped.
+void BM_ParseAsciiSTLText(benchmark::State& state)
+{
+    std::FILE* in = std::fopen(AsciiSample().Path().c_str(), "rb");
+    if (in == nullptr)
+        std::abort();
+    std::string text;
+    char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof(block), in)) > 0;)
+        text.append(block, got);
+    std::fclose(in);
+    for (auto _ : state)
+    {
+        cadcam::qnASTLParser<float> parser;
+        parser.PutChars(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        benchmark::DoNotOptimize(parser.GetCurrentState());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseAsciiSTLText)->Unit(benchmark::kMillisecond);
 
 void BM_ReadBinarySTL(benchmark::State& state)
 {

@@ -142,6 +142,35 @@ struct Word
 constexpr std::uint32_t kWordShift = 26;
 constexpr std::uint32_t kMaxWords = 63;
 
+// How a run's end is found: sixteen bytes at a time for the byte sets the
+// grammar has, one table step per byte for any other.
+enum Scanner : std::uint32_t
+{
+    kScanTable,
+    kScanWhitespace,
+    kScanNumber,
+    kScanBlanks,
+    kScanText
+};
+
+bool InScannerSet(Scanner scanner, std::uint32_t b)
+{
+    switch (scanner)
+    {
+    case kScanWhitespace:
+        return b == ' ' || b == '\t' || b == '\n' || b == '\r';
+    case kScanNumber:
+        return (b >= '0' && b <= '9') || b == '+' || b == '-' || b == '.' || b == 'e' || b == 'E';
+    case kScanBlanks:
+        return b == ' ';
+    case kScanText:
+        return b >= 0x20 && b <= 0x7E;
+    case kScanTable:
+        break;
+    }
+    return false;
+}
+
 // The automaton's steps as one entry per (state, byte): next state in the
 // low 16 bits, action list, its kind and the next state's word above; and
 // each list's operations.
@@ -157,6 +186,8 @@ struct DenseTable
     std::vector<std::uint8_t> actions;
     std::vector<NumberStore> stores; // per list
     std::vector<Word> words;         // the first not a word
+    // By a state's row: the Scanner of the one run that steps back into it.
+    std::vector<std::uint8_t> scannerOf;
     std::uint16_t errorState = 0;
 };
 
@@ -250,6 +281,40 @@ void AddWords(DenseTable& table, std::uint32_t states)
             word.entry |= idOf[(word.entry & 0xFFFFu) / table.classes] << kWordShift;
 }
 
+// A scanner for each state whose bytes that step back into it all step alike
+// and form one of the scanners' sets.
+void AddScanners(DenseTable& table, std::uint32_t states)
+{
+    table.scannerOf.assign(table.entries.size(), kScanTable);
+    for (std::uint32_t state = 0; state < states; ++state)
+    {
+        const std::uint32_t row = state * table.classes;
+        const auto entryOf = [&](std::uint32_t b) { return table.entries[row + table.classOf[b]]; };
+        std::uint32_t self = 0;
+        bool found = false;
+        bool one = true;
+        for (std::uint32_t b = 0; b < 256; ++b)
+        {
+            const std::uint32_t e = entryOf(b);
+            if ((e & 0xFFFFu) != row || ((e >> 24) & 3u) == kActions)
+                continue;
+            one = one && (!found || e == self);
+            found = true;
+            self = e;
+        }
+        if (!found || !one || state == table.errorState)
+            continue;
+        for (const Scanner scanner : {kScanWhitespace, kScanNumber, kScanBlanks, kScanText})
+        {
+            bool same = true;
+            for (std::uint32_t b = 0; b < 256 && same; ++b)
+                same = InScannerSet(scanner, b) == (entryOf(b) == self);
+            if (same)
+                table.scannerOf[row] = static_cast<std::uint8_t>(scanner);
+        }
+    }
+}
+
 DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
 {
     DenseTable table;
@@ -321,7 +386,13 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         table.stores.push_back(NumberStoreOf(table.ops.data() + table.listBegin[list],
                                              table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
+    // A step into the error state counts as one with actions, so that the
+    // quiet steps test for both at once; its list, empty or not, runs as any.
+    for (std::uint32_t& entry : table.entries)
+        if ((entry & 0xFFFFu) == table.errorState * table.classes)
+            entry = (entry & ~(3u << 24)) | (kActions << 24);
     AddWords(table, states);
+    AddScanners(table, states);
     return table;
 }
 
@@ -330,6 +401,45 @@ const DenseTable& ASCIISTLDenseTable()
     static const DenseTable table = MakeDenseTable(detail::ASCIISTLSpecification());
     return table;
 }
+
+#if defined(__SSE2__)
+// Bit k set where byte k of the sixteen lies in the scanner's set.
+template <Scanner S> inline unsigned Inside(__m128i v)
+{
+    const auto is = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    // Bytes from low to low + span, as unsigned differences.
+    const auto within = [v](char low, char span)
+    {
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+    };
+    __m128i in;
+    if (S == kScanWhitespace)
+        in = _mm_or_si128(_mm_or_si128(is(' '), is('\t')), _mm_or_si128(is('\n'), is('\r')));
+    else if (S == kScanNumber)
+        in = _mm_or_si128(_mm_or_si128(within('0', 9), _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
+                                                                      _mm_set1_epi8('e'))),
+                          _mm_or_si128(is('.'), _mm_or_si128(is('+'), is('-'))));
+    else if (S == kScanBlanks)
+        in = is(' ');
+    else
+        in = within(0x20, 0x5E);
+    return static_cast<unsigned>(_mm_movemask_epi8(in));
+}
+
+template <Scanner S> inline std::size_t ScanFrom(const std::uint8_t* bytes, std::size_t j, std::size_t count)
+{
+    while (j + 16 <= count)
+    {
+        const unsigned outside =
+            ~Inside<S>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j))) & 0xFFFFu;
+        if (outside != 0)
+            return j + static_cast<std::size_t>(__builtin_ctz(outside));
+        j += 16;
+    }
+    return j;
+}
+#endif
 
 // Where the automaton's steps stand, as the driver keeps them: states as their
 // rows, the token's bytes not yet copied as [spanBegin, spanEnd), the next byte.
@@ -344,12 +454,36 @@ struct QuietSteps
     std::size_t at;
 };
 
-// The steps from byte q.at on that take no action but a push extending the
-// token and lead not into the error state; stops before the first other one.
-__attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
-                                             const Word* words, std::uint32_t errorState,
-                                             const std::uint8_t* bytes, std::size_t count, QuietSteps& q)
+template <bool Ended> inline double ReadNumber(const char* text, std::size_t size);
+
+// The number of the bytes [begin, end) of a piece `count` long.
+inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count);
+
+// What the lists that read a number into a coordinate write: the current
+// point and number, and the parser's point registers.
+template <typename T> struct NumberRegisters
 {
+    const NumberStore* stores;
+    qnTPoint3d<T>* points;
+    T current[3];
+    T number;
+    // Whether no earlier piece of a token waits in the parser's buffer.
+    bool tokenEmpty;
+};
+
+// The steps from byte q.at on that take no action but a push extending the
+// token, or a list that reads a number into a coordinate from a token in one
+// piece, and lead not into the error state; stops before the first other one.
+template <typename T>
+__attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
+                                             const Word* words, const std::uint8_t* scannerOf,
+                                             std::uint32_t errorState, const std::uint8_t* bytes,
+                                             std::size_t count, QuietSteps& q, NumberRegisters<T>& n)
+{
+    T x = n.current[0];
+    T y = n.current[1];
+    T z = n.current[2];
+    T number = n.number;
     std::uint32_t qs = q.state;
     std::uint32_t qe = q.entry;
     std::uint32_t qp = q.previous;
@@ -361,9 +495,19 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
     {
         const std::uint32_t next = entries[qs + classOf[bytes[j]]];
         const std::uint32_t kind = (next >> 24) & 3u;
-        if (kind == kActions || (next & 0xFFFFu) == errorState)
-            break;
-        if (kind == kPushOnly)
+        if (kind == kActions)
+        {
+            const NumberStore store = n.stores[(next >> 16) & 0xFFu];
+            if (store.axis == kNoAxis || !n.tokenEmpty || (next & 0xFFFFu) == errorState)
+                break;
+            number = static_cast<T>(ReadPieceNumber(bytes, qb, qend, count));
+            qb = qend = 0;
+            x = store.axis == 0 ? number : x;
+            y = store.axis == 1 ? number : y;
+            z = store.axis == 2 ? number : z;
+            n.points[store.to] = qnTPoint3d<T>(x, y, z);
+        }
+        else if (kind == kPushOnly)
         {
             if (qend != j || qend == qb)
             {
@@ -378,12 +522,31 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
         qe = next;
         qs = next & 0xFFFFu;
         ++j;
-        if (qs == qp)
+        if (qs == qp && kind != kActions)
         {
             // A run of bytes that step alike in a state that stays: their
             // loads do not wait on one another.
             const std::uint32_t* row = entries + qs;
             std::size_t k = j;
+#if defined(__SSE2__)
+            switch (scannerOf[qs])
+            {
+            case kScanWhitespace:
+                k = ScanFrom<kScanWhitespace>(bytes, k, count);
+                break;
+            case kScanNumber:
+                k = ScanFrom<kScanNumber>(bytes, k, count);
+                break;
+            case kScanBlanks:
+                k = ScanFrom<kScanBlanks>(bytes, k, count);
+                break;
+            case kScanText:
+                k = ScanFrom<kScanText>(bytes, k, count);
+                break;
+            default:
+                break;
+            }
+#endif
             while (k < count && row[classOf[bytes[k]]] == next)
                 ++k;
             if (k > j)
@@ -411,6 +574,10 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
         }
     }
     q = QuietSteps{qs, qe, qp, qpe, qb, qend, j};
+    n.current[0] = x;
+    n.current[1] = y;
+    n.current[2] = z;
+    n.number = number;
 }
 
 // Sixteen bytes at a time where SSE2 is there, else eight in a word: a zero
@@ -538,37 +705,38 @@ double OutOfRange(const char* p, const char* end, bool negative)
 // A text that is one whole decimal of at most 19 significant digits whose
 // value is m x 10^e with m <= 2^53 and |e| <= 22: m and 10^e are doubles
 // exactly, so one multiplication or division rounds as strtod does. False
-// for any other text, the value then unspecified.
-inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
+// for any other text, the value then unspecified. Ended: the byte at `end`
+// can be read and is no number byte, so it stops every scan by itself.
+template <bool Ended> inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     bool negative = false;
-    if (p != end && (*p == '-' || *p == '+'))
+    if ((Ended || p != end) && (*p == '-' || *p == '+'))
     {
         negative = *p == '-';
         ++p;
     }
     const char* const first = p;
     // Leading zeros add no significant digit.
-    while (p != end && *p == '0')
+    while ((Ended || p != end) && *p == '0')
         ++p;
     std::uint64_t mantissa = 0;
     const char* const whole = p;
-    for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
+    for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
         mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
     std::size_t significant = static_cast<std::size_t>(p - whole);
     bool any = p != first;
     int exponent = 0;
-    if (p != end && *p == '.')
+    if ((Ended || p != end) && *p == '.')
     {
         const char* const fraction = ++p;
         if (significant == 0)
-            while (p != end && *p == '0')
+            while ((Ended || p != end) && *p == '0')
                 ++p;
         const char* const taken = p;
-        for (; p != end && static_cast<unsigned>(*p - '0') < 10u; ++p)
+        for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
             mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
         significant += static_cast<std::size_t>(p - taken);
         any = any || p != fraction;
@@ -576,11 +744,11 @@ inline bool ReadShortDecimal(const char* p, const char* const end, double& value
     }
     if (!any || significant > 19)
         return false;
-    if (p != end && (*p == 'e' || *p == 'E'))
+    if ((Ended || p != end) && (*p == 'e' || *p == 'E'))
     {
         ++p;
         bool down = false;
-        if (p != end && (*p == '-' || *p == '+'))
+        if ((Ended || p != end) && (*p == '-' || *p == '+'))
         {
             down = *p == '-';
             ++p;
@@ -588,7 +756,7 @@ inline bool ReadShortDecimal(const char* p, const char* const end, double& value
         if (p == end)
             return false;
         int written = 0;
-        for (; p != end && static_cast<unsigned>(*p - '0') < 10u && written < 100000; ++p)
+        for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u && written < 100000; ++p)
             written = 10 * written + (*p - '0');
         exponent += down ? -written : written;
     }
@@ -609,11 +777,12 @@ inline bool ReadShortDecimal(const char* p, const char* const end, double& value
 }
 
 // strtod's value of a text of number bytes only: a '+' taken, the longest
-// leading part that forms a decimal, 0 when there is none.
-inline double ReadNumber(const char* text, std::size_t size)
+// leading part that forms a decimal, 0 when there is none. Ended as for
+// ReadShortDecimal.
+template <bool Ended> inline double ReadNumber(const char* text, std::size_t size)
 {
     double quick;
-    if (ReadShortDecimal(text, text + size, quick))
+    if (ReadShortDecimal<Ended>(text, text + size, quick))
         return quick;
     const char* begin = text;
     const char* const end = text + size;
@@ -635,6 +804,14 @@ inline double ReadNumber(const char* text, std::size_t size)
     }
     return 0.0;
 }
+inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count)
+{
+    const char* const text = reinterpret_cast<const char*>(bytes);
+    // The byte that ended the token is mostly right after it.
+    if (end < count && !IsNumberByte(text[end]))
+        return ReadNumber<true>(text + begin, end - begin);
+    return ReadNumber<false>(text + begin, end - begin);
+}
 } // namespace
 
 namespace detail
@@ -644,7 +821,15 @@ double ParseSTLNumber(const char* text, std::size_t size)
     // Other bytes (spaces, hexadecimal, inf, nan) never come from the
     // automaton; strtod reads such texts.
     if (std::all_of(text, text + size, IsNumberByte))
-        return ReadNumber(text, size);
+    {
+        // Short texts with a terminator after them, as the parser reads its tokens.
+        char ended[64];
+        if (size >= sizeof(ended))
+            return ReadNumber<false>(text, size);
+        std::memcpy(ended, text, size);
+        ended[size] = '\0';
+        return ReadNumber<true>(ended, size);
+    }
     const std::string copy(text, size);
     return std::strtod(copy.c_str(), nullptr);
 }
@@ -781,7 +966,14 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 // Quiet steps first, in a function of their own so that its
                 // few values stay in registers.
                 QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
-                RunQuietSteps(entries, classOf, table.words.data(), errorState, bytes, count, q);
+                NumberRegisters<T> registers{table.stores.data(), m_points, {current[0], current[1], current[2]},
+                                             number, m_token.empty()};
+                RunQuietSteps(entries, classOf, table.words.data(), table.scannerOf.data(), errorState, bytes, count,
+                              q, registers);
+                current[0] = registers.current[0];
+                current[1] = registers.current[1];
+                current[2] = registers.current[2];
+                number = registers.number;
                 state = q.state;
                 entry = q.entry;
                 previous = q.previous;
@@ -818,11 +1010,12 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 const auto takeNumber = [&]()
                 {
                     if (m_token.empty())
-                        number = static_cast<T>(ReadNumber(text + spanBegin, spanEnd - spanBegin));
+                        number = static_cast<T>(ReadPieceNumber(bytes, spanBegin, spanEnd, count));
                     else
                     {
                         m_token.append(text + spanBegin, spanEnd - spanBegin);
-                        number = static_cast<T>(ReadNumber(m_token.data(), m_token.size()));
+                        // The string's own terminator ends the text.
+                        number = static_cast<T>(ReadNumber<true>(m_token.data(), m_token.size()));
                     }
                     m_token.clear();
                     spanBegin = spanEnd = 0;
