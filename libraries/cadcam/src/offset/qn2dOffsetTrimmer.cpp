@@ -2,6 +2,8 @@
 
 #include "qn2dOffsetTrimmerCrossings.h"
 
+#include "intersection/GeometryKinds.h"
+
 #include "cadcam/qn2dCircleCutter.h"
 #include "cadcam/qn2dCutterUtils.h"
 #include "cadcam/qn2dRectangleCutter.h"
@@ -806,25 +808,12 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.box = geometry.GetBoundingBox();
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
-    // The plain kinds by their type alone; derived kinds through the cast.
+    // The plain kinds take the fast visits; derived kinds are cast.
+    detail::CastToLineOrArc(geometry, piece.line, piece.arc);
     const std::type_info& kind = typeid(geometry);
-    if (kind == typeid(qn2dArc<double>))
-    {
-        piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
-        piece.plain = true;
+    piece.plain = kind == typeid(qn2dArc<double>) || kind == typeid(qn2dLine<double>);
+    if (piece.plain && piece.arc != nullptr)
         piece.onto = ArcProjector(*piece.arc);
-    }
-    else if (kind == typeid(qn2dLine<double>))
-    {
-        piece.line = static_cast<const qn2dLine<double>*>(&geometry);
-        piece.plain = true;
-    }
-    else
-    {
-        piece.arc = dynamic_cast<const qn2dArc<double>*>(&geometry);
-        if (piece.arc == nullptr)
-            piece.line = dynamic_cast<const qn2dLine<double>*>(&geometry);
-    }
     piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
     piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
                            std::fabs(piece.box.max.y)});
