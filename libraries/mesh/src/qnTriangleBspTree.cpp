@@ -5,6 +5,10 @@
 
 #include <cadcam/qnOrientedBoxFit.h>
 
+#include <Wm5ApprGaussPointsFit3.h>
+#include <Wm5Box3.h>
+#include <Wm5Vector3.h>
+
 #include <misc/qnThreadParams.h>
 
 #include <algorithm>
@@ -515,6 +519,8 @@ struct qnTriangleBspTree::BuildScratch
     FloatBuffer kept;
     std::unique_ptr<BucketCounts> counts{new BucketCounts};
     std::vector<qnPoint3f> corners;
+    // A leaf's corners as the box fit reads them, one more past the last.
+    std::vector<Wm5::Vector3<float>> cloud;
 };
 
 // A subtree still to build.
@@ -635,16 +641,16 @@ float LargestMagnitude(const qnPoint3f* points, std::size_t count)
 // below 2^-40 of the largest). These limits held over two million random
 // clouds; such clouds are fitted in double, where no float cloud comes near
 // the limits.
-bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
+template <typename PointT> bool FloatFitMayNotEnd(const PointT* points, std::size_t count)
 {
     double mx = 0.0;
     double my = 0.0;
     double mz = 0.0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        mx += points[i].x;
-        my += points[i].y;
-        mz += points[i].z;
+        mx += points[i][0];
+        my += points[i][1];
+        mz += points[i][2];
     }
     const double n = static_cast<double>(count);
     mx /= n;
@@ -660,9 +666,9 @@ bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
     double zz = 0.0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double dx = points[i].x - mx;
-        const double dy = points[i].y - my;
-        const double dz = points[i].z - mz;
+        const double dx = points[i][0] - mx;
+        const double dy = points[i][1] - my;
+        const double dz = points[i][2] - mz;
         xx += dx * dx;
         xy += dx * dy;
         xz += dx * dz;
@@ -683,6 +689,33 @@ bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
     const double thinBelow = largest * std::ldexp(1.0, -40);
     const int thin = (xx < thinBelow ? 1 : 0) + (yy < thinBelow ? 1 : 0) + (zz < thinBelow ? 1 : 0);
     return thin >= 2;
+}
+
+// What the eigen-solver's limits above come to for a cloud, read from its
+// extents alone where they tell: a variance lies between range^2 / (2 n) and
+// range^2 / 4 and no covariance entry exceeds the largest variance; the
+// margins cover the rounding of the double sums and of their mean. False
+// where the extents do not tell.
+bool FloatFitSurelyEnds(const float low[3], const float high[3], std::size_t count)
+{
+    const double n = static_cast<double>(count);
+    double reach = 0.0;
+    double widest = 0.0;
+    double least[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        const double range = static_cast<double>(high[a]) - static_cast<double>(low[a]);
+        reach = std::max({reach, std::fabs(static_cast<double>(low[a])), std::fabs(static_cast<double>(high[a]))});
+        widest = std::max(widest, range * range);
+        least[a] = range * range / (2.0 * n) * (1.0 - std::ldexp(1.0, -20));
+    }
+    const double meanError = n * std::ldexp(1.0, -50) * reach;
+    const double most = widest / 4.0 + meanError * meanError;
+    if (!(std::max({least[0], least[1], least[2]}) >= std::ldexp(1.0, -35)))
+        return false;
+    const double thinBelow = most * std::ldexp(1.0, -39);
+    const int wide = (least[0] > thinBelow ? 1 : 0) + (least[1] > thinBelow ? 1 : 0) + (least[2] > thinBelow ? 1 : 0);
+    return wide >= 2;
 }
 
 // The box as the search uses it: axes that are not finite become the
@@ -724,6 +757,57 @@ qnOrientedBox3f FitInFloat(const std::vector<qnPoint3f>& points)
     return MakeBox(qnPoint3f(centre.x, centre.y, centre.z), axis, extent);
 }
 
+// Wild Magic's ContOrientedBox in float as it computes it, operation for
+// operation: its Gaussian fit, then each point's projections onto the three
+// axes (one point's three at a time), the centre moved to the middle of their
+// extremes and the half-extents half their ranges. `points` holds one more
+// point, of any finite value, past `count`.
+void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, qnPoint3f& centre,
+                    qnPoint3f axes[3], float extent[3])
+{
+    const Wm5::Box3<float> box = Wm5::GaussPointsFit3<float>(static_cast<int>(count), points);
+    const Wm5::Vector3<float>* axis = box.Axis;
+    // Lane j: the j-th axis's x, y or z; dot = (dx * ax + dy * ay) + dz * az.
+    const __m128 ax = _mm_setr_ps(axis[0][0], axis[1][0], axis[2][0], 0.0f);
+    const __m128 ay = _mm_setr_ps(axis[0][1], axis[1][1], axis[2][1], 0.0f);
+    const __m128 az = _mm_setr_ps(axis[0][2], axis[1][2], axis[2][2], 0.0f);
+    const __m128 c = _mm_setr_ps(box.Center[0], box.Center[1], box.Center[2], 0.0f);
+    const auto project = [&](std::size_t i)
+    {
+        const __m128 d = _mm_sub_ps(_mm_loadu_ps(&points[i][0]), c);
+        const __m128 dx = _mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 dy = _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 dz = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 2, 2));
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ax), _mm_mul_ps(dy, ay)), _mm_mul_ps(dz, az));
+    };
+    __m128 low = project(0);
+    __m128 high = low;
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        const __m128 dot = project(i);
+        // A tie keeps the extreme held, as Wild Magic's strict tests do (+0 or -0).
+        low = _mm_min_ps(dot, low);
+        high = _mm_max_ps(dot, high);
+    }
+    alignas(16) float pmin[4];
+    alignas(16) float pmax[4];
+    _mm_store_ps(pmin, low);
+    _mm_store_ps(pmax, high);
+    float half[3];
+    for (int j = 0; j < 3; ++j)
+        half[j] = 0.5f * (pmin[j] + pmax[j]);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float shift = (half[0] * axis[0][i] + half[1] * axis[1][i]) + half[2] * axis[2][i];
+        centre[static_cast<std::size_t>(i)] = box.Center[i] + shift;
+    }
+    for (int j = 0; j < 3; ++j)
+    {
+        axes[j] = qnPoint3f(axis[j][0], axis[j][1], axis[j][2]);
+        extent[j] = 0.5f * (pmax[j] - pmin[j]);
+    }
+}
+
 // The same fit in double, the box given in units of 1 / scale; an extent
 // beyond the float range becomes infinite.
 qnOrientedBox3f FitInDouble(const qnPoint3f* points, std::size_t count, double scale)
@@ -753,6 +837,36 @@ qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
     if (LargestMagnitude(points, count) <= kFloatSearchBound && !FloatFitMayNotEnd(points, count))
         return FitInFloat(std::vector<qnPoint3f>(points, points + count));
     return FitInDouble(points, count, 1.0);
+}
+
+qnOrientedBox3f FitGaussianBoxInFloat(const qnPoint3f* points, std::size_t count)
+{
+    std::vector<Wm5::Vector3<float>> cloud;
+    cloud.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        cloud.emplace_back(points[i].x, points[i].y, points[i].z);
+    cloud.emplace_back(0.0f, 0.0f, 0.0f);
+    qnOrientedBox3f box;
+    FitGaussianBox(cloud.data(), count, box.centre, box.axis, box.halfExtent);
+    return box;
+}
+
+bool FloatBoxFitMayNotEnd(const qnPoint3f* points, std::size_t count)
+{
+    return FloatFitMayNotEnd(points, count);
+}
+
+bool FloatBoxFitSurelyEnds(const qnPoint3f* points, std::size_t count)
+{
+    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            low[a] = std::min(low[a], points[i][a]);
+            high[a] = std::max(high[a], points[i][a]);
+        }
+    return FloatFitSurelyEnds(low, high, count);
 }
 
 qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_threads(new ThreadSlots()), m_store(store)
@@ -1236,25 +1350,61 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
                                  const BuildContext& context, BuildScratch& scratch)
 {
     const std::size_t k = items.size();
-    std::vector<qnPoint3f>& corners = scratch.corners;
-    corners.clear();
-    node->tags.reserve(k);
-    node->spheres.reserve(k);
-    for (const std::uint32_t item : items)
+    node->tags.resize(k);
+    node->spheres.resize(k);
+    for (std::size_t i = 0; i < k; ++i)
     {
-        const BuildRecord& r = context.records[item];
-        corners.insert(corners.end(), r.corner, r.corner + 3);
-        node->tags.push_back(r.tag);
-        node->spheres.push_back(context.spheres[item]);
+        node->tags[i] = context.records[items[i]].tag;
+        node->spheres[i] = context.spheres[items[i]];
     }
+    std::vector<qnPoint3f>& corners = scratch.corners;
+    const auto gatherCorners = [&]
+    {
+        corners.clear();
+        for (const std::uint32_t item : items)
+            corners.insert(corners.end(), context.records[item].corner, context.records[item].corner + 3);
+    };
     // Beyond the float bound: fitted in double, kept in tree units.
-    // Within the bound every corner is finite: FitOrientedBox without its check.
     if (m_wide)
+    {
+        gatherCorners();
         node->box = FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift));
-    else if (FloatFitMayNotEnd(corners.data(), corners.size()))
+        return;
+    }
+    // Within the bound every corner is finite: FitOrientedBox without its check.
+    const std::size_t n = 3 * k;
+    std::vector<Wm5::Vector3<float>>& cloud = scratch.cloud;
+    cloud.resize(n + 1);
+    for (std::size_t i = 0; i < k; ++i)
+    {
+        const qnPoint3f* c = context.records[items[i]].corner;
+        for (std::size_t j = 0; j < 3; ++j)
+            cloud[3 * i + j] = Wm5::Vector3<float>(c[j].x, c[j].y, c[j].z);
+    }
+    cloud[n] = Wm5::Vector3<float>(0.0f, 0.0f, 0.0f);
+    __m128 low4 = _mm_loadu_ps(&cloud[0][0]);
+    __m128 high4 = low4;
+    for (std::size_t i = 1; i < n; ++i)
+    {
+        const __m128 p = _mm_loadu_ps(&cloud[i][0]);
+        low4 = _mm_min_ps(low4, p);
+        high4 = _mm_max_ps(high4, p);
+    }
+    alignas(16) float low[4];
+    alignas(16) float high[4];
+    _mm_store_ps(low, low4);
+    _mm_store_ps(high, high4);
+    if (!FloatFitSurelyEnds(low, high, n) && FloatFitMayNotEnd(cloud.data(), n))
+    {
+        gatherCorners();
         node->box = FitInDouble(corners.data(), corners.size(), 1.0);
-    else
-        node->box = FitInFloat(corners);
+        return;
+    }
+    qnPoint3f centre;
+    qnPoint3f axes[3];
+    float extent[3];
+    FitGaussianBox(cloud.data(), n, centre, axes, extent);
+    node->box = MakeBox(centre, axes, extent);
 }
 
 void qnTriangleBspTree::NumberLeafHistories()

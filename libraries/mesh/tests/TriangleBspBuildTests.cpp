@@ -70,7 +70,8 @@ enum class Layout
     Shuffled,   // a grid whose tags come in a random order
     Clustered,  // nearly all corners in a speck, a few far out: one crowded bucket
     Tiny,       // corners about 1e-33 apart: no bucket scale in float
-    Striped     // every eighth corner far out on x: a sample of every eighth value misleads
+    Striped,    // every eighth corner far out on x: a sample of every eighth value misleads
+    Needles     // triangles strung along x, about 2^-20 thin on y and z: leaves at the float fit's limit
 };
 
 struct Input
@@ -84,8 +85,26 @@ Input MakeInput(Layout layout, int size, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     Input in;
-    if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny ||
-        layout == Layout::Striped)
+    if (layout == Layout::Needles)
+    {
+        std::uniform_int_distribution<int> exponent(-24, -16);
+        for (int t = 0; t < size; ++t)
+        {
+            const float x = 50.0f * unit(random);
+            // Each stretch of the line its own thinness, so that leaves fall on both sides of the limit.
+            const float thin = std::ldexp(1.0f, exponent(random) / 2 + (static_cast<int>(x + 50.0f) % 5) - 12);
+            for (int v = 0; v < 3; ++v)
+                in.store.points.emplace_back(x + 0.01f * unit(random), 3.0f + thin * unit(random),
+                                             -2.0f + thin * unit(random));
+            distTool::qnBspTriangle tri;
+            tri.v0 = static_cast<std::uint32_t>(3 * t);
+            tri.v1 = tri.v0 + 1;
+            tri.v2 = tri.v0 + 2;
+            in.store.triangles.push_back(tri);
+        }
+    }
+    else if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny ||
+             layout == Layout::Striped)
     {
         for (int t = 0; t < size; ++t)
         {
@@ -183,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
                                            std::make_tuple(Layout::Tiny, 3000, 20, 30),
                                            std::make_tuple(Layout::Soup, 30000, 100, 16),
                                            std::make_tuple(Layout::Surface, 130, 100, 100),
-                                           std::make_tuple(Layout::Striped, 30000, 100, 16)));
+                                           std::make_tuple(Layout::Striped, 30000, 100, 16),
+                                           std::make_tuple(Layout::Needles, 4000, 20, 30)));
 
 // The calculator numbers equal positions once, +0 and -0 alike, in the order they come.
 TEST(DistToolMeshPoint, WeldsEqualPositionsInTheOrderTheyCome)
