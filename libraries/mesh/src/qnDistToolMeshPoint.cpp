@@ -208,7 +208,7 @@ bool WeldByClasses(const qnDistToolMeshPoint::MeshMap& meshes, qnBspTriangleStor
         base += entry.second->GetPoints().size();
     }
     // The configured thread count; one inside an OpenMP region.
-    const int team = omp_in_parallel() ? 1 : std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    const int team = omp_in_parallel() ? 1 : detail::BuildTeamSize(misc::qnOpenMPParams::GetThreadCount());
     std::size_t first = 0;
     std::size_t mesh = 0;
     for (const auto& entry : meshes)

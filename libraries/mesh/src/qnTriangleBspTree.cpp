@@ -390,22 +390,64 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     const auto bucketOf = [low, scale, last](float x)
     { return static_cast<std::int32_t>(std::min((x - low) * scale, last)); };
     const std::size_t whole = n & ~std::size_t(3);
+    // The bucket of a value never falls as the value rises (each step rounds
+    // monotonely): the values of bucket b and above are those at or above the
+    // least value in [low, high] of bucket b, found by bisection over the
+    // floats in their order. Beyond the last bucket: above every value.
+    const auto orderOf = [](float x)
+    {
+        std::uint32_t u;
+        std::memcpy(&u, &x, sizeof(u));
+        return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
+    };
+    const auto valueOf = [](std::uint32_t k)
+    {
+        const std::uint32_t u = (k & 0x80000000u) != 0 ? k & 0x7FFFFFFFu : ~k;
+        float x;
+        std::memcpy(&x, &u, sizeof(x));
+        return x;
+    };
+    const auto firstOfBucket = [&](std::uint32_t b)
+    {
+        if (b == 0)
+            return -std::numeric_limits<float>::infinity();
+        if (b >= buckets)
+            return std::numeric_limits<float>::infinity();
+        std::uint32_t below = orderOf(low);
+        std::uint32_t at = orderOf(high);
+        if (bucketOf(high) < static_cast<std::int32_t>(b))
+            return std::numeric_limits<float>::infinity();
+        // bucketOf(valueOf(below)) < b <= bucketOf(valueOf(at)), unless low is already in b.
+        if (bucketOf(low) >= static_cast<std::int32_t>(b))
+            return low;
+        while (at - below > 1)
+        {
+            const std::uint32_t middle = below + (at - below) / 2;
+            if (bucketOf(valueOf(middle)) >= static_cast<std::int32_t>(b))
+                at = middle;
+            else
+                below = middle;
+        }
+        return valueOf(at);
+    };
     // The values in buckets first to last copied out, and the count of those below.
     float* out = kept.Reserve(n);
     const auto collect = [&](std::uint32_t first, std::uint32_t last, std::size_t& below)
     {
-        static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-        const __m128i first4 = _mm_set1_epi32(static_cast<std::int32_t>(first));
-        const __m128i last4 = _mm_set1_epi32(static_cast<std::int32_t>(last));
+        const float from = firstOfBucket(first);
+        const float beyond = firstOfBucket(last + 1);
+        const __m128 from4 = _mm_set1_ps(from);
+        const __m128 beyond4 = _mm_set1_ps(beyond);
+        __m128i under4 = _mm_setzero_si128();
         std::size_t m = 0;
-        below = 0;
         for (std::size_t i = 0; i < whole; i += 4)
         {
-            const __m128i b = bucketsOf(values + i);
-            const __m128i under = _mm_cmpgt_epi32(first4, b);
-            const __m128i outside = _mm_or_si128(under, _mm_cmpgt_epi32(b, last4));
-            below += kBits[_mm_movemask_ps(_mm_castsi128_ps(under))];
-            int hits = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15;
+            const __m128 x = _mm_loadu_ps(values + i);
+            const __m128 under = _mm_cmplt_ps(x, from4);
+            const __m128 outside = _mm_or_ps(under, _mm_cmpge_ps(x, beyond4));
+            // A lane counts at most n / 4 < 2^31.
+            under4 = _mm_sub_epi32(under4, _mm_castps_si128(under));
+            int hits = ~_mm_movemask_ps(outside) & 15;
             while (hits != 0)
             {
                 const int at = __builtin_ctz(static_cast<unsigned>(hits));
@@ -413,12 +455,15 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
                 hits &= hits - 1;
             }
         }
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), under4);
+        below = std::size_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
         for (std::size_t i = whole; i < n; ++i)
         {
-            const std::int32_t b = bucketOf(values[i]);
-            below += b < static_cast<std::int32_t>(first) ? 1 : 0;
-            out[m] = values[i];
-            m += b >= static_cast<std::int32_t>(first) && b <= static_cast<std::int32_t>(last) ? 1 : 0;
+            const float x = values[i];
+            below += x < from ? 1 : 0;
+            out[m] = x;
+            m += x >= from && x < beyond ? 1 : 0;
         }
         return m;
     };
@@ -462,15 +507,22 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     }
 
     std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
-    std::uint32_t* const way[kCountWays] = {c, c + buckets, c + 2 * buckets, c + 3 * buckets};
+    // Each lane's way added to its bucket in the lanes; the four places read
+    // before any count is written, which could otherwise be read as changing them.
+    const std::int32_t b = static_cast<std::int32_t>(buckets);
+    const __m128i ways = _mm_setr_epi32(0, b, 2 * b, 3 * b);
     alignas(16) std::int32_t lane[4];
     for (std::size_t i = 0; i < whole; i += 4)
     {
-        _mm_store_si128(reinterpret_cast<__m128i*>(lane), bucketsOf(values + i));
-        ++way[0][lane[0]];
-        ++way[1][lane[1]];
-        ++way[2][lane[2]];
-        ++way[3][lane[3]];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_add_epi32(bucketsOf(values + i), ways));
+        const std::int32_t p0 = lane[0];
+        const std::int32_t p1 = lane[1];
+        const std::int32_t p2 = lane[2];
+        const std::int32_t p3 = lane[3];
+        ++c[p0];
+        ++c[p1];
+        ++c[p2];
+        ++c[p3];
     }
     for (std::size_t i = whole; i < n; ++i)
         ++c[bucketOf(values[i])];
@@ -925,8 +977,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     const std::vector<qnPoint3f>& points = m_store->points;
 
     // The largest magnitude chooses between the float search and the scaled double one.
-    // The configured thread count.
-    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
+    // The configured thread count, within the processors at hand.
+    const int team = detail::BuildTeamSize(misc::qnOpenMPParams::GetThreadCount());
     const std::size_t pending = m_pendingTags.size();
     const std::size_t scanPieces = (pending + kParallelBuildRecords - 1) / kParallelBuildRecords;
     std::vector<float> pieceLargest(std::max<std::size_t>(scanPieces, 1), 0.0f);
