@@ -473,6 +473,20 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     {
         below = 0;
         std::uint32_t target = 0;
+        // Four buckets at a time while the rank lies beyond them (counts below 2^32 each).
+        for (; target + 4 < buckets; target += 4)
+        {
+            const __m128i* at = reinterpret_cast<const __m128i*>(c + target);
+            const std::size_t stride = buckets / 4;
+            const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_loadu_si128(at), _mm_loadu_si128(at + stride)),
+                                              _mm_add_epi32(_mm_loadu_si128(at + 2 * stride), _mm_loadu_si128(at + 3 * stride)));
+            alignas(16) std::uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+            const std::size_t inside = std::size_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+            if (r < below + inside)
+                break;
+            below += inside;
+        }
         for (;; ++target)
         {
             std::size_t inside = 0;
@@ -507,22 +521,19 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     }
 
     std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
-    // Each lane's way added to its bucket in the lanes; the four places read
-    // before any count is written, which could otherwise be read as changing them.
+    // Each lane's way added to its bucket in the lanes (all of them at least
+    // 0), taken out two at a time.
     const std::int32_t b = static_cast<std::int32_t>(buckets);
     const __m128i ways = _mm_setr_epi32(0, b, 2 * b, 3 * b);
-    alignas(16) std::int32_t lane[4];
     for (std::size_t i = 0; i < whole; i += 4)
     {
-        _mm_store_si128(reinterpret_cast<__m128i*>(lane), _mm_add_epi32(bucketsOf(values + i), ways));
-        const std::int32_t p0 = lane[0];
-        const std::int32_t p1 = lane[1];
-        const std::int32_t p2 = lane[2];
-        const std::int32_t p3 = lane[3];
-        ++c[p0];
-        ++c[p1];
-        ++c[p2];
-        ++c[p3];
+        const __m128i place = _mm_add_epi32(bucketsOf(values + i), ways);
+        const std::uint64_t first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(place));
+        const std::uint64_t second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(place, place)));
+        ++c[static_cast<std::uint32_t>(first)];
+        ++c[first >> 32];
+        ++c[static_cast<std::uint32_t>(second)];
+        ++c[second >> 32];
     }
     for (std::size_t i = whole; i < n; ++i)
         ++c[bucketOf(values[i])];
