@@ -5,8 +5,7 @@
 
 #include <cadcam/qnOrientedBoxFit.h>
 
-#include <Wm5ApprGaussPointsFit3.h>
-#include <Wm5Box3.h>
+#include <Wm5EigenDecomposition.h>
 #include <Wm5Vector3.h>
 
 #include <misc/qnThreadParams.h>
@@ -821,20 +820,64 @@ qnOrientedBox3f FitInFloat(const std::vector<qnPoint3f>& points)
 }
 
 // Wild Magic's ContOrientedBox in float as it computes it, operation for
-// operation: its Gaussian fit, then each point's projections onto the three
-// axes (one point's three at a time), the centre moved to the middle of their
-// extremes and the half-extents half their ranges. `points` holds one more
-// point, of any finite value, past `count`.
+// operation, a point's coordinates in the lanes of one register: its Gaussian
+// fit (the mean summed from the first point on, times 1 / n; the covariance's
+// six sums, each times 1 / n; its eigen-decomposition, eigenvalues
+// increasing), then each point's projections onto the three axes, the centre
+// moved to the middle of their extremes and the half-extents half their
+// ranges. `points` holds one more point, of any finite value, past `count`.
 void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, qnPoint3f& centre,
                     qnPoint3f axes[3], float extent[3])
 {
-    const Wm5::Box3<float> box = Wm5::GaussPointsFit3<float>(static_cast<int>(count), points);
-    const Wm5::Vector3<float>* axis = box.Axis;
+    const auto load = [points](std::size_t i) { return _mm_loadu_ps(&points[i][0]); };
+    __m128 sum = load(0);
+    for (std::size_t i = 1; i < count; ++i)
+        sum = _mm_add_ps(sum, load(i));
+    const float inverse = 1.0f / static_cast<float>(static_cast<int>(count));
+    const __m128 inverse4 = _mm_set1_ps(inverse);
+    const __m128 mean = _mm_mul_ps(sum, inverse4);
+    // Lanes xx, xy, xz, yy and yz, zz.
+    __m128 first = _mm_setzero_ps();
+    __m128 second = _mm_setzero_ps();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const __m128 d = _mm_sub_ps(load(i), mean);
+        first = _mm_add_ps(first, _mm_mul_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 0, 0, 0)),
+                                             _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 2, 1, 0))));
+        second = _mm_add_ps(second, _mm_mul_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 2, 1)),
+                                               _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 2, 2))));
+    }
+    alignas(16) float sums[8];
+    _mm_store_ps(sums, _mm_mul_ps(first, inverse4));
+    _mm_store_ps(sums + 4, _mm_mul_ps(second, inverse4));
+    const float xx = sums[0];
+    const float xy = sums[1];
+    const float xz = sums[2];
+    const float yy = sums[3];
+    const float yz = sums[4];
+    const float zz = sums[5];
+    Wm5::EigenDecomposition<float> system(3);
+    system(0, 0) = xx;
+    system(0, 1) = xy;
+    system(0, 2) = xz;
+    system(1, 0) = xy;
+    system(1, 1) = yy;
+    system(1, 2) = yz;
+    system(2, 0) = xz;
+    system(2, 1) = yz;
+    system(2, 2) = zz;
+    system.Solve(true);
+    Wm5::Vector3<float> axis[3];
+    for (int j = 0; j < 3; ++j)
+        axis[j] = system.GetEigenvector3(j);
+    alignas(16) float middle[4];
+    _mm_store_ps(middle, mean);
+
     // Lane j: the j-th axis's x, y or z; dot = (dx * ax + dy * ay) + dz * az.
     const __m128 ax = _mm_setr_ps(axis[0][0], axis[1][0], axis[2][0], 0.0f);
     const __m128 ay = _mm_setr_ps(axis[0][1], axis[1][1], axis[2][1], 0.0f);
     const __m128 az = _mm_setr_ps(axis[0][2], axis[1][2], axis[2][2], 0.0f);
-    const __m128 c = _mm_setr_ps(box.Center[0], box.Center[1], box.Center[2], 0.0f);
+    const __m128 c = _mm_setr_ps(middle[0], middle[1], middle[2], 0.0f);
     const auto project = [&](std::size_t i)
     {
         const __m128 d = _mm_sub_ps(_mm_loadu_ps(&points[i][0]), c);
@@ -862,7 +905,7 @@ void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, qnPoin
     for (int i = 0; i < 3; ++i)
     {
         const float shift = (half[0] * axis[0][i] + half[1] * axis[1][i]) + half[2] * axis[2][i];
-        centre[static_cast<std::size_t>(i)] = box.Center[i] + shift;
+        centre[static_cast<std::size_t>(i)] = middle[i] + shift;
     }
     for (int j = 0; j < 3; ++j)
     {
