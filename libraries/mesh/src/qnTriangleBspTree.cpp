@@ -412,17 +412,51 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
             return -std::numeric_limits<float>::infinity();
         if (b >= buckets)
             return std::numeric_limits<float>::infinity();
+        const std::int32_t wanted = static_cast<std::int32_t>(b);
         std::uint32_t below = orderOf(low);
         std::uint32_t at = orderOf(high);
-        if (bucketOf(high) < static_cast<std::int32_t>(b))
+        if (bucketOf(high) < wanted)
             return std::numeric_limits<float>::infinity();
         // bucketOf(valueOf(below)) < b <= bucketOf(valueOf(at)), unless low is already in b.
-        if (bucketOf(low) >= static_cast<std::int32_t>(b))
+        if (bucketOf(low) >= wanted)
             return low;
+        // Bracketed first from the bucket's nominal start, in steps that double.
+        const std::uint32_t guess = orderOf(std::min(std::max(low + static_cast<float>(b) / scale, low), high));
+        if (guess != below && guess != at)
+        {
+            if (bucketOf(valueOf(guess)) >= wanted)
+            {
+                at = guess;
+                for (std::uint64_t step = 1; at - below > step; step *= 2)
+                {
+                    const std::uint32_t probe = at - static_cast<std::uint32_t>(step);
+                    if (bucketOf(valueOf(probe)) < wanted)
+                    {
+                        below = probe;
+                        break;
+                    }
+                    at = probe;
+                }
+            }
+            else
+            {
+                below = guess;
+                for (std::uint64_t step = 1; at - below > step; step *= 2)
+                {
+                    const std::uint32_t probe = below + static_cast<std::uint32_t>(step);
+                    if (bucketOf(valueOf(probe)) >= wanted)
+                    {
+                        at = probe;
+                        break;
+                    }
+                    below = probe;
+                }
+            }
+        }
         while (at - below > 1)
         {
             const std::uint32_t middle = below + (at - below) / 2;
-            if (bucketOf(valueOf(middle)) >= static_cast<std::int32_t>(b))
+            if (bucketOf(valueOf(middle)) >= wanted)
                 at = middle;
             else
                 below = middle;
