@@ -859,14 +859,13 @@ qnOrientedBox3f FitInFloat(const std::vector<qnPoint3f>& points)
 // six sums, each times 1 / n; its eigen-decomposition, eigenvalues
 // increasing), then each point's projections onto the three axes, the centre
 // moved to the middle of their extremes and the half-extents half their
-// ranges. `points` holds one more point, of any finite value, past `count`.
-void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, qnPoint3f& centre,
+// ranges. `points` holds one more point, of any finite value, past `count`;
+// `sum` is the points' sum from the first on, a point's coordinates in the
+// first three lanes.
+void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, __m128 sum, qnPoint3f& centre,
                     qnPoint3f axes[3], float extent[3])
 {
     const auto load = [points](std::size_t i) { return _mm_loadu_ps(&points[i][0]); };
-    __m128 sum = load(0);
-    for (std::size_t i = 1; i < count; ++i)
-        sum = _mm_add_ps(sum, load(i));
     const float inverse = 1.0f / static_cast<float>(static_cast<int>(count));
     const __m128 inverse4 = _mm_set1_ps(inverse);
     const __m128 mean = _mm_mul_ps(sum, inverse4);
@@ -986,8 +985,11 @@ qnOrientedBox3f FitGaussianBoxInFloat(const qnPoint3f* points, std::size_t count
     for (std::size_t i = 0; i < count; ++i)
         cloud.emplace_back(points[i].x, points[i].y, points[i].z);
     cloud.emplace_back(0.0f, 0.0f, 0.0f);
+    __m128 sum = _mm_loadu_ps(&cloud[0][0]);
+    for (std::size_t i = 1; i < count; ++i)
+        sum = _mm_add_ps(sum, _mm_loadu_ps(&cloud[i][0]));
     qnOrientedBox3f box;
-    FitGaussianBox(cloud.data(), count, box.centre, box.axis, box.halfExtent);
+    FitGaussianBox(cloud.data(), count, sum, box.centre, box.axis, box.halfExtent);
     return box;
 }
 
@@ -1514,22 +1516,29 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
     // Within the bound every corner is finite: FitOrientedBox without its check.
     const std::size_t n = 3 * k;
     std::vector<Wm5::Vector3<float>>& cloud = scratch.cloud;
+    // Corners copied four floats at a time (a corner and the next value of its
+    // record, written over by the next corner), with their extremes and their
+    // sum from the first corner on.
     cloud.resize(n + 1);
+    static_assert(sizeof(Wm5::Vector3<float>) == 3 * sizeof(float), "corners follow one another");
+    const auto copy = [&](std::size_t i, std::size_t j)
+    {
+        const __m128 p = _mm_loadu_ps(&context.records[items[i]].corner[j].x);
+        _mm_storeu_ps(&cloud[3 * i + j][0], p);
+        return p;
+    };
+    __m128 sum = copy(0, 0);
+    __m128 low4 = sum;
+    __m128 high4 = sum;
     for (std::size_t i = 0; i < k; ++i)
-    {
-        const qnPoint3f* c = context.records[items[i]].corner;
-        for (std::size_t j = 0; j < 3; ++j)
-            cloud[3 * i + j] = Wm5::Vector3<float>(c[j].x, c[j].y, c[j].z);
-    }
+        for (std::size_t j = i == 0 ? 1 : 0; j < 3; ++j)
+        {
+            const __m128 p = copy(i, j);
+            low4 = _mm_min_ps(low4, p);
+            high4 = _mm_max_ps(high4, p);
+            sum = _mm_add_ps(sum, p);
+        }
     cloud[n] = Wm5::Vector3<float>(0.0f, 0.0f, 0.0f);
-    __m128 low4 = _mm_loadu_ps(&cloud[0][0]);
-    __m128 high4 = low4;
-    for (std::size_t i = 1; i < n; ++i)
-    {
-        const __m128 p = _mm_loadu_ps(&cloud[i][0]);
-        low4 = _mm_min_ps(low4, p);
-        high4 = _mm_max_ps(high4, p);
-    }
     alignas(16) float low[4];
     alignas(16) float high[4];
     _mm_store_ps(low, low4);
@@ -1543,7 +1552,7 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
     qnPoint3f centre;
     qnPoint3f axes[3];
     float extent[3];
-    FitGaussianBox(cloud.data(), n, centre, axes, extent);
+    FitGaussianBox(cloud.data(), n, sum, centre, axes, extent);
     node->box = MakeBox(centre, axes, extent);
 }
 
