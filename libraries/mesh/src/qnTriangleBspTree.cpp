@@ -500,6 +500,18 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
         }
         return m;
     };
+    // The value at rank r among the m copied out: a bucket of equal values
+    // (common where coordinates repeat) needs no selection.
+    const auto selectKept = [out](std::size_t r, std::size_t m)
+    {
+        std::size_t same = 1;
+        while (same < m && out[same] == out[0])
+            ++same;
+        if (same == m)
+            return out[0];
+        std::nth_element(out, out + r, out + m);
+        return out[r];
+    };
     // The bucket at the given rank of counts summed over the four ways.
     std::uint32_t* c = counts.counts;
     const auto bucketAt = [&](std::size_t r, std::size_t& below)
@@ -547,10 +559,7 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
         std::size_t below = 0;
         const std::size_t m = collect(first, last, below);
         if (rank >= below && rank < below + m)
-        {
-            std::nth_element(out, out + (rank - below), out + m);
-            return out[rank - below];
-        }
+            return selectKept(rank - below, m);
     }
 
     std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
@@ -574,8 +583,7 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     const std::uint32_t target = bucketAt(rank, below);
     std::size_t unused = 0;
     const std::size_t m = collect(target, target, unused);
-    std::nth_element(out, out + (rank - below), out + m);
-    return out[rank - below];
+    return selectKept(rank - below, m);
 }
 
 // Every node from the root, each before its subtrees, left before right.
