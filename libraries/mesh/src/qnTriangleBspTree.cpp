@@ -625,6 +625,7 @@ struct qnTriangleBspTree::BuildScratch
     std::vector<qnPoint3f> corners;
     // A leaf's corners as the box fit reads them, one more past the last.
     std::vector<Wm5::Vector3<float>> cloud;
+    std::unique_ptr<Wm5::EigenDecomposition<float>> system{new Wm5::EigenDecomposition<float>(3)};
 };
 
 // A subtree still to build.
@@ -870,8 +871,8 @@ qnOrientedBox3f FitInFloat(const std::vector<qnPoint3f>& points)
 // ranges. `points` holds one more point, of any finite value, past `count`;
 // `sum` is the points' sum from the first on, a point's coordinates in the
 // first three lanes.
-void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, __m128 sum, qnPoint3f& centre,
-                    qnPoint3f axes[3], float extent[3])
+void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, __m128 sum,
+                    Wm5::EigenDecomposition<float>& system, qnPoint3f& centre, qnPoint3f axes[3], float extent[3])
 {
     const auto load = [points](std::size_t i) { return _mm_loadu_ps(&points[i][0]); };
     const float inverse = 1.0f / static_cast<float>(static_cast<int>(count));
@@ -897,7 +898,7 @@ void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, __m128
     const float yy = sums[3];
     const float yz = sums[4];
     const float zz = sums[5];
-    Wm5::EigenDecomposition<float> system(3);
+    // Every entry set anew: a decomposition of the same size serves fit after fit.
     system(0, 0) = xx;
     system(0, 1) = xy;
     system(0, 2) = xz;
@@ -997,7 +998,9 @@ qnOrientedBox3f FitGaussianBoxInFloat(const qnPoint3f* points, std::size_t count
     for (std::size_t i = 1; i < count; ++i)
         sum = _mm_add_ps(sum, _mm_loadu_ps(&cloud[i][0]));
     qnOrientedBox3f box;
-    FitGaussianBox(cloud.data(), count, sum, box.centre, box.axis, box.halfExtent);
+    // One decomposition per thread, as a build thread keeps one for all its leaves.
+    static thread_local Wm5::EigenDecomposition<float> system(3);
+    FitGaussianBox(cloud.data(), count, sum, system, box.centre, box.axis, box.halfExtent);
     return box;
 }
 
@@ -1560,7 +1563,7 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
     qnPoint3f centre;
     qnPoint3f axes[3];
     float extent[3];
-    FitGaussianBox(cloud.data(), n, sum, centre, axes, extent);
+    FitGaussianBox(cloud.data(), n, sum, *scratch.system, centre, axes, extent);
     node->box = MakeBox(centre, axes, extent);
 }
 
