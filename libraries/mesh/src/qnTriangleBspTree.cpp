@@ -1077,46 +1077,198 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<qnBspTriangle>& triangles = m_store->triangles;
     const std::vector<qnPoint3f>& points = m_store->points;
 
-    // The largest magnitude chooses between the float search and the scaled double one.
     // The configured thread count, within the processors at hand.
     const int team = detail::BuildTeamSize(misc::qnOpenMPParams::GetThreadCount());
-    const std::size_t pending = m_pendingTags.size();
-    const std::size_t scanPieces = (pending + kParallelBuildRecords - 1) / kParallelBuildRecords;
-    std::vector<float> pieceLargest(std::max<std::size_t>(scanPieces, 1), 0.0f);
-    std::vector<std::uint8_t> pieceFinite(pieceLargest.size(), 1);
-    detail::RunInPieces(pending, pending >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+    const std::size_t count = m_pendingTags.size();
+    if (count == 0)
+    {
+        m_threads->Reset(slots, makeSlot);
+        return;
+    }
+    const auto corners = [&](std::size_t i, const qnPoint3f* c[3])
+    {
+        const qnBspTriangle& t = triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
+        c[0] = &points[t.v0];
+        c[1] = &points[t.v1];
+        c[2] = &points[t.v2];
+    };
+    // The magnitudes' bits: for finite values their order is the magnitudes'
+    // order, and infinities and NaNs lie above every finite value.
+    const auto bits = [](float value)
+    {
+        std::uint32_t b;
+        std::memcpy(&b, &value, sizeof(b));
+        return b & 0x7FFFFFFFu;
+    };
+    const auto throwIfNotFinite = [&]
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const qnPoint3f* c[3];
+            corners(i, c);
+            for (std::size_t j = 0; j < 3; ++j)
+                if (bits(c[j]->x) >= 0x7F800000u || bits(c[j]->y) >= 0x7F800000u || bits(c[j]->z) >= 0x7F800000u)
+                {
+                    m_threads->Reset(slots, makeSlot);
+                    throw std::invalid_argument("distTool: a point is not finite");
+                }
+        }
+    };
+    Block<BuildRecord> records;
+    Block<qnBspPrepared> prepared;
+    // In record order: a leaf takes its triangles' spheres by record.
+    Block<Sphere> spheres;
+    try
+    {
+        records = MakeBlock<BuildRecord>(count, false);
+        prepared = MakeBlock<qnBspPrepared>(count, false);
+        spheres = MakeBlock<Sphere>(count, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A corner that is not finite is told first, as a look before any block would.
+        throwIfNotFinite();
+        throw;
+    }
+
+    // In one pass, by many threads, in place of the pending list: the
+    // records, the preparations (put at the triangles' positions afterwards
+    // by one thread: a tag listed twice writes twice alike), the spheres as
+    // the float search takes them, and per piece the largest magnitude and
+    // whether every coordinate is finite. Four triangles at a time, in the
+    // lanes of one register, with the single triangle's operations.
+    const std::size_t pieces = (count + kParallelBuildRecords - 1) / kParallelBuildRecords;
+    std::vector<float> pieceLargest(pieces, 0.0f);
+    std::vector<std::uint8_t> pieceFinite(pieces, 1);
+    const auto prepareOne = [&](std::size_t i, std::uint32_t& most)
+    {
+        const qnPoint3f* c[3];
+        corners(i, c);
+        const qnPoint3f& c0 = *c[0];
+        const qnPoint3f& c1 = *c[1];
+        const qnPoint3f& c2 = *c[2];
+        for (std::size_t j = 0; j < 3; ++j)
+            most = std::max({most, bits(c[j]->x), bits(c[j]->y), bits(c[j]->z)});
+        prepared[i] = PrepareTriangle(c0, c1, c2);
+        Sphere& sphere = spheres[i];
+        sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+        const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
+                                   Dot(c1 - sphere.centre, c1 - sphere.centre),
+                                   Dot(c2 - sphere.centre, c2 - sphere.centre)});
+        // Widened past rounding: it only ever rules triangles out.
+        sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+        BuildRecord& r = records[i];
+        r.tag = m_pendingTags[i];
+        r.corner[0] = c0;
+        r.corner[1] = c1;
+        r.corner[2] = c2;
+    };
+    const auto prepareFour = [&](std::size_t i, __m128& largest4, __m128i& notFinite4)
+    {
+        alignas(16) float in[9][4];
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            const qnPoint3f* c[3];
+            corners(i + l, c);
+            for (std::size_t j = 0; j < 3; ++j)
+            {
+                in[3 * j][l] = c[j]->x;
+                in[3 * j + 1][l] = c[j]->y;
+                in[3 * j + 2][l] = c[j]->z;
+            }
+            BuildRecord& r = records[i + l];
+            r.tag = m_pendingTags[i + l];
+            r.corner[0] = *c[0];
+            r.corner[1] = *c[1];
+            r.corner[2] = *c[2];
+        }
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128i finiteTop = _mm_set1_epi32(0x7F7FFFFF);
+        __m128 v[9];
+        for (std::size_t a = 0; a < 9; ++a)
+        {
+            v[a] = _mm_load_ps(in[a]);
+            const __m128 m = _mm_and_ps(v[a], magnitude);
+            largest4 = _mm_max_ps(largest4, m);
+            notFinite4 = _mm_or_si128(notFinite4, _mm_cmpgt_epi32(_mm_castps_si128(m), finiteTop));
+        }
+        const auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz)
+        { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz)); };
+        const __m128 e01x = _mm_sub_ps(v[3], v[0]);
+        const __m128 e01y = _mm_sub_ps(v[4], v[1]);
+        const __m128 e01z = _mm_sub_ps(v[5], v[2]);
+        const __m128 e02x = _mm_sub_ps(v[6], v[0]);
+        const __m128 e02y = _mm_sub_ps(v[7], v[1]);
+        const __m128 e02z = _mm_sub_ps(v[8], v[2]);
+        const __m128 e12x = _mm_sub_ps(v[6], v[3]);
+        const __m128 e12y = _mm_sub_ps(v[7], v[4]);
+        const __m128 e12z = _mm_sub_ps(v[8], v[5]);
+        const __m128 nx = _mm_sub_ps(_mm_mul_ps(e01y, e02z), _mm_mul_ps(e01z, e02y));
+        const __m128 ny = _mm_sub_ps(_mm_mul_ps(e01z, e02x), _mm_mul_ps(e01x, e02z));
+        const __m128 nz = _mm_sub_ps(_mm_mul_ps(e01x, e02y), _mm_mul_ps(e01y, e02x));
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 n2 = dot(nx, ny, nz, nx, ny, nz);
+        alignas(16) float out[12][4];
+        _mm_store_ps(out[0], nx);
+        _mm_store_ps(out[1], ny);
+        _mm_store_ps(out[2], nz);
+        _mm_store_ps(out[3], n2);
+        _mm_store_ps(out[4], _mm_div_ps(one, n2));
+        _mm_store_ps(out[5], _mm_div_ps(one, dot(e01x, e01y, e01z, e01x, e01y, e01z)));
+        _mm_store_ps(out[6], _mm_div_ps(one, dot(e02x, e02y, e02z, e02x, e02y, e02z)));
+        _mm_store_ps(out[7], _mm_div_ps(one, dot(e12x, e12y, e12z, e12x, e12y, e12z)));
+        const __m128 third = _mm_set1_ps(1.0f / 3.0f);
+        const __m128 cx = _mm_mul_ps(_mm_add_ps(_mm_add_ps(v[0], v[3]), v[6]), third);
+        const __m128 cy = _mm_mul_ps(_mm_add_ps(_mm_add_ps(v[1], v[4]), v[7]), third);
+        const __m128 cz = _mm_mul_ps(_mm_add_ps(_mm_add_ps(v[2], v[5]), v[8]), third);
+        __m128 r2 = _mm_setzero_ps();
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            const __m128 dx = _mm_sub_ps(v[3 * j], cx);
+            const __m128 dy = _mm_sub_ps(v[3 * j + 1], cy);
+            const __m128 dz = _mm_sub_ps(v[3 * j + 2], cz);
+            const __m128 d2 = dot(dx, dy, dz, dx, dy, dz);
+            r2 = j == 0 ? d2 : _mm_max_ps(r2, d2);
+        }
+        _mm_store_ps(out[8], cx);
+        _mm_store_ps(out[9], cy);
+        _mm_store_ps(out[10], cz);
+        _mm_store_ps(out[11], _mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(r2), _mm_set1_ps(1.0f + 1e-5f)), _mm_set1_ps(1e-30f)));
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            qnBspPrepared& p = prepared[i + l];
+            p.n = qnPoint3f(out[0][l], out[1][l], out[2][l]);
+            p.n2 = out[3][l];
+            p.invN2 = out[4][l];
+            p.invE01 = out[5][l];
+            p.invE02 = out[6][l];
+            p.invE12 = out[7][l];
+            Sphere& sphere = spheres[i + l];
+            sphere.centre = qnPoint3f(out[8][l], out[9][l], out[10][l]);
+            sphere.radius = out[11][l];
+        }
+    };
+    detail::RunInPieces(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
                         kParallelBuildRecords,
                         [&](std::size_t begin, std::size_t end)
                         {
-                            // The magnitudes' bits in nine running maxima that do not wait for one
-                            // another: for finite values their order is the magnitudes' order, and
-                            // infinities and NaNs lie above every finite value.
-                            std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-                            const auto bits = [](float value)
-                            {
-                                std::uint32_t b;
-                                std::memcpy(&b, &value, sizeof(b));
-                                return b & 0x7FFFFFFFu;
-                            };
-                            for (std::size_t i = begin; i < end; ++i)
-                            {
-                                const qnBspTriangle& t =
-                                    triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
-                                const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
-                                for (std::size_t j = 0; j < 3; ++j)
-                                {
-                                    most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
-                                    most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
-                                    most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
-                                }
-                            }
-                            std::uint32_t top = 0;
-                            for (const std::uint32_t m : most)
-                                top = std::max(top, m);
-                            const bool finite = top < 0x7F800000u;
+                            __m128 largest4 = _mm_setzero_ps();
+                            __m128i notFinite4 = _mm_setzero_si128();
+                            std::size_t i = begin;
+                            for (; i + 4 <= end; i += 4)
+                                prepareFour(i, largest4, notFinite4);
+                            std::uint32_t most = 0;
+                            for (; i < end; ++i)
+                                prepareOne(i, most);
+                            alignas(16) float lanes[4];
+                            _mm_store_ps(lanes, largest4);
+                            const bool finite = most < 0x7F800000u && _mm_movemask_epi8(notFinite4) == 0;
                             float largest = 0.0f;
                             if (finite)
-                                std::memcpy(&largest, &top, sizeof(largest));
+                            {
+                                std::memcpy(&largest, &most, sizeof(largest));
+                                largest = std::max({largest, lanes[0], lanes[1], lanes[2], lanes[3]});
+                            }
                             // One thread runs everything as one piece.
                             const std::size_t at = begin / kParallelBuildRecords;
                             pieceLargest[at] = std::max(pieceLargest[at], largest);
@@ -1124,7 +1276,7 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                         });
     float largest = 0.0f;
     bool finite = true;
-    for (std::size_t p = 0; p < pieceLargest.size(); ++p)
+    for (std::size_t p = 0; p < pieces; ++p)
     {
         largest = std::max(largest, pieceLargest[p]);
         finite = finite && pieceFinite[p] != 0;
@@ -1134,67 +1286,32 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
         m_threads->Reset(slots, makeSlot);
         throw std::invalid_argument("distTool: a point is not finite");
     }
+    // The largest magnitude chooses between the float search and the scaled double one.
     m_shift = ShiftWithinBound(largest);
     m_wide = m_shift != 0;
-    if (m_pendingTags.empty())
+    if (m_wide)
     {
-        m_threads->Reset(slots, makeSlot);
-        return;
+        // In tree units, measured from the centre as stored.
+        const double scale = std::ldexp(1.0, -m_shift);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const qnPoint3f* c[3];
+            corners(i, c);
+            const qnPoint3d a = Scaled(*c[0], scale);
+            const qnPoint3d b = Scaled(*c[1], scale);
+            const qnPoint3d e = Scaled(*c[2], scale);
+            Sphere& sphere = spheres[i];
+            const qnPoint3d centre = (a + b + e) * (1.0 / 3.0);
+            sphere.centre = ToFloat(centre, 1.0);
+            const qnPoint3d stored = Widen<double>(sphere.centre);
+            const double r2 =
+                std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored), Dot(e - stored, e - stored)});
+            sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
+        }
     }
 
     Node* root = new Node();
     m_root = root;
-    const std::size_t count = m_pendingTags.size();
-    Block<BuildRecord> records = MakeBlock<BuildRecord>(count, false);
-    Block<qnBspPrepared> prepared = MakeBlock<qnBspPrepared>(count, false);
-    // In record order: a leaf takes its triangles' spheres by record.
-    Block<Sphere> spheres = MakeBlock<Sphere>(count, false);
-    const double scale = std::ldexp(1.0, -m_shift);
-    // Computed in place of the pending list by many threads, then the
-    // preparations put at the triangles' positions by one (a tag listed twice
-    // writes twice alike).
-    detail::RunInPieces(
-        count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
-        [&](std::size_t begin, std::size_t end)
-        {
-            for (std::size_t i = begin; i < end; ++i)
-            {
-                const std::int32_t tag = m_pendingTags[i];
-                const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-                const qnPoint3f& c0 = points[t.v0];
-                const qnPoint3f& c1 = points[t.v1];
-                const qnPoint3f& c2 = points[t.v2];
-                prepared[i] = PrepareTriangle(c0, c1, c2);
-                Sphere& sphere = spheres[i];
-                if (!m_wide)
-                {
-                    sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
-                    const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
-                                               Dot(c1 - sphere.centre, c1 - sphere.centre),
-                                               Dot(c2 - sphere.centre, c2 - sphere.centre)});
-                    // Widened past rounding: it only ever rules triangles out.
-                    sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
-                }
-                else
-                {
-                    // In tree units, measured from the centre as stored.
-                    const qnPoint3d a = Scaled(c0, scale);
-                    const qnPoint3d b = Scaled(c1, scale);
-                    const qnPoint3d c = Scaled(c2, scale);
-                    const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
-                    sphere.centre = ToFloat(centre, 1.0);
-                    const qnPoint3d stored = Widen<double>(sphere.centre);
-                    const double r2 = std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
-                                                Dot(c - stored, c - stored)});
-                    sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
-                }
-                BuildRecord& r = records[i];
-                r.tag = tag;
-                r.corner[0] = c0;
-                r.corner[1] = c1;
-                r.corner[2] = c2;
-            }
-        });
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
@@ -1595,6 +1712,11 @@ std::vector<qnTriangleBspTree::NodeView> qnTriangleBspTree::ViewNodes() const
                             view.tags = node->tags;
                             view.box = node->box;
                             view.historyOffset = node->historyOffset;
+                            for (const Sphere& sphere : node->spheres)
+                            {
+                                view.sphereCentres.push_back(sphere.centre);
+                                view.sphereRadii.push_back(sphere.radius);
+                            }
                         }
                         else
                         {

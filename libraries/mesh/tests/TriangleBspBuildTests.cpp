@@ -53,6 +53,13 @@ void ExpectSameTree(const std::vector<View>& built, const std::vector<View>& ref
             EXPECT_EQ(a.tags, b.tags) << "node " << n;
             EXPECT_EQ(a.historyOffset, b.historyOffset) << "node " << n;
             ExpectSameBox(a.box, b.box, n);
+            ASSERT_EQ(a.sphereCentres.size(), b.sphereCentres.size()) << "node " << n;
+            for (std::size_t t = 0; t < a.sphereCentres.size(); ++t)
+                EXPECT_TRUE(SameBits(a.sphereCentres[t].x, b.sphereCentres[t].x) &&
+                            SameBits(a.sphereCentres[t].y, b.sphereCentres[t].y) &&
+                            SameBits(a.sphereCentres[t].z, b.sphereCentres[t].z) &&
+                            SameBits(a.sphereRadii[t], b.sphereRadii[t]))
+                    << "node " << n << " sphere " << t;
         }
         else
         {
@@ -187,6 +194,15 @@ TEST_P(BspBuildAgainstReference, BuildsTheSameTree)
         tree.GetPendingTags() = in.tags;
         tree.Build(maxHandles, maxDepth, true);
         ExpectSameTree(tree.ViewNodes(), reference);
+        // Every triangle prepared as one triangle alone is.
+        for (const std::int32_t tag : in.tags)
+        {
+            const distTool::qnBspTriangle& t =
+                in.store.triangles[static_cast<std::size_t>(tag & distTool::kTagPositionMask)];
+            const distTool::qnBspPrepared alone = distTool::PrepareTriangle(
+                in.store.points[t.v0], in.store.points[t.v1], in.store.points[t.v2]);
+            ASSERT_EQ(std::memcmp(&alone, &t.prepared, sizeof(alone)), 0) << "tag " << tag;
+        }
     }
 }
 

@@ -148,6 +148,9 @@ public:
         std::vector<std::int32_t> tags; // leaves only
         qnOrientedBox3f box;            // leaves only
         std::size_t historyOffset = 0;  // leaves only
+        // Leaves only: per tag the sphere of the float search's lower bound.
+        std::vector<qnPoint3f> sphereCentres;
+        std::vector<float> sphereRadii;
     };
     std::vector<NodeView> ViewNodes() const;
 
