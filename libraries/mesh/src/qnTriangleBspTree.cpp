@@ -1535,7 +1535,41 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     float* const x = v[0];
     float* const y = v[1];
     float* const z = v[2];
-    for (std::size_t i = 0; i < k; ++i)
+    // Four records at a time turned into the nine blocks' next four values:
+    // their first, second and last four floats (the last four end on the tag)
+    // transposed as four by four.
+    static_assert(sizeof(BuildRecord) == 10 * sizeof(float), "nine coordinates and a tag");
+    float* const blocks[9] = {x, y, z, x + k, y + k, z + k, x + 2 * k, y + 2 * k, z + 2 * k};
+    const std::size_t whole = k & ~std::size_t(3);
+    for (std::size_t i = 0; i < whole; i += 4)
+    {
+        const float* r[4];
+        for (std::size_t l = 0; l < 4; ++l)
+            r[l] = &records[items[i + l]].corner[0].x;
+        __m128 a0 = _mm_loadu_ps(r[0]);
+        __m128 a1 = _mm_loadu_ps(r[1]);
+        __m128 a2 = _mm_loadu_ps(r[2]);
+        __m128 a3 = _mm_loadu_ps(r[3]);
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        __m128 b0 = _mm_loadu_ps(r[0] + 4);
+        __m128 b1 = _mm_loadu_ps(r[1] + 4);
+        __m128 b2 = _mm_loadu_ps(r[2] + 4);
+        __m128 b3 = _mm_loadu_ps(r[3] + 4);
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        const __m128 low = _mm_unpackhi_ps(_mm_loadu_ps(r[0] + 6), _mm_loadu_ps(r[1] + 6));
+        const __m128 high = _mm_unpackhi_ps(_mm_loadu_ps(r[2] + 6), _mm_loadu_ps(r[3] + 6));
+        const __m128 c8 = _mm_movelh_ps(low, high);
+        _mm_storeu_ps(blocks[0] + i, a0);
+        _mm_storeu_ps(blocks[1] + i, a1);
+        _mm_storeu_ps(blocks[2] + i, a2);
+        _mm_storeu_ps(blocks[3] + i, a3);
+        _mm_storeu_ps(blocks[4] + i, b0);
+        _mm_storeu_ps(blocks[5] + i, b1);
+        _mm_storeu_ps(blocks[6] + i, b2);
+        _mm_storeu_ps(blocks[7] + i, b3);
+        _mm_storeu_ps(blocks[8] + i, c8);
+    }
+    for (std::size_t i = whole; i < k; ++i)
     {
         const qnPoint3f* c = records[items[i]].corner;
         x[i] = c[0].x;
@@ -1551,7 +1585,6 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
     float low[3];
     float high[3];
-    const std::size_t whole = k & ~std::size_t(3);
     for (std::size_t a = 0; a < 3; ++a)
     {
         const float* c0 = v[a];
