@@ -1114,15 +1114,17 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                 }
         }
     };
+    // From the heap, not mapped: what the last build freed serves the next
+    // without new faults.
     Block<BuildRecord> records;
     Block<qnBspPrepared> prepared;
     // In record order: a leaf takes its triangles' spheres by record.
     Block<Sphere> spheres;
     try
     {
-        records = MakeBlock<BuildRecord>(count, false);
-        prepared = MakeBlock<qnBspPrepared>(count, false);
-        spheres = MakeBlock<Sphere>(count, false);
+        records = MakeBlock<BuildRecord>(count, false, false);
+        prepared = MakeBlock<qnBspPrepared>(count, false, false);
+        spheres = MakeBlock<Sphere>(count, false, false);
     }
     catch (const std::bad_alloc&)
     {
