@@ -1,6 +1,7 @@
 // The search tree's build against the reference build on random inputs:
 // split values, axes, leaf tags in order, leaf boxes and history places.
 #include "Oracles/ReferenceBspBuild.h"
+#include "Oracles/ReferenceTriangleKeep.h"
 
 #include <mesh/qnDistToolMeshPoint.h>
 #include <mesh/qnTMesh.h>
@@ -381,6 +382,81 @@ TEST(DistToolMeshPoint, WeldsAndKeepsAsACornerByCornerWeld)
     const std::vector<View> nodes = calc.GetTree().ViewNodes();
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].tags, tags);
+}
+
+// Triangles at the keep test's limits (edges and areas about 1e-6, areas
+// whose float value overflows, corners that are not finite), more than the
+// parallel keep test takes and not a multiple of four: the calculator keeps
+// exactly those the single-triangle test keeps, in their order.
+TEST(DistToolMeshPoint, KeepsTheTrianglesTheSingleTriangleTestKeeps)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_real_distribution<float> factor(0.3f, 3.0f);
+    std::uniform_real_distribution<float> near(-1e-5f, 1e-5f);
+    cadcam::qnTMeshF::PointVector points;
+    cadcam::qnTMeshF::TriangleVector triangles;
+    const int count = 20003;
+    for (int t = 0; t < count; ++t)
+    {
+        const qnPoint3f base(100.0f * unit(random), 100.0f * unit(random), 100.0f * unit(random));
+        const qnPoint3f small(1e-2f * unit(random), 1e-2f * unit(random), 1e-2f * unit(random));
+        qnPoint3f c[3];
+        const int k = kind(random);
+        // Right triangles whose shortest edge (first kinds) or area (next kinds)
+        // lies within rounding of 1e-6.
+        const float leg = k <= 2 ? 1e-6f * (1.0f + near(random)) : 1e-3f * factor(random);
+        const float other = k <= 2 ? 3.0f : 2e-6f / leg * (1.0f + near(random));
+        for (int v = 0; v < 3; ++v)
+        {
+            const qnPoint3f jitter(unit(random), unit(random), unit(random));
+            if (k <= 5)
+                c[v] = (k <= 2 ? small * 1e-2f : small) +
+                       qnPoint3f(v == 1 ? leg : 0.0f, v == 2 ? other : 0.0f, 0.0f);
+            else if (k == 6) // float areas that overflow
+                c[v] = jitter * 3e19f * factor(random);
+            else if (k == 7) // one coordinate that is not finite
+                c[v] = v == 1 ? qnPoint3f(base.x, t % 3 == 0 ? nan : (t % 3 == 1 ? inf : -inf), base.z) : base + jitter;
+            else // ordinary
+                c[v] = base + jitter;
+        }
+        for (int v = 0; v < 3; ++v)
+            points.push_back(c[v]);
+        const std::uint32_t first = static_cast<std::uint32_t>(3 * t);
+        triangles.emplace_back(first, first + 1, first + 2, qnPoint3f());
+    }
+    std::vector<int> expected;
+    for (int t = 0; t < count; ++t)
+    {
+        const qnPoint3f& a = points[3 * t];
+        const qnPoint3f& b = points[3 * t + 1];
+        const qnPoint3f& c = points[3 * t + 2];
+        // Equal corners weld into one point, and such a triangle is dropped.
+        if (a == b || b == c || a == c || !meshtest::ReferenceKeepsTriangle(a, b, c))
+            continue;
+        expected.push_back(t);
+    }
+    ASSERT_GT(expected.size(), std::size_t(count / 3));
+    ASSERT_LT(expected.size(), std::size_t(count - count / 10));
+    cadcam::qnTMeshF mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
+    distTool::qnDistToolMeshPoint::MeshMap meshes;
+    meshes[0] = &mesh;
+    distTool::qnDistToolMeshPoint calc(meshes, 1 << 30, 30, false);
+    const distTool::qnBspTriangleStore& store = calc.GetStore();
+    ASSERT_EQ(store.triangles.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const distTool::qnBspTriangle& kept = store.triangles[i];
+        const std::uint32_t corners[3] = {kept.v0, kept.v1, kept.v2};
+        for (int v = 0; v < 3; ++v)
+            ASSERT_EQ(std::memcmp(&store.points[corners[v]], &points[static_cast<std::size_t>(3 * expected[i] + v)],
+                                  sizeof(qnPoint3f)),
+                      0)
+                << "kept triangle " << i << " corner " << v;
+    }
 }
 
 // The build's magnitude scan: a corner that is not finite, on any corner and
