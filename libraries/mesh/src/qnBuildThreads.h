@@ -16,10 +16,24 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
 namespace distTool
 {
 namespace detail
 {
+// The configured count, but no more threads than the processors this process
+// may run on: more would only take turns on them.
+inline int BuildTeamSize(int configured)
+{
+    int team = std::max(configured, 1);
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof(usable), &usable) == 0)
+        team = std::min(team, std::max(CPU_COUNT(&usable), 1));
+    return team;
+}
+
 // The first failure of work run on several threads, kept to be thrown later.
 class qnFirstFailure
 {

@@ -5,6 +5,9 @@
 
 #include <cadcam/qnOrientedBoxFit.h>
 
+#include <Wm5EigenDecomposition.h>
+#include <Wm5Vector3.h>
+
 #include <misc/qnThreadParams.h>
 
 #include <algorithm>
@@ -386,22 +389,98 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     const auto bucketOf = [low, scale, last](float x)
     { return static_cast<std::int32_t>(std::min((x - low) * scale, last)); };
     const std::size_t whole = n & ~std::size_t(3);
+    // The bucket of a value never falls as the value rises (each step rounds
+    // monotonely): the values of bucket b and above are those at or above the
+    // least value in [low, high] of bucket b, found by bisection over the
+    // floats in their order. Beyond the last bucket: above every value.
+    const auto orderOf = [](float x)
+    {
+        std::uint32_t u;
+        std::memcpy(&u, &x, sizeof(u));
+        return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
+    };
+    const auto valueOf = [](std::uint32_t k)
+    {
+        const std::uint32_t u = (k & 0x80000000u) != 0 ? k & 0x7FFFFFFFu : ~k;
+        float x;
+        std::memcpy(&x, &u, sizeof(x));
+        return x;
+    };
+    const auto firstOfBucket = [&](std::uint32_t b)
+    {
+        if (b == 0)
+            return -std::numeric_limits<float>::infinity();
+        if (b >= buckets)
+            return std::numeric_limits<float>::infinity();
+        const std::int32_t wanted = static_cast<std::int32_t>(b);
+        std::uint32_t below = orderOf(low);
+        std::uint32_t at = orderOf(high);
+        if (bucketOf(high) < wanted)
+            return std::numeric_limits<float>::infinity();
+        // bucketOf(valueOf(below)) < b <= bucketOf(valueOf(at)), unless low is already in b.
+        if (bucketOf(low) >= wanted)
+            return low;
+        // Bracketed first from the bucket's nominal start, in steps that double.
+        const std::uint32_t guess = orderOf(std::min(std::max(low + static_cast<float>(b) / scale, low), high));
+        if (guess != below && guess != at)
+        {
+            if (bucketOf(valueOf(guess)) >= wanted)
+            {
+                at = guess;
+                for (std::uint64_t step = 1; at - below > step; step *= 2)
+                {
+                    const std::uint32_t probe = at - static_cast<std::uint32_t>(step);
+                    if (bucketOf(valueOf(probe)) < wanted)
+                    {
+                        below = probe;
+                        break;
+                    }
+                    at = probe;
+                }
+            }
+            else
+            {
+                below = guess;
+                for (std::uint64_t step = 1; at - below > step; step *= 2)
+                {
+                    const std::uint32_t probe = below + static_cast<std::uint32_t>(step);
+                    if (bucketOf(valueOf(probe)) >= wanted)
+                    {
+                        at = probe;
+                        break;
+                    }
+                    below = probe;
+                }
+            }
+        }
+        while (at - below > 1)
+        {
+            const std::uint32_t middle = below + (at - below) / 2;
+            if (bucketOf(valueOf(middle)) >= wanted)
+                at = middle;
+            else
+                below = middle;
+        }
+        return valueOf(at);
+    };
     // The values in buckets first to last copied out, and the count of those below.
     float* out = kept.Reserve(n);
     const auto collect = [&](std::uint32_t first, std::uint32_t last, std::size_t& below)
     {
-        static constexpr std::uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-        const __m128i first4 = _mm_set1_epi32(static_cast<std::int32_t>(first));
-        const __m128i last4 = _mm_set1_epi32(static_cast<std::int32_t>(last));
+        const float from = firstOfBucket(first);
+        const float beyond = firstOfBucket(last + 1);
+        const __m128 from4 = _mm_set1_ps(from);
+        const __m128 beyond4 = _mm_set1_ps(beyond);
+        __m128i under4 = _mm_setzero_si128();
         std::size_t m = 0;
-        below = 0;
         for (std::size_t i = 0; i < whole; i += 4)
         {
-            const __m128i b = bucketsOf(values + i);
-            const __m128i under = _mm_cmpgt_epi32(first4, b);
-            const __m128i outside = _mm_or_si128(under, _mm_cmpgt_epi32(b, last4));
-            below += kBits[_mm_movemask_ps(_mm_castsi128_ps(under))];
-            int hits = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15;
+            const __m128 x = _mm_loadu_ps(values + i);
+            const __m128 under = _mm_cmplt_ps(x, from4);
+            const __m128 outside = _mm_or_ps(under, _mm_cmpge_ps(x, beyond4));
+            // A lane counts at most n / 4 < 2^31.
+            under4 = _mm_sub_epi32(under4, _mm_castps_si128(under));
+            int hits = ~_mm_movemask_ps(outside) & 15;
             while (hits != 0)
             {
                 const int at = __builtin_ctz(static_cast<unsigned>(hits));
@@ -409,14 +488,29 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
                 hits &= hits - 1;
             }
         }
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), under4);
+        below = std::size_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
         for (std::size_t i = whole; i < n; ++i)
         {
-            const std::int32_t b = bucketOf(values[i]);
-            below += b < static_cast<std::int32_t>(first) ? 1 : 0;
-            out[m] = values[i];
-            m += b >= static_cast<std::int32_t>(first) && b <= static_cast<std::int32_t>(last) ? 1 : 0;
+            const float x = values[i];
+            below += x < from ? 1 : 0;
+            out[m] = x;
+            m += x >= from && x < beyond ? 1 : 0;
         }
         return m;
+    };
+    // The value at rank r among the m copied out: a bucket of equal values
+    // (common where coordinates repeat) needs no selection.
+    const auto selectKept = [out](std::size_t r, std::size_t m)
+    {
+        std::size_t same = 1;
+        while (same < m && out[same] == out[0])
+            ++same;
+        if (same == m)
+            return out[0];
+        std::nth_element(out, out + r, out + m);
+        return out[r];
     };
     // The bucket at the given rank of counts summed over the four ways.
     std::uint32_t* c = counts.counts;
@@ -424,6 +518,20 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     {
         below = 0;
         std::uint32_t target = 0;
+        // Four buckets at a time while the rank lies beyond them (counts below 2^32 each).
+        for (; target + 4 < buckets; target += 4)
+        {
+            const __m128i* at = reinterpret_cast<const __m128i*>(c + target);
+            const std::size_t stride = buckets / 4;
+            const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_loadu_si128(at), _mm_loadu_si128(at + stride)),
+                                              _mm_add_epi32(_mm_loadu_si128(at + 2 * stride), _mm_loadu_si128(at + 3 * stride)));
+            alignas(16) std::uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+            const std::size_t inside = std::size_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+            if (r < below + inside)
+                break;
+            below += inside;
+        }
         for (;; ++target)
         {
             std::size_t inside = 0;
@@ -451,22 +559,23 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
         std::size_t below = 0;
         const std::size_t m = collect(first, last, below);
         if (rank >= below && rank < below + m)
-        {
-            std::nth_element(out, out + (rank - below), out + m);
-            return out[rank - below];
-        }
+            return selectKept(rank - below, m);
     }
 
     std::memset(c, 0, kCountWays * buckets * sizeof(std::uint32_t));
-    std::uint32_t* const way[kCountWays] = {c, c + buckets, c + 2 * buckets, c + 3 * buckets};
-    alignas(16) std::int32_t lane[4];
+    // Each lane's way added to its bucket in the lanes (all of them at least
+    // 0), taken out two at a time.
+    const std::int32_t b = static_cast<std::int32_t>(buckets);
+    const __m128i ways = _mm_setr_epi32(0, b, 2 * b, 3 * b);
     for (std::size_t i = 0; i < whole; i += 4)
     {
-        _mm_store_si128(reinterpret_cast<__m128i*>(lane), bucketsOf(values + i));
-        ++way[0][lane[0]];
-        ++way[1][lane[1]];
-        ++way[2][lane[2]];
-        ++way[3][lane[3]];
+        const __m128i place = _mm_add_epi32(bucketsOf(values + i), ways);
+        const std::uint64_t first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(place));
+        const std::uint64_t second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(place, place)));
+        ++c[static_cast<std::uint32_t>(first)];
+        ++c[first >> 32];
+        ++c[static_cast<std::uint32_t>(second)];
+        ++c[second >> 32];
     }
     for (std::size_t i = whole; i < n; ++i)
         ++c[bucketOf(values[i])];
@@ -474,8 +583,7 @@ float SelectByBuckets(const float* values, std::size_t n, std::size_t rank, floa
     const std::uint32_t target = bucketAt(rank, below);
     std::size_t unused = 0;
     const std::size_t m = collect(target, target, unused);
-    std::nth_element(out, out + (rank - below), out + m);
-    return out[rank - below];
+    return selectKept(rank - below, m);
 }
 
 // Every node from the root, each before its subtrees, left before right.
@@ -515,6 +623,9 @@ struct qnTriangleBspTree::BuildScratch
     FloatBuffer kept;
     std::unique_ptr<BucketCounts> counts{new BucketCounts};
     std::vector<qnPoint3f> corners;
+    // A leaf's corners as the box fit reads them, one more past the last.
+    std::vector<Wm5::Vector3<float>> cloud;
+    std::unique_ptr<Wm5::EigenDecomposition<float>> system{new Wm5::EigenDecomposition<float>(3)};
 };
 
 // A subtree still to build.
@@ -635,16 +746,16 @@ float LargestMagnitude(const qnPoint3f* points, std::size_t count)
 // below 2^-40 of the largest). These limits held over two million random
 // clouds; such clouds are fitted in double, where no float cloud comes near
 // the limits.
-bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
+template <typename PointT> bool FloatFitMayNotEnd(const PointT* points, std::size_t count)
 {
     double mx = 0.0;
     double my = 0.0;
     double mz = 0.0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        mx += points[i].x;
-        my += points[i].y;
-        mz += points[i].z;
+        mx += points[i][0];
+        my += points[i][1];
+        mz += points[i][2];
     }
     const double n = static_cast<double>(count);
     mx /= n;
@@ -660,9 +771,9 @@ bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
     double zz = 0.0;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double dx = points[i].x - mx;
-        const double dy = points[i].y - my;
-        const double dz = points[i].z - mz;
+        const double dx = points[i][0] - mx;
+        const double dy = points[i][1] - my;
+        const double dz = points[i][2] - mz;
         xx += dx * dx;
         xy += dx * dy;
         xz += dx * dz;
@@ -683,6 +794,33 @@ bool FloatFitMayNotEnd(const qnPoint3f* points, std::size_t count)
     const double thinBelow = largest * std::ldexp(1.0, -40);
     const int thin = (xx < thinBelow ? 1 : 0) + (yy < thinBelow ? 1 : 0) + (zz < thinBelow ? 1 : 0);
     return thin >= 2;
+}
+
+// What the eigen-solver's limits above come to for a cloud, read from its
+// extents alone where they tell: a variance lies between range^2 / (2 n) and
+// range^2 / 4 and no covariance entry exceeds the largest variance; the
+// margins cover the rounding of the double sums and of their mean. False
+// where the extents do not tell.
+bool FloatFitSurelyEnds(const float low[3], const float high[3], std::size_t count)
+{
+    const double n = static_cast<double>(count);
+    double reach = 0.0;
+    double widest = 0.0;
+    double least[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        const double range = static_cast<double>(high[a]) - static_cast<double>(low[a]);
+        reach = std::max({reach, std::fabs(static_cast<double>(low[a])), std::fabs(static_cast<double>(high[a]))});
+        widest = std::max(widest, range * range);
+        least[a] = range * range / (2.0 * n) * (1.0 - std::ldexp(1.0, -20));
+    }
+    const double meanError = n * std::ldexp(1.0, -50) * reach;
+    const double most = widest / 4.0 + meanError * meanError;
+    if (!(std::max({least[0], least[1], least[2]}) >= std::ldexp(1.0, -35)))
+        return false;
+    const double thinBelow = most * std::ldexp(1.0, -39);
+    const int wide = (least[0] > thinBelow ? 1 : 0) + (least[1] > thinBelow ? 1 : 0) + (least[2] > thinBelow ? 1 : 0);
+    return wide >= 2;
 }
 
 // The box as the search uses it: axes that are not finite become the
@@ -724,6 +862,100 @@ qnOrientedBox3f FitInFloat(const std::vector<qnPoint3f>& points)
     return MakeBox(qnPoint3f(centre.x, centre.y, centre.z), axis, extent);
 }
 
+// Wild Magic's ContOrientedBox in float as it computes it, operation for
+// operation, a point's coordinates in the lanes of one register: its Gaussian
+// fit (the mean summed from the first point on, times 1 / n; the covariance's
+// six sums, each times 1 / n; its eigen-decomposition, eigenvalues
+// increasing), then each point's projections onto the three axes, the centre
+// moved to the middle of their extremes and the half-extents half their
+// ranges. `points` holds one more point, of any finite value, past `count`;
+// `sum` is the points' sum from the first on, a point's coordinates in the
+// first three lanes.
+void FitGaussianBox(const Wm5::Vector3<float>* points, std::size_t count, __m128 sum,
+                    Wm5::EigenDecomposition<float>& system, qnPoint3f& centre, qnPoint3f axes[3], float extent[3])
+{
+    const auto load = [points](std::size_t i) { return _mm_loadu_ps(&points[i][0]); };
+    const float inverse = 1.0f / static_cast<float>(static_cast<int>(count));
+    const __m128 inverse4 = _mm_set1_ps(inverse);
+    const __m128 mean = _mm_mul_ps(sum, inverse4);
+    // Lanes xx, xy, xz, yy and yz, zz.
+    __m128 first = _mm_setzero_ps();
+    __m128 second = _mm_setzero_ps();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const __m128 d = _mm_sub_ps(load(i), mean);
+        first = _mm_add_ps(first, _mm_mul_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 0, 0, 0)),
+                                             _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 2, 1, 0))));
+        second = _mm_add_ps(second, _mm_mul_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 2, 1)),
+                                               _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 2, 2))));
+    }
+    alignas(16) float sums[8];
+    _mm_store_ps(sums, _mm_mul_ps(first, inverse4));
+    _mm_store_ps(sums + 4, _mm_mul_ps(second, inverse4));
+    const float xx = sums[0];
+    const float xy = sums[1];
+    const float xz = sums[2];
+    const float yy = sums[3];
+    const float yz = sums[4];
+    const float zz = sums[5];
+    // Every entry set anew: a decomposition of the same size serves fit after fit.
+    system(0, 0) = xx;
+    system(0, 1) = xy;
+    system(0, 2) = xz;
+    system(1, 0) = xy;
+    system(1, 1) = yy;
+    system(1, 2) = yz;
+    system(2, 0) = xz;
+    system(2, 1) = yz;
+    system(2, 2) = zz;
+    system.Solve(true);
+    Wm5::Vector3<float> axis[3];
+    for (int j = 0; j < 3; ++j)
+        axis[j] = system.GetEigenvector3(j);
+    alignas(16) float middle[4];
+    _mm_store_ps(middle, mean);
+
+    // Lane j: the j-th axis's x, y or z; dot = (dx * ax + dy * ay) + dz * az.
+    const __m128 ax = _mm_setr_ps(axis[0][0], axis[1][0], axis[2][0], 0.0f);
+    const __m128 ay = _mm_setr_ps(axis[0][1], axis[1][1], axis[2][1], 0.0f);
+    const __m128 az = _mm_setr_ps(axis[0][2], axis[1][2], axis[2][2], 0.0f);
+    const __m128 c = _mm_setr_ps(middle[0], middle[1], middle[2], 0.0f);
+    const auto project = [&](std::size_t i)
+    {
+        const __m128 d = _mm_sub_ps(_mm_loadu_ps(&points[i][0]), c);
+        const __m128 dx = _mm_shuffle_ps(d, d, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 dy = _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 dz = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 2, 2, 2));
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, ax), _mm_mul_ps(dy, ay)), _mm_mul_ps(dz, az));
+    };
+    __m128 low = project(0);
+    __m128 high = low;
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        const __m128 dot = project(i);
+        // A tie keeps the extreme held, as Wild Magic's strict tests do (+0 or -0).
+        low = _mm_min_ps(dot, low);
+        high = _mm_max_ps(dot, high);
+    }
+    alignas(16) float pmin[4];
+    alignas(16) float pmax[4];
+    _mm_store_ps(pmin, low);
+    _mm_store_ps(pmax, high);
+    float half[3];
+    for (int j = 0; j < 3; ++j)
+        half[j] = 0.5f * (pmin[j] + pmax[j]);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float shift = (half[0] * axis[0][i] + half[1] * axis[1][i]) + half[2] * axis[2][i];
+        centre[static_cast<std::size_t>(i)] = middle[i] + shift;
+    }
+    for (int j = 0; j < 3; ++j)
+    {
+        axes[j] = qnPoint3f(axis[j][0], axis[j][1], axis[j][2]);
+        extent[j] = 0.5f * (pmax[j] - pmin[j]);
+    }
+}
+
 // The same fit in double, the box given in units of 1 / scale; an extent
 // beyond the float range becomes infinite.
 qnOrientedBox3f FitInDouble(const qnPoint3f* points, std::size_t count, double scale)
@@ -753,6 +985,41 @@ qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count)
     if (LargestMagnitude(points, count) <= kFloatSearchBound && !FloatFitMayNotEnd(points, count))
         return FitInFloat(std::vector<qnPoint3f>(points, points + count));
     return FitInDouble(points, count, 1.0);
+}
+
+qnOrientedBox3f FitGaussianBoxInFloat(const qnPoint3f* points, std::size_t count)
+{
+    std::vector<Wm5::Vector3<float>> cloud;
+    cloud.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        cloud.emplace_back(points[i].x, points[i].y, points[i].z);
+    cloud.emplace_back(0.0f, 0.0f, 0.0f);
+    __m128 sum = _mm_loadu_ps(&cloud[0][0]);
+    for (std::size_t i = 1; i < count; ++i)
+        sum = _mm_add_ps(sum, _mm_loadu_ps(&cloud[i][0]));
+    qnOrientedBox3f box;
+    // One decomposition per thread, as a build thread keeps one for all its leaves.
+    static thread_local Wm5::EigenDecomposition<float> system(3);
+    FitGaussianBox(cloud.data(), count, sum, system, box.centre, box.axis, box.halfExtent);
+    return box;
+}
+
+bool FloatBoxFitMayNotEnd(const qnPoint3f* points, std::size_t count)
+{
+    return FloatFitMayNotEnd(points, count);
+}
+
+bool FloatBoxFitSurelyEnds(const qnPoint3f* points, std::size_t count)
+{
+    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            low[a] = std::min(low[a], points[i][a]);
+            high[a] = std::max(high[a], points[i][a]);
+        }
+    return FloatFitSurelyEnds(low, high, count);
 }
 
 qnTriangleBspTree::qnTriangleBspTree(qnBspTriangleStore* store) : m_threads(new ThreadSlots()), m_store(store)
@@ -810,46 +1077,200 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     std::vector<qnBspTriangle>& triangles = m_store->triangles;
     const std::vector<qnPoint3f>& points = m_store->points;
 
-    // The largest magnitude chooses between the float search and the scaled double one.
-    // The configured thread count.
-    const int team = std::max(1, misc::qnOpenMPParams::GetThreadCount());
-    const std::size_t pending = m_pendingTags.size();
-    const std::size_t scanPieces = (pending + kParallelBuildRecords - 1) / kParallelBuildRecords;
-    std::vector<float> pieceLargest(std::max<std::size_t>(scanPieces, 1), 0.0f);
-    std::vector<std::uint8_t> pieceFinite(pieceLargest.size(), 1);
-    detail::RunInPieces(pending, pending >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
+    // The configured thread count, within the processors at hand.
+    const int team = detail::BuildTeamSize(misc::qnOpenMPParams::GetThreadCount());
+    const std::size_t count = m_pendingTags.size();
+    if (count == 0)
+    {
+        m_threads->Reset(slots, makeSlot);
+        return;
+    }
+    const auto corners = [&](std::size_t i, const qnPoint3f* c[3])
+    {
+        const qnBspTriangle& t = triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
+        c[0] = &points[t.v0];
+        c[1] = &points[t.v1];
+        c[2] = &points[t.v2];
+    };
+    // The magnitudes' bits: for finite values their order is the magnitudes'
+    // order, and infinities and NaNs lie above every finite value.
+    const auto bits = [](float value)
+    {
+        std::uint32_t b;
+        std::memcpy(&b, &value, sizeof(b));
+        return b & 0x7FFFFFFFu;
+    };
+    const auto throwIfNotFinite = [&]
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const qnPoint3f* c[3];
+            corners(i, c);
+            for (std::size_t j = 0; j < 3; ++j)
+                if (bits(c[j]->x) >= 0x7F800000u || bits(c[j]->y) >= 0x7F800000u || bits(c[j]->z) >= 0x7F800000u)
+                {
+                    m_threads->Reset(slots, makeSlot);
+                    throw std::invalid_argument("distTool: a point is not finite");
+                }
+        }
+    };
+    // From the heap, not mapped: what the last build freed serves the next
+    // without new faults.
+    Block<BuildRecord> records;
+    Block<qnBspPrepared> prepared;
+    // In record order: a leaf takes its triangles' spheres by record.
+    Block<Sphere> spheres;
+    try
+    {
+        records = MakeBlock<BuildRecord>(count, false, false);
+        prepared = MakeBlock<qnBspPrepared>(count, false, false);
+        spheres = MakeBlock<Sphere>(count, false, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A corner that is not finite is told first, as a look before any block would.
+        throwIfNotFinite();
+        throw;
+    }
+
+    // In one pass, by many threads, in place of the pending list: the
+    // records, the preparations (put at the triangles' positions afterwards
+    // by one thread: a tag listed twice writes twice alike), the spheres as
+    // the float search takes them, and per piece the largest magnitude and
+    // whether every coordinate is finite. Four triangles at a time, in the
+    // lanes of one register, with the single triangle's operations.
+    const std::size_t pieces = (count + kParallelBuildRecords - 1) / kParallelBuildRecords;
+    std::vector<float> pieceLargest(pieces, 0.0f);
+    std::vector<std::uint8_t> pieceFinite(pieces, 1);
+    const auto prepareOne = [&](std::size_t i, std::uint32_t& most)
+    {
+        const qnPoint3f* c[3];
+        corners(i, c);
+        const qnPoint3f& c0 = *c[0];
+        const qnPoint3f& c1 = *c[1];
+        const qnPoint3f& c2 = *c[2];
+        for (std::size_t j = 0; j < 3; ++j)
+            most = std::max({most, bits(c[j]->x), bits(c[j]->y), bits(c[j]->z)});
+        prepared[i] = PrepareTriangle(c0, c1, c2);
+        Sphere& sphere = spheres[i];
+        sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+        const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
+                                   Dot(c1 - sphere.centre, c1 - sphere.centre),
+                                   Dot(c2 - sphere.centre, c2 - sphere.centre)});
+        // Widened past rounding: it only ever rules triangles out.
+        sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
+        BuildRecord& r = records[i];
+        r.tag = m_pendingTags[i];
+        r.corner[0] = c0;
+        r.corner[1] = c1;
+        r.corner[2] = c2;
+    };
+    const auto prepareFour = [&](std::size_t i, __m128& largest4, __m128i& notFinite4)
+    {
+        alignas(16) float in[9][4];
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            const qnPoint3f* c[3];
+            corners(i + l, c);
+            for (std::size_t j = 0; j < 3; ++j)
+            {
+                in[3 * j][l] = c[j]->x;
+                in[3 * j + 1][l] = c[j]->y;
+                in[3 * j + 2][l] = c[j]->z;
+            }
+            BuildRecord& r = records[i + l];
+            r.tag = m_pendingTags[i + l];
+            r.corner[0] = *c[0];
+            r.corner[1] = *c[1];
+            r.corner[2] = *c[2];
+        }
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128i finiteTop = _mm_set1_epi32(0x7F7FFFFF);
+        __m128 v[9];
+        for (std::size_t a = 0; a < 9; ++a)
+        {
+            v[a] = _mm_load_ps(in[a]);
+            const __m128 m = _mm_and_ps(v[a], magnitude);
+            largest4 = _mm_max_ps(largest4, m);
+            notFinite4 = _mm_or_si128(notFinite4, _mm_cmpgt_epi32(_mm_castps_si128(m), finiteTop));
+        }
+        const auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz)
+        { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz)); };
+        const __m128 e01x = _mm_sub_ps(v[3], v[0]);
+        const __m128 e01y = _mm_sub_ps(v[4], v[1]);
+        const __m128 e01z = _mm_sub_ps(v[5], v[2]);
+        const __m128 e02x = _mm_sub_ps(v[6], v[0]);
+        const __m128 e02y = _mm_sub_ps(v[7], v[1]);
+        const __m128 e02z = _mm_sub_ps(v[8], v[2]);
+        const __m128 e12x = _mm_sub_ps(v[6], v[3]);
+        const __m128 e12y = _mm_sub_ps(v[7], v[4]);
+        const __m128 e12z = _mm_sub_ps(v[8], v[5]);
+        const __m128 nx = _mm_sub_ps(_mm_mul_ps(e01y, e02z), _mm_mul_ps(e01z, e02y));
+        const __m128 ny = _mm_sub_ps(_mm_mul_ps(e01z, e02x), _mm_mul_ps(e01x, e02z));
+        const __m128 nz = _mm_sub_ps(_mm_mul_ps(e01x, e02y), _mm_mul_ps(e01y, e02x));
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 n2 = dot(nx, ny, nz, nx, ny, nz);
+        alignas(16) float out[12][4];
+        _mm_store_ps(out[0], nx);
+        _mm_store_ps(out[1], ny);
+        _mm_store_ps(out[2], nz);
+        _mm_store_ps(out[3], n2);
+        _mm_store_ps(out[4], _mm_div_ps(one, n2));
+        _mm_store_ps(out[5], _mm_div_ps(one, dot(e01x, e01y, e01z, e01x, e01y, e01z)));
+        _mm_store_ps(out[6], _mm_div_ps(one, dot(e02x, e02y, e02z, e02x, e02y, e02z)));
+        _mm_store_ps(out[7], _mm_div_ps(one, dot(e12x, e12y, e12z, e12x, e12y, e12z)));
+        const __m128 third = _mm_set1_ps(1.0f / 3.0f);
+        const __m128 cx = _mm_mul_ps(_mm_add_ps(_mm_add_ps(v[0], v[3]), v[6]), third);
+        const __m128 cy = _mm_mul_ps(_mm_add_ps(_mm_add_ps(v[1], v[4]), v[7]), third);
+        const __m128 cz = _mm_mul_ps(_mm_add_ps(_mm_add_ps(v[2], v[5]), v[8]), third);
+        __m128 r2 = _mm_setzero_ps();
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            const __m128 dx = _mm_sub_ps(v[3 * j], cx);
+            const __m128 dy = _mm_sub_ps(v[3 * j + 1], cy);
+            const __m128 dz = _mm_sub_ps(v[3 * j + 2], cz);
+            const __m128 d2 = dot(dx, dy, dz, dx, dy, dz);
+            r2 = j == 0 ? d2 : _mm_max_ps(r2, d2);
+        }
+        _mm_store_ps(out[8], cx);
+        _mm_store_ps(out[9], cy);
+        _mm_store_ps(out[10], cz);
+        _mm_store_ps(out[11], _mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(r2), _mm_set1_ps(1.0f + 1e-5f)), _mm_set1_ps(1e-30f)));
+        for (std::size_t l = 0; l < 4; ++l)
+        {
+            qnBspPrepared& p = prepared[i + l];
+            p.n = qnPoint3f(out[0][l], out[1][l], out[2][l]);
+            p.n2 = out[3][l];
+            p.invN2 = out[4][l];
+            p.invE01 = out[5][l];
+            p.invE02 = out[6][l];
+            p.invE12 = out[7][l];
+            Sphere& sphere = spheres[i + l];
+            sphere.centre = qnPoint3f(out[8][l], out[9][l], out[10][l]);
+            sphere.radius = out[11][l];
+        }
+    };
+    detail::RunInPieces(count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1,
                         kParallelBuildRecords,
                         [&](std::size_t begin, std::size_t end)
                         {
-                            // The magnitudes' bits in nine running maxima that do not wait for one
-                            // another: for finite values their order is the magnitudes' order, and
-                            // infinities and NaNs lie above every finite value.
-                            std::uint32_t most[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-                            const auto bits = [](float value)
-                            {
-                                std::uint32_t b;
-                                std::memcpy(&b, &value, sizeof(b));
-                                return b & 0x7FFFFFFFu;
-                            };
-                            for (std::size_t i = begin; i < end; ++i)
-                            {
-                                const qnBspTriangle& t =
-                                    triangles[static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask)];
-                                const qnPoint3f* c[3] = {&points[t.v0], &points[t.v1], &points[t.v2]};
-                                for (std::size_t j = 0; j < 3; ++j)
-                                {
-                                    most[3 * j] = std::max(most[3 * j], bits(c[j]->x));
-                                    most[3 * j + 1] = std::max(most[3 * j + 1], bits(c[j]->y));
-                                    most[3 * j + 2] = std::max(most[3 * j + 2], bits(c[j]->z));
-                                }
-                            }
-                            std::uint32_t top = 0;
-                            for (const std::uint32_t m : most)
-                                top = std::max(top, m);
-                            const bool finite = top < 0x7F800000u;
+                            __m128 largest4 = _mm_setzero_ps();
+                            __m128i notFinite4 = _mm_setzero_si128();
+                            std::size_t i = begin;
+                            for (; i + 4 <= end; i += 4)
+                                prepareFour(i, largest4, notFinite4);
+                            std::uint32_t most = 0;
+                            for (; i < end; ++i)
+                                prepareOne(i, most);
+                            alignas(16) float lanes[4];
+                            _mm_store_ps(lanes, largest4);
+                            const bool finite = most < 0x7F800000u && _mm_movemask_epi8(notFinite4) == 0;
                             float largest = 0.0f;
                             if (finite)
-                                std::memcpy(&largest, &top, sizeof(largest));
+                            {
+                                std::memcpy(&largest, &most, sizeof(largest));
+                                largest = std::max({largest, lanes[0], lanes[1], lanes[2], lanes[3]});
+                            }
                             // One thread runs everything as one piece.
                             const std::size_t at = begin / kParallelBuildRecords;
                             pieceLargest[at] = std::max(pieceLargest[at], largest);
@@ -857,7 +1278,7 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                         });
     float largest = 0.0f;
     bool finite = true;
-    for (std::size_t p = 0; p < pieceLargest.size(); ++p)
+    for (std::size_t p = 0; p < pieces; ++p)
     {
         largest = std::max(largest, pieceLargest[p]);
         finite = finite && pieceFinite[p] != 0;
@@ -867,67 +1288,32 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
         m_threads->Reset(slots, makeSlot);
         throw std::invalid_argument("distTool: a point is not finite");
     }
+    // The largest magnitude chooses between the float search and the scaled double one.
     m_shift = ShiftWithinBound(largest);
     m_wide = m_shift != 0;
-    if (m_pendingTags.empty())
+    if (m_wide)
     {
-        m_threads->Reset(slots, makeSlot);
-        return;
+        // In tree units, measured from the centre as stored.
+        const double scale = std::ldexp(1.0, -m_shift);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const qnPoint3f* c[3];
+            corners(i, c);
+            const qnPoint3d a = Scaled(*c[0], scale);
+            const qnPoint3d b = Scaled(*c[1], scale);
+            const qnPoint3d e = Scaled(*c[2], scale);
+            Sphere& sphere = spheres[i];
+            const qnPoint3d centre = (a + b + e) * (1.0 / 3.0);
+            sphere.centre = ToFloat(centre, 1.0);
+            const qnPoint3d stored = Widen<double>(sphere.centre);
+            const double r2 =
+                std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored), Dot(e - stored, e - stored)});
+            sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
+        }
     }
 
     Node* root = new Node();
     m_root = root;
-    const std::size_t count = m_pendingTags.size();
-    Block<BuildRecord> records = MakeBlock<BuildRecord>(count, false);
-    Block<qnBspPrepared> prepared = MakeBlock<qnBspPrepared>(count, false);
-    // In record order: a leaf takes its triangles' spheres by record.
-    Block<Sphere> spheres = MakeBlock<Sphere>(count, false);
-    const double scale = std::ldexp(1.0, -m_shift);
-    // Computed in place of the pending list by many threads, then the
-    // preparations put at the triangles' positions by one (a tag listed twice
-    // writes twice alike).
-    detail::RunInPieces(
-        count, count >= kParallelBuildRecords && !omp_in_parallel() ? team : 1, kParallelBuildRecords,
-        [&](std::size_t begin, std::size_t end)
-        {
-            for (std::size_t i = begin; i < end; ++i)
-            {
-                const std::int32_t tag = m_pendingTags[i];
-                const qnBspTriangle& t = triangles[static_cast<std::size_t>(tag & kTagPositionMask)];
-                const qnPoint3f& c0 = points[t.v0];
-                const qnPoint3f& c1 = points[t.v1];
-                const qnPoint3f& c2 = points[t.v2];
-                prepared[i] = PrepareTriangle(c0, c1, c2);
-                Sphere& sphere = spheres[i];
-                if (!m_wide)
-                {
-                    sphere.centre = (c0 + c1 + c2) * (1.0f / 3.0f);
-                    const float r2 = std::max({Dot(c0 - sphere.centre, c0 - sphere.centre),
-                                               Dot(c1 - sphere.centre, c1 - sphere.centre),
-                                               Dot(c2 - sphere.centre, c2 - sphere.centre)});
-                    // Widened past rounding: it only ever rules triangles out.
-                    sphere.radius = std::sqrt(r2) * (1.0f + 1e-5f) + 1e-30f;
-                }
-                else
-                {
-                    // In tree units, measured from the centre as stored.
-                    const qnPoint3d a = Scaled(c0, scale);
-                    const qnPoint3d b = Scaled(c1, scale);
-                    const qnPoint3d c = Scaled(c2, scale);
-                    const qnPoint3d centre = (a + b + c) * (1.0 / 3.0);
-                    sphere.centre = ToFloat(centre, 1.0);
-                    const qnPoint3d stored = Widen<double>(sphere.centre);
-                    const double r2 = std::max({Dot(a - stored, a - stored), Dot(b - stored, b - stored),
-                                                Dot(c - stored, c - stored)});
-                    sphere.radius = static_cast<float>(std::sqrt(r2) * (1.0 + 1e-5)) + 1e-30f;
-                }
-                BuildRecord& r = records[i];
-                r.tag = tag;
-                r.corner[0] = c0;
-                r.corner[1] = c1;
-                r.corner[2] = c2;
-            }
-        });
     for (std::size_t i = 0; i < count; ++i)
     {
         const std::size_t position = static_cast<std::size_t>(m_pendingTags[i] & kTagPositionMask);
@@ -1151,7 +1537,41 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     float* const x = v[0];
     float* const y = v[1];
     float* const z = v[2];
-    for (std::size_t i = 0; i < k; ++i)
+    // Four records at a time turned into the nine blocks' next four values:
+    // their first, second and last four floats (the last four end on the tag)
+    // transposed as four by four.
+    static_assert(sizeof(BuildRecord) == 10 * sizeof(float), "nine coordinates and a tag");
+    float* const blocks[9] = {x, y, z, x + k, y + k, z + k, x + 2 * k, y + 2 * k, z + 2 * k};
+    const std::size_t whole = k & ~std::size_t(3);
+    for (std::size_t i = 0; i < whole; i += 4)
+    {
+        const float* r[4];
+        for (std::size_t l = 0; l < 4; ++l)
+            r[l] = &records[items[i + l]].corner[0].x;
+        __m128 a0 = _mm_loadu_ps(r[0]);
+        __m128 a1 = _mm_loadu_ps(r[1]);
+        __m128 a2 = _mm_loadu_ps(r[2]);
+        __m128 a3 = _mm_loadu_ps(r[3]);
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        __m128 b0 = _mm_loadu_ps(r[0] + 4);
+        __m128 b1 = _mm_loadu_ps(r[1] + 4);
+        __m128 b2 = _mm_loadu_ps(r[2] + 4);
+        __m128 b3 = _mm_loadu_ps(r[3] + 4);
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        const __m128 low = _mm_unpackhi_ps(_mm_loadu_ps(r[0] + 6), _mm_loadu_ps(r[1] + 6));
+        const __m128 high = _mm_unpackhi_ps(_mm_loadu_ps(r[2] + 6), _mm_loadu_ps(r[3] + 6));
+        const __m128 c8 = _mm_movelh_ps(low, high);
+        _mm_storeu_ps(blocks[0] + i, a0);
+        _mm_storeu_ps(blocks[1] + i, a1);
+        _mm_storeu_ps(blocks[2] + i, a2);
+        _mm_storeu_ps(blocks[3] + i, a3);
+        _mm_storeu_ps(blocks[4] + i, b0);
+        _mm_storeu_ps(blocks[5] + i, b1);
+        _mm_storeu_ps(blocks[6] + i, b2);
+        _mm_storeu_ps(blocks[7] + i, b3);
+        _mm_storeu_ps(blocks[8] + i, c8);
+    }
+    for (std::size_t i = whole; i < k; ++i)
     {
         const qnPoint3f* c = records[items[i]].corner;
         x[i] = c[0].x;
@@ -1167,7 +1587,6 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
     float low[3];
     float high[3];
-    const std::size_t whole = k & ~std::size_t(3);
     for (std::size_t a = 0; a < 3; ++a)
     {
         const float* c0 = v[a];
@@ -1236,25 +1655,68 @@ void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& i
                                  const BuildContext& context, BuildScratch& scratch)
 {
     const std::size_t k = items.size();
-    std::vector<qnPoint3f>& corners = scratch.corners;
-    corners.clear();
-    node->tags.reserve(k);
-    node->spheres.reserve(k);
-    for (const std::uint32_t item : items)
+    node->tags.resize(k);
+    node->spheres.resize(k);
+    for (std::size_t i = 0; i < k; ++i)
     {
-        const BuildRecord& r = context.records[item];
-        corners.insert(corners.end(), r.corner, r.corner + 3);
-        node->tags.push_back(r.tag);
-        node->spheres.push_back(context.spheres[item]);
+        node->tags[i] = context.records[items[i]].tag;
+        node->spheres[i] = context.spheres[items[i]];
     }
+    std::vector<qnPoint3f>& corners = scratch.corners;
+    const auto gatherCorners = [&]
+    {
+        corners.clear();
+        for (const std::uint32_t item : items)
+            corners.insert(corners.end(), context.records[item].corner, context.records[item].corner + 3);
+    };
     // Beyond the float bound: fitted in double, kept in tree units.
-    // Within the bound every corner is finite: FitOrientedBox without its check.
     if (m_wide)
+    {
+        gatherCorners();
         node->box = FitInDouble(corners.data(), corners.size(), std::ldexp(1.0, -m_shift));
-    else if (FloatFitMayNotEnd(corners.data(), corners.size()))
+        return;
+    }
+    // Within the bound every corner is finite: FitOrientedBox without its check.
+    const std::size_t n = 3 * k;
+    std::vector<Wm5::Vector3<float>>& cloud = scratch.cloud;
+    // Corners copied four floats at a time (a corner and the next value of its
+    // record, written over by the next corner), with their extremes and their
+    // sum from the first corner on.
+    cloud.resize(n + 1);
+    static_assert(sizeof(Wm5::Vector3<float>) == 3 * sizeof(float), "corners follow one another");
+    const auto copy = [&](std::size_t i, std::size_t j)
+    {
+        const __m128 p = _mm_loadu_ps(&context.records[items[i]].corner[j].x);
+        _mm_storeu_ps(&cloud[3 * i + j][0], p);
+        return p;
+    };
+    __m128 sum = copy(0, 0);
+    __m128 low4 = sum;
+    __m128 high4 = sum;
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = i == 0 ? 1 : 0; j < 3; ++j)
+        {
+            const __m128 p = copy(i, j);
+            low4 = _mm_min_ps(low4, p);
+            high4 = _mm_max_ps(high4, p);
+            sum = _mm_add_ps(sum, p);
+        }
+    cloud[n] = Wm5::Vector3<float>(0.0f, 0.0f, 0.0f);
+    alignas(16) float low[4];
+    alignas(16) float high[4];
+    _mm_store_ps(low, low4);
+    _mm_store_ps(high, high4);
+    if (!FloatFitSurelyEnds(low, high, n) && FloatFitMayNotEnd(cloud.data(), n))
+    {
+        gatherCorners();
         node->box = FitInDouble(corners.data(), corners.size(), 1.0);
-    else
-        node->box = FitInFloat(corners);
+        return;
+    }
+    qnPoint3f centre;
+    qnPoint3f axes[3];
+    float extent[3];
+    FitGaussianBox(cloud.data(), n, sum, *scratch.system, centre, axes, extent);
+    node->box = MakeBox(centre, axes, extent);
 }
 
 void qnTriangleBspTree::NumberLeafHistories()
@@ -1285,6 +1747,11 @@ std::vector<qnTriangleBspTree::NodeView> qnTriangleBspTree::ViewNodes() const
                             view.tags = node->tags;
                             view.box = node->box;
                             view.historyOffset = node->historyOffset;
+                            for (const Sphere& sphere : node->spheres)
+                            {
+                                view.sphereCentres.push_back(sphere.centre);
+                                view.sphereRadii.push_back(sphere.radius);
+                            }
                         }
                         else
                         {

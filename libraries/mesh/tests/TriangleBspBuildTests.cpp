@@ -1,6 +1,7 @@
 // The search tree's build against the reference build on random inputs:
 // split values, axes, leaf tags in order, leaf boxes and history places.
 #include "Oracles/ReferenceBspBuild.h"
+#include "Oracles/ReferenceTriangleKeep.h"
 
 #include <mesh/qnDistToolMeshPoint.h>
 #include <mesh/qnTMesh.h>
@@ -53,6 +54,13 @@ void ExpectSameTree(const std::vector<View>& built, const std::vector<View>& ref
             EXPECT_EQ(a.tags, b.tags) << "node " << n;
             EXPECT_EQ(a.historyOffset, b.historyOffset) << "node " << n;
             ExpectSameBox(a.box, b.box, n);
+            ASSERT_EQ(a.sphereCentres.size(), b.sphereCentres.size()) << "node " << n;
+            for (std::size_t t = 0; t < a.sphereCentres.size(); ++t)
+                EXPECT_TRUE(SameBits(a.sphereCentres[t].x, b.sphereCentres[t].x) &&
+                            SameBits(a.sphereCentres[t].y, b.sphereCentres[t].y) &&
+                            SameBits(a.sphereCentres[t].z, b.sphereCentres[t].z) &&
+                            SameBits(a.sphereRadii[t], b.sphereRadii[t]))
+                    << "node " << n << " sphere " << t;
         }
         else
         {
@@ -70,7 +78,8 @@ enum class Layout
     Shuffled,   // a grid whose tags come in a random order
     Clustered,  // nearly all corners in a speck, a few far out: one crowded bucket
     Tiny,       // corners about 1e-33 apart: no bucket scale in float
-    Striped     // every eighth corner far out on x: a sample of every eighth value misleads
+    Striped,    // every eighth corner far out on x: a sample of every eighth value misleads
+    Needles     // triangles strung along x, about 2^-20 thin on y and z: leaves at the float fit's limit
 };
 
 struct Input
@@ -84,8 +93,26 @@ Input MakeInput(Layout layout, int size, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     Input in;
-    if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny ||
-        layout == Layout::Striped)
+    if (layout == Layout::Needles)
+    {
+        std::uniform_int_distribution<int> exponent(-24, -16);
+        for (int t = 0; t < size; ++t)
+        {
+            const float x = 50.0f * unit(random);
+            // Each stretch of the line its own thinness, so that leaves fall on both sides of the limit.
+            const float thin = std::ldexp(1.0f, exponent(random) / 2 + (static_cast<int>(x + 50.0f) % 5) - 12);
+            for (int v = 0; v < 3; ++v)
+                in.store.points.emplace_back(x + 0.01f * unit(random), 3.0f + thin * unit(random),
+                                             -2.0f + thin * unit(random));
+            distTool::qnBspTriangle tri;
+            tri.v0 = static_cast<std::uint32_t>(3 * t);
+            tri.v1 = tri.v0 + 1;
+            tri.v2 = tri.v0 + 2;
+            in.store.triangles.push_back(tri);
+        }
+    }
+    else if (layout == Layout::Soup || layout == Layout::Clustered || layout == Layout::Tiny ||
+             layout == Layout::Striped)
     {
         for (int t = 0; t < size; ++t)
         {
@@ -168,6 +195,15 @@ TEST_P(BspBuildAgainstReference, BuildsTheSameTree)
         tree.GetPendingTags() = in.tags;
         tree.Build(maxHandles, maxDepth, true);
         ExpectSameTree(tree.ViewNodes(), reference);
+        // Every triangle prepared as one triangle alone is.
+        for (const std::int32_t tag : in.tags)
+        {
+            const distTool::qnBspTriangle& t =
+                in.store.triangles[static_cast<std::size_t>(tag & distTool::kTagPositionMask)];
+            const distTool::qnBspPrepared alone = distTool::PrepareTriangle(
+                in.store.points[t.v0], in.store.points[t.v1], in.store.points[t.v2]);
+            ASSERT_EQ(std::memcmp(&alone, &t.prepared, sizeof(alone)), 0) << "tag " << tag;
+        }
     }
 }
 
@@ -183,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(RandomInputs, BspBuildAgainstReference,
                                            std::make_tuple(Layout::Tiny, 3000, 20, 30),
                                            std::make_tuple(Layout::Soup, 30000, 100, 16),
                                            std::make_tuple(Layout::Surface, 130, 100, 100),
-                                           std::make_tuple(Layout::Striped, 30000, 100, 16)));
+                                           std::make_tuple(Layout::Striped, 30000, 100, 16),
+                                           std::make_tuple(Layout::Needles, 4000, 20, 30)));
 
 // The calculator numbers equal positions once, +0 and -0 alike, in the order they come.
 TEST(DistToolMeshPoint, WeldsEqualPositionsInTheOrderTheyCome)
@@ -345,6 +382,81 @@ TEST(DistToolMeshPoint, WeldsAndKeepsAsACornerByCornerWeld)
     const std::vector<View> nodes = calc.GetTree().ViewNodes();
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].tags, tags);
+}
+
+// Triangles at the keep test's limits (edges and areas about 1e-6, areas
+// whose float value overflows, corners that are not finite), more than the
+// parallel keep test takes and not a multiple of four: the calculator keeps
+// exactly those the single-triangle test keeps, in their order.
+TEST(DistToolMeshPoint, KeepsTheTrianglesTheSingleTriangleTestKeeps)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_real_distribution<float> factor(0.3f, 3.0f);
+    std::uniform_real_distribution<float> near(-1e-5f, 1e-5f);
+    cadcam::qnTMeshF::PointVector points;
+    cadcam::qnTMeshF::TriangleVector triangles;
+    const int count = 20003;
+    for (int t = 0; t < count; ++t)
+    {
+        const qnPoint3f base(100.0f * unit(random), 100.0f * unit(random), 100.0f * unit(random));
+        const qnPoint3f small(1e-2f * unit(random), 1e-2f * unit(random), 1e-2f * unit(random));
+        qnPoint3f c[3];
+        const int k = kind(random);
+        // Right triangles whose shortest edge (first kinds) or area (next kinds)
+        // lies within rounding of 1e-6.
+        const float leg = k <= 2 ? 1e-6f * (1.0f + near(random)) : 1e-3f * factor(random);
+        const float other = k <= 2 ? 3.0f : 2e-6f / leg * (1.0f + near(random));
+        for (int v = 0; v < 3; ++v)
+        {
+            const qnPoint3f jitter(unit(random), unit(random), unit(random));
+            if (k <= 5)
+                c[v] = (k <= 2 ? small * 1e-2f : small) +
+                       qnPoint3f(v == 1 ? leg : 0.0f, v == 2 ? other : 0.0f, 0.0f);
+            else if (k == 6) // float areas that overflow
+                c[v] = jitter * 3e19f * factor(random);
+            else if (k == 7) // one coordinate that is not finite
+                c[v] = v == 1 ? qnPoint3f(base.x, t % 3 == 0 ? nan : (t % 3 == 1 ? inf : -inf), base.z) : base + jitter;
+            else // ordinary
+                c[v] = base + jitter;
+        }
+        for (int v = 0; v < 3; ++v)
+            points.push_back(c[v]);
+        const std::uint32_t first = static_cast<std::uint32_t>(3 * t);
+        triangles.emplace_back(first, first + 1, first + 2, qnPoint3f());
+    }
+    std::vector<int> expected;
+    for (int t = 0; t < count; ++t)
+    {
+        const qnPoint3f& a = points[3 * t];
+        const qnPoint3f& b = points[3 * t + 1];
+        const qnPoint3f& c = points[3 * t + 2];
+        // Equal corners weld into one point, and such a triangle is dropped.
+        if (a == b || b == c || a == c || !meshtest::ReferenceKeepsTriangle(a, b, c))
+            continue;
+        expected.push_back(t);
+    }
+    ASSERT_GT(expected.size(), std::size_t(count / 3));
+    ASSERT_LT(expected.size(), std::size_t(count - count / 10));
+    cadcam::qnTMeshF mesh(points, triangles, measures::qnUnitsFactory::Millimeters);
+    distTool::qnDistToolMeshPoint::MeshMap meshes;
+    meshes[0] = &mesh;
+    distTool::qnDistToolMeshPoint calc(meshes, 1 << 30, 30, false);
+    const distTool::qnBspTriangleStore& store = calc.GetStore();
+    ASSERT_EQ(store.triangles.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const distTool::qnBspTriangle& kept = store.triangles[i];
+        const std::uint32_t corners[3] = {kept.v0, kept.v1, kept.v2};
+        for (int v = 0; v < 3; ++v)
+            ASSERT_EQ(std::memcmp(&store.points[corners[v]], &points[static_cast<std::size_t>(3 * expected[i] + v)],
+                                  sizeof(qnPoint3f)),
+                      0)
+                << "kept triangle " << i << " corner " << v;
+    }
 }
 
 // The build's magnitude scan: a corner that is not finite, on any corner and

@@ -91,6 +91,14 @@ float SquaredDistanceToOrientedBox(const qnOrientedBox3f& box, const qnPoint3f& 
 // beyond kFloatSearchBound, tiny or needle-thin clouds). A point that is not
 // finite throws std::invalid_argument.
 qnOrientedBox3f FitOrientedBox(const qnPoint3f* points, std::size_t count);
+// For tests, the pieces of the leaf box fit. The float Gaussian fit before
+// the box is widened for the search (finite points within kFloatSearchBound
+// that the float fit ends for), computed as the geometry library computes it.
+qnOrientedBox3f FitGaussianBoxInFloat(const qnPoint3f* points, std::size_t count);
+// Whether the float fit might not end, and the shortcut from the points'
+// extents: true only where the former is false.
+bool FloatBoxFitMayNotEnd(const qnPoint3f* points, std::size_t count);
+bool FloatBoxFitSurelyEnds(const qnPoint3f* points, std::size_t count);
 
 class qnTriangleBspTree
 {
@@ -140,6 +148,9 @@ public:
         std::vector<std::int32_t> tags; // leaves only
         qnOrientedBox3f box;            // leaves only
         std::size_t historyOffset = 0;  // leaves only
+        // Leaves only: per tag the sphere of the float search's lower bound.
+        std::vector<qnPoint3f> sphereCentres;
+        std::vector<float> sphereRadii;
     };
     std::vector<NodeView> ViewNodes() const;
 

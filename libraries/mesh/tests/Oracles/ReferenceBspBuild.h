@@ -2,11 +2,12 @@
 // The search tree's build as first written: per node and axis the corners
 // gathered through the store and std::nth_element at place 3 k / 2, the
 // axis with the fewest straddling triangles, the children filled in tag
-// order, depth first, one thread. Trees whose corners lie within the float
-// bound only.
+// order, depth first, one thread; each leaf triangle's bounding sphere about
+// its centroid. Trees whose corners lie within the float bound only.
 #include <mesh/qnTriangleBspTree.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -93,6 +94,21 @@ ReferenceBspNodes(const distTool::qnBspTriangleStore& store, const std::vector<s
                 view.box = distTool::FitOrientedBox(corners.data(), corners.size());
                 view.historyOffset = history;
                 history += k;
+                for (const std::int32_t tag : tags)
+                {
+                    const qnPoint3f& c0 = Corner(tag, 0);
+                    const qnPoint3f& c1 = Corner(tag, 1);
+                    const qnPoint3f& c2 = Corner(tag, 2);
+                    const qnPoint3f centre = (c0 + c1 + c2) * (1.0f / 3.0f);
+                    const auto d2 = [&centre](const qnPoint3f& c)
+                    {
+                        const qnPoint3f d = c - centre;
+                        return d.x * d.x + d.y * d.y + d.z * d.z;
+                    };
+                    view.sphereCentres.push_back(centre);
+                    view.sphereRadii.push_back(std::sqrt(std::max({d2(c0), d2(c1), d2(c2)})) * (1.0f + 1e-5f) +
+                                               1e-30f);
+                }
                 return;
             }
             nodes[at].axis = static_cast<std::uint8_t>(chosen);
