@@ -707,7 +707,8 @@ double OutOfRange(const char* p, const char* end, bool negative)
 // exactly, so one multiplication or division rounds as strtod does. False
 // for any other text, the value then unspecified. Ended: the byte at `end`
 // can be read and is no number byte, so it stops every scan by itself.
-template <bool Ended> inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
+template <bool Ended>
+__attribute__((always_inline)) inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -776,14 +777,9 @@ template <bool Ended> inline bool ReadShortDecimal(const char* p, const char* co
     return true;
 }
 
-// strtod's value of a text of number bytes only: a '+' taken, the longest
-// leading part that forms a decimal, 0 when there is none. Ended as for
-// ReadShortDecimal.
-template <bool Ended> inline double ReadNumber(const char* text, std::size_t size)
+// ReadNumber's way for all that is no short decimal, out of the callers' loops.
+__attribute__((noinline)) double ReadLongNumber(const char* text, std::size_t size)
 {
-    double quick;
-    if (ReadShortDecimal<Ended>(text, text + size, quick))
-        return quick;
     const char* begin = text;
     const char* const end = text + size;
     if (begin != end && *begin == '+')
@@ -804,13 +800,31 @@ template <bool Ended> inline double ReadNumber(const char* text, std::size_t siz
     }
     return 0.0;
 }
-inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count)
+
+// strtod's value of a text of number bytes only: a '+' taken, the longest
+// leading part that forms a decimal, 0 when there is none. Ended as for
+// ReadShortDecimal.
+template <bool Ended> __attribute__((always_inline)) inline double ReadNumber(const char* text, std::size_t size)
+{
+    double quick;
+    if (ReadShortDecimal<Ended>(text, text + size, quick))
+        return quick;
+    return ReadLongNumber(text, size);
+}
+// A token at the end of the bytes, rare: not in the hot loops.
+__attribute__((noinline)) double ReadUnendedNumber(const char* text, std::size_t size)
+{
+    return ReadNumber<false>(text, size);
+}
+
+__attribute__((always_inline)) inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end,
+                                                           std::size_t count)
 {
     const char* const text = reinterpret_cast<const char*>(bytes);
     // The byte that ended the token is mostly right after it.
     if (end < count && !IsNumberByte(text[end]))
         return ReadNumber<true>(text + begin, end - begin);
-    return ReadNumber<false>(text + begin, end - begin);
+    return ReadUnendedNumber(text + begin, end - begin);
 }
 } // namespace
 
