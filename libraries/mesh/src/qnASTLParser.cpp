@@ -186,8 +186,10 @@ struct DenseTable
     std::vector<std::uint8_t> actions;
     std::vector<NumberStore> stores; // per list
     std::vector<Word> words;         // the first not a word
-    // By a state's row: the Scanner of the one run that steps back into it.
+    // By a state's row: the Scanner of the one run that steps back into it,
+    // and the entry of the run's steps.
     std::vector<std::uint8_t> scannerOf;
+    std::vector<std::uint32_t> runEntryOf;
     std::uint16_t errorState = 0;
 };
 
@@ -286,6 +288,7 @@ void AddWords(DenseTable& table, std::uint32_t states)
 void AddScanners(DenseTable& table, std::uint32_t states)
 {
     table.scannerOf.assign(table.entries.size(), kScanTable);
+    table.runEntryOf.assign(table.entries.size(), 0);
     for (std::uint32_t state = 0; state < states; ++state)
     {
         const std::uint32_t row = state * table.classes;
@@ -310,7 +313,10 @@ void AddScanners(DenseTable& table, std::uint32_t states)
             for (std::uint32_t b = 0; b < 256 && same; ++b)
                 same = InScannerSet(scanner, b) == (entryOf(b) == self);
             if (same)
+            {
                 table.scannerOf[row] = static_cast<std::uint8_t>(scanner);
+                table.runEntryOf[row] = self;
+            }
         }
     }
 }
@@ -441,6 +447,39 @@ template <Scanner S> inline std::size_t ScanFrom(const std::uint8_t* bytes, std:
 }
 #endif
 
+// Where the run of bytes from k on that step with `self` from `row` ends:
+// sixteen at a time over the scanner's set, then by the table.
+__attribute__((always_inline)) inline std::size_t RunEnd(std::uint32_t scanner, const std::uint32_t* row,
+                                                         const std::uint8_t* classOf, std::uint32_t self,
+                                                         const std::uint8_t* bytes, std::size_t k,
+                                                         std::size_t count)
+{
+#if defined(__SSE2__)
+    switch (scanner)
+    {
+    case kScanWhitespace:
+        k = ScanFrom<kScanWhitespace>(bytes, k, count);
+        break;
+    case kScanNumber:
+        k = ScanFrom<kScanNumber>(bytes, k, count);
+        break;
+    case kScanBlanks:
+        k = ScanFrom<kScanBlanks>(bytes, k, count);
+        break;
+    case kScanText:
+        k = ScanFrom<kScanText>(bytes, k, count);
+        break;
+    default:
+        break;
+    }
+#else
+    (void)scanner;
+#endif
+    while (k < count && row[classOf[bytes[k]]] == self)
+        ++k;
+    return k;
+}
+
 // Where the automaton's steps stand, as the driver keeps them: states as their
 // rows, the token's bytes not yet copied as [spanBegin, spanEnd), the next byte.
 struct QuietSteps
@@ -457,7 +496,8 @@ struct QuietSteps
 template <bool Ended> inline double ReadNumber(const char* text, std::size_t size);
 
 // The number of the bytes [begin, end) of a piece `count` long.
-inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count);
+inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end,
+                              std::size_t count);
 
 // What the lists that read a number into a coordinate write: the current
 // point and number, and the parser's point registers.
@@ -471,14 +511,22 @@ template <typename T> struct NumberRegisters
     bool tokenEmpty;
 };
 
+// The coordinates stay three scalars: packed into one vector they were
+// unpacked again at every step.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QN_ASTL_SCALAR_COORDINATES __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define QN_ASTL_SCALAR_COORDINATES
+#endif
+
 // The steps from byte q.at on that take no action but a push extending the
 // token, or a list that reads a number into a coordinate from a token in one
 // piece, and lead not into the error state; stops before the first other one.
 template <typename T>
-__attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
-                                             const Word* words, const std::uint8_t* scannerOf,
-                                             std::uint32_t errorState, const std::uint8_t* bytes,
-                                             std::size_t count, QuietSteps& q, NumberRegisters<T>& n)
+__attribute__((noinline)) QN_ASTL_SCALAR_COORDINATES void
+RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf, const Word* words,
+              const std::uint8_t* scannerOf, const std::uint32_t* runEntryOf, std::uint32_t errorState,
+              const std::uint8_t* bytes, std::size_t count, QuietSteps& q, NumberRegisters<T>& n)
 {
     T x = n.current[0];
     T y = n.current[1];
@@ -526,35 +574,37 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
         {
             // A run of bytes that step alike in a state that stays: their
             // loads do not wait on one another.
-            const std::uint32_t* row = entries + qs;
-            std::size_t k = j;
-#if defined(__SSE2__)
-            switch (scannerOf[qs])
-            {
-            case kScanWhitespace:
-                k = ScanFrom<kScanWhitespace>(bytes, k, count);
-                break;
-            case kScanNumber:
-                k = ScanFrom<kScanNumber>(bytes, k, count);
-                break;
-            case kScanBlanks:
-                k = ScanFrom<kScanBlanks>(bytes, k, count);
-                break;
-            case kScanText:
-                k = ScanFrom<kScanText>(bytes, k, count);
-                break;
-            default:
-                break;
-            }
-#endif
-            while (k < count && row[classOf[bytes[k]]] == next)
-                ++k;
+            const std::size_t k = RunEnd(scannerOf[qs], entries + qs, classOf, next, bytes, j, count);
             if (k > j)
             {
                 if (kind == kPushOnly)
                     qend = k;
                 qpe = next;
                 j = k;
+            }
+        }
+        else if (scannerOf[qs] == kScanNumber)
+        {
+            // A number's run from its second byte on: no step of its own to
+            // find that the run began.
+            const std::uint32_t self = runEntryOf[qs];
+            const std::uint32_t* row = entries + qs;
+            const bool push = ((self >> 24) & 3u) == kPushOnly;
+            if (!push || qend == j || qend == qb)
+            {
+                const std::size_t k = RunEnd(kScanNumber, row, classOf, self, bytes, j, count);
+                if (k > j)
+                {
+                    if (push)
+                    {
+                        qb = qend == j ? qb : j;
+                        qend = k;
+                    }
+                    qpe = k == j + 1 ? next : self;
+                    qp = qs;
+                    qe = self;
+                    j = k;
+                }
             }
         }
         else if ((next >> kWordShift) != 0 && j + 8 <= count)
@@ -708,7 +758,8 @@ double OutOfRange(const char* p, const char* end, bool negative)
 // for any other text, the value then unspecified. Ended: the byte at `end`
 // can be read and is no number byte, so it stops every scan by itself.
 template <bool Ended>
-__attribute__((always_inline)) inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
+__attribute__((always_inline)) inline bool ReadShortDecimal(const char* p, const char* const end,
+                                                            double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -804,7 +855,8 @@ __attribute__((noinline)) double ReadLongNumber(const char* text, std::size_t si
 // strtod's value of a text of number bytes only: a '+' taken, the longest
 // leading part that forms a decimal, 0 when there is none. Ended as for
 // ReadShortDecimal.
-template <bool Ended> __attribute__((always_inline)) inline double ReadNumber(const char* text, std::size_t size)
+template <bool Ended>
+__attribute__((always_inline)) inline double ReadNumber(const char* text, std::size_t size)
 {
     double quick;
     if (ReadShortDecimal<Ended>(text, text + size, quick))
@@ -817,8 +869,8 @@ __attribute__((noinline)) double ReadUnendedNumber(const char* text, std::size_t
     return ReadNumber<false>(text, size);
 }
 
-__attribute__((always_inline)) inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end,
-                                                           std::size_t count)
+__attribute__((always_inline)) inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin,
+                                                             std::size_t end, std::size_t count)
 {
     const char* const text = reinterpret_cast<const char*>(bytes);
     // The byte that ended the token is mostly right after it.
@@ -980,10 +1032,13 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 // Quiet steps first, in a function of their own so that its
                 // few values stay in registers.
                 QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
-                NumberRegisters<T> registers{table.stores.data(), m_points, {current[0], current[1], current[2]},
-                                             number, m_token.empty()};
-                RunQuietSteps(entries, classOf, table.words.data(), table.scannerOf.data(), errorState, bytes, count,
-                              q, registers);
+                NumberRegisters<T> registers{table.stores.data(),
+                                             m_points,
+                                             {current[0], current[1], current[2]},
+                                             number,
+                                             m_token.empty()};
+                RunQuietSteps(entries, classOf, table.words.data(), table.scannerOf.data(),
+                              table.runEntryOf.data(), errorState, bytes, count, q, registers);
                 current[0] = registers.current[0];
                 current[1] = registers.current[1];
                 current[2] = registers.current[2];
@@ -1065,7 +1120,8 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                         case Op::SetFirstPoint:
                         case Op::SetSecondPoint:
                         case Op::SetThirdPoint:
-                            m_points[RegisterOf(table.ops[k])] = point_type(current[0], current[1], current[2]);
+                            m_points[RegisterOf(table.ops[k])] =
+                                point_type(current[0], current[1], current[2]);
                             break;
                         case Op::OutputTriangle:
                             OutputTriangle(m_points[kNormal], m_points[kFirst], m_points[kSecond],

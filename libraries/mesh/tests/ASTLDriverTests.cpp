@@ -284,6 +284,11 @@ struct Outcome
     std::uint64_t column = 0;
     std::uint16_t state = 0;
     std::uint16_t previousState = 0;
+    // What the last two steps took and ran, as the per-byte steps leave them.
+    std::uint8_t symbol = 0;
+    std::uint8_t previousSymbol = 0;
+    std::int32_t list = 0;
+    std::int32_t previousList = 0;
     bool atEnd = false;
 };
 
@@ -307,6 +312,10 @@ template <typename Feed> Outcome Parse(Feed&& feed)
     out.column = parser.GetLineTracker().column;
     out.state = parser.GetCurrentState();
     out.previousState = parser.GetPreviousState();
+    out.symbol = parser.GetCurrentSymbol();
+    out.previousSymbol = parser.GetPreviousSymbol();
+    out.list = parser.GetCurrentListId();
+    out.previousList = parser.GetPreviousListId();
     out.atEnd = parser.IsAtPossibleEnd();
     return out;
 }
@@ -399,6 +408,10 @@ TEST(ASTLDriver, StepsAsThePerByteStepsDo)
         EXPECT_EQ(byPieces.column, byByte.column) << text;
         EXPECT_EQ(byPieces.state, byByte.state) << text;
         EXPECT_EQ(byPieces.previousState, byByte.previousState) << text;
+        EXPECT_EQ(byPieces.symbol, byByte.symbol) << text;
+        EXPECT_EQ(byPieces.previousSymbol, byByte.previousSymbol) << text;
+        EXPECT_EQ(byPieces.list, byByte.list) << text;
+        EXPECT_EQ(byPieces.previousList, byByte.previousList) << text;
         EXPECT_EQ(byPieces.atEnd, byByte.atEnd) << text;
         ASSERT_EQ(byPieces.facets.size(), byByte.facets.size()) << text;
         for (std::size_t k = 0; k < byByte.facets.size(); ++k)
