@@ -752,6 +752,50 @@ double OutOfRange(const char* p, const char* end, bool negative)
     return negative ? -value : value;
 }
 
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+
+// The number eight digit bytes less '0' make, the first in the lowest byte:
+// pairs, then fours, then all eight, each step in lanes that cannot carry.
+inline std::uint64_t EightDigits(std::uint64_t x)
+{
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+}
+
+// The decimal digits from p on taken into the mantissa (it wraps past 19
+// digits, which the caller refuses); where they end. Eight bytes at a time
+// while eight of the text are left, then one by one.
+template <bool Ended>
+__attribute__((always_inline)) inline const char* TakeDigits(const char* p, const char* const end,
+                                                             std::uint64_t& mantissa)
+{
+    static constexpr std::uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    while (end - p >= 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof(word));
+        const std::uint64_t x = word ^ (kByteOnes * '0');
+        // The high bit of each byte that is no digit: above 9 or with a high bit of its own.
+        const std::uint64_t outside =
+            (((x & (kByteOnes * 0x7F)) + kByteOnes * 0x76) | x) & (kByteOnes * 0x80);
+        if (outside == 0)
+        {
+            mantissa = mantissa * 100000000 + EightDigits(x);
+            p += 8;
+            continue;
+        }
+        const unsigned n = static_cast<unsigned>(__builtin_ctzll(outside)) >> 3;
+        // The digits moved up into the top bytes, zeros below them.
+        if (n != 0)
+            mantissa = mantissa * kScales[n] + EightDigits(x << (64 - 8 * n));
+        return p + n;
+    }
+    for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
+        mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+    return p;
+}
+
 // A text that is one whole decimal of at most 19 significant digits whose
 // value is m x 10^e with m <= 2^53 and |e| <= 22: m and 10^e are doubles
 // exactly, so one multiplication or division rounds as strtod does. False
@@ -788,8 +832,7 @@ __attribute__((always_inline)) inline bool ReadShortDecimal(const char* p, const
             while ((Ended || p != end) && *p == '0')
                 ++p;
         const char* const taken = p;
-        for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
-            mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+        p = TakeDigits<Ended>(p, end, mantissa);
         significant += static_cast<std::size_t>(p - taken);
         any = any || p != fraction;
         exponent = -static_cast<int>(p - fraction);

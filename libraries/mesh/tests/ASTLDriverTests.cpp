@@ -108,6 +108,26 @@ TEST(STLNumbers, ReadAsStrtodReadsThem)
     }
 }
 
+TEST(STLNumbers, FractionsOfEveryLengthReadAsStrtodReadsThem)
+{
+    // Fraction digits are read eight at a time: runs ending at every byte of
+    // those eight, followed by an exponent, by the text's end, or by bytes
+    // that end no number the parser makes.
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int length = 0; length <= 26; ++length)
+        for (const char* tail : {"", "e+01", "E-7", "e", "e+", ".5", "1e2e3", "-1", "+"})
+            for (const char* head : {"0", "-7", "+12", "", "000345"})
+            {
+                std::string text = std::string(head) + ".";
+                for (int k = 0; k < length; ++k)
+                    text.push_back(static_cast<char>('0' + digit(random)));
+                text += tail;
+                const double got = cadcam::detail::ParseSTLNumber(text.data(), text.size());
+                ASSERT_TRUE(SameBits(got, ByStrtod(text))) << '"' << text << '"';
+            }
+}
+
 TEST(STLNumbers, RandomTextsReadAsStrtodReadsThem)
 {
     std::mt19937 random(17);
