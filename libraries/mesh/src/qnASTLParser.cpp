@@ -532,6 +532,10 @@ RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf, const W
     T y = n.current[1];
     T z = n.current[2];
     T number = n.number;
+    // In registers: the point stores could alias the fields.
+    const NumberStore* const stores = n.stores;
+    qnTPoint3d<T>* const points = n.points;
+    const bool tokenEmpty = n.tokenEmpty;
     std::uint32_t qs = q.state;
     std::uint32_t qe = q.entry;
     std::uint32_t qp = q.previous;
@@ -545,15 +549,15 @@ RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf, const W
         const std::uint32_t kind = (next >> 24) & 3u;
         if (kind == kActions)
         {
-            const NumberStore store = n.stores[(next >> 16) & 0xFFu];
-            if (store.axis == kNoAxis || !n.tokenEmpty || (next & 0xFFFFu) == errorState)
+            const NumberStore store = stores[(next >> 16) & 0xFFu];
+            if (store.axis == kNoAxis || !tokenEmpty || (next & 0xFFFFu) == errorState)
                 break;
             number = static_cast<T>(ReadPieceNumber(bytes, qb, qend, count));
             qb = qend = 0;
             x = store.axis == 0 ? number : x;
             y = store.axis == 1 ? number : y;
             z = store.axis == 2 ? number : z;
-            n.points[store.to] = qnTPoint3d<T>(x, y, z);
+            points[store.to] = qnTPoint3d<T>(x, y, z);
         }
         else if (kind == kPushOnly)
         {
