@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // Now and then the bytes where they lie instead of a copy.
                 const std::uint8_t* view = nullptr;
                 const std::uint64_t got = stream.ReadView(view);
-                if (got > page)
-                    qnfuzz::Broken("a view stays within its page");
+                // The look-ahead's view holds up to eight bytes, whatever the page.
+                if (got > page && got > 8)
+                    qnfuzz::Broken("a view stays within its page or the look-ahead");
                 back.insert(back.end(), view, view + got);
                 if (got == 0 || back.size() > input.size)
                     break;
