@@ -433,45 +433,56 @@ template <Scanner S> inline unsigned Inside(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(in));
 }
 
-template <Scanner S> inline std::size_t ScanFrom(const std::uint8_t* bytes, std::size_t j, std::size_t count)
+// Where the first byte outside the set lies, `found`; or, not found, where
+// fewer than sixteen bytes are left.
+template <Scanner S>
+inline std::size_t ScanFrom(const std::uint8_t* bytes, std::size_t j, std::size_t count, bool& found)
 {
     while (j + 16 <= count)
     {
         const unsigned outside =
             ~Inside<S>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j))) & 0xFFFFu;
         if (outside != 0)
+        {
+            found = true;
             return j + static_cast<std::size_t>(__builtin_ctz(outside));
+        }
         j += 16;
     }
+    found = false;
     return j;
 }
 #endif
 
 // Where the run of bytes from k on that step with `self` from `row` ends:
-// sixteen at a time over the scanner's set, then by the table.
+// sixteen at a time over the scanner's set, which holds exactly the bytes
+// that step with `self`; by the table near the end and for other states.
 __attribute__((always_inline)) inline std::size_t RunEnd(std::uint32_t scanner, const std::uint32_t* row,
                                                          const std::uint8_t* classOf, std::uint32_t self,
                                                          const std::uint8_t* bytes, std::size_t k,
                                                          std::size_t count)
 {
 #if defined(__SSE2__)
+    bool found = false;
     switch (scanner)
     {
     case kScanWhitespace:
-        k = ScanFrom<kScanWhitespace>(bytes, k, count);
+        k = ScanFrom<kScanWhitespace>(bytes, k, count, found);
         break;
     case kScanNumber:
-        k = ScanFrom<kScanNumber>(bytes, k, count);
+        k = ScanFrom<kScanNumber>(bytes, k, count, found);
         break;
     case kScanBlanks:
-        k = ScanFrom<kScanBlanks>(bytes, k, count);
+        k = ScanFrom<kScanBlanks>(bytes, k, count, found);
         break;
     case kScanText:
-        k = ScanFrom<kScanText>(bytes, k, count);
+        k = ScanFrom<kScanText>(bytes, k, count, found);
         break;
     default:
         break;
     }
+    if (found)
+        return k;
 #else
     (void)scanner;
 #endif
