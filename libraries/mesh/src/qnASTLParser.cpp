@@ -660,11 +660,15 @@ std::size_t CountLineBreaks(const char* text, std::size_t size)
     {
         const std::size_t stretch = std::min<std::size_t>(255, (size - k) / 16);
         __m128i lanes = zero;
-        for (std::size_t b = 0; b < stretch; ++b, k += 16)
-        {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, newline));
-        }
+        const auto matches = [&](std::size_t at)
+        { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), newline); };
+        std::size_t b = 0;
+        // Four blocks a turn: the loop's own steps cost as much as a block's.
+        for (; b + 4 <= stretch; b += 4, k += 64)
+            lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(matches(k), matches(k + 16)),
+                                                     _mm_add_epi8(matches(k + 32), matches(k + 48))));
+        for (; b < stretch; ++b, k += 16)
+            lanes = _mm_sub_epi8(lanes, matches(k));
         const __m128i sums = _mm_sad_epu8(lanes, zero);
         breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
