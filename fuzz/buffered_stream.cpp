@@ -1,6 +1,6 @@
 // The read-ahead file stream and the plain file stream over any file, with
-// any ring and page size and any sequence of read lengths: what comes back
-// is the file, in order. Options: the ring and page sizes.
+// any ring and page size and any sequence of read lengths and views: what
+// comes back is the file, in order. Options: the ring and page sizes.
 #include "FuzzSupport.h"
 
 #include <misc/qnBufferedBinaryIFStream.h>
@@ -27,6 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             // Read lengths taken from the content itself: 0 to 511 bytes.
             const std::uint64_t wanted = i < input.size ? (input.data[i] * 2u + i) % 512u : 97u;
+            if (wanted % 7 == 3)
+            {
+                // Now and then the bytes where they lie instead of a copy.
+                const std::uint8_t* view = nullptr;
+                const std::uint64_t got = stream.ReadView(view);
+                // The look-ahead's view holds up to eight bytes, whatever the page.
+                if (got > page && got > 8)
+                    qnfuzz::Broken("a view stays within its page or the look-ahead");
+                back.insert(back.end(), view, view + got);
+                if (got == 0 || back.size() > input.size)
+                    break;
+                continue;
+            }
             piece.assign(wanted, 0);
             const std::uint64_t got = stream.Read(piece.data(), wanted);
             if (got > wanted)

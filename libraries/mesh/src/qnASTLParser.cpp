@@ -186,8 +186,10 @@ struct DenseTable
     std::vector<std::uint8_t> actions;
     std::vector<NumberStore> stores; // per list
     std::vector<Word> words;         // the first not a word
-    // By a state's row: the Scanner of the one run that steps back into it.
+    // By a state's row: the Scanner of the one run that steps back into it,
+    // and the entry of the run's steps.
     std::vector<std::uint8_t> scannerOf;
+    std::vector<std::uint32_t> runEntryOf;
     std::uint16_t errorState = 0;
 };
 
@@ -286,6 +288,7 @@ void AddWords(DenseTable& table, std::uint32_t states)
 void AddScanners(DenseTable& table, std::uint32_t states)
 {
     table.scannerOf.assign(table.entries.size(), kScanTable);
+    table.runEntryOf.assign(table.entries.size(), 0);
     for (std::uint32_t state = 0; state < states; ++state)
     {
         const std::uint32_t row = state * table.classes;
@@ -310,7 +313,10 @@ void AddScanners(DenseTable& table, std::uint32_t states)
             for (std::uint32_t b = 0; b < 256 && same; ++b)
                 same = InScannerSet(scanner, b) == (entryOf(b) == self);
             if (same)
+            {
                 table.scannerOf[row] = static_cast<std::uint8_t>(scanner);
+                table.runEntryOf[row] = self;
+            }
         }
     }
 }
@@ -427,19 +433,63 @@ template <Scanner S> inline unsigned Inside(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(in));
 }
 
-template <Scanner S> inline std::size_t ScanFrom(const std::uint8_t* bytes, std::size_t j, std::size_t count)
+// Where the first byte outside the set lies, `found`; or, not found, where
+// fewer than sixteen bytes are left.
+template <Scanner S>
+inline std::size_t ScanFrom(const std::uint8_t* bytes, std::size_t j, std::size_t count, bool& found)
 {
     while (j + 16 <= count)
     {
         const unsigned outside =
             ~Inside<S>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j))) & 0xFFFFu;
         if (outside != 0)
+        {
+            found = true;
             return j + static_cast<std::size_t>(__builtin_ctz(outside));
+        }
         j += 16;
     }
+    found = false;
     return j;
 }
 #endif
+
+// Where the run of bytes from k on that step with `self` from `row` ends:
+// sixteen at a time over the scanner's set, which holds exactly the bytes
+// that step with `self`; by the table near the end and for other states.
+__attribute__((always_inline)) inline std::size_t RunEnd(std::uint32_t scanner, const std::uint32_t* row,
+                                                         const std::uint8_t* classOf, std::uint32_t self,
+                                                         const std::uint8_t* bytes, std::size_t k,
+                                                         std::size_t count)
+{
+#if defined(__SSE2__)
+    bool found = false;
+    switch (scanner)
+    {
+    case kScanWhitespace:
+        k = ScanFrom<kScanWhitespace>(bytes, k, count, found);
+        break;
+    case kScanNumber:
+        k = ScanFrom<kScanNumber>(bytes, k, count, found);
+        break;
+    case kScanBlanks:
+        k = ScanFrom<kScanBlanks>(bytes, k, count, found);
+        break;
+    case kScanText:
+        k = ScanFrom<kScanText>(bytes, k, count, found);
+        break;
+    default:
+        break;
+    }
+    if (found)
+        return k;
+#else
+    (void)scanner;
+#endif
+    while (k < count && row[classOf[bytes[k]]] == self)
+        ++k;
+    return k;
+}
 
 // Where the automaton's steps stand, as the driver keeps them: states as their
 // rows, the token's bytes not yet copied as [spanBegin, spanEnd), the next byte.
@@ -457,7 +507,8 @@ struct QuietSteps
 template <bool Ended> inline double ReadNumber(const char* text, std::size_t size);
 
 // The number of the bytes [begin, end) of a piece `count` long.
-inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count);
+inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end,
+                              std::size_t count);
 
 // What the lists that read a number into a coordinate write: the current
 // point and number, and the parser's point registers.
@@ -471,19 +522,31 @@ template <typename T> struct NumberRegisters
     bool tokenEmpty;
 };
 
+// The coordinates stay three scalars: packed into one vector they were
+// unpacked again at every step.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QN_ASTL_SCALAR_COORDINATES __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define QN_ASTL_SCALAR_COORDINATES
+#endif
+
 // The steps from byte q.at on that take no action but a push extending the
 // token, or a list that reads a number into a coordinate from a token in one
 // piece, and lead not into the error state; stops before the first other one.
 template <typename T>
-__attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf,
-                                             const Word* words, const std::uint8_t* scannerOf,
-                                             std::uint32_t errorState, const std::uint8_t* bytes,
-                                             std::size_t count, QuietSteps& q, NumberRegisters<T>& n)
+__attribute__((noinline)) QN_ASTL_SCALAR_COORDINATES void
+RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf, const Word* words,
+              const std::uint8_t* scannerOf, const std::uint32_t* runEntryOf, std::uint32_t errorState,
+              const std::uint8_t* bytes, std::size_t count, QuietSteps& q, NumberRegisters<T>& n)
 {
     T x = n.current[0];
     T y = n.current[1];
     T z = n.current[2];
     T number = n.number;
+    // In registers: the point stores could alias the fields.
+    const NumberStore* const stores = n.stores;
+    qnTPoint3d<T>* const points = n.points;
+    const bool tokenEmpty = n.tokenEmpty;
     std::uint32_t qs = q.state;
     std::uint32_t qe = q.entry;
     std::uint32_t qp = q.previous;
@@ -497,15 +560,15 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
         const std::uint32_t kind = (next >> 24) & 3u;
         if (kind == kActions)
         {
-            const NumberStore store = n.stores[(next >> 16) & 0xFFu];
-            if (store.axis == kNoAxis || !n.tokenEmpty || (next & 0xFFFFu) == errorState)
+            const NumberStore store = stores[(next >> 16) & 0xFFu];
+            if (store.axis == kNoAxis || !tokenEmpty || (next & 0xFFFFu) == errorState)
                 break;
             number = static_cast<T>(ReadPieceNumber(bytes, qb, qend, count));
             qb = qend = 0;
             x = store.axis == 0 ? number : x;
             y = store.axis == 1 ? number : y;
             z = store.axis == 2 ? number : z;
-            n.points[store.to] = qnTPoint3d<T>(x, y, z);
+            points[store.to] = qnTPoint3d<T>(x, y, z);
         }
         else if (kind == kPushOnly)
         {
@@ -526,35 +589,37 @@ __attribute__((noinline)) void RunQuietSteps(const std::uint32_t* entries, const
         {
             // A run of bytes that step alike in a state that stays: their
             // loads do not wait on one another.
-            const std::uint32_t* row = entries + qs;
-            std::size_t k = j;
-#if defined(__SSE2__)
-            switch (scannerOf[qs])
-            {
-            case kScanWhitespace:
-                k = ScanFrom<kScanWhitespace>(bytes, k, count);
-                break;
-            case kScanNumber:
-                k = ScanFrom<kScanNumber>(bytes, k, count);
-                break;
-            case kScanBlanks:
-                k = ScanFrom<kScanBlanks>(bytes, k, count);
-                break;
-            case kScanText:
-                k = ScanFrom<kScanText>(bytes, k, count);
-                break;
-            default:
-                break;
-            }
-#endif
-            while (k < count && row[classOf[bytes[k]]] == next)
-                ++k;
+            const std::size_t k = RunEnd(scannerOf[qs], entries + qs, classOf, next, bytes, j, count);
             if (k > j)
             {
                 if (kind == kPushOnly)
                     qend = k;
                 qpe = next;
                 j = k;
+            }
+        }
+        else if (scannerOf[qs] == kScanNumber)
+        {
+            // A number's run from its second byte on: no step of its own to
+            // find that the run began.
+            const std::uint32_t self = runEntryOf[qs];
+            const std::uint32_t* row = entries + qs;
+            const bool push = ((self >> 24) & 3u) == kPushOnly;
+            if (!push || qend == j || qend == qb)
+            {
+                const std::size_t k = RunEnd(kScanNumber, row, classOf, self, bytes, j, count);
+                if (k > j)
+                {
+                    if (push)
+                    {
+                        qb = qend == j ? qb : j;
+                        qend = k;
+                    }
+                    qpe = k == j + 1 ? next : self;
+                    qp = qs;
+                    qe = self;
+                    j = k;
+                }
             }
         }
         else if ((next >> kWordShift) != 0 && j + 8 <= count)
@@ -595,11 +660,15 @@ std::size_t CountLineBreaks(const char* text, std::size_t size)
     {
         const std::size_t stretch = std::min<std::size_t>(255, (size - k) / 16);
         __m128i lanes = zero;
-        for (std::size_t b = 0; b < stretch; ++b, k += 16)
-        {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(block, newline));
-        }
+        const auto matches = [&](std::size_t at)
+        { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), newline); };
+        std::size_t b = 0;
+        // Four blocks a turn: the loop's own steps cost as much as a block's.
+        for (; b + 4 <= stretch; b += 4, k += 64)
+            lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(matches(k), matches(k + 16)),
+                                                     _mm_add_epi8(matches(k + 32), matches(k + 48))));
+        for (; b < stretch; ++b, k += 16)
+            lanes = _mm_sub_epi8(lanes, matches(k));
         const __m128i sums = _mm_sad_epu8(lanes, zero);
         breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
@@ -702,12 +771,58 @@ double OutOfRange(const char* p, const char* end, bool negative)
     return negative ? -value : value;
 }
 
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+
+// The number eight digit bytes less '0' make, the first in the lowest byte:
+// pairs, then fours, then all eight, each step in lanes that cannot carry.
+inline std::uint64_t EightDigits(std::uint64_t x)
+{
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+}
+
+// The decimal digits from p on taken into the mantissa (it wraps past 19
+// digits, which the caller refuses); where they end. Eight bytes at a time
+// while eight of the text are left, then one by one.
+template <bool Ended>
+__attribute__((always_inline)) inline const char* TakeDigits(const char* p, const char* const end,
+                                                             std::uint64_t& mantissa)
+{
+    static constexpr std::uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    while (end - p >= 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof(word));
+        const std::uint64_t x = word ^ (kByteOnes * '0');
+        // The high bit of each byte that is no digit: above 9 or with a high bit of its own.
+        const std::uint64_t outside =
+            (((x & (kByteOnes * 0x7F)) + kByteOnes * 0x76) | x) & (kByteOnes * 0x80);
+        if (outside == 0)
+        {
+            mantissa = mantissa * 100000000 + EightDigits(x);
+            p += 8;
+            continue;
+        }
+        const unsigned n = static_cast<unsigned>(__builtin_ctzll(outside)) >> 3;
+        // The digits moved up into the top bytes, zeros below them.
+        if (n != 0)
+            mantissa = mantissa * kScales[n] + EightDigits(x << (64 - 8 * n));
+        return p + n;
+    }
+    for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
+        mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+    return p;
+}
+
 // A text that is one whole decimal of at most 19 significant digits whose
 // value is m x 10^e with m <= 2^53 and |e| <= 22: m and 10^e are doubles
 // exactly, so one multiplication or division rounds as strtod does. False
 // for any other text, the value then unspecified. Ended: the byte at `end`
 // can be read and is no number byte, so it stops every scan by itself.
-template <bool Ended> inline bool ReadShortDecimal(const char* p, const char* const end, double& value)
+template <bool Ended>
+__attribute__((always_inline)) inline bool ReadShortDecimal(const char* p, const char* const end,
+                                                            double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -736,8 +851,7 @@ template <bool Ended> inline bool ReadShortDecimal(const char* p, const char* co
             while ((Ended || p != end) && *p == '0')
                 ++p;
         const char* const taken = p;
-        for (; (Ended || p != end) && static_cast<unsigned>(*p - '0') < 10u; ++p)
-            mantissa = 10 * mantissa + static_cast<unsigned>(*p - '0');
+        p = TakeDigits<Ended>(p, end, mantissa);
         significant += static_cast<std::size_t>(p - taken);
         any = any || p != fraction;
         exponent = -static_cast<int>(p - fraction);
@@ -776,14 +890,9 @@ template <bool Ended> inline bool ReadShortDecimal(const char* p, const char* co
     return true;
 }
 
-// strtod's value of a text of number bytes only: a '+' taken, the longest
-// leading part that forms a decimal, 0 when there is none. Ended as for
-// ReadShortDecimal.
-template <bool Ended> inline double ReadNumber(const char* text, std::size_t size)
+// ReadNumber's way for all that is no short decimal, out of the callers' loops.
+__attribute__((noinline)) double ReadLongNumber(const char* text, std::size_t size)
 {
-    double quick;
-    if (ReadShortDecimal<Ended>(text, text + size, quick))
-        return quick;
     const char* begin = text;
     const char* const end = text + size;
     if (begin != end && *begin == '+')
@@ -804,13 +913,32 @@ template <bool Ended> inline double ReadNumber(const char* text, std::size_t siz
     }
     return 0.0;
 }
-inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin, std::size_t end, std::size_t count)
+
+// strtod's value of a text of number bytes only: a '+' taken, the longest
+// leading part that forms a decimal, 0 when there is none. Ended as for
+// ReadShortDecimal.
+template <bool Ended>
+__attribute__((always_inline)) inline double ReadNumber(const char* text, std::size_t size)
+{
+    double quick;
+    if (ReadShortDecimal<Ended>(text, text + size, quick))
+        return quick;
+    return ReadLongNumber(text, size);
+}
+// A token at the end of the bytes, rare: not in the hot loops.
+__attribute__((noinline)) double ReadUnendedNumber(const char* text, std::size_t size)
+{
+    return ReadNumber<false>(text, size);
+}
+
+__attribute__((always_inline)) inline double ReadPieceNumber(const std::uint8_t* bytes, std::size_t begin,
+                                                             std::size_t end, std::size_t count)
 {
     const char* const text = reinterpret_cast<const char*>(bytes);
     // The byte that ended the token is mostly right after it.
     if (end < count && !IsNumberByte(text[end]))
         return ReadNumber<true>(text + begin, end - begin);
-    return ReadNumber<false>(text + begin, end - begin);
+    return ReadUnendedNumber(text + begin, end - begin);
 }
 } // namespace
 
@@ -966,10 +1094,13 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                 // Quiet steps first, in a function of their own so that its
                 // few values stay in registers.
                 QuietSteps q{state, entry, previous, previousEntry, spanBegin, spanEnd, i};
-                NumberRegisters<T> registers{table.stores.data(), m_points, {current[0], current[1], current[2]},
-                                             number, m_token.empty()};
-                RunQuietSteps(entries, classOf, table.words.data(), table.scannerOf.data(), errorState, bytes, count,
-                              q, registers);
+                NumberRegisters<T> registers{table.stores.data(),
+                                             m_points,
+                                             {current[0], current[1], current[2]},
+                                             number,
+                                             m_token.empty()};
+                RunQuietSteps(entries, classOf, table.words.data(), table.scannerOf.data(),
+                              table.runEntryOf.data(), errorState, bytes, count, q, registers);
                 current[0] = registers.current[0];
                 current[1] = registers.current[1];
                 current[2] = registers.current[2];
@@ -1051,7 +1182,8 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                         case Op::SetFirstPoint:
                         case Op::SetSecondPoint:
                         case Op::SetThirdPoint:
-                            m_points[RegisterOf(table.ops[k])] = point_type(current[0], current[1], current[2]);
+                            m_points[RegisterOf(table.ops[k])] =
+                                point_type(current[0], current[1], current[2]);
                             break;
                         case Op::OutputTriangle:
                             OutputTriangle(m_points[kNormal], m_points[kFirst], m_points[kSecond],

@@ -108,6 +108,26 @@ TEST(STLNumbers, ReadAsStrtodReadsThem)
     }
 }
 
+TEST(STLNumbers, FractionsOfEveryLengthReadAsStrtodReadsThem)
+{
+    // Fraction digits are read eight at a time: runs ending at every byte of
+    // those eight, followed by an exponent, by the text's end, or by bytes
+    // that end no number the parser makes.
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int length = 0; length <= 26; ++length)
+        for (const char* tail : {"", "e+01", "E-7", "e", "e+", ".5", "1e2e3", "-1", "+"})
+            for (const char* head : {"0", "-7", "+12", "", "000345"})
+            {
+                std::string text = std::string(head) + ".";
+                for (int k = 0; k < length; ++k)
+                    text.push_back(static_cast<char>('0' + digit(random)));
+                text += tail;
+                const double got = cadcam::detail::ParseSTLNumber(text.data(), text.size());
+                ASSERT_TRUE(SameBits(got, ByStrtod(text))) << '"' << text << '"';
+            }
+}
+
 TEST(STLNumbers, RandomTextsReadAsStrtodReadsThem)
 {
     std::mt19937 random(17);
@@ -284,6 +304,11 @@ struct Outcome
     std::uint64_t column = 0;
     std::uint16_t state = 0;
     std::uint16_t previousState = 0;
+    // What the last two steps took and ran, as the per-byte steps leave them.
+    std::uint8_t symbol = 0;
+    std::uint8_t previousSymbol = 0;
+    std::int32_t list = 0;
+    std::int32_t previousList = 0;
     bool atEnd = false;
 };
 
@@ -307,6 +332,10 @@ template <typename Feed> Outcome Parse(Feed&& feed)
     out.column = parser.GetLineTracker().column;
     out.state = parser.GetCurrentState();
     out.previousState = parser.GetPreviousState();
+    out.symbol = parser.GetCurrentSymbol();
+    out.previousSymbol = parser.GetPreviousSymbol();
+    out.list = parser.GetCurrentListId();
+    out.previousList = parser.GetPreviousListId();
     out.atEnd = parser.IsAtPossibleEnd();
     return out;
 }
@@ -399,6 +428,10 @@ TEST(ASTLDriver, StepsAsThePerByteStepsDo)
         EXPECT_EQ(byPieces.column, byByte.column) << text;
         EXPECT_EQ(byPieces.state, byByte.state) << text;
         EXPECT_EQ(byPieces.previousState, byByte.previousState) << text;
+        EXPECT_EQ(byPieces.symbol, byByte.symbol) << text;
+        EXPECT_EQ(byPieces.previousSymbol, byByte.previousSymbol) << text;
+        EXPECT_EQ(byPieces.list, byByte.list) << text;
+        EXPECT_EQ(byPieces.previousList, byByte.previousList) << text;
         EXPECT_EQ(byPieces.atEnd, byByte.atEnd) << text;
         ASSERT_EQ(byPieces.facets.size(), byByte.facets.size()) << text;
         for (std::size_t k = 0; k < byByte.facets.size(); ++k)

@@ -287,6 +287,27 @@ TEST_F(ASTLReaderDifferential, RandomTextsReadAsTheFirstReaderReadThem)
     }
 }
 
+TEST_F(ASTLReaderDifferential, TextsInPiecesOfFewBytes)
+{
+    // Pages of 1 to 32 bytes: every run, number and keyword is cut by a
+    // piece's end somewhere, and the look-ahead spans several pages.
+    TextMaker maker(53);
+    for (int round = 0; round < 300; ++round)
+    {
+        maker.SetClean(round % 4 == 0);
+        std::string text = maker.Make(1 + round % 4);
+        if (round % 3 == 1)
+            text = maker.Spoil(text);
+        const std::size_t buffer = std::size_t(8) << (round % 6);
+        if (round % 2 == 0)
+            Compare<float>(text, round % 4 < 2, round % 8 < 4, buffer);
+        else
+            Compare<double>(text, round % 4 < 2, round % 8 < 4, buffer);
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST_F(ASTLReaderDifferential, LongTextsAcrossTheReadersPieces)
 {
     // Hundreds of kilobytes: numbers, keywords and errors fall on the

@@ -29,6 +29,9 @@ struct qnBufferedBinaryIFStream::Data
     std::uint64_t pagesConsumed = 0;
     bool stop = false;
     bool failed = false;
+    // A page the last view ended: given back to the reader at the next read.
+    bool held = false;
+    std::uint8_t lookAheadBytes[8] = {};
     qnstring failure;
     std::thread reader;
 
@@ -47,6 +50,27 @@ struct qnBufferedBinaryIFStream::Data
 namespace
 {
 [[noreturn]] void Fail(const wchar_t* text) { throw qnException(0, qnstring(text)); }
+
+void ReleaseHeldPage(qnBufferedBinaryIFStream::Data& data)
+{
+    if (!data.held)
+        return;
+    data.held = false;
+    {
+        std::lock_guard<std::mutex> lock(data.mutex);
+        ++data.pagesConsumed;
+    }
+    data.condition.notify_all();
+}
+
+// Waits for the page at the consumer's offset; throws the reader's failure.
+void WaitForPage(qnBufferedBinaryIFStream::Data& data)
+{
+    std::unique_lock<std::mutex> lock(data.mutex);
+    data.condition.wait(lock, [&data] { return data.pagesConsumed < data.pagesRead || data.failed; });
+    if (data.pagesConsumed >= data.pagesRead)
+        throw qnException(0, data.failure);
+}
 
 void ReadAhead(qnBufferedBinaryIFStream::Data* data, std::FILE* file)
 {
@@ -158,6 +182,7 @@ std::uint64_t qnBufferedBinaryIFStream::Read(void* buffer, std::uint64_t length)
 std::uint64_t qnBufferedBinaryIFStream::ReadFromBuffer(void* buffer, std::uint64_t length)
 {
     Data& data = *m_data;
+    ReleaseHeldPage(data);
     std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
     const std::uint64_t left = data.fileSize - data.delivered;
     std::uint64_t n = length < left ? length : left;
@@ -167,10 +192,7 @@ std::uint64_t qnBufferedBinaryIFStream::ReadFromBuffer(void* buffer, std::uint64
         std::uint64_t chunk;
         if (data.offsetInPage == 0)
         {
-            std::unique_lock<std::mutex> lock(data.mutex);
-            data.condition.wait(lock, [&data] { return data.pagesConsumed < data.pagesRead || data.failed; });
-            if (data.pagesConsumed >= data.pagesRead)
-                throw qnException(0, data.failure);
+            WaitForPage(data);
             chunk = data.pageSize < n ? data.pageSize : n;
         }
         else
@@ -200,6 +222,40 @@ std::uint64_t qnBufferedBinaryIFStream::ReadFromBuffer(void* buffer, std::uint64
     return done;
 }
 
+std::uint64_t qnBufferedBinaryIFStream::ReadView(const std::uint8_t*& bytes)
+{
+    Data& data = *m_data;
+    ReleaseHeldPage(data);
+    if (m_lookAheadPosition < m_lookAheadLength)
+    {
+        const std::uint64_t n = m_lookAheadLength - m_lookAheadPosition;
+        for (std::uint64_t i = 0; i < n; ++i)
+            data.lookAheadBytes[i] = static_cast<std::uint8_t>(m_lookAhead >> (8 * i));
+        m_lookAheadPosition = m_lookAheadLength;
+        bytes = data.lookAheadBytes;
+        return n;
+    }
+    const std::uint64_t left = data.fileSize - data.delivered;
+    if (left == 0)
+        return 0;
+    if (data.offsetInPage == 0)
+        WaitForPage(data);
+    const std::uint64_t rest = data.pageSize - data.offsetInPage;
+    const std::uint64_t chunk = rest < left ? rest : left;
+    bytes = data.ringData + data.offsetInRing;
+    data.delivered += chunk;
+    data.offsetInPage += chunk;
+    data.offsetInRing += chunk;
+    if (data.offsetInRing == data.ringSize)
+        data.offsetInRing = 0;
+    if (data.offsetInPage == data.pageSize)
+    {
+        data.offsetInPage = 0;
+        data.held = true;
+    }
+    return chunk;
+}
+
 std::uint64_t qnBufferedBinaryIFStream::RefillLookAhead()
 {
     std::uint8_t bytes[8] = {0};
@@ -211,4 +267,3 @@ std::uint64_t qnBufferedBinaryIFStream::RefillLookAhead()
     return got;
 }
 } // namespace misc
-

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <unistd.h>
 
@@ -38,6 +39,13 @@ protected:
             if (got < n)
                 return out;
         }
+    }
+
+    // Smaller than, equal to and larger than the page and the ring.
+    static std::vector<std::size_t> RingCaseSizes(std::size_t page, std::size_t buffer)
+    {
+        return {1, 7, 8, 9, page - 1, page, page + 1, buffer - 1, buffer, buffer + 1, 10 * buffer + 123,
+                64 * buffer};
     }
 
     misctest::TestFolder folder{"buffered"};
@@ -107,15 +115,60 @@ TEST_F(BufferedStreamTest, ContentSurvivesEveryRingSize)
 {
     const std::uint32_t page = 4096;
     const std::uint32_t buffer = 4 * page;
-    const std::size_t sizes[] = {1, 7, 8, 9, page - 1, page, page + 1, buffer - 1, buffer, buffer + 1,
-                                 10 * buffer + 123, 64 * buffer};
-    for (const std::size_t size : sizes)
+    for (const std::size_t size : RingCaseSizes(page, buffer))
     {
         const Bytes bytes = misctest::PatternBytes(size, static_cast<std::uint32_t>(size));
         qnBufferedBinaryIFStream s(MakeFile("ring.bin", bytes), buffer, page);
         EXPECT_LE(s.GetRingSize(), buffer);
         EXPECT_EQ(bytes, ReadAll(s, {1, 3, 4096, 5000, 8, 16384, 2})) << "size " << size;
     }
+}
+
+// Views of the ring in turn with copying reads: the bytes come in the
+// file's order, each once; a view never reaches past its page.
+TEST_F(BufferedStreamTest, ViewsAndReadsTakeTheBytesInTurn)
+{
+    const std::uint32_t page = 4096;
+    const std::uint32_t buffer = 4 * page;
+    for (const std::size_t size : RingCaseSizes(page, buffer))
+        for (int pattern = 0; pattern < 4; ++pattern)
+        {
+            SCOPED_TRACE(::testing::Message() << "size " << size << ", pattern " << pattern);
+            const Bytes bytes = misctest::PatternBytes(size, static_cast<std::uint32_t>(size + pattern));
+            qnBufferedBinaryIFStream s(MakeFile("view.bin", bytes), buffer, page);
+            Bytes out;
+            std::uint8_t copy[5000];
+            for (int step = 0;; ++step)
+            {
+                std::uint64_t got = 0;
+                // Views only, or in turn with Read, with ReadFromBuffer (which
+                // never mixes with Read: it passes the look-ahead), or two
+                // views to one Read.
+                static const int kinds[4][3] = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}};
+                const int kind = kinds[pattern][pattern == 3 ? step % 3 : step % 2];
+                if (kind == 0)
+                {
+                    const std::uint8_t* view = nullptr;
+                    got = s.ReadView(view);
+                    ASSERT_LE(got, page);
+                    out.insert(out.end(), view, view + got);
+                }
+                else if (kind == 1)
+                {
+                    got = s.Read(copy, step % 3 == 0 ? 4999 : 3);
+                    out.insert(out.end(), copy, copy + got);
+                }
+                else
+                {
+                    got = s.ReadFromBuffer(copy, 700);
+                    out.insert(out.end(), copy, copy + got);
+                }
+                if (got == 0 && out.size() == bytes.size())
+                    break;
+                ASSERT_LE(out.size(), bytes.size());
+            }
+            EXPECT_EQ(bytes, out);
+        }
 }
 
 TEST_F(BufferedStreamTest, EmptyFileHasNoRingAndDeliversNothing)
@@ -158,4 +211,31 @@ TEST_F(BufferedStreamTest, FileThatShrinksFailsTheRead)
     {
         EXPECT_NE(std::wstring::npos, std::wstring(e.GetMessage()).find(L"Error!"));
     }
+}
+
+TEST_F(BufferedStreamTest, FileThatShrinksFailsTheViews)
+{
+    const std::uint32_t page = 4096;
+    const Bytes bytes = misctest::PatternBytes(100 * page);
+    const std::wstring file = MakeFile("shrink.bin", bytes);
+    qnBufferedBinaryIFStream s(file, 2 * page, page);
+    ASSERT_EQ(0, ::truncate(folder.Path("shrink.bin").c_str(), 4 * page + 100));
+    std::uint64_t seen = 0;
+    try
+    {
+        const std::uint8_t* view = nullptr;
+        for (std::uint64_t got; (got = s.ReadView(view)) != 0;)
+        {
+            // What was read before the cut is the file's.
+            ASSERT_TRUE(std::equal(view, view + got, bytes.begin() + static_cast<std::ptrdiff_t>(seen)));
+            seen += got;
+        }
+        FAIL() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(std::wstring(L"Error! File is shorter than its size at opening"),
+                  std::wstring(e.GetMessage()));
+    }
+    EXPECT_LE(seen, 4u * page + 100);
 }

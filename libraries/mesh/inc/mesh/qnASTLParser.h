@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace cadcam
@@ -139,17 +140,22 @@ ParseASTLStream<Translator, Stream, UseFileNormals, MergeVertices>::ParseASTLStr
                                                                                     mesh_type& mesh)
     : Base(mesh, typename Base::NoParse())
 {
-    std::vector<unsigned char> buffer(65536);
     // A facet takes 90 bytes at the least and about 250 as exporters write
     // them; room not written to is never touched.
     this->m_translator.Reserve(
         static_cast<std::size_t>(std::min<std::uint64_t>(stream.GetFileSize() / 128, 1u << 22)));
-    for (;;)
+    if constexpr (std::is_same<Stream, misc::qnBufferedBinaryIFStream>::value)
     {
-        const std::uint64_t got = stream.Read(buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        this->PutChars(buffer.data(), static_cast<std::size_t>(got));
+        // The bytes where the read-ahead put them, no copy.
+        const std::uint8_t* piece = nullptr;
+        for (std::uint64_t got; (got = stream.ReadView(piece)) != 0;)
+            this->PutChars(piece, static_cast<std::size_t>(got));
+    }
+    else
+    {
+        std::vector<unsigned char> buffer(65536);
+        for (std::uint64_t got; (got = stream.Read(buffer.data(), buffer.size())) != 0;)
+            this->PutChars(buffer.data(), static_cast<std::size_t>(got));
     }
     // A solid, facet or number cut off by the end of the file.
     if (!this->IsAtPossibleEnd())

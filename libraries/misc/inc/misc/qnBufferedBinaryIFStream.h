@@ -27,6 +27,11 @@ public:
     std::uint64_t Read(void* buffer, std::uint64_t length);
     // Reads past the look-ahead, straight from the ring; 0 at the end of the file.
     std::uint64_t ReadFromBuffer(void* buffer, std::uint64_t length);
+    // The next bytes where they lie, the look-ahead's first, then each
+    // page's rest in the ring, without a copy: `bytes` points at them until
+    // the next read of any kind. 0 at the end of the file; a failed
+    // read-ahead throws as Read does.
+    std::uint64_t ReadView(const std::uint8_t*& bytes);
     // Refills the look-ahead from the ring; returns the bytes obtained.
     std::uint64_t RefillLookAhead();
 
