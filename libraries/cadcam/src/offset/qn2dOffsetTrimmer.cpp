@@ -126,9 +126,10 @@ struct Piece
     Box box;
     Point start;
     Point end;
-    // Of an arc: the point halfway along, found by Middle.
-    Point middle;
-    bool middleReady = false;
+    // Of an arc: its point at parameter 0.5 as the evaluator gives it, found
+    // once by Middle for the order of the visits and every visit's test there.
+    mutable Point middle;
+    mutable bool middleReady = false;
     // Of an arc: its circle, and its ends seen from the centre in
     // counter-clockwise order, `reach` the length of either.
     Point centre;
@@ -300,6 +301,18 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     const double f = c.inside;
     const double absolute = Margin(c.anchorScale, piece, d + root);
     const double margin = root * absolute;
+    // An arc that starts in the band along the sides is neither apart nor
+    // held; it needs the visit, and its extents are not worth finding.
+    bool startsOutside = false;
+    if (piece.arc != nullptr)
+    {
+        const Point w = piece.start - c.anchor;
+        const double along = v.Dot(w);
+        const double across = std::fabs(v.Cross(w));
+        startsOutside = along < -margin || along > h + margin || across > f + margin;
+        if (!startsOutside && !(along > margin && along < h - margin && across < f - margin))
+            return Contact::Unknown;
+    }
     double alongLow = 0.0;
     double alongHigh = 0.0;
     double acrossLow = 0.0;
@@ -334,10 +347,7 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         return IsOnSide(c, piece.start, piece.end) ? Contact::Apart : Contact::Unknown;
     }
     // An arc that starts outside and keeps away from all four sides stays outside.
-    const Point w = piece.start - c.anchor;
-    const double along = v.Dot(w);
-    const double across = v.Cross(w);
-    if (!(along < -margin || along > h + margin || std::fabs(across) > f + margin))
+    if (!startsOutside)
         return Contact::Unknown;
     for (std::size_t k = 0; k < 4; ++k)
     {
@@ -558,9 +568,30 @@ bool InsideDisc(const CutterRecord& c, const Point& point)
     return c.inside > dx * dx + dy * dy;
 }
 
+const Point& Middle(const Piece& piece)
+{
+    if (!piece.middleReady)
+    {
+        piece.middle = qnGeometryEvaluator::GetPointFromParameter(*piece.arc, 0.5);
+        piece.middleReady = true;
+    }
+    return piece.middle;
+}
+
+Point PointAt(const Piece&, const qn2dLine<double>& line, double t)
+{
+    return qnGeometryEvaluator::GetPointFromParameter(line, t);
+}
+
+Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
+{
+    return t == 0.5 ? Middle(piece) : qnGeometryEvaluator::GetPointFromParameter(arc, t);
+}
+
 // The generic visit's walk over the pieces between the parameters.
 template <typename G, typename Inside>
-void CollectOutside(const G& geometry, const Parameters& p, Inside inside, std::vector<double>& outside)
+void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, Inside inside,
+                    std::vector<double>& outside)
 {
     outside.clear();
     const double none = -1.0;
@@ -569,7 +600,7 @@ void CollectOutside(const G& geometry, const Parameters& p, Inside inside, std::
     for (std::size_t i = 1; i < p.count; ++i)
     {
         const double middle = (p.values[i - 1] + p.values[i]) * 0.5;
-        if (inside(qnGeometryEvaluator::GetPointFromParameter(geometry, middle)))
+        if (inside(PointAt(piece, geometry, middle)))
             continue;
         if (p.values[i - 1] == openEnd)
         {
@@ -665,11 +696,11 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
                 return true;
             }
             RectangleLineParameters(c, piece, p);
-            CollectOutside(*piece.line, p, inside, outside);
+            CollectOutside(piece, *piece.line, p, inside, outside);
             return true;
         }
         RectangleArcParameters(c, *piece.arc, piece.onto, p);
-        CollectOutside(*piece.arc, p, inside, outside);
+        CollectOutside(piece, *piece.arc, p, inside, outside);
         return true;
     }
     if (c.shape != Shape::Disc)
@@ -684,7 +715,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         p.Add(0.0);
         p.Add(1.0);
         p.SortUnique();
-        CollectOutside(*piece.line, p, inside, outside);
+        CollectOutside(piece, *piece.line, p, inside, outside);
         return true;
     }
     if (IsOnCircle(c, *piece.arc))
@@ -700,7 +731,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     p.Add(0.0);
     p.Add(1.0);
     p.SortUnique();
-    CollectOutside(*piece.arc, p, inside, outside);
+    CollectOutside(piece, *piece.arc, p, inside, outside);
     return true;
 }
 
@@ -833,19 +864,6 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     return piece;
 }
 
-// The point halfway along an arc, found once an arc has a visit to order.
-const Point& Middle(Piece& piece)
-{
-    if (!piece.middleReady)
-    {
-        const double angle =
-            (piece.arc->GetStartAngle() + 0.5 * piece.arc->GetSweepAngle()) * misc::kPi / 180.0;
-        piece.middle =
-            piece.arc->GetCenter() + Point(std::cos(angle), std::sin(angle)) * piece.arc->GetRadius();
-        piece.middleReady = true;
-    }
-    return piece.middle;
-}
 } // namespace
 
 // A uniform grid of cells over the cutters' boxes; each cell lists the
