@@ -301,16 +301,26 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     const double f = c.inside;
     const double absolute = Margin(c.anchorScale, piece, d + root);
     const double margin = root * absolute;
-    // An arc that starts in the band along the sides is neither apart nor
+    // An arc with an end in the band along the sides is neither apart nor
     // held; it needs the visit, and its extents are not worth finding.
-    bool startsOutside = false;
+    bool outside = false;
     if (piece.arc != nullptr)
     {
-        const Point w = piece.start - c.anchor;
-        const double along = v.Dot(w);
-        const double across = std::fabs(v.Cross(w));
-        startsOutside = along < -margin || along > h + margin || across > f + margin;
-        if (!startsOutside && !(along > margin && along < h - margin && across < f - margin))
+        const Point w[2] = {piece.start - c.anchor, piece.end - c.anchor};
+        bool inside = true;
+        outside = true;
+        for (const Point& q : w)
+        {
+            const double along = v.Dot(q);
+            const double across = std::fabs(v.Cross(q));
+            const bool out = along < -margin || along > h + margin || across > f + margin;
+            if (!out && !(along > margin && along < h - margin && across < f - margin))
+                return Contact::Unknown;
+            outside = outside && out;
+            inside = inside && !out;
+        }
+        // One end well inside and one well outside: it crosses a side.
+        if (!outside && !inside)
             return Contact::Unknown;
     }
     double alongLow = 0.0;
@@ -346,8 +356,8 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
         // Its visit keeps a line on one of its long sides whole.
         return IsOnSide(c, piece.start, piece.end) ? Contact::Apart : Contact::Unknown;
     }
-    // An arc that starts outside and keeps away from all four sides stays outside.
-    if (!startsOutside)
+    // An arc whose ends lie outside and that keeps away from all four sides stays outside.
+    if (!outside)
         return Contact::Unknown;
     for (std::size_t k = 0; k < 4; ++k)
     {
