@@ -644,6 +644,23 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
     p.SortUnique();
 }
 
+// qnGeometryEvaluator::GetParameterFromPoint of a point whose squared
+// distance to the arc is known: the same on-arc test, then the projection,
+// which gives the end points their own parameters as the evaluator does.
+double CornerParameter(const qn2dArc<double>& arc, const ArcProjector& onto, const Point& r, double distance2)
+{
+    double scale = 1.0;
+    if (std::fabs(r.x) > scale)
+        scale = std::fabs(r.x);
+    if (std::fabs(r.y) > scale)
+        scale = std::fabs(r.y);
+    const double tolerance = qn2dTolerance<double>::kTolerance * scale;
+    // Off the arc the evaluator's own call fails.
+    if (!(std::fabs(distance2) <= tolerance * tolerance))
+        return qnGeometryEvaluator::GetParameterFromPoint(arc, r);
+    return onto(r);
+}
+
 // The polygon crossings of an arc: each side's line-arc records, and a
 // corner on the arc that the side starting there did not report.
 void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, const ArcProjector& onto,
@@ -668,9 +685,11 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, c
                        });
         if (atSideStart)
             continue;
-        if (!IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance) &&
-            qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<double>::kTolerance2)
-            p.Add(qnGeometryEvaluator::GetParameterFromPoint(arc, r));
+        if (IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance))
+            continue;
+        const double distance2 = qnMinSquaredDistance::CalculateToGeometry(r, arc);
+        if (distance2 <= qn2dTolerance<double>::kTolerance2)
+            p.Add(CornerParameter(arc, onto, r, distance2));
     }
     p.SortUnique();
 }
