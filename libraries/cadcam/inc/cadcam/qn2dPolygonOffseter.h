@@ -27,6 +27,9 @@ public:
     // corner does not turn counter-clockwise or the arc would have no length.
     static ArcPointer MakeCornerArc(const qnTPoint2d<T>& corner, const qnTPoint2d<T>& incoming,
                                     const qnTPoint2d<T>& outgoing, T radius);
+    // The start angle and sweep of that arc, given the turn
+    // atan2(incoming x outgoing, incoming . outgoing); false where it gives none.
+    static bool CornerArcAngles(const qnTPoint2d<T>& incoming, T turn, T radius, T& startAngle, T& sweep);
 };
 
 template <typename T, typename OffsetGenerator> class qn2dPolygonOffseter
@@ -64,7 +67,7 @@ private:
     // The moved segments and corner arcs of all sources, and their order.
     struct RawOffset;
     // Appends one source's moved segments, then its corner arcs, each to
-    // follow the segment that ends at its corner.
+    // follow the segment that ends at its corner. The arcs are kept by value.
     static void AddRawOffset(const qn2dPolyLine<T>& source, T distance, RawOffset& raw);
     static ContourPointer CopyPolyLineSegments(const std::vector<qn2dPolyLine<T>>& polyLines);
     void OrientResult(qn2dContour<T>& trimmed) const;
