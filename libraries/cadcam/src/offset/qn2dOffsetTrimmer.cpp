@@ -153,7 +153,7 @@ bool Overlap(const Box& a, const Box& b)
 // The size of the coordinates both sides work with.
 double CoordinateScale(const Point& anchor, const Piece& piece, double size)
 {
-    return std::max({std::fabs(anchor.x), std::fabs(anchor.y), piece.size}) + std::fabs(size);
+    return std::max(std::max(std::fabs(anchor.x), std::fabs(anchor.y)), piece.size) + std::fabs(size);
 }
 
 // intersect::ApartMargin of the anchor and the piece's box.
@@ -376,8 +376,8 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const double r = c.distance;
     const double margin = Margin(centre, piece, r);
     // Beyond the box first: most discs in reach of the box miss the piece.
-    const double dx = std::max({piece.box.min.x - centre.x, centre.x - piece.box.max.x, 0.0});
-    const double dy = std::max({piece.box.min.y - centre.y, centre.y - piece.box.max.y, 0.0});
+    const double dx = std::max(std::max(piece.box.min.x - centre.x, centre.x - piece.box.max.x), 0.0);
+    const double dy = std::max(std::max(piece.box.min.y - centre.y, centre.y - piece.box.max.y), 0.0);
     if (dx * dx + dy * dy > (r + margin) * (r + margin))
         return Contact::Apart;
     double nearest = 0.0;
@@ -875,8 +875,10 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     if (piece.plain && piece.arc != nullptr)
         piece.onto = ArcProjector(*piece.arc);
     piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
-    piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
-                           std::fabs(piece.box.max.y)});
+    // Folded left to right as std::max over a list does.
+    piece.size = std::max(std::max(std::max(std::fabs(piece.box.min.x), std::fabs(piece.box.min.y)),
+                                   std::fabs(piece.box.max.x)),
+                          std::fabs(piece.box.max.y));
     if (piece.arc != nullptr)
     {
         const double sweep = piece.arc->GetSweepAngle();
