@@ -137,8 +137,7 @@ void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bo
     if (std::fabs((X - c).GetLength() - R) > tol + margin)
         return;
     double m;
-    Point onArc;
-    double arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m, onArc);
+    double arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m);
     if (arcDistance2 < 0.0)
         arcDistance2 = 0.0;
     if (std::sqrt(arcDistance2) <= tol)
