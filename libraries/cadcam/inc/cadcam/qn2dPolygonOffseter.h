@@ -67,7 +67,7 @@ private:
     // The moved segments and corner arcs of all sources, and their order.
     struct RawOffset;
     // Appends one source's moved segments, then its corner arcs, each to
-    // follow the segment that ends at its corner. The arcs are kept by value.
+    // follow the segment that ends at its corner.
     static void AddRawOffset(const qn2dPolyLine<T>& source, T distance, RawOffset& raw);
     static ContourPointer CopyPolyLineSegments(const std::vector<qn2dPolyLine<T>>& polyLines);
     void OrientResult(qn2dContour<T>& trimmed) const;

@@ -97,7 +97,6 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     RawOffset raw;
     // The pieces are pointed to once all are made.
     raw.lines.reserve(segments);
-    raw.arcs.reserve(segments);
     for (const qn2dPolyLine<T>& source : sources)
         AddRawOffset(source, distance, raw);
     std::vector<const qn2dGeometry<T>*> pieces;
@@ -106,7 +105,7 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     {
         pieces.push_back(&raw.lines[k]);
         if (raw.arcAfter[k] >= 0)
-            pieces.push_back(&raw.arcs[static_cast<std::size_t>(raw.arcAfter[k])]);
+            pieces.push_back(raw.arcs[static_cast<std::size_t>(raw.arcAfter[k])].Get());
     }
 
     ContourPointer trimmed(new qn2dContour<T>());
@@ -153,7 +152,9 @@ T qn2dPolygonOffseter<T, G>::OffsetTolerance(const std::vector<qn2dPolyLine<T>>&
 template <typename T, typename G> struct qn2dPolygonOffseter<T, G>::RawOffset
 {
     std::vector<qn2dLine<T>> lines;
-    std::vector<qn2dArc<T>> arcs;
+    // On the heap one by one: a block of arcs large enough to be mapped and
+    // unmapped on every call costs more than the allocations.
+    std::vector<typename G::ArcPointer> arcs;
     // Per line, the arc that follows it, or -1.
     std::vector<std::ptrdiff_t> arcAfter;
 };
@@ -193,7 +194,7 @@ void qn2dPolygonOffseter<T, G>::AddRawOffset(const qn2dPolyLine<T>& source, T di
             continue;
         // The closing corner's arc ends the source, after its last segment.
         raw.arcAfter[firstLine + k] = static_cast<std::ptrdiff_t>(raw.arcs.size());
-        raw.arcs.emplace_back(corner, distance, startAngle, sweep);
+        raw.arcs.push_back(typename G::ArcPointer(new qn2dArc<T>(corner, distance, startAngle, sweep)));
     }
 }
 
