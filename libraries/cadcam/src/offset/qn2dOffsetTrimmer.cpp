@@ -296,6 +296,10 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     // Without length the visit fails on the sides; leave that to it.
     if (!(h > 0.0))
         return Contact::Unknown;
+    // Its visit keeps a line on one of its long sides whole; the raw offset's
+    // lines lie on their own rectangles' sides.
+    if (piece.arc == nullptr && IsOnSide(c, piece.start, piece.end))
+        return Contact::Apart;
     const double d = std::fabs(c.distance);
     const double root = c.root;
     const double f = c.inside;
@@ -351,10 +355,7 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
             above = above && height > reach;
             below = below && height < -reach;
         }
-        if (above || below)
-            return Contact::Apart;
-        // Its visit keeps a line on one of its long sides whole.
-        return IsOnSide(c, piece.start, piece.end) ? Contact::Apart : Contact::Unknown;
+        return above || below ? Contact::Apart : Contact::Unknown;
     }
     // An arc whose ends lie outside and that keeps away from all four sides stays outside.
     if (!outside)
@@ -372,6 +373,10 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
 
 Contact DiscContact(const CutterRecord& c, const Piece& piece)
 {
+    // Its visit keeps an arc on its own circle whole; the corner arcs lie on
+    // their corners' circles.
+    if (piece.arc != nullptr && IsOnCircle(c, *piece.arc))
+        return Contact::Apart;
     const Point& centre = c.anchor;
     const double r = c.distance;
     const double margin = Margin(centre, piece, r);
@@ -398,9 +403,6 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
     const double rounding = 4.0 * r * slip + slip * slip;
     if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
-        return Contact::Apart;
-    // Its visit keeps an arc on its own circle whole.
-    if (piece.arc != nullptr && IsOnCircle(c, *piece.arc))
         return Contact::Apart;
     // An arc on the disc's own circle is its boundary, never held.
     if (farthest < r - margin)
