@@ -663,11 +663,32 @@ double CornerParameter(const qn2dArc<double>& arc, const ArcProjector& onto, con
     return onto(r);
 }
 
+// The projection onto an arc piece, or 2 where the point's direction from the
+// centre clearly misses the sweep: its projection lies out of [0, 1] then too.
+// An arc without length keeps the evaluator's call and its failure.
+class SweepProjector
+{
+public:
+    explicit SweepProjector(const Piece& piece) : m_piece(piece) {}
+
+    double operator()(const Point& X) const
+    {
+        if (m_piece.onto.HasLength() && !MayFaceArc(m_piece, X - m_piece.centre))
+            return 2.0;
+        return m_piece.onto(X);
+    }
+
+private:
+    const Piece& m_piece;
+};
+
 // The polygon crossings of an arc: each side's line-arc records, and a
 // corner on the arc that the side starting there did not report.
-void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, const ArcProjector& onto,
-                            Parameters& p)
+void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameters& p)
 {
+    const qn2dArc<double>& arc = *piece.arc;
+    const ArcProjector& onto = piece.onto;
+    const SweepProjector project(piece);
     p.Add(0.0);
     p.Add(1.0);
     const Box& arcBox = arc.GetBoundingBox();
@@ -678,7 +699,7 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, c
             continue;
         const qn2dLine<double> side(r, c.polygon[k + 1]);
         bool atSideStart = false;
-        LineArcRecords(side, arc, false, onto,
+        LineArcRecords(side, arc, false, project,
                        [&p, &atSideStart](double t, double m)
                        {
                            p.Add(m);
@@ -730,7 +751,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
             CollectOutside(piece, *piece.line, p, inside, outside);
             return true;
         }
-        RectangleArcParameters(c, *piece.arc, piece.onto, p);
+        RectangleArcParameters(c, piece, p);
         CollectOutside(piece, *piece.arc, p, inside, outside);
         return true;
     }

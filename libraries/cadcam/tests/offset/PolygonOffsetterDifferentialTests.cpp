@@ -492,6 +492,57 @@ TEST(PolygonOffsetterDifferential, TrimmerFromSourcesMatchesTheUtilitiesCutters)
     }
 }
 
+// Arcs without length across a rectangle's sides and corners: the projections
+// onto them fail, and the trimmer must fail, or keep, as the tree trimming does.
+TEST(PolygonOffsetterDifferential, TrimmerMeetsArcsWithoutLengthAsTheTreeTrimmingDoes)
+{
+    std::vector<qn2dContour<double>> sources(1);
+    sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(0, 0), Point(2, 0))));
+    sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(2, 0), Point(2, 1.5))));
+    const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.5);
+    struct Case
+    {
+        Point centre;
+        double radius;
+        double start;
+        double sweep;
+    };
+    const Case cases[] = {{Point(1, 0), 0.5, 90.0, 0.0},  {Point(1, 0), 0.5, 45.0, 0.0},
+                          {Point(0, 0), 0.5, 90.0, 0.0},  {Point(1, 0.2), 0.4, 0.0, 0.0},
+                          {Point(1, 0.5), 0.0, 30.0, 90.0}, {Point(2.5, 0.5), 0.0, 0.0, 180.0},
+                          {Point(1, 0), 0.5, 100.0, 1e-14}, {Point(3, 3), 0.2, 10.0, 0.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "centre " << c.centre.x << " " << c.centre.y << " radius " << c.radius
+                                          << " start " << c.start << " sweep " << c.sweep);
+        qn2dContour<double> contour;
+        contour.AddGeometry(GeometryPointer(new qn2dArc<double>(c.centre, c.radius, c.start, c.sweep)));
+        qn2dContour<double> expected(contour);
+        bool treeFails = false;
+        try
+        {
+            Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
+        }
+        catch (...)
+        {
+            treeFails = true;
+        }
+        qn2dContour<double> actual;
+        bool trimmerFails = false;
+        try
+        {
+            cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
+        }
+        catch (...)
+        {
+            trimmerFails = true;
+        }
+        EXPECT_EQ(treeFails, trimmerFails);
+        if (!treeFails && !trimmerFails)
+            ExpectSameContour(expected, actual);
+    }
+}
+
 TEST(PolygonOffsetterDifferential, TrimmerFromSourcesNeedsTwoPointsASource)
 {
     qn2dPolyLine<double> single;
