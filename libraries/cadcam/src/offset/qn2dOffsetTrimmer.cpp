@@ -600,6 +600,19 @@ Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
     return t == 0.5 ? Middle(piece) : qnGeometryEvaluator::GetPointFromParameter(arc, t);
 }
 
+// intersect::AddInterval at tolerance 0, appending an interval that starts
+// after the sorted, disjoint ones already there without the merge scan.
+void AppendInterval(std::vector<double>& intervals, double start, double end)
+{
+    if (start < end && (intervals.empty() || start > intervals.back()))
+    {
+        intervals.push_back(start);
+        intervals.push_back(end);
+        return;
+    }
+    intersect::AddInterval(intervals, start, end, 0.0);
+}
+
 // The generic visit's walk over the pieces between the parameters.
 template <typename G, typename Inside>
 void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, Inside inside,
@@ -620,12 +633,12 @@ void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, 
             continue;
         }
         if (openEnd != none)
-            intersect::AddInterval(outside, openStart, openEnd, 0.0);
+            AppendInterval(outside, openStart, openEnd);
         openStart = p.values[i - 1];
         openEnd = p.values[i];
     }
     if (openEnd != none)
-        intersect::AddInterval(outside, openStart, openEnd, 0.0);
+        AppendInterval(outside, openStart, openEnd);
 }
 
 // The polygon crossings of a segment: each side it meets gives one parameter.
