@@ -181,18 +181,6 @@ bool MayFaceArc(const Piece& piece, const Point& q)
     return !(piece.to.Cross(q) > slack && q.Cross(piece.from) > slack);
 }
 
-// The least and the greatest distance from a point to an arc.
-void ArcDistanceRange(const Piece& piece, const Point& p, double& nearest, double& farthest)
-{
-    const Point q = p - piece.centre;
-    const double l = q.GetLength();
-    const double r = piece.radius;
-    const double toStart = (piece.start - p).GetLength();
-    const double toEnd = (piece.end - p).GetLength();
-    nearest = MayFaceArc(piece, q) ? std::fabs(l - r) : std::min(toStart, toEnd);
-    farthest = MayFaceArc(piece, -q) ? l + r : std::max(toStart, toEnd);
-}
-
 // The least and the greatest of a.p over the points p of the piece.
 void Extent(const Piece& piece, const Point& a, double& low, double& high)
 {
@@ -217,6 +205,46 @@ double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
     const double t = h > 0.0 ? std::min(1.0, std::max(0.0, (q - a).Dot(u) / h)) : 0.0;
     return (q - (a + u * t)).GetLength();
 }
+
+// The least and the greatest distance from a point to a piece, each found
+// only when asked for.
+class DistanceRange
+{
+public:
+    DistanceRange(const Piece& piece, const Point& p) : m_piece(piece), m_p(p)
+    {
+        if (piece.arc != nullptr)
+        {
+            m_q = p - piece.centre;
+            m_l = m_q.GetLength();
+        }
+    }
+
+    double Nearest() const
+    {
+        if (m_piece.arc == nullptr)
+            return PointSegmentDistance(m_p, m_piece.start, m_piece.end);
+        if (MayFaceArc(m_piece, m_q))
+            return std::fabs(m_l - m_piece.radius);
+        return std::min(ToStart(), ToEnd());
+    }
+
+    double Farthest() const
+    {
+        if (m_piece.arc == nullptr)
+            return std::max(ToStart(), ToEnd());
+        return MayFaceArc(m_piece, -m_q) ? m_l + m_piece.radius : std::max(ToStart(), ToEnd());
+    }
+
+private:
+    double ToStart() const { return (m_p - m_piece.start).GetLength(); }
+    double ToEnd() const { return (m_p - m_piece.end).GetLength(); }
+
+    const Piece& m_piece;
+    Point m_p;
+    Point m_q;
+    double m_l = 0.0;
+};
 
 // The least of ||q - centre| - radius| over the part of [a, b] within the
 // wedge from `from` counter-clockwise to `to` (at most a half turn); the
@@ -385,15 +413,8 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const double dy = std::max(std::max(piece.box.min.y - centre.y, centre.y - piece.box.max.y), 0.0);
     if (dx * dx + dy * dy > (r + margin) * (r + margin))
         return Contact::Apart;
-    double nearest = 0.0;
-    double farthest = 0.0;
-    if (piece.arc != nullptr)
-        ArcDistanceRange(piece, centre, nearest, farthest);
-    else
-    {
-        nearest = PointSegmentDistance(centre, piece.start, piece.end);
-        farthest = std::max((centre - piece.start).GetLength(), (centre - piece.end).GetLength());
-    }
+    const DistanceRange range(piece, centre);
+    const double nearest = range.Nearest();
     if (nearest > r + margin)
         return Contact::Apart;
     // The disc's inside test leaves out a band of (r^2 + 1) 1e-12 under the
@@ -405,7 +426,7 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
         return Contact::Apart;
     // An arc on the disc's own circle is its boundary, never held.
-    if (farthest < r - margin)
+    if (range.Farthest() < r - margin)
         return Contact::Holds;
     return Contact::Unknown;
 }
