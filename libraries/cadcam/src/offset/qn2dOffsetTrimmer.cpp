@@ -1107,16 +1107,23 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
             }
             if (contact != Contact::Unknown)
                 continue;
-            Candidate candidate{0.0, 0.0, i};
+            undecided.push_back(Candidate{0.0, 0.0, i});
+        }
+    // A single visit needs no order.
+    if (undecided.size() > 1)
+    {
+        for (Candidate& candidate : undecided)
+        {
+            const CutterRecord& c = cutters[candidate.index];
             if (c.shape == Shape::Other)
                 candidate.low = candidate.high = -std::numeric_limits<double>::max();
             else if (piece.arc != nullptr)
                 candidate.low = Depth(c, Middle(piece));
             else
                 Coverage(c, piece, candidate.low, candidate.high);
-            undecided.push_back(candidate);
         }
-    OrderVisits(undecided, piece.arc == nullptr);
+        OrderVisits(undecided, piece.arc == nullptr);
+    }
     for (const Candidate& candidate : undecided)
     {
         if (VisitFast(cutters[candidate.index], piece, outside))
