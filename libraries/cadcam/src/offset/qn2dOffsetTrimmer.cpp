@@ -1214,7 +1214,9 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
     for (std::size_t k = 1; k < members.size(); ++k)
         box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
+    // Mostly a piece or none per member: few copies of the counted pointers on growth.
     std::vector<Utils::GeometryPointer> kept;
+    kept.reserve(members.size());
     for (const qn2dGeometry<double>* geometry : members)
     {
         m_data->TrimPiece(*geometry);
