@@ -97,6 +97,8 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     RawOffset raw;
     // The pieces are pointed to once all are made.
     raw.lines.reserve(segments);
+    // At most an arc a corner; growing would copy the counted pointers.
+    raw.arcs.reserve(segments);
     for (const qn2dPolyLine<T>& source : sources)
         AddRawOffset(source, distance, raw);
     std::vector<const qn2dGeometry<T>*> pieces;
