@@ -154,8 +154,8 @@ T qn2dPolygonOffseter<T, G>::OffsetTolerance(const std::vector<qn2dPolyLine<T>>&
 template <typename T, typename G> struct qn2dPolygonOffseter<T, G>::RawOffset
 {
     std::vector<qn2dLine<T>> lines;
-    // On the heap one by one: a block of arcs large enough to be mapped and
-    // unmapped on every call costs more than the allocations.
+    // On the heap one by one: with all arcs in one block, runs beside other
+    // allocating code took twice as long in the allocator.
     std::vector<typename G::ArcPointer> arcs;
     // Per line, the arc that follows it, or -1.
     std::vector<std::ptrdiff_t> arcAfter;
