@@ -32,6 +32,10 @@ public:
     misc::qnAutoPointer<cadcam::qn2dLine<T>> GetRightLine() const;
     // The ends of GetLeftLine or GetRightLine without making the line.
     void GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start, cadcam::qnTPoint2d<T>& end) const;
+    // The same ends and CalculateBoundingBox's box for a segment and distance, without a cutter.
+    static void GetSideEnds(const cadcam::qn2dLine<T>& line, T distance, bool left, cadcam::qnTPoint2d<T>& start,
+                            cadcam::qnTPoint2d<T>& end);
+    static cadcam::qn2dBoundingBox<T> GetBoxOf(const cadcam::qn2dLine<T>& line, T distance);
 
     T GetDistance() const { return distance; }
     const cadcam::qn2dLine<T>& GetSourceLine() const { return sourceLine; }

@@ -77,31 +77,45 @@ template <typename T>
 void qn2dRectangleCutter<T>::GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start,
                                          cadcam::qnTPoint2d<T>& end) const
 {
+    GetSideEnds(sourceLine, distance, left, start, end);
+}
+
+template <typename T>
+void qn2dRectangleCutter<T>::GetSideEnds(const cadcam::qn2dLine<T>& line, T distance, bool left,
+                                         cadcam::qnTPoint2d<T>& start, cadcam::qnTPoint2d<T>& end)
+{
     const cadcam::qnTPoint2d<T> shift =
-        SideShift(sourceLine.GetEndPoint() - sourceLine.GetStartPoint(), left ? distance : -distance);
-    start = sourceLine.GetStartPoint() + shift;
-    end = sourceLine.GetEndPoint() + shift;
+        SideShift(line.GetEndPoint() - line.GetStartPoint(), left ? distance : -distance);
+    start = line.GetStartPoint() + shift;
+    end = line.GetEndPoint() + shift;
 }
 
 template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
 {
     this->isBoundingBoxValid = true;
-    typename qn2dCutter<T>::Box& box = this->boundingBox;
-    box.SetFromPoints(sourceLine.GetStartPoint(), sourceLine.GetEndPoint());
+    this->boundingBox = GetBoxOf(sourceLine, distance);
+}
+
+template <typename T>
+cadcam::qn2dBoundingBox<T> qn2dRectangleCutter<T>::GetBoxOf(const cadcam::qn2dLine<T>& line, T distance)
+{
+    cadcam::qn2dBoundingBox<T> box;
+    box.SetFromPoints(line.GetStartPoint(), line.GetEndPoint());
     // The inside test measures with |d|, so the box does too.
     const T reach = std::fabs(distance);
-    const T length = sourceLine.GetLength();
+    const T length = line.GetLength();
     if (length == T(0))
     {
         // No direction to turn the sides from; the disc around the point bounds every choice.
         box.Inflate(reach, reach);
-        return;
+        return box;
     }
     // Exactly the box of the four corners.
     const T k = reach / length;
     const T width = box.max.x - box.min.x;
     const T height = box.max.y - box.min.y;
     box.Inflate(height * k, width * k);
+    return box;
 }
 
 template <typename T> bool qn2dRectangleCutter<T>::IsOnBoundary(const cadcam::qn2dLine<T>& line) const

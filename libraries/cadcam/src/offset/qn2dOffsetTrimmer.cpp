@@ -821,17 +821,20 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     return true;
 }
 
-// `owner` is the cutter whose own visit and tests stand in where the record's do not.
-CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, Cutter* owner)
+// The record of the rectangle of half-width `distance` around `line`, whose
+// cutter's box is `box`, filled in place; `owner` is the cutter whose own
+// visit and tests stand in where the record's do not.
+void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, double distance, const Box& box,
+                         Cutter* owner)
 {
-    CutterRecord record;
+    using Rectangle = intersect::qn2dRectangleCutter<double>;
     record.cutter = owner;
-    record.box = intersect::GetTreeElementBox(rectangle);
+    record.box = box;
     record.shape = Shape::Rectangle;
-    record.anchor = rectangle.GetSourceLine().GetStartPoint();
-    record.direction = rectangle.GetSourceLine().GetEndPoint() - record.anchor;
+    record.anchor = line.GetStartPoint();
+    record.direction = line.GetEndPoint() - record.anchor;
     record.length2 = record.direction.GetLength2();
-    record.distance = rectangle.GetDistance();
+    record.distance = distance;
     const double d = std::fabs(record.distance);
     record.root = std::sqrt(record.length2);
     record.inside = d * record.root;
@@ -847,8 +850,8 @@ CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, 
     std::copy(loop, loop + 5, record.loop);
     if (record.length2 > 0.0)
     {
-        rectangle.GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
-        rectangle.GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
+        Rectangle::GetSideEnds(line, distance, false, record.sides[0][0], record.sides[0][1]);
+        Rectangle::GetSideEnds(line, distance, true, record.sides[1][0], record.sides[1][1]);
         const Point polygon[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
                                   record.sides[1][0]};
         // The polygon's AddPoint drops a corner that repeats the one before.
@@ -861,39 +864,38 @@ CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, 
         }
         record.polygon[4] = polygon[4];
     }
-    return record;
 }
 
-// The disc of a circle cutter with that centre and radius. A disc of radius 0
-// is empty; its visits are left to its cutter.
-CutterRecord DiscRecord(const Box& box, const Point& centre, double radius, const qn2dArc<double>& circle,
-                        Cutter* owner)
+// The disc of a circle cutter with that centre and radius, filled in place. A
+// disc of radius 0 is empty; its visits are left to its cutter.
+void FillDiscRecord(CutterRecord& record, const Box& box, const Point& centre, double radius,
+                    const qn2dArc<double>& circle, Cutter* owner)
 {
-    CutterRecord record;
     record.cutter = owner;
     record.box = box;
     if (!(radius > 0.0))
-        return record;
+        return;
     record.shape = Shape::Disc;
     record.circle = &circle;
     record.anchor = centre;
     record.distance = radius;
     const double r2 = record.distance * record.distance;
     record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
-    return record;
 }
 
-CutterRecord MakeRecord(Cutter& cutter)
+void FillRecord(CutterRecord& record, Cutter& cutter)
 {
     if (auto* rectangle = dynamic_cast<intersect::qn2dRectangleCutter<double>*>(&cutter))
-        return RectangleRecord(*rectangle, &cutter);
-    if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
-        return DiscRecord(intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
-                          disc->GetCircle(), &cutter);
-    CutterRecord record;
-    record.cutter = &cutter;
-    record.box = intersect::GetTreeElementBox(cutter);
-    return record;
+        FillRectangleRecord(record, rectangle->GetSourceLine(), rectangle->GetDistance(),
+                            intersect::GetTreeElementBox(*rectangle), &cutter);
+    else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
+        FillDiscRecord(record, intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
+                       disc->GetCircle(), &cutter);
+    else
+    {
+        record.cutter = &cutter;
+        record.box = intersect::GetTreeElementBox(cutter);
+    }
 }
 
 // qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors.
@@ -1043,18 +1045,19 @@ void qn2dOffsetTrimmer::Data::Build()
         range[3] = static_cast<std::uint32_t>(Row(box.max.y));
         for (std::size_t y = range[2]; y <= range[3]; ++y)
             for (std::size_t x = range[0]; x <= range[1]; ++x)
-                ++firsts[y * columns + x + 1];
+                ++firsts[y * columns + x];
     }
+    // Each cell's end; filled from the back, last cutter first, each ends at
+    // its cell's start with the cutters in ascending order.
     for (std::size_t k = 1; k < firsts.size(); ++k)
         firsts[k] += firsts[k - 1];
     entries.resize(firsts.back());
-    std::vector<std::size_t> fill(firsts.begin(), firsts.end() - 1);
-    for (std::size_t i = 0; i < cutters.size(); ++i)
+    for (std::size_t i = cutters.size(); i-- > 0;)
     {
         const std::uint32_t* range = &ranges[4 * i];
         for (std::size_t y = range[2]; y <= range[3]; ++y)
             for (std::size_t x = range[0]; x <= range[1]; ++x)
-                entries[fill[y * columns + x]++] = static_cast<std::uint32_t>(i);
+                entries[--firsts[y * columns + x]] = static_cast<std::uint32_t>(i);
     }
     seen.assign(cutters.size(), 0);
 }
@@ -1143,7 +1146,10 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<CutterPointer>& cutters) 
 {
     m_data->cutters.reserve(cutters.size());
     for (const CutterPointer& cutter : cutters)
-        m_data->cutters.push_back(MakeRecord(*cutter));
+    {
+        m_data->cutters.emplace_back();
+        FillRecord(m_data->cutters.back(), *cutter);
+    }
     m_data->Build();
 }
 
@@ -1166,8 +1172,10 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
         for (std::size_t i = 1; i < p.size(); ++i)
         {
             const qn2dLine<double> line(p[i - 1], p[i]);
-            intersect::qn2dRectangleCutter<double> rectangle(line, distance);
-            data.cutters.push_back(RectangleRecord(rectangle, nullptr));
+            // What a rectangle cutter of the segment would give, without making one.
+            data.cutters.emplace_back();
+            FillRectangleRecord(data.cutters.back(), line, distance,
+                                intersect::qn2dRectangleCutter<double>::GetBoxOf(line, distance), nullptr);
             data.cutters.back().sourceEnd = p[i];
             // A polygon that drops corners leaves the visits to the cutter.
             if (data.cutters.back().polygonReady)
@@ -1184,7 +1192,8 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
             Box box;
             box.SetFromPoints(point, point);
             box.Inflate(distance, distance);
-            data.cutters.push_back(DiscRecord(box, point, distance, data.circles.back(), nullptr));
+            data.cutters.emplace_back();
+            FillDiscRecord(data.cutters.back(), box, point, distance, data.circles.back(), nullptr);
             if (data.cutters.back().shape == Shape::Disc)
                 continue;
             data.owned.push_back(CutterPointer(new intersect::qn2dCircleCutter<double>(point, distance)));
