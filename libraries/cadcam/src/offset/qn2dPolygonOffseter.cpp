@@ -97,17 +97,15 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     RawOffset raw;
     // The pieces are pointed to once all are made.
     raw.lines.reserve(segments);
-    // At most an arc a corner; growing would copy the counted pointers.
-    raw.arcs.reserve(segments);
     for (const qn2dPolyLine<T>& source : sources)
         AddRawOffset(source, distance, raw);
     std::vector<const qn2dGeometry<T>*> pieces;
-    pieces.reserve(raw.lines.size() + raw.arcs.size());
+    pieces.reserve(2 * raw.lines.size());
     for (std::size_t k = 0; k < raw.lines.size(); ++k)
     {
         pieces.push_back(&raw.lines[k]);
-        if (raw.arcAfter[k] >= 0)
-            pieces.push_back(raw.arcs[static_cast<std::size_t>(raw.arcAfter[k])].Get());
+        if (raw.arcAfter[k] != nullptr)
+            pieces.push_back(raw.arcAfter[k]);
     }
 
     ContourPointer trimmed(new qn2dContour<T>());
@@ -154,11 +152,25 @@ T qn2dPolygonOffseter<T, G>::OffsetTolerance(const std::vector<qn2dPolyLine<T>>&
 template <typename T, typename G> struct qn2dPolygonOffseter<T, G>::RawOffset
 {
     std::vector<qn2dLine<T>> lines;
-    // On the heap one by one: with all arcs in one block, runs beside other
-    // allocating code took twice as long in the allocator.
-    std::vector<typename G::ArcPointer> arcs;
-    // Per line, the arc that follows it, or -1.
-    std::vector<std::ptrdiff_t> arcAfter;
+    // In blocks of kArcBlock, each filled up to its reserve so that its arcs
+    // stay put: few allocations, and no block so large that freeing it makes
+    // the allocator consolidate or give memory back, as one block of all arcs
+    // did in runs beside other allocating code.
+    static constexpr std::size_t kArcBlock = 64;
+    std::vector<std::vector<qn2dArc<T>>> arcBlocks;
+    // Per line, the arc that follows it, or none.
+    std::vector<const qn2dArc<T>*> arcAfter;
+
+    const qn2dArc<T>* AddArc(const qnTPoint2d<T>& centre, T radius, T startAngle, T sweep)
+    {
+        if (arcBlocks.empty() || arcBlocks.back().size() == kArcBlock)
+        {
+            arcBlocks.emplace_back();
+            arcBlocks.back().reserve(kArcBlock);
+        }
+        arcBlocks.back().emplace_back(centre, radius, startAngle, sweep);
+        return &arcBlocks.back().back();
+    }
 };
 
 template <typename T, typename G>
@@ -171,7 +183,7 @@ void qn2dPolygonOffseter<T, G>::AddRawOffset(const qn2dPolyLine<T>& source, T di
         raw.lines.emplace_back(*it);
         G::MoveLineToTheRight(raw.lines.back(), distance);
     }
-    raw.arcAfter.resize(raw.lines.size(), -1);
+    raw.arcAfter.resize(raw.lines.size(), nullptr);
     const std::vector<qnTPoint2d<T>>& points = source.GetPoints();
     if (points.size() < 3)
         return;
@@ -195,8 +207,7 @@ void qn2dPolygonOffseter<T, G>::AddRawOffset(const qn2dPolyLine<T>& source, T di
         if (!G::CornerArcAngles(incoming, signedAngle, distance, startAngle, sweep))
             continue;
         // The closing corner's arc ends the source, after its last segment.
-        raw.arcAfter[firstLine + k] = static_cast<std::ptrdiff_t>(raw.arcs.size());
-        raw.arcs.push_back(typename G::ArcPointer(new qn2dArc<T>(corner, distance, startAngle, sweep)));
+        raw.arcAfter[firstLine + k] = raw.AddArc(corner, distance, startAngle, sweep);
     }
 }
 
