@@ -1094,12 +1094,12 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     for (std::size_t y = Row(piece.box.min.y); y <= y1; ++y)
         for (std::size_t k = firsts[y * columns + x0]; k < firsts[y * columns + x1 + 1]; ++k)
         {
+            // Most cutters in the cells miss the box, in every cell they span;
+            // only those that meet it need to count once.
             const std::uint32_t i = entries[k];
-            if (seen[i] == query)
+            if (!Overlap(boxes[i], piece.box) || seen[i] == query)
                 continue;
             seen[i] = query;
-            if (!Overlap(boxes[i], piece.box))
-                continue;
             const CutterRecord& c = cutters[i];
             const Contact contact = Classify(c, piece);
             // A cutter that holds it all leaves nothing, whatever the others keep.
