@@ -965,6 +965,9 @@ struct qn2dOffsetTrimmer::Data
     double inverseCell = 1.0;
     std::size_t columns = 1;
     std::size_t rows = 1;
+    // The same counts as doubles, for the cell of a coordinate.
+    double columnLimit = 1.0;
+    double rowLimit = 1.0;
     // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]].
     std::vector<std::size_t> firsts;
     std::vector<std::uint32_t> entries;
@@ -982,19 +985,20 @@ struct qn2dOffsetTrimmer::Data
     std::vector<double> kept;
     std::vector<double> outside;
 
-    std::size_t Column(double x) const { return Cell(x - origin.x, columns); }
-    std::size_t Row(double y) const { return Cell(y - origin.y, rows); }
+    std::size_t Column(double x) const { return Cell(x - origin.x, columns, columnLimit); }
+    std::size_t Row(double y) const { return Cell(y - origin.y, rows, rowLimit); }
 
-    std::size_t Cell(double offset, std::size_t count) const
+    std::size_t Cell(double offset, std::size_t count, double limit) const
     {
         // Monotone in the coordinate, so overlapping boxes share a cell; the
-        // whole part of a positive k is its floor.
+        // whole part of a positive k is its floor. A k below the count, at
+        // most 4097, takes the shorter signed conversion.
         const double k = offset * inverseCell;
         if (!(k >= 1.0))
             return 0;
-        if (!(k < static_cast<double>(count)))
+        if (!(k < limit))
             return count - 1;
-        return static_cast<std::size_t>(k);
+        return static_cast<std::size_t>(static_cast<std::int64_t>(k));
     }
 
     void Build();
@@ -1032,6 +1036,8 @@ void qn2dOffsetTrimmer::Data::Build()
     inverseCell = 1.0 / cell;
     columns = static_cast<std::size_t>(std::min(width * inverseCell, 4096.0)) + 1;
     rows = static_cast<std::size_t>(std::min(height * inverseCell, 4096.0)) + 1;
+    columnLimit = static_cast<double>(columns);
+    rowLimit = static_cast<double>(rows);
     firsts.assign(columns * rows + 1, 0);
     // Each cutter's cell range, found once for both passes.
     std::vector<std::uint32_t> ranges(4 * cutters.size());
