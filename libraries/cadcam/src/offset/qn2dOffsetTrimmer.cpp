@@ -899,25 +899,23 @@ void FillRecord(CutterRecord& record, Cutter& cutter)
 }
 
 // qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors.
-misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const qn2dGeometry<double>& geometry, double a, double b)
+// qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors or a
+// second look at the kind.
+misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double a, double b)
 {
-    const std::type_info& kind = typeid(geometry);
-    if (kind == typeid(qn2dLine<double>))
-    {
-        const auto& line = static_cast<const qn2dLine<double>&>(geometry);
+    if (piece.plain && piece.line != nullptr)
         return misc::qnAutoPointer<qn2dGeometry<double>>(
-            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(line, a),
-                                 qnGeometryEvaluator::GetPointFromParameter(line, b)));
-    }
-    if (kind == typeid(qn2dArc<double>))
+            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(*piece.line, a),
+                                 qnGeometryEvaluator::GetPointFromParameter(*piece.line, b)));
+    if (piece.plain)
     {
-        const auto& arc = static_cast<const qn2dArc<double>&>(geometry);
+        const qn2dArc<double>& arc = *piece.arc;
         intersect::qn2dSubGeometryCalculator<double> calculator(qnGeometryEvaluator::GetPointFromParameter(arc, a),
                                                                 qnGeometryEvaluator::GetPointFromParameter(arc, b));
         calculator.Visit(arc);
         return calculator.result;
     }
-    return intersect::qn2dCutterUtils<double>::GetSubGeometry(geometry, a, b);
+    return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
 }
 
 Piece ReadPiece(const qn2dGeometry<double>& geometry)
@@ -928,9 +926,19 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
     // The plain kinds take the fast visits; derived kinds are cast.
-    detail::CastToLineOrArc(geometry, piece.line, piece.arc);
     const std::type_info& kind = typeid(geometry);
-    piece.plain = kind == typeid(qn2dArc<double>) || kind == typeid(qn2dLine<double>);
+    if (kind == typeid(qn2dLine<double>))
+    {
+        piece.line = static_cast<const qn2dLine<double>*>(&geometry);
+        piece.plain = true;
+    }
+    else if (kind == typeid(qn2dArc<double>))
+    {
+        piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
+        piece.plain = true;
+    }
+    else
+        detail::CastToLineOrArc(geometry, piece.line, piece.arc);
     if (piece.plain && piece.arc != nullptr)
         piece.onto = ArcProjector(*piece.arc);
     piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
@@ -982,6 +990,8 @@ struct qn2dOffsetTrimmer::Data
     std::vector<CutterPointer> owned;
     // Reused for every geometry.
     std::vector<Candidate> undecided;
+    // The geometry last trimmed, read once for its visits and its kept pieces.
+    Piece piece;
     std::vector<double> kept;
     std::vector<double> outside;
 
@@ -1084,7 +1094,7 @@ Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
 
 void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
 {
-    Piece piece = ReadPiece(geometry);
+    piece = ReadPiece(geometry);
     kept.assign({0.0, 1.0});
     undecided.clear();
     if (entries.empty())
@@ -1241,7 +1251,7 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         {
             if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
                 continue;
-            const Utils::GeometryPointer piece = SubGeometry(*geometry, intervals[i], intervals[i + 1]);
+            const Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
             if (std::fabs(piece->GetLength()) <= tolerance)
                 continue;
             if (!piece->IsContinuous(0.0))
