@@ -21,12 +21,18 @@ template <> struct RectangleTolerance<double>
     static constexpr double value = static_cast<double>(1e-15f);
 };
 
-// The unit left normal of direction d times `offset` (negative: to the right).
-template <typename T> cadcam::qnTPoint2d<T> SideShift(const cadcam::qnTPoint2d<T>& d, T offset)
+// The unit left normal of direction d.
+template <typename T> cadcam::qnTPoint2d<T> UnitNormal(const cadcam::qnTPoint2d<T>& d)
 {
     cadcam::qnTPoint2d<T> normal(-d.y, d.x);
     normal.Normalize();
-    return normal * offset;
+    return normal;
+}
+
+// The unit left normal of direction d times `offset` (negative: to the right).
+template <typename T> cadcam::qnTPoint2d<T> SideShift(const cadcam::qnTPoint2d<T>& d, T offset)
+{
+    return UnitNormal(d) * offset;
 }
 
 // Both end points moved along the unit left normal by `offset` (negative: to the right).
@@ -77,17 +83,23 @@ template <typename T>
 void qn2dRectangleCutter<T>::GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start,
                                          cadcam::qnTPoint2d<T>& end) const
 {
-    GetSideEnds(sourceLine, distance, left, start, end);
+    const cadcam::qnTPoint2d<T> shift =
+        SideShift(sourceLine.GetEndPoint() - sourceLine.GetStartPoint(), left ? distance : -distance);
+    start = sourceLine.GetStartPoint() + shift;
+    end = sourceLine.GetEndPoint() + shift;
 }
 
 template <typename T>
-void qn2dRectangleCutter<T>::GetSideEnds(const cadcam::qn2dLine<T>& line, T distance, bool left,
-                                         cadcam::qnTPoint2d<T>& start, cadcam::qnTPoint2d<T>& end)
+void qn2dRectangleCutter<T>::GetBothSideEnds(const cadcam::qn2dLine<T>& line, T distance,
+                                             cadcam::qnTPoint2d<T> right[2], cadcam::qnTPoint2d<T> left[2])
 {
-    const cadcam::qnTPoint2d<T> shift =
-        SideShift(line.GetEndPoint() - line.GetStartPoint(), left ? distance : -distance);
-    start = line.GetStartPoint() + shift;
-    end = line.GetEndPoint() + shift;
+    const cadcam::qnTPoint2d<T> normal = UnitNormal(line.GetEndPoint() - line.GetStartPoint());
+    const cadcam::qnTPoint2d<T> rightShift = normal * -distance;
+    const cadcam::qnTPoint2d<T> leftShift = normal * distance;
+    right[0] = line.GetStartPoint() + rightShift;
+    right[1] = line.GetEndPoint() + rightShift;
+    left[0] = line.GetStartPoint() + leftShift;
+    left[1] = line.GetEndPoint() + leftShift;
 }
 
 template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()

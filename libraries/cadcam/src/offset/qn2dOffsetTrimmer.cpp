@@ -850,8 +850,7 @@ void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, dou
     std::copy(loop, loop + 5, record.loop);
     if (record.length2 > 0.0)
     {
-        Rectangle::GetSideEnds(line, distance, false, record.sides[0][0], record.sides[0][1]);
-        Rectangle::GetSideEnds(line, distance, true, record.sides[1][0], record.sides[1][1]);
+        Rectangle::GetBothSideEnds(line, distance, record.sides[0], record.sides[1]);
         const Point polygon[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
                                   record.sides[1][0]};
         // The polygon's AddPoint drops a corner that repeats the one before.
