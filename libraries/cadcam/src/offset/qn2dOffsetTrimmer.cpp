@@ -18,6 +18,7 @@
 
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
+#include <misc/qnFastTrig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,8 @@ struct CutterRecord
     // projection onto it lands in [0, 1] for every point that gives an angle.
     // Found on the first visit: 1 such a disc, 0 not, -1 not known yet.
     mutable signed char wholeTurn = -1;
+    // Of a disc: its circle made by the trimmer from angle 0 over 360 degrees.
+    bool ownCircle = false;
     Box box;
     Shape shape = Shape::Other;
     Point anchor;
@@ -751,13 +754,27 @@ void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameter
     p.SortUnique();
 }
 
+// Whether the start of a circle made from angle 0 lies at angle 0 from its
+// centre: with sin 0 = 0 and cos 0 > 0 its point lies (x >= +0, +-0) from a
+// finite centre at a positive radius, whose angle is 0.
+bool StartsAtAngleZero(const qn2dArc<double>& circle)
+{
+    static const bool axis = misc::SinDeg(0.0) == 0.0 && misc::CosDeg(0.0) > 0.0;
+    const Point& centre = circle.GetCenter();
+    return axis && circle.GetStoredStartAngle() == 0.0 && !circle.IsReversed() && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(circle.GetRadius()) &&
+           circle.GetRadius() > 0.0;
+}
+
 bool IsWholeTurn(const CutterRecord& c)
 {
     if (c.wholeTurn < 0)
     {
         const qn2dArc<double>& circle = *c.circle;
+        // The angle of the start is asked last; the trimmer's own circles
+        // answer it without finding their start.
         c.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
-                              qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0
+                              ((c.ownCircle && StartsAtAngleZero(circle)) ||
+                               qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0)
                           ? 1
                           : 0;
     }
@@ -1209,6 +1226,7 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
             box.Inflate(distance, distance);
             data.cutters.emplace_back();
             FillDiscRecord(data.cutters.back(), box, point, distance, data.circles.back(), nullptr);
+            data.cutters.back().ownCircle = true;
             if (data.cutters.back().shape == Shape::Disc)
                 continue;
             data.owned.push_back(CutterPointer(new intersect::qn2dCircleCutter<double>(point, distance)));
