@@ -27,6 +27,9 @@ public:
     // corner does not turn counter-clockwise or the arc would have no length.
     static ArcPointer MakeCornerArc(const qnTPoint2d<T>& corner, const qnTPoint2d<T>& incoming,
                                     const qnTPoint2d<T>& outgoing, T radius);
+    // The start angle and sweep of that arc, given the turn
+    // atan2(incoming x outgoing, incoming . outgoing); false where it gives none.
+    static bool CornerArcAngles(const qnTPoint2d<T>& incoming, T turn, T radius, T& startAngle, T& sweep);
 };
 
 template <typename T, typename OffsetGenerator> class qn2dPolygonOffseter

@@ -32,6 +32,11 @@ public:
     misc::qnAutoPointer<cadcam::qn2dLine<T>> GetRightLine() const;
     // The ends of GetLeftLine or GetRightLine without making the line.
     void GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start, cadcam::qnTPoint2d<T>& end) const;
+    // For a segment and distance without a cutter: CalculateBoundingBox's
+    // box, and the right and the left side's ends of GetSideEnds at once.
+    static cadcam::qn2dBoundingBox<T> GetBoxOf(const cadcam::qn2dLine<T>& line, T distance);
+    static void GetBothSideEnds(const cadcam::qn2dLine<T>& line, T distance, cadcam::qnTPoint2d<T> right[2],
+                                cadcam::qnTPoint2d<T> left[2]);
 
     T GetDistance() const { return distance; }
     const cadcam::qn2dLine<T>& GetSourceLine() const { return sourceLine; }

@@ -47,6 +47,8 @@ float CalculateToGeometry(const qnTPoint2d<float>& point, const qn2dArc<float>& 
                           qnTPoint2d<float>& closest);
 double CalculateToGeometry(const qnTPoint2d<double>& point, const qn2dArc<double>& arc, double& t,
                            qnTPoint2d<double>& closest);
+// The same distance and parameter without finding the nearest point.
+double CalculateToGeometry(const qnTPoint2d<double>& point, const qn2dArc<double>& arc, double& t);
 
 // segmentStart designates the first point of the nearest segment; t is the
 // parameter within that segment. The first of equally near segments wins.

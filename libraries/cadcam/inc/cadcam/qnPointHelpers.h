@@ -11,6 +11,8 @@ double Atan2(double y, double x);
 double SignedAngle(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b);
 // The clockwise angle in degrees from a to b, in [0, 360).
 double ClockwiseAngleDegrees(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b);
+// The same from SignedAngle(a, b), for callers that need that angle too.
+double ClockwiseAngleDegrees(double signedAngle);
 // The magnitude rounded to the nearest multiple of step (halves round up), sign kept; 0 stays 0.
 double RoundToMultiple(double value, double step);
 // Whether the cosine of the angle between u and v exceeds `cosine`; a zero

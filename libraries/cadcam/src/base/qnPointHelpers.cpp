@@ -34,7 +34,12 @@ double SignedAngle(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
 
 double ClockwiseAngleDegrees(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
 {
-    const double theta = SignedAngle(a, b) * misc::kRadToDeg;
+    return ClockwiseAngleDegrees(SignedAngle(a, b));
+}
+
+double ClockwiseAngleDegrees(double signedAngle)
+{
+    const double theta = signedAngle * misc::kRadToDeg;
     return -theta >= 0.0 ? -theta : 360.0 - theta;
 }
 

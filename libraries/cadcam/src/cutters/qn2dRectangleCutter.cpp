@@ -21,12 +21,18 @@ template <> struct RectangleTolerance<double>
     static constexpr double value = static_cast<double>(1e-15f);
 };
 
-// The unit left normal of direction d times `offset` (negative: to the right).
-template <typename T> cadcam::qnTPoint2d<T> SideShift(const cadcam::qnTPoint2d<T>& d, T offset)
+// The unit left normal of direction d.
+template <typename T> cadcam::qnTPoint2d<T> UnitNormal(const cadcam::qnTPoint2d<T>& d)
 {
     cadcam::qnTPoint2d<T> normal(-d.y, d.x);
     normal.Normalize();
-    return normal * offset;
+    return normal;
+}
+
+// The unit left normal of direction d times `offset` (negative: to the right).
+template <typename T> cadcam::qnTPoint2d<T> SideShift(const cadcam::qnTPoint2d<T>& d, T offset)
+{
+    return UnitNormal(d) * offset;
 }
 
 // Both end points moved along the unit left normal by `offset` (negative: to the right).
@@ -83,25 +89,45 @@ void qn2dRectangleCutter<T>::GetSideEnds(bool left, cadcam::qnTPoint2d<T>& start
     end = sourceLine.GetEndPoint() + shift;
 }
 
+template <typename T>
+void qn2dRectangleCutter<T>::GetBothSideEnds(const cadcam::qn2dLine<T>& line, T distance,
+                                             cadcam::qnTPoint2d<T> right[2], cadcam::qnTPoint2d<T> left[2])
+{
+    const cadcam::qnTPoint2d<T> normal = UnitNormal(line.GetEndPoint() - line.GetStartPoint());
+    const cadcam::qnTPoint2d<T> rightShift = normal * -distance;
+    const cadcam::qnTPoint2d<T> leftShift = normal * distance;
+    right[0] = line.GetStartPoint() + rightShift;
+    right[1] = line.GetEndPoint() + rightShift;
+    left[0] = line.GetStartPoint() + leftShift;
+    left[1] = line.GetEndPoint() + leftShift;
+}
+
 template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
 {
     this->isBoundingBoxValid = true;
-    typename qn2dCutter<T>::Box& box = this->boundingBox;
-    box.SetFromPoints(sourceLine.GetStartPoint(), sourceLine.GetEndPoint());
+    this->boundingBox = GetBoxOf(sourceLine, distance);
+}
+
+template <typename T>
+cadcam::qn2dBoundingBox<T> qn2dRectangleCutter<T>::GetBoxOf(const cadcam::qn2dLine<T>& line, T distance)
+{
+    cadcam::qn2dBoundingBox<T> box;
+    box.SetFromPoints(line.GetStartPoint(), line.GetEndPoint());
     // The inside test measures with |d|, so the box does too.
     const T reach = std::fabs(distance);
-    const T length = sourceLine.GetLength();
+    const T length = line.GetLength();
     if (length == T(0))
     {
         // No direction to turn the sides from; the disc around the point bounds every choice.
         box.Inflate(reach, reach);
-        return;
+        return box;
     }
     // Exactly the box of the four corners.
     const T k = reach / length;
     const T width = box.max.x - box.min.x;
     const T height = box.max.y - box.min.y;
     box.Inflate(height * k, width * k);
+    return box;
 }
 
 template <typename T> bool qn2dRectangleCutter<T>::IsOnBoundary(const cadcam::qn2dLine<T>& line) const

@@ -18,6 +18,7 @@
 
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
+#include <misc/qnFastTrig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,8 @@ struct CutterRecord
     // projection onto it lands in [0, 1] for every point that gives an angle.
     // Found on the first visit: 1 such a disc, 0 not, -1 not known yet.
     mutable signed char wholeTurn = -1;
+    // Of a disc: its circle made by the trimmer from angle 0 over 360 degrees.
+    bool ownCircle = false;
     Box box;
     Shape shape = Shape::Other;
     Point anchor;
@@ -126,9 +129,10 @@ struct Piece
     Box box;
     Point start;
     Point end;
-    // Of an arc: the point halfway along, found by Middle.
-    Point middle;
-    bool middleReady = false;
+    // Of an arc: its point at parameter 0.5 as the evaluator gives it, found
+    // once by Middle for the order of the visits and every visit's test there.
+    mutable Point middle;
+    mutable bool middleReady = false;
     // Of an arc: its circle, and its ends seen from the centre in
     // counter-clockwise order, `reach` the length of either.
     Point centre;
@@ -152,7 +156,7 @@ bool Overlap(const Box& a, const Box& b)
 // The size of the coordinates both sides work with.
 double CoordinateScale(const Point& anchor, const Piece& piece, double size)
 {
-    return std::max({std::fabs(anchor.x), std::fabs(anchor.y), piece.size}) + std::fabs(size);
+    return std::max(std::max(std::fabs(anchor.x), std::fabs(anchor.y)), piece.size) + std::fabs(size);
 }
 
 // intersect::ApartMargin of the anchor and the piece's box.
@@ -180,18 +184,6 @@ bool MayFaceArc(const Piece& piece, const Point& q)
     return !(piece.to.Cross(q) > slack && q.Cross(piece.from) > slack);
 }
 
-// The least and the greatest distance from a point to an arc.
-void ArcDistanceRange(const Piece& piece, const Point& p, double& nearest, double& farthest)
-{
-    const Point q = p - piece.centre;
-    const double l = q.GetLength();
-    const double r = piece.radius;
-    const double toStart = (piece.start - p).GetLength();
-    const double toEnd = (piece.end - p).GetLength();
-    nearest = MayFaceArc(piece, q) ? std::fabs(l - r) : std::min(toStart, toEnd);
-    farthest = MayFaceArc(piece, -q) ? l + r : std::max(toStart, toEnd);
-}
-
 // The least and the greatest of a.p over the points p of the piece.
 void Extent(const Piece& piece, const Point& a, double& low, double& high)
 {
@@ -216,6 +208,46 @@ double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
     const double t = h > 0.0 ? std::min(1.0, std::max(0.0, (q - a).Dot(u) / h)) : 0.0;
     return (q - (a + u * t)).GetLength();
 }
+
+// The least and the greatest distance from a point to a piece, each found
+// only when asked for.
+class DistanceRange
+{
+public:
+    DistanceRange(const Piece& piece, const Point& p) : m_piece(piece), m_p(p)
+    {
+        if (piece.arc != nullptr)
+        {
+            m_q = p - piece.centre;
+            m_l = m_q.GetLength();
+        }
+    }
+
+    double Nearest() const
+    {
+        if (m_piece.arc == nullptr)
+            return PointSegmentDistance(m_p, m_piece.start, m_piece.end);
+        if (MayFaceArc(m_piece, m_q))
+            return std::fabs(m_l - m_piece.radius);
+        return std::min(ToStart(), ToEnd());
+    }
+
+    double Farthest() const
+    {
+        if (m_piece.arc == nullptr)
+            return std::max(ToStart(), ToEnd());
+        return MayFaceArc(m_piece, -m_q) ? m_l + m_piece.radius : std::max(ToStart(), ToEnd());
+    }
+
+private:
+    double ToStart() const { return (m_p - m_piece.start).GetLength(); }
+    double ToEnd() const { return (m_p - m_piece.end).GetLength(); }
+
+    const Piece& m_piece;
+    Point m_p;
+    Point m_q;
+    double m_l = 0.0;
+};
 
 // The least of ||q - centre| - radius| over the part of [a, b] within the
 // wedge from `from` counter-clockwise to `to` (at most a half turn); the
@@ -295,11 +327,37 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     // Without length the visit fails on the sides; leave that to it.
     if (!(h > 0.0))
         return Contact::Unknown;
+    // Its visit keeps a line on one of its long sides whole; the raw offset's
+    // lines lie on their own rectangles' sides.
+    if (piece.arc == nullptr && IsOnSide(c, piece.start, piece.end))
+        return Contact::Apart;
     const double d = std::fabs(c.distance);
     const double root = c.root;
     const double f = c.inside;
     const double absolute = Margin(c.anchorScale, piece, d + root);
     const double margin = root * absolute;
+    // An arc with an end in the band along the sides is neither apart nor
+    // held; it needs the visit, and its extents are not worth finding.
+    bool outside = false;
+    if (piece.arc != nullptr)
+    {
+        const Point w[2] = {piece.start - c.anchor, piece.end - c.anchor};
+        bool inside = true;
+        outside = true;
+        for (const Point& q : w)
+        {
+            const double along = v.Dot(q);
+            const double across = std::fabs(v.Cross(q));
+            const bool out = along < -margin || along > h + margin || across > f + margin;
+            if (!out && !(along > margin && along < h - margin && across < f - margin))
+                return Contact::Unknown;
+            outside = outside && out;
+            inside = inside && !out;
+        }
+        // One end well inside and one well outside: it crosses a side.
+        if (!outside && !inside)
+            return Contact::Unknown;
+    }
     double alongLow = 0.0;
     double alongHigh = 0.0;
     double acrossLow = 0.0;
@@ -328,16 +386,10 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
             above = above && height > reach;
             below = below && height < -reach;
         }
-        if (above || below)
-            return Contact::Apart;
-        // Its visit keeps a line on one of its long sides whole.
-        return IsOnSide(c, piece.start, piece.end) ? Contact::Apart : Contact::Unknown;
+        return above || below ? Contact::Apart : Contact::Unknown;
     }
-    // An arc that starts outside and keeps away from all four sides stays outside.
-    const Point w = piece.start - c.anchor;
-    const double along = v.Dot(w);
-    const double across = v.Cross(w);
-    if (!(along < -margin || along > h + margin || std::fabs(across) > f + margin))
+    // An arc whose ends lie outside and that keeps away from all four sides stays outside.
+    if (!outside)
         return Contact::Unknown;
     for (std::size_t k = 0; k < 4; ++k)
     {
@@ -352,23 +404,20 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
 
 Contact DiscContact(const CutterRecord& c, const Piece& piece)
 {
+    // Its visit keeps an arc on its own circle whole; the corner arcs lie on
+    // their corners' circles.
+    if (piece.arc != nullptr && IsOnCircle(c, *piece.arc))
+        return Contact::Apart;
     const Point& centre = c.anchor;
     const double r = c.distance;
     const double margin = Margin(centre, piece, r);
     // Beyond the box first: most discs in reach of the box miss the piece.
-    const double dx = std::max({piece.box.min.x - centre.x, centre.x - piece.box.max.x, 0.0});
-    const double dy = std::max({piece.box.min.y - centre.y, centre.y - piece.box.max.y, 0.0});
+    const double dx = std::max(std::max(piece.box.min.x - centre.x, centre.x - piece.box.max.x), 0.0);
+    const double dy = std::max(std::max(piece.box.min.y - centre.y, centre.y - piece.box.max.y), 0.0);
     if (dx * dx + dy * dy > (r + margin) * (r + margin))
         return Contact::Apart;
-    double nearest = 0.0;
-    double farthest = 0.0;
-    if (piece.arc != nullptr)
-        ArcDistanceRange(piece, centre, nearest, farthest);
-    else
-    {
-        nearest = PointSegmentDistance(centre, piece.start, piece.end);
-        farthest = std::max((centre - piece.start).GetLength(), (centre - piece.end).GetLength());
-    }
+    const DistanceRange range(piece, centre);
+    const double nearest = range.Nearest();
     if (nearest > r + margin)
         return Contact::Apart;
     // The disc's inside test leaves out a band of (r^2 + 1) 1e-12 under the
@@ -379,11 +428,8 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const double rounding = 4.0 * r * slip + slip * slip;
     if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
         return Contact::Apart;
-    // Its visit keeps an arc on its own circle whole.
-    if (piece.arc != nullptr && IsOnCircle(c, *piece.arc))
-        return Contact::Apart;
     // An arc on the disc's own circle is its boundary, never held.
-    if (farthest < r - margin)
+    if (range.Farthest() < r - margin)
         return Contact::Holds;
     return Contact::Unknown;
 }
@@ -558,9 +604,43 @@ bool InsideDisc(const CutterRecord& c, const Point& point)
     return c.inside > dx * dx + dy * dy;
 }
 
+const Point& Middle(const Piece& piece)
+{
+    if (!piece.middleReady)
+    {
+        piece.middle = qnGeometryEvaluator::GetPointFromParameter(*piece.arc, 0.5);
+        piece.middleReady = true;
+    }
+    return piece.middle;
+}
+
+Point PointAt(const Piece&, const qn2dLine<double>& line, double t)
+{
+    return qnGeometryEvaluator::GetPointFromParameter(line, t);
+}
+
+Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
+{
+    return t == 0.5 ? Middle(piece) : qnGeometryEvaluator::GetPointFromParameter(arc, t);
+}
+
+// intersect::AddInterval at tolerance 0, appending an interval that starts
+// after the sorted, disjoint ones already there without the merge scan.
+void AppendInterval(std::vector<double>& intervals, double start, double end)
+{
+    if (start < end && (intervals.empty() || start > intervals.back()))
+    {
+        intervals.push_back(start);
+        intervals.push_back(end);
+        return;
+    }
+    intersect::AddInterval(intervals, start, end, 0.0);
+}
+
 // The generic visit's walk over the pieces between the parameters.
 template <typename G, typename Inside>
-void CollectOutside(const G& geometry, const Parameters& p, Inside inside, std::vector<double>& outside)
+void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, Inside inside,
+                    std::vector<double>& outside)
 {
     outside.clear();
     const double none = -1.0;
@@ -569,7 +649,7 @@ void CollectOutside(const G& geometry, const Parameters& p, Inside inside, std::
     for (std::size_t i = 1; i < p.count; ++i)
     {
         const double middle = (p.values[i - 1] + p.values[i]) * 0.5;
-        if (inside(qnGeometryEvaluator::GetPointFromParameter(geometry, middle)))
+        if (inside(PointAt(piece, geometry, middle)))
             continue;
         if (p.values[i - 1] == openEnd)
         {
@@ -577,12 +657,12 @@ void CollectOutside(const G& geometry, const Parameters& p, Inside inside, std::
             continue;
         }
         if (openEnd != none)
-            intersect::AddInterval(outside, openStart, openEnd, 0.0);
+            AppendInterval(outside, openStart, openEnd);
         openStart = p.values[i - 1];
         openEnd = p.values[i];
     }
     if (openEnd != none)
-        intersect::AddInterval(outside, openStart, openEnd, 0.0);
+        AppendInterval(outside, openStart, openEnd);
 }
 
 // The polygon crossings of a segment: each side it meets gives one parameter.
@@ -603,11 +683,49 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
     p.SortUnique();
 }
 
+// qnGeometryEvaluator::GetParameterFromPoint of a point whose squared
+// distance to the arc is known: the same on-arc test, then the projection,
+// which gives the end points their own parameters as the evaluator does.
+double CornerParameter(const qn2dArc<double>& arc, const ArcProjector& onto, const Point& r, double distance2)
+{
+    double scale = 1.0;
+    if (std::fabs(r.x) > scale)
+        scale = std::fabs(r.x);
+    if (std::fabs(r.y) > scale)
+        scale = std::fabs(r.y);
+    const double tolerance = qn2dTolerance<double>::kTolerance * scale;
+    // Off the arc the evaluator's own call fails.
+    if (!(std::fabs(distance2) <= tolerance * tolerance))
+        return qnGeometryEvaluator::GetParameterFromPoint(arc, r);
+    return onto(r);
+}
+
+// The projection onto an arc piece, or 2 where the point's direction from the
+// centre clearly misses the sweep: its projection lies out of [0, 1] then too.
+// An arc without length keeps the evaluator's call and its failure.
+class SweepProjector
+{
+public:
+    explicit SweepProjector(const Piece& piece) : m_piece(piece) {}
+
+    double operator()(const Point& X) const
+    {
+        if (m_piece.onto.HasLength() && !MayFaceArc(m_piece, X - m_piece.centre))
+            return 2.0;
+        return m_piece.onto(X);
+    }
+
+private:
+    const Piece& m_piece;
+};
+
 // The polygon crossings of an arc: each side's line-arc records, and a
 // corner on the arc that the side starting there did not report.
-void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, const ArcProjector& onto,
-                            Parameters& p)
+void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameters& p)
 {
+    const qn2dArc<double>& arc = *piece.arc;
+    const ArcProjector& onto = piece.onto;
+    const SweepProjector project(piece);
     p.Add(0.0);
     p.Add(1.0);
     const Box& arcBox = arc.GetBoundingBox();
@@ -618,7 +736,7 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, c
             continue;
         const qn2dLine<double> side(r, c.polygon[k + 1]);
         bool atSideStart = false;
-        LineArcRecords(side, arc, false, onto,
+        LineArcRecords(side, arc, false, project,
                        [&p, &atSideStart](double t, double m)
                        {
                            p.Add(m);
@@ -627,11 +745,24 @@ void RectangleArcParameters(const CutterRecord& c, const qn2dArc<double>& arc, c
                        });
         if (atSideStart)
             continue;
-        if (!IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance) &&
-            qnMinSquaredDistance::CalculateToGeometry(r, arc) <= qn2dTolerance<double>::kTolerance2)
-            p.Add(qnGeometryEvaluator::GetParameterFromPoint(arc, r));
+        if (IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance))
+            continue;
+        const double distance2 = qnMinSquaredDistance::CalculateToGeometry(r, arc);
+        if (distance2 <= qn2dTolerance<double>::kTolerance2)
+            p.Add(CornerParameter(arc, onto, r, distance2));
     }
     p.SortUnique();
+}
+
+// Whether the start of a circle made from angle 0 lies at angle 0 from its
+// centre: with sin 0 = 0 and cos 0 > 0 its point lies (x >= +0, +-0) from a
+// finite centre at a positive radius, whose angle is 0.
+bool StartsAtAngleZero(const qn2dArc<double>& circle)
+{
+    static const bool axis = misc::SinDeg(0.0) == 0.0 && misc::CosDeg(0.0) > 0.0;
+    const Point& centre = circle.GetCenter();
+    return axis && circle.GetStoredStartAngle() == 0.0 && !circle.IsReversed() && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(circle.GetRadius()) &&
+           circle.GetRadius() > 0.0;
 }
 
 bool IsWholeTurn(const CutterRecord& c)
@@ -639,8 +770,11 @@ bool IsWholeTurn(const CutterRecord& c)
     if (c.wholeTurn < 0)
     {
         const qn2dArc<double>& circle = *c.circle;
+        // The angle of the start is asked last; the trimmer's own circles
+        // answer it without finding their start.
         c.wholeTurn = circle.GetSweepAngle() == 360.0 && !IsLengthWithin(circle, 0.0) &&
-                              qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0
+                              ((c.ownCircle && StartsAtAngleZero(circle)) ||
+                               qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()) == 0.0)
                           ? 1
                           : 0;
     }
@@ -665,11 +799,11 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
                 return true;
             }
             RectangleLineParameters(c, piece, p);
-            CollectOutside(*piece.line, p, inside, outside);
+            CollectOutside(piece, *piece.line, p, inside, outside);
             return true;
         }
-        RectangleArcParameters(c, *piece.arc, piece.onto, p);
-        CollectOutside(*piece.arc, p, inside, outside);
+        RectangleArcParameters(c, piece, p);
+        CollectOutside(piece, *piece.arc, p, inside, outside);
         return true;
     }
     if (c.shape != Shape::Disc)
@@ -684,7 +818,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         p.Add(0.0);
         p.Add(1.0);
         p.SortUnique();
-        CollectOutside(*piece.line, p, inside, outside);
+        CollectOutside(piece, *piece.line, p, inside, outside);
         return true;
     }
     if (IsOnCircle(c, *piece.arc))
@@ -700,21 +834,24 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     p.Add(0.0);
     p.Add(1.0);
     p.SortUnique();
-    CollectOutside(*piece.arc, p, inside, outside);
+    CollectOutside(piece, *piece.arc, p, inside, outside);
     return true;
 }
 
-// `owner` is the cutter whose own visit and tests stand in where the record's do not.
-CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, Cutter* owner)
+// The record of the rectangle of half-width `distance` around `line`, whose
+// cutter's box is `box`, filled in place; `owner` is the cutter whose own
+// visit and tests stand in where the record's do not.
+void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, double distance, const Box& box,
+                         Cutter* owner)
 {
-    CutterRecord record;
+    using Rectangle = intersect::qn2dRectangleCutter<double>;
     record.cutter = owner;
-    record.box = intersect::GetTreeElementBox(rectangle);
+    record.box = box;
     record.shape = Shape::Rectangle;
-    record.anchor = rectangle.GetSourceLine().GetStartPoint();
-    record.direction = rectangle.GetSourceLine().GetEndPoint() - record.anchor;
+    record.anchor = line.GetStartPoint();
+    record.direction = line.GetEndPoint() - record.anchor;
     record.length2 = record.direction.GetLength2();
-    record.distance = rectangle.GetDistance();
+    record.distance = distance;
     const double d = std::fabs(record.distance);
     record.root = std::sqrt(record.length2);
     record.inside = d * record.root;
@@ -730,8 +867,7 @@ CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, 
     std::copy(loop, loop + 5, record.loop);
     if (record.length2 > 0.0)
     {
-        rectangle.GetSideEnds(false, record.sides[0][0], record.sides[0][1]);
-        rectangle.GetSideEnds(true, record.sides[1][0], record.sides[1][1]);
+        Rectangle::GetBothSideEnds(line, distance, record.sides[0], record.sides[1]);
         const Point polygon[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
                                   record.sides[1][0]};
         // The polygon's AddPoint drops a corner that repeats the one before.
@@ -744,61 +880,58 @@ CutterRecord RectangleRecord(intersect::qn2dRectangleCutter<double>& rectangle, 
         }
         record.polygon[4] = polygon[4];
     }
-    return record;
 }
 
-// The disc of a circle cutter with that centre and radius. A disc of radius 0
-// is empty; its visits are left to its cutter.
-CutterRecord DiscRecord(const Box& box, const Point& centre, double radius, const qn2dArc<double>& circle,
-                        Cutter* owner)
+// The disc of a circle cutter with that centre and radius, filled in place. A
+// disc of radius 0 is empty; its visits are left to its cutter.
+void FillDiscRecord(CutterRecord& record, const Box& box, const Point& centre, double radius,
+                    const qn2dArc<double>& circle, Cutter* owner)
 {
-    CutterRecord record;
     record.cutter = owner;
     record.box = box;
     if (!(radius > 0.0))
-        return record;
+        return;
     record.shape = Shape::Disc;
     record.circle = &circle;
     record.anchor = centre;
     record.distance = radius;
     const double r2 = record.distance * record.distance;
     record.inside = r2 - (r2 + 1.0) * qn2dTolerance<double>::kTolerance;
-    return record;
 }
 
-CutterRecord MakeRecord(Cutter& cutter)
+void FillRecord(CutterRecord& record, Cutter& cutter)
 {
     if (auto* rectangle = dynamic_cast<intersect::qn2dRectangleCutter<double>*>(&cutter))
-        return RectangleRecord(*rectangle, &cutter);
-    if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
-        return DiscRecord(intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
-                          disc->GetCircle(), &cutter);
-    CutterRecord record;
-    record.cutter = &cutter;
-    record.box = intersect::GetTreeElementBox(cutter);
-    return record;
+        FillRectangleRecord(record, rectangle->GetSourceLine(), rectangle->GetDistance(),
+                            intersect::GetTreeElementBox(*rectangle), &cutter);
+    else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
+        FillDiscRecord(record, intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
+                       disc->GetCircle(), &cutter);
+    else
+    {
+        record.cutter = &cutter;
+        record.box = intersect::GetTreeElementBox(cutter);
+    }
 }
 
 // qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors.
-misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const qn2dGeometry<double>& geometry, double a, double b)
+// qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors or a
+// second look at the kind.
+misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double a, double b)
 {
-    const std::type_info& kind = typeid(geometry);
-    if (kind == typeid(qn2dLine<double>))
-    {
-        const auto& line = static_cast<const qn2dLine<double>&>(geometry);
+    if (piece.plain && piece.line != nullptr)
         return misc::qnAutoPointer<qn2dGeometry<double>>(
-            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(line, a),
-                                 qnGeometryEvaluator::GetPointFromParameter(line, b)));
-    }
-    if (kind == typeid(qn2dArc<double>))
+            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(*piece.line, a),
+                                 qnGeometryEvaluator::GetPointFromParameter(*piece.line, b)));
+    if (piece.plain)
     {
-        const auto& arc = static_cast<const qn2dArc<double>&>(geometry);
+        const qn2dArc<double>& arc = *piece.arc;
         intersect::qn2dSubGeometryCalculator<double> calculator(qnGeometryEvaluator::GetPointFromParameter(arc, a),
                                                                 qnGeometryEvaluator::GetPointFromParameter(arc, b));
         calculator.Visit(arc);
         return calculator.result;
     }
-    return intersect::qn2dCutterUtils<double>::GetSubGeometry(geometry, a, b);
+    return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
 }
 
 Piece ReadPiece(const qn2dGeometry<double>& geometry)
@@ -809,14 +942,26 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
     // The plain kinds take the fast visits; derived kinds are cast.
-    detail::CastToLineOrArc(geometry, piece.line, piece.arc);
     const std::type_info& kind = typeid(geometry);
-    piece.plain = kind == typeid(qn2dArc<double>) || kind == typeid(qn2dLine<double>);
+    if (kind == typeid(qn2dLine<double>))
+    {
+        piece.line = static_cast<const qn2dLine<double>*>(&geometry);
+        piece.plain = true;
+    }
+    else if (kind == typeid(qn2dArc<double>))
+    {
+        piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
+        piece.plain = true;
+    }
+    else
+        detail::CastToLineOrArc(geometry, piece.line, piece.arc);
     if (piece.plain && piece.arc != nullptr)
         piece.onto = ArcProjector(*piece.arc);
     piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
-    piece.size = std::max({std::fabs(piece.box.min.x), std::fabs(piece.box.min.y), std::fabs(piece.box.max.x),
-                           std::fabs(piece.box.max.y)});
+    // Folded left to right as std::max over a list does.
+    piece.size = std::max(std::max(std::max(std::fabs(piece.box.min.x), std::fabs(piece.box.min.y)),
+                                   std::fabs(piece.box.max.x)),
+                          std::fabs(piece.box.max.y));
     if (piece.arc != nullptr)
     {
         const double sweep = piece.arc->GetSweepAngle();
@@ -833,19 +978,6 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     return piece;
 }
 
-// The point halfway along an arc, found once an arc has a visit to order.
-const Point& Middle(Piece& piece)
-{
-    if (!piece.middleReady)
-    {
-        const double angle =
-            (piece.arc->GetStartAngle() + 0.5 * piece.arc->GetSweepAngle()) * misc::kPi / 180.0;
-        piece.middle =
-            piece.arc->GetCenter() + Point(std::cos(angle), std::sin(angle)) * piece.arc->GetRadius();
-        piece.middleReady = true;
-    }
-    return piece.middle;
-}
 } // namespace
 
 // A uniform grid of cells over the cutters' boxes; each cell lists the
@@ -857,6 +989,9 @@ struct qn2dOffsetTrimmer::Data
     double inverseCell = 1.0;
     std::size_t columns = 1;
     std::size_t rows = 1;
+    // The same counts as doubles, for the cell of a coordinate.
+    double columnLimit = 1.0;
+    double rowLimit = 1.0;
     // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]].
     std::vector<std::size_t> firsts;
     std::vector<std::uint32_t> entries;
@@ -871,22 +1006,25 @@ struct qn2dOffsetTrimmer::Data
     std::vector<CutterPointer> owned;
     // Reused for every geometry.
     std::vector<Candidate> undecided;
+    // The geometry last trimmed, read once for its visits and its kept pieces.
+    Piece piece;
     std::vector<double> kept;
     std::vector<double> outside;
 
-    std::size_t Column(double x) const { return Cell(x - origin.x, columns); }
-    std::size_t Row(double y) const { return Cell(y - origin.y, rows); }
+    std::size_t Column(double x) const { return Cell(x - origin.x, columns, columnLimit); }
+    std::size_t Row(double y) const { return Cell(y - origin.y, rows, rowLimit); }
 
-    std::size_t Cell(double offset, std::size_t count) const
+    std::size_t Cell(double offset, std::size_t count, double limit) const
     {
         // Monotone in the coordinate, so overlapping boxes share a cell; the
-        // whole part of a positive k is its floor.
+        // whole part of a positive k is its floor. A k below the count, at
+        // most 4097, takes the shorter signed conversion.
         const double k = offset * inverseCell;
         if (!(k >= 1.0))
             return 0;
-        if (!(k < static_cast<double>(count)))
+        if (!(k < limit))
             return count - 1;
-        return static_cast<std::size_t>(k);
+        return static_cast<std::size_t>(static_cast<std::int64_t>(k));
     }
 
     void Build();
@@ -924,6 +1062,8 @@ void qn2dOffsetTrimmer::Data::Build()
     inverseCell = 1.0 / cell;
     columns = static_cast<std::size_t>(std::min(width * inverseCell, 4096.0)) + 1;
     rows = static_cast<std::size_t>(std::min(height * inverseCell, 4096.0)) + 1;
+    columnLimit = static_cast<double>(columns);
+    rowLimit = static_cast<double>(rows);
     firsts.assign(columns * rows + 1, 0);
     // Each cutter's cell range, found once for both passes.
     std::vector<std::uint32_t> ranges(4 * cutters.size());
@@ -937,18 +1077,19 @@ void qn2dOffsetTrimmer::Data::Build()
         range[3] = static_cast<std::uint32_t>(Row(box.max.y));
         for (std::size_t y = range[2]; y <= range[3]; ++y)
             for (std::size_t x = range[0]; x <= range[1]; ++x)
-                ++firsts[y * columns + x + 1];
+                ++firsts[y * columns + x];
     }
+    // Each cell's end; filled from the back, last cutter first, each ends at
+    // its cell's start with the cutters in ascending order.
     for (std::size_t k = 1; k < firsts.size(); ++k)
         firsts[k] += firsts[k - 1];
     entries.resize(firsts.back());
-    std::vector<std::size_t> fill(firsts.begin(), firsts.end() - 1);
-    for (std::size_t i = 0; i < cutters.size(); ++i)
+    for (std::size_t i = cutters.size(); i-- > 0;)
     {
         const std::uint32_t* range = &ranges[4 * i];
         for (std::size_t y = range[2]; y <= range[3]; ++y)
             for (std::size_t x = range[0]; x <= range[1]; ++x)
-                entries[fill[y * columns + x]++] = static_cast<std::uint32_t>(i);
+                entries[--firsts[y * columns + x]] = static_cast<std::uint32_t>(i);
     }
     seen.assign(cutters.size(), 0);
 }
@@ -969,7 +1110,7 @@ Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
 
 void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
 {
-    Piece piece = ReadPiece(geometry);
+    piece = ReadPiece(geometry);
     kept.assign({0.0, 1.0});
     undecided.clear();
     if (entries.empty())
@@ -985,12 +1126,12 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     for (std::size_t y = Row(piece.box.min.y); y <= y1; ++y)
         for (std::size_t k = firsts[y * columns + x0]; k < firsts[y * columns + x1 + 1]; ++k)
         {
+            // Most cutters in the cells miss the box, in every cell they span;
+            // only those that meet it need to count once.
             const std::uint32_t i = entries[k];
-            if (seen[i] == query)
+            if (!Overlap(boxes[i], piece.box) || seen[i] == query)
                 continue;
             seen[i] = query;
-            if (!Overlap(boxes[i], piece.box))
-                continue;
             const CutterRecord& c = cutters[i];
             const Contact contact = Classify(c, piece);
             // A cutter that holds it all leaves nothing, whatever the others keep.
@@ -1001,16 +1142,23 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
             }
             if (contact != Contact::Unknown)
                 continue;
-            Candidate candidate{0.0, 0.0, i};
+            undecided.push_back(Candidate{0.0, 0.0, i});
+        }
+    // A single visit needs no order.
+    if (undecided.size() > 1)
+    {
+        for (Candidate& candidate : undecided)
+        {
+            const CutterRecord& c = cutters[candidate.index];
             if (c.shape == Shape::Other)
                 candidate.low = candidate.high = -std::numeric_limits<double>::max();
             else if (piece.arc != nullptr)
                 candidate.low = Depth(c, Middle(piece));
             else
                 Coverage(c, piece, candidate.low, candidate.high);
-            undecided.push_back(candidate);
         }
-    OrderVisits(undecided, piece.arc == nullptr);
+        OrderVisits(undecided, piece.arc == nullptr);
+    }
     for (const Candidate& candidate : undecided)
     {
         if (VisitFast(cutters[candidate.index], piece, outside))
@@ -1030,7 +1178,10 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<CutterPointer>& cutters) 
 {
     m_data->cutters.reserve(cutters.size());
     for (const CutterPointer& cutter : cutters)
-        m_data->cutters.push_back(MakeRecord(*cutter));
+    {
+        m_data->cutters.emplace_back();
+        FillRecord(m_data->cutters.back(), *cutter);
+    }
     m_data->Build();
 }
 
@@ -1053,8 +1204,10 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
         for (std::size_t i = 1; i < p.size(); ++i)
         {
             const qn2dLine<double> line(p[i - 1], p[i]);
-            intersect::qn2dRectangleCutter<double> rectangle(line, distance);
-            data.cutters.push_back(RectangleRecord(rectangle, nullptr));
+            // What a rectangle cutter of the segment would give, without making one.
+            data.cutters.emplace_back();
+            FillRectangleRecord(data.cutters.back(), line, distance,
+                                intersect::qn2dRectangleCutter<double>::GetBoxOf(line, distance), nullptr);
             data.cutters.back().sourceEnd = p[i];
             // A polygon that drops corners leaves the visits to the cutter.
             if (data.cutters.back().polygonReady)
@@ -1071,7 +1224,9 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
             Box box;
             box.SetFromPoints(point, point);
             box.Inflate(distance, distance);
-            data.cutters.push_back(DiscRecord(box, point, distance, data.circles.back(), nullptr));
+            data.cutters.emplace_back();
+            FillDiscRecord(data.cutters.back(), box, point, distance, data.circles.back(), nullptr);
+            data.cutters.back().ownCircle = true;
             if (data.cutters.back().shape == Shape::Disc)
                 continue;
             data.owned.push_back(CutterPointer(new intersect::qn2dCircleCutter<double>(point, distance)));
@@ -1101,7 +1256,9 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
     for (std::size_t k = 1; k < members.size(); ++k)
         box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
+    // Mostly a piece or none per member: few copies of the counted pointers on growth.
     std::vector<Utils::GeometryPointer> kept;
+    kept.reserve(members.size());
     for (const qn2dGeometry<double>* geometry : members)
     {
         m_data->TrimPiece(*geometry);
@@ -1111,7 +1268,7 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         {
             if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
                 continue;
-            const Utils::GeometryPointer piece = SubGeometry(*geometry, intervals[i], intervals[i + 1]);
+            const Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
             if (std::fabs(piece->GetLength()) <= tolerance)
                 continue;
             if (!piece->IsContinuous(0.0))

@@ -37,16 +37,21 @@ public:
 
     double operator()(const Point& p) const
     {
+        if (!HasLength())
+            return qnGeometryEvaluator::GetProjectionPointParameter(*m_arc, p);
+        return detail::ArcPointParameter(*m_arc, m_startAngle, p);
+    }
+
+    // Without length the evaluator's own call fails.
+    bool HasLength() const
+    {
         if (m_state == 0)
         {
-            // The evaluator's own call fails on an arc without length.
             m_state = IsLengthWithin(*m_arc, 0.0) ? 2 : 1;
             if (m_state == 1)
                 m_startAngle = qnTPoint2d<double>::GetAngleDeg(m_arc->GetStartPoint() - m_arc->GetCenter());
         }
-        if (m_state == 2)
-            return qnGeometryEvaluator::GetProjectionPointParameter(*m_arc, p);
-        return detail::ArcPointParameter(*m_arc, m_startAngle, p);
+        return m_state == 1;
     }
 
 private:
@@ -137,8 +142,7 @@ void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bo
     if (std::fabs((X - c).GetLength() - R) > tol + margin)
         return;
     double m;
-    Point onArc;
-    double arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m, onArc);
+    double arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m);
     if (arcDistance2 < 0.0)
         arcDistance2 = 0.0;
     if (std::sqrt(arcDistance2) <= tol)

@@ -35,18 +35,29 @@ typename qnOffsetGenerator<T>::ArcPointer
 qnOffsetGenerator<T>::MakeCornerArc(const qnTPoint2d<T>& corner, const qnTPoint2d<T>& incoming,
                                     const qnTPoint2d<T>& outgoing, T radius)
 {
-    const T turn = std::atan2(incoming.Cross(outgoing), incoming.Dot(outgoing));
-    T sweep = turn * T(180) / T(misc::kPi);
+    T startAngle = T(0);
+    T sweep = T(0);
+    if (!CornerArcAngles(incoming, std::atan2(incoming.Cross(outgoing), incoming.Dot(outgoing)), radius, startAngle,
+                         sweep))
+        return ArcPointer();
+    return ArcPointer(new qn2dArc<T>(corner, radius, startAngle, sweep));
+}
+
+template <typename T>
+bool qnOffsetGenerator<T>::CornerArcAngles(const qnTPoint2d<T>& incoming, T turn, T radius, T& startAngle,
+                                           T& sweep)
+{
+    sweep = turn * T(180) / T(misc::kPi);
     // A spike may come out as -180 as well as +180.
     if (std::fabs(sweep + T(180)) <= T(kZeroDistance))
         sweep = T(180);
     if (std::fabs(sweep) <= T(kZeroDistance) || std::fabs(turn * radius) <= T(kZeroDistance) || sweep <= T(0))
-        return ArcPointer();
-    T startAngle = qnTPoint2d<T>::GetAngleDeg(incoming);
+        return false;
+    startAngle = qnTPoint2d<T>::GetAngleDeg(incoming);
     misc::NormalizeAngle360(startAngle);
     startAngle -= T(90);
     misc::NormalizeAngle360(startAngle);
-    return ArcPointer(new qn2dArc<T>(corner, radius, startAngle, sweep));
+    return true;
 }
 
 template <typename T, typename G> qn2dPolygonOffseter<T, G>::~qn2dPolygonOffseter() = default;
@@ -84,17 +95,17 @@ qn2dPolygonOffseter<T, G>::OffsetPolyLineList(const std::vector<qn2dPolyLine<T>>
     for (const qn2dPolyLine<T>& source : sources)
         segments += source.GetPoints().empty() ? 0 : source.GetPoints().size() - 1;
     RawOffset raw;
-    // The pieces are pointed to: the lines stay where they are made.
+    // The pieces are pointed to once all are made.
     raw.lines.reserve(segments);
     for (const qn2dPolyLine<T>& source : sources)
         AddRawOffset(source, distance, raw);
     std::vector<const qn2dGeometry<T>*> pieces;
-    pieces.reserve(raw.lines.size() + raw.arcs.size());
+    pieces.reserve(2 * raw.lines.size());
     for (std::size_t k = 0; k < raw.lines.size(); ++k)
     {
         pieces.push_back(&raw.lines[k]);
-        if (raw.arcAfter[k] >= 0)
-            pieces.push_back(raw.arcs[static_cast<std::size_t>(raw.arcAfter[k])].Get());
+        if (raw.arcAfter[k] != nullptr)
+            pieces.push_back(raw.arcAfter[k]);
     }
 
     ContourPointer trimmed(new qn2dContour<T>());
@@ -141,9 +152,25 @@ T qn2dPolygonOffseter<T, G>::OffsetTolerance(const std::vector<qn2dPolyLine<T>>&
 template <typename T, typename G> struct qn2dPolygonOffseter<T, G>::RawOffset
 {
     std::vector<qn2dLine<T>> lines;
-    std::vector<typename G::ArcPointer> arcs;
-    // Per line, the arc that follows it, or -1.
-    std::vector<std::ptrdiff_t> arcAfter;
+    // In blocks of kArcBlock, each filled up to its reserve so that its arcs
+    // stay put: few allocations, and no block so large that freeing it makes
+    // the allocator consolidate or give memory back, as one block of all arcs
+    // did in runs beside other allocating code.
+    static constexpr std::size_t kArcBlock = 64;
+    std::vector<std::vector<qn2dArc<T>>> arcBlocks;
+    // Per line, the arc that follows it, or none.
+    std::vector<const qn2dArc<T>*> arcAfter;
+
+    const qn2dArc<T>* AddArc(const qnTPoint2d<T>& centre, T radius, T startAngle, T sweep)
+    {
+        if (arcBlocks.empty() || arcBlocks.back().size() == kArcBlock)
+        {
+            arcBlocks.emplace_back();
+            arcBlocks.back().reserve(kArcBlock);
+        }
+        arcBlocks.back().emplace_back(centre, radius, startAngle, sweep);
+        return &arcBlocks.back().back();
+    }
 };
 
 template <typename T, typename G>
@@ -156,7 +183,7 @@ void qn2dPolygonOffseter<T, G>::AddRawOffset(const qn2dPolyLine<T>& source, T di
         raw.lines.emplace_back(*it);
         G::MoveLineToTheRight(raw.lines.back(), distance);
     }
-    raw.arcAfter.resize(raw.lines.size(), -1);
+    raw.arcAfter.resize(raw.lines.size(), nullptr);
     const std::vector<qnTPoint2d<T>>& points = source.GetPoints();
     if (points.size() < 3)
         return;
@@ -170,15 +197,17 @@ void qn2dPolygonOffseter<T, G>::AddRawOffset(const qn2dPolyLine<T>& source, T di
         const qnTPoint2d<T>& corner = points[k + 1];
         const qnTPoint2d<T> incoming = corner - points[k];
         const qnTPoint2d<T> outgoing = closing ? points[1] - points[0] : points[k + 2] - corner;
-        const T turn = T(360) - static_cast<T>(ClockwiseAngleDegrees(incoming, outgoing));
+        // One signed angle for the test and the arc.
+        const T signedAngle = static_cast<T>(SignedAngle(incoming, outgoing));
+        const T turn = T(360) - static_cast<T>(ClockwiseAngleDegrees(signedAngle));
         if (!(turn < T(kMaxArcTurn) && turn * T(misc::kPi) / T(180) * distance > T(kZeroDistance)))
             continue;
-        const typename G::ArcPointer arc = G::MakeCornerArc(corner, incoming, outgoing, distance);
-        if (arc.IsNull())
+        T startAngle = T(0);
+        T sweep = T(0);
+        if (!G::CornerArcAngles(incoming, signedAngle, distance, startAngle, sweep))
             continue;
         // The closing corner's arc ends the source, after its last segment.
-        raw.arcAfter[firstLine + k] = static_cast<std::ptrdiff_t>(raw.arcs.size());
-        raw.arcs.push_back(arc);
+        raw.arcAfter[firstLine + k] = raw.AddArc(corner, distance, startAngle, sweep);
     }
 }
 

@@ -29,7 +29,7 @@ template <typename T> constexpr T Eps()
     return qn2dTolerance<T>::kTolerance;
 }
 
-// NaN lies outside.
+// NaN lies outside. Asked before the length, which costs more.
 template <typename T> bool InRange(T t)
 {
     return t >= -Eps<T>() && t <= T(1) + Eps<T>();
@@ -56,7 +56,7 @@ template <typename T, typename G> bool IsOnGeometry(const qnTPoint2d<T>& p, cons
 
 template <typename T> qnTPoint2d<T> LinePoint(const qn2dLine<T>& line, T t)
 {
-    if (IsZeroLength(line) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(line))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameter", kZeroLength);
     const qnTPoint2d<T>& s = line.GetStartPoint();
     const qnTPoint2d<T>& e = line.GetEndPoint();
@@ -80,7 +80,7 @@ template <typename T> T SweepRadians(const qn2dArc<T>& arc, T t)
 
 template <typename T> qnTPoint2d<T> ArcPointFromStart(const qn2dArc<T>& arc, T t)
 {
-    if (IsZeroLength(arc) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(arc))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameterFromStart", kZeroLength);
     if (t == T(0))
         return arc.GetStartPoint();
@@ -91,7 +91,7 @@ template <typename T> qnTPoint2d<T> ArcPointFromStart(const qn2dArc<T>& arc, T t
 
 template <typename T> qnTPoint2d<T> ArcPointFromEnd(const qn2dArc<T>& arc, T t)
 {
-    if (IsZeroLength(arc) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(arc))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameterFromEnd", kZeroLength);
     const T u = T(1) - t;
     if (u == T(0))
@@ -103,7 +103,7 @@ template <typename T> qnTPoint2d<T> ArcPointFromEnd(const qn2dArc<T>& arc, T t)
 
 template <typename T> qnTPoint2d<T> ArcPoint(const qn2dArc<T>& arc, T t)
 {
-    if (IsZeroLength(arc) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(arc))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameter", kZeroLength);
     if (t == T(0))
         return arc.GetStartPoint();

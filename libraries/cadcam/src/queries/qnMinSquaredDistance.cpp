@@ -307,6 +307,12 @@ double CalculateToGeometry(const qnTPoint2d<double>& point, const qn2dArc<double
     return ToArc(point, arc, t, closest);
 }
 
+double CalculateToGeometry(const qnTPoint2d<double>& point, const qn2dArc<double>& arc, double& t)
+{
+    qnTPoint2d<double> closest;
+    return ToArc(point, arc, t, closest, false);
+}
+
 float CalculateToGeometry(const qnTPoint2d<float>& point, const qn2dPolyLine<float>& polyLine,
                           qn2dPolyLine<float>::const_iterator& segmentStart, float& t,
                           qnTPoint2d<float>& closest)

@@ -360,6 +360,36 @@ TYPED_TEST(CutterTest, RectangleSideEndsAreTheSideLinesEnds)
         }
 }
 
+// The offset trimmer takes a segment's box and side ends without a cutter;
+// they must be the cutter's own, bit for bit.
+TYPED_TEST(CutterTest, RectangleBoxAndSideEndsWithoutACutterAreTheCuttersOwn)
+{
+    using T = TypeParam;
+    using Line = cadcam::qn2dLine<T>;
+    const Line lines[] = {Line(P<T>(0, 0), P<T>(10, 0)), Line(P<T>(0.1, 0.7), P<T>(-3.3, 2.9)),
+                          Line(P<T>(1e3, -7), P<T>(1e3 + 1e-3, -7 + 3e-4)), Line(P<T>(2, 2), P<T>(2, 2))};
+    for (const Line& line : lines)
+        for (const T distance : {T(0.3), T(-0.2), T(1e-13)})
+        {
+            intersect::qn2dRectangleCutter<T> cutter(line, distance);
+            cutter.CalculateBoundingBox();
+            EXPECT_EQ(intersect::qn2dRectangleCutter<T>::GetBoxOf(line, distance), cutter.GetBoundingBox());
+            if (line.GetStartPoint() == line.GetEndPoint())
+                continue;
+            cadcam::qnTPoint2d<T> right[2];
+            cadcam::qnTPoint2d<T> left[2];
+            intersect::qn2dRectangleCutter<T>::GetBothSideEnds(line, distance, right, left);
+            cadcam::qnTPoint2d<T> start;
+            cadcam::qnTPoint2d<T> end;
+            cutter.GetSideEnds(false, start, end);
+            EXPECT_EQ(right[0], start);
+            EXPECT_EQ(right[1], end);
+            cutter.GetSideEnds(true, start, end);
+            EXPECT_EQ(left[0], start);
+            EXPECT_EQ(left[1], end);
+        }
+}
+
 TYPED_TEST(CutterTest, RectangleSidesOutlineAndPolygon)
 {
     using T = TypeParam;

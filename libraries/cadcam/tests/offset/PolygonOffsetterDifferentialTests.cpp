@@ -492,6 +492,94 @@ TEST(PolygonOffsetterDifferential, TrimmerFromSourcesMatchesTheUtilitiesCutters)
     }
 }
 
+// Arcs without length across a rectangle's sides and corners: the projections
+// onto them fail, and the trimmer must fail, or keep, as the tree trimming does.
+TEST(PolygonOffsetterDifferential, TrimmerMeetsArcsWithoutLengthAsTheTreeTrimmingDoes)
+{
+    std::vector<qn2dContour<double>> sources(1);
+    sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(0, 0), Point(2, 0))));
+    sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(2, 0), Point(2, 1.5))));
+    const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.5);
+    struct Case
+    {
+        Point centre;
+        double radius;
+        double start;
+        double sweep;
+    };
+    const Case cases[] = {{Point(1, 0), 0.5, 90.0, 0.0},  {Point(1, 0), 0.5, 45.0, 0.0},
+                          {Point(0, 0), 0.5, 90.0, 0.0},  {Point(1, 0.2), 0.4, 0.0, 0.0},
+                          {Point(1, 0.5), 0.0, 30.0, 90.0}, {Point(2.5, 0.5), 0.0, 0.0, 180.0},
+                          {Point(1, 0), 0.5, 100.0, 1e-14}, {Point(3, 3), 0.2, 10.0, 0.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "centre " << c.centre.x << " " << c.centre.y << " radius " << c.radius
+                                          << " start " << c.start << " sweep " << c.sweep);
+        qn2dContour<double> contour;
+        contour.AddGeometry(GeometryPointer(new qn2dArc<double>(c.centre, c.radius, c.start, c.sweep)));
+        qn2dContour<double> expected(contour);
+        bool treeFails = false;
+        try
+        {
+            Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
+        }
+        catch (...)
+        {
+            treeFails = true;
+        }
+        qn2dContour<double> actual;
+        bool trimmerFails = false;
+        try
+        {
+            cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
+        }
+        catch (...)
+        {
+            trimmerFails = true;
+        }
+        EXPECT_EQ(treeFails, trimmerFails);
+        if (!treeFails && !trimmerFails)
+            ExpectSameContour(expected, actual);
+    }
+}
+
+// The trimmer takes the circles it makes from angle 0 over 360 degrees, at a
+// finite centre and a positive radius, as whole turns without finding their
+// start's angle: that angle must be 0 for every such circle.
+TEST(PolygonOffsetterDifferential, TrimmerCirclesStartAtAngleZero)
+{
+    std::mt19937 random(360);
+    std::vector<Point> centres = {Point(0.0, 0.0), Point(-0.0, -0.0), Point(-0.0, 3.0), Point(1e300, -1e300),
+                                  Point(-1.7e308, 1.7e308), Point(1e-310, -1e-310), Point(5e-324, -5e-324)};
+    std::vector<double> radii = {5e-324, 1e-300, 1e-13, 1e-10, 0.5, 7.0, 1e10, 1e300, 1.7e308};
+    for (int k = 0; k < 200; ++k)
+    {
+        const double scale = std::pow(10.0, std::uniform_real_distribution<double>(-20.0, 20.0)(random));
+        centres.emplace_back(std::uniform_real_distribution<double>(-1.0, 1.0)(random) * scale,
+                             std::uniform_real_distribution<double>(-1.0, 1.0)(random) * scale);
+        radii.push_back(std::pow(10.0, std::uniform_real_distribution<double>(-15.0, 5.0)(random)));
+    }
+    std::size_t made = 0;
+    for (const Point& centre : centres)
+        for (const double radius : radii)
+        {
+            // A radius the arc refuses makes no circle, in the trimmer either.
+            qn2dArc<double> circle;
+            try
+            {
+                circle = qn2dArc<double>(centre, radius, 0.0, 360.0);
+            }
+            catch (...)
+            {
+                continue;
+            }
+            SCOPED_TRACE(::testing::Message() << "centre " << centre.x << ", " << centre.y << " radius " << radius);
+            EXPECT_EQ(cadcam::qnTPoint2d<double>::GetAngleDeg(circle.GetStartPoint() - circle.GetCenter()), 0.0);
+            ++made;
+        }
+    EXPECT_GT(made, centres.size() * radii.size() / 2);
+}
+
 TEST(PolygonOffsetterDifferential, TrimmerFromSourcesNeedsTwoPointsASource)
 {
     qn2dPolyLine<double> single;

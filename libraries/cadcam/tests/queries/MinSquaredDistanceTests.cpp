@@ -4,6 +4,7 @@
 #include <cadcam/qnMinSquaredDistance.h>
 
 #include <cmath>
+#include <random>
 
 using namespace cadcam;
 using geometry_test::ExpectNotImplemented;
@@ -92,6 +93,36 @@ TEST(MinSquaredDistance, Arcs)
     qnTPoint2d<double> closest;
     EXPECT_EQ(qnMinSquaredDistance::CalculateToGeometry(P<double>(3, 0), flat, t, closest), 4.0);
     EXPECT_EQ(t, 0.0);
+}
+
+// Without the nearest point: the same squared distance and parameter, bit for
+// bit, inside the sweep, beyond either end, on the circle and at the centre.
+TEST(MinSquaredDistance, ArcsWithoutPointGiveTheSameDistanceAndParameter)
+{
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<double> coordinate(-3.0, 3.0);
+    std::uniform_real_distribution<double> angle(0.0, 360.0);
+    for (int round = 0; round < 400; ++round)
+    {
+        const double sweeps[] = {-350.0, -90.0, -1e-13, 0.0, 37.5, 180.0, 360.0};
+        qn2dArc<double> arc(P<double>(coordinate(random), coordinate(random)), 0.1 + std::fabs(coordinate(random)),
+                            angle(random), sweeps[round % 7]);
+        if (round % 5 == 0)
+            arc.Reverse();
+        const qnTPoint2d<double> points[] = {P<double>(coordinate(random), coordinate(random)), arc.GetCenter(),
+                                             arc.GetStartPoint(), arc.GetEndPoint(),
+                                             arc.GetCenter() + (arc.GetStartPoint() - arc.GetCenter()) * 1.5};
+        for (const qnTPoint2d<double>& p : points)
+        {
+            SCOPED_TRACE(::testing::Message() << "round " << round);
+            double t = -1.0;
+            qnTPoint2d<double> closest;
+            const double expected = qnMinSquaredDistance::CalculateToGeometry(p, arc, t, closest);
+            double u = -2.0;
+            EXPECT_EQ(qnMinSquaredDistance::CalculateToGeometry(p, arc, u), expected);
+            EXPECT_EQ(u, t);
+        }
+    }
 }
 
 TEST(MinSquaredDistance, PolyLinesAndContours)
