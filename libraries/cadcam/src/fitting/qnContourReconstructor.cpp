@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace cadcam
 {
@@ -157,12 +158,9 @@ qn2dContour<double> ContourReconstructor::BuildChain(std::uint64_t record)
         backward.Reverse();
 
     const bool closed = (forwardEnd - backwardEnd).GetLength() <= m_tolerance;
-    const qn2dContour<double>& first = closed ? forward : backward;
-    const qn2dContour<double>& second = closed ? backward : forward;
-    qn2dContour<double> result;
-    for (const GeometryPointer& geometry : first)
-        result.AddGeometry(geometry);
-    for (const GeometryPointer& geometry : second)
+    // The first half is taken over whole; the second is appended to it.
+    qn2dContour<double> result = std::move(closed ? forward : backward);
+    for (const GeometryPointer& geometry : closed ? backward : forward)
         result.AddGeometry(geometry);
     return result;
 }
