@@ -4,10 +4,15 @@
 // copy whole, and holds new pieces for everything else.
 #include "cadcam/qn2dContour.h"
 
+#include <vector>
+
 namespace cadcam
 {
 namespace detail
 {
 qn2dContour<double> SplitContourAtExtremumPointsKeepingLines(const qn2dContour<double>& contour);
+// The same pieces appended to a list, for a caller that only reads them.
+void AppendExtremumPiecesKeepingLines(const qn2dContour<double>& contour,
+                                      std::vector<misc::qnAutoPointer<qn2dGeometry<double>>>& pieces);
 } // namespace detail
 } // namespace cadcam

@@ -79,22 +79,29 @@ template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T 
     return pieces;
 }
 
-template <typename T> qn2dContour<T> SplitContour(const qn2dContour<T>& contour, bool keepLines = false)
+// add(piece) for every monotone piece of the contour in travel order.
+template <typename T, typename Add> void SplitContourInto(const qn2dContour<T>& contour, bool keepLines, Add&& add)
 {
     SplitterVisitor<T> splitter(GetGeometryScale(contour) * SplitTolerance<T>::value);
-    qn2dContour<T> result;
     for (const typename qn2dContour<T>::GeometryPointer& member : contour)
     {
         // A line stays whole; the splitter would only copy it.
         if (keepLines && typeid(*member) == typeid(qn2dLine<T>))
         {
-            result.AddGeometry(member);
+            add(member);
             continue;
         }
         member->AcceptVisitor(splitter);
         for (const misc::qnAutoPointer<qn2dGeometry<T>>& piece : splitter.GetPieces())
-            result.AddGeometry(piece);
+            add(piece);
     }
+}
+
+template <typename T> qn2dContour<T> SplitContour(const qn2dContour<T>& contour, bool keepLines = false)
+{
+    qn2dContour<T> result;
+    SplitContourInto(contour, keepLines,
+                     [&result](const misc::qnAutoPointer<qn2dGeometry<T>>& piece) { result.AddGeometry(piece); });
     return result;
 }
 
@@ -269,6 +276,13 @@ qn2dContour<double> SplitContourAtExtremumPoints(const qn2dContour<double>& cont
 qn2dContour<double> detail::SplitContourAtExtremumPointsKeepingLines(const qn2dContour<double>& contour)
 {
     return SplitContour(contour, true);
+}
+
+void detail::AppendExtremumPiecesKeepingLines(const qn2dContour<double>& contour,
+                                              std::vector<misc::qnAutoPointer<qn2dGeometry<double>>>& pieces)
+{
+    SplitContourInto(contour, true,
+                     [&pieces](const misc::qnAutoPointer<qn2dGeometry<double>>& piece) { pieces.push_back(piece); });
 }
 
 template <typename T>

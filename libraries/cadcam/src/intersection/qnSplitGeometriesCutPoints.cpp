@@ -130,6 +130,9 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
     auto touch =
         [&](const Point& p, double own, const GeometryFacts& other, double otherScale, bool pointOfFirst)
     {
+        // A line's own end lies at parameter 0 or exactly 1 of it, never strictly inside.
+        if (other.isLine && (p == other.start || p == other.end))
+            return;
         const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
         const double reach = s * 1e-12 * 100.0;
         if (IsOutsideBox(p, other.box, reach))

@@ -488,14 +488,10 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
                                             bool keepInside)
 {
     std::vector<misc::qnAutoPointer<qn2dGeometry<double>>> pieces;
+    // Only read here: the input's own lines serve as they are.
     for (const qn2dContour<double>& input : inputContours)
-    {
-        if (input.empty())
-            continue;
-        const qn2dContour<double> split = SplitContourAtExtremumPoints(input);
-        for (const auto& piece : split)
-            pieces.push_back(piece);
-    }
+        if (!input.empty())
+            detail::AppendExtremumPiecesKeepingLines(input, pieces);
     if (!AllBoxesSpannedByEndPoints(pieces))
         ThrowOffsetter("FilterGeometries", kBadInput);
     // The right-ray counts of the point location in the input's tree, over strips.
