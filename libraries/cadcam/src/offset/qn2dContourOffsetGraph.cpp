@@ -177,11 +177,13 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
     std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
     m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), SamePoint), m_vertices.end());
     m_edges.clear();
+    // Each piece gives an edge and its reversal, a stretch of two contours twice that.
+    m_edges.reserve(2 * pieces.size());
     m_outEdges.assign(m_vertices.size(), {});
     m_inEdges.assign(m_vertices.size(), {});
-    m_isolatedVertices.clear();
-    for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
-        m_isolatedVertices.insert(m_isolatedVertices.end(), i);
+    m_reached.assign(m_vertices.size(), 0);
+    m_isolatedCount = m_vertices.size();
+    m_isolatedStale = true;
     SetGeometries(pieces);
 }
 
@@ -243,8 +245,13 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
 {
     const std::uint64_t a = GetPointIdx(piece->GetStartPoint());
     const std::uint64_t b = GetPointIdx(piece->GetEndPoint());
-    m_isolatedVertices.erase(a);
-    m_isolatedVertices.erase(b);
+    for (const std::uint64_t v : {a, b})
+        if (m_reached[v] == 0)
+        {
+            m_reached[v] = 1;
+            --m_isolatedCount;
+            m_isolatedStale = true;
+        }
     if (HasEdge(a, b, *piece))
         return;
     m_outEdges[a].push_back(m_edges.size());
@@ -263,6 +270,20 @@ bool qn2dContourOffsetGraph<T, P>::HasEdge(std::uint64_t from, std::uint64_t to,
         if (m_edges[e].to == to && IsTwin(geometry, *m_edges[e].geometry))
             return true;
     return false;
+}
+
+template <typename T, template <typename> class P>
+const std::set<std::uint64_t>& qn2dContourOffsetGraph<T, P>::GetIsolatedVertices() const
+{
+    if (m_isolatedStale)
+    {
+        m_isolatedVertices.clear();
+        for (std::uint64_t v = 0; v < m_reached.size(); ++v)
+            if (m_reached[v] == 0)
+                m_isolatedVertices.insert(m_isolatedVertices.end(), v);
+        m_isolatedStale = false;
+    }
+    return m_isolatedVertices;
 }
 
 template <typename T, template <typename> class P>
@@ -537,16 +558,18 @@ template <typename T, template <typename> class P>
 bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point,
                                                    T distance, std::size_t& hint) const
 {
-    for (std::uint64_t v : m_isolatedVertices)
-    {
-        if (static_cast<std::int64_t>(v) == record.junctionVertex)
-            continue;
-        const Point& vertex = m_vertices[v];
-        const T s =
-            std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
-        if ((point - vertex).GetLength() <= s * T(misc::kDoubleEpsilon) + distance)
-            return true;
-    }
+    // Mostly every vertex is reached, and the set is not made at all.
+    if (m_isolatedCount != 0)
+        for (std::uint64_t v : GetIsolatedVertices())
+        {
+            if (static_cast<std::int64_t>(v) == record.junctionVertex)
+                continue;
+            const Point& vertex = m_vertices[v];
+            const T s =
+                std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
+            if ((point - vertex).GetLength() <= s * T(misc::kDoubleEpsilon) + distance)
+                return true;
+        }
     const T slack = m_scale * T(misc::kDoubleEpsilon) * T(5.75);
     const T reach = distance + slack;
     const T reach2 = reach * reach;
