@@ -131,6 +131,110 @@ bool SameCut(const qn2dContourOffsetter::CutPoint& a, const qn2dContourOffsetter
 {
     return a.t == b.t && a.x == b.x && a.y == b.y;
 }
+
+using CutPoint = qn2dContourOffsetter::CutPoint;
+
+// The cut lists of all geometries in one buffer: list i is [begin[i], begin[i + 1]).
+struct CutTable
+{
+    std::vector<CutPoint> cuts;
+    std::vector<std::size_t> begin;
+
+    std::size_t size() const { return begin.empty() ? 0 : begin.size() - 1; }
+};
+
+// Sorted by parameter, then y, then x; equal cuts once. The new end of the range.
+CutPoint* SortCuts(CutPoint* first, CutPoint* last)
+{
+    std::sort(first, last,
+              [](const CutPoint& a, const CutPoint& b)
+              {
+                  if (a.t != b.t)
+                      return a.t < b.t;
+                  if (a.y != b.y)
+                      return a.y < b.y;
+                  return a.x < b.x;
+              });
+    return std::unique(first, last, SameCut);
+}
+
+// Each list starts with the ends; the crossings follow in the pass's order.
+CutTable MakeCutTable(const std::vector<OffsetGeometry>& offsets, const std::vector<OffsetGeometry>& extra,
+                      const qnOverlappingPairs* pairs)
+{
+    std::vector<qn2dContourOffsetter::SharedGeometry> all;
+    all.reserve(offsets.size() + extra.size());
+    for (const OffsetGeometry& record : offsets)
+        all.push_back(record.geometry);
+    for (const OffsetGeometry& record : extra)
+        all.push_back(record.geometry);
+    double scale = 1.0;
+    for (const qn2dContourOffsetter::SharedGeometry& g : all)
+    {
+        if (g->GetStartPoint() == g->GetEndPoint())
+            ThrowOffsetter("CalculateIntersectionsOnOffsetGeometries",
+                           "Some of offset geometries has equal start and end points ");
+        scale = std::max(scale, GetGeometryScale(*g));
+    }
+    // The crossings in the pass's order, each with its list, for a stable count sort.
+    using Crossing = std::pair<std::size_t, CutPoint>;
+    std::vector<Crossing> crossings;
+    crossings.reserve(2 * all.size());
+    const auto append = [](void* context, std::size_t i, std::size_t j,
+                           const qnIsIntersect::IntersectionPoint<double>& record)
+    {
+        std::vector<Crossing>& list = *static_cast<std::vector<Crossing>*>(context);
+        list.emplace_back(i, CutPoint{record.firstParameter, record.point.x, record.point.y});
+        list.emplace_back(j, CutPoint{record.secondParameter, record.point.x, record.point.y});
+    };
+    if (pairs != nullptr)
+        detail::EmitPairIntersections(all, *pairs, false, &crossings, append);
+    else
+    {
+        std::vector<qn2dBoundingBox<double>> boxes;
+        boxes.reserve(all.size());
+        for (const qn2dContourOffsetter::SharedGeometry& g : all)
+            boxes.push_back(g->GetBoundingBox());
+        std::unique_ptr<qnOverlappingPairs> found = qnOverlappingPairs::Acquire();
+        found->Find(boxes, IntersectionInflation(scale));
+        detail::EmitPairIntersections(all, *found, false, &crossings, append);
+        qnOverlappingPairs::Release(std::move(found));
+    }
+    CutTable table;
+    table.begin.assign(all.size() + 1, 0);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        table.begin[i + 1] = 2;
+    for (const Crossing& crossing : crossings)
+        ++table.begin[crossing.first + 1];
+    for (std::size_t i = 0; i < all.size(); ++i)
+        table.begin[i + 1] += table.begin[i];
+    table.cuts.resize(table.begin.back());
+    std::vector<std::size_t> fill(table.begin.begin(), table.begin.end() - 1);
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        const qnTPoint2d<double>& s = all[i]->GetStartPoint();
+        const qnTPoint2d<double>& e = all[i]->GetEndPoint();
+        table.cuts[fill[i]++] = CutPoint{0.0, s.x, s.y};
+        table.cuts[fill[i]++] = CutPoint{1.0, e.x, e.y};
+    }
+    for (const Crossing& crossing : crossings)
+        table.cuts[fill[crossing.first]++] = crossing.second;
+    return table;
+}
+
+// The table's lists one by one, each as its own list.
+std::vector<qn2dContourOffsetter::CutList> ToLists(const CutTable& table, const std::vector<std::size_t>& ends)
+{
+    std::vector<qn2dContourOffsetter::CutList> lists(table.size());
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        lists[i].assign(table.cuts.begin() + static_cast<std::ptrdiff_t>(table.begin[i]),
+                        table.cuts.begin() + static_cast<std::ptrdiff_t>(ends[i]));
+    return lists;
+}
+
+qn2dContour<double> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
+                                 std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
+                                 double distance, double tolerance);
 } // namespace
 
 template <typename T, template <typename> class P>
@@ -244,10 +348,11 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     }
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
-    std::vector<CutList> cuts = CalculateIntersections(offsets, {}, crossing);
+    CutTable cuts = MakeCutTable(offsets, {}, crossing);
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
-    qn2dContour<double> pieces = SelectOffsetPieces(offsets, cuts, graph, d, tol);
+    std::vector<std::size_t> ends;
+    qn2dContour<double> pieces = SelectPieces(offsets, cuts, ends, graph, d, tol);
     FilterGeometries(pieces, contours, d <= 0.0);
     if (pieces.empty())
         return {};
@@ -324,84 +429,39 @@ qn2dContourOffsetter::CalculateIntersections(const std::vector<OffsetGeometry>& 
                                              const std::vector<OffsetGeometry>& extra,
                                              const qnOverlappingPairs* pairs)
 {
-    std::vector<SharedGeometry> all;
-    all.reserve(offsets.size() + extra.size());
-    for (const OffsetGeometry& record : offsets)
-        all.push_back(record.geometry);
-    for (const OffsetGeometry& record : extra)
-        all.push_back(record.geometry);
-    double scale = 1.0;
-    for (const SharedGeometry& g : all)
-    {
-        if (g->GetStartPoint() == g->GetEndPoint())
-            ThrowOffsetter("CalculateIntersectionsOnOffsetGeometries",
-                           "Some of offset geometries has equal start and end points ");
-        scale = std::max(scale, GetGeometryScale(*g));
-    }
-    // Each list starts with the ends; the crossings follow in the pass's order.
-    std::vector<CutList> cuts(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-    {
-        CutList& list = cuts[i];
-        list.reserve(8);
-        list.push_back(CutPoint{0.0, all[i]->GetStartPoint().x, all[i]->GetStartPoint().y});
-        list.push_back(CutPoint{1.0, all[i]->GetEndPoint().x, all[i]->GetEndPoint().y});
-    }
-    const auto append = [](void* context, std::size_t i, std::size_t j,
-                           const qnIsIntersect::IntersectionPoint<double>& record)
-    {
-        std::vector<CutList>& lists = *static_cast<std::vector<CutList>*>(context);
-        lists[i].push_back(CutPoint{record.firstParameter, record.point.x, record.point.y});
-        lists[j].push_back(CutPoint{record.secondParameter, record.point.x, record.point.y});
-    };
-    if (pairs != nullptr)
-    {
-        detail::EmitPairIntersections(all, *pairs, false, &cuts, append);
-        return cuts;
-    }
-    std::vector<qn2dBoundingBox<double>> boxes;
-    boxes.reserve(all.size());
-    for (const SharedGeometry& g : all)
-        boxes.push_back(g->GetBoundingBox());
-    std::unique_ptr<qnOverlappingPairs> found = qnOverlappingPairs::Acquire();
-    found->Find(boxes, IntersectionInflation(scale));
-    detail::EmitPairIntersections(all, *found, false, &cuts, append);
-    qnOverlappingPairs::Release(std::move(found));
-    return cuts;
+    const CutTable table = MakeCutTable(offsets, extra, pairs);
+    return ToLists(table, std::vector<std::size_t>(table.begin.begin() + 1, table.begin.end()));
 }
 
 void qn2dContourOffsetter::SortCutPoints(CutList& cuts)
 {
-    std::sort(cuts.begin(), cuts.end(),
-              [](const CutPoint& a, const CutPoint& b)
-              {
-                  if (a.t != b.t)
-                      return a.t < b.t;
-                  if (a.y != b.y)
-                      return a.y < b.y;
-                  return a.x < b.x;
-              });
-    cuts.erase(std::unique(cuts.begin(), cuts.end(), SameCut), cuts.end());
+    cuts.resize(static_cast<std::size_t>(SortCuts(cuts.data(), cuts.data() + cuts.size()) - cuts.data()));
 }
 
-qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
-                                                             std::vector<CutList>& cutLists,
-                                                             const Graph& graph, double distance,
-                                                             double tolerance)
+namespace
 {
+// The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
+qn2dContour<double> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
+                                 std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
+                                 double distance, double tolerance)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    ends.assign(table.begin.begin() + 1, table.begin.end());
     qn2dContour<double> result;
     qn2dContour<double> shortPieces;
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
     std::size_t hint = Graph::kNoPiece;
-    for (std::size_t i = 0; i < records.size() && i < cutLists.size(); ++i)
+    for (std::size_t i = 0; i < records.size() && i < table.size(); ++i)
     {
-        CutList& list = cutLists[i];
-        if (list.empty())
+        CutPoint* const list = table.cuts.data() + table.begin[i];
+        if (ends[i] == table.begin[i])
             continue;
-        SortCutPoints(list);
+        const std::size_t count =
+            static_cast<std::size_t>(SortCuts(list, table.cuts.data() + ends[i]) - list);
+        ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
-        for (std::size_t k = 1; k < list.size(); ++k)
+        for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
             const double t1 = list[k].t;
@@ -436,12 +496,31 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
     // Chains of tiny pieces become lines each longer than twice the tolerance.
     for (const qn2dContour<double>& chain : ReconstructAndCloseContours(shortPieces, tolerance))
     {
-        const qn2dContour<double> lines = PolygonizeByLength(chain, 2.0 * tolerance);
+        const qn2dContour<double> lines = qn2dContourOffsetter::PolygonizeByLength(chain, 2.0 * tolerance);
         if (lines.empty() || lines.GetLength() < 2.0 * tolerance - 1e-12)
             continue;
         for (const auto& line : lines)
             result.AddGeometry(line);
     }
+    return result;
+}
+} // namespace
+
+qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
+                                                             std::vector<CutList>& cutLists,
+                                                             const Graph& graph, double distance,
+                                                             double tolerance)
+{
+    CutTable table;
+    table.begin.assign(cutLists.size() + 1, 0);
+    for (std::size_t i = 0; i < cutLists.size(); ++i)
+    {
+        table.begin[i + 1] = table.begin[i] + cutLists[i].size();
+        table.cuts.insert(table.cuts.end(), cutLists[i].begin(), cutLists[i].end());
+    }
+    std::vector<std::size_t> ends;
+    qn2dContour<double> result = SelectPieces(records, table, ends, graph, distance, tolerance);
+    cutLists = ToLists(table, ends);
     return result;
 }
 
