@@ -247,6 +247,19 @@ void ForEachPairIntersections(const std::vector<P<qn2dGeometry<double>>>& geomet
         }
     }
 }
+// The box search of the list with the inflation; the caller releases it.
+template <template <typename> class P>
+std::unique_ptr<qnOverlappingPairs> FindPairsOf(const std::vector<P<qn2dGeometry<double>>>& geometries,
+                                                double inflation)
+{
+    std::vector<qn2dBoundingBox<double>> boxes;
+    boxes.reserve(geometries.size());
+    for (const auto& geometry : geometries)
+        boxes.push_back(geometry->GetBoundingBox());
+    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    pairs->Find(boxes, inflation);
+    return pairs;
+}
 } // namespace
 
 qnSplitGeometries::ExtremumPointsVisitor<double>::ExtremumPointsVisitor()
@@ -321,12 +334,7 @@ void qnSplitGeometries::IntersectAllPairs(const std::vector<P<qn2dGeometry<doubl
                                           std::vector<ParameterPoints>& lists, double inflation,
                                           bool skipShortQueries)
 {
-    std::vector<qn2dBoundingBox<double>> boxes;
-    boxes.reserve(geometries.size());
-    for (const auto& geometry : geometries)
-        boxes.push_back(geometry->GetBoundingBox());
-    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
-    pairs->Find(boxes, inflation);
+    std::unique_ptr<qnOverlappingPairs> pairs = FindPairsOf(geometries, inflation);
     IntersectPairs(geometries, lists, *pairs, skipShortQueries);
     qnOverlappingPairs::Release(std::move(pairs));
 }
@@ -363,8 +371,6 @@ template <template <typename> class P>
 void qnSplitGeometries::GatherCutPoints(const std::vector<P<qn2dGeometry<double>>>& geometries,
                                         qnUniquePointsSet<double>& set)
 {
-    std::vector<ParameterPoints> lists(geometries.size());
-
     ExtremumPointsVisitor<double> extremes;
     for (const auto& geometry : geometries)
     {
@@ -373,11 +379,31 @@ void qnSplitGeometries::GatherCutPoints(const std::vector<P<qn2dGeometry<double>
             set.Insert(p);
     }
 
-    IntersectAllPairs(geometries, lists, 0.0, true);
-
-    for (const ParameterPoints& list : lists)
-        for (const auto& entry : list)
-            set.Insert(entry.second);
+    // The crossings go in geometry by geometry, each geometry's in the pass's order:
+    // a stable count sort of one list of them by geometry.
+    const std::size_t n = geometries.size();
+    std::vector<std::pair<std::size_t, Point>> crossings;
+    std::unique_ptr<qnOverlappingPairs> pairs = FindPairsOf(geometries, 0.0);
+    ForEachPairIntersections(geometries, *pairs, true,
+                             [&crossings](std::size_t i, std::size_t j, const std::vector<Hit>& points)
+                             {
+                                 for (const Hit& record : points)
+                                 {
+                                     crossings.emplace_back(i, record.point);
+                                     crossings.emplace_back(j, record.point);
+                                 }
+                             });
+    qnOverlappingPairs::Release(std::move(pairs));
+    std::vector<std::size_t> begin(n + 1, 0);
+    for (const auto& crossing : crossings)
+        ++begin[crossing.first + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        begin[i + 1] += begin[i];
+    std::vector<Point> ordered(crossings.size());
+    for (const auto& crossing : crossings)
+        ordered[begin[crossing.first]++] = crossing.second;
+    for (const Point& p : ordered)
+        set.Insert(p);
     set.Finalize();
 }
 
