@@ -134,10 +134,12 @@ qn2dContour<double> ContourReconstructor::BuildChain(std::uint64_t record)
     qn2dContour<double> backward;
     qnTPoint2d<double> backwardEnd = forward.GetGeometries().front()->GetStartPoint();
 
+    // Taking a geometry only removes free records: the nearest one of the end
+    // that did not move stays the nearest unless it belonged to that geometry.
+    std::uint64_t g = FindNearestFreeEndPoint(forwardEnd);
+    std::uint64_t h = FindNearestFreeEndPoint(backwardEnd);
     for (;;)
     {
-        const std::uint64_t g = FindNearestFreeEndPoint(forwardEnd);
-        const std::uint64_t h = FindNearestFreeEndPoint(backwardEnd);
         const double m = g == kNoRecord ? kNone : DistanceTo(g, forwardEnd);
         const double o = h == kNoRecord ? kNone : DistanceTo(h, backwardEnd);
         if (std::min(m, o) == kNone)
@@ -146,11 +148,17 @@ qn2dContour<double> ContourReconstructor::BuildChain(std::uint64_t record)
         {
             TakeGeometry(backward, h);
             backwardEnd = backward.GetGeometries().back()->GetEndPoint();
+            h = FindNearestFreeEndPoint(backwardEnd);
+            if (g != kNoRecord && m_used[m_records[g].geometryIndex])
+                g = FindNearestFreeEndPoint(forwardEnd);
         }
         else
         {
             TakeGeometry(forward, g);
             forwardEnd = forward.GetGeometries().back()->GetEndPoint();
+            g = FindNearestFreeEndPoint(forwardEnd);
+            if (h != kNoRecord && m_used[m_records[h].geometryIndex])
+                h = FindNearestFreeEndPoint(backwardEnd);
         }
     }
 
