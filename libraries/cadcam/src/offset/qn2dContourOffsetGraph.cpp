@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace cadcam
 {
@@ -312,20 +313,45 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1,
                                                   std::vector<OffsetGeometry>& out2, T distance) const
 {
+    // Every piece is in before the first look-up: the start abscissae sorted with
+    // their indices give the index's order (by x, ties as inserted) without its
+    // tree. A NaN key, which the tree orders its own way, keeps the tree.
+    std::vector<std::pair<T, std::size_t>> byStart;
+    byStart.reserve(m_uniqueGeometries.size());
+    bool sortable = true;
+    for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
+    {
+        byStart.emplace_back(m_uniqueGeometries[i]->GetStartPoint().x, i);
+        sortable = sortable && !std::isnan(byStart.back().first);
+    }
     GeometryIndex index;
-    for (const GeometryPointer& piece : m_uniqueGeometries)
-        index.Insert(piece);
+    if (sortable)
+        std::sort(byStart.begin(), byStart.end());
+    else
+        for (const GeometryPointer& piece : m_uniqueGeometries)
+            index.Insert(piece);
+    const auto find = [&](const qn2dGeometry<T>& piece) -> std::int64_t
+    {
+        if (!sortable)
+            return index.Find(piece);
+        const T x = piece.GetStartPoint().x;
+        for (auto it = std::lower_bound(byStart.begin(), byStart.end(), std::make_pair(x, std::size_t(0)));
+             it != byStart.end() && it->first <= x + T(1e-12); ++it)
+            if (IsTwin(*m_uniqueGeometries[it->second], piece))
+                return static_cast<std::int64_t>(it->second);
+        return -1;
+    };
     for (std::uint64_t v = 0; v < m_vertices.size(); ++v)
     {
         for (std::uint64_t e : m_outEdges[v])
         {
             const GraphEdge& edge = m_edges[e];
             const std::int64_t generating = WithCopy<T, P>(*edge.geometry,
-                                                           [&index](qn2dGeometry<T>& normalised)
+                                                           [&find](qn2dGeometry<T>& normalised)
                                                            {
                                                                if (StartsAfterEnd(normalised))
                                                                    normalised.Reverse();
-                                                               return index.Find(normalised);
+                                                               return find(normalised);
                                                            });
             if (generating < 0)
                 throw misc::qnException(
