@@ -2,6 +2,7 @@
 
 #include "intersection/BoxTreeWalk.h"
 #include "intersection/ContourSplit.h"
+#include "queries/LargerScale.h"
 
 #include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryUtils.h"
@@ -276,6 +277,22 @@ qn2dContour<double> SplitContourAtExtremumPoints(const qn2dContour<double>& cont
 qn2dContour<double> detail::SplitContourAtExtremumPointsKeepingLines(const qn2dContour<double>& contour)
 {
     return SplitContour(contour, true);
+}
+
+qn2dContour<double> detail::SplitMembersAtExtremumPoints(const std::vector<const qn2dGeometry<double>*>& members)
+{
+    double scale = 0.0;
+    for (const qn2dGeometry<double>* member : members)
+        scale = LargerScale(scale, GetGeometryScale(*member));
+    SplitterVisitor<double> splitter(scale * SplitTolerance<double>::value);
+    qn2dContour<double> result;
+    for (const qn2dGeometry<double>* member : members)
+    {
+        member->AcceptVisitor(splitter);
+        for (const misc::qnAutoPointer<qn2dGeometry<double>>& piece : splitter.GetPieces())
+            result.AddGeometry(piece);
+    }
+    return result;
 }
 
 void detail::AppendExtremumPiecesKeepingLines(const qn2dContour<double>& contour,

@@ -19,6 +19,8 @@
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
+#include "offset/InlineGeometry.h"
+#include "queries/ThreePointGeometry.h"
 
 #include <misc/qnException.h>
 
@@ -232,7 +234,65 @@ std::vector<qn2dContourOffsetter::CutList> ToLists(const CutTable& table, const 
     return lists;
 }
 
-qn2dContour<double> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
+using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
+
+// The filter's location test: the input cut into monotone pieces and their ray strips.
+class InsideTest
+{
+public:
+    explicit InsideTest(const std::vector<qn2dContour<double>>& inputs)
+    {
+        // Only read here: the input's own lines serve as they are.
+        for (const qn2dContour<double>& input : inputs)
+            if (!input.empty())
+                detail::AppendExtremumPiecesKeepingLines(input, m_pieces);
+        if (!AllBoxesSpannedByEndPoints(m_pieces))
+            ThrowOffsetter("FilterGeometries", kBadInput);
+        m_rays.reset(new RayCrossingStrips<misc::qnAutoPointer>(m_pieces));
+    }
+
+    // Whether the piece's middle lies inside (keepInside) or outside the input, off its boundary.
+    bool Keeps(const qn2dGeometry<double>& piece, bool keepInside) const
+    {
+        const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(piece, 0.5);
+        std::uint64_t crossings = 0;
+        std::uint64_t boundary = 0;
+        m_rays->Count(middle, 1e-12, crossings, boundary);
+        const std::int32_t location = boundary != 0 ? 2 : (crossings % 2 == 1 ? 1 : 0);
+        return (location == 1 && keepInside) || (location == 0 && !keepInside);
+    }
+
+private:
+    std::vector<AutoGeometry> m_pieces;
+    // The right-ray counts of the point location in the input's tree, over strips.
+    std::unique_ptr<const RayCrossingStrips<misc::qnAutoPointer>> m_rays;
+};
+
+// The pieces as the contours of the short pieces hold them, and back.
+const AutoGeometry& AsAuto(const AutoGeometry& piece)
+{
+    return piece;
+}
+AutoGeometry AsAuto(const detail::InlineGeometry& piece)
+{
+    return detail::CopyGeometry<AutoGeometry>(*piece);
+}
+template <typename Holder> Holder FromAuto(const AutoGeometry& piece);
+template <> AutoGeometry FromAuto<AutoGeometry>(const AutoGeometry& piece)
+{
+    return piece;
+}
+template <> detail::InlineGeometry FromAuto<detail::InlineGeometry>(const AutoGeometry& piece)
+{
+    if (typeid(*piece) == typeid(qn2dLine<double>))
+        return detail::InlineGeometry::Make<qn2dLine<double>>(static_cast<const qn2dLine<double>&>(*piece));
+    if (typeid(*piece) == typeid(qn2dArc<double>))
+        return detail::InlineGeometry::Make<qn2dArc<double>>(static_cast<const qn2dArc<double>&>(*piece));
+    detail::ThrowNotImplemented();
+}
+
+template <typename Holder>
+std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
                                  double distance, double tolerance);
 } // namespace
@@ -352,12 +412,21 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
-    qn2dContour<double> pieces = SelectPieces(offsets, cuts, ends, graph, d, tol);
-    FilterGeometries(pieces, contours, d <= 0.0);
-    if (pieces.empty())
-        return {};
-    // The filtered pieces are dropped after the split, which may keep their lines.
-    pieces = detail::SplitContourAtExtremumPointsKeepingLines(pieces);
+    // Held by value: the split below makes new pieces of all of them.
+    std::vector<detail::InlineGeometry> selected =
+        SelectPieces<detail::InlineGeometry>(offsets, cuts, ends, graph, d, tol);
+    qn2dContour<double> pieces;
+    {
+        const InsideTest inside(contours);
+        std::vector<const qn2dGeometry<double>*> kept;
+        kept.reserve(selected.size());
+        for (const detail::InlineGeometry& piece : selected)
+            if (inside.Keeps(*piece, d <= 0.0))
+                kept.push_back(piece.Get());
+        if (kept.empty())
+            return {};
+        pieces = detail::SplitMembersAtExtremumPoints(kept);
+    }
     // Closing snaps the joints of pieces cut independently on each side of a crossing.
     std::vector<qn2dContour<double>> result = ReconstructAndCloseContours(pieces, tol15);
     ValidateOutput(result);
@@ -441,13 +510,15 @@ void qn2dContourOffsetter::SortCutPoints(CutList& cuts)
 namespace
 {
 // The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
-qn2dContour<double> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
+// The pieces come in the holder kind the caller keeps them in.
+template <typename Holder>
+std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
                                  double distance, double tolerance)
 {
     using Graph = qn2dContourOffsetter::Graph;
     ends.assign(table.begin.begin() + 1, table.begin.end());
-    qn2dContour<double> result;
+    std::vector<Holder> result;
     qn2dContour<double> shortPieces;
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
@@ -482,13 +553,13 @@ qn2dContour<double> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
             // The cut points themselves, so that neighbouring pieces share their ends.
             const qnTPoint2d<double> p0(list[k - 1].x, list[k - 1].y);
             const qnTPoint2d<double> p1(list[k].x, list[k].y);
-            misc::qnAutoPointer<qn2dGeometry<double>> piece = MakeGeometryThroughThreePoints(p0, middle, p1);
+            Holder piece = detail::GeometryThroughThreePoints<Holder>(p0, middle, p1);
             if (!piece)
                 continue;
             if (piece->GetLength() > tolerance)
-                result.AddGeometry(piece);
+                result.push_back(std::move(piece));
             else
-                shortPieces.AddGeometry(piece);
+                shortPieces.AddGeometry(AsAuto(piece));
         }
     }
     if (shortPieces.empty())
@@ -500,7 +571,7 @@ qn2dContour<double> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
         if (lines.empty() || lines.GetLength() < 2.0 * tolerance - 1e-12)
             continue;
         for (const auto& line : lines)
-            result.AddGeometry(line);
+            result.push_back(FromAuto<Holder>(line));
     }
     return result;
 }
@@ -519,8 +590,12 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
         table.cuts.insert(table.cuts.end(), cutLists[i].begin(), cutLists[i].end());
     }
     std::vector<std::size_t> ends;
-    qn2dContour<double> result = SelectPieces(records, table, ends, graph, distance, tolerance);
+    const std::vector<AutoGeometry> pieces =
+        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance);
     cutLists = ToLists(table, ends);
+    qn2dContour<double> result;
+    for (const AutoGeometry& piece : pieces)
+        result.AddGeometry(piece);
     return result;
 }
 
@@ -566,24 +641,11 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
                                             const std::vector<qn2dContour<double>>& inputContours,
                                             bool keepInside)
 {
-    std::vector<misc::qnAutoPointer<qn2dGeometry<double>>> pieces;
-    // Only read here: the input's own lines serve as they are.
-    for (const qn2dContour<double>& input : inputContours)
-        if (!input.empty())
-            detail::AppendExtremumPiecesKeepingLines(input, pieces);
-    if (!AllBoxesSpannedByEndPoints(pieces))
-        ThrowOffsetter("FilterGeometries", kBadInput);
-    // The right-ray counts of the point location in the input's tree, over strips.
-    const RayCrossingStrips<misc::qnAutoPointer> rays(pieces);
+    const InsideTest inside(inputContours);
     // Dropped in place: the kept members stay in order, with no list rebuilt.
     for (auto it = contour.begin(); it != contour.end();)
     {
-        const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(**it, 0.5);
-        std::uint64_t crossings = 0;
-        std::uint64_t boundary = 0;
-        rays.Count(middle, 1e-12, crossings, boundary);
-        const std::int32_t location = boundary != 0 ? 2 : (crossings % 2 == 1 ? 1 : 0);
-        if ((location == 1 && keepInside) || (location == 0 && !keepInside))
+        if (inside.Keeps(**it, keepInside))
             ++it;
         else
             it = contour.RemoveGeometry(it);

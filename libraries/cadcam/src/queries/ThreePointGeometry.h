@@ -1,6 +1,7 @@
 #pragma once
 // MakeGeometryThroughThreePoints into either pointer kind of the library, so
-// that a shared pointer holds its object and its count in one heap block.
+// that a shared pointer holds its object and its count in one heap block, or
+// into a piece held by value.
 #include "cadcam/qn2dGeometry.h"
 
 #include <boost/shared_ptr.hpp>
@@ -10,6 +11,8 @@ namespace cadcam
 {
 namespace detail
 {
+class InlineGeometry;
+
 template <typename Pointer>
 Pointer GeometryThroughThreePoints(const qnTPoint2d<double>& start, const qnTPoint2d<double>& middle,
                                    const qnTPoint2d<double>& end);
@@ -18,5 +21,7 @@ extern template misc::qnAutoPointer<qn2dGeometry<double>>
 GeometryThroughThreePoints(const qnTPoint2d<double>&, const qnTPoint2d<double>&, const qnTPoint2d<double>&);
 extern template boost::shared_ptr<qn2dGeometry<double>>
 GeometryThroughThreePoints(const qnTPoint2d<double>&, const qnTPoint2d<double>&, const qnTPoint2d<double>&);
+extern template InlineGeometry GeometryThroughThreePoints(const qnTPoint2d<double>&, const qnTPoint2d<double>&,
+                                                          const qnTPoint2d<double>&);
 } // namespace detail
 } // namespace cadcam

@@ -1,5 +1,7 @@
 #include "cadcam/qnScaleCalculator.h"
 
+#include "queries/LargerScale.h"
+
 #include <cmath>
 
 namespace cadcam
@@ -77,6 +79,11 @@ float GetGeometryScale(const qn2dGeometry<float>& geometry)
 double GetGeometryScale(const qn2dGeometry<double>& geometry)
 {
     return ScaleOf(geometry);
+}
+
+double detail::LargerScale(double a, double b)
+{
+    return MaxOf(a, b);
 }
 
 template class qnScaleCalculator<float>;

@@ -5,6 +5,7 @@
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
+#include "offset/InlineGeometry.h"
 #include "queries/ThreePointGeometry.h"
 
 #include <misc/qnException.h>
@@ -114,6 +115,9 @@ template misc::qnAutoPointer<qn2dGeometry<double>>
 detail::GeometryThroughThreePoints(const qnTPoint2d<double>&, const qnTPoint2d<double>&, const qnTPoint2d<double>&);
 template boost::shared_ptr<qn2dGeometry<double>>
 detail::GeometryThroughThreePoints(const qnTPoint2d<double>&, const qnTPoint2d<double>&, const qnTPoint2d<double>&);
+template detail::InlineGeometry detail::GeometryThroughThreePoints(const qnTPoint2d<double>&,
+                                                                   const qnTPoint2d<double>&,
+                                                                   const qnTPoint2d<double>&);
 
 misc::qnAutoPointer<qn2dGeometry<double>> MakeGeometryThroughThreePoints(const qnTPoint2d<double>& s,
                                                                          const qnTPoint2d<double>& m,
