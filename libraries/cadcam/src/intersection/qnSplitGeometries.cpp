@@ -58,12 +58,18 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
     thread_local std::vector<std::pair<double, std::size_t>> cuts;
     set.GetPointsInBox(box, points);
     cuts.clear();
-    const Point unifiedStart = set.Find(S);
-    const Point unifiedEnd = set.Find(E);
+    // Ends more than twice the set's tolerance apart on an axis never share a cut
+    // point (each lies within the tolerance of its own); finite ones need no look-up.
+    const double reach = set.GetTolerance();
+    const bool apart = reach >= 0.0 && std::isfinite(S.x) && std::isfinite(S.y) && std::isfinite(E.x) &&
+                       std::isfinite(E.y) &&
+                       (std::fabs(S.x - E.x) > 4.0 * reach || std::fabs(S.y - E.y) > 4.0 * reach);
+    const Point unifiedStart = apart ? Point() : set.Find(S);
+    const Point unifiedEnd = apart ? Point() : set.Find(E);
     for (std::size_t i = 0; i < points.size(); ++i)
     {
         // A closed geometry starts and ends at the same cut point.
-        if (unifiedStart == points[i] && unifiedEnd == points[i])
+        if (!apart && unifiedStart == points[i] && unifiedEnd == points[i])
         {
             cuts.emplace_back(0.0, i);
             cuts.emplace_back(1.0, i);
