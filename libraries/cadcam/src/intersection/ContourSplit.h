@@ -14,8 +14,9 @@ qn2dContour<double> SplitContourAtExtremumPointsKeepingLines(const qn2dContour<d
 // The same pieces appended to a list, for a caller that only reads them.
 void AppendExtremumPiecesKeepingLines(const qn2dContour<double>& contour,
                                       std::vector<misc::qnAutoPointer<qn2dGeometry<double>>>& pieces);
-// The split of a contour of these members, which belong to the caller: every
-// piece of the result is new, lines copied whole.
-qn2dContour<double> SplitMembersAtExtremumPoints(const std::vector<const qn2dGeometry<double>*>& members);
+class InlineGeometry;
+// The split of a contour of these lines and arcs, which belong to the caller:
+// every piece is new and held by value, lines copied whole.
+std::vector<InlineGeometry> SplitMembersAtExtremumPoints(const std::vector<const qn2dGeometry<double>*>& members);
 } // namespace detail
 } // namespace cadcam

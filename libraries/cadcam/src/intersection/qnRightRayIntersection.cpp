@@ -2,6 +2,7 @@
 
 #include "intersection/BoxTreeWalk.h"
 #include "intersection/ContourSplit.h"
+#include "offset/InlineGeometry.h"
 #include "queries/LargerScale.h"
 
 #include "cadcam/qnBoxPruning.h"
@@ -279,18 +280,27 @@ qn2dContour<double> detail::SplitContourAtExtremumPointsKeepingLines(const qn2dC
     return SplitContour(contour, true);
 }
 
-qn2dContour<double> detail::SplitMembersAtExtremumPoints(const std::vector<const qn2dGeometry<double>*>& members)
+std::vector<detail::InlineGeometry>
+detail::SplitMembersAtExtremumPoints(const std::vector<const qn2dGeometry<double>*>& members)
 {
     double scale = 0.0;
     for (const qn2dGeometry<double>* member : members)
         scale = LargerScale(scale, GetGeometryScale(*member));
-    SplitterVisitor<double> splitter(scale * SplitTolerance<double>::value);
-    qn2dContour<double> result;
+    // The splitter's pieces, made in place.
+    const double tolerance = scale * SplitTolerance<double>::value;
+    std::vector<InlineGeometry> result;
+    result.reserve(members.size());
     for (const qn2dGeometry<double>* member : members)
     {
-        member->AcceptVisitor(splitter);
-        for (const misc::qnAutoPointer<qn2dGeometry<double>>& piece : splitter.GetPieces())
-            result.AddGeometry(piece);
+        if (typeid(*member) == typeid(qn2dLine<double>))
+            result.push_back(InlineGeometry::Make<qn2dLine<double>>(static_cast<const qn2dLine<double>&>(*member)));
+        else if (typeid(*member) == typeid(qn2dArc<double>))
+            SplitArcInto(static_cast<const qn2dArc<double>&>(*member), tolerance,
+                         [&result](const qnTPoint2d<double>& c, const qnTPoint2d<double>& p,
+                                   const qnTPoint2d<double>& q, bool cw, std::size_t)
+                         { result.push_back(InlineGeometry::Make<qn2dArc<double>>(c, p, q, cw)); });
+        else
+            detail::ThrowNotImplemented();
     }
     return result;
 }

@@ -415,7 +415,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     // Held by value: the split below makes new pieces of all of them.
     std::vector<detail::InlineGeometry> selected =
         SelectPieces<detail::InlineGeometry>(offsets, cuts, ends, graph, d, tol);
-    qn2dContour<double> pieces;
+    std::vector<detail::InlineGeometry> split;
     {
         const InsideTest inside(contours);
         std::vector<const qn2dGeometry<double>*> kept;
@@ -425,10 +425,14 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
                 kept.push_back(piece.Get());
         if (kept.empty())
             return {};
-        pieces = detail::SplitMembersAtExtremumPoints(kept);
+        split = detail::SplitMembersAtExtremumPoints(kept);
     }
+    std::vector<qn2dGeometry<double>*> pieces;
+    pieces.reserve(split.size());
+    for (const detail::InlineGeometry& piece : split)
+        pieces.push_back(piece.Get());
     // Closing snaps the joints of pieces cut independently on each side of a crossing.
-    std::vector<qn2dContour<double>> result = ReconstructAndCloseContours(pieces, tol15);
+    std::vector<qn2dContour<double>> result = ReconstructAndClosePieces(pieces, tol15);
     ValidateOutput(result);
     return result;
 }
