@@ -289,7 +289,8 @@ detail::SplitMembersAtExtremumPoints(const std::vector<const qn2dGeometry<double
     // The splitter's pieces, made in place.
     const double tolerance = scale * SplitTolerance<double>::value;
     std::vector<InlineGeometry> result;
-    result.reserve(members.size());
+    // Mostly enough: an arc of the offset is rarely cut more than once.
+    result.reserve(2 * members.size());
     for (const qn2dGeometry<double>* member : members)
     {
         if (typeid(*member) == typeid(qn2dLine<double>))

@@ -523,6 +523,8 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
     using Graph = qn2dContourOffsetter::Graph;
     ends.assign(table.begin.begin() + 1, table.begin.end());
     std::vector<Holder> result;
+    // At most one piece between two cuts: the list never grows, nor copies its pieces.
+    result.reserve(table.cuts.size());
     qn2dContour<double> shortPieces;
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
