@@ -1,5 +1,6 @@
 #include "cadcam/qnThreePointArc.h"
 
+#include "intersection/GeometryKinds.h"
 #include "cadcam/qnLineIntersection.h"
 #include "cadcam/qncadcamException.h"
 #include "misc/qnConstants.h"
@@ -229,6 +230,14 @@ void qn2dGeometryTangentCalc<T>::qnDirectionCalcVisitor::Visit(const qn2dContour
 template <typename T>
 qnTPoint2d<T> qn2dGeometryTangentCalc<T>::GetDirection(const qn2dGeometry<T>& geometry, T t)
 {
+    // A line, told by its exact type, without the visitor and its tangent line; t is checked as the
+    // visitor checks it.
+    if (detail::IsExactly<qn2dLine<T>>(geometry))
+    {
+        misc::qnClampedValue<T>(T(0), T(1), T(0)).SetValue(t);
+        const qn2dLine<T>& line = static_cast<const qn2dLine<T>&>(geometry);
+        return line.GetEndPoint() - line.GetStartPoint();
+    }
     qnDirectionCalcVisitor visitor(t);
     geometry.AcceptVisitor(visitor);
     return visitor.GetDirection();
