@@ -4,6 +4,7 @@
 // as the reference route for the same shape.
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dLine.h>
+#include <cadcam/qn2dLineArcOffsetter.h>
 #include <cadcam/qnGeometryEvaluator.h>
 #include <cadcam/qnMinSquaredDistance.h>
 #include <cadcam/qnScaleCalculator.h>
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,5 +200,42 @@ TEST(KindDispatch, ArcsAnswerAsTheirVisitorDoes)
                                         << arc.GetSweepAngle());
         const VisitedArc visited(arc);
         ExpectSameAnswers(arc, visited, ParametersToTry(random), ProbesOf(arc, arc.GetCenter(), random));
+    }
+}
+
+TEST(KindDispatch, TwinChecksAnswerAsTheirVisitorDoes)
+{
+    std::mt19937 random(67);
+    std::uniform_real_distribution<double> coordinate(-20.0, 20.0);
+    std::uniform_real_distribution<double> nudge(-2e-11, 2e-11);
+    const std::vector<double> scales{0.0, 1e-13, 1.0, 5.0};
+    for (int k = 0; k < 30; ++k)
+    {
+        const Point s(coordinate(random), coordinate(random));
+        const Point e(coordinate(random), coordinate(random));
+        const Point c(coordinate(random), coordinate(random));
+        const double r = 0.5 + std::fabs(nudge(random)) * 1e11;
+        const double start = std::fmod(37.0 * k, 360.0);
+        const double sweep = k % 2 == 0 ? 75.0 : -75.0;
+        std::vector<std::unique_ptr<qn2dGeometry<double>>> direct;
+        std::vector<std::unique_ptr<qn2dGeometry<double>>> visited;
+        for (const double scale : scales)
+        {
+            const Point ds(nudge(random) * scale, nudge(random) * scale);
+            const Point de(nudge(random) * scale, nudge(random) * scale);
+            direct.emplace_back(new qn2dLine<double>(s + ds, e + de));
+            visited.emplace_back(new VisitedLine(s + ds, e + de));
+            direct.emplace_back(new qn2dLine<double>(e + de, s + ds));
+            visited.emplace_back(new VisitedLine(e + de, s + ds));
+            const qn2dArc<double> arc(c + ds, r + nudge(random) * scale, start, sweep);
+            direct.emplace_back(new qn2dArc<double>(arc));
+            visited.emplace_back(new VisitedArc(arc));
+        }
+        for (std::size_t i = 0; i < direct.size(); ++i)
+            for (std::size_t j = 0; j < direct.size(); ++j)
+            {
+                SCOPED_TRACE(testing::Message() << k << " " << i << " " << j);
+                EXPECT_EQ(IsTwin(*direct[i], *direct[j]), IsTwin(*visited[i], *visited[j]));
+            }
     }
 }
