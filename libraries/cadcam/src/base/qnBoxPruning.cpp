@@ -116,29 +116,29 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     m_fill.assign(m_stripStart.begin(), m_stripStart.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t s = m_lowStrip[k], last = stripOf(m_maxY[k]); s <= last; ++s)
-            m_stripItems[m_fill[s]++] = k;
+            m_stripItems[m_fill[s]++] =
+                StripItem{m_minX[k], m_maxX[k], m_minY[k], m_maxY[k], m_lowStrip[k], m_order[k]};
     // Within a strip the boxes keep the order by left side. Query boxes hold
     // their own boxes, so a pair the test accepts overlaps here in x and y.
     m_found.clear();
     for (std::size_t s = 0; s < strips; ++s)
     {
-        const std::size_t* items = m_stripItems.data() + m_stripStart[s];
+        const StripItem* items = m_stripItems.data() + m_stripStart[s];
         const std::size_t count = m_stripStart[s + 1] - m_stripStart[s];
         for (std::size_t u = 0; u < count; ++u)
         {
-            const std::size_t a = items[u];
-            const double right = m_maxX[a];
-            const double low = m_minY[a];
-            const double high = m_maxY[a];
-            const std::size_t lowStrip = m_lowStrip[a];
-            for (std::size_t v = u + 1; v < count && m_minX[items[v]] <= right; ++v)
+            const StripItem& a = items[u];
+            const double right = a.maxX;
+            const double low = a.minY;
+            const double high = a.maxY;
+            for (std::size_t v = u + 1; v < count && items[v].minX <= right; ++v)
             {
-                const std::size_t b = items[v];
+                const StripItem& b = items[v];
                 // The strip of the higher bottom: the strip of a bottom grows with it.
-                if (m_minY[b] > high || low > m_maxY[b] || std::max(lowStrip, m_lowStrip[b]) != s)
+                if (b.minY > high || low > b.maxY || std::max(a.lowStrip, b.lowStrip) != s)
                     continue;
-                const std::size_t i = std::min(m_order[a], m_order[b]);
-                const std::size_t j = std::max(m_order[a], m_order[b]);
+                const std::size_t i = std::min(a.box, b.box);
+                const std::size_t j = std::max(a.box, b.box);
                 if (detail::BoxesTouch(boxes[j], queries[i]))
                     m_found.emplace_back(i, j);
             }
