@@ -177,6 +177,9 @@ void qnOverlappingPairs::SelectOverlapping(const qnOverlappingPairs& from,
     m_partners.clear();
     if (count < 2)
         return;
+    // At most the partners of `from`: each is written in turn and kept when its box touches.
+    m_partners.resize(from.m_partners.size());
+    std::size_t* out = m_partners.data();
     for (std::size_t i = 0; i < count && i < from.GetCount(); ++i)
     {
         // The query box as Find inflates it.
@@ -185,13 +188,15 @@ void qnOverlappingPairs::SelectOverlapping(const qnOverlappingPairs& from,
         query.min.y -= inflation;
         query.max.x += inflation;
         query.max.y += inflation;
-        for (const std::size_t* j = from.PartnersBegin(i); j != from.PartnersEnd(i) && *j < count; ++j)
-            if (detail::BoxesTouch(boxes[*j], query))
-            {
-                ++m_start[i + 1];
-                m_partners.push_back(*j);
-            }
+        const std::size_t* const first = out;
+        for (const std::size_t *j = from.PartnersBegin(i), *end = from.PartnersEnd(i); j != end && *j < count; ++j)
+        {
+            *out = *j;
+            out += detail::BoxesTouch(boxes[*j], query) ? 1 : 0;
+        }
+        m_start[i + 1] = static_cast<std::size_t>(out - first);
     }
+    m_partners.resize(static_cast<std::size_t>(out - m_partners.data()));
     for (std::size_t i = 1; i <= count; ++i)
         m_start[i] += m_start[i - 1];
 }
