@@ -648,6 +648,9 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     // whose box meets the query is reached, its ancestors holding its box.
     // Then the pieces beside it and beside the record's own piece, which hold
     // most answers of the curves that run close along the input.
+    // The pieces the tries below found not too close: the walk need not ask again.
+    std::size_t asked[5];
+    std::size_t askedCount = 0;
     if (m_finitePieceBoxes)
     {
         std::size_t tries[5];
@@ -666,11 +669,14 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
         for (std::size_t u = 0; u < n; ++u)
         {
             const std::size_t k = tries[u];
-            if (k < count && Tree::Overlap(boxes[firstLeaf + k], query) && tooClose(k))
+            if (k >= count || !Tree::Overlap(boxes[firstLeaf + k], query))
+                continue;
+            if (tooClose(k))
             {
                 hint = k;
                 return true;
             }
+            asked[askedCount++] = k;
         }
     }
     // The box tree's own walk, without its functor calls.
@@ -678,7 +684,12 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     detail::WalkBoxTree(*m_geometryTree, query,
                         [&](std::size_t k)
                         {
-                            if (k >= count || k == hint || !tooClose(k))
+                            if (k >= count || k == hint)
+                                return false;
+                            for (std::size_t u = 0; u < askedCount; ++u)
+                                if (asked[u] == k)
+                                    return false;
+                            if (!tooClose(k))
                                 return false;
                             hint = k;
                             found = true;
