@@ -81,15 +81,17 @@ bool MayTouchLine(const Point& p, const Point& c, const Point& d, double lineSca
 }
 
 // Two lines the intersector would find nothing on: the segment test fails and
-// no end point lies within the touch reach of the other line.
-bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other)
+// no end point lies within the touch reach of the other line. segmentsMeet
+// receives the segment test.
+bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other, bool& segmentsMeet)
 {
     const Point& a = query.start;
     const Point& b = query.end;
     const Point& c = other.start;
     const Point& d = other.end;
     // The argument order of the intersection engine's own test.
-    if (qnIsIntersect::IsIntersect(c, d, a, b))
+    segmentsMeet = qnIsIntersect::IsIntersect(c, d, a, b);
+    if (segmentsMeet)
         return false;
     return !MayTouchLine(a, c, d, other.scale, other.box) && !MayTouchLine(b, c, d, other.scale, other.box) &&
            !MayTouchLine(c, a, b, query.scale, query.box) && !MayTouchLine(d, a, b, query.scale, query.box);
@@ -207,6 +209,18 @@ bool IntersectPairInto(const GeometryFacts& query, const GeometryFacts& other, s
     return !points.empty();
 }
 
+// The same for two lines whose segment test the caller made.
+bool IntersectLinesInto(const GeometryFacts& query, const GeometryFacts& other, bool segmentsMeet,
+                        std::vector<Hit>& points)
+{
+    if (std::fabs(other.length) <= 1e-12)
+        return false;
+    points.clear();
+    detail::AppendLineLineIntersections(*query.line, *other.line, segmentsMeet, points);
+    AddOverlapMiddlesOf(points, query, other);
+    return !points.empty();
+}
+
 // Records on both lists every intersection of the pair, query first; points is scratch.
 void IntersectPair(const GeometryFacts& query, const GeometryFacts& other,
                    qnSplitGeometries::ParameterPoints& own, qnSplitGeometries::ParameterPoints& theirs,
@@ -240,8 +254,15 @@ void ForEachPairIntersections(const std::vector<P<qn2dGeometry<double>>>& geomet
         for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
         {
             const GeometryFacts& b = facts[*j];
-            if (a.isLine && b.isLine && (AreLinesClearlyApart(a, b) || AreLinesApart(a, b)))
+            if (a.isLine && b.isLine)
+            {
+                bool segmentsMeet = false;
+                if (AreLinesClearlyApart(a, b) || AreLinesApart(a, b, segmentsMeet))
+                    continue;
+                if (IntersectLinesInto(a, b, segmentsMeet, points))
+                    emit(i, *j, points);
                 continue;
+            }
             if (IntersectPairInto(a, b, points))
                 emit(i, *j, points);
         }
