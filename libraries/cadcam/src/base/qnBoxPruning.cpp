@@ -121,6 +121,8 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     // Within a strip the boxes keep the order by left side. Query boxes hold
     // their own boxes, so a pair the test accepts overlaps here in x and y.
     m_found.clear();
+    // The counts of the radix sort below, by partner and by i, taken as the pairs are found.
+    m_fill.assign(n + 1, 0);
     for (std::size_t s = 0; s < strips; ++s)
     {
         const StripItem* items = m_stripItems.data() + m_stripStart[s];
@@ -140,21 +142,20 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
                 const std::size_t i = std::min(a.box, b.box);
                 const std::size_t j = std::max(a.box, b.box);
                 if (detail::BoxesTouch(boxes[j], queries[i]))
+                {
                     m_found.emplace_back(i, j);
+                    ++m_fill[j + 1];
+                    ++m_start[i + 1];
+                }
             }
         }
     }
     // Radix sort: by partner, then stably by i.
-    m_fill.assign(n + 1, 0);
-    for (const auto& pair : m_found)
-        ++m_fill[pair.second + 1];
     for (std::size_t k = 1; k <= n; ++k)
         m_fill[k] += m_fill[k - 1];
     m_byPartner.resize(m_found.size());
     for (const auto& pair : m_found)
         m_byPartner[m_fill[pair.second]++] = pair;
-    for (const auto& pair : m_byPartner)
-        ++m_start[pair.first + 1];
     for (std::size_t i = 1; i <= n; ++i)
         m_start[i] += m_start[i - 1];
     m_fill.assign(m_start.begin(), m_start.end() - 1);
