@@ -57,7 +57,7 @@ template <typename T, typename G> bool IsOnGeometry(const qnTPoint2d<T>& p, cons
 
 template <typename T> qnTPoint2d<T> LinePoint(const qn2dLine<T>& line, T t)
 {
-    if (IsZeroLength(line) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(line))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameter", kZeroLength);
     const qnTPoint2d<T>& s = line.GetStartPoint();
     const qnTPoint2d<T>& e = line.GetEndPoint();
@@ -81,7 +81,7 @@ template <typename T> T SweepRadians(const qn2dArc<T>& arc, T t)
 
 template <typename T> qnTPoint2d<T> ArcPointFromStart(const qn2dArc<T>& arc, T t)
 {
-    if (IsZeroLength(arc) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(arc))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameterFromStart", kZeroLength);
     if (t == T(0))
         return arc.GetStartPoint();
@@ -92,7 +92,7 @@ template <typename T> qnTPoint2d<T> ArcPointFromStart(const qn2dArc<T>& arc, T t
 
 template <typename T> qnTPoint2d<T> ArcPointFromEnd(const qn2dArc<T>& arc, T t)
 {
-    if (IsZeroLength(arc) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(arc))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameterFromEnd", kZeroLength);
     const T u = T(1) - t;
     if (u == T(0))
@@ -104,7 +104,7 @@ template <typename T> qnTPoint2d<T> ArcPointFromEnd(const qn2dArc<T>& arc, T t)
 
 template <typename T> qnTPoint2d<T> ArcPoint(const qn2dArc<T>& arc, T t)
 {
-    if (IsZeroLength(arc) && !InRange(t))
+    if (!InRange(t) && IsZeroLength(arc))
         Fail("cadcam::qnGeometryEvaluator::GetPointFromParameter", kZeroLength);
     if (t == T(0))
         return arc.GetStartPoint();
