@@ -175,11 +175,15 @@ void qnOverlappingPairs::SelectOverlapping(const qnOverlappingPairs& from,
                                            std::size_t count, double inflation)
 {
     m_start.assign(count + 1, 0);
-    m_partners.clear();
     if (count < 2)
+    {
+        m_partners.clear();
         return;
+    }
     // At most the partners of `from`: each is written in turn and kept when its box touches.
-    m_partners.resize(from.m_partners.size());
+    // The list keeps its length between selections; the starts tell where the pairs end.
+    if (m_partners.size() < from.m_partners.size())
+        m_partners.resize(from.m_partners.size());
     std::size_t* out = m_partners.data();
     for (std::size_t i = 0; i < count && i < from.GetCount(); ++i)
     {
@@ -197,7 +201,6 @@ void qnOverlappingPairs::SelectOverlapping(const qnOverlappingPairs& from,
         }
         m_start[i + 1] = static_cast<std::size_t>(out - first);
     }
-    m_partners.resize(static_cast<std::size_t>(out - m_partners.data()));
     for (std::size_t i = 1; i <= count; ++i)
         m_start[i] += m_start[i - 1];
 }
