@@ -29,9 +29,11 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     using Box = qn2dBoundingBox<double>;
     const std::size_t n = boxes.size();
     m_start.assign(n + 1, 0);
-    m_partners.clear();
     if (n < 2)
+    {
+        m_partners.clear();
         return;
+    }
     bool finite = std::isfinite(inflation) && inflation >= 0.0;
     for (std::size_t i = 0; i < n && finite; ++i)
     {
@@ -41,6 +43,7 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     }
     if (!finite)
     {
+        m_partners.clear();
         auto add = [this](std::size_t i, std::size_t j)
         {
             ++m_start[i + 1];
@@ -153,15 +156,19 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     // Radix sort: by partner, then stably by i.
     for (std::size_t k = 1; k <= n; ++k)
         m_fill[k] += m_fill[k - 1];
-    m_byPartner.resize(m_found.size());
+    // Both lists keep their lengths between searches and only grow; the starts tell where the pairs end.
+    const std::size_t found = m_found.size();
+    if (m_byPartner.size() < found)
+        m_byPartner.resize(found);
     for (const auto& pair : m_found)
         m_byPartner[m_fill[pair.second]++] = pair;
     for (std::size_t i = 1; i <= n; ++i)
         m_start[i] += m_start[i - 1];
     m_fill.assign(m_start.begin(), m_start.end() - 1);
-    m_partners.resize(m_byPartner.size());
-    for (const auto& pair : m_byPartner)
-        m_partners[m_fill[pair.first]++] = pair.second;
+    if (m_partners.size() < found)
+        m_partners.resize(found);
+    for (std::size_t k = 0; k < found; ++k)
+        m_partners[m_fill[m_byPartner[k].first]++] = m_byPartner[k].second;
 }
 
 void qnOverlappingPairs::SelectTouching(const qnOverlappingPairs& from,
