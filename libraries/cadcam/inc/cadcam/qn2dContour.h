@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <list>
+#include <utility>
 
 namespace cadcam
 {
@@ -23,6 +24,26 @@ public:
     qn2dContour() = default;
     qn2dContour(const qn2dContour& other) = default;
     qn2dContour& operator=(const qn2dContour& other) = default;
+    // Takes the members over without touching their counts; the source is left empty.
+    qn2dContour(qn2dContour&& other) noexcept
+        : qn2dGeometry<T>(other), m_members(std::move(other.m_members)), m_length(other.m_length),
+          m_lengthDirty(other.m_lengthDirty), m_box(other.m_box), m_boxDirty(other.m_boxDirty)
+    {
+        other.SetDirty();
+    }
+    qn2dContour& operator=(qn2dContour&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        m_members = std::move(other.m_members);
+        m_length = other.m_length;
+        m_lengthDirty = other.m_lengthDirty;
+        m_box = other.m_box;
+        m_boxDirty = other.m_boxDirty;
+        other.m_members.clear();
+        other.SetDirty();
+        return *this;
+    }
     ~qn2dContour() override = default;
 
     void AddGeometry(const GeometryPointer& geometry)

@@ -115,7 +115,8 @@ public:
     const std::vector<GraphEdge>& GetEdges() const { return m_edges; }
     const std::vector<std::vector<std::uint64_t>>& GetOutEdges() const { return m_outEdges; }
     const std::vector<std::vector<std::uint64_t>>& GetInEdges() const { return m_inEdges; }
-    const std::set<std::uint64_t>& GetIsolatedVertices() const { return m_isolatedVertices; }
+    // The vertices no edge reaches, ascending.
+    const std::set<std::uint64_t>& GetIsolatedVertices() const;
     const std::vector<GeometryPointer>& GetSourceGeometries() const { return m_sourceGeometries; }
     const std::vector<GeometryPointer>& GetUniqueGeometries() const { return m_uniqueGeometries; }
     const Tree& GetGeometryTree() const { return *m_geometryTree; }
@@ -131,7 +132,12 @@ private:
     std::vector<GraphEdge> m_edges;
     std::vector<std::vector<std::uint64_t>> m_outEdges;
     std::vector<std::vector<std::uint64_t>> m_inEdges;
-    std::set<std::uint64_t> m_isolatedVertices;
+    // Whether an edge reaches each vertex, and how many vertices none reaches yet.
+    std::vector<char> m_reached;
+    std::size_t m_isolatedCount = 0;
+    // Made from the flags when asked for.
+    mutable std::set<std::uint64_t> m_isolatedVertices;
+    mutable bool m_isolatedStale = true;
     std::vector<GeometryPointer> m_sourceGeometries;
     std::vector<GeometryPointer> m_uniqueGeometries;
     std::unique_ptr<Tree> m_geometryTree;

@@ -177,7 +177,17 @@ private:
     std::vector<std::size_t> m_stripStart;
     // The strip of each box's bottom, in left-side order.
     std::vector<std::size_t> m_lowStrip;
-    std::vector<std::size_t> m_stripItems;
+    // A box in a strip: its query box's sides, its bottom's strip and its index, read in turn by the sweep.
+    struct StripItem
+    {
+        double minX;
+        double maxX;
+        double minY;
+        double maxY;
+        std::size_t lowStrip;
+        std::size_t box;
+    };
+    std::vector<StripItem> m_stripItems;
     std::vector<std::pair<std::size_t, std::size_t>> m_found;
     std::vector<std::pair<std::size_t, std::size_t>> m_byPartner;
     std::vector<std::size_t> m_fill;

@@ -6,12 +6,15 @@
 #include <misc/qnAutoPointer.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace cadcam
 {
 // Every junction moves to the midpoint of its gap; on a closed contour (ends
 // within the tolerance) the seam too, on an open one the outer ends stay.
 qn2dContour<double> ReconnectContourJoints(const qn2dContour<double>& contour, double tolerance);
+// The same for the members of a contour held elsewhere, in travel order.
+qn2dContour<double> ReconnectMembers(const std::vector<const qn2dGeometry<double>*>& members, double tolerance);
 
 // The line or arc rebuilt to run from start to end.
 misc::qnAutoPointer<qn2dGeometry<double>> ReconnectGeometry(const qn2dGeometry<double>& geometry,

@@ -66,6 +66,8 @@ public:
     using GeometryPointer = misc::qnAutoPointer<qn2dGeometry<double>>;
 
     void Init(const qn2dContour<double>& contour, double tolerance);
+    // The same over pieces the caller keeps; only the index chains serve then.
+    void Init(const std::vector<qn2dGeometry<double>*>& pieces, double tolerance);
     // The free record nearest to p within the tolerance; at equal distances the
     // first one met scanning outwards from p's place in the order.
     std::uint64_t FindNearestFreeEndPoint(const qnTPoint2d<double>& p) const;
@@ -74,13 +76,21 @@ public:
     qn2dContour<double> BuildChain(std::uint64_t record);
     // Chains started from free start points, smallest x (then y) first.
     std::vector<qn2dContour<double>> Reconstruct();
+    // The same chains as lists of piece indices.
+    std::vector<std::vector<std::size_t>> ReconstructIndices();
 
     const std::vector<EndPointRecord>& GetRecords() const { return m_records; }
 
 private:
     double DistanceTo(std::uint64_t record, const qnTPoint2d<double>& p) const;
+    void IndexRecords(double tolerance);
+    void Take(std::vector<std::size_t>& chain, std::uint64_t record);
+    std::vector<std::size_t> ChainOf(std::uint64_t record);
+    qn2dContour<double> ContourOf(const std::vector<std::size_t>& chain) const;
 
+    // The owning pointers of a contour's members, and the pieces the chains walk.
     std::vector<GeometryPointer> m_geometries;
+    std::vector<qn2dGeometry<double>*> m_pieces;
     double m_tolerance = 0.0;
     std::vector<EndPointRecord> m_records;
     std::vector<bool> m_used;
@@ -90,6 +100,10 @@ private:
 std::vector<qn2dContour<double>> ReconstructContours(const qn2dContour<double>& contour, double tolerance);
 // ReconstructContours, then SnapAndFilterContours.
 std::vector<qn2dContour<double>> ReconstructAndCloseContours(const qn2dContour<double>& contour, double tolerance);
+// ReconstructAndCloseContours over pieces the caller keeps (and which chains turn
+// in place); every piece of the result is new.
+std::vector<qn2dContour<double>> ReconstructAndClosePieces(const std::vector<qn2dGeometry<double>*>& pieces,
+                                                           double tolerance);
 // Closes the junction gaps of every contour; keeps those longer than the tolerance.
 std::vector<qn2dContour<double>> SnapAndFilterContours(const std::vector<qn2dContour<double>>& contours,
                                                        double tolerance);

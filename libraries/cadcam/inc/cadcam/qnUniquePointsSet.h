@@ -40,6 +40,8 @@ public:
     // The unified point the given point maps to; a coordinate below its run's
     // representative or further than the tolerance above it is not found.
     point_type Find(const point_type& point) const;
+    // What a point may lie from its coordinates' representatives.
+    T GetTolerance() const { return m_tolerance; }
     // Unified points strictly inside the box, ascending by y, then x.
     std::vector<point_type> GetPointsInBox(const qn2dBoundingBox<T>& box) const;
     // The same into a list of the caller's, which is cleared first.

@@ -29,9 +29,11 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     using Box = qn2dBoundingBox<double>;
     const std::size_t n = boxes.size();
     m_start.assign(n + 1, 0);
-    m_partners.clear();
     if (n < 2)
+    {
+        m_partners.clear();
         return;
+    }
     bool finite = std::isfinite(inflation) && inflation >= 0.0;
     for (std::size_t i = 0; i < n && finite; ++i)
     {
@@ -41,6 +43,7 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     }
     if (!finite)
     {
+        m_partners.clear();
         auto add = [this](std::size_t i, std::size_t j)
         {
             ++m_start[i + 1];
@@ -116,51 +119,56 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     m_fill.assign(m_stripStart.begin(), m_stripStart.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t s = m_lowStrip[k], last = stripOf(m_maxY[k]); s <= last; ++s)
-            m_stripItems[m_fill[s]++] = k;
+            m_stripItems[m_fill[s]++] =
+                StripItem{m_minX[k], m_maxX[k], m_minY[k], m_maxY[k], m_lowStrip[k], m_order[k]};
     // Within a strip the boxes keep the order by left side. Query boxes hold
     // their own boxes, so a pair the test accepts overlaps here in x and y.
     m_found.clear();
+    // The counts of the radix sort below, by partner and by i, taken as the pairs are found.
+    m_fill.assign(n + 1, 0);
     for (std::size_t s = 0; s < strips; ++s)
     {
-        const std::size_t* items = m_stripItems.data() + m_stripStart[s];
+        const StripItem* items = m_stripItems.data() + m_stripStart[s];
         const std::size_t count = m_stripStart[s + 1] - m_stripStart[s];
         for (std::size_t u = 0; u < count; ++u)
         {
-            const std::size_t a = items[u];
-            const double right = m_maxX[a];
-            const double low = m_minY[a];
-            const double high = m_maxY[a];
-            const std::size_t lowStrip = m_lowStrip[a];
-            for (std::size_t v = u + 1; v < count && m_minX[items[v]] <= right; ++v)
+            const StripItem& a = items[u];
+            const double right = a.maxX;
+            const double low = a.minY;
+            const double high = a.maxY;
+            for (std::size_t v = u + 1; v < count && items[v].minX <= right; ++v)
             {
-                const std::size_t b = items[v];
+                const StripItem& b = items[v];
                 // The strip of the higher bottom: the strip of a bottom grows with it.
-                if (m_minY[b] > high || low > m_maxY[b] || std::max(lowStrip, m_lowStrip[b]) != s)
+                if (b.minY > high || low > b.maxY || std::max(a.lowStrip, b.lowStrip) != s)
                     continue;
-                const std::size_t i = std::min(m_order[a], m_order[b]);
-                const std::size_t j = std::max(m_order[a], m_order[b]);
+                const std::size_t i = std::min(a.box, b.box);
+                const std::size_t j = std::max(a.box, b.box);
                 if (detail::BoxesTouch(boxes[j], queries[i]))
+                {
                     m_found.emplace_back(i, j);
+                    ++m_fill[j + 1];
+                    ++m_start[i + 1];
+                }
             }
         }
     }
     // Radix sort: by partner, then stably by i.
-    m_fill.assign(n + 1, 0);
-    for (const auto& pair : m_found)
-        ++m_fill[pair.second + 1];
     for (std::size_t k = 1; k <= n; ++k)
         m_fill[k] += m_fill[k - 1];
-    m_byPartner.resize(m_found.size());
+    // Both lists keep their lengths between searches and only grow; the starts tell where the pairs end.
+    const std::size_t found = m_found.size();
+    if (m_byPartner.size() < found)
+        m_byPartner.resize(found);
     for (const auto& pair : m_found)
         m_byPartner[m_fill[pair.second]++] = pair;
-    for (const auto& pair : m_byPartner)
-        ++m_start[pair.first + 1];
     for (std::size_t i = 1; i <= n; ++i)
         m_start[i] += m_start[i - 1];
     m_fill.assign(m_start.begin(), m_start.end() - 1);
-    m_partners.resize(m_byPartner.size());
-    for (const auto& pair : m_byPartner)
-        m_partners[m_fill[pair.first]++] = pair.second;
+    if (m_partners.size() < found)
+        m_partners.resize(found);
+    for (std::size_t k = 0; k < found; ++k)
+        m_partners[m_fill[m_byPartner[k].first]++] = m_byPartner[k].second;
 }
 
 void qnOverlappingPairs::SelectTouching(const qnOverlappingPairs& from,
@@ -174,9 +182,16 @@ void qnOverlappingPairs::SelectOverlapping(const qnOverlappingPairs& from,
                                            std::size_t count, double inflation)
 {
     m_start.assign(count + 1, 0);
-    m_partners.clear();
     if (count < 2)
+    {
+        m_partners.clear();
         return;
+    }
+    // At most the partners of `from`: each is written in turn and kept when its box touches.
+    // The list keeps its length between selections; the starts tell where the pairs end.
+    if (m_partners.size() < from.m_partners.size())
+        m_partners.resize(from.m_partners.size());
+    std::size_t* out = m_partners.data();
     for (std::size_t i = 0; i < count && i < from.GetCount(); ++i)
     {
         // The query box as Find inflates it.
@@ -185,12 +200,13 @@ void qnOverlappingPairs::SelectOverlapping(const qnOverlappingPairs& from,
         query.min.y -= inflation;
         query.max.x += inflation;
         query.max.y += inflation;
-        for (const std::size_t* j = from.PartnersBegin(i); j != from.PartnersEnd(i) && *j < count; ++j)
-            if (detail::BoxesTouch(boxes[*j], query))
-            {
-                ++m_start[i + 1];
-                m_partners.push_back(*j);
-            }
+        const std::size_t* const first = out;
+        for (const std::size_t *j = from.PartnersBegin(i), *end = from.PartnersEnd(i); j != end && *j < count; ++j)
+        {
+            *out = *j;
+            out += detail::BoxesTouch(boxes[*j], query) ? 1 : 0;
+        }
+        m_start[i + 1] = static_cast<std::size_t>(out - first);
     }
     for (std::size_t i = 1; i <= count; ++i)
         m_start[i] += m_start[i - 1];

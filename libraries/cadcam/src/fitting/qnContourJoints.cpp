@@ -7,22 +7,12 @@
 
 namespace cadcam
 {
-qn2dContour<double> ReconnectContourJoints(const qn2dContour<double>& contour, double tolerance)
+namespace
+{
+qn2dContour<double> Reconnect(const std::vector<const qn2dGeometry<double>*>& members, bool closed)
 {
     qn2dContour<double> result;
-    if (contour.empty())
-        return result;
-
-    const bool closed = (contour.GetStartPoint() - contour.GetEndPoint()).GetLength() <= tolerance;
-    const std::vector<const qn2dGeometry<double>*> members = [&contour] {
-        std::vector<const qn2dGeometry<double>*> list;
-        list.reserve(contour.size());
-        for (const auto& geometry : contour)
-            list.push_back(geometry.Get());
-        return list;
-    }();
     const std::size_t n = members.size();
-
     std::vector<qnTPoint2d<double>> joints(n);
     for (std::size_t k = 0; k < n; ++k)
     {
@@ -37,6 +27,28 @@ qn2dContour<double> ReconnectContourJoints(const qn2dContour<double>& contour, d
         result.AddGeometry(ReconnectGeometry(*members[k], start, end));
     }
     return result;
+}
+} // namespace
+
+qn2dContour<double> ReconnectContourJoints(const qn2dContour<double>& contour, double tolerance)
+{
+    if (contour.empty())
+        return qn2dContour<double>();
+    // The contour's own ends, so that an empty first or last member fails as it does.
+    const bool closed = (contour.GetStartPoint() - contour.GetEndPoint()).GetLength() <= tolerance;
+    std::vector<const qn2dGeometry<double>*> members;
+    members.reserve(contour.size());
+    for (const auto& geometry : contour)
+        members.push_back(geometry.Get());
+    return Reconnect(members, closed);
+}
+
+qn2dContour<double> ReconnectMembers(const std::vector<const qn2dGeometry<double>*>& members, double tolerance)
+{
+    if (members.empty())
+        return qn2dContour<double>();
+    return Reconnect(members, (members.front()->GetStartPoint() - members.back()->GetEndPoint()).GetLength() <=
+                                  tolerance);
 }
 
 misc::qnAutoPointer<qn2dGeometry<double>> ReconnectGeometry(const qn2dGeometry<double>& geometry,

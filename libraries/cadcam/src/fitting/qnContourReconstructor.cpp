@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace cadcam
 {
@@ -57,18 +58,36 @@ template class ReconstructWithStartPoints<double>;
 void ContourReconstructor::Init(const qn2dContour<double>& contour, double tolerance)
 {
     m_geometries.assign(contour.begin(), contour.end());
+    m_pieces.clear();
+    m_pieces.reserve(m_geometries.size());
+    for (const GeometryPointer& geometry : m_geometries)
+        m_pieces.push_back(geometry.Get());
+    IndexRecords(tolerance);
+}
+
+void ContourReconstructor::Init(const std::vector<qn2dGeometry<double>*>& pieces, double tolerance)
+{
+    m_geometries.clear();
+    m_pieces = pieces;
+    IndexRecords(tolerance);
+}
+
+void ContourReconstructor::IndexRecords(double tolerance)
+{
     m_tolerance = tolerance;
     m_records.clear();
-    m_records.reserve(2 * m_geometries.size());
-    for (std::size_t i = 0; i < m_geometries.size(); ++i)
+    m_records.reserve(2 * m_pieces.size());
+    for (std::size_t i = 0; i < m_pieces.size(); ++i)
     {
-        const qnTPoint2d<double>& s = m_geometries[i]->GetStartPoint();
-        const qnTPoint2d<double>& e = m_geometries[i]->GetEndPoint();
+        // A contour's member through its pointer, so that an empty one fails as before.
+        const qn2dGeometry<double>& piece = i < m_geometries.size() ? *m_geometries[i] : *m_pieces[i];
+        const qnTPoint2d<double>& s = piece.GetStartPoint();
+        const qnTPoint2d<double>& e = piece.GetEndPoint();
         m_records.push_back(EndPointRecord{s.x, s.y, i, false});
         m_records.push_back(EndPointRecord{e.x, e.y, i, true});
     }
     std::sort(m_records.begin(), m_records.end());
-    m_used.assign(m_geometries.size(), false);
+    m_used.assign(m_pieces.size(), false);
 }
 
 double ContourReconstructor::DistanceTo(std::uint64_t record, const qnTPoint2d<double>& p) const
@@ -123,53 +142,81 @@ void ContourReconstructor::TakeGeometry(qn2dContour<double>& chain, std::uint64_
     m_used[r.geometryIndex] = true;
 }
 
-qn2dContour<double> ContourReconstructor::BuildChain(std::uint64_t record)
+void ContourReconstructor::Take(std::vector<std::size_t>& chain, std::uint64_t record)
+{
+    const EndPointRecord& r = m_records[record];
+    if (r.isEnd)
+        m_pieces[r.geometryIndex]->Reverse();
+    chain.push_back(r.geometryIndex);
+    m_used[r.geometryIndex] = true;
+}
+
+std::vector<std::size_t> ContourReconstructor::ChainOf(std::uint64_t record)
 {
     constexpr double kNone = 1e308;
 
-    qn2dContour<double> forward;
-    TakeGeometry(forward, record);
-    qnTPoint2d<double> forwardEnd = forward.GetGeometries().back()->GetEndPoint();
-    qn2dContour<double> backward;
-    qnTPoint2d<double> backwardEnd = forward.GetGeometries().front()->GetStartPoint();
+    std::vector<std::size_t> forward;
+    Take(forward, record);
+    qnTPoint2d<double> forwardEnd = m_pieces[forward.back()]->GetEndPoint();
+    std::vector<std::size_t> backward;
+    qnTPoint2d<double> backwardEnd = m_pieces[forward.front()]->GetStartPoint();
 
+    // Taking a geometry only removes free records: the nearest one of the end
+    // that did not move stays the nearest unless it belonged to that geometry.
+    std::uint64_t g = FindNearestFreeEndPoint(forwardEnd);
+    std::uint64_t h = FindNearestFreeEndPoint(backwardEnd);
     for (;;)
     {
-        const std::uint64_t g = FindNearestFreeEndPoint(forwardEnd);
-        const std::uint64_t h = FindNearestFreeEndPoint(backwardEnd);
         const double m = g == kNoRecord ? kNone : DistanceTo(g, forwardEnd);
         const double o = h == kNoRecord ? kNone : DistanceTo(h, backwardEnd);
         if (std::min(m, o) == kNone)
             break;
         if (o < m - 1e-12)
         {
-            TakeGeometry(backward, h);
-            backwardEnd = backward.GetGeometries().back()->GetEndPoint();
+            Take(backward, h);
+            backwardEnd = m_pieces[backward.back()]->GetEndPoint();
+            h = FindNearestFreeEndPoint(backwardEnd);
+            if (g != kNoRecord && m_used[m_records[g].geometryIndex])
+                g = FindNearestFreeEndPoint(forwardEnd);
         }
         else
         {
-            TakeGeometry(forward, g);
-            forwardEnd = forward.GetGeometries().back()->GetEndPoint();
+            Take(forward, g);
+            forwardEnd = m_pieces[forward.back()]->GetEndPoint();
+            g = FindNearestFreeEndPoint(forwardEnd);
+            if (h != kNoRecord && m_used[m_records[h].geometryIndex])
+                h = FindNearestFreeEndPoint(backwardEnd);
         }
     }
 
-    if (!backward.empty())
-        backward.Reverse();
+    // The backward part reversed as a contour reverses: its order, then every member.
+    std::reverse(backward.begin(), backward.end());
+    for (const std::size_t i : backward)
+        m_pieces[i]->Reverse();
 
     const bool closed = (forwardEnd - backwardEnd).GetLength() <= m_tolerance;
-    const qn2dContour<double>& first = closed ? forward : backward;
-    const qn2dContour<double>& second = closed ? backward : forward;
+    std::vector<std::size_t>& first = closed ? forward : backward;
+    const std::vector<std::size_t>& second = closed ? backward : forward;
+    first.insert(first.end(), second.begin(), second.end());
+    return std::move(first);
+}
+
+qn2dContour<double> ContourReconstructor::ContourOf(const std::vector<std::size_t>& chain) const
+{
     qn2dContour<double> result;
-    for (const GeometryPointer& geometry : first)
-        result.AddGeometry(geometry);
-    for (const GeometryPointer& geometry : second)
-        result.AddGeometry(geometry);
+    for (const std::size_t i : chain)
+        result.AddGeometry(m_geometries[i]);
     return result;
 }
 
-std::vector<qn2dContour<double>> ContourReconstructor::Reconstruct()
+qn2dContour<double> ContourReconstructor::BuildChain(std::uint64_t record)
 {
-    std::vector<qn2dContour<double>> result;
+    return ContourOf(ChainOf(record));
+}
+
+std::vector<std::vector<std::size_t>> ContourReconstructor::ReconstructIndices()
+{
+    std::vector<std::vector<std::size_t>> result;
     std::vector<std::size_t> cluster;
     std::size_t i = 0;
     while (i < m_records.size())
@@ -189,10 +236,18 @@ std::vector<qn2dContour<double>> ContourReconstructor::Reconstruct()
             const EndPointRecord& r = m_records[position];
             if (m_used[r.geometryIndex] || r.isEnd)
                 continue;
-            result.push_back(BuildChain(position));
+            result.push_back(ChainOf(position));
         }
         i = j;
     }
+    return result;
+}
+
+std::vector<qn2dContour<double>> ContourReconstructor::Reconstruct()
+{
+    std::vector<qn2dContour<double>> result;
+    for (const std::vector<std::size_t>& chain : ReconstructIndices())
+        result.push_back(ContourOf(chain));
     return result;
 }
 
@@ -208,6 +263,25 @@ std::vector<qn2dContour<double>> ReconstructContours(const qn2dContour<double>& 
 std::vector<qn2dContour<double>> ReconstructAndCloseContours(const qn2dContour<double>& contour, double tolerance)
 {
     return SnapAndFilterContours(ReconstructContours(contour, tolerance), tolerance);
+}
+
+std::vector<qn2dContour<double>> ReconstructAndClosePieces(const std::vector<qn2dGeometry<double>*>& pieces,
+                                                           double tolerance)
+{
+    ContourReconstructor reconstructor;
+    reconstructor.Init(pieces, tolerance);
+    std::vector<qn2dContour<double>> result;
+    std::vector<const qn2dGeometry<double>*> members;
+    for (const std::vector<std::size_t>& chain : reconstructor.ReconstructIndices())
+    {
+        members.clear();
+        for (const std::size_t i : chain)
+            members.push_back(pieces[i]);
+        qn2dContour<double> snapped = ReconnectMembers(members, tolerance);
+        if (std::fabs(snapped.GetLength()) > tolerance)
+            result.push_back(std::move(snapped));
+    }
+    return result;
 }
 
 std::vector<qn2dContour<double>> SnapAndFilterContours(const std::vector<qn2dContour<double>>& contours,

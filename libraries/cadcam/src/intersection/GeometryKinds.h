@@ -9,11 +9,31 @@ namespace cadcam
 {
 namespace detail
 {
+// Whether the geometry is of exactly kind K, told by the identity of the type's
+// record alone: a type whose records differ (across shared objects) is not
+// recognised and takes the caller's general route.
+template <typename K, typename T> bool IsExactly(const qn2dGeometry<T>& geometry)
+{
+    return &typeid(geometry) == &typeid(K);
+}
+
 // The dynamic casts to both kinds. Neither kind derives from the other, so a
 // geometry of exactly one kind is none of the other.
 template <typename T>
 void CastToLineOrArc(const qn2dGeometry<T>& geometry, const qn2dLine<T>*& line, const qn2dArc<T>*& arc)
 {
+    if (IsExactly<qn2dLine<T>>(geometry))
+    {
+        line = static_cast<const qn2dLine<T>*>(&geometry);
+        arc = nullptr;
+        return;
+    }
+    if (IsExactly<qn2dArc<T>>(geometry))
+    {
+        line = nullptr;
+        arc = static_cast<const qn2dArc<T>*>(&geometry);
+        return;
+    }
     const std::type_info& type = typeid(geometry);
     if (type == typeid(qn2dLine<T>))
     {

@@ -26,6 +26,10 @@ ArcFacts MakeArcFacts(const qn2dArc<double>& arc);
 // FindIntersections(first, second), firstParameter on first.
 void AppendLineLineIntersections(const qn2dLine<double>& first, const qn2dLine<double>& second,
                                  std::vector<qnIsIntersect::IntersectionPoint<double>>& out);
+// The same with the segment test the computation opens with already made:
+// qnIsIntersect::IsIntersect(second's start, second's end, first's start, first's end).
+void AppendLineLineIntersections(const qn2dLine<double>& first, const qn2dLine<double>& second, bool segmentsMeet,
+                                 std::vector<qnIsIntersect::IntersectionPoint<double>>& out);
 // FindIntersections(line, arc), or FindIntersections(arc, line) when arcFirst.
 void AppendLineArcIntersections(const qn2dLine<double>& line, const ArcFacts& arc, bool arcFirst,
                                 std::vector<qnIsIntersect::IntersectionPoint<double>>& out);

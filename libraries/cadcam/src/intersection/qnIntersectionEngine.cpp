@@ -68,14 +68,15 @@ template <typename T> Records<T> Exchanged(Records<T> records)
     return records;
 }
 
+// segmentsMeet: qnIsIntersect::IsIntersect(A, B, C, D), made by the caller.
 template <typename T>
-void AppendLineLine(const qn2dLine<T>& first, const qn2dLine<T>& second, Records<T>& out)
+void AppendLineLineMeeting(const qn2dLine<T>& first, const qn2dLine<T>& second, bool segmentsMeet, Records<T>& out)
 {
     const qnTPoint2d<T>& A = first.GetStartPoint();
     const qnTPoint2d<T>& B = first.GetEndPoint();
     const qnTPoint2d<T>& C = second.GetStartPoint();
     const qnTPoint2d<T>& D = second.GetEndPoint();
-    if (!qnIsIntersect::IsIntersect(A, B, C, D))
+    if (!segmentsMeet)
         return;
     const T det = (B - A).Cross(D - C);
     if (det != T(0))
@@ -103,6 +104,15 @@ void AppendLineLine(const qn2dLine<T>& first, const qn2dLine<T>& second, Records
         if (InUnitRange(e) && InUnitRange(f))
             out.push_back({e, f, *X});
     }
+}
+
+template <typename T>
+void AppendLineLine(const qn2dLine<T>& first, const qn2dLine<T>& second, Records<T>& out)
+{
+    AppendLineLineMeeting(first, second,
+                          qnIsIntersect::IsIntersect(first.GetStartPoint(), first.GetEndPoint(),
+                                                     second.GetStartPoint(), second.GetEndPoint()),
+                          out);
 }
 
 template <typename T> Records<T> LineLine(const qn2dLine<T>& first, const qn2dLine<T>& second)
@@ -438,6 +448,14 @@ void AppendLineLineIntersections(const qn2dLine<double>& first, const qn2dLine<d
 {
     const std::size_t from = out.size();
     AppendLineLine(second, first, out);
+    ExchangeFrom(out, from);
+}
+
+void AppendLineLineIntersections(const qn2dLine<double>& first, const qn2dLine<double>& second, bool segmentsMeet,
+                                 Records<double>& out)
+{
+    const std::size_t from = out.size();
+    AppendLineLineMeeting(second, first, segmentsMeet, out);
     ExchangeFrom(out, from);
 }
 

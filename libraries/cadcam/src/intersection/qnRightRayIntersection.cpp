@@ -2,6 +2,8 @@
 
 #include "intersection/BoxTreeWalk.h"
 #include "intersection/ContourSplit.h"
+#include "offset/InlineGeometry.h"
+#include "queries/LargerScale.h"
 
 #include "cadcam/qnBoxPruning.h"
 #include "cadcam/qnGeometryUtils.h"
@@ -79,22 +81,29 @@ template <typename T> std::vector<qn2dArc<T>> SplitArc(const qn2dArc<T>& arc, T 
     return pieces;
 }
 
-template <typename T> qn2dContour<T> SplitContour(const qn2dContour<T>& contour, bool keepLines = false)
+// add(piece) for every monotone piece of the contour in travel order.
+template <typename T, typename Add> void SplitContourInto(const qn2dContour<T>& contour, bool keepLines, Add&& add)
 {
     SplitterVisitor<T> splitter(GetGeometryScale(contour) * SplitTolerance<T>::value);
-    qn2dContour<T> result;
     for (const typename qn2dContour<T>::GeometryPointer& member : contour)
     {
         // A line stays whole; the splitter would only copy it.
         if (keepLines && typeid(*member) == typeid(qn2dLine<T>))
         {
-            result.AddGeometry(member);
+            add(member);
             continue;
         }
         member->AcceptVisitor(splitter);
         for (const misc::qnAutoPointer<qn2dGeometry<T>>& piece : splitter.GetPieces())
-            result.AddGeometry(piece);
+            add(piece);
     }
+}
+
+template <typename T> qn2dContour<T> SplitContour(const qn2dContour<T>& contour, bool keepLines = false)
+{
+    qn2dContour<T> result;
+    SplitContourInto(contour, keepLines,
+                     [&result](const misc::qnAutoPointer<qn2dGeometry<T>>& piece) { result.AddGeometry(piece); });
     return result;
 }
 
@@ -269,6 +278,39 @@ qn2dContour<double> SplitContourAtExtremumPoints(const qn2dContour<double>& cont
 qn2dContour<double> detail::SplitContourAtExtremumPointsKeepingLines(const qn2dContour<double>& contour)
 {
     return SplitContour(contour, true);
+}
+
+std::vector<detail::InlineGeometry>
+detail::SplitMembersAtExtremumPoints(const std::vector<const qn2dGeometry<double>*>& members)
+{
+    double scale = 0.0;
+    for (const qn2dGeometry<double>* member : members)
+        scale = LargerScale(scale, GetGeometryScale(*member));
+    // The splitter's pieces, made in place.
+    const double tolerance = scale * SplitTolerance<double>::value;
+    std::vector<InlineGeometry> result;
+    // Mostly enough: an arc of the offset is rarely cut more than once.
+    result.reserve(2 * members.size());
+    for (const qn2dGeometry<double>* member : members)
+    {
+        if (typeid(*member) == typeid(qn2dLine<double>))
+            result.push_back(InlineGeometry::Make<qn2dLine<double>>(static_cast<const qn2dLine<double>&>(*member)));
+        else if (typeid(*member) == typeid(qn2dArc<double>))
+            SplitArcInto(static_cast<const qn2dArc<double>&>(*member), tolerance,
+                         [&result](const qnTPoint2d<double>& c, const qnTPoint2d<double>& p,
+                                   const qnTPoint2d<double>& q, bool cw, std::size_t)
+                         { result.push_back(InlineGeometry::Make<qn2dArc<double>>(c, p, q, cw)); });
+        else
+            detail::ThrowNotImplemented();
+    }
+    return result;
+}
+
+void detail::AppendExtremumPiecesKeepingLines(const qn2dContour<double>& contour,
+                                              std::vector<misc::qnAutoPointer<qn2dGeometry<double>>>& pieces)
+{
+    SplitContourInto(contour, true,
+                     [&pieces](const misc::qnAutoPointer<qn2dGeometry<double>>& piece) { pieces.push_back(piece); });
 }
 
 template <typename T>

@@ -6,6 +6,8 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
+#include "offset/GeometryMaker.h"
+#include "queries/ThreePointGeometry.h"
 
 #include <misc/qnConstants.h>
 #include <misc/qnException.h>
@@ -38,6 +40,78 @@ SharedGeometry Adopt(AutoGeometry&& piece, const SharedGeometry*)
     return SharedGeometry(piece.Detach());
 }
 
+// The pieces of one geometry between the set's points that lie on it, each
+// handed to emit in the holder kind of the output, made there directly.
+template <typename Holder, typename Emit>
+void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnUniquePointsSet<double>& set,
+                                 double tolerance, Emit&& emit)
+{
+    const Point S = geometry.GetStartPoint();
+    const Point E = geometry.GetEndPoint();
+    const double limit = GetGeometryScale(geometry) * misc::kDoubleEpsilon + std::sqrt(2.0) * tolerance;
+    // Grow the search box by at least the scale's rounding: far from the origin a
+    // tolerance below one ulp leaves a flat box flat and finds no cut point at all.
+    Box box = geometry.GetBoundingBox();
+    box.Inflate(limit, limit);
+    // Scratch lists kept per thread: a split runs once per piece.
+    thread_local std::vector<Point> points;
+    thread_local std::vector<std::pair<double, std::size_t>> cuts;
+    set.GetPointsInBox(box, points);
+    cuts.clear();
+    // Ends more than twice the set's tolerance apart on an axis never share a cut
+    // point (each lies within the tolerance of its own); finite ones need no look-up.
+    const double reach = set.GetTolerance();
+    const bool apart = reach >= 0.0 && std::isfinite(S.x) && std::isfinite(S.y) && std::isfinite(E.x) &&
+                       std::isfinite(E.y) &&
+                       (std::fabs(S.x - E.x) > 4.0 * reach || std::fabs(S.y - E.y) > 4.0 * reach);
+    const Point unifiedStart = apart ? Point() : set.Find(S);
+    const Point unifiedEnd = apart ? Point() : set.Find(E);
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        // A closed geometry starts and ends at the same cut point.
+        if (!apart && unifiedStart == points[i] && unifiedEnd == points[i])
+        {
+            cuts.emplace_back(0.0, i);
+            cuts.emplace_back(1.0, i);
+            continue;
+        }
+        double t = 0.0;
+        Point closest;
+        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
+        if (std::sqrt(std::max(d2, 0.0)) <= limit && 0.0 <= t && t <= 1.0)
+            cuts.emplace_back(t, i);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < cuts.size(); ++k)
+        if (kept == 0 || cuts[k].second != cuts[kept - 1].second)
+            cuts[kept++] = cuts[k];
+    cuts.resize(kept);
+
+    const Holder* const holderKind = nullptr;
+    qn2dArcOrLineVisitor<double> kind;
+    for (std::size_t k = 1; k < cuts.size(); ++k)
+    {
+        const Point& a = points[cuts[k - 1].second];
+        const Point& b = points[cuts[k].second];
+        const Point m =
+            qnGeometryEvaluator::GetPointFromParameter(geometry, (cuts[k - 1].first + cuts[k].first) * 0.5);
+        Holder piece = detail::GeometryThroughThreePoints<Holder>(a, m, b);
+        if (!piece)
+            Throw("cadcam::qnSplitGeometries::SplitGeometryWithPoints", L"Failed to calculate subgeometry.");
+        if (piece->GetBoundingBox() != Box(a, b))
+        {
+            // Only an arc can reach beyond the box of its end points.
+            piece->AcceptVisitor(kind);
+            if (kind.GetArc() != nullptr)
+                piece = Adopt(qnSplitGeometries::FitArcInBoundingBoxOfEndpoints(*kind.GetArc()), holderKind);
+        }
+        if (qnSplitGeometries::IsAlmostStraight(*piece))
+            piece = detail::MakeGeometry<Holder, qn2dLine<double>>(a, b);
+        emit(std::move(piece));
+    }
+}
+
 template <typename Holder>
 std::vector<Holder> SplitAll(const std::vector<Holder>& geometries, double tolerance,
                              qnUniquePointsSet<double>& set)
@@ -56,12 +130,13 @@ std::vector<Holder> SplitAll(const std::vector<Holder>& geometries, double toler
         {
             if (reversed)
                 copy.Reverse();
-            for (AutoGeometry& piece : qnSplitGeometries::SplitGeometryWithPoints(copy, set, tolerance))
-            {
-                if (reversed)
-                    piece->Reverse();
-                result.push_back(Adopt(std::move(piece), static_cast<const Holder*>(nullptr)));
-            }
+            SplitGeometryWithPointsInto<Holder>(copy, set, tolerance,
+                                                [&](Holder&& piece)
+                                                {
+                                                    if (reversed)
+                                                        piece->Reverse();
+                                                    result.push_back(std::move(piece));
+                                                });
         };
         // Lines and arcs are copied on the stack.
         if (typeid(*geometry) == typeid(qn2dLine<double>))
@@ -106,66 +181,9 @@ std::vector<AutoGeometry> qnSplitGeometries::SplitGeometryWithPoints(const qn2dG
                                                                      const qnUniquePointsSet<double>& set,
                                                                      double tolerance)
 {
-    const Point S = geometry.GetStartPoint();
-    const Point E = geometry.GetEndPoint();
-    const double limit = GetGeometryScale(geometry) * misc::kDoubleEpsilon + std::sqrt(2.0) * tolerance;
-    // Grow the search box by at least the scale's rounding: far from the origin a
-    // tolerance below one ulp leaves a flat box flat and finds no cut point at all.
-    Box box = geometry.GetBoundingBox();
-    box.Inflate(limit, limit);
-    // Scratch lists kept per thread: a split runs once per piece.
-    thread_local std::vector<Point> points;
-    thread_local std::vector<std::pair<double, std::size_t>> cuts;
-    set.GetPointsInBox(box, points);
-    cuts.clear();
-    const Point unifiedStart = set.Find(S);
-    const Point unifiedEnd = set.Find(E);
-    for (std::size_t i = 0; i < points.size(); ++i)
-    {
-        // A closed geometry starts and ends at the same cut point.
-        if (unifiedStart == points[i] && unifiedEnd == points[i])
-        {
-            cuts.emplace_back(0.0, i);
-            cuts.emplace_back(1.0, i);
-            continue;
-        }
-        double t = 0.0;
-        Point closest;
-        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
-        if (std::sqrt(std::max(d2, 0.0)) <= limit && 0.0 <= t && t <= 1.0)
-            cuts.emplace_back(t, i);
-    }
-    std::sort(cuts.begin(), cuts.end());
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < cuts.size(); ++k)
-        if (kept == 0 || cuts[k].second != cuts[kept - 1].second)
-            cuts[kept++] = cuts[k];
-    cuts.resize(kept);
-
     std::vector<AutoGeometry> pieces;
-    if (cuts.size() > 1)
-        pieces.reserve(cuts.size() - 1);
-    qn2dArcOrLineVisitor<double> kind;
-    for (std::size_t k = 1; k < cuts.size(); ++k)
-    {
-        const Point& a = points[cuts[k - 1].second];
-        const Point& b = points[cuts[k].second];
-        const Point m =
-            qnGeometryEvaluator::GetPointFromParameter(geometry, (cuts[k - 1].first + cuts[k].first) * 0.5);
-        AutoGeometry piece = MakeGeometryThroughThreePoints(a, m, b);
-        if (!piece)
-            Throw("cadcam::qnSplitGeometries::SplitGeometryWithPoints", L"Failed to calculate subgeometry.");
-        if (piece->GetBoundingBox() != Box(a, b))
-        {
-            // Only an arc can reach beyond the box of its end points.
-            piece->AcceptVisitor(kind);
-            if (kind.GetArc() != nullptr)
-                piece = FitArcInBoundingBoxOfEndpoints(*kind.GetArc());
-        }
-        if (IsAlmostStraight(*piece))
-            piece = AutoGeometry(new qn2dLine<double>(a, b));
-        pieces.push_back(std::move(piece));
-    }
+    SplitGeometryWithPointsInto<AutoGeometry>(geometry, set, tolerance,
+                                              [&pieces](AutoGeometry&& piece) { pieces.push_back(std::move(piece)); });
     return pieces;
 }
 

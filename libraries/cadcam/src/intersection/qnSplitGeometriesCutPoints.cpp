@@ -81,15 +81,17 @@ bool MayTouchLine(const Point& p, const Point& c, const Point& d, double lineSca
 }
 
 // Two lines the intersector would find nothing on: the segment test fails and
-// no end point lies within the touch reach of the other line.
-bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other)
+// no end point lies within the touch reach of the other line. segmentsMeet
+// receives the segment test.
+bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other, bool& segmentsMeet)
 {
     const Point& a = query.start;
     const Point& b = query.end;
     const Point& c = other.start;
     const Point& d = other.end;
     // The argument order of the intersection engine's own test.
-    if (qnIsIntersect::IsIntersect(c, d, a, b))
+    segmentsMeet = qnIsIntersect::IsIntersect(c, d, a, b);
+    if (segmentsMeet)
         return false;
     return !MayTouchLine(a, c, d, other.scale, other.box) && !MayTouchLine(b, c, d, other.scale, other.box) &&
            !MayTouchLine(c, a, b, query.scale, query.box) && !MayTouchLine(d, a, b, query.scale, query.box);
@@ -130,6 +132,9 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
     auto touch =
         [&](const Point& p, double own, const GeometryFacts& other, double otherScale, bool pointOfFirst)
     {
+        // A line's own end lies at parameter 0 or exactly 1 of it, never strictly inside.
+        if (other.isLine && (p == other.start || p == other.end))
+            return;
         const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
         const double reach = s * 1e-12 * 100.0;
         if (IsOutsideBox(p, other.box, reach))
@@ -204,6 +209,18 @@ bool IntersectPairInto(const GeometryFacts& query, const GeometryFacts& other, s
     return !points.empty();
 }
 
+// The same for two lines whose segment test the caller made.
+bool IntersectLinesInto(const GeometryFacts& query, const GeometryFacts& other, bool segmentsMeet,
+                        std::vector<Hit>& points)
+{
+    if (std::fabs(other.length) <= 1e-12)
+        return false;
+    points.clear();
+    detail::AppendLineLineIntersections(*query.line, *other.line, segmentsMeet, points);
+    AddOverlapMiddlesOf(points, query, other);
+    return !points.empty();
+}
+
 // Records on both lists every intersection of the pair, query first; points is scratch.
 void IntersectPair(const GeometryFacts& query, const GeometryFacts& other,
                    qnSplitGeometries::ParameterPoints& own, qnSplitGeometries::ParameterPoints& theirs,
@@ -237,12 +254,32 @@ void ForEachPairIntersections(const std::vector<P<qn2dGeometry<double>>>& geomet
         for (const std::size_t* j = pairs.PartnersBegin(i); j != pairs.PartnersEnd(i); ++j)
         {
             const GeometryFacts& b = facts[*j];
-            if (a.isLine && b.isLine && (AreLinesClearlyApart(a, b) || AreLinesApart(a, b)))
+            if (a.isLine && b.isLine)
+            {
+                bool segmentsMeet = false;
+                if (AreLinesClearlyApart(a, b) || AreLinesApart(a, b, segmentsMeet))
+                    continue;
+                if (IntersectLinesInto(a, b, segmentsMeet, points))
+                    emit(i, *j, points);
                 continue;
+            }
             if (IntersectPairInto(a, b, points))
                 emit(i, *j, points);
         }
     }
+}
+// The box search of the list with the inflation; the caller releases it.
+template <template <typename> class P>
+std::unique_ptr<qnOverlappingPairs> FindPairsOf(const std::vector<P<qn2dGeometry<double>>>& geometries,
+                                                double inflation)
+{
+    std::vector<qn2dBoundingBox<double>> boxes;
+    boxes.reserve(geometries.size());
+    for (const auto& geometry : geometries)
+        boxes.push_back(geometry->GetBoundingBox());
+    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    pairs->Find(boxes, inflation);
+    return pairs;
 }
 } // namespace
 
@@ -318,12 +355,7 @@ void qnSplitGeometries::IntersectAllPairs(const std::vector<P<qn2dGeometry<doubl
                                           std::vector<ParameterPoints>& lists, double inflation,
                                           bool skipShortQueries)
 {
-    std::vector<qn2dBoundingBox<double>> boxes;
-    boxes.reserve(geometries.size());
-    for (const auto& geometry : geometries)
-        boxes.push_back(geometry->GetBoundingBox());
-    std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
-    pairs->Find(boxes, inflation);
+    std::unique_ptr<qnOverlappingPairs> pairs = FindPairsOf(geometries, inflation);
     IntersectPairs(geometries, lists, *pairs, skipShortQueries);
     qnOverlappingPairs::Release(std::move(pairs));
 }
@@ -360,8 +392,6 @@ template <template <typename> class P>
 void qnSplitGeometries::GatherCutPoints(const std::vector<P<qn2dGeometry<double>>>& geometries,
                                         qnUniquePointsSet<double>& set)
 {
-    std::vector<ParameterPoints> lists(geometries.size());
-
     ExtremumPointsVisitor<double> extremes;
     for (const auto& geometry : geometries)
     {
@@ -370,11 +400,31 @@ void qnSplitGeometries::GatherCutPoints(const std::vector<P<qn2dGeometry<double>
             set.Insert(p);
     }
 
-    IntersectAllPairs(geometries, lists, 0.0, true);
-
-    for (const ParameterPoints& list : lists)
-        for (const auto& entry : list)
-            set.Insert(entry.second);
+    // The crossings go in geometry by geometry, each geometry's in the pass's order:
+    // a stable count sort of one list of them by geometry.
+    const std::size_t n = geometries.size();
+    std::vector<std::pair<std::size_t, Point>> crossings;
+    std::unique_ptr<qnOverlappingPairs> pairs = FindPairsOf(geometries, 0.0);
+    ForEachPairIntersections(geometries, *pairs, true,
+                             [&crossings](std::size_t i, std::size_t j, const std::vector<Hit>& points)
+                             {
+                                 for (const Hit& record : points)
+                                 {
+                                     crossings.emplace_back(i, record.point);
+                                     crossings.emplace_back(j, record.point);
+                                 }
+                             });
+    qnOverlappingPairs::Release(std::move(pairs));
+    std::vector<std::size_t> begin(n + 1, 0);
+    for (const auto& crossing : crossings)
+        ++begin[crossing.first + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        begin[i + 1] += begin[i];
+    std::vector<Point> ordered(crossings.size());
+    for (const auto& crossing : crossings)
+        ordered[begin[crossing.first]++] = crossing.second;
+    for (const Point& p : ordered)
+        set.Insert(p);
     set.Finalize();
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace cadcam
 {
@@ -177,11 +178,13 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
     std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
     m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), SamePoint), m_vertices.end());
     m_edges.clear();
+    // Each piece gives an edge and its reversal, a stretch of two contours twice that.
+    m_edges.reserve(2 * pieces.size());
     m_outEdges.assign(m_vertices.size(), {});
     m_inEdges.assign(m_vertices.size(), {});
-    m_isolatedVertices.clear();
-    for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
-        m_isolatedVertices.insert(m_isolatedVertices.end(), i);
+    m_reached.assign(m_vertices.size(), 0);
+    m_isolatedCount = m_vertices.size();
+    m_isolatedStale = true;
     SetGeometries(pieces);
 }
 
@@ -243,8 +246,13 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
 {
     const std::uint64_t a = GetPointIdx(piece->GetStartPoint());
     const std::uint64_t b = GetPointIdx(piece->GetEndPoint());
-    m_isolatedVertices.erase(a);
-    m_isolatedVertices.erase(b);
+    for (const std::uint64_t v : {a, b})
+        if (m_reached[v] == 0)
+        {
+            m_reached[v] = 1;
+            --m_isolatedCount;
+            m_isolatedStale = true;
+        }
     if (HasEdge(a, b, *piece))
         return;
     m_outEdges[a].push_back(m_edges.size());
@@ -263,6 +271,20 @@ bool qn2dContourOffsetGraph<T, P>::HasEdge(std::uint64_t from, std::uint64_t to,
         if (m_edges[e].to == to && IsTwin(geometry, *m_edges[e].geometry))
             return true;
     return false;
+}
+
+template <typename T, template <typename> class P>
+const std::set<std::uint64_t>& qn2dContourOffsetGraph<T, P>::GetIsolatedVertices() const
+{
+    if (m_isolatedStale)
+    {
+        m_isolatedVertices.clear();
+        for (std::uint64_t v = 0; v < m_reached.size(); ++v)
+            if (m_reached[v] == 0)
+                m_isolatedVertices.insert(m_isolatedVertices.end(), v);
+        m_isolatedStale = false;
+    }
+    return m_isolatedVertices;
 }
 
 template <typename T, template <typename> class P>
@@ -291,20 +313,45 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1,
                                                   std::vector<OffsetGeometry>& out2, T distance) const
 {
+    // Every piece is in before the first look-up: the start abscissae sorted with
+    // their indices give the index's order (by x, ties as inserted) without its
+    // tree. A NaN key, which the tree orders its own way, keeps the tree.
+    std::vector<std::pair<T, std::size_t>> byStart;
+    byStart.reserve(m_uniqueGeometries.size());
+    bool sortable = true;
+    for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
+    {
+        byStart.emplace_back(m_uniqueGeometries[i]->GetStartPoint().x, i);
+        sortable = sortable && !std::isnan(byStart.back().first);
+    }
     GeometryIndex index;
-    for (const GeometryPointer& piece : m_uniqueGeometries)
-        index.Insert(piece);
+    if (sortable)
+        std::sort(byStart.begin(), byStart.end());
+    else
+        for (const GeometryPointer& piece : m_uniqueGeometries)
+            index.Insert(piece);
+    const auto find = [&](const qn2dGeometry<T>& piece) -> std::int64_t
+    {
+        if (!sortable)
+            return index.Find(piece);
+        const T x = piece.GetStartPoint().x;
+        for (auto it = std::lower_bound(byStart.begin(), byStart.end(), std::make_pair(x, std::size_t(0)));
+             it != byStart.end() && it->first <= x + T(1e-12); ++it)
+            if (IsTwin(*m_uniqueGeometries[it->second], piece))
+                return static_cast<std::int64_t>(it->second);
+        return -1;
+    };
     for (std::uint64_t v = 0; v < m_vertices.size(); ++v)
     {
         for (std::uint64_t e : m_outEdges[v])
         {
             const GraphEdge& edge = m_edges[e];
             const std::int64_t generating = WithCopy<T, P>(*edge.geometry,
-                                                           [&index](qn2dGeometry<T>& normalised)
+                                                           [&find](qn2dGeometry<T>& normalised)
                                                            {
                                                                if (StartsAfterEnd(normalised))
                                                                    normalised.Reverse();
-                                                               return index.Find(normalised);
+                                                               return find(normalised);
                                                            });
             if (generating < 0)
                 throw misc::qnException(
@@ -537,16 +584,18 @@ template <typename T, template <typename> class P>
 bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record, const Point& point,
                                                    T distance, std::size_t& hint) const
 {
-    for (std::uint64_t v : m_isolatedVertices)
-    {
-        if (static_cast<std::int64_t>(v) == record.junctionVertex)
-            continue;
-        const Point& vertex = m_vertices[v];
-        const T s =
-            std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
-        if ((point - vertex).GetLength() <= s * T(misc::kDoubleEpsilon) + distance)
-            return true;
-    }
+    // Mostly every vertex is reached, and the set is not made at all.
+    if (m_isolatedCount != 0)
+        for (std::uint64_t v : GetIsolatedVertices())
+        {
+            if (static_cast<std::int64_t>(v) == record.junctionVertex)
+                continue;
+            const Point& vertex = m_vertices[v];
+            const T s =
+                std::max({std::fabs(point.x), std::fabs(point.y), std::fabs(vertex.x), std::fabs(vertex.y)});
+            if ((point - vertex).GetLength() <= s * T(misc::kDoubleEpsilon) + distance)
+                return true;
+        }
     const T slack = m_scale * T(misc::kDoubleEpsilon) * T(5.75);
     const T reach = distance + slack;
     const T reach2 = reach * reach;
@@ -599,6 +648,9 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     // whose box meets the query is reached, its ancestors holding its box.
     // Then the pieces beside it and beside the record's own piece, which hold
     // most answers of the curves that run close along the input.
+    // The pieces the tries below found not too close: the walk need not ask again.
+    std::size_t asked[5];
+    std::size_t askedCount = 0;
     if (m_finitePieceBoxes)
     {
         std::size_t tries[5];
@@ -617,11 +669,14 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
         for (std::size_t u = 0; u < n; ++u)
         {
             const std::size_t k = tries[u];
-            if (k < count && Tree::Overlap(boxes[firstLeaf + k], query) && tooClose(k))
+            if (k >= count || !Tree::Overlap(boxes[firstLeaf + k], query))
+                continue;
+            if (tooClose(k))
             {
                 hint = k;
                 return true;
             }
+            asked[askedCount++] = k;
         }
     }
     // The box tree's own walk, without its functor calls.
@@ -629,7 +684,12 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     detail::WalkBoxTree(*m_geometryTree, query,
                         [&](std::size_t k)
                         {
-                            if (k >= count || k == hint || !tooClose(k))
+                            if (k >= count || k == hint)
+                                return false;
+                            for (std::size_t u = 0; u < askedCount; ++u)
+                                if (asked[u] == k)
+                                    return false;
+                            if (!tooClose(k))
                                 return false;
                             hint = k;
                             found = true;

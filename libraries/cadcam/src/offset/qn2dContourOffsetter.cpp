@@ -19,6 +19,8 @@
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
+#include "offset/InlineGeometry.h"
+#include "queries/ThreePointGeometry.h"
 
 #include <misc/qnException.h>
 
@@ -131,6 +133,168 @@ bool SameCut(const qn2dContourOffsetter::CutPoint& a, const qn2dContourOffsetter
 {
     return a.t == b.t && a.x == b.x && a.y == b.y;
 }
+
+using CutPoint = qn2dContourOffsetter::CutPoint;
+
+// The cut lists of all geometries in one buffer: list i is [begin[i], begin[i + 1]).
+struct CutTable
+{
+    std::vector<CutPoint> cuts;
+    std::vector<std::size_t> begin;
+
+    std::size_t size() const { return begin.empty() ? 0 : begin.size() - 1; }
+};
+
+// Sorted by parameter, then y, then x; equal cuts once. The new end of the range.
+CutPoint* SortCuts(CutPoint* first, CutPoint* last)
+{
+    std::sort(first, last,
+              [](const CutPoint& a, const CutPoint& b)
+              {
+                  if (a.t != b.t)
+                      return a.t < b.t;
+                  if (a.y != b.y)
+                      return a.y < b.y;
+                  return a.x < b.x;
+              });
+    return std::unique(first, last, SameCut);
+}
+
+// Each list starts with the ends; the crossings follow in the pass's order.
+CutTable MakeCutTable(const std::vector<OffsetGeometry>& offsets, const std::vector<OffsetGeometry>& extra,
+                      const qnOverlappingPairs* pairs)
+{
+    std::vector<qn2dContourOffsetter::SharedGeometry> all;
+    all.reserve(offsets.size() + extra.size());
+    for (const OffsetGeometry& record : offsets)
+        all.push_back(record.geometry);
+    for (const OffsetGeometry& record : extra)
+        all.push_back(record.geometry);
+    double scale = 1.0;
+    for (const qn2dContourOffsetter::SharedGeometry& g : all)
+    {
+        if (g->GetStartPoint() == g->GetEndPoint())
+            ThrowOffsetter("CalculateIntersectionsOnOffsetGeometries",
+                           "Some of offset geometries has equal start and end points ");
+        scale = std::max(scale, GetGeometryScale(*g));
+    }
+    // The crossings in the pass's order, each with its list, for a stable count sort.
+    using Crossing = std::pair<std::size_t, CutPoint>;
+    std::vector<Crossing> crossings;
+    crossings.reserve(2 * all.size());
+    const auto append = [](void* context, std::size_t i, std::size_t j,
+                           const qnIsIntersect::IntersectionPoint<double>& record)
+    {
+        std::vector<Crossing>& list = *static_cast<std::vector<Crossing>*>(context);
+        list.emplace_back(i, CutPoint{record.firstParameter, record.point.x, record.point.y});
+        list.emplace_back(j, CutPoint{record.secondParameter, record.point.x, record.point.y});
+    };
+    if (pairs != nullptr)
+        detail::EmitPairIntersections(all, *pairs, false, &crossings, append);
+    else
+    {
+        std::vector<qn2dBoundingBox<double>> boxes;
+        boxes.reserve(all.size());
+        for (const qn2dContourOffsetter::SharedGeometry& g : all)
+            boxes.push_back(g->GetBoundingBox());
+        std::unique_ptr<qnOverlappingPairs> found = qnOverlappingPairs::Acquire();
+        found->Find(boxes, IntersectionInflation(scale));
+        detail::EmitPairIntersections(all, *found, false, &crossings, append);
+        qnOverlappingPairs::Release(std::move(found));
+    }
+    CutTable table;
+    table.begin.assign(all.size() + 1, 0);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        table.begin[i + 1] = 2;
+    for (const Crossing& crossing : crossings)
+        ++table.begin[crossing.first + 1];
+    for (std::size_t i = 0; i < all.size(); ++i)
+        table.begin[i + 1] += table.begin[i];
+    table.cuts.resize(table.begin.back());
+    std::vector<std::size_t> fill(table.begin.begin(), table.begin.end() - 1);
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        const qnTPoint2d<double>& s = all[i]->GetStartPoint();
+        const qnTPoint2d<double>& e = all[i]->GetEndPoint();
+        table.cuts[fill[i]++] = CutPoint{0.0, s.x, s.y};
+        table.cuts[fill[i]++] = CutPoint{1.0, e.x, e.y};
+    }
+    for (const Crossing& crossing : crossings)
+        table.cuts[fill[crossing.first]++] = crossing.second;
+    return table;
+}
+
+// The table's lists one by one, each as its own list.
+std::vector<qn2dContourOffsetter::CutList> ToLists(const CutTable& table, const std::vector<std::size_t>& ends)
+{
+    std::vector<qn2dContourOffsetter::CutList> lists(table.size());
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        lists[i].assign(table.cuts.begin() + static_cast<std::ptrdiff_t>(table.begin[i]),
+                        table.cuts.begin() + static_cast<std::ptrdiff_t>(ends[i]));
+    return lists;
+}
+
+using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
+
+// The filter's location test: the input cut into monotone pieces and their ray strips.
+class InsideTest
+{
+public:
+    explicit InsideTest(const std::vector<qn2dContour<double>>& inputs)
+    {
+        // Only read here: the input's own lines serve as they are.
+        for (const qn2dContour<double>& input : inputs)
+            if (!input.empty())
+                detail::AppendExtremumPiecesKeepingLines(input, m_pieces);
+        if (!AllBoxesSpannedByEndPoints(m_pieces))
+            ThrowOffsetter("FilterGeometries", kBadInput);
+        m_rays.reset(new RayCrossingStrips<misc::qnAutoPointer>(m_pieces));
+    }
+
+    // Whether the piece's middle lies inside (keepInside) or outside the input, off its boundary.
+    bool Keeps(const qn2dGeometry<double>& piece, bool keepInside) const
+    {
+        const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(piece, 0.5);
+        std::uint64_t crossings = 0;
+        std::uint64_t boundary = 0;
+        m_rays->Count(middle, 1e-12, crossings, boundary);
+        const std::int32_t location = boundary != 0 ? 2 : (crossings % 2 == 1 ? 1 : 0);
+        return (location == 1 && keepInside) || (location == 0 && !keepInside);
+    }
+
+private:
+    std::vector<AutoGeometry> m_pieces;
+    // The right-ray counts of the point location in the input's tree, over strips.
+    std::unique_ptr<const RayCrossingStrips<misc::qnAutoPointer>> m_rays;
+};
+
+// The pieces as the contours of the short pieces hold them, and back.
+const AutoGeometry& AsAuto(const AutoGeometry& piece)
+{
+    return piece;
+}
+AutoGeometry AsAuto(const detail::InlineGeometry& piece)
+{
+    return detail::CopyGeometry<AutoGeometry>(*piece);
+}
+template <typename Holder> Holder FromAuto(const AutoGeometry& piece);
+template <> AutoGeometry FromAuto<AutoGeometry>(const AutoGeometry& piece)
+{
+    return piece;
+}
+template <> detail::InlineGeometry FromAuto<detail::InlineGeometry>(const AutoGeometry& piece)
+{
+    if (typeid(*piece) == typeid(qn2dLine<double>))
+        return detail::InlineGeometry::Make<qn2dLine<double>>(static_cast<const qn2dLine<double>&>(*piece));
+    if (typeid(*piece) == typeid(qn2dArc<double>))
+        return detail::InlineGeometry::Make<qn2dArc<double>>(static_cast<const qn2dArc<double>&>(*piece));
+    detail::ThrowNotImplemented();
+}
+
+template <typename Holder>
+std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
+                                 std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
+                                 double distance, double tolerance);
 } // namespace
 
 template <typename T, template <typename> class P>
@@ -244,17 +408,31 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     }
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
-    std::vector<CutList> cuts = CalculateIntersections(offsets, {}, crossing);
+    CutTable cuts = MakeCutTable(offsets, {}, crossing);
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
-    qn2dContour<double> pieces = SelectOffsetPieces(offsets, cuts, graph, d, tol);
-    FilterGeometries(pieces, contours, d <= 0.0);
-    if (pieces.empty())
-        return {};
-    // The filtered pieces are dropped after the split, which may keep their lines.
-    pieces = detail::SplitContourAtExtremumPointsKeepingLines(pieces);
+    std::vector<std::size_t> ends;
+    // Held by value: the split below makes new pieces of all of them.
+    std::vector<detail::InlineGeometry> selected =
+        SelectPieces<detail::InlineGeometry>(offsets, cuts, ends, graph, d, tol);
+    std::vector<detail::InlineGeometry> split;
+    {
+        const InsideTest inside(contours);
+        std::vector<const qn2dGeometry<double>*> kept;
+        kept.reserve(selected.size());
+        for (const detail::InlineGeometry& piece : selected)
+            if (inside.Keeps(*piece, d <= 0.0))
+                kept.push_back(piece.Get());
+        if (kept.empty())
+            return {};
+        split = detail::SplitMembersAtExtremumPoints(kept);
+    }
+    std::vector<qn2dGeometry<double>*> pieces;
+    pieces.reserve(split.size());
+    for (const detail::InlineGeometry& piece : split)
+        pieces.push_back(piece.Get());
     // Closing snaps the joints of pieces cut independently on each side of a crossing.
-    std::vector<qn2dContour<double>> result = ReconstructAndCloseContours(pieces, tol15);
+    std::vector<qn2dContour<double>> result = ReconstructAndClosePieces(pieces, tol15);
     ValidateOutput(result);
     return result;
 }
@@ -324,84 +502,43 @@ qn2dContourOffsetter::CalculateIntersections(const std::vector<OffsetGeometry>& 
                                              const std::vector<OffsetGeometry>& extra,
                                              const qnOverlappingPairs* pairs)
 {
-    std::vector<SharedGeometry> all;
-    all.reserve(offsets.size() + extra.size());
-    for (const OffsetGeometry& record : offsets)
-        all.push_back(record.geometry);
-    for (const OffsetGeometry& record : extra)
-        all.push_back(record.geometry);
-    double scale = 1.0;
-    for (const SharedGeometry& g : all)
-    {
-        if (g->GetStartPoint() == g->GetEndPoint())
-            ThrowOffsetter("CalculateIntersectionsOnOffsetGeometries",
-                           "Some of offset geometries has equal start and end points ");
-        scale = std::max(scale, GetGeometryScale(*g));
-    }
-    // Each list starts with the ends; the crossings follow in the pass's order.
-    std::vector<CutList> cuts(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-    {
-        CutList& list = cuts[i];
-        list.reserve(8);
-        list.push_back(CutPoint{0.0, all[i]->GetStartPoint().x, all[i]->GetStartPoint().y});
-        list.push_back(CutPoint{1.0, all[i]->GetEndPoint().x, all[i]->GetEndPoint().y});
-    }
-    const auto append = [](void* context, std::size_t i, std::size_t j,
-                           const qnIsIntersect::IntersectionPoint<double>& record)
-    {
-        std::vector<CutList>& lists = *static_cast<std::vector<CutList>*>(context);
-        lists[i].push_back(CutPoint{record.firstParameter, record.point.x, record.point.y});
-        lists[j].push_back(CutPoint{record.secondParameter, record.point.x, record.point.y});
-    };
-    if (pairs != nullptr)
-    {
-        detail::EmitPairIntersections(all, *pairs, false, &cuts, append);
-        return cuts;
-    }
-    std::vector<qn2dBoundingBox<double>> boxes;
-    boxes.reserve(all.size());
-    for (const SharedGeometry& g : all)
-        boxes.push_back(g->GetBoundingBox());
-    std::unique_ptr<qnOverlappingPairs> found = qnOverlappingPairs::Acquire();
-    found->Find(boxes, IntersectionInflation(scale));
-    detail::EmitPairIntersections(all, *found, false, &cuts, append);
-    qnOverlappingPairs::Release(std::move(found));
-    return cuts;
+    const CutTable table = MakeCutTable(offsets, extra, pairs);
+    return ToLists(table, std::vector<std::size_t>(table.begin.begin() + 1, table.begin.end()));
 }
 
 void qn2dContourOffsetter::SortCutPoints(CutList& cuts)
 {
-    std::sort(cuts.begin(), cuts.end(),
-              [](const CutPoint& a, const CutPoint& b)
-              {
-                  if (a.t != b.t)
-                      return a.t < b.t;
-                  if (a.y != b.y)
-                      return a.y < b.y;
-                  return a.x < b.x;
-              });
-    cuts.erase(std::unique(cuts.begin(), cuts.end(), SameCut), cuts.end());
+    cuts.resize(static_cast<std::size_t>(SortCuts(cuts.data(), cuts.data() + cuts.size()) - cuts.data()));
 }
 
-qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
-                                                             std::vector<CutList>& cutLists,
-                                                             const Graph& graph, double distance,
-                                                             double tolerance)
+namespace
 {
-    qn2dContour<double> result;
+// The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
+// The pieces come in the holder kind the caller keeps them in.
+template <typename Holder>
+std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
+                                 std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
+                                 double distance, double tolerance)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    ends.assign(table.begin.begin() + 1, table.begin.end());
+    std::vector<Holder> result;
+    // At most one piece between two cuts: the list never grows, nor copies its pieces.
+    result.reserve(table.cuts.size());
     qn2dContour<double> shortPieces;
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
     std::size_t hint = Graph::kNoPiece;
-    for (std::size_t i = 0; i < records.size() && i < cutLists.size(); ++i)
+    for (std::size_t i = 0; i < records.size() && i < table.size(); ++i)
     {
-        CutList& list = cutLists[i];
-        if (list.empty())
+        CutPoint* const list = table.cuts.data() + table.begin[i];
+        if (ends[i] == table.begin[i])
             continue;
-        SortCutPoints(list);
+        const std::size_t count =
+            static_cast<std::size_t>(SortCuts(list, table.cuts.data() + ends[i]) - list);
+        ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
-        for (std::size_t k = 1; k < list.size(); ++k)
+        for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
             const double t1 = list[k].t;
@@ -422,13 +559,13 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
             // The cut points themselves, so that neighbouring pieces share their ends.
             const qnTPoint2d<double> p0(list[k - 1].x, list[k - 1].y);
             const qnTPoint2d<double> p1(list[k].x, list[k].y);
-            misc::qnAutoPointer<qn2dGeometry<double>> piece = MakeGeometryThroughThreePoints(p0, middle, p1);
+            Holder piece = detail::GeometryThroughThreePoints<Holder>(p0, middle, p1);
             if (!piece)
                 continue;
             if (piece->GetLength() > tolerance)
-                result.AddGeometry(piece);
+                result.push_back(std::move(piece));
             else
-                shortPieces.AddGeometry(piece);
+                shortPieces.AddGeometry(AsAuto(piece));
         }
     }
     if (shortPieces.empty())
@@ -436,12 +573,35 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
     // Chains of tiny pieces become lines each longer than twice the tolerance.
     for (const qn2dContour<double>& chain : ReconstructAndCloseContours(shortPieces, tolerance))
     {
-        const qn2dContour<double> lines = PolygonizeByLength(chain, 2.0 * tolerance);
+        const qn2dContour<double> lines = qn2dContourOffsetter::PolygonizeByLength(chain, 2.0 * tolerance);
         if (lines.empty() || lines.GetLength() < 2.0 * tolerance - 1e-12)
             continue;
         for (const auto& line : lines)
-            result.AddGeometry(line);
+            result.push_back(FromAuto<Holder>(line));
     }
+    return result;
+}
+} // namespace
+
+qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<OffsetGeometry>& records,
+                                                             std::vector<CutList>& cutLists,
+                                                             const Graph& graph, double distance,
+                                                             double tolerance)
+{
+    CutTable table;
+    table.begin.assign(cutLists.size() + 1, 0);
+    for (std::size_t i = 0; i < cutLists.size(); ++i)
+    {
+        table.begin[i + 1] = table.begin[i] + cutLists[i].size();
+        table.cuts.insert(table.cuts.end(), cutLists[i].begin(), cutLists[i].end());
+    }
+    std::vector<std::size_t> ends;
+    const std::vector<AutoGeometry> pieces =
+        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance);
+    cutLists = ToLists(table, ends);
+    qn2dContour<double> result;
+    for (const AutoGeometry& piece : pieces)
+        result.AddGeometry(piece);
     return result;
 }
 
@@ -487,28 +647,11 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
                                             const std::vector<qn2dContour<double>>& inputContours,
                                             bool keepInside)
 {
-    std::vector<misc::qnAutoPointer<qn2dGeometry<double>>> pieces;
-    for (const qn2dContour<double>& input : inputContours)
-    {
-        if (input.empty())
-            continue;
-        const qn2dContour<double> split = SplitContourAtExtremumPoints(input);
-        for (const auto& piece : split)
-            pieces.push_back(piece);
-    }
-    if (!AllBoxesSpannedByEndPoints(pieces))
-        ThrowOffsetter("FilterGeometries", kBadInput);
-    // The right-ray counts of the point location in the input's tree, over strips.
-    const RayCrossingStrips<misc::qnAutoPointer> rays(pieces);
+    const InsideTest inside(inputContours);
     // Dropped in place: the kept members stay in order, with no list rebuilt.
     for (auto it = contour.begin(); it != contour.end();)
     {
-        const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(**it, 0.5);
-        std::uint64_t crossings = 0;
-        std::uint64_t boundary = 0;
-        rays.Count(middle, 1e-12, crossings, boundary);
-        const std::int32_t location = boundary != 0 ? 2 : (crossings % 2 == 1 ? 1 : 0);
-        if ((location == 1 && keepInside) || (location == 0 && !keepInside))
+        if (inside.Keeps(**it, keepInside))
             ++it;
         else
             it = contour.RemoveGeometry(it);

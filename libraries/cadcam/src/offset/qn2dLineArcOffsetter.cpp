@@ -1,5 +1,6 @@
 #include "cadcam/qn2dLineArcOffsetter.h"
 
+#include "intersection/GeometryKinds.h"
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
 
@@ -185,6 +186,27 @@ template class IsTemplateGeometryWithinToleranceVisitor<qn2dContour<double>>;
 
 bool IsTwin(const qn2dGeometry<double>& a, const qn2dGeometry<double>& b)
 {
+    // Lines and arcs of exactly those types are compared as the visitors compare them.
+    const qn2dLine<double>* lineA = nullptr;
+    const qn2dArc<double>* arcA = nullptr;
+    const qn2dLine<double>* lineB = nullptr;
+    const qn2dArc<double>* arcB = nullptr;
+    if (detail::IsExactly<qn2dLine<double>>(a))
+        lineA = static_cast<const qn2dLine<double>*>(&a);
+    else if (detail::IsExactly<qn2dArc<double>>(a))
+        arcA = static_cast<const qn2dArc<double>*>(&a);
+    if (detail::IsExactly<qn2dLine<double>>(b))
+        lineB = static_cast<const qn2dLine<double>*>(&b);
+    else if (detail::IsExactly<qn2dArc<double>>(b))
+        arcB = static_cast<const qn2dArc<double>*>(&b);
+    if ((lineA != nullptr || arcA != nullptr) && (lineB != nullptr || arcB != nullptr))
+    {
+        if (lineA != nullptr && lineB != nullptr)
+            return AreLinesTwins(*lineA, *lineB);
+        if (arcA != nullptr && arcB != nullptr)
+            return AreArcsTwins(*arcA, *arcB);
+        return false;
+    }
     TwinCheckVisitor<double> visitor(a);
     b.AcceptVisitor(visitor);
     return visitor.GetResult();

@@ -1,5 +1,6 @@
 #include "cadcam/qnGeometryEvaluator.h"
 
+#include "intersection/GeometryKinds.h"
 #include "cadcam/qn2dGeometryVisitorParam.h"
 #include "misc/qnFastTrig.h"
 #include "cadcam/qnIntersectionHelpers.h"
@@ -229,6 +230,11 @@ template <typename T> qnTPoint2d<T> GeometryPoint(const qn2dGeometry<T>& geometr
         return geometry.GetStartPoint();
     if (t == T(1))
         return geometry.GetEndPoint();
+    // Lines and arcs, told by their exact type, take the visitor's computation directly.
+    if (detail::IsExactly<qn2dLine<T>>(geometry))
+        return LinePoint(static_cast<const qn2dLine<T>&>(geometry), t);
+    if (detail::IsExactly<qn2dArc<T>>(geometry))
+        return ArcPoint(static_cast<const qn2dArc<T>&>(geometry), t);
     qnGeometryEvaluator::PointFromParameterVisitor<T> visitor(t);
     geometry.AcceptVisitor(visitor);
     return visitor.GetPoint();
@@ -242,6 +248,10 @@ template <typename T> T GeometryParameter(const qn2dGeometry<T>& geometry, const
         return T(0);
     if (p == geometry.GetEndPoint())
         return T(1);
+    if (detail::IsExactly<qn2dLine<T>>(geometry))
+        return qnGeometryEvaluator::GetParameterFromPointTemplate(static_cast<const qn2dLine<T>&>(geometry), p);
+    if (detail::IsExactly<qn2dArc<T>>(geometry))
+        return qnGeometryEvaluator::GetParameterFromPointTemplate(static_cast<const qn2dArc<T>&>(geometry), p);
     qnGeometryEvaluator::ParamFromPointVisitor<T> visitor(p);
     geometry.AcceptVisitor(visitor);
     return visitor.GetParameter();

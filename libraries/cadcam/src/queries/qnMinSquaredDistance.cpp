@@ -1,5 +1,6 @@
 #include "cadcam/qnMinSquaredDistance.h"
 
+#include "intersection/GeometryKinds.h"
 #include "SegmentClosestPoint.h"
 
 #include "cadcam/qn2dGeometryVisitorParam.h"
@@ -208,8 +209,32 @@ private:
 
 namespace
 {
+// A line's or an arc's distance, told by its exact type, as the visitor computes it without the
+// closest point; false for other kinds.
+template <typename T>
+bool ToLineOrArc(const qnTPoint2d<T>& p, const qn2dGeometry<T>& geometry, T& distance2, T& t)
+{
+    qnTPoint2d<T> closest;
+    if (detail::IsExactly<qn2dLine<T>>(geometry))
+    {
+        const qn2dLine<T>& line = static_cast<const qn2dLine<T>&>(geometry);
+        distance2 = ClosestOnSegment(p, line.GetStartPoint(), line.GetEndPoint(), t, closest);
+        return true;
+    }
+    if (detail::IsExactly<qn2dArc<T>>(geometry))
+    {
+        distance2 = ToArc(p, static_cast<const qn2dArc<T>&>(geometry), t, closest, false);
+        return true;
+    }
+    return false;
+}
+
 template <typename T> T ToGeometry(const qnTPoint2d<T>& p, const qn2dGeometry<T>& geometry)
 {
+    T distance2 = T(-1);
+    T t = T(-1);
+    if (ToLineOrArc(p, geometry, distance2, t))
+        return distance2;
     TSquaredDistanceCalculateVisitor<qn2dTraits<T>> visitor(p, false);
     geometry.AcceptVisitor(visitor);
     return visitor.GetSquaredDistance();
@@ -226,6 +251,17 @@ template <typename T>
 T ToGeometryWithPoint(const qnTPoint2d<T>& p, const qn2dGeometry<T>& geometry, T& t, qnTPoint2d<T>& closest)
 {
     // A single arc's closest point is evaluated below from its parameter.
+    T distance2 = T(-1);
+    T parameter = T(-1);
+    if (ToLineOrArc(p, geometry, distance2, parameter))
+    {
+        t = parameter;
+        if (IsLengthWithin(geometry, T(0)))
+            closest = geometry.GetStartPoint();
+        else
+            closest = qnGeometryEvaluator::GetPointFromParameter(geometry, t);
+        return distance2;
+    }
     TSquaredDistanceCalculateVisitor<qn2dTraits<T>> visitor(p, false);
     geometry.AcceptVisitor(visitor);
     t = visitor.GetParameter();

@@ -1,5 +1,8 @@
 #include "cadcam/qnScaleCalculator.h"
 
+#include "intersection/GeometryKinds.h"
+#include "queries/LargerScale.h"
+
 #include <cmath>
 
 namespace cadcam
@@ -21,8 +24,24 @@ template <typename T> T PointScale(const qnTPoint2d<T>& p)
     return MaxOf(std::fabs(p.x), std::fabs(p.y));
 }
 
+template <typename T> T ArcScale(const qn2dArc<T>& arc)
+{
+    return PointScale(arc.GetCenter()) + arc.GetRadius();
+}
+
+template <typename T> T LineScale(const qn2dLine<T>& line)
+{
+    const qn2dBoundingBox<T>& box = line.GetBoundingBox();
+    return MaxOf(PointScale(box.min), PointScale(box.max));
+}
+
 template <typename T> T ScaleOf(const qn2dGeometry<T>& geometry)
 {
+    // Lines and arcs, told by their exact type, without the visitor.
+    if (detail::IsExactly<qn2dLine<T>>(geometry))
+        return LineScale(static_cast<const qn2dLine<T>&>(geometry));
+    if (detail::IsExactly<qn2dArc<T>>(geometry))
+        return ArcScale(static_cast<const qn2dArc<T>&>(geometry));
     typename qnScaleCalculator<T>::qn2dScaleVisitor visitor;
     geometry.AcceptVisitor(visitor);
     return visitor.GetScale();
@@ -55,13 +74,12 @@ template <typename T> void qnScaleCalculator<T>::qn2dScaleVisitor::Visit(const q
 
 template <typename T> void qnScaleCalculator<T>::qn2dScaleVisitor::Visit(const qn2dArc<T>& arc)
 {
-    m_scale = PointScale(arc.GetCenter()) + arc.GetRadius();
+    m_scale = ArcScale(arc);
 }
 
 template <typename T> void qnScaleCalculator<T>::qn2dScaleVisitor::Visit(const qn2dLine<T>& line)
 {
-    const qn2dBoundingBox<T>& box = line.GetBoundingBox();
-    m_scale = MaxOf(PointScale(box.min), PointScale(box.max));
+    m_scale = LineScale(line);
 }
 
 template <typename T> void qnScaleCalculator<T>::qn2dScaleVisitor::Visit(const qn2dPoint<T>& point)
@@ -77,6 +95,11 @@ float GetGeometryScale(const qn2dGeometry<float>& geometry)
 double GetGeometryScale(const qn2dGeometry<double>& geometry)
 {
     return ScaleOf(geometry);
+}
+
+double detail::LargerScale(double a, double b)
+{
+    return MaxOf(a, b);
 }
 
 template class qnScaleCalculator<float>;

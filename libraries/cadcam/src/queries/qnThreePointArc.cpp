@@ -1,9 +1,13 @@
 #include "cadcam/qnThreePointArc.h"
 
+#include "intersection/GeometryKinds.h"
 #include "cadcam/qnLineIntersection.h"
 #include "cadcam/qncadcamException.h"
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
+#include "offset/GeometryMaker.h"
+#include "offset/InlineGeometry.h"
+#include "queries/ThreePointGeometry.h"
 
 #include <misc/qnException.h>
 
@@ -27,13 +31,13 @@ qnTPoint2d<T> CircleCenter(const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, const
     return center;
 }
 
-template <typename T>
-misc::qnAutoPointer<qn2dArc<T>> ArcThroughThreePoints(const qnTPoint2d<T>& s, const qnTPoint2d<T>& m,
-                                                      const qnTPoint2d<T>& e)
+// The arc from s through m to e, made in the given pointer kind.
+template <typename Pointer, typename T>
+Pointer ArcThroughThreePoints(const qnTPoint2d<T>& s, const qnTPoint2d<T>& m, const qnTPoint2d<T>& e)
 {
     if (s == e)
-        return misc::qnAutoPointer<qn2dArc<T>>(
-            new qn2dArc<T>((s + m) * T(0.5), (s - m).GetLength() / T(2), T(0), T(360)));
+        return detail::MakeGeometry<Pointer, qn2dArc<T>>((s + m) * T(0.5), (s - m).GetLength() / T(2), T(0),
+                                                         T(360));
     if (m == s || m == e)
         throw misc::qnException(
             0, misc::qnstring(L"Impossible to create arc through three points where some points coincide."));
@@ -42,7 +46,7 @@ misc::qnAutoPointer<qn2dArc<T>> ArcThroughThreePoints(const qnTPoint2d<T>& s, co
     // takes the end angles. An end angle is NaN only with a NaN distance from the centre,
     // which the constructor refuses whichever the direction.
     const T k = (s.x - e.x) * (m.y - e.y) - (s.y - e.y) * (m.x - e.x);
-    return misc::qnAutoPointer<qn2dArc<T>>(new qn2dArc<T>(c, s, e, k < T(0)));
+    return detail::MakeGeometry<Pointer, qn2dArc<T>>(c, s, e, k < T(0));
 }
 
 // The float form rounds the angle to float before the double-precision kernels.
@@ -70,26 +74,25 @@ misc::qnAutoPointer<qn2dArc<float>> MakeArcThroughThreePoints(const qnTPoint2d<f
                                                               const qnTPoint2d<float>& middle,
                                                               const qnTPoint2d<float>& end)
 {
-    return ArcThroughThreePoints(start, middle, end);
+    return ArcThroughThreePoints<misc::qnAutoPointer<qn2dArc<float>>>(start, middle, end);
 }
 
 misc::qnAutoPointer<qn2dArc<double>> MakeArcThroughThreePoints(const qnTPoint2d<double>& start,
                                                                const qnTPoint2d<double>& middle,
                                                                const qnTPoint2d<double>& end)
 {
-    return ArcThroughThreePoints(start, middle, end);
+    return ArcThroughThreePoints<misc::qnAutoPointer<qn2dArc<double>>>(start, middle, end);
 }
 
-misc::qnAutoPointer<qn2dGeometry<double>> MakeGeometryThroughThreePoints(const qnTPoint2d<double>& s,
-                                                                         const qnTPoint2d<double>& m,
-                                                                         const qnTPoint2d<double>& e)
+template <typename Pointer>
+Pointer detail::GeometryThroughThreePoints(const qnTPoint2d<double>& s, const qnTPoint2d<double>& m,
+                                           const qnTPoint2d<double>& e)
 {
-    using Result = misc::qnAutoPointer<qn2dGeometry<double>>;
     if (s == e)
     {
         if (m == s)
-            return Result();
-        return Result(ArcThroughThreePoints(s, m, e));
+            return Pointer();
+        return ArcThroughThreePoints<Pointer>(s, m, e);
     }
     auto largest = [](const qnTPoint2d<double>& p) { return std::max(std::fabs(p.x), std::fabs(p.y)); };
     const double g = largest(m) + largest(s) + largest(e);
@@ -99,14 +102,29 @@ misc::qnAutoPointer<qn2dGeometry<double>> MakeGeometryThroughThreePoints(const q
     if (std::fabs(es.Cross(ms)) <= h)
     {
         if (es.Dot(ms) >= -h && (m - e).Dot(s - e) >= -h)
-            return Result(new qn2dLine<double>(s, e));
-        return Result();
+            return detail::MakeGeometry<Pointer, qn2dLine<double>>(s, e);
+        return Pointer();
     }
-    misc::qnAutoPointer<qn2dArc<double>> arc = ArcThroughThreePoints(s, m, e);
+    Pointer arc = ArcThroughThreePoints<Pointer>(s, m, e);
     // Too flat to be told from its chord.
-    if (std::fabs(arc->GetRadius() / g) > 1000.0)
-        return Result(new qn2dLine<double>(s, e));
-    return Result(arc);
+    if (std::fabs(static_cast<const qn2dArc<double>&>(*arc).GetRadius() / g) > 1000.0)
+        return detail::MakeGeometry<Pointer, qn2dLine<double>>(s, e);
+    return arc;
+}
+
+template misc::qnAutoPointer<qn2dGeometry<double>>
+detail::GeometryThroughThreePoints(const qnTPoint2d<double>&, const qnTPoint2d<double>&, const qnTPoint2d<double>&);
+template boost::shared_ptr<qn2dGeometry<double>>
+detail::GeometryThroughThreePoints(const qnTPoint2d<double>&, const qnTPoint2d<double>&, const qnTPoint2d<double>&);
+template detail::InlineGeometry detail::GeometryThroughThreePoints(const qnTPoint2d<double>&,
+                                                                   const qnTPoint2d<double>&,
+                                                                   const qnTPoint2d<double>&);
+
+misc::qnAutoPointer<qn2dGeometry<double>> MakeGeometryThroughThreePoints(const qnTPoint2d<double>& s,
+                                                                         const qnTPoint2d<double>& m,
+                                                                         const qnTPoint2d<double>& e)
+{
+    return detail::GeometryThroughThreePoints<misc::qnAutoPointer<qn2dGeometry<double>>>(s, m, e);
 }
 
 template <typename T>
@@ -212,6 +230,14 @@ void qn2dGeometryTangentCalc<T>::qnDirectionCalcVisitor::Visit(const qn2dContour
 template <typename T>
 qnTPoint2d<T> qn2dGeometryTangentCalc<T>::GetDirection(const qn2dGeometry<T>& geometry, T t)
 {
+    // A line, told by its exact type, without the visitor and its tangent line; t is checked as the
+    // visitor checks it.
+    if (detail::IsExactly<qn2dLine<T>>(geometry))
+    {
+        misc::qnClampedValue<T>(T(0), T(1), T(0)).SetValue(t);
+        const qn2dLine<T>& line = static_cast<const qn2dLine<T>&>(geometry);
+        return line.GetEndPoint() - line.GetStartPoint();
+    }
     qnDirectionCalcVisitor visitor(t);
     geometry.AcceptVisitor(visitor);
     return visitor.GetDirection();

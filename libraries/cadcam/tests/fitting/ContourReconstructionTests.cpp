@@ -6,6 +6,10 @@
 #include <misc/qnConstants.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -109,6 +113,118 @@ TEST(ContourReconstruction, NearestFreeEndPointWinsAndUsedGeometriesAreSkipped)
     ASSERT_NE(next, cadcam::ContourReconstructor::kNoRecord);
     EXPECT_EQ(records[next].geometryIndex, 2u);
     EXPECT_EQ(reconstructor.FindNearestFreeEndPoint(Pt(7, 7)), cadcam::ContourReconstructor::kNoRecord);
+}
+
+// The chain loop as it was: both ends looked up again after every step.
+qn2dContour<double> ChainAsBefore(cadcam::ContourReconstructor& r, std::uint64_t record, double tolerance)
+{
+    using Reconstructor = cadcam::ContourReconstructor;
+    const auto distance = [&r](std::uint64_t k, const Pt& p)
+    {
+        const cadcam::EndPointRecord& e = r.GetRecords()[k];
+        return std::sqrt((e.x - p.x) * (e.x - p.x) + (e.y - p.y) * (e.y - p.y));
+    };
+    qn2dContour<double> forward;
+    r.TakeGeometry(forward, record);
+    Pt forwardEnd = forward.GetGeometries().back()->GetEndPoint();
+    qn2dContour<double> backward;
+    Pt backwardEnd = forward.GetGeometries().front()->GetStartPoint();
+    for (;;)
+    {
+        const std::uint64_t g = r.FindNearestFreeEndPoint(forwardEnd);
+        const std::uint64_t h = r.FindNearestFreeEndPoint(backwardEnd);
+        const double m = g == Reconstructor::kNoRecord ? 1e308 : distance(g, forwardEnd);
+        const double o = h == Reconstructor::kNoRecord ? 1e308 : distance(h, backwardEnd);
+        if (std::min(m, o) == 1e308)
+            break;
+        if (o < m - 1e-12)
+        {
+            r.TakeGeometry(backward, h);
+            backwardEnd = backward.GetGeometries().back()->GetEndPoint();
+        }
+        else
+        {
+            r.TakeGeometry(forward, g);
+            forwardEnd = forward.GetGeometries().back()->GetEndPoint();
+        }
+    }
+    if (!backward.empty())
+        backward.Reverse();
+    const bool closed = (forwardEnd - backwardEnd).GetLength() <= tolerance;
+    qn2dContour<double> result;
+    for (const Geometry& g : closed ? forward : backward)
+        result.AddGeometry(g);
+    for (const Geometry& g : closed ? backward : forward)
+        result.AddGeometry(g);
+    return result;
+}
+
+// Random soups of short lines between few grid points, their ends moved by
+// less than the tolerance, many ends shared by three or more lines and many
+// ties: every chain has the same members, ends and order as before.
+TEST(ContourReconstruction, ChainsAgreeWithTheLoopThatLooksUpBothEndsEveryStep)
+{
+    std::mt19937 random(65);
+    std::uniform_int_distribution<int> grid(0, 5);
+    std::uniform_real_distribution<double> jitter(-4e-4, 4e-4);
+    std::uniform_int_distribution<int> sizes(1, 40);
+    const double tolerance = 1e-3;
+    std::size_t chains = 0;
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        const int n = sizes(random);
+        std::vector<std::pair<Pt, Pt>> ends;
+        for (int k = 0; k < n; ++k)
+        {
+            const bool exact = trial % 3 == 0;
+            const auto corner = [&]
+            {
+                return Pt(grid(random) + (exact ? 0.0 : jitter(random)), grid(random) + (exact ? 0.0 : jitter(random)));
+            };
+            const Pt a = corner();
+            Pt b = corner();
+            if ((a - b).GetLength() < 0.5)
+                b = Pt(a.x + 1.0, a.y);
+            ends.emplace_back(a, b);
+        }
+        const auto soup = [&ends]
+        {
+            qn2dContour<double> contour;
+            for (const auto& e : ends)
+                contour.AddGeometry(Geometry(new qn2dLine<double>(e.first, e.second)));
+            return contour;
+        };
+        const qn2dContour<double> liveSoup = soup();
+        const qn2dContour<double> oldSoup = soup();
+        cadcam::ContourReconstructor live;
+        live.Init(liveSoup, tolerance);
+        cadcam::ContourReconstructor old;
+        old.Init(oldSoup, tolerance);
+        ASSERT_EQ(live.GetRecords().size(), old.GetRecords().size());
+        std::vector<bool> used(ends.size(), false);
+        for (std::uint64_t k = 0; k < old.GetRecords().size(); ++k)
+        {
+            const cadcam::EndPointRecord& start = old.GetRecords()[k];
+            if (used[start.geometryIndex] || start.isEnd)
+                continue;
+            const qn2dContour<double> expected = ChainAsBefore(old, k, tolerance);
+            const qn2dContour<double> actual = live.BuildChain(k);
+            ++chains;
+            ASSERT_EQ(actual.size(), expected.size()) << "trial " << trial;
+            auto e = expected.begin();
+            for (const Geometry& g : actual)
+            {
+                EXPECT_EQ(g->GetStartPoint(), (*e)->GetStartPoint()) << "trial " << trial;
+                EXPECT_EQ(g->GetEndPoint(), (*e)->GetEndPoint()) << "trial " << trial;
+                ++e;
+            }
+            for (const Geometry& g : expected)
+                for (std::size_t i = 0; i < ends.size(); ++i)
+                    if (g.Get() == std::next(oldSoup.begin(), static_cast<std::ptrdiff_t>(i))->Get())
+                        used[i] = true;
+        }
+    }
+    EXPECT_GT(chains, 1000u);
 }
 
 TEST(ContourReconstruction, RebuildLineAndArcWithNewEnds)

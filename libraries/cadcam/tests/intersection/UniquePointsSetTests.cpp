@@ -49,6 +49,39 @@ TEST(UniquePointsSet, RunsChainFromTheirSmallestValue)
     EXPECT_EQ(set.GetInsertedPoints().size(), 3u);
 }
 
+// The split skips looking up ends that cannot share a cut point: coordinates
+// more than twice the tolerance apart never find the same representative, on
+// clusters of points a fraction of the tolerance to a few tolerances apart.
+TEST(UniquePointsSet, CoordinatesMoreThanTwiceTheToleranceApartNeverShareARepresentative)
+{
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<double> step(0.0, 1.5);
+    for (const double tolerance : {1e-8, 0.25, 3.0})
+    {
+        std::vector<Point> points;
+        double x = -7.0 * tolerance;
+        for (int k = 0; k < 120; ++k)
+        {
+            x += step(random) * tolerance;
+            points.emplace_back(x, (k % 7) * step(random) * tolerance);
+        }
+        qnUniquePointsSet<double> set(tolerance);
+        for (const Point& p : points)
+            set.Insert(p);
+        set.Finalize();
+        EXPECT_EQ(set.GetTolerance(), tolerance);
+        std::size_t apart = 0;
+        for (const Point& a : points)
+            for (const Point& b : points)
+                if (std::fabs(a.x - b.x) > 2.0 * tolerance || std::fabs(a.y - b.y) > 2.0 * tolerance)
+                {
+                    ++apart;
+                    ASSERT_NE(set.Find(a), set.Find(b)) << "tolerance " << tolerance;
+                }
+        EXPECT_GT(apart, 1000u);
+    }
+}
+
 TEST(UniquePointsSet, EachCoordinateTakesItsSmallestCloseValue)
 {
     const qnUniquePointsSet<double> set = Finalized(1e-8, {{0, 0}, {5e-9, -3e-9}});

@@ -1,6 +1,7 @@
 #include <testsupport/GeometryTestSupport.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -173,5 +174,39 @@ TEST(ClosedContourTest, BuiltFromAnyContourAsADeepCopy)
     loop.AddGeometry(MakeLine<double>(1, 1, 0, 0));
     const qn2dClosedContour<double> closedLoop(loop);
     EXPECT_TRUE(closedLoop.IsClosed());
+}
+
+// A move hands the same members over with their counts untouched and its cached
+// length; the source is left empty with nothing cached, whether built or assigned.
+TEST(ContourMoveTest, TakesTheMembersAndLeavesTheSourceEmpty)
+{
+    qn2dContour<double> source;
+    source.AddGeometry(MakeLine<double>(0, 0, 1, 0));
+    source.AddGeometry(MakeLine<double>(1, 0, 1, 2));
+    const misc::qnAutoPointer<qn2dGeometry<double>> first = *source.begin();
+    EXPECT_EQ(source.GetLength(), 3.0);
+    EXPECT_EQ(first.GetRefCount(), 2);
+
+    qn2dContour<double> built(std::move(source));
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_EQ(built.begin()->Get(), first.Get());
+    EXPECT_EQ(first.GetRefCount(), 2);
+    EXPECT_FALSE(built.IsLengthDirty());
+    EXPECT_EQ(built.GetLength(), 3.0);
+    EXPECT_TRUE(source.empty());
+    EXPECT_TRUE(source.IsLengthDirty());
+    EXPECT_EQ(source.GetLength(), 0.0);
+    EXPECT_FALSE(source.GetBoundingBox().IsInitialized());
+
+    qn2dContour<double> assigned;
+    assigned.AddGeometry(MakeLine<double>(5, 5, 6, 6));
+    assigned = std::move(built);
+    ASSERT_EQ(assigned.size(), 2u);
+    EXPECT_EQ(assigned.begin()->Get(), first.Get());
+    EXPECT_EQ(assigned.GetLength(), 3.0);
+    EXPECT_EQ(assigned.GetBoundingBox().max.y, 2.0);
+    EXPECT_TRUE(built.empty());
+    EXPECT_EQ(built.GetLength(), 0.0);
+    EXPECT_EQ(first.GetRefCount(), 2);
 }
 } // namespace

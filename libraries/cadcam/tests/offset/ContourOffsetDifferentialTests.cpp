@@ -455,6 +455,59 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
     }
 }
 
+// The generating piece of every edge offset is the one the graph's twin index
+// finds for the edge turned to run along ascending x, the records in the order
+// of the vertices and their out edges, each side of a stretch kept once.
+TEST(ContourOffsetDifferential, GeneratingPiecesMatchTheTwinIndex)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    std::mt19937 random(6502);
+    for (int round = 0; round < 8; ++round)
+    {
+        std::vector<Contour> input{round % 2 == 0 ? RandomPolygon(random, 15 + 7 * static_cast<std::size_t>(round))
+                                                  : Bumps(random, 5 + static_cast<std::size_t>(round))};
+        // In some rounds a square hole as well.
+        if (round % 4 == 1)
+            input.push_back(Polygon({Point(0.5, 0.5), Point(0.5, 1.5), Point(1.5, 1.5), Point(1.5, 0.5)}));
+        for (const double d : {0.4, -0.3})
+        {
+            SCOPED_TRACE("round " + std::to_string(round) + ", d " + std::to_string(d));
+            const double scale = GetMaxContourScale(input);
+            const double eps = (scale + std::fabs(d)) * misc::kDoubleEpsilon;
+            const double tol = 4.0 * std::sqrt((std::fabs(d) + eps) * eps);
+            Graph graph;
+            qn2dContourOffsetter::MakeContourGraph(graph, input, tol, false);
+            std::vector<OffsetGeometry> offsets;
+            graph.GetOffsetEdges(offsets, offsets, d);
+            Graph::GeometryIndex index;
+            for (const Shared& piece : graph.GetUniqueGeometries())
+                index.Insert(piece);
+            std::vector<std::int64_t> expected;
+            for (std::uint64_t v = 0; v < graph.GetVertices().size(); ++v)
+                for (const std::uint64_t e : graph.GetOutEdges()[v])
+                {
+                    const Graph::GraphEdge& edge = graph.GetEdges()[e];
+                    const Shared normalised = qnGeometryCopy::Copy<Shared>(*edge.geometry);
+                    const Point s = normalised->GetStartPoint();
+                    const Point t = normalised->GetEndPoint();
+                    if (s.x > t.x || (s.x == t.x && s.y > t.y))
+                        normalised->Reverse();
+                    const std::int64_t generating = index.Find(*normalised);
+                    ASSERT_GE(generating, 0);
+                    if (edge.Offset(d))
+                        expected.push_back(generating);
+                    const Shared reversed = qnGeometryCopy::Copy<Shared>(*edge.geometry);
+                    reversed->Reverse();
+                    if (!graph.HasEdge(edge.to, v, *reversed) && edge.Offset(-d))
+                        expected.push_back(generating);
+                }
+            ASSERT_EQ(offsets.size(), expected.size());
+            for (std::size_t k = 0; k < offsets.size(); ++k)
+                EXPECT_EQ(offsets[k].generatingIndex, expected[k]) << "record " << k;
+        }
+    }
+}
+
 // The crossing pass's per-kind intersections against the reference's double
 // dispatch, on random lines and arcs of both turning senses with shared end
 // points, tangent lines and arcs on one circle.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,39 @@ TEST(OffsetPieceSelection, IsPointTooClose)
     const OffsetGeometry inner{SLine(0, 0.5, 1, 0.5), -1, -1};
     EXPECT_TRUE(graph.IsPointTooClose(inner, Point(0.5, 0.5), 0.5));
     EXPECT_FALSE(graph.IsPointTooClose(inner, Point(0.5, 0.5), 0.4));
+}
+
+// A vertex no edge reaches stays isolated until one does; while isolated, a point
+// within the distance of it is too close for every record but its own junction.
+TEST(OffsetPieceSelection, IsolatedVerticesAreTooCloseUntilReached)
+{
+    Graph graph;
+    const std::vector<Point> points{Point(0, 0), Point(1, 0), Point(5, 5), Point(0, 1)};
+    graph.Init(points, {SLine(0, 0, 1, 0), SLine(1, 0, 0, 1), SLine(0, 1, 0, 0)}, 1e-7);
+    EXPECT_EQ(graph.GetIsolatedVertices(), (std::set<std::uint64_t>{0, 1, 2, 3}));
+    graph.AddEdge(SLine(0, 0, 1, 0));
+    const std::uint64_t lone = graph.GetPointIdx(Point(5, 5));
+    EXPECT_EQ(graph.GetIsolatedVertices(),
+              (std::set<std::uint64_t>{graph.GetPointIdx(Point(0, 1)), lone}));
+    graph.AddEdge(SLine(1, 0, 0, 1));
+    graph.AddEdge(SLine(0, 1, 0, 0));
+    EXPECT_EQ(graph.GetIsolatedVertices(), (std::set<std::uint64_t>{lone}));
+
+    const OffsetGeometry edgeRecord{SLine(0, -1, 1, -1), -1, 0};
+    EXPECT_TRUE(graph.IsPointTooClose(edgeRecord, Point(5, 5.5), 1.0));
+    EXPECT_FALSE(graph.IsPointTooClose(edgeRecord, Point(5, 6.5), 1.0));
+    const OffsetGeometry ownJunction{SArc(5, 5, 1, 0, 360), static_cast<std::int64_t>(lone), -1};
+    EXPECT_FALSE(graph.IsPointTooClose(ownJunction, Point(5, 5.5), 1.0));
+
+    // Reached by an edge, the vertex no longer counts by itself.
+    Graph reached;
+    reached.Init(points, {SLine(0, 0, 1, 0), SLine(1, 0, 5, 5), SLine(5, 5, 0, 1), SLine(0, 1, 0, 0)}, 1e-7);
+    for (const Shared& piece : {SLine(0, 0, 1, 0), SLine(1, 0, 5, 5), SLine(5, 5, 0, 1), SLine(0, 1, 0, 0)})
+        reached.AddEdge(piece);
+    EXPECT_TRUE(reached.GetIsolatedVertices().empty());
+    const OffsetGeometry far{SLine(7, 7, 8, 8), -1, -1};
+    EXPECT_FALSE(reached.IsPointTooClose(far, Point(5, 7), 1.0));
+    EXPECT_TRUE(reached.IsPointTooClose(far, Point(5, 5.5), 1.0));
 }
 
 TEST(OffsetPieceSelection, RemoveOverlapsAndSubGeometry)
