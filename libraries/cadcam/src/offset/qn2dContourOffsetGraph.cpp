@@ -684,7 +684,9 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     detail::WalkBoxTree(*m_geometryTree, query,
                         [&](std::size_t k)
                         {
-                            if (k >= count || k == hint)
+                            // Only what the tries asked is left out: without them
+                            // (boxes not finite) the hinted piece is asked here.
+                            if (k >= count)
                                 return false;
                             for (std::size_t u = 0; u < askedCount; ++u)
                                 if (asked[u] == k)

@@ -455,6 +455,29 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
     }
 }
 
+// With a piece box that is not finite the tries are left out and the walk
+// alone answers: the piece a hint names must still be asked, query after query.
+TEST(ContourOffsetDifferential, DistanceTestWithBoxesNotFiniteAsksTheHintedPiece)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    qn2dContourOffsetter::Graph graph;
+    graph.SetGeometries({Shared(new qn2dLine<double>(Point(0.0, 0.0), Point(1.0, 0.0))),
+                         Shared(new qn2dLine<double>(Point(nan, nan), Point(100.0, 100.0))),
+                         Shared(new qn2dLine<double>(Point(0.0, 1.0), Point(0.0, 0.0)))});
+    OffsetGeometry record;
+    record.geometry.reset(new qn2dLine<double>(Point(0.2, 0.05), Point(0.8, 0.05)));
+    std::size_t hint = qn2dContourOffsetter::Graph::kNoPiece;
+    for (const Point p : {Point(0.5, 0.05), Point(0.5, 0.05), Point(0.3, 0.04), Point(0.5, 0.5), Point(0.5, 0.05)})
+        for (const double reach : {0.1, 0.01})
+        {
+            SCOPED_TRACE("point " + std::to_string(p.x) + " " + std::to_string(p.y) + ", reach " +
+                         std::to_string(reach));
+            const bool expected = offset_reference::IsPointTooClose(graph, record, p, reach);
+            EXPECT_EQ(expected, graph.IsPointTooClose(record, p, reach));
+            EXPECT_EQ(expected, graph.IsPointTooClose(record, p, reach, hint));
+        }
+}
+
 // The generating piece of every edge offset is the one the graph's twin index
 // finds for the edge turned to run along ascending x, the records in the order
 // of the vertices and their out edges, each side of a stretch kept once.
