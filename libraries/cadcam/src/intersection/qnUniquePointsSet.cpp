@@ -37,8 +37,11 @@ void AssignRuns(const std::vector<qnTPoint2d<T>>& points, T qnTPoint2d<T>::*axis
                 std::vector<qnTPoint2d<T>>& unified)
 {
     order.clear();
+    // A point equal to the one before joins the runs that one joins, and the merge drops it: the
+    // ends shared by neighbouring pieces come in twice in a row. Its unified entry is not set.
     for (std::size_t i = 0; i < points.size(); ++i)
-        order.emplace_back(points[i].*axis, i);
+        if (i == 0 || !(points[i].x == points[i - 1].x && points[i].y == points[i - 1].y))
+            order.emplace_back(points[i].*axis, i);
     std::sort(order.begin(), order.end(),
               [](const std::pair<T, std::size_t>& a, const std::pair<T, std::size_t>& b) { return a.first < b.first; });
     representatives.clear();
@@ -64,6 +67,31 @@ template <typename T> void SortAndMerge(std::vector<qnTPoint2d<T>>& points)
     points.erase(std::unique(points.begin(), points.end(),
                              [&less](const qnTPoint2d<T>& a, const qnTPoint2d<T>& b) { return !less(a, b) && !less(b, a); }),
                  points.end());
+}
+// SortAndMerge's result from the order of the y runs: the unified y values never fall
+// along it, so only the points of one y value are sorted by x. Equal points share their
+// bits here, so which of them stays does not show.
+template <typename T>
+void SortAlongRuns(const std::vector<std::pair<T, std::size_t>>& byY, std::vector<qnTPoint2d<T>>& points)
+{
+    std::vector<qnTPoint2d<T>> sorted;
+    sorted.reserve(byY.size());
+    for (const std::pair<T, std::size_t>& entry : byY)
+        sorted.push_back(points[entry.second]);
+    const auto byX = [](const qnTPoint2d<T>& a, const qnTPoint2d<T>& b) { return a.x < b.x; };
+    for (auto first = sorted.begin(); first != sorted.end();)
+    {
+        auto last = first + 1;
+        while (last != sorted.end() && last->y == first->y)
+            ++last;
+        if (last - first > 1)
+            std::sort(first, last, byX);
+        first = last;
+    }
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const qnTPoint2d<T>& a, const qnTPoint2d<T>& b) { return a.x == b.x && a.y == b.y; }),
+                 sorted.end());
+    points.swap(sorted);
 }
 } // namespace
 
@@ -105,7 +133,7 @@ template <typename T> void qnUniquePointsSet<T>::Finalize()
         order.reserve(m_points.size());
         AssignRuns(m_points, &point_type::x, m_tolerance, order, m_xValues, m_unifiedPoints);
         AssignRuns(m_points, &point_type::y, m_tolerance, order, m_yValues, m_unifiedPoints);
-        SortAndMerge(m_unifiedPoints);
+        SortAlongRuns(order, m_unifiedPoints);
         m_finalized = true;
         return;
     }

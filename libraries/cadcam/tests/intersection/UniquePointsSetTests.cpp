@@ -278,6 +278,9 @@ TEST(UniquePointsSet, UnificationMatchesTheReferenceBitForBit)
             points.emplace_back(x, coordinate());
             if (unit(random) < 0.2)
                 points.push_back(points[static_cast<std::size_t>(unit(random) * points.size())]);
+            // Twice in a row, as the shared ends of neighbouring pieces come.
+            if (unit(random) < 0.1)
+                points.push_back(points.back());
         }
         std::vector<Point> probes = points;
         for (const Point& p : points)
