@@ -191,6 +191,11 @@ struct DenseTable
     std::vector<std::uint8_t> scannerOf;
     std::vector<std::uint32_t> runEntryOf;
     std::uint16_t errorState = 0;
+    // The list that only outputs the triangle (none: past the lists), and
+    // whether all digits, and both signs, step alike in every state.
+    std::uint32_t outputList = 0xFFFFFFFFu;
+    bool digitsAlike = false;
+    bool signsAlike = false;
 };
 
 Op OpOf(const std::string& name)
@@ -392,6 +397,13 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         table.stores.push_back(NumberStoreOf(table.ops.data() + table.listBegin[list],
                                              table.listBegin[list + 1] - table.listBegin[list]));
     table.errorState = spec.GetErrorState();
+    for (std::size_t list = 0; list + 1 < table.listBegin.size(); ++list)
+        if (table.listBegin[list + 1] == table.listBegin[list] + 1 &&
+            table.ops[table.listBegin[list]] == Op::OutputTriangle && table.outputList == 0xFFFFFFFFu)
+            table.outputList = static_cast<std::uint32_t>(list);
+    table.digitsAlike = std::all_of(table.classOf + '0', table.classOf + '9' + 1,
+                                    [&](std::uint8_t c) { return c == table.classOf['0']; });
+    table.signsAlike = table.classOf['+'] == table.classOf['-'];
     // A step into the error state counts as one with actions, so that the
     // quiet steps test for both at once; its list, empty or not, runs as any.
     for (std::uint32_t& entry : table.entries)
@@ -643,6 +655,123 @@ RunQuietSteps(const std::uint32_t* entries, const std::uint8_t* classOf, const W
     n.current[1] = y;
     n.current[2] = z;
     n.number = number;
+}
+
+// The steps from one output of a triangle to the next, as the automaton took
+// them over a text: any text whose bytes fall into the same classes, from the
+// same state, takes the same steps, so only its numbers are left to read.
+struct FacetLayout
+{
+    static constexpr std::uint32_t kMaxNumbers = 16;
+    const std::uint8_t* bytes;
+    std::uint32_t length; // 0: none
+    std::uint32_t state;  // and entry: both at the start and the end
+    std::uint32_t entry;
+    std::uint32_t previous; // at the end
+    std::uint32_t previousEntry;
+    std::uint32_t numbers;
+    struct Number
+    {
+        std::uint32_t begin;
+        std::uint32_t end;
+        NumberStore store;
+    } number[kMaxNumbers];
+};
+
+// The layout of the text `length` long that the steps from (state, entry)
+// take to the output of a triangle at its last byte; false where the steps
+// do anything else than quiet steps, pushes making a token in one piece,
+// and numbers read into coordinates.
+bool MakeFacetLayout(const DenseTable& table, const std::uint8_t* bytes, std::uint32_t length,
+                     std::uint32_t state, std::uint32_t entry, FacetLayout& layout)
+{
+    const std::uint32_t errorRow = table.errorState * table.classes;
+    layout.length = 0;
+    layout.numbers = 0;
+    std::uint32_t s = state;
+    std::uint32_t e = entry;
+    std::uint32_t p = 0;
+    std::uint32_t pe = 0;
+    std::uint32_t spanBegin = 0;
+    std::uint32_t spanEnd = 0;
+    bool output = false;
+    for (std::uint32_t k = 0; k < length; ++k)
+    {
+        pe = e;
+        p = s;
+        e = table.entries[s + table.classOf[bytes[k]]];
+        s = e & 0xFFFFu;
+        const std::uint32_t kind = (e >> 24) & 3u;
+        if (s == errorRow)
+            return false;
+        if (kind == kPushOnly)
+        {
+            if (spanEnd != k || spanEnd == spanBegin)
+            {
+                if (spanEnd != spanBegin)
+                    return false;
+                spanBegin = k;
+            }
+            spanEnd = k + 1;
+        }
+        else if (kind == kActions)
+        {
+            const std::uint32_t list = (e >> 16) & 0xFFu;
+            if (k + 1 == length)
+            {
+                if (list != table.outputList || s != state || e != entry || spanBegin != spanEnd)
+                    return false;
+                output = true;
+                break;
+            }
+            const NumberStore store = table.stores[list];
+            if (store.axis == kNoAxis || spanBegin == spanEnd || layout.numbers == FacetLayout::kMaxNumbers)
+                return false;
+            layout.number[layout.numbers++] = FacetLayout::Number{spanBegin, spanEnd, store};
+            spanBegin = spanEnd = 0;
+        }
+        else if (k + 1 == length)
+            return false;
+    }
+    layout.bytes = bytes;
+    layout.length = length;
+    layout.state = state;
+    layout.entry = entry;
+    layout.previous = p;
+    layout.previousEntry = pe;
+    return output;
+}
+
+// Whether every byte of a falls into the class of the same byte of b.
+inline bool SameClasses(const DenseTable& table, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Equal bytes, or both digits or both signs where those step alike.
+    const __m128i digitsMask = _mm_set1_epi8(table.digitsAlike ? -1 : 0);
+    const __m128i signsMask = _mm_set1_epi8(table.signsAlike ? -1 : 0);
+    const auto digits = [](__m128i v)
+    {
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    };
+    const auto signs = [](__m128i v)
+    { return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))); };
+    for (; k + 16 <= n; k += 16)
+    {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const __m128i alike = _mm_or_si128(
+            _mm_cmpeq_epi8(u, v), _mm_or_si128(_mm_and_si128(digitsMask, _mm_and_si128(digits(u), digits(v))),
+                                               _mm_and_si128(signsMask, _mm_and_si128(signs(u), signs(v)))));
+        if (_mm_movemask_epi8(alike) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; k < n; ++k)
+        if (table.classOf[a[k]] != table.classOf[b[k]])
+            return false;
+    return true;
 }
 
 // Sixteen bytes at a time where SSE2 is there, else eight in a word: a zero
@@ -1088,6 +1217,19 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
             at.previousEntry = pe;
             at.entry = e;
         };
+        // Layouts of the last facets of these bytes, and where the last
+        // triangle was output with no token pending.
+        constexpr std::uint32_t kLayouts = 4;
+        constexpr std::size_t kLayoutBytes = 4096;
+        FacetLayout layouts[kLayouts];
+        std::uint32_t layoutCount = 0;
+        std::uint32_t nextLayout = 0;
+        std::size_t lastOutput = ~std::size_t(0);
+        std::uint32_t lastOutputState = 0;
+        std::uint32_t lastOutputEntry = 0;
+        std::size_t tries = 0;
+        std::size_t followed = 0;
+        std::size_t misses = 0;
         for (std::size_t i = 0; i < count; ++i)
         {
             {
@@ -1200,6 +1342,63 @@ template <typename T> void qnASTLParser<T>::PutChars(const std::uint8_t* bytes, 
                             break;
                         }
                     }
+                if (list == table.outputList && state != errorState && m_token.empty() &&
+                    spanBegin == spanEnd)
+                {
+                    // Facets laid out as one of the last ones: their steps are known.
+                    // Where the layouts keep missing, the facets differ: soon no more checks.
+                    bool any = false;
+                    for (bool check = misses <= 16 + 4 * followed; check;)
+                    {
+                        const FacetLayout* hit = nullptr;
+                        for (std::uint32_t u = 0; u < layoutCount && hit == nullptr; ++u)
+                        {
+                            const FacetLayout& l = layouts[u];
+                            if (l.state == state && l.entry == entry && i + l.length < count &&
+                                SameClasses(table, bytes + i + 1, l.bytes, l.length))
+                                hit = &l;
+                        }
+                        if (hit == nullptr)
+                        {
+                            misses += any || layoutCount == 0 ? 0 : 1;
+                            break;
+                        }
+                        const std::size_t from = i + 1;
+                        for (std::uint32_t u = 0; u < hit->numbers; ++u)
+                        {
+                            const FacetLayout::Number& read = hit->number[u];
+                            number = static_cast<T>(
+                                ReadPieceNumber(bytes, from + read.begin, from + read.end, count));
+                            setAxis(read.store.axis);
+                            m_points[read.store.to] = point_type(current[0], current[1], current[2]);
+                        }
+                        i += hit->length;
+                        previous = hit->previous;
+                        previousEntry = hit->previousEntry;
+                        mark(i, previous, state, previousEntry, entry);
+                        OutputTriangle(m_points[kNormal], m_points[kFirst], m_points[kSecond],
+                                       m_points[kThird]);
+                        ++followed;
+                        any = true;
+                    }
+                    // The facet the steps took last, as a layout; fewer tries where few follow.
+                    if (!any && lastOutput < i && i - lastOutput <= kLayoutBytes &&
+                        lastOutputState == state && lastOutputEntry == entry && tries < 8 + followed / 16)
+                    {
+                        ++tries;
+                        FacetLayout made;
+                        if (MakeFacetLayout(table, bytes + lastOutput + 1,
+                                            static_cast<std::uint32_t>(i - lastOutput), state, entry, made))
+                        {
+                            layouts[nextLayout] = made;
+                            nextLayout = (nextLayout + 1) % kLayouts;
+                            layoutCount = std::min(layoutCount + 1, kLayouts);
+                        }
+                    }
+                    lastOutput = i;
+                    lastOutputState = state;
+                    lastOutputEntry = entry;
+                }
             }
             if (state == errorState)
             {

@@ -287,8 +287,12 @@ class Recorder : public cadcam::qnASTLParser<float>
 {
 public:
     std::vector<P> facets;
+    // The output of this facet throws, as a mesh that cannot take it would.
+    std::size_t refused = ~std::size_t(0);
     void OutputTriangle(const P& n, const P& a, const P& b, const P& c) override
     {
+        if (facets.size() == 4 * refused)
+            throw misc::qnException(1, misc::qnstring(std::string("refused")));
         facets.insert(facets.end(), {n, a, b, c});
     }
 };
@@ -340,6 +344,27 @@ template <typename Feed> Outcome Parse(Feed&& feed)
     return out;
 }
 
+// The parser fed in pieces left where the per-byte steps left it.
+void ExpectSameSteps(const Outcome& byPieces, const Outcome& byByte, const std::string& text)
+{
+    ASSERT_EQ(byPieces.failed, byByte.failed) << text;
+    EXPECT_EQ(byPieces.message, byByte.message) << text;
+    EXPECT_EQ(byPieces.current, byByte.current) << text;
+    EXPECT_EQ(byPieces.previous, byByte.previous) << text;
+    EXPECT_EQ(byPieces.line, byByte.line) << text;
+    EXPECT_EQ(byPieces.column, byByte.column) << text;
+    EXPECT_EQ(byPieces.state, byByte.state) << text;
+    EXPECT_EQ(byPieces.previousState, byByte.previousState) << text;
+    EXPECT_EQ(byPieces.symbol, byByte.symbol) << text;
+    EXPECT_EQ(byPieces.previousSymbol, byByte.previousSymbol) << text;
+    EXPECT_EQ(byPieces.list, byByte.list) << text;
+    EXPECT_EQ(byPieces.previousList, byByte.previousList) << text;
+    EXPECT_EQ(byPieces.atEnd, byByte.atEnd) << text;
+    ASSERT_EQ(byPieces.facets.size(), byByte.facets.size()) << text;
+    for (std::size_t k = 0; k < byByte.facets.size(); ++k)
+        ASSERT_EQ(std::memcmp(&byPieces.facets[k], &byByte.facets[k], sizeof(P)), 0) << text;
+}
+
 std::string RandomSTL(std::mt19937& random)
 {
     std::uniform_int_distribution<int> facets(0, 6);
@@ -369,6 +394,51 @@ std::string RandomSTL(std::mt19937& random)
         text += space() + "endloop" + eol() + space() + "endfacet" + eol();
     }
     text += "endsolid" + (style(random) < 2 ? " name" : std::string()) + eol();
+    return text;
+}
+
+// Facets in one layout, their numbers' digits and signs drawn anew; one byte
+// spoiled now and then: a sign for a digit, a letter, a space or any byte.
+std::string OneLayoutSTL(std::mt19937& random, int facets)
+{
+    std::uniform_int_distribution<int> style(0, 3);
+    std::uniform_real_distribution<double> coordinate(-1e3, 1e3);
+    const char* const formats[] = {"%e", "%+E", "%.3f", "%.0f"};
+    const char* const format = formats[style(random)];
+    const char* const space = style(random) < 2 ? " " : "\t ";
+    const std::string eol = style(random) == 0 ? "\r\n" : "\n";
+    const auto number = [&]()
+    {
+        char buffer[48];
+        std::snprintf(buffer, sizeof(buffer), format, coordinate(random));
+        return std::string(buffer);
+    };
+    const auto triple = [&]() { return number() + space + number() + space + number() + eol; };
+    // Upper case now and then: facets of two layouts, ending in different states.
+    const bool mixed = style(random) < 2;
+    std::string text = "solid s" + eol;
+    for (int f = 0; f < facets; ++f)
+    {
+        text += "  facet normal " + triple() + "    outer loop" + eol;
+        for (int v = 0; v < 3; ++v)
+            text += "      vertex " + triple();
+        text += (mixed && style(random) == 0 ? "    ENDLOOP" : "    endloop") + eol + "  endfacet" + eol;
+    }
+    text += "endsolid s" + eol;
+    if (style(random) != 0)
+    {
+        static const char replacements[] = {'-', '+', '7', 'e', 'E', '.', ' ', '\t', 'x', '\n', '\0'};
+        std::uniform_int_distribution<std::size_t> where(0, text.size() - 1);
+        std::uniform_int_distribution<int> which(0, sizeof(replacements));
+        const int r = which(random);
+        std::size_t at = where(random);
+        // Or near a facet's end, where the layout's last bytes are.
+        const std::size_t end = text.find("loop", at);
+        if (style(random) == 0 && end != std::string::npos)
+            at = std::min(text.size() - 1, end + static_cast<std::size_t>(style(random) * 3));
+        text[at] =
+            r < static_cast<int>(sizeof(replacements)) ? replacements[r] : static_cast<char>(random() & 0xFF);
+    }
     return text;
 }
 
@@ -420,22 +490,9 @@ TEST(ASTLDriver, StepsAsThePerByteStepsDo)
                     done += n;
                 }
             });
-        ASSERT_EQ(byPieces.failed, byByte.failed) << text;
-        EXPECT_EQ(byPieces.message, byByte.message) << text;
-        EXPECT_EQ(byPieces.current, byByte.current) << text;
-        EXPECT_EQ(byPieces.previous, byByte.previous) << text;
-        EXPECT_EQ(byPieces.line, byByte.line) << text;
-        EXPECT_EQ(byPieces.column, byByte.column) << text;
-        EXPECT_EQ(byPieces.state, byByte.state) << text;
-        EXPECT_EQ(byPieces.previousState, byByte.previousState) << text;
-        EXPECT_EQ(byPieces.symbol, byByte.symbol) << text;
-        EXPECT_EQ(byPieces.previousSymbol, byByte.previousSymbol) << text;
-        EXPECT_EQ(byPieces.list, byByte.list) << text;
-        EXPECT_EQ(byPieces.previousList, byByte.previousList) << text;
-        EXPECT_EQ(byPieces.atEnd, byByte.atEnd) << text;
-        ASSERT_EQ(byPieces.facets.size(), byByte.facets.size()) << text;
-        for (std::size_t k = 0; k < byByte.facets.size(); ++k)
-            ASSERT_EQ(std::memcmp(&byPieces.facets[k], &byByte.facets[k], sizeof(P)), 0) << text;
+        ExpectSameSteps(byPieces, byByte, text);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -489,6 +546,41 @@ TEST(ASTLDriver, CountsLinesOfLongPiecesAsThePerByteSteps)
         EXPECT_EQ(whole.previous, byByte.previous);
         EXPECT_EQ(whole.facets.size(), byByte.facets.size());
         EXPECT_GT(whole.line, 2800u);
+    }
+}
+TEST(ASTLDriver, FollowsFacetLayoutsAsThePerByteStepsDo)
+{
+    std::mt19937 random(29);
+    for (int round = 0; round < 400; ++round)
+    {
+        const std::string text = OneLayoutSTL(random, 3 + round % 40);
+        const std::size_t refused = round % 2 == 1 ? static_cast<std::size_t>(round % 37) : ~std::size_t(0);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const Outcome byByte = Parse(
+            [&](Recorder& p)
+            {
+                p.refused = refused;
+                for (std::size_t k = 0; k < text.size(); ++k)
+                    p.PutChar(bytes[k]);
+            });
+        // Whole, and in pieces that hold a few facets each or cut them.
+        const std::size_t pieceMax = round % 3 == 0 ? text.size() : std::size_t(200) << (round % 5);
+        const Outcome byPieces = Parse(
+            [&](Recorder& p)
+            {
+                p.refused = refused;
+                std::uniform_int_distribution<std::size_t> piece(1, pieceMax);
+                std::size_t done = 0;
+                while (done < text.size())
+                {
+                    const std::size_t n = std::min(piece(random), text.size() - done);
+                    p.PutChars(bytes + done, n);
+                    done += n;
+                }
+            });
+        ExpectSameSteps(byPieces, byByte, text);
+        if (HasFailure())
+            return;
     }
 }
 } // namespace

@@ -82,6 +82,13 @@ public:
 
     // Whether texts may hold what the grammar or the translator refuses.
     void SetClean(bool clean) { m_clean = clean; }
+    // Whether all facets of the texts share one layout, only their numbers'
+    // digits and signs drawn anew: the layouts the reader follows.
+    void SetUniform(bool uniform)
+    {
+        m_uniform = uniform;
+        m_layout.seed(m_random());
+    }
 
     std::string Make(int facets)
     {
@@ -138,7 +145,7 @@ public:
     }
 
 private:
-    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(*m_picks); }
     bool Chance(int percent) { return Pick(100) < percent; }
     // What the grammar refuses, now and then.
     bool Wrong(int percent) { return !m_clean && Chance(percent); }
@@ -196,6 +203,19 @@ private:
     }
     std::string Facet()
     {
+        if (m_uniform)
+        {
+            // The same choices for every facet, the values aside.
+            std::mt19937 layout = m_layout;
+            m_picks = &layout;
+            std::string f = AnyFacet();
+            m_picks = &m_random;
+            return f;
+        }
+        return AnyFacet();
+    }
+    std::string AnyFacet()
+    {
         std::string f = Space() + Word("facet") + Space(true) + Word("normal") + Triple() + Space(true);
         f += Word("outer") + (Wrong(3) ? "  " : " ") + Word("loop") + Space(true);
         const int vertices = Wrong(3) ? 2 + Pick(3) : 3;
@@ -208,7 +228,10 @@ private:
     }
 
     std::mt19937 m_random;
+    std::mt19937 m_layout;
+    std::mt19937* m_picks = &m_random;
     bool m_clean = false;
+    bool m_uniform = false;
 };
 
 class ASTLReaderDifferential : public ::testing::Test
@@ -320,6 +343,29 @@ TEST_F(ASTLReaderDifferential, LongTextsAcrossTheReadersPieces)
         if (round % 3 != 0)
             text = maker.Spoil(text);
         Compare<float>(text, round % 2 == 0, round % 4 < 2, std::size_t(1) << 16);
+        if (HasFailure())
+            return;
+    }
+}
+TEST_F(ASTLReaderDifferential, FacetsOfOneLayoutSpoiledSomewhere)
+{
+    // Many facets laid out alike, now and then one byte off its layout or a
+    // sign or digit moved: every facet that differs is read as the steps read it.
+    TextMaker maker(59);
+    for (int round = 0; round < 200; ++round)
+    {
+        maker.SetClean(round % 2 == 0);
+        maker.SetUniform(true);
+        std::string text = maker.Make(10 + round % 60);
+        if (round % 4 != 0)
+            text = maker.Spoil(text);
+        if (round % 5 == 1)
+            text = maker.Spoil(text);
+        const std::size_t buffer = std::size_t(64) << (round % 9);
+        if (round % 2 == 0)
+            Compare<float>(text, round % 4 < 2, round % 8 < 4, buffer);
+        else
+            Compare<double>(text, round % 4 < 2, round % 8 < 4, buffer);
         if (HasFailure())
             return;
     }
