@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 
 namespace cadcam
 {
@@ -1256,9 +1257,9 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
     for (std::size_t k = 1; k < members.size(); ++k)
         box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
-    // Mostly a piece or none per member: few copies of the counted pointers on growth.
-    std::vector<Utils::GeometryPointer> kept;
-    kept.reserve(members.size());
+    // The result takes the pieces only once all are made; an empty result
+    // takes them over without counting them again.
+    qn2dContour<double> kept;
     for (const qn2dGeometry<double>* geometry : members)
     {
         m_data->TrimPiece(*geometry);
@@ -1273,8 +1274,15 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
                 continue;
             if (!piece->IsContinuous(0.0))
                 throw misc::qnException(0, L"contour is not continuous");
-            kept.push_back(piece);
+            kept.AddGeometry(piece);
         }
+    }
+    if (kept.empty())
+        return;
+    if (result.empty())
+    {
+        result = std::move(kept);
+        return;
     }
     for (const Utils::GeometryPointer& piece : kept)
         result.AddGeometry(piece);
