@@ -625,6 +625,14 @@ Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
     return t == 0.5 ? Middle(piece) : qnGeometryEvaluator::GetPointFromParameter(arc, t);
 }
 
+// Sets the intervals to the whole piece, [0, 1], without the general assign.
+void SetWhole(std::vector<double>& intervals)
+{
+    intervals.resize(2);
+    intervals[0] = 0.0;
+    intervals[1] = 1.0;
+}
+
 // intersect::AddInterval at tolerance 0, appending an interval that starts
 // after the sorted, disjoint ones already there without the merge scan.
 void AppendInterval(std::vector<double>& intervals, double start, double end)
@@ -796,7 +804,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         {
             if (IsOnSide(c, piece.start, piece.end))
             {
-                outside.assign({0.0, 1.0});
+                SetWhole(outside);
                 return true;
             }
             RectangleLineParameters(c, piece, p);
@@ -824,7 +832,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     }
     if (IsOnCircle(c, *piece.arc))
     {
-        outside.assign({0.0, 1.0});
+        SetWhole(outside);
         return true;
     }
     if (IsWholeTurn(c))
@@ -1112,7 +1120,7 @@ Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
 void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
 {
     piece = ReadPiece(geometry);
-    kept.assign({0.0, 1.0});
+    SetWhole(kept);
     undecided.clear();
     if (entries.empty())
         return;
