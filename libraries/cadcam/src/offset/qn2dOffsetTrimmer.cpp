@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 
 namespace cadcam
 {
@@ -624,6 +625,14 @@ Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
     return t == 0.5 ? Middle(piece) : qnGeometryEvaluator::GetPointFromParameter(arc, t);
 }
 
+// Sets the intervals to the whole piece, [0, 1], without the general assign.
+void SetWhole(std::vector<double>& intervals)
+{
+    intervals.resize(2);
+    intervals[0] = 0.0;
+    intervals[1] = 1.0;
+}
+
 // intersect::AddInterval at tolerance 0, appending an interval that starts
 // after the sorted, disjoint ones already there without the merge scan.
 void AppendInterval(std::vector<double>& intervals, double start, double end)
@@ -795,7 +804,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
         {
             if (IsOnSide(c, piece.start, piece.end))
             {
-                outside.assign({0.0, 1.0});
+                SetWhole(outside);
                 return true;
             }
             RectangleLineParameters(c, piece, p);
@@ -823,7 +832,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     }
     if (IsOnCircle(c, *piece.arc))
     {
-        outside.assign({0.0, 1.0});
+        SetWhole(outside);
         return true;
     }
     if (IsWholeTurn(c))
@@ -1111,7 +1120,7 @@ Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
 void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
 {
     piece = ReadPiece(geometry);
-    kept.assign({0.0, 1.0});
+    SetWhole(kept);
     undecided.clear();
     if (entries.empty())
         return;
@@ -1256,9 +1265,9 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
     for (std::size_t k = 1; k < members.size(); ++k)
         box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
-    // Mostly a piece or none per member: few copies of the counted pointers on growth.
-    std::vector<Utils::GeometryPointer> kept;
-    kept.reserve(members.size());
+    // The result takes the pieces only once all are made; an empty result
+    // takes them over without counting them again.
+    qn2dContour<double> kept;
     for (const qn2dGeometry<double>* geometry : members)
     {
         m_data->TrimPiece(*geometry);
@@ -1273,8 +1282,15 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
                 continue;
             if (!piece->IsContinuous(0.0))
                 throw misc::qnException(0, L"contour is not continuous");
-            kept.push_back(piece);
+            kept.AddGeometry(piece);
         }
+    }
+    if (kept.empty())
+        return;
+    if (result.empty())
+    {
+        result = std::move(kept);
+        return;
     }
     for (const Utils::GeometryPointer& piece : kept)
         result.AddGeometry(piece);

@@ -599,6 +599,42 @@ TEST(PolygonOffsetterDifferential, TrimmerWithoutCuttersKeepsEveryPiece)
     ExpectSameContour(expected, actual);
     EXPECT_EQ(actual.size(), 2u);
 }
+// A result that holds members already keeps them and gets the pieces after
+// them, as an empty one gets them; a failing trim leaves it as it was.
+TEST(PolygonOffsetterDifferential, TrimmerAppendsToAResultThatHoldsMembers)
+{
+    std::vector<qn2dContour<double>> sources(1);
+    sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(0, 0), Point(2, 0))));
+    const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.5);
+    qn2dContour<double> contour;
+    contour.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(-1, 0.2), Point(3, 0.2))));
+    contour.AddGeometry(GeometryPointer(new qn2dArc<double>(Point(1, 0), 0.8, 0.0, 180.0)));
+    contour.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(-1, 1), Point(3, 1))));
+    qn2dContour<double> alone;
+    cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, alone);
+    ASSERT_GT(alone.size(), 1u);
+    const GeometryPointer first(new qn2dLine<double>(Point(5, 5), Point(6, 5)));
+    qn2dContour<double> expected;
+    expected.AddGeometry(first);
+    for (const GeometryPointer& piece : alone)
+        expected.AddGeometry(piece);
+    qn2dContour<double> actual;
+    actual.AddGeometry(first);
+    cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual);
+    ExpectSameContour(expected, actual);
+    EXPECT_EQ(actual.begin()->Get(), first.Get());
+
+    misc::qnAutoPointer<qn2dContour<double>> nested(new qn2dContour<double>());
+    nested->AddGeometry(GeometryPointer(new qn2dLine<double>(Point(1, -1), Point(1, 1))));
+    contour.AddGeometry(nested);
+    for (qn2dContour<double>* result : {&alone, &actual})
+    {
+        const std::size_t before = result->size();
+        EXPECT_THROW(cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, *result), misc::qnException);
+        EXPECT_EQ(result->size(), before);
+    }
+}
+
 // A nested contour is no line or arc: the cutter that meets it fails in both.
 TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
 {
