@@ -628,11 +628,38 @@ struct qnTriangleBspTree::BuildScratch
     std::unique_ptr<Wm5::EigenDecomposition<float>> system{new Wm5::EigenDecomposition<float>(3)};
 };
 
+// A node's items (places of its build records), left as they are when
+// allocated: every use writes them before it reads.
+class qnTriangleBspTree::ItemList
+{
+public:
+    explicit ItemList(std::size_t count = 0) : m_data(count != 0 ? new std::uint32_t[count] : nullptr), m_count(count)
+    {
+    }
+    std::size_t size() const { return m_count; }
+    std::uint32_t* data() { return m_data.get(); }
+    std::uint32_t& operator[](std::size_t i) { return m_data[i]; }
+    std::uint32_t operator[](std::size_t i) const { return m_data[i]; }
+    const std::uint32_t* begin() const { return m_data.get(); }
+    const std::uint32_t* end() const { return m_data.get() + m_count; }
+    // Fewer than allocated, the rest never read.
+    void Shorten(std::size_t count) { m_count = count; }
+    void Release()
+    {
+        m_data.reset();
+        m_count = 0;
+    }
+
+private:
+    std::unique_ptr<std::uint32_t[]> m_data;
+    std::size_t m_count = 0;
+};
+
 // A subtree still to build.
 struct qnTriangleBspTree::BuildJob
 {
     Node* node = nullptr;
-    std::vector<std::uint32_t> items;
+    ItemList items;
     std::int32_t budget = 0;
 };
 
@@ -1321,7 +1348,7 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     }
     prepared.reset();
     std::vector<std::int32_t>().swap(m_pendingTags);
-    std::vector<std::uint32_t> items(count);
+    ItemList items(count);
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<std::uint32_t>(i);
 
@@ -1391,8 +1418,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                      });
 }
 
-void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget,
-                              BuildContext& context, std::size_t worker)
+void qnTriangleBspTree::Split(Node* node, ItemList& items, std::int32_t budget, BuildContext& context,
+                              std::size_t worker)
 {
     const BuildRecord* records = context.records;
     const std::int32_t maxHandles = context.maxHandles;
@@ -1470,7 +1497,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     if (leaf)
     {
         MakeLeaf(node, items, context, scratch);
-        std::vector<std::uint32_t>().swap(items);
+        items.Release();
         return;
     }
 
@@ -1481,8 +1508,8 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     right->parent = node;
     node->right = right;
     // One place beyond the counts: the partition writes every item before it knows.
-    std::vector<std::uint32_t> leftItems(leftCount + 1);
-    std::vector<std::uint32_t> rightItems(rightCount + 1);
+    ItemList leftItems(leftCount + 1);
+    ItemList rightItems(rightCount + 1);
     {
         const float cut = node->split;
         const float* lo = scratch.lo[node->axis].Data();
@@ -1498,9 +1525,9 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
             r += hi[i] >= cut ? 1 : 0;
         }
     }
-    std::vector<std::uint32_t>().swap(items);
-    leftItems.pop_back();
-    rightItems.pop_back();
+    items.Release();
+    leftItems.Shorten(leftCount);
+    rightItems.Shorten(rightCount);
     if (context.team != nullptr && leftCount + rightCount >= kParallelBuildRecords)
     {
         BuildJob job;
@@ -1515,8 +1542,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     Split(right, rightItems, budget - 1, context, worker);
 }
 
-void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
-                                            const std::vector<std::uint32_t>& items, float medians[3],
+void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records, const ItemList& items, float medians[3],
                                             BuildScratch& scratch)
 {
     // Per axis the corners in three blocks of k: first corners, second
@@ -1651,8 +1677,8 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         select(a);
 }
 
-void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items,
-                                 const BuildContext& context, BuildScratch& scratch)
+void qnTriangleBspTree::MakeLeaf(Node* node, const ItemList& items, const BuildContext& context,
+                                 BuildScratch& scratch)
 {
     const std::size_t k = items.size();
     node->tags.resize(k);
