@@ -1565,10 +1565,23 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records, const It
     float* const z = v[2];
     // Four records at a time turned into the nine blocks' next four values:
     // their first, second and last four floats (the last four end on the tag)
-    // transposed as four by four.
+    // transposed as four by four; each triangle's extent on each axis is taken
+    // from the same registers, its corners in the tail's order.
     static_assert(sizeof(BuildRecord) == 10 * sizeof(float), "nine coordinates and a tag");
     float* const blocks[9] = {x, y, z, x + k, y + k, z + k, x + 2 * k, y + 2 * k, z + 2 * k};
     const std::size_t whole = k & ~std::size_t(3);
+    // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
+    __m128 low4[3] = {_mm_set1_ps(FLT_MAX), _mm_set1_ps(FLT_MAX), _mm_set1_ps(FLT_MAX)};
+    __m128 high4[3] = {_mm_set1_ps(-FLT_MAX), _mm_set1_ps(-FLT_MAX), _mm_set1_ps(-FLT_MAX)};
+    const auto extents = [&](std::size_t a, std::size_t i, __m128 p0, __m128 p1, __m128 p2)
+    {
+        const __m128 l = _mm_min_ps(_mm_min_ps(p0, p1), p2);
+        const __m128 h = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+        _mm_storeu_ps(lo[a] + i, l);
+        _mm_storeu_ps(hi[a] + i, h);
+        low4[a] = _mm_min_ps(low4[a], l);
+        high4[a] = _mm_max_ps(high4[a], h);
+    };
     for (std::size_t i = 0; i < whole; i += 4)
     {
         const float* r[4];
@@ -1596,6 +1609,9 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records, const It
         _mm_storeu_ps(blocks[6] + i, b2);
         _mm_storeu_ps(blocks[7] + i, b3);
         _mm_storeu_ps(blocks[8] + i, c8);
+        extents(0, i, a0, a3, b2);
+        extents(1, i, a1, b0, b3);
+        extents(2, i, a2, b1, c8);
     }
     for (std::size_t i = whole; i < k; ++i)
     {
@@ -1610,7 +1626,6 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records, const It
         y[2 * k + i] = c[2].y;
         z[2 * k + i] = c[2].z;
     }
-    // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
     float low[3];
     float high[3];
     for (std::size_t a = 0; a < 3; ++a)
@@ -1618,23 +1633,9 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records, const It
         const float* c0 = v[a];
         const float* c1 = v[a] + k;
         const float* c2 = v[a] + 2 * k;
-        __m128 low4 = _mm_set1_ps(FLT_MAX);
-        __m128 high4 = _mm_set1_ps(-FLT_MAX);
-        for (std::size_t i = 0; i < whole; i += 4)
-        {
-            const __m128 p0 = _mm_loadu_ps(c0 + i);
-            const __m128 p1 = _mm_loadu_ps(c1 + i);
-            const __m128 p2 = _mm_loadu_ps(c2 + i);
-            const __m128 l = _mm_min_ps(_mm_min_ps(p0, p1), p2);
-            const __m128 h = _mm_max_ps(_mm_max_ps(p0, p1), p2);
-            _mm_storeu_ps(lo[a] + i, l);
-            _mm_storeu_ps(hi[a] + i, h);
-            low4 = _mm_min_ps(low4, l);
-            high4 = _mm_max_ps(high4, h);
-        }
         alignas(16) float lanes[2][4];
-        _mm_store_ps(lanes[0], low4);
-        _mm_store_ps(lanes[1], high4);
+        _mm_store_ps(lanes[0], low4[a]);
+        _mm_store_ps(lanes[1], high4[a]);
         low[a] = std::min({lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]});
         high[a] = std::max({lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]});
         for (std::size_t i = whole; i < k; ++i)
