@@ -628,11 +628,38 @@ struct qnTriangleBspTree::BuildScratch
     std::unique_ptr<Wm5::EigenDecomposition<float>> system{new Wm5::EigenDecomposition<float>(3)};
 };
 
+// A node's items (places of its build records), left as they are when
+// allocated: every use writes them before it reads.
+class qnTriangleBspTree::ItemList
+{
+public:
+    explicit ItemList(std::size_t count = 0) : m_data(count != 0 ? new std::uint32_t[count] : nullptr), m_count(count)
+    {
+    }
+    std::size_t size() const { return m_count; }
+    std::uint32_t* data() { return m_data.get(); }
+    std::uint32_t& operator[](std::size_t i) { return m_data[i]; }
+    std::uint32_t operator[](std::size_t i) const { return m_data[i]; }
+    const std::uint32_t* begin() const { return m_data.get(); }
+    const std::uint32_t* end() const { return m_data.get() + m_count; }
+    // Fewer than allocated, the rest never read.
+    void Shorten(std::size_t count) { m_count = count; }
+    void Release()
+    {
+        m_data.reset();
+        m_count = 0;
+    }
+
+private:
+    std::unique_ptr<std::uint32_t[]> m_data;
+    std::size_t m_count = 0;
+};
+
 // A subtree still to build.
 struct qnTriangleBspTree::BuildJob
 {
     Node* node = nullptr;
-    std::vector<std::uint32_t> items;
+    ItemList items;
     std::int32_t budget = 0;
 };
 
@@ -1321,7 +1348,7 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     }
     prepared.reset();
     std::vector<std::int32_t>().swap(m_pendingTags);
-    std::vector<std::uint32_t> items(count);
+    ItemList items(count);
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<std::uint32_t>(i);
 
@@ -1391,8 +1418,8 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
                      });
 }
 
-void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget,
-                              BuildContext& context, std::size_t worker)
+void qnTriangleBspTree::Split(Node* node, ItemList& items, std::int32_t budget, BuildContext& context,
+                              std::size_t worker)
 {
     const BuildRecord* records = context.records;
     const std::int32_t maxHandles = context.maxHandles;
@@ -1470,7 +1497,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     if (leaf)
     {
         MakeLeaf(node, items, context, scratch);
-        std::vector<std::uint32_t>().swap(items);
+        items.Release();
         return;
     }
 
@@ -1481,8 +1508,8 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     right->parent = node;
     node->right = right;
     // One place beyond the counts: the partition writes every item before it knows.
-    std::vector<std::uint32_t> leftItems(leftCount + 1);
-    std::vector<std::uint32_t> rightItems(rightCount + 1);
+    ItemList leftItems(leftCount + 1);
+    ItemList rightItems(rightCount + 1);
     {
         const float cut = node->split;
         const float* lo = scratch.lo[node->axis].Data();
@@ -1498,9 +1525,9 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
             r += hi[i] >= cut ? 1 : 0;
         }
     }
-    std::vector<std::uint32_t>().swap(items);
-    leftItems.pop_back();
-    rightItems.pop_back();
+    items.Release();
+    leftItems.Shorten(leftCount);
+    rightItems.Shorten(rightCount);
     if (context.team != nullptr && leftCount + rightCount >= kParallelBuildRecords)
     {
         BuildJob job;
@@ -1515,8 +1542,7 @@ void qnTriangleBspTree::Split(Node* node, std::vector<std::uint32_t>& items, std
     Split(right, rightItems, budget - 1, context, worker);
 }
 
-void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
-                                            const std::vector<std::uint32_t>& items, float medians[3],
+void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records, const ItemList& items, float medians[3],
                                             BuildScratch& scratch)
 {
     // Per axis the corners in three blocks of k: first corners, second
@@ -1539,10 +1565,23 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
     float* const z = v[2];
     // Four records at a time turned into the nine blocks' next four values:
     // their first, second and last four floats (the last four end on the tag)
-    // transposed as four by four.
+    // transposed as four by four; each triangle's extent on each axis is taken
+    // from the same registers, its corners in the tail's order.
     static_assert(sizeof(BuildRecord) == 10 * sizeof(float), "nine coordinates and a tag");
     float* const blocks[9] = {x, y, z, x + k, y + k, z + k, x + 2 * k, y + 2 * k, z + 2 * k};
     const std::size_t whole = k & ~std::size_t(3);
+    // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
+    __m128 low4[3] = {_mm_set1_ps(FLT_MAX), _mm_set1_ps(FLT_MAX), _mm_set1_ps(FLT_MAX)};
+    __m128 high4[3] = {_mm_set1_ps(-FLT_MAX), _mm_set1_ps(-FLT_MAX), _mm_set1_ps(-FLT_MAX)};
+    const auto extents = [&](std::size_t a, std::size_t i, __m128 p0, __m128 p1, __m128 p2)
+    {
+        const __m128 l = _mm_min_ps(_mm_min_ps(p0, p1), p2);
+        const __m128 h = _mm_max_ps(_mm_max_ps(p0, p1), p2);
+        _mm_storeu_ps(lo[a] + i, l);
+        _mm_storeu_ps(hi[a] + i, h);
+        low4[a] = _mm_min_ps(low4[a], l);
+        high4[a] = _mm_max_ps(high4[a], h);
+    };
     for (std::size_t i = 0; i < whole; i += 4)
     {
         const float* r[4];
@@ -1570,6 +1609,9 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         _mm_storeu_ps(blocks[6] + i, b2);
         _mm_storeu_ps(blocks[7] + i, b3);
         _mm_storeu_ps(blocks[8] + i, c8);
+        extents(0, i, a0, a3, b2);
+        extents(1, i, a1, b0, b3);
+        extents(2, i, a2, b1, c8);
     }
     for (std::size_t i = whole; i < k; ++i)
     {
@@ -1584,7 +1626,6 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         y[2 * k + i] = c[2].y;
         z[2 * k + i] = c[2].z;
     }
-    // Of +0 and -0 either may be kept as an extent or a bound: they compare alike.
     float low[3];
     float high[3];
     for (std::size_t a = 0; a < 3; ++a)
@@ -1592,23 +1633,9 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         const float* c0 = v[a];
         const float* c1 = v[a] + k;
         const float* c2 = v[a] + 2 * k;
-        __m128 low4 = _mm_set1_ps(FLT_MAX);
-        __m128 high4 = _mm_set1_ps(-FLT_MAX);
-        for (std::size_t i = 0; i < whole; i += 4)
-        {
-            const __m128 p0 = _mm_loadu_ps(c0 + i);
-            const __m128 p1 = _mm_loadu_ps(c1 + i);
-            const __m128 p2 = _mm_loadu_ps(c2 + i);
-            const __m128 l = _mm_min_ps(_mm_min_ps(p0, p1), p2);
-            const __m128 h = _mm_max_ps(_mm_max_ps(p0, p1), p2);
-            _mm_storeu_ps(lo[a] + i, l);
-            _mm_storeu_ps(hi[a] + i, h);
-            low4 = _mm_min_ps(low4, l);
-            high4 = _mm_max_ps(high4, h);
-        }
         alignas(16) float lanes[2][4];
-        _mm_store_ps(lanes[0], low4);
-        _mm_store_ps(lanes[1], high4);
+        _mm_store_ps(lanes[0], low4[a]);
+        _mm_store_ps(lanes[1], high4[a]);
         low[a] = std::min({lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]});
         high[a] = std::max({lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]});
         for (std::size_t i = whole; i < k; ++i)
@@ -1651,8 +1678,8 @@ void qnTriangleBspTree::SelectCornerMedians(const BuildRecord* records,
         select(a);
 }
 
-void qnTriangleBspTree::MakeLeaf(Node* node, const std::vector<std::uint32_t>& items,
-                                 const BuildContext& context, BuildScratch& scratch)
+void qnTriangleBspTree::MakeLeaf(Node* node, const ItemList& items, const BuildContext& context,
+                                 BuildScratch& scratch)
 {
     const std::size_t k = items.size();
     node->tags.resize(k);

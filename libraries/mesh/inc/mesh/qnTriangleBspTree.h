@@ -169,16 +169,15 @@ private:
     struct BuildScratch;
     struct BuildContext;
     struct BuildJob;
+    class ItemList;
 
     void DeleteTree();
-    void Split(Node* node, std::vector<std::uint32_t>& items, std::int32_t budget, BuildContext& context,
-               std::size_t worker);
-    void MakeLeaf(Node* node, const std::vector<std::uint32_t>& items, const BuildContext& context,
-                  BuildScratch& scratch);
+    void Split(Node* node, ItemList& items, std::int32_t budget, BuildContext& context, std::size_t worker);
+    void MakeLeaf(Node* node, const ItemList& items, const BuildContext& context, BuildScratch& scratch);
     // The median corner coordinate on each axis: of the 3 k values the one
     // at place 3 k / 2 in ascending order.
-    static void SelectCornerMedians(const BuildRecord* records, const std::vector<std::uint32_t>& items,
-                                    float medians[3], BuildScratch& scratch);
+    static void SelectCornerMedians(const BuildRecord* records, const ItemList& items, float medians[3],
+                                    BuildScratch& scratch);
     void NumberLeafHistories();
     ThreadSlot& CallingThreadSlot();
     qnBspNearestResult FindInFloat(const qnPoint3f& point, ThreadSlot& slot);
