@@ -3,6 +3,7 @@
 #include "mesh/qnTMesh.h"
 
 #include "qnBuildThreads.h"
+#include "qnFourTriangleLanes.h"
 #include "qnPositionNumbering.h"
 
 #include <misc/qnException.h>
@@ -70,41 +71,18 @@ bool IsKept(const qnPoint3f& c0, const qnPoint3f& c1, const qnPoint3f& c2)
 // register; a lane whose float area overflows is decided by IsKept itself.
 void KeepFour(const qnPoint3f* const corner[4][3], std::uint8_t kept[4])
 {
-    alignas(16) float in[9][4];
-    for (std::size_t l = 0; l < 4; ++l)
-        for (std::size_t j = 0; j < 3; ++j)
-        {
-            in[3 * j][l] = corner[l][j]->x;
-            in[3 * j + 1][l] = corner[l][j]->y;
-            in[3 * j + 2][l] = corner[l][j]->z;
-        }
-    __m128 v[9];
+    detail::FourTriangleLanes t;
+    t.Load(corner);
     // v - v is 0 exactly for a finite value, NaN for an infinity or a NaN.
     __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (std::size_t a = 0; a < 9; ++a)
-    {
-        v[a] = _mm_load_ps(in[a]);
-        finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(v[a], v[a]), _mm_setzero_ps()));
-    }
-    const auto length = [](__m128 x, __m128 y, __m128 z)
-    { return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z))); };
-    const __m128 e01x = _mm_sub_ps(v[3], v[0]);
-    const __m128 e01y = _mm_sub_ps(v[4], v[1]);
-    const __m128 e01z = _mm_sub_ps(v[5], v[2]);
-    const __m128 e02x = _mm_sub_ps(v[6], v[0]);
-    const __m128 e02y = _mm_sub_ps(v[7], v[1]);
-    const __m128 e02z = _mm_sub_ps(v[8], v[2]);
-    const __m128 e12x = _mm_sub_ps(v[6], v[3]);
-    const __m128 e12y = _mm_sub_ps(v[7], v[4]);
-    const __m128 e12z = _mm_sub_ps(v[8], v[5]);
+        finite = _mm_and_ps(finite, _mm_cmpeq_ps(_mm_sub_ps(t.v[a], t.v[a]), _mm_setzero_ps()));
+    const auto length = [](const __m128 e[3])
+    { return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0], e[0]), _mm_mul_ps(e[1], e[1])), _mm_mul_ps(e[2], e[2]))); };
     const __m128 edge = _mm_set1_ps(kMinimumEdge);
-    const __m128 edges = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(length(e01x, e01y, e01z), edge),
-                                               _mm_cmpgt_ps(length(e12x, e12y, e12z), edge)),
-                                    _mm_cmpgt_ps(length(e02x, e02y, e02z), edge));
-    const __m128 nx = _mm_sub_ps(_mm_mul_ps(e01y, e02z), _mm_mul_ps(e01z, e02y));
-    const __m128 ny = _mm_sub_ps(_mm_mul_ps(e01z, e02x), _mm_mul_ps(e01x, e02z));
-    const __m128 nz = _mm_sub_ps(_mm_mul_ps(e01x, e02y), _mm_mul_ps(e01y, e02x));
-    const __m128 area = _mm_mul_ps(_mm_set1_ps(0.5f), length(nx, ny, nz));
+    const __m128 edges = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(length(t.e01), edge), _mm_cmpgt_ps(length(t.e12), edge)),
+                                    _mm_cmpgt_ps(length(t.e02), edge));
+    const __m128 area = _mm_mul_ps(_mm_set1_ps(0.5f), length(t.n));
     const __m128 areaFinite = _mm_cmpeq_ps(_mm_sub_ps(area, area), _mm_setzero_ps());
     const __m128 candidate = _mm_and_ps(finite, edges);
     const int yes = _mm_movemask_ps(_mm_and_ps(candidate, _mm_and_ps(areaFinite, _mm_cmpgt_ps(area, _mm_set1_ps(kMinimumArea)))));

@@ -1,6 +1,7 @@
 #include "mesh/qnTriangleBspTree.h"
 
 #include "qnBuildThreads.h"
+#include "qnFourTriangleLanes.h"
 #include "qnThreadSlots.h"
 
 #include <cadcam/qnOrientedBoxFit.h>
@@ -1194,47 +1195,34 @@ void qnTriangleBspTree::Build(std::int32_t maxHandles, std::int32_t maxDepth, bo
     };
     const auto prepareFour = [&](std::size_t i, __m128& largest4, __m128i& notFinite4)
     {
-        alignas(16) float in[9][4];
+        const qnPoint3f* c[4][3];
         for (std::size_t l = 0; l < 4; ++l)
-        {
-            const qnPoint3f* c[3];
-            corners(i + l, c);
-            for (std::size_t j = 0; j < 3; ++j)
-            {
-                in[3 * j][l] = c[j]->x;
-                in[3 * j + 1][l] = c[j]->y;
-                in[3 * j + 2][l] = c[j]->z;
-            }
-            BuildRecord& r = records[i + l];
-            r.tag = m_pendingTags[i + l];
-            r.corner[0] = *c[0];
-            r.corner[1] = *c[1];
-            r.corner[2] = *c[2];
-        }
+            corners(i + l, c[l]);
+        detail::FourTriangleLanes t;
+        t.Load(c,
+               [&](std::size_t l, const qnPoint3f* const* own)
+               {
+                   BuildRecord& r = records[i + l];
+                   r.tag = m_pendingTags[i + l];
+                   r.corner[0] = *own[0];
+                   r.corner[1] = *own[1];
+                   r.corner[2] = *own[2];
+               });
+        const __m128* v = t.v;
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         const __m128i finiteTop = _mm_set1_epi32(0x7F7FFFFF);
-        __m128 v[9];
         for (std::size_t a = 0; a < 9; ++a)
         {
-            v[a] = _mm_load_ps(in[a]);
             const __m128 m = _mm_and_ps(v[a], magnitude);
             largest4 = _mm_max_ps(largest4, m);
             notFinite4 = _mm_or_si128(notFinite4, _mm_cmpgt_epi32(_mm_castps_si128(m), finiteTop));
         }
         const auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz)
         { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz)); };
-        const __m128 e01x = _mm_sub_ps(v[3], v[0]);
-        const __m128 e01y = _mm_sub_ps(v[4], v[1]);
-        const __m128 e01z = _mm_sub_ps(v[5], v[2]);
-        const __m128 e02x = _mm_sub_ps(v[6], v[0]);
-        const __m128 e02y = _mm_sub_ps(v[7], v[1]);
-        const __m128 e02z = _mm_sub_ps(v[8], v[2]);
-        const __m128 e12x = _mm_sub_ps(v[6], v[3]);
-        const __m128 e12y = _mm_sub_ps(v[7], v[4]);
-        const __m128 e12z = _mm_sub_ps(v[8], v[5]);
-        const __m128 nx = _mm_sub_ps(_mm_mul_ps(e01y, e02z), _mm_mul_ps(e01z, e02y));
-        const __m128 ny = _mm_sub_ps(_mm_mul_ps(e01z, e02x), _mm_mul_ps(e01x, e02z));
-        const __m128 nz = _mm_sub_ps(_mm_mul_ps(e01x, e02y), _mm_mul_ps(e01y, e02x));
+        const __m128 e01x = t.e01[0], e01y = t.e01[1], e01z = t.e01[2];
+        const __m128 e02x = t.e02[0], e02y = t.e02[1], e02z = t.e02[2];
+        const __m128 e12x = t.e12[0], e12y = t.e12[1], e12z = t.e12[2];
+        const __m128 nx = t.n[0], ny = t.n[1], nz = t.n[2];
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 n2 = dot(nx, ny, nz, nx, ny, nz);
         alignas(16) float out[12][4];

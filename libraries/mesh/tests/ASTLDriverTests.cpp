@@ -365,6 +365,22 @@ void ExpectSameSteps(const Outcome& byPieces, const Outcome& byByte, const std::
         ASSERT_EQ(std::memcmp(&byPieces.facets[k], &byByte.facets[k], sizeof(P)), 0) << text;
 }
 
+// The text in pieces of random length from `least` to `most` bytes, as the
+// reader's buffer cuts a file.
+template <typename Parser>
+void PutInPieces(Parser& p, const std::string& text, std::mt19937& random, std::size_t least, std::size_t most)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::uniform_int_distribution<std::size_t> piece(least, most);
+    std::size_t done = 0;
+    while (done < text.size())
+    {
+        const std::size_t n = std::min(piece(random), text.size() - done);
+        p.PutChars(bytes + done, n);
+        done += n;
+    }
+}
+
 std::string RandomSTL(std::mt19937& random)
 {
     std::uniform_int_distribution<int> facets(0, 6);
@@ -481,14 +497,7 @@ TEST(ASTLDriver, StepsAsThePerByteStepsDo)
         const Outcome byPieces = Parse(
             [&](Recorder& p)
             {
-                std::uniform_int_distribution<std::size_t> piece(0, 40);
-                std::size_t done = 0;
-                while (done < text.size())
-                {
-                    const std::size_t n = std::min(piece(random), text.size() - done);
-                    p.PutChars(bytes + done, n);
-                    done += n;
-                }
+                PutInPieces(p, text, random, 0, 40);
             });
         ExpectSameSteps(byPieces, byByte, text);
         if (HasFatalFailure())
@@ -569,14 +578,7 @@ TEST(ASTLDriver, FollowsFacetLayoutsAsThePerByteStepsDo)
             [&](Recorder& p)
             {
                 p.refused = refused;
-                std::uniform_int_distribution<std::size_t> piece(1, pieceMax);
-                std::size_t done = 0;
-                while (done < text.size())
-                {
-                    const std::size_t n = std::min(piece(random), text.size() - done);
-                    p.PutChars(bytes + done, n);
-                    done += n;
-                }
+                PutInPieces(p, text, random, 1, pieceMax);
             });
         ExpectSameSteps(byPieces, byByte, text);
         if (HasFailure())

@@ -239,6 +239,15 @@ class ASTLReaderDifferential : public ::testing::Test
 protected:
     ASTLReaderDifferential() : m_folder("astl") {}
 
+    // Compare as float in even rounds and as double in odd ones.
+    void CompareInRound(int round, const std::string& text, bool useFileNormals, bool merge, std::size_t bufferSize)
+    {
+        if (round % 2 == 0)
+            Compare<float>(text, useFileNormals, merge, bufferSize);
+        else
+            Compare<double>(text, useFileNormals, merge, bufferSize);
+    }
+
     // The text through the reader's entries and through the reference, for
     // one element type and the options.
     template <typename T>
@@ -301,10 +310,7 @@ TEST_F(ASTLReaderDifferential, RandomTextsReadAsTheFirstReaderReadThem)
         const bool useFileNormals = round % 4 < 2;
         const bool merge = round % 2 == 0;
         const std::size_t buffer = std::size_t(1) << (12 + round % 5);
-        if (round % 2 == 0)
-            Compare<float>(text, useFileNormals, merge, buffer);
-        else
-            Compare<double>(text, useFileNormals, merge, buffer);
+        CompareInRound(round, text, useFileNormals, merge, buffer);
         if (HasFatalFailure() || HasFailure())
             return;
     }
@@ -322,10 +328,7 @@ TEST_F(ASTLReaderDifferential, TextsInPiecesOfFewBytes)
         if (round % 3 == 1)
             text = maker.Spoil(text);
         const std::size_t buffer = std::size_t(8) << (round % 6);
-        if (round % 2 == 0)
-            Compare<float>(text, round % 4 < 2, round % 8 < 4, buffer);
-        else
-            Compare<double>(text, round % 4 < 2, round % 8 < 4, buffer);
+        CompareInRound(round, text, round % 4 < 2, round % 8 < 4, buffer);
         if (HasFailure())
             return;
     }
@@ -347,6 +350,7 @@ TEST_F(ASTLReaderDifferential, LongTextsAcrossTheReadersPieces)
             return;
     }
 }
+
 TEST_F(ASTLReaderDifferential, FacetsOfOneLayoutSpoiledSomewhere)
 {
     // Many facets laid out alike, now and then one byte off its layout or a
@@ -362,10 +366,7 @@ TEST_F(ASTLReaderDifferential, FacetsOfOneLayoutSpoiledSomewhere)
         if (round % 5 == 1)
             text = maker.Spoil(text);
         const std::size_t buffer = std::size_t(64) << (round % 9);
-        if (round % 2 == 0)
-            Compare<float>(text, round % 4 < 2, round % 8 < 4, buffer);
-        else
-            Compare<double>(text, round % 4 < 2, round % 8 < 4, buffer);
+        CompareInRound(round, text, round % 4 < 2, round % 8 < 4, buffer);
         if (HasFailure())
             return;
     }

@@ -51,16 +51,44 @@ namespace
 {
 [[noreturn]] void Fail(const wchar_t* text) { throw qnException(0, qnstring(text)); }
 
-void ReleaseHeldPage(qnBufferedBinaryIFStream::Data& data)
+// Hands the page just read to the reader thread again.
+void GiveBackPage(qnBufferedBinaryIFStream::Data& data)
 {
-    if (!data.held)
-        return;
-    data.held = false;
     {
         std::lock_guard<std::mutex> lock(data.mutex);
         ++data.pagesConsumed;
     }
     data.condition.notify_all();
+}
+
+void ReleaseHeldPage(qnBufferedBinaryIFStream::Data& data)
+{
+    if (!data.held)
+        return;
+    data.held = false;
+    GiveBackPage(data);
+}
+
+// The bytes of the current page from the read position on, at most `wanted`.
+std::uint64_t PageChunk(const qnBufferedBinaryIFStream::Data& data, std::uint64_t wanted)
+{
+    const std::uint64_t rest = data.pageSize - data.offsetInPage;
+    return rest < wanted ? rest : wanted;
+}
+
+// Moves the read position past `chunk` bytes of the current page; true when
+// that ended the page.
+bool Advance(qnBufferedBinaryIFStream::Data& data, std::uint64_t chunk)
+{
+    data.delivered += chunk;
+    data.offsetInPage += chunk;
+    data.offsetInRing += chunk;
+    if (data.offsetInRing == data.ringSize)
+        data.offsetInRing = 0;
+    if (data.offsetInPage != data.pageSize)
+        return false;
+    data.offsetInPage = 0;
+    return true;
 }
 
 // Waits for the page at the consumer's offset; throws the reader's failure.
@@ -189,35 +217,14 @@ std::uint64_t qnBufferedBinaryIFStream::ReadFromBuffer(void* buffer, std::uint64
     std::uint64_t done = 0;
     while (n > 0)
     {
-        std::uint64_t chunk;
         if (data.offsetInPage == 0)
-        {
             WaitForPage(data);
-            chunk = data.pageSize < n ? data.pageSize : n;
-        }
-        else
-        {
-            const std::uint64_t rest = data.pageSize - data.offsetInPage;
-            chunk = rest < n ? rest : n;
-        }
+        const std::uint64_t chunk = PageChunk(data, n);
         std::memcpy(out + done, data.ringData + data.offsetInRing, static_cast<std::size_t>(chunk));
         done += chunk;
         n -= chunk;
-        data.delivered += chunk;
-        data.offsetInPage += chunk;
-        data.offsetInRing += chunk;
-        if (data.offsetInPage == data.pageSize)
-            data.offsetInPage = 0;
-        if (data.offsetInRing == data.ringSize)
-            data.offsetInRing = 0;
-        if (data.offsetInPage == 0)
-        {
-            {
-                std::lock_guard<std::mutex> lock(data.mutex);
-                ++data.pagesConsumed;
-            }
-            data.condition.notify_all();
-        }
+        if (Advance(data, chunk))
+            GiveBackPage(data);
     }
     return done;
 }
@@ -240,19 +247,10 @@ std::uint64_t qnBufferedBinaryIFStream::ReadView(const std::uint8_t*& bytes)
         return 0;
     if (data.offsetInPage == 0)
         WaitForPage(data);
-    const std::uint64_t rest = data.pageSize - data.offsetInPage;
-    const std::uint64_t chunk = rest < left ? rest : left;
+    const std::uint64_t chunk = PageChunk(data, left);
     bytes = data.ringData + data.offsetInRing;
-    data.delivered += chunk;
-    data.offsetInPage += chunk;
-    data.offsetInRing += chunk;
-    if (data.offsetInRing == data.ringSize)
-        data.offsetInRing = 0;
-    if (data.offsetInPage == data.pageSize)
-    {
-        data.offsetInPage = 0;
-        data.held = true;
-    }
+    // The page goes back at the next read, once the caller is done with it.
+    data.held = Advance(data, chunk);
     return chunk;
 }
 
