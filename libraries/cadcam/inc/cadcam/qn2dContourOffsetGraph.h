@@ -93,6 +93,9 @@ public:
 
     // Offsets by the distance go to out1, by its negation to out2.
     void GetOffsetEdges(std::vector<OffsetGeometry>& out1, std::vector<OffsetGeometry>& out2, T distance) const;
+    // Both in one list, as the form above gives them with one list for both;
+    // otherSide gets, for each offset appended, whether it is by the negation.
+    void GetOffsetEdges(std::vector<OffsetGeometry>& out, std::vector<char>& otherSide, T distance) const;
     void GetOffsetJunctionArcs(std::vector<OffsetGeometry>& out, std::vector<OffsetGeometry>& outSingle, T distance,
                                T junctionTolerance) const;
     // Whether the point lies within the distance of an input piece other than the record's own.
@@ -123,6 +126,8 @@ public:
     T GetScale() const { return m_scale; }
 
 private:
+    // emit(offset, bySameDistance) for each offset in the order of the public forms.
+    template <typename Emit> void EmitOffsetEdges(T distance, Emit&& emit) const;
     void CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList, bool positive, T s,
                                    std::vector<GraphEdge>& junctionEdges,
                                    std::vector<JunctionDirection>& directions) const;

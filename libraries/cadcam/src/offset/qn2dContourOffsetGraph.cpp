@@ -313,6 +313,26 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1,
                                                   std::vector<OffsetGeometry>& out2, T distance) const
 {
+    EmitOffsetEdges(distance, [&](OffsetGeometry&& offset, bool same)
+                    { (same ? out1 : out2).push_back(std::move(offset)); });
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out, std::vector<char>& otherSide,
+                                                  T distance) const
+{
+    EmitOffsetEdges(distance,
+                    [&](OffsetGeometry&& offset, bool same)
+                    {
+                        out.push_back(std::move(offset));
+                        otherSide.push_back(same ? 0 : 1);
+                    });
+}
+
+template <typename T, template <typename> class P>
+template <typename Emit>
+void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) const
+{
     // Every piece is in before the first look-up: the start abscissae sorted with
     // their indices give the index's order (by x, ties as inserted) without its
     // tree. A NaN key, which the tree orders its own way, keeps the tree.
@@ -359,7 +379,7 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& o
                                               misc::qnstring(L"Generating geometry not found.")));
             GeometryPointer offset = edge.Offset(distance);
             if (offset)
-                out1.push_back(OffsetGeometry{offset, -1, generating});
+                emit(OffsetGeometry{offset, -1, generating}, true);
             const bool twinBack = WithCopy<T, P>(*edge.geometry,
                                                  [&](qn2dGeometry<T>& reversed)
                                                  {
@@ -371,7 +391,7 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& o
             {
                 GeometryPointer other = edge.Offset(-distance);
                 if (other)
-                    out2.push_back(OffsetGeometry{other, -1, generating});
+                    emit(OffsetGeometry{other, -1, generating}, false);
             }
         }
     }

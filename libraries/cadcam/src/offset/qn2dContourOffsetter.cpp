@@ -294,7 +294,7 @@ template <> detail::InlineGeometry FromAuto<detail::InlineGeometry>(const AutoGe
 template <typename Holder>
 std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
-                                 double distance, double tolerance);
+                                 double distance, double tolerance, const std::vector<char>* dropped);
 } // namespace
 
 template <typename T, template <typename> class P>
@@ -357,7 +357,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     MakeContourGraph(graph, contours, tol, false);
 
     std::vector<OffsetGeometry> offsets;
-    graph.GetOffsetEdges(offsets, offsets, d);
+    std::vector<char> otherSide;
+    graph.GetOffsetEdges(offsets, otherSide, d);
     const std::size_t edgeCount = offsets.size();
     // The junction arcs depend on the graph alone.
     std::vector<OffsetGeometry> single;
@@ -398,6 +399,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     const bool trimmedOnly = std::all_of(
         kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
     RemoveOverlaps(offsets, kept);
+    // The offsets by -d keep their places while the overlap pass drops none of the pieces.
+    const bool samePlaces = trimmedOnly && offsets.size() == edgeCount;
     offsets.insert(offsets.end(), junctions.begin(), junctions.end());
 
     const qnOverlappingPairs* crossing = nullptr;
@@ -412,9 +415,12 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
+    // Dropping their pieces unseen holds for distances far above the tolerances.
+    otherSide.resize(offsets.size(), 0);
+    const bool dropOtherSide = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
     // Held by value: the split below makes new pieces of all of them.
-    std::vector<detail::InlineGeometry> selected =
-        SelectPieces<detail::InlineGeometry>(offsets, cuts, ends, graph, d, tol);
+    std::vector<detail::InlineGeometry> selected = SelectPieces<detail::InlineGeometry>(
+        offsets, cuts, ends, graph, d, tol, dropOtherSide ? &otherSide : nullptr);
     std::vector<detail::InlineGeometry> split;
     {
         const InsideTest inside(contours);
@@ -515,10 +521,14 @@ namespace
 {
 // The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
 // The pieces come in the holder kind the caller keeps them in.
+// A record marked in dropped is an offset by -distance: it runs on the side of its piece away
+// from the band, so a middle that no other piece comes near lies in the region beside that side,
+// which the inside test drops, and one that another piece comes near is dropped here. Its pieces
+// are left out unseen, but for those short enough to join the chains of short pieces.
 template <typename Holder>
 std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
-                                 double distance, double tolerance)
+                                 double distance, double tolerance, const std::vector<char>* dropped)
 {
     using Graph = qn2dContourOffsetter::Graph;
     ends.assign(table.begin.begin() + 1, table.begin.end());
@@ -538,6 +548,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
             static_cast<std::size_t>(SortCuts(list, table.cuts.data() + ends[i]) - list);
         ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
+        const bool otherSide = dropped != nullptr && (*dropped)[i] != 0;
         for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
@@ -551,6 +562,14 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                 if (std::sqrt(dx * dx + dy * dy) <= tolerance)
                     continue;
                 throw misc::qnException(0, misc::qnstring(L"Unexpected too close points on same geometry."));
+            }
+            if (otherSide)
+            {
+                // The piece through both ends is at least as long as its chord.
+                const double dx = list[k].x - list[k - 1].x;
+                const double dy = list[k].y - list[k - 1].y;
+                if (std::sqrt(dx * dx + dy * dy) > 2.0 * tolerance)
+                    continue;
             }
             const qnTPoint2d<double> middle =
                 qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
@@ -597,7 +616,7 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
     }
     std::vector<std::size_t> ends;
     const std::vector<AutoGeometry> pieces =
-        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance);
+        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance, nullptr);
     cutLists = ToLists(table, ends);
     qn2dContour<double> result;
     for (const AutoGeometry& piece : pieces)

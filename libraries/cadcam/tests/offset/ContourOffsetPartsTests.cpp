@@ -282,6 +282,54 @@ TEST(ContourOffsetGraph, OffsetEdgesAndJunctionArcsOfTheUnitSquare)
     }
 }
 
+// The one-list form with side marks against the two-list forms: the same offsets in
+// the same order, the marked ones those that go to the second list. A collapsing
+// circle side and a side shared by two squares (offset once) are among them.
+TEST(ContourOffsetGraph, MarkedOffsetEdgesFollowTheTwoListForms)
+{
+    qn2dContour<double> circle;
+    circle.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(0, 0), 1.0, 0.0, 360.0)));
+    const std::vector<std::vector<qn2dContour<double>>> inputs = {
+        {SquareContour(0, 0, 1)},
+        {circle},
+        {PolygonContour({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), PolygonContour({{1, 0}, {2, 0}, {2, 1}, {1, 1}})}};
+    const auto same = [](const OffsetGeometry& a, const OffsetGeometry& b)
+    {
+        return a.geometry == b.geometry || (IsTwin(*a.geometry, *b.geometry) &&
+                                            a.geometry->GetStartPoint() == b.geometry->GetStartPoint() &&
+                                            a.geometry->GetEndPoint() == b.geometry->GetEndPoint());
+    };
+    for (std::size_t n = 0; n < inputs.size(); ++n)
+        for (const double d : {1.0, -1.0, 0.25})
+        {
+            SCOPED_TRACE("input " + std::to_string(n) + ", d " + std::to_string(d));
+            Graph graph;
+            qn2dContourOffsetter::MakeContourGraph(graph, inputs[n], 1e-7, false);
+            std::vector<OffsetGeometry> both;
+            graph.GetOffsetEdges(both, both, d);
+            std::vector<OffsetGeometry> first;
+            std::vector<OffsetGeometry> second;
+            graph.GetOffsetEdges(first, second, d);
+            std::vector<OffsetGeometry> marked;
+            std::vector<char> otherSide;
+            graph.GetOffsetEdges(marked, otherSide, d);
+            ASSERT_EQ(marked.size(), both.size());
+            ASSERT_EQ(otherSide.size(), marked.size());
+            std::size_t i1 = 0;
+            std::size_t i2 = 0;
+            for (std::size_t k = 0; k < marked.size(); ++k)
+            {
+                EXPECT_TRUE(same(marked[k], both[k])) << k;
+                EXPECT_EQ(marked[k].generatingIndex, both[k].generatingIndex);
+                const OffsetGeometry& expected = otherSide[k] != 0 ? second.at(i2++) : first.at(i1++);
+                EXPECT_TRUE(same(marked[k], expected)) << k;
+                EXPECT_EQ(marked[k].generatingIndex, expected.generatingIndex);
+            }
+            EXPECT_EQ(i1, first.size());
+            EXPECT_EQ(i2, second.size());
+        }
+}
+
 TEST(ContourOffsetGraph, CircleInwardsCollapses)
 {
     qn2dContour<double> circle;
