@@ -313,19 +313,19 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1,
                                                   std::vector<OffsetGeometry>& out2, T distance) const
 {
-    EmitOffsetEdges(distance, [&](OffsetGeometry&& offset, bool same)
-                    { (same ? out1 : out2).push_back(std::move(offset)); });
+    EmitOffsetEdges(distance, [&](OffsetGeometry&& offset, OffsetSide side)
+                    { (side == kNegated ? out2 : out1).push_back(std::move(offset)); });
 }
 
 template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out, std::vector<char>& otherSide,
+void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out, std::vector<char>& sides,
                                                   T distance) const
 {
     EmitOffsetEdges(distance,
-                    [&](OffsetGeometry&& offset, bool same)
+                    [&](OffsetGeometry&& offset, OffsetSide side)
                     {
                         out.push_back(std::move(offset));
-                        otherSide.push_back(same ? 0 : 1);
+                        sides.push_back(side);
                     });
 }
 
@@ -378,20 +378,20 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
                     0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
                                               misc::qnstring(L"Generating geometry not found.")));
             GeometryPointer offset = edge.Offset(distance);
-            if (offset)
-                emit(OffsetGeometry{offset, -1, generating}, true);
             const bool twinBack = WithCopy<T, P>(*edge.geometry,
                                                  [&](qn2dGeometry<T>& reversed)
                                                  {
                                                      reversed.Reverse();
                                                      return HasEdge(edge.to, v, reversed);
                                                  });
+            if (offset)
+                emit(OffsetGeometry{offset, -1, generating}, twinBack ? kBothWays : kKeptOnce);
             // A stretch kept once is offset to both sides.
             if (!twinBack)
             {
                 GeometryPointer other = edge.Offset(-distance);
                 if (other)
-                    emit(OffsetGeometry{other, -1, generating}, false);
+                    emit(OffsetGeometry{other, -1, generating}, kNegated);
             }
         }
     }

@@ -294,7 +294,8 @@ template <> detail::InlineGeometry FromAuto<detail::InlineGeometry>(const AutoGe
 template <typename Holder>
 std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
-                                 double distance, double tolerance, const std::vector<char>* dropped);
+                                 double distance, double tolerance, const std::vector<char>* sides,
+                                 std::vector<char>* inside);
 } // namespace
 
 template <typename T, template <typename> class P>
@@ -357,8 +358,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     MakeContourGraph(graph, contours, tol, false);
 
     std::vector<OffsetGeometry> offsets;
-    std::vector<char> otherSide;
-    graph.GetOffsetEdges(offsets, otherSide, d);
+    std::vector<char> sides;
+    graph.GetOffsetEdges(offsets, sides, d);
     const std::size_t edgeCount = offsets.size();
     // The junction arcs depend on the graph alone.
     std::vector<OffsetGeometry> single;
@@ -399,7 +400,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     const bool trimmedOnly = std::all_of(
         kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
     RemoveOverlaps(offsets, kept);
-    // The offsets by -d keep their places while the overlap pass drops none of the pieces.
+    // The offsets keep their sides' places while the overlap pass drops none of the pieces.
     const bool samePlaces = trimmedOnly && offsets.size() == edgeCount;
     offsets.insert(offsets.end(), junctions.begin(), junctions.end());
 
@@ -415,20 +416,22 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
-    // Dropping their pieces unseen holds for distances far above the tolerances.
-    otherSide.resize(offsets.size(), 0);
-    const bool dropOtherSide = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
+    // What the sides settle holds for distances far above the tolerances; the junction arcs take
+    // the inside test.
+    sides.resize(offsets.size(), Graph::kBothWays);
+    const bool bySides = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
+    std::vector<char> inside;
     // Held by value: the split below makes new pieces of all of them.
     std::vector<detail::InlineGeometry> selected = SelectPieces<detail::InlineGeometry>(
-        offsets, cuts, ends, graph, d, tol, dropOtherSide ? &otherSide : nullptr);
+        offsets, cuts, ends, graph, d, tol, bySides ? &sides : nullptr, bySides ? &inside : nullptr);
     std::vector<detail::InlineGeometry> split;
     {
-        const InsideTest inside(contours);
+        const InsideTest test(contours);
         std::vector<const qn2dGeometry<double>*> kept;
         kept.reserve(selected.size());
-        for (const detail::InlineGeometry& piece : selected)
-            if (inside.Keeps(*piece, d <= 0.0))
-                kept.push_back(piece.Get());
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if ((i < inside.size() && inside[i] != 0) || test.Keeps(*selected[i], d <= 0.0))
+                kept.push_back(selected[i].Get());
         if (kept.empty())
             return {};
         split = detail::SplitMembersAtExtremumPoints(kept);
@@ -521,14 +524,18 @@ namespace
 {
 // The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
 // The pieces come in the holder kind the caller keeps them in.
-// A record marked in dropped is an offset by -distance: it runs on the side of its piece away
-// from the band, so a middle that no other piece comes near lies in the region beside that side,
-// which the inside test drops, and one that another piece comes near is dropped here. Its pieces
-// are left out unseen, but for those short enough to join the chains of short pieces.
+// With the records' sides, inside gets for each piece whether the inside test is known to keep it.
+// The middle of an offset's piece that no other input piece comes near is the centre of a disc
+// that touches its own piece alone, so it lies in the region on the offset's side of that piece.
+// For a stretch kept once, that is the side the inside test keeps for an offset by the distance
+// and the other one for an offset by its negation. So pieces by the negation are left out unseen,
+// but for those short enough to join the chains of short pieces, and those by the distance need
+// no inside test.
 template <typename Holder>
 std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
-                                 double distance, double tolerance, const std::vector<char>* dropped)
+                                 double distance, double tolerance, const std::vector<char>* sides,
+                                 std::vector<char>* inside)
 {
     using Graph = qn2dContourOffsetter::Graph;
     ends.assign(table.begin.begin() + 1, table.begin.end());
@@ -548,7 +555,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
             static_cast<std::size_t>(SortCuts(list, table.cuts.data() + ends[i]) - list);
         ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
-        const bool otherSide = dropped != nullptr && (*dropped)[i] != 0;
+        const char side = sides != nullptr ? (*sides)[i] : Graph::kBothWays;
         for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
@@ -563,7 +570,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                     continue;
                 throw misc::qnException(0, misc::qnstring(L"Unexpected too close points on same geometry."));
             }
-            if (otherSide)
+            if (side == Graph::kNegated)
             {
                 // The piece through both ends is at least as long as its chord.
                 const double dx = list[k].x - list[k - 1].x;
@@ -582,7 +589,11 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
             if (!piece)
                 continue;
             if (piece->GetLength() > tolerance)
+            {
                 result.push_back(std::move(piece));
+                if (inside != nullptr)
+                    inside->push_back(side == Graph::kKeptOnce ? 1 : 0);
+            }
             else
                 shortPieces.AddGeometry(AsAuto(piece));
         }
@@ -616,7 +627,7 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
     }
     std::vector<std::size_t> ends;
     const std::vector<AutoGeometry> pieces =
-        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance, nullptr);
+        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance, nullptr, nullptr);
     cutLists = ToLists(table, ends);
     qn2dContour<double> result;
     for (const AutoGeometry& piece : pieces)

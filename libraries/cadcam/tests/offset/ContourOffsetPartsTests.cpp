@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -282,9 +284,10 @@ TEST(ContourOffsetGraph, OffsetEdgesAndJunctionArcsOfTheUnitSquare)
     }
 }
 
-// The one-list form with side marks against the two-list forms: the same offsets in
-// the same order, the marked ones those that go to the second list. A collapsing
-// circle side and a side shared by two squares (offset once) are among them.
+// The one-list form with sides against the two-list forms: the same offsets in the
+// same order, those by the negation the ones that go to the second list. A stretch
+// kept in both directions (the side shared by two squares) has no offset by the
+// negation, and its offsets are marked so; a collapsing circle side is left out.
 TEST(ContourOffsetGraph, MarkedOffsetEdgesFollowTheTwoListForms)
 {
     qn2dContour<double> circle;
@@ -311,22 +314,33 @@ TEST(ContourOffsetGraph, MarkedOffsetEdgesFollowTheTwoListForms)
             std::vector<OffsetGeometry> second;
             graph.GetOffsetEdges(first, second, d);
             std::vector<OffsetGeometry> marked;
-            std::vector<char> otherSide;
-            graph.GetOffsetEdges(marked, otherSide, d);
+            std::vector<char> sides;
+            graph.GetOffsetEdges(marked, sides, d);
             ASSERT_EQ(marked.size(), both.size());
-            ASSERT_EQ(otherSide.size(), marked.size());
+            ASSERT_EQ(sides.size(), marked.size());
+            // Per generating piece: whether it was offset as kept in both directions.
+            std::map<std::int64_t, bool> bothWays;
             std::size_t i1 = 0;
             std::size_t i2 = 0;
             for (std::size_t k = 0; k < marked.size(); ++k)
             {
                 EXPECT_TRUE(same(marked[k], both[k])) << k;
                 EXPECT_EQ(marked[k].generatingIndex, both[k].generatingIndex);
-                const OffsetGeometry& expected = otherSide[k] != 0 ? second.at(i2++) : first.at(i1++);
+                const bool negated = sides[k] == Graph::kNegated;
+                const OffsetGeometry& expected = negated ? second.at(i2++) : first.at(i1++);
+                const bool twoWays = sides[k] == Graph::kBothWays;
+                EXPECT_TRUE(twoWays || negated || sides[k] == Graph::kKeptOnce);
+                const auto known = bothWays.emplace(marked[k].generatingIndex, twoWays);
+                EXPECT_EQ(known.first->second, twoWays) << k;
                 EXPECT_TRUE(same(marked[k], expected)) << k;
                 EXPECT_EQ(marked[k].generatingIndex, expected.generatingIndex);
             }
             EXPECT_EQ(i1, first.size());
             EXPECT_EQ(i2, second.size());
+            if (n < 2)
+                EXPECT_EQ(std::count(sides.begin(), sides.end(), Graph::kBothWays), 0);
+            else
+                EXPECT_GT(std::count(sides.begin(), sides.end(), Graph::kBothWays), 0);
         }
 }
 
