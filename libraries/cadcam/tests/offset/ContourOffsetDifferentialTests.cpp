@@ -272,6 +272,26 @@ TEST(ContourOffsetDifferential, ThinShapesMatchTheReference)
         }
 }
 
+// Stretches kept in both directions: a side two squares share, a contour given twice
+// and a contour with its reversal.
+TEST(ContourOffsetDifferential, SharedStretchesMatchTheReference)
+{
+    const Contour square = Polygon({Point(0.0, 0.0), Point(1.0, 0.0), Point(1.0, 1.0), Point(0.0, 1.0)});
+    const Contour beside = Polygon({Point(1.0, 0.0), Point(2.0, 0.0), Point(2.0, 1.0), Point(1.0, 1.0)});
+    const Contour shifted = Polygon({Point(1.0, 0.5), Point(2.0, 0.5), Point(2.0, 1.5), Point(1.0, 1.5)});
+    const Contour reversed = Polygon({Point(0.0, 1.0), Point(1.0, 1.0), Point(1.0, 0.0), Point(0.0, 0.0)});
+    const std::pair<const char*, std::vector<Contour>> inputs[] = {{"side shared", {square, beside}},
+                                                                   {"half a side shared", {square, shifted}},
+                                                                   {"given twice", {square, square}},
+                                                                   {"with its reversal", {square, reversed}}};
+    for (const auto& input : inputs)
+        for (const double d : {0.2, -0.2, 0.6, -0.45})
+        {
+            SCOPED_TRACE(std::string(input.first) + ", d " + std::to_string(d));
+            ExpectSameOffset(input.second, d);
+        }
+}
+
 TEST(ContourOffsetDifferential, ErrorsMatchTheReference)
 {
     Contour open;
