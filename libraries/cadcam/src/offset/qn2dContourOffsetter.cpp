@@ -296,6 +296,80 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
                                  double distance, double tolerance, const std::vector<char>* sides,
                                  std::vector<char>* inside);
+
+// Whether chaining the pieces, each no longer than the tolerance, is known to give nothing. Chains
+// join ends within the tolerance, so none joins two groups whose ends lie more than twice the
+// tolerance apart in x or in y. The chaining rebuilds a line, or an arc too short to be told from
+// its chord, as a line between points of its group's box, or as a circle through such a point and
+// the arc's middle when its ends snap together: with the arcs' circles in the box, no rebuilt piece
+// is longer than pi times the box's width plus height. A group's chains are then no longer than
+// its count times that, which the chaining drops when within the tolerance. Compared pair by pair,
+// so only a few are looked at.
+template <typename Holder> bool ChainsGiveNothing(const std::vector<Holder>& pieces, double tolerance)
+{
+    constexpr std::size_t kMostCompared = 64;
+    const std::size_t n = pieces.size();
+    if (n > kMostCompared)
+        return false;
+    qnTPoint2d<double> ends[2 * kMostCompared];
+    qn2dBoundingBox<double> boxes[kMostCompared];
+    std::size_t group[kMostCompared];
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const qn2dGeometry<double>& piece = *pieces[i];
+        ends[2 * i] = piece.GetStartPoint();
+        ends[2 * i + 1] = piece.GetEndPoint();
+        boxes[i].min.Set(std::min(ends[2 * i].x, ends[2 * i + 1].x), std::min(ends[2 * i].y, ends[2 * i + 1].y));
+        boxes[i].max.Set(std::max(ends[2 * i].x, ends[2 * i + 1].x), std::max(ends[2 * i].y, ends[2 * i + 1].y));
+        if (typeid(piece) == typeid(qn2dArc<double>))
+        {
+            const qn2dArc<double>& arc = static_cast<const qn2dArc<double>&>(piece);
+            const double r = arc.GetRadius();
+            if (!(arc.GetLength() <= 0.5 * qn2dTolerance<double>::kTolerance && r <= tolerance))
+                return false;
+            const qnTPoint2d<double>& c = arc.GetCenter();
+            boxes[i].min.Set(std::min(boxes[i].min.x, c.x - r), std::min(boxes[i].min.y, c.y - r));
+            boxes[i].max.Set(std::max(boxes[i].max.x, c.x + r), std::max(boxes[i].max.y, c.y + r));
+        }
+        else if (typeid(piece) != typeid(qn2dLine<double>))
+            return false;
+        group[i] = i;
+    }
+    const auto root = [&group](std::size_t i)
+    {
+        while (group[i] != i)
+            i = group[i];
+        return i;
+    };
+    const double reach = 2.0 * tolerance;
+    for (std::size_t a = 0; a < 2 * n; ++a)
+        for (std::size_t b = (a | 1) + 1; b < 2 * n; ++b)
+            if (!(std::fabs(ends[a].x - ends[b].x) > reach || std::fabs(ends[a].y - ends[b].y) > reach))
+                group[root(b / 2)] = root(a / 2);
+    for (std::size_t g = 0; g < n; ++g)
+    {
+        if (root(g) != g)
+            continue;
+        qn2dBoundingBox<double> box = boxes[g];
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (root(i) != g)
+                continue;
+            ++count;
+            box.min.Set(std::min(box.min.x, boxes[i].min.x), std::min(box.min.y, boxes[i].min.y));
+            box.max.Set(std::max(box.max.x, boxes[i].max.x), std::max(box.max.y, boxes[i].max.y));
+        }
+        // With the rounding of the rebuilt points.
+        const double largest = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x),
+                                         std::fabs(box.max.y)});
+        const double size =
+            (box.max.x - box.min.x) + (box.max.y - box.min.y) + 8.0 * misc::kDoubleEpsilon * largest;
+        if (!(4.0 * static_cast<double>(count) * size <= 0.5 * tolerance))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 template <typename T, template <typename> class P>
@@ -542,7 +616,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
     std::vector<Holder> result;
     // At most one piece between two cuts: the list never grows, nor copies its pieces.
     result.reserve(table.cuts.size());
-    qn2dContour<double> shortPieces;
+    std::vector<Holder> shortPieces;
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
     std::size_t hint = Graph::kNoPiece;
@@ -595,13 +669,16 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                     inside->push_back(side == Graph::kKeptOnce ? 1 : 0);
             }
             else
-                shortPieces.AddGeometry(AsAuto(piece));
+                shortPieces.push_back(std::move(piece));
         }
     }
-    if (shortPieces.empty())
+    if (shortPieces.empty() || ChainsGiveNothing(shortPieces, tolerance))
         return result;
+    qn2dContour<double> chains;
+    for (const Holder& piece : shortPieces)
+        chains.AddGeometry(AsAuto(piece));
     // Chains of tiny pieces become lines each longer than twice the tolerance.
-    for (const qn2dContour<double>& chain : ReconstructAndCloseContours(shortPieces, tolerance))
+    for (const qn2dContour<double>& chain : ReconstructAndCloseContours(chains, tolerance))
     {
         const qn2dContour<double> lines = qn2dContourOffsetter::PolygonizeByLength(chain, 2.0 * tolerance);
         if (lines.empty() || lines.GetLength() < 2.0 * tolerance - 1e-12)
