@@ -629,7 +629,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
             static_cast<std::size_t>(SortCuts(list, table.cuts.data() + ends[i]) - list);
         ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
-        const char side = sides != nullptr ? (*sides)[i] : Graph::kBothWays;
+        const char side = sides != nullptr ? (*sides)[i] : static_cast<char>(Graph::kBothWays);
         for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
