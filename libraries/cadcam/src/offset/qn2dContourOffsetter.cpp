@@ -433,6 +433,9 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
 
     std::vector<OffsetGeometry> offsets;
     std::vector<char> sides;
+    // Mostly two offsets an edge.
+    sides.reserve(graph.GetEdges().size());
+    offsets.reserve(graph.GetEdges().size());
     graph.GetOffsetEdges(offsets, sides, d);
     const std::size_t edgeCount = offsets.size();
     // The junction arcs depend on the graph alone.
@@ -495,6 +498,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     sides.resize(offsets.size(), Graph::kBothWays);
     const bool bySides = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
     std::vector<char> inside;
+    inside.reserve(bySides ? offsets.size() : 0);
     // Held by value: the split below makes new pieces of all of them.
     std::vector<detail::InlineGeometry> selected = SelectPieces<detail::InlineGeometry>(
         offsets, cuts, ends, graph, d, tol, bySides ? &sides : nullptr, bySides ? &inside : nullptr);
