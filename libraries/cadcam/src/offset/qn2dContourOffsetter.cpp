@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -466,8 +467,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     // Faces exactly 2d apart give coinciding offsets that cancel.
     const std::vector<std::vector<double>> kept =
         qn2dOverlapSegmentsFinder::Find(geometries, overlapTol, *touching);
-    std::vector<OffsetGeometry> junctions(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount),
-                                          offsets.end());
+    // Moved out and back, so that their counts are not taken and given back.
+    std::vector<OffsetGeometry> junctions(
+        std::make_move_iterator(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount)),
+        std::make_move_iterator(offsets.end()));
     offsets.resize(edgeCount);
     const bool unchanged =
         std::all_of(kept.begin(), kept.end(),
@@ -479,7 +482,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     RemoveOverlaps(offsets, kept);
     // The offsets keep their sides' places while the overlap pass drops none of the pieces.
     const bool samePlaces = trimmedOnly && offsets.size() == edgeCount;
-    offsets.insert(offsets.end(), junctions.begin(), junctions.end());
+    offsets.insert(offsets.end(), std::make_move_iterator(junctions.begin()),
+                   std::make_move_iterator(junctions.end()));
 
     const qnOverlappingPairs* crossing = nullptr;
     if (shared && unchanged)
@@ -788,7 +792,7 @@ void qn2dContourOffsetter::RemoveOverlaps(std::vector<OffsetGeometry>& records,
         {
             OffsetGeometry sub = SubGeometry(records[i], intervals[k], intervals[k + 1]);
             if (!(sub.geometry->GetStartPoint() == sub.geometry->GetEndPoint()))
-                rebuilt.push_back(sub);
+                rebuilt.push_back(std::move(sub));
         }
     }
     records.swap(rebuilt);
