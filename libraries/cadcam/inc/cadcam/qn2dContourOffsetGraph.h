@@ -93,6 +93,16 @@ public:
 
     // Offsets by the distance go to out1, by its negation to out2.
     void GetOffsetEdges(std::vector<OffsetGeometry>& out1, std::vector<OffsetGeometry>& out2, T distance) const;
+    // How an offset of the one-list form below came about.
+    enum OffsetSide : char
+    {
+        kBothWays = 0, // by the distance, of a stretch kept in both directions
+        kKeptOnce = 1, // by the distance, of a stretch kept once
+        kNegated = 2,  // by the negated distance, of a stretch kept once
+    };
+    // Both in one list, as the form above gives them with one list for both,
+    // and for each offset appended its side.
+    void GetOffsetEdges(std::vector<OffsetGeometry>& out, std::vector<char>& sides, T distance) const;
     void GetOffsetJunctionArcs(std::vector<OffsetGeometry>& out, std::vector<OffsetGeometry>& outSingle, T distance,
                                T junctionTolerance) const;
     // Whether the point lies within the distance of an input piece other than the record's own.
@@ -123,6 +133,8 @@ public:
     T GetScale() const { return m_scale; }
 
 private:
+    // emit(offset, side) for each offset in the order of the public forms.
+    template <typename Emit> void EmitOffsetEdges(T distance, Emit&& emit) const;
     void CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList, bool positive, T s,
                                    std::vector<GraphEdge>& junctionEdges,
                                    std::vector<JunctionDirection>& directions) const;

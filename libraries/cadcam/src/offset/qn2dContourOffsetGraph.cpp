@@ -96,18 +96,27 @@ double AngleOf(const qnTPoint2d<double>& direction)
 }
 } // namespace
 
+namespace
+{
+// The parallel curve at the distance from the unit tangents at the ends.
+template <template <typename> class P>
+P<qn2dGeometry<double>> OffsetAlong(const qn2dGeometry<double>& geometry, const qnTPoint2d<double>& tS,
+                                    const qnTPoint2d<double>& tE, double distance)
+{
+    const qnTPoint2d<double> nS(tS.y, -tS.x);
+    const qnTPoint2d<double> nE(tE.y, -tE.x);
+    qn2dLineArcOffsetter<double, P> offsetter(distance, geometry.GetStartPoint() + nS * distance,
+                                              geometry.GetEndPoint() + nE * distance);
+    geometry.AcceptVisitor(offsetter);
+    return offsetter.GetResult();
+}
+} // namespace
+
 template <typename T, template <typename> class P>
 typename qn2dContourOffsetGraph<T, P>::GeometryPointer
 qn2dContourOffsetGraph<T, P>::GraphEdge::Offset(T distance) const
 {
-    const Point tS = UnitTangent(*geometry, T(0));
-    const Point tE = UnitTangent(*geometry, T(1));
-    const Point nS(tS.y, -tS.x);
-    const Point nE(tE.y, -tE.x);
-    qn2dLineArcOffsetter<T, P> offsetter(distance, geometry->GetStartPoint() + nS * distance,
-                                         geometry->GetEndPoint() + nE * distance);
-    geometry->AcceptVisitor(offsetter);
-    return offsetter.GetResult();
+    return OffsetAlong<P>(*geometry, UnitTangent(*geometry, T(0)), UnitTangent(*geometry, T(1)), distance);
 }
 
 template <typename T, template <typename> class P>
@@ -313,6 +322,26 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out1,
                                                   std::vector<OffsetGeometry>& out2, T distance) const
 {
+    EmitOffsetEdges(distance, [&](OffsetGeometry&& offset, OffsetSide side)
+                    { (side == kNegated ? out2 : out1).push_back(std::move(offset)); });
+}
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& out, std::vector<char>& sides,
+                                                  T distance) const
+{
+    EmitOffsetEdges(distance,
+                    [&](OffsetGeometry&& offset, OffsetSide side)
+                    {
+                        out.push_back(std::move(offset));
+                        sides.push_back(side);
+                    });
+}
+
+template <typename T, template <typename> class P>
+template <typename Emit>
+void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) const
+{
     // Every piece is in before the first look-up: the start abscissae sorted with
     // their indices give the index's order (by x, ties as inserted) without its
     // tree. A NaN key, which the tree orders its own way, keeps the tree.
@@ -357,21 +386,24 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetEdges(std::vector<OffsetGeometry>& o
                 throw misc::qnException(
                     0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
                                               misc::qnstring(L"Generating geometry not found.")));
-            GeometryPointer offset = edge.Offset(distance);
-            if (offset)
-                out1.push_back(OffsetGeometry{offset, -1, generating});
+            // The tangents serve both sides.
+            const Point tS = UnitTangent(*edge.geometry, T(0));
+            const Point tE = UnitTangent(*edge.geometry, T(1));
+            GeometryPointer offset = OffsetAlong<P>(*edge.geometry, tS, tE, distance);
             const bool twinBack = WithCopy<T, P>(*edge.geometry,
                                                  [&](qn2dGeometry<T>& reversed)
                                                  {
                                                      reversed.Reverse();
                                                      return HasEdge(edge.to, v, reversed);
                                                  });
+            if (offset)
+                emit(OffsetGeometry{offset, -1, generating}, twinBack ? kBothWays : kKeptOnce);
             // A stretch kept once is offset to both sides.
             if (!twinBack)
             {
-                GeometryPointer other = edge.Offset(-distance);
+                GeometryPointer other = OffsetAlong<P>(*edge.geometry, tS, tE, -distance);
                 if (other)
-                    out2.push_back(OffsetGeometry{other, -1, generating});
+                    emit(OffsetGeometry{other, -1, generating}, kNegated);
             }
         }
     }
@@ -509,11 +541,11 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
         const Point p1 = vertex + Point(tF.y, -tF.x) * r;
         if (SamePoint(p0, p1))
             continue;
-        qn2dArc<T> arc(vertex, p0, p1, false);
-        OrientJunctionArc(edgeI, edgeF, distance, arc);
         // A straight continuation whose offsets already meet.
         if (diff - T(180) <= T(1e-12) && (p0 - p1).GetLength() <= junctionTolerance)
             continue;
+        qn2dArc<T> arc(vertex, p0, p1, false);
+        OrientJunctionArc(edgeI, edgeF, distance, arc);
         out.push_back(
             OffsetGeometry{detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc), vertexRecord, -1});
         if (f <= i)

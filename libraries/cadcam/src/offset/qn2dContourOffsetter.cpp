@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -294,7 +295,82 @@ template <> detail::InlineGeometry FromAuto<detail::InlineGeometry>(const AutoGe
 template <typename Holder>
 std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
-                                 double distance, double tolerance);
+                                 double distance, double tolerance, const std::vector<char>* sides,
+                                 std::vector<char>* inside);
+
+// Whether chaining the pieces, each no longer than the tolerance, is known to give nothing. Chains
+// join ends within the tolerance, so none joins two groups whose ends lie more than twice the
+// tolerance apart in x or in y. The chaining rebuilds a line, or an arc too short to be told from
+// its chord, as a line between points of its group's box, or as a circle through such a point and
+// the arc's middle when its ends snap together: with the arcs' circles in the box, no rebuilt piece
+// is longer than pi times the box's width plus height. A group's chains are then no longer than
+// its count times that, which the chaining drops when within the tolerance. Compared pair by pair,
+// so only a few are looked at.
+template <typename Holder> bool ChainsGiveNothing(const std::vector<Holder>& pieces, double tolerance)
+{
+    constexpr std::size_t kMostCompared = 64;
+    const std::size_t n = pieces.size();
+    if (n > kMostCompared)
+        return false;
+    qnTPoint2d<double> ends[2 * kMostCompared];
+    qn2dBoundingBox<double> boxes[kMostCompared];
+    std::size_t group[kMostCompared];
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const qn2dGeometry<double>& piece = *pieces[i];
+        ends[2 * i] = piece.GetStartPoint();
+        ends[2 * i + 1] = piece.GetEndPoint();
+        boxes[i].min.Set(std::min(ends[2 * i].x, ends[2 * i + 1].x), std::min(ends[2 * i].y, ends[2 * i + 1].y));
+        boxes[i].max.Set(std::max(ends[2 * i].x, ends[2 * i + 1].x), std::max(ends[2 * i].y, ends[2 * i + 1].y));
+        if (typeid(piece) == typeid(qn2dArc<double>))
+        {
+            const qn2dArc<double>& arc = static_cast<const qn2dArc<double>&>(piece);
+            const double r = arc.GetRadius();
+            if (!(arc.GetLength() <= 0.5 * qn2dTolerance<double>::kTolerance && r <= tolerance))
+                return false;
+            const qnTPoint2d<double>& c = arc.GetCenter();
+            boxes[i].min.Set(std::min(boxes[i].min.x, c.x - r), std::min(boxes[i].min.y, c.y - r));
+            boxes[i].max.Set(std::max(boxes[i].max.x, c.x + r), std::max(boxes[i].max.y, c.y + r));
+        }
+        else if (typeid(piece) != typeid(qn2dLine<double>))
+            return false;
+        group[i] = i;
+    }
+    const auto root = [&group](std::size_t i)
+    {
+        while (group[i] != i)
+            i = group[i];
+        return i;
+    };
+    const double reach = 2.0 * tolerance;
+    for (std::size_t a = 0; a < 2 * n; ++a)
+        for (std::size_t b = (a | 1) + 1; b < 2 * n; ++b)
+            if (!(std::fabs(ends[a].x - ends[b].x) > reach || std::fabs(ends[a].y - ends[b].y) > reach))
+                group[root(b / 2)] = root(a / 2);
+    for (std::size_t g = 0; g < n; ++g)
+    {
+        if (root(g) != g)
+            continue;
+        qn2dBoundingBox<double> box = boxes[g];
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (root(i) != g)
+                continue;
+            ++count;
+            box.min.Set(std::min(box.min.x, boxes[i].min.x), std::min(box.min.y, boxes[i].min.y));
+            box.max.Set(std::max(box.max.x, boxes[i].max.x), std::max(box.max.y, boxes[i].max.y));
+        }
+        // With the rounding of the rebuilt points.
+        const double largest = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x),
+                                         std::fabs(box.max.y)});
+        const double size =
+            (box.max.x - box.min.x) + (box.max.y - box.min.y) + 8.0 * misc::kDoubleEpsilon * largest;
+        if (!(4.0 * static_cast<double>(count) * size <= 0.5 * tolerance))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 template <typename T, template <typename> class P>
@@ -357,7 +433,11 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     MakeContourGraph(graph, contours, tol, false);
 
     std::vector<OffsetGeometry> offsets;
-    graph.GetOffsetEdges(offsets, offsets, d);
+    std::vector<char> sides;
+    // Mostly two offsets an edge.
+    sides.reserve(graph.GetEdges().size());
+    offsets.reserve(graph.GetEdges().size());
+    graph.GetOffsetEdges(offsets, sides, d);
     const std::size_t edgeCount = offsets.size();
     // The junction arcs depend on the graph alone.
     std::vector<OffsetGeometry> single;
@@ -387,8 +467,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     // Faces exactly 2d apart give coinciding offsets that cancel.
     const std::vector<std::vector<double>> kept =
         qn2dOverlapSegmentsFinder::Find(geometries, overlapTol, *touching);
-    std::vector<OffsetGeometry> junctions(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount),
-                                          offsets.end());
+    // Moved out and back, so that their counts are not taken and given back.
+    std::vector<OffsetGeometry> junctions(
+        std::make_move_iterator(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount)),
+        std::make_move_iterator(offsets.end()));
     offsets.resize(edgeCount);
     const bool unchanged =
         std::all_of(kept.begin(), kept.end(),
@@ -398,7 +480,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     const bool trimmedOnly = std::all_of(
         kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
     RemoveOverlaps(offsets, kept);
-    offsets.insert(offsets.end(), junctions.begin(), junctions.end());
+    // The offsets keep their sides' places while the overlap pass drops none of the pieces.
+    const bool samePlaces = trimmedOnly && offsets.size() == edgeCount;
+    offsets.insert(offsets.end(), std::make_move_iterator(junctions.begin()),
+                   std::make_move_iterator(junctions.end()));
 
     const qnOverlappingPairs* crossing = nullptr;
     if (shared && unchanged)
@@ -412,17 +497,23 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
+    // What the sides settle holds for distances far above the tolerances; the junction arcs take
+    // the inside test.
+    sides.resize(offsets.size(), Graph::kBothWays);
+    const bool bySides = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
+    std::vector<char> inside;
+    inside.reserve(bySides ? offsets.size() : 0);
     // Held by value: the split below makes new pieces of all of them.
-    std::vector<detail::InlineGeometry> selected =
-        SelectPieces<detail::InlineGeometry>(offsets, cuts, ends, graph, d, tol);
+    std::vector<detail::InlineGeometry> selected = SelectPieces<detail::InlineGeometry>(
+        offsets, cuts, ends, graph, d, tol, bySides ? &sides : nullptr, bySides ? &inside : nullptr);
     std::vector<detail::InlineGeometry> split;
     {
-        const InsideTest inside(contours);
+        const InsideTest test(contours);
         std::vector<const qn2dGeometry<double>*> kept;
         kept.reserve(selected.size());
-        for (const detail::InlineGeometry& piece : selected)
-            if (inside.Keeps(*piece, d <= 0.0))
-                kept.push_back(piece.Get());
+        for (std::size_t i = 0; i < selected.size(); ++i)
+            if ((i < inside.size() && inside[i] != 0) || test.Keeps(*selected[i], d <= 0.0))
+                kept.push_back(selected[i].Get());
         if (kept.empty())
             return {};
         split = detail::SplitMembersAtExtremumPoints(kept);
@@ -515,17 +606,25 @@ namespace
 {
 // The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
 // The pieces come in the holder kind the caller keeps them in.
+// With the records' sides, inside gets for each piece whether the inside test is known to keep it.
+// The middle of an offset's piece that no other input piece comes near is the centre of a disc
+// that touches its own piece alone, so it lies in the region on the offset's side of that piece.
+// For a stretch kept once, that is the side the inside test keeps for an offset by the distance
+// and the other one for an offset by its negation. So pieces by the negation are left out unseen,
+// but for those short enough to join the chains of short pieces, and those by the distance need
+// no inside test.
 template <typename Holder>
 std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, CutTable& table,
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
-                                 double distance, double tolerance)
+                                 double distance, double tolerance, const std::vector<char>* sides,
+                                 std::vector<char>* inside)
 {
     using Graph = qn2dContourOffsetter::Graph;
     ends.assign(table.begin.begin() + 1, table.begin.end());
     std::vector<Holder> result;
     // At most one piece between two cuts: the list never grows, nor copies its pieces.
     result.reserve(table.cuts.size());
-    qn2dContour<double> shortPieces;
+    std::vector<Holder> shortPieces;
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
     std::size_t hint = Graph::kNoPiece;
@@ -538,6 +637,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
             static_cast<std::size_t>(SortCuts(list, table.cuts.data() + ends[i]) - list);
         ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
+        const char side = sides != nullptr ? (*sides)[i] : static_cast<char>(Graph::kBothWays);
         for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
@@ -552,6 +652,14 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                     continue;
                 throw misc::qnException(0, misc::qnstring(L"Unexpected too close points on same geometry."));
             }
+            if (side == Graph::kNegated)
+            {
+                // The piece through both ends is at least as long as its chord.
+                const double dx = list[k].x - list[k - 1].x;
+                const double dy = list[k].y - list[k - 1].y;
+                if (std::sqrt(dx * dx + dy * dy) > 2.0 * tolerance)
+                    continue;
+            }
             const qnTPoint2d<double> middle =
                 qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
             if (graph.IsPointTooClose(records[i], middle, reach, hint))
@@ -563,15 +671,22 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
             if (!piece)
                 continue;
             if (piece->GetLength() > tolerance)
+            {
                 result.push_back(std::move(piece));
+                if (inside != nullptr)
+                    inside->push_back(side == Graph::kKeptOnce ? 1 : 0);
+            }
             else
-                shortPieces.AddGeometry(AsAuto(piece));
+                shortPieces.push_back(std::move(piece));
         }
     }
-    if (shortPieces.empty())
+    if (shortPieces.empty() || ChainsGiveNothing(shortPieces, tolerance))
         return result;
+    qn2dContour<double> chains;
+    for (const Holder& piece : shortPieces)
+        chains.AddGeometry(AsAuto(piece));
     // Chains of tiny pieces become lines each longer than twice the tolerance.
-    for (const qn2dContour<double>& chain : ReconstructAndCloseContours(shortPieces, tolerance))
+    for (const qn2dContour<double>& chain : ReconstructAndCloseContours(chains, tolerance))
     {
         const qn2dContour<double> lines = qn2dContourOffsetter::PolygonizeByLength(chain, 2.0 * tolerance);
         if (lines.empty() || lines.GetLength() < 2.0 * tolerance - 1e-12)
@@ -597,7 +712,7 @@ qn2dContour<double> qn2dContourOffsetter::SelectOffsetPieces(const std::vector<O
     }
     std::vector<std::size_t> ends;
     const std::vector<AutoGeometry> pieces =
-        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance);
+        SelectPieces<AutoGeometry>(records, table, ends, graph, distance, tolerance, nullptr, nullptr);
     cutLists = ToLists(table, ends);
     qn2dContour<double> result;
     for (const AutoGeometry& piece : pieces)
@@ -677,7 +792,7 @@ void qn2dContourOffsetter::RemoveOverlaps(std::vector<OffsetGeometry>& records,
         {
             OffsetGeometry sub = SubGeometry(records[i], intervals[k], intervals[k + 1]);
             if (!(sub.geometry->GetStartPoint() == sub.geometry->GetEndPoint()))
-                rebuilt.push_back(sub);
+                rebuilt.push_back(std::move(sub));
         }
     }
     records.swap(rebuilt);

@@ -246,6 +246,52 @@ TEST(ContourOffsetDifferential, CoincidingOffsetsMatchTheReference)
     }
 }
 
+// Strips and comb teeth about as wide as twice the distance: the offsets of one
+// side run beside, onto and across the other side and its offsets.
+TEST(ContourOffsetDifferential, ThinShapesMatchTheReference)
+{
+    std::vector<std::pair<std::string, Contour>> shapes;
+    for (const double w : {0.1, 0.39, 0.4, 0.41, 0.8})
+        shapes.emplace_back("strip " + std::to_string(w),
+                            Polygon({Point(0.0, 0.0), Point(3.0, 0.0), Point(3.0, w), Point(0.0, w)}));
+    std::vector<Point> comb{Point(0.0, 0.0), Point(4.0, 0.0)};
+    for (int k = 0; k < 5; ++k)
+    {
+        const double x = 4.0 - 0.8 * k;
+        comb.insert(comb.end(), {Point(x, 2.0), Point(x - 0.4, 2.0), Point(x - 0.4, 0.5), Point(x - 0.8, 0.5)});
+    }
+    comb.back() = Point(0.0, 2.0);
+    shapes.emplace_back("comb", Polygon(comb));
+    std::mt19937 random(404);
+    shapes.emplace_back("bumps", Bumps(random, 40));
+    for (const auto& shape : shapes)
+        for (const double d : {0.2, -0.2, 0.05, -0.05, 0.4, -0.4, 0.21, -0.195})
+        {
+            SCOPED_TRACE(shape.first + ", d " + std::to_string(d));
+            ExpectSameOffset({shape.second}, d);
+        }
+}
+
+// Stretches kept in both directions: a side two squares share, a contour given twice
+// and a contour with its reversal.
+TEST(ContourOffsetDifferential, SharedStretchesMatchTheReference)
+{
+    const Contour square = Polygon({Point(0.0, 0.0), Point(1.0, 0.0), Point(1.0, 1.0), Point(0.0, 1.0)});
+    const Contour beside = Polygon({Point(1.0, 0.0), Point(2.0, 0.0), Point(2.0, 1.0), Point(1.0, 1.0)});
+    const Contour shifted = Polygon({Point(1.0, 0.5), Point(2.0, 0.5), Point(2.0, 1.5), Point(1.0, 1.5)});
+    const Contour reversed = Polygon({Point(0.0, 1.0), Point(1.0, 1.0), Point(1.0, 0.0), Point(0.0, 0.0)});
+    const std::pair<const char*, std::vector<Contour>> inputs[] = {{"side shared", {square, beside}},
+                                                                   {"half a side shared", {square, shifted}},
+                                                                   {"given twice", {square, square}},
+                                                                   {"with its reversal", {square, reversed}}};
+    for (const auto& input : inputs)
+        for (const double d : {0.2, -0.2, 0.6, -0.45})
+        {
+            SCOPED_TRACE(std::string(input.first) + ", d " + std::to_string(d));
+            ExpectSameOffset(input.second, d);
+        }
+}
+
 TEST(ContourOffsetDifferential, ErrorsMatchTheReference)
 {
     Contour open;

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -280,6 +282,66 @@ TEST(ContourOffsetGraph, OffsetEdgesAndJunctionArcsOfTheUnitSquare)
         else
             EXPECT_TRUE(arcs.empty());
     }
+}
+
+// The one-list form with sides against the two-list forms: the same offsets in the
+// same order, those by the negation the ones that go to the second list. A stretch
+// kept in both directions (the side shared by two squares) has no offset by the
+// negation, and its offsets are marked so; a collapsing circle side is left out.
+TEST(ContourOffsetGraph, MarkedOffsetEdgesFollowTheTwoListForms)
+{
+    qn2dContour<double> circle;
+    circle.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(0, 0), 1.0, 0.0, 360.0)));
+    const std::vector<std::vector<qn2dContour<double>>> inputs = {
+        {SquareContour(0, 0, 1)},
+        {circle},
+        {PolygonContour({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), PolygonContour({{1, 0}, {2, 0}, {2, 1}, {1, 1}})}};
+    const auto same = [](const OffsetGeometry& a, const OffsetGeometry& b)
+    {
+        return a.geometry == b.geometry || (IsTwin(*a.geometry, *b.geometry) &&
+                                            a.geometry->GetStartPoint() == b.geometry->GetStartPoint() &&
+                                            a.geometry->GetEndPoint() == b.geometry->GetEndPoint());
+    };
+    for (std::size_t n = 0; n < inputs.size(); ++n)
+        for (const double d : {1.0, -1.0, 0.25})
+        {
+            SCOPED_TRACE("input " + std::to_string(n) + ", d " + std::to_string(d));
+            Graph graph;
+            qn2dContourOffsetter::MakeContourGraph(graph, inputs[n], 1e-7, false);
+            std::vector<OffsetGeometry> both;
+            graph.GetOffsetEdges(both, both, d);
+            std::vector<OffsetGeometry> first;
+            std::vector<OffsetGeometry> second;
+            graph.GetOffsetEdges(first, second, d);
+            std::vector<OffsetGeometry> marked;
+            std::vector<char> sides;
+            graph.GetOffsetEdges(marked, sides, d);
+            ASSERT_EQ(marked.size(), both.size());
+            ASSERT_EQ(sides.size(), marked.size());
+            // Per generating piece: whether it was offset as kept in both directions.
+            std::map<std::int64_t, bool> bothWays;
+            std::size_t i1 = 0;
+            std::size_t i2 = 0;
+            for (std::size_t k = 0; k < marked.size(); ++k)
+            {
+                EXPECT_TRUE(same(marked[k], both[k])) << k;
+                EXPECT_EQ(marked[k].generatingIndex, both[k].generatingIndex);
+                const bool negated = sides[k] == Graph::kNegated;
+                const OffsetGeometry& expected = negated ? second.at(i2++) : first.at(i1++);
+                const bool twoWays = sides[k] == Graph::kBothWays;
+                EXPECT_TRUE(twoWays || negated || sides[k] == Graph::kKeptOnce);
+                const auto known = bothWays.emplace(marked[k].generatingIndex, twoWays);
+                EXPECT_EQ(known.first->second, twoWays) << k;
+                EXPECT_TRUE(same(marked[k], expected)) << k;
+                EXPECT_EQ(marked[k].generatingIndex, expected.generatingIndex);
+            }
+            EXPECT_EQ(i1, first.size());
+            EXPECT_EQ(i2, second.size());
+            if (n < 2)
+                EXPECT_EQ(std::count(sides.begin(), sides.end(), Graph::kBothWays), 0);
+            else
+                EXPECT_GT(std::count(sides.begin(), sides.end(), Graph::kBothWays), 0);
+        }
 }
 
 TEST(ContourOffsetGraph, CircleInwardsCollapses)
