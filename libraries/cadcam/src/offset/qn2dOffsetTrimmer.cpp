@@ -185,6 +185,18 @@ bool MayFaceArc(const Piece& piece, const Point& q)
     return !(piece.to.Cross(q) > slack && q.Cross(piece.from) > slack);
 }
 
+// Whether the squared distance qnMinSquaredDistance gives from p to the arc
+// piece certainly exceeds `limit2`: a point whose direction from the centre
+// clearly misses the sweep gets an end's distance, and both ends are farther.
+// Off a circle that is small against its coordinates, the directions of the
+// ends are not known well enough for that.
+bool IsFarFromArc(const Piece& piece, const Point& p, double limit2)
+{
+    if (!(piece.reach > 1e-5 * (piece.size + 1.0)) || MayFaceArc(piece, p - piece.centre))
+        return false;
+    return (piece.start - p).GetLength2() > limit2 && (piece.end - p).GetLength2() > limit2;
+}
+
 // The least and the greatest of a.p over the points p of the piece.
 void Extent(const Piece& piece, const Point& a, double& low, double& high)
 {
@@ -625,6 +637,49 @@ Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
     return t == 0.5 ? Middle(piece) : qnGeometryEvaluator::GetPointFromParameter(arc, t);
 }
 
+// Whether every point within `reach` of p lies outside the rectangle by more
+// than the rounding of its inside test and of the point itself.
+bool ClearlyOutsideRectangle(const CutterRecord& c, const Point& p, double reach)
+{
+    const Point w = p - c.anchor;
+    const double h = c.length2;
+    const double room =
+        (reach + 1e-9 * (c.anchorScale + std::max(std::fabs(p.x), std::fabs(p.y)) + 1.0)) * c.root;
+    const double m = c.direction.Dot(w);
+    return m < -room - 1e-12 * h || m > h + 1e-12 * h + room ||
+           std::fabs(c.direction.Cross(w)) > c.inside + 1e-12 * c.inside + room;
+}
+
+// qn2dRectangleCutter::IsInside at a piece's points.
+struct RectangleInside
+{
+    const CutterRecord& c;
+
+    bool operator()(const Point& point) const { return InsideRectangle(c, point); }
+};
+
+template <typename G, typename Inside>
+bool InsideAt(const Inside& inside, const Piece& piece, const G& geometry, double t)
+{
+    return inside(PointAt(piece, geometry, t));
+}
+
+// An arc's point away from its middle is turned from its nearer end by the
+// sweep times its parameter's distance to it: where that end lies so far
+// outside that no point within the turn can be inside, the point is not made.
+bool InsideAt(const RectangleInside& inside, const Piece& piece, const qn2dArc<double>& arc, double t)
+{
+    if (t >= 0.0 && t <= 1.0 && t != 0.5)
+    {
+        const bool fromStart = t < 0.5;
+        const double turn = misc::kDegToRad * std::fabs(arc.GetSweepAngle()) * (fromStart ? t : 1.0 - t);
+        if (ClearlyOutsideRectangle(inside.c, fromStart ? piece.start : piece.end,
+                                    piece.reach * turn * (1.0 + 1e-9)))
+            return false;
+    }
+    return inside(PointAt(piece, arc, t));
+}
+
 // Sets the intervals to the whole piece, [0, 1], without the general assign.
 void SetWhole(std::vector<double>& intervals)
 {
@@ -658,7 +713,7 @@ void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, 
     for (std::size_t i = 1; i < p.count; ++i)
     {
         const double middle = (p.values[i - 1] + p.values[i]) * 0.5;
-        if (inside(PointAt(piece, geometry, middle)))
+        if (InsideAt(inside, piece, geometry, middle))
             continue;
         if (p.values[i - 1] == openEnd)
         {
@@ -756,6 +811,8 @@ void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameter
             continue;
         if (IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance))
             continue;
+        if (IsFarFromArc(piece, r, qn2dTolerance<double>::kTolerance2))
+            continue;
         const double distance2 = qnMinSquaredDistance::CalculateToGeometry(r, arc);
         if (distance2 <= qn2dTolerance<double>::kTolerance2)
             p.Add(CornerParameter(arc, onto, r, distance2));
@@ -799,7 +856,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     Parameters p;
     if (c.shape == Shape::Rectangle && c.polygonReady)
     {
-        const auto inside = [&c](const Point& point) { return InsideRectangle(c, point); };
+        const RectangleInside inside{c};
         if (piece.line != nullptr)
         {
             if (IsOnSide(c, piece.start, piece.end))
