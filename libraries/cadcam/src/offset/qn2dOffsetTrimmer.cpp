@@ -68,18 +68,17 @@ struct CutterRecord
     mutable signed char wholeTurn = -1;
     // Of a disc: its circle made by the trimmer from angle 0 over 360 degrees.
     bool ownCircle = false;
-    Box box;
+    // Whether building the polygon below dropped no corner.
+    bool polygonReady = false;
     Shape shape = Shape::Other;
+    Box box;
     Point anchor;
     Point direction;
     double length2 = 0.0;
     double distance = 0.0;
-    // Of a rectangle with length: the ends of its left and right sides, read
-    // once rather than per piece.
-    Point sides[2][2];
-    // The closed polygon its visits cut along (left start, left end, right
-    // end, right start, left start), when building it drops no corner.
-    bool polygonReady = false;
+    // Of a rectangle with length: the closed polygon its visits cut along
+    // (left start, left end, right end, right start, left start), its sides'
+    // ends read once rather than per piece.
     Point polygon[5];
     // The inside tests' own bounds: a rectangle's |d| sqrt(h), a disc's
     // squared radius shrunk by its band.
@@ -102,10 +101,9 @@ struct CutterRecord
 // qn2dRectangleCutter::IsOnBoundary on the sides read into the record.
 bool IsOnSide(const CutterRecord& c, const Point& start, const Point& end)
 {
-    for (const auto& side : c.sides)
-        if ((start == side[0] && end == side[1]) || (start == side[1] && end == side[0]))
-            return true;
-    return false;
+    const Point* p = c.polygon;
+    return (start == p[0] && end == p[1]) || (start == p[1] && end == p[0]) ||
+           (start == p[3] && end == p[2]) || (start == p[2] && end == p[3]);
 }
 
 // qn2dCircleCutter::IsOnBoundary of an arc.
@@ -933,9 +931,10 @@ void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, dou
     std::copy(loop, loop + 5, record.loop);
     if (record.length2 > 0.0)
     {
-        Rectangle::GetBothSideEnds(line, distance, record.sides[0], record.sides[1]);
-        const Point polygon[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
-                                  record.sides[1][0]};
+        Point right[2];
+        Point left[2];
+        Rectangle::GetBothSideEnds(line, distance, right, left);
+        const Point polygon[5] = {left[0], left[1], right[1], right[0], left[0]};
         // The polygon's AddPoint drops a corner that repeats the one before.
         record.polygonReady = true;
         for (std::size_t k = 0; k < 4; ++k)
