@@ -990,11 +990,12 @@ misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double
                                  qnGeometryEvaluator::GetPointFromParameter(*piece.line, b)));
     if (piece.plain)
     {
+        // The projections take the start's angle the visits found.
         const qn2dArc<double>& arc = *piece.arc;
-        intersect::qn2dSubGeometryCalculator<double> calculator(qnGeometryEvaluator::GetPointFromParameter(arc, a),
-                                                                qnGeometryEvaluator::GetPointFromParameter(arc, b));
-        calculator.Visit(arc);
-        return calculator.result;
+        const Point start = qnGeometryEvaluator::GetPointFromParameter(arc, a);
+        const Point end = qnGeometryEvaluator::GetPointFromParameter(arc, b);
+        const double s = piece.onto(start);
+        return intersect::qn2dSubGeometryCalculator<double>::ArcPiece(arc, start, end, s, piece.onto(end));
     }
     return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
 }
