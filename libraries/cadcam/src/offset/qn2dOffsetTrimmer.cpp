@@ -748,18 +748,45 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
 // qnGeometryEvaluator::GetParameterFromPoint of a point whose squared
 // distance to the arc is known: the same on-arc test, then the projection,
 // which gives the end points their own parameters as the evaluator does.
-double CornerParameter(const qn2dArc<double>& arc, const ArcProjector& onto, const Point& r, double distance2)
+// The evaluator's on-arc tolerance at r.
+double OnArcTolerance(const Point& r)
 {
     double scale = 1.0;
     if (std::fabs(r.x) > scale)
         scale = std::fabs(r.x);
     if (std::fabs(r.y) > scale)
         scale = std::fabs(r.y);
-    const double tolerance = qn2dTolerance<double>::kTolerance * scale;
+    return qn2dTolerance<double>::kTolerance * scale;
+}
+
+double CornerParameter(const qn2dArc<double>& arc, const ArcProjector& onto, const Point& r, double distance2)
+{
+    const double tolerance = OnArcTolerance(r);
     // Off the arc the evaluator's own call fails.
     if (!(std::fabs(distance2) <= tolerance * tolerance))
         return qnGeometryEvaluator::GetParameterFromPoint(arc, r);
     return onto(r);
+}
+
+// Whether a corner certainly passes the corner test and the evaluator's
+// on-arc test, without the distance's angle: whichever squared distance
+// qnMinSquaredDistance gives from r to the arc piece, the chosen end's where
+// it finds r off the sweep (the start's where the sweep is all but none) or
+// the circle's where on it, is within both tolerances.
+bool IsOnArcEnd(const Piece& piece, const Point& r)
+{
+    const qn2dArc<double>& arc = *piece.arc;
+    const double eps = qn2dTolerance<double>::kTolerance;
+    const double tolerance = OnArcTolerance(r);
+    const double limit =
+        std::min(static_cast<double>(qn2dTolerance<double>::kTolerance2), tolerance * tolerance);
+    const double toStart = (piece.start - r).GetLength2();
+    const double toEnd = (piece.end - r).GetLength2();
+    const bool takesStart = toStart < toEnd - eps;
+    if (!(takesStart ? toStart <= limit : toEnd <= limit && !(std::fabs(arc.GetSweepAngle()) <= eps)))
+        return false;
+    const double gap = arc.GetRadius() - (r - arc.GetCenter()).GetLength();
+    return gap * gap <= limit;
 }
 
 // The projection onto an arc piece, or 2 where the point's direction from the
@@ -811,6 +838,11 @@ void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameter
             continue;
         if (IsFarFromArc(piece, r, qn2dTolerance<double>::kTolerance2))
             continue;
+        if (IsOnArcEnd(piece, r))
+        {
+            p.Add(onto(r));
+            continue;
+        }
         const double distance2 = qnMinSquaredDistance::CalculateToGeometry(r, arc);
         if (distance2 <= qn2dTolerance<double>::kTolerance2)
             p.Add(CornerParameter(arc, onto, r, distance2));

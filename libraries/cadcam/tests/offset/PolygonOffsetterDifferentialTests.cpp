@@ -494,6 +494,57 @@ TEST(PolygonOffsetterDifferential, TrimmerCornerArcsMatchTheCuttersBesideThem)
         }
 }
 
+// Arcs that start or end a hair from a rectangle's corner, off it along the
+// circle and across it by about the tolerances of the distance and on-arc
+// tests, over wide and all but empty sweeps: the corner's parameter must come
+// out as the cutters find it.
+TEST(PolygonOffsetterDifferential, TrimmerArcEndsNearRectangleCornersMatchTheCutters)
+{
+    std::mt19937 random(2026);
+    const double hairs[] = {0.0, 3e-13, 8e-13, 1.2e-12, 1.8e-12, 3e-12};
+    const double sweeps[] = {40.0, -40.0, 200.0, 1e-13};
+    for (const double shift : {0.0, 50.0})
+        for (const double radius : {0.5, 3.0})
+        {
+            SCOPED_TRACE(::testing::Message() << "shift " << shift << " radius " << radius);
+            // One rectangle alone, so that nothing else cuts near its corners.
+            std::vector<qn2dContour<double>> sources(1);
+            const Point a(shift, shift);
+            sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(a, a + Point(1.3, 0.4))));
+            const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.4);
+            qn2dContour<double> contour;
+            std::uniform_real_distribution<double> angle(0.0, 360.0);
+            for (const Utils::CutterPointer& cutter : cutters)
+            {
+                const auto* rectangle =
+                    dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(cutter.Get());
+                if (rectangle == nullptr)
+                    continue;
+                for (const bool left : {false, true})
+                {
+                    Point ends[2];
+                    rectangle->GetSideEnds(left, ends[0], ends[1]);
+                    for (const Point& corner : ends)
+                        for (const double hair : hairs)
+                            for (const double sweep : sweeps)
+                                for (const bool atEnd : {false, true})
+                                {
+                                    const Point tip = corner + Polar(hair, angle(random));
+                                    const double toward = angle(random);
+                                    const Point centre = tip - Polar(radius, toward);
+                                    const double start =
+                                        atEnd ? std::fmod(toward - sweep + 720.0, 360.0) : toward;
+                                    contour.AddGeometry(
+                                        GeometryPointer(new qn2dArc<double>(centre, radius, start, sweep)));
+                                }
+                }
+            }
+            ExpectTrimmerMatchesTheTree(contour, cutters);
+            if (HasFailure())
+                return;
+        }
+}
+
 // The trimmer made straight from the sources against the tree of the
 // cutters the utilities make from their contours: walks with steps down to a
 // few 1e-12 and distances down to 1e-13, where the rectangles' polygons drop
