@@ -17,6 +17,13 @@ public:
     void Visit(const cadcam::qn2dArc<T>& arc) override;
     void Visit(const cadcam::qn2dLine<T>& line) override;
 
+    // The arc piece Visit makes between two points of the arc whose
+    // projection parameters onto it (GetProjectionPointParameter) are given.
+    static misc::qnAutoPointer<cadcam::qn2dGeometry<T>> ArcPiece(const cadcam::qn2dArc<T>& arc,
+                                                                 const cadcam::qnTPoint2d<T>& startPoint,
+                                                                 const cadcam::qnTPoint2d<T>& endPoint,
+                                                                 T startParameter, T endParameter);
+
     cadcam::qnTPoint2d<T> startPoint;
     cadcam::qnTPoint2d<T> endPoint;
     // An arc piece through its middle point, or a line where that is collinear with the ends.

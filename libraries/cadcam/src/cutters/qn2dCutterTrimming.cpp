@@ -29,12 +29,20 @@ template <typename T> void qn2dSubGeometryCalculator<T>::Visit(const cadcam::qn2
 
 template <typename T> void qn2dSubGeometryCalculator<T>::Visit(const cadcam::qn2dArc<T>& arc)
 {
+    const T s = cadcam::qnGeometryEvaluator::GetProjectionPointParameter(arc, startPoint);
+    const T e = cadcam::qnGeometryEvaluator::GetProjectionPointParameter(arc, endPoint);
+    result = ArcPiece(arc, startPoint, endPoint, s, e);
+}
+
+template <typename T>
+misc::qnAutoPointer<cadcam::qn2dGeometry<T>>
+qn2dSubGeometryCalculator<T>::ArcPiece(const cadcam::qn2dArc<T>& arc, const cadcam::qnTPoint2d<T>& startPoint,
+                                       const cadcam::qnTPoint2d<T>& endPoint, T s, T e)
+{
     const T tolerance2 = cadcam::qn2dTolerance<T>::kTolerance2;
-    T s = cadcam::qnGeometryEvaluator::GetProjectionPointParameter(arc, startPoint);
     // A start a hair before the arc's start projects to nearly a full turn.
     if (s > T(1) && (startPoint - arc.GetStartPoint()).GetLength2() <= tolerance2)
         s = T(0);
-    T e = cadcam::qnGeometryEvaluator::GetProjectionPointParameter(arc, endPoint);
     // On a closed circle the end point coincides with the start and projects to 0.
     if (e <= s && (endPoint - arc.GetEndPoint()).GetLength2() <= tolerance2)
         e = T(1);
@@ -42,11 +50,8 @@ template <typename T> void qn2dSubGeometryCalculator<T>::Visit(const cadcam::qn2
     const cadcam::qnTPoint2d<T> middle =
         arc.GetCenter() + cadcam::qnTPoint2d<T>(misc::CosDeg(angle), misc::SinDeg(angle)) * arc.GetRadius();
     if (std::fabs((middle - startPoint).Cross(middle - endPoint)) <= cadcam::qn2dTolerance<T>::kTolerance)
-    {
-        result = misc::qnAutoPointer<cadcam::qn2dGeometry<T>>(new cadcam::qn2dLine<T>(startPoint, endPoint));
-        return;
-    }
-    result = cadcam::MakeArcThroughThreePoints(startPoint, middle, endPoint);
+        return misc::qnAutoPointer<cadcam::qn2dGeometry<T>>(new cadcam::qn2dLine<T>(startPoint, endPoint));
+    return cadcam::MakeArcThroughThreePoints(startPoint, middle, endPoint);
 }
 
 namespace

@@ -68,18 +68,17 @@ struct CutterRecord
     mutable signed char wholeTurn = -1;
     // Of a disc: its circle made by the trimmer from angle 0 over 360 degrees.
     bool ownCircle = false;
-    Box box;
+    // Whether building the polygon below dropped no corner.
+    bool polygonReady = false;
     Shape shape = Shape::Other;
+    Box box;
     Point anchor;
     Point direction;
     double length2 = 0.0;
     double distance = 0.0;
-    // Of a rectangle with length: the ends of its left and right sides, read
-    // once rather than per piece.
-    Point sides[2][2];
-    // The closed polygon its visits cut along (left start, left end, right
-    // end, right start, left start), when building it drops no corner.
-    bool polygonReady = false;
+    // Of a rectangle with length: the closed polygon its visits cut along
+    // (left start, left end, right end, right start, left start), its sides'
+    // ends read once rather than per piece.
     Point polygon[5];
     // The inside tests' own bounds: a rectangle's |d| sqrt(h), a disc's
     // squared radius shrunk by its band.
@@ -102,10 +101,9 @@ struct CutterRecord
 // qn2dRectangleCutter::IsOnBoundary on the sides read into the record.
 bool IsOnSide(const CutterRecord& c, const Point& start, const Point& end)
 {
-    for (const auto& side : c.sides)
-        if ((start == side[0] && end == side[1]) || (start == side[1] && end == side[0]))
-            return true;
-    return false;
+    const Point* p = c.polygon;
+    return (start == p[0] && end == p[1]) || (start == p[1] && end == p[0]) ||
+           (start == p[3] && end == p[2]) || (start == p[2] && end == p[3]);
 }
 
 // qn2dCircleCutter::IsOnBoundary of an arc.
@@ -183,6 +181,18 @@ bool MayFaceArc(const Piece& piece, const Point& q)
         return piece.from.Cross(q) >= -slack && q.Cross(piece.to) >= -slack;
     // The arc is all but the wedge from `to` round to `from`.
     return !(piece.to.Cross(q) > slack && q.Cross(piece.from) > slack);
+}
+
+// Whether the squared distance qnMinSquaredDistance gives from p to the arc
+// piece certainly exceeds `limit2`: a point whose direction from the centre
+// clearly misses the sweep gets an end's distance, and both ends are farther.
+// Off a circle that is small against its coordinates, the directions of the
+// ends are not known well enough for that.
+bool IsFarFromArc(const Piece& piece, const Point& p, double limit2)
+{
+    if (!(piece.reach > 1e-5 * (piece.size + 1.0)) || MayFaceArc(piece, p - piece.centre))
+        return false;
+    return (piece.start - p).GetLength2() > limit2 && (piece.end - p).GetLength2() > limit2;
 }
 
 // The least and the greatest of a.p over the points p of the piece.
@@ -625,6 +635,49 @@ Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
     return t == 0.5 ? Middle(piece) : qnGeometryEvaluator::GetPointFromParameter(arc, t);
 }
 
+// Whether every point within `reach` of p lies outside the rectangle by more
+// than the rounding of its inside test and of the point itself.
+bool ClearlyOutsideRectangle(const CutterRecord& c, const Point& p, double reach)
+{
+    const Point w = p - c.anchor;
+    const double h = c.length2;
+    const double room =
+        (reach + 1e-9 * (c.anchorScale + std::max(std::fabs(p.x), std::fabs(p.y)) + 1.0)) * c.root;
+    const double m = c.direction.Dot(w);
+    return m < -room - 1e-12 * h || m > h + 1e-12 * h + room ||
+           std::fabs(c.direction.Cross(w)) > c.inside + 1e-12 * c.inside + room;
+}
+
+// qn2dRectangleCutter::IsInside at a piece's points.
+struct RectangleInside
+{
+    const CutterRecord& c;
+
+    bool operator()(const Point& point) const { return InsideRectangle(c, point); }
+};
+
+template <typename G, typename Inside>
+bool InsideAt(const Inside& inside, const Piece& piece, const G& geometry, double t)
+{
+    return inside(PointAt(piece, geometry, t));
+}
+
+// An arc's point away from its middle is turned from its nearer end by the
+// sweep times its parameter's distance to it: where that end lies so far
+// outside that no point within the turn can be inside, the point is not made.
+bool InsideAt(const RectangleInside& inside, const Piece& piece, const qn2dArc<double>& arc, double t)
+{
+    if (t >= 0.0 && t <= 1.0 && t != 0.5)
+    {
+        const bool fromStart = t < 0.5;
+        const double turn = misc::kDegToRad * std::fabs(arc.GetSweepAngle()) * (fromStart ? t : 1.0 - t);
+        if (ClearlyOutsideRectangle(inside.c, fromStart ? piece.start : piece.end,
+                                    piece.reach * turn * (1.0 + 1e-9)))
+            return false;
+    }
+    return inside(PointAt(piece, arc, t));
+}
+
 // Sets the intervals to the whole piece, [0, 1], without the general assign.
 void SetWhole(std::vector<double>& intervals)
 {
@@ -658,7 +711,7 @@ void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, 
     for (std::size_t i = 1; i < p.count; ++i)
     {
         const double middle = (p.values[i - 1] + p.values[i]) * 0.5;
-        if (inside(PointAt(piece, geometry, middle)))
+        if (InsideAt(inside, piece, geometry, middle))
             continue;
         if (p.values[i - 1] == openEnd)
         {
@@ -695,18 +748,45 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
 // qnGeometryEvaluator::GetParameterFromPoint of a point whose squared
 // distance to the arc is known: the same on-arc test, then the projection,
 // which gives the end points their own parameters as the evaluator does.
-double CornerParameter(const qn2dArc<double>& arc, const ArcProjector& onto, const Point& r, double distance2)
+// The evaluator's on-arc tolerance at r.
+double OnArcTolerance(const Point& r)
 {
     double scale = 1.0;
     if (std::fabs(r.x) > scale)
         scale = std::fabs(r.x);
     if (std::fabs(r.y) > scale)
         scale = std::fabs(r.y);
-    const double tolerance = qn2dTolerance<double>::kTolerance * scale;
+    return qn2dTolerance<double>::kTolerance * scale;
+}
+
+double CornerParameter(const qn2dArc<double>& arc, const ArcProjector& onto, const Point& r, double distance2)
+{
+    const double tolerance = OnArcTolerance(r);
     // Off the arc the evaluator's own call fails.
     if (!(std::fabs(distance2) <= tolerance * tolerance))
         return qnGeometryEvaluator::GetParameterFromPoint(arc, r);
     return onto(r);
+}
+
+// Whether a corner certainly passes the corner test and the evaluator's
+// on-arc test, without the distance's angle: whichever squared distance
+// qnMinSquaredDistance gives from r to the arc piece, the chosen end's where
+// it finds r off the sweep (the start's where the sweep is all but none) or
+// the circle's where on it, is within both tolerances.
+bool IsOnArcEnd(const Piece& piece, const Point& r)
+{
+    const qn2dArc<double>& arc = *piece.arc;
+    const double eps = qn2dTolerance<double>::kTolerance;
+    const double tolerance = OnArcTolerance(r);
+    const double limit =
+        std::min(static_cast<double>(qn2dTolerance<double>::kTolerance2), tolerance * tolerance);
+    const double toStart = (piece.start - r).GetLength2();
+    const double toEnd = (piece.end - r).GetLength2();
+    const bool takesStart = toStart < toEnd - eps;
+    if (!(takesStart ? toStart <= limit : toEnd <= limit && !(std::fabs(arc.GetSweepAngle()) <= eps)))
+        return false;
+    const double gap = arc.GetRadius() - (r - arc.GetCenter()).GetLength();
+    return gap * gap <= limit;
 }
 
 // The projection onto an arc piece, or 2 where the point's direction from the
@@ -756,6 +836,13 @@ void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameter
             continue;
         if (IsOffCircle(r, arc.GetCenter(), arc.GetRadius(), qn2dTolerance<double>::kTolerance))
             continue;
+        if (IsFarFromArc(piece, r, qn2dTolerance<double>::kTolerance2))
+            continue;
+        if (IsOnArcEnd(piece, r))
+        {
+            p.Add(onto(r));
+            continue;
+        }
         const double distance2 = qnMinSquaredDistance::CalculateToGeometry(r, arc);
         if (distance2 <= qn2dTolerance<double>::kTolerance2)
             p.Add(CornerParameter(arc, onto, r, distance2));
@@ -799,7 +886,7 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     Parameters p;
     if (c.shape == Shape::Rectangle && c.polygonReady)
     {
-        const auto inside = [&c](const Point& point) { return InsideRectangle(c, point); };
+        const RectangleInside inside{c};
         if (piece.line != nullptr)
         {
             if (IsOnSide(c, piece.start, piece.end))
@@ -876,9 +963,10 @@ void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, dou
     std::copy(loop, loop + 5, record.loop);
     if (record.length2 > 0.0)
     {
-        Rectangle::GetBothSideEnds(line, distance, record.sides[0], record.sides[1]);
-        const Point polygon[5] = {record.sides[1][0], record.sides[1][1], record.sides[0][1], record.sides[0][0],
-                                  record.sides[1][0]};
+        Point right[2];
+        Point left[2];
+        Rectangle::GetBothSideEnds(line, distance, right, left);
+        const Point polygon[5] = {left[0], left[1], right[1], right[0], left[0]};
         // The polygon's AddPoint drops a corner that repeats the one before.
         record.polygonReady = true;
         for (std::size_t k = 0; k < 4; ++k)
@@ -934,11 +1022,12 @@ misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double
                                  qnGeometryEvaluator::GetPointFromParameter(*piece.line, b)));
     if (piece.plain)
     {
+        // The projections take the start's angle the visits found.
         const qn2dArc<double>& arc = *piece.arc;
-        intersect::qn2dSubGeometryCalculator<double> calculator(qnGeometryEvaluator::GetPointFromParameter(arc, a),
-                                                                qnGeometryEvaluator::GetPointFromParameter(arc, b));
-        calculator.Visit(arc);
-        return calculator.result;
+        const Point start = qnGeometryEvaluator::GetPointFromParameter(arc, a);
+        const Point end = qnGeometryEvaluator::GetPointFromParameter(arc, b);
+        const double s = piece.onto(start);
+        return intersect::qn2dSubGeometryCalculator<double>::ArcPiece(arc, start, end, s, piece.onto(end));
     }
     return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
 }

@@ -431,6 +431,120 @@ TEST(PolygonOffsetterDifferential, TrimmerVisitsMatchTheCuttersOnCornersAndCircl
     }
 }
 
+// Arcs around the vertices of a walk, from the ends of the moved segments as
+// the offset makes them, visited by the rectangles beside them: the visits
+// must find the corners the arcs start on and the points near the arcs' ends
+// as the cutters do, on arcs wider than a half turn, turning clockwise and
+// reversed, and on circles small against their coordinates.
+TEST(PolygonOffsetterDifferential, TrimmerCornerArcsMatchTheCuttersBesideThem)
+{
+    struct Case
+    {
+        double shift;
+        double step;
+        double distance;
+    };
+    const Case cases[] = {{0.0, 0.1, 0.5},   {0.0, 1.0, 0.05},  {1e3, 0.1, 0.5},    {1e6, 0.01, 0.2},
+                          {1e4, 1e-3, 1e-7}, {10.0, 2.0, 30.0}, {-1e5, 0.05, 1e-9}, {0.0, 1e-6, 1e-10}};
+    std::mt19937 random(1217);
+    for (const Case& c : cases)
+        for (int round = 0; round < 6; ++round)
+        {
+            SCOPED_TRACE(::testing::Message() << "shift " << c.shift << " step " << c.step << " distance "
+                                              << c.distance << " round " << round);
+            std::normal_distribution<double> turn(0.0, 50.0);
+            qn2dPolyLine<double> walk;
+            Point p(c.shift, -c.shift);
+            double heading = 360.0 * round / 6.0;
+            walk.AddPoint(p);
+            for (int k = 0; k < 12; ++k)
+            {
+                heading += turn(random);
+                p += Polar(c.step * std::uniform_real_distribution<double>(0.5, 1.5)(random), heading);
+                walk.AddPoint(p);
+            }
+            const std::vector<qn2dContour<double>> sources = cadcam::ConvertPolyLinesToContours({walk});
+            Utils::Cutters cutters = Utils::CreateCutters(sources, c.distance);
+            const Utils::Cutters discs = Utils::CreateVertexCutters(sources, c.distance);
+            cutters.insert(cutters.end(), discs.begin(), discs.end());
+            const std::vector<Point>& points = walk.GetPoints();
+            qn2dContour<double> contour;
+            for (std::size_t k = 1; k + 1 < points.size(); ++k)
+            {
+                const Point incoming = points[k] - points[k - 1];
+                const Point outgoing = points[k + 1] - points[k];
+                double start = Point::GetAngleDeg(incoming) - 90.0;
+                start = std::fmod(start + 360.0, 360.0);
+                const double bend =
+                    std::atan2(incoming.Cross(outgoing), incoming.Dot(outgoing)) * 180.0 / misc::kPi;
+                for (const double sweep :
+                     {bend, std::fabs(bend), -std::fabs(bend), 200.0, 350.0, -250.0, 1e-7})
+                    for (const bool reversed : {false, true})
+                    {
+                        misc::qnAutoPointer<qn2dArc<double>> arc(
+                            new qn2dArc<double>(points[k], c.distance, start, sweep));
+                        if (reversed)
+                            arc->Reverse();
+                        contour.AddGeometry(arc);
+                    }
+            }
+            ExpectTrimmerMatchesTheTree(contour, cutters);
+            if (HasFailure())
+                return;
+        }
+}
+
+// Arcs that start or end a hair from a rectangle's corner, off it along the
+// circle and across it by about the tolerances of the distance and on-arc
+// tests, over wide and all but empty sweeps: the corner's parameter must come
+// out as the cutters find it.
+TEST(PolygonOffsetterDifferential, TrimmerArcEndsNearRectangleCornersMatchTheCutters)
+{
+    std::mt19937 random(2026);
+    const double hairs[] = {0.0, 3e-13, 8e-13, 1.2e-12, 1.8e-12, 3e-12};
+    const double sweeps[] = {40.0, -40.0, 200.0, 1e-13};
+    for (const double shift : {0.0, 50.0})
+        for (const double radius : {0.5, 3.0})
+        {
+            SCOPED_TRACE(::testing::Message() << "shift " << shift << " radius " << radius);
+            // One rectangle alone, so that nothing else cuts near its corners.
+            std::vector<qn2dContour<double>> sources(1);
+            const Point a(shift, shift);
+            sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(a, a + Point(1.3, 0.4))));
+            const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.4);
+            qn2dContour<double> contour;
+            std::uniform_real_distribution<double> angle(0.0, 360.0);
+            for (const Utils::CutterPointer& cutter : cutters)
+            {
+                const auto* rectangle =
+                    dynamic_cast<const intersect::qn2dRectangleCutter<double>*>(cutter.Get());
+                if (rectangle == nullptr)
+                    continue;
+                for (const bool left : {false, true})
+                {
+                    Point ends[2];
+                    rectangle->GetSideEnds(left, ends[0], ends[1]);
+                    for (const Point& corner : ends)
+                        for (const double hair : hairs)
+                            for (const double sweep : sweeps)
+                                for (const bool atEnd : {false, true})
+                                {
+                                    const Point tip = corner + Polar(hair, angle(random));
+                                    const double toward = angle(random);
+                                    const Point centre = tip - Polar(radius, toward);
+                                    const double start =
+                                        atEnd ? std::fmod(toward - sweep + 720.0, 360.0) : toward;
+                                    contour.AddGeometry(
+                                        GeometryPointer(new qn2dArc<double>(centre, radius, start, sweep)));
+                                }
+                }
+            }
+            ExpectTrimmerMatchesTheTree(contour, cutters);
+            if (HasFailure())
+                return;
+        }
+}
+
 // The trimmer made straight from the sources against the tree of the
 // cutters the utilities make from their contours: walks with steps down to a
 // few 1e-12 and distances down to 1e-13, where the rectangles' polygons drop
