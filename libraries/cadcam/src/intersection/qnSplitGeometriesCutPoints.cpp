@@ -123,38 +123,54 @@ double ScaleOf(const GeometryFacts& facts)
     return facts.isLine || facts.arc != nullptr ? facts.scale : GetGeometryScale(*facts.geometry);
 }
 
+// The touch reach of an end point p against the other geometry, and whether p
+// is clearly off it: a line's own end, or off its box, circle or carrier by more
+// than the reach. Most end points end here, so this part is inlined.
+__attribute__((always_inline)) inline bool IsClearlyOffTouch(const Point& p, const GeometryFacts& other,
+                                                             double otherScale, double& reach)
+{
+    // A line's own end lies at parameter 0 or exactly 1 of it, never strictly inside.
+    if (other.isLine && (p == other.start || p == other.end))
+        return true;
+    const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
+    reach = s * 1e-12 * 100.0;
+    if (IsOutsideBox(p, other.box, reach))
+        return true;
+    if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
+        return true;
+    return other.isLine && IsOffCarrier(p, other.start, other.end, reach);
+}
+
+// The rest of the touch test: the distance, within the reach and strictly inside the other geometry.
+__attribute__((noinline)) bool TouchesInside(const Point& p, double own, const GeometryFacts& other, double reach,
+                                             bool pointOfFirst, Hit& touch)
+{
+    double t = 0.0;
+    // A line's distance directly: the same segment computation as through the visitor.
+    Point closest;
+    const double d2 = other.isLine ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
+                                   : SquaredDistanceWithParameter(p, *other.geometry, t);
+    if (!(std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0))
+        return false;
+    touch = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
+    return true;
+}
+
 void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, const GeometryFacts& second)
 {
     const double scaleFirst = ScaleOf(first);
     const double scaleSecond = ScaleOf(second);
     Hit touches[4];
     std::size_t count = 0;
-    auto touch =
-        [&](const Point& p, double own, const GeometryFacts& other, double otherScale, bool pointOfFirst)
-    {
-        // A line's own end lies at parameter 0 or exactly 1 of it, never strictly inside.
-        if (other.isLine && (p == other.start || p == other.end))
-            return;
-        const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
-        const double reach = s * 1e-12 * 100.0;
-        if (IsOutsideBox(p, other.box, reach))
-            return;
-        if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
-            return;
-        if (other.isLine && IsOffCarrier(p, other.start, other.end, reach))
-            return;
-        double t = 0.0;
-        // A line's distance directly: the same segment computation as through the visitor.
-        Point closest;
-        const double d2 = other.isLine ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
-                                       : SquaredDistanceWithParameter(p, *other.geometry, t);
-        if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
-            touches[count++] = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
-    };
-    touch(first.start, 0.0, second, scaleSecond, true);
-    touch(first.end, 1.0, second, scaleSecond, true);
-    touch(second.start, 0.0, first, scaleFirst, false);
-    touch(second.end, 1.0, first, scaleFirst, false);
+    double reach = 0.0;
+    if (!IsClearlyOffTouch(first.start, second, scaleSecond, reach))
+        count += TouchesInside(first.start, 0.0, second, reach, true, touches[count]) ? 1 : 0;
+    if (!IsClearlyOffTouch(first.end, second, scaleSecond, reach))
+        count += TouchesInside(first.end, 1.0, second, reach, true, touches[count]) ? 1 : 0;
+    if (!IsClearlyOffTouch(second.start, first, scaleFirst, reach))
+        count += TouchesInside(second.start, 0.0, first, reach, false, touches[count]) ? 1 : 0;
+    if (!IsClearlyOffTouch(second.end, first, scaleFirst, reach))
+        count += TouchesInside(second.end, 1.0, first, reach, false, touches[count]) ? 1 : 0;
     if (count == 0)
         return;
 
