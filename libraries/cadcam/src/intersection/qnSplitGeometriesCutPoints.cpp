@@ -104,7 +104,7 @@ bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other, bool&
 // keep (within two reaches of its carrier and its box, about eight reaches).
 bool AreLinesClearlyApart(const GeometryFacts& query, const GeometryFacts& other)
 {
-    const double limit = std::max(query.bound, other.bound) * 1e-10 * 16.0;
+    const double limit = detail::CrossingApartLimit(query.bound, other.bound);
     return detail::AreOnOneSideFar(other.start, other.direction, other.directionLength, query.start,
                                    query.end, limit) ||
            detail::AreOnOneSideFar(query.start, query.direction, query.directionLength, other.start,
@@ -402,6 +402,61 @@ void detail::EmitPairIntersections(const std::vector<boost::shared_ptr<qn2dGeome
                                  for (const Hit& record : points)
                                      emit(context, i, j, record);
                              });
+}
+
+void detail::SelectPairsNotApartForLinePasses(
+    const std::vector<boost::shared_ptr<qn2dGeometry<double>>>& geometries, double overlapTolerance,
+    const qnOverlappingPairs& from, qnOverlappingPairs& to)
+{
+    // What both passes read of a line, taken as each pass takes it.
+    struct LineFacts
+    {
+        bool isLine = false;
+        Point start;
+        Point end;
+        Point direction;
+        double directionLength = 0.0;
+        // With the scale for the crossing pass, the end coordinates alone for the overlap pass.
+        double crossingBound = 0.0;
+        double overlapBound = 0.0;
+    };
+    const std::size_t n = geometries.size();
+    std::vector<LineFacts> facts(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const qn2dLine<double>* line = nullptr;
+        const qn2dArc<double>* arc = nullptr;
+        detail::CastToLineOrArc(*geometries[i], line, arc);
+        if (line == nullptr)
+            continue;
+        LineFacts& f = facts[i];
+        f.isLine = true;
+        f.start = line->GetStartPoint();
+        f.end = line->GetEndPoint();
+        f.direction = f.end - f.start;
+        f.directionLength = std::sqrt(f.direction.GetLength2());
+        const double scale = GetGeometryScale(*line);
+        f.crossingBound =
+            std::max({scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)});
+        f.overlapBound = std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)});
+    }
+    to.SelectIf(from,
+                [&facts, n, overlapTolerance](std::size_t i, std::size_t j)
+                {
+                    if (i >= n || j >= n || !facts[i].isLine || !facts[j].isLine)
+                        return true;
+                    const LineFacts& a = facts[i];
+                    const LineFacts& b = facts[j];
+                    const auto apart = [&a, &b](double limit)
+                    {
+                        return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end,
+                                                       limit) ||
+                               detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end,
+                                                       limit);
+                    };
+                    return !(apart(detail::CrossingApartLimit(a.crossingBound, b.crossingBound)) &&
+                             apart(detail::OverlapApartLimit(overlapTolerance, a.overlapBound, b.overlapBound)));
+                });
 }
 
 template <template <typename> class P>

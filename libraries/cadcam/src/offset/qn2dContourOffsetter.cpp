@@ -371,12 +371,15 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     std::vector<qn2dBoundingBox<double>> boxes;
     const double inflation = GetIntersectionInflation(geometries, boxes);
     std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    std::unique_ptr<qnOverlappingPairs> near = qnOverlappingPairs::Acquire();
     std::unique_ptr<qnOverlappingPairs> touching = qnOverlappingPairs::Acquire();
     const bool shared = std::isfinite(inflation);
     if (shared)
     {
         pairs->Find(boxes, 2.0 * inflation);
-        touching->SelectTouching(*pairs, boxes, edgeCount);
+        // Most pairs of lines whose boxes meet lie far apart: both passes would only skip them.
+        detail::SelectPairsNotApartForLinePasses(geometries, overlapTol, *pairs, *near);
+        touching->SelectTouching(*near, boxes, edgeCount);
     }
     else
     {
@@ -401,15 +404,17 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     offsets.insert(offsets.end(), junctions.begin(), junctions.end());
 
     const qnOverlappingPairs* crossing = nullptr;
+    // Trimmed pieces are new lines: the pairs left out above held for the old ones only.
     if (shared && unchanged)
     {
-        touching->SelectOverlapping(*pairs, boxes, boxes.size(), inflation);
+        touching->SelectOverlapping(*near, boxes, boxes.size(), inflation);
         crossing = touching.get();
     }
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
     CutTable cuts = MakeCutTable(offsets, {}, crossing);
     qnOverlappingPairs::Release(std::move(touching));
+    qnOverlappingPairs::Release(std::move(near));
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
     // Held by value: the split below makes new pieces of all of them.
