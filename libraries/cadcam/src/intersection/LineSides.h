@@ -2,7 +2,6 @@
 // Whether two points lie on one side of a line's carrier, both far from it.
 #include "cadcam/qnTPoint.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace cadcam
@@ -21,17 +20,20 @@ inline bool AreOnOneSideFar(const qnTPoint2d<double>& start, const qnTPoint2d<do
     return (sideP > margin && sideQ > margin) || (sideP < -margin && sideQ < -margin);
 }
 
-// The limit beyond which two lines lie apart for the crossing pass: sixteen
-// touch reaches of the larger bound (the scale and the end coordinates).
-inline double CrossingApartLimit(double firstBound, double secondBound)
+// The limits beyond which two lines lie apart, for the crossing pass and for
+// the overlap pass with its tolerance: for a pair, the larger of its two lines'
+// limits (the constants are applied before the larger is taken; both are
+// monotone, so that this is the limit of the larger bound). The crossing
+// pass's bound is the largest of the scale and the end coordinates, sixteen
+// touch reaches; the overlap pass's is the end coordinates alone.
+inline double CrossingApartLimit(double bound)
 {
-    return std::max(firstBound, secondBound) * 1e-10 * 16.0;
+    return bound * 1e-10 * 16.0;
 }
 
-// The same for the overlap pass and its tolerance; the bounds are the end coordinates alone.
-inline double OverlapApartLimit(double tolerance, double firstBound, double secondBound)
+inline double OverlapApartLimit(double tolerance, double bound)
 {
-    return 4.0 * std::fabs(tolerance) + 1e-9 * std::max(firstBound, secondBound);
+    return 4.0 * std::fabs(tolerance) + 1e-9 * bound;
 }
 } // namespace detail
 } // namespace cadcam

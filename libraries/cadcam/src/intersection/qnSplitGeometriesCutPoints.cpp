@@ -104,7 +104,8 @@ bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other, bool&
 // keep (within two reaches of its carrier and its box, about eight reaches).
 bool AreLinesClearlyApart(const GeometryFacts& query, const GeometryFacts& other)
 {
-    const double limit = detail::CrossingApartLimit(query.bound, other.bound);
+    const double limit =
+        std::max(detail::CrossingApartLimit(query.bound), detail::CrossingApartLimit(other.bound));
     return detail::AreOnOneSideFar(other.start, other.direction, other.directionLength, query.start,
                                    query.end, limit) ||
            detail::AreOnOneSideFar(query.start, query.direction, query.directionLength, other.start,
@@ -411,14 +412,13 @@ void detail::SelectPairsNotApartForLinePasses(
     // What both passes read of a line, taken as each pass takes it.
     struct LineFacts
     {
-        bool isLine = false;
         Point start;
         Point end;
         Point direction;
         double directionLength = 0.0;
-        // With the scale for the crossing pass, the end coordinates alone for the overlap pass.
-        double crossingBound = 0.0;
-        double overlapBound = 0.0;
+        double crossingLimit = 0.0;
+        double overlapLimit = 0.0;
+        bool isLine = false;
     };
     const std::size_t n = geometries.size();
     std::vector<LineFacts> facts(n);
@@ -436,17 +436,21 @@ void detail::SelectPairsNotApartForLinePasses(
         f.direction = f.end - f.start;
         f.directionLength = std::sqrt(f.direction.GetLength2());
         const double scale = GetGeometryScale(*line);
-        f.crossingBound =
-            std::max({scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)});
-        f.overlapBound = std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)});
+        f.crossingLimit = detail::CrossingApartLimit(
+            std::max({scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
+        f.overlapLimit = detail::OverlapApartLimit(
+            overlapTolerance,
+            std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
     }
     to.SelectIf(from,
-                [&facts, n, overlapTolerance](std::size_t i, std::size_t j)
+                [&facts, n](std::size_t i, std::size_t j)
                 {
-                    if (i >= n || j >= n || !facts[i].isLine || !facts[j].isLine)
+                    if (i >= n || j >= n)
                         return true;
                     const LineFacts& a = facts[i];
                     const LineFacts& b = facts[j];
+                    if (!(a.isLine && b.isLine))
+                        return true;
                     const auto apart = [&a, &b](double limit)
                     {
                         return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end,
@@ -454,8 +458,8 @@ void detail::SelectPairsNotApartForLinePasses(
                                detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end,
                                                        limit);
                     };
-                    return !(apart(detail::CrossingApartLimit(a.crossingBound, b.crossingBound)) &&
-                             apart(detail::OverlapApartLimit(overlapTolerance, a.overlapBound, b.overlapBound)));
+                    return !(apart(std::max(a.crossingLimit, b.crossingLimit)) &&
+                             apart(std::max(a.overlapLimit, b.overlapLimit)));
                 });
 }
 
