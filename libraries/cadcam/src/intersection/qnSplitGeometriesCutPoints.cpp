@@ -143,8 +143,8 @@ __attribute__((always_inline)) inline bool IsClearlyOffTouch(const Point& p, con
 }
 
 // The rest of the touch test: the distance, within the reach and strictly inside the other geometry.
-__attribute__((noinline)) bool TouchesInside(const Point& p, double own, const GeometryFacts& other, double reach,
-                                             bool pointOfFirst, Hit& touch)
+__attribute__((noinline)) bool TouchesInside(const Point& p, double own, const GeometryFacts& other,
+                                             double reach, bool pointOfFirst, Hit& touch)
 {
     double t = 0.0;
     // A line's distance directly: the same segment computation as through the visitor.
@@ -436,8 +436,8 @@ void detail::SelectPairsNotApartForLinePasses(
         f.direction = f.end - f.start;
         f.directionLength = std::sqrt(f.direction.GetLength2());
         const double scale = GetGeometryScale(*line);
-        f.crossingLimit = detail::CrossingApartLimit(
-            std::max({scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
+        f.crossingLimit = detail::CrossingApartLimit(std::max(
+            {scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
         f.overlapLimit = detail::OverlapApartLimit(
             overlapTolerance,
             std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
@@ -453,10 +453,10 @@ void detail::SelectPairsNotApartForLinePasses(
                         return true;
                     const auto apart = [&a, &b](double limit)
                     {
-                        return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end,
-                                                       limit) ||
-                               detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end,
-                                                       limit);
+                        return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
+                                                       a.end, limit) ||
+                               detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
+                                                       b.end, limit);
                     };
                     return !(apart(std::max(a.crossingLimit, b.crossingLimit)) &&
                              apart(std::max(a.overlapLimit, b.overlapLimit)));

@@ -385,10 +385,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
         // Where boxes meet many others, most pairs of lines among them lie far
         // apart, and both passes would only skip them; a few pairs a box are
         // not worth the look.
-        const std::size_t found = pairs->GetCount() == 0 ? 0
-                                                          : static_cast<std::size_t>(
-                                                                pairs->PartnersEnd(pairs->GetCount() - 1) -
-                                                                pairs->PartnersBegin(0));
+        const std::size_t found = pairs->GetCount() == 0
+                                      ? 0
+                                      : static_cast<std::size_t>(pairs->PartnersEnd(pairs->GetCount() - 1) -
+                                                                 pairs->PartnersBegin(0));
         if (found > kManyPairsPerBox * boxes.size())
         {
             detail::SelectPairsNotApartForLinePasses(geometries, overlapTol, *pairs, *near);
