@@ -34,12 +34,17 @@ std::string GraphOperation(const char* operation)
     return std::string(kGraphName) + "::" + operation;
 }
 
-bool LessByYX(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
+// A function object, so that the sort and the searches inline it.
+struct LessByYXOrder
 {
-    if (a.y != b.y)
-        return a.y < b.y;
-    return a.x < b.x;
-}
+    bool operator()(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b) const
+    {
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.x < b.x;
+    }
+};
+constexpr LessByYXOrder LessByYX{};
 
 bool StartsAfterEnd(const qn2dGeometry<double>& g)
 {
