@@ -145,6 +145,29 @@ public:
     void SelectOverlapping(const qnOverlappingPairs& from, const std::vector<qn2dBoundingBox<double>>& boxes,
                            std::size_t count, double inflation);
 
+    // The pairs of `from` for which keep(i, j) holds, in their order.
+    template <typename Keep> void SelectIf(const qnOverlappingPairs& from, Keep&& keep)
+    {
+        const std::size_t count = from.GetCount();
+        m_start.assign(count + 1, 0);
+        // Each partner is written in turn and kept when keep says so.
+        if (m_partners.size() < from.m_partners.size())
+            m_partners.resize(from.m_partners.size());
+        std::size_t* out = m_partners.data();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const std::size_t* const first = out;
+            for (const std::size_t *j = from.PartnersBegin(i), *end = from.PartnersEnd(i); j != end; ++j)
+            {
+                *out = *j;
+                out += keep(i, *j) ? 1 : 0;
+            }
+            m_start[i + 1] = static_cast<std::size_t>(out - first);
+        }
+        for (std::size_t i = 1; i <= count; ++i)
+            m_start[i] += m_start[i - 1];
+    }
+
     // A searcher of this thread whose buffers earlier searches grew; handed back by Release.
     static std::unique_ptr<qnOverlappingPairs> Acquire();
     static void Release(std::unique_ptr<qnOverlappingPairs> pairs);

@@ -23,5 +23,12 @@ using PairRecordSink = void (*)(void* context, std::size_t i, std::size_t j,
 void EmitPairIntersections(const std::vector<boost::shared_ptr<qn2dGeometry<double>>>& geometries,
                            const qnOverlappingPairs& pairs, bool skipShortQueries, void* context,
                            PairRecordSink emit);
+
+// The pairs of `from` less those of two lines that both the crossing pass and
+// the overlap pass (with its tolerance) find on one side of each other's
+// carrier, far from it: pairs that both passes skip before anything else.
+void SelectPairsNotApartForLinePasses(const std::vector<boost::shared_ptr<qn2dGeometry<double>>>& geometries,
+                                      double overlapTolerance, const qnOverlappingPairs& from,
+                                      qnOverlappingPairs& to);
 } // namespace detail
 } // namespace cadcam

@@ -71,7 +71,7 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
     std::vector<std::size_t> fill(m_stripStart.begin(), m_stripStart.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t s = m_lowStrip[k], last = StripOf(m_boxes[k].max.y); s <= last; ++s)
-            m_stripItems[fill[s]++] = k;
+            m_stripItems[fill[s]++] = StripItem{m_boxes[k], m_lowStrip[k], k};
 }
 
 template <template <typename> class P> RayCrossingStrips<P>::~RayCrossingStrips() = default;
@@ -115,11 +115,11 @@ void RayCrossingStrips<P>::Count(const qnTPoint2d<double>& point, double toleran
     for (std::size_t s = first; s <= last; ++s)
         for (std::size_t u = m_stripStart[s]; u < m_stripStart[s + 1]; ++u)
         {
-            const std::size_t k = m_stripItems[u];
+            const StripItem& item = m_stripItems[u];
             // Each piece once, in the first of its strips the query reaches.
-            if (std::max(m_lowStrip[k], first) != s || !Tree::Overlap(m_boxes[k], query))
+            if (std::max(item.lowStrip, first) != s || !Tree::Overlap(item.box, query))
                 continue;
-            checker.Process(*m_pieces[k], m_facts[k]);
+            checker.Process(*m_pieces[item.piece], m_facts[item.piece]);
         }
 }
 

@@ -43,7 +43,14 @@ private:
     std::size_t m_strips = 1;
     std::vector<std::size_t> m_lowStrip;
     std::vector<std::size_t> m_stripStart;
-    std::vector<std::size_t> m_stripItems;
+    // A piece in a strip: its box, the strip of its bottom and its index, read in turn by the count.
+    struct StripItem
+    {
+        qn2dBoundingBox<double> box;
+        std::size_t lowStrip;
+        std::size_t piece;
+    };
+    std::vector<StripItem> m_stripItems;
     // Without finite boxes.
     std::unique_ptr<qnBoundingBoxesTree<qn2dGeometry<double>, P>> m_tree;
 };

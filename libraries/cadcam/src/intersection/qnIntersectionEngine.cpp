@@ -196,17 +196,18 @@ void AppendLineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc, const Project
     const qnTPoint2d<T> X = ProjectPointOnLine(P, Q, c);
     const T scale = std::fmax(MaxAbs(X), MaxAbs(c));
     const T tol = scale * EngineTolerance<T>::kTangency;
+    // The distance to the arc is never below the distance to its circle, less the rounding of
+    // the arc's end points: far from the circle the arc query cannot succeed. Asked first, as
+    // it settles most pairs whose line crosses the circle away from the arc.
+    const T margin = T(16) * EngineTolerance<T>::kTangency * (MaxAbs(c) + R + MaxAbs(X));
+    if (std::fabs((X - c).GetLength() - R) > tol + margin)
+        return;
     T t;
     qnTPoint2d<T> onLine;
     T lineDistance2 = qnMinSquaredDistance::GetClosestPointOnSegment(X, P, Q, t, onLine);
     if (lineDistance2 < T(0))
         lineDistance2 = T(0);
     if (!(std::sqrt(lineDistance2) <= tol))
-        return;
-    // The distance to the arc is never below the distance to its circle, less the rounding of
-    // the arc's end points: far from the circle the arc query cannot succeed.
-    const T margin = T(16) * EngineTolerance<T>::kTangency * (MaxAbs(c) + R + MaxAbs(X));
-    if (std::fabs((X - c).GetLength() - R) > tol + margin)
         return;
     T m;
     qnTPoint2d<T> onArc;

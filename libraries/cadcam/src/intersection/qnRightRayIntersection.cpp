@@ -2,6 +2,7 @@
 
 #include "intersection/BoxTreeWalk.h"
 #include "intersection/ContourSplit.h"
+#include "intersection/GeometryKinds.h"
 #include "offset/InlineGeometry.h"
 #include "queries/LargerScale.h"
 
@@ -166,7 +167,9 @@ void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry,
         return;
     }
     // Off the piece's box by more than the tolerance, the point is farther than it from the piece.
-    if (low.y - tau <= p.y && p.y <= high.y + tau && !IsOutsideBox(p, facts.box, tau))
+    // Off a line's carrier by more than the tolerance, the point is farther than it from the line.
+    if (low.y - tau <= p.y && p.y <= high.y + tau && !IsOutsideBox(p, facts.box, tau) &&
+        !(detail::IsExactly<qn2dLine<T>>(geometry) && IsOffCarrier(p, low, high, tau)))
     {
         const T squared = qnMinSquaredDistance::CalculateToGeometry(p, geometry);
         if (std::sqrt(std::max(squared, T(0))) <= tau)

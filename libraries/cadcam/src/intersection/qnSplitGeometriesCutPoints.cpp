@@ -104,7 +104,8 @@ bool AreLinesApart(const GeometryFacts& query, const GeometryFacts& other, bool&
 // keep (within two reaches of its carrier and its box, about eight reaches).
 bool AreLinesClearlyApart(const GeometryFacts& query, const GeometryFacts& other)
 {
-    const double limit = std::max(query.bound, other.bound) * 1e-10 * 16.0;
+    const double limit =
+        std::max(detail::CrossingApartLimit(query.bound), detail::CrossingApartLimit(other.bound));
     return detail::AreOnOneSideFar(other.start, other.direction, other.directionLength, query.start,
                                    query.end, limit) ||
            detail::AreOnOneSideFar(query.start, query.direction, query.directionLength, other.start,
@@ -123,38 +124,54 @@ double ScaleOf(const GeometryFacts& facts)
     return facts.isLine || facts.arc != nullptr ? facts.scale : GetGeometryScale(*facts.geometry);
 }
 
+// The touch reach of an end point p against the other geometry, and whether p
+// is clearly off it: a line's own end, or off its box, circle or carrier by more
+// than the reach. Most end points end here, so this part is inlined.
+__attribute__((always_inline)) inline bool IsClearlyOffTouch(const Point& p, const GeometryFacts& other,
+                                                             double otherScale, double& reach)
+{
+    // A line's own end lies at parameter 0 or exactly 1 of it, never strictly inside.
+    if (other.isLine && (p == other.start || p == other.end))
+        return true;
+    const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
+    reach = s * 1e-12 * 100.0;
+    if (IsOutsideBox(p, other.box, reach))
+        return true;
+    if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
+        return true;
+    return other.isLine && IsOffCarrier(p, other.start, other.end, reach);
+}
+
+// The rest of the touch test: the distance, within the reach and strictly inside the other geometry.
+__attribute__((noinline)) bool TouchesInside(const Point& p, double own, const GeometryFacts& other,
+                                             double reach, bool pointOfFirst, Hit& touch)
+{
+    double t = 0.0;
+    // A line's distance directly: the same segment computation as through the visitor.
+    Point closest;
+    const double d2 = other.isLine ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
+                                   : SquaredDistanceWithParameter(p, *other.geometry, t);
+    if (!(std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0))
+        return false;
+    touch = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
+    return true;
+}
+
 void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, const GeometryFacts& second)
 {
     const double scaleFirst = ScaleOf(first);
     const double scaleSecond = ScaleOf(second);
     Hit touches[4];
     std::size_t count = 0;
-    auto touch =
-        [&](const Point& p, double own, const GeometryFacts& other, double otherScale, bool pointOfFirst)
-    {
-        // A line's own end lies at parameter 0 or exactly 1 of it, never strictly inside.
-        if (other.isLine && (p == other.start || p == other.end))
-            return;
-        const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
-        const double reach = s * 1e-12 * 100.0;
-        if (IsOutsideBox(p, other.box, reach))
-            return;
-        if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
-            return;
-        if (other.isLine && IsOffCarrier(p, other.start, other.end, reach))
-            return;
-        double t = 0.0;
-        // A line's distance directly: the same segment computation as through the visitor.
-        Point closest;
-        const double d2 = other.isLine ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
-                                       : SquaredDistanceWithParameter(p, *other.geometry, t);
-        if (std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0)
-            touches[count++] = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
-    };
-    touch(first.start, 0.0, second, scaleSecond, true);
-    touch(first.end, 1.0, second, scaleSecond, true);
-    touch(second.start, 0.0, first, scaleFirst, false);
-    touch(second.end, 1.0, first, scaleFirst, false);
+    double reach = 0.0;
+    if (!IsClearlyOffTouch(first.start, second, scaleSecond, reach))
+        count += TouchesInside(first.start, 0.0, second, reach, true, touches[count]) ? 1 : 0;
+    if (!IsClearlyOffTouch(first.end, second, scaleSecond, reach))
+        count += TouchesInside(first.end, 1.0, second, reach, true, touches[count]) ? 1 : 0;
+    if (!IsClearlyOffTouch(second.start, first, scaleFirst, reach))
+        count += TouchesInside(second.start, 0.0, first, reach, false, touches[count]) ? 1 : 0;
+    if (!IsClearlyOffTouch(second.end, first, scaleFirst, reach))
+        count += TouchesInside(second.end, 1.0, first, reach, false, touches[count]) ? 1 : 0;
     if (count == 0)
         return;
 
@@ -386,6 +403,64 @@ void detail::EmitPairIntersections(const std::vector<boost::shared_ptr<qn2dGeome
                                  for (const Hit& record : points)
                                      emit(context, i, j, record);
                              });
+}
+
+void detail::SelectPairsNotApartForLinePasses(
+    const std::vector<boost::shared_ptr<qn2dGeometry<double>>>& geometries, double overlapTolerance,
+    const qnOverlappingPairs& from, qnOverlappingPairs& to)
+{
+    // What both passes read of a line, taken as each pass takes it.
+    struct LineFacts
+    {
+        Point start;
+        Point end;
+        Point direction;
+        double directionLength = 0.0;
+        double crossingLimit = 0.0;
+        double overlapLimit = 0.0;
+        bool isLine = false;
+    };
+    const std::size_t n = geometries.size();
+    std::vector<LineFacts> facts(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const qn2dLine<double>* line = nullptr;
+        const qn2dArc<double>* arc = nullptr;
+        detail::CastToLineOrArc(*geometries[i], line, arc);
+        if (line == nullptr)
+            continue;
+        LineFacts& f = facts[i];
+        f.isLine = true;
+        f.start = line->GetStartPoint();
+        f.end = line->GetEndPoint();
+        f.direction = f.end - f.start;
+        f.directionLength = std::sqrt(f.direction.GetLength2());
+        const double scale = GetGeometryScale(*line);
+        f.crossingLimit = detail::CrossingApartLimit(std::max(
+            {scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
+        f.overlapLimit = detail::OverlapApartLimit(
+            overlapTolerance,
+            std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
+    }
+    to.SelectIf(from,
+                [&facts, n](std::size_t i, std::size_t j)
+                {
+                    if (i >= n || j >= n)
+                        return true;
+                    const LineFacts& a = facts[i];
+                    const LineFacts& b = facts[j];
+                    if (!(a.isLine && b.isLine))
+                        return true;
+                    const auto apart = [&a, &b](double limit)
+                    {
+                        return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
+                                                       a.end, limit) ||
+                               detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
+                                                       b.end, limit);
+                    };
+                    return !(apart(std::max(a.crossingLimit, b.crossingLimit)) &&
+                             apart(std::max(a.overlapLimit, b.overlapLimit)));
+                });
 }
 
 template <template <typename> class P>

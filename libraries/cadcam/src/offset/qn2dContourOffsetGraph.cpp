@@ -34,12 +34,17 @@ std::string GraphOperation(const char* operation)
     return std::string(kGraphName) + "::" + operation;
 }
 
-bool LessByYX(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b)
+// A function object, so that the sort and the searches inline it.
+struct LessByYXOrder
 {
-    if (a.y != b.y)
-        return a.y < b.y;
-    return a.x < b.x;
-}
+    bool operator()(const qnTPoint2d<double>& a, const qnTPoint2d<double>& b) const
+    {
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.x < b.x;
+    }
+};
+constexpr LessByYXOrder LessByYX{};
 
 bool StartsAfterEnd(const qn2dGeometry<double>& g)
 {
@@ -679,19 +684,23 @@ bool qn2dContourOffsetGraph<T, P>::IsPointTooClose(const OffsetGeometry& record,
     // piece that settled the last query goes first: with finite boxes, a leaf
     // whose box meets the query is reached, its ancestors holding its box.
     // Then the pieces beside it and beside the record's own piece, which hold
-    // most answers of the curves that run close along the input.
+    // most answers of the curves that run close along the input, and the
+    // pieces two and four on from it, which hold those of a curve that crosses
+    // narrow teeth of the input, one tooth after the other.
     // The pieces the tries below found not too close: the walk need not ask again.
-    std::size_t asked[5];
+    std::size_t asked[7];
     std::size_t askedCount = 0;
     if (m_finitePieceBoxes)
     {
-        std::size_t tries[5];
+        std::size_t tries[7];
         std::size_t n = 0;
         if (hint < count)
         {
             tries[n++] = hint;
+            tries[n++] = hint + 2;
             tries[n++] = hint + 1;
             tries[n++] = hint - 1;
+            tries[n++] = hint + 4;
         }
         if (record.generatingIndex >= 0)
         {

@@ -99,6 +99,9 @@ bool IsNear(const qn2dBoundingBox<double>& outer, const qn2dBoundingBox<double>&
            std::fabs(inner.max.x - outer.max.x) <= margin && std::fabs(inner.max.y - outer.max.y) <= margin;
 }
 
+// Pairs a box beyond which the box search's pairs of lines far apart are left out at once.
+constexpr std::size_t kManyPairsPerBox = 4;
+
 // The first search is made with twice the crossing inflation. Pieces whose ends
 // the overlap pass trimmed keep their indices, and their boxes move by far less
 // than half the inflation: every pair of the crossing search is then one of the
@@ -451,12 +454,27 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     std::vector<qn2dBoundingBox<double>> boxes;
     const double inflation = GetIntersectionInflation(geometries, boxes);
     std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
+    std::unique_ptr<qnOverlappingPairs> near = qnOverlappingPairs::Acquire();
     std::unique_ptr<qnOverlappingPairs> touching = qnOverlappingPairs::Acquire();
     const bool shared = std::isfinite(inflation);
+    // The pairs both passes take up.
+    const qnOverlappingPairs* nearby = pairs.get();
     if (shared)
     {
         pairs->Find(boxes, 2.0 * inflation);
-        touching->SelectTouching(*pairs, boxes, edgeCount);
+        // Where boxes meet many others, most pairs of lines among them lie far
+        // apart, and both passes would only skip them; a few pairs a box are
+        // not worth the look.
+        const std::size_t found = pairs->GetCount() == 0
+                                      ? 0
+                                      : static_cast<std::size_t>(pairs->PartnersEnd(pairs->GetCount() - 1) -
+                                                                 pairs->PartnersBegin(0));
+        if (found > kManyPairsPerBox * boxes.size())
+        {
+            detail::SelectPairsNotApartForLinePasses(geometries, overlapTol, *pairs, *near);
+            nearby = near.get();
+        }
+        touching->SelectTouching(*nearby, boxes, edgeCount);
     }
     else
     {
@@ -486,15 +504,17 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
                    std::make_move_iterator(junctions.end()));
 
     const qnOverlappingPairs* crossing = nullptr;
+    // Trimmed pieces are new lines: the pairs left out above held for the old ones only.
     if (shared && unchanged)
     {
-        touching->SelectOverlapping(*pairs, boxes, boxes.size(), inflation);
+        touching->SelectOverlapping(*nearby, boxes, boxes.size(), inflation);
         crossing = touching.get();
     }
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
     CutTable cuts = MakeCutTable(offsets, {}, crossing);
     qnOverlappingPairs::Release(std::move(touching));
+    qnOverlappingPairs::Release(std::move(near));
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
     // What the sides settle holds for distances far above the tolerances; the junction arcs take

@@ -59,7 +59,8 @@ Facts FactsOf(const qn2dGeometry<double>& geometry)
 // tolerance: no end point of either lies within the tolerance of the other.
 bool AreLinesFarApart(const Facts& first, const Facts& second, double tolerance)
 {
-    const double limit = 4.0 * std::fabs(tolerance) + 1e-9 * std::max(first.bound, second.bound);
+    const double limit = std::max(detail::OverlapApartLimit(tolerance, first.bound),
+                                  detail::OverlapApartLimit(tolerance, second.bound));
     return detail::AreOnOneSideFar(first.start, first.direction, first.directionLength, second.start,
                                    second.end, limit) ||
            detail::AreOnOneSideFar(second.start, second.direction, second.directionLength, first.start,

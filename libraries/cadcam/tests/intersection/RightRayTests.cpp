@@ -2,6 +2,7 @@
 
 #include <cadcam/qnGeometryCopy.h>
 #include <cadcam/qnIsInside.h>
+#include <cadcam/qnMinSquaredDistance.h>
 #include <cadcam/qnRightRayIntersection.h>
 
 #include <boost/make_shared.hpp>
@@ -284,6 +285,49 @@ TEST(RightRayTest, LineWhollyToTheRightAndBadInput)
     EXPECT_EQ(Inside::GetPointLocation(P<double>(0, 0.5), split, 1e-9), 1);
     EXPECT_EQ(Inside::GetPointLocation(P<double>(0, -0.5), split, 1e-9), 0);
     EXPECT_EQ(Inside::GetPointLocation(P<double>(0.5, 0), split, 1e-9), 2);
+}
+
+// Points beside random lines at distances around the tolerance, at several
+// scales: a line counts as touched exactly when the point's distance to it,
+// as the distance query gives it, is within the tolerance.
+TEST(RightRayTest, LinesTouchedExactlyWithinTheTolerance)
+{
+    std::mt19937 random(65);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_real_distribution<double> along(0.05, 0.95);
+    const double factors[] = {0.0, 0.5, 0.999999, 1.0, 1.000001, 1.5, 2.0, 2.000001, 2.5, 4.0};
+    int touched = 0;
+    int apart = 0;
+    for (const double scale : {1e-3, 1.0, 10.0, 1e4})
+        for (int round = 0; round < 60; ++round)
+        {
+            const double x0 = scale * unit(random);
+            const double y0 = scale * unit(random);
+            const double x1 = scale * unit(random);
+            const double y1 = scale * unit(random);
+            const std::vector<Shared> line = {boost::make_shared<cadcam::qn2dLine<double>>(P<double>(x0, y0),
+                                                                                          P<double>(x1, y1))};
+            const double length = std::hypot(x1 - x0, y1 - y0);
+            const double tolerance = scale * 1e-7;
+            const double t = along(random);
+            for (const double factor : factors)
+                for (const double side : {-1.0, 1.0})
+                {
+                    const double offset = side * factor * tolerance / length;
+                    const cadcam::qnTPoint2d<double> p(x0 + t * (x1 - x0) - offset * (y1 - y0),
+                                                       y0 + t * (y1 - y0) + offset * (x1 - x0));
+                    const double d2 = cadcam::qnMinSquaredDistance::CalculateToGeometry(p, *line[0]);
+                    const bool within = std::sqrt(std::max(d2, 0.0)) <= tolerance;
+                    const Counts counts = Count(p, line, tolerance);
+                    SCOPED_TRACE(std::to_string(scale) + " round " + std::to_string(round) + " factor " +
+                                 std::to_string(factor));
+                    EXPECT_EQ(counts.boundary, within ? 1u : 0u);
+                    touched += within;
+                    apart += !within;
+                }
+        }
+    EXPECT_GT(touched, 500);
+    EXPECT_GT(apart, 500);
 }
 
 TEST(RightRayTest, TreeCountsMatchListCounts)
