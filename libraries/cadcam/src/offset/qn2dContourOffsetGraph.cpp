@@ -180,7 +180,13 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
 {
     m_tolerance = tolerance;
     m_vertices = points;
-    std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
+    // The cut points mostly come sorted and distinct: then the sort would leave them as they are.
+    bool ascending = true;
+    for (std::size_t i = 0; ascending && i < m_vertices.size(); ++i)
+        ascending = !std::isnan(m_vertices[i].x) && !std::isnan(m_vertices[i].y) &&
+                    (i == 0 || LessByYX(m_vertices[i - 1], m_vertices[i]));
+    if (!ascending)
+        std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
     m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), SamePoint), m_vertices.end());
     m_edges.clear();
     // Each piece gives an edge and its reversal, a stretch of two contours twice that.

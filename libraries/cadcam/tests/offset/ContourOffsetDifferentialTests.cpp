@@ -633,6 +633,39 @@ TEST(ContourOffsetDifferential, DistinctPiecesMatchTheTwinIndex)
     }
 }
 
+// The graph's vertices from cut points given in its order, which it keeps as
+// they come, against those from the same points shuffled and sorted; rows of
+// one ordinate test the tie on the abscissa, a point given twice the sort.
+TEST(ContourOffsetDifferential, VerticesInOrderMatchTheSortedOnes)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    std::mt19937 random(2718);
+    std::uniform_int_distribution<int> grid(-20, 20);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Point> points;
+        for (int k = 0; k < 60; ++k)
+            points.push_back(Point(grid(random) * 0.25, grid(random) % 4 * 0.5));
+        std::vector<Point> ordered = points;
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const Point& a, const Point& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+        if (round % 2 == 1)
+            ordered.insert(ordered.begin() + 3, ordered[3]);
+        Graph shuffled;
+        shuffled.Init(points, {}, 1e-9);
+        Graph given;
+        given.Init(ordered, {}, 1e-9);
+        ASSERT_EQ(given.GetVertices().size(), shuffled.GetVertices().size());
+        for (std::size_t k = 0; k < given.GetVertices().size(); ++k)
+        {
+            EXPECT_EQ(given.GetVertices()[k].x, shuffled.GetVertices()[k].x) << "vertex " << k;
+            EXPECT_EQ(given.GetVertices()[k].y, shuffled.GetVertices()[k].y) << "vertex " << k;
+        }
+    }
+}
+
 // The crossing pass's per-kind intersections against the reference's double
 // dispatch, on random lines and arcs of both turning senses with shared end
 // points, tangent lines and arcs on one circle.
