@@ -189,7 +189,13 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
 {
     m_tolerance = tolerance;
     m_vertices = points;
-    std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
+    // The cut points mostly come sorted and distinct: then the sort would leave them as they are.
+    bool ascending = true;
+    for (std::size_t i = 0; ascending && i < m_vertices.size(); ++i)
+        ascending = !std::isnan(m_vertices[i].x) && !std::isnan(m_vertices[i].y) &&
+                    (i == 0 || LessByYX(m_vertices[i - 1], m_vertices[i]));
+    if (!ascending)
+        std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
     m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), SamePoint), m_vertices.end());
     m_edges.clear();
     // Each piece gives an edge and its reversal, a stretch of two contours twice that.
@@ -206,21 +212,57 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPointer>& pieces)
 {
     m_sourceGeometries = pieces;
-    GeometryIndex index;
+    // Every piece turned to run along ascending x, in the order given.
+    std::vector<GeometryPointer> turned;
+    turned.reserve(pieces.size());
+    std::vector<std::pair<T, std::size_t>> byStart;
+    byStart.reserve(pieces.size());
+    bool sortable = true;
     for (const GeometryPointer& piece : pieces)
     {
         if (std::fabs(piece->GetLength()) <= T(1e-12))
             continue;
         WithCopy<T, P>(*piece,
-                       [&index](qn2dGeometry<T>& copy)
+                       [&turned](qn2dGeometry<T>& copy)
                        {
                            if (StartsAfterEnd(copy))
                                copy.Reverse();
-                           if (index.Find(copy) < 0)
-                               index.Insert(detail::CopyGeometry<GeometryPointer>(copy));
+                           turned.push_back(detail::CopyGeometry<GeometryPointer>(copy));
                        });
+        byStart.emplace_back(turned.back()->GetStartPoint().x, byStart.size());
+        sortable = sortable && !std::isnan(byStart.back().first);
     }
-    m_uniqueGeometries = index.ToVector();
+    m_uniqueGeometries.clear();
+    if (sortable)
+    {
+        // A piece is kept unless an earlier kept one is its twin: the index's answer, with the
+        // start abscissae sorted once rather than a tree grown and searched piece by piece.
+        std::sort(byStart.begin(), byStart.end());
+        std::vector<char> kept(turned.size(), 0);
+        for (std::size_t i = 0; i < turned.size(); ++i)
+        {
+            const T x = turned[i]->GetStartPoint().x;
+            bool twin = false;
+            for (auto it =
+                     std::lower_bound(byStart.begin(), byStart.end(), std::make_pair(x, std::size_t(0)));
+                 !twin && it != byStart.end() && it->first <= x + T(1e-12); ++it)
+                twin = it->second < i && kept[it->second] != 0 && IsTwin(*turned[it->second], *turned[i]);
+            kept[i] = twin ? 0 : 1;
+        }
+        m_uniqueGeometries.reserve(turned.size());
+        for (std::size_t i = 0; i < turned.size(); ++i)
+            if (kept[i] != 0)
+                m_uniqueGeometries.push_back(std::move(turned[i]));
+    }
+    else
+    {
+        // A NaN key, which the tree orders its own way, keeps the tree.
+        GeometryIndex index;
+        for (const GeometryPointer& piece : turned)
+            if (index.Find(*piece) < 0)
+                index.Insert(piece);
+        m_uniqueGeometries = index.ToVector();
+    }
     std::vector<P<Record>> records;
     records.reserve(m_uniqueGeometries.size());
     m_pieceFacts.clear();

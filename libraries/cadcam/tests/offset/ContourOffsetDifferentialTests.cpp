@@ -577,6 +577,141 @@ TEST(ContourOffsetDifferential, GeneratingPiecesMatchTheTwinIndex)
     }
 }
 
+// The graph's distinct pieces are those the twin index keeps, piece by piece in
+// the order given and turned to run along ascending x: on lists of lines and
+// arcs with exact and reversed copies, copies moved along x by less and more
+// than the index's reach, one exactly at it, pieces sharing their start
+// abscissa, short pieces, and with a NaN start, which keeps the index itself.
+TEST(ContourOffsetDifferential, DistinctPiecesMatchTheTwinIndex)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    std::mt19937 random(1865);
+    // Up to 30 from the origin a twin may lie farther than the index's reach along x.
+    std::uniform_real_distribution<double> coordinate(-30.0, 30.0);
+    std::uniform_int_distribution<int> pick(0, 7);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto shifted = [](const qn2dGeometry<double>& piece, double dx) -> Shared
+    {
+        const Point by(dx, 0.0);
+        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&piece))
+            return Shared(new qn2dArc<double>(arc->GetCenter() + by, arc->GetRadius(), arc->GetStartAngle(),
+                                              arc->GetSweepAngle()));
+        return Shared(new qn2dLine<double>(piece.GetStartPoint() + by, piece.GetEndPoint() + by));
+    };
+    for (int round = 0; round < 24; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Shared> pieces;
+        for (int k = 0; k < 40; ++k)
+        {
+            const Point a(coordinate(random), coordinate(random));
+            const Point b(coordinate(random), coordinate(random));
+            Shared piece;
+            if (pieces.empty() || pick(random) < 3)
+                piece = k % 3 == 0
+                            ? Shared(new qn2dArc<double>(Point(a.x, a.y), 0.5 + std::fabs(b.x),
+                                                         (b.y + 30.0) * 5.0, k % 2 == 0 ? 120.0 : -75.0))
+                            : Shared(new qn2dLine<double>(a, b));
+            else
+            {
+                piece = qnGeometryCopy::Copy<Shared>(*pieces[static_cast<std::size_t>(k) % pieces.size()]);
+                switch (pick(random))
+                {
+                case 0:
+                case 1:
+                    piece->Reverse();
+                    break;
+                case 2:
+                    piece = shifted(*piece, -4e-13);
+                    break;
+                case 3:
+                    piece = shifted(*piece, -3e-12);
+                    break;
+                case 6:
+                    piece = shifted(*piece, 4e-13);
+                    break;
+                case 4:
+                    // Same start abscissa, another end.
+                    piece = Shared(new qn2dLine<double>(piece->GetStartPoint(), b));
+                    break;
+                case 5:
+                    piece = Shared(new qn2dLine<double>(a, a + Point(1e-13, 0.0)));
+                    break;
+                default:
+                    break;
+                }
+            }
+            pieces.push_back(piece);
+        }
+        // A twin exactly at the reach below a kept piece.
+        const double below = 20.0 - 1e-12;
+        ASSERT_EQ(below + 1e-12, 20.0);
+        pieces.push_back(Shared(new qn2dLine<double>(Point(20.0, 1.0), Point(25.0, 3.0))));
+        pieces.push_back(Shared(new qn2dLine<double>(Point(below, 1.0), Point(25.0, 3.0))));
+        if (round % 6 == 5)
+            pieces.push_back(Shared(new qn2dLine<double>(Point(nan, 0.0), Point(1.0, 1.0))));
+        Graph::GeometryIndex index;
+        for (const Shared& piece : pieces)
+        {
+            if (std::fabs(piece->GetLength()) <= 1e-12)
+                continue;
+            const Shared turned = qnGeometryCopy::Copy<Shared>(*piece);
+            const Point s = turned->GetStartPoint();
+            const Point e = turned->GetEndPoint();
+            if (s.x > e.x || (s.x == e.x && s.y > e.y))
+                turned->Reverse();
+            if (index.Find(*turned) < 0)
+                index.Insert(turned);
+        }
+        const std::vector<Shared> expected = index.ToVector();
+        Graph graph;
+        graph.SetGeometries(pieces);
+        ASSERT_EQ(graph.GetUniqueGeometries().size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k)
+        {
+            const qn2dGeometry<double>& actual = *graph.GetUniqueGeometries()[k];
+            // The NaN piece is told by its start alone.
+            if (std::isnan(expected[k]->GetStartPoint().x))
+                EXPECT_TRUE(std::isnan(actual.GetStartPoint().x)) << "piece " << k;
+            else
+                ExpectSameGeometry(*expected[k], actual);
+        }
+    }
+}
+
+// The graph's vertices from cut points given in its order, which it keeps as
+// they come, against those from the same points shuffled and sorted; rows of
+// one ordinate test the tie on the abscissa, a point given twice the sort.
+TEST(ContourOffsetDifferential, VerticesInOrderMatchTheSortedOnes)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    std::mt19937 random(2718);
+    std::uniform_int_distribution<int> grid(-20, 20);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Point> points;
+        for (int k = 0; k < 60; ++k)
+            points.push_back(Point(grid(random) * 0.25, grid(random) % 4 * 0.5));
+        std::vector<Point> ordered = points;
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const Point& a, const Point& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+        if (round % 2 == 1)
+            ordered.insert(ordered.begin() + 3, ordered[3]);
+        Graph shuffled;
+        shuffled.Init(points, {}, 1e-9);
+        Graph given;
+        given.Init(ordered, {}, 1e-9);
+        ASSERT_EQ(given.GetVertices().size(), shuffled.GetVertices().size());
+        for (std::size_t k = 0; k < given.GetVertices().size(); ++k)
+        {
+            EXPECT_EQ(given.GetVertices()[k].x, shuffled.GetVertices()[k].x) << "vertex " << k;
+            EXPECT_EQ(given.GetVertices()[k].y, shuffled.GetVertices()[k].y) << "vertex " << k;
+        }
+    }
+}
+
 // The crossing pass's per-kind intersections against the reference's double
 // dispatch, on random lines and arcs of both turning senses with shared end
 // points, tangent lines and arcs on one circle.
