@@ -338,25 +338,26 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     const double absolute = Margin(c.anchorScale, piece, d + root);
     const double margin = root * absolute;
     // An arc with an end in the band along the sides is neither apart nor
-    // held; it needs the visit, and its extents are not worth finding.
-    bool outside = false;
-    if (piece.arc != nullptr)
+    // held; it needs the visit, and its extents are not worth finding. A
+    // geometry with one end well inside and one well outside crosses a side:
+    // neither either, whatever its extents say, since the margin dwarfs the
+    // rounding between these ends and the extents.
+    bool outside = true;
     {
         const Point w[2] = {piece.start - c.anchor, piece.end - c.anchor};
         bool inside = true;
-        outside = true;
+        bool band = false;
         for (const Point& q : w)
         {
             const double along = v.Dot(q);
             const double across = std::fabs(v.Cross(q));
             const bool out = along < -margin || along > h + margin || across > f + margin;
-            if (!out && !(along > margin && along < h - margin && across < f - margin))
-                return Contact::Unknown;
+            const bool in = along > margin && along < h - margin && across < f - margin;
+            band = band || (!out && !in);
             outside = outside && out;
-            inside = inside && !out;
+            inside = inside && in;
         }
-        // One end well inside and one well outside: it crosses a side.
-        if (!outside && !inside)
+        if (piece.arc != nullptr ? band || (!outside && !inside) : !band && !outside && !inside)
             return Contact::Unknown;
     }
     double alongLow = 0.0;
