@@ -481,7 +481,7 @@ void Coverage(const CutterRecord& c, const Piece& piece, double& low, double& hi
     if (c.shape == Shape::Rectangle)
     {
         const Point& v = c.direction;
-        const double f = std::fabs(c.distance) * std::sqrt(c.length2);
+        const double f = c.inside;
         ClipSlab(v.Dot(w), v.Dot(u), c.length2, low, high);
         ClipSlab(v.Cross(w) + f, v.Cross(u), 2.0 * f, low, high);
         return;
@@ -616,9 +616,13 @@ const Point& Middle(const Piece& piece)
     return piece.middle;
 }
 
-Point PointAt(const Piece&, const qn2dLine<double>& line, double t)
+// The evaluator's point of a line, its arithmetic written out where no
+// parameter out of range can make it check the length.
+Point PointAt(const Piece& piece, const qn2dLine<double>& line, double t)
 {
-    return qnGeometryEvaluator::GetPointFromParameter(line, t);
+    if (!(t >= 0.0 && t <= 1.0))
+        return qnGeometryEvaluator::GetPointFromParameter(line, t);
+    return Point((1.0 - t) * piece.start.x + t * piece.end.x, (1.0 - t) * piece.start.y + t * piece.end.y);
 }
 
 Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
@@ -801,13 +805,9 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     if (c.shape == Shape::Rectangle && c.polygonReady)
     {
         const auto inside = [&c](const Point& point) { return InsideRectangle(c, point); };
+        // Its classification kept a line on one of its sides whole: no visit here.
         if (piece.line != nullptr)
         {
-            if (IsOnSide(c, piece.start, piece.end))
-            {
-                SetWhole(outside);
-                return true;
-            }
             RectangleLineParameters(c, piece, p);
             CollectOutside(piece, *piece.line, p, inside, outside);
             return true;
