@@ -679,6 +679,39 @@ void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, 
         AppendInterval(outside, openStart, openEnd);
 }
 
+// detail::SegmentCrossesLine on side values already found.
+bool Reaches(const SideValues<double>& v)
+{
+    const double den = v.g;
+    const double num0 = v.sA;
+    const double rest = -v.sB;
+    if (den >= 0.0)
+        return 0.0 <= num0 && num0 <= den && 0.0 <= rest && rest <= den;
+    return den <= num0 && num0 <= 0.0 && den <= rest && rest <= 0.0;
+}
+
+// GetSegmentIntersectionParameter(a, b, r, s) on its side values already found.
+double CrossingParameter(const SideValues<double>& v, const Point& a, const Point& b, const Point& r,
+                         const Point& s)
+{
+    const double u = GetProjectionParameter(a, b, r);
+    const double w = GetProjectionParameter(a, b, s);
+    double lo = u < w ? u : w;
+    double hi = u < w ? w : u;
+    if (lo < 0.0)
+        lo = 0.0;
+    if (hi > 1.0)
+        hi = 1.0;
+    if (v.g == 0.0)
+        return (lo + hi) / 2.0;
+    const double t = (v.sA + v.g + v.sB) / (2.0 * v.g);
+    if (t < lo)
+        return lo;
+    if (t > hi)
+        return hi;
+    return t;
+}
+
 // The polygon crossings of a segment: each side it meets gives one parameter.
 void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Parameters& p)
 {
@@ -686,13 +719,44 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
     p.Add(1.0);
     const Point& a = piece.start;
     const Point& b = piece.end;
+    const Point* corners = c.polygon;
+    bool endCorner = false;
+    for (std::size_t k = 0; k < 4; ++k)
+        endCorner = endCorner || corners[k] == a || corners[k] == b;
+    if (endCorner)
+    {
+        // The side values take the shared end's own form.
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const Point& r = corners[k];
+            const Point& s = corners[k + 1];
+            if (detail::SegmentBoxesOverlap(a, b, r, s) && detail::SegmentCrossesLine(r, s, a, b) &&
+                detail::SegmentCrossesLine(a, b, r, s))
+                p.Add(GetSegmentIntersectionParameter(a, b, r, s));
+        }
+        p.SortUnique();
+        return;
+    }
+    // No corner on an end: ComputeSideValues takes its general form, and each
+    // corner's side of ab serves both sides that meet there.
+    const Point u = b - a;
+    double corner[5];
+    for (std::size_t k = 0; k < 4; ++k)
+        corner[k] = 0.5 * ((corners[k] - a).Cross(u) + (corners[k] - b).Cross(u));
+    corner[4] = corner[0];
     for (std::size_t k = 0; k < 4; ++k)
     {
-        const Point& r = c.polygon[k];
-        const Point& s = c.polygon[k + 1];
-        if (detail::SegmentBoxesOverlap(a, b, r, s) && detail::SegmentCrossesLine(r, s, a, b) &&
-            detail::SegmentCrossesLine(a, b, r, s))
-            p.Add(GetSegmentIntersectionParameter(a, b, r, s));
+        const Point& r = corners[k];
+        const Point& s = corners[k + 1];
+        if (!detail::SegmentBoxesOverlap(a, b, r, s))
+            continue;
+        if (!Reaches(SideValues<double>{u.Cross(s - r), corner[k], corner[k + 1]}))
+            continue;
+        const Point dc = s - r;
+        const SideValues<double> v{dc.Cross(u), 0.5 * ((a - r).Cross(dc) + (a - s).Cross(dc)),
+                                   0.5 * ((b - r).Cross(dc) + (b - s).Cross(dc))};
+        if (Reaches(v))
+            p.Add(CrossingParameter(v, a, b, r, s));
     }
     p.SortUnique();
 }
