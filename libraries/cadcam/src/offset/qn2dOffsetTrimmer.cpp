@@ -1194,18 +1194,26 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
         std::fill(seen.begin(), seen.end(), 0);
         query = 1;
     }
-    const std::size_t x0 = Column(piece.box.min.x);
-    const std::size_t x1 = Column(piece.box.max.x);
-    const std::size_t y1 = Row(piece.box.max.y);
-    for (std::size_t y = Row(piece.box.min.y); y <= y1; ++y)
-        for (std::size_t k = firsts[y * columns + x0]; k < firsts[y * columns + x1 + 1]; ++k)
+    // Read into locals: the classification's calls would make the loop read them again.
+    const Box box = piece.box;
+    const std::uint32_t mark = query;
+    const std::uint32_t* const entry = entries.data();
+    const Box* const boxOf = boxes.data();
+    std::uint32_t* const met = seen.data();
+    const std::size_t x0 = Column(box.min.x);
+    const std::size_t x1 = Column(box.max.x);
+    const std::size_t y1 = Row(box.max.y);
+    for (std::size_t y = Row(box.min.y); y <= y1; ++y)
+    {
+        const std::size_t end = firsts[y * columns + x1 + 1];
+        for (std::size_t k = firsts[y * columns + x0]; k < end; ++k)
         {
             // Most cutters in the cells miss the box, in every cell they span;
             // only those that meet it need to count once.
-            const std::uint32_t i = entries[k];
-            if (!Overlap(boxes[i], piece.box) || seen[i] == query)
+            const std::uint32_t i = entry[k];
+            if (!Overlap(boxOf[i], box) || met[i] == mark)
                 continue;
-            seen[i] = query;
+            met[i] = mark;
             const CutterRecord& c = cutters[i];
             const Contact contact = Classify(c, piece);
             // A cutter that holds it all leaves nothing, whatever the others keep.
@@ -1218,6 +1226,7 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
                 continue;
             undecided.push_back(Candidate{0.0, 0.0, i});
         }
+    }
     // A single visit needs no order.
     if (undecided.size() > 1)
     {
