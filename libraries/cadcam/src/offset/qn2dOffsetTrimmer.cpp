@@ -44,7 +44,10 @@ enum class Contact
     // Clearly inside: the visit would keep nothing.
     Holds,
     // Only the visit can tell.
-    Unknown
+    Unknown,
+    // Only the visit can tell, and an end of the geometry lies well outside:
+    // this visit alone hardly leaves nothing.
+    Crosses
 };
 
 enum class Shape
@@ -357,7 +360,9 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
             outside = outside && out;
             inside = inside && in;
         }
-        if (piece.arc != nullptr ? band || (!outside && !inside) : !band && !outside && !inside)
+        if (!band && !outside && !inside)
+            return Contact::Crosses;
+        if (piece.arc != nullptr && band)
             return Contact::Unknown;
     }
     double alongLow = 0.0;
@@ -1197,6 +1202,7 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     // Read into locals: the classification's calls would make the loop read them again.
     const Box box = piece.box;
     const std::uint32_t mark = query;
+    std::size_t crossing = 0;
     const std::uint32_t* const entry = entries.data();
     const Box* const boxOf = boxes.data();
     std::uint32_t* const met = seen.data();
@@ -1222,13 +1228,18 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
                 kept.clear();
                 return;
             }
-            if (contact != Contact::Unknown)
+            if (contact == Contact::Apart)
                 continue;
+            // Counted where the visit is the plain line visit, which cannot fail.
+            crossing += contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady ? 1 : 0;
             undecided.push_back(Candidate{0.0, 0.0, i});
         }
     }
-    // A single visit needs no order.
-    if (undecided.size() > 1)
+    // A single visit needs no order, nor two line visits that each leave an
+    // end outside: the first would hardly leave nothing and spare the second.
+    // The order only spares visits; the kept pieces are the same in any order,
+    // and these visits do not fail.
+    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2))
     {
         for (Candidate& candidate : undecided)
         {
