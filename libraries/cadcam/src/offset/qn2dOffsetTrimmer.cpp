@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 
@@ -1071,9 +1072,11 @@ struct qn2dOffsetTrimmer::Data
     // The same counts as doubles, for the cell of a coordinate.
     double columnLimit = 1.0;
     double rowLimit = 1.0;
-    // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]].
+    // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]]; every
+    // entry is written once, so none is filled before.
     std::vector<std::size_t> firsts;
-    std::vector<std::uint32_t> entries;
+    std::unique_ptr<std::uint32_t[]> entries;
+    std::size_t entryCount = 0;
     // The records' boxes side by side, for the scan of the cells.
     std::vector<Box> boxes;
     // The query that last met each cutter, so a cutter spanning cells counts once.
@@ -1145,7 +1148,7 @@ void qn2dOffsetTrimmer::Data::Build()
     rowLimit = static_cast<double>(rows);
     firsts.assign(columns * rows + 1, 0);
     // Each cutter's cell range, found once for both passes.
-    std::vector<std::uint32_t> ranges(4 * cutters.size());
+    const std::unique_ptr<std::uint32_t[]> ranges(new std::uint32_t[4 * cutters.size()]);
     for (std::size_t i = 0; i < cutters.size(); ++i)
     {
         const Box& box = cutters[i].box;
@@ -1162,7 +1165,8 @@ void qn2dOffsetTrimmer::Data::Build()
     // its cell's start with the cutters in ascending order.
     for (std::size_t k = 1; k < firsts.size(); ++k)
         firsts[k] += firsts[k - 1];
-    entries.resize(firsts.back());
+    entryCount = firsts.back();
+    entries.reset(new std::uint32_t[entryCount]);
     for (std::size_t i = cutters.size(); i-- > 0;)
     {
         const std::uint32_t* range = &ranges[4 * i];
@@ -1192,7 +1196,7 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     piece = ReadPiece(geometry);
     SetWhole(kept);
     undecided.clear();
-    if (entries.empty())
+    if (entryCount == 0)
         return;
     if (++query == 0)
     {
@@ -1203,7 +1207,7 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     const Box box = piece.box;
     const std::uint32_t mark = query;
     std::size_t crossing = 0;
-    const std::uint32_t* const entry = entries.data();
+    const std::uint32_t* const entry = entries.get();
     const Box* const boxOf = boxes.data();
     std::uint32_t* const met = seen.data();
     const std::size_t x0 = Column(box.min.x);
