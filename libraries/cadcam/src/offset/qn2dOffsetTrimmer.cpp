@@ -745,6 +745,8 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
     }
     // No corner on an end: ComputeSideValues takes its general form, and each
     // corner's side of ab serves both sides that meet there.
+    double found[4];
+    std::size_t crossings = 0;
     const Point u = b - a;
     double corner[5];
     for (std::size_t k = 0; k < 4; ++k)
@@ -762,8 +764,30 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
         const SideValues<double> v{dc.Cross(u), 0.5 * ((a - r).Cross(dc) + (a - s).Cross(dc)),
                                    0.5 * ((b - r).Cross(dc) + (b - s).Cross(dc))};
         if (Reaches(v))
-            p.Add(CrossingParameter(v, a, b, r, s));
+            found[crossings++] = CrossingParameter(v, a, b, r, s);
     }
+    // No crossing, or one or two strictly within (0, 1) and apart, the common
+    // cases, are in order without the sort.
+    if (crossings == 0)
+        return;
+    if (crossings == 1 && found[0] > 0.0 && found[0] < 1.0)
+    {
+        p.values[1] = found[0];
+        p.values[2] = 1.0;
+        p.count = 3;
+        return;
+    }
+    if (crossings == 2 && found[0] > 0.0 && found[0] < 1.0 && found[1] > 0.0 && found[1] < 1.0 &&
+        found[0] != found[1])
+    {
+        p.values[1] = std::min(found[0], found[1]);
+        p.values[2] = std::max(found[0], found[1]);
+        p.values[3] = 1.0;
+        p.count = 4;
+        return;
+    }
+    for (std::size_t k = 0; k < crossings; ++k)
+        p.Add(found[k]);
     p.SortUnique();
 }
 
