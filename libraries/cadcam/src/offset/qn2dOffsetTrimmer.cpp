@@ -686,7 +686,7 @@ void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, 
 }
 
 // detail::SegmentCrossesLine on side values already found.
-bool Reaches(const SideValues<double>& v)
+inline bool Reaches(const SideValues<double>& v)
 {
     const double den = v.g;
     const double num0 = v.sA;
@@ -752,11 +752,17 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
     for (std::size_t k = 0; k < 4; ++k)
         corner[k] = 0.5 * ((corners[k] - a).Cross(u) + (corners[k] - b).Cross(u));
     corner[4] = corner[0];
+    // detail::SegmentBoxesOverlap with the line's own extent read once.
+    const double lowX = a.x < b.x ? a.x : b.x;
+    const double highX = a.x < b.x ? b.x : a.x;
+    const double lowY = a.y < b.y ? a.y : b.y;
+    const double highY = a.y < b.y ? b.y : a.y;
     for (std::size_t k = 0; k < 4; ++k)
     {
         const Point& r = corners[k];
         const Point& s = corners[k + 1];
-        if (!detail::SegmentBoxesOverlap(a, b, r, s))
+        if (!(highX >= (r.x < s.x ? r.x : s.x) && lowX <= (r.x < s.x ? s.x : r.x) &&
+              highY >= (r.y < s.y ? r.y : s.y) && lowY <= (r.y < s.y ? s.y : r.y)))
             continue;
         if (!Reaches(SideValues<double>{u.Cross(s - r), corner[k], corner[k + 1]}))
             continue;
