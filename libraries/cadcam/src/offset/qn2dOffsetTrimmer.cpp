@@ -206,7 +206,7 @@ void Extent(const Piece& piece, const Point& a, double& low, double& high)
         high = centre + reach;
 }
 
-double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
+inline double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
 {
     const Point u = b - a;
     const double h = u.GetLength2();
@@ -325,7 +325,7 @@ double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
     return std::min(gap, GapInWedge(piece, middle, piece.to, a, b));
 }
 
-Contact RectangleContact(const CutterRecord& c, const Piece& piece)
+inline Contact RectangleContact(const CutterRecord& c, const Piece& piece)
 {
     const Point& v = c.direction;
     const double h = c.length2;
@@ -410,7 +410,7 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     return Contact::Apart;
 }
 
-Contact DiscContact(const CutterRecord& c, const Piece& piece)
+inline Contact DiscContact(const CutterRecord& c, const Piece& piece)
 {
     // Its visit keeps an arc on its own circle whole; the corner arcs lie on
     // their corners' circles.
@@ -592,7 +592,7 @@ struct Parameters
 };
 
 // qn2dRectangleCutter::IsInside.
-bool InsideRectangle(const CutterRecord& c, const Point& point)
+inline bool InsideRectangle(const CutterRecord& c, const Point& point)
 {
     const double eps = static_cast<double>(1e-15f);
     const double h = c.length2;
