@@ -1265,7 +1265,8 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
             if (contact == Contact::Apart)
                 continue;
             // Counted where the visit is the plain line visit, which cannot fail.
-            crossing += contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady ? 1 : 0;
+            if (contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady)
+                ++crossing;
             undecided.push_back(Candidate{0.0, 0.0, i});
         }
     }
