@@ -1149,16 +1149,15 @@ void qn2dOffsetTrimmer::Data::Build()
 {
     Box bounds;
     double extent = 0.0;
+    boxes.clear();
+    boxes.reserve(cutters.size());
     for (const CutterRecord& c : cutters)
     {
         bounds.min.Set(std::min(bounds.min.x, c.box.min.x), std::min(bounds.min.y, c.box.min.y));
         bounds.max.Set(std::max(bounds.max.x, c.box.max.x), std::max(bounds.max.y, c.box.max.y));
         extent += std::max(c.box.max.x - c.box.min.x, c.box.max.y - c.box.min.y);
-    }
-    boxes.clear();
-    boxes.reserve(cutters.size());
-    for (const CutterRecord& c : cutters)
         boxes.push_back(c.box);
+    }
     firsts.assign(2, 0);
     if (cutters.empty() || !(bounds.max.x >= bounds.min.x && bounds.max.y >= bounds.min.y))
         return;
@@ -1177,32 +1176,63 @@ void qn2dOffsetTrimmer::Data::Build()
     columnLimit = static_cast<double>(columns);
     rowLimit = static_cast<double>(rows);
     firsts.assign(columns * rows + 1, 0);
-    // Each cutter's cell range, found once for both passes.
-    const std::unique_ptr<std::uint32_t[]> ranges(new std::uint32_t[4 * cutters.size()]);
+    // Each cutter's first cell, columns less one and rows less one, found
+    // once for both passes; most span two by two cells, which take no loop.
+    const std::unique_ptr<std::uint32_t[]> ranges(new std::uint32_t[3 * cutters.size()]);
+    std::size_t* const count = firsts.data();
     for (std::size_t i = 0; i < cutters.size(); ++i)
     {
-        const Box& box = cutters[i].box;
-        std::uint32_t* range = &ranges[4 * i];
-        range[0] = static_cast<std::uint32_t>(Column(box.min.x));
-        range[1] = static_cast<std::uint32_t>(Column(box.max.x));
-        range[2] = static_cast<std::uint32_t>(Row(box.min.y));
-        range[3] = static_cast<std::uint32_t>(Row(box.max.y));
-        for (std::size_t y = range[2]; y <= range[3]; ++y)
-            for (std::size_t x = range[0]; x <= range[1]; ++x)
-                ++firsts[y * columns + x];
+        const Box& box = boxes[i];
+        const std::size_t x0 = Column(box.min.x);
+        const std::size_t y0 = Row(box.min.y);
+        const std::size_t first = y0 * columns + x0;
+        const std::size_t across = Column(box.max.x) - x0;
+        const std::size_t down = Row(box.max.y) - y0;
+        std::uint32_t* range = &ranges[3 * i];
+        range[0] = static_cast<std::uint32_t>(first);
+        range[1] = static_cast<std::uint32_t>(across);
+        range[2] = static_cast<std::uint32_t>(down);
+        if (across == 1 && down == 1)
+        {
+            ++count[first];
+            ++count[first + 1];
+            ++count[first + columns];
+            ++count[first + columns + 1];
+            continue;
+        }
+        for (std::size_t y = 0, row = first; y <= down; ++y, row += columns)
+            for (std::size_t x = 0; x <= across; ++x)
+                ++count[row + x];
     }
     // Each cell's end; filled from the back, last cutter first, each ends at
     // its cell's start with the cutters in ascending order.
-    for (std::size_t k = 1; k < firsts.size(); ++k)
-        firsts[k] += firsts[k - 1];
-    entryCount = firsts.back();
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < firsts.size(); ++k)
+    {
+        total += count[k];
+        count[k] = total;
+    }
+    entryCount = total;
     entries.reset(new std::uint32_t[entryCount]);
+    std::uint32_t* const entry = entries.get();
     for (std::size_t i = cutters.size(); i-- > 0;)
     {
-        const std::uint32_t* range = &ranges[4 * i];
-        for (std::size_t y = range[2]; y <= range[3]; ++y)
-            for (std::size_t x = range[0]; x <= range[1]; ++x)
-                entries[--firsts[y * columns + x]] = static_cast<std::uint32_t>(i);
+        const std::uint32_t* range = &ranges[3 * i];
+        const std::size_t first = range[0];
+        const std::size_t across = range[1];
+        const std::size_t down = range[2];
+        const auto index = static_cast<std::uint32_t>(i);
+        if (across == 1 && down == 1)
+        {
+            entry[--count[first]] = index;
+            entry[--count[first + 1]] = index;
+            entry[--count[first + columns]] = index;
+            entry[--count[first + columns + 1]] = index;
+            continue;
+        }
+        for (std::size_t y = 0, row = first; y <= down; ++y, row += columns)
+            for (std::size_t x = 0; x <= across; ++x)
+                entry[--count[row + x]] = index;
     }
     seen.assign(cutters.size(), 0);
 }
