@@ -214,6 +214,36 @@ inline double PointSegmentDistance(const Point& q, const Point& a, const Point& 
     return (q - (a + u * t)).GetLength();
 }
 
+// The square of PointSegmentDistance, the same arithmetic without the root;
+// an end that is nearest takes its parameter without the division, which
+// gives the same 0 or 1 there.
+inline double PointSegmentDistance2(const Point& q, const Point& a, const Point& b)
+{
+    const Point u = b - a;
+    const double h = u.GetLength2();
+    double t = 0.0;
+    if (h > 0.0)
+    {
+        const double along = (q - a).Dot(u);
+        t = along <= 0.0 ? 0.0 : (along >= h ? 1.0 : std::min(1.0, std::max(0.0, along / h)));
+    }
+    return (q - (a + u * t)).GetLength2();
+}
+
+// Whether a value computed from the root of `square` exceeds `bound`, told
+// from the square alone where it lies more than 1e-13 (hundreds of roundings)
+// off `boundSquare`: 1 above, 0 not above, -1 where only the root can tell.
+inline int SquareDecides(double square, double boundSquare)
+{
+    if (!(boundSquare > 1e-200 && boundSquare < 1e200))
+        return -1;
+    if (square >= boundSquare * (1.0 + 1e-13))
+        return 1;
+    if (square <= boundSquare * (1.0 - 1e-13))
+        return 0;
+    return -1;
+}
+
 // The least and the greatest distance from a point to a piece, each found
 // only when asked for.
 class DistanceRange
@@ -410,6 +440,44 @@ inline Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     return Contact::Apart;
 }
 
+// DiscContact's tests of a line past the box, on the squared distances where
+// they tell: the root of the least distance is taken only near a bound.
+inline Contact DiscLineContact(const CutterRecord& c, const Piece& piece, double margin)
+{
+    const Point& centre = c.anchor;
+    const double r = c.distance;
+    const double nearest2 = PointSegmentDistance2(centre, piece.start, piece.end);
+    const double reach = r + margin;
+    double nearest = 0.0;
+    bool rooted = false;
+    int above = SquareDecides(nearest2, reach * reach);
+    if (above < 0)
+    {
+        nearest = std::sqrt(nearest2);
+        rooted = true;
+        above = nearest > reach ? 1 : 0;
+    }
+    if (above == 1)
+        return Contact::Apart;
+    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
+    const double rounding = 4.0 * r * slip + slip * slip;
+    const double touch = r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding;
+    // The root squared lies within three roundings of the square.
+    int outside = rooted ? -1 : SquareDecides(nearest2, touch);
+    if (outside < 0)
+    {
+        if (!rooted)
+            nearest = std::sqrt(nearest2);
+        outside = nearest * nearest > touch ? 1 : 0;
+    }
+    if (outside == 1)
+        return Contact::Apart;
+    const DistanceRange range(piece, centre);
+    if (range.Farthest() < r - margin)
+        return Contact::Holds;
+    return Contact::Unknown;
+}
+
 inline Contact DiscContact(const CutterRecord& c, const Piece& piece)
 {
     // Its visit keeps an arc on its own circle whole; the corner arcs lie on
@@ -424,6 +492,8 @@ inline Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const double dy = std::max(std::max(piece.box.min.y - centre.y, centre.y - piece.box.max.y), 0.0);
     if (dx * dx + dy * dy > (r + margin) * (r + margin))
         return Contact::Apart;
+    if (piece.arc == nullptr)
+        return DiscLineContact(c, piece, margin);
     const DistanceRange range(piece, centre);
     const double nearest = range.Nearest();
     if (nearest > r + margin)
