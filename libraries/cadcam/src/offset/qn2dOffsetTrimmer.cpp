@@ -440,35 +440,25 @@ inline Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     return Contact::Apart;
 }
 
-// DiscContact's tests of a line past the box, on the squared distances where
-// they tell: the root of the least distance is taken only near a bound.
+// DiscContact's tests of a line past the box, on the squared distance where
+// it tells: the root of the least distance is taken only near the bound.
+// Beyond the reach r + margin a line lies beyond the touch bound as well, by
+// far more than the roundings (the margin is at least 1e-7 of the scale the
+// rounding allowance is 1e-14 of), so the touch test alone decides apart.
 inline Contact DiscLineContact(const CutterRecord& c, const Piece& piece, double margin)
 {
     const Point& centre = c.anchor;
     const double r = c.distance;
     const double nearest2 = PointSegmentDistance2(centre, piece.start, piece.end);
-    const double reach = r + margin;
-    double nearest = 0.0;
-    bool rooted = false;
-    int above = SquareDecides(nearest2, reach * reach);
-    if (above < 0)
-    {
-        nearest = std::sqrt(nearest2);
-        rooted = true;
-        above = nearest > reach ? 1 : 0;
-    }
-    if (above == 1)
-        return Contact::Apart;
     const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
     const double rounding = 4.0 * r * slip + slip * slip;
     const double touch = r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding;
     // The root squared lies within three roundings of the square.
-    int outside = rooted ? -1 : SquareDecides(nearest2, touch);
+    int outside = SquareDecides(nearest2, touch);
     if (outside < 0)
     {
-        if (!rooted)
-            nearest = std::sqrt(nearest2);
-        outside = nearest * nearest > touch ? 1 : 0;
+        const double nearest = std::sqrt(nearest2);
+        outside = nearest > r + margin || nearest * nearest > touch ? 1 : 0;
     }
     if (outside == 1)
         return Contact::Apart;
