@@ -41,6 +41,28 @@ template <typename T> void AddInterval(std::vector<T>& intervals, T start, T end
 template <typename T>
 void IntersectIntervals(std::vector<T>& intervals, const std::vector<T>& other, T tolerance)
 {
+    // One interval, the common case: the pieces go straight back into the list.
+    if (intervals.size() == 2 && &intervals != &other)
+    {
+        const T c = intervals[0];
+        const T f = intervals[1];
+        intervals.clear();
+        for (std::size_t j = 0; j + 1 < other.size(); j += 2)
+        {
+            const T s = other[j];
+            const T e = other[j + 1];
+            if (!(e > s + tolerance) || e < c || !(s <= f))
+                continue;
+            const T from = std::max(s, c);
+            const T to = std::min(e, f);
+            if (to > from + tolerance)
+            {
+                intervals.push_back(from);
+                intervals.push_back(to);
+            }
+        }
+        return;
+    }
     // Built in a per-thread scratch list and copied back: no allocation once both have grown.
     thread_local std::vector<T> result;
     result.clear();

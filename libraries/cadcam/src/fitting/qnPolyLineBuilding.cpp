@@ -1,6 +1,6 @@
 #include "cadcam/qnPolyLineBuilding.h"
 
-#include "cadcam/qnMinSquaredDistance.h"
+#include "SegmentClosestPoint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,45 +44,61 @@ bool IsStraightClosingVertex(const qnTPoint2d<float>& u, const qnTPoint2d<float>
     std::frexp(std::max(std::fabs(dot2), std::fabs(lengths)), &exponent);
     return std::fabs(dot2 - lengths) <= tolerance * std::ldexp(1.0f, exponent);
 }
-} // namespace
 
+// The chord test and the run search written where the constructor can have
+// them inline: nearly every run of a curved polyline ends at its first
+// candidate, so the calls cost more than the arithmetic.
 template <typename T>
-bool AreWithinChordTolerance(const qn2dPolyLine<T>& source, std::size_t anchor, std::size_t candidate,
-                             T tolerance)
+inline bool WithinChord(const std::vector<qnTPoint2d<T>>& points, std::size_t anchor, std::size_t candidate,
+                        T tolerance2)
 {
-    const std::vector<qnTPoint2d<T>>& points = source.GetPoints();
     const qnTPoint2d<T>& a = points[anchor];
     const qnTPoint2d<T>& c = points[candidate];
-    const T tolerance2 = tolerance * tolerance;
     T t = T(0);
     qnTPoint2d<T> closest;
     for (std::size_t i = anchor + 1; i < candidate; ++i)
     {
-        if (qnMinSquaredDistance::GetClosestPointOnSegment(points[i], a, c, t, closest) > tolerance2)
+        if (detail::ClosestOnSegment(points[i], a, c, t, closest) > tolerance2)
             return false;
     }
     return true;
 }
 
 template <typename T>
-std::size_t FindRunEnd(const qn2dPolyLine<T>& source, std::size_t anchor, T tolerance,
-                       const qnPolyLineProgressHandle& progress, const qnProgressRange& range)
+inline std::size_t RunEnd(const std::vector<qnTPoint2d<T>>& points, std::size_t anchor, T tolerance,
+                          const qnPolyLineProgressHandle& progress, const qnProgressRange& range)
 {
-    const std::size_t count = source.size();
+    const std::size_t count = points.size();
     const std::size_t last = count - 1;
     if (anchor + 1 >= last)
         return last;
+    const T tolerance2 = tolerance * tolerance;
     // The neighbouring point always fits, so the search starts two ahead.
     for (std::size_t candidate = anchor + 2;; ++candidate)
     {
         if (!progress.IsNull())
             progress->SetPosition(range.lo + (range.hi - range.lo) * static_cast<double>(candidate) /
                                                  static_cast<double>(count));
-        if (!AreWithinChordTolerance(source, anchor, candidate, tolerance))
+        if (!WithinChord(points, anchor, candidate, tolerance2))
             return candidate - 1;
         if (candidate == last)
             return candidate;
     }
+}
+} // namespace
+
+template <typename T>
+bool AreWithinChordTolerance(const qn2dPolyLine<T>& source, std::size_t anchor, std::size_t candidate,
+                             T tolerance)
+{
+    return WithinChord(source.GetPoints(), anchor, candidate, tolerance * tolerance);
+}
+
+template <typename T>
+std::size_t FindRunEnd(const qn2dPolyLine<T>& source, std::size_t anchor, T tolerance,
+                       const qnPolyLineProgressHandle& progress, const qnProgressRange& range)
+{
+    return RunEnd(source.GetPoints(), anchor, tolerance, progress, range);
 }
 
 template <typename T>
@@ -132,11 +148,12 @@ qn2dPolyLine<T>::qn2dPolyLine(const qn2dPolyLine& source, T tolerance, bool keep
         return;
     }
     const std::size_t last = n - 1;
+    m_points.reserve(n);
     m_points.push_back(s.front());
     std::size_t anchor = 0;
     while (anchor != last)
     {
-        anchor = FindRunEnd(source, anchor, tolerance, progress, range);
+        anchor = RunEnd(s, anchor, tolerance, progress, range);
         AppendDistinct(m_points, s[anchor]);
     }
 

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 
@@ -44,7 +45,10 @@ enum class Contact
     // Clearly inside: the visit would keep nothing.
     Holds,
     // Only the visit can tell.
-    Unknown
+    Unknown,
+    // Only the visit can tell, and an end of the geometry lies well outside:
+    // this visit alone hardly leaves nothing.
+    Crosses
 };
 
 enum class Shape
@@ -212,12 +216,42 @@ void Extent(const Piece& piece, const Point& a, double& low, double& high)
         high = centre + reach;
 }
 
-double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
+inline double PointSegmentDistance(const Point& q, const Point& a, const Point& b)
 {
     const Point u = b - a;
     const double h = u.GetLength2();
     const double t = h > 0.0 ? std::min(1.0, std::max(0.0, (q - a).Dot(u) / h)) : 0.0;
     return (q - (a + u * t)).GetLength();
+}
+
+// The square of PointSegmentDistance, the same arithmetic without the root;
+// an end that is nearest takes its parameter without the division, which
+// gives the same 0 or 1 there.
+inline double PointSegmentDistance2(const Point& q, const Point& a, const Point& b)
+{
+    const Point u = b - a;
+    const double h = u.GetLength2();
+    double t = 0.0;
+    if (h > 0.0)
+    {
+        const double along = (q - a).Dot(u);
+        t = along <= 0.0 ? 0.0 : (along >= h ? 1.0 : std::min(1.0, std::max(0.0, along / h)));
+    }
+    return (q - (a + u * t)).GetLength2();
+}
+
+// Whether a value computed from the root of `square` exceeds `bound`, told
+// from the square alone where it lies more than 1e-13 (hundreds of roundings)
+// off `boundSquare`: 1 above, 0 not above, -1 where only the root can tell.
+inline int SquareDecides(double square, double boundSquare)
+{
+    if (!(boundSquare > 1e-200 && boundSquare < 1e200))
+        return -1;
+    if (square >= boundSquare * (1.0 + 1e-13))
+        return 1;
+    if (square <= boundSquare * (1.0 - 1e-13))
+        return 0;
+    return -1;
 }
 
 // The least and the greatest distance from a point to a piece, each found
@@ -331,7 +365,7 @@ double ArcSegmentGap(const Piece& piece, const Point& a, const Point& b)
     return std::min(gap, GapInWedge(piece, middle, piece.to, a, b));
 }
 
-Contact RectangleContact(const CutterRecord& c, const Piece& piece)
+inline Contact RectangleContact(const CutterRecord& c, const Piece& piece)
 {
     const Point& v = c.direction;
     const double h = c.length2;
@@ -348,25 +382,28 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     const double absolute = Margin(c.anchorScale, piece, d + root);
     const double margin = root * absolute;
     // An arc with an end in the band along the sides is neither apart nor
-    // held; it needs the visit, and its extents are not worth finding.
-    bool outside = false;
-    if (piece.arc != nullptr)
+    // held; it needs the visit, and its extents are not worth finding. A
+    // geometry with one end well inside and one well outside crosses a side:
+    // neither either, whatever its extents say, since the margin dwarfs the
+    // rounding between these ends and the extents.
+    bool outside = true;
     {
         const Point w[2] = {piece.start - c.anchor, piece.end - c.anchor};
         bool inside = true;
-        outside = true;
+        bool band = false;
         for (const Point& q : w)
         {
             const double along = v.Dot(q);
             const double across = std::fabs(v.Cross(q));
             const bool out = along < -margin || along > h + margin || across > f + margin;
-            if (!out && !(along > margin && along < h - margin && across < f - margin))
-                return Contact::Unknown;
+            const bool in = along > margin && along < h - margin && across < f - margin;
+            band = band || (!out && !in);
             outside = outside && out;
-            inside = inside && !out;
+            inside = inside && in;
         }
-        // One end well inside and one well outside: it crosses a side.
-        if (!outside && !inside)
+        if (!band && !outside && !inside)
+            return Contact::Crosses;
+        if (piece.arc != nullptr && band)
             return Contact::Unknown;
     }
     double alongLow = 0.0;
@@ -413,7 +450,35 @@ Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     return Contact::Apart;
 }
 
-Contact DiscContact(const CutterRecord& c, const Piece& piece)
+// DiscContact's tests of a line past the box, on the squared distance where
+// it tells: the root of the least distance is taken only near the bound.
+// Beyond the reach r + margin a line lies beyond the touch bound as well, by
+// far more than the roundings (the margin is at least 1e-7 of the scale the
+// rounding allowance is 1e-14 of), so the touch test alone decides apart.
+inline Contact DiscLineContact(const CutterRecord& c, const Piece& piece, double margin)
+{
+    const Point& centre = c.anchor;
+    const double r = c.distance;
+    const double nearest2 = PointSegmentDistance2(centre, piece.start, piece.end);
+    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
+    const double rounding = 4.0 * r * slip + slip * slip;
+    const double touch = r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding;
+    // The root squared lies within three roundings of the square.
+    int outside = SquareDecides(nearest2, touch);
+    if (outside < 0)
+    {
+        const double nearest = std::sqrt(nearest2);
+        outside = nearest > r + margin || nearest * nearest > touch ? 1 : 0;
+    }
+    if (outside == 1)
+        return Contact::Apart;
+    const DistanceRange range(piece, centre);
+    if (range.Farthest() < r - margin)
+        return Contact::Holds;
+    return Contact::Unknown;
+}
+
+inline Contact DiscContact(const CutterRecord& c, const Piece& piece)
 {
     // Its visit keeps an arc on its own circle whole; the corner arcs lie on
     // their corners' circles.
@@ -427,6 +492,8 @@ Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const double dy = std::max(std::max(piece.box.min.y - centre.y, centre.y - piece.box.max.y), 0.0);
     if (dx * dx + dy * dy > (r + margin) * (r + margin))
         return Contact::Apart;
+    if (piece.arc == nullptr)
+        return DiscLineContact(c, piece, margin);
     const DistanceRange range(piece, centre);
     const double nearest = range.Nearest();
     if (nearest > r + margin)
@@ -490,7 +557,7 @@ void Coverage(const CutterRecord& c, const Piece& piece, double& low, double& hi
     if (c.shape == Shape::Rectangle)
     {
         const Point& v = c.direction;
-        const double f = std::fabs(c.distance) * std::sqrt(c.length2);
+        const double f = c.inside;
         ClipSlab(v.Dot(w), v.Dot(u), c.length2, low, high);
         ClipSlab(v.Cross(w) + f, v.Cross(u), 2.0 * f, low, high);
         return;
@@ -595,7 +662,7 @@ struct Parameters
 };
 
 // qn2dRectangleCutter::IsInside.
-bool InsideRectangle(const CutterRecord& c, const Point& point)
+inline bool InsideRectangle(const CutterRecord& c, const Point& point)
 {
     const double eps = static_cast<double>(1e-15f);
     const double h = c.length2;
@@ -625,9 +692,13 @@ const Point& Middle(const Piece& piece)
     return piece.middle;
 }
 
-Point PointAt(const Piece&, const qn2dLine<double>& line, double t)
+// The evaluator's point of a line, its arithmetic written out where no
+// parameter out of range can make it check the length.
+Point PointAt(const Piece& piece, const qn2dLine<double>& line, double t)
 {
-    return qnGeometryEvaluator::GetPointFromParameter(line, t);
+    if (!(t >= 0.0 && t <= 1.0))
+        return qnGeometryEvaluator::GetPointFromParameter(line, t);
+    return Point((1.0 - t) * piece.start.x + t * piece.end.x, (1.0 - t) * piece.start.y + t * piece.end.y);
 }
 
 Point PointAt(const Piece& piece, const qn2dArc<double>& arc, double t)
@@ -727,6 +798,39 @@ void CollectOutside(const Piece& piece, const G& geometry, const Parameters& p, 
         AppendInterval(outside, openStart, openEnd);
 }
 
+// detail::SegmentCrossesLine on side values already found.
+inline bool Reaches(const SideValues<double>& v)
+{
+    const double den = v.g;
+    const double num0 = v.sA;
+    const double rest = -v.sB;
+    if (den >= 0.0)
+        return 0.0 <= num0 && num0 <= den && 0.0 <= rest && rest <= den;
+    return den <= num0 && num0 <= 0.0 && den <= rest && rest <= 0.0;
+}
+
+// GetSegmentIntersectionParameter(a, b, r, s) on its side values already found.
+double CrossingParameter(const SideValues<double>& v, const Point& a, const Point& b, const Point& r,
+                         const Point& s)
+{
+    const double u = GetProjectionParameter(a, b, r);
+    const double w = GetProjectionParameter(a, b, s);
+    double lo = u < w ? u : w;
+    double hi = u < w ? w : u;
+    if (lo < 0.0)
+        lo = 0.0;
+    if (hi > 1.0)
+        hi = 1.0;
+    if (v.g == 0.0)
+        return (lo + hi) / 2.0;
+    const double t = (v.sA + v.g + v.sB) / (2.0 * v.g);
+    if (t < lo)
+        return lo;
+    if (t > hi)
+        return hi;
+    return t;
+}
+
 // The polygon crossings of a segment: each side it meets gives one parameter.
 void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Parameters& p)
 {
@@ -734,14 +838,75 @@ void RectangleLineParameters(const CutterRecord& c, const Piece& piece, Paramete
     p.Add(1.0);
     const Point& a = piece.start;
     const Point& b = piece.end;
+    const Point* corners = c.polygon;
+    bool endCorner = false;
+    for (std::size_t k = 0; k < 4; ++k)
+        endCorner = endCorner || corners[k] == a || corners[k] == b;
+    if (endCorner)
+    {
+        // The side values take the shared end's own form.
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const Point& r = corners[k];
+            const Point& s = corners[k + 1];
+            if (detail::SegmentBoxesOverlap(a, b, r, s) && detail::SegmentCrossesLine(r, s, a, b) &&
+                detail::SegmentCrossesLine(a, b, r, s))
+                p.Add(GetSegmentIntersectionParameter(a, b, r, s));
+        }
+        p.SortUnique();
+        return;
+    }
+    // No corner on an end: ComputeSideValues takes its general form, and each
+    // corner's side of ab serves both sides that meet there.
+    double found[4];
+    std::size_t crossings = 0;
+    const Point u = b - a;
+    double corner[5];
+    for (std::size_t k = 0; k < 4; ++k)
+        corner[k] = 0.5 * ((corners[k] - a).Cross(u) + (corners[k] - b).Cross(u));
+    corner[4] = corner[0];
+    // detail::SegmentBoxesOverlap with the line's own extent read once.
+    const double lowX = a.x < b.x ? a.x : b.x;
+    const double highX = a.x < b.x ? b.x : a.x;
+    const double lowY = a.y < b.y ? a.y : b.y;
+    const double highY = a.y < b.y ? b.y : a.y;
     for (std::size_t k = 0; k < 4; ++k)
     {
-        const Point& r = c.polygon[k];
-        const Point& s = c.polygon[k + 1];
-        if (detail::SegmentBoxesOverlap(a, b, r, s) && detail::SegmentCrossesLine(r, s, a, b) &&
-            detail::SegmentCrossesLine(a, b, r, s))
-            p.Add(GetSegmentIntersectionParameter(a, b, r, s));
+        const Point& r = corners[k];
+        const Point& s = corners[k + 1];
+        if (!(highX >= (r.x < s.x ? r.x : s.x) && lowX <= (r.x < s.x ? s.x : r.x) &&
+              highY >= (r.y < s.y ? r.y : s.y) && lowY <= (r.y < s.y ? s.y : r.y)))
+            continue;
+        if (!Reaches(SideValues<double>{u.Cross(s - r), corner[k], corner[k + 1]}))
+            continue;
+        const Point dc = s - r;
+        const SideValues<double> v{dc.Cross(u), 0.5 * ((a - r).Cross(dc) + (a - s).Cross(dc)),
+                                   0.5 * ((b - r).Cross(dc) + (b - s).Cross(dc))};
+        if (Reaches(v))
+            found[crossings++] = CrossingParameter(v, a, b, r, s);
     }
+    // No crossing, or one or two strictly within (0, 1) and apart, the common
+    // cases, are in order without the sort.
+    if (crossings == 0)
+        return;
+    if (crossings == 1 && found[0] > 0.0 && found[0] < 1.0)
+    {
+        p.values[1] = found[0];
+        p.values[2] = 1.0;
+        p.count = 3;
+        return;
+    }
+    if (crossings == 2 && found[0] > 0.0 && found[0] < 1.0 && found[1] > 0.0 && found[1] < 1.0 &&
+        found[0] != found[1])
+    {
+        p.values[1] = std::min(found[0], found[1]);
+        p.values[2] = std::max(found[0], found[1]);
+        p.values[3] = 1.0;
+        p.count = 4;
+        return;
+    }
+    for (std::size_t k = 0; k < crossings; ++k)
+        p.Add(found[k]);
     p.SortUnique();
 }
 
@@ -887,13 +1052,9 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
     if (c.shape == Shape::Rectangle && c.polygonReady)
     {
         const RectangleInside inside{c};
+        // Its classification kept a line on one of its sides whole: no visit here.
         if (piece.line != nullptr)
         {
-            if (IsOnSide(c, piece.start, piece.end))
-            {
-                SetWhole(outside);
-                return true;
-            }
             RectangleLineParameters(c, piece, p);
             CollectOutside(piece, *piece.line, p, inside, outside);
             return true;
@@ -1090,9 +1251,11 @@ struct qn2dOffsetTrimmer::Data
     // The same counts as doubles, for the cell of a coordinate.
     double columnLimit = 1.0;
     double rowLimit = 1.0;
-    // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]].
+    // Cell c holds entries[firsts[c]] up to entries[firsts[c + 1]]; every
+    // entry is written once, so none is filled before.
     std::vector<std::size_t> firsts;
-    std::vector<std::uint32_t> entries;
+    std::unique_ptr<std::uint32_t[]> entries;
+    std::size_t entryCount = 0;
     // The records' boxes side by side, for the scan of the cells.
     std::vector<Box> boxes;
     // The query that last met each cutter, so a cutter spanning cells counts once.
@@ -1135,16 +1298,15 @@ void qn2dOffsetTrimmer::Data::Build()
 {
     Box bounds;
     double extent = 0.0;
+    boxes.clear();
+    boxes.reserve(cutters.size());
     for (const CutterRecord& c : cutters)
     {
         bounds.min.Set(std::min(bounds.min.x, c.box.min.x), std::min(bounds.min.y, c.box.min.y));
         bounds.max.Set(std::max(bounds.max.x, c.box.max.x), std::max(bounds.max.y, c.box.max.y));
         extent += std::max(c.box.max.x - c.box.min.x, c.box.max.y - c.box.min.y);
-    }
-    boxes.clear();
-    boxes.reserve(cutters.size());
-    for (const CutterRecord& c : cutters)
         boxes.push_back(c.box);
+    }
     firsts.assign(2, 0);
     if (cutters.empty() || !(bounds.max.x >= bounds.min.x && bounds.max.y >= bounds.min.y))
         return;
@@ -1163,31 +1325,63 @@ void qn2dOffsetTrimmer::Data::Build()
     columnLimit = static_cast<double>(columns);
     rowLimit = static_cast<double>(rows);
     firsts.assign(columns * rows + 1, 0);
-    // Each cutter's cell range, found once for both passes.
-    std::vector<std::uint32_t> ranges(4 * cutters.size());
+    // Each cutter's first cell, columns less one and rows less one, found
+    // once for both passes; most span two by two cells, which take no loop.
+    const std::unique_ptr<std::uint32_t[]> ranges(new std::uint32_t[3 * cutters.size()]);
+    std::size_t* const count = firsts.data();
     for (std::size_t i = 0; i < cutters.size(); ++i)
     {
-        const Box& box = cutters[i].box;
-        std::uint32_t* range = &ranges[4 * i];
-        range[0] = static_cast<std::uint32_t>(Column(box.min.x));
-        range[1] = static_cast<std::uint32_t>(Column(box.max.x));
-        range[2] = static_cast<std::uint32_t>(Row(box.min.y));
-        range[3] = static_cast<std::uint32_t>(Row(box.max.y));
-        for (std::size_t y = range[2]; y <= range[3]; ++y)
-            for (std::size_t x = range[0]; x <= range[1]; ++x)
-                ++firsts[y * columns + x];
+        const Box& box = boxes[i];
+        const std::size_t x0 = Column(box.min.x);
+        const std::size_t y0 = Row(box.min.y);
+        const std::size_t first = y0 * columns + x0;
+        const std::size_t across = Column(box.max.x) - x0;
+        const std::size_t down = Row(box.max.y) - y0;
+        std::uint32_t* range = &ranges[3 * i];
+        range[0] = static_cast<std::uint32_t>(first);
+        range[1] = static_cast<std::uint32_t>(across);
+        range[2] = static_cast<std::uint32_t>(down);
+        if (across == 1 && down == 1)
+        {
+            ++count[first];
+            ++count[first + 1];
+            ++count[first + columns];
+            ++count[first + columns + 1];
+            continue;
+        }
+        for (std::size_t y = 0, row = first; y <= down; ++y, row += columns)
+            for (std::size_t x = 0; x <= across; ++x)
+                ++count[row + x];
     }
     // Each cell's end; filled from the back, last cutter first, each ends at
     // its cell's start with the cutters in ascending order.
-    for (std::size_t k = 1; k < firsts.size(); ++k)
-        firsts[k] += firsts[k - 1];
-    entries.resize(firsts.back());
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < firsts.size(); ++k)
+    {
+        total += count[k];
+        count[k] = total;
+    }
+    entryCount = total;
+    entries.reset(new std::uint32_t[entryCount]);
+    std::uint32_t* const entry = entries.get();
     for (std::size_t i = cutters.size(); i-- > 0;)
     {
-        const std::uint32_t* range = &ranges[4 * i];
-        for (std::size_t y = range[2]; y <= range[3]; ++y)
-            for (std::size_t x = range[0]; x <= range[1]; ++x)
-                entries[--firsts[y * columns + x]] = static_cast<std::uint32_t>(i);
+        const std::uint32_t* range = &ranges[3 * i];
+        const std::size_t first = range[0];
+        const std::size_t across = range[1];
+        const std::size_t down = range[2];
+        const auto index = static_cast<std::uint32_t>(i);
+        if (across == 1 && down == 1)
+        {
+            entry[--count[first]] = index;
+            entry[--count[first + 1]] = index;
+            entry[--count[first + columns]] = index;
+            entry[--count[first + columns + 1]] = index;
+            continue;
+        }
+        for (std::size_t y = 0, row = first; y <= down; ++y, row += columns)
+            for (std::size_t x = 0; x <= across; ++x)
+                entry[--count[row + x]] = index;
     }
     seen.assign(cutters.size(), 0);
 }
@@ -1211,25 +1405,34 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     piece = ReadPiece(geometry);
     SetWhole(kept);
     undecided.clear();
-    if (entries.empty())
+    if (entryCount == 0)
         return;
     if (++query == 0)
     {
         std::fill(seen.begin(), seen.end(), 0);
         query = 1;
     }
-    const std::size_t x0 = Column(piece.box.min.x);
-    const std::size_t x1 = Column(piece.box.max.x);
-    const std::size_t y1 = Row(piece.box.max.y);
-    for (std::size_t y = Row(piece.box.min.y); y <= y1; ++y)
-        for (std::size_t k = firsts[y * columns + x0]; k < firsts[y * columns + x1 + 1]; ++k)
+    // Read into locals: the classification's calls would make the loop read them again.
+    const Box box = piece.box;
+    const std::uint32_t mark = query;
+    std::size_t crossing = 0;
+    const std::uint32_t* const entry = entries.get();
+    const Box* const boxOf = boxes.data();
+    std::uint32_t* const met = seen.data();
+    const std::size_t x0 = Column(box.min.x);
+    const std::size_t x1 = Column(box.max.x);
+    const std::size_t y1 = Row(box.max.y);
+    for (std::size_t y = Row(box.min.y); y <= y1; ++y)
+    {
+        const std::size_t end = firsts[y * columns + x1 + 1];
+        for (std::size_t k = firsts[y * columns + x0]; k < end; ++k)
         {
             // Most cutters in the cells miss the box, in every cell they span;
             // only those that meet it need to count once.
-            const std::uint32_t i = entries[k];
-            if (!Overlap(boxes[i], piece.box) || seen[i] == query)
+            const std::uint32_t i = entry[k];
+            if (!Overlap(boxOf[i], box) || met[i] == mark)
                 continue;
-            seen[i] = query;
+            met[i] = mark;
             const CutterRecord& c = cutters[i];
             const Contact contact = Classify(c, piece);
             // A cutter that holds it all leaves nothing, whatever the others keep.
@@ -1238,12 +1441,19 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
                 kept.clear();
                 return;
             }
-            if (contact != Contact::Unknown)
+            if (contact == Contact::Apart)
                 continue;
+            // Counted where the visit is the plain line visit, which cannot fail.
+            if (contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady)
+                ++crossing;
             undecided.push_back(Candidate{0.0, 0.0, i});
         }
-    // A single visit needs no order.
-    if (undecided.size() > 1)
+    }
+    // A single visit needs no order, nor two line visits that each leave an
+    // end outside: the first would hardly leave nothing and spare the second.
+    // The order only spares visits; the kept pieces are the same in any order,
+    // and these visits do not fail.
+    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2))
     {
         for (Candidate& candidate : undecided)
         {

@@ -9,7 +9,9 @@
 #include <misc/qnConstants.h>
 #include <misc/qnRangeException.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -97,6 +99,73 @@ TEST(ParameterIntervalsTest, IntersectIntervals)
         std::vector<double> list = c.list;
         intersect::IntersectIntervals(list, c.other, c.tolerance);
         EXPECT_EQ(list, c.expected) << c.name;
+    }
+}
+
+// The intersection as first written: every pair of pieces, gathered apart.
+std::vector<double> ReferenceIntersection(const std::vector<double>& list, const std::vector<double>& other,
+                                          double tolerance)
+{
+    std::vector<double> result;
+    for (std::size_t j = 0; j + 1 < other.size(); j += 2)
+    {
+        if (!(other[j + 1] > other[j] + tolerance))
+            continue;
+        for (std::size_t k = 0; k + 1 < list.size(); k += 2)
+        {
+            if (other[j + 1] < list[k])
+                break;
+            if (other[j] <= list[k + 1])
+            {
+                const double from = std::max(other[j], list[k]);
+                const double to = std::min(other[j + 1], list[k + 1]);
+                if (to > from + tolerance)
+                {
+                    result.push_back(from);
+                    result.push_back(to);
+                }
+            }
+        }
+    }
+    return result;
+}
+
+// Sorted, disjoint pieces on a coarse grid, so that ends often coincide;
+// now and then a point piece, or pieces beyond [0, 1].
+std::vector<double> RandomPieces(std::mt19937& random, std::size_t count)
+{
+    std::uniform_int_distribution<int> step(0, 3);
+    std::vector<double> pieces;
+    int at = step(random) - 1;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const int length = step(random);
+        pieces.push_back(at / 8.0);
+        pieces.push_back((at + length) / 8.0);
+        at += length + step(random);
+    }
+    return pieces;
+}
+
+TEST(ParameterIntervalsTest, IntersectIntervalsAgreesWithTheReference)
+{
+    std::mt19937 random(65);
+    std::uniform_int_distribution<int> count(0, 4);
+    for (int round = 0; round < 2000; ++round)
+    {
+        // One piece half the time: the list's common form.
+        const std::vector<double> list = RandomPieces(random, round % 2 == 0 ? 1 : count(random));
+        const std::vector<double> other = RandomPieces(random, count(random));
+        for (const double tolerance : {0.0, 0.1})
+        {
+            std::vector<double> actual = list;
+            intersect::IntersectIntervals(actual, other, tolerance);
+            EXPECT_EQ(actual, ReferenceIntersection(list, other, tolerance)) << "round " << round;
+        }
+        // A list intersected with itself.
+        std::vector<double> self = list;
+        intersect::IntersectIntervals(self, self, 0.0);
+        EXPECT_EQ(self, ReferenceIntersection(list, list, 0.0)) << "round " << round;
     }
 }
 

@@ -1,7 +1,11 @@
 #include <testsupport/GeometryBuilders.h>
 
+#include <cadcam/qnMinSquaredDistance.h>
 #include <cadcam/qnPolyLineBuilding.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -121,6 +125,149 @@ TYPED_TEST(PolyLineSimplification, CollapsedClosedPolyLineKeepsItsPoints)
     using T = TypeParam;
     const Points tiny = {{0, 0}, {0.001, 0}, {0.001, 0.001}, {0, 0}};
     ExpectPoints(qn2dPolyLine<T>(PolyLineOf<T>(tiny), static_cast<T>(0.1), false), tiny);
+}
+
+// --- the reference: the simplification as first written, every chord test
+// through the shared point-segment distance ---
+
+template <typename T>
+bool ReferenceWithinChord(const std::vector<qnTPoint2d<T>>& points, std::size_t anchor, std::size_t candidate,
+                          T tolerance)
+{
+    const T tolerance2 = tolerance * tolerance;
+    T t = T(0);
+    qnTPoint2d<T> closest;
+    for (std::size_t i = anchor + 1; i < candidate; ++i)
+        if (cadcam::qnMinSquaredDistance::GetClosestPointOnSegment(
+                points[i], points[anchor], points[candidate], t, closest) > tolerance2)
+            return false;
+    return true;
+}
+
+template <typename T>
+std::size_t ReferenceRunEnd(const std::vector<qnTPoint2d<T>>& points, std::size_t anchor, T tolerance)
+{
+    const std::size_t last = points.size() - 1;
+    if (anchor + 1 >= last)
+        return last;
+    for (std::size_t candidate = anchor + 2;; ++candidate)
+    {
+        if (!ReferenceWithinChord(points, anchor, candidate, tolerance))
+            return candidate - 1;
+        if (candidate == last)
+            return candidate;
+    }
+}
+
+bool ReferenceStraightClosing(const qnTPoint2d<double>& u, const qnTPoint2d<double>& v, double tolerance)
+{
+    const double dot = u.Dot(v);
+    if (dot <= 0.0)
+        return false;
+    const double dot2 = dot * dot;
+    return dot2 * tolerance >= std::fabs(dot2 - u.GetLength2() * v.GetLength2());
+}
+
+bool ReferenceStraightClosing(const qnTPoint2d<float>& u, const qnTPoint2d<float>& v, float tolerance)
+{
+    const float dot = u.Dot(v);
+    if (dot <= 0.0f)
+        return false;
+    const float dot2 = dot * dot;
+    const float lengths = u.GetLength2() * v.GetLength2();
+    int exponent = 0;
+    std::frexp(std::max(std::fabs(dot2), std::fabs(lengths)), &exponent);
+    return std::fabs(dot2 - lengths) <= tolerance * std::ldexp(1.0f, exponent);
+}
+
+template <typename T>
+qn2dPolyLine<T> ReferenceSimplified(const qn2dPolyLine<T>& source, T tolerance, bool keepStartPoint)
+{
+    const std::vector<qnTPoint2d<T>>& s = source.GetPoints();
+    if (s.size() < 3)
+        return source;
+    const auto distinct = [](qn2dPolyLine<T>& line, const qnTPoint2d<T>& p)
+    {
+        if (line.empty() ||
+            (line.GetPoints().back() - p).GetLength2() > cadcam::qn2dTolerance<T>::kTolerance2)
+            line.PushBackPoint(p);
+    };
+    qn2dPolyLine<T> result;
+    result.PushBackPoint(s.front());
+    for (std::size_t anchor = 0; anchor != s.size() - 1;)
+    {
+        anchor = ReferenceRunEnd(s, anchor, tolerance);
+        distinct(result, s[anchor]);
+    }
+    const std::vector<qnTPoint2d<T>>& r = result.GetPoints();
+    if (!keepStartPoint && r.size() >= 3 && r.front() == r.back() &&
+        ReferenceStraightClosing(r[1] - r[0], r[r.size() - 1] - r[r.size() - 2], tolerance))
+    {
+        result.RemovePoint(result.end() - 1);
+        result.RemovePoint(result.begin());
+        result.Close();
+    }
+    if (result.size() == 1)
+    {
+        if (source.IsClosed())
+            return source;
+        distinct(result, s.back());
+    }
+    return result;
+}
+
+// Random walks that bend, run straight within the tolerance and double back,
+// open and closed, against the reference bit for bit.
+TYPED_TEST(PolyLineSimplification, AgreesWithTheReference)
+{
+    using T = TypeParam;
+    std::mt19937 random(65);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 400; ++round)
+    {
+        const double tolerance = std::pow(10.0, -1.0 - 5.0 * unit(random));
+        const std::size_t count = 3 + static_cast<std::size_t>(unit(random) * 60.0);
+        std::vector<qnTPoint2d<T>> points;
+        double x = 0.0;
+        double y = 0.0;
+        double heading = 0.0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            points.emplace_back(static_cast<T>(x), static_cast<T>(y));
+            // Mostly straight with noise around the tolerance, now and then a turn.
+            const double pick = unit(random);
+            if (pick < 0.2)
+                heading += 3.0 * (unit(random) - 0.5);
+            else if (pick < 0.25)
+                heading += 3.14159;
+            const double step = pick < 0.3 ? 1e-3 * unit(random) : unit(random);
+            const double noise = tolerance * 2.0 * (unit(random) - 0.5) * (pick < 0.6 ? 1.0 : 3.0);
+            x += step * std::cos(heading) - noise * std::sin(heading);
+            y += step * std::sin(heading) + noise * std::cos(heading);
+        }
+        if (round % 3 == 0)
+            points.push_back(points.front());
+        const qn2dPolyLine<T> source = PolyLineOf<T>(points);
+        for (const bool keep : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " keep " << keep);
+            const T t = static_cast<T>(tolerance);
+            const qn2dPolyLine<T> expected = ReferenceSimplified(source, t, keep);
+            const qn2dPolyLine<T> simplified(source, t, keep);
+            ASSERT_EQ(simplified.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(simplified.GetPoints()[i], expected.GetPoints()[i]) << "point " << i;
+            for (std::size_t anchor = 0; anchor + 1 < points.size(); ++anchor)
+            {
+                ASSERT_EQ(cadcam::FindRunEnd(source, anchor, t, cadcam::qnPolyLineProgressHandle(), {}),
+                          ReferenceRunEnd(source.GetPoints(), anchor, t));
+                ASSERT_EQ(cadcam::AreWithinChordTolerance(
+                              source, anchor, anchor + 2 < points.size() ? anchor + 2 : anchor + 1, t),
+                          ReferenceWithinChord(source.GetPoints(), anchor,
+                                               anchor + 2 < points.size() ? anchor + 2 : anchor + 1, t));
+            }
+        }
+    }
 }
 
 TEST(PolyLineSimplification, CollapsedOpenPolyLineKeepsItsDistinctEnds)

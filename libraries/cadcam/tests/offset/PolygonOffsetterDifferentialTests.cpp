@@ -260,6 +260,40 @@ TEST(PolygonOffsetterDifferential, RandomSourcesGiveTheReferencePiecesBothWays)
     }
 }
 
+// Far from the origin the roundings of the points outgrow the disc test's
+// band under the circle: the trimmer's tests on squared distances must
+// still decide as the roots do.
+TEST(PolygonOffsetterDifferential, FarSourcesGiveTheReferencePieces)
+{
+    std::mt19937 random(1965);
+    const double shifts[] = {1e3, -2.5e5, 7e6};
+    const double distances[] = {1e-3, 0.05, 0.5};
+    for (int round = 0; round < 18; ++round)
+    {
+        std::vector<qn2dPolyLine<double>> sources = RandomSources(random);
+        const Point shift(shifts[round % 3], -0.5 * shifts[(round + 1) % 3]);
+        for (qn2dPolyLine<double>& source : sources)
+        {
+            qn2dPolyLine<double> moved;
+            for (const Point& p : source.GetPoints())
+                moved.PushBackPoint(p + shift);
+            source = moved;
+        }
+        const double distance = distances[(round / 3) % 3];
+        for (const bool outward : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " distance " << distance << " outward " << outward);
+            Offseter offseter;
+            offseter.SetSettings(1, 1, outward ? 1 : 0);
+            const auto actual = offseter.OffsetPolyLineList(sources, distance);
+            ExpectSameContour(ReferenceOffset(sources, distance, outward), *actual);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 // Spikes between radii 10 and 9 and half-disc bumps as polygons: the inputs the peers are timed on.
 TEST(PolygonOffsetterDifferential, StarAndBumpsGiveTheReferencePieces)
 {
