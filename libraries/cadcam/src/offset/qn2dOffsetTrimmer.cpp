@@ -938,7 +938,7 @@ misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double
         intersect::qn2dSubGeometryCalculator<double> calculator(qnGeometryEvaluator::GetPointFromParameter(arc, a),
                                                                 qnGeometryEvaluator::GetPointFromParameter(arc, b));
         calculator.Visit(arc);
-        return calculator.result;
+        return std::move(calculator.result);
     }
     return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
 }
@@ -1277,12 +1277,12 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         {
             if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
                 continue;
-            const Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
+            Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
             if (std::fabs(piece->GetLength()) <= tolerance)
                 continue;
             if (!piece->IsContinuous(0.0))
                 throw misc::qnException(0, L"contour is not continuous");
-            kept.AddGeometry(piece);
+            kept.AddGeometry(std::move(piece));
         }
     }
     if (kept.empty())
