@@ -57,6 +57,18 @@ public:
         SetDirty();
         return it;
     }
+    // Take the member's share over; the argument is left empty.
+    void AddGeometry(GeometryPointer&& geometry)
+    {
+        m_members.push_back(std::move(geometry));
+        SetDirty();
+    }
+    const_iterator InsertGeometry(const_iterator position, GeometryPointer&& geometry)
+    {
+        const_iterator it = m_members.insert(position, std::move(geometry));
+        SetDirty();
+        return it;
+    }
     const_iterator RemoveGeometry(const_iterator position)
     {
         const_iterator it = m_members.erase(position);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace cadcam
@@ -27,6 +28,8 @@ public:
     void Visit(const qn2dLine<T>& line) override;
 
     const misc::qnAutoPointer<qn2dGeometry<T>>& GetResult() const { return m_result; }
+    // Hands the result on; the visitor is left without one.
+    misc::qnAutoPointer<qn2dGeometry<T>> TakeResult() { return std::move(m_result); }
 
 private:
     misc::qnAutoPointer<qn2dGeometry<T>> m_result;

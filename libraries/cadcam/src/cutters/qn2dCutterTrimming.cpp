@@ -8,6 +8,7 @@
 #include <misc/qnException.h>
 
 #include <cmath>
+#include <utility>
 
 namespace intersect
 {
@@ -165,7 +166,7 @@ qn2dCutterUtils<T>::GetSubGeometry(const cadcam::qn2dGeometry<T>& geometry, T a,
     const cadcam::qnTPoint2d<T> end = cadcam::qnGeometryEvaluator::GetPointFromParameter(geometry, b);
     qn2dSubGeometryCalculator<T> calculator(start, end);
     geometry.AcceptVisitor(calculator);
-    return calculator.result;
+    return std::move(calculator.result);
 }
 
 template <typename T>

@@ -57,7 +57,7 @@ misc::qnAutoPointer<qn2dGeometry<double>> ReconnectGeometry(const qn2dGeometry<d
 {
     ReconstructWithStartPoints<double> rebuild(start, end);
     geometry.AcceptVisitor(rebuild);
-    return rebuild.GetResult();
+    return rebuild.TakeResult();
 }
 
 std::size_t PolygonizeLargeParts(const qn2dContour<double>& contour, qn2dContour<double>& output,

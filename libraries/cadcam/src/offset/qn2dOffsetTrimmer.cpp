@@ -1172,7 +1172,6 @@ void FillRecord(CutterRecord& record, Cutter& cutter)
     }
 }
 
-// qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors.
 // qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors or a
 // second look at the kind.
 misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double a, double b)
@@ -1576,12 +1575,12 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         {
             if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
                 continue;
-            const Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
+            Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
             if (std::fabs(piece->GetLength()) <= tolerance)
                 continue;
             if (!piece->IsContinuous(0.0))
                 throw misc::qnException(0, L"contour is not continuous");
-            kept.AddGeometry(piece);
+            kept.AddGeometry(std::move(piece));
         }
     }
     if (kept.empty())

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -141,6 +142,39 @@ TYPED_TEST(ContourTest, CachesFollowTheMemberList)
     contour.Clear();
     EXPECT_EQ(contour.GetLength(), T(0));
     EXPECT_TRUE(contour.empty());
+}
+
+// A member handed over by move keeps its one count and empties the holder;
+// a copy handed over shares it; both refresh the caches.
+TYPED_TEST(ContourTest, MembersTakenOverOrShared)
+{
+    using T = TypeParam;
+    using Pointer = misc::qnAutoPointer<qn2dGeometry<T>>;
+    qn2dContour<T> contour;
+    Pointer first = MakeLine<T>(0, 0, 1, 0);
+    const qn2dGeometry<T>* firstObject = first.Get();
+    contour.AddGeometry(std::move(first));
+    EXPECT_TRUE(first.IsNull());
+    EXPECT_EQ(contour.begin()->Get(), firstObject);
+    EXPECT_EQ(contour.begin()->GetRefCount(), 1);
+    EXPECT_EQ(contour.GetLength(), T(1));
+
+    Pointer middle = MakeLine<T>(1, 0, 1, 2);
+    const auto at = contour.InsertGeometry(contour.end(), std::move(middle));
+    EXPECT_TRUE(middle.IsNull());
+    EXPECT_EQ(at->GetRefCount(), 1);
+    EXPECT_EQ(contour.GetLength(), T(3));
+
+    const Pointer shared = MakeLine<T>(1, 2, 0, 2);
+    contour.InsertGeometry(at, shared);
+    contour.AddGeometry(shared);
+    EXPECT_EQ(shared.GetRefCount(), 3);
+    ASSERT_EQ(contour.size(), 4u);
+    const std::vector<const qn2dGeometry<T>*> order = {firstObject, shared.Get(), at->Get(), shared.Get()};
+    std::size_t k = 0;
+    for (const Pointer& member : contour)
+        EXPECT_EQ(member.Get(), order[k++]);
+    EXPECT_EQ(contour.GetLength(), T(5));
 }
 
 TYPED_TEST(ContourTest, FailingMembers)

@@ -1,7 +1,8 @@
 #pragma once
 // Reference-counted owning pointer. Auto pointers that share an object share
 // one count block, guarded by its own spin lock, so they may be copied,
-// assigned and destroyed on different threads at once.
+// assigned and destroyed on different threads at once. A move hands its share
+// over without touching the block and leaves the source empty.
 #include "misc/qnNullPointer.h"
 #include "misc/qnSpinLock.h"
 
@@ -46,6 +47,21 @@ public:
         Acquire(other.m_data, static_cast<T*>(other.m_object));
     }
 
+    // No lock and no count change.
+    qnAutoPointer(qnAutoPointer&& other) noexcept : m_data(other.m_data), m_object(other.m_object)
+    {
+        other.m_data = nullptr;
+        other.m_object = nullptr;
+    }
+
+    template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
+    qnAutoPointer(qnAutoPointer<U>&& other) noexcept
+        : m_data(other.m_data), m_object(static_cast<T*>(other.m_object))
+    {
+        other.m_data = nullptr;
+        other.m_object = nullptr;
+    }
+
     ~qnAutoPointer() { LockedRelease(); }
 
     qnAutoPointer& operator=(const qnAutoPointer& other)
@@ -65,11 +81,29 @@ public:
         return *this;
     }
 
-    void Swap(qnAutoPointer& other)
+    qnAutoPointer& operator=(qnAutoPointer&& other)
     {
-        qnAutoPointer temp(*this);
-        *this = other;
-        other = temp;
+        if (this != &other)
+            Steal(other.m_data, other.m_object, other);
+        return *this;
+    }
+
+    template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
+    qnAutoPointer& operator=(qnAutoPointer<U>&& other)
+    {
+        Steal(other.m_data, static_cast<T*>(other.m_object), other);
+        return *this;
+    }
+
+    // Both keep their shares; the counts do not change.
+    void Swap(qnAutoPointer& other) noexcept
+    {
+        autoPtrData* data = m_data;
+        T* object = m_object;
+        m_data = other.m_data;
+        m_object = other.m_object;
+        other.m_data = data;
+        other.m_object = object;
     }
 
     std::int32_t GetRefCount() const
@@ -130,6 +164,17 @@ private:
         m_data = data;
         m_object = object;
         data->Unlock();
+    }
+
+    // The source is emptied before the own share goes, so that an object
+    // deleted by that release cannot reach the share taken over.
+    template <typename U> void Steal(autoPtrData* data, T* object, qnAutoPointer<U>& source)
+    {
+        source.m_data = nullptr;
+        source.m_object = nullptr;
+        LockedRelease();
+        m_data = data;
+        m_object = object;
     }
 
     // Lock, release, and unlock when the block survived.
