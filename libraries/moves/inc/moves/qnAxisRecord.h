@@ -67,7 +67,9 @@ public:
     void SetMode(std::int32_t mode) { m_mode = mode; }
 
     const Attributes& GetAttributes() const { return m_attributes; }
-    void AddAttribute(const AttributePointer& attribute) { m_attributes.push_back(attribute); }
+    // Out of line: the attribute type is only declared here, and the list may
+    // have to destroy its old pointers when it grows.
+    void AddAttribute(const AttributePointer& attribute);
 
 private:
     void CopyFields(const qnAxisRecord& source);

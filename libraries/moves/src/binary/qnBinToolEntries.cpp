@@ -85,6 +85,11 @@ qnAxisRecord& qnAxisRecord::operator=(const qnAxisRecord& source)
 
 qnAxisRecord::~qnAxisRecord() = default;
 
+void qnAxisRecord::AddAttribute(const AttributePointer& attribute)
+{
+    m_attributes.push_back(attribute);
+}
+
 void qnAxisRecord::CopyFields(const qnAxisRecord& source)
 {
     m_values.SetValues(source.GetAxisCount(), source.GetAxisValues());
