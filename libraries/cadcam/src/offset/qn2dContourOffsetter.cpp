@@ -301,6 +301,38 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                                  double distance, double tolerance, const std::vector<char>* sides,
                                  std::vector<char>* inside);
 
+// A junction arc between two lines of stretches kept once, at a vertex of those two alone, runs on
+// their offsets' side, between their normals: the middle of a piece of it lies at the distance from
+// the vertex and no nearer to either line. When no other input piece comes near it, the disc about
+// it touches the input at the vertex alone, inside the corner's region on the offsets' side, so the
+// piece is kept as such a stretch's offset is. Without a stretch kept in both directions every
+// edge is kept once: each such pair has an offset by the distance on one side at least.
+void MarkJunctionsKeptOnce(const qn2dContourOffsetter::Graph& graph,
+                           const std::vector<OffsetGeometry>& offsets, std::size_t edgeCount,
+                           std::vector<char>& sides)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    if (std::find(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(edgeCount),
+                  static_cast<char>(Graph::kBothWays)) !=
+        sides.begin() + static_cast<std::ptrdiff_t>(edgeCount))
+        return;
+    const auto& outEdges = graph.GetOutEdges();
+    const auto& inEdges = graph.GetInEdges();
+    const auto& edges = graph.GetEdges();
+    const auto isLine = [&edges](std::uint64_t e)
+    { return typeid(*edges[e].geometry) == typeid(qn2dLine<double>); };
+    for (std::size_t i = edgeCount; i < offsets.size(); ++i)
+    {
+        const std::int64_t v = offsets[i].junctionVertex;
+        if (v < 0 || static_cast<std::uint64_t>(v) >= outEdges.size())
+            continue;
+        const auto& out = outEdges[static_cast<std::size_t>(v)];
+        const auto& in = inEdges[static_cast<std::size_t>(v)];
+        if (out.size() == 1 && in.size() == 1 && isLine(out[0]) && isLine(in[0]))
+            sides[i] = Graph::kKeptOnce;
+    }
+}
+
 // Whether chaining the pieces, each no longer than the tolerance, is known to give nothing. Chains
 // join ends within the tolerance, so none joins two groups whose ends lie more than twice the
 // tolerance apart in x or in y. The chaining rebuilds a line, or an arc too short to be told from
@@ -521,6 +553,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     // the inside test.
     sides.resize(offsets.size(), Graph::kBothWays);
     const bool bySides = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
+    if (bySides)
+        MarkJunctionsKeptOnce(graph, offsets, edgeCount, sides);
     std::vector<char> inside;
     inside.reserve(bySides ? offsets.size() : 0);
     // Held by value: the split below makes new pieces of all of them.
