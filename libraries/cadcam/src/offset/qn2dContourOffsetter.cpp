@@ -240,24 +240,44 @@ std::vector<qn2dContourOffsetter::CutList> ToLists(const CutTable& table, const 
 
 using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
 
-// The filter's location test: the input cut into monotone pieces and their ray strips.
+// The filter's location test: the input cut into monotone pieces and their ray strips. The input is
+// checked at once; the strips are made for the first piece asked about, as the sides often settle
+// every piece. Lines stay whole, so an input of lines alone is checked as it stands and gathered then.
 class InsideTest
 {
 public:
-    explicit InsideTest(const std::vector<qn2dContour<double>>& inputs)
+    explicit InsideTest(const std::vector<qn2dContour<double>>& inputs) : m_inputs(inputs)
     {
-        // Only read here: the input's own lines serve as they are.
-        for (const qn2dContour<double>& input : inputs)
-            if (!input.empty())
-                detail::AppendExtremumPiecesKeepingLines(input, m_pieces);
+        m_linesOnly =
+            std::all_of(inputs.begin(), inputs.end(),
+                        [](const qn2dContour<double>& input)
+                        {
+                            return std::all_of(input.begin(), input.end(),
+                                               [](const auto& member)
+                                               { return typeid(*member) == typeid(qn2dLine<double>); });
+                        });
+        if (m_linesOnly)
+        {
+            for (const qn2dContour<double>& input : inputs)
+                for (const auto& member : input)
+                    if (!IsBoxSpannedByEndPoints(*member))
+                        ThrowOffsetter("FilterGeometries", kBadInput);
+            return;
+        }
+        Gather();
         if (!AllBoxesSpannedByEndPoints(m_pieces))
             ThrowOffsetter("FilterGeometries", kBadInput);
-        m_rays.reset(new RayCrossingStrips<misc::qnAutoPointer>(m_pieces));
     }
 
     // Whether the piece's middle lies inside (keepInside) or outside the input, off its boundary.
     bool Keeps(const qn2dGeometry<double>& piece, bool keepInside) const
     {
+        if (!m_rays)
+        {
+            if (m_linesOnly)
+                Gather();
+            m_rays.reset(new RayCrossingStrips<misc::qnAutoPointer>(m_pieces));
+        }
         const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(piece, 0.5);
         std::uint64_t crossings = 0;
         std::uint64_t boundary = 0;
@@ -267,9 +287,19 @@ public:
     }
 
 private:
-    std::vector<AutoGeometry> m_pieces;
+    // Only read here: the input's own lines serve as they are.
+    void Gather() const
+    {
+        for (const qn2dContour<double>& input : m_inputs)
+            if (!input.empty())
+                detail::AppendExtremumPiecesKeepingLines(input, m_pieces);
+    }
+
+    const std::vector<qn2dContour<double>>& m_inputs;
+    bool m_linesOnly = false;
+    mutable std::vector<AutoGeometry> m_pieces;
     // The right-ray counts of the point location in the input's tree, over strips.
-    std::unique_ptr<const RayCrossingStrips<misc::qnAutoPointer>> m_rays;
+    mutable std::unique_ptr<const RayCrossingStrips<misc::qnAutoPointer>> m_rays;
 };
 
 // The pieces as the contours of the short pieces hold them, and back.
