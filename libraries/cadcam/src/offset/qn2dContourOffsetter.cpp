@@ -358,7 +358,12 @@ void MarkJunctionsKeptOnce(const qn2dContourOffsetter::Graph& graph,
             continue;
         const auto& out = outEdges[static_cast<std::size_t>(v)];
         const auto& in = inEdges[static_cast<std::size_t>(v)];
-        if (out.size() == 1 && in.size() == 1 && isLine(out[0]) && isLine(in[0]))
+        // A cap of a dead end spans half a turn whichever side the stretches keep; an arc between
+        // two lines spans less.
+        const qn2dGeometry<double>& arc = *offsets[i].geometry;
+        if (out.size() == 1 && in.size() == 1 && isLine(out[0]) && isLine(in[0]) &&
+            typeid(arc) == typeid(qn2dArc<double>) &&
+            std::fabs(static_cast<const qn2dArc<double>&>(arc).GetSweepAngle()) < 179.0)
             sides[i] = Graph::kKeptOnce;
     }
 }
@@ -580,7 +585,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
     // What the sides settle holds for distances far above the tolerances; the junction arcs take
-    // the inside test.
+    // the inside test but where their corner settles it.
     sides.resize(offsets.size(), Graph::kBothWays);
     const bool bySides = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
     if (bySides)

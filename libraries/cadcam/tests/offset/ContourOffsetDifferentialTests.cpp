@@ -866,8 +866,8 @@ TEST(ContourOffsetDifferential, LinePairsNearTheOverlapToleranceMatchTheReferenc
 }
 
 // Junction arcs at corners of lines: cut by their neighbours' offsets, crossing the far side of a
-// narrow notch, at a corner two contours share, where a line meets an arc, on a hole and at large
-// coordinates; the inputs of lines alone and with arcs, some of which leave no piece to locate.
+// narrow notch, at a corner two contours share, where a line meets an arc, on a hole, at spike tips
+// and at large coordinates; the inputs of lines alone and with arcs, some of which leave no piece to locate.
 TEST(ContourOffsetDifferential, JunctionArcsAtLineCornersMatchTheReference)
 {
     const auto shiftedBy = [](Contour contour, const Point& by)
@@ -901,6 +901,12 @@ TEST(ContourOffsetDifferential, JunctionArcsAtLineCornersMatchTheReference)
     lineAndArc.AddGeometry(Auto(new qn2dArc<double>(Point(0.0, 1.0), bulge[3], bulge[0], false)));
     inputs.push_back({"line and arc", {lineAndArc}});
     inputs.push_back({"far star", {shiftedBy(Star(40, 10.0, 9.0), Point(1e5, -3e5))}});
+    // Spikes up from the top side, the last too thin for its tip's directions to be told apart:
+    // the tip takes a cap.
+    for (const double w : {0.3, 1e-3, 1e-9})
+        inputs.push_back({"spike " + std::to_string(w),
+                          {Polygon({Point(0.0, 0.0), Point(4.0, 0.0), Point(4.0, 2.0), Point(2.0 + w, 2.0),
+                                    Point(2.0 + w / 2.0, 5.0), Point(2.0, 2.0), Point(0.0, 2.0)})}});
     std::mt19937 random(6566);
     inputs.push_back({"random and a small star",
                       {RandomPolygon(random, 80), shiftedBy(Star(6, 0.5, 0.3), Point(20.0, 0.0))}});
