@@ -240,24 +240,44 @@ std::vector<qn2dContourOffsetter::CutList> ToLists(const CutTable& table, const 
 
 using AutoGeometry = misc::qnAutoPointer<qn2dGeometry<double>>;
 
-// The filter's location test: the input cut into monotone pieces and their ray strips.
+// The filter's location test: the input cut into monotone pieces and their ray strips. The input is
+// checked at once; the strips are made for the first piece asked about, as the sides often settle
+// every piece. Lines stay whole, so an input of lines alone is checked as it stands and gathered then.
 class InsideTest
 {
 public:
-    explicit InsideTest(const std::vector<qn2dContour<double>>& inputs)
+    explicit InsideTest(const std::vector<qn2dContour<double>>& inputs) : m_inputs(inputs)
     {
-        // Only read here: the input's own lines serve as they are.
-        for (const qn2dContour<double>& input : inputs)
-            if (!input.empty())
-                detail::AppendExtremumPiecesKeepingLines(input, m_pieces);
+        m_linesOnly =
+            std::all_of(inputs.begin(), inputs.end(),
+                        [](const qn2dContour<double>& input)
+                        {
+                            return std::all_of(input.begin(), input.end(),
+                                               [](const auto& member)
+                                               { return typeid(*member) == typeid(qn2dLine<double>); });
+                        });
+        if (m_linesOnly)
+        {
+            for (const qn2dContour<double>& input : inputs)
+                for (const auto& member : input)
+                    if (!IsBoxSpannedByEndPoints(*member))
+                        ThrowOffsetter("FilterGeometries", kBadInput);
+            return;
+        }
+        Gather();
         if (!AllBoxesSpannedByEndPoints(m_pieces))
             ThrowOffsetter("FilterGeometries", kBadInput);
-        m_rays.reset(new RayCrossingStrips<misc::qnAutoPointer>(m_pieces));
     }
 
     // Whether the piece's middle lies inside (keepInside) or outside the input, off its boundary.
     bool Keeps(const qn2dGeometry<double>& piece, bool keepInside) const
     {
+        if (!m_rays)
+        {
+            if (m_linesOnly)
+                Gather();
+            m_rays.reset(new RayCrossingStrips<misc::qnAutoPointer>(m_pieces));
+        }
         const qnTPoint2d<double> middle = qnGeometryEvaluator::GetPointFromParameter(piece, 0.5);
         std::uint64_t crossings = 0;
         std::uint64_t boundary = 0;
@@ -267,9 +287,19 @@ public:
     }
 
 private:
-    std::vector<AutoGeometry> m_pieces;
+    // Only read here: the input's own lines serve as they are.
+    void Gather() const
+    {
+        for (const qn2dContour<double>& input : m_inputs)
+            if (!input.empty())
+                detail::AppendExtremumPiecesKeepingLines(input, m_pieces);
+    }
+
+    const std::vector<qn2dContour<double>>& m_inputs;
+    bool m_linesOnly = false;
+    mutable std::vector<AutoGeometry> m_pieces;
     // The right-ray counts of the point location in the input's tree, over strips.
-    std::unique_ptr<const RayCrossingStrips<misc::qnAutoPointer>> m_rays;
+    mutable std::unique_ptr<const RayCrossingStrips<misc::qnAutoPointer>> m_rays;
 };
 
 // The pieces as the contours of the short pieces hold them, and back.
@@ -300,6 +330,43 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                                  std::vector<std::size_t>& ends, const qn2dContourOffsetter::Graph& graph,
                                  double distance, double tolerance, const std::vector<char>* sides,
                                  std::vector<char>* inside);
+
+// A junction arc between two lines of stretches kept once, at a vertex of those two alone, runs on
+// their offsets' side, between their normals: the middle of a piece of it lies at the distance from
+// the vertex and no nearer to either line. When no other input piece comes near it, the disc about
+// it touches the input at the vertex alone, inside the corner's region on the offsets' side, so the
+// piece is kept as such a stretch's offset is. Without a stretch kept in both directions every
+// edge is kept once: each such pair has an offset by the distance on one side at least.
+void MarkJunctionsKeptOnce(const qn2dContourOffsetter::Graph& graph,
+                           const std::vector<OffsetGeometry>& offsets, std::size_t edgeCount,
+                           std::vector<char>& sides)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    if (std::find(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(edgeCount),
+                  static_cast<char>(Graph::kBothWays)) !=
+        sides.begin() + static_cast<std::ptrdiff_t>(edgeCount))
+        return;
+    const auto& outEdges = graph.GetOutEdges();
+    const auto& inEdges = graph.GetInEdges();
+    const auto& edges = graph.GetEdges();
+    const auto isLine = [&edges](std::uint64_t e)
+    { return typeid(*edges[e].geometry) == typeid(qn2dLine<double>); };
+    for (std::size_t i = edgeCount; i < offsets.size(); ++i)
+    {
+        const std::int64_t v = offsets[i].junctionVertex;
+        if (v < 0 || static_cast<std::uint64_t>(v) >= outEdges.size())
+            continue;
+        const auto& out = outEdges[static_cast<std::size_t>(v)];
+        const auto& in = inEdges[static_cast<std::size_t>(v)];
+        // A cap of a dead end spans half a turn whichever side the stretches keep; an arc between
+        // two lines spans less.
+        const qn2dGeometry<double>& arc = *offsets[i].geometry;
+        if (out.size() == 1 && in.size() == 1 && isLine(out[0]) && isLine(in[0]) &&
+            typeid(arc) == typeid(qn2dArc<double>) &&
+            std::fabs(static_cast<const qn2dArc<double>&>(arc).GetSweepAngle()) < 179.0)
+            sides[i] = Graph::kKeptOnce;
+    }
+}
 
 // Whether chaining the pieces, each no longer than the tolerance, is known to give nothing. Chains
 // join ends within the tolerance, so none joins two groups whose ends lie more than twice the
@@ -518,9 +585,11 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     qnOverlappingPairs::Release(std::move(pairs));
     std::vector<std::size_t> ends;
     // What the sides settle holds for distances far above the tolerances; the junction arcs take
-    // the inside test.
+    // the inside test but where their corner settles it.
     sides.resize(offsets.size(), Graph::kBothWays);
     const bool bySides = samePlaces && std::isfinite(d) && std::fabs(d) >= 1e3 * tol15;
+    if (bySides)
+        MarkJunctionsKeptOnce(graph, offsets, edgeCount, sides);
     std::vector<char> inside;
     inside.reserve(bySides ? offsets.size() : 0);
     // Held by value: the split below makes new pieces of all of them.

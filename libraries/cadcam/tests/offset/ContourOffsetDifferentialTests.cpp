@@ -864,3 +864,56 @@ TEST(ContourOffsetDifferential, LinePairsNearTheOverlapToleranceMatchTheReferenc
                       qn2dOverlapSegmentsFinder::Find(geometries, tolerance));
         }
 }
+
+// Junction arcs at corners of lines: cut by their neighbours' offsets, crossing the far side of a
+// narrow notch, at a corner two contours share, where a line meets an arc, on a hole, at spike tips
+// and at large coordinates; the inputs of lines alone and with arcs, some of which leave no piece to locate.
+TEST(ContourOffsetDifferential, JunctionArcsAtLineCornersMatchTheReference)
+{
+    const auto shiftedBy = [](Contour contour, const Point& by)
+    {
+        Contour moved;
+        for (const auto& member : contour)
+            moved.AddGeometry(
+                Auto(new qn2dLine<double>(member->GetStartPoint() + by, member->GetEndPoint() + by)));
+        return moved;
+    };
+    const Contour square = Polygon({Point(0.0, 0.0), Point(2.0, 0.0), Point(2.0, 2.0), Point(0.0, 2.0)});
+    const Contour corner = Polygon({Point(2.0, 2.0), Point(4.0, 2.0), Point(4.0, 4.0), Point(2.0, 4.0)});
+    std::vector<std::pair<std::string, std::vector<Contour>>> inputs;
+    for (const double w : {0.1, 0.39, 0.41, 1.0})
+        inputs.push_back(
+            {"notch " + std::to_string(w),
+             {Polygon({Point(0.0, 0.0), Point(3.0, 0.0), Point(3.0, 2.0), Point(1.5 + w / 2.0, 2.0),
+                       Point(1.5 + w / 2.0, 0.6), Point(1.5 - w / 2.0, 0.6), Point(1.5 - w / 2.0, 2.0),
+                       Point(0.0, 2.0)})}});
+    inputs.push_back({"shared corner", {square, corner}});
+    Contour hole = Star(9, 1.5, 0.8);
+    hole.Reverse();
+    inputs.push_back(
+        {"star hole",
+         {Polygon({Point(-3.0, -3.0), Point(3.0, -3.0), Point(3.0, 3.0), Point(-3.0, 3.0)}), hole}});
+    // A square whose left side bulges out as a half circle.
+    Contour lineAndArc;
+    const Point bulge[] = {Point(0.0, 0.0), Point(2.0, 0.0), Point(2.0, 2.0), Point(0.0, 2.0)};
+    for (int k = 0; k < 3; ++k)
+        lineAndArc.AddGeometry(Auto(new qn2dLine<double>(bulge[k], bulge[k + 1])));
+    lineAndArc.AddGeometry(Auto(new qn2dArc<double>(Point(0.0, 1.0), bulge[3], bulge[0], false)));
+    inputs.push_back({"line and arc", {lineAndArc}});
+    inputs.push_back({"far star", {shiftedBy(Star(40, 10.0, 9.0), Point(1e5, -3e5))}});
+    // Spikes up from the top side, the last too thin for its tip's directions to be told apart:
+    // the tip takes a cap.
+    for (const double w : {0.3, 1e-3, 1e-9})
+        inputs.push_back({"spike " + std::to_string(w),
+                          {Polygon({Point(0.0, 0.0), Point(4.0, 0.0), Point(4.0, 2.0), Point(2.0 + w, 2.0),
+                                    Point(2.0 + w / 2.0, 5.0), Point(2.0, 2.0), Point(0.0, 2.0)})}});
+    std::mt19937 random(6566);
+    inputs.push_back({"random and a small star",
+                      {RandomPolygon(random, 80), shiftedBy(Star(6, 0.5, 0.3), Point(20.0, 0.0))}});
+    for (const auto& input : inputs)
+        for (const double d : {0.2, -0.2, 0.05, -0.05, 0.3, -0.3, 0.7, -0.7})
+        {
+            SCOPED_TRACE(input.first + ", d " + std::to_string(d));
+            ExpectSameOffset(input.second, d);
+        }
+}
