@@ -28,6 +28,10 @@
 #include <typeinfo>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cadcam
 {
 namespace
@@ -151,9 +155,23 @@ struct Piece
 };
 
 // Closed boxes without tolerance, as the tree compares them: touching counts.
+// The four tests are made without a branch between them: whether a cutter of
+// the scanned cells meets the piece's box follows no pattern a branch would
+// learn, and a miss costs more than the tests.
 bool Overlap(const Box& a, const Box& b)
 {
-    return !(a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y);
+#if defined(__SSE2__)
+    // Both axes at once: a box is its two corners, each x then y.
+    static_assert(sizeof(Point) == 2 * sizeof(double) && sizeof(Box) == 2 * sizeof(Point),
+                  "a box is four coordinates");
+    const __m128d apart = _mm_or_pd(_mm_cmpgt_pd(_mm_loadu_pd(&a.min.x), _mm_loadu_pd(&b.max.x)),
+                                    _mm_cmpgt_pd(_mm_loadu_pd(&b.min.x), _mm_loadu_pd(&a.max.x)));
+    return _mm_movemask_pd(apart) == 0;
+#else
+    const bool apart = static_cast<bool>(static_cast<int>(a.min.x > b.max.x) | static_cast<int>(b.min.x > a.max.x) |
+                                         static_cast<int>(a.min.y > b.max.y) | static_cast<int>(b.min.y > a.max.y));
+    return !apart;
+#endif
 }
 
 // The size of the coordinates both sides work with.
