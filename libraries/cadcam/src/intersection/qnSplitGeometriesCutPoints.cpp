@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace cadcam
@@ -418,6 +419,9 @@ void detail::SelectPairsNotApartForLinePasses(
         double directionLength = 0.0;
         double crossingLimit = 0.0;
         double overlapLimit = 0.0;
+        // The larger of the two: lines apart beyond both limits are apart beyond
+        // it, as a larger limit only narrows the test; NaN where one is NaN.
+        double limit = 0.0;
         bool isLine = false;
     };
     const std::size_t n = geometries.size();
@@ -441,6 +445,9 @@ void detail::SelectPairsNotApartForLinePasses(
         f.overlapLimit = detail::OverlapApartLimit(
             overlapTolerance,
             std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
+        f.limit = std::isnan(f.crossingLimit) || std::isnan(f.overlapLimit)
+                      ? std::numeric_limits<double>::quiet_NaN()
+                      : std::max(f.crossingLimit, f.overlapLimit);
     }
     to.SelectIf(from,
                 [&facts, n](std::size_t i, std::size_t j)
@@ -451,6 +458,11 @@ void detail::SelectPairsNotApartForLinePasses(
                     const LineFacts& b = facts[j];
                     if (!(a.isLine && b.isLine))
                         return true;
+                    if (!std::isnan(a.limit) && !std::isnan(b.limit))
+                        return !(detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
+                                                         a.end, std::max(a.limit, b.limit)) ||
+                                 detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
+                                                         b.end, std::max(a.limit, b.limit)));
                     const auto apart = [&a, &b](double limit)
                     {
                         return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
