@@ -41,6 +41,8 @@ struct GeometryFacts
     Point direction;
     double directionLength = 0.0;
     double bound = 0.0;
+    // The sum of the end coordinates' sizes.
+    double endBound = 0.0;
 };
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
@@ -54,17 +56,29 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
     // Other kinds take their scale when a pair needs it: the scale of some kinds throws.
     if (facts.isLine || facts.arc != nullptr)
         facts.scale = GetGeometryScale(geometry);
-    facts.length = geometry.GetLength();
-    facts.box = geometry.GetBoundingBox();
-    facts.start = geometry.GetStartPoint();
-    facts.end = geometry.GetEndPoint();
     if (facts.isLine)
     {
+        // The line's own members, without the virtual calls; its length is the direction's.
+        const qn2dLine<double>& line = *facts.line;
+        facts.box = line.qn2dLine<double>::GetBoundingBox();
+        facts.start = line.qn2dLine<double>::GetStartPoint();
+        facts.end = line.qn2dLine<double>::GetEndPoint();
         facts.direction = facts.end - facts.start;
         facts.directionLength = std::sqrt(facts.direction.GetLength2());
+        facts.length = facts.directionLength;
         facts.bound = std::max({facts.scale, std::fabs(facts.start.x), std::fabs(facts.start.y),
                                 std::fabs(facts.end.x), std::fabs(facts.end.y)});
     }
+    else
+    {
+        facts.length = geometry.GetLength();
+        facts.box = geometry.GetBoundingBox();
+        facts.start = geometry.GetStartPoint();
+        facts.end = geometry.GetEndPoint();
+    }
+    // No end coordinate is larger, nor the sum of an end's two; NaN where one is NaN.
+    facts.endBound =
+        std::fabs(facts.start.x) + std::fabs(facts.start.y) + std::fabs(facts.end.x) + std::fabs(facts.end.y);
     return facts;
 }
 
@@ -158,20 +172,45 @@ __attribute__((noinline)) bool TouchesInside(const Point& p, double own, const G
     return true;
 }
 
+// A margin no smaller than IsOutsideBox's for any end point of `ends` against
+// `other`: the touch reach and the coordinates' share taken at their bound.
+// NaN, which rules nothing out, where a bound is.
+inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
+{
+    const double s = otherScale < ends.endBound ? ends.endBound : otherScale;
+    return 2.0 * (s * 1e-12 * 100.0) + 1e-13 * ends.endBound;
+}
+
+inline bool IsOutsideBoxBy(const Point& p, const qn2dBoundingBox<double>& box, double margin)
+{
+    return p.x < box.min.x - margin || p.x > box.max.x + margin || p.y < box.min.y - margin ||
+           p.y > box.max.y + margin;
+}
+
 void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, const GeometryFacts& second)
 {
     const double scaleFirst = ScaleOf(first);
     const double scaleSecond = ScaleOf(second);
+    // Most end points lie off the other's box by far: the bound margins, taken
+    // once per pair, settle them before each point's own reach is worked out.
+    const double marginFirstEnds = OutsideMarginBound(first, scaleSecond);
+    const double marginSecondEnds = OutsideMarginBound(second, scaleFirst);
+    const bool firstStartOff = IsOutsideBoxBy(first.start, second.box, marginFirstEnds);
+    const bool firstEndOff = IsOutsideBoxBy(first.end, second.box, marginFirstEnds);
+    const bool secondStartOff = IsOutsideBoxBy(second.start, first.box, marginSecondEnds);
+    const bool secondEndOff = IsOutsideBoxBy(second.end, first.box, marginSecondEnds);
+    if (firstStartOff && firstEndOff && secondStartOff && secondEndOff)
+        return;
     Hit touches[4];
     std::size_t count = 0;
     double reach = 0.0;
-    if (!IsClearlyOffTouch(first.start, second, scaleSecond, reach))
+    if (!firstStartOff && !IsClearlyOffTouch(first.start, second, scaleSecond, reach))
         count += TouchesInside(first.start, 0.0, second, reach, true, touches[count]) ? 1 : 0;
-    if (!IsClearlyOffTouch(first.end, second, scaleSecond, reach))
+    if (!firstEndOff && !IsClearlyOffTouch(first.end, second, scaleSecond, reach))
         count += TouchesInside(first.end, 1.0, second, reach, true, touches[count]) ? 1 : 0;
-    if (!IsClearlyOffTouch(second.start, first, scaleFirst, reach))
+    if (!secondStartOff && !IsClearlyOffTouch(second.start, first, scaleFirst, reach))
         count += TouchesInside(second.start, 0.0, first, reach, false, touches[count]) ? 1 : 0;
-    if (!IsClearlyOffTouch(second.end, first, scaleFirst, reach))
+    if (!secondEndOff && !IsClearlyOffTouch(second.end, first, scaleFirst, reach))
         count += TouchesInside(second.end, 1.0, first, reach, false, touches[count]) ? 1 : 0;
     if (count == 0)
         return;
