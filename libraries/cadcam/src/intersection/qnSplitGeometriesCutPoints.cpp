@@ -162,10 +162,12 @@ __attribute__((noinline)) bool TouchesInside(const Point& p, double own, const G
                                              double reach, bool pointOfFirst, Hit& touch)
 {
     double t = 0.0;
-    // A line's distance directly: the same segment computation as through the visitor.
+    // A line's or an arc's distance directly: the same computation as through the visitor,
+    // without the arc's nearest point, which is not needed here.
     Point closest;
     const double d2 = other.isLine ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
-                                   : SquaredDistanceWithParameter(p, *other.geometry, t);
+                      : other.arc != nullptr ? qnMinSquaredDistance::CalculateToGeometry(p, *other.arc, t)
+                                             : SquaredDistanceWithParameter(p, *other.geometry, t);
     if (!(std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0))
         return false;
     touch = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
