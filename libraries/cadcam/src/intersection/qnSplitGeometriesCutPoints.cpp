@@ -203,43 +203,45 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
     const bool secondEndOff = IsOutsideBoxBy(second.end, first.box, marginSecondEnds);
     if (firstStartOff && firstEndOff && secondStartOff && secondEndOff)
         return;
-    Hit touches[4];
-    std::size_t count = 0;
+    // The touches go straight onto the list; two lines' overlap takes them back for its middle.
+    const std::size_t from = points.size();
+    Hit touch;
     double reach = 0.0;
-    if (!firstStartOff && !IsClearlyOffTouch(first.start, second, scaleSecond, reach))
-        count += TouchesInside(first.start, 0.0, second, reach, true, touches[count]) ? 1 : 0;
-    if (!firstEndOff && !IsClearlyOffTouch(first.end, second, scaleSecond, reach))
-        count += TouchesInside(first.end, 1.0, second, reach, true, touches[count]) ? 1 : 0;
-    if (!secondStartOff && !IsClearlyOffTouch(second.start, first, scaleFirst, reach))
-        count += TouchesInside(second.start, 0.0, first, reach, false, touches[count]) ? 1 : 0;
-    if (!secondEndOff && !IsClearlyOffTouch(second.end, first, scaleFirst, reach))
-        count += TouchesInside(second.end, 1.0, first, reach, false, touches[count]) ? 1 : 0;
-    if (count == 0)
+    if (!firstStartOff && !IsClearlyOffTouch(first.start, second, scaleSecond, reach) &&
+        TouchesInside(first.start, 0.0, second, reach, true, touch))
+        points.push_back(touch);
+    if (!firstEndOff && !IsClearlyOffTouch(first.end, second, scaleSecond, reach) &&
+        TouchesInside(first.end, 1.0, second, reach, true, touch))
+        points.push_back(touch);
+    if (!secondStartOff && !IsClearlyOffTouch(second.start, first, scaleFirst, reach) &&
+        TouchesInside(second.start, 0.0, first, reach, false, touch))
+        points.push_back(touch);
+    if (!secondEndOff && !IsClearlyOffTouch(second.end, first, scaleFirst, reach) &&
+        TouchesInside(second.end, 1.0, first, reach, false, touch))
+        points.push_back(touch);
+    const std::size_t count = points.size() - from;
+    if (count < 2 || !(first.isLine && second.isLine))
         return;
 
-    if (first.isLine && second.isLine && count > 1)
+    // The overlap of two lines is cut once, in its middle; its ends are cut by the end points.
+    const Hit* const touches = points.data() + from;
+    const Hit* lo = &touches[0];
+    const Hit* hi = &touches[0];
+    for (std::size_t k = 0; k < count; ++k)
     {
-        // The overlap of two lines is cut once, in its middle; its ends are cut by the end points.
-        const Hit* lo = &touches[0];
-        const Hit* hi = &touches[0];
-        for (std::size_t k = 0; k < count; ++k)
-        {
-            const Hit& r = touches[k];
-            if (r.firstParameter < lo->firstParameter)
-                lo = &r;
-            if (r.firstParameter > hi->firstParameter)
-                hi = &r;
-        }
-        const double midFirst = (lo->firstParameter + hi->firstParameter) * 0.5;
-        const double midSecond = (lo->secondParameter + hi->secondParameter) * 0.5;
-        const Point m = qnGeometryEvaluator::GetPointFromParameter(*first.geometry, midFirst);
-        const double d =
-            std::sqrt(std::max(qnMinSquaredDistance::CalculateToGeometry(m, *second.geometry), 0.0));
-        if (d <= std::max({std::fabs(m.x), std::fabs(m.y), scaleSecond}) * 1e-11)
-            points.push_back(Hit{midFirst, midSecond, m});
-        return;
+        const Hit& r = touches[k];
+        if (r.firstParameter < lo->firstParameter)
+            lo = &r;
+        if (r.firstParameter > hi->firstParameter)
+            hi = &r;
     }
-    points.insert(points.end(), touches, touches + count);
+    const double midFirst = (lo->firstParameter + hi->firstParameter) * 0.5;
+    const double midSecond = (lo->secondParameter + hi->secondParameter) * 0.5;
+    points.resize(from);
+    const Point m = qnGeometryEvaluator::GetPointFromParameter(*first.geometry, midFirst);
+    const double d = std::sqrt(std::max(qnMinSquaredDistance::CalculateToGeometry(m, *second.geometry), 0.0));
+    if (d <= std::max({std::fabs(m.x), std::fabs(m.y), scaleSecond}) * 1e-11)
+        points.push_back(Hit{midFirst, midSecond, m});
 }
 
 // FindIntersections of the pair, into points.
