@@ -210,8 +210,15 @@ void AppendLineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc, const Project
     if (!(std::sqrt(lineDistance2) <= tol))
         return;
     T m;
-    qnTPoint2d<T> onArc;
-    T arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m, onArc);
+    T arcDistance2;
+    // The distance and the parameter alone: the nearest point is not needed.
+    if constexpr (std::is_same<T, double>::value)
+        arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m);
+    else
+    {
+        qnTPoint2d<T> onArc;
+        arcDistance2 = qnMinSquaredDistance::CalculateToGeometry(X, arc, m, onArc);
+    }
     if (arcDistance2 < T(0))
         arcDistance2 = T(0);
     if (std::sqrt(arcDistance2) <= tol)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace cadcam
@@ -40,6 +41,8 @@ struct GeometryFacts
     Point direction;
     double directionLength = 0.0;
     double bound = 0.0;
+    // The sum of the end coordinates' sizes.
+    double endBound = 0.0;
 };
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
@@ -53,17 +56,29 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
     // Other kinds take their scale when a pair needs it: the scale of some kinds throws.
     if (facts.isLine || facts.arc != nullptr)
         facts.scale = GetGeometryScale(geometry);
-    facts.length = geometry.GetLength();
-    facts.box = geometry.GetBoundingBox();
-    facts.start = geometry.GetStartPoint();
-    facts.end = geometry.GetEndPoint();
     if (facts.isLine)
     {
+        // The line's own members, without the virtual calls; its length is the direction's.
+        const qn2dLine<double>& line = *facts.line;
+        facts.box = line.qn2dLine<double>::GetBoundingBox();
+        facts.start = line.qn2dLine<double>::GetStartPoint();
+        facts.end = line.qn2dLine<double>::GetEndPoint();
         facts.direction = facts.end - facts.start;
         facts.directionLength = std::sqrt(facts.direction.GetLength2());
+        facts.length = facts.directionLength;
         facts.bound = std::max({facts.scale, std::fabs(facts.start.x), std::fabs(facts.start.y),
                                 std::fabs(facts.end.x), std::fabs(facts.end.y)});
     }
+    else
+    {
+        facts.length = geometry.GetLength();
+        facts.box = geometry.GetBoundingBox();
+        facts.start = geometry.GetStartPoint();
+        facts.end = geometry.GetEndPoint();
+    }
+    // No end coordinate is larger, nor the sum of an end's two; NaN where one is NaN.
+    facts.endBound =
+        std::fabs(facts.start.x) + std::fabs(facts.start.y) + std::fabs(facts.end.x) + std::fabs(facts.end.y);
     return facts;
 }
 
@@ -147,57 +162,86 @@ __attribute__((noinline)) bool TouchesInside(const Point& p, double own, const G
                                              double reach, bool pointOfFirst, Hit& touch)
 {
     double t = 0.0;
-    // A line's distance directly: the same segment computation as through the visitor.
+    // A line's or an arc's distance directly: the same computation as through the visitor,
+    // without the arc's nearest point, which is not needed here.
     Point closest;
     const double d2 = other.isLine ? qnMinSquaredDistance::CalculateToGeometry(p, *other.line, t, closest)
-                                   : SquaredDistanceWithParameter(p, *other.geometry, t);
+                      : other.arc != nullptr ? qnMinSquaredDistance::CalculateToGeometry(p, *other.arc, t)
+                                             : SquaredDistanceWithParameter(p, *other.geometry, t);
     if (!(std::sqrt(std::max(d2, 0.0)) <= reach && 0.0 < t && t < 1.0))
         return false;
     touch = pointOfFirst ? Hit{own, t, p} : Hit{t, own, p};
     return true;
 }
 
+// A margin no smaller than IsOutsideBox's for any end point of `ends` against
+// `other`: the touch reach and the coordinates' share taken at their bound.
+// NaN, which rules nothing out, where a bound is.
+inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
+{
+    const double s = otherScale < ends.endBound ? ends.endBound : otherScale;
+    return 2.0 * (s * 1e-12 * 100.0) + 1e-13 * ends.endBound;
+}
+
+inline bool IsOutsideBoxBy(const Point& p, const qn2dBoundingBox<double>& box, double margin)
+{
+    return p.x < box.min.x - margin || p.x > box.max.x + margin || p.y < box.min.y - margin ||
+           p.y > box.max.y + margin;
+}
+
 void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, const GeometryFacts& second)
 {
     const double scaleFirst = ScaleOf(first);
     const double scaleSecond = ScaleOf(second);
-    Hit touches[4];
-    std::size_t count = 0;
+    // Most end points lie off the other's box by far: the bound margins, taken
+    // once per pair, settle them before each point's own reach is worked out.
+    const double marginFirstEnds = OutsideMarginBound(first, scaleSecond);
+    const double marginSecondEnds = OutsideMarginBound(second, scaleFirst);
+    const bool firstStartOff = IsOutsideBoxBy(first.start, second.box, marginFirstEnds);
+    const bool firstEndOff = IsOutsideBoxBy(first.end, second.box, marginFirstEnds);
+    const bool secondStartOff = IsOutsideBoxBy(second.start, first.box, marginSecondEnds);
+    const bool secondEndOff = IsOutsideBoxBy(second.end, first.box, marginSecondEnds);
+    if (firstStartOff && firstEndOff && secondStartOff && secondEndOff)
+        return;
+    // The touches go straight onto the list; two lines' overlap takes them back for its middle.
+    const std::size_t from = points.size();
+    Hit touch;
     double reach = 0.0;
-    if (!IsClearlyOffTouch(first.start, second, scaleSecond, reach))
-        count += TouchesInside(first.start, 0.0, second, reach, true, touches[count]) ? 1 : 0;
-    if (!IsClearlyOffTouch(first.end, second, scaleSecond, reach))
-        count += TouchesInside(first.end, 1.0, second, reach, true, touches[count]) ? 1 : 0;
-    if (!IsClearlyOffTouch(second.start, first, scaleFirst, reach))
-        count += TouchesInside(second.start, 0.0, first, reach, false, touches[count]) ? 1 : 0;
-    if (!IsClearlyOffTouch(second.end, first, scaleFirst, reach))
-        count += TouchesInside(second.end, 1.0, first, reach, false, touches[count]) ? 1 : 0;
-    if (count == 0)
+    if (!firstStartOff && !IsClearlyOffTouch(first.start, second, scaleSecond, reach) &&
+        TouchesInside(first.start, 0.0, second, reach, true, touch))
+        points.push_back(touch);
+    if (!firstEndOff && !IsClearlyOffTouch(first.end, second, scaleSecond, reach) &&
+        TouchesInside(first.end, 1.0, second, reach, true, touch))
+        points.push_back(touch);
+    if (!secondStartOff && !IsClearlyOffTouch(second.start, first, scaleFirst, reach) &&
+        TouchesInside(second.start, 0.0, first, reach, false, touch))
+        points.push_back(touch);
+    if (!secondEndOff && !IsClearlyOffTouch(second.end, first, scaleFirst, reach) &&
+        TouchesInside(second.end, 1.0, first, reach, false, touch))
+        points.push_back(touch);
+    const std::size_t count = points.size() - from;
+    if (count < 2 || !(first.isLine && second.isLine))
         return;
 
-    if (first.isLine && second.isLine && count > 1)
+    // The overlap of two lines is cut once, in its middle; its ends are cut by the end points.
+    const Hit* const touches = points.data() + from;
+    const Hit* lo = &touches[0];
+    const Hit* hi = &touches[0];
+    for (std::size_t k = 0; k < count; ++k)
     {
-        // The overlap of two lines is cut once, in its middle; its ends are cut by the end points.
-        const Hit* lo = &touches[0];
-        const Hit* hi = &touches[0];
-        for (std::size_t k = 0; k < count; ++k)
-        {
-            const Hit& r = touches[k];
-            if (r.firstParameter < lo->firstParameter)
-                lo = &r;
-            if (r.firstParameter > hi->firstParameter)
-                hi = &r;
-        }
-        const double midFirst = (lo->firstParameter + hi->firstParameter) * 0.5;
-        const double midSecond = (lo->secondParameter + hi->secondParameter) * 0.5;
-        const Point m = qnGeometryEvaluator::GetPointFromParameter(*first.geometry, midFirst);
-        const double d =
-            std::sqrt(std::max(qnMinSquaredDistance::CalculateToGeometry(m, *second.geometry), 0.0));
-        if (d <= std::max({std::fabs(m.x), std::fabs(m.y), scaleSecond}) * 1e-11)
-            points.push_back(Hit{midFirst, midSecond, m});
-        return;
+        const Hit& r = touches[k];
+        if (r.firstParameter < lo->firstParameter)
+            lo = &r;
+        if (r.firstParameter > hi->firstParameter)
+            hi = &r;
     }
-    points.insert(points.end(), touches, touches + count);
+    const double midFirst = (lo->firstParameter + hi->firstParameter) * 0.5;
+    const double midSecond = (lo->secondParameter + hi->secondParameter) * 0.5;
+    points.resize(from);
+    const Point m = qnGeometryEvaluator::GetPointFromParameter(*first.geometry, midFirst);
+    const double d = std::sqrt(std::max(qnMinSquaredDistance::CalculateToGeometry(m, *second.geometry), 0.0));
+    if (d <= std::max({std::fabs(m.x), std::fabs(m.y), scaleSecond}) * 1e-11)
+        points.push_back(Hit{midFirst, midSecond, m});
 }
 
 // FindIntersections of the pair, into points.
@@ -418,6 +462,9 @@ void detail::SelectPairsNotApartForLinePasses(
         double directionLength = 0.0;
         double crossingLimit = 0.0;
         double overlapLimit = 0.0;
+        // The larger of the two: lines apart beyond both limits are apart beyond
+        // it, as a larger limit only narrows the test; NaN where one is NaN.
+        double limit = 0.0;
         bool isLine = false;
     };
     const std::size_t n = geometries.size();
@@ -441,6 +488,9 @@ void detail::SelectPairsNotApartForLinePasses(
         f.overlapLimit = detail::OverlapApartLimit(
             overlapTolerance,
             std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
+        f.limit = std::isnan(f.crossingLimit) || std::isnan(f.overlapLimit)
+                      ? std::numeric_limits<double>::quiet_NaN()
+                      : std::max(f.crossingLimit, f.overlapLimit);
     }
     to.SelectIf(from,
                 [&facts, n](std::size_t i, std::size_t j)
@@ -451,6 +501,11 @@ void detail::SelectPairsNotApartForLinePasses(
                     const LineFacts& b = facts[j];
                     if (!(a.isLine && b.isLine))
                         return true;
+                    if (!std::isnan(a.limit) && !std::isnan(b.limit))
+                        return !(detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
+                                                         a.end, std::max(a.limit, b.limit)) ||
+                                 detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
+                                                         b.end, std::max(a.limit, b.limit)));
                     const auto apart = [&a, &b](double limit)
                     {
                         return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,

@@ -849,6 +849,60 @@ TEST(ContourOffsetDifferential, LinePairsNearTheTouchReachMatchTheReference)
     }
 }
 
+// End points just off another piece's box and on its carrier or circle just
+// past its ends, by fractions and multiples of the touch reach, where the
+// crossing pass settles end points by a margin taken once per pair.
+TEST(ContourOffsetDifferential, EndPointsBesideBoxesMatchTheReference)
+{
+    for (const double scale : {1e-3, 1.0, 1e3, 1e7})
+        for (const double shift : {0.0, 3.0})
+        {
+            SCOPED_TRACE("scale " + std::to_string(scale) + ", shift " + std::to_string(shift));
+            const Point origin(shift * scale, -2.0 * shift * scale);
+            const Point a = origin + Point(-scale, -0.25 * scale);
+            const Point b = origin + Point(scale, 0.5 * scale);
+            const Point centre = origin + Point(0.0, 2.0 * scale);
+            const double radius = 0.75 * scale;
+            const Point arcStart = Polar(centre, radius, 20.0);
+            const Point arcEnd = Polar(centre, radius, 130.0);
+            std::vector<Shared> geometries;
+            geometries.emplace_back(new qn2dLine<double>(a, b));
+            geometries.emplace_back(new qn2dArc<double>(centre, radius, 20.0, 110.0));
+            const double reach =
+                std::max(scale, std::fabs(origin.x) + std::fabs(origin.y) + 3.0 * scale) * 1e-10;
+            const Point along = (b - a) * (1.0 / (b - a).GetLength());
+            const Point across(-along.y, along.x);
+            for (const double gap : {-1.0, -0.5, 0.0, 0.5, 1.0, 1.5, 1.9, 2.0, 2.1, 2.5, 3.0, 4.0, 8.0})
+            {
+                const double by = gap * reach;
+                // Beyond the line's ends on its carrier, beside its box's corners, off its sides, and
+                // beside it near an end, just off its box with the foot inside.
+                for (const Point& end :
+                     {b + along * by, a - along * by, Point(b.x + by, b.y + by), Point(a.x - by, a.y - by),
+                      Point(b.x + by, a.y), Point(a.x, b.y + by), (a + b) * 0.5 + across * by,
+                      b + across * by - along * (0.5 * by), a - across * by + along * (0.5 * by)})
+                {
+                    geometries.emplace_back(new qn2dLine<double>(end, end + Point(0.3, 0.7) * scale));
+                    geometries.emplace_back(new qn2dLine<double>(end - Point(0.6, -0.2) * scale, end));
+                }
+                // On the arc's circle just past its ends, beside its box, and just outside the circle
+                // inside the sweep near the start, off the box.
+                for (const Point& end :
+                     {Polar(centre, radius + by, 20.0), Polar(centre, radius, 130.0 + gap * 1e-9),
+                      Polar(centre, radius, 20.0 - gap * 1e-9), Point(arcStart.x + by, arcStart.y),
+                      Point(arcEnd.x - by, centre.y + radius + by),
+                      Polar(centre, radius + by, 20.0 + 0.5 * by / radius * 180.0 / misc::kPi)})
+                {
+                    geometries.emplace_back(new qn2dLine<double>(end, end + Point(-0.4, 0.5) * scale));
+                    geometries.emplace_back(
+                        new qn2dArc<double>(end + Point(0.2, 0.0) * scale, 0.2 * scale, 180.0, -90.0));
+                }
+            }
+            for (const double inflation : {0.0, 1e-9 * scale})
+                ExpectSamePairRecords(geometries, inflation, false);
+        }
+}
+
 // Line pairs a few tolerances apart, where the overlap finder's quick test for
 // lines far apart hands over to its probes.
 TEST(ContourOffsetDifferential, LinePairsNearTheOverlapToleranceMatchTheReference)
