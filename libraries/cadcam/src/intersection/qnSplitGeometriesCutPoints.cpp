@@ -205,20 +205,19 @@ void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, c
         return;
     // The touches go straight onto the list; two lines' overlap takes them back for its middle.
     const std::size_t from = points.size();
-    Hit touch;
-    double reach = 0.0;
-    if (!firstStartOff && !IsClearlyOffTouch(first.start, second, scaleSecond, reach) &&
-        TouchesInside(first.start, 0.0, second, reach, true, touch))
-        points.push_back(touch);
-    if (!firstEndOff && !IsClearlyOffTouch(first.end, second, scaleSecond, reach) &&
-        TouchesInside(first.end, 1.0, second, reach, true, touch))
-        points.push_back(touch);
-    if (!secondStartOff && !IsClearlyOffTouch(second.start, first, scaleFirst, reach) &&
-        TouchesInside(second.start, 0.0, first, reach, false, touch))
-        points.push_back(touch);
-    if (!secondEndOff && !IsClearlyOffTouch(second.end, first, scaleFirst, reach) &&
-        TouchesInside(second.end, 1.0, first, reach, false, touch))
-        points.push_back(touch);
+    const auto addTouch = [&points](bool off, const Point& p, double own, const GeometryFacts& other,
+                                    double otherScale, bool onFirst)
+    {
+        Hit touch;
+        double reach = 0.0;
+        if (!off && !IsClearlyOffTouch(p, other, otherScale, reach) &&
+            TouchesInside(p, own, other, reach, onFirst, touch))
+            points.push_back(touch);
+    };
+    addTouch(firstStartOff, first.start, 0.0, second, scaleSecond, true);
+    addTouch(firstEndOff, first.end, 1.0, second, scaleSecond, true);
+    addTouch(secondStartOff, second.start, 0.0, first, scaleFirst, false);
+    addTouch(secondEndOff, second.end, 1.0, first, scaleFirst, false);
     const std::size_t count = points.size() - from;
     if (count < 2 || !(first.isLine && second.isLine))
         return;

@@ -238,6 +238,21 @@ std::vector<qn2dPolyLine<double>> RandomSources(std::mt19937& random)
     return sources;
 }
 
+// The offsetter outwards and inwards against the reference.
+void ExpectReferencePiecesBothWays(const std::vector<qn2dPolyLine<double>>& sources, double distance)
+{
+    for (const bool outward : {true, false})
+    {
+        SCOPED_TRACE(::testing::Message() << "outward " << outward);
+        Offseter offseter;
+        offseter.SetSettings(1, 1, outward ? 1 : 0);
+        const auto actual = offseter.OffsetPolyLineList(sources, distance);
+        ExpectSameContour(ReferenceOffset(sources, distance, outward), *actual);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 TEST(PolygonOffsetterDifferential, RandomSourcesGiveTheReferencePiecesBothWays)
 {
     std::mt19937 random(20261217);
@@ -246,17 +261,10 @@ TEST(PolygonOffsetterDifferential, RandomSourcesGiveTheReferencePiecesBothWays)
     {
         const std::vector<qn2dPolyLine<double>> sources = RandomSources(random);
         const double distance = distances[round % 6];
-        for (const bool outward : {true, false})
-        {
-            SCOPED_TRACE(::testing::Message()
-                         << "round " << round << " distance " << distance << " outward " << outward);
-            Offseter offseter;
-            offseter.SetSettings(1, 1, outward ? 1 : 0);
-            const auto actual = offseter.OffsetPolyLineList(sources, distance);
-            ExpectSameContour(ReferenceOffset(sources, distance, outward), *actual);
-            if (HasFailure())
-                return;
-        }
+        SCOPED_TRACE(::testing::Message() << "round " << round << " distance " << distance);
+        ExpectReferencePiecesBothWays(sources, distance);
+        if (HasFailure())
+            return;
     }
 }
 
@@ -280,17 +288,10 @@ TEST(PolygonOffsetterDifferential, FarSourcesGiveTheReferencePieces)
             source = moved;
         }
         const double distance = distances[(round / 3) % 3];
-        for (const bool outward : {true, false})
-        {
-            SCOPED_TRACE(::testing::Message()
-                         << "round " << round << " distance " << distance << " outward " << outward);
-            Offseter offseter;
-            offseter.SetSettings(1, 1, outward ? 1 : 0);
-            const auto actual = offseter.OffsetPolyLineList(sources, distance);
-            ExpectSameContour(ReferenceOffset(sources, distance, outward), *actual);
-            if (HasFailure())
-                return;
-        }
+        SCOPED_TRACE(::testing::Message() << "round " << round << " distance " << distance);
+        ExpectReferencePiecesBothWays(sources, distance);
+        if (HasFailure())
+            return;
     }
 }
 
