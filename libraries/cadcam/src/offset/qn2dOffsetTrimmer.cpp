@@ -1194,10 +1194,6 @@ void FillRecord(CutterRecord& record, Cutter& cutter)
 // second look at the kind.
 misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double a, double b)
 {
-    if (piece.plain && piece.line != nullptr)
-        return misc::qnAutoPointer<qn2dGeometry<double>>(
-            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(*piece.line, a),
-                                 qnGeometryEvaluator::GetPointFromParameter(*piece.line, b)));
     if (piece.plain)
     {
         // The projections take the start's angle the visits found.
@@ -1208,6 +1204,30 @@ misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double
         return intersect::qn2dSubGeometryCalculator<double>::ArcPiece(arc, start, end, s, piece.onto(end));
     }
     return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
+}
+
+// Appends the piece of [a, b] to the kept ones unless it is no longer than
+// the tolerance. A plain piece gives a line or an arc, which is continuous
+// without asking; a line's length is taken from its ends before it is made.
+void AddKeptPiece(const Piece& piece, double a, double b, double tolerance, qn2dContour<double>& kept)
+{
+    using GeometryPointer = misc::qnAutoPointer<qn2dGeometry<double>>;
+    if (piece.plain && piece.line != nullptr)
+    {
+        const Point start = qnGeometryEvaluator::GetPointFromParameter(*piece.line, a);
+        const Point end = qnGeometryEvaluator::GetPointFromParameter(*piece.line, b);
+        // qn2dLine::GetLength.
+        if (std::fabs((end - start).GetLength()) <= tolerance)
+            return;
+        kept.AddGeometry(GeometryPointer(new qn2dLine<double>(start, end)));
+        return;
+    }
+    GeometryPointer sub = SubGeometry(piece, a, b);
+    if (std::fabs(sub->GetLength()) <= tolerance)
+        return;
+    if (!piece.plain && !sub->IsContinuous(0.0))
+        throw misc::qnException(0, L"contour is not continuous");
+    kept.AddGeometry(std::move(sub));
 }
 
 Piece ReadPiece(const qn2dGeometry<double>& geometry)
@@ -1593,12 +1613,7 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         {
             if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
                 continue;
-            Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
-            if (std::fabs(piece->GetLength()) <= tolerance)
-                continue;
-            if (!piece->IsContinuous(0.0))
-                throw misc::qnException(0, L"contour is not continuous");
-            kept.AddGeometry(std::move(piece));
+            AddKeptPiece(m_data->piece, intervals[i], intervals[i + 1], tolerance, kept);
         }
     }
     if (kept.empty())
