@@ -1114,14 +1114,14 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
 }
 
 // The record of the rectangle of half-width `distance` around `line`, whose
-// cutter's box is `box`, filled in place; `owner` is the cutter whose own
-// visit and tests stand in where the record's do not.
-void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, double distance, const Box& box,
+// cutter's box is `box` (none: the rectangle's own), filled in place; `owner`
+// is the cutter whose own visit and tests stand in where the record's do not.
+// The line's length is taken once, for the box and the sides.
+void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, double distance, const Box* box,
                          Cutter* owner)
 {
     using Rectangle = intersect::qn2dRectangleCutter<double>;
     record.cutter = owner;
-    record.box = box;
     record.shape = Shape::Rectangle;
     record.anchor = line.GetStartPoint();
     record.direction = line.GetEndPoint() - record.anchor;
@@ -1129,6 +1129,7 @@ void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, dou
     record.distance = distance;
     const double d = std::fabs(record.distance);
     record.root = std::sqrt(record.length2);
+    record.box = box != nullptr ? *box : Rectangle::GetBoxOf(line, distance, record.root);
     record.inside = d * record.root;
     const Point& s = record.anchor;
     const Point& v = record.direction;
@@ -1144,7 +1145,7 @@ void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, dou
     {
         Point right[2];
         Point left[2];
-        Rectangle::GetBothSideEnds(line, distance, right, left);
+        Rectangle::GetBothSideEnds(line, distance, record.root, right, left);
         const Point polygon[5] = {left[0], left[1], right[1], right[0], left[0]};
         // The polygon's AddPoint drops a corner that repeats the one before.
         record.polygonReady = true;
@@ -1178,8 +1179,10 @@ void FillDiscRecord(CutterRecord& record, const Box& box, const Point& centre, d
 void FillRecord(CutterRecord& record, Cutter& cutter)
 {
     if (auto* rectangle = dynamic_cast<intersect::qn2dRectangleCutter<double>*>(&cutter))
-        FillRectangleRecord(record, rectangle->GetSourceLine(), rectangle->GetDistance(),
-                            intersect::GetTreeElementBox(*rectangle), &cutter);
+    {
+        const Box box = intersect::GetTreeElementBox(*rectangle);
+        FillRectangleRecord(record, rectangle->GetSourceLine(), rectangle->GetDistance(), &box, &cutter);
+    }
     else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
         FillDiscRecord(record, intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
                        disc->GetCircle(), &cutter);
@@ -1551,8 +1554,7 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
             const qn2dLine<double> line(p[i - 1], p[i]);
             // What a rectangle cutter of the segment would give, without making one.
             data.cutters.emplace_back();
-            FillRectangleRecord(data.cutters.back(), line, distance,
-                                intersect::qn2dRectangleCutter<double>::GetBoxOf(line, distance), nullptr);
+            FillRectangleRecord(data.cutters.back(), line, distance, nullptr, nullptr);
             data.cutters.back().sourceEnd = p[i];
             // A polygon that drops corners leaves the visits to the cutter.
             if (data.cutters.back().polygonReady)
