@@ -1193,42 +1193,55 @@ void FillRecord(CutterRecord& record, Cutter& cutter)
     }
 }
 
+// A part of a trimmed geometry outside every cutter, from parameter `start`
+// to `end`, with what its piece is made from.
+struct KeptSpan
+{
+    const qn2dGeometry<double>* geometry = nullptr;
+    const qn2dLine<double>* line = nullptr;
+    const qn2dArc<double>* arc = nullptr;
+    bool plain = false;
+    // Of an arc: the projections its visits took, the start's angle found.
+    ArcProjector onto;
+    double start = 0.0;
+    double end = 0.0;
+};
+
 // qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors or a
 // second look at the kind.
-misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double a, double b)
+misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const KeptSpan& span)
 {
-    if (piece.plain)
+    if (span.plain)
     {
-        // The projections take the start's angle the visits found.
-        const qn2dArc<double>& arc = *piece.arc;
-        const Point start = qnGeometryEvaluator::GetPointFromParameter(arc, a);
-        const Point end = qnGeometryEvaluator::GetPointFromParameter(arc, b);
-        const double s = piece.onto(start);
-        return intersect::qn2dSubGeometryCalculator<double>::ArcPiece(arc, start, end, s, piece.onto(end));
+        const qn2dArc<double>& arc = *span.arc;
+        const Point start = qnGeometryEvaluator::GetPointFromParameter(arc, span.start);
+        const Point end = qnGeometryEvaluator::GetPointFromParameter(arc, span.end);
+        const double s = span.onto(start);
+        return intersect::qn2dSubGeometryCalculator<double>::ArcPiece(arc, start, end, s, span.onto(end));
     }
-    return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
+    return intersect::qn2dCutterUtils<double>::GetSubGeometry(*span.geometry, span.start, span.end);
 }
 
-// Appends the piece of [a, b] to the kept ones unless it is no longer than
-// the tolerance. A plain piece gives a line or an arc, which is continuous
+// Appends the span's piece to the kept ones unless it is no longer than the
+// tolerance. A plain piece gives a line or an arc, which is continuous
 // without asking; a line's length is taken from its ends before it is made.
-void AddKeptPiece(const Piece& piece, double a, double b, double tolerance, qn2dContour<double>& kept)
+void AddKeptPiece(const KeptSpan& span, double tolerance, qn2dContour<double>& kept)
 {
     using GeometryPointer = misc::qnAutoPointer<qn2dGeometry<double>>;
-    if (piece.plain && piece.line != nullptr)
+    if (span.plain && span.line != nullptr)
     {
-        const Point start = qnGeometryEvaluator::GetPointFromParameter(*piece.line, a);
-        const Point end = qnGeometryEvaluator::GetPointFromParameter(*piece.line, b);
+        const Point start = qnGeometryEvaluator::GetPointFromParameter(*span.line, span.start);
+        const Point end = qnGeometryEvaluator::GetPointFromParameter(*span.line, span.end);
         // qn2dLine::GetLength.
         if (std::fabs((end - start).GetLength()) <= tolerance)
             return;
         kept.AddGeometry(GeometryPointer(new qn2dLine<double>(start, end)));
         return;
     }
-    GeometryPointer sub = SubGeometry(piece, a, b);
+    GeometryPointer sub = SubGeometry(span);
     if (std::fabs(sub->GetLength()) <= tolerance)
         return;
-    if (!piece.plain && !sub->IsContinuous(0.0))
+    if (!span.plain && !sub->IsContinuous(0.0))
         throw misc::qnException(0, L"contour is not continuous");
     kept.AddGeometry(std::move(sub));
 }
@@ -1311,6 +1324,8 @@ struct qn2dOffsetTrimmer::Data
     Piece piece;
     std::vector<double> kept;
     std::vector<double> outside;
+    // The kept spans of all geometries, made into pieces after the trimming.
+    std::vector<KeptSpan> spans;
 
     std::size_t Column(double x) const { return Cell(x - origin.x, columns, columnLimit); }
     std::size_t Row(double y) const { return Cell(y - origin.y, rows, rowLimit); }
@@ -1604,20 +1619,40 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
     // The result takes the pieces only once all are made; an empty result
-    // takes them over without counting them again.
+    // takes them over without counting them again. All geometries are
+    // trimmed before the pieces are made, so that the code of either loop
+    // stays in the instruction cache; a trimming that fails lets the pieces
+    // before it be made first, which may fail as they did one by one.
     qn2dContour<double> kept;
-    for (const qn2dGeometry<double>* geometry : members)
+    Data& data = *m_data;
+    data.spans.clear();
+    // Most geometries keep one span or none.
+    data.spans.reserve(members.size());
+    try
     {
-        m_data->TrimPiece(*geometry);
-        const std::vector<double>& intervals = m_data->kept;
-        // The pieces BuildContourFromIntervals makes, without the contour around them.
-        for (std::size_t i = 0; i + 1 < intervals.size(); i += 2)
+        for (const qn2dGeometry<double>* geometry : members)
         {
-            if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
-                continue;
-            AddKeptPiece(m_data->piece, intervals[i], intervals[i + 1], tolerance, kept);
+            data.TrimPiece(*geometry);
+            const std::vector<double>& intervals = data.kept;
+            const Piece& piece = data.piece;
+            // The pieces BuildContourFromIntervals makes, without the contour around them.
+            for (std::size_t i = 0; i + 1 < intervals.size(); i += 2)
+            {
+                if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
+                    continue;
+                data.spans.push_back(KeptSpan{piece.geometry, piece.line, piece.arc, piece.plain, piece.onto,
+                                              intervals[i], intervals[i + 1]});
+            }
         }
     }
+    catch (...)
+    {
+        for (const KeptSpan& span : data.spans)
+            AddKeptPiece(span, tolerance, kept);
+        throw;
+    }
+    for (const KeptSpan& span : data.spans)
+        AddKeptPiece(span, tolerance, kept);
     if (kept.empty())
         return;
     if (result.empty())
