@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <typeinfo>
@@ -1628,6 +1629,7 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
     data.spans.clear();
     // Most geometries keep one span or none.
     data.spans.reserve(members.size());
+    std::exception_ptr failure;
     try
     {
         for (const qn2dGeometry<double>* geometry : members)
@@ -1647,12 +1649,12 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
     }
     catch (...)
     {
-        for (const KeptSpan& span : data.spans)
-            AddKeptPiece(span, tolerance, kept);
-        throw;
+        failure = std::current_exception();
     }
     for (const KeptSpan& span : data.spans)
         AddKeptPiece(span, tolerance, kept);
+    if (failure)
+        std::rethrow_exception(failure);
     if (kept.empty())
         return;
     if (result.empty())
