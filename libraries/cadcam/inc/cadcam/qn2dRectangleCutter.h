@@ -37,6 +37,11 @@ public:
     static cadcam::qn2dBoundingBox<T> GetBoxOf(const cadcam::qn2dLine<T>& line, T distance);
     static void GetBothSideEnds(const cadcam::qn2dLine<T>& line, T distance, cadcam::qnTPoint2d<T> right[2],
                                 cadcam::qnTPoint2d<T> left[2]);
+    // The same for a caller that has the segment's GetLength already; the
+    // side ends want it above 0.
+    static cadcam::qn2dBoundingBox<T> GetBoxOf(const cadcam::qn2dLine<T>& line, T distance, T length);
+    static void GetBothSideEnds(const cadcam::qn2dLine<T>& line, T distance, T length,
+                                cadcam::qnTPoint2d<T> right[2], cadcam::qnTPoint2d<T> left[2]);
 
     T GetDistance() const { return distance; }
     const cadcam::qn2dLine<T>& GetSourceLine() const { return sourceLine; }

@@ -43,6 +43,19 @@ template <typename T> void ShiftSideways(cadcam::qn2dLine<T>& line, T offset)
     line.SetEndPoint(line.GetEndPoint() + shift);
 }
 
+// The ends of both sides, moved from the segment's ends by +-distance along the unit left normal.
+template <typename T>
+void SideEnds(const cadcam::qn2dLine<T>& line, const cadcam::qnTPoint2d<T>& normal, T distance,
+              cadcam::qnTPoint2d<T> right[2], cadcam::qnTPoint2d<T> left[2])
+{
+    const cadcam::qnTPoint2d<T> rightShift = normal * -distance;
+    const cadcam::qnTPoint2d<T> leftShift = normal * distance;
+    right[0] = line.GetStartPoint() + rightShift;
+    right[1] = line.GetEndPoint() + rightShift;
+    left[0] = line.GetStartPoint() + leftShift;
+    left[1] = line.GetEndPoint() + leftShift;
+}
+
 template <typename T>
 misc::qnAutoPointer<cadcam::qn2dLine<T>> ShiftedCopy(const cadcam::qn2dLine<T>& line, T offset)
 {
@@ -93,13 +106,16 @@ template <typename T>
 void qn2dRectangleCutter<T>::GetBothSideEnds(const cadcam::qn2dLine<T>& line, T distance,
                                              cadcam::qnTPoint2d<T> right[2], cadcam::qnTPoint2d<T> left[2])
 {
-    const cadcam::qnTPoint2d<T> normal = UnitNormal(line.GetEndPoint() - line.GetStartPoint());
-    const cadcam::qnTPoint2d<T> rightShift = normal * -distance;
-    const cadcam::qnTPoint2d<T> leftShift = normal * distance;
-    right[0] = line.GetStartPoint() + rightShift;
-    right[1] = line.GetEndPoint() + rightShift;
-    left[0] = line.GetStartPoint() + leftShift;
-    left[1] = line.GetEndPoint() + leftShift;
+    SideEnds(line, UnitNormal(line.GetEndPoint() - line.GetStartPoint()), distance, right, left);
+}
+
+template <typename T>
+void qn2dRectangleCutter<T>::GetBothSideEnds(const cadcam::qn2dLine<T>& line, T distance, T length,
+                                             cadcam::qnTPoint2d<T> right[2], cadcam::qnTPoint2d<T> left[2])
+{
+    // UnitNormal's division by the same root: the normal's squared length is the direction's.
+    const cadcam::qnTPoint2d<T> d = line.GetEndPoint() - line.GetStartPoint();
+    SideEnds(line, cadcam::qnTPoint2d<T>(-d.y / length, d.x / length), distance, right, left);
 }
 
 template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
@@ -111,11 +127,17 @@ template <typename T> void qn2dRectangleCutter<T>::CalculateBoundingBox()
 template <typename T>
 cadcam::qn2dBoundingBox<T> qn2dRectangleCutter<T>::GetBoxOf(const cadcam::qn2dLine<T>& line, T distance)
 {
+    return GetBoxOf(line, distance, line.GetLength());
+}
+
+template <typename T>
+cadcam::qn2dBoundingBox<T> qn2dRectangleCutter<T>::GetBoxOf(const cadcam::qn2dLine<T>& line, T distance,
+                                                            T length)
+{
     cadcam::qn2dBoundingBox<T> box;
     box.SetFromPoints(line.GetStartPoint(), line.GetEndPoint());
     // The inside test measures with |d|, so the box does too.
     const T reach = std::fabs(distance);
-    const T length = line.GetLength();
     if (length == T(0))
     {
         // No direction to turn the sides from; the disc around the point bounds every choice.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <typeinfo>
@@ -1114,14 +1115,14 @@ bool VisitFast(const CutterRecord& c, const Piece& piece, std::vector<double>& o
 }
 
 // The record of the rectangle of half-width `distance` around `line`, whose
-// cutter's box is `box`, filled in place; `owner` is the cutter whose own
-// visit and tests stand in where the record's do not.
-void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, double distance, const Box& box,
+// cutter's box is `box` (none: the rectangle's own), filled in place; `owner`
+// is the cutter whose own visit and tests stand in where the record's do not.
+// The line's length is taken once, for the box and the sides.
+void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, double distance, const Box* box,
                          Cutter* owner)
 {
     using Rectangle = intersect::qn2dRectangleCutter<double>;
     record.cutter = owner;
-    record.box = box;
     record.shape = Shape::Rectangle;
     record.anchor = line.GetStartPoint();
     record.direction = line.GetEndPoint() - record.anchor;
@@ -1129,6 +1130,7 @@ void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, dou
     record.distance = distance;
     const double d = std::fabs(record.distance);
     record.root = std::sqrt(record.length2);
+    record.box = box != nullptr ? *box : Rectangle::GetBoxOf(line, distance, record.root);
     record.inside = d * record.root;
     const Point& s = record.anchor;
     const Point& v = record.direction;
@@ -1144,7 +1146,7 @@ void FillRectangleRecord(CutterRecord& record, const qn2dLine<double>& line, dou
     {
         Point right[2];
         Point left[2];
-        Rectangle::GetBothSideEnds(line, distance, right, left);
+        Rectangle::GetBothSideEnds(line, distance, record.root, right, left);
         const Point polygon[5] = {left[0], left[1], right[1], right[0], left[0]};
         // The polygon's AddPoint drops a corner that repeats the one before.
         record.polygonReady = true;
@@ -1178,8 +1180,10 @@ void FillDiscRecord(CutterRecord& record, const Box& box, const Point& centre, d
 void FillRecord(CutterRecord& record, Cutter& cutter)
 {
     if (auto* rectangle = dynamic_cast<intersect::qn2dRectangleCutter<double>*>(&cutter))
-        FillRectangleRecord(record, rectangle->GetSourceLine(), rectangle->GetDistance(),
-                            intersect::GetTreeElementBox(*rectangle), &cutter);
+    {
+        const Box box = intersect::GetTreeElementBox(*rectangle);
+        FillRectangleRecord(record, rectangle->GetSourceLine(), rectangle->GetDistance(), &box, &cutter);
+    }
     else if (const auto* disc = dynamic_cast<const intersect::qn2dCircleCutter<double>*>(&cutter))
         FillDiscRecord(record, intersect::GetTreeElementBox(cutter), disc->GetCenter(), disc->GetRadius(),
                        disc->GetCircle(), &cutter);
@@ -1190,24 +1194,57 @@ void FillRecord(CutterRecord& record, Cutter& cutter)
     }
 }
 
+// A part of a trimmed geometry outside every cutter, from parameter `start`
+// to `end`, with what its piece is made from.
+struct KeptSpan
+{
+    const qn2dGeometry<double>* geometry = nullptr;
+    const qn2dLine<double>* line = nullptr;
+    const qn2dArc<double>* arc = nullptr;
+    bool plain = false;
+    // Of an arc: the projections its visits took, the start's angle found.
+    ArcProjector onto;
+    double start = 0.0;
+    double end = 0.0;
+};
+
 // qn2dCutterUtils::GetSubGeometry, the plain kinds without the visitors or a
 // second look at the kind.
-misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const Piece& piece, double a, double b)
+misc::qnAutoPointer<qn2dGeometry<double>> SubGeometry(const KeptSpan& span)
 {
-    if (piece.plain && piece.line != nullptr)
-        return misc::qnAutoPointer<qn2dGeometry<double>>(
-            new qn2dLine<double>(qnGeometryEvaluator::GetPointFromParameter(*piece.line, a),
-                                 qnGeometryEvaluator::GetPointFromParameter(*piece.line, b)));
-    if (piece.plain)
+    if (span.plain)
     {
-        // The projections take the start's angle the visits found.
-        const qn2dArc<double>& arc = *piece.arc;
-        const Point start = qnGeometryEvaluator::GetPointFromParameter(arc, a);
-        const Point end = qnGeometryEvaluator::GetPointFromParameter(arc, b);
-        const double s = piece.onto(start);
-        return intersect::qn2dSubGeometryCalculator<double>::ArcPiece(arc, start, end, s, piece.onto(end));
+        const qn2dArc<double>& arc = *span.arc;
+        const Point start = qnGeometryEvaluator::GetPointFromParameter(arc, span.start);
+        const Point end = qnGeometryEvaluator::GetPointFromParameter(arc, span.end);
+        const double s = span.onto(start);
+        return intersect::qn2dSubGeometryCalculator<double>::ArcPiece(arc, start, end, s, span.onto(end));
     }
-    return intersect::qn2dCutterUtils<double>::GetSubGeometry(*piece.geometry, a, b);
+    return intersect::qn2dCutterUtils<double>::GetSubGeometry(*span.geometry, span.start, span.end);
+}
+
+// Appends the span's piece to the kept ones unless it is no longer than the
+// tolerance. A plain piece gives a line or an arc, which is continuous
+// without asking; a line's length is taken from its ends before it is made.
+void AddKeptPiece(const KeptSpan& span, double tolerance, qn2dContour<double>& kept)
+{
+    using GeometryPointer = misc::qnAutoPointer<qn2dGeometry<double>>;
+    if (span.plain && span.line != nullptr)
+    {
+        const Point start = qnGeometryEvaluator::GetPointFromParameter(*span.line, span.start);
+        const Point end = qnGeometryEvaluator::GetPointFromParameter(*span.line, span.end);
+        // qn2dLine::GetLength.
+        if (std::fabs((end - start).GetLength()) <= tolerance)
+            return;
+        kept.AddGeometry(GeometryPointer(new qn2dLine<double>(start, end)));
+        return;
+    }
+    GeometryPointer sub = SubGeometry(span);
+    if (std::fabs(sub->GetLength()) <= tolerance)
+        return;
+    if (!span.plain && !sub->IsContinuous(0.0))
+        throw misc::qnException(0, L"contour is not continuous");
+    kept.AddGeometry(std::move(sub));
 }
 
 Piece ReadPiece(const qn2dGeometry<double>& geometry)
@@ -1288,6 +1325,8 @@ struct qn2dOffsetTrimmer::Data
     Piece piece;
     std::vector<double> kept;
     std::vector<double> outside;
+    // The kept spans of all geometries, made into pieces after the trimming.
+    std::vector<KeptSpan> spans;
 
     std::size_t Column(double x) const { return Cell(x - origin.x, columns, columnLimit); }
     std::size_t Row(double y) const { return Cell(y - origin.y, rows, rowLimit); }
@@ -1531,8 +1570,7 @@ qn2dOffsetTrimmer::qn2dOffsetTrimmer(const std::vector<qn2dPolyLine<double>>& so
             const qn2dLine<double> line(p[i - 1], p[i]);
             // What a rectangle cutter of the segment would give, without making one.
             data.cutters.emplace_back();
-            FillRectangleRecord(data.cutters.back(), line, distance,
-                                intersect::qn2dRectangleCutter<double>::GetBoxOf(line, distance), nullptr);
+            FillRectangleRecord(data.cutters.back(), line, distance, nullptr, nullptr);
             data.cutters.back().sourceEnd = p[i];
             // A polygon that drops corners leaves the visits to the cutter.
             if (data.cutters.back().polygonReady)
@@ -1582,25 +1620,41 @@ void qn2dOffsetTrimmer::Trim(const std::vector<const qn2dGeometry<double>*>& mem
         box.Merge(members[k]->GetBoundingBox());
     const double tolerance = (box.min.GetLength() + box.max.GetLength() + 1.0) * 1e-12;
     // The result takes the pieces only once all are made; an empty result
-    // takes them over without counting them again.
+    // takes them over without counting them again. All geometries are
+    // trimmed before the pieces are made, so that the code of either loop
+    // stays in the instruction cache; a trimming that fails lets the pieces
+    // before it be made first, which may fail as they did one by one.
     qn2dContour<double> kept;
-    for (const qn2dGeometry<double>* geometry : members)
+    Data& data = *m_data;
+    data.spans.clear();
+    // Most geometries keep one span or none.
+    data.spans.reserve(members.size());
+    std::exception_ptr failure;
+    try
     {
-        m_data->TrimPiece(*geometry);
-        const std::vector<double>& intervals = m_data->kept;
-        // The pieces BuildContourFromIntervals makes, without the contour around them.
-        for (std::size_t i = 0; i + 1 < intervals.size(); i += 2)
+        for (const qn2dGeometry<double>* geometry : members)
         {
-            if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
-                continue;
-            Utils::GeometryPointer piece = SubGeometry(m_data->piece, intervals[i], intervals[i + 1]);
-            if (std::fabs(piece->GetLength()) <= tolerance)
-                continue;
-            if (!piece->IsContinuous(0.0))
-                throw misc::qnException(0, L"contour is not continuous");
-            kept.AddGeometry(std::move(piece));
+            data.TrimPiece(*geometry);
+            const std::vector<double>& intervals = data.kept;
+            const Piece& piece = data.piece;
+            // The pieces BuildContourFromIntervals makes, without the contour around them.
+            for (std::size_t i = 0; i + 1 < intervals.size(); i += 2)
+            {
+                if (std::fabs(intervals[i] - intervals[i + 1]) <= qn2dTolerance<double>::kTolerance)
+                    continue;
+                data.spans.push_back(KeptSpan{piece.geometry, piece.line, piece.arc, piece.plain, piece.onto,
+                                              intervals[i], intervals[i + 1]});
+            }
         }
     }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    for (const KeptSpan& span : data.spans)
+        AddKeptPiece(span, tolerance, kept);
+    if (failure)
+        std::rethrow_exception(failure);
     if (kept.empty())
         return;
     if (result.empty())

@@ -6,12 +6,10 @@ namespace qnIsIntersect
 {
 namespace
 {
-template <typename T> bool LinesIntersection(const qn2dLine<T>& first, const qn2dLine<T>& second, qnTPoint2d<T>& out)
+template <typename T>
+bool LinesIntersection(const qnTPoint2d<T>& p, const qnTPoint2d<T>& q, const qnTPoint2d<T>& r,
+                       const qnTPoint2d<T>& s, qnTPoint2d<T>& out)
 {
-    const qnTPoint2d<T>& p = first.GetStartPoint();
-    const qnTPoint2d<T>& q = first.GetEndPoint();
-    const qnTPoint2d<T>& r = second.GetStartPoint();
-    const qnTPoint2d<T>& s = second.GetEndPoint();
     const qnTPoint2d<T> sr = s - r;
     const qnTPoint2d<T> qp = q - p;
     const T e = sr.Cross(qp);
@@ -31,11 +29,23 @@ template <typename T> bool LinesIntersection(const qn2dLine<T>& first, const qn2
 
 bool GetLinesIntersection(const qn2dLine<float>& first, const qn2dLine<float>& second, qnTPoint2d<float>& point)
 {
-    return LinesIntersection(first, second, point);
+    return LinesIntersection(first.GetStartPoint(), first.GetEndPoint(), second.GetStartPoint(),
+                             second.GetEndPoint(), point);
 }
 bool GetLinesIntersection(const qn2dLine<double>& first, const qn2dLine<double>& second, qnTPoint2d<double>& point)
 {
-    return LinesIntersection(first, second, point);
+    return LinesIntersection(first.GetStartPoint(), first.GetEndPoint(), second.GetStartPoint(),
+                             second.GetEndPoint(), point);
+}
+bool GetLinesIntersection(const qnTPoint2d<float>& p, const qnTPoint2d<float>& q, const qnTPoint2d<float>& r,
+                          const qnTPoint2d<float>& s, qnTPoint2d<float>& point)
+{
+    return LinesIntersection(p, q, r, s, point);
+}
+bool GetLinesIntersection(const qnTPoint2d<double>& p, const qnTPoint2d<double>& q,
+                          const qnTPoint2d<double>& r, const qnTPoint2d<double>& s, qnTPoint2d<double>& point)
+{
+    return LinesIntersection(p, q, r, s, point);
 }
 } // namespace qnIsIntersect
 } // namespace cadcam

@@ -23,10 +23,10 @@ qnTPoint2d<T> CircleCenter(const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, const
 {
     const qnTPoint2d<T> m1 = (a + b) * T(0.5);
     const qnTPoint2d<T> m2 = (a + c) * T(0.5);
-    const qn2dLine<T> bisector1(m1, m1 + qnTPoint2d<T>(b.y - a.y, -(b.x - a.x)));
-    const qn2dLine<T> bisector2(m2, m2 + qnTPoint2d<T>(c.y - a.y, -(c.x - a.x)));
+    // The two bisectors by their ends, without making them as lines.
     qnTPoint2d<T> center;
-    if (!qnIsIntersect::GetLinesIntersection(bisector1, bisector2, center))
+    if (!qnIsIntersect::GetLinesIntersection(m1, m1 + qnTPoint2d<T>(b.y - a.y, -(b.x - a.x)), m2,
+                                             m2 + qnTPoint2d<T>(c.y - a.y, -(c.x - a.x)), center))
         throw misc::qnException(0, misc::qnstring(L"GetCircleCenter trough tree points failed."));
     return center;
 }

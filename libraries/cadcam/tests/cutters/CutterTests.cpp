@@ -443,19 +443,30 @@ TYPED_TEST(CutterTest, RectangleBoxAndSideEndsWithoutACutterAreTheCuttersOwn)
             intersect::qn2dRectangleCutter<T> cutter(line, distance);
             cutter.CalculateBoundingBox();
             EXPECT_EQ(intersect::qn2dRectangleCutter<T>::GetBoxOf(line, distance), cutter.GetBoundingBox());
+            // The forms given the length, as the trimmer's records take it.
+            EXPECT_EQ(intersect::qn2dRectangleCutter<T>::GetBoxOf(line, distance, line.GetLength()),
+                      cutter.GetBoundingBox());
             if (line.GetStartPoint() == line.GetEndPoint())
                 continue;
             cadcam::qnTPoint2d<T> right[2];
             cadcam::qnTPoint2d<T> left[2];
+            cadcam::qnTPoint2d<T> rightGivenLength[2];
+            cadcam::qnTPoint2d<T> leftGivenLength[2];
             intersect::qn2dRectangleCutter<T>::GetBothSideEnds(line, distance, right, left);
+            intersect::qn2dRectangleCutter<T>::GetBothSideEnds(line, distance, line.GetLength(),
+                                                               rightGivenLength, leftGivenLength);
             cadcam::qnTPoint2d<T> start;
             cadcam::qnTPoint2d<T> end;
             cutter.GetSideEnds(false, start, end);
             EXPECT_EQ(right[0], start);
             EXPECT_EQ(right[1], end);
+            EXPECT_EQ(rightGivenLength[0], start);
+            EXPECT_EQ(rightGivenLength[1], end);
             cutter.GetSideEnds(true, start, end);
             EXPECT_EQ(left[0], start);
             EXPECT_EQ(left[1], end);
+            EXPECT_EQ(leftGivenLength[0], start);
+            EXPECT_EQ(leftGivenLength[1], end);
         }
 }
 

@@ -784,14 +784,30 @@ TEST(PolygonOffsetterDifferential, TrimmerAppendsToAResultThatHoldsMembers)
     }
 }
 
-// A nested contour is no line or arc: the cutter that meets it fails in both.
-TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
+// The cutters of the segment from (0, 0) to (2, 0) at 0.5, and a nested
+// contour across it, which is no line or arc.
+struct NestedAcrossASegment
+{
+    Utils::Cutters cutters;
+    misc::qnAutoPointer<qn2dContour<double>> nested;
+};
+
+NestedAcrossASegment MakeNestedAcrossASegment()
 {
     std::vector<qn2dContour<double>> sources(1);
     sources[0].AddGeometry(GeometryPointer(new qn2dLine<double>(Point(0, 0), Point(2, 0))));
-    const Utils::Cutters cutters = Utils::CreateCutters(sources, 0.5);
-    misc::qnAutoPointer<qn2dContour<double>> nested(new qn2dContour<double>());
-    nested->AddGeometry(GeometryPointer(new qn2dLine<double>(Point(1, -1), Point(1, 1))));
+    NestedAcrossASegment made{Utils::CreateCutters(sources, 0.5),
+                              misc::qnAutoPointer<qn2dContour<double>>(new qn2dContour<double>())};
+    made.nested->AddGeometry(GeometryPointer(new qn2dLine<double>(Point(1, -1), Point(1, 1))));
+    return made;
+}
+
+// A nested contour is no line or arc: the cutter that meets it fails in both.
+TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
+{
+    const NestedAcrossASegment made = MakeNestedAcrossASegment();
+    const Utils::Cutters& cutters = made.cutters;
+    const misc::qnAutoPointer<qn2dContour<double>>& nested = made.nested;
     qn2dContour<double> contour;
     contour.AddGeometry(nested);
     qn2dContour<double> tree(contour);
@@ -805,5 +821,33 @@ TEST(PolygonOffsetterDifferential, TrimmerFailsOnOtherKindsLikeTheTreeTrimming)
     source.AddPoint(Point(2, 0));
     EXPECT_THROW(cadcam::qn2dOffsetTrimmer({source}, 0.5).Trim(contour, actual), misc::qnException);
     EXPECT_EQ(actual.size(), 0u);
+}
+
+// The pieces are made once every member is trimmed; a member whose trimming
+// fails after others kept pieces still fails, and the result keeps what it held.
+TEST(PolygonOffsetterDifferential, TrimmerFailingAfterKeptPiecesLeavesTheResult)
+{
+    const NestedAcrossASegment made = MakeNestedAcrossASegment();
+    const Utils::Cutters& cutters = made.cutters;
+    // Kept whole, partly kept, and the member no trimming takes.
+    qn2dContour<double> contour;
+    contour.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(5, 5), Point(6, 5))));
+    contour.AddGeometry(GeometryPointer(new qn2dArc<double>(Point(1, 0), 1.0, 0.0, 180.0)));
+    contour.AddGeometry(made.nested);
+    qn2dPolyLine<double> source;
+    source.AddPoint(Point(0, 0));
+    source.AddPoint(Point(2, 0));
+    for (const bool fromSources : {false, true})
+    {
+        SCOPED_TRACE(fromSources ? "from the sources" : "from the cutters");
+        qn2dContour<double> actual;
+        actual.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(-9, -9), Point(-8, -9))));
+        if (fromSources)
+            EXPECT_THROW(cadcam::qn2dOffsetTrimmer({source}, 0.5).Trim(contour, actual), misc::qnException);
+        else
+            EXPECT_THROW(cadcam::qn2dOffsetTrimmer(cutters).Trim(contour, actual), misc::qnException);
+        ASSERT_EQ(actual.size(), 1u);
+        EXPECT_EQ(actual.GetStartPoint(), Point(-9, -9));
+    }
 }
 } // namespace
