@@ -43,7 +43,19 @@ struct GeometryFacts
     double bound = 0.0;
     // The sum of the end coordinates' sizes.
     double endBound = 0.0;
+    // Lines and arcs: this geometry's share of a margin by which the touch test's box test
+    // is sure to rule an end point out (see AddOverlapMiddlesOf); NaN for other kinds.
+    double touchMargin = std::numeric_limits<double>::quiet_NaN();
 };
+
+// A margin no smaller than IsOutsideBox's for any end point of `ends` against
+// `other`: the touch reach and the coordinates' share taken at their bound.
+// NaN, which rules nothing out, where a bound is.
+inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
+{
+    const double s = otherScale < ends.endBound ? ends.endBound : otherScale;
+    return 2.0 * (s * 1e-12 * 100.0) + 1e-13 * ends.endBound;
+}
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
 {
@@ -79,6 +91,8 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
     // No end coordinate is larger, nor the sum of an end's two; NaN where one is NaN.
     facts.endBound =
         std::fabs(facts.start.x) + std::fabs(facts.start.y) + std::fabs(facts.end.x) + std::fabs(facts.end.y);
+    if (facts.isLine || facts.arc != nullptr)
+        facts.touchMargin = OutsideMarginBound(facts, facts.scale);
     return facts;
 }
 
@@ -174,50 +188,62 @@ __attribute__((noinline)) bool TouchesInside(const Point& p, double own, const G
     return true;
 }
 
-// A margin no smaller than IsOutsideBox's for any end point of `ends` against
-// `other`: the touch reach and the coordinates' share taken at their bound.
-// NaN, which rules nothing out, where a bound is.
-inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
-{
-    const double s = otherScale < ends.endBound ? ends.endBound : otherScale;
-    return 2.0 * (s * 1e-12 * 100.0) + 1e-13 * ends.endBound;
-}
 
-inline bool IsOutsideBoxBy(const Point& p, const qn2dBoundingBox<double>& box, double margin)
+// A box grown by a margin, for testing both end points of a geometry against it.
+struct GrownBox
 {
-    return p.x < box.min.x - margin || p.x > box.max.x + margin || p.y < box.min.y - margin ||
-           p.y > box.max.y + margin;
+    double minX, maxX, minY, maxY;
+
+    GrownBox(const qn2dBoundingBox<double>& box, double margin)
+        : minX(box.min.x - margin), maxX(box.max.x + margin), minY(box.min.y - margin), maxY(box.max.y + margin)
+    {
+    }
+    // The four comparisons without branches between them: which end points lie off follows no pattern.
+    bool IsOutside(const Point& p) const
+    {
+        return (p.x < minX) | (p.x > maxX) | (p.y < minY) | (p.y > maxY);
+    }
+};
+
+// The touch of the end point p of one geometry (at its parameter own) on the other, onto points.
+__attribute__((always_inline)) inline void AddTouch(std::vector<Hit>& points, const Point& p, double own,
+                                                    const GeometryFacts& other, double otherScale, bool onFirst)
+{
+    Hit touch;
+    double reach = 0.0;
+    if (!IsClearlyOffTouch(p, other, otherScale, reach) && TouchesInside(p, own, other, reach, onFirst, touch))
+        points.push_back(touch);
 }
 
 void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, const GeometryFacts& second)
 {
     const double scaleFirst = ScaleOf(first);
     const double scaleSecond = ScaleOf(second);
-    // Most end points lie off the other's box by far: the bound margins, taken
-    // once per pair, settle them before each point's own reach is worked out.
-    const double marginFirstEnds = OutsideMarginBound(first, scaleSecond);
-    const double marginSecondEnds = OutsideMarginBound(second, scaleFirst);
-    const bool firstStartOff = IsOutsideBoxBy(first.start, second.box, marginFirstEnds);
-    const bool firstEndOff = IsOutsideBoxBy(first.end, second.box, marginFirstEnds);
-    const bool secondStartOff = IsOutsideBoxBy(second.start, first.box, marginSecondEnds);
-    const bool secondEndOff = IsOutsideBoxBy(second.end, first.box, marginSecondEnds);
-    if (firstStartOff && firstEndOff && secondStartOff && secondEndOff)
+    // Most end points lie off the other's box by far: a margin taken once per
+    // pair settles them before each point's own reach is worked out. For lines
+    // and arcs the sum of the two shares, no smaller than either side's bound
+    // margin (each share is at least its sum term and at least its scale term);
+    // the bound margins themselves where a share is NaN.
+    const double shared = first.touchMargin + second.touchMargin;
+    const bool byShares = !std::isnan(shared);
+    const GrownBox aroundSecond(second.box, byShares ? shared : OutsideMarginBound(first, scaleSecond));
+    const GrownBox aroundFirst(first.box, byShares ? shared : OutsideMarginBound(second, scaleFirst));
+    const bool firstStartOff = aroundSecond.IsOutside(first.start);
+    const bool firstEndOff = aroundSecond.IsOutside(first.end);
+    const bool secondStartOff = aroundFirst.IsOutside(second.start);
+    const bool secondEndOff = aroundFirst.IsOutside(second.end);
+    if (firstStartOff & firstEndOff & secondStartOff & secondEndOff)
         return;
     // The touches go straight onto the list; two lines' overlap takes them back for its middle.
     const std::size_t from = points.size();
-    const auto addTouch = [&points](bool off, const Point& p, double own, const GeometryFacts& other,
-                                    double otherScale, bool onFirst)
-    {
-        Hit touch;
-        double reach = 0.0;
-        if (!off && !IsClearlyOffTouch(p, other, otherScale, reach) &&
-            TouchesInside(p, own, other, reach, onFirst, touch))
-            points.push_back(touch);
-    };
-    addTouch(firstStartOff, first.start, 0.0, second, scaleSecond, true);
-    addTouch(firstEndOff, first.end, 1.0, second, scaleSecond, true);
-    addTouch(secondStartOff, second.start, 0.0, first, scaleFirst, false);
-    addTouch(secondEndOff, second.end, 1.0, first, scaleFirst, false);
+    if (!firstStartOff)
+        AddTouch(points, first.start, 0.0, second, scaleSecond, true);
+    if (!firstEndOff)
+        AddTouch(points, first.end, 1.0, second, scaleSecond, true);
+    if (!secondStartOff)
+        AddTouch(points, second.start, 0.0, first, scaleFirst, false);
+    if (!secondEndOff)
+        AddTouch(points, second.end, 1.0, first, scaleFirst, false);
     const std::size_t count = points.size() - from;
     if (count < 2 || !(first.isLine && second.isLine))
         return;
