@@ -142,8 +142,10 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
                 // The strip of the higher bottom: the strip of a bottom grows with it.
                 if (b.minY > high || low > b.maxY || std::max(a.lowStrip, b.lowStrip) != s)
                     continue;
-                const std::size_t i = std::min(a.box, b.box);
-                const std::size_t j = std::max(a.box, b.box);
+                // Which of the two comes first in the list follows no pattern: selects, not a branch.
+                const bool aFirst = a.box < b.box;
+                const std::size_t i = aFirst ? a.box : b.box;
+                const std::size_t j = aFirst ? b.box : a.box;
                 if (detail::BoxesTouch(boxes[j], queries[i]))
                 {
                     m_found.emplace_back(i, j);
