@@ -478,22 +478,28 @@ void detail::SelectPairsNotApartForLinePasses(
     const std::vector<boost::shared_ptr<qn2dGeometry<double>>>& geometries, double overlapTolerance,
     const qnOverlappingPairs& from, qnOverlappingPairs& to)
 {
-    // What both passes read of a line, taken as each pass takes it.
+    // What both passes read of a line, taken as each pass takes it, in one flat record a piece.
     struct LineFacts
     {
         Point start;
         Point end;
         Point direction;
         double directionLength = 0.0;
+        // The larger of the crossing and the overlap limit: lines apart beyond both limits are
+        // apart beyond it, as a larger limit only narrows the test. NaN where either is NaN and
+        // for other kinds, whose pairs take the rare path.
+        double limit = std::numeric_limits<double>::quiet_NaN();
+    };
+    // The rest, for the rare pairs whose shared limit is NaN.
+    struct RareFacts
+    {
         double crossingLimit = 0.0;
         double overlapLimit = 0.0;
-        // The larger of the two: lines apart beyond both limits are apart beyond
-        // it, as a larger limit only narrows the test; NaN where one is NaN.
-        double limit = 0.0;
         bool isLine = false;
     };
     const std::size_t n = geometries.size();
     std::vector<LineFacts> facts(n);
+    std::vector<RareFacts> rare(n);
     for (std::size_t i = 0; i < n; ++i)
     {
         const qn2dLine<double>* line = nullptr;
@@ -502,45 +508,49 @@ void detail::SelectPairsNotApartForLinePasses(
         if (line == nullptr)
             continue;
         LineFacts& f = facts[i];
-        f.isLine = true;
+        RareFacts& r = rare[i];
+        r.isLine = true;
         f.start = line->GetStartPoint();
         f.end = line->GetEndPoint();
         f.direction = f.end - f.start;
         f.directionLength = std::sqrt(f.direction.GetLength2());
         const double scale = GetGeometryScale(*line);
-        f.crossingLimit = detail::CrossingApartLimit(std::max(
+        r.crossingLimit = detail::CrossingApartLimit(std::max(
             {scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
-        f.overlapLimit = detail::OverlapApartLimit(
+        r.overlapLimit = detail::OverlapApartLimit(
             overlapTolerance,
             std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
-        f.limit = std::isnan(f.crossingLimit) || std::isnan(f.overlapLimit)
+        f.limit = std::isnan(r.crossingLimit) || std::isnan(r.overlapLimit)
                       ? std::numeric_limits<double>::quiet_NaN()
-                      : std::max(f.crossingLimit, f.overlapLimit);
+                      : std::max(r.crossingLimit, r.overlapLimit);
     }
-    to.SelectIf(from,
-                [&facts, n](std::size_t i, std::size_t j)
-                {
-                    if (i >= n || j >= n)
-                        return true;
-                    const LineFacts& a = facts[i];
-                    const LineFacts& b = facts[j];
-                    if (!(a.isLine && b.isLine))
-                        return true;
-                    if (!std::isnan(a.limit) && !std::isnan(b.limit))
-                        return !(detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
-                                                         a.end, std::max(a.limit, b.limit)) ||
-                                 detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
-                                                         b.end, std::max(a.limit, b.limit)));
-                    const auto apart = [&a, &b](double limit)
-                    {
-                        return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
-                                                       a.end, limit) ||
-                               detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
-                                                       b.end, limit);
-                    };
-                    return !(apart(std::max(a.crossingLimit, b.crossingLimit)) &&
-                             apart(std::max(a.overlapLimit, b.overlapLimit)));
-                });
+    const auto keep = [&facts, &rare](std::size_t i, std::size_t j)
+    {
+        const LineFacts& a = facts[i];
+        const LineFacts& b = facts[j];
+        // Limits are never negative: the sum is NaN just where one of them is.
+        if (!std::isnan(a.limit + b.limit))
+        {
+            const double limit = std::max(a.limit, b.limit);
+            return !(detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
+                     detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit));
+        }
+        if (!(rare[i].isLine && rare[j].isLine))
+            return true;
+        const auto apart = [&a, &b](double limit)
+        {
+            return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
+                   detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit);
+        };
+        return !(apart(std::max(rare[i].crossingLimit, rare[j].crossingLimit)) &&
+                 apart(std::max(rare[i].overlapLimit, rare[j].overlapLimit)));
+    };
+    // The partners of a search or a selection lie below its count: with no more
+    // boxes than pieces, every pair has its facts.
+    if (from.GetCount() <= n)
+        to.SelectIf(from, keep);
+    else
+        to.SelectIf(from, [&keep, n](std::size_t i, std::size_t j) { return i >= n || j >= n || keep(i, j); });
 }
 
 template <template <typename> class P>
