@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <memory>
 
@@ -189,19 +190,25 @@ __attribute__((noinline)) bool TouchesInside(const Point& p, double own, const G
 }
 
 
-// A box grown by a margin, for testing both end points of a geometry against it.
+// A box grown by a margin, for testing both end points of a geometry against it:
+// both coordinates at once, the same comparisons without branches between them,
+// as which end points lie off follows no pattern.
 struct GrownBox
 {
-    double minX, maxX, minY, maxY;
+    static_assert(sizeof(Point) == 2 * sizeof(double), "a point is its two coordinates");
+    __m128d low;
+    __m128d high;
 
     GrownBox(const qn2dBoundingBox<double>& box, double margin)
-        : minX(box.min.x - margin), maxX(box.max.x + margin), minY(box.min.y - margin), maxY(box.max.y + margin)
+        : low(_mm_sub_pd(_mm_loadu_pd(&box.min.x), _mm_set1_pd(margin))),
+          high(_mm_add_pd(_mm_loadu_pd(&box.max.x), _mm_set1_pd(margin)))
     {
     }
-    // The four comparisons without branches between them: which end points lie off follows no pattern.
+    // p.x < min.x - margin || p.x > max.x + margin, and the same for y; NaN compares false.
     bool IsOutside(const Point& p) const
     {
-        return (p.x < minX) | (p.x > maxX) | (p.y < minY) | (p.y > maxY);
+        const __m128d q = _mm_loadu_pd(&p.x);
+        return _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(q, low), _mm_cmpgt_pd(q, high))) != 0;
     }
 };
 
