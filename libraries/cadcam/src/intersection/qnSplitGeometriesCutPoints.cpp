@@ -165,9 +165,11 @@ __attribute__((always_inline)) inline bool IsClearlyOffTouch(const Point& p, con
         return true;
     const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
     reach = s * 1e-12 * 100.0;
-    if (IsOutsideBox(p, other.box, reach))
-        return true;
+    // The circle first: end points the pair's margin left near an arc's box mostly lie off its
+    // circle, and hardly ever off the box itself. Any one of the tests settles the point.
     if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
+        return true;
+    if (IsOutsideBox(p, other.box, reach))
         return true;
     return other.isLine && IsOffCarrier(p, other.start, other.end, reach);
 }
