@@ -200,8 +200,9 @@ private:
     // bottom lies in the strip first (up to m_stripRest) and then those from below.
     std::vector<std::size_t> m_stripStart;
     std::vector<std::size_t> m_stripRest;
-    // The strip of each box's bottom, in left-side order.
+    // The strips of each box's bottom and top, in left-side order.
     std::vector<std::size_t> m_lowStrip;
+    std::vector<std::size_t> m_highStrip;
     // A box in a strip: its query box's sides, its place in left-side order and its index, read in turn by the sweep.
     struct StripItem
     {

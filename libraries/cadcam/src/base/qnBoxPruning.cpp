@@ -110,11 +110,13 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
     m_stripStart.assign(strips + 1, 0);
     m_stripRest.assign(strips, 0);
     m_lowStrip.resize(n);
+    m_highStrip.resize(n);
     for (std::size_t k = 0; k < n; ++k)
     {
         m_lowStrip[k] = stripOf(m_minY[k]);
+        m_highStrip[k] = stripOf(m_maxY[k]);
         ++m_stripRest[m_lowStrip[k]];
-        for (std::size_t s = m_lowStrip[k], last = stripOf(m_maxY[k]); s <= last; ++s)
+        for (std::size_t s = m_lowStrip[k]; s <= m_highStrip[k]; ++s)
             ++m_stripStart[s + 1];
     }
     for (std::size_t s = 1; s <= strips; ++s)
@@ -134,7 +136,7 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
         const std::size_t low = m_lowStrip[k];
         const StripItem item{m_minX[k], m_maxX[k], m_minY[k], m_maxY[k], k, m_order[k]};
         m_stripItems[m_fill[low]++] = item;
-        for (std::size_t s = low + 1, last = stripOf(m_maxY[k]); s <= last; ++s)
+        for (std::size_t s = low + 1; s <= m_highStrip[k]; ++s)
             m_stripItems[m_fill[strips + s]++] = item;
     }
     // A pair is taken in the strip of the higher bottom, the strip of a bottom growing with
