@@ -203,7 +203,8 @@ private:
     // The strips of each box's bottom and top, in left-side order.
     std::vector<std::size_t> m_lowStrip;
     std::vector<std::size_t> m_highStrip;
-    // A box in a strip: its query box's sides, its place in left-side order and its index, read in turn by the sweep.
+    // A box in a strip: its query box's sides, its place in left-side order and its index, read in turn by
+    // the sweep.
     struct StripItem
     {
         double minX;

@@ -43,8 +43,9 @@ template <typename T> inline T QuadraticEquation<T>::GetDiscriminantErrorBound(T
 {
     const T e1 = absoluteError;
     const T e2 = relativeError;
-    const T d = e1 != T(0) ? (T(4) * std::fabs(a) + T(2) * std::fabs(b) + T(4) * std::fabs(c)) * e1 + T(5) * e1 * e1
-                           : T(0);
+    const T d = e1 != T(0)
+                    ? (T(4) * std::fabs(a) + T(2) * std::fabs(b) + T(4) * std::fabs(c)) * e1 + T(5) * e1 * e1
+                    : T(0);
     const T r = e2 != T(0) ? (std::fabs(F) + B) * (e2 * e2 + T(2) * e2) : T(0);
     return d > r ? d : r;
 }

@@ -191,7 +191,6 @@ __attribute__((noinline)) bool TouchesInside(const Point& p, double own, const G
     return true;
 }
 
-
 // A box grown by a margin, for testing both end points of a geometry against it:
 // both coordinates at once, the same comparisons without branches between them,
 // as which end points lie off follows no pattern.
@@ -216,11 +215,13 @@ struct GrownBox
 
 // The touch of the end point p of one geometry (at its parameter own) on the other, onto points.
 __attribute__((always_inline)) inline void AddTouch(std::vector<Hit>& points, const Point& p, double own,
-                                                    const GeometryFacts& other, double otherScale, bool onFirst)
+                                                    const GeometryFacts& other, double otherScale,
+                                                    bool onFirst)
 {
     Hit touch;
     double reach = 0.0;
-    if (!IsClearlyOffTouch(p, other, otherScale, reach) && TouchesInside(p, own, other, reach, onFirst, touch))
+    if (!IsClearlyOffTouch(p, other, otherScale, reach) &&
+        TouchesInside(p, own, other, reach, onFirst, touch))
         points.push_back(touch);
 }
 
@@ -541,8 +542,9 @@ void detail::SelectPairsNotApartForLinePasses(
         if (!std::isnan(a.limit + b.limit))
         {
             const double limit = std::max(a.limit, b.limit);
-            return !(detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
-                     detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit));
+            return !(
+                detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
+                detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit));
         }
         if (!(rare[i].isLine && rare[j].isLine))
             return true;
@@ -559,7 +561,8 @@ void detail::SelectPairsNotApartForLinePasses(
     if (from.GetCount() <= n)
         to.SelectIf(from, keep);
     else
-        to.SelectIf(from, [&keep, n](std::size_t i, std::size_t j) { return i >= n || j >= n || keep(i, j); });
+        to.SelectIf(from,
+                    [&keep, n](std::size_t i, std::size_t j) { return i >= n || j >= n || keep(i, j); });
 }
 
 template <template <typename> class P>

@@ -368,7 +368,8 @@ TEST(OffsetPruningDifferential, PairSearchAcrossStripsMatchesTreeWalk)
     }
     // Every box with the same left side, tall and short, bottoms in different strips.
     for (int k = 0; k < 20; ++k)
-        layouts[1].push_back(segment(1.0, 0.25 * k, 1.0 + 0.1 * (k % 3), 0.25 * k + (k % 5 == 0 ? 4.0 : 0.2)));
+        layouts[1].push_back(
+            segment(1.0, 0.25 * k, 1.0 + 0.1 * (k % 3), 0.25 * k + (k % 5 == 0 ? 4.0 : 0.2)));
     // Tall boxes that meet only high up, where both come from below, and short ones between them.
     for (int k = 0; k < 10; ++k)
     {
@@ -383,7 +384,8 @@ TEST(OffsetPruningDifferential, PairSearchAcrossStripsMatchesTreeWalk)
         {
             const Pairs expected = TreePairs(layouts[l], inflation);
             EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(SweptPairs(layouts[l], inflation), expected) << "layout " << l << ", inflation " << inflation;
+            EXPECT_EQ(SweptPairs(layouts[l], inflation), expected)
+                << "layout " << l << ", inflation " << inflation;
         }
 }
 
