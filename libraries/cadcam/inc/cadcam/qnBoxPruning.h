@@ -196,18 +196,22 @@ private:
     std::vector<double> m_maxX;
     std::vector<double> m_minY;
     std::vector<double> m_maxY;
-    // Horizontal strips: the sorted positions of the boxes reaching each.
+    // Horizontal strips: the sorted positions of the boxes reaching each, those whose
+    // bottom lies in the strip first (up to m_stripRest) and then those from below.
     std::vector<std::size_t> m_stripStart;
-    // The strip of each box's bottom, in left-side order.
+    std::vector<std::size_t> m_stripRest;
+    // The strips of each box's bottom and top, in left-side order.
     std::vector<std::size_t> m_lowStrip;
-    // A box in a strip: its query box's sides, its bottom's strip and its index, read in turn by the sweep.
+    std::vector<std::size_t> m_highStrip;
+    // A box in a strip: its query box's sides, its place in left-side order and its index, read in turn by
+    // the sweep.
     struct StripItem
     {
         double minX;
         double maxX;
         double minY;
         double maxY;
-        std::size_t lowStrip;
+        std::size_t rank;
         std::size_t box;
     };
     std::vector<StripItem> m_stripItems;

@@ -105,52 +105,90 @@ void qnOverlappingPairs::Find(const std::vector<qn2dBoundingBox<double>>& boxes,
             return std::size_t(0);
         return s >= static_cast<double>(strips - 1) ? strips - 1 : static_cast<std::size_t>(s);
     };
+    // Each strip lists first the boxes whose bottom lies in it, then those coming
+    // from below, both in left-side order.
     m_stripStart.assign(strips + 1, 0);
+    m_stripRest.assign(strips, 0);
     m_lowStrip.resize(n);
+    m_highStrip.resize(n);
     for (std::size_t k = 0; k < n; ++k)
     {
         m_lowStrip[k] = stripOf(m_minY[k]);
-        for (std::size_t s = m_lowStrip[k], last = stripOf(m_maxY[k]); s <= last; ++s)
+        m_highStrip[k] = stripOf(m_maxY[k]);
+        ++m_stripRest[m_lowStrip[k]];
+        for (std::size_t s = m_lowStrip[k]; s <= m_highStrip[k]; ++s)
             ++m_stripStart[s + 1];
     }
     for (std::size_t s = 1; s <= strips; ++s)
         m_stripStart[s] += m_stripStart[s - 1];
+    for (std::size_t s = 0; s < strips; ++s)
+        m_stripRest[s] += m_stripStart[s];
     m_stripItems.resize(m_stripStart[strips]);
-    m_fill.assign(m_stripStart.begin(), m_stripStart.end() - 1);
+    // The next place in each strip of a box from its bottom (first half) and of one from below.
+    m_fill.resize(2 * strips);
+    for (std::size_t s = 0; s < strips; ++s)
+    {
+        m_fill[s] = m_stripStart[s];
+        m_fill[strips + s] = m_stripRest[s];
+    }
     for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t s = m_lowStrip[k], last = stripOf(m_maxY[k]); s <= last; ++s)
-            m_stripItems[m_fill[s]++] =
-                StripItem{m_minX[k], m_maxX[k], m_minY[k], m_maxY[k], m_lowStrip[k], m_order[k]};
-    // Within a strip the boxes keep the order by left side. Query boxes hold
-    // their own boxes, so a pair the test accepts overlaps here in x and y.
+    {
+        const std::size_t low = m_lowStrip[k];
+        const StripItem item{m_minX[k], m_maxX[k], m_minY[k], m_maxY[k], k, m_order[k]};
+        m_stripItems[m_fill[low]++] = item;
+        for (std::size_t s = low + 1; s <= m_highStrip[k]; ++s)
+            m_stripItems[m_fill[strips + s]++] = item;
+    }
+    // A pair is taken in the strip of the higher bottom, the strip of a bottom growing with
+    // it: there one of the two boxes has its bottom, and two boxes from below never pair.
+    // Within a strip the boxes keep the order by left side. Query boxes hold their own
+    // boxes, so a pair the test accepts overlaps here in x and y.
     m_found.clear();
     // The counts of the radix sort below, by partner and by i, taken as the pairs are found.
     m_fill.assign(n + 1, 0);
+    const auto test = [&](const StripItem& a, const StripItem& b)
+    {
+        if (b.minY > a.maxY || a.minY > b.maxY)
+            return;
+        // Which of the two comes first in the list follows no pattern: selects, not a branch.
+        const bool aFirst = a.box < b.box;
+        const std::size_t i = aFirst ? a.box : b.box;
+        const std::size_t j = aFirst ? b.box : a.box;
+        if (detail::BoxesTouch(boxes[j], queries[i]))
+        {
+            m_found.emplace_back(i, j);
+            ++m_fill[j + 1];
+            ++m_start[i + 1];
+        }
+    };
     for (std::size_t s = 0; s < strips; ++s)
     {
+        // Own boxes [0, own), boxes from below [own, count).
         const StripItem* items = m_stripItems.data() + m_stripStart[s];
+        const std::size_t own = m_stripRest[s] - m_stripStart[s];
         const std::size_t count = m_stripStart[s + 1] - m_stripStart[s];
-        for (std::size_t u = 0; u < count; ++u)
+        // The first box from below after the own box in left-side order, and the reverse.
+        std::size_t firstBelow = own;
+        for (std::size_t u = 0; u < own; ++u)
         {
             const StripItem& a = items[u];
             const double right = a.maxX;
-            const double low = a.minY;
-            const double high = a.maxY;
-            for (std::size_t v = u + 1; v < count && items[v].minX <= right; ++v)
-            {
-                const StripItem& b = items[v];
-                // The strip of the higher bottom: the strip of a bottom grows with it.
-                if (b.minY > high || low > b.maxY || std::max(a.lowStrip, b.lowStrip) != s)
-                    continue;
-                const std::size_t i = std::min(a.box, b.box);
-                const std::size_t j = std::max(a.box, b.box);
-                if (detail::BoxesTouch(boxes[j], queries[i]))
-                {
-                    m_found.emplace_back(i, j);
-                    ++m_fill[j + 1];
-                    ++m_start[i + 1];
-                }
-            }
+            for (std::size_t v = u + 1; v < own && items[v].minX <= right; ++v)
+                test(a, items[v]);
+            while (firstBelow < count && items[firstBelow].rank < a.rank)
+                ++firstBelow;
+            for (std::size_t v = firstBelow; v < count && items[v].minX <= right; ++v)
+                test(a, items[v]);
+        }
+        std::size_t firstOwn = 0;
+        for (std::size_t u = own; u < count; ++u)
+        {
+            const StripItem& a = items[u];
+            const double right = a.maxX;
+            while (firstOwn < own && items[firstOwn].rank < a.rank)
+                ++firstOwn;
+            for (std::size_t v = firstOwn; v < own && items[v].minX <= right; ++v)
+                test(a, items[v]);
         }
     }
     // Radix sort: by partner, then stably by i.

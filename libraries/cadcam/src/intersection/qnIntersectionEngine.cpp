@@ -56,6 +56,17 @@ template <typename T> T MaxAbs(const qnTPoint2d<T>& p)
     return x > y ? x : y;
 }
 
+// std::fmax without the library call: a NaN loses to a number. Equal values
+// may differ only in the sign of zero, which no caller's comparison tells.
+template <typename T> T FMax(T a, T b)
+{
+    if (std::isnan(a))
+        return b;
+    if (std::isnan(b))
+        return a;
+    return a < b ? b : a;
+}
+
 template <typename T> void ExchangeParameters(Records<T>& records)
 {
     for (qnIsIntersect::IntersectionPoint<T>& r : records)
@@ -181,7 +192,8 @@ void AppendLineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc, const Project
         {
             if (!InUnitRange(t))
                 continue;
-            const qnTPoint2d<T> X = qnGeometryEvaluator::GetPointFromParameter(line, t);
+            // The evaluator's point of a line at a parameter in [0, 1], from the same end points.
+            const qnTPoint2d<T> X((T(1) - t) * P.x + t * Q.x, (T(1) - t) * P.y + t * Q.y);
             if (project.IsClearlyOff(arc, X))
                 continue;
             const T m = project(arc, X);
@@ -194,7 +206,7 @@ void AppendLineArc(const qn2dLine<T>& line, const qn2dArc<T>& arc, const Project
 
     // A line that touches the circle within rounding: the foot of the perpendicular from the centre.
     const qnTPoint2d<T> X = ProjectPointOnLine(P, Q, c);
-    const T scale = std::fmax(MaxAbs(X), MaxAbs(c));
+    const T scale = FMax(MaxAbs(X), MaxAbs(c));
     const T tol = scale * EngineTolerance<T>::kTangency;
     // The distance to the arc is never below the distance to its circle, less the rounding of
     // the arc's end points: far from the circle the arc query cannot succeed. Asked first, as
@@ -241,7 +253,7 @@ void AppendArcArc(const qn2dArc<T>& first, const qn2dArc<T>& second, const Proje
     const T r1 = first.GetRadius();
     const T r2 = second.GetRadius();
     const T d = (c1 - c2).GetLength();
-    const T tol = EngineTolerance<T>::kArcRelative * std::fmax(MaxAbs(c2) + r2, MaxAbs(c1) + r1);
+    const T tol = EngineTolerance<T>::kArcRelative * FMax(MaxAbs(c2) + r2, MaxAbs(c1) + r1);
     if (d > r1 + r2 + tol || d < std::fabs(r1 - r2) - tol)
         return;
     // Concentric, also on one circle: overlapping arcs give nothing.

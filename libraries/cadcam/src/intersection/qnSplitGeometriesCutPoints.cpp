@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <memory>
 
@@ -43,7 +44,19 @@ struct GeometryFacts
     double bound = 0.0;
     // The sum of the end coordinates' sizes.
     double endBound = 0.0;
+    // Lines and arcs: this geometry's share of a margin by which the touch test's box test
+    // is sure to rule an end point out (see AddOverlapMiddlesOf); NaN for other kinds.
+    double touchMargin = std::numeric_limits<double>::quiet_NaN();
 };
+
+// A margin no smaller than IsOutsideBox's for any end point of `ends` against
+// `other`: the touch reach and the coordinates' share taken at their bound.
+// NaN, which rules nothing out, where a bound is.
+inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
+{
+    const double s = otherScale < ends.endBound ? ends.endBound : otherScale;
+    return 2.0 * (s * 1e-12 * 100.0) + 1e-13 * ends.endBound;
+}
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
 {
@@ -79,6 +92,8 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
     // No end coordinate is larger, nor the sum of an end's two; NaN where one is NaN.
     facts.endBound =
         std::fabs(facts.start.x) + std::fabs(facts.start.y) + std::fabs(facts.end.x) + std::fabs(facts.end.y);
+    if (facts.isLine || facts.arc != nullptr)
+        facts.touchMargin = OutsideMarginBound(facts, facts.scale);
     return facts;
 }
 
@@ -150,9 +165,11 @@ __attribute__((always_inline)) inline bool IsClearlyOffTouch(const Point& p, con
         return true;
     const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
     reach = s * 1e-12 * 100.0;
-    if (IsOutsideBox(p, other.box, reach))
-        return true;
+    // The circle first: end points the pair's margin left near an arc's box mostly lie off its
+    // circle, and hardly ever off the box itself. Any one of the tests settles the point.
     if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
+        return true;
+    if (IsOutsideBox(p, other.box, reach))
         return true;
     return other.isLine && IsOffCarrier(p, other.start, other.end, reach);
 }
@@ -174,50 +191,69 @@ __attribute__((noinline)) bool TouchesInside(const Point& p, double own, const G
     return true;
 }
 
-// A margin no smaller than IsOutsideBox's for any end point of `ends` against
-// `other`: the touch reach and the coordinates' share taken at their bound.
-// NaN, which rules nothing out, where a bound is.
-inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
+// A box grown by a margin, for testing both end points of a geometry against it:
+// both coordinates at once, the same comparisons without branches between them,
+// as which end points lie off follows no pattern.
+struct GrownBox
 {
-    const double s = otherScale < ends.endBound ? ends.endBound : otherScale;
-    return 2.0 * (s * 1e-12 * 100.0) + 1e-13 * ends.endBound;
-}
+    static_assert(sizeof(Point) == 2 * sizeof(double), "a point is its two coordinates");
+    __m128d low;
+    __m128d high;
 
-inline bool IsOutsideBoxBy(const Point& p, const qn2dBoundingBox<double>& box, double margin)
+    GrownBox(const qn2dBoundingBox<double>& box, double margin)
+        : low(_mm_sub_pd(_mm_loadu_pd(&box.min.x), _mm_set1_pd(margin))),
+          high(_mm_add_pd(_mm_loadu_pd(&box.max.x), _mm_set1_pd(margin)))
+    {
+    }
+    // p.x < min.x - margin || p.x > max.x + margin, and the same for y; NaN compares false.
+    bool IsOutside(const Point& p) const
+    {
+        const __m128d q = _mm_loadu_pd(&p.x);
+        return _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(q, low), _mm_cmpgt_pd(q, high))) != 0;
+    }
+};
+
+// The touch of the end point p of one geometry (at its parameter own) on the other, onto points.
+__attribute__((always_inline)) inline void AddTouch(std::vector<Hit>& points, const Point& p, double own,
+                                                    const GeometryFacts& other, double otherScale,
+                                                    bool onFirst)
 {
-    return p.x < box.min.x - margin || p.x > box.max.x + margin || p.y < box.min.y - margin ||
-           p.y > box.max.y + margin;
+    Hit touch;
+    double reach = 0.0;
+    if (!IsClearlyOffTouch(p, other, otherScale, reach) &&
+        TouchesInside(p, own, other, reach, onFirst, touch))
+        points.push_back(touch);
 }
 
 void AddOverlapMiddlesOf(std::vector<Hit>& points, const GeometryFacts& first, const GeometryFacts& second)
 {
     const double scaleFirst = ScaleOf(first);
     const double scaleSecond = ScaleOf(second);
-    // Most end points lie off the other's box by far: the bound margins, taken
-    // once per pair, settle them before each point's own reach is worked out.
-    const double marginFirstEnds = OutsideMarginBound(first, scaleSecond);
-    const double marginSecondEnds = OutsideMarginBound(second, scaleFirst);
-    const bool firstStartOff = IsOutsideBoxBy(first.start, second.box, marginFirstEnds);
-    const bool firstEndOff = IsOutsideBoxBy(first.end, second.box, marginFirstEnds);
-    const bool secondStartOff = IsOutsideBoxBy(second.start, first.box, marginSecondEnds);
-    const bool secondEndOff = IsOutsideBoxBy(second.end, first.box, marginSecondEnds);
-    if (firstStartOff && firstEndOff && secondStartOff && secondEndOff)
+    // Most end points lie off the other's box by far: a margin taken once per
+    // pair settles them before each point's own reach is worked out. For lines
+    // and arcs the sum of the two shares, no smaller than either side's bound
+    // margin (each share is at least its sum term and at least its scale term);
+    // the bound margins themselves where a share is NaN.
+    const double shared = first.touchMargin + second.touchMargin;
+    const bool byShares = !std::isnan(shared);
+    const GrownBox aroundSecond(second.box, byShares ? shared : OutsideMarginBound(first, scaleSecond));
+    const GrownBox aroundFirst(first.box, byShares ? shared : OutsideMarginBound(second, scaleFirst));
+    const bool firstStartOff = aroundSecond.IsOutside(first.start);
+    const bool firstEndOff = aroundSecond.IsOutside(first.end);
+    const bool secondStartOff = aroundFirst.IsOutside(second.start);
+    const bool secondEndOff = aroundFirst.IsOutside(second.end);
+    if (firstStartOff & firstEndOff & secondStartOff & secondEndOff)
         return;
     // The touches go straight onto the list; two lines' overlap takes them back for its middle.
     const std::size_t from = points.size();
-    const auto addTouch = [&points](bool off, const Point& p, double own, const GeometryFacts& other,
-                                    double otherScale, bool onFirst)
-    {
-        Hit touch;
-        double reach = 0.0;
-        if (!off && !IsClearlyOffTouch(p, other, otherScale, reach) &&
-            TouchesInside(p, own, other, reach, onFirst, touch))
-            points.push_back(touch);
-    };
-    addTouch(firstStartOff, first.start, 0.0, second, scaleSecond, true);
-    addTouch(firstEndOff, first.end, 1.0, second, scaleSecond, true);
-    addTouch(secondStartOff, second.start, 0.0, first, scaleFirst, false);
-    addTouch(secondEndOff, second.end, 1.0, first, scaleFirst, false);
+    if (!firstStartOff)
+        AddTouch(points, first.start, 0.0, second, scaleSecond, true);
+    if (!firstEndOff)
+        AddTouch(points, first.end, 1.0, second, scaleSecond, true);
+    if (!secondStartOff)
+        AddTouch(points, second.start, 0.0, first, scaleFirst, false);
+    if (!secondEndOff)
+        AddTouch(points, second.end, 1.0, first, scaleFirst, false);
     const std::size_t count = points.size() - from;
     if (count < 2 || !(first.isLine && second.isLine))
         return;
@@ -452,22 +488,28 @@ void detail::SelectPairsNotApartForLinePasses(
     const std::vector<boost::shared_ptr<qn2dGeometry<double>>>& geometries, double overlapTolerance,
     const qnOverlappingPairs& from, qnOverlappingPairs& to)
 {
-    // What both passes read of a line, taken as each pass takes it.
+    // What both passes read of a line, taken as each pass takes it, in one flat record a piece.
     struct LineFacts
     {
         Point start;
         Point end;
         Point direction;
         double directionLength = 0.0;
+        // The larger of the crossing and the overlap limit: lines apart beyond both limits are
+        // apart beyond it, as a larger limit only narrows the test. NaN where either is NaN and
+        // for other kinds, whose pairs take the rare path.
+        double limit = std::numeric_limits<double>::quiet_NaN();
+    };
+    // The rest, for the rare pairs whose shared limit is NaN.
+    struct RareFacts
+    {
         double crossingLimit = 0.0;
         double overlapLimit = 0.0;
-        // The larger of the two: lines apart beyond both limits are apart beyond
-        // it, as a larger limit only narrows the test; NaN where one is NaN.
-        double limit = 0.0;
         bool isLine = false;
     };
     const std::size_t n = geometries.size();
     std::vector<LineFacts> facts(n);
+    std::vector<RareFacts> rare(n);
     for (std::size_t i = 0; i < n; ++i)
     {
         const qn2dLine<double>* line = nullptr;
@@ -476,45 +518,51 @@ void detail::SelectPairsNotApartForLinePasses(
         if (line == nullptr)
             continue;
         LineFacts& f = facts[i];
-        f.isLine = true;
+        RareFacts& r = rare[i];
+        r.isLine = true;
         f.start = line->GetStartPoint();
         f.end = line->GetEndPoint();
         f.direction = f.end - f.start;
         f.directionLength = std::sqrt(f.direction.GetLength2());
         const double scale = GetGeometryScale(*line);
-        f.crossingLimit = detail::CrossingApartLimit(std::max(
+        r.crossingLimit = detail::CrossingApartLimit(std::max(
             {scale, std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
-        f.overlapLimit = detail::OverlapApartLimit(
+        r.overlapLimit = detail::OverlapApartLimit(
             overlapTolerance,
             std::max({std::fabs(f.start.x), std::fabs(f.start.y), std::fabs(f.end.x), std::fabs(f.end.y)}));
-        f.limit = std::isnan(f.crossingLimit) || std::isnan(f.overlapLimit)
+        f.limit = std::isnan(r.crossingLimit) || std::isnan(r.overlapLimit)
                       ? std::numeric_limits<double>::quiet_NaN()
-                      : std::max(f.crossingLimit, f.overlapLimit);
+                      : std::max(r.crossingLimit, r.overlapLimit);
     }
-    to.SelectIf(from,
-                [&facts, n](std::size_t i, std::size_t j)
-                {
-                    if (i >= n || j >= n)
-                        return true;
-                    const LineFacts& a = facts[i];
-                    const LineFacts& b = facts[j];
-                    if (!(a.isLine && b.isLine))
-                        return true;
-                    if (!std::isnan(a.limit) && !std::isnan(b.limit))
-                        return !(detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
-                                                         a.end, std::max(a.limit, b.limit)) ||
-                                 detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
-                                                         b.end, std::max(a.limit, b.limit)));
-                    const auto apart = [&a, &b](double limit)
-                    {
-                        return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start,
-                                                       a.end, limit) ||
-                               detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start,
-                                                       b.end, limit);
-                    };
-                    return !(apart(std::max(a.crossingLimit, b.crossingLimit)) &&
-                             apart(std::max(a.overlapLimit, b.overlapLimit)));
-                });
+    const auto keep = [&facts, &rare](std::size_t i, std::size_t j)
+    {
+        const LineFacts& a = facts[i];
+        const LineFacts& b = facts[j];
+        // Limits are never negative: the sum is NaN just where one of them is.
+        if (!std::isnan(a.limit + b.limit))
+        {
+            const double limit = std::max(a.limit, b.limit);
+            return !(
+                detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
+                detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit));
+        }
+        if (!(rare[i].isLine && rare[j].isLine))
+            return true;
+        const auto apart = [&a, &b](double limit)
+        {
+            return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
+                   detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit);
+        };
+        return !(apart(std::max(rare[i].crossingLimit, rare[j].crossingLimit)) &&
+                 apart(std::max(rare[i].overlapLimit, rare[j].overlapLimit)));
+    };
+    // The partners of a search or a selection lie below its count: with no more
+    // boxes than pieces, every pair has its facts.
+    if (from.GetCount() <= n)
+        to.SelectIf(from, keep);
+    else
+        to.SelectIf(from,
+                    [&keep, n](std::size_t i, std::size_t j) { return i >= n || j >= n || keep(i, j); });
 }
 
 template <template <typename> class P>

@@ -351,6 +351,44 @@ TEST(OffsetPruningDifferential, PairSearchMatchesTreeWalk)
     EXPECT_EQ(SweptPairs(flat, 0.0), TreePairs(flat, 0.0));
 }
 
+// Tall boxes reaching many strips beside short ones, with left sides shared
+// between boxes from a strip's bottom and boxes from below: the sweep pairs
+// a strip's own boxes with each other and with those from below, never two
+// from below.
+TEST(OffsetPruningDifferential, PairSearchAcrossStripsMatchesTreeWalk)
+{
+    const auto segment = [](double x0, double y0, double x1, double y1)
+    { return Shared(new qn2dLine<double>(Point(x0, y0), Point(x1, y1))); };
+    std::vector<std::vector<Shared>> layouts(4);
+    // A comb: teeth from the bottom to several heights at shared left sides, rungs across them.
+    for (int k = 0; k < 12; ++k)
+    {
+        layouts[0].push_back(segment(0.5 * (k % 4), 0.0, 0.5 * (k % 4), 1.0 + k));
+        layouts[0].push_back(segment(0.5 * (k % 4), 0.5 * k, 0.5 * (k % 4) + 0.5, 0.5 * k + 0.25));
+    }
+    // Every box with the same left side, tall and short, bottoms in different strips.
+    for (int k = 0; k < 20; ++k)
+        layouts[1].push_back(
+            segment(1.0, 0.25 * k, 1.0 + 0.1 * (k % 3), 0.25 * k + (k % 5 == 0 ? 4.0 : 0.2)));
+    // Tall boxes that meet only high up, where both come from below, and short ones between them.
+    for (int k = 0; k < 10; ++k)
+    {
+        layouts[2].push_back(segment(k, 0.0, k + 1.0, 10.0));
+        layouts[2].push_back(segment(k + 0.25, 0.3 * k, k + 0.5, 0.3 * k + 0.1));
+    }
+    // A staircase of boxes each starting where the last one's top lies.
+    for (int k = 0; k < 16; ++k)
+        layouts[3].push_back(segment(0.125 * k, 0.5 * k, 0.125 * k + 1.0, 0.5 * k + 0.5));
+    for (std::size_t l = 0; l < layouts.size(); ++l)
+        for (const double inflation : {0.0, 1e-12, 0.3})
+        {
+            const Pairs expected = TreePairs(layouts[l], inflation);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(SweptPairs(layouts[l], inflation), expected)
+                << "layout " << l << ", inflation " << inflation;
+        }
+}
+
 TEST(OffsetPruningDifferential, CutPointsMatchTreeWalkOfTheIntersector)
 {
     using Intersector = qnSplitGeometries::GeometriesIntersector<double, boost::shared_ptr>;
