@@ -6,6 +6,7 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
+#include "intersection/GeometryKinds.h"
 #include "offset/GeometryMaker.h"
 #include "queries/ThreePointGeometry.h"
 
@@ -99,6 +100,12 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
         Holder piece = detail::GeometryThroughThreePoints<Holder>(a, m, b);
         if (!piece)
             Throw("cadcam::qnSplitGeometries::SplitGeometryWithPoints", L"Failed to calculate subgeometry.");
+        // A line comes from a to b already: the box and straightness tests would make it again.
+        if (detail::IsExactly<qn2dLine<double>>(*piece))
+        {
+            emit(std::move(piece));
+            continue;
+        }
         if (piece->GetBoundingBox() != Box(a, b))
         {
             // Only an arc can reach beyond the box of its end points.
