@@ -152,6 +152,9 @@ private:
     mutable bool m_isolatedStale = true;
     std::vector<GeometryPointer> m_sourceGeometries;
     std::vector<GeometryPointer> m_uniqueGeometries;
+    // Their start abscissae with their indices, sorted, when none is NaN.
+    std::vector<std::pair<T, std::size_t>> m_uniqueByStart;
+    bool m_uniqueByStartValid = false;
     std::unique_ptr<Tree> m_geometryTree;
     T m_scale = T(1);
 

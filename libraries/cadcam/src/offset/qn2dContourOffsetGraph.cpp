@@ -250,13 +250,27 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
             kept[i] = twin ? 0 : 1;
         }
         m_uniqueGeometries.reserve(turned.size());
+        // The kept pieces' places among the unique ones, for their sorted abscissae.
+        std::vector<std::size_t> place(turned.size(), 0);
         for (std::size_t i = 0; i < turned.size(); ++i)
             if (kept[i] != 0)
+            {
+                place[i] = m_uniqueGeometries.size();
                 m_uniqueGeometries.push_back(std::move(turned[i]));
+            }
+        // The order the offset edges' look-up sorts them in: the places keep the index order.
+        m_uniqueByStart.clear();
+        m_uniqueByStart.reserve(m_uniqueGeometries.size());
+        for (const std::pair<T, std::size_t>& entry : byStart)
+            if (kept[entry.second] != 0)
+                m_uniqueByStart.emplace_back(entry.first, place[entry.second]);
+        m_uniqueByStartValid = true;
     }
     else
     {
         // A NaN key, which the tree orders its own way, keeps the tree.
+        m_uniqueByStart.clear();
+        m_uniqueByStartValid = false;
         GeometryIndex index;
         for (const GeometryPointer& piece : turned)
             if (index.Find(*piece) < 0)
@@ -392,20 +406,26 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
     // Every piece is in before the first look-up: the start abscissae sorted with
     // their indices give the index's order (by x, ties as inserted) without its
     // tree. A NaN key, which the tree orders its own way, keeps the tree.
-    std::vector<std::pair<T, std::size_t>> byStart;
-    byStart.reserve(m_uniqueGeometries.size());
-    bool sortable = true;
-    for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
-    {
-        byStart.emplace_back(m_uniqueGeometries[i]->GetStartPoint().x, i);
-        sortable = sortable && !std::isnan(byStart.back().first);
-    }
+    // The pieces' sorting gives them when it finds no NaN.
+    std::vector<std::pair<T, std::size_t>> ownByStart;
+    bool sortable = m_uniqueByStartValid;
     GeometryIndex index;
-    if (sortable)
-        std::sort(byStart.begin(), byStart.end());
-    else
-        for (const GeometryPointer& piece : m_uniqueGeometries)
-            index.Insert(piece);
+    if (!sortable)
+    {
+        ownByStart.reserve(m_uniqueGeometries.size());
+        sortable = true;
+        for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
+        {
+            ownByStart.emplace_back(m_uniqueGeometries[i]->GetStartPoint().x, i);
+            sortable = sortable && !std::isnan(ownByStart.back().first);
+        }
+        if (sortable)
+            std::sort(ownByStart.begin(), ownByStart.end());
+        else
+            for (const GeometryPointer& piece : m_uniqueGeometries)
+                index.Insert(piece);
+    }
+    const std::vector<std::pair<T, std::size_t>>& byStart = m_uniqueByStartValid ? m_uniqueByStart : ownByStart;
     const auto find = [&](const qn2dGeometry<T>& piece) -> std::int64_t
     {
         if (!sortable)
@@ -437,12 +457,16 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
             const Point tS = UnitTangent(*edge.geometry, T(0));
             const Point tE = UnitTangent(*edge.geometry, T(1));
             GeometryPointer offset = OffsetAlong<P>(*edge.geometry, tS, tE, distance);
-            const bool twinBack = WithCopy<T, P>(*edge.geometry,
-                                                 [&](qn2dGeometry<T>& reversed)
-                                                 {
-                                                     reversed.Reverse();
-                                                     return HasEdge(edge.to, v, reversed);
-                                                 });
+            // Only an edge back to v can be the twin: mostly there is none, and no copy to reverse.
+            bool returns = false;
+            for (std::uint64_t back : m_outEdges[edge.to])
+                returns = returns || m_edges[back].to == v;
+            const bool twinBack = returns && WithCopy<T, P>(*edge.geometry,
+                                                            [&](qn2dGeometry<T>& reversed)
+                                                            {
+                                                                reversed.Reverse();
+                                                                return HasEdge(edge.to, v, reversed);
+                                                            });
             if (offset)
                 emit(OffsetGeometry{offset, -1, generating}, twinBack ? kBothWays : kKeptOnce);
             // A stretch kept once is offset to both sides.
@@ -606,16 +630,11 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
                                                          std::vector<OffsetGeometry>& outSingle, T distance,
                                                          T junctionTolerance) const
 {
-    const std::vector<GeometryPointer> allGeometries = GetEdgeGeometries();
+    // Both only for the vertices that ask for them: an isolated one, tangent edges.
+    std::vector<GeometryPointer> allGeometries;
+    bool haveAll = false;
     T shortest = T(0);
     bool haveShortest = false;
-    for (const GeometryPointer& g : allGeometries)
-    {
-        const T length = g->GetLength();
-        if (!haveShortest || length < shortest)
-            shortest = length;
-        haveShortest = true;
-    }
     std::vector<GraphEdge> junctionEdges;
     std::vector<JunctionDirection> directions;
     for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
@@ -623,6 +642,11 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
         const Point& vertex = m_vertices[i];
         if (m_outEdges[i].empty() && m_inEdges[i].empty())
         {
+            if (!haveAll)
+            {
+                allGeometries = GetEdgeGeometries();
+                haveAll = true;
+            }
             const std::int32_t location = qnIsInside<T>::GetPointLocation(vertex, allGeometries, m_tolerance);
             if (location == 2)
                 throw misc::qnException(
@@ -639,6 +663,18 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
         if (AllDirectionsEqual(directions, junctionTolerance))
         {
             // Tangent edges: tell them apart a little way along.
+            if (!haveShortest)
+            {
+                // The edges in the order of the list of all of them.
+                for (const auto& list : m_outEdges)
+                    for (std::uint64_t e : list)
+                    {
+                        const T length = m_edges[e].geometry->GetLength();
+                        if (!haveShortest || length < shortest)
+                            shortest = length;
+                        haveShortest = true;
+                    }
+            }
             junctionEdges.clear();
             directions.clear();
             const T s = shortest / T(3);
