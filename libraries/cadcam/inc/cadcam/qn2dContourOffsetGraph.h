@@ -161,6 +161,9 @@ private:
     // What the distance test reads of each unique piece, gathered once.
     struct PieceFacts;
     std::vector<PieceFacts> m_pieceFacts;
+    // Where the reversed twins are made.
+    struct Blocks;
+    std::unique_ptr<Blocks> m_blocks;
     bool m_finitePieceBoxes = true;
 };
 

@@ -15,6 +15,7 @@
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
+#include "offset/SharedBlocks.h"
 
 #include <misc/qnException.h>
 
@@ -115,6 +116,20 @@ P<qn2dGeometry<double>> OffsetAlong(const qn2dGeometry<double>& geometry, const 
     geometry.AcceptVisitor(offsetter);
     return offsetter.GetResult();
 }
+
+// The same, a line's offset made in the blocks: the offsetter's visit of a line gives
+// the line between the moved ends.
+template <template <typename> class P>
+P<qn2dGeometry<double>> OffsetAlong(const qn2dGeometry<double>& geometry, const qnTPoint2d<double>& tS,
+                                    const qnTPoint2d<double>& tE, double distance, detail::GeometryBlocks& blocks)
+{
+    if (!detail::IsExactly<qn2dLine<double>>(geometry))
+        return OffsetAlong<P>(geometry, tS, tE, distance);
+    const qnTPoint2d<double> nS(tS.y, -tS.x);
+    const qnTPoint2d<double> nE(tE.y, -tE.x);
+    return blocks.Make<qn2dLine<double>>(geometry.GetStartPoint() + nS * distance,
+                                         geometry.GetEndPoint() + nE * distance);
+}
 } // namespace
 
 template <typename T, template <typename> class P>
@@ -178,8 +193,15 @@ template <typename T, template <typename> class P> struct qn2dContourOffsetGraph
     Point end;
 };
 
+template <typename T, template <typename> class P> struct qn2dContourOffsetGraph<T, P>::Blocks
+{
+    detail::GeometryBlocks geometries;
+};
+
 template <typename T, template <typename> class P>
-qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() = default;
+qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() : m_blocks(new Blocks)
+{
+}
 template <typename T, template <typename> class P>
 qn2dContourOffsetGraph<T, P>::~qn2dContourOffsetGraph() = default;
 
@@ -218,16 +240,17 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     std::vector<std::pair<T, std::size_t>> byStart;
     byStart.reserve(pieces.size());
     bool sortable = true;
+    detail::GeometryBlocks blocks;
     for (const GeometryPointer& piece : pieces)
     {
         if (std::fabs(piece->GetLength()) <= T(1e-12))
             continue;
         WithCopy<T, P>(*piece,
-                       [&turned](qn2dGeometry<T>& copy)
+                       [&turned, &blocks](qn2dGeometry<T>& copy)
                        {
                            if (StartsAfterEnd(copy))
                                copy.Reverse();
-                           turned.push_back(detail::CopyGeometry<GeometryPointer>(copy));
+                           turned.push_back(blocks.Copy(copy));
                        });
         byStart.emplace_back(turned.back()->GetStartPoint().x, byStart.size());
         sortable = sortable && !std::isnan(byStart.back().first);
@@ -279,6 +302,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     }
     std::vector<P<Record>> records;
     records.reserve(m_uniqueGeometries.size());
+    detail::SharedBlocks<Record> recordBlocks;
     m_pieceFacts.clear();
     m_finitePieceBoxes = true;
     m_pieceFacts.reserve(m_uniqueGeometries.size());
@@ -286,7 +310,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
     {
         const qn2dGeometry<T>& g = *m_uniqueGeometries[i];
-        records.push_back(detail::MakeGeometry<P<Record>, Record>(m_uniqueGeometries[i], i));
+        records.push_back(recordBlocks.Make(m_uniqueGeometries[i], i));
         m_scale = std::max(m_scale, GetGeometryScale(g));
         const qn2dLine<T>* line = nullptr;
         const qn2dArc<T>* arc = nullptr;
@@ -327,7 +351,7 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
         return;
     m_outEdges[a].push_back(m_edges.size());
     m_edges.push_back(GraphEdge{a, b, piece});
-    GeometryPointer reversed = detail::CopyGeometry<GeometryPointer>(*piece);
+    GeometryPointer reversed = m_blocks->geometries.Copy(*piece);
     reversed->Reverse();
     m_inEdges[b].push_back(m_edges.size());
     m_edges.push_back(GraphEdge{b, a, reversed});
@@ -437,6 +461,7 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
                 return static_cast<std::int64_t>(it->second);
         return -1;
     };
+    detail::GeometryBlocks blocks;
     for (std::uint64_t v = 0; v < m_vertices.size(); ++v)
     {
         for (std::uint64_t e : m_outEdges[v])
@@ -456,7 +481,7 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
             // The tangents serve both sides.
             const Point tS = UnitTangent(*edge.geometry, T(0));
             const Point tE = UnitTangent(*edge.geometry, T(1));
-            GeometryPointer offset = OffsetAlong<P>(*edge.geometry, tS, tE, distance);
+            GeometryPointer offset = OffsetAlong<P>(*edge.geometry, tS, tE, distance, blocks);
             // Only an edge back to v can be the twin: mostly there is none, and no copy to reverse.
             bool returns = false;
             for (std::uint64_t back : m_outEdges[edge.to])
@@ -472,7 +497,7 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
             // A stretch kept once is offset to both sides.
             if (!twinBack)
             {
-                GeometryPointer other = OffsetAlong<P>(*edge.geometry, tS, tE, -distance);
+                GeometryPointer other = OffsetAlong<P>(*edge.geometry, tS, tE, -distance, blocks);
                 if (other)
                     emit(OffsetGeometry{other, -1, generating}, kNegated);
             }
