@@ -161,6 +161,10 @@ private:
     // What the distance test reads of each unique piece, gathered once.
     struct PieceFacts;
     std::vector<PieceFacts> m_pieceFacts;
+    // The last edge's ends and their vertices, which the next edge mostly shares.
+    Point m_lastEnds[2];
+    std::uint64_t m_lastEndIndices[2] = {0, 0};
+    bool m_lastEndsValid[2] = {false, false};
     // Where the reversed twins are made.
     struct Blocks;
     std::unique_ptr<Blocks> m_blocks;

@@ -227,6 +227,7 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
     m_reached.assign(m_vertices.size(), 0);
     m_isolatedCount = m_vertices.size();
     m_isolatedStale = true;
+    m_lastEndsValid[0] = m_lastEndsValid[1] = false;
     SetGeometries(pieces);
 }
 
@@ -338,8 +339,23 @@ std::uint64_t qn2dContourOffsetGraph<T, P>::GetPointIdx(const Point& point) cons
 template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
 {
-    const std::uint64_t a = GetPointIdx(piece->GetStartPoint());
-    const std::uint64_t b = GetPointIdx(piece->GetEndPoint());
+    // Pieces mostly come along their contours, each sharing a vertex with the one before.
+    const auto index = [this](const Point& point)
+    {
+        for (std::size_t k = 0; k < 2; ++k)
+            if (m_lastEndsValid[k] && SamePoint(m_lastEnds[k], point))
+                return m_lastEndIndices[k];
+        return GetPointIdx(point);
+    };
+    const Point start = piece->GetStartPoint();
+    const Point end = piece->GetEndPoint();
+    const std::uint64_t a = index(start);
+    const std::uint64_t b = index(end);
+    m_lastEnds[0] = start;
+    m_lastEnds[1] = end;
+    m_lastEndIndices[0] = a;
+    m_lastEndIndices[1] = b;
+    m_lastEndsValid[0] = m_lastEndsValid[1] = true;
     for (const std::uint64_t v : {a, b})
         if (m_reached[v] == 0)
         {
@@ -568,24 +584,28 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionCircle(std::vector<OffsetGeometry
         detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(vertex, left, right, false), index, -1});
 }
 
-template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>& out,
-                                                    const std::vector<GraphEdge>& edges,
-                                                    const std::vector<JunctionDirection>& directions,
-                                                    const Point& vertex, std::uint64_t vertexIndex,
-                                                    T distance, T junctionTolerance)
+namespace
 {
+// The graph's junction arcs at a vertex, each made by make(arc).
+template <typename Graph, typename T, typename Make>
+void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, const std::vector<typename Graph::GraphEdge>& edges,
+                          const std::vector<typename Graph::JunctionDirection>& directions,
+                          const qnTPoint2d<T>& vertex, std::uint64_t vertexIndex, T distance, T junctionTolerance,
+                          Make&& make)
+{
+    using GraphEdge = typename Graph::GraphEdge;
+    using Point = qnTPoint2d<T>;
     const T r = std::fabs(distance);
     const std::int64_t vertexRecord = static_cast<std::int64_t>(vertexIndex);
-    if (AllDirectionsEqual(directions, junctionTolerance))
+    if (Graph::AllDirectionsEqual(directions, junctionTolerance))
     {
         // A dead end: cap it with a half circle.
         const GraphEdge& first = edges[directions.front().index];
         const GraphEdge& last = edges[directions.back().index];
         qn2dArc<T> arc(vertex, vertex - first.StartNormal() * r, vertex + last.StartNormal() * r, false);
-        OrientJunctionArc(first, last, distance, arc);
+        Graph::OrientJunctionArc(first, last, distance, arc);
         out.push_back(
-            OffsetGeometry{detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc), vertexRecord, -1});
+            OffsetGeometry{make(arc), vertexRecord, -1});
         return;
     }
     const std::size_t count = directions.size();
@@ -641,13 +661,26 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
         if (diff - T(180) <= T(1e-12) && (p0 - p1).GetLength() <= junctionTolerance)
             continue;
         qn2dArc<T> arc(vertex, p0, p1, false);
-        OrientJunctionArc(edgeI, edgeF, distance, arc);
+        Graph::OrientJunctionArc(edgeI, edgeF, distance, arc);
         out.push_back(
-            OffsetGeometry{detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc), vertexRecord, -1});
+            OffsetGeometry{make(arc), vertexRecord, -1});
         if (f <= i)
             break;
         i = f;
     }
+}
+} // namespace
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>& out,
+                                                    const std::vector<GraphEdge>& edges,
+                                                    const std::vector<JunctionDirection>& directions,
+                                                    const Point& vertex, std::uint64_t vertexIndex,
+                                                    T distance, T junctionTolerance)
+{
+    MakeJunctionArcsWith<qn2dContourOffsetGraph>(out, edges, directions, vertex, vertexIndex, distance,
+                                                 junctionTolerance, [](const qn2dArc<T>& arc)
+                                                 { return detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc); });
 }
 
 template <typename T, template <typename> class P>
@@ -662,6 +695,7 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
     bool haveShortest = false;
     std::vector<GraphEdge> junctionEdges;
     std::vector<JunctionDirection> directions;
+    detail::GeometryBlocks blocks;
     for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
     {
         const Point& vertex = m_vertices[i];
@@ -707,8 +741,10 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
             CollectJunctionDirections(m_inEdges[i], -distance > T(0), s, junctionEdges, directions);
         }
         std::sort(directions.begin(), directions.end());
-        MakeJunctionArcs(directions.size() == 1 ? outSingle : out, junctionEdges, directions, vertex, i,
-                         distance, junctionTolerance);
+        MakeJunctionArcsWith<qn2dContourOffsetGraph>(directions.size() == 1 ? outSingle : out, junctionEdges,
+                                                     directions, vertex, i, distance, junctionTolerance,
+                                                     [&blocks](const qn2dArc<T>& arc)
+                                                     { return blocks.Make<qn2dArc<T>>(arc); });
     }
 }
 
