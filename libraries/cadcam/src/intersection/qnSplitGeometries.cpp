@@ -70,6 +70,7 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
 {
     const Point S = geometry.GetStartPoint();
     const Point E = geometry.GetEndPoint();
+    const bool line = detail::IsExactly<qn2dLine<double>>(geometry);
     const double limit = GetGeometryScale(geometry) * misc::kDoubleEpsilon + std::sqrt(2.0) * tolerance;
     // Grow the search box by at least the scale's rounding: far from the origin a
     // tolerance below one ulp leaves a flat box flat and finds no cut point at all.
@@ -99,7 +100,9 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
         }
         double t = 0.0;
         Point closest;
-        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
+        // A line's distance and parameter are its segment's, without the nearest point evaluated again.
+        const double d2 = line ? qnMinSquaredDistance::GetClosestPointOnSegment(points[i], S, E, t, closest)
+                               : qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
         if (std::sqrt(std::max(d2, 0.0)) <= limit && 0.0 <= t && t <= 1.0)
             cuts.emplace_back(t, i);
     }
