@@ -161,6 +161,11 @@ private:
     // What the distance test reads of each unique piece, gathered once.
     struct PieceFacts;
     std::vector<PieceFacts> m_pieceFacts;
+    // Per piece given, its place among the unique ones when it was kept (-1 otherwise), the
+    // next piece the edges are expected from, and per edge the place of the piece it came from.
+    std::vector<std::int64_t> m_sourcePlaces;
+    std::size_t m_nextSource = 0;
+    std::vector<std::int64_t> m_edgePlaces;
     // The last edge's ends and their vertices, which the next edge mostly shares.
     Point m_lastEnds[2];
     std::uint64_t m_lastEndIndices[2] = {0, 0};

@@ -91,6 +91,21 @@ decltype(auto) WithCopy(const qn2dGeometry<T>& geometry, Use&& use)
     return use(*copy);
 }
 
+// Whether the edge is a line between the unique line's ends, either way, all finite. Such a
+// unique piece is what the look-up finds: no earlier piece of its abscissa is its twin, or
+// the sorting would have left it out, and a finite line is its own twin.
+bool IsSameFiniteLine(const qn2dGeometry<double>& edge, const qn2dGeometry<double>& unique)
+{
+    if (!detail::IsExactly<qn2dLine<double>>(edge) || !detail::IsExactly<qn2dLine<double>>(unique))
+        return false;
+    const qnTPoint2d<double>& s = unique.GetStartPoint();
+    const qnTPoint2d<double>& e = unique.GetEndPoint();
+    const qnTPoint2d<double>& a = edge.GetStartPoint();
+    const qnTPoint2d<double>& b = edge.GetEndPoint();
+    return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(e.x) && std::isfinite(e.y) &&
+           ((a == s && b == e) || (a == e && b == s));
+}
+
 double AngleOf(const qnTPoint2d<double>& direction)
 {
     double angle = std::atan2(direction.y, direction.x) * 180.0 / misc::kPi;
@@ -220,8 +235,10 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
         std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
     m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), SamePoint), m_vertices.end());
     m_edges.clear();
+    m_edgePlaces.clear();
     // Each piece gives an edge and its reversal, a stretch of two contours twice that.
     m_edges.reserve(2 * pieces.size());
+    m_edgePlaces.reserve(2 * pieces.size());
     m_outEdges.assign(m_vertices.size(), {});
     m_inEdges.assign(m_vertices.size(), {});
     m_reached.assign(m_vertices.size(), 0);
@@ -235,9 +252,13 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPointer>& pieces)
 {
     m_sourceGeometries = pieces;
-    // Every piece turned to run along ascending x, in the order given.
+    m_sourcePlaces.assign(pieces.size(), -1);
+    m_nextSource = 0;
+    // Every piece turned to run along ascending x, in the order given, and which piece each is.
     std::vector<GeometryPointer> turned;
     turned.reserve(pieces.size());
+    std::vector<std::size_t> sourceOf;
+    sourceOf.reserve(pieces.size());
     std::vector<std::pair<T, std::size_t>> byStart;
     byStart.reserve(pieces.size());
     bool sortable = true;
@@ -246,6 +267,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     {
         if (std::fabs(piece->GetLength()) <= T(1e-12))
             continue;
+        sourceOf.push_back(static_cast<std::size_t>(&piece - pieces.data()));
         WithCopy<T, P>(*piece,
                        [&turned, &blocks](qn2dGeometry<T>& copy)
                        {
@@ -280,6 +302,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
             if (kept[i] != 0)
             {
                 place[i] = m_uniqueGeometries.size();
+                m_sourcePlaces[sourceOf[i]] = static_cast<std::int64_t>(place[i]);
                 m_uniqueGeometries.push_back(std::move(turned[i]));
             }
         // The order the offset edges' look-up sorts them in: the places keep the index order.
@@ -347,6 +370,10 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
                 return m_lastEndIndices[k];
         return GetPointIdx(point);
     };
+    // The unique piece a piece kept in the order given became, for its offsets' look-up.
+    std::int64_t place = -1;
+    if (m_nextSource < m_sourceGeometries.size() && piece.get() == m_sourceGeometries[m_nextSource].get())
+        place = m_sourcePlaces[m_nextSource++];
     const Point start = piece->GetStartPoint();
     const Point end = piece->GetEndPoint();
     const std::uint64_t a = index(start);
@@ -367,10 +394,12 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
         return;
     m_outEdges[a].push_back(m_edges.size());
     m_edges.push_back(GraphEdge{a, b, piece});
+    m_edgePlaces.push_back(place);
     GeometryPointer reversed = m_blocks->geometries.Copy(*piece);
     reversed->Reverse();
     m_inEdges[b].push_back(m_edges.size());
     m_edges.push_back(GraphEdge{b, a, reversed});
+    m_edgePlaces.push_back(place);
 }
 
 template <typename T, template <typename> class P>
@@ -483,13 +512,18 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
         for (std::uint64_t e : m_outEdges[v])
         {
             const GraphEdge& edge = m_edges[e];
-            const std::int64_t generating = WithCopy<T, P>(*edge.geometry,
-                                                           [&find](qn2dGeometry<T>& normalised)
-                                                           {
-                                                               if (StartsAfterEnd(normalised))
-                                                                   normalised.Reverse();
-                                                               return find(normalised);
-                                                           });
+            const std::int64_t place = m_uniqueByStartValid && e < m_edgePlaces.size() ? m_edgePlaces[e] : -1;
+            const std::int64_t generating =
+                place >= 0 && static_cast<std::size_t>(place) < m_uniqueGeometries.size() &&
+                        IsSameFiniteLine(*edge.geometry, *m_uniqueGeometries[static_cast<std::size_t>(place)])
+                    ? place
+                    : WithCopy<T, P>(*edge.geometry,
+                                     [&find](qn2dGeometry<T>& normalised)
+                                     {
+                                         if (StartsAfterEnd(normalised))
+                                             normalised.Reverse();
+                                         return find(normalised);
+                                     });
             if (generating < 0)
                 throw misc::qnException(
                     0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
