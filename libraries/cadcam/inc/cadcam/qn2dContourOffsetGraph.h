@@ -136,7 +136,7 @@ private:
     // emit(offset, side) for each offset in the order of the public forms.
     template <typename Emit> void EmitOffsetEdges(T distance, Emit&& emit) const;
     void CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList, bool positive, T s,
-                                   std::vector<GraphEdge>& junctionEdges,
+                                   std::vector<std::uint64_t>& junctionEdges,
                                    std::vector<JunctionDirection>& directions) const;
 
     T m_tolerance = T(0);

@@ -558,7 +558,7 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
 template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList,
                                                              bool positive, T s,
-                                                             std::vector<GraphEdge>& junctionEdges,
+                                                             std::vector<std::uint64_t>& junctionEdges,
                                                              std::vector<JunctionDirection>& directions) const
 {
     for (std::uint64_t e : edgeList)
@@ -574,7 +574,7 @@ void qn2dContourOffsetGraph<T, P>::CollectJunctionDirections(const std::vector<s
         direction.angle = AngleOf(qn2dGeometryTangentCalc<T>::GetDirection(*edge.geometry, t));
         direction.positive = positive;
         direction.index = junctionEdges.size();
-        junctionEdges.push_back(edge);
+        junctionEdges.push_back(e);
         directions.push_back(direction);
     }
 }
@@ -591,17 +591,28 @@ bool qn2dContourOffsetGraph<T, P>::AllDirectionsEqual(const std::vector<Junction
     return true;
 }
 
-template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::OrientJunctionArc(const GraphEdge& a, const GraphEdge& b, T distance,
-                                                     qn2dGeometry<T>& arc)
+namespace
 {
+// OrientJunctionArc with the unit tangents of the two edges at their starts.
+template <typename T>
+void OrientJunctionArcAlong(const qnTPoint2d<T>& tA, const qnTPoint2d<T>& tB, T distance, qn2dGeometry<T>& arc)
+{
+    using Point = qnTPoint2d<T>;
     const T s = distance > T(0) ? T(-1) : T(1);
-    const Point u1 = UnitTangent(*a.geometry, T(0)) * s;
-    const Point u2 = UnitTangent(*b.geometry, T(0)) * (-s);
+    const Point u1 = tA * s;
+    const Point u2 = tB * (-s);
     const Point aS = qn2dGeometryTangentCalc<T>::GetDirection(arc, T(0));
     const Point aE = qn2dGeometryTangentCalc<T>::GetDirection(arc, T(1));
     if (aE.Dot(u2) <= T(0) && aS.Dot(u1) <= T(0))
         arc.Reverse();
+}
+} // namespace
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::OrientJunctionArc(const GraphEdge& a, const GraphEdge& b, T distance,
+                                                     qn2dGeometry<T>& arc)
+{
+    OrientJunctionArcAlong(UnitTangent(*a.geometry, T(0)), UnitTangent(*b.geometry, T(0)), distance, arc);
 }
 
 template <typename T, template <typename> class P>
@@ -621,8 +632,8 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionCircle(std::vector<OffsetGeometry
 namespace
 {
 // The graph's junction arcs at a vertex, each made by make(arc).
-template <typename Graph, typename T, typename Make>
-void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, const std::vector<typename Graph::GraphEdge>& edges,
+template <typename Graph, typename T, typename EdgeAt, typename Make>
+void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, EdgeAt&& edges,
                           const std::vector<typename Graph::JunctionDirection>& directions,
                           const qnTPoint2d<T>& vertex, std::uint64_t vertexIndex, T distance, T junctionTolerance,
                           Make&& make)
@@ -634,8 +645,8 @@ void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, const std::vector<ty
     if (Graph::AllDirectionsEqual(directions, junctionTolerance))
     {
         // A dead end: cap it with a half circle.
-        const GraphEdge& first = edges[directions.front().index];
-        const GraphEdge& last = edges[directions.back().index];
+        const GraphEdge& first = edges(directions.front().index);
+        const GraphEdge& last = edges(directions.back().index);
         qn2dArc<T> arc(vertex, vertex - first.StartNormal() * r, vertex + last.StartNormal() * r, false);
         Graph::OrientJunctionArc(first, last, distance, arc);
         out.push_back(
@@ -683,8 +694,8 @@ void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, const std::vector<ty
             diff -= T(360);
         if (diff <= T(180))
             continue;
-        const GraphEdge& edgeI = edges[directions[i].index];
-        const GraphEdge& edgeF = edges[directions[f].index];
+        const GraphEdge& edgeI = edges(directions[i].index);
+        const GraphEdge& edgeF = edges(directions[f].index);
         const Point tI = UnitTangent(*edgeI.geometry, T(0));
         const Point tF = UnitTangent(*edgeF.geometry, T(0));
         const Point p0 = vertex + Point(-tI.y, tI.x) * r;
@@ -695,7 +706,7 @@ void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, const std::vector<ty
         if (diff - T(180) <= T(1e-12) && (p0 - p1).GetLength() <= junctionTolerance)
             continue;
         qn2dArc<T> arc(vertex, p0, p1, false);
-        Graph::OrientJunctionArc(edgeI, edgeF, distance, arc);
+        OrientJunctionArcAlong(tI, tF, distance, arc);
         out.push_back(
             OffsetGeometry{make(arc), vertexRecord, -1});
         if (f <= i)
@@ -712,7 +723,8 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
                                                     const Point& vertex, std::uint64_t vertexIndex,
                                                     T distance, T junctionTolerance)
 {
-    MakeJunctionArcsWith<qn2dContourOffsetGraph>(out, edges, directions, vertex, vertexIndex, distance,
+    MakeJunctionArcsWith<qn2dContourOffsetGraph>(out, [&edges](std::uint64_t k) -> const GraphEdge& { return edges[k]; },
+                                                 directions, vertex, vertexIndex, distance,
                                                  junctionTolerance, [](const qn2dArc<T>& arc)
                                                  { return detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc); });
 }
@@ -727,9 +739,10 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
     bool haveAll = false;
     T shortest = T(0);
     bool haveShortest = false;
-    std::vector<GraphEdge> junctionEdges;
+    std::vector<std::uint64_t> junctionEdges;
     std::vector<JunctionDirection> directions;
     detail::GeometryBlocks blocks;
+    const auto edgeAt = [this, &junctionEdges](std::uint64_t k) -> const GraphEdge& { return m_edges[junctionEdges[k]]; };
     for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
     {
         const Point& vertex = m_vertices[i];
@@ -775,7 +788,7 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
             CollectJunctionDirections(m_inEdges[i], -distance > T(0), s, junctionEdges, directions);
         }
         std::sort(directions.begin(), directions.end());
-        MakeJunctionArcsWith<qn2dContourOffsetGraph>(directions.size() == 1 ? outSingle : out, junctionEdges,
+        MakeJunctionArcsWith<qn2dContourOffsetGraph>(directions.size() == 1 ? outSingle : out, edgeAt,
                                                      directions, vertex, i, distance, junctionTolerance,
                                                      [&blocks](const qn2dArc<T>& arc)
                                                      { return blocks.Make<qn2dArc<T>>(arc); });
