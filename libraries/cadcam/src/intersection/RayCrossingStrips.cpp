@@ -74,10 +74,12 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
     std::vector<std::size_t> fill(m_stripStart.begin(), m_stripStart.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t s = m_lowStrip[k], last = StripOf(m_boxes[k].max.y); s <= last; ++s)
-            m_stripItems[fill[s]++] =
-                StripItem{m_boxes[k],           m_facts[k].low.y,
-                          m_facts[k].high.y,    m_facts[k].minX - 1e-12,
-                          static_cast<std::uint32_t>(m_lowStrip[k]), static_cast<std::uint32_t>(k)};
+            m_stripItems[fill[s]++] = StripItem{m_boxes[k],
+                                                m_facts[k].low.y,
+                                                m_facts[k].high.y,
+                                                m_facts[k].minX - 1e-12,
+                                                static_cast<std::uint32_t>(m_lowStrip[k]),
+                                                static_cast<std::uint32_t>(k)};
 }
 
 template <template <typename> class P> RayCrossingStrips<P>::~RayCrossingStrips() = default;
@@ -130,7 +132,8 @@ void RayCrossingStrips<P>::Count(const qnTPoint2d<double>& point, double toleran
         if (detail::IsCrossedWhollyRight(point, margin, item.lowY, item.highY, item.box.min.x, item.minXLess))
             ++crossed;
         else
-            detail::AddRightRayStep(point, tolerance, *m_pieces[item.piece], m_facts[item.piece], crossed, touched);
+            detail::AddRightRayStep(point, tolerance, *m_pieces[item.piece], m_facts[item.piece], crossed,
+                                    touched);
     };
     if (first == last)
     {

@@ -101,8 +101,9 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
         double t = 0.0;
         Point closest;
         // A line's distance and parameter are its segment's, without the nearest point evaluated again.
-        const double d2 = line ? qnMinSquaredDistance::GetClosestPointOnSegment(points[i], S, E, t, closest)
-                               : qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
+        const double d2 =
+            line ? qnMinSquaredDistance::GetClosestPointOnSegment(points[i], S, E, t, closest)
+                 : qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
         if (std::sqrt(std::max(d2, 0.0)) <= limit && 0.0 <= t && t <= 1.0)
             cuts.emplace_back(t, i);
     }
@@ -163,14 +164,15 @@ std::vector<Holder> SplitAll(const std::vector<Holder>& geometries, double toler
         {
             if (reversed)
                 copy.Reverse();
-            SplitGeometryWithPointsInto<Holder>(copy, set, tolerance,
-                                                [&](Holder&& piece)
-                                                {
-                                                    if (reversed)
-                                                        piece->Reverse();
-                                                    result.push_back(std::move(piece));
-                                                },
-                                                &blocks);
+            SplitGeometryWithPointsInto<Holder>(
+                copy, set, tolerance,
+                [&](Holder&& piece)
+                {
+                    if (reversed)
+                        piece->Reverse();
+                    result.push_back(std::move(piece));
+                },
+                &blocks);
         };
         // Lines and arcs are copied on the stack.
         if (typeid(*geometry) == typeid(qn2dLine<double>))

@@ -136,7 +136,8 @@ P<qn2dGeometry<double>> OffsetAlong(const qn2dGeometry<double>& geometry, const 
 // the line between the moved ends.
 template <template <typename> class P>
 P<qn2dGeometry<double>> OffsetAlong(const qn2dGeometry<double>& geometry, const qnTPoint2d<double>& tS,
-                                    const qnTPoint2d<double>& tE, double distance, detail::GeometryBlocks& blocks)
+                                    const qnTPoint2d<double>& tE, double distance,
+                                    detail::GeometryBlocks& blocks)
 {
     if (!detail::IsExactly<qn2dLine<double>>(geometry))
         return OffsetAlong<P>(geometry, tS, tE, distance);
@@ -494,7 +495,8 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
             for (const GeometryPointer& piece : m_uniqueGeometries)
                 index.Insert(piece);
     }
-    const std::vector<std::pair<T, std::size_t>>& byStart = m_uniqueByStartValid ? m_uniqueByStart : ownByStart;
+    const std::vector<std::pair<T, std::size_t>>& byStart =
+        m_uniqueByStartValid ? m_uniqueByStart : ownByStart;
     const auto find = [&](const qn2dGeometry<T>& piece) -> std::int64_t
     {
         if (!sortable)
@@ -595,7 +597,8 @@ namespace
 {
 // OrientJunctionArc with the unit tangents of the two edges at their starts.
 template <typename T>
-void OrientJunctionArcAlong(const qnTPoint2d<T>& tA, const qnTPoint2d<T>& tB, T distance, qn2dGeometry<T>& arc)
+void OrientJunctionArcAlong(const qnTPoint2d<T>& tA, const qnTPoint2d<T>& tB, T distance,
+                            qn2dGeometry<T>& arc)
 {
     using Point = qnTPoint2d<T>;
     const T s = distance > T(0) ? T(-1) : T(1);
@@ -635,8 +638,8 @@ namespace
 template <typename Graph, typename T, typename EdgeAt, typename Make>
 void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, EdgeAt&& edges,
                           const std::vector<typename Graph::JunctionDirection>& directions,
-                          const qnTPoint2d<T>& vertex, std::uint64_t vertexIndex, T distance, T junctionTolerance,
-                          Make&& make)
+                          const qnTPoint2d<T>& vertex, std::uint64_t vertexIndex, T distance,
+                          T junctionTolerance, Make&& make)
 {
     using GraphEdge = typename Graph::GraphEdge;
     using Point = qnTPoint2d<T>;
@@ -649,8 +652,7 @@ void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, EdgeAt&& edges,
         const GraphEdge& last = edges(directions.back().index);
         qn2dArc<T> arc(vertex, vertex - first.StartNormal() * r, vertex + last.StartNormal() * r, false);
         Graph::OrientJunctionArc(first, last, distance, arc);
-        out.push_back(
-            OffsetGeometry{make(arc), vertexRecord, -1});
+        out.push_back(OffsetGeometry{make(arc), vertexRecord, -1});
         return;
     }
     const std::size_t count = directions.size();
@@ -707,8 +709,7 @@ void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, EdgeAt&& edges,
             continue;
         qn2dArc<T> arc(vertex, p0, p1, false);
         OrientJunctionArcAlong(tI, tF, distance, arc);
-        out.push_back(
-            OffsetGeometry{make(arc), vertexRecord, -1});
+        out.push_back(OffsetGeometry{make(arc), vertexRecord, -1});
         if (f <= i)
             break;
         i = f;
@@ -723,10 +724,10 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
                                                     const Point& vertex, std::uint64_t vertexIndex,
                                                     T distance, T junctionTolerance)
 {
-    MakeJunctionArcsWith<qn2dContourOffsetGraph>(out, [&edges](std::uint64_t k) -> const GraphEdge& { return edges[k]; },
-                                                 directions, vertex, vertexIndex, distance,
-                                                 junctionTolerance, [](const qn2dArc<T>& arc)
-                                                 { return detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc); });
+    MakeJunctionArcsWith<qn2dContourOffsetGraph>(
+        out, [&edges](std::uint64_t k) -> const GraphEdge& { return edges[k]; }, directions, vertex,
+        vertexIndex, distance, junctionTolerance,
+        [](const qn2dArc<T>& arc) { return detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc); });
 }
 
 template <typename T, template <typename> class P>
@@ -742,7 +743,8 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
     std::vector<std::uint64_t> junctionEdges;
     std::vector<JunctionDirection> directions;
     detail::GeometryBlocks blocks;
-    const auto edgeAt = [this, &junctionEdges](std::uint64_t k) -> const GraphEdge& { return m_edges[junctionEdges[k]]; };
+    const auto edgeAt = [this, &junctionEdges](std::uint64_t k) -> const GraphEdge&
+    { return m_edges[junctionEdges[k]]; };
     for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
     {
         const Point& vertex = m_vertices[i];
@@ -788,10 +790,9 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
             CollectJunctionDirections(m_inEdges[i], -distance > T(0), s, junctionEdges, directions);
         }
         std::sort(directions.begin(), directions.end());
-        MakeJunctionArcsWith<qn2dContourOffsetGraph>(directions.size() == 1 ? outSingle : out, edgeAt,
-                                                     directions, vertex, i, distance, junctionTolerance,
-                                                     [&blocks](const qn2dArc<T>& arc)
-                                                     { return blocks.Make<qn2dArc<T>>(arc); });
+        MakeJunctionArcsWith<qn2dContourOffsetGraph>(
+            directions.size() == 1 ? outSingle : out, edgeAt, directions, vertex, i, distance,
+            junctionTolerance, [&blocks](const qn2dArc<T>& arc) { return blocks.Make<qn2dArc<T>>(arc); });
     }
 }
 

@@ -585,10 +585,9 @@ std::vector<Shared> TwinLadenPieces(std::mt19937& random, int round)
         const Point b(coordinate(random), coordinate(random));
         Shared piece;
         if (pieces.empty() || pick(random) < 3)
-            piece = k % 3 == 0
-                        ? Shared(new qn2dArc<double>(Point(a.x, a.y), 0.5 + std::fabs(b.x),
-                                                     (b.y + 30.0) * 5.0, k % 2 == 0 ? 120.0 : -75.0))
-                        : Shared(new qn2dLine<double>(a, b));
+            piece = k % 3 == 0 ? Shared(new qn2dArc<double>(Point(a.x, a.y), 0.5 + std::fabs(b.x),
+                                                            (b.y + 30.0) * 5.0, k % 2 == 0 ? 120.0 : -75.0))
+                               : Shared(new qn2dLine<double>(a, b));
         else
         {
             piece = qnGeometryCopy::Copy<Shared>(*pieces[static_cast<std::size_t>(k) % pieces.size()]);

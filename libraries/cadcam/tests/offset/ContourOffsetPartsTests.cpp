@@ -359,7 +359,8 @@ TEST(ContourOffsetGraph, PiecesAndOffsetsOutliveTheGraph)
     // Ends, and for an arc its centre, radius and angles, bit for bit.
     const auto numbers = [](const qn2dGeometry<double>& g)
     {
-        std::vector<double> v = {g.GetStartPoint().x, g.GetStartPoint().y, g.GetEndPoint().x, g.GetEndPoint().y};
+        std::vector<double> v = {g.GetStartPoint().x, g.GetStartPoint().y, g.GetEndPoint().x,
+                                 g.GetEndPoint().y};
         if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&g))
             v.insert(v.end(), {arc->GetCenter().x, arc->GetCenter().y, arc->GetRadius(), arc->GetStartAngle(),
                                arc->GetSweepAngle()});
