@@ -347,7 +347,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
                              std::isfinite(box.max.x) && std::isfinite(box.max.y) && box.min.x <= box.max.x &&
                              box.min.y <= box.max.y;
     }
-    m_geometryTree.reset(new Tree(records));
+    m_geometryTree.reset(new Tree(std::move(records)));
 }
 
 template <typename T, template <typename> class P>
@@ -399,7 +399,7 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
     GeometryPointer reversed = m_blocks->geometries.Copy(*piece);
     reversed->Reverse();
     m_inEdges[b].push_back(m_edges.size());
-    m_edges.push_back(GraphEdge{b, a, reversed});
+    m_edges.push_back(GraphEdge{b, a, std::move(reversed)});
     m_edgePlaces.push_back(place);
 }
 
@@ -545,13 +545,13 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
                                                                 return HasEdge(edge.to, v, reversed);
                                                             });
             if (offset)
-                emit(OffsetGeometry{offset, -1, generating}, twinBack ? kBothWays : kKeptOnce);
+                emit(OffsetGeometry{std::move(offset), -1, generating}, twinBack ? kBothWays : kKeptOnce);
             // A stretch kept once is offset to both sides.
             if (!twinBack)
             {
                 GeometryPointer other = OffsetAlong<P>(*edge.geometry, tS, tE, -distance, blocks);
                 if (other)
-                    emit(OffsetGeometry{other, -1, generating}, kNegated);
+                    emit(OffsetGeometry{std::move(other), -1, generating}, kNegated);
             }
         }
     }
