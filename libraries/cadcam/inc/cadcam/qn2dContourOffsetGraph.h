@@ -136,7 +136,7 @@ private:
     // emit(offset, side) for each offset in the order of the public forms.
     template <typename Emit> void EmitOffsetEdges(T distance, Emit&& emit) const;
     void CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList, bool positive, T s,
-                                   std::vector<GraphEdge>& junctionEdges,
+                                   std::vector<std::uint64_t>& junctionEdges,
                                    std::vector<JunctionDirection>& directions) const;
 
     T m_tolerance = T(0);
@@ -152,12 +152,27 @@ private:
     mutable bool m_isolatedStale = true;
     std::vector<GeometryPointer> m_sourceGeometries;
     std::vector<GeometryPointer> m_uniqueGeometries;
+    // Their start abscissae with their indices, sorted, when none is NaN.
+    std::vector<std::pair<T, std::size_t>> m_uniqueByStart;
+    bool m_uniqueByStartValid = false;
     std::unique_ptr<Tree> m_geometryTree;
     T m_scale = T(1);
 
     // What the distance test reads of each unique piece, gathered once.
     struct PieceFacts;
     std::vector<PieceFacts> m_pieceFacts;
+    // Per piece given, its place among the unique ones when it was kept (-1 otherwise), the
+    // next piece the edges are expected from, and per edge the place of the piece it came from.
+    std::vector<std::int64_t> m_sourcePlaces;
+    std::size_t m_nextSource = 0;
+    std::vector<std::int64_t> m_edgePlaces;
+    // The last edge's ends and their vertices, which the next edge mostly shares.
+    Point m_lastEnds[2];
+    std::uint64_t m_lastEndIndices[2] = {0, 0};
+    bool m_lastEndsValid[2] = {false, false};
+    // Where the reversed twins are made.
+    struct Blocks;
+    std::unique_ptr<Blocks> m_blocks;
     bool m_finitePieceBoxes = true;
 };
 

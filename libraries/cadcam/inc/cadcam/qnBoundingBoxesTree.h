@@ -7,6 +7,7 @@
 #include "cadcam/qnBoundingBox.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace cadcam
@@ -59,6 +60,11 @@ public:
     };
 
     explicit qnBoundingBoxesTree(const std::vector<ElementPointer>& elements) : m_elements(elements)
+    {
+        Build();
+    }
+    // The same, taking the list over rather than copying its pointers.
+    explicit qnBoundingBoxesTree(std::vector<ElementPointer>&& elements) : m_elements(std::move(elements))
     {
         Build();
     }

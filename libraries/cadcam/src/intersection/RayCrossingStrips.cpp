@@ -2,9 +2,11 @@
 
 #include "cadcam/qnIsInside.h"
 #include "cadcam/qnRightRayIntersection.h"
+#include "intersection/RightRayStep.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cadcam
 {
@@ -32,7 +34,8 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
         m_facts.push_back(Checker::FactsOf(*piece));
         finite = finite && IsFinite(m_boxes.back());
     }
-    if (!finite)
+    // The items number their pieces in 32 bits.
+    if (!finite || n > std::numeric_limits<std::uint32_t>::max())
     {
         m_tree.reset(new qnBoundingBoxesTree<qn2dGeometry<double>, P>(pieces));
         return;
@@ -71,7 +74,12 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
     std::vector<std::size_t> fill(m_stripStart.begin(), m_stripStart.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t s = m_lowStrip[k], last = StripOf(m_boxes[k].max.y); s <= last; ++s)
-            m_stripItems[fill[s]++] = StripItem{m_boxes[k], m_lowStrip[k], k};
+            m_stripItems[fill[s]++] = StripItem{m_boxes[k],
+                                                m_facts[k].low.y,
+                                                m_facts[k].high.y,
+                                                m_facts[k].minX - 1e-12,
+                                                static_cast<std::uint32_t>(m_lowStrip[k]),
+                                                static_cast<std::uint32_t>(k)};
 }
 
 template <template <typename> class P> RayCrossingStrips<P>::~RayCrossingStrips() = default;
@@ -112,15 +120,38 @@ void RayCrossingStrips<P>::Count(const qnTPoint2d<double>& point, double toleran
     }
     const std::size_t first = StripOf(query.min.y);
     const std::size_t last = StripOf(query.max.y);
-    for (std::size_t s = first; s <= last; ++s)
-        for (std::size_t u = m_stripStart[s]; u < m_stripStart[s + 1]; ++u)
-        {
-            const StripItem& item = m_stripItems[u];
-            // Each piece once, in the first of its strips the query reaches.
-            if (std::max(item.lowStrip, first) != s || !Tree::Overlap(item.box, query))
-                continue;
-            checker.Process(*m_pieces[item.piece], m_facts[item.piece]);
-        }
+    // The checker's own step, inline, on counts held locally.
+    std::uint64_t crossed = 0;
+    std::uint64_t touched = 0;
+    const double margin = OutsideBoxMargin(point, tolerance);
+    const auto count = [&](const StripItem& item)
+    {
+        if (!Tree::Overlap(item.box, query))
+            return;
+        // Most pieces the ray meets lie wholly right of the point.
+        if (detail::IsCrossedWhollyRight(point, margin, item.lowY, item.highY, item.box.min.x, item.minXLess))
+            ++crossed;
+        else
+            detail::AddRightRayStep(point, tolerance, *m_pieces[item.piece], m_facts[item.piece], crossed,
+                                    touched);
+    };
+    if (first == last)
+    {
+        // Mostly the query lies in one strip, which holds each piece once.
+        for (std::size_t u = m_stripStart[first]; u < m_stripStart[first + 1]; ++u)
+            count(m_stripItems[u]);
+    }
+    else
+        for (std::size_t s = first; s <= last; ++s)
+            for (std::size_t u = m_stripStart[s]; u < m_stripStart[s + 1]; ++u)
+            {
+                const StripItem& item = m_stripItems[u];
+                // Each piece once, in the first of its strips the query reaches.
+                if (std::max<std::size_t>(item.lowStrip, first) == s)
+                    count(item);
+            }
+    crossings += crossed;
+    boundary += touched;
 }
 
 template class RayCrossingStrips<boost::shared_ptr>;

@@ -43,12 +43,17 @@ private:
     std::size_t m_strips = 1;
     std::vector<std::size_t> m_lowStrip;
     std::vector<std::size_t> m_stripStart;
-    // A piece in a strip: its box, the strip of its bottom and its index, read in turn by the count.
+    // A piece in a strip: its box, what tells a piece wholly right of the point
+    // (its ends' lower and upper ordinate, their smaller abscissa less 1e-12),
+    // the strip of its bottom and its index, read in turn by the count.
     struct StripItem
     {
         qn2dBoundingBox<double> box;
-        std::size_t lowStrip;
-        std::size_t piece;
+        double lowY;
+        double highY;
+        double minXLess;
+        std::uint32_t lowStrip;
+        std::uint32_t piece;
     };
     std::vector<StripItem> m_stripItems;
     // Without finite boxes.

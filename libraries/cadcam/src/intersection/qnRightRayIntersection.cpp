@@ -3,6 +3,7 @@
 #include "intersection/BoxTreeWalk.h"
 #include "intersection/ContourSplit.h"
 #include "intersection/GeometryKinds.h"
+#include "intersection/RightRayStep.h"
 #include "offset/InlineGeometry.h"
 #include "queries/LargerScale.h"
 
@@ -154,44 +155,7 @@ void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry)
 template <typename T, template <typename> class P>
 void RightRayIntersectionChecker<T, P>::Process(const qn2dGeometry<T>& geometry, const PieceFacts& facts)
 {
-    const qnTPoint2d<T>& p = m_point;
-    const T tau = m_tolerance;
-    const qnTPoint2d<T>& low = facts.low;
-    const qnTPoint2d<T>& high = facts.high;
-    const T minX = facts.minX;
-    const T maxX = facts.maxX;
-
-    if (low.y == p.y && high.y == p.y && minX <= p.x && p.x <= maxX)
-    {
-        ++*m_boundary;
-        return;
-    }
-    // Off the piece's box by more than the tolerance, the point is farther than it from the piece.
-    // Off a line's carrier by more than the tolerance, the point is farther than it from the line.
-    if (low.y - tau <= p.y && p.y <= high.y + tau && !IsOutsideBox(p, facts.box, tau) &&
-        !(detail::IsExactly<qn2dLine<T>>(geometry) && IsOffCarrier(p, low, high, tau)))
-    {
-        const T squared = qnMinSquaredDistance::CalculateToGeometry(p, geometry);
-        if (std::sqrt(std::max(squared, T(0))) <= tau)
-        {
-            ++*m_boundary;
-            return;
-        }
-    }
-    // Half-open in y: the lower end is not crossed, the upper end is.
-    if (!(low.y < p.y && p.y <= high.y))
-        return;
-    if (p.x - T(1e-12) > maxX)
-        return;
-    if (p.x < minX - T(1e-12))
-    {
-        ++*m_crossings;
-        return;
-    }
-    RightRayIntersectionCalculatorVisitor abscissa(p);
-    geometry.AcceptVisitor(abscissa);
-    if (abscissa.GetX() > p.x + tau)
-        ++*m_crossings;
+    detail::AddRightRayStep(m_point, m_tolerance, geometry, facts, *m_crossings, *m_boundary);
 }
 
 RightRayIntersectionCalculatorVisitor::RightRayIntersectionCalculatorVisitor(const qnTPoint2d<double>& point)

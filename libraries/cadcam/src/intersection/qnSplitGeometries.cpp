@@ -6,7 +6,10 @@
 #include "cadcam/qnMinSquaredDistance.h"
 #include "cadcam/qnScaleCalculator.h"
 #include "cadcam/qnThreePointArc.h"
+#include "intersection/GeometryKinds.h"
 #include "offset/GeometryMaker.h"
+#include "offset/InlineGeometry.h"
+#include "offset/SharedBlocks.h"
 #include "queries/ThreePointGeometry.h"
 
 #include <misc/qnConstants.h>
@@ -42,12 +45,32 @@ SharedGeometry Adopt(AutoGeometry&& piece, const SharedGeometry*)
 
 // The pieces of one geometry between the set's points that lie on it, each
 // handed to emit in the holder kind of the output, made there directly.
+// The piece through the three points in the holder kind of the output: a shared
+// one is made in the blocks, where there are any.
+AutoGeometry PieceThroughThreePoints(const Point& a, const Point& m, const Point& b, const AutoGeometry*,
+                                     detail::GeometryBlocks*)
+{
+    return detail::GeometryThroughThreePoints<AutoGeometry>(a, m, b);
+}
+SharedGeometry PieceThroughThreePoints(const Point& a, const Point& m, const Point& b, const SharedGeometry*,
+                                       detail::GeometryBlocks* blocks)
+{
+    if (blocks == nullptr)
+        return detail::GeometryThroughThreePoints<SharedGeometry>(a, m, b);
+    // Made by the same constructors in place, then copied by the kinds' own copies.
+    const detail::InlineGeometry piece = detail::GeometryThroughThreePoints<detail::InlineGeometry>(a, m, b);
+    if (!piece)
+        return SharedGeometry();
+    return blocks->Copy(*piece);
+}
+
 template <typename Holder, typename Emit>
 void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnUniquePointsSet<double>& set,
-                                 double tolerance, Emit&& emit)
+                                 double tolerance, Emit&& emit, detail::GeometryBlocks* blocks = nullptr)
 {
     const Point S = geometry.GetStartPoint();
     const Point E = geometry.GetEndPoint();
+    const bool line = detail::IsExactly<qn2dLine<double>>(geometry);
     const double limit = GetGeometryScale(geometry) * misc::kDoubleEpsilon + std::sqrt(2.0) * tolerance;
     // Grow the search box by at least the scale's rounding: far from the origin a
     // tolerance below one ulp leaves a flat box flat and finds no cut point at all.
@@ -77,7 +100,10 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
         }
         double t = 0.0;
         Point closest;
-        const double d2 = qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
+        // A line's distance and parameter are its segment's, without the nearest point evaluated again.
+        const double d2 =
+            line ? qnMinSquaredDistance::GetClosestPointOnSegment(points[i], S, E, t, closest)
+                 : qnMinSquaredDistance::CalculateToGeometryWithPoint(points[i], geometry, t, closest);
         if (std::sqrt(std::max(d2, 0.0)) <= limit && 0.0 <= t && t <= 1.0)
             cuts.emplace_back(t, i);
     }
@@ -96,9 +122,15 @@ void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnU
         const Point& b = points[cuts[k].second];
         const Point m =
             qnGeometryEvaluator::GetPointFromParameter(geometry, (cuts[k - 1].first + cuts[k].first) * 0.5);
-        Holder piece = detail::GeometryThroughThreePoints<Holder>(a, m, b);
+        Holder piece = PieceThroughThreePoints(a, m, b, holderKind, blocks);
         if (!piece)
             Throw("cadcam::qnSplitGeometries::SplitGeometryWithPoints", L"Failed to calculate subgeometry.");
+        // A line comes from a to b already: the box and straightness tests would make it again.
+        if (detail::IsExactly<qn2dLine<double>>(*piece))
+        {
+            emit(std::move(piece));
+            continue;
+        }
         if (piece->GetBoundingBox() != Box(a, b))
         {
             // Only an arc can reach beyond the box of its end points.
@@ -117,6 +149,8 @@ std::vector<Holder> SplitAll(const std::vector<Holder>& geometries, double toler
                              qnUniquePointsSet<double>& set)
 {
     std::vector<Holder> result;
+    // Shared lines in blocks: they come and go with the list.
+    detail::GeometryBlocks blocks;
     for (const Holder& geometry : geometries)
     {
         if (std::fabs(geometry->GetLength()) <= tolerance &&
@@ -130,13 +164,15 @@ std::vector<Holder> SplitAll(const std::vector<Holder>& geometries, double toler
         {
             if (reversed)
                 copy.Reverse();
-            SplitGeometryWithPointsInto<Holder>(copy, set, tolerance,
-                                                [&](Holder&& piece)
-                                                {
-                                                    if (reversed)
-                                                        piece->Reverse();
-                                                    result.push_back(std::move(piece));
-                                                });
+            SplitGeometryWithPointsInto<Holder>(
+                copy, set, tolerance,
+                [&](Holder&& piece)
+                {
+                    if (reversed)
+                        piece->Reverse();
+                    result.push_back(std::move(piece));
+                },
+                &blocks);
         };
         // Lines and arcs are copied on the stack.
         if (typeid(*geometry) == typeid(qn2dLine<double>))

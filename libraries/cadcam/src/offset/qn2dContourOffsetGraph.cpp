@@ -15,6 +15,7 @@
 #include "misc/qnConstants.h"
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
+#include "offset/SharedBlocks.h"
 
 #include <misc/qnException.h>
 
@@ -90,6 +91,21 @@ decltype(auto) WithCopy(const qn2dGeometry<T>& geometry, Use&& use)
     return use(*copy);
 }
 
+// Whether the edge is a line between the unique line's ends, either way, all finite. Such a
+// unique piece is what the look-up finds: no earlier piece of its abscissa is its twin, or
+// the sorting would have left it out, and a finite line is its own twin.
+bool IsSameFiniteLine(const qn2dGeometry<double>& edge, const qn2dGeometry<double>& unique)
+{
+    if (!detail::IsExactly<qn2dLine<double>>(edge) || !detail::IsExactly<qn2dLine<double>>(unique))
+        return false;
+    const qnTPoint2d<double>& s = unique.GetStartPoint();
+    const qnTPoint2d<double>& e = unique.GetEndPoint();
+    const qnTPoint2d<double>& a = edge.GetStartPoint();
+    const qnTPoint2d<double>& b = edge.GetEndPoint();
+    return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(e.x) && std::isfinite(e.y) &&
+           ((a == s && b == e) || (a == e && b == s));
+}
+
 double AngleOf(const qnTPoint2d<double>& direction)
 {
     double angle = std::atan2(direction.y, direction.x) * 180.0 / misc::kPi;
@@ -114,6 +130,21 @@ P<qn2dGeometry<double>> OffsetAlong(const qn2dGeometry<double>& geometry, const 
                                               geometry.GetEndPoint() + nE * distance);
     geometry.AcceptVisitor(offsetter);
     return offsetter.GetResult();
+}
+
+// The same, a line's offset made in the blocks: the offsetter's visit of a line gives
+// the line between the moved ends.
+template <template <typename> class P>
+P<qn2dGeometry<double>> OffsetAlong(const qn2dGeometry<double>& geometry, const qnTPoint2d<double>& tS,
+                                    const qnTPoint2d<double>& tE, double distance,
+                                    detail::GeometryBlocks& blocks)
+{
+    if (!detail::IsExactly<qn2dLine<double>>(geometry))
+        return OffsetAlong<P>(geometry, tS, tE, distance);
+    const qnTPoint2d<double> nS(tS.y, -tS.x);
+    const qnTPoint2d<double> nE(tE.y, -tE.x);
+    return blocks.Make<qn2dLine<double>>(geometry.GetStartPoint() + nS * distance,
+                                         geometry.GetEndPoint() + nE * distance);
 }
 } // namespace
 
@@ -178,8 +209,15 @@ template <typename T, template <typename> class P> struct qn2dContourOffsetGraph
     Point end;
 };
 
+template <typename T, template <typename> class P> struct qn2dContourOffsetGraph<T, P>::Blocks
+{
+    detail::GeometryBlocks geometries;
+};
+
 template <typename T, template <typename> class P>
-qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() = default;
+qn2dContourOffsetGraph<T, P>::qn2dContourOffsetGraph() : m_blocks(new Blocks)
+{
+}
 template <typename T, template <typename> class P>
 qn2dContourOffsetGraph<T, P>::~qn2dContourOffsetGraph() = default;
 
@@ -198,13 +236,16 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
         std::sort(m_vertices.begin(), m_vertices.end(), LessByYX);
     m_vertices.erase(std::unique(m_vertices.begin(), m_vertices.end(), SamePoint), m_vertices.end());
     m_edges.clear();
+    m_edgePlaces.clear();
     // Each piece gives an edge and its reversal, a stretch of two contours twice that.
     m_edges.reserve(2 * pieces.size());
+    m_edgePlaces.reserve(2 * pieces.size());
     m_outEdges.assign(m_vertices.size(), {});
     m_inEdges.assign(m_vertices.size(), {});
     m_reached.assign(m_vertices.size(), 0);
     m_isolatedCount = m_vertices.size();
     m_isolatedStale = true;
+    m_lastEndsValid[0] = m_lastEndsValid[1] = false;
     SetGeometries(pieces);
 }
 
@@ -212,22 +253,28 @@ template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPointer>& pieces)
 {
     m_sourceGeometries = pieces;
-    // Every piece turned to run along ascending x, in the order given.
+    m_sourcePlaces.assign(pieces.size(), -1);
+    m_nextSource = 0;
+    // Every piece turned to run along ascending x, in the order given, and which piece each is.
     std::vector<GeometryPointer> turned;
     turned.reserve(pieces.size());
+    std::vector<std::size_t> sourceOf;
+    sourceOf.reserve(pieces.size());
     std::vector<std::pair<T, std::size_t>> byStart;
     byStart.reserve(pieces.size());
     bool sortable = true;
+    detail::GeometryBlocks blocks;
     for (const GeometryPointer& piece : pieces)
     {
         if (std::fabs(piece->GetLength()) <= T(1e-12))
             continue;
+        sourceOf.push_back(static_cast<std::size_t>(&piece - pieces.data()));
         WithCopy<T, P>(*piece,
-                       [&turned](qn2dGeometry<T>& copy)
+                       [&turned, &blocks](qn2dGeometry<T>& copy)
                        {
                            if (StartsAfterEnd(copy))
                                copy.Reverse();
-                           turned.push_back(detail::CopyGeometry<GeometryPointer>(copy));
+                           turned.push_back(blocks.Copy(copy));
                        });
         byStart.emplace_back(turned.back()->GetStartPoint().x, byStart.size());
         sortable = sortable && !std::isnan(byStart.back().first);
@@ -250,13 +297,28 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
             kept[i] = twin ? 0 : 1;
         }
         m_uniqueGeometries.reserve(turned.size());
+        // The kept pieces' places among the unique ones, for their sorted abscissae.
+        std::vector<std::size_t> place(turned.size(), 0);
         for (std::size_t i = 0; i < turned.size(); ++i)
             if (kept[i] != 0)
+            {
+                place[i] = m_uniqueGeometries.size();
+                m_sourcePlaces[sourceOf[i]] = static_cast<std::int64_t>(place[i]);
                 m_uniqueGeometries.push_back(std::move(turned[i]));
+            }
+        // The order the offset edges' look-up sorts them in: the places keep the index order.
+        m_uniqueByStart.clear();
+        m_uniqueByStart.reserve(m_uniqueGeometries.size());
+        for (const std::pair<T, std::size_t>& entry : byStart)
+            if (kept[entry.second] != 0)
+                m_uniqueByStart.emplace_back(entry.first, place[entry.second]);
+        m_uniqueByStartValid = true;
     }
     else
     {
         // A NaN key, which the tree orders its own way, keeps the tree.
+        m_uniqueByStart.clear();
+        m_uniqueByStartValid = false;
         GeometryIndex index;
         for (const GeometryPointer& piece : turned)
             if (index.Find(*piece) < 0)
@@ -265,6 +327,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     }
     std::vector<P<Record>> records;
     records.reserve(m_uniqueGeometries.size());
+    detail::SharedBlocks<Record> recordBlocks;
     m_pieceFacts.clear();
     m_finitePieceBoxes = true;
     m_pieceFacts.reserve(m_uniqueGeometries.size());
@@ -272,7 +335,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
     for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
     {
         const qn2dGeometry<T>& g = *m_uniqueGeometries[i];
-        records.push_back(detail::MakeGeometry<P<Record>, Record>(m_uniqueGeometries[i], i));
+        records.push_back(recordBlocks.Make(m_uniqueGeometries[i], i));
         m_scale = std::max(m_scale, GetGeometryScale(g));
         const qn2dLine<T>* line = nullptr;
         const qn2dArc<T>* arc = nullptr;
@@ -284,7 +347,7 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
                              std::isfinite(box.max.x) && std::isfinite(box.max.y) && box.min.x <= box.max.x &&
                              box.min.y <= box.max.y;
     }
-    m_geometryTree.reset(new Tree(records));
+    m_geometryTree.reset(new Tree(std::move(records)));
 }
 
 template <typename T, template <typename> class P>
@@ -300,8 +363,27 @@ std::uint64_t qn2dContourOffsetGraph<T, P>::GetPointIdx(const Point& point) cons
 template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
 {
-    const std::uint64_t a = GetPointIdx(piece->GetStartPoint());
-    const std::uint64_t b = GetPointIdx(piece->GetEndPoint());
+    // Pieces mostly come along their contours, each sharing a vertex with the one before.
+    const auto index = [this](const Point& point)
+    {
+        for (std::size_t k = 0; k < 2; ++k)
+            if (m_lastEndsValid[k] && SamePoint(m_lastEnds[k], point))
+                return m_lastEndIndices[k];
+        return GetPointIdx(point);
+    };
+    // The unique piece a piece kept in the order given became, for its offsets' look-up.
+    std::int64_t place = -1;
+    if (m_nextSource < m_sourceGeometries.size() && piece.get() == m_sourceGeometries[m_nextSource].get())
+        place = m_sourcePlaces[m_nextSource++];
+    const Point start = piece->GetStartPoint();
+    const Point end = piece->GetEndPoint();
+    const std::uint64_t a = index(start);
+    const std::uint64_t b = index(end);
+    m_lastEnds[0] = start;
+    m_lastEnds[1] = end;
+    m_lastEndIndices[0] = a;
+    m_lastEndIndices[1] = b;
+    m_lastEndsValid[0] = m_lastEndsValid[1] = true;
     for (const std::uint64_t v : {a, b})
         if (m_reached[v] == 0)
         {
@@ -313,10 +395,12 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
         return;
     m_outEdges[a].push_back(m_edges.size());
     m_edges.push_back(GraphEdge{a, b, piece});
-    GeometryPointer reversed = detail::CopyGeometry<GeometryPointer>(*piece);
+    m_edgePlaces.push_back(place);
+    GeometryPointer reversed = m_blocks->geometries.Copy(*piece);
     reversed->Reverse();
     m_inEdges[b].push_back(m_edges.size());
-    m_edges.push_back(GraphEdge{b, a, reversed});
+    m_edges.push_back(GraphEdge{b, a, std::move(reversed)});
+    m_edgePlaces.push_back(place);
 }
 
 template <typename T, template <typename> class P>
@@ -392,20 +476,27 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
     // Every piece is in before the first look-up: the start abscissae sorted with
     // their indices give the index's order (by x, ties as inserted) without its
     // tree. A NaN key, which the tree orders its own way, keeps the tree.
-    std::vector<std::pair<T, std::size_t>> byStart;
-    byStart.reserve(m_uniqueGeometries.size());
-    bool sortable = true;
-    for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
-    {
-        byStart.emplace_back(m_uniqueGeometries[i]->GetStartPoint().x, i);
-        sortable = sortable && !std::isnan(byStart.back().first);
-    }
+    // The pieces' sorting gives them when it finds no NaN.
+    std::vector<std::pair<T, std::size_t>> ownByStart;
+    bool sortable = m_uniqueByStartValid;
     GeometryIndex index;
-    if (sortable)
-        std::sort(byStart.begin(), byStart.end());
-    else
-        for (const GeometryPointer& piece : m_uniqueGeometries)
-            index.Insert(piece);
+    if (!sortable)
+    {
+        ownByStart.reserve(m_uniqueGeometries.size());
+        sortable = true;
+        for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
+        {
+            ownByStart.emplace_back(m_uniqueGeometries[i]->GetStartPoint().x, i);
+            sortable = sortable && !std::isnan(ownByStart.back().first);
+        }
+        if (sortable)
+            std::sort(ownByStart.begin(), ownByStart.end());
+        else
+            for (const GeometryPointer& piece : m_uniqueGeometries)
+                index.Insert(piece);
+    }
+    const std::vector<std::pair<T, std::size_t>>& byStart =
+        m_uniqueByStartValid ? m_uniqueByStart : ownByStart;
     const auto find = [&](const qn2dGeometry<T>& piece) -> std::int64_t
     {
         if (!sortable)
@@ -417,18 +508,24 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
                 return static_cast<std::int64_t>(it->second);
         return -1;
     };
+    detail::GeometryBlocks blocks;
     for (std::uint64_t v = 0; v < m_vertices.size(); ++v)
     {
         for (std::uint64_t e : m_outEdges[v])
         {
             const GraphEdge& edge = m_edges[e];
-            const std::int64_t generating = WithCopy<T, P>(*edge.geometry,
-                                                           [&find](qn2dGeometry<T>& normalised)
-                                                           {
-                                                               if (StartsAfterEnd(normalised))
-                                                                   normalised.Reverse();
-                                                               return find(normalised);
-                                                           });
+            const std::int64_t place = m_uniqueByStartValid && e < m_edgePlaces.size() ? m_edgePlaces[e] : -1;
+            const std::int64_t generating =
+                place >= 0 && static_cast<std::size_t>(place) < m_uniqueGeometries.size() &&
+                        IsSameFiniteLine(*edge.geometry, *m_uniqueGeometries[static_cast<std::size_t>(place)])
+                    ? place
+                    : WithCopy<T, P>(*edge.geometry,
+                                     [&find](qn2dGeometry<T>& normalised)
+                                     {
+                                         if (StartsAfterEnd(normalised))
+                                             normalised.Reverse();
+                                         return find(normalised);
+                                     });
             if (generating < 0)
                 throw misc::qnException(
                     0, misc::MakeErrorMessage(GraphOperation("GetOffsetEdges").c_str(),
@@ -436,21 +533,25 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
             // The tangents serve both sides.
             const Point tS = UnitTangent(*edge.geometry, T(0));
             const Point tE = UnitTangent(*edge.geometry, T(1));
-            GeometryPointer offset = OffsetAlong<P>(*edge.geometry, tS, tE, distance);
-            const bool twinBack = WithCopy<T, P>(*edge.geometry,
-                                                 [&](qn2dGeometry<T>& reversed)
-                                                 {
-                                                     reversed.Reverse();
-                                                     return HasEdge(edge.to, v, reversed);
-                                                 });
+            GeometryPointer offset = OffsetAlong<P>(*edge.geometry, tS, tE, distance, blocks);
+            // Only an edge back to v can be the twin: mostly there is none, and no copy to reverse.
+            bool returns = false;
+            for (std::uint64_t back : m_outEdges[edge.to])
+                returns = returns || m_edges[back].to == v;
+            const bool twinBack = returns && WithCopy<T, P>(*edge.geometry,
+                                                            [&](qn2dGeometry<T>& reversed)
+                                                            {
+                                                                reversed.Reverse();
+                                                                return HasEdge(edge.to, v, reversed);
+                                                            });
             if (offset)
-                emit(OffsetGeometry{offset, -1, generating}, twinBack ? kBothWays : kKeptOnce);
+                emit(OffsetGeometry{std::move(offset), -1, generating}, twinBack ? kBothWays : kKeptOnce);
             // A stretch kept once is offset to both sides.
             if (!twinBack)
             {
-                GeometryPointer other = OffsetAlong<P>(*edge.geometry, tS, tE, -distance);
+                GeometryPointer other = OffsetAlong<P>(*edge.geometry, tS, tE, -distance, blocks);
                 if (other)
-                    emit(OffsetGeometry{other, -1, generating}, kNegated);
+                    emit(OffsetGeometry{std::move(other), -1, generating}, kNegated);
             }
         }
     }
@@ -459,7 +560,7 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
 template <typename T, template <typename> class P>
 void qn2dContourOffsetGraph<T, P>::CollectJunctionDirections(const std::vector<std::uint64_t>& edgeList,
                                                              bool positive, T s,
-                                                             std::vector<GraphEdge>& junctionEdges,
+                                                             std::vector<std::uint64_t>& junctionEdges,
                                                              std::vector<JunctionDirection>& directions) const
 {
     for (std::uint64_t e : edgeList)
@@ -475,7 +576,7 @@ void qn2dContourOffsetGraph<T, P>::CollectJunctionDirections(const std::vector<s
         direction.angle = AngleOf(qn2dGeometryTangentCalc<T>::GetDirection(*edge.geometry, t));
         direction.positive = positive;
         direction.index = junctionEdges.size();
-        junctionEdges.push_back(edge);
+        junctionEdges.push_back(e);
         directions.push_back(direction);
     }
 }
@@ -492,17 +593,29 @@ bool qn2dContourOffsetGraph<T, P>::AllDirectionsEqual(const std::vector<Junction
     return true;
 }
 
-template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::OrientJunctionArc(const GraphEdge& a, const GraphEdge& b, T distance,
-                                                     qn2dGeometry<T>& arc)
+namespace
 {
+// OrientJunctionArc with the unit tangents of the two edges at their starts.
+template <typename T>
+void OrientJunctionArcAlong(const qnTPoint2d<T>& tA, const qnTPoint2d<T>& tB, T distance,
+                            qn2dGeometry<T>& arc)
+{
+    using Point = qnTPoint2d<T>;
     const T s = distance > T(0) ? T(-1) : T(1);
-    const Point u1 = UnitTangent(*a.geometry, T(0)) * s;
-    const Point u2 = UnitTangent(*b.geometry, T(0)) * (-s);
+    const Point u1 = tA * s;
+    const Point u2 = tB * (-s);
     const Point aS = qn2dGeometryTangentCalc<T>::GetDirection(arc, T(0));
     const Point aE = qn2dGeometryTangentCalc<T>::GetDirection(arc, T(1));
     if (aE.Dot(u2) <= T(0) && aS.Dot(u1) <= T(0))
         arc.Reverse();
+}
+} // namespace
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::OrientJunctionArc(const GraphEdge& a, const GraphEdge& b, T distance,
+                                                     qn2dGeometry<T>& arc)
+{
+    OrientJunctionArcAlong(UnitTangent(*a.geometry, T(0)), UnitTangent(*b.geometry, T(0)), distance, arc);
 }
 
 template <typename T, template <typename> class P>
@@ -519,24 +632,27 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionCircle(std::vector<OffsetGeometry
         detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(vertex, left, right, false), index, -1});
 }
 
-template <typename T, template <typename> class P>
-void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>& out,
-                                                    const std::vector<GraphEdge>& edges,
-                                                    const std::vector<JunctionDirection>& directions,
-                                                    const Point& vertex, std::uint64_t vertexIndex,
-                                                    T distance, T junctionTolerance)
+namespace
 {
+// The graph's junction arcs at a vertex, each made by make(arc).
+template <typename Graph, typename T, typename EdgeAt, typename Make>
+void MakeJunctionArcsWith(std::vector<OffsetGeometry>& out, EdgeAt&& edges,
+                          const std::vector<typename Graph::JunctionDirection>& directions,
+                          const qnTPoint2d<T>& vertex, std::uint64_t vertexIndex, T distance,
+                          T junctionTolerance, Make&& make)
+{
+    using GraphEdge = typename Graph::GraphEdge;
+    using Point = qnTPoint2d<T>;
     const T r = std::fabs(distance);
     const std::int64_t vertexRecord = static_cast<std::int64_t>(vertexIndex);
-    if (AllDirectionsEqual(directions, junctionTolerance))
+    if (Graph::AllDirectionsEqual(directions, junctionTolerance))
     {
         // A dead end: cap it with a half circle.
-        const GraphEdge& first = edges[directions.front().index];
-        const GraphEdge& last = edges[directions.back().index];
+        const GraphEdge& first = edges(directions.front().index);
+        const GraphEdge& last = edges(directions.back().index);
         qn2dArc<T> arc(vertex, vertex - first.StartNormal() * r, vertex + last.StartNormal() * r, false);
-        OrientJunctionArc(first, last, distance, arc);
-        out.push_back(
-            OffsetGeometry{detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc), vertexRecord, -1});
+        Graph::OrientJunctionArc(first, last, distance, arc);
+        out.push_back(OffsetGeometry{make(arc), vertexRecord, -1});
         return;
     }
     const std::size_t count = directions.size();
@@ -580,8 +696,8 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
             diff -= T(360);
         if (diff <= T(180))
             continue;
-        const GraphEdge& edgeI = edges[directions[i].index];
-        const GraphEdge& edgeF = edges[directions[f].index];
+        const GraphEdge& edgeI = edges(directions[i].index);
+        const GraphEdge& edgeF = edges(directions[f].index);
         const Point tI = UnitTangent(*edgeI.geometry, T(0));
         const Point tF = UnitTangent(*edgeF.geometry, T(0));
         const Point p0 = vertex + Point(-tI.y, tI.x) * r;
@@ -592,13 +708,26 @@ void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>&
         if (diff - T(180) <= T(1e-12) && (p0 - p1).GetLength() <= junctionTolerance)
             continue;
         qn2dArc<T> arc(vertex, p0, p1, false);
-        OrientJunctionArc(edgeI, edgeF, distance, arc);
-        out.push_back(
-            OffsetGeometry{detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc), vertexRecord, -1});
+        OrientJunctionArcAlong(tI, tF, distance, arc);
+        out.push_back(OffsetGeometry{make(arc), vertexRecord, -1});
         if (f <= i)
             break;
         i = f;
     }
+}
+} // namespace
+
+template <typename T, template <typename> class P>
+void qn2dContourOffsetGraph<T, P>::MakeJunctionArcs(std::vector<OffsetGeometry>& out,
+                                                    const std::vector<GraphEdge>& edges,
+                                                    const std::vector<JunctionDirection>& directions,
+                                                    const Point& vertex, std::uint64_t vertexIndex,
+                                                    T distance, T junctionTolerance)
+{
+    MakeJunctionArcsWith<qn2dContourOffsetGraph>(
+        out, [&edges](std::uint64_t k) -> const GraphEdge& { return edges[k]; }, directions, vertex,
+        vertexIndex, distance, junctionTolerance,
+        [](const qn2dArc<T>& arc) { return detail::MakeGeometry<GeometryPointer, qn2dArc<T>>(arc); });
 }
 
 template <typename T, template <typename> class P>
@@ -606,23 +735,26 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
                                                          std::vector<OffsetGeometry>& outSingle, T distance,
                                                          T junctionTolerance) const
 {
-    const std::vector<GeometryPointer> allGeometries = GetEdgeGeometries();
+    // Both only for the vertices that ask for them: an isolated one, tangent edges.
+    std::vector<GeometryPointer> allGeometries;
+    bool haveAll = false;
     T shortest = T(0);
     bool haveShortest = false;
-    for (const GeometryPointer& g : allGeometries)
-    {
-        const T length = g->GetLength();
-        if (!haveShortest || length < shortest)
-            shortest = length;
-        haveShortest = true;
-    }
-    std::vector<GraphEdge> junctionEdges;
+    std::vector<std::uint64_t> junctionEdges;
     std::vector<JunctionDirection> directions;
+    detail::GeometryBlocks blocks;
+    const auto edgeAt = [this, &junctionEdges](std::uint64_t k) -> const GraphEdge&
+    { return m_edges[junctionEdges[k]]; };
     for (std::uint64_t i = 0; i < m_vertices.size(); ++i)
     {
         const Point& vertex = m_vertices[i];
         if (m_outEdges[i].empty() && m_inEdges[i].empty())
         {
+            if (!haveAll)
+            {
+                allGeometries = GetEdgeGeometries();
+                haveAll = true;
+            }
             const std::int32_t location = qnIsInside<T>::GetPointLocation(vertex, allGeometries, m_tolerance);
             if (location == 2)
                 throw misc::qnException(
@@ -639,6 +771,18 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
         if (AllDirectionsEqual(directions, junctionTolerance))
         {
             // Tangent edges: tell them apart a little way along.
+            if (!haveShortest)
+            {
+                // The edges in the order of the list of all of them.
+                for (const auto& list : m_outEdges)
+                    for (std::uint64_t e : list)
+                    {
+                        const T length = m_edges[e].geometry->GetLength();
+                        if (!haveShortest || length < shortest)
+                            shortest = length;
+                        haveShortest = true;
+                    }
+            }
             junctionEdges.clear();
             directions.clear();
             const T s = shortest / T(3);
@@ -646,8 +790,9 @@ void qn2dContourOffsetGraph<T, P>::GetOffsetJunctionArcs(std::vector<OffsetGeome
             CollectJunctionDirections(m_inEdges[i], -distance > T(0), s, junctionEdges, directions);
         }
         std::sort(directions.begin(), directions.end());
-        MakeJunctionArcs(directions.size() == 1 ? outSingle : out, junctionEdges, directions, vertex, i,
-                         distance, junctionTolerance);
+        MakeJunctionArcsWith<qn2dContourOffsetGraph>(
+            directions.size() == 1 ? outSingle : out, edgeAt, directions, vertex, i, distance,
+            junctionTolerance, [&blocks](const qn2dArc<T>& arc) { return blocks.Make<qn2dArc<T>>(arc); });
     }
 }
 

@@ -20,6 +20,7 @@
 #include "misc/qnFastTrig.h"
 #include "offset/GeometryMaker.h"
 #include "offset/InlineGeometry.h"
+#include "offset/SharedBlocks.h"
 #include "queries/ThreePointGeometry.h"
 
 #include <misc/qnException.h>
@@ -621,9 +622,11 @@ void qn2dContourOffsetter::MakeContourGraph(Graph& graph, const std::vector<qn2d
                                             double tolerance, bool keepOrientation)
 {
     std::vector<SharedGeometry> geometries;
+    // The copies live as long as the list: in blocks, not one by one.
+    detail::GeometryBlocks blocks;
     for (const qn2dContour<double>& contour : contours)
         for (const auto& member : contour)
-            geometries.push_back(detail::CopyGeometry<SharedGeometry>(*member));
+            geometries.push_back(blocks.Copy(*member));
     // Checked on the input as well: the splitter cannot cut reliably below the input's resolution.
     for (const SharedGeometry& geometry : geometries)
         if (GetGeometryScale(*geometry) * misc::kDoubleEpsilon > tolerance)

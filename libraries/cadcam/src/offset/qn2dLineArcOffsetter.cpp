@@ -18,9 +18,33 @@ template <typename T> void ThrowNotImplementedFallback(const qn2dGeometry<T>&)
     detail::ThrowNotImplemented();
 }
 
-double LineSize(const qn2dLine<double>& line)
+// A line's box and ends through its virtual members, which a derived type may override.
+struct AnyLine
 {
-    const qn2dBoundingBox<double>& box = line.GetBoundingBox();
+    static const qn2dBoundingBox<double>& Box(const qn2dLine<double>& line) { return line.GetBoundingBox(); }
+    static const qnTPoint2d<double>& Start(const qn2dLine<double>& line) { return line.GetStartPoint(); }
+    static const qnTPoint2d<double>& End(const qn2dLine<double>& line) { return line.GetEndPoint(); }
+};
+// The same of a line of exactly the line type, without the virtual calls.
+struct ExactLine
+{
+    static const qn2dBoundingBox<double>& Box(const qn2dLine<double>& line)
+    {
+        return line.qn2dLine<double>::GetBoundingBox();
+    }
+    static const qnTPoint2d<double>& Start(const qn2dLine<double>& line)
+    {
+        return line.qn2dLine<double>::GetStartPoint();
+    }
+    static const qnTPoint2d<double>& End(const qn2dLine<double>& line)
+    {
+        return line.qn2dLine<double>::GetEndPoint();
+    }
+};
+
+template <typename Line> double LineSize(const qn2dLine<double>& line)
+{
+    const qn2dBoundingBox<double>& box = Line::Box(line);
     return std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x), std::fabs(box.max.y)});
 }
 
@@ -46,10 +70,10 @@ int Sign(double v)
     return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
 }
 
-bool AreLinesTwins(const qn2dLine<double>& a, const qn2dLine<double>& b)
+template <typename Line = AnyLine> bool AreLinesTwins(const qn2dLine<double>& a, const qn2dLine<double>& b)
 {
-    const double e = 1e-12 * std::max(LineSize(a), LineSize(b));
-    return PointsWithin(a.GetStartPoint(), b.GetStartPoint(), e) && PointsWithin(a.GetEndPoint(), b.GetEndPoint(), e);
+    const double e = 1e-12 * std::max(LineSize<Line>(a), LineSize<Line>(b));
+    return PointsWithin(Line::Start(a), Line::Start(b), e) && PointsWithin(Line::End(a), Line::End(b), e);
 }
 
 bool AreArcsTwins(const qn2dArc<double>& a, const qn2dArc<double>& b)
@@ -202,7 +226,7 @@ bool IsTwin(const qn2dGeometry<double>& a, const qn2dGeometry<double>& b)
     if ((lineA != nullptr || arcA != nullptr) && (lineB != nullptr || arcB != nullptr))
     {
         if (lineA != nullptr && lineB != nullptr)
-            return AreLinesTwins(*lineA, *lineB);
+            return AreLinesTwins<ExactLine>(*lineA, *lineB);
         if (arcA != nullptr && arcB != nullptr)
             return AreArcsTwins(*arcA, *arcB);
         return false;

@@ -524,9 +524,113 @@ TEST(ContourOffsetDifferential, DistanceTestWithBoxesNotFiniteAsksTheHintedPiece
         }
 }
 
+namespace
+{
 // The generating piece of every edge offset is the one the graph's twin index
 // finds for the edge turned to run along ascending x, the records in the order
 // of the vertices and their out edges, each side of a stretch kept once.
+void ExpectGeneratingPiecesOfTheTwinIndex(const qn2dContourOffsetter::Graph& graph, double d)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    std::vector<OffsetGeometry> offsets;
+    graph.GetOffsetEdges(offsets, offsets, d);
+    Graph::GeometryIndex index;
+    for (const Shared& piece : graph.GetUniqueGeometries())
+        index.Insert(piece);
+    std::vector<std::int64_t> expected;
+    for (std::uint64_t v = 0; v < graph.GetVertices().size(); ++v)
+        for (const std::uint64_t e : graph.GetOutEdges()[v])
+        {
+            const Graph::GraphEdge& edge = graph.GetEdges()[e];
+            const Shared normalised = qnGeometryCopy::Copy<Shared>(*edge.geometry);
+            const Point s = normalised->GetStartPoint();
+            const Point t = normalised->GetEndPoint();
+            if (s.x > t.x || (s.x == t.x && s.y > t.y))
+                normalised->Reverse();
+            const std::int64_t generating = index.Find(*normalised);
+            ASSERT_GE(generating, 0);
+            if (edge.Offset(d))
+                expected.push_back(generating);
+            const Shared reversed = qnGeometryCopy::Copy<Shared>(*edge.geometry);
+            reversed->Reverse();
+            if (!graph.HasEdge(edge.to, v, *reversed) && edge.Offset(-d))
+                expected.push_back(generating);
+        }
+    ASSERT_EQ(offsets.size(), expected.size());
+    for (std::size_t k = 0; k < offsets.size(); ++k)
+        EXPECT_EQ(offsets[k].generatingIndex, expected[k]) << "record " << k;
+}
+
+// Lines and arcs with exact and reversed copies, copies moved along x by less and
+// more than the twin index's reach, one exactly at it, pieces sharing their start
+// abscissa, short pieces, and in some rounds one with a NaN start.
+std::vector<Shared> TwinLadenPieces(std::mt19937& random, int round)
+{
+    // Up to 30 from the origin a twin may lie farther than the index's reach along x.
+    std::uniform_real_distribution<double> coordinate(-30.0, 30.0);
+    std::uniform_int_distribution<int> pick(0, 7);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto shifted = [](const qn2dGeometry<double>& piece, double dx) -> Shared
+    {
+        const Point by(dx, 0.0);
+        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&piece))
+            return Shared(new qn2dArc<double>(arc->GetCenter() + by, arc->GetRadius(), arc->GetStartAngle(),
+                                              arc->GetSweepAngle()));
+        return Shared(new qn2dLine<double>(piece.GetStartPoint() + by, piece.GetEndPoint() + by));
+    };
+    std::vector<Shared> pieces;
+    for (int k = 0; k < 40; ++k)
+    {
+        const Point a(coordinate(random), coordinate(random));
+        const Point b(coordinate(random), coordinate(random));
+        Shared piece;
+        if (pieces.empty() || pick(random) < 3)
+            piece = k % 3 == 0 ? Shared(new qn2dArc<double>(Point(a.x, a.y), 0.5 + std::fabs(b.x),
+                                                            (b.y + 30.0) * 5.0, k % 2 == 0 ? 120.0 : -75.0))
+                               : Shared(new qn2dLine<double>(a, b));
+        else
+        {
+            piece = qnGeometryCopy::Copy<Shared>(*pieces[static_cast<std::size_t>(k) % pieces.size()]);
+            switch (pick(random))
+            {
+            case 0:
+            case 1:
+                piece->Reverse();
+                break;
+            case 2:
+                piece = shifted(*piece, -4e-13);
+                break;
+            case 3:
+                piece = shifted(*piece, -3e-12);
+                break;
+            case 6:
+                piece = shifted(*piece, 4e-13);
+                break;
+            case 4:
+                // Same start abscissa, another end.
+                piece = Shared(new qn2dLine<double>(piece->GetStartPoint(), b));
+                break;
+            case 5:
+                piece = Shared(new qn2dLine<double>(a, a + Point(1e-13, 0.0)));
+                break;
+            default:
+                break;
+            }
+        }
+        pieces.push_back(piece);
+    }
+    // A twin exactly at the reach below a kept piece.
+    const double below = 20.0 - 1e-12;
+    EXPECT_EQ(below + 1e-12, 20.0);
+    pieces.push_back(Shared(new qn2dLine<double>(Point(20.0, 1.0), Point(25.0, 3.0))));
+    pieces.push_back(Shared(new qn2dLine<double>(Point(below, 1.0), Point(25.0, 3.0))));
+    if (round % 6 == 5)
+        pieces.push_back(Shared(new qn2dLine<double>(Point(nan, 0.0), Point(1.0, 1.0))));
+    return pieces;
+}
+} // namespace
+
+// The generating pieces of the offsets of contour graphs against the twin index.
 TEST(ContourOffsetDifferential, GeneratingPiecesMatchTheTwinIndex)
 {
     using Graph = qn2dContourOffsetter::Graph;
@@ -546,33 +650,7 @@ TEST(ContourOffsetDifferential, GeneratingPiecesMatchTheTwinIndex)
             const double tol = 4.0 * std::sqrt((std::fabs(d) + eps) * eps);
             Graph graph;
             qn2dContourOffsetter::MakeContourGraph(graph, input, tol, false);
-            std::vector<OffsetGeometry> offsets;
-            graph.GetOffsetEdges(offsets, offsets, d);
-            Graph::GeometryIndex index;
-            for (const Shared& piece : graph.GetUniqueGeometries())
-                index.Insert(piece);
-            std::vector<std::int64_t> expected;
-            for (std::uint64_t v = 0; v < graph.GetVertices().size(); ++v)
-                for (const std::uint64_t e : graph.GetOutEdges()[v])
-                {
-                    const Graph::GraphEdge& edge = graph.GetEdges()[e];
-                    const Shared normalised = qnGeometryCopy::Copy<Shared>(*edge.geometry);
-                    const Point s = normalised->GetStartPoint();
-                    const Point t = normalised->GetEndPoint();
-                    if (s.x > t.x || (s.x == t.x && s.y > t.y))
-                        normalised->Reverse();
-                    const std::int64_t generating = index.Find(*normalised);
-                    ASSERT_GE(generating, 0);
-                    if (edge.Offset(d))
-                        expected.push_back(generating);
-                    const Shared reversed = qnGeometryCopy::Copy<Shared>(*edge.geometry);
-                    reversed->Reverse();
-                    if (!graph.HasEdge(edge.to, v, *reversed) && edge.Offset(-d))
-                        expected.push_back(generating);
-                }
-            ASSERT_EQ(offsets.size(), expected.size());
-            for (std::size_t k = 0; k < offsets.size(); ++k)
-                EXPECT_EQ(offsets[k].generatingIndex, expected[k]) << "record " << k;
+            ExpectGeneratingPiecesOfTheTwinIndex(graph, d);
         }
     }
 }
@@ -586,70 +664,10 @@ TEST(ContourOffsetDifferential, DistinctPiecesMatchTheTwinIndex)
 {
     using Graph = qn2dContourOffsetter::Graph;
     std::mt19937 random(1865);
-    // Up to 30 from the origin a twin may lie farther than the index's reach along x.
-    std::uniform_real_distribution<double> coordinate(-30.0, 30.0);
-    std::uniform_int_distribution<int> pick(0, 7);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto shifted = [](const qn2dGeometry<double>& piece, double dx) -> Shared
-    {
-        const Point by(dx, 0.0);
-        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&piece))
-            return Shared(new qn2dArc<double>(arc->GetCenter() + by, arc->GetRadius(), arc->GetStartAngle(),
-                                              arc->GetSweepAngle()));
-        return Shared(new qn2dLine<double>(piece.GetStartPoint() + by, piece.GetEndPoint() + by));
-    };
     for (int round = 0; round < 24; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<Shared> pieces;
-        for (int k = 0; k < 40; ++k)
-        {
-            const Point a(coordinate(random), coordinate(random));
-            const Point b(coordinate(random), coordinate(random));
-            Shared piece;
-            if (pieces.empty() || pick(random) < 3)
-                piece = k % 3 == 0
-                            ? Shared(new qn2dArc<double>(Point(a.x, a.y), 0.5 + std::fabs(b.x),
-                                                         (b.y + 30.0) * 5.0, k % 2 == 0 ? 120.0 : -75.0))
-                            : Shared(new qn2dLine<double>(a, b));
-            else
-            {
-                piece = qnGeometryCopy::Copy<Shared>(*pieces[static_cast<std::size_t>(k) % pieces.size()]);
-                switch (pick(random))
-                {
-                case 0:
-                case 1:
-                    piece->Reverse();
-                    break;
-                case 2:
-                    piece = shifted(*piece, -4e-13);
-                    break;
-                case 3:
-                    piece = shifted(*piece, -3e-12);
-                    break;
-                case 6:
-                    piece = shifted(*piece, 4e-13);
-                    break;
-                case 4:
-                    // Same start abscissa, another end.
-                    piece = Shared(new qn2dLine<double>(piece->GetStartPoint(), b));
-                    break;
-                case 5:
-                    piece = Shared(new qn2dLine<double>(a, a + Point(1e-13, 0.0)));
-                    break;
-                default:
-                    break;
-                }
-            }
-            pieces.push_back(piece);
-        }
-        // A twin exactly at the reach below a kept piece.
-        const double below = 20.0 - 1e-12;
-        ASSERT_EQ(below + 1e-12, 20.0);
-        pieces.push_back(Shared(new qn2dLine<double>(Point(20.0, 1.0), Point(25.0, 3.0))));
-        pieces.push_back(Shared(new qn2dLine<double>(Point(below, 1.0), Point(25.0, 3.0))));
-        if (round % 6 == 5)
-            pieces.push_back(Shared(new qn2dLine<double>(Point(nan, 0.0), Point(1.0, 1.0))));
+        const std::vector<Shared> pieces = TwinLadenPieces(random, round);
         Graph::GeometryIndex index;
         for (const Shared& piece : pieces)
         {
@@ -676,6 +694,37 @@ TEST(ContourOffsetDifferential, DistinctPiecesMatchTheTwinIndex)
             else
                 ExpectSameGeometry(*expected[k], actual);
         }
+    }
+}
+
+// The generating pieces of a graph of twin-laden pieces, each given to the graph as
+// an edge in the order given, against the twin index: those of the pieces the
+// sorting kept and of their copies left out, exact, reversed and moved.
+TEST(ContourOffsetDifferential, GeneratingPiecesOfTwinsMatchTheTwinIndex)
+{
+    using Graph = qn2dContourOffsetter::Graph;
+    std::mt19937 random(4711);
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Without the NaN piece, which has no vertex, and the short ones, which the
+        // sorting leaves out and which generate nothing.
+        std::vector<Shared> pieces;
+        for (const Shared& piece : TwinLadenPieces(random, round % 6 == 5 ? 0 : round))
+            if (std::fabs(piece->GetLength()) > 1e-12)
+                pieces.push_back(piece);
+        std::vector<Point> points;
+        for (const Shared& piece : pieces)
+        {
+            points.push_back(piece->GetStartPoint());
+            points.push_back(piece->GetEndPoint());
+        }
+        Graph graph;
+        graph.Init(points, pieces, 1e-9);
+        for (const Shared& piece : pieces)
+            graph.AddEdge(piece);
+        for (const double d : {0.25, -0.5})
+            ExpectGeneratingPiecesOfTheTwinIndex(graph, d);
     }
 }
 

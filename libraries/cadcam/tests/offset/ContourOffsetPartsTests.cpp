@@ -344,6 +344,76 @@ TEST(ContourOffsetGraph, MarkedOffsetEdgesFollowTheTwoListForms)
         }
 }
 
+// The graph's pieces, its edges' offsets and its junction arcs are held by
+// their own pointers: they stay as they were once the graph is gone, and an
+// edge's offset is the one the edge itself gives.
+TEST(ContourOffsetGraph, PiecesAndOffsetsOutliveTheGraph)
+{
+    qn2dContour<double> circle;
+    circle.AddGeometry(AutoGeometry(new qn2dArc<double>(Point(0, 0), 1.0, 0.0, 360.0)));
+    const std::vector<std::vector<qn2dContour<double>>> inputs = {
+        {SquareContour(0, 0, 1)},
+        {circle, SquareContour(-3, -3, 6)},
+        {PolygonContour({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), PolygonContour({{1, 0}, {2, 0}, {2, 1}, {1, 1}})},
+        {PolygonContour({{0, 0}, {4, 0}, {4, 3}, {3, 1}, {2, 3}, {1, 1}, {0, 3}})}};
+    // Ends, and for an arc its centre, radius and angles, bit for bit.
+    const auto numbers = [](const qn2dGeometry<double>& g)
+    {
+        std::vector<double> v = {g.GetStartPoint().x, g.GetStartPoint().y, g.GetEndPoint().x,
+                                 g.GetEndPoint().y};
+        if (const auto* arc = dynamic_cast<const qn2dArc<double>*>(&g))
+            v.insert(v.end(), {arc->GetCenter().x, arc->GetCenter().y, arc->GetRadius(), arc->GetStartAngle(),
+                               arc->GetSweepAngle()});
+        return v;
+    };
+    for (std::size_t n = 0; n < inputs.size(); ++n)
+        for (const double d : {0.25, -0.25})
+        {
+            SCOPED_TRACE("input " + std::to_string(n) + ", d " + std::to_string(d));
+            std::vector<Shared> held;
+            std::vector<std::vector<double>> expected;
+            {
+                Graph graph;
+                qn2dContourOffsetter::MakeContourGraph(graph, inputs[n], 1e-7, false);
+                std::vector<OffsetGeometry> offsets;
+                std::vector<char> sides;
+                graph.GetOffsetEdges(offsets, sides, d);
+                std::size_t k = 0;
+                for (std::uint64_t v = 0; v < graph.GetVertices().size(); ++v)
+                    for (std::uint64_t e : graph.GetOutEdges()[v])
+                    {
+                        const Graph::GraphEdge& edge = graph.GetEdges()[e];
+                        for (const double side : {1.0, -1.0})
+                        {
+                            if (side < 0 && (k == offsets.size() || sides[k] != Graph::kNegated))
+                                continue;
+                            const Shared own = edge.Offset(side * d);
+                            if (!own)
+                                continue;
+                            ASSERT_LT(k, offsets.size());
+                            EXPECT_EQ(numbers(*offsets[k].geometry), numbers(*own)) << k;
+                            ++k;
+                        }
+                    }
+                EXPECT_EQ(k, offsets.size());
+                std::vector<OffsetGeometry> single;
+                graph.GetOffsetJunctionArcs(offsets, single, d, 1.5e-6);
+                offsets.insert(offsets.end(), single.begin(), single.end());
+                for (const OffsetGeometry& record : offsets)
+                    held.push_back(record.geometry);
+                for (const Graph::GraphEdge& edge : graph.GetEdges())
+                    held.push_back(edge.geometry);
+                for (const Shared& piece : graph.GetUniqueGeometries())
+                    held.push_back(piece);
+                for (const Shared& piece : held)
+                    expected.push_back(numbers(*piece));
+            }
+            ASSERT_EQ(held.size(), expected.size());
+            for (std::size_t k = 0; k < held.size(); ++k)
+                EXPECT_EQ(numbers(*held[k]), expected[k]) << k;
+        }
+}
+
 TEST(ContourOffsetGraph, CircleInwardsCollapses)
 {
     qn2dContour<double> circle;
