@@ -693,6 +693,81 @@ void qn2dContourOffsetter::SortCutPoints(CutList& cuts)
 
 namespace
 {
+// Whether every point of an offset line lies within the reach of one input line, so that the
+// distance test finds each of its pieces' middles too close: the distance to a segment is convex
+// along a line, so both ends within the reach put every point between within it. The ends are
+// asked well within, by far more than the rounding of the middles and of the test, which reaches
+// the piece through its box while the boxes are finite. Neither the record's own piece nor the
+// records of junction arcs, which some pieces at their vertex answer otherwise, are taken.
+class TooCloseRuns
+{
+public:
+    TooCloseRuns(const qn2dContourOffsetter::Graph& graph, double reach)
+        : m_elements(graph.GetGeometryTree().GetElements()), m_reach(reach), m_scale(graph.GetScale())
+    {
+        const std::vector<qn2dBoundingBox<double>>& boxes = graph.GetGeometryTree().GetBoxes();
+        const std::size_t firstLeaf = boxes.size() / 2;
+        m_finite = firstLeaf + m_elements.size() <= boxes.size();
+        for (std::size_t k = 0; m_finite && k < m_elements.size(); ++k)
+            m_finite = IsFiniteBox(boxes[firstLeaf + k]);
+    }
+
+    // Takes the record whose pieces are asked next; false when none of its pieces can be held.
+    bool Start(const OffsetGeometry& record)
+    {
+        m_record = &record;
+        if (!m_finite || record.junctionVertex != -1 || typeid(*record.geometry) != typeid(qn2dLine<double>))
+            return false;
+        m_s = record.geometry->GetStartPoint();
+        m_e = record.geometry->GetEndPoint();
+        // The input's coordinates are within its scale, and the line's its own.
+        const double size =
+            std::max({m_scale, std::fabs(m_s.x), std::fabs(m_s.y), std::fabs(m_e.x), std::fabs(m_e.y)});
+        const double within = m_reach - 1e-9 * m_reach - 1e3 * misc::kDoubleEpsilon * size;
+        m_within2 = within * within;
+        return within > 0.0;
+    }
+
+    // Whether input piece k holds the whole of the started record's line within the reach.
+    bool Holds(std::size_t k) const
+    {
+        if (k >= m_elements.size() || static_cast<std::int64_t>(k) == m_record->generatingIndex)
+            return false;
+        const qn2dGeometry<double>& piece = *m_elements[k]->geometry;
+        if (typeid(piece) != typeid(qn2dLine<double>))
+            return false;
+        const qnTPoint2d<double>& c = piece.GetStartPoint();
+        const qnTPoint2d<double>& d = piece.GetEndPoint();
+        return SquaredDistance(m_s, c, d) <= m_within2 && SquaredDistance(m_e, c, d) <= m_within2;
+    }
+
+private:
+    // To the segment c -> d; a point segment counts as its start.
+    static double SquaredDistance(const qnTPoint2d<double>& p, const qnTPoint2d<double>& c,
+                                  const qnTPoint2d<double>& d)
+    {
+        const double ux = d.x - c.x;
+        const double uy = d.y - c.y;
+        const double vx = p.x - c.x;
+        const double vy = p.y - c.y;
+        const double length2 = ux * ux + uy * uy;
+        double t = length2 > 0.0 ? (ux * vx + uy * vy) / length2 : 0.0;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        const double dx = vx - t * ux;
+        const double dy = vy - t * uy;
+        return dx * dx + dy * dy;
+    }
+
+    const std::vector<qn2dContourOffsetter::Graph::Tree::ElementPointer>& m_elements;
+    const double m_reach;
+    const double m_scale;
+    bool m_finite = false;
+    const OffsetGeometry* m_record = nullptr;
+    qnTPoint2d<double> m_s;
+    qnTPoint2d<double> m_e;
+    double m_within2 = 0.0;
+};
+
 // The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
 // The pieces come in the holder kind the caller keeps them in.
 // With the records' sides, inside gets for each piece whether the inside test is known to keep it.
@@ -717,6 +792,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
     std::size_t hint = Graph::kNoPiece;
+    TooCloseRuns runs(graph, reach);
     for (std::size_t i = 0; i < records.size() && i < table.size(); ++i)
     {
         CutPoint* const list = table.cuts.data() + table.begin[i];
@@ -727,6 +803,10 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
         ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
         const char side = sides != nullptr ? (*sides)[i] : static_cast<char>(Graph::kBothWays);
+        // Once one input piece is found to hold the whole line, its pieces inside it are dropped
+        // unseen: asked of the piece that settled the line's first drop.
+        bool held = false;
+        bool asked = false;
         for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
@@ -749,10 +829,19 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                 if (std::sqrt(dx * dx + dy * dy) > 2.0 * tolerance)
                     continue;
             }
+            if (held && t0 >= 0.0 && t1 <= 1.0)
+                continue;
             const qnTPoint2d<double> middle =
                 qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
             if (graph.IsPointTooClose(records[i], middle, reach, hint))
+            {
+                if (!asked && k + 1 < count)
+                {
+                    asked = true;
+                    held = runs.Start(records[i]) && runs.Holds(hint);
+                }
                 continue;
+            }
             // The cut points themselves, so that neighbouring pieces share their ends.
             const qnTPoint2d<double> p0(list[k - 1].x, list[k - 1].y);
             const qnTPoint2d<double> p1(list[k].x, list[k].y);
