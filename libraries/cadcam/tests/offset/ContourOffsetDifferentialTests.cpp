@@ -501,6 +501,34 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
     }
 }
 
+// Query boxes reaching to and beyond the value that marks the tree's empty boxes, which pad its
+// leaves past the last piece: the walk tests those boxes as the tree's own traversal does.
+TEST(ContourOffsetDifferential, DistanceTestOfHugeQueriesMatchesTheTreeFunctor)
+{
+    std::mt19937 random(1308);
+    const double empty = qn2dBoundingBox<double>::kEmpty;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const std::size_t count : {3u, 5u, 7u, 9u})
+    {
+        qn2dContourOffsetter::Graph graph;
+        qn2dContourOffsetter::MakeContourGraph(graph, {RandomPolygon(random, count)}, 1e-9, false);
+        std::vector<OffsetGeometry> offsets;
+        graph.GetOffsetEdges(offsets, offsets, 0.3);
+        std::vector<OffsetGeometry> single;
+        graph.GetOffsetJunctionArcs(offsets, single, 0.3, 1e-8);
+        for (const OffsetGeometry& record : offsets)
+            for (const Point p :
+                 {Point(0.5, 0.5), Point(1e300, 0.0), Point(-1e300, 5.0), Point(0.0, -0.99 * empty)})
+                for (const double reach : {0.3, 0.99 * empty, empty, 1.7e308, inf})
+                {
+                    SCOPED_TRACE(std::to_string(count) + " pieces, point " + std::to_string(p.x) + " " +
+                                 std::to_string(p.y) + ", reach " + std::to_string(reach));
+                    const bool expected = offset_reference::IsPointTooClose(graph, record, p, reach);
+                    EXPECT_EQ(expected, graph.IsPointTooClose(record, p, reach));
+                }
+    }
+}
+
 // With a piece box that is not finite the tries are left out and the walk
 // alone answers: the piece a hint names must still be asked, query after query.
 TEST(ContourOffsetDifferential, DistanceTestWithBoxesNotFiniteAsksTheHintedPiece)
