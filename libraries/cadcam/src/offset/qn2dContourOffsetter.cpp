@@ -61,6 +61,44 @@ void ValidateClosed(const std::vector<qn2dContour<double>>& contours, const char
     }
 }
 
+// The records' pieces moved into a list of their own, in order; they are moved back by the caller.
+void LendGeometries(std::vector<OffsetGeometry>& records,
+                    std::vector<qn2dContourOffsetter::SharedGeometry>& geometries)
+{
+    geometries.clear();
+    geometries.reserve(records.size());
+    for (OffsetGeometry& record : records)
+        geometries.push_back(std::move(record.geometry));
+}
+
+// The records without the stretches the overlap pass cut away; take gives a record kept whole.
+template <typename Take>
+void RebuildWithoutOverlaps(std::vector<OffsetGeometry>& records,
+                            const std::vector<std::vector<double>>& kept, Take take)
+{
+    if (kept.empty())
+        return;
+    std::vector<OffsetGeometry> rebuilt;
+    rebuilt.reserve(records.size());
+    for (std::size_t i = 0; i < records.size() && i < kept.size(); ++i)
+    {
+        const std::vector<double>& intervals = kept[i];
+        if (intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0)
+        {
+            rebuilt.push_back(take(records[i]));
+            continue;
+        }
+        for (std::size_t k = 0; k + 1 < intervals.size(); k += 2)
+        {
+            OffsetGeometry sub =
+                qn2dContourOffsetter::SubGeometry(records[i], intervals[k], intervals[k + 1]);
+            if (!(sub.geometry->GetStartPoint() == sub.geometry->GetEndPoint()))
+                rebuilt.push_back(std::move(sub));
+        }
+    }
+    records.swap(rebuilt);
+}
+
 // The box inflation of the crossing search, from the largest scale (at least 1).
 double IntersectionInflation(double scale)
 {
@@ -165,15 +203,9 @@ CutPoint* SortCuts(CutPoint* first, CutPoint* last)
 }
 
 // Each list starts with the ends; the crossings follow in the pass's order.
-CutTable MakeCutTable(const std::vector<OffsetGeometry>& offsets, const std::vector<OffsetGeometry>& extra,
+CutTable MakeCutTable(const std::vector<qn2dContourOffsetter::SharedGeometry>& all,
                       const qnOverlappingPairs* pairs)
 {
-    std::vector<qn2dContourOffsetter::SharedGeometry> all;
-    all.reserve(offsets.size() + extra.size());
-    for (const OffsetGeometry& record : offsets)
-        all.push_back(record.geometry);
-    for (const OffsetGeometry& record : extra)
-        all.push_back(record.geometry);
     double scale = 1.0;
     for (const qn2dContourOffsetter::SharedGeometry& g : all)
     {
@@ -513,11 +545,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     std::vector<OffsetGeometry> single;
     graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
 
-    // One box search, wide enough for both, serves the overlap pass and the crossings.
+    // One box search, wide enough for both, serves the overlap pass and the crossings. The pieces
+    // are lent to the passes and given back, so that their counts are not taken and given back.
     std::vector<SharedGeometry> geometries;
-    geometries.reserve(offsets.size());
-    for (const OffsetGeometry& record : offsets)
-        geometries.push_back(record.geometry);
+    LendGeometries(offsets, geometries);
     std::vector<qn2dBoundingBox<double>> boxes;
     const double inflation = GetIntersectionInflation(geometries, boxes);
     std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
@@ -548,10 +579,14 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
         std::vector<qn2dBoundingBox<double>> edgeBoxes(boxes.begin(), boxes.begin() + edgeCount);
         touching->Find(edgeBoxes, 0.0);
     }
+    for (std::size_t i = edgeCount; i < offsets.size(); ++i)
+        offsets[i].geometry = std::move(geometries[i]);
     geometries.resize(edgeCount);
     // Faces exactly 2d apart give coinciding offsets that cancel.
     const std::vector<std::vector<double>> kept =
         qn2dOverlapSegmentsFinder::Find(geometries, overlapTol, *touching);
+    for (std::size_t i = 0; i < edgeCount; ++i)
+        offsets[i].geometry = std::move(geometries[i]);
     // Moved out and back, so that their counts are not taken and given back.
     std::vector<OffsetGeometry> junctions(
         std::make_move_iterator(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount)),
@@ -564,7 +599,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     // A piece left as one stretch keeps its place; one cut in two or dropped shifts the rest.
     const bool trimmedOnly = std::all_of(
         kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
-    RemoveOverlaps(offsets, kept);
+    RebuildWithoutOverlaps(offsets, kept,
+                           [](OffsetGeometry& record) -> OffsetGeometry&& { return std::move(record); });
     // The offsets keep their sides' places while the overlap pass drops none of the pieces.
     const bool samePlaces = trimmedOnly && offsets.size() == edgeCount;
     offsets.insert(offsets.end(), std::make_move_iterator(junctions.begin()),
@@ -579,7 +615,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     }
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
-    CutTable cuts = MakeCutTable(offsets, {}, crossing);
+    LendGeometries(offsets, geometries);
+    CutTable cuts = MakeCutTable(geometries, crossing);
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        offsets[i].geometry = std::move(geometries[i]);
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(near));
     qnOverlappingPairs::Release(std::move(pairs));
@@ -682,7 +721,13 @@ qn2dContourOffsetter::CalculateIntersections(const std::vector<OffsetGeometry>& 
                                              const std::vector<OffsetGeometry>& extra,
                                              const qnOverlappingPairs* pairs)
 {
-    const CutTable table = MakeCutTable(offsets, extra, pairs);
+    std::vector<SharedGeometry> all;
+    all.reserve(offsets.size() + extra.size());
+    for (const OffsetGeometry& record : offsets)
+        all.push_back(record.geometry);
+    for (const OffsetGeometry& record : extra)
+        all.push_back(record.geometry);
+    const CutTable table = MakeCutTable(all, pairs);
     return ToLists(table, std::vector<std::size_t>(table.begin.begin() + 1, table.begin.end()));
 }
 
@@ -954,26 +999,9 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
 void qn2dContourOffsetter::RemoveOverlaps(std::vector<OffsetGeometry>& records,
                                           const std::vector<std::vector<double>>& kept)
 {
-    if (kept.empty())
-        return;
-    std::vector<OffsetGeometry> rebuilt;
-    rebuilt.reserve(records.size());
-    for (std::size_t i = 0; i < records.size() && i < kept.size(); ++i)
-    {
-        const std::vector<double>& intervals = kept[i];
-        if (intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0)
-        {
-            rebuilt.push_back(records[i]);
-            continue;
-        }
-        for (std::size_t k = 0; k + 1 < intervals.size(); k += 2)
-        {
-            OffsetGeometry sub = SubGeometry(records[i], intervals[k], intervals[k + 1]);
-            if (!(sub.geometry->GetStartPoint() == sub.geometry->GetEndPoint()))
-                rebuilt.push_back(std::move(sub));
-        }
-    }
-    records.swap(rebuilt);
+    // The records stay as they are until the new list is made.
+    RebuildWithoutOverlaps(records, kept,
+                           [](const OffsetGeometry& record) -> const OffsetGeometry& { return record; });
 }
 
 OffsetGeometry qn2dContourOffsetter::SubGeometry(const OffsetGeometry& record, double t0, double t1)
