@@ -290,10 +290,17 @@ public:
                         });
         if (m_linesOnly)
         {
+            // A line's box is the box of its ends: only a coordinate not finite leaves it unspanned.
             for (const qn2dContour<double>& input : inputs)
                 for (const auto& member : input)
-                    if (!IsBoxSpannedByEndPoints(*member))
+                {
+                    const qn2dLine<double>& line = static_cast<const qn2dLine<double>&>(*member);
+                    const qnTPoint2d<double>& s = line.GetStartPoint();
+                    const qnTPoint2d<double>& e = line.GetEndPoint();
+                    if (!(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(e.x) &&
+                          std::isfinite(e.y)))
                         ThrowOffsetter("FilterGeometries", kBadInput);
+                }
             return;
         }
         Gather();
