@@ -202,17 +202,21 @@ CutPoint* SortCuts(CutPoint* first, CutPoint* last)
     return std::unique(first, last, SameCut);
 }
 
-// Each list starts with the ends; the crossings follow in the pass's order.
+// Each list starts with the ends; the crossings follow in the pass's order. The scale of every
+// piece is taken, as it fails on kinds it does not know, unless the pieces' scales were taken
+// before and the pairs are given, so that it is not needed.
 CutTable MakeCutTable(const std::vector<qn2dContourOffsetter::SharedGeometry>& all,
-                      const qnOverlappingPairs* pairs)
+                      const qnOverlappingPairs* pairs, bool scalesTaken)
 {
     double scale = 1.0;
+    const bool scaled = pairs == nullptr || !scalesTaken;
     for (const qn2dContourOffsetter::SharedGeometry& g : all)
     {
         if (g->GetStartPoint() == g->GetEndPoint())
             ThrowOffsetter("CalculateIntersectionsOnOffsetGeometries",
                            "Some of offset geometries has equal start and end points ");
-        scale = std::max(scale, GetGeometryScale(*g));
+        if (scaled)
+            scale = std::max(scale, GetGeometryScale(*g));
     }
     // The crossings in the pass's order, each with its list, for a stable count sort.
     using Crossing = std::pair<std::size_t, CutPoint>;
@@ -623,7 +627,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
     LendGeometries(offsets, geometries);
-    CutTable cuts = MakeCutTable(geometries, crossing);
+    // The offsets' scales were taken for the box search, and the trimmed pieces are lines and arcs.
+    CutTable cuts = MakeCutTable(geometries, crossing, true);
     for (std::size_t i = 0; i < offsets.size(); ++i)
         offsets[i].geometry = std::move(geometries[i]);
     qnOverlappingPairs::Release(std::move(touching));
@@ -734,7 +739,7 @@ qn2dContourOffsetter::CalculateIntersections(const std::vector<OffsetGeometry>& 
         all.push_back(record.geometry);
     for (const OffsetGeometry& record : extra)
         all.push_back(record.geometry);
-    const CutTable table = MakeCutTable(all, pairs);
+    const CutTable table = MakeCutTable(all, pairs, false);
     return ToLists(table, std::vector<std::size_t>(table.begin.begin() + 1, table.begin.end()));
 }
 
