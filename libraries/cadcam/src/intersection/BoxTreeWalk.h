@@ -10,36 +10,51 @@ namespace cadcam
 {
 namespace detail
 {
-// Calls visit(i) for every element i whose leaf and ancestors meet the query box.
-template <typename Tree, typename Visit>
-void WalkBoxTree(const Tree& tree, const qn2dBoundingBox<double>& query, Visit&& visit)
+// The walk from the root, left child first; the empty boxes are tested as such when they can meet
+// the query box.
+template <bool kTestEmpty, typename Tree, typename Visit>
+void WalkBoxTreeFromRoot(const Tree& tree, const qn2dBoundingBox<double>& query, Visit&& visit)
 {
     const auto& boxes = tree.GetBoxes();
     const std::size_t size = boxes.size();
     const std::size_t firstLeaf = size / 2;
     const std::size_t count = tree.GetElements().size();
+    if (size < 2)
+        return;
     // The depth is below 64, and each level keeps one right child waiting.
-    std::size_t stack[2 * 64 + 2];
+    std::size_t stack[64 + 2];
     std::size_t top = 0;
-    stack[top++] = 1;
-    while (top > 0)
+    std::size_t node = 1;
+    for (;;)
     {
-        const std::size_t node = stack[--top];
-        if (node >= size)
-            continue;
         const qn2dBoundingBox<double>& box = boxes[node];
-        if (Tree::IsEmptyBox(box) || !Tree::Overlap(box, query))
-            continue;
-        if (node < firstLeaf)
+        if (!(kTestEmpty && Tree::IsEmptyBox(box)) && Tree::Overlap(box, query))
         {
-            stack[top++] = 2 * node + 1;
-            stack[top++] = 2 * node;
-            continue;
+            if (node < firstLeaf)
+            {
+                stack[top++] = 2 * node + 1;
+                node = 2 * node;
+                continue;
+            }
+            const std::size_t i = node - firstLeaf;
+            if (i < count && visit(i))
+                return;
         }
-        const std::size_t i = node - firstLeaf;
-        if (i < count && visit(i))
+        if (top == 0)
             return;
+        node = stack[--top];
     }
+}
+
+// Calls visit(i) for every element i whose leaf and ancestors meet the query box.
+template <typename Tree, typename Visit>
+void WalkBoxTree(const Tree& tree, const qn2dBoundingBox<double>& query, Visit&& visit)
+{
+    // The empty box lies beyond a query box ending below its value.
+    if (query.max.x < qn2dBoundingBox<double>::kEmpty)
+        WalkBoxTreeFromRoot<false>(tree, query, visit);
+    else
+        WalkBoxTreeFromRoot<true>(tree, query, visit);
 }
 } // namespace detail
 } // namespace cadcam

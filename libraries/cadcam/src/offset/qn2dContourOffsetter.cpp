@@ -62,6 +62,44 @@ void ValidateClosed(const std::vector<qn2dContour<double>>& contours, const char
     }
 }
 
+// The records' pieces moved into a list of their own, in order; they are moved back by the caller.
+void LendGeometries(std::vector<OffsetGeometry>& records,
+                    std::vector<qn2dContourOffsetter::SharedGeometry>& geometries)
+{
+    geometries.clear();
+    geometries.reserve(records.size());
+    for (OffsetGeometry& record : records)
+        geometries.push_back(std::move(record.geometry));
+}
+
+// The records without the stretches the overlap pass cut away; take gives a record kept whole.
+template <typename Take>
+void RebuildWithoutOverlaps(std::vector<OffsetGeometry>& records,
+                            const std::vector<std::vector<double>>& kept, Take take)
+{
+    if (kept.empty())
+        return;
+    std::vector<OffsetGeometry> rebuilt;
+    rebuilt.reserve(records.size());
+    for (std::size_t i = 0; i < records.size() && i < kept.size(); ++i)
+    {
+        const std::vector<double>& intervals = kept[i];
+        if (intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0)
+        {
+            rebuilt.push_back(take(records[i]));
+            continue;
+        }
+        for (std::size_t k = 0; k + 1 < intervals.size(); k += 2)
+        {
+            OffsetGeometry sub =
+                qn2dContourOffsetter::SubGeometry(records[i], intervals[k], intervals[k + 1]);
+            if (!(sub.geometry->GetStartPoint() == sub.geometry->GetEndPoint()))
+                rebuilt.push_back(std::move(sub));
+        }
+    }
+    records.swap(rebuilt);
+}
+
 // The box inflation of the crossing search, from the largest scale (at least 1).
 double IntersectionInflation(double scale)
 {
@@ -165,23 +203,21 @@ CutPoint* SortCuts(CutPoint* first, CutPoint* last)
     return std::unique(first, last, SameCut);
 }
 
-// Each list starts with the ends; the crossings follow in the pass's order.
-CutTable MakeCutTable(const std::vector<OffsetGeometry>& offsets, const std::vector<OffsetGeometry>& extra,
-                      const qnOverlappingPairs* pairs)
+// Each list starts with the ends; the crossings follow in the pass's order. The scale of every
+// piece is taken, as it fails on kinds it does not know, unless the pieces' scales were taken
+// before and the pairs are given, so that it is not needed.
+CutTable MakeCutTable(const std::vector<qn2dContourOffsetter::SharedGeometry>& all,
+                      const qnOverlappingPairs* pairs, bool scalesTaken)
 {
-    std::vector<qn2dContourOffsetter::SharedGeometry> all;
-    all.reserve(offsets.size() + extra.size());
-    for (const OffsetGeometry& record : offsets)
-        all.push_back(record.geometry);
-    for (const OffsetGeometry& record : extra)
-        all.push_back(record.geometry);
     double scale = 1.0;
+    const bool scaled = pairs == nullptr || !scalesTaken;
     for (const qn2dContourOffsetter::SharedGeometry& g : all)
     {
         if (g->GetStartPoint() == g->GetEndPoint())
             ThrowOffsetter("CalculateIntersectionsOnOffsetGeometries",
                            "Some of offset geometries has equal start and end points ");
-        scale = std::max(scale, GetGeometryScale(*g));
+        if (scaled)
+            scale = std::max(scale, GetGeometryScale(*g));
     }
     // The crossings in the pass's order, each with its list, for a stable count sort.
     using Crossing = std::pair<std::size_t, CutPoint>;
@@ -259,10 +295,17 @@ public:
                         });
         if (m_linesOnly)
         {
+            // A line's box is the box of its ends: only a coordinate not finite leaves it unspanned.
             for (const qn2dContour<double>& input : inputs)
                 for (const auto& member : input)
-                    if (!IsBoxSpannedByEndPoints(*member))
+                {
+                    const qn2dLine<double>& line = static_cast<const qn2dLine<double>&>(*member);
+                    const qnTPoint2d<double>& s = line.GetStartPoint();
+                    const qnTPoint2d<double>& e = line.GetEndPoint();
+                    if (!(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(e.x) &&
+                          std::isfinite(e.y)))
                         ThrowOffsetter("FilterGeometries", kBadInput);
+                }
             return;
         }
         Gather();
@@ -514,11 +557,10 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     std::vector<OffsetGeometry> single;
     graph.GetOffsetJunctionArcs(offsets, single, d, tol15);
 
-    // One box search, wide enough for both, serves the overlap pass and the crossings.
+    // One box search, wide enough for both, serves the overlap pass and the crossings. The pieces
+    // are lent to the passes and given back, so that their counts are not taken and given back.
     std::vector<SharedGeometry> geometries;
-    geometries.reserve(offsets.size());
-    for (const OffsetGeometry& record : offsets)
-        geometries.push_back(record.geometry);
+    LendGeometries(offsets, geometries);
     std::vector<qn2dBoundingBox<double>> boxes;
     const double inflation = GetIntersectionInflation(geometries, boxes);
     std::unique_ptr<qnOverlappingPairs> pairs = qnOverlappingPairs::Acquire();
@@ -549,10 +591,14 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
         std::vector<qn2dBoundingBox<double>> edgeBoxes(boxes.begin(), boxes.begin() + edgeCount);
         touching->Find(edgeBoxes, 0.0);
     }
+    for (std::size_t i = edgeCount; i < offsets.size(); ++i)
+        offsets[i].geometry = std::move(geometries[i]);
     geometries.resize(edgeCount);
     // Faces exactly 2d apart give coinciding offsets that cancel.
     const std::vector<std::vector<double>> kept =
         qn2dOverlapSegmentsFinder::Find(geometries, overlapTol, *touching);
+    for (std::size_t i = 0; i < edgeCount; ++i)
+        offsets[i].geometry = std::move(geometries[i]);
     // Moved out and back, so that their counts are not taken and given back.
     std::vector<OffsetGeometry> junctions(
         std::make_move_iterator(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount)),
@@ -565,7 +611,8 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     // A piece left as one stretch keeps its place; one cut in two or dropped shifts the rest.
     const bool trimmedOnly = std::all_of(
         kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
-    RemoveOverlaps(offsets, kept);
+    RebuildWithoutOverlaps(offsets, kept,
+                           [](OffsetGeometry& record) -> OffsetGeometry&& { return std::move(record); });
     // The offsets keep their sides' places while the overlap pass drops none of the pieces.
     const bool samePlaces = trimmedOnly && offsets.size() == edgeCount;
     offsets.insert(offsets.end(), std::make_move_iterator(junctions.begin()),
@@ -580,7 +627,11 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     }
     else if (shared && trimmedOnly && NarrowPairs(offsets, boxes, inflation, *pairs, *touching))
         crossing = touching.get();
-    CutTable cuts = MakeCutTable(offsets, {}, crossing);
+    LendGeometries(offsets, geometries);
+    // The offsets' scales were taken for the box search, and the trimmed pieces are lines and arcs.
+    CutTable cuts = MakeCutTable(geometries, crossing, true);
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        offsets[i].geometry = std::move(geometries[i]);
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(near));
     qnOverlappingPairs::Release(std::move(pairs));
@@ -685,7 +736,13 @@ qn2dContourOffsetter::CalculateIntersections(const std::vector<OffsetGeometry>& 
                                              const std::vector<OffsetGeometry>& extra,
                                              const qnOverlappingPairs* pairs)
 {
-    const CutTable table = MakeCutTable(offsets, extra, pairs);
+    std::vector<SharedGeometry> all;
+    all.reserve(offsets.size() + extra.size());
+    for (const OffsetGeometry& record : offsets)
+        all.push_back(record.geometry);
+    for (const OffsetGeometry& record : extra)
+        all.push_back(record.geometry);
+    const CutTable table = MakeCutTable(all, pairs, false);
     return ToLists(table, std::vector<std::size_t>(table.begin.begin() + 1, table.begin.end()));
 }
 
@@ -696,6 +753,81 @@ void qn2dContourOffsetter::SortCutPoints(CutList& cuts)
 
 namespace
 {
+// Whether every point of an offset line lies within the reach of one input line, so that the
+// distance test finds each of its pieces' middles too close: the distance to a segment is convex
+// along a line, so both ends within the reach put every point between within it. The ends are
+// asked well within, by far more than the rounding of the middles and of the test, which reaches
+// the piece through its box while the boxes are finite. Neither the record's own piece nor the
+// records of junction arcs, which some pieces at their vertex answer otherwise, are taken.
+class TooCloseRuns
+{
+public:
+    TooCloseRuns(const qn2dContourOffsetter::Graph& graph, double reach)
+        : m_elements(graph.GetGeometryTree().GetElements()), m_reach(reach), m_scale(graph.GetScale())
+    {
+        const std::vector<qn2dBoundingBox<double>>& boxes = graph.GetGeometryTree().GetBoxes();
+        const std::size_t firstLeaf = boxes.size() / 2;
+        m_finite = firstLeaf + m_elements.size() <= boxes.size();
+        for (std::size_t k = 0; m_finite && k < m_elements.size(); ++k)
+            m_finite = IsFiniteBox(boxes[firstLeaf + k]);
+    }
+
+    // Takes the record whose pieces are asked next; false when none of its pieces can be held.
+    bool Start(const OffsetGeometry& record)
+    {
+        m_record = &record;
+        if (!m_finite || record.junctionVertex != -1 || typeid(*record.geometry) != typeid(qn2dLine<double>))
+            return false;
+        m_s = record.geometry->GetStartPoint();
+        m_e = record.geometry->GetEndPoint();
+        // The input's coordinates are within its scale, and the line's its own.
+        const double size =
+            std::max({m_scale, std::fabs(m_s.x), std::fabs(m_s.y), std::fabs(m_e.x), std::fabs(m_e.y)});
+        const double within = m_reach - 1e-9 * m_reach - 1e3 * misc::kDoubleEpsilon * size;
+        m_within2 = within * within;
+        return within > 0.0;
+    }
+
+    // Whether input piece k holds the whole of the started record's line within the reach.
+    bool Holds(std::size_t k) const
+    {
+        if (k >= m_elements.size() || static_cast<std::int64_t>(k) == m_record->generatingIndex)
+            return false;
+        const qn2dGeometry<double>& piece = *m_elements[k]->geometry;
+        if (typeid(piece) != typeid(qn2dLine<double>))
+            return false;
+        const qnTPoint2d<double>& c = piece.GetStartPoint();
+        const qnTPoint2d<double>& d = piece.GetEndPoint();
+        return SquaredDistance(m_s, c, d) <= m_within2 && SquaredDistance(m_e, c, d) <= m_within2;
+    }
+
+private:
+    // To the segment c -> d; a point segment counts as its start.
+    static double SquaredDistance(const qnTPoint2d<double>& p, const qnTPoint2d<double>& c,
+                                  const qnTPoint2d<double>& d)
+    {
+        const double ux = d.x - c.x;
+        const double uy = d.y - c.y;
+        const double vx = p.x - c.x;
+        const double vy = p.y - c.y;
+        const double length2 = ux * ux + uy * uy;
+        double t = length2 > 0.0 ? (ux * vx + uy * vy) / length2 : 0.0;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        const double dx = vx - t * ux;
+        const double dy = vy - t * uy;
+        return dx * dx + dy * dy;
+    }
+
+    const std::vector<qn2dContourOffsetter::Graph::Tree::ElementPointer>& m_elements;
+    const double m_reach;
+    const double m_scale;
+    bool m_finite = false;
+    const OffsetGeometry* m_record = nullptr;
+    qnTPoint2d<double> m_s;
+    qnTPoint2d<double> m_e;
+    double m_within2 = 0.0;
+};
+
 // The lists are sorted in place; ends[i] becomes the end of list i after its equal cuts are dropped.
 // The pieces come in the holder kind the caller keeps them in.
 // With the records' sides, inside gets for each piece whether the inside test is known to keep it.
@@ -720,6 +852,7 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
     const double reach = std::fabs(distance);
     // Neighbouring pieces are mostly dropped by the same input piece.
     std::size_t hint = Graph::kNoPiece;
+    TooCloseRuns runs(graph, reach);
     for (std::size_t i = 0; i < records.size() && i < table.size(); ++i)
     {
         CutPoint* const list = table.cuts.data() + table.begin[i];
@@ -730,6 +863,10 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
         ends[i] = table.begin[i] + count;
         const qn2dGeometry<double>& geometry = *records[i].geometry;
         const char side = sides != nullptr ? (*sides)[i] : static_cast<char>(Graph::kBothWays);
+        // Once one input piece is found to hold the whole line, its pieces inside it are dropped
+        // unseen: asked of the piece that settled the line's first drop.
+        bool held = false;
+        bool asked = false;
         for (std::size_t k = 1; k < count; ++k)
         {
             const double t0 = list[k - 1].t;
@@ -752,10 +889,19 @@ std::vector<Holder> SelectPieces(const std::vector<OffsetGeometry>& records, Cut
                 if (std::sqrt(dx * dx + dy * dy) > 2.0 * tolerance)
                     continue;
             }
+            if (held && t0 >= 0.0 && t1 <= 1.0)
+                continue;
             const qnTPoint2d<double> middle =
                 qnGeometryEvaluator::GetPointFromParameter(geometry, (t0 + t1) / 2.0);
             if (graph.IsPointTooClose(records[i], middle, reach, hint))
+            {
+                if (!asked && k + 1 < count)
+                {
+                    asked = true;
+                    held = runs.Start(records[i]) && runs.Holds(hint);
+                }
                 continue;
+            }
             // The cut points themselves, so that neighbouring pieces share their ends.
             const qnTPoint2d<double> p0(list[k - 1].x, list[k - 1].y);
             const qnTPoint2d<double> p1(list[k].x, list[k].y);
@@ -868,26 +1014,9 @@ void qn2dContourOffsetter::FilterGeometries(qn2dContour<double>& contour,
 void qn2dContourOffsetter::RemoveOverlaps(std::vector<OffsetGeometry>& records,
                                           const std::vector<std::vector<double>>& kept)
 {
-    if (kept.empty())
-        return;
-    std::vector<OffsetGeometry> rebuilt;
-    rebuilt.reserve(records.size());
-    for (std::size_t i = 0; i < records.size() && i < kept.size(); ++i)
-    {
-        const std::vector<double>& intervals = kept[i];
-        if (intervals.size() == 2 && intervals[0] == 0.0 && intervals[1] == 1.0)
-        {
-            rebuilt.push_back(records[i]);
-            continue;
-        }
-        for (std::size_t k = 0; k + 1 < intervals.size(); k += 2)
-        {
-            OffsetGeometry sub = SubGeometry(records[i], intervals[k], intervals[k + 1]);
-            if (!(sub.geometry->GetStartPoint() == sub.geometry->GetEndPoint()))
-                rebuilt.push_back(std::move(sub));
-        }
-    }
-    records.swap(rebuilt);
+    // The records stay as they are until the new list is made.
+    RebuildWithoutOverlaps(records, kept,
+                           [](const OffsetGeometry& record) -> const OffsetGeometry& { return record; });
 }
 
 OffsetGeometry qn2dContourOffsetter::SubGeometry(const OffsetGeometry& record, double t0, double t1)

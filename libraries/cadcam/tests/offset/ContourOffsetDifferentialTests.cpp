@@ -501,6 +501,34 @@ TEST(ContourOffsetDifferential, DistanceTestMatchesTheTreeFunctor)
     }
 }
 
+// Query boxes reaching to and beyond the value that marks the tree's empty boxes, which pad its
+// leaves past the last piece: the walk tests those boxes as the tree's own traversal does.
+TEST(ContourOffsetDifferential, DistanceTestOfHugeQueriesMatchesTheTreeFunctor)
+{
+    std::mt19937 random(1308);
+    const double empty = qn2dBoundingBox<double>::kEmpty;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const std::size_t count : {3u, 5u, 7u, 9u})
+    {
+        qn2dContourOffsetter::Graph graph;
+        qn2dContourOffsetter::MakeContourGraph(graph, {RandomPolygon(random, count)}, 1e-9, false);
+        std::vector<OffsetGeometry> offsets;
+        graph.GetOffsetEdges(offsets, offsets, 0.3);
+        std::vector<OffsetGeometry> single;
+        graph.GetOffsetJunctionArcs(offsets, single, 0.3, 1e-8);
+        for (const OffsetGeometry& record : offsets)
+            for (const Point p :
+                 {Point(0.5, 0.5), Point(1e300, 0.0), Point(-1e300, 5.0), Point(0.0, -0.99 * empty)})
+                for (const double reach : {0.3, 0.99 * empty, empty, 1.7e308, inf})
+                {
+                    SCOPED_TRACE(std::to_string(count) + " pieces, point " + std::to_string(p.x) + " " +
+                                 std::to_string(p.y) + ", reach " + std::to_string(reach));
+                    const bool expected = offset_reference::IsPointTooClose(graph, record, p, reach);
+                    EXPECT_EQ(expected, graph.IsPointTooClose(record, p, reach));
+                }
+    }
+}
+
 // With a piece box that is not finite the tries are left out and the walk
 // alone answers: the piece a hint names must still be asked, query after query.
 TEST(ContourOffsetDifferential, DistanceTestWithBoxesNotFiniteAsksTheHintedPiece)
@@ -1019,4 +1047,69 @@ TEST(ContourOffsetDifferential, JunctionArcsAtLineCornersMatchTheReference)
             SCOPED_TRACE(input.first + ", d " + std::to_string(d));
             ExpectSameOffset(input.second, d);
         }
+}
+
+// Lines cut into pieces beside one side of a rectangle, from well within the distance of it to an
+// end just within, at and just beyond it, the last piece a sliver at that end; tilted and far from
+// the origin, where the rounding of the middles counts. One line is the side's own offset, which
+// that side never drops.
+TEST(ContourOffsetDifferential, PiecesOfLinesBesideAnInputLineMatchTheReference)
+{
+    const double reach = 1.0;
+    const struct
+    {
+        const char* name;
+        double degrees;
+        Point by;
+    } places[] = {{"at the origin", 0.0, Point(0.0, 0.0)},
+                  {"tilted", 17.3, Point(0.0, 0.0)},
+                  {"tilted and far", -31.0, Point(1e6, -3e5)}};
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE(place.name);
+        const double a = place.degrees * misc::kPi / 180.0;
+        const auto at = [&](double x, double y)
+        {
+            return Point(std::cos(a) * x - std::sin(a) * y + place.by.x,
+                         std::sin(a) * x + std::cos(a) * y + place.by.y);
+        };
+        qn2dContourOffsetter::Graph graph;
+        const double tolerance = 1e-12 * std::max(1.0, std::fabs(place.by.x) + std::fabs(place.by.y));
+        qn2dContourOffsetter::MakeContourGraph(
+            graph, {Polygon({at(0.0, 0.0), at(10.0, 0.0), at(10.0, 5.0), at(0.0, 5.0)})}, tolerance, false);
+        std::int64_t bottom = -1;
+        const std::vector<Shared>& pieces = graph.GetUniqueGeometries();
+        for (std::size_t k = 0; k < pieces.size(); ++k)
+            if ((pieces[k]->GetStartPoint() == at(0.0, 0.0) && pieces[k]->GetEndPoint() == at(10.0, 0.0)) ||
+                (pieces[k]->GetStartPoint() == at(10.0, 0.0) && pieces[k]->GetEndPoint() == at(0.0, 0.0)))
+                bottom = static_cast<std::int64_t>(k);
+        ASSERT_GE(bottom, 0);
+        std::vector<OffsetGeometry> records;
+        for (const double end :
+             {0.5, 1.0 - 1e-6, 1.0 - 1e-12, 1.0, 1.0 + 1e-12, 1.0 + 5e-10, 1.0 + 1e-6, 1.5})
+            records.push_back(OffsetGeometry{
+                Shared(new qn2dLine<double>(at(3.0, 0.9 * reach), at(7.0, end * reach))), -1, -1});
+        records.push_back(OffsetGeometry{
+            Shared(new qn2dLine<double>(at(3.0, 0.5 * reach), at(7.0, 0.5 * reach))), -1, bottom});
+        std::vector<qn2dContourOffsetter::CutList> cuts(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            for (const double t :
+                 {1.0, 1.0 - 1e-9, 1.0 - 1e-6, 0.875, 0.75, 0.625, 0.5, 0.375, 0.25, 0.125, 0.0})
+            {
+                const Point p = qnGeometryEvaluator::GetPointFromParameter(*records[i].geometry, t);
+                cuts[i].push_back(qn2dContourOffsetter::CutPoint{t, p.x, p.y});
+            }
+        std::vector<qn2dContourOffsetter::CutList> expectedCuts = cuts;
+        const Contour expected =
+            offset_reference::SelectOffsetPieces(records, expectedCuts, graph, reach, tolerance);
+        const Contour actual =
+            qn2dContourOffsetter::SelectOffsetPieces(records, cuts, graph, reach, tolerance);
+        ASSERT_EQ(expected.size(), actual.size());
+        auto e = expected.begin();
+        for (auto p = actual.begin(); p != actual.end(); ++p, ++e)
+            ExpectSameGeometry(**e, **p);
+        ASSERT_EQ(expectedCuts.size(), cuts.size());
+        for (std::size_t i = 0; i < cuts.size(); ++i)
+            EXPECT_EQ(expectedCuts[i].size(), cuts[i].size()) << i;
+    }
 }

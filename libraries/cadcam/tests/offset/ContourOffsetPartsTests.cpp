@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -590,4 +591,43 @@ TEST(OffsetPieceSelection, RemoveOverlapsAndSubGeometry)
     std::vector<OffsetGeometry> untouched{{SLine(0, 0, 1, 0), -1, 0}};
     qn2dContourOffsetter::RemoveOverlaps(untouched, {});
     EXPECT_EQ(untouched.size(), 1u);
+}
+
+// The location filter refuses an input of lines when a line's box is not spanned by its ends:
+// with a coordinate not finite. Large finite coordinates pass, and the kept pieces stay in order.
+TEST(OffsetPieceSelection, FilterGeometriesRefusesInputLinesNotFinite)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string bad = "cadcam::qn2dContourOffsetter::FilterGeometries: Bad input geomteries. Extremum "
+                            "points of every geometry must be in the endpoints.";
+    const struct
+    {
+        const char* name;
+        Point corner;
+        bool refused;
+    } cases[] = {{"finite", Point(2, 2), false},      {"large", Point(1e300, 1e300), false},
+                 {"infinite x", Point(inf, 2), true}, {"infinite y", Point(2, -inf), true},
+                 {"NaN x", Point(nan, 2), true},      {"NaN y", Point(2, nan), true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<qn2dContour<double>> input{
+            PolygonContour<double>({{0, 0}, {2, 0}, c.corner, {0, 2}})};
+        qn2dContour<double> pieces;
+        pieces.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(0.5, 0.5), Point(1, 0.5))));
+        pieces.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(-5, -5), Point(-6, -5))));
+        pieces.AddGeometry(AutoGeometry(new qn2dLine<double>(Point(1, 0.5), Point(1.5, 0.5))));
+        const std::string error =
+            NarrowErrorMessage([&] { qn2dContourOffsetter::FilterGeometries(pieces, input, true); });
+        if (c.refused)
+        {
+            EXPECT_EQ(error, bad);
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(pieces.size(), 2u);
+        EXPECT_EQ(pieces.GetStartPoint(), Point(0.5, 0.5));
+        EXPECT_EQ(pieces.GetEndPoint(), Point(1.5, 0.5));
+    }
 }
