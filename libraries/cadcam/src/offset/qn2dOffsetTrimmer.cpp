@@ -1277,6 +1277,9 @@ struct qn2dOffsetTrimmer::Data
     std::vector<Box> boxes;
     // The query that last met each cutter, so a cutter spanning cells counts once.
     std::vector<std::uint32_t> seen;
+    // The cutters of the scanned cells whose boxes meet the piece's, in the
+    // order of the cells, a cutter once per cell; room for every entry.
+    std::unique_ptr<std::uint32_t[]> hits;
     std::uint32_t query = 0;
     // Made by the trimmer itself: the discs' circles, and the cutters whose
     // visits the records leave to them.
@@ -1401,6 +1404,7 @@ void qn2dOffsetTrimmer::Data::Build()
                 entry[--count[row + x]] = index;
     }
     seen.assign(cutters.size(), 0);
+    hits.reset(new std::uint32_t[entryCount]);
 }
 
 Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
@@ -1435,36 +1439,45 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     std::size_t crossing = 0;
     const std::uint32_t* const entry = entries.get();
     const Box* const boxOf = boxes.data();
-    std::uint32_t* const met = seen.data();
+    std::uint32_t* const last = seen.data();
+    std::uint32_t* const hit = hits.get();
+    std::size_t hitCount = 0;
     const std::size_t x0 = Column(box.min.x);
     const std::size_t x1 = Column(box.max.x);
     const std::size_t y1 = Row(box.max.y);
     for (std::size_t y = Row(box.min.y); y <= y1; ++y)
     {
+        // Most cutters in the cells miss the box, following no pattern: each
+        // is written down and kept by its test's outcome, with no branch on it.
         const std::size_t end = firsts[y * columns + x1 + 1];
         for (std::size_t k = firsts[y * columns + x0]; k < end; ++k)
         {
-            // Most cutters in the cells miss the box, in every cell they span;
-            // only those that meet it need to count once.
             const std::uint32_t i = entry[k];
-            if (!Overlap(boxOf[i], box) || met[i] == mark)
-                continue;
-            met[i] = mark;
-            const CutterRecord& c = cutters[i];
-            const Contact contact = Classify(c, piece);
-            // A cutter that holds it all leaves nothing, whatever the others keep.
-            if (contact == Contact::Holds)
-            {
-                kept.clear();
-                return;
-            }
-            if (contact == Contact::Apart)
-                continue;
-            // Counted where the visit is the plain line visit, which cannot fail.
-            if (contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady)
-                ++crossing;
-            undecided.push_back(Candidate{0.0, 0.0, i});
+            hit[hitCount] = i;
+            hitCount += static_cast<std::size_t>(Overlap(boxOf[i], box));
         }
+    }
+    for (std::size_t h = 0; h < hitCount; ++h)
+    {
+        // A cutter spanning several of the cells counts once.
+        const std::uint32_t i = hit[h];
+        if (last[i] == mark)
+            continue;
+        last[i] = mark;
+        const CutterRecord& c = cutters[i];
+        const Contact contact = Classify(c, piece);
+        // A cutter that holds it all leaves nothing, whatever the others keep.
+        if (contact == Contact::Holds)
+        {
+            kept.clear();
+            return;
+        }
+        if (contact == Contact::Apart)
+            continue;
+        // Counted where the visit is the plain line visit, which cannot fail.
+        if (contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady)
+            ++crossing;
+        undecided.push_back(Candidate{0.0, 0.0, i});
     }
     // A single visit needs no order, nor two line visits that each leave an
     // end outside: the first would hardly leave nothing and spare the second.
