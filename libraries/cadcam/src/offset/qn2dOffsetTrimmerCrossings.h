@@ -108,7 +108,8 @@ void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bo
         {
             if (!InUnitRange(t))
                 continue;
-            const Point X = qnGeometryEvaluator::GetPointFromParameter(line, t);
+            // The evaluator's point, written out: t lies in [0, 1].
+            const Point X((1.0 - t) * P.x + t * Q.x, (1.0 - t) * P.y + t * Q.y);
             if (wholeTurn)
             {
                 if (!OnWholeTurn(X, c))
