@@ -1217,14 +1217,16 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.box = geometry.GetBoundingBox();
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
-    // The plain kinds take the fast visits; derived kinds are cast.
+    // The plain kinds take the fast visits; derived kinds are cast. An arc's
+    // record is told by its identity before a line's name is compared.
     const std::type_info& kind = typeid(geometry);
-    if (kind == typeid(qn2dLine<double>))
+    const bool arcRecord = &kind == &typeid(qn2dArc<double>);
+    if (!arcRecord && kind == typeid(qn2dLine<double>))
     {
         piece.line = static_cast<const qn2dLine<double>*>(&geometry);
         piece.plain = true;
     }
-    else if (kind == typeid(qn2dArc<double>))
+    else if (arcRecord || kind == typeid(qn2dArc<double>))
     {
         piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
         piece.plain = true;
