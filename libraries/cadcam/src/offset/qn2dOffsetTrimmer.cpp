@@ -1311,6 +1311,12 @@ struct qn2dOffsetTrimmer::Data
     }
 
     void Build();
+    // Whether every visit of the undecided cutters to the arc piece is a fast
+    // one that cannot fail: on an arc with length, of a rectangle with all
+    // its corners or of one of the trimmer's own circles. The kept parameters
+    // of an arc are then the same in any order, a zero of either sign giving
+    // its start.
+    bool ArcVisitsCannotFail() const;
     // The cutter a visit is left to; made here for a record made without one.
     Cutter& CutterOf(std::uint32_t index);
     void TrimPiece(const qn2dGeometry<double>& geometry);
@@ -1409,6 +1415,21 @@ void qn2dOffsetTrimmer::Data::Build()
     hits.reset(new std::uint32_t[entryCount]);
 }
 
+bool qn2dOffsetTrimmer::Data::ArcVisitsCannotFail() const
+{
+    if (!piece.plain || !piece.onto.HasLength())
+        return false;
+    for (const Candidate& candidate : undecided)
+    {
+        const CutterRecord& c = cutters[candidate.index];
+        const bool fast = (c.shape == Shape::Rectangle && c.polygonReady) ||
+                          (c.shape == Shape::Disc && c.ownCircle && (IsOnCircle(c, *piece.arc) || IsWholeTurn(c)));
+        if (!fast)
+            return false;
+    }
+    return true;
+}
+
 Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
 {
     CutterRecord& c = cutters[index];
@@ -1482,10 +1503,13 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
         undecided.push_back(Candidate{0.0, 0.0, i});
     }
     // A single visit needs no order, nor two line visits that each leave an
-    // end outside: the first would hardly leave nothing and spare the second.
-    // The order only spares visits; the kept pieces are the same in any order,
-    // and these visits do not fail.
-    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2))
+    // end outside: the first would hardly leave nothing and spare the second,
+    // nor the visits of an arc that cannot fail, which seldom leave nothing
+    // before the last: its middle, which the order needs, costs more than they
+    // spare. The order only spares visits; the kept pieces are the same in any
+    // order, and these visits do not fail.
+    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2) &&
+        !(piece.arc != nullptr && ArcVisitsCannotFail()))
     {
         for (Candidate& candidate : undecided)
         {
