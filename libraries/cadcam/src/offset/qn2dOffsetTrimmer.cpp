@@ -1311,12 +1311,13 @@ struct qn2dOffsetTrimmer::Data
     }
 
     void Build();
-    // Whether every visit of the undecided cutters to the arc piece is a fast
-    // one that cannot fail: on an arc with length, of a rectangle with all
-    // its corners or of one of the trimmer's own circles. The kept parameters
-    // of an arc are then the same in any order, a zero of either sign giving
-    // its start.
-    bool ArcVisitsCannotFail() const;
+    // Whether every visit of the undecided cutters to the piece is a fast one
+    // that cannot fail: on a line or an arc with length, of a rectangle with
+    // all its corners or of one of the trimmer's own circles making a whole
+    // turn. The kept parameters are then the same in any order, and the
+    // pieces made of them too where a zero of either sign gives the start:
+    // always on an arc, on a line whose start has no coordinate -0.
+    bool VisitsCannotFail() const;
     // The cutter a visit is left to; made here for a record made without one.
     Cutter& CutterOf(std::uint32_t index);
     void TrimPiece(const qn2dGeometry<double>& geometry);
@@ -1415,15 +1416,21 @@ void qn2dOffsetTrimmer::Data::Build()
     hits.reset(new std::uint32_t[entryCount]);
 }
 
-bool qn2dOffsetTrimmer::Data::ArcVisitsCannotFail() const
+bool qn2dOffsetTrimmer::Data::VisitsCannotFail() const
 {
-    if (!piece.plain || !piece.onto.HasLength())
+    if (!piece.plain)
+        return false;
+    if (piece.arc != nullptr ? !piece.onto.HasLength()
+                             : IsLengthWithin(*piece.line, 0.0) || (piece.start.x == 0.0 && std::signbit(piece.start.x)) ||
+                                   (piece.start.y == 0.0 && std::signbit(piece.start.y)))
         return false;
     for (const Candidate& candidate : undecided)
     {
         const CutterRecord& c = cutters[candidate.index];
-        const bool fast = (c.shape == Shape::Rectangle && c.polygonReady) ||
-                          (c.shape == Shape::Disc && c.ownCircle && (IsOnCircle(c, *piece.arc) || IsWholeTurn(c)));
+        const bool fast =
+            (c.shape == Shape::Rectangle && c.polygonReady) ||
+            (c.shape == Shape::Disc && c.ownCircle &&
+             ((piece.arc != nullptr && IsOnCircle(c, *piece.arc)) || IsWholeTurn(c)));
         if (!fast)
             return false;
     }
@@ -1504,12 +1511,10 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     }
     // A single visit needs no order, nor two line visits that each leave an
     // end outside: the first would hardly leave nothing and spare the second,
-    // nor the visits of an arc that cannot fail, which seldom leave nothing
-    // before the last: its middle, which the order needs, costs more than they
-    // spare. The order only spares visits; the kept pieces are the same in any
-    // order, and these visits do not fail.
-    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2) &&
-        !(piece.arc != nullptr && ArcVisitsCannotFail()))
+    // nor visits that cannot fail, which seldom leave nothing before the last:
+    // the order costs more than they spare. The order only spares visits; the
+    // kept pieces are the same in any order, and these visits do not fail.
+    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2) && !VisitsCannotFail())
     {
         for (Candidate& candidate : undecided)
         {
