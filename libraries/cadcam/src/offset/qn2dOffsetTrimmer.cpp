@@ -1004,7 +1004,8 @@ void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameter
     for (std::size_t k = 0; k < 4; ++k)
     {
         const Point& r = c.polygon[k];
-        if (detail::IsSegmentApartFromBox(r, c.polygon[k + 1], arcBox))
+        // The piece's size is the arc box's largest coordinate size, folded alike.
+        if (detail::IsSegmentApartFromBox(r, c.polygon[k + 1], arcBox, piece.size))
             continue;
         const qn2dLine<double> side(r, c.polygon[k + 1]);
         bool atSideStart = false;
