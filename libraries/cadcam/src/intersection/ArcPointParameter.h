@@ -12,16 +12,19 @@ namespace cadcam
 namespace detail
 {
 // The projection parameter of p onto an arc with length, the angle of the
-// arc's start (degrees, from its centre) already taken: as
+// arc's start (degrees, from its centre) already taken, its sweep asked of
+// sweep() where the ends do not settle it: as
 // qnGeometryEvaluator::GetProjectionPointParameter computes it.
-inline double ArcPointParameter(const qn2dArc<double>& arc, double startAngle, const qnTPoint2d<double>& p)
+template <typename Sweep>
+double ArcPointParameterWith(const qn2dArc<double>& arc, double startAngle, const qnTPoint2d<double>& p,
+                             const Sweep& sweep)
 {
     if (p == arc.GetStartPoint())
         return 0.0;
     if (p == arc.GetEndPoint())
         return 1.0;
     double a = qnTPoint2d<double>::GetAngleDeg(p - arc.GetCenter());
-    const double s = arc.GetSweepAngle();
+    const double s = sweep();
     if (s > 0.0)
     {
         while (a < startAngle)
@@ -33,6 +36,11 @@ inline double ArcPointParameter(const qn2dArc<double>& arc, double startAngle, c
             a -= 360.0;
     }
     return (a - startAngle) / s;
+}
+
+inline double ArcPointParameter(const qn2dArc<double>& arc, double startAngle, const qnTPoint2d<double>& p)
+{
+    return ArcPointParameterWith(arc, startAngle, p, [&arc] { return arc.GetSweepAngle(); });
 }
 
 // A segment whose box lies off the arc's box by a clear margin: any point the

@@ -147,6 +147,8 @@ struct Piece
     Point from;
     Point to;
     double reach = 0.0;
+    // Its sweep, as the arc gives it.
+    double sweep = 0.0;
     // A sweep above a half turn, or a whole turn.
     bool wide = false;
     bool fullTurn = false;
@@ -759,7 +761,7 @@ bool InsideAt(const RectangleInside& inside, const Piece& piece, const qn2dArc<d
     if (t >= 0.0 && t <= 1.0 && t != 0.5)
     {
         const bool fromStart = t < 0.5;
-        const double turn = misc::kDegToRad * std::fabs(arc.GetSweepAngle()) * (fromStart ? t : 1.0 - t);
+        const double turn = misc::kDegToRad * std::fabs(piece.sweep) * (fromStart ? t : 1.0 - t);
         if (ClearlyOutsideRectangle(inside.c, fromStart ? piece.start : piece.end,
                                     piece.reach * turn * (1.0 + 1e-9)))
             return false;
@@ -966,7 +968,7 @@ bool IsOnArcEnd(const Piece& piece, const Point& r)
     const double toStart = (piece.start - r).GetLength2();
     const double toEnd = (piece.end - r).GetLength2();
     const bool takesStart = toStart < toEnd - eps;
-    if (!(takesStart ? toStart <= limit : toEnd <= limit && !(std::fabs(arc.GetSweepAngle()) <= eps)))
+    if (!(takesStart ? toStart <= limit : toEnd <= limit && !(std::fabs(piece.sweep) <= eps)))
         return false;
     const double gap = arc.GetRadius() - (r - arc.GetCenter()).GetLength();
     return gap * gap <= limit;
@@ -1234,8 +1236,6 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     }
     else
         detail::CastToLineOrArc(geometry, piece.line, piece.arc);
-    if (piece.plain && piece.arc != nullptr)
-        piece.onto = ArcProjector(*piece.arc);
     piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
     // Folded left to right as std::max over a list does.
     piece.size = std::max(std::max(std::max(std::fabs(piece.box.min.x), std::fabs(piece.box.min.y)),
@@ -1253,6 +1253,9 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
         piece.reach = piece.from.GetLength();
         piece.wide = std::fabs(sweep) > 180.0;
         piece.fullTurn = std::fabs(sweep) >= 360.0 - 1e-9;
+        piece.sweep = sweep;
+        if (piece.plain)
+            piece.onto = ArcProjector(*piece.arc, sweep);
     }
     return piece;
 }
