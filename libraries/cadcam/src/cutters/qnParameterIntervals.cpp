@@ -46,6 +46,22 @@ void IntersectIntervals(std::vector<T>& intervals, const std::vector<T>& other, 
     {
         const T c = intervals[0];
         const T f = intervals[1];
+        // One against one, the commonest: the piece stays in place or goes.
+        if (other.size() == 2)
+        {
+            const T s = other[0];
+            const T e = other[1];
+            const T from = std::max(s, c);
+            const T to = std::min(e, f);
+            if (!(e > s + tolerance) || e < c || !(s <= f) || !(to > from + tolerance))
+                intervals.clear();
+            else
+            {
+                intervals[0] = from;
+                intervals[1] = to;
+            }
+            return;
+        }
         intervals.clear();
         for (std::size_t j = 0; j + 1 < other.size(); j += 2)
         {

@@ -148,6 +148,8 @@ struct Piece
     Point from;
     Point to;
     double reach = 0.0;
+    // Its sweep, as the arc gives it.
+    double sweep = 0.0;
     // A sweep above a half turn, or a whole turn.
     bool wide = false;
     bool fullTurn = false;
@@ -760,7 +762,7 @@ bool InsideAt(const RectangleInside& inside, const Piece& piece, const qn2dArc<d
     if (t >= 0.0 && t <= 1.0 && t != 0.5)
     {
         const bool fromStart = t < 0.5;
-        const double turn = misc::kDegToRad * std::fabs(arc.GetSweepAngle()) * (fromStart ? t : 1.0 - t);
+        const double turn = misc::kDegToRad * std::fabs(piece.sweep) * (fromStart ? t : 1.0 - t);
         if (ClearlyOutsideRectangle(inside.c, fromStart ? piece.start : piece.end,
                                     piece.reach * turn * (1.0 + 1e-9)))
             return false;
@@ -967,7 +969,7 @@ bool IsOnArcEnd(const Piece& piece, const Point& r)
     const double toStart = (piece.start - r).GetLength2();
     const double toEnd = (piece.end - r).GetLength2();
     const bool takesStart = toStart < toEnd - eps;
-    if (!(takesStart ? toStart <= limit : toEnd <= limit && !(std::fabs(arc.GetSweepAngle()) <= eps)))
+    if (!(takesStart ? toStart <= limit : toEnd <= limit && !(std::fabs(piece.sweep) <= eps)))
         return false;
     const double gap = arc.GetRadius() - (r - arc.GetCenter()).GetLength();
     return gap * gap <= limit;
@@ -1005,7 +1007,8 @@ void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameter
     for (std::size_t k = 0; k < 4; ++k)
     {
         const Point& r = c.polygon[k];
-        if (detail::IsSegmentApartFromBox(r, c.polygon[k + 1], arcBox))
+        // The piece's size is the arc box's largest coordinate size, folded alike.
+        if (detail::IsSegmentApartFromBox(r, c.polygon[k + 1], arcBox, piece.size))
             continue;
         const qn2dLine<double> side(r, c.polygon[k + 1]);
         bool atSideStart = false;
@@ -1254,22 +1257,22 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
     piece.box = geometry.GetBoundingBox();
     piece.start = geometry.GetStartPoint();
     piece.end = geometry.GetEndPoint();
-    // The plain kinds take the fast visits; derived kinds are cast.
+    // The plain kinds take the fast visits; derived kinds are cast. An arc's
+    // record is told by its identity before a line's name is compared.
     const std::type_info& kind = typeid(geometry);
-    if (kind == typeid(qn2dLine<double>))
+    const bool arcRecord = &kind == &typeid(qn2dArc<double>);
+    if (!arcRecord && kind == typeid(qn2dLine<double>))
     {
         piece.line = static_cast<const qn2dLine<double>*>(&geometry);
         piece.plain = true;
     }
-    else if (kind == typeid(qn2dArc<double>))
+    else if (arcRecord || kind == typeid(qn2dArc<double>))
     {
         piece.arc = static_cast<const qn2dArc<double>*>(&geometry);
         piece.plain = true;
     }
     else
         detail::CastToLineOrArc(geometry, piece.line, piece.arc);
-    if (piece.plain && piece.arc != nullptr)
-        piece.onto = ArcProjector(*piece.arc);
     piece.isLineOrArc = piece.arc != nullptr || piece.line != nullptr;
     // Folded left to right as std::max over a list does.
     piece.size = std::max(std::max(std::max(std::fabs(piece.box.min.x), std::fabs(piece.box.min.y)),
@@ -1287,6 +1290,9 @@ Piece ReadPiece(const qn2dGeometry<double>& geometry)
         piece.reach = piece.from.GetLength();
         piece.wide = std::fabs(sweep) > 180.0;
         piece.fullTurn = std::fabs(sweep) >= 360.0 - 1e-9;
+        piece.sweep = sweep;
+        if (piece.plain)
+            piece.onto = ArcProjector(*piece.arc, sweep);
     }
     return piece;
 }
@@ -1314,6 +1320,9 @@ struct qn2dOffsetTrimmer::Data
     std::vector<Box> boxes;
     // The query that last met each cutter, so a cutter spanning cells counts once.
     std::vector<std::uint32_t> seen;
+    // The cutters of the scanned cells whose boxes meet the piece's, in the
+    // order of the cells, a cutter once per cell; room for every entry.
+    std::unique_ptr<std::uint32_t[]> hits;
     std::uint32_t query = 0;
     // Made by the trimmer itself: the discs' circles, and the cutters whose
     // visits the records leave to them.
@@ -1345,6 +1354,13 @@ struct qn2dOffsetTrimmer::Data
     }
 
     void Build();
+    // Whether every visit of the undecided cutters to the piece is a fast one
+    // that cannot fail: on a line or an arc with length, of a rectangle with
+    // all its corners or of one of the trimmer's own circles making a whole
+    // turn. The kept parameters are then the same in any order, and the
+    // pieces made of them too where a zero of either sign gives the start:
+    // always on an arc, on a line whose start has no coordinate -0.
+    bool VisitsCannotFail() const;
     // The cutter a visit is left to; made here for a record made without one.
     Cutter& CutterOf(std::uint32_t index);
     void TrimPiece(const qn2dGeometry<double>& geometry);
@@ -1440,6 +1456,28 @@ void qn2dOffsetTrimmer::Data::Build()
                 entry[--count[row + x]] = index;
     }
     seen.assign(cutters.size(), 0);
+    hits.reset(new std::uint32_t[entryCount]);
+}
+
+bool qn2dOffsetTrimmer::Data::VisitsCannotFail() const
+{
+    if (!piece.plain)
+        return false;
+    if (piece.arc != nullptr ? !piece.onto.HasLength()
+                             : IsLengthWithin(*piece.line, 0.0) || (piece.start.x == 0.0 && std::signbit(piece.start.x)) ||
+                                   (piece.start.y == 0.0 && std::signbit(piece.start.y)))
+        return false;
+    for (const Candidate& candidate : undecided)
+    {
+        const CutterRecord& c = cutters[candidate.index];
+        const bool fast =
+            (c.shape == Shape::Rectangle && c.polygonReady) ||
+            (c.shape == Shape::Disc && c.ownCircle &&
+             ((piece.arc != nullptr && IsOnCircle(c, *piece.arc)) || IsWholeTurn(c)));
+        if (!fast)
+            return false;
+    }
+    return true;
 }
 
 Cutter& qn2dOffsetTrimmer::Data::CutterOf(std::uint32_t index)
@@ -1474,42 +1512,52 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     std::size_t crossing = 0;
     const std::uint32_t* const entry = entries.get();
     const Box* const boxOf = boxes.data();
-    std::uint32_t* const met = seen.data();
+    std::uint32_t* const last = seen.data();
+    std::uint32_t* const hit = hits.get();
+    std::size_t hitCount = 0;
     const std::size_t x0 = Column(box.min.x);
     const std::size_t x1 = Column(box.max.x);
     const std::size_t y1 = Row(box.max.y);
     for (std::size_t y = Row(box.min.y); y <= y1; ++y)
     {
+        // Most cutters in the cells miss the box, following no pattern: each
+        // is written down and kept by its test's outcome, with no branch on it.
         const std::size_t end = firsts[y * columns + x1 + 1];
         for (std::size_t k = firsts[y * columns + x0]; k < end; ++k)
         {
-            // Most cutters in the cells miss the box, in every cell they span;
-            // only those that meet it need to count once.
             const std::uint32_t i = entry[k];
-            if (!Overlap(boxOf[i], box) || met[i] == mark)
-                continue;
-            met[i] = mark;
-            const CutterRecord& c = cutters[i];
-            const Contact contact = Classify(c, piece);
-            // A cutter that holds it all leaves nothing, whatever the others keep.
-            if (contact == Contact::Holds)
-            {
-                kept.clear();
-                return;
-            }
-            if (contact == Contact::Apart)
-                continue;
-            // Counted where the visit is the plain line visit, which cannot fail.
-            if (contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady)
-                ++crossing;
-            undecided.push_back(Candidate{0.0, 0.0, i});
+            hit[hitCount] = i;
+            hitCount += static_cast<std::size_t>(Overlap(boxOf[i], box));
         }
     }
+    for (std::size_t h = 0; h < hitCount; ++h)
+    {
+        // A cutter spanning several of the cells counts once.
+        const std::uint32_t i = hit[h];
+        if (last[i] == mark)
+            continue;
+        last[i] = mark;
+        const CutterRecord& c = cutters[i];
+        const Contact contact = Classify(c, piece);
+        // A cutter that holds it all leaves nothing, whatever the others keep.
+        if (contact == Contact::Holds)
+        {
+            kept.clear();
+            return;
+        }
+        if (contact == Contact::Apart)
+            continue;
+        // Counted where the visit is the plain line visit, which cannot fail.
+        if (contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady)
+            ++crossing;
+        undecided.push_back(Candidate{0.0, 0.0, i});
+    }
     // A single visit needs no order, nor two line visits that each leave an
-    // end outside: the first would hardly leave nothing and spare the second.
-    // The order only spares visits; the kept pieces are the same in any order,
-    // and these visits do not fail.
-    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2))
+    // end outside: the first would hardly leave nothing and spare the second,
+    // nor visits that cannot fail, which seldom leave nothing before the last:
+    // the order costs more than they spare. The order only spares visits; the
+    // kept pieces are the same in any order, and these visits do not fail.
+    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2) && !VisitsCannotFail())
     {
         for (Candidate& candidate : undecided)
         {

@@ -28,18 +28,19 @@ using Point = qnTPoint2d<double>;
 using Box = qn2dBoundingBox<double>;
 
 // qnGeometryEvaluator::GetProjectionPointParameter onto one arc, its start's
-// angle found once for all the points projected onto it.
+// angle found once for all the points projected onto it; `sweep` is the
+// arc's sweep, read before.
 class ArcProjector
 {
 public:
     ArcProjector() = default;
-    explicit ArcProjector(const qn2dArc<double>& arc) : m_arc(&arc) {}
+    ArcProjector(const qn2dArc<double>& arc, double sweep) : m_arc(&arc), m_sweep(sweep) {}
 
     double operator()(const Point& p) const
     {
         if (!HasLength())
             return qnGeometryEvaluator::GetProjectionPointParameter(*m_arc, p);
-        return detail::ArcPointParameter(*m_arc, m_startAngle, p);
+        return detail::ArcPointParameterWith(*m_arc, m_startAngle, p, [this] { return m_sweep; });
     }
 
     // Without length the evaluator's own call fails.
@@ -56,6 +57,7 @@ public:
 
 private:
     const qn2dArc<double>* m_arc = nullptr;
+    double m_sweep = 0.0;
     // 0 not looked at yet, 1 with length, 2 without.
     mutable int m_state = 0;
     mutable double m_startAngle = 0.0;
@@ -108,7 +110,8 @@ void LineArcRecords(const qn2dLine<double>& line, const qn2dArc<double>& arc, bo
         {
             if (!InUnitRange(t))
                 continue;
-            const Point X = qnGeometryEvaluator::GetPointFromParameter(line, t);
+            // The evaluator's point, written out: t lies in [0, 1].
+            const Point X((1.0 - t) * P.x + t * Q.x, (1.0 - t) * P.y + t * Q.y);
             if (wholeTurn)
             {
                 if (!OnWholeTurn(X, c))

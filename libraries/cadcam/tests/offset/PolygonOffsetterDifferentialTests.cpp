@@ -580,6 +580,22 @@ TEST(PolygonOffsetterDifferential, TrimmerArcEndsNearRectangleCornersMatchTheCut
         }
 }
 
+// The trimmer made straight from the sources against the tree of the cutters
+// the utilities make from their contours, on the pieces of `contour`.
+void ExpectTrimmerFromSourcesMatchesTheTree(const std::vector<qn2dPolyLine<double>>& sources,
+                                            const std::vector<qn2dContour<double>>& contours, double distance,
+                                            const qn2dContour<double>& contour)
+{
+    Utils::Cutters cutters = Utils::CreateCutters(contours, distance);
+    const Utils::Cutters discs = Utils::CreateVertexCutters(contours, distance);
+    cutters.insert(cutters.end(), discs.begin(), discs.end());
+    qn2dContour<double> expected(contour);
+    Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
+    qn2dContour<double> actual;
+    cadcam::qn2dOffsetTrimmer(sources, distance).Trim(contour, actual);
+    ExpectSameContour(expected, actual);
+}
+
 // The trimmer made straight from the sources against the tree of the
 // cutters the utilities make from their contours: walks with steps down to a
 // few 1e-12 and distances down to 1e-13, where the rectangles' polygons drop
@@ -616,9 +632,6 @@ TEST(PolygonOffsetterDifferential, TrimmerFromSourcesMatchesTheUtilitiesCutters)
         if (sources.empty())
             continue;
         const std::vector<qn2dContour<double>> contours = cadcam::ConvertPolyLinesToContours(sources);
-        Utils::Cutters cutters = Utils::CreateCutters(contours, distance);
-        const Utils::Cutters discs = Utils::CreateVertexCutters(contours, distance);
-        cutters.insert(cutters.end(), discs.begin(), discs.end());
         qn2dContour<double> contour;
         for (const qn2dContour<double>& source : contours)
             for (const GeometryPointer& g : source)
@@ -631,11 +644,7 @@ TEST(PolygonOffsetterDifferential, TrimmerFromSourcesMatchesTheUtilitiesCutters)
             }
         for (int k = 0; k < 10; ++k)
             contour.AddGeometry(RandomPiece(random));
-        qn2dContour<double> expected(contour);
-        Utils::TrimContourWithCutters(expected, Utils::CutterTree(cutters));
-        qn2dContour<double> actual;
-        cadcam::qn2dOffsetTrimmer(sources, distance).Trim(contour, actual);
-        ExpectSameContour(expected, actual);
+        ExpectTrimmerFromSourcesMatchesTheTree(sources, contours, distance, contour);
         if (HasFailure())
             return;
     }
@@ -727,6 +736,37 @@ TEST(PolygonOffsetterDifferential, TrimmerCirclesStartAtAngleZero)
             ++made;
         }
     EXPECT_GT(made, centres.size() * radii.size() / 2);
+}
+
+// Pieces visited by several of the trimmer's own cutters, whatever the order
+// of the visits, against the tree trimming: lines from -0 and +0 coordinates
+// through the rectangles and discs of a zig-zag about the origin, kept from
+// parameters of either zero, and arcs about them.
+TEST(PolygonOffsetterDifferential, TrimmerPiecesFromSignedZerosMatchTheTree)
+{
+    qn2dPolyLine<double> zigzag;
+    for (const Point& p : {Point(-1.0, -0.3), Point(-0.4, 0.3), Point(0.0, -0.2), Point(0.5, 0.25), Point(1.1, -0.1)})
+        zigzag.AddPoint(p);
+    const std::vector<qn2dPolyLine<double>> sources = {zigzag};
+    const std::vector<qn2dContour<double>> contours = cadcam::ConvertPolyLinesToContours(sources);
+    const double zeros[] = {0.0, -0.0};
+    for (const double distance : {0.15, 0.4})
+    {
+        SCOPED_TRACE(::testing::Message() << "distance " << distance);
+        qn2dContour<double> contour;
+        for (const double zero : zeros)
+            for (const double reach : {-1.3, -0.45, 0.3, 0.8, 1.6})
+            {
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(zero, reach), Point(0.7, -0.6))));
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(reach, zero), Point(-0.5, 0.9))));
+                contour.AddGeometry(GeometryPointer(new qn2dLine<double>(Point(zero, zero), Point(reach, -0.35))));
+                contour.AddGeometry(
+                    GeometryPointer(new qn2dArc<double>(Point(zero, 0.1), std::fabs(reach), 200.0, -150.0)));
+            }
+        ExpectTrimmerFromSourcesMatchesTheTree(sources, contours, distance, contour);
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST(PolygonOffsetterDifferential, TrimmerFromSourcesNeedsTwoPointsASource)
