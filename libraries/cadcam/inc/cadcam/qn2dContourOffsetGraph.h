@@ -131,6 +131,8 @@ public:
     const std::vector<GeometryPointer>& GetUniqueGeometries() const { return m_uniqueGeometries; }
     const Tree& GetGeometryTree() const { return *m_geometryTree; }
     T GetScale() const { return m_scale; }
+    // Whether every unique piece's box is finite and not inverted.
+    bool HasFinitePieceBoxes() const { return m_finitePieceBoxes; }
 
 private:
     // emit(offset, side) for each offset in the order of the public forms.
@@ -169,7 +171,7 @@ private:
     // The last edge's ends and their vertices, which the next edge mostly shares.
     Point m_lastEnds[2];
     std::uint64_t m_lastEndIndices[2] = {0, 0};
-    bool m_lastEndsValid[2] = {false, false};
+    bool m_lastEndsValid = false;
     // Where the reversed twins are made.
     struct Blocks;
     std::unique_ptr<Blocks> m_blocks;

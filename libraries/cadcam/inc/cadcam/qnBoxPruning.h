@@ -14,13 +14,15 @@
 
 namespace cadcam
 {
-// True when the point lies off the box by more than the reach on some axis,
-// so that it is farther than the reach from anything inside the box. Twice
-// the reach and a few ulps of the coordinates cover the box's own rounding.
+// How far off a box a point must lie to be farther than the reach from
+// anything inside it: twice the reach and a few ulps of the coordinates cover
+// the box's own rounding.
 inline double OutsideBoxMargin(const qnTPoint2d<double>& p, double reach)
 {
     return 2.0 * reach + 1e-13 * (std::fabs(p.x) + std::fabs(p.y));
 }
+
+// True when the point lies off the box by more than that margin on some axis.
 inline bool IsOutsideBox(const qnTPoint2d<double>& p, const qn2dBoundingBox<double>& box, double reach)
 {
     const double margin = OutsideBoxMargin(p, reach);

@@ -25,14 +25,15 @@ template <template <typename> class P>
 RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
 {
     const std::size_t n = pieces.size();
-    m_boxes.reserve(n);
+    std::vector<Box> boxes;
+    boxes.reserve(n);
     m_facts.reserve(n);
     bool finite = n > 0;
     for (const auto& piece : pieces)
     {
-        m_boxes.push_back(piece->GetBoundingBox());
+        boxes.push_back(piece->GetBoundingBox());
         m_facts.push_back(Checker::FactsOf(*piece));
-        finite = finite && IsFinite(m_boxes.back());
+        finite = finite && IsFinite(boxes.back());
     }
     // The items number their pieces in 32 bits.
     if (!finite || n > std::numeric_limits<std::uint32_t>::max())
@@ -40,10 +41,10 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
         m_tree.reset(new qnBoundingBoxesTree<qn2dGeometry<double>, P>(pieces));
         return;
     }
-    double top = m_boxes[0].max.y;
-    m_bottom = m_boxes[0].min.y;
+    double top = boxes[0].max.y;
+    m_bottom = boxes[0].min.y;
     double heights = 0.0;
-    for (const Box& box : m_boxes)
+    for (const Box& box : boxes)
     {
         m_bottom = std::min(m_bottom, box.min.y);
         top = std::max(top, box.max.y);
@@ -60,12 +61,12 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
     m_height = span / static_cast<double>(m_strips);
     if (!(m_height > 0.0) || !std::isfinite(m_height))
         m_strips = 1;
-    m_lowStrip.resize(n);
+    std::vector<std::size_t> lowStrip(n);
     m_stripStart.assign(m_strips + 1, 0);
     for (std::size_t k = 0; k < n; ++k)
     {
-        m_lowStrip[k] = StripOf(m_boxes[k].min.y);
-        for (std::size_t s = m_lowStrip[k], last = StripOf(m_boxes[k].max.y); s <= last; ++s)
+        lowStrip[k] = StripOf(boxes[k].min.y);
+        for (std::size_t s = lowStrip[k], last = StripOf(boxes[k].max.y); s <= last; ++s)
             ++m_stripStart[s + 1];
     }
     for (std::size_t s = 1; s <= m_strips; ++s)
@@ -73,12 +74,12 @@ RayCrossingStrips<P>::RayCrossingStrips(const Pieces& pieces) : m_pieces(pieces)
     m_stripItems.resize(m_stripStart[m_strips]);
     std::vector<std::size_t> fill(m_stripStart.begin(), m_stripStart.end() - 1);
     for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t s = m_lowStrip[k], last = StripOf(m_boxes[k].max.y); s <= last; ++s)
-            m_stripItems[fill[s]++] = StripItem{m_boxes[k],
+        for (std::size_t s = lowStrip[k], last = StripOf(boxes[k].max.y); s <= last; ++s)
+            m_stripItems[fill[s]++] = StripItem{boxes[k],
                                                 m_facts[k].low.y,
                                                 m_facts[k].high.y,
                                                 m_facts[k].minX - 1e-12,
-                                                static_cast<std::uint32_t>(m_lowStrip[k]),
+                                                static_cast<std::uint32_t>(lowStrip[k]),
                                                 static_cast<std::uint32_t>(k)};
 }
 

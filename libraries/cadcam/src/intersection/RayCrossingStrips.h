@@ -35,13 +35,11 @@ private:
     const Pieces& m_pieces;
     using Checker = RightRayIntersectionChecker<double, P>;
 
-    std::vector<qn2dBoundingBox<double>> m_boxes;
     // Gathered once: a reversal of a piece leaves them as they are.
     std::vector<typename Checker::PieceFacts> m_facts;
     double m_bottom = 0.0;
     double m_height = 0.0;
     std::size_t m_strips = 1;
-    std::vector<std::size_t> m_lowStrip;
     std::vector<std::size_t> m_stripStart;
     // A piece in a strip: its box, what tells a piece wholly right of the point
     // (its ends' lower and upper ordinate, their smaller abscissa less 1e-12),

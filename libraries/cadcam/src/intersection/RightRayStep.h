@@ -15,6 +15,13 @@ namespace cadcam
 {
 namespace detail
 {
+// Where the ray from p towards +x meets the carrier of the line from s to e.
+inline double LineRayAbscissa(const qnTPoint2d<double>& p, const qnTPoint2d<double>& s,
+                              const qnTPoint2d<double>& e)
+{
+    return (p.y - s.y) * (e.x - s.x) / (e.y - s.y) + s.x;
+}
+
 // Counts the piece as passing within the tolerance of the point or as
 // crossing the ray from it towards +x, with the facts the checker gathers.
 template <typename Facts>
@@ -61,7 +68,7 @@ inline void AddRightRayStep(const qnTPoint2d<double>& p, double tau, const qn2dG
         const qn2dLine<double>& exact = static_cast<const qn2dLine<double>&>(geometry);
         const qnTPoint2d<double>& s = exact.qn2dLine<double>::GetStartPoint();
         const qnTPoint2d<double>& e = exact.qn2dLine<double>::GetEndPoint();
-        x = (p.y - s.y) * (e.x - s.x) / (e.y - s.y) + s.x;
+        x = LineRayAbscissa(p, s, e);
     }
     else
     {

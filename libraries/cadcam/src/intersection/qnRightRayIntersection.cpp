@@ -167,9 +167,7 @@ RightRayIntersectionCalculatorVisitor::~RightRayIntersectionCalculatorVisitor() 
 
 void RightRayIntersectionCalculatorVisitor::Visit(const qn2dLine<double>& line)
 {
-    const qnTPoint2d<double>& s = line.GetStartPoint();
-    const qnTPoint2d<double>& e = line.GetEndPoint();
-    m_x = (m_point.y - s.y) * (e.x - s.x) / (e.y - s.y) + s.x;
+    m_x = detail::LineRayAbscissa(m_point, line.GetStartPoint(), line.GetEndPoint());
 }
 
 void RightRayIntersectionCalculatorVisitor::Visit(const qn2dArc<double>& arc)

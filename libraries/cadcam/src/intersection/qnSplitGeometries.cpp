@@ -43,8 +43,6 @@ SharedGeometry Adopt(AutoGeometry&& piece, const SharedGeometry*)
     return SharedGeometry(piece.Detach());
 }
 
-// The pieces of one geometry between the set's points that lie on it, each
-// handed to emit in the holder kind of the output, made there directly.
 // The piece through the three points in the holder kind of the output: a shared
 // one is made in the blocks, where there are any.
 AutoGeometry PieceThroughThreePoints(const Point& a, const Point& m, const Point& b, const AutoGeometry*,
@@ -64,6 +62,8 @@ SharedGeometry PieceThroughThreePoints(const Point& a, const Point& m, const Poi
     return blocks->Copy(*piece);
 }
 
+// The pieces of one geometry between the set's points that lie on it, each
+// handed to emit in the holder kind of the output, made there directly.
 template <typename Holder, typename Emit>
 void SplitGeometryWithPointsInto(const qn2dGeometry<double>& geometry, const qnUniquePointsSet<double>& set,
                                  double tolerance, Emit&& emit, detail::GeometryBlocks* blocks = nullptr)

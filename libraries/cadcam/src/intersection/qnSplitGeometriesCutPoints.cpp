@@ -49,13 +49,19 @@ struct GeometryFacts
     double touchMargin = std::numeric_limits<double>::quiet_NaN();
 };
 
+// How near an end point must come to a piece of coordinate size s to touch it.
+inline double TouchReach(double s)
+{
+    return s * 1e-12 * 100.0;
+}
+
 // A margin no smaller than IsOutsideBox's for any end point of `ends` against
 // `other`: the touch reach and the coordinates' share taken at their bound.
 // NaN, which rules nothing out, where a bound is.
 inline double OutsideMarginBound(const GeometryFacts& ends, double otherScale)
 {
     const double s = otherScale < ends.endBound ? ends.endBound : otherScale;
-    return 2.0 * (s * 1e-12 * 100.0) + 1e-13 * ends.endBound;
+    return 2.0 * TouchReach(s) + 1e-13 * ends.endBound;
 }
 
 GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
@@ -102,7 +108,7 @@ GeometryFacts FactsOf(const qn2dGeometry<double>& geometry)
 bool MayTouchLine(const Point& p, const Point& c, const Point& d, double lineScale,
                   const qn2dBoundingBox<double>& box)
 {
-    const double reach = std::max({lineScale, std::fabs(p.x), std::fabs(p.y)}) * 1e-12 * 100.0;
+    const double reach = TouchReach(std::max({lineScale, std::fabs(p.x), std::fabs(p.y)}));
     if (IsOutsideBox(p, box, reach))
         return false;
     const Point direction = d - c;
@@ -164,7 +170,7 @@ __attribute__((always_inline)) inline bool IsClearlyOffTouch(const Point& p, con
     if (other.isLine && (p == other.start || p == other.end))
         return true;
     const double s = std::max({otherScale, std::fabs(p.x), std::fabs(p.y)});
-    reach = s * 1e-12 * 100.0;
+    reach = TouchReach(s);
     // The circle first: end points the pair's margin left near an arc's box mostly lie off its
     // circle, and hardly ever off the box itself. Any one of the tests settles the point.
     if (other.arc != nullptr && IsOffCircle(p, other.arc->GetCenter(), other.arc->GetRadius(), reach))
@@ -538,21 +544,16 @@ void detail::SelectPairsNotApartForLinePasses(
     {
         const LineFacts& a = facts[i];
         const LineFacts& b = facts[j];
-        // Limits are never negative: the sum is NaN just where one of them is.
-        if (!std::isnan(a.limit + b.limit))
-        {
-            const double limit = std::max(a.limit, b.limit);
-            return !(
-                detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
-                detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit));
-        }
-        if (!(rare[i].isLine && rare[j].isLine))
-            return true;
         const auto apart = [&a, &b](double limit)
         {
             return detail::AreOnOneSideFar(b.start, b.direction, b.directionLength, a.start, a.end, limit) ||
                    detail::AreOnOneSideFar(a.start, a.direction, a.directionLength, b.start, b.end, limit);
         };
+        // Limits are never negative: the sum is NaN just where one of them is.
+        if (!std::isnan(a.limit + b.limit))
+            return !apart(std::max(a.limit, b.limit));
+        if (!(rare[i].isLine && rare[j].isLine))
+            return true;
         return !(apart(std::max(rare[i].crossingLimit, rare[j].crossingLimit)) &&
                  apart(std::max(rare[i].overlapLimit, rare[j].overlapLimit)));
     };

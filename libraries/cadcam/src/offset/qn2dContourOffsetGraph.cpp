@@ -245,7 +245,7 @@ void qn2dContourOffsetGraph<T, P>::Init(const std::vector<Point>& points,
     m_reached.assign(m_vertices.size(), 0);
     m_isolatedCount = m_vertices.size();
     m_isolatedStale = true;
-    m_lastEndsValid[0] = m_lastEndsValid[1] = false;
+    m_lastEndsValid = false;
     SetGeometries(pieces);
 }
 
@@ -269,13 +269,10 @@ void qn2dContourOffsetGraph<T, P>::SetGeometries(const std::vector<GeometryPoint
         if (std::fabs(piece->GetLength()) <= T(1e-12))
             continue;
         sourceOf.push_back(static_cast<std::size_t>(&piece - pieces.data()));
-        WithCopy<T, P>(*piece,
-                       [&turned, &blocks](qn2dGeometry<T>& copy)
-                       {
-                           if (StartsAfterEnd(copy))
-                               copy.Reverse();
-                           turned.push_back(blocks.Copy(copy));
-                       });
+        GeometryPointer copy = blocks.Copy(*piece);
+        if (StartsAfterEnd(*copy))
+            copy->Reverse();
+        turned.push_back(std::move(copy));
         byStart.emplace_back(turned.back()->GetStartPoint().x, byStart.size());
         sortable = sortable && !std::isnan(byStart.back().first);
     }
@@ -367,7 +364,7 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
     const auto index = [this](const Point& point)
     {
         for (std::size_t k = 0; k < 2; ++k)
-            if (m_lastEndsValid[k] && SamePoint(m_lastEnds[k], point))
+            if (m_lastEndsValid && SamePoint(m_lastEnds[k], point))
                 return m_lastEndIndices[k];
         return GetPointIdx(point);
     };
@@ -383,7 +380,7 @@ void qn2dContourOffsetGraph<T, P>::AddEdge(const GeometryPointer& piece)
     m_lastEnds[1] = end;
     m_lastEndIndices[0] = a;
     m_lastEndIndices[1] = b;
-    m_lastEndsValid[0] = m_lastEndsValid[1] = true;
+    m_lastEndsValid = true;
     for (const std::uint64_t v : {a, b})
         if (m_reached[v] == 0)
         {
@@ -476,27 +473,12 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
     // Every piece is in before the first look-up: the start abscissae sorted with
     // their indices give the index's order (by x, ties as inserted) without its
     // tree. A NaN key, which the tree orders its own way, keeps the tree.
-    // The pieces' sorting gives them when it finds no NaN.
-    std::vector<std::pair<T, std::size_t>> ownByStart;
-    bool sortable = m_uniqueByStartValid;
+    const bool sortable = m_uniqueByStartValid;
     GeometryIndex index;
     if (!sortable)
-    {
-        ownByStart.reserve(m_uniqueGeometries.size());
-        sortable = true;
-        for (std::size_t i = 0; i < m_uniqueGeometries.size(); ++i)
-        {
-            ownByStart.emplace_back(m_uniqueGeometries[i]->GetStartPoint().x, i);
-            sortable = sortable && !std::isnan(ownByStart.back().first);
-        }
-        if (sortable)
-            std::sort(ownByStart.begin(), ownByStart.end());
-        else
-            for (const GeometryPointer& piece : m_uniqueGeometries)
-                index.Insert(piece);
-    }
-    const std::vector<std::pair<T, std::size_t>>& byStart =
-        m_uniqueByStartValid ? m_uniqueByStart : ownByStart;
+        for (const GeometryPointer& piece : m_uniqueGeometries)
+            index.Insert(piece);
+    const std::vector<std::pair<T, std::size_t>>& byStart = m_uniqueByStart;
     const auto find = [&](const qn2dGeometry<T>& piece) -> std::int64_t
     {
         if (!sortable)
@@ -514,7 +496,7 @@ void qn2dContourOffsetGraph<T, P>::EmitOffsetEdges(T distance, Emit&& emit) cons
         for (std::uint64_t e : m_outEdges[v])
         {
             const GraphEdge& edge = m_edges[e];
-            const std::int64_t place = m_uniqueByStartValid && e < m_edgePlaces.size() ? m_edgePlaces[e] : -1;
+            const std::int64_t place = m_uniqueByStartValid ? m_edgePlaces[e] : -1;
             const std::int64_t generating =
                 place >= 0 && static_cast<std::size_t>(place) < m_uniqueGeometries.size() &&
                         IsSameFiniteLine(*edge.geometry, *m_uniqueGeometries[static_cast<std::size_t>(place)])

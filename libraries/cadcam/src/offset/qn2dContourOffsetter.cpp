@@ -62,7 +62,7 @@ void ValidateClosed(const std::vector<qn2dContour<double>>& contours, const char
     }
 }
 
-// The records' pieces moved into a list of their own, in order; they are moved back by the caller.
+// The records' pieces moved into a list of their own, in order; ReturnGeometries moves them back.
 void LendGeometries(std::vector<OffsetGeometry>& records,
                     std::vector<qn2dContourOffsetter::SharedGeometry>& geometries)
 {
@@ -70,6 +70,13 @@ void LendGeometries(std::vector<OffsetGeometry>& records,
     geometries.reserve(records.size());
     for (OffsetGeometry& record : records)
         geometries.push_back(std::move(record.geometry));
+}
+
+void ReturnGeometries(std::vector<qn2dContourOffsetter::SharedGeometry>& geometries,
+                      std::vector<OffsetGeometry>& records, std::size_t first, std::size_t last)
+{
+    for (std::size_t i = first; i < last; ++i)
+        records[i].geometry = std::move(geometries[i]);
 }
 
 // The records without the stretches the overlap pass cut away; take gives a record kept whole.
@@ -434,8 +441,7 @@ template <typename Holder> bool ChainsGiveNothing(const std::vector<Holder>& pie
         const qn2dGeometry<double>& piece = *pieces[i];
         ends[2 * i] = piece.GetStartPoint();
         ends[2 * i + 1] = piece.GetEndPoint();
-        boxes[i].min.Set(std::min(ends[2 * i].x, ends[2 * i + 1].x), std::min(ends[2 * i].y, ends[2 * i + 1].y));
-        boxes[i].max.Set(std::max(ends[2 * i].x, ends[2 * i + 1].x), std::max(ends[2 * i].y, ends[2 * i + 1].y));
+        boxes[i].SetFromPoints(ends[2 * i], ends[2 * i + 1]);
         if (typeid(piece) == typeid(qn2dArc<double>))
         {
             const qn2dArc<double>& arc = static_cast<const qn2dArc<double>&>(piece);
@@ -443,8 +449,10 @@ template <typename Holder> bool ChainsGiveNothing(const std::vector<Holder>& pie
             if (!(arc.GetLength() <= 0.5 * qn2dTolerance<double>::kTolerance && r <= tolerance))
                 return false;
             const qnTPoint2d<double>& c = arc.GetCenter();
-            boxes[i].min.Set(std::min(boxes[i].min.x, c.x - r), std::min(boxes[i].min.y, c.y - r));
-            boxes[i].max.Set(std::max(boxes[i].max.x, c.x + r), std::max(boxes[i].max.y, c.y + r));
+            qn2dBoundingBox<double> circle;
+            circle.min.Set(c.x - r, c.y - r);
+            circle.max.Set(c.x + r, c.y + r);
+            boxes[i].Merge(circle);
         }
         else if (typeid(piece) != typeid(qn2dLine<double>))
             return false;
@@ -472,8 +480,7 @@ template <typename Holder> bool ChainsGiveNothing(const std::vector<Holder>& pie
             if (root(i) != g)
                 continue;
             ++count;
-            box.min.Set(std::min(box.min.x, boxes[i].min.x), std::min(box.min.y, boxes[i].min.y));
-            box.max.Set(std::max(box.max.x, boxes[i].max.x), std::max(box.max.y, boxes[i].max.y));
+            box.Merge(boxes[i]);
         }
         // With the rounding of the rebuilt points.
         const double largest = std::max({std::fabs(box.min.x), std::fabs(box.min.y), std::fabs(box.max.x),
@@ -591,14 +598,12 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
         std::vector<qn2dBoundingBox<double>> edgeBoxes(boxes.begin(), boxes.begin() + edgeCount);
         touching->Find(edgeBoxes, 0.0);
     }
-    for (std::size_t i = edgeCount; i < offsets.size(); ++i)
-        offsets[i].geometry = std::move(geometries[i]);
+    ReturnGeometries(geometries, offsets, edgeCount, offsets.size());
     geometries.resize(edgeCount);
     // Faces exactly 2d apart give coinciding offsets that cancel.
     const std::vector<std::vector<double>> kept =
         qn2dOverlapSegmentsFinder::Find(geometries, overlapTol, *touching);
-    for (std::size_t i = 0; i < edgeCount; ++i)
-        offsets[i].geometry = std::move(geometries[i]);
+    ReturnGeometries(geometries, offsets, 0, edgeCount);
     // Moved out and back, so that their counts are not taken and given back.
     std::vector<OffsetGeometry> junctions(
         std::make_move_iterator(offsets.begin() + static_cast<std::ptrdiff_t>(edgeCount)),
@@ -611,8 +616,9 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     // A piece left as one stretch keeps its place; one cut in two or dropped shifts the rest.
     const bool trimmedOnly = std::all_of(
         kept.begin(), kept.end(), [](const std::vector<double>& intervals) { return intervals.size() == 2; });
-    RebuildWithoutOverlaps(offsets, kept,
-                           [](OffsetGeometry& record) -> OffsetGeometry&& { return std::move(record); });
+    if (!unchanged)
+        RebuildWithoutOverlaps(offsets, kept,
+                               [](OffsetGeometry& record) -> OffsetGeometry&& { return std::move(record); });
     // The offsets keep their sides' places while the overlap pass drops none of the pieces.
     const bool samePlaces = trimmedOnly && offsets.size() == edgeCount;
     offsets.insert(offsets.end(), std::make_move_iterator(junctions.begin()),
@@ -630,8 +636,7 @@ qn2dContourOffsetter::Offset(const std::vector<qn2dContour<double>>& contours, d
     LendGeometries(offsets, geometries);
     // The offsets' scales were taken for the box search, and the trimmed pieces are lines and arcs.
     CutTable cuts = MakeCutTable(geometries, crossing, true);
-    for (std::size_t i = 0; i < offsets.size(); ++i)
-        offsets[i].geometry = std::move(geometries[i]);
+    ReturnGeometries(geometries, offsets, 0, offsets.size());
     qnOverlappingPairs::Release(std::move(touching));
     qnOverlappingPairs::Release(std::move(near));
     qnOverlappingPairs::Release(std::move(pairs));
@@ -763,13 +768,9 @@ class TooCloseRuns
 {
 public:
     TooCloseRuns(const qn2dContourOffsetter::Graph& graph, double reach)
-        : m_elements(graph.GetGeometryTree().GetElements()), m_reach(reach), m_scale(graph.GetScale())
+        : m_elements(graph.GetGeometryTree().GetElements()), m_reach(reach), m_scale(graph.GetScale()),
+          m_finite(graph.HasFinitePieceBoxes())
     {
-        const std::vector<qn2dBoundingBox<double>>& boxes = graph.GetGeometryTree().GetBoxes();
-        const std::size_t firstLeaf = boxes.size() / 2;
-        m_finite = firstLeaf + m_elements.size() <= boxes.size();
-        for (std::size_t k = 0; m_finite && k < m_elements.size(); ++k)
-            m_finite = IsFiniteBox(boxes[firstLeaf + k]);
     }
 
     // Takes the record whose pieces are asked next; false when none of its pieces can be held.

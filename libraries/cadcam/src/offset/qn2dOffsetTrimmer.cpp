@@ -50,10 +50,7 @@ enum class Contact
     // Clearly inside: the visit would keep nothing.
     Holds,
     // Only the visit can tell.
-    Unknown,
-    // Only the visit can tell, and an end of the geometry lies well outside:
-    // this visit alone hardly leaves nothing.
-    Crosses
+    Unknown
 };
 
 enum class Shape
@@ -289,10 +286,9 @@ public:
         }
     }
 
+    // Of an arc piece: lines take their own squared test.
     double Nearest() const
     {
-        if (m_piece.arc == nullptr)
-            return PointSegmentDistance(m_p, m_piece.start, m_piece.end);
         if (MayFaceArc(m_piece, m_q))
             return std::fabs(m_l - m_piece.radius);
         return std::min(ToStart(), ToEnd());
@@ -422,9 +418,8 @@ inline Contact RectangleContact(const CutterRecord& c, const Piece& piece)
             outside = outside && out;
             inside = inside && in;
         }
-        if (!band && !outside && !inside)
-            return Contact::Crosses;
-        if (piece.arc != nullptr && band)
+        // A line with one end well inside and one well outside goes straight to the visit.
+        if (piece.arc != nullptr ? band || (!outside && !inside) : !band && !outside && !inside)
             return Contact::Unknown;
     }
     double alongLow = 0.0;
@@ -471,6 +466,18 @@ inline Contact RectangleContact(const CutterRecord& c, const Piece& piece)
     return Contact::Apart;
 }
 
+// The disc's inside test leaves out a band of (r^2 + 1) 1e-12 under the
+// circle; a geometry whose squared distance from the centre keeps above this
+// bound, out of half of that band with the rounding of the points the visit
+// tests allowed for, only touches the circle from outside, and the visit keeps
+// it whole.
+inline double TouchBound(const Point& centre, const Piece& piece, double r)
+{
+    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
+    const double rounding = 4.0 * r * slip + slip * slip;
+    return r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding;
+}
+
 // DiscContact's tests of a line past the box, on the squared distance where
 // it tells: the root of the least distance is taken only near the bound.
 // Beyond the reach r + margin a line lies beyond the touch bound as well, by
@@ -481,9 +488,7 @@ inline Contact DiscLineContact(const CutterRecord& c, const Piece& piece, double
     const Point& centre = c.anchor;
     const double r = c.distance;
     const double nearest2 = PointSegmentDistance2(centre, piece.start, piece.end);
-    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
-    const double rounding = 4.0 * r * slip + slip * slip;
-    const double touch = r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding;
+    const double touch = TouchBound(centre, piece, r);
     // The root squared lies within three roundings of the square.
     int outside = SquareDecides(nearest2, touch);
     if (outside < 0)
@@ -519,13 +524,7 @@ inline Contact DiscContact(const CutterRecord& c, const Piece& piece)
     const double nearest = range.Nearest();
     if (nearest > r + margin)
         return Contact::Apart;
-    // The disc's inside test leaves out a band of (r^2 + 1) 1e-12 under the
-    // circle; a geometry that keeps out of half of it, the rounding of the
-    // points the visit tests allowed for, only touches the circle from
-    // outside, and the visit keeps it whole.
-    const double slip = 16.0 * std::numeric_limits<double>::epsilon() * CoordinateScale(centre, piece, r);
-    const double rounding = 4.0 * r * slip + slip * slip;
-    if (nearest * nearest > r * r - 0.5 * (r * r + 1.0) * 1e-12 + rounding)
+    if (nearest * nearest > TouchBound(centre, piece, r))
         return Contact::Apart;
     // An arc on the disc's own circle is its boundary, never held.
     if (range.Farthest() < r - margin)
@@ -1003,7 +1002,7 @@ void RectangleArcParameters(const CutterRecord& c, const Piece& piece, Parameter
     const SweepProjector project(piece);
     p.Add(0.0);
     p.Add(1.0);
-    const Box& arcBox = arc.GetBoundingBox();
+    const Box& arcBox = piece.box;
     for (std::size_t k = 0; k < 4; ++k)
     {
         const Point& r = c.polygon[k];
@@ -1509,7 +1508,6 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
     // Read into locals: the classification's calls would make the loop read them again.
     const Box box = piece.box;
     const std::uint32_t mark = query;
-    std::size_t crossing = 0;
     const std::uint32_t* const entry = entries.get();
     const Box* const boxOf = boxes.data();
     std::uint32_t* const last = seen.data();
@@ -1547,17 +1545,13 @@ void qn2dOffsetTrimmer::Data::TrimPiece(const qn2dGeometry<double>& geometry)
         }
         if (contact == Contact::Apart)
             continue;
-        // Counted where the visit is the plain line visit, which cannot fail.
-        if (contact == Contact::Crosses && piece.plain && piece.line != nullptr && c.polygonReady)
-            ++crossing;
         undecided.push_back(Candidate{0.0, 0.0, i});
     }
-    // A single visit needs no order, nor two line visits that each leave an
-    // end outside: the first would hardly leave nothing and spare the second,
-    // nor visits that cannot fail, which seldom leave nothing before the last:
-    // the order costs more than they spare. The order only spares visits; the
-    // kept pieces are the same in any order, and these visits do not fail.
-    if (undecided.size() > 1 && !(undecided.size() == 2 && crossing == 2) && !VisitsCannotFail())
+    // A single visit needs no order, nor visits that cannot fail, which seldom
+    // leave nothing before the last: the order costs more than they spare. The
+    // order only spares visits; the kept pieces are the same in any order, and
+    // these visits do not fail.
+    if (undecided.size() > 1 && !VisitsCannotFail())
     {
         for (Candidate& candidate : undecided)
         {

@@ -8,6 +8,7 @@
 #include <cadcam/qn2dContourOffsetter.h>
 #include <cadcam/qn2dLine.h>
 #include <cadcam/qn2dOverlapSegmentsFinder.h>
+#include <cadcam/qn2dTranslator.h>
 #include <cadcam/qnBoxPruning.h>
 #include <cadcam/qnContourOffset.h>
 #include <cadcam/qnGeometryCopy.h>
@@ -127,6 +128,18 @@ std::wstring ErrorOf(const std::function<void()>& run)
     return {};
 }
 
+void ExpectSameContour(const Contour& expected, const Contour& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    auto e = expected.begin();
+    auto a = actual.begin();
+    for (std::size_t k = 0; e != expected.end(); ++e, ++a, ++k)
+    {
+        SCOPED_TRACE("piece " + std::to_string(k));
+        ExpectSameGeometry(**e, **a);
+    }
+}
+
 void ExpectSameOffset(const std::vector<Contour>& input, double d)
 {
     std::vector<Contour> expected;
@@ -137,14 +150,8 @@ void ExpectSameOffset(const std::vector<Contour>& input, double d)
     ASSERT_EQ(expected.size(), actual.size());
     for (std::size_t c = 0; c < expected.size(); ++c)
     {
-        ASSERT_EQ(expected[c].size(), actual[c].size()) << "contour " << c;
-        auto e = expected[c].begin();
-        auto a = actual[c].begin();
-        for (std::size_t k = 0; e != expected[c].end(); ++e, ++a, ++k)
-        {
-            SCOPED_TRACE("contour " + std::to_string(c) + " piece " + std::to_string(k));
-            ExpectSameGeometry(**e, **a);
-        }
+        SCOPED_TRACE("contour " + std::to_string(c));
+        ExpectSameContour(expected[c], actual[c]);
     }
 }
 
@@ -1001,14 +1008,8 @@ TEST(ContourOffsetDifferential, LinePairsNearTheOverlapToleranceMatchTheReferenc
 // and at large coordinates; the inputs of lines alone and with arcs, some of which leave no piece to locate.
 TEST(ContourOffsetDifferential, JunctionArcsAtLineCornersMatchTheReference)
 {
-    const auto shiftedBy = [](Contour contour, const Point& by)
-    {
-        Contour moved;
-        for (const auto& member : contour)
-            moved.AddGeometry(
-                Auto(new qn2dLine<double>(member->GetStartPoint() + by, member->GetEndPoint() + by)));
-        return moved;
-    };
+    const auto shiftedBy = [](const Contour& contour, const Point& by)
+    { return *qn2dTranslator::TranslateContour(contour, by); };
     const Contour square = Polygon({Point(0.0, 0.0), Point(2.0, 0.0), Point(2.0, 2.0), Point(0.0, 2.0)});
     const Contour corner = Polygon({Point(2.0, 2.0), Point(4.0, 2.0), Point(4.0, 4.0), Point(2.0, 4.0)});
     std::vector<std::pair<std::string, std::vector<Contour>>> inputs;
@@ -1104,10 +1105,7 @@ TEST(ContourOffsetDifferential, PiecesOfLinesBesideAnInputLineMatchTheReference)
             offset_reference::SelectOffsetPieces(records, expectedCuts, graph, reach, tolerance);
         const Contour actual =
             qn2dContourOffsetter::SelectOffsetPieces(records, cuts, graph, reach, tolerance);
-        ASSERT_EQ(expected.size(), actual.size());
-        auto e = expected.begin();
-        for (auto p = actual.begin(); p != actual.end(); ++p, ++e)
-            ExpectSameGeometry(**e, **p);
+        ExpectSameContour(expected, actual);
         ASSERT_EQ(expectedCuts.size(), cuts.size());
         for (std::size_t i = 0; i < cuts.size(); ++i)
             EXPECT_EQ(expectedCuts[i].size(), cuts[i].size()) << i;

@@ -84,14 +84,14 @@ public:
     qnAutoPointer& operator=(qnAutoPointer&& other)
     {
         if (this != &other)
-            Steal(other.m_data, other.m_object, other);
+            Steal(other);
         return *this;
     }
 
     template <typename U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
     qnAutoPointer& operator=(qnAutoPointer<U>&& other)
     {
-        Steal(other.m_data, static_cast<T*>(other.m_object), other);
+        Steal(other);
         return *this;
     }
 
@@ -168,8 +168,10 @@ private:
 
     // The source is emptied before the own share goes, so that an object
     // deleted by that release cannot reach the share taken over.
-    template <typename U> void Steal(autoPtrData* data, T* object, qnAutoPointer<U>& source)
+    template <typename U> void Steal(qnAutoPointer<U>& source)
     {
+        autoPtrData* const data = source.m_data;
+        T* const object = source.m_object;
         source.m_data = nullptr;
         source.m_object = nullptr;
         LockedRelease();
