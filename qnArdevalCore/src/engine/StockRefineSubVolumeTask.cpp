@@ -374,6 +374,7 @@ void RecutMoves(const std::vector<std::uint64_t>& moves, qnvExtFieldWorkpiece& r
     context.safetyDistances = settings.safetyDistances;
     context.toolMinimalTolerance = settings.toolMinimalTolerance;
     context.approximationTolerance = settings.approximationTolerance;
+    context.toleranceBlock = &settings.toleranceBlock;
     context.additionalToolData = &list->additionalToolData;
     for (int k = 0; k < 4; ++k)
     {
@@ -861,6 +862,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         recut.safetyDistances =
             qnvCollisionHandling::ToSafetyDistances(parameters.GetEffectiveSafetyDistances());
         recut.approximationTolerance = m_engine->GetCuttingTolerance();
+        recut.toleranceBlock = parameters.experimentalSettings;
     }
     recut.toolMinimalTolerance = refined->ScaleByFieldMagnitude(1e-6f);
     recut.simulation = qnvMoveSimulation::SimulationSettings::FromEngine();

@@ -147,7 +147,7 @@ void qnvEngine::FillSimulationSettings(qnvWorkpiece& stock, ms::Context& context
     context.wireClipNormal[2] = cut.wirePlane.point.z;
     context.wireClipLow = cut.wirePlane.low;
     context.wireClipHigh = cut.wirePlane.high;
-    context.toleranceBlock = nullptr;
+    context.toleranceBlock = &m_parameters->experimentalSettings;
     context.cutHistoryDisabled = IsCutHistoryDisabled();
     context.settings = ms::SimulationSettings::FromEngine();
     context.intersectionSettings = qnvMoveIntersection::Settings::FromEngine();

@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -403,8 +404,8 @@ float GetStepTolerance(const Scratch& scratch, const Context& context)
             m = std::max(m, context.additionalToolData->GetToolElementData(e->GetElementId()).radius);
     if (context.toleranceBlock == nullptr)
         return 0.0f;
-    const float third = context.toleranceBlock[2];
-    return m == 0.0f ? third : std::min(third, context.toleranceBlock[3] / m);
+    const float angle = context.toleranceBlock->m_solidStampingMaxAngle5x;
+    return m == 0.0f ? angle : std::min(angle, context.toleranceBlock->m_solidStampingMaxError / m);
 }
 
 bool KeepOrder(const qnvToolMove& move, const qnvTool& tool, const Context& context)

@@ -165,16 +165,16 @@ TEST_F(EngineTest, ExperimentalSettingsAreCopiedWhole)
     engine.GetExperimentalSettings(settings);
     EXPECT_EQ(32, settings.subVolumeSize);
     EXPECT_TRUE(settings.renderManagerSwitch3);
-    EXPECT_EQ(3e38f, settings.value1);
+    EXPECT_EQ(3e38f, settings.m_solidStampingMaxError);
     settings.subVolumeSize = 16;
     settings.flag7 = true;
-    settings.value0 = 2.5f;
+    settings.m_solidStampingMaxAngle5x = 2.5f;
     engine.SetExperimentalSettings(settings);
     Ardeval::qnvExperimentalSettings back;
     engine.GetExperimentalSettings(back);
     EXPECT_EQ(16, back.subVolumeSize);
     EXPECT_TRUE(back.flag7);
-    EXPECT_EQ(2.5f, back.value0);
+    EXPECT_EQ(2.5f, back.m_solidStampingMaxAngle5x);
 
     // The internal render-option flag is the third render-manager switch.
     engine.SetRenderOptionFlag(false);

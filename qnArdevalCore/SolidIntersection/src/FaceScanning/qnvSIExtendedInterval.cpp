@@ -103,32 +103,44 @@ template <typename T> void qnvSIExtendedInterval<T>::IntersectWith(const qnvSIEx
 {
     if (!pieces && !other.pieces)
     {
-        const qnvSIExtendedInterval& o = other;
-        if (Scalar::HasInnerHole() && o.HasInnerHole())
+        // With at most one hole the scalar intersection is exact; it would
+        // merge two holes into one and lose what lies between them.
+        if (!Scalar::HasInnerHole() || !other.HasInnerHole())
         {
-            // Two holes apart: three pieces, the third in the list.
-            if (holeLow >= o.low && holeHigh <= o.holeLow && high >= o.holeHigh)
+            Scalar::IntersectWith(other);
+            return;
+        }
+        // Two pieces each meet in at most three, ascending in this order;
+        // only three need the list.
+        const Piece mine[2] = {{low, holeLow}, {holeHigh, high}};
+        const Piece theirs[2] = {{other.low, other.holeLow}, {other.holeHigh, other.high}};
+        Piece met[4];
+        std::size_t n = 0;
+        for (const Piece& p : mine)
+        {
+            for (const Piece& q : theirs)
             {
-                const T last = std::min(high, o.high);
-                low = std::max(low, o.low);
-                high = o.holeLow;
-                pieces.reset(new PieceList{{o.holeHigh, last}});
-                return;
-            }
-            if (holeLow >= o.holeHigh && holeHigh <= o.high && low <= o.holeLow)
-            {
-                const T last = std::min(high, o.high);
-                const T first = std::max(low, o.low);
-                const T h0 = o.holeLow, h1 = o.holeHigh;
-                pieces.reset(new PieceList{{holeHigh, last}});
-                high = holeLow;
-                low = first;
-                holeLow = h0;
-                holeHigh = h1;
-                return;
+                const T a = std::max(p.low, q.low), b = std::min(p.high, q.high);
+                if (a <= b)
+                    met[n++] = {a, b};
             }
         }
-        Scalar::IntersectWith(other);
+        if (n == 0)
+        {
+            *this = Scalar::Empty();
+            return;
+        }
+        if (n == 1)
+        {
+            Set(met[0].low, met[0].high);
+            return;
+        }
+        low = met[0].low;
+        holeLow = met[0].high;
+        holeHigh = met[1].low;
+        high = met[1].high;
+        if (n == 3)
+            pieces.reset(new PieceList{met[2]});
         return;
     }
     PieceList mine, theirs;

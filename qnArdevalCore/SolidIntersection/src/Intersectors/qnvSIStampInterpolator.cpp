@@ -17,9 +17,13 @@ using Point = qnvSIStampInterpolator::Point;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kUnsetAngle = 3e38f;
 constexpr float kPi = 3.1415927f;
+// Degrees; the facade's stamping angle by default. It stands in for a limit
+// that cannot bound the step (0, negative or not finite), so a turning move
+// is never stamped coarser than this.
+constexpr float kDefaultAngleLimit = 1.0f;
 
 // trunc(value / limit) + 2. A limit of 0 or not finite gives no usable
-// count: `unusable` then (2 for the angle counts, so they never raise the
+// count: `unusable` then (2 for the geometric count, so it never raises the
 // minimum; the largest count for the linear one).
 int FrameCount(float value, float limit, int unusable)
 {
@@ -82,7 +86,9 @@ void qnvSIStampInterpolator::SetMove(const Point& start, const Point& end, const
 
     const int nGeometric = FrameCount(theta, maxStepAngle, 2);
     const float settingAngle = qnvEngineDebug::GetInstance()->m_5xSolidStampingMaxAngle.value;
-    const float limit = settingAngle != kUnsetAngle ? settingAngle : maxAngleDegrees;
+    float limit = settingAngle != kUnsetAngle ? settingAngle : maxAngleDegrees;
+    if (!(limit > 0.0f) || !std::isfinite(limit))
+        limit = kDefaultAngleLimit;
     const int nSetting = FrameCount(theta, limit * kDegreesToRadians, 2);
     if (std::fabs(theta) <= 1e-6f)
         orientationDelta = Point(0, 0, 0);

@@ -1,6 +1,7 @@
 // The extended row sets, the torus silhouette and its profile, the
 // connection curve and its borders: the crossing counts and the forms they
-// give, the complement and intersection tables, the silhouette's halves for
+// give, the complement and intersection tables, both operations against
+// point membership on random sets, the silhouette's halves for
 // rising, level and falling moves, the profile lookups beyond its ends and
 // the debug line of a row without crossing.
 #include "DebugMessageCapture.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +168,16 @@ TEST(SIExtendedInterval, IntersectionTable)
         {"holes apart, this one first", {{0, 1}, {2, 10}}, {{0, 5}, {6, 9}}, {{0, 1}, {2, 5}, {6, 9}}},
         {"holes apart, the other first", {{0, 5}, {6, 9}}, {{0, 1}, {2, 10}}, {{0, 1}, {2, 5}, {6, 9}}},
         {"holes overlapping", {{0, 2}, {4, 10}}, {{0, 3}, {5, 10}}, {{0, 2}, {5, 10}}},
+        // A junction cap's row: the two uncovered sides of a joint, each the
+        // complement of a two-piece row, with holes apart but this set's
+        // first piece starting inside the other's hole.
+        {"first piece in the other's hole",
+         {{1, 4}, {5, kMax}},
+         {{-kMax, 0.9f}, {3, kMax}},
+         {{3, 4}, {5, kMax}}},
+        {"one piece each side of both holes", {{0, 4}, {6, 10}}, {{-1, 5}, {5.5f, 8}}, {{0, 4}, {6, 8}}},
+        {"the other's second piece inside this hole", {{0, 2}, {6, 9}}, {{1, 3}, {4, 5}}, {{1, 2}}},
+        {"holes apart, nothing in common", {{0, 1}, {4, 5}}, {{2, 3}, {6, 7}}, {}},
         {"two lists",
          {{0, 1}, {2, 3}, {4, 5}},
          {{0.5f, 2.5f}, {2.7f, 2.8f}, {4.5f, 6}},
@@ -183,6 +195,80 @@ TEST(SIExtendedInterval, IntersectionTable)
     qnvSIExtInterval s = FromPieces({{0, 1}, {2, 3}, {4, 5}});
     s.IntersectWith(qnvSIInterval::Make(0.5f, 4.5f));
     ExpectForm(s, 0.5f, 1, 2, 3, {{4, 4.5f}});
+}
+
+namespace
+{
+bool Contains(const Pieces& pieces, float x)
+{
+    for (const auto& p : pieces)
+        if (p.first <= x && x <= p.second)
+            return true;
+    return false;
+}
+
+// A set of up to four pieces from sorted distinct values on the half-unit
+// grid of [0, 8], either end possibly unbounded.
+Pieces RandomPieces(std::mt19937& random)
+{
+    std::vector<float> values;
+    for (int k = 0; k <= 16; ++k)
+        if (random() % 3 == 0)
+            values.push_back(0.5f * float(k));
+    if (random() % 4 == 0)
+        values.insert(values.begin(), -kMax);
+    if (random() % 4 == 0)
+        values.push_back(kMax);
+    if (values.size() % 2 != 0)
+        values.pop_back();
+    while (values.size() > 8)
+        values.resize(values.size() - 2);
+    Pieces pieces;
+    for (std::size_t k = 0; k + 1 < values.size(); k += 2)
+        pieces.emplace_back(values[k], values[k + 1]);
+    return pieces;
+}
+
+// Pieces ascending and disjoint, a list exactly for three or more.
+void ExpectCanonical(const qnvSIExtInterval& s)
+{
+    const Pieces pieces = PiecesOf(s);
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+    {
+        EXPECT_LE(pieces[k].first, pieces[k].second);
+        if (k > 0)
+        {
+            EXPECT_LT(pieces[k - 1].second, pieces[k].first);
+        }
+    }
+    EXPECT_EQ(pieces.size() >= 3, s.HasList());
+}
+} // namespace
+
+// Both operations against membership at every point between the grid
+// values (a boundary point may fall either way where a piece shrinks to it).
+TEST(SIExtendedInterval, OperationsAgreeWithPointMembership)
+{
+    std::mt19937 random(11u);
+    std::vector<float> points;
+    for (int k = -1; k <= 16; ++k)
+        points.push_back(0.5f * float(k) + 0.25f);
+    for (int round = 0; round < 4000; ++round)
+    {
+        const Pieces a = RandomPieces(random), b = RandomPieces(random);
+        SCOPED_TRACE(::testing::PrintToString(a) + " and " + ::testing::PrintToString(b));
+        qnvSIExtInterval met = FromPieces(a);
+        met.IntersectWith(FromPieces(b));
+        ExpectCanonical(met);
+        qnvSIExtInterval outside = FromPieces(a);
+        outside.Complement();
+        ExpectCanonical(outside);
+        for (const float x : points)
+        {
+            ASSERT_EQ(Contains(a, x) && Contains(b, x), Contains(PiecesOf(met), x)) << "intersection at " << x;
+            ASSERT_NE(Contains(a, x), Contains(PiecesOf(outside), x)) << "complement at " << x;
+        }
+    }
 }
 
 TEST(SIExtendedInterval, CopiesOwnTheirLists)
@@ -265,9 +351,13 @@ TEST(TorusProfile, FallsFromRToZeroForEitherHalf)
             EXPECT_FLOAT_EQ(points[k].z - std::fabs(points[k].x * H / 2.0f), profile.points[k].y);
             // The across component of the normal points towards the axis.
             if (profile.points[k].x > 0.01f)
+            {
                 EXPECT_LT(profile.normals[k].y, 0.0f);
+            }
             if (k > 0)
+            {
                 EXPECT_LE(profile.points[k].x, profile.points[k - 1].x);
+            }
         }
     }
 }
@@ -324,7 +414,9 @@ TEST(TorusConnectionCurve, OutlineFromSideToSideInMonotoneRuns)
         {
             const auto& run = curve.runs[k];
             if (k > 0)
+            {
                 EXPECT_EQ(curve.runs[k - 1].last, run.first);
+            }
             for (int i = run.first; i < run.last; ++i)
             {
                 const float step = curve.points[std::size_t(i + 1)].x - curve.points[std::size_t(i)].x;

@@ -57,9 +57,13 @@ TEST(StampInterpolator, FrameCounts)
         {"geometric", P3(10, 0, 0), Tilted(30), 90.0f, true, 3, 3},
         // The linear count caps the geometric one: a move of 0.5 gives 2.
         {"short move", P3(0.5f, 0, 0), Tilted(60), 90.0f, true, 2, 2},
-        // A zero or non-finite limit leaves the other counts.
-        {"zero limit", P3(10, 0, 0), Tilted(30), 0.0f, true, 3, 3},
-        {"infinite limit", P3(10, 0, 0), Tilted(30), INFINITY, true, 3, 3},
+        // A limit that cannot bound the step stands for 1 degree:
+        // trunc(30 / 1) + 2 (the float angle lies just above 30 degrees).
+        {"zero limit", P3(10, 0, 0), Tilted(30), 0.0f, true, 32, 32},
+        {"negative limit", P3(10, 0, 0), Tilted(30), -4.0f, true, 32, 32},
+        {"infinite limit", P3(10, 0, 0), Tilted(30), INFINITY, true, 32, 32},
+        {"NaN limit", P3(10, 0, 0), Tilted(30), NAN, true, 32, 32},
+        {"1 degree", P3(10, 0, 0), Tilted(30), 1.0f, true, 32, 32},
     };
     for (const Case& c : cases)
     {

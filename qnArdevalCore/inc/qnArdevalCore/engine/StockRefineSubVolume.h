@@ -11,6 +11,7 @@
 // E + (min(c, x1 e) - x0 e) factor + 2 nails at s / factor starting E refined
 // nails below the box: refined render sub-volume 0 is a margin, the core is
 // the refined nails [E, E + core count).
+#include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
@@ -68,6 +69,8 @@ struct RecutSettings
     qnvCollisionHandling::SafetyDistances safetyDistances;
     float toolMinimalTolerance = 0.0f;
     float approximationTolerance = 0.0f;
+    // The engine parameters' stamping limits, as the engine's own cuts take them.
+    qnvExperimentalSettings toleranceBlock;
     qnvMoveSimulation::SimulationSettings simulation;
     qnvMoveIntersection::Settings intersection;
     // Asked before every move; true stops the re-cut (empty: never).

@@ -36,8 +36,12 @@ public:
     // SubVolumeSize replaces it when that setting is set.
     std::int32_t subVolumeSize = 32;
     bool renderManagerSwitch1 = false;
-    float value0 = 1.0f;
-    float value1 = 3e38f;
+    // Degrees: the largest turn of the tool axis between two stamps of a
+    // move whose orientation changes.
+    float m_solidStampingMaxAngle5x = 1.0f;
+    // With the tool's largest element radius r, the step angle is also at
+    // most this over r.
+    float m_solidStampingMaxError = 3e38f;
     bool flag0 = false;
     std::int32_t int0 = 0;
     bool flag1 = false;

@@ -38,6 +38,7 @@ class qnvAdditionalToolData;
 class qnvAbstractNailCallback;
 class qnvAdditionalMoveParameters;
 class qnvToolTrace;
+class qnvExperimentalSettings;
 
 namespace qnvMoveSimulation
 {
@@ -141,8 +142,10 @@ struct Context
     float wireClipNormal[3] = {0.0f, 0.0f, 1.0f};
     float wireClipLow = 0.0f;
     float wireClipHigh = 0.0f;
-    // The engine parameters' tolerance block: its third and fourth floats limit the step.
-    const float* toleranceBlock = nullptr;
+    // The engine parameters' tolerance block: its stamping angle and error
+    // limit the step of a turning tool axis. Null: no limit of its own (the
+    // stamping takes its default angle).
+    const qnvExperimentalSettings* toleranceBlock = nullptr;
     bool cutHistoryDisabled = false;
 
     MoveSimulationRecords* records = nullptr;

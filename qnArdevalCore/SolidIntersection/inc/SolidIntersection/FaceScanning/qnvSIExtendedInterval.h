@@ -8,8 +8,9 @@
 // set; every end is closed, so a boundary belongs to a set and to its
 // complement.
 //
-// IntersectWith and Complement are exact: where two holes would have to be
-// merged the result keeps its pieces in the list. Copies carry their own
+// IntersectWith and Complement are exact for every form: two sets of two
+// pieces each meet piece by piece (never through the scalar set's merged
+// hole), and a result of three or more pieces keeps them in the list. Copies carry their own
 // list; a failed allocation throws std::bad_alloc, list growth beyond the
 // vector's maximum std::length_error.
 #include "SolidIntersection/FaceScanning/qnvScalarInterval.h"

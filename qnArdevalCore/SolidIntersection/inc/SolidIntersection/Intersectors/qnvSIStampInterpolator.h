@@ -6,10 +6,12 @@
 // orientation to the next frame's position (corrected for the rotation when
 // asked), finishes them and turns them to the new orientation. A move that
 // continues a chain skips its first frame, which the previous move stamped.
-// The frame count is at least 2 whatever the angle limits are. A zero
-// orientation during interpolation or a zero in-plane perpendicular throws
-// the geometry library's 2189 ("Can't normalize null vector."); `current`
-// then keeps the last completed frame.
+// The frame count is at least 2 whatever the angle limits are. The step
+// angle is at most the caller's maximum angle (degrees), or the setting
+// "5xSolidStampingMaxAngle" while that is set; a limit of 0, below 0 or not
+// finite stands for 1 degree. A zero orientation during interpolation or a
+// zero in-plane perpendicular throws the geometry library's 2189 ("Can't
+// normalize null vector."); `current` then keeps the last completed frame.
 #include "SolidIntersection/Intersectors/qnvSISweeperList.h"
 #include "SolidIntersection/Intersectors/qnvSolidPosition.h"
 
