@@ -404,7 +404,12 @@ float GetStepTolerance(const Scratch& scratch, const Context& context)
             m = std::max(m, context.additionalToolData->GetToolElementData(e->GetElementId()).radius);
     if (context.toleranceBlock == nullptr)
         return 0.0f;
-    const float angle = context.toleranceBlock->m_solidStampingMaxAngle5x;
+    // An angle that cannot bound the step (0, negative, infinite, NaN) stands
+    // for 1 degree here too, or an infinite one would reach the stamping as
+    // the finite error bound and stamp the turn with two frames.
+    float angle = context.toleranceBlock->m_solidStampingMaxAngle5x;
+    if (!(angle > 0.0f && std::isfinite(angle)))
+        angle = 1.0f;
     return m == 0.0f ? angle : std::min(angle, context.toleranceBlock->m_solidStampingMaxError / m);
 }
 

@@ -233,8 +233,8 @@ TEST_F(StampingAngle, TheTurningAxisStaysWithinTheStampingErrorOfTheExactCut)
 }
 
 // A new chain stamps every frame: trunc(40 / limit) + 2 of them, give or
-// take one for the float angle. A limit of 0 or NaN reaches the stamping
-// as it is and takes 1 degree there.
+// take one for the float angle. A facade angle that cannot bound the step
+// (0, negative, infinite, NaN) takes 1 degree.
 TEST_F(StampingAngle, TheFrameCountFollowsTheLimit)
 {
     const struct
@@ -250,6 +250,8 @@ TEST_F(StampingAngle, TheFrameCountFollowsTheLimit)
         {"facade 5 degrees", 5.0f, "", 5.0},
         {"facade 0 takes 1 degree", 0.0f, "", 1.0},
         {"facade NaN takes 1 degree", NAN, "", 1.0},
+        {"facade infinity takes 1 degree", INFINITY, "", 1.0},
+        {"facade negative takes 1 degree", -2.0f, "", 1.0},
         {"the settings file's angle wins", 0.1f, "5xSolidStampingMaxAngle=2\n", 2.0},
     };
     for (const auto& c : cases)
