@@ -144,9 +144,11 @@ public:
         bool m_stacked = false;
     };
 
-    // Validates every part, then shares them.
+    // Validates every part, then shares them. A shaft with cutting parts
+    // must cut with a diameter above 1e-12, else qncadcamException 2198
+    // (cutting parts of zero, tiny or negative radius cut nothing).
     explicit qnToolShaft(const PartList& parts);
-    // Checks both, then holds a new cutting part and a new non-cutting part.
+    // Checks both as above, then holds a new cutting part and a new non-cutting part.
     qnToolShaft(const qnToolPartDefinition<double>& cuttingPart,
                 const qnToolPartDefinition<double>& nonCuttingPart);
     // Deep copies of the parts.
@@ -171,6 +173,7 @@ public:
 
 private:
     qnBasicToolShaftAnalyser Analyse() const;
+    void CheckCuttingDiameter() const;
 
     PartList m_parts;
 };
