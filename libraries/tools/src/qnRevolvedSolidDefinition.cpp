@@ -195,11 +195,22 @@ template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dPo
     SetProfile(contour);
 }
 
+template <typename T> void CheckProfileValues(const qn2dContour<T>& profile)
+{
+    FiniteProfileCheck<T> finite;
+    profile.AcceptVisitor(finite);
+}
+
+template <typename T> void CheckProfileHeight(T y)
+{
+    if (!(std::fabs(y) <= static_cast<T>(kLargestCoordinate)))
+        throw qncadcamException(kInvalidHeightInProfile);
+}
+
 template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dContour<T>& profile)
 {
     // A refused profile leaves the stored one as it was.
-    FiniteProfileCheck<T> finite;
-    profile.AcceptVisitor(finite);
+    CheckProfileValues(profile);
     m_profile.Clear();
     // Orienting reverses geometries in place: work on copies of them so that the
     // caller's contour (and every contour sharing its geometries) stays intact.
@@ -223,4 +234,6 @@ template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dCo
 }
 
 template class qnRevolvedSolidDefinition<double>;
+template void CheckProfileValues(const qn2dContour<double>&);
+template void CheckProfileHeight(double);
 } // namespace cadcam

@@ -60,5 +60,15 @@ private:
     qn2dContour<T> m_profile;
 };
 
+// The value check of SetProfile, for profiles built elsewhere before they are
+// split: a value that is not finite or above 1e150 in size, in any member
+// (nested ones included), throws qncadcamException 2143 (an X or a radius)
+// or 2144 (a Y).
+template <typename T> void CheckProfileValues(const qn2dContour<T>& profile);
+// The same for a height alone: 2144.
+template <typename T> void CheckProfileHeight(T y);
+
 extern template class qnRevolvedSolidDefinition<double>;
+extern template void CheckProfileValues(const qn2dContour<double>&);
+extern template void CheckProfileHeight(double);
 } // namespace cadcam
