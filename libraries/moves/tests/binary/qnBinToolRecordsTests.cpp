@@ -34,7 +34,9 @@ TEST(BinaryToolRecords, EveryKindRoundTrips)
                 ToolReader r(written);
                 const std::unique_ptr<cadcam::qnTool> back = r.Read();
                 ASSERT_TRUE(back);
-                EXPECT_EQ(typeid(*back), typeid(*tool));
+                const cadcam::qnTool& backTool = *back;
+                const cadcam::qnTool& writtenTool = *tool;
+                EXPECT_EQ(typeid(backTool), typeid(writtenTool));
                 EXPECT_EQ(back->GetUnits(), units);
                 EXPECT_EQ(r.Remaining(), 0u);
                 EXPECT_TRUE(r.notes.empty());
