@@ -121,6 +121,7 @@ TEST_F(EngineToolInput, ToolsOfDimensionsThatAreNotFiniteAreRefused)
         SCOPED_TRACE(c.name);
         MakeEngine(std::string(), true, false);
         EXPECT_EQ(ErrorText([&] { engine->SetTool(c.make(), 7); }), c.message);
+        EXPECT_EQ(List().tools.GetCount(), 0u);
         ExpectCutsWithAnEndMill();
     }
     // The same tools with finite dimensions cut.

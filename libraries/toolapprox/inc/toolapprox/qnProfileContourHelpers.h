@@ -4,7 +4,8 @@
 // mirrored about the axis, offset as a closed polygon, fitted into exactly one
 // piece and cut back at x = 0, so an offset profile is made of lines only and
 // lies at x >= 0. Failures: qncadcamException 2179 when the offset does not
-// give exactly one piece, 2190 for an empty polyline to mirror.
+// give exactly one piece, 2190 for an empty polyline to mirror, 2143 and 2144
+// for values that are not finite in a profile cut at a height.
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dPolyLine.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The body of a generic revolved tool: cutting and non-cutting parts with
 // revolved profiles, stacked along the axis from the tip upwards. Each
-// part's profile starts where the previous part ended.
+// part's profile starts where the previous part ended. A shaft with cutting
+// parts cuts with a diameter.
 #include "tools/qnSolidDefinition.h"
 #include "tools/qnToolPartDefinition.h"
 
