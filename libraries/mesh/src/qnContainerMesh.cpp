@@ -18,6 +18,11 @@ void ThrowInfinityPoints()
     throw misc::qnException(3514, misc::qnstring(L"Operation failed because meshes have infinity points"));
 }
 
+void ThrowVertexIndexBeyondPoints()
+{
+    throw misc::qnException(3513, misc::qnstring(L"Triangle vertex index beyond the mesh points"));
+}
+
 void ThrowUnitsMismatch()
 {
     throw misc::qnException(3512, misc::qnstring(L"Could not merge two meshes with different units type"));

@@ -278,6 +278,49 @@ TEST(MeshRange, IndexErrorsReportMaximumAndIndex)
     EXPECT_EQ(corner, mesh.GetPoint(3));
 }
 
+// Triangles from outside may name points the mesh does not have; the check
+// finds the first such index in any corner, in float and double meshes alike.
+template <typename T> void ExpectVertexIndicesChecked()
+{
+    using Mesh = qnTMesh<T>;
+    using P = cadcam::qnTPoint3d<T>;
+    const typename Mesh::PointVector four{P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(0, 0, 1)};
+    const struct
+    {
+        const char* name;
+        typename Mesh::PointVector points;
+        typename Mesh::TriangleVector triangles;
+        bool refused;
+    } cases[] = {
+        {"indices within the points", four, {{0, 1, 2, P()}, {0, 1, 3, P()}}, false},
+        {"the last point", four, {{3, 3, 3, P()}}, false},
+        {"no triangles", four, {}, false},
+        {"one past the last point", four, {{0, 1, 4, P()}}, true},
+        {"99 of 4 points in the first corner", four, {{0, 1, 2, P()}, {99, 1, 2, P()}}, true},
+        {"0xFFFFFFFF in the middle corner", four, {{0, 0xFFFFFFFFu, 2, P()}}, true},
+        {"no points", {}, {{0, 0, 0, P()}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Mesh mesh(c.points, c.triangles, kMm);
+        if (!c.refused)
+        {
+            mesh.CheckVertexIndices();
+            continue;
+        }
+        const misc::qnException e = ExpectQnException([&] { mesh.CheckVertexIndices(); });
+        EXPECT_EQ(e.GetCode(), 3513);
+        EXPECT_EQ(Narrow(e.GetMessage()), "Triangle vertex index beyond the mesh points");
+    }
+}
+
+TEST(MeshRange, VertexIndicesBeyondThePointsAreFound)
+{
+    ExpectVertexIndicesChecked<float>();
+    ExpectVertexIndicesChecked<double>();
+}
+
 // ---------------------------------------------------------------- bounding box
 
 TEST(MeshBox, OnlyPointsUsedByTrianglesCountAndWritesMakeItStale)

@@ -1,11 +1,13 @@
 #include "tools/qnRevolvedSolidDefinition.h"
 
 #include <cadcam/qn2dContourSplit.h>
+#include <cadcam/qn2dGeometryVisitorParam.h>
 #include <cadcam/qn2dLine.h>
 #include <cadcam/qnContourTransformation.h>
 #include <cadcam/qnGeometryCopy.h>
 #include <cadcam/qnGeometryPolygonizer.h>
 #include <cadcam/qnPolygonNesting.h>
+#include <cadcam/qncadcamException.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,88 @@ namespace cadcam
 namespace
 {
 constexpr double kAxisTolerance = 1e-12;
+// Products of two coordinates (the orientation's area, the split's segment
+// intersection) stay finite up to this size.
+constexpr double kLargestCoordinate = 1e150;
+
+// Refuses a value that is not finite or too large, in any element, nested
+// ones included: a NaN that reaches the split's segment intersection stops
+// the process there, and a product that overflows orients or splits wrongly.
+template <typename T> class FiniteProfileCheck : public qn2dGeometryConstVisitorParam<T>
+{
+public:
+    FiniteProfileCheck()
+        : qn2dGeometryConstVisitorParam<T>(
+              [](const qn2dGeometry<T>& g)
+              {
+                  CheckPoint(g.GetStartPoint());
+                  CheckPoint(g.GetEndPoint());
+              })
+    {
+    }
+
+    using qn2dGeometryConstVisitorParam<T>::Visit;
+    void Visit(const qn2dContour<T>& contour) override { VisitMembers(contour); }
+    void Visit(const qn2dClosedContour<T>& contour) override { VisitMembers(contour); }
+    void Visit(const qn2dPolyLine<T>& polyLine) override
+    {
+        for (const qnTPoint2d<T>& p : polyLine.GetPoints())
+            CheckPoint(p);
+    }
+    void Visit(const qn2dPoint<T>& point) override { CheckPoint(point.GetPosition()); }
+    void Visit(const qn2dArc<T>& arc) override
+    {
+        CheckPoint(arc.GetCenter());
+        CheckRadius(arc.GetRadius());
+        this->Default(arc);
+    }
+
+private:
+    void VisitMembers(const qn2dContour<T>& contour)
+    {
+        for (const typename qn2dContour<T>::GeometryPointer& member : contour)
+            member->AcceptVisitor(*this);
+    }
+    static bool InRange(T value) { return std::fabs(value) <= static_cast<T>(kLargestCoordinate); }
+    static void CheckRadius(T value)
+    {
+        if (!InRange(value))
+            throw qncadcamException(kInvalidRadiusInProfile);
+    }
+    static void CheckPoint(const qnTPoint2d<T>& p)
+    {
+        CheckRadius(p.x);
+        if (!InRange(p.y))
+            throw qncadcamException(kInvalidHeightInProfile);
+    }
+};
+
+// Turns an open profile from axis to axis counter-clockwise as if it were
+// closed along the axis, and a closed one counter-clockwise; any other open
+// profile is left as it is.
+template <typename T> void Orient(qn2dContour<T>& work)
+{
+    const qnTPoint2d<T> start = work.GetStartPoint();
+    const qnTPoint2d<T> end = work.GetEndPoint();
+    if (work.IsContinuous(T(0)) && start == end)
+    {
+        OrientContour(work, false);
+    }
+    else if (std::fabs(start.x) <= kAxisTolerance && std::fabs(end.x) <= kAxisTolerance)
+    {
+        // Close along the axis only to learn the orientation, then drop the closing line.
+        work.AddGeometry(typename qn2dContour<T>::GeometryPointer(new qn2dLine<T>(end, start)));
+        if (work.IsCounterClockwise())
+        {
+            work.RemoveGeometry(std::prev(work.end()));
+        }
+        else
+        {
+            work.Reverse();
+            work.RemoveGeometry(work.begin());
+        }
+    }
+}
 } // namespace
 
 template <typename T>
@@ -111,8 +195,22 @@ template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dPo
     SetProfile(contour);
 }
 
+template <typename T> void CheckProfileValues(const qn2dContour<T>& profile)
+{
+    FiniteProfileCheck<T> finite;
+    profile.AcceptVisitor(finite);
+}
+
+template <typename T> void CheckProfileHeight(T y)
+{
+    if (!(std::fabs(y) <= static_cast<T>(kLargestCoordinate)))
+        throw qncadcamException(kInvalidHeightInProfile);
+}
+
 template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dContour<T>& profile)
 {
+    // A refused profile leaves the stored one as it was.
+    CheckProfileValues(profile);
     m_profile.Clear();
     // Orienting reverses geometries in place: work on copies of them so that the
     // caller's contour (and every contour sharing its geometries) stays intact.
@@ -120,26 +218,7 @@ template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dCo
     if (work.empty())
         return;
 
-    const qnTPoint2d<T> start = work.GetStartPoint();
-    const qnTPoint2d<T> end = work.GetEndPoint();
-    if (work.IsContinuous(T(0)) && start == end)
-    {
-        OrientContour(work, false);
-    }
-    else if (std::fabs(start.x) <= kAxisTolerance && std::fabs(end.x) <= kAxisTolerance)
-    {
-        // Close along the axis only to learn the orientation, then drop the closing line.
-        work.AddGeometry(typename qn2dContour<T>::GeometryPointer(new qn2dLine<T>(end, start)));
-        if (work.IsCounterClockwise())
-        {
-            work.RemoveGeometry(std::prev(work.end()));
-        }
-        else
-        {
-            work.Reverse();
-            work.RemoveGeometry(work.begin());
-        }
-    }
+    Orient(work);
 
     const qn2dBoundingBox<T>& box = work.GetBoundingBox();
     const qn2dLine<T> axis(qnTPoint2d<T>(T(0), box.min.y - T(1)), qnTPoint2d<T>(T(0), box.max.y + T(1)));
@@ -147,7 +226,14 @@ template <typename T> void qnRevolvedSolidDefinition<T>::SetProfile(const qn2dCo
     // A piece lying on the axis cannot be split and stays with the right half.
     intersect::qn2dContourSplit<T> splitter(&leftOfAxis, &m_profile, axis, intersect::ImpossibleSplitToSecond);
     work.AcceptVisitor(splitter);
+    // The orientation was decided with what lay left of the axis; the part
+    // kept is oriented again on its own, so that setting it once more keeps
+    // it as it is. Its pieces are the split's own, shared with no caller.
+    if (!leftOfAxis.empty() && !m_profile.empty())
+        Orient(m_profile);
 }
 
 template class qnRevolvedSolidDefinition<double>;
+template void CheckProfileValues(const qn2dContour<double>&);
+template void CheckProfileHeight(double);
 } // namespace cadcam

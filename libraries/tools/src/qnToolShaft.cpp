@@ -243,6 +243,7 @@ qnToolShaft::qnToolShaft(const PartList& parts)
     for (const PartPointer& part : parts)
         part->AcceptVisitor(validator);
     m_parts = parts;
+    CheckCuttingDiameter();
 }
 
 qnToolShaft::qnToolShaft(const qnToolPartDefinition<double>& cuttingPart,
@@ -254,6 +255,16 @@ qnToolShaft::qnToolShaft(const qnToolPartDefinition<double>& cuttingPart,
         new qnCuttingPartDefinition<double>(MakePart<qnCuttingPartDefinition<double>>(cuttingPart))));
     m_parts.push_back(PartPointer(new qnNonCuttingPartDefinition<double>(
         MakePart<qnNonCuttingPartDefinition<double>>(nonCuttingPart))));
+    CheckCuttingDiameter();
+}
+
+// Each part's profile may be valid while none reaches a radius: a negative
+// one is cut away by the profile's set-up, a zero or tiny one stays on the
+// axis. Such a tool cuts nothing, as a typed mill of that diameter would.
+void qnToolShaft::CheckCuttingDiameter() const
+{
+    if (!GetCuttingParts().empty() && !(GetCuttingDiameter() > kEps))
+        qnCuttingPartValidation().OnInvalidRadius();
 }
 
 qnToolShaft::qnToolShaft(const qnToolShaft& other)

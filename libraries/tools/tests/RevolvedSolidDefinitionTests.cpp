@@ -1,5 +1,6 @@
 // Normalisation of revolved profiles (orientation, only the part right of the
-// axis kept) and the size queries built on the polygonised profile.
+// axis kept, stable when set again, values that are not finite refused) and
+// the size queries built on the polygonised profile.
 #include "ToolTestSupport.h"
 
 #include <cadcam/qn2dArc.h>
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 using namespace tooltest;
 using cadcam::qn2dContour;
@@ -147,4 +150,105 @@ TEST(RevolvedSolidDefinition, UnitChangeScalesAboutTheOrigin)
     // Relabelling back keeps the numbers.
     solid.ChangeUnits(kMm, true);
     ExpectPieces(solid.GetProfile(), {{{4 / 25.4, 2 / 25.4}, {4 / 25.4, 12 / 25.4}}});
+}
+
+namespace
+{
+struct ProfileCase
+{
+    const char* name;
+    qn2dContour<double> profile;
+};
+
+std::vector<ProfileCase> ProfilesAcrossAndBesideTheAxis()
+{
+    using geometry_test::MakeArc;
+    using geometry_test::MakeContour;
+    using geometry_test::PolygonContour;
+    return {
+        {"beside the axis", LinesThrough({{0, 0}, {5, 0}, {5, 10}, {0, 10}})},
+        {"beside the axis, reversed", LinesThrough({{0, 10}, {5, 10}, {5, 0}, {0, 0}})},
+        {"across, more area left", LinesThrough({{0, 0}, {2, 0}, {-3, 10}, {0, 10}})},
+        {"across, more area left, reversed", LinesThrough({{0, 10}, {-3, 10}, {2, 0}, {0, 0}})},
+        {"across, more area right", LinesThrough({{0, 0}, {5, 0}, {-1, 10}, {0, 10}})},
+        {"across twice", LinesThrough({{0, 0}, {3, 0}, {-4, 5}, {3, 10}, {0, 10}})},
+        {"across twice, reversed", LinesThrough({{0, 10}, {3, 10}, {-4, 5}, {3, 0}, {0, 0}})},
+        {"from left of the axis", LinesThrough({{-1, 0}, {2, 0}, {2, 10}, {0, 10}})},
+        {"to left of the axis, downwards", LinesThrough({{0, 10}, {2, 10}, {2, 0}, {-1, 0}})},
+        {"closed, mostly left", PolygonContour<double>({{-8, 0}, {2, 0}, {2, 10}, {-8, 10}})},
+        {"closed, mostly left, clockwise", PolygonContour<double>({{-8, 0}, {-8, 10}, {2, 10}, {2, 0}})},
+        {"arc across, mostly left",
+         MakeContour({MakeArc<double>(-2, 0, 3, 270, 180),
+                      misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(
+                          new cadcam::qn2dLine<double>(P2(-2, 3), P2(0, 3)))})},
+    };
+}
+} // namespace
+
+// What a definition stores is what it stores again when given it, so that a
+// tool written and read back is the tool that was written.
+TEST(RevolvedSolidDefinition, SettingTheStoredProfileAgainKeepsIt)
+{
+    for (const ProfileCase& c : ProfilesAcrossAndBesideTheAxis())
+    {
+        SCOPED_TRACE(c.name);
+        const qnRevolvedSolidDefinition<double> once(c.profile, kMm);
+        ASSERT_FALSE(once.GetProfile().empty());
+        const qnRevolvedSolidDefinition<double> twice(once.GetProfile(), kMm);
+        EXPECT_EQ(geometry_test::MembersOf(twice.GetProfile()), geometry_test::MembersOf(once.GetProfile()));
+        EXPECT_GE(once.GetProfile().GetBoundingBox().min.x, -1e-12);
+    }
+}
+
+TEST(RevolvedSolidDefinition, KeptPartOfAProfileAcrossTheAxisRunsFromTheTip)
+{
+    const qnRevolvedSolidDefinition<double> solid(LinesThrough({{0, 0}, {2, 0}, {-3, 10}, {0, 10}}), kMm);
+    ExpectPieces(solid.GetProfile(), {{{0, 0}, {2, 0}}, {{2, 0}, {0, 4}}});
+}
+
+// Nothing orients or splits a NaN: every value that is not finite or above
+// 1e150 in size, in any kind of member, is refused, and the stored profile stays.
+TEST(RevolvedSolidDefinition, RefusesValuesThatAreNotFinite)
+{
+    using geometry_test::MakeArc;
+    using geometry_test::MakeContour;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* name;
+        qn2dContour<double> profile;
+        const wchar_t* message;
+    } cases[] = {
+        {"NaN radius of a line", LinesThrough({{0, 0}, {nan, 0}, {nan, 10}, {0, 10}}), L"Invalid Radius in profile"},
+        {"infinite height", LinesThrough({{0, 0}, {5, 0}, {5, inf}, {0, inf}}), L"Invalid Height in profile"},
+        {"minus infinity", LinesThrough({{0, 0}, {-inf, 0}, {5, 10}}), L"Invalid Radius in profile"},
+        {"NaN arc radius", MakeContour({MakeArc<double>(0, 5, nan, 270, 180)}), L"Invalid Radius in profile"},
+        {"infinite arc centre", MakeContour({MakeArc<double>(0, inf, 5, 270, 180)}),
+         L"Invalid Height in profile"},
+        {"NaN sweep", MakeContour({MakeArc<double>(0, 5, 5, 270, nan)}), L"Invalid Radius in profile"},
+        {"radius above 1e150", LinesThrough({{0, 0}, {2e150, 0}, {2e150, 10}, {0, 10}}),
+         L"Invalid Radius in profile"},
+        {"height below -1e150", LinesThrough({{0, 0}, {5, 0}, {5, -1.1e150}}), L"Invalid Height in profile"},
+        {"nested contour", MakeContour({misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new qn2dContour<double>(
+                               LinesThrough({{0, 0}, {4, 0}, {4, nan}})))}),
+         L"Invalid Height in profile"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qnRevolvedSolidDefinition<double> solid(LinesThrough({{0, 0}, {5, 0}, {5, 10}, {0, 10}}), kMm);
+        const auto before = geometry_test::MembersOf(solid.GetProfile());
+        EXPECT_EQ(ErrorCodes([&] { solid.SetProfile(c.profile); }).size(), 1u);
+        EXPECT_EQ(ErrorMessage([&] { solid.SetProfile(c.profile); }), c.message);
+        EXPECT_EQ(geometry_test::MembersOf(solid.GetProfile()), before);
+        EXPECT_EQ(ErrorMessage([&] { qnRevolvedSolidDefinition<double>(c.profile, kMm); }), c.message);
+    }
+    const qnRevolvedSolidDefinition<double> largest(LinesThrough({{0, -1e150}, {1e150, -1e150}, {0, 1e150}}), kMm);
+    ExpectPieces(largest.GetProfile(), {{{0, -1e150}, {1e150, -1e150}}, {{1e150, -1e150}, {0, 1e150}}});
+    cadcam::qn2dPolyLine<double> polyLine;
+    for (const P2& p : {P2(0, 0), P2(5, nan), P2(0, 10)})
+        polyLine.PushBackPoint(p);
+    EXPECT_EQ(ErrorMessage([&] { qnRevolvedSolidDefinition<double>(polyLine, kMm); }),
+              L"Invalid Height in profile");
 }

@@ -1,9 +1,10 @@
 // Tool shafts: which parts a shaft accepts, the profile checks of cutting and
-// non-cutting parts, the stacking analysis, the extraction of positioned
+// non-cutting parts, the cutting diameter it needs, the stacking analysis, the extraction of positioned
 // parts and the checked cast to revolved solids.
 #include "ToolTestSupport.h"
 
 #include <tools/qnExtrudedSolidDefinition.h>
+#include <tools/qnGenericRevolvedTool.h>
 #include <tools/qnMeshSolidDefinition.h>
 #include <tools/qnToolPartProfileValidation.h>
 #include <tools/qnToolShaft.h>
@@ -82,6 +83,47 @@ TEST(ToolShaft, AcceptsOnlyCuttingAndNonCuttingParts)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ErrorCodes([&] { qnToolShaft shaft(qnToolShaft::PartList{c.part}); }), c.codes);
     }
+}
+
+// Flutes of zero, tiny or negative radius cut nothing: each part's profile
+// passes its check, but a shaft with cutting parts and no cutting diameter
+// is refused, through both constructors, as a typed mill of that diameter is.
+TEST(ToolShaft, CuttingPartsMustReachARadius)
+{
+    const auto flute = [](double radius)
+    { return Cutting({{0, 0}, {radius, 0}, {radius, 20}, {0, 20}}); };
+    const struct
+    {
+        double radius;
+        std::vector<int> codes;
+    } cases[] = {
+        {0, {kInvalidRadiusInCuttingPartProfile}},     {-10, {kInvalidRadiusInCuttingPartProfile}},
+        {1e-30, {kInvalidRadiusInCuttingPartProfile}}, {0.4e-12, {kInvalidRadiusInCuttingPartProfile}},
+        {1e-9, {}},                                    {5, {}},
+    };
+    const PartPointer neck = NonCutting({{0, 0}, {3, 0}, {3, 10}, {0, 10}});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.radius);
+        EXPECT_EQ(ErrorCodes([&] { ValidateCuttingPart(*flute(c.radius)); }), std::vector<int>{});
+        EXPECT_EQ(ErrorCodes([&] { qnToolShaft shaft(qnToolShaft::PartList{flute(c.radius)}); }), c.codes);
+        EXPECT_EQ(ErrorCodes([&] { qnToolShaft shaft(qnToolShaft::PartList{neck, flute(c.radius)}); }), c.codes);
+        EXPECT_EQ(ErrorCodes([&] { qnToolShaft shaft(*flute(c.radius), *neck); }), c.codes);
+        EXPECT_EQ(ErrorCodes(
+                      [&]
+                      {
+                          qnGenericRevolvedTool tool(CylinderHolder(40, 40), CylinderArbor(10, 50),
+                                                     qnToolShaft::PartList{flute(c.radius)}, kMm);
+                      }),
+                  c.codes);
+    }
+    EXPECT_EQ(ErrorMessage([&] { qnToolShaft shaft(qnToolShaft::PartList{flute(0)}); }),
+              L"Invalid radius in cutting part profile");
+    // One cutting part with a radius is enough; shafts without cutting parts cut nothing by design.
+    EXPECT_EQ(ErrorCodes([&] { qnToolShaft shaft(qnToolShaft::PartList{flute(0), flute(2)}); }),
+              std::vector<int>{});
+    EXPECT_EQ(ErrorCodes([&] { qnToolShaft shaft(qnToolShaft::PartList{neck}); }), std::vector<int>{});
+    EXPECT_EQ(ErrorCodes([&] { qnToolShaft shaft(qnToolShaft::PartList{}); }), std::vector<int>{});
 }
 
 TEST(ToolShaft, PartValidationsDifferInNegativeXAndErrors)

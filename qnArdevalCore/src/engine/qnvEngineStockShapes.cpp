@@ -91,6 +91,8 @@ void qnvEngine::SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float 
     log.WriteString(misc::TxtLineEnd());
     if (!mesh)
         throw misc::qnException(0, misc::qnstring(L"Cannot process 0-pointer mesh in SetMesh!"));
+    // The caller's triangles index the points unchecked everywhere after this.
+    mesh->CheckVertexIndices();
     if (tolerance == 3e38f)
         tolerance = m_initialStockTolerance;
     if (qnvEngineDebug::GetInstance()->m_TryMeshRepair.value)

@@ -1,7 +1,9 @@
 #pragma once
 // Convex hulls, segment tests and distances computed by Wild Magic, fed with
 // and answering in the library's own types. The Wild Magic headers stay in
-// the source file.
+// the source file. A coordinate (or epsilon) that is not finite is refused
+// with a misc::qnException "<function>: Coordinates must be finite." before
+// Wild Magic sees it, since it stops the process on a NaN.
 #include "cadcam/qn2dLine.h"
 #include "cadcam/qn2dPolyLine.h"
 #include "cadcam/qnBoundingBox.h"
@@ -23,6 +25,8 @@ void ComputeConvexHullTriangles(const std::vector<qnTPoint3d<float>>& points,
 // True with the crossing point appended when the segments meet in one point.
 // Segments on one common line give false with the first segment's end points
 // appended, whether or not they overlap; all other cases give false alone.
+// A coordinate above 1e150 in size, or not finite, throws "Coordinates must
+// be finite and at most 1e150.": beyond it the products overflow.
 bool IntersectLineSegments(const qn2dLine<double>& first, const qn2dLine<double>& second,
                            std::vector<qnTPoint2d<double>>& points);
 

@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 namespace cadcam
 {
@@ -27,6 +28,45 @@ namespace
 {
 // The parallelism bound of the Wild Magic segment intersection.
 constexpr double kDotThreshold = 1e-8;
+// Segment coordinates up to this size keep every product of the
+// intersection finite.
+constexpr double kLargestSegmentCoordinate = 1e150;
+
+// Wild Magic asserts on a NaN under a square root and stops the process
+// there; nothing that is not finite is handed to it.
+void RefuseNotFinite(const char* operation)
+{
+    throw misc::qnException(0, misc::MakeErrorMessage(operation, L"Coordinates must be finite."));
+}
+
+template <typename T> bool IsFinite(const qnTPoint2d<T>& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+template <typename T> bool IsFinite(const qnTPoint3d<T>& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+template <typename Point> void CheckFinite(const std::vector<Point>& points, const char* operation)
+{
+    for (const Point& p : points)
+        if (!IsFinite(p))
+            RefuseNotFinite(operation);
+}
+
+template <typename Point> void CheckFinite(std::initializer_list<const Point*> points, const char* operation)
+{
+    for (const Point* p : points)
+        if (!IsFinite(*p))
+            RefuseNotFinite(operation);
+}
+
+bool WithinSegmentRange(const qnTPoint2d<double>& p)
+{
+    return std::fabs(p.x) <= kLargestSegmentCoordinate && std::fabs(p.y) <= kLargestSegmentCoordinate;
+}
 
 Wm5::Vector2<double> ToWm(const qnTPoint2d<double>& p)
 {
@@ -80,6 +120,9 @@ bool OnCommonLine(const Wm5::Segment2<double>& s0, const Wm5::Segment2<double>& 
 
 void ComputeConvexHull2d(const std::vector<qnTPoint2d<double>>& points, qn2dPolyLine<double>& hull, double epsilon)
 {
+    CheckFinite(points, "cadcam::ComputeConvexHull2d");
+    if (!std::isfinite(epsilon))
+        RefuseNotFinite("cadcam::ComputeConvexHull2d");
     std::vector<Wm5::Vector2<double>> vertices;
     vertices.reserve(points.size());
     for (const qnTPoint2d<double>& p : points)
@@ -110,6 +153,9 @@ void ComputeConvexHull2d(const std::vector<qnTPoint2d<double>>& points, qn2dPoly
 void ComputeConvexHullTriangles(const std::vector<qnTPoint3d<float>>& points,
                                 std::vector<qnTPoint3d<float>>& triangles, float epsilon, bool exact)
 {
+    CheckFinite(points, "cadcam::ComputeConvexHullTriangles");
+    if (!std::isfinite(epsilon))
+        RefuseNotFinite("cadcam::ComputeConvexHullTriangles");
     std::vector<Wm5::Vector3<float>> vertices;
     vertices.reserve(points.size());
     for (const qnTPoint3d<float>& p : points)
@@ -132,6 +178,11 @@ void ComputeConvexHullTriangles(const std::vector<qnTPoint3d<float>>& points,
 bool IntersectLineSegments(const qn2dLine<double>& first, const qn2dLine<double>& second,
                            std::vector<qnTPoint2d<double>>& points)
 {
+    for (const qnTPoint2d<double>* p :
+         {&first.GetStartPoint(), &first.GetEndPoint(), &second.GetStartPoint(), &second.GetEndPoint()})
+        if (!WithinSegmentRange(*p))
+            throw misc::qnException(0, misc::MakeErrorMessage("cadcam::IntersectLineSegments",
+                                                              L"Coordinates must be finite and at most 1e150."));
     const Wm5::Segment2<double> s0(ToWm(first.GetStartPoint()), ToWm(first.GetEndPoint()));
     const Wm5::Segment2<double> s1(ToWm(second.GetStartPoint()), ToWm(second.GetEndPoint()));
     // Collinear segments are reported as such even when they are apart or
@@ -170,6 +221,7 @@ bool TestSegmentTriangle2d(qnTPoint2d<float> p0, qnTPoint2d<float> p1, qnTPoint2
     if (!(tolerance > 0.0f))
         throw misc::qnException(
             0, misc::MakeErrorMessage("cadcam::TestSegmentTriangle2d", L"Tolerance must be positive."));
+    CheckFinite<qnTPoint2d<float>>({&p0, &p1, &p2, &q0, &q1}, "cadcam::TestSegmentTriangle2d");
 
     const float tol2 = tolerance * tolerance;
     if (tol2 > (p1 - p0).GetLength2() || tol2 > (p2 - p1).GetLength2() || tol2 > (p0 - p2).GetLength2())
@@ -205,6 +257,7 @@ bool TestSegmentTriangle2d(qnTPoint2d<float> p0, qnTPoint2d<float> p1, qnTPoint2
 float GetBoxTriangleSquaredDistance(const qn3dBoundingBox<float>& box, const qnTPoint3d<float>& t0,
                                     const qnTPoint3d<float>& t1, const qnTPoint3d<float>& t2)
 {
+    CheckFinite<qnTPoint3d<float>>({&box.min, &box.max, &t0, &t1, &t2}, "cadcam::GetBoxTriangleSquaredDistance");
     const Wm5::Vector3<float> center = ToWm((box.min + box.max) * 0.5f);
     const qnTPoint3d<float> extents = (box.max - box.min) * 0.5f;
     const Wm5::Box3<float> wmBox(center, Wm5::Vector3<float>::UNIT_X, Wm5::Vector3<float>::UNIT_Y,
@@ -257,6 +310,7 @@ float GetSegmentTriangleSquaredDistance(const qnTPoint3d<float>& s0, const qnTPo
                                         const qnTPoint3d<float>& t0, const qnTPoint3d<float>& t1,
                                         const qnTPoint3d<float>& t2, qnTPoint3d<float>& closestPoint)
 {
+    CheckFinite<qnTPoint3d<float>>({&s0, &s1, &t0, &t1, &t2}, "cadcam::GetSegmentTriangleSquaredDistance");
     const Wm5::Segment3<float> segment = MakeSegment3(s0, s1, 1e-6f);
     const Wm5::Triangle3<float> triangle(ToWm(t0), ToWm(t1), ToWm(t2));
     // The segment query needs a direction; a segment without one is its start point.

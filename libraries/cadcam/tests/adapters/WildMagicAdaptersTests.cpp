@@ -188,3 +188,94 @@ TEST(ClockwiseAngleTest, Table)
     EXPECT_NEAR(cadcam::GetClockwiseAngle(Point(1, 0), Point(1, 1e-5)), 2 * kPi, 1e-9);
 }
 } // namespace
+
+namespace
+{
+// Wild Magic stops the process on a NaN under a square root: every adapter
+// refuses a coordinate that is not finite, in any position, before calling it.
+TEST(WildMagicAdaptersTest, RefuseCoordinatesThatAreNotFinite)
+{
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()})
+    {
+        SCOPED_TRACE(bad);
+        const float f = static_cast<float>(bad);
+        for (int at = 0; at < 4; ++at)
+        {
+            SCOPED_TRACE(at);
+            std::vector<Point> ends = {Point(0, -1), Point(0, 1), Point(-1, 0), Point(1, 0)};
+            (at % 2 == 0 ? ends[static_cast<std::size_t>(at)].x : ends[static_cast<std::size_t>(at)].y) = bad;
+            std::vector<Point> points;
+            geometry_test::ExpectRootMessage(
+                [&] { cadcam::IntersectLineSegments(Line(ends[0], ends[1]), Line(ends[2], ends[3]), points); },
+                L"cadcam::IntersectLineSegments: Coordinates must be finite and at most 1e150.");
+            EXPECT_TRUE(points.empty());
+
+            std::vector<Point> square = {Point(0, 0), Point(2, 0), Point(2, 2), Point(0, 2)};
+            square[static_cast<std::size_t>(at)].y = bad;
+            cadcam::qn2dPolyLine<double> hull;
+            geometry_test::ExpectRootMessage([&] { cadcam::ComputeConvexHull2d(square, hull, 1e-5); },
+                                             L"cadcam::ComputeConvexHull2d: Coordinates must be finite.");
+
+            std::vector<P3f> corners = {P3f(0, 0, 0), P3f(1, 0, 0), P3f(0, 1, 0), P3f(0, 0, 1)};
+            corners[static_cast<std::size_t>(at)].z = f;
+            std::vector<P3f> triangles;
+            geometry_test::ExpectRootMessage(
+                [&] { cadcam::ComputeConvexHullTriangles(corners, triangles, 1e-5f); },
+                L"cadcam::ComputeConvexHullTriangles: Coordinates must be finite.");
+
+            P2f p[5] = {P2f(0, 0), P2f(4, 0), P2f(0, 4), P2f(1, 1), P2f(2, 1)};
+            p[at + 1].x = f;
+            geometry_test::ExpectRootMessage(
+                [&] { cadcam::TestSegmentTriangle2d(p[0], p[1], p[2], p[3], p[4], 0.01f); },
+                L"cadcam::TestSegmentTriangle2d: Coordinates must be finite.");
+
+            P3f q[5] = {P3f(1, 1, 2), P3f(1, 1, 5), P3f(0, 0, 0), P3f(4, 0, 0), P3f(0, 4, 0)};
+            q[at + 1].y = f;
+            P3f closest;
+            geometry_test::ExpectRootMessage(
+                [&] { cadcam::GetSegmentTriangleSquaredDistance(q[0], q[1], q[2], q[3], q[4], closest); },
+                L"cadcam::GetSegmentTriangleSquaredDistance: Coordinates must be finite.");
+            geometry_test::ExpectRootMessage(
+                [&] { cadcam::GetSegmentTriangleSquaredDistance(q[0], q[1], q[2], q[3], q[4]); },
+                L"cadcam::GetSegmentTriangleSquaredDistance: Coordinates must be finite.");
+
+            cadcam::qn3dBoundingBox<float> box(P3f(0, 0, 0), P3f(1, 1, 1));
+            (at == 0 ? box.min.x : box.max.z) = f;
+            geometry_test::ExpectRootMessage(
+                [&] { cadcam::GetBoxTriangleSquaredDistance(box, q[2], q[3], q[4]); },
+                L"cadcam::GetBoxTriangleSquaredDistance: Coordinates must be finite.");
+            const cadcam::qn3dBoundingBox<float> unit(P3f(0, 0, 0), P3f(1, 1, 1));
+            geometry_test::ExpectRootMessage(
+                [&] { cadcam::GetBoxTriangleSquaredDistance(unit, q[at + 1], q[2], q[4]); },
+                L"cadcam::GetBoxTriangleSquaredDistance: Coordinates must be finite.");
+        }
+        cadcam::qn2dPolyLine<double> hull;
+        geometry_test::ExpectRootMessage(
+            [&] { cadcam::ComputeConvexHull2d({Point(0, 0), Point(2, 0), Point(0, 2)}, hull, bad); },
+            L"cadcam::ComputeConvexHull2d: Coordinates must be finite.");
+    }
+}
+
+// Beyond 1e150 the products of the segment intersection overflow; up to it
+// the crossing is found.
+TEST(IntersectLineSegmentsTest, LargestCoordinates)
+{
+    for (const double size : {1e150, 1e100})
+    {
+        std::vector<Point> points;
+        EXPECT_TRUE(cadcam::IntersectLineSegments(Line(Point(-size, -size), Point(size, size)),
+                                                  Line(Point(-size, size), Point(size, -size)), points));
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_NEAR(points[0].x, 0.0, size * 1e-15);
+        EXPECT_NEAR(points[0].y, 0.0, size * 1e-15);
+    }
+    std::vector<Point> points;
+    for (const double size : {1.0000000000000001e151, 1e200, 1.7e308})
+        geometry_test::ExpectRootMessage(
+            [&] { cadcam::IntersectLineSegments(Line(Point(0, 0), Point(1, 1)), Line(Point(0, 1), Point(size, 0)),
+                                                points); },
+            L"cadcam::IntersectLineSegments: Coordinates must be finite and at most 1e150.");
+    EXPECT_TRUE(points.empty());
+}
+} // namespace

@@ -85,6 +85,10 @@ public:
     std::size_t GetNumberOfTriangles() const { return m_triangles->size(); }
     // Range-checked against the number of points.
     const TPoint& GetPoint(std::size_t index) const;
+    // Every operation trusts each vertex index to lie below the number of
+    // points; meshes from outside are checked first: misc::qnException 3513
+    // "Triangle vertex index beyond the mesh points" for the first that does not.
+    void CheckVertexIndices() const;
     // The point that the triangle's corner designates; triangle and corner are
     // range-checked, the stored vertex index is not.
     const TPoint& GetTriangleVertex(std::size_t triangle, std::size_t corner) const;

@@ -16,6 +16,8 @@ namespace detail
 // misc::qnException 3512 / 3515.
 [[noreturn]] void ThrowUnitsMismatch();
 [[noreturn]] void ThrowPrecisionMismatch();
+// misc::qnException 3513.
+[[noreturn]] void ThrowVertexIndexBeyondPoints();
 
 // The join limit of SetFromCollector: fixed, independent of the collector's tolerance.
 template <typename T> struct qnJoinLimit;
@@ -468,6 +470,16 @@ const typename qnContainerMesh<T, TPoint, TNormal>::TriangleVector&
 qnContainerMesh<T, TPoint, TNormal>::GetTriangles() const
 {
     return *m_triangles;
+}
+
+template <typename T, typename TPoint, typename TNormal>
+void qnContainerMesh<T, TPoint, TNormal>::CheckVertexIndices() const
+{
+    const std::size_t count = m_points->size();
+    for (const triangle_type& triangle : *m_triangles)
+        for (const auto index : triangle.indices)
+            if (static_cast<std::size_t>(index) >= count)
+                detail::ThrowVertexIndexBeyondPoints();
 }
 
 template <typename T, typename TPoint, typename TNormal>

@@ -16,6 +16,7 @@
 #include <tools/qnWireTool.h>
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -51,19 +52,21 @@ ByteBuilder& PartRecord(ByteBuilder& b, std::uint32_t version, std::int32_t unit
     return ContourOfLines(b, points);
 }
 
-// The typed revolved base in the form of its version.
+// The typed revolved base in the form of its version, with a cylinder arbor
+// and holder of the given diameters.
 ByteBuilder& Base(ByteBuilder& b, std::uint32_t version, std::int32_t units, double diameter, double flute,
-                  double shoulder, double shoulderDiameter, double shoulderBase)
+                  double shoulder, double shoulderDiameter, double shoulderBase, double arborDiameter = 10,
+                  double holderDiameter = 40)
 {
     b.Doubles({diameter, flute, shoulder});
     if (version <= 22)
-        b.Doubles({10, 50 + shoulder});
+        b.Doubles({arborDiameter, 50 + shoulder});
     else
-        PartRecord(b, version, units, Cylinder(10, 50));
+        PartRecord(b, version, units, Cylinder(arborDiameter, 50));
     if (version <= 21)
-        b.Doubles({40, 40});
+        b.Doubles({holderDiameter, 40});
     else
-        PartRecord(b, version, units, Cylinder(40, 40));
+        PartRecord(b, version, units, Cylinder(holderDiameter, 40));
     if (version < 130)
         return b;
     if (version > 130)
@@ -166,6 +169,50 @@ TEST(BinaryToolLegacy, UnitsAndShoulder)
     ToolReader r(EndMill(24, 1).Get(), 24, 0);
     bintest::ExpectError([&] { r.Read(); }, cadcam::kDefaultUnitsShouldBeDefined,
                          L"Default units should be defined");
+}
+
+// Every road of the reader that builds a revolved profile refuses a
+// dimension that is not finite (or too large for the profile) with the
+// profile's error instead of stopping the process; the same record with
+// finite values reads, also after a refusal.
+TEST(BinaryToolLegacy, ArborsAndHoldersThatAreNotFiniteAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* name;
+        std::uint32_t version;
+        double arbor, holder;
+    } cases[] = {
+        {"arbor cylinder pair", 22, nan, 40},
+        {"arbor cylinder pair, too large", 22, 1e308, 40},
+        {"holder cylinder pair", 21, 10, nan},
+        {"holder cylinder pair, infinite", 21, 10, inf},
+        {"polyline arbor profile", 48, nan, 40},
+        {"polyline holder profile", 30, 10, -inf},
+        {"contour arbor profile", 60, nan, 40},
+        {"revolved solid of an arbor", 882, nan, 40},
+        {"revolved solid of a holder", 882, 10, inf},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " at version " + std::to_string(c.version));
+        const auto endMill = [&](double arbor, double holder)
+        {
+            ByteBuilder b;
+            Id(b, c.version, 10, 8);
+            UnitsField(b, c.version, 1);
+            return Base(b, c.version, 1, 10, 15, 30, 8, 20, arbor, holder);
+        };
+        ToolReader refused(endMill(c.arbor, c.holder).Get(), c.version);
+        bintest::ExpectError([&] { refused.Read(); }, cadcam::kInvalidRadiusInProfile, L"Invalid Radius in profile");
+        ToolReader read(endMill(10, 40).Get(), c.version);
+        const std::unique_ptr<qnTool> tool = read.Read();
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(As<cadcam::qnEndMill>(*tool).GetHolder().GetHeight(), 40);
+        EXPECT_EQ(read.Remaining(), 0u);
+    }
 }
 
 TEST(BinaryToolLegacy, GenericRevolvedShaft)

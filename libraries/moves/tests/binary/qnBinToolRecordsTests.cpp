@@ -4,7 +4,9 @@
 #include <moves/qnBinFileVersions.h>
 #include <testsupport/ToolSamples.h>
 
+#include <tools/qnGenericRevolvedTool.h>
 #include <tools/qnMeshSolidDefinition.h>
+#include <tools/qnRevolvedSolidDefinition.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,12 +34,60 @@ TEST(BinaryToolRecords, EveryKindRoundTrips)
                 ToolReader r(written);
                 const std::unique_ptr<cadcam::qnTool> back = r.Read();
                 ASSERT_TRUE(back);
-                EXPECT_EQ(typeid(*back), typeid(*tool));
+                const cadcam::qnTool& backTool = *back;
+                const cadcam::qnTool& writtenTool = *tool;
+                EXPECT_EQ(typeid(backTool), typeid(writtenTool));
                 EXPECT_EQ(back->GetUnits(), units);
                 EXPECT_EQ(r.Remaining(), 0u);
                 EXPECT_TRUE(r.notes.empty());
                 EXPECT_EQ(WriteTool(*back), written);
             }
+}
+
+// A shaft part whose profile crosses the tool axis, whichever side holds more
+// of it, reads back as written and writes the bytes it was read from.
+TEST(BinaryToolRecords, ProfilesAcrossTheAxisRoundTrip)
+{
+    using geometry_test::LinesThrough;
+    using geometry_test::MembersOf;
+    const struct
+    {
+        const char* name;
+        cadcam::qn2dContour<double> profile;
+    } cases[] = {
+        {"more area left", LinesThrough<double>({{0, 0}, {2, 0}, {-3, 10}, {0, 10}})},
+        {"more area left, downwards", LinesThrough<double>({{0, 10}, {-3, 10}, {2, 0}, {0, 0}})},
+        {"more area right", LinesThrough<double>({{0, 0}, {5, 0}, {-1, 10}, {0, 10}})},
+        {"across twice", LinesThrough<double>({{0, 0}, {3, 0}, {-4, 5}, {3, 10}, {0, 10}})},
+        {"from left of the axis, downwards", LinesThrough<double>({{0, 10}, {2, 10}, {2, 0}, {-1, 0}})},
+        {"closed, mostly left", geometry_test::PolygonContour<double>({{-8, 0}, {2, 0}, {2, 10}, {-8, 10}})},
+        {"beside the axis", LinesThrough<double>({{0, 0}, {3, 0}, {3, 10}, {0, 10}})},
+    };
+    const cadcam::qnHolderDefinition<double> holder =
+        testsupport::SampleHolder(PartSolid::Revolved, Units::Millimeters);
+    const cadcam::qnArborDefinition<double> arbor =
+        testsupport::SampleArbor(PartSolid::Revolved, Units::Millimeters);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cadcam::qnToolShaft::PartList parts;
+        parts.emplace_back(new cadcam::qnNonCuttingPartDefinition<double>(
+            cadcam::qnRevolvedSolidDefinition<double>(c.profile, Units::Millimeters)));
+        const cadcam::qnGenericRevolvedTool tool(holder, arbor, parts, Units::Millimeters);
+        const Bytes written = WriteTool(tool);
+        ToolReader r(written);
+        const std::unique_ptr<cadcam::qnTool> back = r.Read();
+        const auto& generic = dynamic_cast<const cadcam::qnGenericRevolvedTool&>(*back);
+        const auto profileOf = [](const cadcam::qnGenericRevolvedTool& t)
+        {
+            const auto parts = t.GetPartsWithPositions();
+            return MembersOf(dynamic_cast<const cadcam::qnRevolvedSolidDefinition<double>&>(
+                                 parts.at(0).first->GetSolidDefinition())
+                                 .GetProfile());
+        };
+        EXPECT_EQ(profileOf(generic), profileOf(tool));
+        EXPECT_EQ(WriteTool(generic), written);
+    }
 }
 
 TEST(BinaryToolRecords, SamplesCoverEveryKindOnce)

@@ -1,7 +1,8 @@
 #pragma once
 // Builders of the 2D shapes the tests share, in float or double: arcs,
 // polylines through point lists, squares, contours of members or of lines
-// through points, circles; and checks of points and thrown messages.
+// through points, circles; contours as numbers for exact comparisons; and
+// checks of points and thrown messages.
 // Polylines keep their points exactly as given (repeats included) unless
 // built by adding them; closed shapes repeat their first point (polylines)
 // or end where they start (contours). Squares start at their lower-left
@@ -137,6 +138,27 @@ inline cadcam::qn2dContour<double> SquareContour(double x0, double y0, double si
 inline cadcam::qn2dContour<double> CircleContour(double cx, double cy, double r)
 {
     return MakeContour({MakeArc<double>(cx, cy, r, 0, 360)});
+}
+
+// The members of a contour as the numbers that make them, for comparing two
+// contours exactly: a line as {0, start, end}, an arc as {1, centre, radius,
+// stored start and sweep angle, reversed flag}, any other kind as {2, start, end}.
+template <typename T> std::vector<std::vector<double>> MembersOf(const cadcam::qn2dContour<T>& contour)
+{
+    std::vector<std::vector<double>> members;
+    for (const auto& g : contour)
+    {
+        const auto* arc = dynamic_cast<const cadcam::qn2dArc<T>*>(g.Get());
+        const auto* line = dynamic_cast<const cadcam::qn2dLine<T>*>(g.Get());
+        const cadcam::qnTPoint2d<T> s = g->GetStartPoint(), e = g->GetEndPoint();
+        if (arc != nullptr)
+            members.push_back({1, double(arc->GetCenter().x), double(arc->GetCenter().y), double(arc->GetRadius()),
+                               double(arc->GetStoredStartAngle()), double(arc->GetStoredSweepAngle()),
+                               arc->IsReversed() ? 1.0 : 0.0});
+        else
+            members.push_back({line != nullptr ? 0.0 : 2.0, double(s.x), double(s.y), double(e.x), double(e.y)});
+    }
+    return members;
 }
 
 template <typename T>

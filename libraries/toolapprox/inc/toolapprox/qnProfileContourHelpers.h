@@ -4,7 +4,8 @@
 // mirrored about the axis, offset as a closed polygon, fitted into exactly one
 // piece and cut back at x = 0, so an offset profile is made of lines only and
 // lies at x >= 0. Failures: qncadcamException 2179 when the offset does not
-// give exactly one piece, 2190 for an empty polyline to mirror.
+// give exactly one piece, 2190 for an empty polyline to mirror, 2143 and 2144
+// for values that are not finite in a profile cut at a height.
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dPolyLine.h>
 
@@ -29,7 +30,8 @@ qn2dContour<double> TranslateAlongAxis(const qn2dContour<double>& contour, doubl
 // the upper one, in the order of the input. A geometry crossing the height is
 // cut there (crossings within 1e-6 of an end do not cut); one that does not
 // cross goes to the side of its midpoint (on the line counts as above); a line
-// lying at the height goes to the lower contour.
+// lying at the height goes to the lower contour. A contour or height that is
+// not finite or above 1e150 in size throws as a revolved profile does (2143, 2144).
 void SplitAtHeight(const qn2dContour<double>& contour, double height, qn2dContour<double>& lower,
                    qn2dContour<double>& upper);
 } // namespace cadcam

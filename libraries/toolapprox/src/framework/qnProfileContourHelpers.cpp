@@ -10,6 +10,7 @@
 #include <cadcam/qnGeometryPolygonizer.h>
 #include <cadcam/qnPolyLineBuilding.h>
 #include <cadcam/qncadcamException.h>
+#include <tools/qnRevolvedSolidDefinition.h>
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,10 @@ void SplitAtHeight(const qn2dContour<double>& contour, double height, qn2dContou
 {
     if (contour.empty())
         return;
+    // A dimension of the tool that is not finite reaches the profile here,
+    // before any split: refused as the revolved profile refuses it.
+    CheckProfileValues(contour);
+    CheckProfileHeight(height);
     // Beyond the largest x, so that a contour off the axis is cut like any other.
     const double reach = 2.0 * std::max(contour.GetBoundingBox().max.x, 0.0) + 1.0;
     const qn2dLine<double> splittingLine(Point(0.0, height), Point(reach, height));

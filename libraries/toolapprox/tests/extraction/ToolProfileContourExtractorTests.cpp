@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace
 {
 using namespace approxtest;
@@ -58,6 +61,36 @@ TEST(ToolProfileContourExtractor, EveryToolKind)
             const misc::qnAutoPointer<Contour> profile = extractor.GetProfileContour(flags, false);
             EXPECT_EQ(static_cast<bool>(profile), c.outcome != Outcome::Nothing);
         }
+    }
+}
+
+// Typed tools take dimensions that are not finite; their profiles are refused
+// with the revolved profile's error instead of stopping the process.
+TEST(ToolProfileContourExtractor, DimensionsThatAreNotFiniteAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* name;
+        std::function<ToolPointer()> make;
+        std::wstring message;
+    } cases[] = {
+        {"end mill of diameter NaN", [&] { return Own(new qnEndMill(nan, Holder(), 30, 20, Arbor(), kMm)); },
+         L"Invalid Radius in profile"},
+        {"end mill of infinite diameter",
+         [&] { return Own(new qnEndMill(inf, Holder(), 30, 20, Arbor(), kMm)); }, L"Invalid Radius in profile"},
+        {"bull-nose mill of corner radius NaN",
+         [&] { return Own(new qnBullMill(10, Holder(), 30, 15, Arbor(), nan, Extender(10, 15, kMm), kMm)); },
+         L"Invalid Radius in profile"},
+        {"drill of tip angle NaN", [&] { return Own(new qnDrill(10, Holder(), 30, 15, Arbor(), nan, kMm)); },
+         L"Invalid Height in profile"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ToolPointer tool = c.make();
+        EXPECT_EQ(ErrorMessage([&] { qnToolProfileContourExtractor extractor(*tool); }), c.message);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -260,6 +261,37 @@ TEST(SplitAtHeight, Cases)
                 ExpectNear(pieces[i].end, (*side.second)[i].end, 1e-12);
             }
         }
+    }
+}
+
+// The cut refuses what the revolved profile refuses, before any split: a
+// tool dimension that is not finite stopped the process in the intersection.
+TEST(SplitAtHeight, RefusesValuesThatAreNotFinite)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* name;
+        Contour contour;
+        double h;
+        std::int32_t code;
+    } cases[] = {
+        {"radius NaN", LinesThrough({{0, 0}, {nan, 0}, {nan, 20}}), 15, kInvalidRadiusInProfile},
+        {"infinite top", LinesThrough({{0, 0}, {5, 0}, {5, inf}}), 15, kInvalidHeightInProfile},
+        {"height NaN", LinesThrough({{0, 0}, {5, 0}, {5, 20}}), nan, kInvalidHeightInProfile},
+        {"height above 1e150", LinesThrough({{0, 0}, {5, 0}, {5, 20}}), 2e150, kInvalidHeightInProfile},
+        {"arc of centre NaN", [&] { Contour c; c.AddGeometry(Arc(P2(nan, 5), 5, 270, 90)); return c; }(), 2,
+         kInvalidRadiusInProfile},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Contour lower;
+        Contour upper;
+        EXPECT_EQ(ErrorCode([&] { SplitAtHeight(c.contour, c.h, lower, upper); }), c.code);
+        EXPECT_TRUE(lower.empty());
+        EXPECT_TRUE(upper.empty());
     }
 }
 

@@ -2,7 +2,9 @@
 // A body of revolution about the tool axis, given by its profile in the
 // half-plane X >= 0 (X the distance from the axis, Y the position along it).
 // Setting a profile orients it and cuts away whatever lies left of the axis,
-// so every consumer can rely on a profile in X >= 0.
+// so every consumer can rely on a profile in X >= 0; setting the stored
+// profile again keeps it as it is. Profiles holding a value that is not
+// finite or above 1e150 in size are refused.
 #include "tools/qnSolidDefinition.h"
 
 #include <cadcam/qn2dContour.h>
@@ -42,8 +44,11 @@ public:
     virtual qn2dPolyLine<T> GetPolyline(T tolerance) const;
     virtual qn2dPolyLine<T> GetPolyline() const;
     // Closed profiles are turned counter-clockwise, open ones from axis to axis
-    // run as if closed along the axis; only the part right of the axis is kept.
-    // The caller's contour and its geometries are left untouched.
+    // run as if closed along the axis; only the part right of the axis is kept,
+    // oriented by the same rule once more when something was cut away. A value
+    // that is not finite or above 1e150 in size throws qncadcamException 2143
+    // (an X or a radius) or 2144 (a Y) and keeps the stored profile. The
+    // caller's contour and its geometries are left untouched.
     virtual void SetProfile(const qn2dContour<T>& profile);
     virtual const qn2dContour<T>& GetProfile() const { return m_profile; }
     // The largest X of the profile, at least 0.
@@ -55,5 +60,15 @@ private:
     qn2dContour<T> m_profile;
 };
 
+// The value check of SetProfile, for profiles built elsewhere before they are
+// split: a value that is not finite or above 1e150 in size, in any member
+// (nested ones included), throws qncadcamException 2143 (an X or a radius)
+// or 2144 (a Y).
+template <typename T> void CheckProfileValues(const qn2dContour<T>& profile);
+// The same for a height alone: 2144.
+template <typename T> void CheckProfileHeight(T y);
+
 extern template class qnRevolvedSolidDefinition<double>;
+extern template void CheckProfileValues(const qn2dContour<double>&);
+extern template void CheckProfileHeight(double);
 } // namespace cadcam

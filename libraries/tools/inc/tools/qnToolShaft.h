@@ -1,7 +1,8 @@
 #pragma once
 // The body of a generic revolved tool: cutting and non-cutting parts with
 // revolved profiles, stacked along the axis from the tip upwards. Each
-// part's profile starts where the previous part ended.
+// part's profile starts where the previous part ended. A shaft with cutting
+// parts cuts with a diameter.
 #include "tools/qnSolidDefinition.h"
 #include "tools/qnToolPartDefinition.h"
 
@@ -144,9 +145,11 @@ public:
         bool m_stacked = false;
     };
 
-    // Validates every part, then shares them.
+    // Validates every part, then shares them. A shaft with cutting parts
+    // must cut with a diameter above 1e-12, else qncadcamException 2198
+    // (cutting parts of zero, tiny or negative radius cut nothing).
     explicit qnToolShaft(const PartList& parts);
-    // Checks both, then holds a new cutting part and a new non-cutting part.
+    // Checks both as above, then holds a new cutting part and a new non-cutting part.
     qnToolShaft(const qnToolPartDefinition<double>& cuttingPart,
                 const qnToolPartDefinition<double>& nonCuttingPart);
     // Deep copies of the parts.
@@ -171,6 +174,7 @@ public:
 
 private:
     qnBasicToolShaftAnalyser Analyse() const;
+    void CheckCuttingDiameter() const;
 
     PartList m_parts;
 };
