@@ -6,7 +6,9 @@
 // Through the engine's public interface: the moves buffered and simulated
 // together with 1, 2, 4 and 8 threads (interleaved nail ownership through
 // the parallel move simulator), and cut move by move; then 1,000 moves above
-// the stock, which the swept-box test skips. Below the facade the same job
+// the stock, which the swept-box test skips. The buffered job runs on the
+// three-direction stock (data model 3) as well, whose nails along X and Y the
+// pocket cuts too. Below the facade the same job
 // through the move simulation alone (ThreeAxisCutJob), to tell the facade's
 // share from the simulation's. Counters: moves per second and nails changed
 // per second (nails whose height changed, counted outside the timed region).
@@ -21,8 +23,10 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <benchmark/benchmark.h>
 
@@ -221,13 +225,14 @@ BENCHMARK(BM_MoveSimulationMoveByMove)->Unit(benchmark::kMillisecond)->UseRealTi
 class EngineJob
 {
 public:
-    EngineJob()
+    explicit EngineJob(std::int32_t dataModel = 1)
     {
         const char* tmp = std::getenv("TMPDIR");
         const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
         qnvEngineDebug::SetDefaultSettingsFilePath(
             misc::qnstring(folder + "/EngineCutBench-no-such-folder/ArdevalEngine.ini"));
         engine = std::make_unique<qnvEngine>();
+        engine->ForceDataModel(dataModel);
         engine->SetPrecision(kSpacing);
         engine->SetTool(
             enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))), 1);
@@ -242,9 +247,20 @@ public:
         above.position = Point(0.0f, 0.0f, 2.0f * kTop);
         engine->Cut(above, above);
     }
+    // On the three-direction stock the nails along Z whose top moved.
     std::int64_t CountChanged()
     {
-        return ::CountChanged(dynamic_cast<qnvFieldWorkpiece&>(*engine->GetWorkpiece()));
+        if (auto* threeAxis = dynamic_cast<qnvFieldWorkpiece*>(engine->GetWorkpiece()))
+            return ::CountChanged(*threeAxis);
+        const qnvListSurface& z = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()).GetSurface(2);
+        std::int64_t changed = 0;
+        for (int j = 0; j < z.GetCountV(); ++j)
+            for (int i = 0; i < z.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *z.GetNail(i, j);
+                changed += nail.empty() || nail.back().height + z.GetBaseOffset() != kTop ? 1 : 0;
+            }
+        return changed;
     }
 
     std::unique_ptr<qnvEngine> engine;
@@ -258,9 +274,10 @@ MATH::Frame<float> At(const Point& p)
 }
 
 // A job that cuts nothing keeps one stock (and its box) for every iteration.
-template <typename Run> void RunFacade(benchmark::State& state, float z, int threads, Run run)
+template <typename Run>
+void RunFacade(benchmark::State& state, float z, int threads, Run run, std::int32_t dataModel = 1)
 {
-    EngineJob job;
+    EngineJob job(dataModel);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
     const std::vector<Move> moves = ZigZag(z);
     const bool cuts = z < kTop;
@@ -289,19 +306,26 @@ template <typename Run> void RunFacade(benchmark::State& state, float z, int thr
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
 }
 
+void CutBuffered(qnvEngine& engine, const std::vector<Move>& moves)
+{
+    for (const Move& m : moves)
+        engine.BufferedCut(At(m.start), At(m.end));
+    std::vector<qnvMoveReport> reports;
+    engine.SimulateBufferedCuts(reports);
+    benchmark::DoNotOptimize(reports.data());
+}
+
 void BM_EngineBuffered(benchmark::State& state)
 {
-    RunFacade(state, kTop - kDepth, int(state.range(0)),
-              [](qnvEngine& engine, const std::vector<Move>& moves)
-              {
-                  for (const Move& m : moves)
-                      engine.BufferedCut(At(m.start), At(m.end));
-                  std::vector<qnvMoveReport> reports;
-                  engine.SimulateBufferedCuts(reports);
-                  benchmark::DoNotOptimize(reports.data());
-              });
+    RunFacade(state, kTop - kDepth, int(state.range(0)), CutBuffered);
 }
 BENCHMARK(BM_EngineBuffered)->Apply(ThreadCounts);
+
+void BM_EngineBufferedThreeDirection(benchmark::State& state)
+{
+    RunFacade(state, kTop - kDepth, int(state.range(0)), CutBuffered, 3);
+}
+BENCHMARK(BM_EngineBufferedThreeDirection)->Apply(ThreadCounts);
 
 void CutEach(qnvEngine& engine, const std::vector<Move>& moves)
 {

@@ -417,6 +417,7 @@ void qnvExtFieldWorkpiece::ResizeSurfaceStructures(std::uint64_t count, bool gro
 void qnvExtFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool groupsEnabled)
 {
     qnvWorkpiece::SetInterleaving(divisionCount, groupsEnabled);
+    m_interleavedPass = true;
     m_extFieldStructures->FinishSingle();
     m_extFieldStructures->Resize(divisionCount);
     m_extFieldStructures->SetActiveCount(divisionCount, groupsEnabled);
@@ -426,6 +427,7 @@ void qnvExtFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, b
 void qnvExtFieldWorkpiece::SetSingleThreaded(bool groupsEnabled)
 {
     qnvWorkpiece::SetSingleThreaded(groupsEnabled);
+    m_interleavedPass = false;
     m_extFieldStructures->FinishDivisions();
     m_extFieldStructures->SetActiveCount(1, groupsEnabled);
     ResizeSurfaceStructures(1, groupsEnabled, true);

@@ -197,6 +197,8 @@ bool qnvExtFieldWorkpiece::IsBoxEmpty(const qnvAlignedBox3& box, const FieldInte
 {
     if (!Overlap(box, StockBox(*this)))
         return true;
+    if (m_interleavedPass)
+        return false;
     const Fields f(*this, interleaving);
     return f.AllFree([&](Groups& g, int d) { return g.IsBoxFree(f.Local(box, d)); });
 }

@@ -44,6 +44,15 @@ int CeilDiv(int a, int b)
 {
     return (a + b - 1) / b;
 }
+
+// Relaxed: the flags are read after the threads that mark them have joined.
+// A flag already set is only read, so that the threads marking one column
+// do not take its cache line from each other.
+void Mark(std::atomic<std::uint8_t>& flag)
+{
+    if (flag.load(std::memory_order_relaxed) == 0)
+        flag.store(1, std::memory_order_relaxed);
+}
 } // namespace
 
 qnvListSurface::qnvListSurface(const qnvCoordinateSelector& direction)
@@ -143,8 +152,8 @@ void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV
         m_scalingV = scalingV;
         m_countU = static_cast<float>(scalingU.count);
         m_countV = static_cast<float>(scalingV.count);
-        m_changedColumns.resize(static_cast<std::size_t>(scalingU.count));
-        m_changedRows.resize(static_cast<std::size_t>(scalingV.count));
+        m_changedColumns = ChangedFlags(static_cast<std::size_t>(scalingU.count));
+        m_changedRows = ChangedFlags(static_cast<std::size_t>(scalingV.count));
     }
     SetAllChanged(true);
     ResetIntersectionStructures();
@@ -462,14 +471,24 @@ void qnvListSurface::MarkCellChanged(int i, int j)
     if (i < 0 || static_cast<std::size_t>(i) >= m_changedColumns.size() || j < 0 ||
         static_cast<std::size_t>(j) >= m_changedRows.size())
         throw std::out_of_range("invalid vector<bool> subscript");
-    m_changedColumns[static_cast<std::size_t>(i)] = true;
-    m_changedRows[static_cast<std::size_t>(j)] = true;
+    Mark(m_changedColumns[static_cast<std::size_t>(i)]);
+    Mark(m_changedRows[static_cast<std::size_t>(j)]);
 }
 
 void qnvListSurface::SetAllChanged(bool changed)
 {
-    std::fill(m_changedColumns.begin(), m_changedColumns.end(), changed);
-    std::fill(m_changedRows.begin(), m_changedRows.end(), changed);
+    const std::uint8_t value = changed ? 1 : 0;
+    for (ChangedFlags* flags : {&m_changedColumns, &m_changedRows})
+        for (std::atomic<std::uint8_t>& flag : *flags)
+            flag.store(value, std::memory_order_relaxed);
+}
+
+std::vector<bool> qnvListSurface::FlagsOf(const ChangedFlags& flags)
+{
+    std::vector<bool> result(flags.size());
+    for (std::size_t k = 0; k < flags.size(); ++k)
+        result[k] = flags[k].load(std::memory_order_relaxed) != 0;
+    return result;
 }
 
 std::size_t qnvListSurface::CollectPoints(std::set<std::array<float, 3>>& points) const

@@ -109,7 +109,7 @@ TEST(MoveSimulation, BehaviourWithEveryElementOffTouchesNothing)
     EXPECT_TRUE(roadtest::Log().cuts.empty());
     // Every callback still hears of the move.
     for (const auto& c : f.callbacks)
-        EXPECT_EQ(1, c.moves);
+        EXPECT_EQ(1, c.moves.load());
 }
 
 TEST(MoveSimulation, ElementOrderSidewaysAndPlunging)
@@ -147,7 +147,7 @@ TEST(MoveSimulation, NegativeMoveNumberRefusedBeforeAnyCallback)
     EXPECT_EQ(ErrorText([&] { f.Simulate(tracetest::At(0, 0, 0), tracetest::At(1, 0, 0), false, -1); }),
               "Unexpected negative move-number in qnvMoveSimulation::PreProcessingForAdditionalFeatures!");
     for (const auto& c : f.callbacks)
-        EXPECT_EQ(0, c.moves);
+        EXPECT_EQ(0, c.moves.load());
     EXPECT_TRUE(roadtest::Log().cuts.empty());
 }
 

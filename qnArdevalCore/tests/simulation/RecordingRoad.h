@@ -11,6 +11,7 @@
 
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -123,8 +124,9 @@ public:
     {
     }
     void OnStartMoves(std::uint64_t) override {}
-    void OnNewMove(const Ardeval::qnvToolMove&) override { ++moves; }
+    // Every thread of a parallel pass tells it of each move.
+    void OnNewMove(const Ardeval::qnvToolMove&) override { moves.fetch_add(1, std::memory_order_relaxed); }
     void SetNailDirection(const Ardeval::qnvCoordinateSelector&) override {}
-    int moves = 0;
+    std::atomic<int> moves{0};
 };
 } // namespace roadtest

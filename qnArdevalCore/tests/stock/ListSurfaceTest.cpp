@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using Ardeval::qnvCoordinateSelector;
 using Ardeval::qnvListSurface;
@@ -334,6 +338,40 @@ TEST_F(ListSurfaceTest, ResetOutsideClipAndChangedFlags)
     EXPECT_TRUE(surface.GetChangedRows()[2]);
     EXPECT_THROW(surface.MarkCellChanged(4, 0), std::out_of_range);
     EXPECT_THROW(surface.MarkCellChanged(0, -1), std::out_of_range);
+}
+
+// Every thread of a parallel pass marks the cells it changed. Neighbouring
+// flags marked at the same moment by different threads all stay marked: in
+// each round the threads leave a barrier together and walk the columns in
+// step, thread t marking the columns t, t + n, ... in its own row, so that
+// every word of a packed flag array would be written by all of them at once.
+TEST(ListSurface, ChangedFlagsMarkedByManyThreadsAtOnceAreAllKept)
+{
+    constexpr int kThreads = 8, kColumns = 1 << 16, kRounds = 20;
+    qnvListSurface surface(qnvCoordinateSelector(2u));
+    surface.Initialize(Axis(kColumns), Axis(kThreads), 0.0f, 1.0f);
+    int lostRounds = 0;
+#pragma omp parallel num_threads(kThreads)
+    {
+        const int t = omp_get_thread_num(), n = omp_get_num_threads();
+        for (int round = 0; round < kRounds; ++round)
+        {
+#pragma omp single
+            surface.SetAllChanged(false);
+            for (int i = t; i < kColumns; i += n)
+                surface.MarkCellChanged(i, t);
+#pragma omp barrier
+#pragma omp single
+            {
+                const std::vector<bool> columns = surface.GetChangedColumns();
+                const std::vector<bool> rows = surface.GetChangedRows();
+                if (std::count(columns.begin(), columns.end(), true) != kColumns ||
+                    std::count(rows.begin(), rows.begin() + n, true) != n)
+                    ++lostRounds;
+            }
+        }
+    }
+    EXPECT_EQ(0, lostRounds) << "flags lost in " << lostRounds << " of " << kRounds << " rounds";
 }
 
 TEST(ListSurface, PointsAreCollectedInWorldAxes)

@@ -37,16 +37,13 @@ qnvListSurface& SurfaceOf(const qnvPolygonIntersectorParameters& parameters)
     return *parameters.surface;
 }
 
-// The grid of the surface's interleaved rows, both margins the base's precision.
+// The grid of the surface's interleaved rows, both margins the base's precision of the whole field.
 qnvSweepGrid InterleavedScaling(const qnvListSurface& surface, const FieldInterleaving& interleaving)
 {
     const Geometry geometry(surface.GetScalingU(), qnvFieldCoordinateInterleavedScaling<Scaling>(
                                                        surface.GetScalingV(), interleaving));
-    const Scaling& x = geometry.xScaling;
-    const Scaling& rows = geometry.yScaling.divisionScaling;
-    const float m = std::max(std::max(std::fabs(x.origin), std::fabs(x.origin + x.length)),
-                             std::max(std::fabs(rows.origin), std::fabs(rows.origin + rows.length)));
-    return qnvSweepGrid(geometry, qnvSolidIntersectorBase::PrecisionFor(m));
+    return qnvSweepGrid(
+        geometry, qnvSolidIntersectorBase::FieldPrecision(surface.GetScalingU(), surface.GetScalingV()));
 }
 
 SI::qnvIntermediateFieldPool& PoolOf(qnvListSurface& surface, const FieldInterleaving& interleaving)

@@ -24,6 +24,15 @@ float qnvSolidIntersectorBase::PrecisionFor(float m)
     return float(std::pow(10.0, std::floor(std::log10(double(1e-6f * m)))));
 }
 
+float qnvSolidIntersectorBase::FieldPrecision(const Scaling& xAxis, const Scaling& yAxis)
+{
+    const Scaling rows =
+        qnvFieldCoordinateInterleavedScaling<Scaling>(yAxis, FieldInterleaving()).divisionScaling;
+    const float m = std::max(std::max(std::fabs(xAxis.origin), std::fabs(xAxis.origin + xAxis.length)),
+                             std::max(std::fabs(rows.origin), std::fabs(rows.origin + rows.length)));
+    return PrecisionFor(m);
+}
+
 float qnvSolidIntersectorBase::StepLength(const Point& start, const Point& end, float precisionValue,
                                           float limitFactor)
 {
@@ -44,10 +53,7 @@ qnvSolidIntersectorBase::qnvSolidIntersectorBase(const Scaling& xAxis, const Sca
       fieldGeometry(xAxis, qnvFieldCoordinateInterleavedScaling<Scaling>(yAxis, options.interleaving)),
       lastRequest(options)
 {
-    const Scaling& rows = fieldGeometry.yScaling.divisionScaling;
-    const float m = std::max(std::max(std::fabs(xAxis.origin), std::fabs(xAxis.origin + xAxis.length)),
-                             std::max(std::fabs(rows.origin), std::fabs(rows.origin + rows.length)));
-    precision = PrecisionFor(m);
+    precision = FieldPrecision(xAxis, yAxis);
     sweepGrid = qnvSweepGrid(fieldGeometry, precision);
     stepLimitFactor = 0.1f * std::min(xAxis.spacing, yAxis.spacing);
 }
@@ -114,8 +120,7 @@ qnvSolidIntersectResult& qnvSolidIntersectorBase::Intersect(qnvSolidIntersectRes
     else
         SetFullScanRange();
 
-    const RangeI* range = GetScanRange();
-    if (range[0].begin < range[0].end && range[1].begin < range[1].end)
+    if (HasScanWindow())
     {
         IntersectMove(result, start, end, request, jump, stamp);
     }

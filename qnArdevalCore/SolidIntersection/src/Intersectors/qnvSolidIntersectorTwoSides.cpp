@@ -121,8 +121,17 @@ void qnvSolidIntersectorTwoSides::CloseIfOpen()
     CloseRun();
 }
 
-void qnvSolidIntersectorTwoSides::SetRanges(const RangeI& columns, const RangeI& rows)
+void qnvSolidIntersectorTwoSides::SetRanges(const RangeI& columns, const RangeI& fieldRows)
 {
+    RangeI rows = fieldRows;
+    if (!fieldRows.IsEmpty())
+    {
+        const FieldInterleaving& il = fieldGeometry.yScaling.interleaving;
+        const std::int32_t rowCount = fieldGeometry.yScaling.divisionScaling.count;
+        rows = RangeI(
+            std::min(std::max(0, CeilDiv(fieldRows.begin - il.divisionNumber, il.divisionCount)), rowCount),
+            std::max(std::min(CeilDiv(fieldRows.end - il.divisionNumber, il.divisionCount), rowCount), 0));
+    }
     lowScanner.xRange = highScanner.xRange = columns;
     lowScanner.yRange = highScanner.yRange = rows;
     plainHighScanner.xRange = mirroredLowScanner.xRange = columns;
@@ -231,8 +240,8 @@ void qnvSolidIntersectorTwoSides::IntersectMove(qnvSolidIntersectResult& result,
     }
     result.nailsChanged = field->HasChanged();
     lastOrientationChanged = orientationChanged;
-    lastScanRange[0] = ranges[0];
-    lastScanRange[1] = ranges[1];
+    lastWindow[0] = window[0];
+    lastWindow[1] = window[1];
 }
 
 void qnvSolidIntersectorTwoSides::FinishLeftOutPart(const qnvSolidPosition& start)
@@ -245,19 +254,19 @@ void qnvSolidIntersectorTwoSides::FinishLeftOutPart(const qnvSolidPosition& star
         p.position, p.position, axis, axis, sweepers.maxRadius, sweepers.highestEnd - sweepers.lowestOffset);
     const float lo[2] = {box.min.x, box.min.y};
     const float hi[2] = {box.max.x, box.max.y};
-    RangeI window[2];
-    WindowOf(lo, hi, false, window[0], window[1]);
+    RangeI near[2];
+    WindowOf(lo, hi, false, near[0], near[1]);
     RangeI a[2], b[2];
     for (int k = 0; k < 2; ++k)
     {
         const auto meet = [&](const RangeI& r)
         {
-            if (r.IsEmpty() || window[k].IsEmpty())
+            if (r.IsEmpty() || near[k].IsEmpty())
                 return RangeI::Empty();
-            return RangeI(std::max(r.begin, window[k].begin), std::min(r.end, window[k].end));
+            return RangeI(std::max(r.begin, near[k].begin), std::min(r.end, near[k].end));
         };
-        a[k] = meet(lastScanRange[k]);
-        b[k] = meet(ranges[k]);
+        a[k] = meet(lastWindow[k]);
+        b[k] = meet(window[k]);
     }
     if (a[0] == b[0] && a[1] == b[1])
         return;
@@ -277,7 +286,7 @@ void qnvSolidIntersectorTwoSides::FinishLeftOutPart(const qnvSolidPosition& star
         return;
     SetRanges(region[0], region[1]);
     FinishSweepers();
-    SetRanges(ranges[0], ranges[1]);
+    SetRanges(window[0], window[1]);
 }
 
 void qnvSolidIntersectorTwoSides::WindowOf(const float (&min)[2], const float (&max)[2], bool additive,
@@ -285,8 +294,6 @@ void qnvSolidIntersectorTwoSides::WindowOf(const float (&min)[2], const float (&
 {
     const Scaling& x = fieldGeometry.xScaling;
     const Scaling& y = fieldGeometry.yScaling.scaling;
-    const FieldInterleaving& il = fieldGeometry.yScaling.interleaving;
-    const std::int32_t rowCount = fieldGeometry.yScaling.divisionScaling.count;
     const float x0 = std::max(min[0], x.origin), x1 = std::min(max[0], x.origin + x.length);
     const float y0 = std::max(min[1], y.origin), y1 = std::min(max[1], y.origin + y.length);
     if (x1 < x0 || y1 < y0)
@@ -302,8 +309,7 @@ void qnvSolidIntersectorTwoSides::WindowOf(const float (&min)[2], const float (&
                      std::max(std::min(c1 + (additive ? 0 : 1), x.count - (additive ? 1 : 0)), 0));
     const std::int32_t r0 = std::int32_t(std::floor((y0 - y.origin) / y.spacing));
     const std::int32_t r1 = std::int32_t(std::ceil((y1 - y.origin) / y.spacing)) + 1;
-    rows = RangeI(std::min(std::max(0, CeilDiv(r0 - il.divisionNumber, il.divisionCount)), rowCount),
-                  std::max(std::min(CeilDiv(r1 - il.divisionNumber, il.divisionCount), rowCount), 0));
+    rows = RangeI(std::min(std::max(0, r0), y.count), std::max(std::min(r1, y.count), 0));
 }
 
 void qnvSolidIntersectorTwoSides::ComputeScanRange(const qnvSolidPosition& start, const qnvSolidPosition& end,
@@ -318,15 +324,17 @@ void qnvSolidIntersectorTwoSides::ComputeScanRange(const qnvSolidPosition& start
         0.1f * std::min(fieldGeometry.xScaling.spacing, fieldGeometry.yScaling.scaling.spacing);
     const float lo[2] = {box.min.x - tolerance, box.min.y - tolerance};
     const float hi[2] = {box.max.x + tolerance, box.max.y + tolerance};
-    WindowOf(lo, hi, additive, ranges[0], ranges[1]);
-    SetRanges(ranges[0], ranges[1]);
+    WindowOf(lo, hi, additive, window[0], window[1]);
+    SetRanges(window[0], window[1]);
+    ranges[0] = lowScanner.xRange;
+    ranges[1] = lowScanner.yRange;
 }
 
 void qnvSolidIntersectorTwoSides::CloseRun()
 {
-    SetRanges(lastScanRange[0], lastScanRange[1]);
+    SetRanges(lastWindow[0], lastWindow[1]);
     FinishSweepers();
-    SetRanges(ranges[0], ranges[1]);
+    SetRanges(window[0], window[1]);
 }
 
 void qnvSolidIntersectorTwoSides::LogStampStatistics()
@@ -359,14 +367,16 @@ void qnvSolidIntersectorTwoSides::SetStamp(const MoveStampInfo& stamp)
 
 void qnvSolidIntersectorTwoSides::SetEmptyScanRange()
 {
-    ranges[0] = ranges[1] = RangeI(INT_MAX, INT_MIN);
-    SetRanges(ranges[0], ranges[1]);
+    window[0] = window[1] = ranges[0] = ranges[1] = RangeI(INT_MAX, INT_MIN);
+    SetRanges(window[0], window[1]);
 }
 
 void qnvSolidIntersectorTwoSides::SetFullScanRange()
 {
-    ranges[0] = RangeI(0, fieldGeometry.xScaling.count);
-    ranges[1] = RangeI(0, fieldGeometry.yScaling.divisionScaling.count);
-    SetRanges(ranges[0], ranges[1]);
+    window[0] = RangeI(0, fieldGeometry.xScaling.count);
+    window[1] = RangeI(0, fieldGeometry.yScaling.scaling.count);
+    SetRanges(window[0], window[1]);
+    ranges[0] = lowScanner.xRange;
+    ranges[1] = lowScanner.yRange;
 }
 } // namespace Ardeval

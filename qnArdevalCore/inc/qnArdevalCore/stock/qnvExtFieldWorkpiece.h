@@ -13,7 +13,13 @@
 //
 // Region queries run on each field in its own frame (grid axes first, nail
 // axis last) through the calling thread's nail-group field of that surface,
-// Z first, then Y, then X, with early exits; they never flush. GetVolume,
+// Z first, then Y, then X, with early exits; they never flush. Between
+// SetInterleaving and SetSingleThreaded IsBoxEmpty answers from the stock's
+// box alone: a thread sees only its share of the nails, and a box free of
+// its share's material may hold another share's, so a move that one thread
+// skipped would leave its intersectors in another state than the threads
+// that cut it (and the single thread of a one-thread pass) leave theirs;
+// every thread count then ends with the same nails. GetVolume,
 // GetStockBoundingBox, GetSubVolumes and the triangulation reads flush
 // first. Whoever writes nails marks their groups and volume tiles
 // (MarkAllNailsChanged after whole-field writes).
@@ -309,6 +315,8 @@ private:
     std::atomic<std::uint64_t> m_enhancedNormalCount{0};
     std::atomic<std::uint64_t> m_examinedNormalCount{0};
     std::atomic<std::uint64_t> m_materialGeneration{0};
+    // Set by SetInterleaving, cleared by SetSingleThreaded.
+    bool m_interleavedPass = false;
     std::unique_ptr<ExtFieldStructures> m_extFieldStructures;
 };
 } // namespace Ardeval

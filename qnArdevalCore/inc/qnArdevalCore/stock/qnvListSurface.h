@@ -15,6 +15,9 @@
 // Nail access outside the grid returns null; the unchecked access throws
 // std::out_of_range beyond the cell array. The surface takes no lock: one
 // thread writes a given cell at a time, and nobody reads a cell being written.
+// The changed-column and changed-row flags are the exception: every thread of
+// a parallel pass marks them, so each is a byte of its own, set atomically,
+// and read once the pass is over.
 #include <qnArdevalCore/meshcut/qnvRasterizerDepth.h>
 #include <qnArdevalCore/meshcut/qnvStockSubVolume.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
@@ -26,6 +29,7 @@
 #include <misc/qnAutoPointer.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -156,8 +160,9 @@ public:
     int GetSubVolumeEdge() const { return m_subVolumeEdge; }
     int GetSubVolumeCountU() const { return m_subVolumeCountU; }
     int GetSubVolumeCountV() const { return m_subVolumeCountV; }
-    const std::vector<bool>& GetChangedColumns() const { return m_changedColumns; }
-    const std::vector<bool>& GetChangedRows() const { return m_changedRows; }
+    // Copies of the changed flags, one per column and one per row.
+    std::vector<bool> GetChangedColumns() const { return FlagsOf(m_changedColumns); }
+    std::vector<bool> GetChangedRows() const { return FlagsOf(m_changedRows); }
 
     const qnvSurfaceElementList* GetEmptyNail() const { return m_empty; }
     const qnvSurfaceElementList* GetDefaultNail() const { return m_default; }
@@ -180,6 +185,9 @@ protected:
     void ReleaseCells();
 
 private:
+    using ChangedFlags = std::vector<std::atomic<std::uint8_t>>;
+
+    static std::vector<bool> FlagsOf(const ChangedFlags& flags);
     bool InGrid(int i, int j) const
     {
         return i >= 0 && j >= 0 && i < m_scalingU.count && j < m_scalingV.count &&
@@ -233,8 +241,8 @@ private:
     qnvSurfaceElementList* m_empty;
     qnvSurfaceElementList* m_min;
     qnvSurfaceElementList* m_max;
-    std::vector<bool> m_changedColumns;
-    std::vector<bool> m_changedRows;
+    ChangedFlags m_changedColumns;
+    ChangedFlags m_changedRows;
     std::uint64_t m_generation = 0;
 };
 } // namespace Ardeval

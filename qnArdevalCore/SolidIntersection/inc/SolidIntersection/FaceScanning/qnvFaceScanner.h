@@ -11,7 +11,8 @@
 // ratioR >= 2, noColumnScan false), else K5; an oblique move: K3, K4 (not
 // subject to noColumnScan), else K8. ratioX and ratioR are the move's XY
 // length squared over the squared column spacing and row spacing of the
-// division. K2 and K4 leave the collection transposed.
+// field (not of the division, so that every interleaving picks the same
+// kind). K2 and K4 leave the collection transposed.
 // ScanPlane: nothing for a horizontal orientation (|o.z| <= 1e-5); K6 at the
 // position's z for a vertical one; else K7.
 // ScanPlaneThroughPoint: nothing when |n| <= 1e-6, else ScanPlane.

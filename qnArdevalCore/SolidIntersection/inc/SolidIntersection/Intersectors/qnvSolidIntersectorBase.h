@@ -57,6 +57,9 @@ public:
 
     // The precision of a field whose largest coordinate magnitude is m.
     static float PrecisionFor(float m);
+    // The precision of the field of these axes, its rows taken whole (as the
+    // single division lays them out), so that every interleaving shares it.
+    static float FieldPrecision(const Scaling& xAxis, const Scaling& yAxis);
     // The step of a move from start to end for the precision and limit factor.
     static float StepLength(const Point& start, const Point& end, float precision, float stepLimitFactor);
 
@@ -81,6 +84,13 @@ protected:
     }
     // First axis, rows.
     virtual const RangeI* GetScanRange() const = 0;
+    // Whether the move's window holds nails; a move without is an air move.
+    // By default the scan range of this division's rows.
+    virtual bool HasScanWindow() const
+    {
+        const RangeI* range = GetScanRange();
+        return range[0].begin < range[0].end && range[1].begin < range[1].end;
+    }
     virtual void IntersectMove(qnvSolidIntersectResult& result, const qnvSolidPosition& start,
                                const qnvSolidPosition& end, const qnvIntersectionRequest& request, bool jump,
                                const MoveStampInfo& stamp) = 0;

@@ -9,6 +9,12 @@
 // a jump, an orientation change, an immediate request or Finish. Moves that
 // may wait count as left-out commits. One intersector per nail direction,
 // interleaving and thread.
+//
+// The windows a move opens and closes are kept on the whole field's rows,
+// and only the scanners see the interleaving's share of them: whether a move
+// is an air move, which runs it closes and which left-out parts it finishes
+// are decided alike by every interleaving, as they are by the single one, so
+// that a nail ends the same for any number of threads.
 #include "SolidIntersection/FaceScanning/qnvFieldCoordinateScanner.h"
 #include "SolidIntersection/FaceScanning/qnvUndercutChecker.h"
 #include "SolidIntersection/Intersectors/qnvSIIntermediateFieldPool.h"
@@ -65,6 +71,7 @@ protected:
     void SetFullScanRange() override;
     void ComputeScanRange(const qnvSolidPosition& start, const qnvSolidPosition& end, bool additive) override;
     const RangeI* GetScanRange() const override { return ranges; }
+    bool HasScanWindow() const override { return !window[0].IsEmpty() && !window[1].IsEmpty(); }
     void IntersectMove(qnvSolidIntersectResult& result, const qnvSolidPosition& start,
                        const qnvSolidPosition& end, const qnvIntersectionRequest& request, bool jump,
                        const MoveStampInfo& stamp) override;
@@ -72,11 +79,12 @@ protected:
 private:
     void Apply(const qnvIntersectionRequest& request);
     void CloseIfOpen();
-    void SetRanges(const RangeI& columns, const RangeI& rows);
+    // The scanners' ranges: the columns and this interleaving's share of the field rows.
+    void SetRanges(const RangeI& columns, const RangeI& fieldRows);
     void PlaceSweepers(const qnvSolidPosition& position);
     void FinishSweepers();
     void FinishLeftOutPart(const qnvSolidPosition& start);
-    // The index window of a box on the field (columns, interleaved rows).
+    // The index window of a box on the field (columns, field rows).
     void WindowOf(const float (&min)[2], const float (&max)[2], bool additive, RangeI& columns,
                   RangeI& rows) const;
 
@@ -97,8 +105,11 @@ private:
     qnvSIStampInterpolator stampInterpolator;
     qnvExtFieldRenderUpdateProxy noRenderUpdate;
     bool lastOrientationChanged = false;
+    // Columns and field rows of the move's window and of the last move's.
+    RangeI window[2];
+    RangeI lastWindow[2];
+    // The window as the scanners see it: columns and this interleaving's rows.
     RangeI ranges[2];
-    RangeI lastScanRange[2];
     std::int32_t commits = 0;
     std::int32_t leftOutCommits = 0;
 };

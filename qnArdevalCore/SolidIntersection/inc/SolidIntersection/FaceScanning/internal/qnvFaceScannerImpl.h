@@ -41,7 +41,8 @@ void qnvFaceScanner<Scanner, Lanes>::ScanDisc(qnvSegmentCollection& collection, 
     }
     const Point& v = directions.move.vector;
     const float sx = scanner->xAxis.spacing;
-    const float sr = scanner->yAxis.divisionScaling.spacing;
+    // The field's row spacing, not the division's: every interleaving picks the same kind.
+    const float sr = scanner->yAxis.scaling.spacing;
     const float lengthXY2 = v.x * v.x + v.y * v.y;
     const float ratioX = lengthXY2 / (sx * sx);
     const float ratioR = lengthXY2 / (sr * sr);

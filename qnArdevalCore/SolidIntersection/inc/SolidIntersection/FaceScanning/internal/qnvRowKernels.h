@@ -13,9 +13,12 @@
 // (line, nail), the normal held with x and y exchanged), PrepareLine, the
 // heights of a block (template over the lane type) and of a tail nail, and
 // the normal of a line, or (the large kinds) the per-nail normals computed
-// only for accepted nails, four at a time. Block coordinates are a running sum of 4 x step;
-// tail coordinates the exact product, so the two agree within a few ULP.
-// Included only where kernels are instantiated.
+// only for accepted nails, four at a time. In a row scan block coordinates
+// are a running sum of 4 x step and tail coordinates the exact product, so
+// the two agree within a few ULP. A column scan's nails are the division's
+// rows: every one, in a block or the tail, takes the exact coordinate of its
+// field row, so that a nail's height does not depend on how many threads
+// share the rows. Included only where kernels are instantiated.
 #include "SolidIntersection/FaceScanning/internal/qnvFourLanes.h"
 #include "SolidIntersection/FaceScanning/qnvColumnIntervals.h"
 #include "SolidIntersection/FaceScanning/qnvFaceKinds.h"
@@ -154,6 +157,13 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                 const std::int32_t j = first + 1 + static_cast<std::int32_t>(4 * k);
                 for (int l = 0; l < 4; ++l)
                     indices[4 * k + l] = j + l;
+                if constexpr (Traits::kColumns)
+                {
+                    alignas(16) float exact[4];
+                    for (int l = 0; l < 4; ++l)
+                        exact[l] = TailCoordinate<true>(scanner, j + l);
+                    c = Lanes::Load(exact);
+                }
                 Lanes::Store(coordinates + 4 * k, c);
                 V h;
                 if constexpr (laneNormals)
@@ -162,7 +172,8 @@ template <class Scanner, class Lanes> struct qnvRowKernels
                     h = Traits::template Heights<Lanes>(d, c, v);
                 Lanes::Store(heights + 4 * k, h);
                 masks[k] = Lanes::InvalidMask(h);
-                c = Lanes::Add(c, dc);
+                if constexpr (!Traits::kColumns)
+                    c = Lanes::Add(c, dc);
             }
             for (std::int64_t k = 0; k < blocks; ++k)
             {
