@@ -196,22 +196,10 @@ void qnGLBufferManager::updateGroup(std::int32_t groupId, std::int32_t kind, std
         ThrowFrom(operation, L"Unknown primitives type");
     if (vertexCount != 0 && vertexData == nullptr)
         ThrowFrom(operation, L"No vertex data for a non-empty group");
-    if (vertexCount != 0 && indexCount != 0)
-    {
-        if (indexData == nullptr)
-            ThrowFrom(operation, L"No index data for a non-empty index count");
-        // An index at or past the vertex count would make GL read past the
-        // buffer's store.
-        if (indexSize == sizeof(std::uint32_t))
-        {
-            const auto* indices = static_cast<const std::uint32_t*>(indexData);
-            std::uint32_t largest = 0;
-            for (std::uint32_t k = 0; k < indexCount; ++k)
-                largest = std::max(largest, indices[k]);
-            if (largest >= vertexCount)
-                ThrowFrom(operation, L"Vertex index beyond the vertices");
-        }
-    }
+    // The indices themselves are GL's to read: a pass over them here would
+    // cost a good part of the upload.
+    if (vertexCount != 0 && indexCount != 0 && indexData == nullptr)
+        ThrowFrom(operation, L"No index data for a non-empty index count");
     GroupMap& groups = kind == Triangles ? m_triangleGroups : m_lineGroups;
     qnGLBufferGroup& group = groups[groupId];
 

@@ -340,17 +340,13 @@ TEST(GLBufferRenderer, CallerErrorsChangeNothing)
 {
     RecordedBuffers r;
     const std::vector<qnvTriangleVertex> vertices = BufferVertices(3);
-    const std::uint32_t beyond[] = {0, 1, 3};
-    EXPECT_EQ("ArdevalUtil::qnGLBufferManager::updateGroup: Vertex index beyond the vertices",
-              BufferThrown([&] { r.renderer.SetTriangles(1, vertices.data(), 3, true, beyond, 3, nullptr); }));
     EXPECT_EQ("ArdevalUtil::qnGLBufferManager::updateGroup: No index data for a non-empty index count",
               BufferThrown([&] { r.renderer.SetTriangles(1, vertices.data(), 3, true, nullptr, 3, nullptr); }));
     EXPECT_EQ("ArdevalUtil::qnGLBufferManager::updateGroup: No vertex data for a non-empty group",
               BufferThrown([&] { r.renderer.SetTriangles(1, nullptr, 3, false, nullptr, 0, nullptr); }));
     qnvLineVertex line[2] = {};
-    const std::uint32_t lineBeyond[] = {0, 2};
-    EXPECT_EQ("ArdevalUtil::qnGLBufferManager::updateGroup: Vertex index beyond the vertices",
-              BufferThrown([&] { r.renderer.SetLines(2, line, 2, true, lineBeyond, 2); }));
+    EXPECT_EQ("ArdevalUtil::qnGLBufferManager::updateGroup: No index data for a non-empty index count",
+              BufferThrown([&] { r.renderer.SetLines(2, line, 2, true, nullptr, 2); }));
     EXPECT_TRUE(r.gl.Calls().empty());
     EXPECT_EQ(nullptr, r.renderer.FindGroup(1));
     EXPECT_EQ(nullptr, r.renderer.FindGroup(2));

@@ -20,8 +20,9 @@
 //
 // Caller errors throw misc::qnException before anything changes: an unknown
 // primitive kind ("ArdevalUtil::qnGLBufferManager::updateGroup: Unknown
-// primitives type"), vertices or indices missing for a non-zero count, an
-// index not below the vertex count. DeleteGroup and UpdateGroupVisibility of
+// primitives type"), vertices or indices missing for a non-zero count. The
+// index values are not looked at: GL reads them from the element buffer.
+// DeleteGroup and UpdateGroupVisibility of
 // an unknown id do nothing unless the throwing flag is set ("Group not found
 // in the container!"). "Error! Cannot allocate invalid qnGLBuffer" and
 // "Error! Cannot bind invalid qnGLBuffer" go to the resource manager's
