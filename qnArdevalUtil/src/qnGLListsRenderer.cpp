@@ -125,7 +125,7 @@ void qnGLList::End()
     GL::glEndList();
 }
 
-void qnGLList::Call()
+void qnGLList::Call() const
 {
     if (!IsValid())
     {

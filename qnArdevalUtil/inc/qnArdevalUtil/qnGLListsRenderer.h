@@ -52,7 +52,7 @@ public:
     void BeginLines();
     void BeginTriangles();
     void End();
-    void Call();
+    void Call() const;
 
     static void AddColoredVertex(const float* color, const float* position);
     static void AddColoredNormalVertex(const float* normal, const float* color, const float* position);
