@@ -211,18 +211,192 @@ private:
     const Roads& m_roads;
 };
 
+// How far the element reaches from the tool position (its local box's
+// farthest corner and the offset it is grown by); negative when unknown.
+float ElementReach(const Parameters& parameters)
+{
+    const qnvAdditionalToolData* data = parameters.additionalToolData;
+    if (data == nullptr || parameters.toolElement == nullptr ||
+        !data->HasElementData(parameters.toolElement->GetElementId()))
+        return -1.0f;
+    const cadcam::qn3dBoundingBox<float>& box =
+        data->GetToolElementData(parameters.toolElement->GetElementId()).box;
+    if (!box.IsInitialized())
+        return -1.0f;
+    const float x = std::max(std::fabs(box.min.x), std::fabs(box.max.x));
+    const float y = std::max(std::fabs(box.min.y), std::fabs(box.max.y));
+    const float z = std::max(std::fabs(box.min.z), std::fabs(box.max.z));
+    return std::sqrt(x * x + y * y + z * z) + std::fabs(parameters.offset);
+}
+
+// The part of a piece that can reach the stock, for a piece that runs far
+// beyond it: float cannot follow a piece of 1e30 down to the nails, and the
+// rest of it is farther from the field box than the element reaches. Pieces
+// within a few sizes of the stock and the element are left whole, so their
+// cuts do not change.
+class NearPart
+{
+public:
+    NearPart(const qnvWorkpiece& stock, float reach)
+    {
+        const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+        if (!(reach >= 0.0f) || !field.IsInitialized())
+            return;
+        const double size = double((field.max - field.min).GetLength()) + double(reach);
+        const double near = double(reach) + 1.0 + 1e-3 * size;
+        const double lo[3] = {field.min.x, field.min.y, field.min.z};
+        const double hi[3] = {field.max.x, field.max.y, field.max.z};
+        for (int k = 0; k < 3; ++k)
+        {
+            m_farLow[k] = lo[k] - 8.0 * size;
+            m_farHigh[k] = hi[k] + 8.0 * size;
+            m_nearLow[k] = lo[k] - near;
+            m_nearHigh[k] = hi[k] + near;
+        }
+        m_active = true;
+    }
+
+    // The piece itself, its near part in part, or null when no part of it
+    // comes near.
+    const qnvGeneralLinearToolTrace* Of(const qnvGeneralLinearToolTrace& piece,
+                                        qnvGeneralLinearToolTrace& part) const
+    {
+        if (!m_active)
+            return &piece;
+        const qnvToolTrace::Point a = piece.GetStartFrame().position, b = piece.GetEndFrame().position;
+        const End start{{a.x, a.y, a.z}, 0.0}, end{{b.x, b.y, b.z}, 1.0};
+        if (!IsFar(start) && !IsFar(end))
+            return &piece;
+        Found found{};
+        Collect(piece, start, end, found);
+        if (!found.any)
+            return nullptr;
+        part = qnvGeneralLinearToolTrace(found.first, found.last);
+        return &part;
+    }
+
+private:
+    struct End
+    {
+        double p[3];
+        double t;
+    };
+    // An end of the near part of a span as its share of the span from the
+    // span's start and from its end: the one that is small keeps its
+    // precision.
+    struct Share
+    {
+        double fromStart;
+        double fromEnd;
+    };
+    struct Found
+    {
+        bool any;
+        qnvToolTrace::Frame first;
+        qnvToolTrace::Frame last;
+    };
+
+    bool IsFar(const End& e) const
+    {
+        for (int k = 0; k < 3; ++k)
+            if (!(e.p[k] >= m_farLow[k] && e.p[k] <= m_farHigh[k]))
+                return true;
+        return false;
+    }
+
+    static bool Before(const Share& a, const Share& b)
+    {
+        return a.fromStart < 0.5 || b.fromStart < 0.5 ? a.fromStart < b.fromStart : a.fromEnd > b.fromEnd;
+    }
+
+    // The near parts of the span from a to b, in their order along it. A
+    // span between two far ends is halved, which is exact, until a half has
+    // an end that is not far or misses the near box.
+    void Collect(const qnvGeneralLinearToolTrace& piece, const End& a, const End& b, Found& found) const
+    {
+        for (int k = 0; k < 3; ++k)
+            if (std::max(a.p[k], b.p[k]) < m_nearLow[k] || std::min(a.p[k], b.p[k]) > m_nearHigh[k])
+                return;
+        if (IsFar(a) && IsFar(b))
+        {
+            End middle{{}, 0.5 * a.t + 0.5 * b.t};
+            bool halved = false;
+            for (int k = 0; k < 3; ++k)
+            {
+                middle.p[k] = 0.5 * a.p[k] + 0.5 * b.p[k];
+                halved = halved || (middle.p[k] != a.p[k] && middle.p[k] != b.p[k]);
+            }
+            if (!halved)
+                return;
+            Collect(piece, a, middle, found);
+            Collect(piece, middle, b, found);
+            return;
+        }
+        Share lower{0.0, 1.0}, upper{1.0, 0.0};
+        for (int k = 0; k < 3; ++k)
+        {
+            const double d = b.p[k] - a.p[k];
+            if (d == 0.0)
+                continue;
+            Share low{(m_nearLow[k] - a.p[k]) / d, (b.p[k] - m_nearLow[k]) / d};
+            Share high{(m_nearHigh[k] - a.p[k]) / d, (b.p[k] - m_nearHigh[k]) / d};
+            if (d < 0.0)
+                std::swap(low, high);
+            if (Before(lower, low))
+                lower = low;
+            if (Before(high, upper))
+                upper = high;
+        }
+        if (!Before(lower, upper))
+            return;
+        if (!found.any)
+            found.first = At(piece, a, b, lower);
+        found.last = At(piece, a, b, upper);
+        found.any = true;
+    }
+
+    // The frame at the share of the span, kept within the near box.
+    qnvToolTrace::Frame At(const qnvGeneralLinearToolTrace& piece, const End& a, const End& b,
+                           const Share& at) const
+    {
+        qnvToolTrace::Frame frame =
+            piece.GetInterpolatedFrame(static_cast<float>(a.t + at.fromStart * (b.t - a.t)));
+        float position[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const double d = b.p[k] - a.p[k];
+            const double v = at.fromStart <= 0.5 ? a.p[k] + at.fromStart * d : b.p[k] - at.fromEnd * d;
+            position[k] = static_cast<float>(std::clamp(v, m_nearLow[k], m_nearHigh[k]));
+        }
+        frame.position = qnvToolTrace::Point(position[0], position[1], position[2]);
+        return frame;
+    }
+
+    bool m_active = false;
+    double m_farLow[3] = {};
+    double m_farHigh[3] = {};
+    double m_nearLow[3] = {};
+    double m_nearHigh[3] = {};
+};
+
 Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
                   const Settings& settings, const Roads& roads)
 {
     Result result;
     LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
+    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters));
+    qnvGeneralLinearToolTrace part;
     for (const qnvGeneralLinearToolTrace& trace : pieces.traces)
     {
-        const LinearizedToolTraceSegment piece{&trace, pieces.tolerance};
-        const bool mesh = settings.meshTools > 0 ||
-                          (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
-        result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
-                          : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
+        const qnvGeneralLinearToolTrace* near = nearPart.Of(trace, part);
+        if (near != nullptr)
+        {
+            const LinearizedToolTraceSegment piece{near, pieces.tolerance};
+            const bool mesh = settings.meshTools > 0 ||
+                              (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
+            result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
+                              : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
+        }
         if (tracker != nullptr)
             tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
                                 trace.GetEndFrame());
