@@ -229,15 +229,33 @@ float ElementReach(const Parameters& parameters)
     return std::sqrt(x * x + y * y + z * z) + std::fabs(parameters.offset);
 }
 
-// The part of a piece that can reach the stock, for a piece that runs far
-// beyond it: float cannot follow a piece of 1e30 down to the nails, and the
-// rest of it is farther from the field box than the element reaches. Pieces
+// The parts of a piece that can reach the stock, for a piece that runs far
+// beyond it: float cannot follow a piece of 1e30 down to the nails. Pieces
 // within a few sizes of the stock and the element are left whole, so their
-// cuts do not change.
+// cuts do not change; the parts of a far piece change the nails as the whole
+// piece does.
+//
+// On the three-direction stock the rest of the piece lies farther from the
+// field box than the element reaches. On the 3-axis stock the element clears
+// everything above its lower envelope, so a piece reaches the stock from any
+// depth below it. Deeper than the element's reach below the stock's bottom,
+// every position empties each nail it covers: that part is cut laid flat at
+// that depth, which empties the same nails, and its skip test takes the box
+// up to the top of the part above it, so that both parts are skipped or cut
+// as the piece they come from. A piece whose near part lies all at that
+// depth stays below the stock and is skipped, as its box would be.
 class NearPart
 {
 public:
-    NearPart(const qnvWorkpiece& stock, float reach)
+    struct Parts
+    {
+        qnvGeneralLinearToolTrace trace[2];
+        // How far above the part's own box its skip test reaches.
+        float boxRaise[2];
+        int count;
+    };
+
+    NearPart(const qnvWorkpiece& stock, float reach, bool heightField)
     {
         const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
         if (!(reach >= 0.0f) || !field.IsInitialized())
@@ -250,40 +268,70 @@ public:
         {
             m_farLow[k] = lo[k] - 8.0 * size;
             m_farHigh[k] = hi[k] + 8.0 * size;
-            m_nearLow[k] = lo[k] - near;
-            m_nearHigh[k] = hi[k] + near;
+            m_near.low[k] = lo[k] - near;
+            m_near.high[k] = hi[k] + near;
         }
+        m_deep = m_near;
+        m_deep.low[2] = -kUnbounded;
+        m_deep.high[2] = m_near.low[2];
+        m_heightField = heightField;
         m_active = true;
     }
 
-    // The piece itself, its near part in part, or null when no part of it
-    // comes near.
-    const qnvGeneralLinearToolTrace* Of(const qnvGeneralLinearToolTrace& piece,
-                                        qnvGeneralLinearToolTrace& part) const
+    // False when the piece is cut whole; otherwise its parts to cut, in
+    // their order along it (none when no part of it comes near).
+    bool Split(const qnvGeneralLinearToolTrace& piece, Parts& parts) const
     {
+        parts.count = 0;
         if (!m_active)
-            return &piece;
+            return false;
         const qnvToolTrace::Point a = piece.GetStartFrame().position, b = piece.GetEndFrame().position;
         const End start{{a.x, a.y, a.z}, 0.0}, end{{b.x, b.y, b.z}, 1.0};
         if (!IsFar(start) && !IsFar(end))
-            return &piece;
-        Found found{};
-        Collect(piece, start, end, found);
-        if (!found.any)
-            return nullptr;
-        part = qnvGeneralLinearToolTrace(found.first, found.last);
-        return &part;
+            return false;
+        Found near{};
+        Collect(piece, m_near, start, end, near);
+        if (!near.any)
+            return true;
+        Found deep{};
+        if (m_heightField && std::min(start.p[2], end.p[2]) < m_deep.high[2])
+            Collect(piece, m_deep, start, end, deep);
+        if (deep.any)
+        {
+            const float level = static_cast<float>(m_deep.high[2]);
+            deep.first.position.z = level;
+            deep.last.position.z = level;
+            if (deep.first.position == deep.last.position && deep.first.orientation == deep.last.orientation)
+                deep.any = false;
+        }
+        const bool deepFirst = deep.any && end.p[2] > start.p[2];
+        if (deepFirst)
+            Add(deep, near, parts);
+        parts.trace[parts.count] = qnvGeneralLinearToolTrace(near.first, near.last);
+        parts.boxRaise[parts.count] = 0.0f;
+        ++parts.count;
+        if (deep.any && !deepFirst)
+            Add(deep, near, parts);
+        return true;
     }
 
 private:
+    // Beyond any float coordinate, and finite, so that shares stay finite.
+    static constexpr double kUnbounded = 1e300;
+
+    struct Box
+    {
+        double low[3];
+        double high[3];
+    };
     struct End
     {
         double p[3];
         double t;
     };
-    // An end of the near part of a span as its share of the span from the
-    // span's start and from its end: the one that is small keeps its
-    // precision.
+    // An end of the part of a span within a box as its share of the span
+    // from the span's start and from its end: the one that is small keeps
+    // its precision.
     struct Share
     {
         double fromStart;
@@ -295,6 +343,15 @@ private:
         qnvToolTrace::Frame first;
         qnvToolTrace::Frame last;
     };
+
+    // The deep part, with its skip test up to the top of the near part.
+    static void Add(const Found& deep, const Found& near, Parts& parts)
+    {
+        const float top = std::max(near.first.position.z, near.last.position.z);
+        parts.trace[parts.count] = qnvGeneralLinearToolTrace(deep.first, deep.last);
+        parts.boxRaise[parts.count] = std::max(top - deep.first.position.z, 0.0f);
+        ++parts.count;
+    }
 
     bool IsFar(const End& e) const
     {
@@ -309,13 +366,15 @@ private:
         return a.fromStart < 0.5 || b.fromStart < 0.5 ? a.fromStart < b.fromStart : a.fromEnd > b.fromEnd;
     }
 
-    // The near parts of the span from a to b, in their order along it. A
-    // span between two far ends is halved, which is exact, until a half has
-    // an end that is not far or misses the near box.
-    void Collect(const qnvGeneralLinearToolTrace& piece, const End& a, const End& b, Found& found) const
+    // The part within the box of the span from a to b. A span between two
+    // far ends is halved, which is exact, until a half has an end that is
+    // not far or misses the box; the parts of the halves join in their
+    // order along the span.
+    void Collect(const qnvGeneralLinearToolTrace& piece, const Box& box, const End& a, const End& b,
+                 Found& found) const
     {
         for (int k = 0; k < 3; ++k)
-            if (std::max(a.p[k], b.p[k]) < m_nearLow[k] || std::min(a.p[k], b.p[k]) > m_nearHigh[k])
+            if (std::max(a.p[k], b.p[k]) < box.low[k] || std::min(a.p[k], b.p[k]) > box.high[k])
                 return;
         if (IsFar(a) && IsFar(b))
         {
@@ -328,8 +387,8 @@ private:
             }
             if (!halved)
                 return;
-            Collect(piece, a, middle, found);
-            Collect(piece, middle, b, found);
+            Collect(piece, box, a, middle, found);
+            Collect(piece, box, middle, b, found);
             return;
         }
         Share lower{0.0, 1.0}, upper{1.0, 0.0};
@@ -338,8 +397,8 @@ private:
             const double d = b.p[k] - a.p[k];
             if (d == 0.0)
                 continue;
-            Share low{(m_nearLow[k] - a.p[k]) / d, (b.p[k] - m_nearLow[k]) / d};
-            Share high{(m_nearHigh[k] - a.p[k]) / d, (b.p[k] - m_nearHigh[k]) / d};
+            Share low{(box.low[k] - a.p[k]) / d, (b.p[k] - box.low[k]) / d};
+            Share high{(box.high[k] - a.p[k]) / d, (b.p[k] - box.high[k]) / d};
             if (d < 0.0)
                 std::swap(low, high);
             if (Before(lower, low))
@@ -350,14 +409,14 @@ private:
         if (!Before(lower, upper))
             return;
         if (!found.any)
-            found.first = At(piece, a, b, lower);
-        found.last = At(piece, a, b, upper);
+            found.first = At(piece, box, a, b, lower);
+        found.last = At(piece, box, a, b, upper);
         found.any = true;
     }
 
-    // The frame at the share of the span, kept within the near box.
-    qnvToolTrace::Frame At(const qnvGeneralLinearToolTrace& piece, const End& a, const End& b,
-                           const Share& at) const
+    // The frame at the share of the span, kept within the box.
+    static qnvToolTrace::Frame At(const qnvGeneralLinearToolTrace& piece, const Box& box, const End& a,
+                                  const End& b, const Share& at)
     {
         qnvToolTrace::Frame frame =
             piece.GetInterpolatedFrame(static_cast<float>(a.t + at.fromStart * (b.t - a.t)));
@@ -366,17 +425,19 @@ private:
         {
             const double d = b.p[k] - a.p[k];
             const double v = at.fromStart <= 0.5 ? a.p[k] + at.fromStart * d : b.p[k] - at.fromEnd * d;
-            position[k] = static_cast<float>(std::clamp(v, m_nearLow[k], m_nearHigh[k]));
+            position[k] = static_cast<float>(std::clamp(v, box.low[k], box.high[k]));
         }
         frame.position = qnvToolTrace::Point(position[0], position[1], position[2]);
         return frame;
     }
 
     bool m_active = false;
+    bool m_heightField = false;
     double m_farLow[3] = {};
     double m_farHigh[3] = {};
-    double m_nearLow[3] = {};
-    double m_nearHigh[3] = {};
+    // The part that may reach the stock; on the 3-axis stock the part below it.
+    Box m_near = {};
+    Box m_deep = {};
 };
 
 Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
@@ -384,19 +445,23 @@ Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const 
 {
     Result result;
     LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
-    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters));
-    qnvGeneralLinearToolTrace part;
+    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters),
+                            !roads.isThreeDirection(*parameters.workpiece));
+    const auto cut = [&](const qnvGeneralLinearToolTrace& trace, float boxRaise)
+    {
+        const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise};
+        const bool mesh = settings.meshTools > 0 ||
+                          (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
+        result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
+                          : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
+    };
+    NearPart::Parts parts;
     for (const qnvGeneralLinearToolTrace& trace : pieces.traces)
     {
-        const qnvGeneralLinearToolTrace* near = nearPart.Of(trace, part);
-        if (near != nullptr)
-        {
-            const LinearizedToolTraceSegment piece{near, pieces.tolerance};
-            const bool mesh = settings.meshTools > 0 ||
-                              (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
-            result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
-                              : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
-        }
+        if (!nearPart.Split(trace, parts))
+            cut(trace, 0.0f);
+        for (int k = 0; k < parts.count; ++k)
+            cut(parts.trace[k], parts.boxRaise[k]);
         if (tracker != nullptr)
             tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
                                 trace.GetEndFrame());
@@ -656,6 +721,8 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
     box = GetRevolvedSweptBox(trace, profile, parameters.offset, piece.chordTolerance);
     if (!box.IsInitialized())
         return false;
+    if (piece.boxRaise > 0.0f)
+        box.max.z += piece.boxRaise;
     return !(!parameters.additive ? stock.IsBoxEmpty(Aligned(box), parameters.interleaving)
                                   : MissesFieldBox(stock, box));
 }
