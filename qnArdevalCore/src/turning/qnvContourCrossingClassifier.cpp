@@ -217,16 +217,30 @@ int qnvContourCrossingClassifier<T>::ClassifyVertex(std::int32_t a, std::int32_t
     const qnvContourElement<T>& B = m_contour[static_cast<std::size_t>(b)];
     Point tB = B.TangentAt(T(0)), tA = A.TangentAt(T(1));
     T sB = SideAtFarEnd(current, tB, B, true), sA = SideAtFarEnd(current, tA, A, false);
+    // An arc tangent to the line at the vertex does not run along it: it
+    // bends to its centre's side, which B leaves into and A comes from. (Its
+    // tangent at the far end would tell that side only for sweeps below a
+    // half turn.)
+    const T eps = Epsilon<T>();
+    if (B.isArc && std::fabs(sB) <= eps)
+        sB = Side(Point(B.center.x - B.start.x, B.center.y - B.start.y));
+    if (A.isArc && std::fabs(sA) <= eps)
+        sA = -Side(Point(A.center.x - A.end.x, A.center.y - A.end.y));
     if (sA * sB > T(0))
         return 1;
     if (sA * sB < T(0))
         return 2;
+    // Only lines can lie along the line here; the other side stays as it was.
     if (sA == T(0))
+    {
         tA = A.TangentAt(T(0));
+        sA = SideAtFarEnd(current, tA, A, false);
+    }
     if (sB == T(0))
+    {
         tB = B.TangentAt(T(1));
-    sB = SideAtFarEnd(current, tB, B, true);
-    sA = SideAtFarEnd(current, tA, A, false);
+        sB = SideAtFarEnd(current, tB, B, true);
+    }
     if (sA * sB > T(0))
         return 1;
     if (sA * sB < T(0))

@@ -61,6 +61,16 @@ template <typename T> Contour<T> HalfDisc()
     return c;
 }
 
+// The upper half disc of centre (7.5, 3.5) and radius 1.5: the arc leaves
+// the diameter's ends tangent to the vertical lines x = 6 and 9.
+template <typename T> Contour<T> RaisedHalfDisc()
+{
+    Contour<T> c;
+    AddPolyline(c, {{6, 3.5}, {9, 3.5}});
+    AddArc(c, 7.5, 3.5, 1.5, 0, 180);
+    return c;
+}
+
 // Down the left side onto y = 0, along it, then down a step: the contour
 // leaves the line to the other side.
 template <typename T> Contour<T> Step()
@@ -157,6 +167,12 @@ TEST(ContourCrossingClassifier, CodesOfTheDoubleClassifier)
          {rec(1, 0, 0, 1, 0.0), rec(2, 1, 0, 1, 1.0), rec(3, 2, 0, 5, 0.0), rec(4, 3, 0, 5, 1.0)}, 0, 4, 1},
         {"the second stretch on its own", TwoFeet<double>, {-1, 0}, {4, 0},
          {rec(1, 0, 0, 1, 0.0), rec(2, 1, 0, 1, 1.0), rec(3, 2, 0, 5, 0.0), rec(4, 3, 0, 5, 1.0)}, 2, 4, 3},
+        {"an arc leaving a vertex tangent to the line bends back: a touch", RaisedHalfDisc<double>, {9, 3}, {9, 6},
+         {rec(0.5, 9, 3.5, 1, 0.0)}, 0, 2, -1},
+        {"an arc reaching a vertex tangent to the line came from its side: a touch", RaisedHalfDisc<double>, {6, 3},
+         {6, 6}, {rec(0.5, 6, 3.5, 1, 1.0)}, 0, 2, -1},
+        {"an arc leaving a vertex tangent to the line, the line passed", HalfDisc<double>, {-1, -1}, {-1, 2},
+         {rec(1, -1, 0, 0, 0.0)}, 0, 2, -1},
         {"an element on the line met inside", Square<double>, {-1, 0}, {3, 0}, {rec(2, 1, 0, 0, 0.5)}, 0, 4, -1},
     };
     RunClassifyCases(cases);

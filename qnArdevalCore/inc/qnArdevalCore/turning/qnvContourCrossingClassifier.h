@@ -13,6 +13,10 @@
 // times that for the end points of arcs). Tangents are not normalised: a
 // line's is end - start, an arc's has the length of its radius.
 //
+// At a vertex an arc whose tangent there lies along the line (within the
+// tolerance) counts on the side of its centre, whatever its sweep: only
+// line elements run along the line.
+//
 // A stretch with no classified continuation throws qnArdevalException 3320
 // "Could not determine intersection multiplicity.". A stretch ends at the
 // first record where the contour leaves the line, even when a later record
