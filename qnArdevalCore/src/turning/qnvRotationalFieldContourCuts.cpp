@@ -173,7 +173,6 @@ bool CutContourNails(const qnvContourElements<double>& contour, const qnvVertexD
             // Material lies on the other side of the region's boundary.
             SetNormal(lowerData, -hits[k].normal[0], -hits[k].normal[1]);
             SetNormal(upperData, -hits[k + 1].normal[0], -hits[k + 1].normal[1]);
-            OrientTemplates(lowerData, upperData);
             if (CheckOnly)
             {
                 if (nail.ProbeInterval(from, to, lowerData.normal, upperData.normal, context))
