@@ -66,7 +66,8 @@ template <typename T> void qnvContourElements<T>::Assign(const cadcam::qn2dConto
         {
             e.start = line->GetStartPoint();
             e.end = line->GetEndPoint();
-            e.length = std::hypot(e.end.x - e.start.x, e.end.y - e.start.y);
+            const T dx = e.end.x - e.start.x, dy = e.end.y - e.start.y;
+            e.length = std::sqrt(dx * dx + dy * dy);
             e.lower = Point(std::min(e.start.x, e.end.x), std::min(e.start.y, e.end.y));
             e.upper = Point(std::max(e.start.x, e.end.x), std::max(e.start.y, e.end.y));
         }
@@ -81,8 +82,9 @@ template <typename T> void qnvContourElements<T>::Assign(const cadcam::qn2dConto
             e.startAngle = arc.GetStartAngle() * toRadians;
             e.sweepAngle = arc.GetSweepAngle() * toRadians;
             e.length = std::fabs(e.sweepAngle) * e.radius;
-            e.lower = Point(e.center.x - e.radius, e.center.y - e.radius);
-            e.upper = Point(e.center.x + e.radius, e.center.y + e.radius);
+            const auto& box = arc.GetBoundingBox();
+            e.lower = box.min;
+            e.upper = box.max;
         }
         m_length += e.length;
         m_lower = Point(std::min(m_lower.x, e.lower.x), std::min(m_lower.y, e.lower.y));
@@ -139,7 +141,7 @@ qnvContourCrossingClassifier<T>::qnvContourCrossingClassifier(const qnvContourEl
     : m_contour(contour), m_records(records)
 {
     Point d(lineEnd.x - lineStart.x, lineEnd.y - lineStart.y);
-    const T length = std::hypot(d.x, d.y);
+    const T length = std::sqrt(d.x * d.x + d.y * d.y);
     if (length != T(0))
         d = Point(d.x / length, d.y / length);
     m_direction = d;

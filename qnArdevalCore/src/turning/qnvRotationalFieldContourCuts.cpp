@@ -303,6 +303,7 @@ void CollectContourLineHits(const qnvContourElements<double>& contour, int along
     if (!(total > 0.0) || lineFrom == lineTo)
         return;
     const int across = 1 - along;
+    const double perTotal = 1.0 / total;
     const bool closed = contour.IsClosed();
     bool haveStartHit = false;
     double before = 0.0;
@@ -322,7 +323,7 @@ void CollectContourLineHits(const qnvContourElements<double>& contour, int along
         {
             const double t = hits[h].lineParameter, m = hits[h].elementParameter;
             Point point = hits[h].point;
-            const double u = (start + m * length) / total;
+            const double u = (start + m * length) * perTotal;
             const bool atStart = std::fabs(m * length) <= kSamePosition || std::fabs(m) <= kSamePosition;
             const bool atEnd = std::fabs(m * length - length) <= kSamePosition || std::fabs(m - 1.0) <= kSamePosition;
             if ((atStart || atEnd) && DistanceSquared(point, atStart ? e.start : e.end) > kOnLine)
@@ -340,9 +341,16 @@ void CollectContourLineHits(const qnvContourElements<double>& contour, int along
             if (closed && std::fabs(u - 1.0) <= kSamePosition && haveStartHit)
                 continue;
             haveStartHit = haveStartHit || u <= kSamePosition;
-            records.push_back(Record{t, point, static_cast<std::int32_t>(k), m, u});
+            Record& record = records.emplace_back();
+            record.lineParameter = t;
+            record.point = point;
+            record.element = static_cast<std::int32_t>(k);
+            record.elementParameter = m;
+            record.contourParameter = u;
         }
-        if (!hitAtStart && (closed || k > 0))
+        // A start farther across the line than the second measurement's reach cannot lie on it.
+        const double startAcross = Coordinate(e.start, across) - c;
+        if (!hitAtStart && (closed || k > 0) && startAcross * startAcross <= kNearLine)
         {
             double foot;
             double d2 = DistanceFromLinePiece(e.start, along, c, lineFrom, lineTo, 0.0, 1.0, foot);
@@ -351,9 +359,14 @@ void CollectContourLineHits(const qnvContourElements<double>& contour, int along
                                            std::min(foot + kRetryPiece, 1.0), foot);
             if (d2 <= kOnLine)
             {
-                const double u = start / total;
+                const double u = start * perTotal;
                 haveStartHit = haveStartHit || u <= kSamePosition;
-                records.push_back(Record{foot, e.start, static_cast<std::int32_t>(k), 0.0, u});
+                Record& record = records.emplace_back();
+                record.lineParameter = foot;
+                record.point = e.start;
+                record.element = static_cast<std::int32_t>(k);
+                record.elementParameter = 0.0;
+                record.contourParameter = u;
             }
         }
     }

@@ -42,7 +42,7 @@ template <typename T> struct qnvContourElement
     T startAngle = T(0);
     T sweepAngle = T(0);
     T length = T(0);
-    // The element's box; an arc's is its circle's.
+    // The element's box (an arc's as the arc gives it).
     Point lower;
     Point upper;
 

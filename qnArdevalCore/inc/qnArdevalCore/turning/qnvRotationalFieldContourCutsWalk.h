@@ -26,8 +26,9 @@ inline void OutwardNailNormal(const cadcam::qnTPoint2d<double>& tangent, int alo
     const double length = std::sqrt(nx * nx + ny * ny);
     if (length != 0.0)
     {
-        nx /= length;
-        ny /= length;
+        const double perLength = 1.0 / length;
+        nx *= perLength;
+        ny *= perLength;
     }
     normal[0] = along == 0 ? ny : nx;
     normal[1] = along == 0 ? nx : ny;
@@ -36,10 +37,9 @@ inline void OutwardNailNormal(const cadcam::qnTPoint2d<double>& tangent, int alo
 inline void EmitNailHit(const qnvContourIntersection<double>& record, const cadcam::qnTPoint2d<double>& tangent,
                         int along, bool counterClockwise, std::vector<qnvNailHit>& hits)
 {
-    qnvNailHit hit;
+    qnvNailHit& hit = hits.emplace_back();
     hit.position = double(float(along == 0 ? record.point.x : record.point.y));
     OutwardNailNormal(tangent, along, counterClockwise, hit.normal);
-    hits.push_back(hit);
 }
 } // namespace detail
 
@@ -55,7 +55,6 @@ void WalkClassifiedHits(const std::vector<qnvContourIntersection<double>>& recor
     {
         cadcam::qnTPoint2d<double> tangent(0.0, 0.0), stretchTangent(0.0, 0.0);
         Iterator stretchEnd = records.end();
-        const cadcam::qnTPoint2d<double> startTangent = tangentAt(*current);
         const int kind = classify(current, tangent, stretchEnd, stretchTangent);
         switch (kind)
         {
@@ -73,7 +72,7 @@ void WalkClassifiedHits(const std::vector<qnvContourIntersection<double>>& recor
             if (inside)
                 detail::EmitNailHit(*stretchEnd, tangent, along, counterClockwise, hits);
             else
-                detail::EmitNailHit(*current, startTangent, along, counterClockwise, hits);
+                detail::EmitNailHit(*current, tangentAt(*current), along, counterClockwise, hits);
             inside = !inside;
             current = stretchEnd + 1;
             break;
@@ -82,7 +81,7 @@ void WalkClassifiedHits(const std::vector<qnvContourIntersection<double>>& recor
                 throw qnArdevalException(kRevolvedNoEndOfInfiniteEven);
             if (!inside)
             {
-                detail::EmitNailHit(*current, startTangent, along, counterClockwise, hits);
+                detail::EmitNailHit(*current, tangentAt(*current), along, counterClockwise, hits);
                 detail::EmitNailHit(*stretchEnd, tangent, along, counterClockwise, hits);
             }
             current = stretchEnd + 1;
