@@ -174,10 +174,13 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
         p.position[v] = float(b) * sv.spacing + sv.origin;
         p.position[direction] = e.height + base;
         p.cell = g;
+        // The element keeps its normal in the nail's frame (grid axes, then
+        // the nail axis); the point is in world order, like its position.
         const float* n = e.vertexData.normal;
         const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const int world[3] = {u, v, direction};
         for (int q = 0; q < 3; ++q)
-            p.normal[q] = l > 0.0f ? n[q] / l : 0.0f;
+            p.normal[world[q]] = l > 0.0f ? n[q] / l : 0.0f;
         p.vertexData = &e.vertexData;
         p.element = &e;
         points.push_back(p);
