@@ -826,17 +826,19 @@ TEST(CellRefinementTester, TwoSheetsOnAPlateAgainstItsGeometry)
                                 if (BoxMeetsFace(grownLo, grownHi, f))
                                     ++(f.big ? big : side);
                             bool aroundEdge = false;
-                            if (size == 8)
+                            if (size >= 8)
                             {
                                 const double shrink = 3.0 * kPrecision;
                                 const Vec coreLo = Axpy(lo, shrink, {1, 1, 1}), coreHi = Axpy(hi, -shrink, {1, 1, 1});
                                 for (const auto& e : edges)
                                     aroundEdge = aroundEdge || BoxMeetsSegment(coreLo, coreHi, e.first, e.second);
                             }
-                            // The back side's first vertex is held a thickness from the
-                            // front's along its own nail; that is the thickness only when
-                            // both lie on nails across the plate, as on the flat plate.
-                            const bool expectAccept = side == 0 && (big < 2 || tilt == 0.0);
+                            // One or both big faces and no side face: accepted. (With both,
+                            // the back side's first vertex is held more than a precision from
+                            // the front's along its own nail; on these plates, tilted by less
+                            // than 45 degrees, both come from z nails, whose walk comes first,
+                            // and lie far enough apart.)
+                            const bool expectAccept = side == 0;
                             if (!expectAccept && !aroundEdge)
                                 continue;
                             const bool refine = tester.TestTwoSheets(std::uint64_t(a0), std::uint64_t(a1),
@@ -858,10 +860,7 @@ TEST(CellRefinementTester, TwoSheetsOnAPlateAgainstItsGeometry)
             }
             EXPECT_GT(empty, 0);
             EXPECT_GT(acceptedOne, 100);
-            if (tilt == 0.0)
-            {
-                EXPECT_GT(acceptedTwo, 0);
-            }
+            EXPECT_GT(acceptedTwo, 100);
             EXPECT_GT(refined, 10);
         }
     }
