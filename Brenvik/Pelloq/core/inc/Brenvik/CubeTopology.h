@@ -7,7 +7,46 @@
 // two faces and once in each of their walks, each walk one loop around its
 // face, the side table matching the face-plane coordinates) is what the
 // cycle code relies on.
+//
+// CubeTopology joins the edge vertices of one cell into closed cycles: it
+// checks that every face's vertices alternate between entering and leaving
+// material along the face's walk, pairs the vertices of each face (by
+// minimum cost, or by the point matcher while PrototypeMatching is on) and
+// walks the pairs from face to face. A cycle runs so that it leaves each
+// vertex through the face its in/out flag names. buildCycles answers false
+// when the faces disagree or a walk cannot be finished (with error traces
+// while verbose is set); it allocates one block for all its maps.
+//
+// The same topology places the feature vertex of a face between two edge
+// vertices whose tangents meet (codes: 0 none, 1 inside the cell, 2 from a
+// fall-back, 3 as 2 with both vertices on one edge and of one colour), and
+// the fan centre of a cycle: the least-squares point of its edge vertices'
+// tangent planes, or for a corner of three feature vertices the meeting point
+// of three planes. Faces 3, 4 and 5 are computed as faces 0, 1 and 2 of the
+// neighbouring cell, so that both cells of a face place the same point.
+//
+// A topology belongs to one builder and one thread at a time (the point
+// matcher's workspace it owns is changed by every pairing).
+#include <Brenvik/RefCounted.h>
+#include <Brenvik/qnEdgeVertexConstRef.h>
+#include <qnArdevalCore/rendering/qnvPointMatchingRecord.h>
+#include <qnArdevalCore/triangulation/EdgeVertexClassifier.h>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvMoveListView;
+namespace qnvNailNeighbours
+{
+class NailLinks;
+}
+} // namespace Ardeval
 
 namespace Brenvik
 {
@@ -75,5 +114,127 @@ public:
     {
         return entry ? edgeFirstFace[edge] : edgeSecondFace[edge];
     }
+};
+
+class Cycle;
+using VertexRef = Ardeval::qnEdgeVertexConstRef;
+// The edge vertices of a cell per cube edge, each list in increasing
+// coordinate along its edge.
+using EdgeVertexLists = std::array<std::vector<VertexRef>, 12>;
+using CycleList = std::list<Cycle>;
+
+// One pairing entry of a face: key vertex, its partner (vertex table indices).
+struct FaceEdgeNode
+{
+    FaceEdgeNode* next;
+    std::uint32_t key;
+    std::uint32_t partner;
+};
+
+// The pairs of one face: a circular list after the sentinel `end`, in the
+// edge order of the key vertices, and per vertex index the node keyed by it
+// (the sentinel when absent).
+struct FaceEdgesMap
+{
+    FaceEdgesMap() = default;
+    FaceEdgesMap(const FaceEdgesMap&) = delete;
+    FaceEdgesMap& operator=(const FaceEdgesMap&) = delete;
+
+    FaceEdgeNode end{&end, 0u, 0u};
+    std::size_t count = 0;
+    FaceEdgeNode** slots = nullptr;
+
+    const FaceEdgeNode* Find(std::uint32_t key) const { return slots[key] == &end ? nullptr : slots[key]; }
+    const FaceEdgeNode* First() const { return end.next == &end ? nullptr : end.next; }
+    bool Empty() const { return count == 0; }
+    void Remove(std::uint32_t key);
+};
+
+// What one buildCycles call pairs with: the distinct vertices of the cell
+// (sorted by address, then edge; the first reference of each vertex kept)
+// and the six face maps, all in one block.
+class FaceEdgesWorkspace
+{
+public:
+    FaceEdgesWorkspace() = default;
+    ~FaceEdgesWorkspace();
+    FaceEdgesWorkspace(const FaceEdgesWorkspace&) = delete;
+    FaceEdgesWorkspace& operator=(const FaceEdgesWorkspace&) = delete;
+
+    std::size_t VertexCount() const { return vertexCount; }
+    const VertexRef& Vertex(std::uint32_t index) const { return *vertexTable[index]; }
+    // The index of the vertex at that address.
+    std::uint32_t IndexOf(const Ardeval::qnvNailPoint* vertex) const;
+
+    const VertexRef** vertexTable = nullptr;
+    std::size_t vertexCount = 0;
+    FaceEdgesMap maps[6];
+
+    // Scratch of the pairing: one face's sequence, entries and match records.
+    VertexRef* sequence = nullptr;
+    std::size_t sequenceConstructed = 0;
+    std::uint32_t* entries = nullptr;
+    Ardeval::qnvMatchingPoint* matchPoints = nullptr;
+    std::int32_t* partners = nullptr;
+    FaceEdgeNode* nodes = nullptr;
+    std::size_t nodesUsed = 0;
+    std::size_t nodeCapacity = 0;
+
+private:
+    friend class CubeTopology;
+    std::unique_ptr<unsigned char[]> m_block;
+};
+
+class CubeTopology : public RefCounted
+{
+public:
+    // A plane a x + b y + c z + d = 0.
+    struct Plane
+    {
+        double n[3];
+        double d;
+    };
+
+    CubeTopology();
+    ~CubeTopology() override;
+    CubeTopology(const CubeTopology&) = delete;
+    CubeTopology& operator=(const CubeTopology&) = delete;
+
+    // The cycles of the cell into `cycles` (cleared first), each with the tag
+    // and the box. cacheable is only ever cleared: by a face of exactly four
+    // vertices. The move list may be null.
+    bool buildCycles(const CellBox& box, const EdgeVertexLists& edgeLists, CycleList& cycles, bool& cacheable,
+                     Ardeval::qnvMoveListView* moves, std::uint64_t tag);
+    bool checkFaces(const EdgeVertexLists& edgeLists, std::size_t (&faceCounts)[6], bool& cacheable) const;
+    void buildFaceEdgesMaps(FaceEdgesWorkspace& workspace, const EdgeVertexLists& edgeLists,
+                            const std::size_t (&faceCounts)[6], const CellBox& box,
+                            Ardeval::qnvNailNeighbours::NailLinks& links, Ardeval::qnvMoveListView* moves) const;
+
+    int computeFeatureVertex(const CellBox& box, CubeFace face, const VertexRef& refA, const VertexRef& refB,
+                             float (&point)[3], std::uint64_t chainArg, bool sameSurfaceCheck,
+                             float cosLimit) const;
+    // Centre and normal always hold the mean point and normal of the cycle
+    // when it is not empty, also on false.
+    bool findFanCenter(const CellBox& box, const Cycle& cycle, float (&centre)[3], float (&normal)[3]);
+    bool findCornerFanCenter(const CellBox& box, const Cycle& cycle, float (&centre)[3],
+                             float (&normal)[3]) const;
+    // The largest plane residual at the solution, or +infinity for a
+    // singular system (the point untouched).
+    static double solvePlaneLeastSquares(const Plane* planes, std::size_t count, double (&point)[3]);
+
+    Ardeval::qnvNailNeighbours::NailLinks& GetLinks() { return *links; }
+    // Calls of buildCycles so far.
+    std::uint64_t GetBuildCount() const { return m_buildCount; }
+
+    bool verbose = false;
+    Ardeval::EdgeVertexClassifier classifier;
+    std::unique_ptr<Ardeval::qnvNailNeighbours::NailLinks> links;
+
+private:
+    bool walkCycles(FaceEdgesWorkspace& workspace, const CellBox& box, CycleList& cycles,
+                    std::uint64_t tag) const;
+
+    std::vector<Plane> m_planes;
+    std::uint64_t m_buildCount = 0;
 };
 } // namespace Brenvik
