@@ -239,7 +239,11 @@ void CubeTopology::buildFaceEdgesMaps(FaceEdgesWorkspace& workspace, const EdgeV
         }
         if (AdjustedFlag(f, w[0]))
             std::rotate(w, w + size - 1, w + size);
-        if (!prototypeMatching)
+        if (size % 2 != 0)
+        {
+            // Nothing to pair by; the face check refuses such a face.
+        }
+        else if (!prototypeMatching)
         {
             if (size >= 3)
                 DexelFieldEdgeExtractor2d::Extractor(f, box).PairByMinimumCost(w, w + size);
@@ -267,7 +271,9 @@ void CubeTopology::buildFaceEdgesMaps(FaceEdgesWorkspace& workspace, const EdgeV
             }
         }
         // Entries (key, partner) of both directions of every pair, sorted
-        // stably by their key vertex in the edge order.
+        // stably by their key vertex in the edge order; a last unpaired
+        // vertex of an odd face (which the face check refuses) has none.
+        const std::size_t paired = size - size % 2;
         std::uint32_t* entries = workspace.entries;
         for (std::size_t k = 0; k + 1 < size; k += 2)
         {
@@ -279,7 +285,7 @@ void CubeTopology::buildFaceEdgesMaps(FaceEdgesWorkspace& workspace, const EdgeV
             entries[2 * k + 3] = a;
         }
         const Ardeval::qnEdgeVertexEdgeLess edgeLess;
-        for (std::size_t k = 1; k < size; ++k)
+        for (std::size_t k = 1; k < paired; ++k)
         {
             const std::uint32_t key = entries[2 * k], partnerKey = entries[2 * k + 1];
             std::size_t q = k;
@@ -293,7 +299,7 @@ void CubeTopology::buildFaceEdgesMaps(FaceEdgesWorkspace& workspace, const EdgeV
             entries[2 * q + 1] = partnerKey;
         }
         FaceEdgesMap& map = workspace.maps[f];
-        for (std::size_t k = size; k-- > 0;)
+        for (std::size_t k = paired; k-- > 0;)
         {
             if (workspace.nodesUsed == workspace.nodeCapacity)
                 throw std::bad_alloc();
