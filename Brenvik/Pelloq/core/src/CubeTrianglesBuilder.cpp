@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
 
@@ -294,6 +295,11 @@ void CubeTrianglesBuilder::Emit(const Ardeval::qnvNailPoint& a, CubeEdge ea, con
 {
     if (SamePosition(a, b) || SamePosition(b, c) || SamePosition(c, a))
         return;
+    // A corner without a local id throws before any corner widens the id
+    // range, so a refused triangle leaves the list as it was.
+    for (const Ardeval::qnvNailPoint* corner : {&a, &b, &c})
+        if (!HasLocalId(*corner))
+            m_triangles.AddTriangle(*corner);
     m_triangles.AddTriangle(a);
     m_triangles.AddTriangle(b);
     m_triangles.AddTriangle(c);

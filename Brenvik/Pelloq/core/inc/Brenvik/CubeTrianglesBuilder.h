@@ -18,7 +18,8 @@
 // until Reset, which keeps the cycle cache, the numbering and the
 // parameters. Every vertex the builder makes, and every copy without a local
 // id, takes the next local id; plain edge vertices keep theirs, and one
-// without an id makes the triangle list throw. Triangles with two equal
+// without an id makes the triangle list throw (before the triangle's other
+// corners widen the list's id range). Triangles with two equal
 // corners are dropped; emitted vertices carry the alpha mask in their colour
 // word's top byte. Feature vertices keep their addresses until Reset.
 //
