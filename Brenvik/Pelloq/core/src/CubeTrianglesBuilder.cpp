@@ -158,9 +158,21 @@ void CubeTrianglesBuilder::Store(std::uint32_t key)
 bool CubeTrianglesBuilder::BuildCubeTriangles(const CellBox& box, const EdgeVertexLists& edgeLists,
                                               Ardeval::qnvMoveListView* moves)
 {
+    // The largest list and, for lists of at most one vertex, the key; without
+    // branches on which edges carry a vertex (they vary from cell to cell).
+    static const Ardeval::qnvNailPoint kNoVertex;
     std::size_t most = 0;
-    for (const std::vector<VertexRef>& list : edgeLists)
-        most = std::max(most, list.size());
+    std::uint32_t key = 0;
+    for (int e = 0; e < 12; ++e)
+    {
+        const std::vector<VertexRef>& list = edgeLists[e];
+        const std::size_t size = list.size();
+        most = std::max(most, size);
+        const bool has = size != 0;
+        const Ardeval::qnvNailPoint* v = has ? list.data()->vertex : &kNoVertex;
+        v = v != nullptr ? v : &kNoVertex;
+        key |= static_cast<std::uint32_t>(has) << e | static_cast<std::uint32_t>(v->entry != 0) << (12 + e);
+    }
     if (most == 0)
         return true;
     bool cacheable = true;
@@ -171,16 +183,6 @@ bool CubeTrianglesBuilder::BuildCubeTriangles(const CellBox& box, const EdgeVert
     }
     else
     {
-        std::uint32_t key = 0;
-        for (int e = 0; e < 12; ++e)
-        {
-            if (edgeLists[e].empty())
-                continue;
-            key |= 1u << e;
-            const Ardeval::qnvNailPoint* v = edgeLists[e].front().vertex;
-            if (v != nullptr && v->entry != 0)
-                key |= 1u << (12 + e);
-        }
         const auto found = m_cycleCache.find(key);
         bool hit = false;
         if (found != m_cycleCache.end())
@@ -303,15 +305,9 @@ void CubeTrianglesBuilder::Emit(const Ardeval::qnvNailPoint& a, CubeEdge ea, con
     m_triangles.AddTriangle(a);
     m_triangles.AddTriangle(b);
     m_triangles.AddTriangle(c);
-    CubeTriangle& t = m_triangles.AppendTriangle();
-    t.vertices[0] = CubeTriangleVertex(a, ea);
-    t.vertices[1] = CubeTriangleVertex(b, eb);
-    t.vertices[2] = CubeTriangleVertex(c, ec);
-    for (int k = 0; k < 3; ++k)
-    {
-        t.levels[k] = tag;
-        t.vertices[k].colour = (t.vertices[k].colour & 0xFFFFFFu) | alphaMask;
-    }
+    CubeTriangle& t = m_triangles.AppendTriangle(a, ea, b, eb, c, ec, tag);
+    for (CubeTriangleVertex& v : t.vertices)
+        v.colour = (v.colour & 0xFFFFFFu) | alphaMask;
 }
 
 void CubeTrianglesBuilder::TriangulateCycleCollection()

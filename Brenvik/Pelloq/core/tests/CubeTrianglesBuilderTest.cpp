@@ -166,6 +166,34 @@ TEST(CubeTrianglesBuilderList, SwapExchangesAndAssignCopiesOnlyTriangles)
     EXPECT_EQ(0.0f, ten.cubeSize);
 }
 
+TEST(CubeTrianglesBuilderList, TrianglesNeverMoveAndClearKeepsTheFirstBlock)
+{
+    BuildCubeTrianglesTriangleList list;
+    AppendTriangles(list, 1, 0);
+    const CubeTriangle* first = &list[0];
+    AppendTriangles(list, 199, 3);
+    ASSERT_EQ(200u, list.GetTriangleCount());
+    EXPECT_EQ(first, &list[0]) << "appending moves nothing";
+    std::size_t k = 0;
+    for (const CubeTriangle& t : list.GetTriangles())
+    {
+        EXPECT_EQ(std::uint64_t(3 * k), t.vertices[0].index) << k;
+        ++k;
+    }
+    EXPECT_EQ(200u, k);
+    BuildCubeTrianglesTriangleList copy;
+    copy.AssignTriangles(list);
+    ASSERT_EQ(200u, copy.GetTriangleCount());
+    EXPECT_EQ(599u, copy[199].vertices[2].index);
+    EXPECT_NE(&list[0], &copy[0]);
+    list.Clear();
+    EXPECT_EQ(0u, list.GetTriangleCount());
+    AppendTriangles(list, 1, 7);
+    EXPECT_EQ(first, &list[0]) << "the first block stays";
+    EXPECT_EQ(7u, list[0].vertices[0].index);
+    EXPECT_EQ(200u, copy.GetTriangleCount());
+}
+
 TEST(CubeTrianglesBuilderList, EdgeListGrowsByHalfAndKeepsItsStorage)
 {
     BuildCubeTrianglesEdgeList edges;

@@ -1,7 +1,8 @@
 #pragma once
 // The triangle list of a cube-triangle builder ("TrianglesList" in its
 // messages): the triangles of one sub-volume, three vertex records and three
-// level words each, in the order they were appended, with the range of local
+// level words each, in the order they were appended (in blocks of 64 that
+// never move, so that appending rarely allocates), with the range of local
 // vertex ids its vertices use. AddTriangle checks one vertex and widens the
 // range (ids compared as unsigned 32-bit values); it appends nothing, the
 // caller appends the triangle. A vertex without a local id (-1) throws
@@ -23,8 +24,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <iterator>
 #include <list>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Brenvik
 {
@@ -42,8 +48,106 @@ struct CubeTriangleVertex : Ardeval::qnvNailPoint
 
 struct CubeTriangle
 {
+    CubeTriangle() = default;
+    CubeTriangle(const Ardeval::qnvNailPoint& a, std::int32_t edgeA, const Ardeval::qnvNailPoint& b,
+                 std::int32_t edgeB, const Ardeval::qnvNailPoint& c, std::int32_t edgeC, std::uint64_t level)
+        : vertices{{a, edgeA}, {b, edgeB}, {c, edgeC}}, levels{level, level, level}
+    {
+    }
+
     CubeTriangleVertex vertices[3];
     std::uint64_t levels[3] = {0u, 0u, 0u};
+};
+
+// The triangles of a list in blocks of kBlockTriangles that never move:
+// appending allocates only when a block is full, clear frees every block but
+// the first.
+class CubeTriangleDeque
+{
+public:
+    static constexpr std::size_t kBlockTriangles = 64;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CubeTriangle;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const CubeTriangle*;
+        using reference = const CubeTriangle&;
+
+        const_iterator(const CubeTriangleDeque* deque, std::size_t at) : m_deque(deque), m_at(at) {}
+        reference operator*() const { return (*m_deque)[m_at]; }
+        pointer operator->() const { return &(*m_deque)[m_at]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+        bool operator!=(const const_iterator& o) const { return m_at != o.m_at; }
+
+    private:
+        const CubeTriangleDeque* m_deque;
+        std::size_t m_at;
+    };
+
+    CubeTriangleDeque() = default;
+    CubeTriangleDeque(const CubeTriangleDeque& other) { *this = other; }
+    CubeTriangleDeque& operator=(const CubeTriangleDeque& other)
+    {
+        if (this != &other)
+        {
+            clear();
+            for (const CubeTriangle& t : other)
+                emplace_back(t);
+        }
+        return *this;
+    }
+
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    CubeTriangle& operator[](std::size_t k) { return Slot(k); }
+    const CubeTriangle& operator[](std::size_t k) const
+    {
+        return reinterpret_cast<const CubeTriangle*>(m_blocks[k / kBlockTriangles]->bytes)[k % kBlockTriangles];
+    }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_count); }
+
+    template <typename... Args> CubeTriangle& emplace_back(Args&&... args)
+    {
+        if (m_count == m_blocks.size() * kBlockTriangles)
+            m_blocks.emplace_back(new Block);
+        CubeTriangle* t = new (&Slot(m_count)) CubeTriangle(std::forward<Args>(args)...);
+        ++m_count;
+        return *t;
+    }
+    void clear()
+    {
+        if (m_blocks.size() > 1)
+            m_blocks.resize(1);
+        m_count = 0;
+    }
+    void swap(CubeTriangleDeque& other)
+    {
+        m_blocks.swap(other.m_blocks);
+        std::swap(m_count, other.m_count);
+    }
+
+private:
+    static_assert(std::is_trivially_destructible<CubeTriangle>::value, "blocks are freed without destructors");
+    struct Block
+    {
+        alignas(CubeTriangle) unsigned char bytes[kBlockTriangles * sizeof(CubeTriangle)];
+    };
+    CubeTriangle& Slot(std::size_t k)
+    {
+        return reinterpret_cast<CubeTriangle*>(m_blocks[k / kBlockTriangles]->bytes)[k % kBlockTriangles];
+    }
+
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::size_t m_count = 0;
 };
 
 // Whether a record carries a local id (the low 32 bits not all set).
@@ -55,7 +159,7 @@ inline bool HasLocalId(const Ardeval::qnvNailPoint& record)
 class BuildCubeTrianglesTriangleList
 {
 public:
-    using Triangles = std::deque<CubeTriangle>;
+    using Triangles = CubeTriangleDeque;
     struct VertexEntry
     {
         std::uint32_t id;
@@ -83,13 +187,18 @@ public:
     const CubeTriangle& operator[](std::size_t k) const { return m_triangles[k]; }
 
     void AddTriangle(const Ardeval::qnvNailPoint& vertex);
-    // Appends one triangle; the caller has passed its vertices to AddTriangle.
-    CubeTriangle& AppendTriangle() { return m_triangles.emplace_back(); }
+    // Appends one triangle (default, or from the CubeTriangle constructor's
+    // arguments); the caller has passed its vertices to AddTriangle.
+    template <typename... Args> CubeTriangle& AppendTriangle(Args&&... args)
+    {
+        return m_triangles.emplace_back(std::forward<Args>(args)...);
+    }
     // Appends the triangles, then passes their vertices to AddTriangle in order.
     template <typename It> void AppendTriangles(It first, It last)
     {
         const std::size_t begin = m_triangles.size();
-        m_triangles.insert(m_triangles.end(), first, last);
+        for (It t = first; t != last; ++t)
+            m_triangles.emplace_back(*t);
         for (std::size_t k = begin; k < m_triangles.size(); ++k)
             for (const CubeTriangleVertex& v : m_triangles[k].vertices)
                 AddTriangle(v);
