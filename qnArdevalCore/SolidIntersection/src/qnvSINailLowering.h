@@ -3,12 +3,15 @@
 // the row writers and the axis scans of the ball and the cylinder. A shape
 // gives the candidate height of nail k at column coordinate y (Height) and
 // the normal of the last candidate (Normal, called only for nails that
-// change). The variant's flags and whether anyone listens are template
-// parameters: the nail loop tests none of them.
+// change). A candidate below the stock's bottom lowers the nail to the
+// bottom: an emptied nail stays there, and a later cut below it changes and
+// reports nothing. The variant's flags and whether anyone listens are
+// template parameters: the nail loop tests none of them.
 #include "SolidIntersection/Intersectors/qnvSIRowWriters.h"
 
 #include "qnvSIGridIndex.h"
 
+#include <qnArdevalCore/stock/qnvHeightField2d.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 
 #include <algorithm>
@@ -164,7 +167,7 @@ void LowerNails(FieldScanner& sc, std::int32_t a, std::int32_t first, std::int32
     std::int32_t firstChanged = -1, lastChanged = -1;
     for (std::int32_t k = first; k <= last; ++k, element += stride)
     {
-        const float z = shape.Height(k, ColumnCoordinate(sc, k));
+        const float z = std::max(shape.Height(k, ColumnCoordinate(sc, k)), qnvHeightField2d::kBottom);
         const float old = element->height;
         if (!(old > z))
             continue;

@@ -1,7 +1,11 @@
 // The cut operations: each builds the move of the current tool, then takes
 // the single-move road (simulated at once) or the buffered road (simulated
 // later by SimulateBufferedCuts). A move whose swept box misses the stock
-// is neither appended nor simulated and takes no move number.
+// is neither appended nor simulated and takes no move number. Arguments that
+// are not finite, an orientation that is no rotation and a thread pitch of 0
+// are refused before the move is built, a helix thread on a 3-axis stock
+// before its pieces are made: nothing of the stock, the buffer or the lists
+// changes then, only the call is recorded.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -11,14 +15,18 @@
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/tooltrace/qnvToolTraceQueries.h>
 
 #include <qnArdevalUtil/qnMove.h>
 
 #include <misc/qnException.h>
+
+#include <cmath>
 
 namespace Ardeval
 {
@@ -69,6 +77,83 @@ std::wstring PointText(const Point& p)
     return out.str();
 }
 
+// The checks of a cut's arguments, before any move is built or stored: a
+// number that is not finite is refused, and so is an orientation that is no
+// rotation (zero or not finite); an orientation off unit length by more than
+// float rounding stands for the rotation of its unit quaternion.
+[[noreturn]] void ThrowBadArgument(const char* operation, const wchar_t* text)
+{
+    throw misc::qnException(0, misc::MakeErrorMessage(operation, text));
+}
+
+bool IsFinite(const Point& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+void CheckPoint(const char* operation, const Point& p, const wchar_t* text)
+{
+    if (!IsFinite(p))
+        ThrowBadArgument(operation, text);
+}
+
+void CheckNumber(const char* operation, float value, const wchar_t* text)
+{
+    if (!std::isfinite(value))
+        ThrowBadArgument(operation, text);
+}
+
+Frame CheckedFrame(const char* operation, const Frame& frame, bool start)
+{
+    CheckPoint(operation, frame.position,
+               start ? L"Start position is not finite!" : L"End position is not finite!");
+    const MATH::Quaternion<float>& q = frame.orientation;
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    const double length2 = w * w + x * x + y * y + z * z;
+    if (!(length2 > 0.0) || !std::isfinite(length2))
+        ThrowBadArgument(operation, start ? L"Start orientation is zero or not finite!"
+                                          : L"End orientation is zero or not finite!");
+    if (std::fabs(length2 - 1.0) <= 1e-6)
+        return frame;
+    const double length = std::sqrt(length2);
+    Frame unit = frame;
+    unit.orientation =
+        MATH::Quaternion<float>(float(w / length), float(x / length), float(y / length), float(z / length));
+    return unit;
+}
+
+void CheckCircle(const char* operation, const Point& center, const Point& normal)
+{
+    CheckPoint(operation, center, L"Circle center is not finite!");
+    CheckPoint(operation, normal, L"Circle normal is not finite!");
+}
+
+void CheckSweep(const char* operation, float sweepAngle, const Point& center, const Point& normal,
+                float heightChange, float radiusChange)
+{
+    CheckNumber(operation, sweepAngle, L"Sweep angle is not finite!");
+    CheckCircle(operation, center, normal);
+    CheckNumber(operation, heightChange, L"Height change is not finite!");
+    CheckNumber(operation, radiusChange, L"Radius change is not finite!");
+}
+
+// A pitch the thread trace takes as 0 winds no thread.
+void CheckThread(const char* operation, float pitch, float startOffset)
+{
+    if (!std::isfinite(pitch) || std::fabs(pitch) <= 1e-6f)
+        ThrowBadArgument(operation, L"Thread pitch must be finite and not 0!");
+    CheckNumber(operation, startOffset, L"Thread start offset is not finite!");
+}
+
+// A 3-axis stock cannot cut a helix thread: refused before the move's pieces
+// are made, as its simulation would refuse it after them.
+void CheckThreadingSupported(const qnvToolTrace& trace, const qnvWorkpiece& stock)
+{
+    if (ToolTraceUtil::IsHelixThreadCut(trace) &&
+        dynamic_cast<const qnvExtFieldWorkpiece*>(&stock) == nullptr)
+        throw misc::qnException(0, L"Threading is only supported for 5axis model!");
+}
+
 // "<label>[x,y,z] / Roll <spin>".
 std::wstring OrientationText(const Frame& f)
 {
@@ -85,9 +170,11 @@ bool qnvEngine::Cut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::Cut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::Cut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::Cut);
-    const ArdevalUtil::qnLinearMove move(start, end);
+    const ArdevalUtil::qnLinearMove move(from, to);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -95,9 +182,11 @@ void qnvEngine::BufferedCut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::BufferedCut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::BufferedCut);
-    const ArdevalUtil::qnLinearMove move(start, end);
+    const ArdevalUtil::qnLinearMove move(from, to);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -106,9 +195,12 @@ bool qnvEngine::CircularCut(const Frame& start, const Frame& end, const Point3f&
 {
     auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularCut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::CircularCut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
+    CheckCircle(name, center, normal);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::CircularCut);
-    const ArdevalUtil::qnCircularMove move(start, end, center, normal);
+    const ArdevalUtil::qnCircularMove move(from, to, center, normal);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -117,9 +209,12 @@ void qnvEngine::BufferedCircularCut(const Frame& start, const Frame& end, const 
 {
     auto arguments = [&](std::wostream& out) { WriteCircle(out, start, end, center, normal); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularCut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::BufferedCircularCut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
+    CheckCircle(name, center, normal);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularCut);
-    const ArdevalUtil::qnCircularMove move(start, end, center, normal);
+    const ArdevalUtil::qnCircularMove move(from, to, center, normal);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -156,10 +251,12 @@ bool qnvEngine::CircularSweepCut(const Frame& start, float sweepAngle, const Poi
     auto arguments = [&](std::wostream& out)
     { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::CircularSweepCut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::CircularSweepCut";
+    const Frame from = CheckedFrame(name, start, true);
+    CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::CircularSweepCut);
-    const ArdevalUtil::qnCircularSweepMove move(start, sweepAngle, center, normal, heightChange,
-                                                radiusChange);
+    const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
     return AddMoveAndSimulate(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -170,10 +267,12 @@ void qnvEngine::BufferedCircularSweepCut(const Frame& start, float sweepAngle, c
     { WriteSweep(out, start, sweepAngle, center, normal, heightChange, radiusChange); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedCircularSweepCut,
                              MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::BufferedCircularSweepCut";
+    const Frame from = CheckedFrame(name, start, true);
+    CheckSweep(name, sweepAngle, center, normal, heightChange, radiusChange);
     StartSimulationTimer();
     m_cut->stats.Increment(qnvCutMethodStats::BufferedCircularSweepCut);
-    const ArdevalUtil::qnCircularSweepMove move(start, sweepAngle, center, normal, heightChange,
-                                                radiusChange);
+    const ArdevalUtil::qnCircularSweepMove move(from, sweepAngle, center, normal, heightChange, radiusChange);
     AddMoveToBuffer(m_cut->traceCreator.CreateFromMove(move));
 }
 
@@ -181,8 +280,10 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end)
 {
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GrindingThreadCut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::ThreadCut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
-    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_cut->turningRotaryAxis);
+    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(from, to, m_cut->turningRotaryAxis);
     return AddMoveAndSimulate(m_cut->grindingThreadTrace);
 }
 
@@ -190,8 +291,11 @@ bool qnvEngine::ThreadCut(const Frame& start, const Frame& end, float pitch, flo
 {
     auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::ThreadCut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::ThreadCut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
+    CheckThread(name, pitch, startOffset);
     StartSimulationTimer();
-    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_cut->turningRotaryAxis,
+    m_cut->threadTrace = qnvThreadToolTrace(from, to, pitch, startOffset, m_cut->turningRotaryAxis,
                                             UsesCircleApproximation(helix));
     return AddMoveAndSimulate(m_cut->threadTrace);
 }
@@ -201,8 +305,10 @@ void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end)
     auto arguments = [&](std::wostream& out) { WriteFrames(out, start, end); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedGrindingThreadCut,
                              MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
     StartSimulationTimer();
-    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(start, end, m_cut->turningRotaryAxis);
+    m_cut->grindingThreadTrace = qnvGrindingThreadToolTrace(from, to, m_cut->turningRotaryAxis);
     AddMoveToBuffer(m_cut->grindingThreadTrace);
 }
 
@@ -211,8 +317,11 @@ void qnvEngine::BufferedThreadCut(const Frame& start, const Frame& end, float pi
 {
     auto arguments = [&](std::wostream& out) { WriteThread(out, start, end, pitch, startOffset, helix); };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::BufferedThreadCut, MakeCallArguments(arguments));
+    const char* name = "Ardeval::qnvEngine::BufferedThreadCut";
+    const Frame from = CheckedFrame(name, start, true), to = CheckedFrame(name, end, false);
+    CheckThread(name, pitch, startOffset);
     StartSimulationTimer();
-    m_cut->threadTrace = qnvThreadToolTrace(start, end, pitch, startOffset, m_cut->turningRotaryAxis,
+    m_cut->threadTrace = qnvThreadToolTrace(from, to, pitch, startOffset, m_cut->turningRotaryAxis,
                                             UsesCircleApproximation(helix));
     AddMoveToBuffer(m_cut->threadTrace);
 }
@@ -237,6 +346,7 @@ bool qnvEngine::AddMoveAndSimulate(const qnvToolTrace& trace)
                                 L"There are buffered moves, that were not simulated yet. Can't simulate the "
                                 L"current single move directly, call SimulateBufferedMoves() first!");
     const qnvAdditionalMoveParameters record = CreateNewMove();
+    CheckThreadingSupported(trace, *m_apWorkpiece);
     const bool outside = IsMoveOutsideStock(trace, record, *m_apWorkpiece);
     bool removed = false;
     if (outside)
@@ -254,6 +364,8 @@ bool qnvEngine::AddMoveAndSimulate(const qnvToolTrace& trace)
 void qnvEngine::AddMoveToBuffer(const qnvToolTrace& trace)
 {
     const qnvAdditionalMoveParameters record = CreateNewMove();
+    if (HasWorkpiece())
+        CheckThreadingSupported(trace, *m_apWorkpiece);
     const bool outside = HasWorkpiece() && IsMoveOutsideStock(trace, record, *m_apWorkpiece);
     m_cut->skipFlags.push_back(outside ? 1u : 0u);
     if (outside)

@@ -24,6 +24,7 @@
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 
+#include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
 #include <misc/qnNullPointer.h>
 #include <tools/qnTool.h>
@@ -41,6 +42,7 @@ namespace
 constexpr float kUnset = 3e38f;
 
 using Box = cadcam::qn3dBoundingBox<float>;
+using Point3 = cadcam::qnTPoint3d<float>;
 
 Box BoxOf(const float box[6])
 {
@@ -72,6 +74,67 @@ bool IsAdditiveBoxUsable(const Box& box)
     if (box.max.x - box.min.x == 0.0f || box.max.y - box.min.y == 0.0f || box.max.z - box.min.z == 0.0f)
         return false;
     return !(box.min == box.max);
+}
+
+[[noreturn]] void ThrowBadStock(const wchar_t* text)
+{
+    throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::qnvEngine::SetStock", text));
+}
+
+bool IsFinite(const Point3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// What a stock model would take without a word and turn into a wrong stock:
+// the shapes' own numbers first, then the box they span.
+class StockGeometryCheck final : public qnvInitStockGeometryVisitor
+{
+public:
+    void Visit(const qnvInitStockRevolved&) override {}
+    void Visit(const qnvInitStockOffsettedMesh&) override {}
+    void Visit(const qnvInitStockMesh& geometry) override
+    {
+        const cadcam::qnTMesh<float>& mesh = *geometry.GetMesh();
+        if (!std::all_of(mesh.GetPoints().begin(), mesh.GetPoints().end(),
+                         [](const Point3& p) { return IsFinite(p); }))
+            ThrowBadStock(L"Mesh-stock has a vertex that is not finite!");
+    }
+    void Visit(const qnvInitStockCylinder& geometry) override
+    {
+        // A negative height is the cylinder along the reversed axis; a
+        // negative radius is no cylinder.
+        if (!(geometry.GetRadius() > 0.0f) || !std::isfinite(geometry.GetRadius()))
+            ThrowBadStock(L"Cylinder-stock radius must be finite and greater than 0!");
+        if (geometry.GetHeight() == 0.0f || !std::isfinite(geometry.GetHeight()))
+            ThrowBadStock(L"Cylinder-stock height must be finite and not 0!");
+        if (!IsFinite(geometry.GetBasePoint()))
+            ThrowBadStock(L"Cylinder-stock base point is not finite!");
+    }
+    void Visit(const qnvInitStockCube& geometry) override
+    {
+        if (!IsFinite(geometry.GetFirstCorner()) || !IsFinite(geometry.GetSecondCorner()))
+            ThrowBadStock(L"Cube-stock corner is not finite!");
+    }
+    void Visit(const qnvInitStockGeometry&) override {}
+};
+
+void CheckStockGeometry(const qnvInitStockGeometry& geometry, float precision)
+{
+    StockGeometryCheck check;
+    geometry.Accept(check);
+    const Box& box = geometry.GetBoundingBox();
+    if (!IsFinite(box.min) || !IsFinite(box.max))
+        ThrowBadStock(L"Stock geometry is not finite!");
+    const float extent[3] = {box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
+    // Also a box so far out that float cannot tell its sides apart.
+    if (!(std::min({extent[0], extent[1], extent[2]}) > 0.0f))
+        ThrowBadStock(L"Stock has no volume!");
+    if (!std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2]))
+        ThrowBadStock(L"Stock geometry is not finite!");
+    // Coarser, and a stock is no more than the nails at its corners.
+    if (precision > std::max({extent[0], extent[1], extent[2]}))
+        ThrowBadStock(L"Precision is larger than the stock!");
 }
 
 [[noreturn]] void ThrowOutOfMemory(const wchar_t* text)
@@ -149,6 +212,9 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
         auto arguments = [&](std::wostream& out) { out << L" tolerance=" << tolerance; };
         recorderGuard.GetRecorder()->RecordCall("qnvEngine::SetStock", MakeCallArguments(arguments).Text());
     }
+
+    // Refused before anything of the engine changed: the old stock stays.
+    CheckStockGeometry(geometry, m_precision);
 
     m_initialGeometry = geometry.Clone();
     m_initialGeometryTolerance = tolerance;

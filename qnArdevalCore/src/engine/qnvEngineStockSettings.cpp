@@ -18,6 +18,7 @@
 #include <misc/qnFloatException.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace Ardeval
@@ -68,6 +69,10 @@ void qnvEngine::SetPrecision(float precision)
 {
     auto arguments = [&](std::wostream& out) { out << L" fPrecision=" << precision; };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::SetPrecision, MakeCallArguments(arguments));
+    // No nail spacing at all; the engine keeps the precision it has.
+    if (!(precision > 0.0f) || !std::isfinite(precision))
+        throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::qnvEngine::SetPrecision",
+                                                          L"Precision must be finite and greater than 0!"));
     m_precision = precision;
 }
 

@@ -8,6 +8,8 @@
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
+#include <algorithm>
+
 namespace Ardeval
 {
 namespace
@@ -153,9 +155,10 @@ bool SubtractSegment(qnvFieldWorkpiece& stock, const qnvListSurfaceSegment& segm
             qnvSurfaceElement& top = field.At(i, j);
             if (cut)
             {
-                if (a.height < top.height)
+                const float h = std::max(a.height, qnvHeightField2d::kBottom);
+                if (h < top.height)
                 {
-                    top.height = a.height;
+                    top.height = h;
                     top.vertexData = EndData(a);
                     result = true;
                 }

@@ -211,18 +211,257 @@ private:
     const Roads& m_roads;
 };
 
+// How far the element reaches from the tool position (its local box's
+// farthest corner and the offset it is grown by); negative when unknown.
+float ElementReach(const Parameters& parameters)
+{
+    const qnvAdditionalToolData* data = parameters.additionalToolData;
+    if (data == nullptr || parameters.toolElement == nullptr ||
+        !data->HasElementData(parameters.toolElement->GetElementId()))
+        return -1.0f;
+    const cadcam::qn3dBoundingBox<float>& box =
+        data->GetToolElementData(parameters.toolElement->GetElementId()).box;
+    if (!box.IsInitialized())
+        return -1.0f;
+    const float x = std::max(std::fabs(box.min.x), std::fabs(box.max.x));
+    const float y = std::max(std::fabs(box.min.y), std::fabs(box.max.y));
+    const float z = std::max(std::fabs(box.min.z), std::fabs(box.max.z));
+    return std::sqrt(x * x + y * y + z * z) + std::fabs(parameters.offset);
+}
+
+// The parts of a piece that can reach the stock, for a piece that runs far
+// beyond it: float cannot follow a piece of 1e30 down to the nails. Pieces
+// within a few sizes of the stock and the element are left whole, so their
+// cuts do not change; the parts of a far piece change the nails as the whole
+// piece does.
+//
+// On the three-direction stock the rest of the piece lies farther from the
+// field box than the element reaches. On the 3-axis stock the element clears
+// everything above its lower envelope, so a piece reaches the stock from any
+// depth below it. Deeper than the element's reach below the stock's bottom,
+// every position empties each nail it covers: that part is cut laid flat at
+// that depth, which empties the same nails, and its skip test takes the box
+// up to the top of the part above it, so that both parts are skipped or cut
+// as the piece they come from. A piece whose near part lies all at that
+// depth stays below the stock and is skipped, as its box would be.
+class NearPart
+{
+public:
+    struct Parts
+    {
+        qnvGeneralLinearToolTrace trace[2];
+        // How far above the part's own box its skip test reaches.
+        float boxRaise[2];
+        int count;
+    };
+
+    NearPart(const qnvWorkpiece& stock, float reach, bool heightField)
+    {
+        const cadcam::qn3dBoundingBox<float>& field = stock.GetFieldBox();
+        if (!(reach >= 0.0f) || !field.IsInitialized())
+            return;
+        const double size = double((field.max - field.min).GetLength()) + double(reach);
+        const double near = double(reach) + 1.0 + 1e-3 * size;
+        const double lo[3] = {field.min.x, field.min.y, field.min.z};
+        const double hi[3] = {field.max.x, field.max.y, field.max.z};
+        for (int k = 0; k < 3; ++k)
+        {
+            m_farLow[k] = lo[k] - 8.0 * size;
+            m_farHigh[k] = hi[k] + 8.0 * size;
+            m_near.low[k] = lo[k] - near;
+            m_near.high[k] = hi[k] + near;
+        }
+        m_deep = m_near;
+        m_deep.low[2] = -kUnbounded;
+        m_deep.high[2] = m_near.low[2];
+        m_heightField = heightField;
+        m_active = true;
+    }
+
+    // False when the piece is cut whole; otherwise its parts to cut, in
+    // their order along it (none when no part of it comes near).
+    bool Split(const qnvGeneralLinearToolTrace& piece, Parts& parts) const
+    {
+        parts.count = 0;
+        if (!m_active)
+            return false;
+        const qnvToolTrace::Point a = piece.GetStartFrame().position, b = piece.GetEndFrame().position;
+        const End start{{a.x, a.y, a.z}, 0.0}, end{{b.x, b.y, b.z}, 1.0};
+        if (!IsFar(start) && !IsFar(end))
+            return false;
+        Found near{};
+        Collect(piece, m_near, start, end, near);
+        if (!near.any)
+            return true;
+        Found deep{};
+        if (m_heightField && std::min(start.p[2], end.p[2]) < m_deep.high[2])
+            Collect(piece, m_deep, start, end, deep);
+        if (deep.any)
+        {
+            const float level = static_cast<float>(m_deep.high[2]);
+            deep.first.position.z = level;
+            deep.last.position.z = level;
+            if (deep.first.position == deep.last.position && deep.first.orientation == deep.last.orientation)
+                deep.any = false;
+        }
+        const bool deepFirst = deep.any && end.p[2] > start.p[2];
+        if (deepFirst)
+            Add(deep, near, parts);
+        parts.trace[parts.count] = qnvGeneralLinearToolTrace(near.first, near.last);
+        parts.boxRaise[parts.count] = 0.0f;
+        ++parts.count;
+        if (deep.any && !deepFirst)
+            Add(deep, near, parts);
+        return true;
+    }
+
+private:
+    // Beyond any float coordinate, and finite, so that shares stay finite.
+    static constexpr double kUnbounded = 1e300;
+
+    struct Box
+    {
+        double low[3];
+        double high[3];
+    };
+    struct End
+    {
+        double p[3];
+        double t;
+    };
+    // An end of the part of a span within a box as its share of the span
+    // from the span's start and from its end: the one that is small keeps
+    // its precision.
+    struct Share
+    {
+        double fromStart;
+        double fromEnd;
+    };
+    struct Found
+    {
+        bool any;
+        qnvToolTrace::Frame first;
+        qnvToolTrace::Frame last;
+    };
+
+    // The deep part, with its skip test up to the top of the near part.
+    static void Add(const Found& deep, const Found& near, Parts& parts)
+    {
+        const float top = std::max(near.first.position.z, near.last.position.z);
+        parts.trace[parts.count] = qnvGeneralLinearToolTrace(deep.first, deep.last);
+        parts.boxRaise[parts.count] = std::max(top - deep.first.position.z, 0.0f);
+        ++parts.count;
+    }
+
+    bool IsFar(const End& e) const
+    {
+        for (int k = 0; k < 3; ++k)
+            if (!(e.p[k] >= m_farLow[k] && e.p[k] <= m_farHigh[k]))
+                return true;
+        return false;
+    }
+
+    static bool Before(const Share& a, const Share& b)
+    {
+        return a.fromStart < 0.5 || b.fromStart < 0.5 ? a.fromStart < b.fromStart : a.fromEnd > b.fromEnd;
+    }
+
+    // The part within the box of the span from a to b. A span between two
+    // far ends is halved, which is exact, until a half has an end that is
+    // not far or misses the box; the parts of the halves join in their
+    // order along the span.
+    void Collect(const qnvGeneralLinearToolTrace& piece, const Box& box, const End& a, const End& b,
+                 Found& found) const
+    {
+        for (int k = 0; k < 3; ++k)
+            if (std::max(a.p[k], b.p[k]) < box.low[k] || std::min(a.p[k], b.p[k]) > box.high[k])
+                return;
+        if (IsFar(a) && IsFar(b))
+        {
+            End middle{{}, 0.5 * a.t + 0.5 * b.t};
+            bool halved = false;
+            for (int k = 0; k < 3; ++k)
+            {
+                middle.p[k] = 0.5 * a.p[k] + 0.5 * b.p[k];
+                halved = halved || (middle.p[k] != a.p[k] && middle.p[k] != b.p[k]);
+            }
+            if (!halved)
+                return;
+            Collect(piece, box, a, middle, found);
+            Collect(piece, box, middle, b, found);
+            return;
+        }
+        Share lower{0.0, 1.0}, upper{1.0, 0.0};
+        for (int k = 0; k < 3; ++k)
+        {
+            const double d = b.p[k] - a.p[k];
+            if (d == 0.0)
+                continue;
+            Share low{(box.low[k] - a.p[k]) / d, (b.p[k] - box.low[k]) / d};
+            Share high{(box.high[k] - a.p[k]) / d, (b.p[k] - box.high[k]) / d};
+            if (d < 0.0)
+                std::swap(low, high);
+            if (Before(lower, low))
+                lower = low;
+            if (Before(high, upper))
+                upper = high;
+        }
+        if (!Before(lower, upper))
+            return;
+        if (!found.any)
+            found.first = At(piece, box, a, b, lower);
+        found.last = At(piece, box, a, b, upper);
+        found.any = true;
+    }
+
+    // The frame at the share of the span, kept within the box.
+    static qnvToolTrace::Frame At(const qnvGeneralLinearToolTrace& piece, const Box& box, const End& a,
+                                  const End& b, const Share& at)
+    {
+        qnvToolTrace::Frame frame =
+            piece.GetInterpolatedFrame(static_cast<float>(a.t + at.fromStart * (b.t - a.t)));
+        float position[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const double d = b.p[k] - a.p[k];
+            const double v = at.fromStart <= 0.5 ? a.p[k] + at.fromStart * d : b.p[k] - at.fromEnd * d;
+            position[k] = static_cast<float>(std::clamp(v, box.low[k], box.high[k]));
+        }
+        frame.position = qnvToolTrace::Point(position[0], position[1], position[2]);
+        return frame;
+    }
+
+    bool m_active = false;
+    bool m_heightField = false;
+    double m_farLow[3] = {};
+    double m_farHigh[3] = {};
+    // The part that may reach the stock; on the 3-axis stock the part below it.
+    Box m_near = {};
+    Box m_deep = {};
+};
+
 Result LinearRoad(const qnvToolTrace& move, const LinearizedMove& pieces, const Parameters& parameters,
                   const Settings& settings, const Roads& roads)
 {
     Result result;
     LastCutTracker* tracker = roads.lastCutTracker(*parameters.workpiece, parameters.interleaving);
-    for (const qnvGeneralLinearToolTrace& trace : pieces.traces)
+    const NearPart nearPart(*parameters.workpiece, ElementReach(parameters),
+                            !roads.isThreeDirection(*parameters.workpiece));
+    const auto cut = [&](const qnvGeneralLinearToolTrace& trace, float boxRaise)
     {
-        const LinearizedToolTraceSegment piece{&trace, pieces.tolerance};
+        const LinearizedToolTraceSegment piece{&trace, pieces.tolerance, boxRaise};
         const bool mesh = settings.meshTools > 0 ||
                           (settings.meshTools < 0 && Force5axisMeshAlgorithm(parameters, pieces, roads));
         result.Merge(mesh ? roads.meshAlgorithm(piece, move, parameters)
                           : IntersectLinearMove_DispatchSolid(piece, move, parameters, settings, roads));
+    };
+    NearPart::Parts parts;
+    for (const qnvGeneralLinearToolTrace& trace : pieces.traces)
+    {
+        if (!nearPart.Split(trace, parts))
+            cut(trace, 0.0f);
+        for (int k = 0; k < parts.count; ++k)
+            cut(parts.trace[k], parts.boxRaise[k]);
         if (tracker != nullptr)
             tracker->SetLastCut(parameters.toolElement->GetElementId(), parameters.offset,
                                 trace.GetEndFrame());
@@ -482,6 +721,8 @@ bool pieces::PrepareRevolvedPiece(const LinearizedToolTraceSegment& piece, qnvWo
     box = GetRevolvedSweptBox(trace, profile, parameters.offset, piece.chordTolerance);
     if (!box.IsInitialized())
         return false;
+    if (piece.boxRaise > 0.0f)
+        box.max.z += piece.boxRaise;
     return !(!parameters.additive ? stock.IsBoxEmpty(Aligned(box), parameters.interleaving)
                                   : MissesFieldBox(stock, box));
 }

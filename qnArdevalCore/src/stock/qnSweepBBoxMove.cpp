@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace Ardeval
 {
@@ -78,23 +80,336 @@ float Linearize(const qnvToolTrace& trace, qnvWorkpiece& stock, int turningAxis,
 {
     return ToolTraceUtil::ConvertToGeneralLinearToolTrace(trace, pieces, stock, turningAxis);
 }
+
+// The sweeps of the element bases below take the pieces a run at a time;
+// their box over all runs is the box over all pieces at once.
+
+class RevolvedSweep
+{
+public:
+    RevolvedSweep(float diameter, float height, float axialStart)
+        : m_radius(diameter / 2.0f), m_height(height), m_axialStart(axialStart)
+    {
+        m_cylinderBox.min = Point(-m_radius, -m_radius, axialStart);
+        m_cylinderBox.max = Point(m_radius, m_radius, axialStart + height);
+    }
+    void Add(const Pieces& pieces)
+    {
+        if (!IsUsable())
+            return;
+        for (const qnvGeneralLinearToolTrace& piece : pieces)
+        {
+            const Frame start = piece.GetStartFrame(), end = piece.GetEndFrame();
+            const Point a0 = AxisOf(start), a1 = AxisOf(end);
+            // The swing form takes the axis along the great circle and the lower
+            // end along the chord; a slerped orientation with spin, or an end
+            // above the tip, leaves both. The cylinder's local box between the
+            // frames bounds the real motion.
+            if (SameAxisForSweep(a0, a1))
+                m_box += ComputeCylinderSweep(start.position + a0 * m_axialStart,
+                                              end.position + a1 * m_axialStart, a0, a1, m_radius, m_height);
+            else
+                m_box += ComputeLocalBoxBetweenFrames(start, end, m_cylinderBox);
+        }
+    }
+    Box Result() const { return IsUsable() ? m_box : Box(); }
+
+private:
+    bool IsUsable() const { return m_radius > 0.0f && m_height > 0.0f; }
+
+    float m_radius;
+    float m_height;
+    float m_axialStart;
+    Box m_cylinderBox;
+    Box m_box;
+};
+
+class ExtrudedTurningSweep
+{
+public:
+    ExtrudedTurningSweep(const cadcam::qnExtrudedSolidDefinition<double>& solid, int turningAxis)
+        : m_turningAxis(turningAxis)
+    {
+        for (const cadcam::qn2dContour<double>& contour : solid.GetPlanarProfile().contours)
+        {
+            const cadcam::qn2dBoundingBox<double> b = contour.GetBoundingBox();
+            if (!b.IsInitialized())
+                continue;
+            const float x0 = float(b.min.x), x1 = float(b.max.x), y0 = float(b.min.y), y1 = float(b.max.y);
+            m_corners.insert(m_corners.end(), {Point(x0, 0.0f, y0), Point(x0, 0.0f, y1), Point(x1, 0.0f, y0),
+                                               Point(x1, 0.0f, y1)});
+        }
+    }
+    void Add(const Pieces& pieces)
+    {
+        if (pieces.empty())
+            return;
+        for (const qnvGeneralLinearToolTrace& piece : pieces)
+            Collect(piece.GetStartFrame());
+        m_lastEnd = pieces.back().GetEndFrame();
+        m_any = true;
+    }
+    Box Finish()
+    {
+        if (!m_any)
+            return Box();
+        Collect(m_lastEnd);
+        if (m_radiusSquared < 0.0f)
+            return Box();
+        const float r = std::sqrt(m_radiusSquared);
+        Box result;
+        result.AddPoint(qnvTurningTransformations::Transform_From_TurningAxisIsX_System(
+            Point(m_axialMin, -r, -r), m_turningAxis));
+        result.AddPoint(qnvTurningTransformations::Transform_From_TurningAxisIsX_System(
+            Point(m_axialMax, r, r), m_turningAxis));
+        return result;
+    }
+
+private:
+    void Collect(const Frame& world)
+    {
+        const Frame frame = qnvTurningTransformations::TransformFrameToTurningSystem(world, m_turningAxis);
+        for (const Point& corner : m_corners)
+        {
+            const Point p = MATH::Quaternion<float>::Rotate(frame.orientation, corner) + frame.position;
+            m_axialMin = std::min(m_axialMin, p.x);
+            m_axialMax = std::max(m_axialMax, p.x);
+            m_radiusSquared = std::max(m_radiusSquared, p.y * p.y + p.z * p.z);
+        }
+    }
+
+    int m_turningAxis;
+    std::vector<Point> m_corners;
+    float m_axialMin = 3e38f;
+    float m_axialMax = -3e38f;
+    float m_radiusSquared = -1.0f;
+    Frame m_lastEnd;
+    bool m_any = false;
+};
+
+class WireSweep
+{
+public:
+    WireSweep(const cadcam::qnWireSolidDefinition<double>& wire, const qnvWorkpiece& stock)
+        : m_thickness(float(wire.GetDiameter())), m_field(stock.GetFieldBox())
+    {
+        m_fieldUsable = m_field.IsInitialized();
+        m_field.Inflate(m_thickness, m_thickness, m_thickness);
+    }
+    void Add(const Pieces& pieces)
+    {
+        if (pieces.empty())
+            return;
+        m_any = true;
+        if (!m_fieldUsable || m_whole)
+            return;
+        for (const qnvGeneralLinearToolTrace& piece : pieces)
+        {
+            const Frame start = piece.GetStartFrame(), end = piece.GetEndFrame();
+            // A wire that turns sweeps a curved surface the end lines do not
+            // bound; the grown field box always does.
+            if (!SameDirection(AxisOf(start), AxisOf(end)))
+            {
+                m_whole = true;
+                return;
+            }
+            AddWireEnds(m_box, start, m_field);
+            AddWireEnds(m_box, end, m_field);
+        }
+    }
+    Box Result() const
+    {
+        if (!m_any || !m_fieldUsable)
+            return Box();
+        if (m_whole)
+            return m_field;
+        Box box = m_box;
+        box.Inflate(m_thickness, m_thickness, m_thickness);
+        return box;
+    }
+
+private:
+    float m_thickness;
+    Box m_field;
+    bool m_fieldUsable = false;
+    bool m_any = false;
+    bool m_whole = false;
+    Box m_box;
+};
+
+class LocalBoxSweep
+{
+public:
+    explicit LocalBoxSweep(const Box& localBox) : m_local(localBox) {}
+    void Add(const Pieces& pieces)
+    {
+        for (const qnvGeneralLinearToolTrace& piece : pieces)
+            m_box += ComputeLocalBoxBetweenFrames(piece.GetStartFrame(), piece.GetEndFrame(), m_local);
+    }
+    Box Result() const { return m_box; }
+
+private:
+    Box m_local;
+    Box m_box;
+};
+
+const Box& CheckedLocalBox(const qnvToolElement& element, const qnvAdditionalToolData& toolData)
+{
+    if (!toolData.HasElementData(element.GetElementId()))
+        throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::qnSweepBBox::ComputeUsingToolElementBBox",
+                                                          L"Missing precomputed data!"));
+    return toolData.GetToolElementData(element.GetElementId()).box;
+}
+
+// One element's box along a move, by the first base that applies: revolved
+// profile data, the extruded profile of a turning move, a wire solid, the
+// element's precomputed local box. Fed the move's pieces a run at a time.
+class ElementSweep
+{
+public:
+    ElementSweep(const qnvToolElement& element, const ArdevalUtil::qnvToolElementBehavior& behavior,
+                 const qnvAdditionalToolData& toolData, const MoveContext& context, float safetyDistance,
+                 const qnvWorkpiece& stock)
+        : m_element(element), m_behavior(behavior), m_toolData(toolData), m_context(context),
+          m_safetyDistance(safetyDistance)
+    {
+        const std::uint64_t key = element.GetElementId();
+        const auto* wire = dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(element.GetSolid());
+        if (toolData.HasToolElementProfileData(key))
+        {
+            const cadcam::ToolElementProfileData& profile = toolData.GetToolElementProfileData(key);
+            m_revolved.emplace(profile.GetDiameter(), profile.GetHeight(), profile.GetBottom());
+        }
+        else if (toolData.HasExtrudedToolElementData(key) && context.turning)
+            m_extruded.emplace(*toolData.GetExtrudedToolElementData(key), context.turningAxis);
+        else if (wire != nullptr)
+            m_wire.emplace(*wire, stock);
+        else
+        {
+            const Box& local = CheckedLocalBox(element, toolData);
+            if (local.IsInitialized())
+                m_local.emplace(local);
+        }
+    }
+
+    void Add(const Pieces& pieces)
+    {
+        if (m_revolved)
+            m_revolved->Add(pieces);
+        else if (m_extruded)
+            m_extruded->Add(pieces);
+        else if (m_wire)
+            m_wire->Add(pieces);
+        else if (m_local)
+            m_local->Add(pieces);
+    }
+
+    // first and last are the move's first start and last end frame, null
+    // when the move gave no piece.
+    Box Finish(float tolerance, const Frame* first, const Frame* last)
+    {
+        Box box;
+        if (m_revolved)
+            box = m_revolved->Result();
+        else if (m_extruded)
+            box = m_extruded->Finish();
+        else if (m_wire)
+            box = m_wire->Result();
+        else if (m_local)
+            box = m_local->Result();
+        if (!box.IsInitialized())
+            return Box();
+        box.Inflate(tolerance, tolerance, tolerance);
+        if (!box.IsInitialized())
+            return Box();
+        // The extruded profile of a turning move is a body of revolution already.
+        if (m_context.turning && !m_extruded)
+            box = ComputeBodyOfRevolution(box, m_context.turningAxis);
+        if (m_behavior.IsSafetyDistanceChecked)
+            box.Inflate(m_safetyDistance, m_safetyDistance, m_safetyDistance);
+        if (!box.IsInitialized())
+            return Box();
+        if (m_context.debugDraw && first != nullptr && last != nullptr)
+        {
+            const std::uint64_t key = m_element.GetElementId();
+            const Box local = m_toolData.HasElementData(key) ? m_toolData.GetToolElementData(key).box : Box();
+            DrawSweepBoxes(*first, *last, local, box, m_element.GetElementType());
+        }
+        return box;
+    }
+
+private:
+    const qnvToolElement& m_element;
+    const ArdevalUtil::qnvToolElementBehavior& m_behavior;
+    const qnvAdditionalToolData& m_toolData;
+    const MoveContext& m_context;
+    float m_safetyDistance;
+    std::optional<RevolvedSweep> m_revolved;
+    std::optional<ExtrudedTurningSweep> m_extruded;
+    std::optional<WireSweep> m_wire;
+    std::optional<LocalBoxSweep> m_local;
+};
+
+// Hands the pieces of one conversion to every element's sweep a run at a
+// time, so a move of any length keeps no more than one run.
+class RunSink final : public ToolTraceUtil::qnvLinearPieceSink
+{
+public:
+    static constexpr std::size_t kRunLength = 1024;
+
+    RunSink(Pieces& run, std::vector<ElementSweep>& sweeps) : m_run(run), m_sweeps(sweeps)
+    {
+        m_run.clear();
+        m_run.reserve(kRunLength);
+    }
+    void Append(const qnvGeneralLinearToolTrace& piece) override
+    {
+        if (!m_any)
+        {
+            m_first = piece.GetStartFrame();
+            m_any = true;
+        }
+        if (m_run.size() == kRunLength)
+        {
+            Feed();
+            m_run.clear();
+        }
+        m_run.push_back(piece);
+    }
+    // The last run stays in the buffer: a short move's pieces, as before.
+    void Finish() { Feed(); }
+    const Frame* First() const { return m_any ? &m_first : nullptr; }
+    const Frame* Last() const { return m_any ? &m_last : nullptr; }
+
+private:
+    void Feed()
+    {
+        if (m_run.empty())
+            return;
+        m_last = m_run.back().GetEndFrame();
+        for (ElementSweep& sweep : m_sweeps)
+            sweep.Add(m_run);
+    }
+
+    Pieces& m_run;
+    std::vector<ElementSweep>& m_sweeps;
+    Frame m_first;
+    Frame m_last;
+    bool m_any = false;
+};
 } // namespace
 
 Box ComputeLocalBoxSweep(const Pieces& pieces, const Box& localBox)
 {
-    Box box;
-    for (const qnvGeneralLinearToolTrace& piece : pieces)
-        box += ComputeLocalBoxBetweenFrames(piece.GetStartFrame(), piece.GetEndFrame(), localBox);
-    return box;
+    LocalBoxSweep sweep(localBox);
+    sweep.Add(pieces);
+    return sweep.Result();
 }
 
 Box ComputeUsingToolElementBBox(const Pieces& pieces, const qnvToolElement& element,
                                 const qnvAdditionalToolData& toolData)
 {
-    if (!toolData.HasElementData(element.GetElementId()))
-        throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::qnSweepBBox::ComputeUsingToolElementBBox",
-                                                          L"Missing precomputed data!"));
-    const Box& local = toolData.GetToolElementData(element.GetElementId()).box;
+    const Box& local = CheckedLocalBox(element, toolData);
     if (!local.IsInitialized())
         return Box();
     return ComputeLocalBoxSweep(pieces, local);
@@ -102,28 +417,9 @@ Box ComputeUsingToolElementBBox(const Pieces& pieces, const qnvToolElement& elem
 
 Box ComputeUsingRevolvedProfile(const Pieces& pieces, float diameter, float height, float axialStart)
 {
-    const float radius = diameter / 2.0f;
-    if (!(radius > 0.0f) || !(height > 0.0f))
-        return Box();
-    Box cylinderBox;
-    cylinderBox.min = Point(-radius, -radius, axialStart);
-    cylinderBox.max = Point(radius, radius, axialStart + height);
-    Box box;
-    for (const qnvGeneralLinearToolTrace& piece : pieces)
-    {
-        const Frame start = piece.GetStartFrame(), end = piece.GetEndFrame();
-        const Point a0 = AxisOf(start), a1 = AxisOf(end);
-        // The swing form takes the axis along the great circle and the lower
-        // end along the chord; a slerped orientation with spin, or an end
-        // above the tip, leaves both. The cylinder's local box between the
-        // frames bounds the real motion.
-        if (SameAxisForSweep(a0, a1))
-            box += ComputeCylinderSweep(start.position + a0 * axialStart, end.position + a1 * axialStart, a0,
-                                        a1, radius, height);
-        else
-            box += ComputeLocalBoxBetweenFrames(start, end, cylinderBox);
-    }
-    return box;
+    RevolvedSweep sweep(diameter, height, axialStart);
+    sweep.Add(pieces);
+    return sweep.Result();
 }
 
 Box ComputeUsingRevolvedProfile(const Pieces& pieces, const cadcam::ToolElementProfileData& profile)
@@ -157,76 +453,39 @@ Box ComputeUsingExtrudedProfileInTurning(const Pieces& pieces,
 {
     if (pieces.empty())
         return Box();
-    std::vector<Point> corners;
-    for (const cadcam::qn2dContour<double>& contour : solid.GetPlanarProfile().contours)
-    {
-        const cadcam::qn2dBoundingBox<double> b = contour.GetBoundingBox();
-        if (!b.IsInitialized())
-            continue;
-        const float x0 = float(b.min.x), x1 = float(b.max.x), y0 = float(b.min.y), y1 = float(b.max.y);
-        corners.insert(corners.end(),
-                       {Point(x0, 0.0f, y0), Point(x0, 0.0f, y1), Point(x1, 0.0f, y0), Point(x1, 0.0f, y1)});
-    }
-    float axialMin = 3e38f, axialMax = -3e38f, radiusSquared = -1.0f;
-    const auto collect = [&](const Frame& world)
-    {
-        const Frame frame = qnvTurningTransformations::TransformFrameToTurningSystem(world, turningAxis);
-        for (const Point& corner : corners)
-        {
-            const Point p = MATH::Quaternion<float>::Rotate(frame.orientation, corner) + frame.position;
-            axialMin = std::min(axialMin, p.x);
-            axialMax = std::max(axialMax, p.x);
-            radiusSquared = std::max(radiusSquared, p.y * p.y + p.z * p.z);
-        }
-    };
-    for (const qnvGeneralLinearToolTrace& piece : pieces)
-        collect(piece.GetStartFrame());
-    collect(pieces.back().GetEndFrame());
-    if (radiusSquared < 0.0f)
-        return Box();
-    const float r = std::sqrt(radiusSquared);
-    Box result;
-    result.AddPoint(qnvTurningTransformations::Transform_From_TurningAxisIsX_System(Point(axialMin, -r, -r),
-                                                                                    turningAxis));
-    result.AddPoint(
-        qnvTurningTransformations::Transform_From_TurningAxisIsX_System(Point(axialMax, r, r), turningAxis));
-    return result;
+    ExtrudedTurningSweep sweep(solid, turningAxis);
+    sweep.Add(pieces);
+    return sweep.Finish();
 }
 
 Box ComputeUsingWireSolid(const Pieces& pieces, const cadcam::qnWireSolidDefinition<double>& wire,
                           const qnvWorkpiece& stock)
 {
-    const float thickness = float(wire.GetDiameter());
-    Box field = stock.GetFieldBox();
-    if (pieces.empty() || !field.IsInitialized())
-        return Box();
-    field.Inflate(thickness, thickness, thickness);
-    Box box;
-    for (const qnvGeneralLinearToolTrace& piece : pieces)
-    {
-        const Frame start = piece.GetStartFrame(), end = piece.GetEndFrame();
-        // A wire that turns sweeps a curved surface the end lines do not
-        // bound; the grown field box always does.
-        if (!SameDirection(AxisOf(start), AxisOf(end)))
-            return field;
-        AddWireEnds(box, start, field);
-        AddWireEnds(box, end, field);
-    }
-    box.Inflate(thickness, thickness, thickness);
-    return box;
+    WireSweep sweep(wire, stock);
+    sweep.Add(pieces);
+    return sweep.Result();
 }
 
-void DrawSweepBoxes(const Pieces& pieces, const Box& localBox, const Box& sweepBox, int elementType)
+void DrawSweepBoxes(const Frame& first, const Frame& last, const Box& localBox, const Box& sweepBox,
+                    int elementType)
 {
-    if (!localBox.IsInitialized() || pieces.empty())
+    if (!localBox.IsInitialized())
         return;
     const int label = elementType - 1;
     qnvDebugDrawGroup& group = GetDebugDrawGroup(L"sweepBBoxes", 0);
     group.SetLayer(2).SetYellow(1.0f);
-    group.AddBox(ComputeOrientedLocalBoxAtFrame(pieces.front().GetStartFrame(), localBox), true);
-    group.AddBox(ComputeOrientedLocalBoxAtFrame(pieces.back().GetEndFrame(), localBox), true);
+    group.AddBox(ComputeOrientedLocalBoxAtFrame(first, localBox), true);
+    group.AddBox(ComputeOrientedLocalBoxAtFrame(last, localBox), true);
     group.AddNumber(label, localBox.max);
     group.SetRed(1.0f).AddBoxEdges(sweepBox).AddNumber(label, sweepBox.max);
+}
+
+void DrawSweepBoxes(const Pieces& pieces, const Box& localBox, const Box& sweepBox, int elementType)
+{
+    if (pieces.empty())
+        return;
+    DrawSweepBoxes(pieces.front().GetStartFrame(), pieces.back().GetEndFrame(), localBox, sweepBox,
+                   elementType);
 }
 
 Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& element,
@@ -236,40 +495,12 @@ Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& eleme
                           const cadcam::qnTool& /*convertedTool*/)
 {
     const float tolerance = Linearize(trace, stock, context.turningAxis, pieces);
-    const std::uint64_t key = element.GetElementId();
-    bool revolvedBody = false;
-    Box box;
-    const cadcam::qnWireSolidDefinition<double>* wire =
-        dynamic_cast<const cadcam::qnWireSolidDefinition<double>*>(element.GetSolid());
-    if (toolData.HasToolElementProfileData(key))
-        box = ComputeUsingRevolvedProfile(pieces, toolData.GetToolElementProfileData(key));
-    else if (toolData.HasExtrudedToolElementData(key) && context.turning)
-    {
-        box = ComputeUsingExtrudedProfileInTurning(pieces, *toolData.GetExtrudedToolElementData(key),
-                                                   context.turningAxis);
-        revolvedBody = true;
-    }
-    else if (wire != nullptr)
-        box = ComputeUsingWireSolid(pieces, *wire, stock);
-    else
-        box = ComputeUsingToolElementBBox(pieces, element, toolData);
-    if (!box.IsInitialized())
-        return Box();
-    box.Inflate(tolerance, tolerance, tolerance);
-    if (!box.IsInitialized())
-        return Box();
-    if (context.turning && !revolvedBody)
-        box = ComputeBodyOfRevolution(box, context.turningAxis);
-    if (behavior.IsSafetyDistanceChecked)
-        box.Inflate(safetyDistance, safetyDistance, safetyDistance);
-    if (!box.IsInitialized())
-        return Box();
-    if (context.debugDraw)
-    {
-        const Box local = toolData.HasElementData(key) ? toolData.GetToolElementData(key).box : Box();
-        DrawSweepBoxes(pieces, local, box, element.GetElementType());
-    }
-    return box;
+    ElementSweep sweep(element, behavior, toolData, context, safetyDistance, stock);
+    sweep.Add(pieces);
+    if (pieces.empty())
+        return sweep.Finish(tolerance, nullptr, nullptr);
+    const Frame first = pieces.front().GetStartFrame(), last = pieces.back().GetEndFrame();
+    return sweep.Finish(tolerance, &first, &last);
 }
 
 Box ComputeForToolElement(const qnvToolTrace& trace, const qnvToolElement& element,
@@ -294,8 +525,9 @@ Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const 
     }
     const ArdevalUtil::qnvToolBehavior& behavior =
         toolData.GetToolBehavior(static_cast<std::uint64_t>(move.moveNumber), move.toolIndex);
-    const cadcam::qnTool& converted = tool.GetTool();
-    Box result;
+    (void)tool.GetTool();
+    std::vector<ElementSweep> sweeps;
+    sweeps.reserve(tool.GetElements().size());
     for (const qnvToolElementPointer& pointer : tool.GetElements())
     {
         const qnvToolElement& element = *pointer;
@@ -307,9 +539,18 @@ Box ComputeForToolMove(const qnvToolTrace& trace, const MoveOfTool& move, const 
         const float distance = qnvCollisionHandling::GetToolElementSafetyDistance(type, safety);
         if (!elementBehavior.RemovesMaterial && !includeAll)
             continue;
-        result += ComputeForToolElement(trace, element, elementBehavior, toolData, context, distance, stock,
-                                        pieces, converted);
+        sweeps.emplace_back(element, elementBehavior, toolData, context, distance, stock);
     }
+    if (sweeps.empty())
+        return Box();
+    // One pass over the move for all elements; no piece is kept beyond its run.
+    RunSink sink(pieces, sweeps);
+    const float tolerance =
+        ToolTraceUtil::ConvertToGeneralLinearToolTrace(trace, sink, stock, context.turningAxis);
+    sink.Finish();
+    Box result;
+    for (ElementSweep& sweep : sweeps)
+        result += sweep.Finish(tolerance, sink.First(), sink.Last());
     return result;
 }
 

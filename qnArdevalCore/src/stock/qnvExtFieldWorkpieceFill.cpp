@@ -61,7 +61,10 @@ void FillCylinder(qnvListSurface& surface, const P3& axis, const P3& basePoint, 
 {
     const int d = static_cast<int>(surface.GetDirection().GetIndex());
     surface.ResetAllToEmpty();
-    const qnvCylinderNailIntersector cylinder(ToLocal(axis, d), ToLocal(basePoint, d), radius, length);
+    // A negative length runs from the base point against the axis.
+    const P3 along = length < 0.0f ? P3(-axis.x, -axis.y, -axis.z) : axis;
+    const qnvCylinderNailIntersector cylinder(ToLocal(along, d), ToLocal(basePoint, d), radius,
+                                              std::fabs(length));
     const qnvDexelFieldView view = qnvDexelFieldView::Create(surface);
     const qnvIntervalContext quiet;
     for (int i = 0; i < view.first.count; ++i)

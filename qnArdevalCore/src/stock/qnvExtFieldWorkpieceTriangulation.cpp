@@ -30,14 +30,6 @@ public:
         return misc::qnAutoPointer<Mesh>();
     }
 };
-
-// The id of an element: its cell and its place in the nail.
-std::uint64_t VertexId(std::int32_t a, std::int32_t b, std::int32_t countU, std::size_t element)
-{
-    return ((std::uint64_t(std::uint32_t(b)) * std::uint64_t(std::uint32_t(countU)) + std::uint32_t(a))
-            << 20) +
-           element;
-}
 } // namespace
 
 void qnvExtFieldWorkpiece::ResetTriangulator()
@@ -158,6 +150,7 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
         return;
     const Scaling& along = s[direction];
     const int u = (direction + 1) % 3, v = (direction + 2) % 3;
+    qnvVertexIdCreator& ids = surface.GetVertexIdCreator();
     for (std::size_t k = 0; k < nail->size(); ++k)
     {
         const qnvSurfaceElement& e = (*nail)[k];
@@ -167,17 +160,20 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
         if (g < c)
             continue;
         qnvNailPoint p;
-        p.key = VertexId(a, b, su.count, k) * 4u + std::uint64_t(direction);
+        p.key = ids.GetVertexId(nail, a, b, e) * 4u + std::uint64_t(direction);
         p.index = counter.fetch_add(1);
         p.entry = k % 2 == 0 ? 1u : 0u;
         p.position[u] = float(a) * su.spacing + su.origin;
         p.position[v] = float(b) * sv.spacing + sv.origin;
         p.position[direction] = e.height + base;
         p.cell = g;
+        // The element keeps its normal in the nail's frame (grid axes, then
+        // the nail axis); the point is in world order, like its position.
         const float* n = e.vertexData.normal;
         const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const int world[3] = {u, v, direction};
         for (int q = 0; q < 3; ++q)
-            p.normal[q] = l > 0.0f ? n[q] / l : 0.0f;
+            p.normal[world[q]] = l > 0.0f ? n[q] / l : 0.0f;
         p.vertexData = &e.vertexData;
         p.element = &e;
         points.push_back(p);
@@ -345,7 +341,8 @@ void qnvExtFieldWorkpiece::CollectBorderPoints(qnvBorderPointSet& points,
             for (std::size_t k = r.first; k < r.last; ++k)
             {
                 qnvBorderPoint p;
-                p.key = VertexId(r.a, r.b, surface.GetCountU(), k) * 4u + std::uint64_t(d);
+                p.key = surface.GetVertexIdCreator().GetVertexId(r.nail, r.a, r.b, (*r.nail)[k]) * 4u +
+                        std::uint64_t(d);
                 p.position[u] = surface.GetScalingU().GetCoordinate(r.a);
                 p.position[v] = surface.GetScalingV().GetCoordinate(r.b);
                 p.position[d] = surface.GetBaseOffset() + (*r.nail)[k].height;

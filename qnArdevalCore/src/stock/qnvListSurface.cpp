@@ -180,6 +180,7 @@ void qnvListSurface::Initialize(const Scaling& scalingU, const Scaling& scalingV
         }
     }
     ClearSentinelsAndReset();
+    m_vertexIds.Reset();
     if (!same)
     {
         m_precision = std::min(scalingU.spacing, scalingV.spacing);

@@ -1,9 +1,10 @@
 #include <qnArdevalCore/tooltrace/qnvCircleInterpolation.h>
 
+#include <qnArdevalCore/tooltrace/qnvToolTraceCreator.h>
+
 #include <misc/qnException.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace Ardeval
@@ -53,10 +54,14 @@ void qnvCircleInterpolation::SetSteps(double arcAngle, float minimumLength, floa
     const double stepAngle = tolerance != 0.0f
                                  ? 2.0 * std::acos(std::max(-1.0, 1.0 - double(tolerance) / rmax))
                                  : double(degrees) * 0.017453292519943295;
-    double count = std::max(1.0, std::ceil(arcAngle / stepAngle));
-    // NaN fails both tests.
-    if (!(stepAngle > 0.0) || !(count <= double(INT_MAX)))
+    const double steps = std::ceil(arcAngle / stepAngle);
+    // NaN fails the test.
+    if (!(stepAngle > 0.0))
         throw misc::qnException(0, L"Invalid step tolerance or step angle in qnvCircleInterpolation!");
+    // The steps are the pieces of a move: no more than a move may become (an
+    // angle that is not a number makes none), which also keeps the count an int.
+    ToolTraceUtil::CheckLinearPieceCount(steps);
+    double count = std::max(1.0, steps);
     if (std::fabs(minimumLength) > 1e-6f)
     {
         if (smallArcIsOneStep && arcAngle < 1e-5)

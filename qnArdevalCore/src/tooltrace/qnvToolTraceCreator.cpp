@@ -2,6 +2,7 @@
 
 #include "ToolTraceFrames.h"
 
+#include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvCircleInterpolation.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
@@ -66,13 +67,41 @@ const qnvToolTrace& Creator::CreateFromMove(const ArdevalUtil::qnMove& move)
 namespace
 {
 // Appends the chords of a set-up interpolation.
-void AppendSteps(qnvCircleInterpolation& arc, std::vector<qnvGeneralLinearToolTrace>& pieces)
+void AppendSteps(qnvCircleInterpolation& arc, qnvLinearPieceSink& pieces)
 {
     Frame from, to;
     while (arc.GetNextStep(from, to))
-        pieces.emplace_back(from, to);
+        pieces.Append(qnvGeneralLinearToolTrace(from, to));
 }
+
+class VectorSink final : public qnvLinearPieceSink
+{
+public:
+    explicit VectorSink(std::vector<qnvGeneralLinearToolTrace>& pieces) : m_pieces(pieces) {}
+    void Append(const qnvGeneralLinearToolTrace& piece) override { m_pieces.push_back(piece); }
+
+private:
+    std::vector<qnvGeneralLinearToolTrace>& m_pieces;
+};
+
+// Below this many pieces the memory is not worth asking about.
+constexpr double kPiecesWithoutMemoryCheck = double(std::uint64_t(1) << 20);
 } // namespace
+
+void CheckLinearPieceCount(double count)
+{
+    // NaN fails the test too.
+    if (!(count <= double(kMaxLinearPieces)))
+        throw misc::qnException(
+            0, misc::MakeErrorMessage("Ardeval::ToolTraceUtil::ConvertToGeneralLinearToolTrace",
+                                      L"The move cannot be split into at most 16777216 linear pieces!"));
+    if (count > kPiecesWithoutMemoryCheck &&
+        CheckPageFileMemory(std::uint64_t(count) * sizeof(qnvGeneralLinearToolTrace),
+                            qnvWorkpiece::kMemoryThresholdPercent) != 0)
+        throw misc::qnException(
+            0, misc::MakeErrorMessage("Ardeval::ToolTraceUtil::ConvertToGeneralLinearToolTrace",
+                                      L"Not enough main memory for the linear pieces of the move!"));
+}
 
 float qnvToolTraceUtilityTraceConverter::ChordTolerance() const
 {
@@ -81,17 +110,17 @@ float qnvToolTraceUtilityTraceConverter::ChordTolerance() const
 
 void qnvToolTraceUtilityTraceConverter::Visit(const qnvGeneralLinearToolTrace& trace)
 {
-    m_pieces->push_back(trace);
+    m_pieces->Append(trace);
 }
 
 void qnvToolTraceUtilityTraceConverter::Visit(const qnvGrindingThreadToolTrace& trace)
 {
-    m_pieces->emplace_back(trace.GetStartFrame(), trace.GetEndFrame());
+    m_pieces->Append(qnvGeneralLinearToolTrace(trace.GetStartFrame(), trace.GetEndFrame()));
 }
 
 void qnvToolTraceUtilityTraceConverter::Visit(const qnvRevolvedLinearToolTrace& trace)
 {
-    m_pieces->emplace_back(trace.GetStartFrame(), trace.GetEndFrame());
+    m_pieces->Append(qnvGeneralLinearToolTrace(trace.GetStartFrame(), trace.GetEndFrame()));
 }
 
 void qnvToolTraceUtilityTraceConverter::Visit(const qnvTwoPointHelixToolTrace& trace)
@@ -120,7 +149,8 @@ void qnvToolTraceUtilityTraceConverter::Visit(const qnvThreadToolTrace& trace)
     // A zero pitch is a straight move, with or without the helix flag: one
     // position per pitch would never end.
     if (trace.HasZeroPitch())
-        m_pieces->emplace_back(trace.GetStoredStartFrame(), trace.GetUnrotatedEndFrame());
+        m_pieces->Append(
+            qnvGeneralLinearToolTrace(trace.GetStoredStartFrame(), trace.GetUnrotatedEndFrame()));
     else if (trace.IsNotAHelix())
         ConvertPointThread(trace);
     else
@@ -142,7 +172,7 @@ void qnvToolTraceUtilityTraceConverter::ConvertPointThread(const qnvThreadToolTr
     if (distance <= 1e-6f)
     {
         if (std::fabs(offset) <= 1e-6f)
-            m_pieces->emplace_back(start, start);
+            m_pieces->Append(qnvGeneralLinearToolTrace(start, start));
         return;
     }
     // Into [-1e-6, pitch - 1e-6).
@@ -151,13 +181,15 @@ void qnvToolTraceUtilityTraceConverter::ConvertPointThread(const qnvThreadToolTr
         offset += pitch;
     if (offset >= pitch - 1e-6f)
         offset -= pitch;
+    // One more than the float steps can reach.
+    CheckLinearPieceCount(std::floor((double(distance) + 1e-6 - double(offset)) / double(pitch)) + 2.0);
     for (int k = 0;; ++k)
     {
         const float e = offset + static_cast<float>(k) * pitch;
         if (!(e <= distance + 1e-6f))
             break;
         const Frame at = BlendTraceFrames(start, end, e / distance);
-        m_pieces->emplace_back(at, at);
+        m_pieces->Append(qnvGeneralLinearToolTrace(at, at));
     }
 }
 
@@ -188,7 +220,11 @@ void qnvToolTraceUtilityTraceConverter::ConvertHelixThread(const qnvThreadToolTr
     const float endRadius = std::sqrt(p1.y * p1.y + p1.z * p1.z);
     const float travel = (p1 - p0).GetLength();
     const float quarterLength = std::fabs(trace.GetPitch()) * 0.25f;
-    const int count = static_cast<int>(travel / quarterLength) + 1;
+    const float quarters = travel / quarterLength;
+    // A quarter takes 30 or 31 chords of 3 degrees; the rest of one more
+    // quarter at most. Checked before the count becomes an int.
+    CheckLinearPieceCount(31.0 * (double(quarters) + 2.0));
+    const int count = static_cast<int>(quarters) + 1;
     const float axialStep = travel > 0.0f ? (p1.x - p0.x) * quarterLength / travel : 0.0f;
     const float radialStep = travel > 0.0f ? (endRadius - startRadius) * quarterLength / travel : 0.0f;
 
@@ -199,8 +235,9 @@ void qnvToolTraceUtilityTraceConverter::ConvertHelixThread(const qnvThreadToolTr
         Frame f, t;
         while (arc.GetNextStep(f, t))
         {
-            m_pieces->emplace_back(f, t);
-            turning::Transform_From_TurningAxisIsX_System(m_pieces->back(), axis);
+            qnvGeneralLinearToolTrace piece(f, t);
+            turning::Transform_From_TurningAxisIsX_System(piece, axis);
+            m_pieces->Append(piece);
         }
     };
 
@@ -234,6 +271,13 @@ float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace,
                                       int turningAxis)
 {
     pieces.clear();
+    VectorSink sink(pieces);
+    return ConvertToGeneralLinearToolTrace(trace, sink, stock, turningAxis);
+}
+
+float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace, qnvLinearPieceSink& pieces,
+                                      qnvWorkpiece& stock, int turningAxis)
+{
     float tolerance = 0.0f;
     qnvToolTraceUtilityTraceConverter converter(pieces, tolerance, stock, turningAxis);
     trace.Accept(converter);

@@ -213,3 +213,36 @@ TEST(SegmentSubtraction, ThreeAxisLowersTopsAndTestsContact)
     EXPECT_FALSE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
                                  true, callback));
 }
+
+TEST(SegmentSubtraction, ThreeAxisLeavesCutThroughNailsAtTheBottom)
+{
+    qnvFieldWorkpiece stock;
+    stock.Initialize(cadcam::qn3dBoundingBox<float>(cadcam::qnTPoint3d<float>(0, 0, 0),
+                                                    cadcam::qnTPoint3d<float>(3, 2, 3)),
+                     1.0f, false);
+    qnvFieldWorkpiece::Scaling x, y, z;
+    stock.GetFieldScaling(x, y, z);
+    const float tops[4] = {7, 4, 10, 7};
+    for (int i = 0; i < 4; ++i)
+        stock.GetNail(i, 0).height = tops[i];
+    const Scaling w(11, 1.0f, 10.0f, 0.0f);
+    const Scaling scalings[3] = {x, y, w};
+    qnvListSurfaceSegment segment(scalings,
+                                  cadcam::qn3dBoundingBox<float>(cadcam::qnTPoint3d<float>(0, 0, -5),
+                                                                 cadcam::qnTPoint3d<float>(2, 0, 10)));
+    for (int i = 0; i < 3; ++i)
+    {
+        qnvSurfaceElementList* nail = segment.GetNailForWrite(i, 0);
+        nail->push_back(Element(-5.0f, -1.0f));
+        nail->push_back(Element(9.0f, 1.0f));
+    }
+    CountingCallback callback;
+    EXPECT_TRUE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
+                                true, callback));
+    const float expected[4] = {0, 0, 0, 7};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(stock.GetNailHeight(i, 0), expected[i]) << i;
+    // The emptied nails hold nothing more to take.
+    EXPECT_FALSE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
+                                 true, callback));
+}

@@ -42,9 +42,10 @@ qnvTFieldWorkpiece_NailSetAdapter::qnvTFieldWorkpiece_NailSetAdapter(qnvFieldWor
 {
 }
 
-float* qnvTFieldWorkpiece_NailSetAdapter::SetHeight(std::int32_t i, std::int32_t r, float h) const
+float* qnvTFieldWorkpiece_NailSetAdapter::SetHeight(std::int32_t i, std::int32_t r, float height) const
 {
     nailsVisited += 1;
+    const float h = std::max(height, qnvHeightField2d::kBottom);
     const std::int32_t row = r * step + offset;
     qnvSurfaceElement& element = field[std::ptrdiff_t(row) * rowLength + i];
     const float old = element.height;

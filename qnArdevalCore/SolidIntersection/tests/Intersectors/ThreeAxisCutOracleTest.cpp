@@ -24,6 +24,13 @@ namespace
 {
 constexpr float kDiameter = 4.0f;
 
+// A nail lowered to the envelope, but never below the field's bottom (height
+// 0), where an emptied nail stays.
+double OnTheField(double original, double envelope)
+{
+    return std::max(std::min(original, envelope), 0.0);
+}
+
 struct Envelope
 {
     double low;
@@ -42,7 +49,7 @@ Envelope EnvelopeAround(const EnvelopeTool& tool, const std::vector<OracleMove>&
     Envelope result{original, -1e300, false};
     for (int k = 0; k < 5; ++k)
     {
-        const double z = std::min(original, sioracle::SequenceEnvelope(tool, moves, px[k], py[k]));
+        const double z = OnTheField(original, sioracle::SequenceEnvelope(tool, moves, px[k], py[k]));
         result.low = std::min(result.low, z);
         result.high = std::max(result.high, z);
     }
@@ -94,7 +101,7 @@ Comparison CompareWithOracle(const Ardeval::qnvFieldWorkpiece& stock, const Enve
                 continue;
             }
             // The neighbours only where the nail itself is off.
-            const double centre = std::min(original, sioracle::SequenceEnvelope(tool, moves, x, y));
+            const double centre = OnTheField(original, sioracle::SequenceEnvelope(tool, moves, x, y));
             if (std::fabs(h - centre) <= vertical + chord)
                 continue;
             const Envelope env = EnvelopeAround(tool, moves, x, y, original, chord);

@@ -30,9 +30,9 @@ bool SubtractSegmentNailDir2(qnvExtFieldWorkpiece& stock, const qnvListSurfaceSe
                              float snapTolerance, const FieldInterleaving& interleave,
                              const qnvExtFieldRenderUpdateProxy& renderUpdate, bool cut,
                              qnvAbstractNailCallback& callback);
-// 3-axis stock: cutting lowers a nail's top to the interval's lower end when
-// that lies below it; testing reports contact when the top lies within the
-// interval.
+// 3-axis stock: cutting lowers a nail's top to the interval's lower end, or
+// to the stock's bottom when that end lies below it, when that is below the
+// top; testing reports contact when the top lies within the interval.
 bool SubtractSegment(qnvFieldWorkpiece& stock, const qnvListSurfaceSegment& segment, float snapTolerance,
                      const FieldInterleaving& interleave, const qnvExtFieldRenderUpdateProxy& renderUpdate,
                      bool cut, qnvAbstractNailCallback& callback);

@@ -3,10 +3,15 @@
 // tool element and one move IntersectMove takes the first road of its
 // decision table (eccentric spindle, collision mesh, turning, threading,
 // grinding, linear), and the linear road dispatches each linear piece by the
-// element's solid. Free functions without state of their own; what persists
-// lives in the stock's intersection structures. Called concurrently, each
-// thread with its own interleaving. Failures throw misc::qnException with
-// code 0 through the caller; nails already written stay written.
+// element's solid. A piece with an end many stock sizes away is cut as its
+// part within the element's reach of the stock, found in double; on the
+// 3-axis stock, where the element clears all above its lower envelope, that
+// reach has no end below the stock, and the part deeper than the element
+// reaches below its bottom is cut laid flat there, emptying the same nails.
+// Free functions without state of their own; what persists lives in the
+// stock's intersection structures. Called concurrently, each thread with its
+// own interleaving. Failures throw misc::qnException with code 0 through the
+// caller; nails already written stay written.
 //
 // The roads sit behind a table of function pointers (Roads) so that the
 // decision can be checked on its own; the roads whose intersectors are not
@@ -44,7 +49,7 @@ class qnvListSurface;
 class qnvExtFieldRenderUpdateProxy;
 class qnvSolidIntersectorInterface;
 struct qnvSolidIntersectorStaticOptions;
-struct qnvRotationalProfileView;
+class qnvRotationalField;
 
 namespace qnvMeshToolSimulation
 {
@@ -81,6 +86,10 @@ struct LinearizedToolTraceSegment
 {
     const qnvGeneralLinearToolTrace* trace = nullptr;
     float chordTolerance = 0.0f;
+    // How far above the element's swept box the skip test's box and the
+    // changed box reach: a part of a 3-axis piece laid flat below the stock
+    // takes them up to the top of the part above it.
+    float boxRaise = 0.0f;
 };
 
 using LinearizedMove = qnvCollisionHandling::LinearizedMove;
@@ -156,9 +165,10 @@ struct Roads
     bool (*isThreeDirection)(const qnvWorkpiece& stock);
     // The last-cut tracker of the interleaving's structure, or null.
     LastCutTracker* (*lastCutTracker)(qnvWorkpiece& stock, const FieldInterleaving& interleaving);
-    // Thread-move holder check: the stock's rotational profile, or null
-    // while the stock keeps none (then every holder is cut).
-    const qnvRotationalProfileView* (*rotationalProfile)(qnvWorkpiece& stock) = nullptr;
+    // Thread-move holder check: the stock's rotational field and the turning
+    // axis it was made for, or null while the stock keeps none (then every
+    // holder is cut).
+    const qnvRotationalField* (*rotationalProfile)(qnvWorkpiece& stock, std::int32_t& turningAxis) = nullptr;
 };
 
 const Roads& DefaultRoads();

@@ -5,6 +5,12 @@
 // is grown by the chord tolerance of that conversion, for a turning move
 // replaced by its body of revolution about the turning axis, and grown by the
 // element's safety distance when its behaviour asks for safety checks.
+// ComputeForToolMove breaks the move once for all its elements and keeps at
+// most one run of 1024 pieces in the buffer at a time (the last run stays in
+// it: all pieces of a shorter move), so a move of millions of pieces costs no
+// memory for them; its box is the union of the ComputeForToolElement boxes,
+// bit for bit. A move the conversion refuses (too many pieces) throws before
+// any piece is made.
 //
 // All boxes are conservative: they may be larger than the swept element,
 // never smaller. The empty box (min 3e38, max -3e38) means nothing to do.
@@ -111,5 +117,8 @@ Box ComputeBodyOfRevolution(const Box& box, int turningAxis);
 // box; each labelled with elementType - 1 at its maximum corner. Nothing for
 // an empty local box or no pieces.
 void DrawSweepBoxes(const Pieces& pieces, const Box& localBox, const Box& sweepBox, int elementType);
+// The same with the move's first start frame and last end frame.
+void DrawSweepBoxes(const Frame& first, const Frame& last, const Box& localBox, const Box& sweepBox,
+                    int elementType);
 } // namespace qnSweepBBox
 } // namespace Ardeval

@@ -52,7 +52,8 @@ struct qnvDexelFieldView;
 struct AirGroup;
 template <typename Group> class qnvNailGroupField2d;
 
-// One point of a nail as the surface extraction reads it.
+// One point of a nail as the surface extraction reads it; position and unit
+// normal in world order.
 struct qnvNailPoint
 {
     std::uint64_t key = 0;

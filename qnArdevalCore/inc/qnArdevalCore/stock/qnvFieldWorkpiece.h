@@ -2,8 +2,9 @@
 // The 3-axis stock: a rectangular grid of vertical nails over X/Y, each nail
 // one surface element whose height is the top of the material above the
 // field base (the field box's minimum z); a height at most 0 means no
-// material. It holds no undercuts and costs 44 bytes per nail, all in one
-// contiguous array at i + j x nailsX.
+// material, and a cut leaves an emptied nail at 0, never below. It holds no
+// undercuts and costs 44 bytes per nail, all in one contiguous array at
+// i + j x nailsX.
 //
 // Initialize lays out floor(size / precision) + 1 nails per axis (at least
 // 2), sub-volumes of floor(sqrt(max(nailsX, nailsY))) nails per side and the

@@ -2,7 +2,8 @@
 // The nail array of the 3-axis stock: one surface element per vertical nail,
 // nail (i, j) at element i + j x countX, at world (originX + i spacingX,
 // originY + j spacingY); its top lies at world z = base + height and a height
-// at most 0 means an empty nail. One contiguous array, no sentinels.
+// at most kBottom (0, the stock's bottom) means an empty nail. Cuts lower a
+// nail no further than kBottom. One contiguous array, no sentinels.
 //
 // Build checks the element count in 64 bits before it allocates: a negative
 // count throws misc::qnException "Cannot initialize height-field with
@@ -21,6 +22,9 @@ class qnvHeightField2d
 {
 public:
     using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+
+    // The height of the stock's bottom, where a cut leaves an emptied nail.
+    static constexpr float kBottom = 0.0f;
 
     qnvHeightField2d() = default;
 

@@ -12,6 +12,9 @@
 // stock costs one pointer per cell. Only the Init/Clear/Reset/Clip operations
 // change sentinels, and so every cell that points at them.
 //
+// The surface's vertex id creator is reset whenever the grid is laid out
+// (Initialize); its ids live in the elements and go with them.
+//
 // Nail access outside the grid returns null; the unchecked access throws
 // std::out_of_range beyond the cell array. The surface takes no lock: one
 // thread writes a given cell at a time, and nobody reads a cell being written.
@@ -24,6 +27,7 @@
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnvCoordinateSelector.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/stock/qnvVertexIdCreator.h>
 
 #include <cadcam/qnTPoint.h>
 #include <misc/qnAutoPointer.h>
@@ -155,6 +159,8 @@ public:
     // Bumped by everything that frees or replaces nail lists of the cells, so
     // that holders of nail pointers know when theirs may dangle. Not persisted.
     std::uint64_t GetGeneration() const { return m_generation; }
+    // Safe from any thread; the readers of const surfaces ask it too.
+    qnvVertexIdCreator& GetVertexIdCreator() const { return m_vertexIds; }
     const std::vector<Cell>& GetCells() const { return m_cells; }
     const misc::qnAutoPointer<std::vector<qnvStockSubVolume>>& GetSubVolumes() const { return m_subVolumes; }
     int GetSubVolumeEdge() const { return m_subVolumeEdge; }
@@ -244,5 +250,6 @@ private:
     ChangedFlags m_changedColumns;
     ChangedFlags m_changedRows;
     std::uint64_t m_generation = 0;
+    mutable qnvVertexIdCreator m_vertexIds{*this};
 };
 } // namespace Ardeval

@@ -9,7 +9,9 @@
 // The step angle is the one whose chord deviates from the arc by the
 // tolerance, or the given degrees when the tolerance is 0; a minimum segment
 // length above 1e-6 caps the count so no chord is much shorter than it.
-// Failures throw misc::qnException with code 0.
+// A count beyond what one move may become is refused at set-up, before any
+// step (ToolTraceUtil::CheckLinearPieceCount). Failures throw
+// misc::qnException with code 0.
 #include <qnArdevalUtil/qnvCutInterpolator.h>
 
 #include <qnArdevalMath/Quaternion.h>

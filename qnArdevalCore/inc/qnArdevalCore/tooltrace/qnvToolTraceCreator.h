@@ -14,9 +14,19 @@
 // helix threads as 3-degree chords quarter turn by quarter turn, threads that
 // are not helices as zero-length pieces one pitch apart. It returns the chord
 // tolerance for arcs and helices, 0 otherwise. On failure the vector keeps
-// the pieces appended so far.
+// the pieces appended so far. A sink takes the pieces one at a time instead,
+// so a caller that only reads them keeps none.
+//
+// A trace that would become more than kMaxLinearPieces pieces, or more than
+// the memory check lets the engine hold (qnvWorkpiece::kMemoryThresholdPercent
+// of the paging file), is refused before its first piece: misc::qnException
+// "Ardeval::ToolTraceUtil::ConvertToGeneralLinearToolTrace: The move cannot be
+// split into at most 16777216 linear pieces!" or "...: Not enough main memory
+// for the linear pieces of the move!". Counts that are not a number are refused
+// alike.
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace ArdevalUtil
@@ -46,12 +56,28 @@ private:
     qnvSweepHelixToolTrace m_sweepHelix;
 };
 
+// Takes the pieces of one conversion in the order of travel.
+class qnvLinearPieceSink
+{
+public:
+    virtual void Append(const qnvGeneralLinearToolTrace& piece) = 0;
+
+protected:
+    ~qnvLinearPieceSink() = default;
+};
+
+// 2^24 pieces of 64 bytes: 1 GiB for one move.
+constexpr std::uint64_t kMaxLinearPieces = std::uint64_t(1) << 24;
+
+// Refuses a count of pieces (see above).
+void CheckLinearPieceCount(double count);
+
 // The visitor behind ConvertToGeneralLinearToolTrace.
 class qnvToolTraceUtilityTraceConverter : public qnvToolTraceVisitor
 {
 public:
-    qnvToolTraceUtilityTraceConverter(std::vector<qnvGeneralLinearToolTrace>& pieces, float& tolerance,
-                                      qnvWorkpiece& stock, int turningAxis)
+    qnvToolTraceUtilityTraceConverter(qnvLinearPieceSink& pieces, float& tolerance, qnvWorkpiece& stock,
+                                      int turningAxis)
         : m_pieces(&pieces), m_tolerance(&tolerance), m_stock(&stock), m_turningAxis(turningAxis)
     {
     }
@@ -70,7 +96,7 @@ private:
     void ConvertPointThread(const qnvThreadToolTrace& trace);
     void ConvertHelixThread(const qnvThreadToolTrace& trace);
 
-    std::vector<qnvGeneralLinearToolTrace>* m_pieces;
+    qnvLinearPieceSink* m_pieces;
     float* m_tolerance;
     qnvWorkpiece* m_stock;
     int m_turningAxis;
@@ -80,5 +106,7 @@ private:
 float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace,
                                       std::vector<qnvGeneralLinearToolTrace>& pieces, qnvWorkpiece& stock,
                                       int turningAxis);
+float ConvertToGeneralLinearToolTrace(const qnvToolTrace& trace, qnvLinearPieceSink& pieces,
+                                      qnvWorkpiece& stock, int turningAxis);
 } // namespace ToolTraceUtil
 } // namespace Ardeval

@@ -28,11 +28,12 @@ public:
     virtual ~qnvNailSetAdapterBase() = default;
 };
 
-// Lowers the stock's top element of nail (i, interleaved row r) to h when h
-// is strictly below it: reports the change first (kind 1 when cutting, 4
-// when report-only), then, when cutting, writes height, the unset deviation
-// and the stamp and marks the nail's tile. Returns the element's normal for
-// the sweeper to fill, or null when nothing changed.
+// Lowers the stock's top element of nail (i, interleaved row r) to h, or to
+// the stock's bottom when h lies below it, when that is strictly below the
+// top: reports the change first (kind 1 when cutting, 4 when report-only),
+// then, when cutting, writes height, the unset deviation and the stamp and
+// marks the nail's tile. Returns the element's normal for the sweeper to
+// fill, or null when nothing changed.
 class qnvTFieldWorkpiece_NailSetAdapter : public qnvNailSetAdapterBase
 {
 public:
