@@ -63,6 +63,8 @@ public:
     bool hasGetString = true;
     std::map<std::string, Proc> entryPoints;
     mutable int lookups = 0;
+    // The lookups of each name.
+    mutable std::map<std::string, int> lookupsOf;
     mutable int getStringCalls = 0;
 
 private:

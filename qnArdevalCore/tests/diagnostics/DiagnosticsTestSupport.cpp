@@ -71,9 +71,10 @@ ScriptedGLPlatform::~ScriptedGLPlatform()
 ScriptedGLPlatform::Proc ScriptedGLPlatform::LoadAddress(const char* name) const
 {
     ++lookups;
+    const std::string key(name);
+    ++lookupsOf[key];
     if (!hasContext)
         return nullptr;
-    const std::string key(name);
     if (key == "glGetString")
         return hasGetString ? reinterpret_cast<Proc>(&ScriptedGetString) : nullptr;
     const auto it = entryPoints.find(key);
