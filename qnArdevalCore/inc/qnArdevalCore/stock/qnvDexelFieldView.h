@@ -41,6 +41,11 @@ struct qnvDexelFieldView
     static qnvDexelFieldView CreateForNailDir0(qnvExtFieldWorkpiece& workpiece);
     static qnvDexelFieldView CreateForNailDir1(qnvExtFieldWorkpiece& workpiece);
     static qnvDexelFieldView CreateForNailDir2(qnvExtFieldWorkpiece& workpiece);
+
+    // The nail (i, j) for writing: a cell at a shared sentinel gets its own
+    // copy first. Outside the grid misc::qnException "Could not get dexel
+    // from dexelfield! Coordinates out of range!".
+    static qnvSurfaceElementList& GetNailChecked(const qnvDexelFieldView& view, int i, int j);
 };
 
 struct qnvDexelFieldViews
