@@ -27,6 +27,7 @@ public:
 
 const OSMesaLoader g_osMesaLoader;
 std::atomic<const qnvGLLoader*> g_installed{nullptr};
+std::atomic<unsigned long long> g_installCount{0};
 
 int DigitValue(char c)
 {
@@ -42,7 +43,14 @@ const qnvGLLoader& qnvGLLoader::Current()
 
 const qnvGLLoader* qnvGLLoader::Install(const qnvGLLoader* loader)
 {
-    return g_installed.exchange(loader, std::memory_order_acq_rel);
+    const qnvGLLoader* previous = g_installed.exchange(loader, std::memory_order_acq_rel);
+    g_installCount.fetch_add(1, std::memory_order_acq_rel);
+    return previous;
+}
+
+unsigned long long qnvGLLoader::InstallCount()
+{
+    return g_installCount.load(std::memory_order_acquire);
 }
 
 qnvGLLoader::GetStringProc qnvGLLoader::LoadGetString()

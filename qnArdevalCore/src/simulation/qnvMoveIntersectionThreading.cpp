@@ -8,12 +8,12 @@ namespace qnvMoveIntersection
 {
 bool HolderMayReachMaterial(const qnvThreadToolTrace& trace, const Parameters& parameters, const Roads& roads)
 {
-    const qnvRotationalProfileView* profile =
-        roads.rotationalProfile != nullptr ? roads.rotationalProfile(*parameters.workpiece) : nullptr;
-    if (profile == nullptr || parameters.solid == nullptr)
+    std::int32_t turningAxis = 0;
+    const qnvRotationalField* field =
+        roads.rotationalProfile != nullptr ? roads.rotationalProfile(*parameters.workpiece, turningAxis) : nullptr;
+    if (field == nullptr || parameters.solid == nullptr)
         return true;
-    return ThreadMovePreCheck::ThreadMoveMayTouchProfile(trace, profile->turningAxis, *parameters.solid,
-                                                         *profile);
+    return ThreadMovePreCheck::ThreadMoveMayTouchProfile(trace, turningAxis, *parameters.solid, *field);
 }
 } // namespace qnvMoveIntersection
 } // namespace Ardeval

@@ -863,6 +863,5 @@ template <typename Group> bool qnvNailGroupField1d<Group>::IsRangeFree(float a0,
 template class qnvNailGroupField2d<AirGroup>;
 template class qnvNailGroupField2d<AirMaterialGroup>;
 template class qnvNailGroupField2d<HeightGroup>;
-template class qnvNailGroupField1d<AirGroup>;
 template class qnvNailGroupField1d<AirMaterialGroup>;
 } // namespace Ardeval

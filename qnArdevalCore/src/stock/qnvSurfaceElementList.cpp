@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Ardeval
 {
@@ -432,5 +433,103 @@ void qnvSurfaceElementList::ClipBelow(float x)
         --p;
     }
     erase(begin(), begin() + static_cast<std::ptrdiff_t>(p));
+}
+
+namespace
+{
+// Ends of a range removal this close to an element outside the material join it.
+constexpr float kRangeJoin = 1e-4f;
+// The widening of FindRange.
+constexpr float kRangeWidening = 1e-5f;
+
+template <typename Iterator> void FindWidenedRange(Iterator begin, Iterator end, float low, float high,
+                                                   Iterator& first, Iterator& last)
+{
+    const float lo = low - kRangeWidening;
+    const float hi = high + kRangeWidening;
+    first = std::lower_bound(begin, end, lo,
+                             [](const qnvSurfaceElement& e, float v) { return e.height < v; });
+    last = std::upper_bound(first, end, hi, [](float v, const qnvSurfaceElement& e) { return v < e.height; });
+}
+} // namespace
+
+qnvSurfaceElement MakePlainSurfaceElement(float height, float normalZ)
+{
+    qnvVertexData data;
+    data.normal[2] = normalZ;
+    data.flag1 = 1;
+    return qnvSurfaceElement(height, data);
+}
+
+void qnvSurfaceElementList::FindRange(float low, float high, iterator& first, iterator& last)
+{
+    FindWidenedRange(begin(), end(), low, high, first, last);
+}
+
+void qnvSurfaceElementList::FindRange(float low, float high, const_iterator& first, const_iterator& last) const
+{
+    FindWidenedRange(begin(), end(), low, high, first, last);
+}
+
+bool qnvSurfaceElementList::IsInsideMaterial(float x) const
+{
+    return IsOdd(LowerBound(data(), 0, size(), x));
+}
+
+bool qnvSurfaceElementList::SubtractRange(float low, float high)
+{
+    if (empty() || IsNaN(low) || IsNaN(high))
+        return false;
+    if (low >= high)
+        high = low;
+    float lowerNormal[3] = {0.0f, 0.0f, 1.0f};
+    float upperNormal[3] = {0.0f, 0.0f, -1.0f};
+    const std::size_t n = size();
+    std::size_t p = LowerBound(data(), 0, n, low);
+    std::size_t q = LowerBound(data(), p, n, high);
+    if (p > 0 && !IsOdd(p) && std::fabs(low - (*this)[p - 1].height) < kRangeJoin)
+    {
+        --p;
+        low = (*this)[p].height;
+        std::copy(std::begin((*this)[p].vertexData.normal), std::end((*this)[p].vertexData.normal), lowerNormal);
+    }
+    if (q < n && !IsOdd(q) && std::fabs((*this)[q].height - high) < kRangeJoin)
+    {
+        high = (*this)[q].height;
+        std::copy(std::begin((*this)[q].vertexData.normal), std::end((*this)[q].vertexData.normal), upperNormal);
+        ++q;
+    }
+    if (q < p)
+        return false;
+    const auto plain = [](float height, const float (&normal)[3])
+    {
+        qnvSurfaceElement e = MakePlainSurfaceElement(height, normal[2]);
+        e.vertexData.normal[0] = normal[0];
+        e.vertexData.normal[1] = normal[1];
+        return e;
+    };
+    if (p == q)
+    {
+        if (!IsOdd(q))
+            return false;
+        const qnvSurfaceElement pair[2] = {plain(low, lowerNormal), plain(high, upperNormal)};
+        insert(begin() + static_cast<std::ptrdiff_t>(q), pair, pair + 2);
+        return true;
+    }
+    if (IsOdd(q))
+    {
+        --q;
+        (*this)[q] = plain(high, upperNormal);
+    }
+    if (IsOdd(p))
+    {
+        (*this)[p] = plain(low, lowerNormal);
+        ++p;
+    }
+    if (p == 0 && q == n)
+        clear();
+    else
+        erase(begin() + static_cast<std::ptrdiff_t>(p), begin() + static_cast<std::ptrdiff_t>(q));
+    return true;
 }
 } // namespace Ardeval

@@ -1,6 +1,7 @@
 #include <qnArdevalCore/stock/qnvThreadMovePreCheck.h>
 
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/turning/qnvProfileBoxMaterialTests.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
 
 #include <toolapprox/qnToolPartMeshCreator.h>
@@ -14,92 +15,11 @@
 
 namespace Ardeval
 {
-void qnvProfileBox::Unite(const qnvProfileBox& o)
-{
-    x0 = std::min(x0, o.x0);
-    y0 = std::min(y0, o.y0);
-    x1 = std::max(x1, o.x1);
-    y1 = std::max(y1, o.y1);
-}
-
-const qnvSurfaceElementList& qnvTDexelField1d::GetNail(std::int64_t k) const
-{
-    if (k < 0 || k >= std::int64_t(nails.size()))
-        throw misc::qnException(0, misc::qnstring(L"Index for 1d-dexelfield is out of range!"));
-    return nails[std::size_t(k)];
-}
-
-namespace
-{
-// Removes [lo, hi) from the sorted free list.
-void Subtract(qnvFreeIntervals& list, float lo, float hi)
-{
-    qnvFreeIntervals out;
-    out.reserve(list.size() + 1);
-    for (const auto& [a, b] : list)
-    {
-        if (hi <= a || lo >= b)
-        {
-            out.emplace_back(a, b);
-            continue;
-        }
-        if (a < lo)
-            out.emplace_back(a, lo);
-        if (hi < b)
-            out.emplace_back(hi, b);
-    }
-    list.swap(out);
-}
-} // namespace
-
-void qnvTDexelField1d::GetFreeIntervals(const qnvProfileBox& box, qnvFreeIntervals& list) const
-{
-    list.assign(1, {-3.4028235e38f, 3.4028235e38f});
-    const std::int64_t first =
-        std::max<std::int64_t>(0, std::int64_t(std::ceil((box.x0 - scaling.origin) / scaling.spacing)));
-    const std::int64_t last =
-        std::min<std::int64_t>(std::int64_t(scaling.count) - 1,
-                               std::int64_t(std::floor((box.x1 - scaling.origin) / scaling.spacing)));
-    for (std::int64_t k = first; k <= last; ++k)
-    {
-        const qnvSurfaceElementList& nail = GetNail(k);
-        for (std::size_t e = 0; e + 1 < nail.size(); e += 2)
-            Subtract(list, nail[e].height, nail[e + 1].height);
-    }
-    // Clip to [y0, y1].
-    qnvFreeIntervals clipped;
-    for (const auto& [a, b] : list)
-    {
-        if (b <= box.y0 || a >= box.y1)
-            continue;
-        clipped.emplace_back(std::max(a, box.y0), std::min(b, box.y1));
-    }
-    list.swap(clipped);
-}
-
 namespace ThreadMovePreCheck
 {
 namespace
 {
 using Frame = MATH::Frame<float>;
-
-// Whether [lo, hi] lies in one free stretch; a degenerate range is a point.
-bool Contains(const qnvFreeIntervals& list, float lo, float hi)
-{
-    if (std::fabs(hi - lo) <= 1e-6f)
-    {
-        for (const auto& [a, b] : list)
-            if (b >= lo)
-                return lo >= a && lo <= b;
-        return false;
-    }
-    if (hi < lo)
-        return false;
-    for (const auto& [a, b] : list)
-        if (b >= hi)
-            return a <= lo;
-    return false;
-}
 
 Point AxisOf(const Frame& f)
 {
@@ -131,13 +51,11 @@ struct RadialRange
         x0 = std::min({x0, a.x, b.x, c.x});
         x1 = std::max({x1, a.x, b.x, c.x});
     }
-    qnvProfileBox Box() const
+    ProfileBox Box() const
     {
-        qnvProfileBox box;
-        box.x0 = x0;
-        box.x1 = x1;
-        box.y0 = axisInside ? 0.0f : float(minDistance);
-        box.y1 = float(maxRadius);
+        ProfileBox box;
+        box.min.Set(x0, axisInside ? 0.0f : float(minDistance));
+        box.max.Set(x1, float(maxRadius));
         return box;
     }
 };
@@ -173,9 +91,9 @@ bool IsAxisInsideTriangle2d(const Point& a, const Point& b, const Point& c)
 }
 
 int ClassifyThreadMove(const qnvThreadToolTrace& trace, std::int32_t turningAxis,
-                       const cadcam::qnSolidDefinition<double>& solid, const qnvRotationalProfileView& field)
+                       const cadcam::qnSolidDefinition<double>& solid, const qnvRotationalField& field)
 {
-    if (turningAxis != field.turningAxis)
+    if (trace.GetTurningAxis() != turningAxis)
         return kOtherTurningAxis;
     using qnvTurningTransformations::Transform_To_TurningAxisIsX_System;
     const Frame& start = trace.GetStoredStartFrame();
@@ -189,8 +107,9 @@ int ClassifyThreadMove(const qnvThreadToolTrace& trace, std::int32_t turningAxis
     const cadcam::qn2dBoundingBox<double> box = solid.GetPlanarBoundingBox();
     const double reach =
         std::hypot(box.max.x - box.min.x, box.max.y - box.min.y) + std::fabs(solid.GetHeight());
-    if (std::max(std::min(r0, r1) - reach, 0.0) > field.radialMax ||
-        field.axialMin > std::max(S.x, E.x) + reach || std::min(S.x, E.x) - reach > field.axialMax)
+    const ProfileBox& profile = field.profileBox;
+    if (std::max(std::min(r0, r1) - reach, 0.0) > profile.max.y || profile.min.x > std::max(S.x, E.x) + reach ||
+        std::min(S.x, E.x) - reach > profile.max.x)
         return kOutOfReach;
 
     const double l0 = std::hypot(double(a0.y), double(a0.z)), l1 = std::hypot(double(a1.y), double(a1.z));
@@ -206,21 +125,19 @@ int ClassifyThreadMove(const qnvThreadToolTrace& trace, std::int32_t turningAxis
     return radiiDiffer ? kRotationWithRadiusChange : kRotation;
 }
 
-bool IsProfileBoxFreeInRotationalField(const qnvProfileBox& box, const qnvRotationalProfileView& field)
+bool IsProfileBoxFreeInRotationalField(const ProfileBox& box, const qnvRotationalField& field)
 {
-    qnvFreeIntervals a, b;
-    field.axial.GetFreeIntervals(box, a);
-    qnvProfileBox transposed;
-    transposed.x0 = std::min(box.y0, box.y1);
-    transposed.y0 = std::min(box.x0, box.x1);
-    transposed.x1 = std::max(box.y0, box.y1);
-    transposed.y1 = std::max(box.x0, box.x1);
-    field.radial.GetFreeIntervals(transposed, b);
-    return Contains(a, box.y0, box.y1) && Contains(b, box.x0, box.x1);
+    qnvIntervalList radii, axial, uncovered;
+    field.radialNails->GetFreeIntervals(box, radii, uncovered);
+    ProfileBox transposed;
+    transposed.min.Set(std::min(box.min.y, box.max.y), std::min(box.min.x, box.max.x));
+    transposed.max.Set(std::max(box.min.y, box.max.y), std::max(box.min.x, box.max.x));
+    field.axialNails->GetFreeIntervals(transposed, axial, uncovered);
+    return ContainsRange(radii, box.min.y, box.max.y) && ContainsRange(axial, box.min.x, box.max.x);
 }
 
-qnvProfileBox SweptTriangleProfileBox(int moveClass, const qnvThreadToolTrace& trace,
-                                      std::int32_t turningAxis, const Point (&triangle)[3])
+ProfileBox SweptTriangleProfileBox(int moveClass, const qnvThreadToolTrace& trace, std::int32_t turningAxis,
+                                   const Point (&triangle)[3])
 {
     Point s[3], e[3];
     for (int k = 0; k < 3; ++k)
@@ -261,14 +178,13 @@ qnvProfileBox SweptTriangleProfileBox(int moveClass, const qnvThreadToolTrace& t
         }
         break;
     default:
-        return qnvProfileBox();
+        return ProfileBox();
     }
     return range.Box();
 }
 
 bool ThreadMoveMayTouchProfile(const qnvThreadToolTrace& trace, std::int32_t turningAxis,
-                               const cadcam::qnSolidDefinition<double>& solid,
-                               const qnvRotationalProfileView& field)
+                               const cadcam::qnSolidDefinition<double>& solid, const qnvRotationalField& field)
 {
     const int k = ClassifyThreadMove(trace, turningAxis, solid, field);
     if (k == kOutOfReach)
@@ -282,7 +198,7 @@ bool ThreadMoveMayTouchProfile(const qnvThreadToolTrace& trace, std::int32_t tur
     solid.AcceptVisitor(creator);
     const cadcam::qnTMesh<double>& mesh = creator.GetMesh();
     const auto& points = mesh.GetPoints();
-    qnvProfileBox box;
+    ProfileBox box;
     for (const auto& t : mesh.GetTriangles())
     {
         Point corners[3];
@@ -291,13 +207,11 @@ bool ThreadMoveMayTouchProfile(const qnvThreadToolTrace& trace, std::int32_t tur
             const auto& p = points[t.indices[c]];
             corners[c] = Point(float(p.x), float(p.y), float(p.z));
         }
-        box.Unite(SweptTriangleProfileBox(k, trace, turningAxis, corners));
+        box.Merge(SweptTriangleProfileBox(k, trace, turningAxis, corners));
     }
     const float grow = float(kMeshTolerance);
-    box.x0 -= grow;
-    box.y0 = std::max(box.y0 - grow, 0.0f);
-    box.x1 += grow;
-    box.y1 += grow;
+    box.min.Set(box.min.x - grow, std::max(box.min.y - grow, 0.0f));
+    box.max.Set(box.max.x + grow, box.max.y + grow);
     return !IsProfileBoxFreeInRotationalField(box, field);
 }
 } // namespace ThreadMovePreCheck

@@ -1,8 +1,12 @@
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
 
+#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Ardeval
 {
@@ -130,6 +134,105 @@ Point GetTurningAxisVector(int axis)
         throw misc::qnException(0,
                                 L"Unknown turning axis in qnvTurningTransformations::GetTurningAxisVector!");
     }
+}
+
+namespace
+{
+using RotateProc = void (*)(float angle, float x, float y, float z);
+
+// glRotatef of the installed loader, looked up once per installation.
+RotateProc LoadRotate()
+{
+    struct Cache
+    {
+        unsigned long long installation = ~0ull;
+        RotateProc rotate = nullptr;
+    };
+    thread_local Cache cache;
+    const unsigned long long installation = qnvGLLoader::InstallCount();
+    if (cache.installation != installation)
+    {
+        cache.rotate = reinterpret_cast<RotateProc>(qnvGLLoader::Current().LoadAddress("glRotatef"));
+        cache.installation = installation;
+        if (cache.rotate == nullptr)
+            qnvGLLoader::Report("OpenGL function glRotatef is not available on this platform", 0);
+    }
+    return cache.rotate;
+}
+
+// The distance of the segment ab from the axis, in the (y, z) plane.
+double SegmentDistanceFromAxis(double ay, double az, double by, double bz)
+{
+    const double dy = by - ay, dz = bz - az, dd = dy * dy + dz * dz;
+    if (dd == 0.0)
+        return std::hypot(ay, az);
+    const double t = -(ay * dy + az * dz) / dd;
+    if (t >= 0.0 && t <= 1.0)
+        return std::hypot(ay + t * dy, az + t * dz);
+    return std::min(std::hypot(ay, az), std::hypot(by, bz));
+}
+} // namespace
+
+void GLTransform_To_TurningAxisIsXSystem(int axis)
+{
+    if (axis != 0 && axis != 1 && axis != 2)
+        throw misc::qnException(0, L"Unknown turning-axis in "
+                                   L"qnvTurningTransformations::GLTransform_To_TurningAxisIsXSystem!");
+    if (axis == 0)
+        return;
+    const RotateProc rotate = LoadRotate();
+    if (rotate == nullptr)
+        return;
+    if (axis == 1)
+        rotate(90.0f, 0.0f, 0.0f, 1.0f);
+    else
+        rotate(-90.0f, 0.0f, 1.0f, 0.0f);
+}
+
+cadcam::qn3dBoundingBox<float> GetRevolvedBoundingBox(const cadcam::qn2dBoundingBox<float>& profileBox, int axis)
+{
+    cadcam::qn3dBoundingBox<float> box;
+    if (!profileBox.IsInitialized())
+        return box;
+    const float r = std::max(std::fabs(profileBox.min.y), std::fabs(profileBox.max.y));
+    box.SetFromPoints(Transform_From_TurningAxisIsX_System(Point(profileBox.min.x, -r, -r), axis),
+                      Transform_From_TurningAxisIsX_System(Point(profileBox.max.x, r, r), axis));
+    return box;
+}
+
+cadcam::qn2dBoundingBox<float> GetProfileBoxOfBox(const cadcam::qn3dBoundingBox<float>& box, int axis)
+{
+    cadcam::qn2dBoundingBox<float> profile;
+    if (!box.IsInitialized())
+        return profile;
+    const Point a = Transform_To_TurningAxisIsX_System(box.min, axis);
+    const Point b = Transform_To_TurningAxisIsX_System(box.max, axis);
+    const double y[4] = {a.y, a.y, b.y, b.y};
+    const double z[4] = {a.z, b.z, b.z, a.z};
+    double maxRadius = -3e38, minRadius = 3e38;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int n = (k + 1) % 4;
+        maxRadius = std::max(maxRadius, std::hypot(y[k], z[k]));
+        minRadius = std::min(minRadius, SegmentDistanceFromAxis(y[k], z[k], y[n], z[n]));
+    }
+    if (std::min(a.y, b.y) - 1e-6f <= 0.0f && std::min(a.z, b.z) - 1e-6f <= 0.0f &&
+        std::max(a.y, b.y) + 1e-6f >= 0.0f && std::max(a.z, b.z) + 1e-6f >= 0.0f)
+        minRadius = 0.0;
+    profile.min.Set(std::min(a.x, b.x), float(std::min(minRadius, maxRadius)));
+    profile.max.Set(std::max(a.x, b.x), float(std::max(minRadius, maxRadius)));
+    return profile;
+}
+
+cadcam::qnTPoint2d<float> GetAxialRadial(const Point& point, int axis)
+{
+    const Point q = Transform_To_TurningAxisIsX_System(point, axis);
+    return cadcam::qnTPoint2d<float>(q.x, std::sqrt(q.y * q.y + q.z * q.z));
+}
+
+Point PlaceProfilePoint(const cadcam::qnTPoint2d<float>& point, const Frame& frame)
+{
+    return Quaternion::Rotate(frame.orientation, Point(point.x, point.y, 0.0f)) + frame.position;
 }
 } // namespace qnvTurningTransformations
 } // namespace Ardeval

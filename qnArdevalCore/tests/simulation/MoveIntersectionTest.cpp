@@ -222,17 +222,19 @@ TEST(MoveIntersection, DecisionTable)
     }
 }
 
-const qnvRotationalProfileView& SolidBarProfile()
+const qnvRotationalField& SolidBarProfile()
 {
-    static const qnvRotationalProfileView profile = rotationalprofiletest::SolidBar();
-    return profile;
+    static const std::unique_ptr<qnvRotationalField> profile = rotationalprofiletest::SolidBar();
+    return *profile;
 }
 
 int g_profileAsked = 0;
 
-const qnvRotationalProfileView* CountedProfile(qnvWorkpiece&)
+// The bar turns about X.
+const qnvRotationalField* CountedProfile(qnvWorkpiece&, std::int32_t& turningAxis)
 {
     ++g_profileAsked;
+    turningAxis = 0;
     return &SolidBarProfile();
 }
 

@@ -6,6 +6,7 @@
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
@@ -777,9 +778,14 @@ TEST(NailGroupField, OneDimensionalAirGroups)
     Surface line(25, 1);
     line.Set(3, 0, {2, 4});
     line.Set(23, 0, {6, 9});
-    qnvNailGroupField1d<AirGroup> air(Axis(25), 10, &line.GetCells());
-    ASSERT_EQ(3, air.GetGroupCount());
-    EXPECT_EQ(qnvHeightIntervals({{-kMax, 2}, {4, kMax}}), air.GetCurrentGroup(0).air);
+    // The air kind is the rotational field's group table.
+    Ardeval::qnvTDexelField1d field(Axis(25), 0.0f, Ardeval::qnvDexelfield_BoundedInitPolicy{0.0f, 1.0f});
+    field.ClearNails();
+    field.GetNail(3) = stocktest::Nail({2, 4});
+    field.GetNail(23) = stocktest::Nail({6, 9});
+    Ardeval::GroupTable air(field.scaling, 0.0f, &field.nails, 10);
+    ASSERT_EQ(3, air.groupCount);
+    EXPECT_EQ(qnvHeightIntervals({{-kMax, 2}, {4, kMax}}), air.GetCurrentGroup(0).freeIntervals);
     EXPECT_TRUE(air.IsRangeFree(0, 5, 9, 20)) << "groups 0 and 1 are air above 4";
     EXPECT_FALSE(air.IsRangeFree(0, 5, 19, 20)) << "up to x 19 reaches group 2, material up to 9";
     EXPECT_FALSE(air.IsRangeFree(0, 3, 1, 3.5f));
@@ -790,6 +796,6 @@ TEST(NailGroupField, OneDimensionalAirGroups)
     both.MarkGroupChanged(5);
     // Group 0 reads nails 0 to 10, one further than its own.
     EXPECT_EQ(qnvHeightIntervals({{2, 4.5f}}), both.GetCurrentGroup(0).material);
-    ExpectRootMessage([&] { qnvNailGroupField1d<AirGroup>(Axis(5), 0, &line.GetCells()); },
+    ExpectRootMessage([&] { qnvNailGroupField1d<AirMaterialGroup>(Axis(5), 0, &line.GetCells()); },
                       L"Group size smaller 1 in qnvNailGroupField1d!");
 }

@@ -36,6 +36,9 @@ public:
     // and returns the one installed before. The loader must outlive its
     // installation.
     static const qnvGLLoader* Install(const qnvGLLoader* loader);
+    // Counts the installations, so that entry points cached from one loader
+    // are not used with the next.
+    static unsigned long long InstallCount();
 
     // glGetString of the current context, null when it cannot be loaded.
     static GetStringProc LoadGetString();

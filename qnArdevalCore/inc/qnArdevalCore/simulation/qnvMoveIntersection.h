@@ -44,7 +44,7 @@ class qnvListSurface;
 class qnvExtFieldRenderUpdateProxy;
 class qnvSolidIntersectorInterface;
 struct qnvSolidIntersectorStaticOptions;
-struct qnvRotationalProfileView;
+class qnvRotationalField;
 
 namespace qnvMeshToolSimulation
 {
@@ -156,9 +156,10 @@ struct Roads
     bool (*isThreeDirection)(const qnvWorkpiece& stock);
     // The last-cut tracker of the interleaving's structure, or null.
     LastCutTracker* (*lastCutTracker)(qnvWorkpiece& stock, const FieldInterleaving& interleaving);
-    // Thread-move holder check: the stock's rotational profile, or null
-    // while the stock keeps none (then every holder is cut).
-    const qnvRotationalProfileView* (*rotationalProfile)(qnvWorkpiece& stock) = nullptr;
+    // Thread-move holder check: the stock's rotational field and the turning
+    // axis it was made for, or null while the stock keeps none (then every
+    // holder is cut).
+    const qnvRotationalField* (*rotationalProfile)(qnvWorkpiece& stock, std::int32_t& turningAxis) = nullptr;
 };
 
 const Roads& DefaultRoads();

@@ -240,7 +240,9 @@ private:
 };
 
 // The one-dimensional form over a line of nails: group g covers nails
-// g x width onward (AirMaterialGroup: one nail further).
+// g x width onward and one nail further (the nail neighbours' common air and
+// material). The air groups of the rotational field's 1-D fields are their
+// GroupTable.
 template <typename Group> class qnvNailGroupField1d
 {
 public:
@@ -271,6 +273,5 @@ private:
 extern template class qnvNailGroupField2d<AirGroup>;
 extern template class qnvNailGroupField2d<AirMaterialGroup>;
 extern template class qnvNailGroupField2d<HeightGroup>;
-extern template class qnvNailGroupField1d<AirGroup>;
 extern template class qnvNailGroupField1d<AirMaterialGroup>;
 } // namespace Ardeval

@@ -145,7 +145,39 @@ public:
         ClipAbove(hi);
         ClipBelow(lo);
     }
+
+    // first: the first element at or above low - 1e-5; last: the first
+    // element above high + 1e-5. [first, last) lies in the widened range.
+    void FindRange(float low, float high, iterator& first, iterator& last);
+    void FindRange(float low, float high, const_iterator& first, const_iterator& last) const;
+    // An odd number of elements lies strictly below x.
+    bool IsInsideMaterial(float x) const;
+    // Removes the material between low and high (high below low is read as
+    // low). An end within 1e-4 of an exit below low or an entry above high
+    // joins that element. New and rewritten boundary elements are plain
+    // (stamp 0, id -1, flag bytes 0, 1, 0), with normal (0, 0, 1) below the
+    // removal and (0, 0, -1) above it unless they joined an element, whose
+    // normal they take. False when no material was removed.
+    bool SubtractRange(float low, float high);
 };
+
+// The element's normal along the nail points against the nail: material
+// begins there.
+inline bool IsEntryByNormal(const qnvSurfaceElement& element)
+{
+    return element.vertexData.normal[2] < 0.0f;
+}
+
+// Negates the normal; every other field stays.
+inline void FlipNormal(qnvSurfaceElement& element)
+{
+    for (float& n : element.vertexData.normal)
+        n = -n;
+}
+
+// An element made from nothing: deviation not set, stamp 0, id -1, flag
+// bytes 0, 1, 0, trailing word -1, no vertex id.
+qnvSurfaceElement MakePlainSurfaceElement(float height, float normalZ);
 
 // The default vertex data that probe reports point at.
 extern const qnvVertexData kDefaultVertexData;

@@ -1,0 +1,486 @@
+#include <qnArdevalCore/turning/qnvRotationalFieldContourCuts.h>
+
+#include <qnArdevalCore/stock/qnvGridIndex.h>
+
+#include <cadcam/qnLineElementIntersection.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace Ardeval
+{
+namespace
+{
+using Point = cadcam::qnTPoint2d<double>;
+using Record = qnvContourIntersection<double>;
+using Records = std::vector<Record>;
+using Crossing = qnvSegmentSet2d::Crossing;
+
+// Nails within this of the region's box are visited.
+constexpr double kNailMargin = 1e-5;
+// Contour and element positions closer than this are one.
+constexpr double kSamePosition = 1e-12;
+// Squared distances of a point from the nail line that put it on the line,
+// and below which a second measurement decides.
+constexpr double kOnLine = 1e-24;
+constexpr double kNearLine = 1e-22;
+// The piece of the nail line, in line parameter, a doubtful hit is met again on.
+constexpr double kRetryPiece = 0.01;
+// Elements whose box misses the line by more than this cannot meet it.
+constexpr double kElementMargin = 1e-9;
+// More than a segment set's snapping moves a point.
+constexpr double kSnappedReach = 1e-3;
+
+struct FlatSegment
+{
+    double f[2];
+    double r[2];
+    std::int32_t tag;
+};
+
+// Scratch kept per thread, so that no cut allocates once it has grown.
+struct Workspace
+{
+    qnvContourElements<double> contour;
+    Records records;
+    std::vector<qnvNailHit> hits;
+    std::vector<FlatSegment> segments;
+    std::vector<Crossing> crossings;
+};
+
+Workspace& GetWorkspace()
+{
+    thread_local Workspace workspace;
+    return workspace;
+}
+
+// The attributes of every new element: no deviation, the move's stamp, no
+// chunk, the move's byte, the turning mark.
+qnvVertexData StampTemplate(const MoveStampInfo& stamp)
+{
+    if (stamp.move > qnvVertexData::kMaxMoveIndex)
+        detail::ThrowTooManyMoves();
+    qnvVertexData data;
+    const std::uint32_t code = static_cast<std::uint32_t>(stamp.code - 1);
+    data.stamp = static_cast<std::int32_t>(
+        stamp.move >= 0 ? (static_cast<std::uint32_t>(stamp.move) + 1u) * 4u + code : code);
+    data.deviation = -1;
+    data.chunkId = -1;
+    data.flag0 = stamp.flagA ? 1 : 0;
+    data.flag1 = 1;
+    data.flag2 = 0;
+    data.auxId = -1;
+    return data;
+}
+
+void SetNormal(qnvVertexData& data, double across, double along)
+{
+    data.normal[0] = static_cast<float>(across);
+    data.normal[1] = 0.0f;
+    data.normal[2] = static_cast<float>(along);
+}
+
+// The new surface below a removal faces up the nail, the one above it down.
+void OrientTemplates(qnvVertexData& lower, qnvVertexData& upper)
+{
+    if (lower.normal[2] < 0.0f)
+        for (float& n : lower.normal)
+            n = -n;
+    if (upper.normal[2] > 0.0f)
+        for (float& n : upper.normal)
+            n = -n;
+}
+
+double DistanceSquared(const Point& a, const Point& b)
+{
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+double Coordinate(const Point& p, int axis)
+{
+    return axis == 0 ? p.x : p.y;
+}
+
+int IntersectElement(const qnvContourElement<double>& e, int along, double c, double from, double to,
+                     cadcam::qnLineElementHit<double> (&hits)[2])
+{
+    return e.isArc ? cadcam::IntersectAxisLineWithArc(along, c, from, to, e.center, e.radius, e.startAngle,
+                                                      e.sweepAngle, e.start, e.end, hits)
+                   : cadcam::IntersectAxisLineWithSegment(along, c, from, to, e.start, e.end, hits);
+}
+
+// The squared distance of p from the piece [t0, t1] of the nail line, and the foot parameter.
+double DistanceFromLinePiece(const Point& p, int along, double c, double from, double to, double t0, double t1,
+                             double& foot)
+{
+    const double length = to - from;
+    foot = std::min(std::max((Coordinate(p, along) - from) / length, t0), t1);
+    const double at = from + foot * length;
+    const double da = Coordinate(p, along) - at, dc = Coordinate(p, 1 - along) - c;
+    return da * da + dc * dc;
+}
+
+// Contour positions apart by less than the tolerance, the two ends of a
+// closed contour being one.
+bool SameContourPosition(double u, double v, bool closed)
+{
+    const double d = std::fabs(u - v);
+    return d <= kSamePosition || (closed && std::fabs(d - 1.0) <= kSamePosition);
+}
+
+// ---------------------------------------------------------------- nail loops
+
+template <int Along, bool CheckOnly>
+bool CutContourNails(const qnvContourElements<double>& contour, const qnvVertexData& base, qnvTDexelField1d& field,
+                     const qnvIntervalContext& tolerance, std::vector<bool>& changed, Workspace& work)
+{
+    constexpr int kAcross = 1 - Along;
+    std::int32_t first, last;
+    GetNailLineRange(field.scaling, Coordinate(contour.GetLower(), kAcross), Coordinate(contour.GetUpper(), kAcross),
+                     first, last);
+    if (first > last)
+        return false;
+    const double lower = Coordinate(contour.GetLower(), Along), upper = Coordinate(contour.GetUpper(), Along);
+    const double widen = (Along == 1 ? 0.1 : 0.01) * (upper - lower);
+    const double lineFrom = lower - widen, lineTo = upper + widen;
+    const bool counterClockwise = !(contour.GetSignedArea() < 0.0);
+    const float b = field.baseOffset;
+    // Nails without material over the region's extent cannot change.
+    const float heightFrom = float(lineFrom) - b, heightTo = float(lineTo) - b;
+    if (changed.size() < static_cast<std::size_t>(field.GetCount()))
+        changed.resize(static_cast<std::size_t>(field.GetCount()), false);
+    qnvIntervalContext context = tolerance;
+    GroupTable& groups = *field.groupTable;
+    bool result = false;
+    for (std::int32_t i = first; i <= last; ++i)
+    {
+        qnvSurfaceElementList& nail = *field.nails[static_cast<std::size_t>(i)];
+        if (nail.empty() || nail.back().height < heightFrom || nail.front().height > heightTo)
+            continue;
+        const double c = double(field.scaling.origin + float(i) * field.scaling.spacing);
+        IntersectContourWithNailLine(contour, Along, c, lineFrom, lineTo, counterClockwise, tolerance.snapTolerance,
+                                     work.records, work.hits);
+        const std::vector<qnvNailHit>& hits = work.hits;
+        context.nailCallback.nailA = i;
+        bool nailChanged = false;
+        for (std::size_t k = 0; k + 1 < hits.size(); k += 2)
+        {
+            const float from = float(hits[k].position - double(b)), to = float(hits[k + 1].position - double(b));
+            qnvVertexData lowerData = base, upperData = base;
+            // Material lies on the other side of the region's boundary.
+            SetNormal(lowerData, -hits[k].normal[0], -hits[k].normal[1]);
+            SetNormal(upperData, -hits[k + 1].normal[0], -hits[k + 1].normal[1]);
+            OrientTemplates(lowerData, upperData);
+            if (CheckOnly)
+            {
+                if (nail.ProbeInterval(from, to, lowerData.normal, upperData.normal, context))
+                    return true;
+            }
+            else if (nail.SubtractInterval(from, to, lowerData, upperData, context))
+                nailChanged = true;
+        }
+        if (nailChanged)
+        {
+            groups.groups[static_cast<std::size_t>(i / groups.groupSize)].changed = 1;
+            changed[static_cast<std::size_t>(i)] = true;
+            result = true;
+        }
+    }
+    return result;
+}
+
+// Axis: the coordinate the nail lines fix (0 x for radialNails, 1 y for axialNails).
+template <int Axis, bool CheckOnly>
+bool CutSegmentNails(const std::vector<FlatSegment>& segments, const double (&boxMin)[2], const double (&boxMax)[2],
+                     const qnvVertexData& base, qnvTDexelField1d& field, const qnvIntervalContext& tolerance,
+                     std::vector<bool>& changed, Workspace& work)
+{
+    constexpr int kAlong = 1 - Axis;
+    std::int32_t first, last;
+    GetNailLineRange(field.scaling, boxMin[Axis], boxMax[Axis], first, last);
+    if (first > last)
+        return false;
+    const float b = field.baseOffset;
+    // The box is that of the raw end points; the snapped ones may lie 5e-6 outside it.
+    const float heightFrom = float(boxMin[kAlong] - kSnappedReach) - b;
+    const float heightTo = float(boxMax[kAlong] + kSnappedReach) - b;
+    if (changed.size() < static_cast<std::size_t>(field.GetCount()))
+        changed.resize(static_cast<std::size_t>(field.GetCount()), false);
+    qnvIntervalContext context = tolerance;
+    GroupTable& groups = *field.groupTable;
+    std::vector<Crossing>& crossings = work.crossings;
+    bool result = false;
+    for (std::int32_t i = first; i <= last; ++i)
+    {
+        qnvSurfaceElementList& nail = *field.nails[static_cast<std::size_t>(i)];
+        if (nail.empty() || nail.back().height < heightFrom || nail.front().height > heightTo)
+            continue;
+        const double c = double(field.scaling.origin + float(i) * field.scaling.spacing);
+        if (!(c >= boxMin[Axis] && c <= boxMax[Axis]))
+            continue;
+        double q[2];
+        q[Axis] = c;
+        q[kAlong] = 0.0;
+        crossings.clear();
+        Crossing crossing;
+        for (const FlatSegment& s : segments)
+            if (qnvSegmentSet2d::CrossLine(Axis, s.f, s.r, q, s.tag, crossing))
+                crossings.push_back(crossing);
+        if (crossings.size() < 2)
+            continue;
+        qnvSegmentSet2d::SortCrossings(crossings);
+        context.nailCallback.nailA = i;
+        bool nailChanged = false;
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
+        {
+            const Crossing& entry = crossings[k];
+            const Crossing& exit = crossings[k + 1];
+            const float from = float(double(float(entry.offset)) - double(b));
+            const float to = float(double(float(exit.offset)) - double(b));
+            qnvVertexData lowerData = base, upperData = base;
+            SetNormal(lowerData, entry.normal[Axis], entry.normal[kAlong]);
+            SetNormal(upperData, exit.normal[Axis], exit.normal[kAlong]);
+            OrientTemplates(lowerData, upperData);
+            if (CheckOnly)
+            {
+                if (nail.ProbeInterval(from, to, lowerData.normal, upperData.normal, context))
+                    return true;
+            }
+            else if (nail.SubtractInterval(from, to, lowerData, upperData, context))
+                nailChanged = true;
+        }
+        if (nailChanged)
+        {
+            groups.groups[static_cast<std::size_t>(i / groups.groupSize)].changed = 1;
+            changed[static_cast<std::size_t>(i)] = true;
+            result = true;
+        }
+    }
+    return result;
+}
+
+bool CutRadial(const qnvContourElements<double>& contour, const qnvVertexData& base, qnvTDexelField1d& nails,
+               bool checkOnly, const qnvIntervalContext& tolerance, std::vector<bool>& changed, Workspace& work)
+{
+    return checkOnly ? CutContourNails<1, true>(contour, base, nails, tolerance, changed, work)
+                     : CutContourNails<1, false>(contour, base, nails, tolerance, changed, work);
+}
+
+bool CutAxial(const qnvContourElements<double>& contour, const qnvVertexData& base, qnvTDexelField1d& nails,
+              bool checkOnly, const qnvIntervalContext& tolerance, std::vector<bool>& changed, Workspace& work)
+{
+    return checkOnly ? CutContourNails<0, true>(contour, base, nails, tolerance, changed, work)
+                     : CutContourNails<0, false>(contour, base, nails, tolerance, changed, work);
+}
+
+template <int Axis>
+bool CutSegments(const std::vector<FlatSegment>& segments, const double (&boxMin)[2], const double (&boxMax)[2],
+                 const qnvVertexData& base, qnvTDexelField1d& nails, bool checkOnly,
+                 const qnvIntervalContext& tolerance, std::vector<bool>& changed, Workspace& work)
+{
+    return checkOnly ? CutSegmentNails<Axis, true>(segments, boxMin, boxMax, base, nails, tolerance, changed, work)
+                     : CutSegmentNails<Axis, false>(segments, boxMin, boxMax, base, nails, tolerance, changed, work);
+}
+} // namespace
+
+void GetNailLineRange(const ArdevalUtil::qnFieldCoordinateScaling& scaling, double lo, double hi, std::int32_t& first,
+                      std::int32_t& last)
+{
+    const double o = scaling.origin, s = scaling.spacing;
+    const std::int64_t below = gridindex::FloorIndex((lo - kNailMargin - o) / s, INT32_MIN);
+    const std::int64_t above = gridindex::FloorIndex((hi + kNailMargin - o) / s, INT32_MAX);
+    first = static_cast<std::int32_t>(std::max<std::int64_t>(below, -1) + 1);
+    last = static_cast<std::int32_t>(std::min<std::int64_t>(above, std::int64_t(scaling.count) - 1));
+}
+
+void CollectContourLineHits(const qnvContourElements<double>& contour, int along, double c, double lineFrom,
+                            double lineTo, Records& records)
+{
+    records.clear();
+    const double total = contour.GetLength();
+    if (!(total > 0.0) || lineFrom == lineTo)
+        return;
+    const int across = 1 - along;
+    const bool closed = contour.IsClosed();
+    bool haveStartHit = false;
+    double before = 0.0;
+    const std::size_t count = contour.size();
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const qnvContourElement<double>& e = contour[k];
+        const double length = e.length;
+        const double start = before;
+        before += length;
+        if (c < Coordinate(e.lower, across) - kElementMargin || c > Coordinate(e.upper, across) + kElementMargin)
+            continue;
+        cadcam::qnLineElementHit<double> hits[2];
+        const int n = IntersectElement(e, along, c, lineFrom, lineTo, hits);
+        bool hitAtStart = false;
+        for (int h = 0; h < n; ++h)
+        {
+            const double t = hits[h].lineParameter, m = hits[h].elementParameter;
+            Point point = hits[h].point;
+            const double u = (start + m * length) / total;
+            const bool atStart = std::fabs(m * length) <= kSamePosition || std::fabs(m) <= kSamePosition;
+            const bool atEnd = std::fabs(m * length - length) <= kSamePosition || std::fabs(m - 1.0) <= kSamePosition;
+            if ((atStart || atEnd) && DistanceSquared(point, atStart ? e.start : e.end) > kOnLine)
+            {
+                // Met again on a short piece of the line, for a point closer to the element's end.
+                const double t0 = std::max(t - kRetryPiece, 0.0), t1 = std::min(t + kRetryPiece, 1.0);
+                const double length01 = lineTo - lineFrom;
+                cadcam::qnLineElementHit<double> again[2];
+                if (IntersectElement(e, along, c, lineFrom + t0 * length01, lineFrom + t1 * length01, again) == 1)
+                    point = again[0].point;
+            }
+            hitAtStart = hitAtStart || atStart;
+            if (atStart && !records.empty() && std::fabs(u - records.back().contourParameter) <= kSamePosition)
+                continue;
+            if (closed && std::fabs(u - 1.0) <= kSamePosition && haveStartHit)
+                continue;
+            haveStartHit = haveStartHit || u <= kSamePosition;
+            records.push_back(Record{t, point, static_cast<std::int32_t>(k), m, u});
+        }
+        if (!hitAtStart && (closed || k > 0))
+        {
+            double foot;
+            double d2 = DistanceFromLinePiece(e.start, along, c, lineFrom, lineTo, 0.0, 1.0, foot);
+            if (d2 > kOnLine && d2 <= kNearLine)
+                d2 = DistanceFromLinePiece(e.start, along, c, lineFrom, lineTo, std::max(foot - kRetryPiece, 0.0),
+                                           std::min(foot + kRetryPiece, 1.0), foot);
+            if (d2 <= kOnLine)
+            {
+                const double u = start / total;
+                haveStartHit = haveStartHit || u <= kSamePosition;
+                records.push_back(Record{foot, e.start, static_cast<std::int32_t>(k), 0.0, u});
+            }
+        }
+    }
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return a.lineParameter < b.lineParameter ||
+               (a.lineParameter == b.lineParameter && a.contourParameter < b.contourParameter);
+    });
+    records.erase(std::unique(records.begin(), records.end(),
+                              [closed](const Record& a, const Record& b) {
+                                  return SameContourPosition(a.contourParameter, b.contourParameter, closed);
+                              }),
+                  records.end());
+}
+
+void IntersectContourWithNailLine(const qnvContourElements<double>& contour, int along, double c, double lineFrom,
+                                  double lineTo, bool counterClockwise, double tolerance, Records& records,
+                                  std::vector<qnvNailHit>& hits)
+{
+    CollectContourLineHits(contour, along, c, lineFrom, lineTo, records);
+    if (records.empty())
+    {
+        hits.clear();
+        return;
+    }
+    const Point lineStart = along == 0 ? Point(lineFrom, c) : Point(c, lineFrom);
+    const Point lineEnd = along == 0 ? Point(lineTo, c) : Point(c, lineTo);
+    const qnvContourCrossingClassifier<double> classifier(contour, lineStart, lineEnd, records);
+    const auto classify = [&classifier](Records::const_iterator current, Point& tangent,
+                                        Records::const_iterator& stretchEnd, Point& stretchTangent) {
+        return classifier.Classify(current, tangent, stretchEnd, stretchTangent);
+    };
+    const auto tangentAt = [&contour](const Record& record) {
+        double t = record.elementParameter;
+        t = std::min(std::max(t, 0.0), 1.0);
+        return contour[static_cast<std::size_t>(record.element)].TangentAt(t);
+    };
+    WalkClassifiedHits(records, classify, tangentAt, along, counterClockwise, tolerance, hits);
+}
+
+bool CutRadialNailsWithContour(const qnvContourElements<double>& contour, const MoveStampInfo& stamp,
+                               qnvTDexelField1d& radialNails, bool checkOnly, const qnvIntervalContext& tolerance,
+                               std::vector<bool>& changedNails)
+{
+    return CutRadial(contour, StampTemplate(stamp), radialNails, checkOnly, tolerance, changedNails, GetWorkspace());
+}
+
+bool CutAxialNailsWithContour(const qnvContourElements<double>& contour, const MoveStampInfo& stamp,
+                              qnvTDexelField1d& axialNails, bool checkOnly, const qnvIntervalContext& tolerance,
+                              std::vector<bool>& changedNails)
+{
+    return CutAxial(contour, StampTemplate(stamp), axialNails, checkOnly, tolerance, changedNails, GetWorkspace());
+}
+
+bool CutRotationalFieldWithContour(const cadcam::qn2dContour<double>& contour, const MoveStampInfo& stamp,
+                                   qnvRotationalField& field, bool checkOnly, const qnvIntervalContext& tolerance,
+                                   std::vector<bool>& changedOrthoNails, std::vector<bool>& changedParallelNails)
+{
+    const qnvVertexData base = StampTemplate(stamp);
+    Workspace& work = GetWorkspace();
+    work.contour.Assign(contour);
+    bool result = false;
+    for (int half = 0; half < 2; ++half)
+    {
+        if (half == 1)
+            work.contour.MirrorY();
+        // No material lies below radius 0.
+        if (work.contour.size() == 0 || work.contour.GetUpper().y < 0.0)
+            continue;
+        const bool radial =
+            CutRadial(work.contour, base, *field.radialNails, checkOnly, tolerance, changedOrthoNails, work);
+        if (checkOnly && radial)
+            return true;
+        const bool axial =
+            CutAxial(work.contour, base, *field.axialNails, checkOnly, tolerance, changedParallelNails, work);
+        if (checkOnly && axial)
+            return true;
+        result = result || radial || axial;
+    }
+    return result;
+}
+
+bool CutRotationalFieldWithSegments(const qnvSegmentSet2d& segmentSet, const MoveStampInfo& stamp,
+                                    qnvRotationalField& field, bool checkOnly, const qnvIntervalContext& tolerance,
+                                    std::vector<bool>& changedOrthoNails, std::vector<bool>& changedParallelNails)
+{
+    const qnvVertexData base = StampTemplate(stamp);
+    Workspace& work = GetWorkspace();
+    work.segments.clear();
+    for (const qnvSegmentSet2d::Segment& s : segmentSet.GetSegments())
+        work.segments.push_back(FlatSegment{{s.a->x, s.a->y}, {s.b->x, s.b->y}, s.tag});
+    if (work.segments.empty())
+        return false;
+    double boxMin[2] = {segmentSet.GetBoxMin()[0], segmentSet.GetBoxMin()[1]};
+    double boxMax[2] = {segmentSet.GetBoxMax()[0], segmentSet.GetBoxMax()[1]};
+    bool result = false;
+    for (int half = 0; half < 2; ++half)
+    {
+        if (half == 1)
+        {
+            // The mirror image, boxed by its snapped points as a mirrored set would be.
+            boxMin[0] = boxMin[1] = std::numeric_limits<double>::max();
+            boxMax[0] = boxMax[1] = -std::numeric_limits<double>::max();
+            for (FlatSegment& s : work.segments)
+            {
+                s.f[1] = -s.f[1];
+                s.r[1] = -s.r[1];
+                for (const double* p : {s.f, s.r})
+                    for (int d = 0; d < 2; ++d)
+                    {
+                        boxMin[d] = std::min(boxMin[d], p[d]);
+                        boxMax[d] = std::max(boxMax[d], p[d]);
+                    }
+            }
+        }
+        if (boxMax[1] < 0.0)
+            continue;
+        const bool radial = CutSegments<0>(work.segments, boxMin, boxMax, base, *field.radialNails, checkOnly,
+                                           tolerance, changedOrthoNails, work);
+        if (checkOnly && radial)
+            return true;
+        const bool axial = CutSegments<1>(work.segments, boxMin, boxMax, base, *field.axialNails, checkOnly,
+                                          tolerance, changedParallelNails, work);
+        if (checkOnly && axial)
+            return true;
+        result = result || radial || axial;
+    }
+    return result;
+}
+} // namespace Ardeval
