@@ -78,6 +78,17 @@ bool MovePointAcrossVertex(const std::int32_t vertex[3], NailPointReference* bel
         return false;
     const int d = r->direction;
     const std::int32_t left[3] = {r->cell[0], r->cell[1], r->cell[2]};
+    // Links made in sections the point no longer borders are dropped on
+    // both sides: kept, they would join points of different sections.
+    for (NailPointReference*& partner : r->links)
+    {
+        if (partner == nullptr)
+            continue;
+        for (NailPointReference*& back : partner->links)
+            if (back == r)
+                back = nullptr;
+        partner = nullptr;
+    }
     set.Erase(*r);
     r->cell[d] += up ? 1 : -1;
     set.Insert(*r);
