@@ -9,6 +9,8 @@
 
 #include "StockLogTestSupport.h"
 
+#include <testsupport/AllocationCounting.h>
+
 #include <qnArdevalCore/stock/qnvNailNeighboursConsistencyCheck.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
@@ -433,5 +435,45 @@ TEST(NailPointLinkerStocks, AThreeAxisTopOutsideItsViewThrows)
         EXPECT_EQ(std::wstring(L"Cannot get nailpoint-reference for 3axis model, when nail is empty!"),
                   e.GetMessage());
     }
+}
+} // namespace NailPointLinkerTest
+namespace NailPointLinkerTest
+{
+// A second link of the same sub-volume with the same linker.
+std::size_t AllocationsOfSecondLink(Ardeval::qnvExtFieldWorkpiece& stock, const CellRange& range,
+                                    std::size_t& points)
+{
+    NailPointLinker linker;
+    for (bool& w : linker.walkFlags)
+        w = true;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, range, nullptr);
+    const testsupport::AllocationCounter counter;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, range, nullptr);
+    points = linker.references.size();
+    return counter.Count();
+}
+
+TEST(NailPointLinkerStorage, ASecondLinkAllocatesNothingPerPoint)
+{
+    struct Row
+    {
+        const char* name;
+        float spacing;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> measured;
+    for (const Row& row : {Row{"coarse", 0.4f}, Row{"fine", 0.1f}})
+    {
+        SCOPED_TRACE(row.name);
+        StockCase c = ZigZagBall(3, row.spacing);
+        Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        std::size_t points = 0;
+        const std::size_t allocations = AllocationsOfSecondLink(stock, WholeField(stock), points);
+        measured.emplace_back(points, allocations);
+    }
+    ASSERT_GT(measured[1].first, 10 * measured[0].first);
+    // Warm, the linker's storage, the point matcher's workspace and the
+    // section scratch serve every point: no allocation at all.
+    EXPECT_EQ(0u, measured[0].second);
+    EXPECT_EQ(0u, measured[1].second);
 }
 } // namespace NailPointLinkerTest
