@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <misc/qnException.h>
 
@@ -125,6 +126,88 @@ qnvAxisScalings qnvUniformNailModelAdapter<qnvFieldWorkpiece>::GetScalings() con
 }
 
 qnvAxisOffsets qnvUniformNailModelAdapter<qnvFieldWorkpiece>::GetOffsets() const
+{
+    return OffsetsOf(views);
+}
+namespace
+{
+ArdevalUtil::qnFieldCoordinateScaling SingleNailAxis(const ArdevalUtil::qnFieldCoordinateScaling& like)
+{
+    return ArdevalUtil::qnFieldCoordinateScaling(1, like.spacing, 0.0f, 0.0f);
+}
+
+const qnvSurfaceElementList* NailOf(qnvTDexelField1d* field, int k)
+{
+    if (field == nullptr || k < 0 || k >= field->GetCount())
+        return nullptr;
+    return &field->GetNail(k);
+}
+} // namespace
+
+qnvNailGridView CreateRotationalXNailGridView(qnvRotationalField& field)
+{
+    qnvNailGridView view;
+    view.first = SingleNailAxis(field.radialNails->scaling);
+    view.second = field.axialNails->scaling;
+    view.baseOffset = field.axialNails->baseOffset;
+    view.field = field.axialNails.get();
+    return view;
+}
+
+qnvNailGridView CreateRotationalZNailGridView(qnvRotationalField& field)
+{
+    qnvNailGridView view;
+    view.first = field.radialNails->scaling;
+    view.second = SingleNailAxis(field.radialNails->scaling);
+    view.baseOffset = field.radialNails->baseOffset;
+    view.field = field.radialNails.get();
+    return view;
+}
+
+qnvNailGridViews qnvDexelFieldViews::InitFromRotationalField(qnvRotationalField& field)
+{
+    qnvNailGridViews views;
+    views.x = CreateRotationalXNailGridView(field);
+    views.y.first = field.axialNails->scaling;
+    views.y.second = field.radialNails->scaling;
+    views.y.baseOffset = 0.0f;
+    views.z = CreateRotationalZNailGridView(field);
+    views.rotational = &field;
+    return views;
+}
+
+qnvUniformNailModelAdapter<qnvRotationalField>::qnvUniformNailModelAdapter(qnvRotationalField& field)
+    : views(qnvDexelFieldViews::InitFromRotationalField(field))
+{
+}
+
+const qnvSurfaceElementList* qnvUniformNailModelAdapter<qnvRotationalField>::GetConstNailFastButUnsafe(int direction,
+                                                                                                     int i, int j) const
+{
+    switch (direction)
+    {
+    case 0:
+        return NailOf(views.x.field, j);
+    case 1:
+        return &views.y.empty;
+    case 2:
+        return NailOf(views.z.field, i);
+    default:
+        detail::ThrowUnexpectedNailDirection();
+    }
+}
+
+const qnvNailGridView& qnvUniformNailModelAdapter<qnvRotationalField>::View(int direction) const
+{
+    return ViewOf(views, direction);
+}
+
+qnvAxisScalings qnvUniformNailModelAdapter<qnvRotationalField>::GetScalings() const
+{
+    return ScalingsOf(views);
+}
+
+qnvAxisOffsets qnvUniformNailModelAdapter<qnvRotationalField>::GetOffsets() const
 {
     return OffsetsOf(views);
 }

@@ -8,6 +8,7 @@
 #include <qnArdevalCore/stock/qnvHealStatistics.h>
 #include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
 #include <qnArdevalCore/triangulation/qnvPointMatcher.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <misc/qnException.h>
 
@@ -245,6 +246,35 @@ void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkp
     LinkSections(linker, storage, HealMode::None, noHeal, false, nullptr);
     EmptySet(linker, storage);
 }
+qnvSurfaceElementList& OwnNail(NailPointReference& r)
+{
+    if (r.nail == nullptr)
+        throw misc::qnException(0, L"Unexpected 0 pointer in UniqueNailCreator<qnvRotationalField>!");
+    return *r.nail;
+}
+
+void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvRotationalField>& adapter,
+               qnvMoveListView* moveContext)
+{
+    NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
+    CollectNailPoints(linker, adapter, storage.scalings);
+    storage.buckets.resize(linker.references.size());
+    if (linker.references.empty())
+    {
+        storage.sectionGrid.Clear();
+        return;
+    }
+    InsertAll(linker, storage);
+    MarkSections(linker);
+    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
+                          NailPointSet& set)
+    { return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter); };
+    LinkSections(linker, storage, HealMode::Lenient, heal, true, moveContext);
+    NailPointSet set(storage.buckets);
+    if (linker.walkFlags[1])
+        detail::WalkAroundNailBorder(adapter, linker, 1, set, storage.scalings, storage.offsets);
+    EmptySet(linker, storage);
+}
 } // namespace
 
 // ---------------------------------------------------------------- section grid
@@ -426,6 +456,20 @@ bool HealSectionLocally(const SectionEntry&, const std::int32_t cell[3], int nor
     return detail::HealSectionLocally(cell, normal, grid, set, scalings, offsets, adapter, writer);
 }
 
+bool HealSectionLocally(const SectionEntry&, const std::int32_t cell[3], int normal, SectionGrid& grid,
+                        NailPointSet& set, const qnvAxisScalings& scalings, const qnvAxisOffsets& offsets,
+                        const qnvUniformNailModelAdapter<qnvRotationalField>& adapter)
+{
+    return detail::HealSectionLocally(cell, normal, grid, set, scalings, offsets, adapter, OwnNail);
+}
+
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvRotationalField>& adapter, NailPointLinker& linker,
+                          int normal, NailPointSet& set)
+{
+    const NailLinkerCachedStorage& storage = GetCachedStorage(linker);
+    detail::WalkAroundNailBorder(adapter, linker, normal, set, storage.scalings, storage.offsets);
+}
+
 void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, NailPointLinker& linker,
                           int normal, NailPointSet& set)
 {
@@ -447,6 +491,14 @@ void LinkNailsInSubVolume(NailPointLinker& linker, qnvFieldWorkpiece& stock, con
     linker.ranges = ranges;
     qnvUniformNailModelAdapter<qnvFieldWorkpiece> adapter(stock);
     LinkNails(linker, adapter, stock);
+}
+void LinkNailsInSubVolume(NailPointLinker& linker, qnvRotationalField& field, const CellRange& ranges,
+                          qnvMoveListView* moveContext)
+{
+    linker.ranges = ranges;
+    linker.ranges[1] = RangeI(0, 1);
+    const qnvUniformNailModelAdapter<qnvRotationalField> adapter(field);
+    LinkNails(linker, adapter, moveContext);
 }
 } // namespace qnvNailNeighbours
 } // namespace Ardeval

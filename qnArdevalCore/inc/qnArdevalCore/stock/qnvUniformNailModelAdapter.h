@@ -22,6 +22,7 @@ namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
+class qnvRotationalField;
 
 using qnvAxisScalings = qnvTDimensionalContainer3d<ArdevalUtil::qnFieldCoordinateScaling>;
 using qnvAxisOffsets = qnvTDimensionalContainer3d<float>;
@@ -69,6 +70,22 @@ public:
 
 private:
     qnvFieldWorkpiece* m_stock;
+};
+
+// The rotational field: X nails are the axial nails (by the second grid
+// index), Z nails the radial nails (by the first), both null outside their
+// 1-D field; every Y nail is the Y view's one empty nail.
+template <> class qnvUniformNailModelAdapter<qnvRotationalField>
+{
+public:
+    explicit qnvUniformNailModelAdapter(qnvRotationalField& field);
+    const qnvSurfaceElementList* GetConstNailFastButUnsafe(int direction, int i, int j) const;
+    const qnvNailGridView& View(int direction) const;
+    qnvAxisScalings GetScalings() const;
+    qnvAxisOffsets GetOffsets() const;
+    qnvRotationalField& GetStock() const { return *views.rotational; }
+
+    qnvNailGridViews views;
 };
 
 namespace detail

@@ -213,6 +213,11 @@ void LinkNailsInSubVolume(NailPointLinker& linker, qnvExtFieldWorkpiece& stock, 
                           qnvMoveListView* moveContext);
 void LinkNailsInSubVolume(NailPointLinker& linker, qnvFieldWorkpiece& stock, const CellRange& ranges,
                           qnvMoveListView* moveContext);
+// The rotational field: the y range becomes [0, 1); one pass that never
+// aborts, without the cell healer, with the exchanged X-nail normals, and
+// only the walk of normal Y.
+void LinkNailsInSubVolume(NailPointLinker& linker, qnvRotationalField& field, const CellRange& ranges,
+                          qnvMoveListView* moveContext);
 
 // The storage of the linker (created on first use).
 NailLinkerCachedStorage& GetCachedStorage(NailPointLinker& linker);
@@ -235,12 +240,18 @@ bool HealSectionLocally(const SectionEntry& entry, const std::int32_t cell[3], i
 // Below: the highest index in the run of key (vertex - 1 along the
 // direction, direction); above: the lowest in the run of key (vertex,
 // direction); null when absent.
+// The rotational field's instance: points move on their own nails.
+bool HealSectionLocally(const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
+                        NailPointSet& set, const qnvAxisScalings& scalings, const qnvAxisOffsets& offsets,
+                        const qnvUniformNailModelAdapter<qnvRotationalField>& adapter);
 void FindPointsAroundVertex(const std::int32_t vertex[3], int direction, const NailPointSet& set,
                             NailPointReference*& below, NailPointReference*& above);
 
 // Completes null links of the sections of the normal by walking along the
 // nails outside the sub-volume (at most six steps).
 void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, NailPointLinker& linker,
+                          int normal, NailPointSet& set);
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvRotationalField>& adapter, NailPointLinker& linker,
                           int normal, NailPointSet& set);
 } // namespace qnvNailNeighbours
 } // namespace Ardeval
