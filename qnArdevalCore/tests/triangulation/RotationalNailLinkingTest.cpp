@@ -1,6 +1,7 @@
 // The rotational field as three nail directions and its nail-point links:
 // the adapter's views, scalings and nails, and a linked rectangle profile
 // (y range forced to [0, 1), no cell healer, only sections of normal Y).
+#include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/stock/qnvHealStatistics.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace RotationalNailLinkingTest
@@ -124,5 +126,37 @@ TEST(RotationalNailLinking, AnEmptyRangeClearsTheGrid)
     Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *field, outside, nullptr);
     EXPECT_TRUE(linker.references.empty());
     EXPECT_TRUE(Ardeval::qnvNailNeighbours::GetCachedStorage(linker).sectionGrid.entries.empty());
+}
+
+class RotationalNailLinkingLog : public stocktest::StockLogTest
+{
+};
+
+TEST_F(RotationalNailLinkingLog, AFailedLocalHealIsLoggedAndItsSectionLeftUnlinked)
+{
+    ShowDebugMessages();
+    auto field = RectangleProfile();
+    // A third point on the radial nail at x = 5: the sections on both sides
+    // of it hold one point. At the far corner (6, 0, 3) of section (5, 0, 2)
+    // the axial and radial nails hold material with no point near, the Y
+    // nail none: the Y nail would have to move and has no point.
+    Ardeval::qnvSurfaceElementList& nail = field->radialNails->GetNail(5);
+    ASSERT_EQ(2u, nail.size());
+    Ardeval::qnvSurfaceElement middle = nail[0];
+    middle.height = 2.5f;
+    nail.insert(nail.begin() + 1, middle);
+    ClearLog();
+    NailPointLinker linker;
+    const CellRange asked = {Ardeval::RangeI(0, 12), Ardeval::RangeI(0, 1), Ardeval::RangeI(0, 7)};
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *field, asked, nullptr);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                     "Warning: could not heal locally in qnvNailNeighbour in section 1, [5,0,2]"));
+    for (const NailPointReference& r : linker.references)
+        if (r.direction == 2 && r.cell[0] == 5 && r.indexOnNail == 1)
+        {
+            EXPECT_EQ(nullptr, r.links[0]);
+            EXPECT_EQ(nullptr, r.links[2]);
+        }
 }
 } // namespace RotationalNailLinkingTest
