@@ -130,33 +130,42 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
     std::vector<MatchedPoint>& matched = storage.matchedPoints;
     matched.reserve(10);
     const CellRange& r = linker.ranges;
-    for (std::size_t index = 0; index < grid.entries.size(); ++index)
-    {
-        if (grid.entries[index].flags == 0)
-            continue;
-        int b = 0;
-        std::int32_t cell[3];
-        grid.Decode(index, b, cell);
-        bool inside = true;
-        for (int a = 0; a < 3 && inside; ++a)
-            inside = r[a].begin <= cell[a] && cell[a] < r[a].end && (a == b || cell[a] != r[a].end - 1);
-        if (!inside)
-            continue;
-        if (healNew && grid.entries[index].count % 2 != 0)
+    // The marked entries in index order, as a scan of the whole grid meets
+    // them; a bit a heal sets ahead of the scan is met in turn.
+    for (std::size_t w = 0; w < grid.touched.size(); ++w)
+        for (std::uint64_t passed = 0;;)
         {
-            if (!heal(grid.entries[index], cell, b, grid, set))
-            {
-                if (mode == HealMode::Aborting)
-                    return false;
-                if (showDebug)
-                    QNV_LOG_LINE(L"Warning: could not heal locally in qnvNailNeighbour in section "
-                                 << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2] << L"]");
+            const std::uint64_t bits = grid.touched[w] & ~passed;
+            if (bits == 0)
+                break;
+            const unsigned bit = unsigned(__builtin_ctzll(bits));
+            passed = bit == 63u ? ~std::uint64_t(0) : (std::uint64_t(1) << (bit + 1u)) - 1u;
+            const std::size_t index = w * 64u + bit;
+            if (grid.entries[index].flags == 0)
                 continue;
+            int b = 0;
+            std::int32_t cell[3];
+            grid.Decode(index, b, cell);
+            bool inside = true;
+            for (int a = 0; a < 3 && inside; ++a)
+                inside = r[a].begin <= cell[a] && cell[a] < r[a].end && (a == b || cell[a] != r[a].end - 1);
+            if (!inside)
+                continue;
+            if (healNew && grid.entries[index].count % 2 != 0)
+            {
+                if (!heal(grid.entries[index], cell, b, grid, set))
+                {
+                    if (mode == HealMode::Aborting)
+                        return false;
+                    if (showDebug)
+                        QNV_LOG_LINE(L"Warning: could not heal locally in qnvNailNeighbour in section "
+                                     << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2] << L"]");
+                    continue;
+                }
             }
+            linker.workspace->FillNeighbours(grid.entries[index], cell, b, set, matched, storage.scalings,
+                                             storage.offsets, exchangeNormals, moveContext);
         }
-        linker.workspace->FillNeighbours(grid.entries[index], cell, b, set, matched, storage.scalings,
-                                         storage.offsets, exchangeNormals, moveContext);
-    }
     return true;
 }
 
@@ -281,13 +290,30 @@ void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvRota
 
 void SectionGrid::Reset(const CellRange& ranges)
 {
-    countX = std::uint64_t(std::max<std::int64_t>(ranges[0].Size(), 0) + 2);
-    countY = std::uint64_t(std::max<std::int64_t>(ranges[1].Size(), 0) + 2);
-    countZ = std::uint64_t(std::max<std::int64_t>(ranges[2].Size(), 0) + 2);
+    const std::uint64_t nx = std::uint64_t(std::max<std::int64_t>(ranges[0].Size(), 0) + 2);
+    const std::uint64_t ny = std::uint64_t(std::max<std::int64_t>(ranges[1].Size(), 0) + 2);
+    const std::uint64_t nz = std::uint64_t(std::max<std::int64_t>(ranges[2].Size(), 0) + 2);
+    const std::size_t size = static_cast<std::size_t>(nx * ny * nz * 3u);
+    if (nx == countX && ny == countY && nz == countZ && entries.size() == size)
+    {
+        for (std::size_t w = 0; w < touched.size(); ++w)
+        {
+            for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
+                entries[w * 64u + std::size_t(__builtin_ctzll(bits))] = SectionEntry();
+            touched[w] = 0;
+        }
+    }
+    else
+    {
+        entries.assign(size, SectionEntry());
+        touched.assign((size + 63u) / 64u, 0u);
+    }
+    countX = nx;
+    countY = ny;
+    countZ = nz;
     x0 = ranges[0].begin - 1;
     y0 = ranges[1].begin - 1;
     z0 = ranges[2].begin - 1;
-    entries.assign(static_cast<std::size_t>(countX * countY * countZ * 3u), SectionEntry());
 }
 
 void SectionGrid::Clear()
@@ -295,6 +321,7 @@ void SectionGrid::Clear()
     countX = countY = countZ = 0;
     x0 = y0 = z0 = 0;
     entries.clear();
+    touched.clear();
 }
 
 void SectionGrid::Decode(std::size_t index, int& normal, std::int32_t cell[3]) const
@@ -310,7 +337,9 @@ void SectionGrid::Mark(int normal, const std::int32_t cell[3], int edge)
 {
     if (!Holds(cell))
         return;
-    SectionEntry& e = entries[Index(normal, cell)];
+    const std::size_t index = Index(normal, cell);
+    SectionEntry& e = entries[index];
+    touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
     const std::uint8_t bit = std::uint8_t(1u << edge);
     e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
     ++e.count;

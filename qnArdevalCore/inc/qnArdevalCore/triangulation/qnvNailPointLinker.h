@@ -60,7 +60,8 @@ struct SectionEntry
 class SectionGrid
 {
 public:
-    // Counts = range sizes + 2, origins = range begins - 1, all entries clear.
+    // Counts = range sizes + 2, origins = range begins - 1, all entries
+    // clear (a grid of the same counts clears only its touched entries).
     void Reset(const CellRange& ranges);
     // No entries, counts and origins 0.
     void Clear();
@@ -93,6 +94,9 @@ public:
     std::int32_t y0 = 0;
     std::int32_t z0 = 0;
     std::vector<SectionEntry> entries;
+    // One bit per entry: set by Mark, so that the linking and the next Reset
+    // visit only the entries marked since the last Reset, in index order.
+    std::vector<std::uint64_t> touched;
 };
 
 // The references of one key (cell, direction), adjacent in their bucket:
