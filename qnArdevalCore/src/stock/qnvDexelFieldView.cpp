@@ -3,6 +3,8 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
+#include <misc/qnException.h>
+
 namespace Ardeval
 {
 qnFieldCoordinateScaling3d PermuteScalingsForX(const qnFieldCoordinateScaling3d& s)
@@ -39,6 +41,14 @@ qnvDexelFieldView qnvDexelFieldView::CreateForNailDir1(qnvExtFieldWorkpiece& wor
 qnvDexelFieldView qnvDexelFieldView::CreateForNailDir2(qnvExtFieldWorkpiece& workpiece)
 {
     return Create(workpiece.GetSurface(2));
+}
+
+qnvSurfaceElementList& qnvDexelFieldView::GetNailChecked(const qnvDexelFieldView& view, int i, int j)
+{
+    qnvSurfaceElementList* nail = view.surface == nullptr ? nullptr : view.surface->GetNailForWrite(i, j);
+    if (nail == nullptr)
+        throw misc::qnException(0, L"Could not get dexel from dexelfield! Coordinates out of range!");
+    return *nail;
 }
 
 qnvDexelFieldViews qnvDexelFieldViews::InitFromWorkpiece(qnvExtFieldWorkpiece& workpiece)

@@ -6,6 +6,9 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnCachedSubvolume.h>
+#include <qnArdevalCore/stock/qnvDexelFieldView.h>
+#include <qnArdevalCore/stock/qnvHealStatistics.h>
+#include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
 #include <misc/qnException.h>
@@ -112,6 +115,7 @@ void qnvExtFieldWorkpiece::HealAll()
 {
     if (!m_allDirections || !m_initialized)
         return;
+    const qnvHealLock::Exclusive hold(m_healLock);
     const auto start = std::chrono::steady_clock::now();
     Scaling s[3];
     GetFieldScaling(s[0], s[1], s[2]);
@@ -120,16 +124,44 @@ void qnvExtFieldWorkpiece::HealAll()
     HealCellsSecondPass(cells);
     QNV_DEBUG_LINE(
         L"heal all took " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    LogHealStatistics();
+    ResetHealStatistics();
 }
 
-bool qnvExtFieldWorkpiece::HealCells(const std::array<std::int32_t, 6>&)
+namespace
 {
-    // The cell healer's first pass has nothing to mend until it exists.
-    return true;
+qnvDexelFieldCellHealer::CellRange CellRangeOf(const std::array<std::int32_t, 6>& cells)
+{
+    return {RangeI(cells[0], cells[1]), RangeI(cells[2], cells[3]), RangeI(cells[4], cells[5])};
+}
+} // namespace
+
+bool qnvExtFieldWorkpiece::HealCells(const std::array<std::int32_t, 6>& cells)
+{
+    if (!m_allDirections)
+        return true;
+    const qnvHealLock::Exclusive hold(m_healLock);
+    ResetHealStatistics();
+    const qnvDexelFieldView z = qnvDexelFieldView::CreateForNailDir2(*this);
+    const qnvDexelFieldView y = qnvDexelFieldView::CreateForNailDir1(*this);
+    const qnvDexelFieldView x = qnvDexelFieldView::CreateForNailDir0(*this);
+    const bool healed =
+        qnvDexelFieldCellHealer::HealOn3Ortho::HealCorners(CellRangeOf(cells), z, y, x, GetScaledMaxAbsCoordinate(1.0f));
+    LogHealStatistics();
+    return healed;
 }
 
-bool qnvExtFieldWorkpiece::HealCellsSecondPass(const std::array<std::int32_t, 6>&)
+bool qnvExtFieldWorkpiece::HealCellsSecondPass(const std::array<std::int32_t, 6>& cells)
 {
+    if (!m_allDirections || !qnvEngineDebug::GetInstance()->m_Heal.value)
+        return true;
+    const qnvHealLock::Exclusive hold(m_healLock);
+    ResetHealStatistics();
+    const qnvDexelFieldView z = qnvDexelFieldView::CreateForNailDir2(*this);
+    const qnvDexelFieldView y = qnvDexelFieldView::CreateForNailDir1(*this);
+    const qnvDexelFieldView x = qnvDexelFieldView::CreateForNailDir0(*this);
+    qnvDexelFieldCellHealer::HealOn3Ortho::HealNails(CellRangeOf(cells), z, y, x, GetScaledMaxAbsCoordinate(1.0f));
+    LogHealStatistics();
     return true;
 }
 

@@ -38,7 +38,7 @@ std::wstring FormatHealStatistics()
     return line.str();
 }
 
-void ReportHealStatistics()
+void LogHealStatistics()
 {
     const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
     if (settings->m_ShowHealStats.value && settings->m_ShowDebugMessages.value)

@@ -85,6 +85,9 @@ namespace qnvNailNeighbours
 {
 namespace
 {
+// Candidate lists up to this long are ordered without a buffer.
+constexpr std::size_t kInsertionSortLimit = 256;
+
 struct P2
 {
     float x, y;
@@ -309,9 +312,23 @@ void NailLinks::MatchByNormals()
             closing.push_back(c);
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b)
-                     { return a.kind != b.kind ? a.kind < b.kind : a.cost < b.cost; });
+    const auto earlier = [](const Candidate& a, const Candidate& b)
+    { return a.kind != b.kind ? a.kind < b.kind : a.cost < b.cost; };
+    // Stable either way; the insertion sort of the usual few candidates
+    // takes no buffer, so a warm linker allocates nothing here.
+    if (candidates.size() <= kInsertionSortLimit)
+    {
+        for (std::size_t k = 1; k < candidates.size(); ++k)
+        {
+            const Candidate moving = candidates[k];
+            std::size_t at = k;
+            for (; at > 0 && earlier(moving, candidates[at - 1]); --at)
+                candidates[at] = candidates[at - 1];
+            candidates[at] = moving;
+        }
+    }
+    else
+        std::stable_sort(candidates.begin(), candidates.end(), earlier);
     for (const Candidate& k : candidates)
     {
         const std::int32_t d = k.first, e = k.second;

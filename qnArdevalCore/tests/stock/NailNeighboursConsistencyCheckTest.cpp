@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -13,48 +15,66 @@
 
 using Ardeval::NailNeighbourCheckResults;
 using Ardeval::NailNeighbourGrid;
-using Ardeval::qnvLinkedNailPoint;
-using Ardeval::qnvNailPointLinker;
+using Ardeval::qnvNailNeighbours::CellRange;
+using Ardeval::qnvNailNeighbours::NailPointLinker;
+using Ardeval::qnvNailNeighbours::NailPointReference;
 using Range = std::array<std::int32_t, 6>;
 
-namespace
+namespace NailNeighboursConsistencyCheckTest
 {
 constexpr int kGroup = 5;
+
+Range AsArray(const CellRange& r)
+{
+    return {r[0].begin, r[0].end, r[1].begin, r[1].end, r[2].begin, r[2].end};
+}
 
 // Every node of the range holds five Z points linked to each other: four
 // distinct neighbours that all link back. `edit` may break the links of a
 // linker after it is built.
 struct LinkedLattice
 {
-    std::function<void(const Range&, qnvNailPointLinker&)> edit;
+    std::function<void(const Range&, NailPointLinker&)> edit;
     std::vector<Range> ranges;
+    // The elements the references name, kept while the check runs.
+    std::deque<Ardeval::qnvSurfaceElement> elements;
 
-    void operator()(const Range& r, qnvNailPointLinker& linker)
+    void operator()(const CellRange& cells, NailPointLinker& linker)
     {
+        const Range r = AsArray(cells);
         ranges.push_back(r);
+        std::size_t nodes = 0;
+        for (std::int32_t x = r[0]; x < r[1]; ++x)
+            for (std::int32_t y = r[2]; y < r[3]; ++y)
+                nodes += std::size_t(std::max(0, r[5] - r[4]));
+        // Links point into the array: it must not grow while it is filled.
+        linker.references.clear();
+        linker.references.reserve(nodes * kGroup);
         for (std::int32_t x = r[0]; x < r[1]; ++x)
             for (std::int32_t y = r[2]; y < r[3]; ++y)
                 for (std::int32_t z = r[4]; z < r[5]; ++z)
                 {
-                    const std::size_t first = linker.points.size();
+                    const std::size_t first = linker.references.size();
                     for (int n = 0; n < kGroup; ++n)
                     {
-                        qnvLinkedNailPoint p;
-                        p.cube[0] = x;
-                        p.cube[1] = y;
-                        p.cube[2] = z;
+                        NailPointReference p;
+                        p.cell[0] = x;
+                        p.cell[1] = y;
+                        p.cell[2] = z;
                         p.direction = 2;
-                        p.index = n;
-                        p.height = 0.5f + float(z);
-                        linker.points.push_back(p);
+                        p.indexOnNail = std::uint32_t(n);
+                        elements.emplace_back();
+                        elements.back().height = 0.5f + float(z);
+                        p.element = &elements.back();
+                        linker.references.push_back(p);
                     }
                     for (int n = 0; n < kGroup; ++n)
                     {
                         int slot = 0;
                         for (int m = 0; m < kGroup; ++m)
                             if (m != n)
-                                linker.points[first + std::size_t(n)].links[slot++] =
-                                    &linker.points[first + std::size_t(m)];
+                                linker.references[first + std::size_t(n)].links[slot++] =
+                                    &linker.references[first + std::size_t(m)];
                     }
                 }
         if (edit)
@@ -62,11 +82,10 @@ struct LinkedLattice
     }
 };
 
-qnvLinkedNailPoint* Find(qnvNailPointLinker& linker, std::int32_t x, std::int32_t y, std::int32_t z,
-                         int index)
+NailPointReference* Find(NailPointLinker& linker, std::int32_t x, std::int32_t y, std::int32_t z, int index)
 {
-    for (qnvLinkedNailPoint& p : linker.points)
-        if (p.cube[0] == x && p.cube[1] == y && p.cube[2] == z && p.index == index)
+    for (NailPointReference& p : linker.references)
+        if (p.cell[0] == x && p.cell[1] == y && p.cell[2] == z && p.indexOnNail == std::uint32_t(index))
             return &p;
     return nullptr;
 }
@@ -131,7 +150,7 @@ TEST(NailNeighbours, SoundLinksCountNothingOverOverlappingSubVolumes)
 TEST(NailNeighbours, EmptySlotIsALinkToNowhere)
 {
     LinkedLattice lattice;
-    lattice.edit = [](const Range& r, qnvNailPointLinker& linker)
+    lattice.edit = [](const Range& r, NailPointLinker& linker)
     {
         if (r[0] == 0 && r[2] == 0 && r[4] == 0)
             Find(linker, 0, 0, 0, 0)->links[1] = nullptr;
@@ -150,11 +169,11 @@ TEST(NailNeighbours, RepeatedLinksCountEachLaterRepetition)
     {
         SCOPED_TRACE(repeats);
         LinkedLattice lattice;
-        lattice.edit = [repeats](const Range& r, qnvNailPointLinker& linker)
+        lattice.edit = [repeats](const Range& r, NailPointLinker& linker)
         {
             if (r[0] != 0 || r[2] != 0 || r[4] != 0)
                 return;
-            qnvLinkedNailPoint* p = Find(linker, 1, 1, 1, 0);
+            NailPointReference* p = Find(linker, 1, 1, 1, 0);
             p->links[2] = p->links[0];
             if (repeats == 2)
                 p->links[1] = p->links[0];
@@ -172,11 +191,11 @@ TEST(NailNeighbours, RepeatedLinksCountEachLaterRepetition)
 TEST(NailNeighbours, SelfLinkIsCounted)
 {
     LinkedLattice lattice;
-    lattice.edit = [](const Range& r, qnvNailPointLinker& linker)
+    lattice.edit = [](const Range& r, NailPointLinker& linker)
     {
         if (r[0] == 0 && r[2] == 0 && r[4] == 0)
         {
-            qnvLinkedNailPoint* p = Find(linker, 1, 0, 0, 3);
+            NailPointReference* p = Find(linker, 1, 0, 0, 3);
             p->links[3] = p;
         }
     };
@@ -203,7 +222,7 @@ TEST(NailNeighbours, SharedLayerTakesTheLinkTheOtherSubVolumeHas)
     {
         SCOPED_TRACE(c.name);
         LinkedLattice lattice;
-        lattice.edit = [&c](const Range& r, qnvNailPointLinker& linker)
+        lattice.edit = [&c](const Range& r, NailPointLinker& linker)
         {
             const bool below = r[0] == 0 && r[2] == 0 && r[4] == 0;
             const bool above = r[0] == 2 && r[2] == 0 && r[4] == 0;
@@ -218,11 +237,11 @@ TEST(NailNeighbours, SharedLayerTakesTheLinkTheOtherSubVolumeHas)
 TEST(NailNeighbours, SharedLayerFindsInconsistentLinks)
 {
     LinkedLattice lattice;
-    lattice.edit = [](const Range& r, qnvNailPointLinker& linker)
+    lattice.edit = [](const Range& r, NailPointLinker& linker)
     {
         if (r[0] == 0 && r[2] == 0 && r[4] == 0)
         {
-            qnvLinkedNailPoint* p = Find(linker, 2, 0, 0, 0);
+            NailPointReference* p = Find(linker, 2, 0, 0, 0);
             std::swap(p->links[0], p->links[1]);
         }
     };
@@ -235,7 +254,7 @@ TEST(NailNeighbours, SharedLayerFindsInconsistentLinks)
 TEST(NailNeighbours, SingleSubVolumePerAxisChecksNoSharedLayer)
 {
     LinkedLattice lattice;
-    lattice.edit = [](const Range&, qnvNailPointLinker& linker)
+    lattice.edit = [](const Range&, NailPointLinker& linker)
     {
         for (auto& l : Find(linker, 2, 2, 2, 4)->links)
             l = nullptr;
@@ -245,14 +264,4 @@ TEST(NailNeighbours, SingleSubVolumePerAxisChecksNoSharedLayer)
     EXPECT_EQ((std::array<std::int32_t, 9>{4, 0, 0, 4, 0, 0, 0, 0, 0}), Counters(run.results));
 }
 
-TEST(NailNeighbours, StockLinkingIsNotThereYet)
-{
-    Ardeval::qnvExtFieldWorkpiece stock;
-    stock.SetDirectionMode(true);
-    stock.Initialize(Ardeval::qnvExtFieldWorkpiece::Box(Ardeval::qnvExtFieldWorkpiece::Point(0, 0, 0),
-                                                        Ardeval::qnvExtFieldWorkpiece::Point(3, 3, 3)),
-                     1.0f, false);
-    geometry_test::ExpectRootMessage([&] { Ardeval::CheckNailNeighbourConsistency(stock); },
-                                     L"Ardeval::LinkNailsInSubVolume: Not implemented");
-}
-} // namespace
+} // namespace NailNeighboursConsistencyCheckTest

@@ -25,6 +25,12 @@ struct qnFieldCoordinateScaling
     // spacing: the truncated quotient corrected by one step either way.
     // Quotients beyond the int range (NaN included) give INT_MIN or INT_MAX.
     static std::int32_t GetFloorIndex(float coordinate, float spacing, float base);
+    // The coordinate of node k as a height above c, in this order in single
+    // precision (the nail code compares it with element heights bit for bit).
+    static float GetSignedOffset(std::int32_t k, const qnFieldCoordinateScaling& scaling, float c)
+    {
+        return (static_cast<float>(k) * scaling.spacing + scaling.origin) - c;
+    }
 
     bool operator==(const qnFieldCoordinateScaling& o) const
     {

@@ -13,7 +13,10 @@ namespace Ardeval
 class qnvListSurface;
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
+class qnvRotationalField;
+class qnvTDexelField1d;
 class qnvWorkpiece;
+struct qnvNailGridViews;
 
 struct qnFieldCoordinateScaling3d
 {
@@ -41,6 +44,11 @@ struct qnvDexelFieldView
     static qnvDexelFieldView CreateForNailDir0(qnvExtFieldWorkpiece& workpiece);
     static qnvDexelFieldView CreateForNailDir1(qnvExtFieldWorkpiece& workpiece);
     static qnvDexelFieldView CreateForNailDir2(qnvExtFieldWorkpiece& workpiece);
+
+    // The nail (i, j) for writing: a cell at a shared sentinel gets its own
+    // copy first. Outside the grid misc::qnException "Could not get dexel
+    // from dexelfield! Coordinates out of range!".
+    static qnvSurfaceElementList& GetNailChecked(const qnvDexelFieldView& view, int i, int j);
 };
 
 struct qnvDexelFieldViews
@@ -51,10 +59,14 @@ struct qnvDexelFieldViews
     qnvExtFieldWorkpiece* workpiece = nullptr;
 
     static qnvDexelFieldViews InitFromWorkpiece(qnvExtFieldWorkpiece& workpiece);
+    // The X, Y and Z views of a rotational field (CreateRotationalXNailGridView,
+    // a Y view {axis B, axis A, base 0, empty, no field}, CreateRotationalZNailGridView).
+    static qnvNailGridViews InitFromRotationalField(qnvRotationalField& field);
 };
 
-// One direction of the 3-axis model: a null source stands for nails that
-// are all the empty list.
+// One direction of the 3-axis model or of the rotational field: a null
+// source (and null field) stands for nails that are all the empty list. A
+// rotational view takes its nails from one of the field's 1-D fields.
 struct qnvNailGridView
 {
     ArdevalUtil::qnFieldCoordinateScaling first;
@@ -62,6 +74,7 @@ struct qnvNailGridView
     float baseOffset = 0.0f;
     qnvSurfaceElementList empty;
     const qnvFieldWorkpiece* source = nullptr;
+    qnvTDexelField1d* field = nullptr;
 };
 
 struct qnvNailGridViews
@@ -70,6 +83,7 @@ struct qnvNailGridViews
     qnvNailGridView y;
     qnvNailGridView z;
     const qnvFieldWorkpiece* workpiece = nullptr;
+    qnvRotationalField* rotational = nullptr;
 };
 
 // The auxiliary Z axis of the 3-axis model: 3 nails, z0 - h', z0 and z0 + h'
@@ -81,4 +95,10 @@ qnvNailGridView CreateYNailGridView(const qnvFieldWorkpiece& workpiece);
 qnvNailGridView CreateNailGridView(const qnvFieldWorkpiece& workpiece);
 qnvNailGridViews CreateNailGridViews(const qnvFieldWorkpiece& workpiece);
 qnFieldCoordinateScaling3d CreateFieldScaling3d(const qnvFieldWorkpiece& workpiece);
+// The rotational field's axis A is its radial nails' 1-D field, axis B its
+// axial nails'. X view: {{count 1, spacing of A, length 0, origin 0},
+// scaling of B, base of B, nails of B}; Z view: {scaling of A, {count 1,
+// spacing of A, length 0, origin 0}, base of A, nails of A}.
+qnvNailGridView CreateRotationalXNailGridView(qnvRotationalField& field);
+qnvNailGridView CreateRotationalZNailGridView(qnvRotationalField& field);
 } // namespace Ardeval

@@ -28,6 +28,7 @@
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvHealLock.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
@@ -237,9 +238,16 @@ public:
     // Throws "No triangulator" and "Invalid subvolume".
     qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
                                        int subVolume) override;
+    // The cell healer over the cell range {i0, i1, j0, j1, k0, k1} (clamped
+    // to the grid), only with three directions: HealCells runs the corner
+    // pass (true when every corner agrees or was healed; true at once while
+    // "Heal" is off), HealCellsSecondPass the nail pass while "Heal" is on,
+    // HealAll both over the whole grid. Each resets the heal statistics,
+    // logs them after, and holds the heal lock exclusively throughout.
     void HealAll();
     bool HealCells(const std::array<std::int32_t, 6>& cells);
     bool HealCellsSecondPass(const std::array<std::int32_t, 6>& cells);
+    qnvHealLock& GetHealLock() const { return m_healLock; }
     // Appends the points of nail (a, b) of the direction whose cells lie in [c, d).
     void CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
                            std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter);
@@ -319,5 +327,6 @@ private:
     // Set by SetInterleaving, cleared by SetSingleThreaded.
     bool m_interleavedPass = false;
     std::unique_ptr<ExtFieldStructures> m_extFieldStructures;
+    mutable qnvHealLock m_healLock;
 };
 } // namespace Ardeval

@@ -27,7 +27,7 @@ void ResetHealStatistics();
 // "Heal: a/b, failed: c, long: d/e, normal-adjust: f/g", or "nothing healed".
 std::wstring FormatHealStatistics();
 // Logs the line when ShowHealStats and ShowDebugMessages are on.
-void ReportHealStatistics();
+void LogHealStatistics();
 
 // A run of elements [first, last] (inclusive) of the nail in `cell`, a cell
 // of `surface`.

@@ -28,10 +28,16 @@
 #include <cstdint>
 #include <vector>
 
+namespace ArdevalUtil
+{
+struct qnFieldCoordinateScaling;
+}
+
 namespace Ardeval
 {
 class qnvMoveListView;
 class qnvToolMove;
+template <typename T> class qnvTDimensionalContainer3d;
 
 // |p - q| <= tol in every coordinate.
 bool IsPointWithinTolerance(const float p[3], const float q[3], float tol);
@@ -52,6 +58,10 @@ std::int32_t ConnectPointsByCost(std::int32_t* pairs, std::int32_t n, std::int32
 
 namespace qnvNailNeighbours
 {
+struct SectionEntry;
+class NailPointSet;
+struct MatchedPoint;
+
 class NailLinks
 {
 public:
@@ -78,6 +88,20 @@ public:
     // move list may be null.
     void MatchPoints(std::int32_t* pairs, const qnvMatchingPoint* points, std::int32_t n, const float faceBox[6],
                      std::int32_t faceAxis, qnvMoveListView* moves);
+
+    // Pairs the border points of one marked section (normal, lower cell)
+    // and links each pair in the slots of their edges: two points on two
+    // edges directly, more by MatchPoints ("PrototypeMatching" on) or by the
+    // minimum-cost non-crossing matching. An odd count links nothing; a
+    // point missing from the set in the two-point case links nothing, and
+    // a found count other than two there throws misc::qnException. With
+    // exchangeNormals the first two stored normal components of X-nail
+    // points are exchanged (the rotational field's normals).
+    void FillNeighbours(const SectionEntry& entry, const std::int32_t cell[3], int normal, const NailPointSet& set,
+                        std::vector<MatchedPoint>& scratch,
+                        const qnvTDimensionalContainer3d<ArdevalUtil::qnFieldCoordinateScaling>& scalings,
+                        const qnvTDimensionalContainer3d<float>& offsets, bool exchangeNormals,
+                        qnvMoveListView* moveContext);
 
     // The stages on the stored inputs.
     void MatchByNormals();

@@ -1,0 +1,533 @@
+#include <qnArdevalCore/triangulation/qnvNailPointLinker.h>
+
+#include "qnvNailNeighboursImpl.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvHealStatistics.h>
+#include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
+#include <qnArdevalCore/triangulation/qnvPointMatcher.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+
+namespace Ardeval
+{
+namespace qnvNailNeighbours
+{
+namespace
+{
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+
+// Grows by half the capacity, at least to what is needed.
+void Append(std::vector<NailPointReference>& references, const NailPointReference& r)
+{
+    if (references.size() == references.capacity())
+        references.reserve(std::max(references.capacity() + references.capacity() / 2, references.size() + 1));
+    references.push_back(r);
+}
+
+std::uint64_t Combine(std::uint64_t seed, std::int32_t value)
+{
+    const std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+    return seed ^ (v + 0x9E3779B9ull + (seed << 6) + (seed >> 2));
+}
+
+// The nails of the view over the ranges (i, j on its grid axes, k along it).
+template <typename Adapter>
+void CollectNailPointsOfView(const Adapter& adapter, int direction, const RangeI& ri, const RangeI& rj,
+                             const RangeI& rk, const qnvAxisScalings& scalings, bool showDebug,
+                             std::vector<NailPointReference>& references)
+{
+    const Scaling& along = scalings.Get(direction);
+    const float base = adapter.GetOffsets().Get(direction);
+    const float lo = Scaling::GetSignedOffset(rk.begin, along, base) - along.spacing / 2.0f;
+    const float hi = Scaling::GetSignedOffset(rk.end, along, base) + along.spacing / 2.0f;
+    const float floorBase = along.origin - base;
+    for (std::int32_t i = std::max(ri.begin, 0); i < ri.end; ++i)
+        for (std::int32_t j = std::max(rj.begin, 0); j < rj.end; ++j)
+        {
+            const qnvSurfaceElementList* nail = adapter.GetConstNailFastButUnsafe(direction, i, j);
+            if (nail == nullptr || nail->empty())
+                continue;
+            if (nail->size() % 2 != 0 && showDebug)
+                QNV_LOG_LINE(L"Warning: uneven number of nail-points at nailDir=" << direction << L", ix=" << i
+                                                                                 << L", iy=" << j);
+            // References point into the stock's nails, which the linker may heal.
+            qnvSurfaceElementList* writable = const_cast<qnvSurfaceElementList*>(nail);
+            auto it = std::lower_bound(writable->begin(), writable->end(), lo,
+                                       [](const qnvSurfaceElement& e, float h) { return e.height < h; });
+            for (; it != writable->end(); ++it)
+            {
+                if (it->height > hi)
+                    break;
+                const std::int32_t k = Scaling::GetFloorIndex(it->height, along.spacing, floorBase);
+                if (k < rk.begin)
+                    continue;
+                if (k > rk.end - 1)
+                    break;
+                NailPointReference r;
+                r.cell[0] = i;
+                r.cell[1] = j;
+                r.cell[2] = k;
+                ToWorldOrder(r.cell[0], r.cell[1], r.cell[2], direction);
+                r.direction = direction;
+                r.nail = writable;
+                r.element = &*it;
+                r.indexOnNail = static_cast<std::uint32_t>(it - writable->begin());
+                r.vectorIndex = static_cast<std::int32_t>(references.size());
+                Append(references, r);
+            }
+        }
+}
+
+// Views Z, Y, X, each with the ranges in its own frame.
+template <typename Adapter>
+void CollectNailPoints(NailPointLinker& linker, const Adapter& adapter, const qnvAxisScalings& scalings)
+{
+    linker.references.clear();
+    const bool showDebug = qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
+    const CellRange& r = linker.ranges;
+    CollectNailPointsOfView(adapter, 2, r[0], r[1], r[2], scalings, showDebug, linker.references);
+    CollectNailPointsOfView(adapter, 1, r[2], r[0], r[1], scalings, showDebug, linker.references);
+    CollectNailPointsOfView(adapter, 0, r[1], r[2], r[0], scalings, showDebug, linker.references);
+}
+
+void InsertAll(NailPointLinker& linker, NailLinkerCachedStorage& storage)
+{
+    storage.buckets.assign(linker.references.size(), nullptr);
+    NailPointSet set(storage.buckets);
+    for (NailPointReference& r : linker.references)
+        r.chainLink = nullptr;
+    for (NailPointReference& r : linker.references)
+        set.Insert(r);
+}
+
+void EmptySet(NailPointLinker& linker, NailLinkerCachedStorage& storage)
+{
+    NailPointSet(storage.buckets).Clear(linker.references);
+}
+
+enum class HealMode
+{
+    None,
+    Aborting,
+    Lenient
+};
+
+template <typename Heal>
+bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, HealMode mode, const Heal& heal,
+                  bool exchangeNormals, qnvMoveListView* moveContext)
+{
+    const qnvEngineDebug* settings = qnvEngineDebug::GetInstance();
+    const bool showDebug = settings->m_ShowDebugMessages.value;
+    const bool healNew = mode != HealMode::None && settings->m_HealNew.value;
+    SectionGrid& grid = storage.sectionGrid;
+    NailPointSet set(storage.buckets);
+    std::vector<MatchedPoint>& matched = storage.matchedPoints;
+    matched.reserve(10);
+    const CellRange& r = linker.ranges;
+    // The marked entries in index order, as a scan of the whole grid meets
+    // them; a bit a heal sets ahead of the scan is met in turn.
+    for (std::size_t w = 0; w < grid.touched.size(); ++w)
+        for (std::uint64_t passed = 0;;)
+        {
+            const std::uint64_t bits = grid.touched[w] & ~passed;
+            if (bits == 0)
+                break;
+            const unsigned bit = unsigned(__builtin_ctzll(bits));
+            passed = bit == 63u ? ~std::uint64_t(0) : (std::uint64_t(1) << (bit + 1u)) - 1u;
+            const std::size_t index = w * 64u + bit;
+            if (grid.entries[index].flags == 0)
+                continue;
+            int b = 0;
+            std::int32_t cell[3];
+            grid.Decode(index, b, cell);
+            bool inside = true;
+            for (int a = 0; a < 3 && inside; ++a)
+                inside = r[a].begin <= cell[a] && cell[a] < r[a].end && (a == b || cell[a] != r[a].end - 1);
+            if (!inside)
+                continue;
+            if (healNew && grid.entries[index].count % 2 != 0)
+            {
+                if (!heal(grid.entries[index], cell, b, grid, set))
+                {
+                    if (mode == HealMode::Aborting)
+                        return false;
+                    if (showDebug)
+                        QNV_LOG_LINE(L"Warning: could not heal locally in qnvNailNeighbour in section "
+                                     << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2] << L"]");
+                    continue;
+                }
+            }
+            linker.workspace->FillNeighbours(grid.entries[index], cell, b, set, matched, storage.scalings,
+                                             storage.offsets, exchangeNormals, moveContext);
+        }
+    return true;
+}
+
+template <typename Adapter> NailLinkerCachedStorage& PrepareStorage(NailPointLinker& linker, const Adapter& adapter)
+{
+    NailLinkerCachedStorage& storage = GetCachedStorage(linker);
+    storage.scalings = adapter.GetScalings();
+    storage.offsets = adapter.GetOffsets();
+    return storage;
+}
+
+void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter,
+               qnvExtFieldWorkpiece& stock, qnvMoveListView* moveContext)
+{
+    NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
+    const SurfaceSet surfaces(stock);
+    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
+                          NailPointSet& set)
+    { return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter, surfaces); };
+    for (int pass = 1; pass <= 2; ++pass)
+    {
+        CollectNailPoints(linker, adapter, storage.scalings);
+        storage.buckets.resize(linker.references.size());
+        if (linker.references.empty())
+        {
+            storage.sectionGrid.Clear();
+            if (pass == 1)
+            {
+                HealSubVolumeCells(stock, linker.ranges);
+                continue;
+            }
+            return;
+        }
+        InsertAll(linker, storage);
+        MarkSections(linker);
+        const bool linked = LinkSections(linker, storage, pass == 1 ? HealMode::Aborting : HealMode::Lenient, heal,
+                                         false, moveContext);
+        NailPointSet set(storage.buckets);
+        for (int d = 0; d < 3; ++d)
+            if (linker.walkFlags[d])
+                detail::WalkAroundNailBorder(adapter, linker, d, set, storage.scalings, storage.offsets);
+        EmptySet(linker, storage);
+        if (linked || pass == 2)
+            return;
+        HealSubVolumeCells(stock, linker.ranges);
+    }
+}
+
+void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkpiece>& adapter,
+               qnvFieldWorkpiece& stock)
+{
+    NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
+    linker.references.clear();
+    const qnvHeightField2d& field = stock.GetHeightField();
+    const Scaling& z = storage.scalings.Get(2);
+    const float floorBase = z.origin - storage.offsets.Get(2);
+    const CellRange& r = linker.ranges;
+    for (std::int32_t i = std::max(r[0].begin, 0); i < std::min(r[0].end, field.GetCountX()); ++i)
+        for (std::int32_t j = std::max(r[1].begin, 0); j < std::min(r[1].end, field.GetCountY()); ++j)
+        {
+            if (!(field.GetHeight(i, j) > 0.0f))
+                continue;
+            const qnvSurfaceElementList* nail = adapter.GetNail(2, i, j);
+            if (nail->size() != 2)
+                throw misc::qnException(0, L"Cannot get nailpoint-reference for 3axis model, when nail is empty!");
+            qnvSurfaceElement& top = stock.GetNail(i, j);
+            NailPointReference reference;
+            reference.cell[0] = i;
+            reference.cell[1] = j;
+            reference.cell[2] = Scaling::GetFloorIndex(top.height, z.spacing, floorBase);
+            reference.direction = 2;
+            reference.element = &top;
+            reference.indexOnNail = 1;
+            reference.vectorIndex = static_cast<std::int32_t>(linker.references.size());
+            Append(linker.references, reference);
+        }
+    storage.buckets.resize(linker.references.size());
+    if (linker.references.empty())
+    {
+        storage.sectionGrid.Clear();
+        return;
+    }
+    InsertAll(linker, storage);
+    MarkSections(linker);
+    const auto noHeal = [](const SectionEntry&, const std::int32_t*, int, SectionGrid&, NailPointSet&)
+    { return true; };
+    LinkSections(linker, storage, HealMode::None, noHeal, false, nullptr);
+    EmptySet(linker, storage);
+}
+qnvSurfaceElementList& OwnNail(NailPointReference& r)
+{
+    if (r.nail == nullptr)
+        throw misc::qnException(0, L"Unexpected 0 pointer in UniqueNailCreator<qnvRotationalField>!");
+    return *r.nail;
+}
+
+void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvRotationalField>& adapter,
+               qnvMoveListView* moveContext)
+{
+    NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
+    CollectNailPoints(linker, adapter, storage.scalings);
+    storage.buckets.resize(linker.references.size());
+    if (linker.references.empty())
+    {
+        storage.sectionGrid.Clear();
+        return;
+    }
+    InsertAll(linker, storage);
+    MarkSections(linker);
+    const auto heal = [&](const SectionEntry& entry, const std::int32_t cell[3], int normal, SectionGrid& grid,
+                          NailPointSet& set)
+    { return HealSectionLocally(entry, cell, normal, grid, set, storage.scalings, storage.offsets, adapter); };
+    LinkSections(linker, storage, HealMode::Lenient, heal, true, moveContext);
+    NailPointSet set(storage.buckets);
+    if (linker.walkFlags[1])
+        detail::WalkAroundNailBorder(adapter, linker, 1, set, storage.scalings, storage.offsets);
+    EmptySet(linker, storage);
+}
+} // namespace
+
+// ---------------------------------------------------------------- section grid
+
+void SectionGrid::Reset(const CellRange& ranges)
+{
+    const std::uint64_t nx = std::uint64_t(std::max<std::int64_t>(ranges[0].Size(), 0) + 2);
+    const std::uint64_t ny = std::uint64_t(std::max<std::int64_t>(ranges[1].Size(), 0) + 2);
+    const std::uint64_t nz = std::uint64_t(std::max<std::int64_t>(ranges[2].Size(), 0) + 2);
+    const std::size_t size = static_cast<std::size_t>(nx * ny * nz * 3u);
+    if (nx == countX && ny == countY && nz == countZ && entries.size() == size)
+    {
+        for (std::size_t w = 0; w < touched.size(); ++w)
+        {
+            for (std::uint64_t bits = touched[w]; bits != 0; bits &= bits - 1)
+                entries[w * 64u + std::size_t(__builtin_ctzll(bits))] = SectionEntry();
+            touched[w] = 0;
+        }
+    }
+    else
+    {
+        entries.assign(size, SectionEntry());
+        touched.assign((size + 63u) / 64u, 0u);
+    }
+    countX = nx;
+    countY = ny;
+    countZ = nz;
+    x0 = ranges[0].begin - 1;
+    y0 = ranges[1].begin - 1;
+    z0 = ranges[2].begin - 1;
+}
+
+void SectionGrid::Clear()
+{
+    countX = countY = countZ = 0;
+    x0 = y0 = z0 = 0;
+    entries.clear();
+    touched.clear();
+}
+
+void SectionGrid::Decode(std::size_t index, int& normal, std::int32_t cell[3]) const
+{
+    const std::uint64_t u = index / 3u;
+    normal = static_cast<int>(index % 3u);
+    cell[2] = z0 + static_cast<std::int32_t>(u % countZ);
+    cell[1] = y0 + static_cast<std::int32_t>((u / countZ) % countY);
+    cell[0] = x0 + static_cast<std::int32_t>((u / countZ / countY) % countX);
+}
+
+void SectionGrid::Mark(int normal, const std::int32_t cell[3], int edge)
+{
+    if (!Holds(cell))
+        return;
+    const std::size_t index = Index(normal, cell);
+    SectionEntry& e = entries[index];
+    touched[index / 64u] |= std::uint64_t(1) << (index % 64u);
+    const std::uint8_t bit = std::uint8_t(1u << edge);
+    e.flags = std::uint8_t(e.flags | ((e.flags & bit) != 0 ? SectionEntry::kSecondPoint : bit));
+    ++e.count;
+}
+
+// ---------------------------------------------------------------- nail-point set
+
+std::uint64_t NailPointSet::Hash(const std::int32_t cell[3], std::int32_t direction)
+{
+    std::uint64_t seed = 0;
+    seed = Combine(seed, cell[0]);
+    seed = Combine(seed, cell[1]);
+    seed = Combine(seed, cell[2]);
+    return Combine(seed, direction);
+}
+
+void NailPointSet::Insert(NailPointReference& reference)
+{
+    NailPointReference*& head = (*m_buckets)[BucketOf(reference.cell, reference.direction)];
+    for (NailPointReference* p = head; p != nullptr; p = p->chainLink)
+        if (p->HasKey(reference.cell, reference.direction))
+        {
+            reference.chainLink = p->chainLink;
+            p->chainLink = &reference;
+            return;
+        }
+    reference.chainLink = head;
+    head = &reference;
+}
+
+bool NailPointSet::Erase(NailPointReference& reference)
+{
+    if (m_buckets->empty())
+        return false;
+    NailPointReference** link = &(*m_buckets)[BucketOf(reference.cell, reference.direction)];
+    for (; *link != nullptr; link = &(*link)->chainLink)
+        if (*link == &reference)
+        {
+            *link = reference.chainLink;
+            reference.chainLink = nullptr;
+            return true;
+        }
+    return false;
+}
+
+NailPointRun NailPointSet::EqualRange(const std::int32_t cell[3], std::int32_t direction) const
+{
+    NailPointRun run;
+    if (m_buckets->empty())
+        return run;
+    NailPointReference* p = (*m_buckets)[BucketOf(cell, direction)];
+    while (p != nullptr && !p->HasKey(cell, direction))
+        p = p->chainLink;
+    run.first = run.end = p;
+    while (run.end != nullptr && run.end->HasKey(cell, direction))
+        run.end = run.end->chainLink;
+    return run;
+}
+
+void NailPointSet::Clear(std::vector<NailPointReference>& references)
+{
+    std::fill(m_buckets->begin(), m_buckets->end(), nullptr);
+    for (NailPointReference& r : references)
+        r.chainLink = nullptr;
+}
+
+// ---------------------------------------------------------------- linker
+
+NailPointLinker::NailPointLinker() : workspace(new NailLinks()) {}
+
+NailPointLinker::NailPointLinker(const NailPointLinker&) : NailPointLinker() {}
+
+NailPointLinker& NailPointLinker::operator=(const NailPointLinker& other)
+{
+    if (this != &other)
+    {
+        ranges = CellRange();
+        references.clear();
+        storage = misc::qnAutoPointer<CachedStorageBase>();
+        walkFlags[0] = walkFlags[1] = walkFlags[2] = false;
+    }
+    return *this;
+}
+
+NailPointLinker::~NailPointLinker() = default;
+
+void NailPointLinker::GetNailPointPosition(const NailPointReference& reference, float out[3]) const
+{
+    const NailLinkerCachedStorage& s = static_cast<const NailLinkerCachedStorage&>(*storage);
+    reference.GetPosition(s.scalings, s.offsets, out);
+}
+
+NailLinkerCachedStorage& GetCachedStorage(NailPointLinker& linker)
+{
+    if (linker.storage.IsNull())
+        linker.storage = misc::qnAutoPointer<NailPointLinker::CachedStorageBase>(new NailLinkerCachedStorage());
+    return static_cast<NailLinkerCachedStorage&>(*linker.storage);
+}
+
+void MarkSections(NailPointLinker& linker)
+{
+    SectionGrid& grid = GetCachedStorage(linker).sectionGrid;
+    grid.Reset(linker.ranges);
+    for (const NailPointReference& r : linker.references)
+        detail::MarkPointSections(grid, r.direction, r.cell);
+}
+
+void HealSubVolumeCells(qnvExtFieldWorkpiece& stock, const CellRange& ranges)
+{
+    const qnvHealLock::Exclusive hold(stock.GetHealLock());
+    ResetHealStatistics();
+    const float tolerance = stock.GetScaledMaxAbsCoordinate(1.0f);
+    const qnvDexelFieldView z = qnvDexelFieldView::CreateForNailDir2(stock);
+    const qnvDexelFieldView y = qnvDexelFieldView::CreateForNailDir1(stock);
+    const qnvDexelFieldView x = qnvDexelFieldView::CreateForNailDir0(stock);
+    qnvDexelFieldCellHealer::HealOn3Ortho::HealNails(ranges, z, y, x, tolerance);
+    LogHealStatistics();
+}
+
+void FindPointsAroundVertex(const std::int32_t vertex[3], int direction, const NailPointSet& set,
+                            NailPointReference*& below, NailPointReference*& above)
+{
+    below = above = nullptr;
+    std::int32_t lower[3] = {vertex[0], vertex[1], vertex[2]};
+    --lower[direction];
+    const NailPointRun under = set.EqualRange(lower, direction);
+    for (NailPointReference* p = under.first; p != under.end; p = p->chainLink)
+        if (below == nullptr || p->indexOnNail > below->indexOnNail)
+            below = p;
+    const NailPointRun over = set.EqualRange(vertex, direction);
+    for (NailPointReference* p = over.first; p != over.end; p = p->chainLink)
+        if (above == nullptr || p->indexOnNail < above->indexOnNail)
+            above = p;
+}
+
+bool HealSectionLocally(const SectionEntry&, const std::int32_t cell[3], int normal, SectionGrid& grid,
+                        NailPointSet& set, const qnvAxisScalings& scalings, const qnvAxisOffsets& offsets,
+                        const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter,
+                        const SurfaceSet& surfaces)
+{
+    const auto writer = [&surfaces](NailPointReference& r) -> qnvSurfaceElementList&
+    { return surfaces.GetNailForWrite(r); };
+    return detail::HealSectionLocally(cell, normal, grid, set, scalings, offsets, adapter, writer);
+}
+
+bool HealSectionLocally(const SectionEntry&, const std::int32_t cell[3], int normal, SectionGrid& grid,
+                        NailPointSet& set, const qnvAxisScalings& scalings, const qnvAxisOffsets& offsets,
+                        const qnvUniformNailModelAdapter<qnvRotationalField>& adapter)
+{
+    return detail::HealSectionLocally(cell, normal, grid, set, scalings, offsets, adapter, OwnNail);
+}
+
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvRotationalField>& adapter, NailPointLinker& linker,
+                          int normal, NailPointSet& set)
+{
+    const NailLinkerCachedStorage& storage = GetCachedStorage(linker);
+    detail::WalkAroundNailBorder(adapter, linker, normal, set, storage.scalings, storage.offsets);
+}
+
+void WalkAroundNailBorder(const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter, NailPointLinker& linker,
+                          int normal, NailPointSet& set)
+{
+    const NailLinkerCachedStorage& storage = GetCachedStorage(linker);
+    detail::WalkAroundNailBorder(adapter, linker, normal, set, storage.scalings, storage.offsets);
+}
+
+void LinkNailsInSubVolume(NailPointLinker& linker, qnvExtFieldWorkpiece& stock, const CellRange& ranges,
+                          qnvMoveListView* moveContext)
+{
+    linker.ranges = ranges;
+    const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
+    LinkNails(linker, adapter, stock, moveContext);
+}
+
+void LinkNailsInSubVolume(NailPointLinker& linker, qnvFieldWorkpiece& stock, const CellRange& ranges,
+                          qnvMoveListView*)
+{
+    linker.ranges = ranges;
+    qnvUniformNailModelAdapter<qnvFieldWorkpiece> adapter(stock);
+    LinkNails(linker, adapter, stock);
+}
+void LinkNailsInSubVolume(NailPointLinker& linker, qnvRotationalField& field, const CellRange& ranges,
+                          qnvMoveListView* moveContext)
+{
+    linker.ranges = ranges;
+    linker.ranges[1] = RangeI(0, 1);
+    const qnvUniformNailModelAdapter<qnvRotationalField> adapter(field);
+    LinkNails(linker, adapter, moveContext);
+}
+} // namespace qnvNailNeighbours
+} // namespace Ardeval

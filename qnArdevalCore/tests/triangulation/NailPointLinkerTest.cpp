@@ -1,0 +1,479 @@
+// The nail-point linker of a sub-volume: its edge cases, its storage, and
+// oracles on real stocks (the partners it links against the sections they
+// share, the components of its link graph against the material lattice).
+#include "triangulation/NailNeighbourStocks.h"
+#include "triangulation/NailNeighbourTestSupport.h"
+
+#include <random>
+#include <string>
+
+#include "StockLogTestSupport.h"
+
+#include <testsupport/AllocationCounting.h>
+
+#include <qnArdevalCore/stock/qnvNailNeighboursConsistencyCheck.h>
+#include <qnArdevalCore/stock/qnvDexelFieldView.h>
+#include <qnArdevalCore/stock/qnvHeightField2d.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+namespace NailPointLinkerTest
+{
+using namespace nailneighbourtest;
+
+TEST(NailPointLinkerStocks, FreshBoxStockLinksConsistently)
+{
+    const auto stock = BoxStock(Point(0, 0, 0), Point(3, 2.5f, 2), 0.25f);
+    const Ardeval::NailNeighbourCheckResults r = Ardeval::CheckNailNeighbourConsistency(*stock);
+    const std::array<std::int32_t, 9> counters = {r.m_numLinksToNowhere,
+                                                  r.m_numLinksToSelf,
+                                                  r.m_numMultipleLinks,
+                                                  r.m_numLinksWithoutReturn,
+                                                  r.m_numInconsistentLinksAtSubvolumeBoundaries,
+                                                  r.m_numLinksToNowhereAtSubvolumeBoundaries,
+                                                  r.m_numLinksToSelfAtSubvolumeBoundaries,
+                                                  r.m_numMultipleLinksAtSubvolumeBoundaries,
+                                                  r.m_numLinksWithoutReturnAtSubvolumeBoundaries};
+    EXPECT_EQ((std::array<std::int32_t, 9>{}), counters);
+    NailPointLinker linker;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, WholeField(*stock), nullptr);
+    EXPECT_FALSE(linker.references.empty());
+    EXPECT_EQ(1u, LinkComponents(linker));
+    EXPECT_EQ(1u, MaterialLatticeComponents(*stock));
+}
+// The fixed stocks and (with `random`) the seeded random ones.
+std::vector<StockCase> Stocks(std::int32_t dataModel, float spacing, bool random)
+{
+    std::vector<StockCase> stocks;
+    stocks.push_back(ZigZagBall(dataModel, spacing));
+    stocks.push_back(ZigZagFlat(dataModel, spacing));
+    stocks.push_back(ThinWallPocket(dataModel, spacing));
+    stocks.push_back(ThroughHole(dataModel, spacing));
+    if (dataModel == 3)
+        stocks.push_back(TiltedCut(spacing));
+    stocks.push_back(CrossingSlots(dataModel, spacing));
+    if (random)
+        for (unsigned seed = 1; seed <= 10; ++seed)
+            stocks.push_back(RandomCuts(dataModel, spacing, seed));
+    return stocks;
+}
+
+bool SameSection(int n1, const std::int32_t c1[3], int n2, const std::int32_t c2[3])
+{
+    return n1 == n2 && c1[0] == c2[0] && c1[1] == c2[1] && c1[2] == c2[2];
+}
+
+bool SectionInRange(int normal, const std::int32_t cell[3], const CellRange& r)
+{
+    for (int a = 0; a < 3; ++a)
+        if (!(r[a].begin <= cell[a] && cell[a] < r[a].end && (a == normal || cell[a] != r[a].end - 1)))
+            return false;
+    return true;
+}
+
+// Each link is returned by its partner in the section they share, and the
+// partner lies on an edge of it, and no section outside the range is
+// linked; returns the references with four
+// sections in the range and fewer than four links.
+std::size_t CheckLinks(const NailPointLinker& linker)
+{
+    std::size_t missing = 0;
+    for (const NailPointReference& r : linker.references)
+    {
+        int inRange = 0, linked = 0;
+        for (int j = 0; j < 4; ++j)
+        {
+            int normal = 0;
+            std::int32_t section[3];
+            Ardeval::qnvNailNeighbours::SectionOfSlot(r.direction, j, r.cell, normal, section);
+            const bool sectionInRange = SectionInRange(normal, section, linker.ranges);
+            inRange += sectionInRange ? 1 : 0;
+            const NailPointReference* l = r.links[j];
+            if (l == nullptr)
+                continue;
+            EXPECT_TRUE(sectionInRange) << "a section outside the range was linked";
+            ++linked;
+            EXPECT_NE(&r, l);
+            int back = -1;
+            for (int k = 0; k < 4; ++k)
+            {
+                int n2 = 0;
+                std::int32_t s2[3];
+                Ardeval::qnvNailNeighbours::SectionOfSlot(l->direction, k, l->cell, n2, s2);
+                if (SameSection(normal, section, n2, s2))
+                    back = k;
+            }
+            EXPECT_GE(back, 0) << "the partner lies on no edge of the section";
+            if (back >= 0)
+            {
+                EXPECT_EQ(&r, l->links[back]) << "the partner does not return the link";
+            }
+        }
+        if (inRange == 4 && linked < 4)
+            ++missing;
+    }
+    return missing;
+}
+
+TEST(NailPointLinkerStocks, LinksOfEverySectionOnCutStocks)
+{
+    for (const std::int32_t model : {3})
+        for (StockCase& c : Stocks(model, 0.1f, true))
+        {
+            SCOPED_TRACE(c.name);
+            Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+            NailPointLinker linker;
+            Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, WholeField(stock), nullptr);
+            const std::size_t missing = CheckLinks(linker);
+            // Random cuts leave sections whose heal fails, and sections
+            // that lose a point to a later heal stay unlinked.
+            if (c.components != 0)
+            {
+                EXPECT_EQ(0u, missing);
+            }
+            if (c.components != 0)
+            {
+                EXPECT_EQ(c.components, LinkComponents(linker));
+                EXPECT_EQ(c.components, MaterialLatticeComponents(stock));
+            }
+        }
+}
+
+
+// Every element height of every nail of the three surfaces, in order.
+std::vector<float> NailSnapshot(const Ardeval::qnvExtFieldWorkpiece& stock)
+{
+    std::vector<float> heights;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
+        const Ardeval::qnvDexelFieldView view =
+            d == 0 ? Ardeval::qnvDexelFieldView::CreateForNailDir0(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock))
+            : d == 1
+                ? Ardeval::qnvDexelFieldView::CreateForNailDir1(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock))
+                : Ardeval::qnvDexelFieldView::CreateForNailDir2(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock));
+        for (int i = 0; i < view.first.count; ++i)
+            for (int j = 0; j < view.second.count; ++j)
+            {
+                const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                heights.push_back(nail == nullptr ? -1.0f : float(nail->size()));
+                if (nail != nullptr)
+                    for (const Ardeval::qnvSurfaceElement& e : *nail)
+                        heights.push_back(e.height);
+            }
+    }
+    return heights;
+}
+
+class NailPointLinkerLog : public stocktest::StockLogTest
+{
+};
+
+TEST_F(NailPointLinkerLog, AnEmptySubVolumeClearsTheGridAndHealsOnce)
+{
+    ShowDebugMessages(false, "ShowHealStats=1\n");
+    const auto stock = BoxStock(Point(0, 0, 0), Point(3, 3, 3), 0.25f);
+    NailPointLinker linker;
+    // A first link fills the grid.
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, WholeField(*stock), nullptr);
+    ASSERT_FALSE(Ardeval::qnvNailNeighbours::GetCachedStorage(linker).sectionGrid.entries.empty());
+    ClearLog();
+    const CellRange inner = {Ardeval::RangeI(4, 8), Ardeval::RangeI(4, 8), Ardeval::RangeI(4, 8)};
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, inner, nullptr);
+    EXPECT_TRUE(linker.references.empty());
+    const Ardeval::qnvNailNeighbours::SectionGrid& grid =
+        Ardeval::qnvNailNeighbours::GetCachedStorage(linker).sectionGrid;
+    EXPECT_TRUE(grid.entries.empty());
+    EXPECT_EQ(0u, grid.countX);
+    // HealSafe (on by default) walks each of the 4 x 4 nails of each field.
+    EXPECT_EQ((std::vector<std::string>{"Heal: 0/0, failed: 0, long: 0/48, normal-adjust: 0/0"}), LogLines());
+}
+
+TEST_F(NailPointLinkerLog, ANailWithThreeElementsWarnsAndItsPointsAreLinked)
+{
+    ShowDebugMessages();
+    const auto stock = BoxStock(Point(0, 0, 0), Point(3, 3, 3), 0.25f);
+    // A third element on Z nail (5, 6), high above the lower half the
+    // sub-volume takes.
+    Ardeval::qnvSurfaceElementList* nail = stock->GetSurface(2).GetNailForWrite(5, 6);
+    ASSERT_NE(nullptr, nail);
+    ASSERT_EQ(2u, nail->size());
+    Ardeval::qnvSurfaceElement extra = nail->back();
+    extra.height += 0.05f;
+    nail->push_back(extra);
+    CellRange range = WholeField(*stock);
+    range[2] = Ardeval::RangeI(0, range[2].end / 2);
+    ClearLog();
+    NailPointLinker linker;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, range, nullptr);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                     "Warning: uneven number of nail-points at nailDir=2, ix=5, iy=6"));
+    const NailPointReference* bottom = nullptr;
+    for (const NailPointReference& r : linker.references)
+        if (r.direction == 2 && r.cell[0] == 5 && r.cell[1] == 6)
+            bottom = &r;
+    ASSERT_NE(nullptr, bottom);
+    EXPECT_EQ(0u, bottom->indexOnNail);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_NE(nullptr, bottom->links[slot]) << "slot " << slot;
+    EXPECT_EQ(0u, CheckLinks(linker));
+}
+
+TEST(NailPointLinkerStocks, WithHealNewOffTheNailsStayAsTheyAre)
+{
+    std::vector<StockCase> stocks = Stocks(3, 0.1f, true);
+    // After the engines, which read the settings when they start.
+    ScopedSetting<bool> healNew(&Ardeval::qnvEngineDebug::m_HealNew, false);
+    for (StockCase& c : stocks)
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        const std::vector<float> before = NailSnapshot(stock);
+        NailPointLinker linker;
+        Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, WholeField(stock), nullptr);
+        EXPECT_TRUE(before == NailSnapshot(stock));
+        // Sections with an odd count stay unlinked; the others link consistently.
+        CheckLinks(linker);
+    }
+}
+
+TEST(NailPointLinkerGrid, ASecondPointOnAnEdgeSetsBitFour)
+{
+    Ardeval::qnvNailNeighbours::SectionGrid grid;
+    grid.Reset({Ardeval::RangeI(0, 4), Ardeval::RangeI(0, 4), Ardeval::RangeI(0, 4)});
+    const std::int32_t cell[3] = {1, 2, 3};
+    const Ardeval::qnvNailNeighbours::SectionEntry& e = grid.entries[grid.Index(2, cell)];
+    struct Row
+    {
+        int edge;
+        std::uint8_t flags;
+        std::uint16_t count;
+    };
+    for (const Row& row : {Row{0, 1, 1}, Row{2, 5, 2}, Row{2, 21, 3}, Row{3, 29, 4}, Row{0, 29, 5}})
+    {
+        SCOPED_TRACE("edge " + std::to_string(row.edge));
+        grid.Mark(2, cell, row.edge);
+        EXPECT_EQ(row.flags, e.flags);
+        EXPECT_EQ(row.count, e.count);
+    }
+    // Cells outside the grid are ignored.
+    const std::int32_t outside[3] = {7, 0, 0};
+    grid.Mark(2, outside, 0);
+    std::size_t marked = 0;
+    for (const Ardeval::qnvNailNeighbours::SectionEntry& x : grid.entries)
+        marked += x.count;
+    EXPECT_EQ(5u, marked);
+}
+
+TEST(NailPointLinkerGrid, IndexAndDecodeRoundTrip)
+{
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        const std::int32_t b[3] = {std::int32_t(random() % 40u) - 20, std::int32_t(random() % 40u) - 20,
+                                   std::int32_t(random() % 40u) - 20};
+        const std::int32_t n[3] = {1 + std::int32_t(random() % 9u), 1 + std::int32_t(random() % 9u),
+                                   1 + std::int32_t(random() % 9u)};
+        Ardeval::qnvNailNeighbours::SectionGrid grid;
+        grid.Reset({Ardeval::RangeI(b[0], b[0] + n[0]), Ardeval::RangeI(b[1], b[1] + n[1]),
+                    Ardeval::RangeI(b[2], b[2] + n[2])});
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        for (int k = 0; k < 20; ++k)
+        {
+            // One cell of margin on each side.
+            const std::int32_t cell[3] = {b[0] - 1 + std::int32_t(random() % std::uint32_t(n[0] + 2)),
+                                          b[1] - 1 + std::int32_t(random() % std::uint32_t(n[1] + 2)),
+                                          b[2] - 1 + std::int32_t(random() % std::uint32_t(n[2] + 2))};
+            const int normal = int(random() % 3u);
+            ASSERT_TRUE(grid.Holds(cell));
+            const std::size_t index = grid.Index(normal, cell);
+            ASSERT_LT(index, grid.entries.size());
+            int decodedNormal = -1;
+            std::int32_t decoded[3];
+            grid.Decode(index, decodedNormal, decoded);
+            EXPECT_EQ(normal, decodedNormal);
+            EXPECT_EQ(cell[0], decoded[0]);
+            EXPECT_EQ(cell[1], decoded[1]);
+            EXPECT_EQ(cell[2], decoded[2]);
+        }
+    }
+}
+
+TEST(NailPointLinkerStorage, ACopiedLinkerIsEmptyAndPositionsNeedALink)
+{
+    const auto stock = BoxStock(Point(0, 0, 0), Point(2, 2, 2), 0.25f);
+    NailPointLinker linker;
+    const NailPointReference unlinked;
+    float p[3];
+    try
+    {
+        linker.GetNailPointPosition(unlinked, p);
+        ADD_FAILURE() << "no throw";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(std::wstring(L"Accessing QN_NULL pointer"), e.GetMessage());
+    }
+    linker.walkFlags[1] = true;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, WholeField(*stock), nullptr);
+    ASSERT_FALSE(linker.references.empty());
+    const NailPointReference& r = linker.references.front();
+    linker.GetNailPointPosition(r, p);
+    float q[3];
+    const Ardeval::qnvUniformNailModelAdapter<Ardeval::qnvExtFieldWorkpiece> adapter(*stock);
+    r.GetPosition(adapter.GetScalings(), adapter.GetOffsets(), q);
+    EXPECT_EQ((std::array<float, 3>{q[0], q[1], q[2]}), (std::array<float, 3>{p[0], p[1], p[2]}));
+
+    const NailPointLinker copy(linker);
+    NailPointLinker assigned;
+    assigned = linker;
+    for (const NailPointLinker* l : {&copy, static_cast<const NailPointLinker*>(&assigned)})
+    {
+        EXPECT_TRUE(l->references.empty());
+        EXPECT_TRUE(l->storage.IsNull());
+        EXPECT_FALSE(l->walkFlags[1]);
+        EXPECT_NE(nullptr, l->workspace.get());
+        EXPECT_EQ(0, l->ranges[0].Size());
+    }
+}
+
+// The 3-axis stock's X and Y nails are empty and all its tops lie in one
+// cell of the synthetic Z axis.
+CellRange ThreeAxisField(const Ardeval::qnvFieldWorkpiece& stock)
+{
+    const Ardeval::qnvNailGridView z = Ardeval::CreateNailGridView(stock);
+    return {Ardeval::RangeI(0, z.first.count), Ardeval::RangeI(0, z.second.count),
+            Ardeval::RangeI(0, Ardeval::ZAxisOf3AxisModel(stock).count)};
+}
+
+TEST(NailPointLinkerStocks, ThreeAxisTopsLinkToTheirFourNeighbours)
+{
+    for (StockCase& c : Stocks(1, 0.1f, true))
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvFieldWorkpiece& stock = c.scene->ThreeAxis();
+        const CellRange range = ThreeAxisField(stock);
+        NailPointLinker linker;
+        Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, range, nullptr);
+        const auto top = [&](int i, int j)
+        { return i >= 0 && j >= 0 && i < range[0].end && j < range[1].end ? stock.GetNailHeight(i, j) : 0.0f; };
+        std::size_t checked = 0, unlinked = 0;
+        std::size_t tops = 0;
+        for (int i = 0; i < range[0].end; ++i)
+            for (int j = 0; j < range[1].end; ++j)
+                tops += top(i, j) > 0.0f ? 1u : 0u;
+        ASSERT_EQ(tops, linker.references.size());
+        // Slots 0..3 reach the tops at (i + 1, j), (i, j + 1), (i - 1, j), (i, j - 1).
+        const int di[4] = {1, 0, -1, 0}, dj[4] = {0, 1, 0, -1};
+        for (const NailPointReference& r : linker.references)
+        {
+            EXPECT_EQ(2, r.direction);
+            EXPECT_EQ(nullptr, r.nail);
+            ASSERT_NE(nullptr, r.element);
+            EXPECT_EQ(r.cell[2], linker.references.front().cell[2]);
+            bool allInRange = true;
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                int normal = 0;
+                std::int32_t section[3];
+                Ardeval::qnvNailNeighbours::SectionOfSlot(2, slot, r.cell, normal, section);
+                allInRange = allInRange && SectionInRange(normal, section, range);
+            }
+            if (!allInRange)
+                continue;
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                const int i = r.cell[0] + di[slot], j = r.cell[1] + dj[slot];
+                const NailPointReference* l = r.links[slot];
+                if (!(top(i, j) > 0.0f))
+                {
+                    EXPECT_EQ(nullptr, l) << "slot " << slot;
+                    ++unlinked;
+                    continue;
+                }
+                ASSERT_NE(nullptr, l) << "slot " << slot << " at " << r.cell[0] << ", " << r.cell[1];
+                EXPECT_EQ(i, l->cell[0]);
+                EXPECT_EQ(j, l->cell[1]);
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0u);
+        if (c.name == "through-hole")
+        {
+            EXPECT_GT(unlinked, 0u);
+        }
+    }
+}
+
+TEST(NailPointLinkerStocks, AThreeAxisTopOutsideItsViewThrows)
+{
+    CutScene scene(1, Point(0, 0, 0), Point(2, 2, 2), 0.25f);
+    Ardeval::qnvFieldWorkpiece& stock = scene.ThreeAxis();
+    const Ardeval::qnvNailGridView z = Ardeval::CreateNailGridView(stock);
+    // A height field wider than the stock's own grid: its extra tops have
+    // no nail in the view.
+    ArdevalUtil::qnFieldCoordinateScaling x = z.first, y = z.second;
+    x.count += 3;
+    y.count += 3;
+    stock.GetHeightField().Build(x, y, 0.0f);
+    for (int i = 0; i < x.count; ++i)
+        for (int j = 0; j < y.count; ++j)
+            stock.GetNail(i, j).height = 1.0f;
+    const CellRange range = {Ardeval::RangeI(0, x.count), Ardeval::RangeI(0, y.count),
+                             Ardeval::RangeI(0, Ardeval::ZAxisOf3AxisModel(stock).count)};
+    NailPointLinker linker;
+    try
+    {
+        Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, range, nullptr);
+        ADD_FAILURE() << "no throw";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(std::wstring(L"Cannot get nailpoint-reference for 3axis model, when nail is empty!"),
+                  e.GetMessage());
+    }
+}
+} // namespace NailPointLinkerTest
+namespace NailPointLinkerTest
+{
+// A second link of the same sub-volume with the same linker.
+std::size_t AllocationsOfSecondLink(Ardeval::qnvExtFieldWorkpiece& stock, const CellRange& range,
+                                    std::size_t& points)
+{
+    NailPointLinker linker;
+    for (bool& w : linker.walkFlags)
+        w = true;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, range, nullptr);
+    const testsupport::AllocationCounter counter;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, range, nullptr);
+    points = linker.references.size();
+    return counter.Count();
+}
+
+TEST(NailPointLinkerStorage, ASecondLinkAllocatesNothingPerPoint)
+{
+    struct Row
+    {
+        const char* name;
+        float spacing;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> measured;
+    for (const Row& row : {Row{"coarse", 0.4f}, Row{"fine", 0.1f}})
+    {
+        SCOPED_TRACE(row.name);
+        StockCase c = ZigZagBall(3, row.spacing);
+        Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        std::size_t points = 0;
+        const std::size_t allocations = AllocationsOfSecondLink(stock, WholeField(stock), points);
+        measured.emplace_back(points, allocations);
+    }
+    ASSERT_GT(measured[1].first, 10 * measured[0].first);
+    // Warm, the linker's storage, the point matcher's workspace and the
+    // section scratch serve every point: no allocation at all.
+    EXPECT_EQ(0u, measured[0].second);
+    EXPECT_EQ(0u, measured[1].second);
+}
+} // namespace NailPointLinkerTest
