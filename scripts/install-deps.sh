@@ -12,7 +12,7 @@ packages=(
   libboost-date-time-dev libboost-chrono-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenmesh-dev libwildmagic-dev libqhull-dev
-  zlib1g-dev libbz2-dev libsoil-dev
+  zlib1g-dev libbz2-dev libsoil-dev libpng-dev
   libglu1-mesa-dev libosmesa6-dev libeigen3-dev
   # test oracles of the collision library's tests only
   libccd-dev libfcl-dev

@@ -1,11 +1,14 @@
 #pragma once
 // Shared pieces of the run-time monitor and report tests: memory figures
-// fixed by the test, a scripted OpenGL loader, a real off-screen OSMesa
-// context, and the debug lines of a captured log.
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
+// fixed by the test, a scripted loader of the OpenGL layer, and the debug
+// lines of a captured log. A real off-screen context is the layer's
+// ArdevalUtil::qnOffscreenGLContext.
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 
+#include <qnArdevalUtil/qnGLPlatform.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,18 +38,21 @@ private:
     const Ardeval::qnvMemoryFigures* m_previous;
 };
 
-// Installed while it lives: a context that offers glGetString (with the
-// texts set here) and the entry points a test adds, and counts every lookup
-// and every glGetString call.
-class ScriptedGLLoader : public Ardeval::qnvGLLoader
+// The OpenGL layer's loader while it lives: a context of its own (handles
+// retired when it goes, so a later loader meets new tables) that offers
+// glGetString (with the texts set here) and the entry points a test adds,
+// and counts every lookup and every glGetString call.
+class ScriptedGLPlatform : public ArdevalUtil::qnGLPlatform
 {
 public:
-    ScriptedGLLoader();
-    ~ScriptedGLLoader() override;
-    ScriptedGLLoader(const ScriptedGLLoader&) = delete;
-    ScriptedGLLoader& operator=(const ScriptedGLLoader&) = delete;
+    ScriptedGLPlatform();
+    ~ScriptedGLPlatform() override;
+    ScriptedGLPlatform(const ScriptedGLPlatform&) = delete;
+    ScriptedGLPlatform& operator=(const ScriptedGLPlatform&) = delete;
 
     bool HasCurrentContext() const override { return hasContext; }
+    const void* CurrentContext() const override { return hasContext ? m_context.get() : nullptr; }
+    const void* CurrentColorBuffer() const override { return hasContext ? m_colorBuffer.get() : nullptr; }
     Proc LoadAddress(const char* name) const override;
 
     // The texts glGetString answers; a name not set answers null.
@@ -57,32 +63,34 @@ public:
     bool hasGetString = true;
     std::map<std::string, Proc> entryPoints;
     mutable int lookups = 0;
+    // The lookups of each name.
+    mutable std::map<std::string, int> lookupsOf;
     mutable int getStringCalls = 0;
 
 private:
+    std::unique_ptr<char> m_context;
+    std::unique_ptr<char> m_colorBuffer;
     std::map<unsigned int, std::string> m_strings;
-    const Ardeval::qnvGLLoader* m_previous;
-    const ScriptedGLLoader* m_previousScripted;
+    const ArdevalUtil::qnGLPlatform* m_previous;
+    const ScriptedGLPlatform* m_previousScripted;
 };
 
-// A real OSMesa context, current on the creating thread while it lives.
-class OffscreenContext
+// The policy of the OpenGL layer's process-wide error handler for the scope
+// (1: reports become debug output lines).
+class GLReportPolicy
 {
 public:
-    OffscreenContext();
-    ~OffscreenContext();
-    OffscreenContext(const OffscreenContext&) = delete;
-    OffscreenContext& operator=(const OffscreenContext&) = delete;
-
-    bool IsCurrent() const { return m_current; }
-    // glGetString of the context, "" for null.
-    std::string GetString(unsigned int name) const;
+    explicit GLReportPolicy(std::int32_t policy);
+    ~GLReportPolicy();
+    GLReportPolicy(const GLReportPolicy&) = delete;
+    GLReportPolicy& operator=(const GLReportPolicy&) = delete;
 
 private:
-    void* m_context = nullptr;
-    std::vector<unsigned char> m_buffer;
-    bool m_current = false;
+    std::int32_t m_previous;
 };
+
+// glGetString of the current context through the OpenGL layer, "" for null.
+std::string CurrentGLString(unsigned int name);
 
 // The texts of the debug lines in captured log output, without their
 // "VELMOR: <file> (<line>):\t " prefix and line end; the file each came from

@@ -2,7 +2,6 @@
 
 #include <qnArdevalCore/collision/OrientedBoxAxesFirst.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
 
 #include <qnArdevalGeom/qnvBox.h>
 

@@ -2,7 +2,9 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
+
+#include <qnArdevalUtil/qnErrorHandler.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <misc/qnException.h>
 
@@ -93,13 +95,17 @@ bool IsGLExtensionSupported(const char* name)
 {
     if (name == nullptr || *name == '\0' || std::strchr(name, ' ') != nullptr)
         return false;
-    const qnvGLLoader::GetStringProc getString = qnvGLLoader::LoadGetString();
+    using GetString = const unsigned char* (*)(unsigned int name);
+    using GL = ArdevalUtil::qnGLFunctions;
+    // Without a context there is nothing to ask, and nothing more to report.
+    const auto getString =
+        GL::HasCurrentContext() ? reinterpret_cast<GetString>(GL::LoadAddress("glGetString")) : nullptr;
     if (getString == nullptr)
     {
-        qnvGLLoader::Report("OpenGL function glGetString is not available on this platform", 0);
+        ArdevalUtil::GlobalErrorHandler.Report("OpenGL function glGetString is not available on this platform", 0);
         return false;
     }
-    const char* list = reinterpret_cast<const char*>(getString(qnvGLLoader::Extensions));
+    const char* list = reinterpret_cast<const char*>(getString(GL::GL_EXTENSIONS));
     if (list == nullptr)
         return false;
     const std::size_t length = std::strlen(name);
@@ -121,7 +127,7 @@ bool IsSwapIntervalOn()
         return false;
     using GetSwapInterval = int (*)();
     const auto getInterval =
-        reinterpret_cast<GetSwapInterval>(qnvGLLoader::Current().LoadAddress("wglGetSwapIntervalEXT"));
+        reinterpret_cast<GetSwapInterval>(ArdevalUtil::qnGLFunctions::LoadAddress("wglGetSwapIntervalEXT"));
     return getInterval != nullptr && getInterval() != 0;
 }
 
@@ -131,7 +137,7 @@ void SetSwapIntervalOn(bool on)
         return;
     using SwapInterval = int (*)(int);
     const auto setInterval =
-        reinterpret_cast<SwapInterval>(qnvGLLoader::Current().LoadAddress("wglSwapIntervalEXT"));
+        reinterpret_cast<SwapInterval>(ArdevalUtil::qnGLFunctions::LoadAddress("wglSwapIntervalEXT"));
     if (setInterval != nullptr)
         setInterval(on ? 1 : 0);
 }

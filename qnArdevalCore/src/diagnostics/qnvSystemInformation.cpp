@@ -1,7 +1,8 @@
 #include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
 
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
+
+#include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <misc/qnVersion.h>
 
@@ -59,7 +60,10 @@ std::string OperatingSystemVersion()
     return name;
 }
 
-std::string GLText(qnvGLLoader::GetStringProc getString, unsigned int name)
+using GL = ArdevalUtil::qnGLFunctions;
+using GetStringProc = const unsigned char* (*)(unsigned int name);
+
+std::string GLText(GetStringProc getString, unsigned int name)
 {
     const char* text = reinterpret_cast<const char*>(getString(name));
     return text != nullptr ? std::string(text) : std::string();
@@ -93,9 +97,10 @@ void WriteMemoryInformation(std::ostream& out)
 void WriteOpenGLInformation(std::ostream& out)
 {
     out << "\nOPENGL";
-    int major = 0;
-    int minor = 0;
-    if (qnvGLLoader::GetGLVersion(major, minor))
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    // Without a context the version is not asked for (nor reported missing).
+    if (GL::HasCurrentContext() && GL::GetGLVersion(major, minor))
         out << "\n version: " << major << "." << minor;
     else
         out << "\n unsupported.";
@@ -143,16 +148,16 @@ void WriteWindowsInformation(std::ostream& out)
 
 bool WriteVideoDriverInformation(std::ostream& out)
 {
-    if (!qnvGLLoader::Current().HasCurrentContext())
+    if (!GL::HasCurrentContext())
         return false;
-    const qnvGLLoader::GetStringProc getString = qnvGLLoader::LoadGetString();
+    const auto getString = reinterpret_cast<GetStringProc>(GL::LoadAddress("glGetString"));
     if (getString == nullptr)
         return false;
-    const std::string vendor = GLText(getString, qnvGLLoader::Vendor);
-    const std::string renderer = GLText(getString, qnvGLLoader::Renderer);
+    const std::string vendor = GLText(getString, GL::GL_VENDOR);
+    const std::string renderer = GLText(getString, GL::GL_RENDERER);
     const std::string separator = !vendor.empty() && !renderer.empty() ? " " : "";
     WriteProperty(out, "name", vendor + separator + renderer);
-    WriteProperty(out, "version", GLText(getString, qnvGLLoader::Version));
+    WriteProperty(out, "version", GLText(getString, GL::GL_VERSION));
     return true;
 }
 

@@ -1,7 +1,8 @@
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
 
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <misc/qnException.h>
 
@@ -138,28 +139,6 @@ Point GetTurningAxisVector(int axis)
 
 namespace
 {
-using RotateProc = void (*)(float angle, float x, float y, float z);
-
-// glRotatef of the installed loader, looked up once per installation.
-RotateProc LoadRotate()
-{
-    struct Cache
-    {
-        unsigned long long installation = ~0ull;
-        RotateProc rotate = nullptr;
-    };
-    thread_local Cache cache;
-    const unsigned long long installation = qnvGLLoader::InstallCount();
-    if (cache.installation != installation)
-    {
-        cache.rotate = reinterpret_cast<RotateProc>(qnvGLLoader::Current().LoadAddress("glRotatef"));
-        cache.installation = installation;
-        if (cache.rotate == nullptr)
-            qnvGLLoader::Report("OpenGL function glRotatef is not available on this platform", 0);
-    }
-    return cache.rotate;
-}
-
 // The distance of the segment ab from the axis, in the (y, z) plane.
 double SegmentDistanceFromAxis(double ay, double az, double by, double bz)
 {
@@ -180,13 +159,13 @@ void GLTransform_To_TurningAxisIsXSystem(int axis)
                                    L"qnvTurningTransformations::GLTransform_To_TurningAxisIsXSystem!");
     if (axis == 0)
         return;
-    const RotateProc rotate = LoadRotate();
-    if (rotate == nullptr)
-        return;
+    // A checked entry point: kept in the selected context's table, reported
+    // and skipped when the context lacks it.
+    using GL = ArdevalUtil::qnGLFunctions;
     if (axis == 1)
-        rotate(90.0f, 0.0f, 0.0f, 1.0f);
+        GL::glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
     else
-        rotate(-90.0f, 0.0f, 1.0f, 0.0f);
+        GL::glRotatef(-90.0f, 0.0f, 1.0f, 0.0f);
 }
 
 cadcam::qn3dBoundingBox<float> GetRevolvedBoundingBox(const cadcam::qn2dBoundingBox<float>& profileBox, int axis)

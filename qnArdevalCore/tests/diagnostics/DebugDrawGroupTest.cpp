@@ -6,6 +6,8 @@
 
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+
 #include <qnArdevalGeom/qnvBox.h>
 
 #include <cadcam/qn2dArc.h>
@@ -589,7 +591,7 @@ void Record_glVertex3fv(const float* v)
     g_calls.push_back("glVertex3fv " + std::to_string(int(v[0])));
 }
 
-class RecordingGL : public diagtest::ScriptedGLLoader
+class RecordingGL : public diagtest::ScriptedGLPlatform
 {
 public:
     RecordingGL()
@@ -626,6 +628,7 @@ TEST(DebugDrawDrawing, OneGroupInTheDocumentedOrder)
     group.AddPoint(Point(1, 0, 0), 4.0f).AddPoint(Point(2, 0, 0), 4.0f).AddPoint(Point(3, 0, 0), 6.0f);
 
     RecordingGL gl;
+    ArdevalUtil::qnGLFunctions::ScopedLock lock;
     Ardeval::DrawDebugDrawGroup(group);
     const std::string lighting = std::to_string(0x0B50), blend = std::to_string(0x0BE2);
     const std::vector<std::string> expected = {
@@ -653,6 +656,8 @@ TEST(DebugDrawDrawing, MissingEntryPointIsReportedAndSkipped)
     group.AddLine(Point(1, 0, 0), Point(2, 0, 0));
     RecordingGL gl;
     gl.entryPoints.erase("glLineWidth");
+    ArdevalUtil::qnGLFunctions::ScopedLock lock;
+    diagtest::GLReportPolicy policy(1);
     settingstest::DebugCapture capture;
     Ardeval::DrawDebugDrawGroup(group);
     EXPECT_NE(std::string::npos,
@@ -677,6 +682,7 @@ TEST_F(DebugDrawAll, HideDebugDrawDrawsNothingAndKeepsThePrimitives)
     Register(&handler);
     ASSERT_TRUE(Settings()->m_HideDebugDraw.value);
     RecordingGL gl;
+    ArdevalUtil::qnGLFunctions::ScopedLock lock;
     Ardeval::DrawAllDebugDrawGroups();
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(1u, group.GetLines().size());

@@ -1,6 +1,8 @@
 #include "DiagnosticsTestSupport.h"
 
-#include <GL/osmesa.h>
+#include <qnArdevalUtil/qnErrorHandler.h>
+#include <qnArdevalUtil/qnGLContextIdentity.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <regex>
 
@@ -8,7 +10,7 @@ namespace diagtest
 {
 namespace
 {
-const ScriptedGLLoader* g_scripted = nullptr;
+const ScriptedGLPlatform* g_scripted = nullptr;
 
 const unsigned char* ScriptedGetString(unsigned int name)
 {
@@ -51,59 +53,57 @@ bool FixedMemoryFigures::QueryProcessCounters(Ardeval::qnvProcessMemoryCounters&
     return countersReadable;
 }
 
-ScriptedGLLoader::ScriptedGLLoader()
-    : m_previous(Ardeval::qnvGLLoader::Install(this)), m_previousScripted(g_scripted)
+ScriptedGLPlatform::ScriptedGLPlatform()
+    : m_context(new char('c')), m_colorBuffer(new char('b')), m_previous(ArdevalUtil::qnGLPlatform::Install(this)),
+      m_previousScripted(g_scripted)
 {
     g_scripted = this;
 }
 
-ScriptedGLLoader::~ScriptedGLLoader()
+ScriptedGLPlatform::~ScriptedGLPlatform()
 {
     g_scripted = m_previousScripted;
-    Ardeval::qnvGLLoader::Install(m_previous);
+    ArdevalUtil::qnGLPlatform::Install(m_previous);
+    ArdevalUtil::qnGLContextIdentity::Retire(m_context.get());
+    ArdevalUtil::qnGLContextIdentity::Retire(m_colorBuffer.get());
 }
 
-ScriptedGLLoader::Proc ScriptedGLLoader::LoadAddress(const char* name) const
+ScriptedGLPlatform::Proc ScriptedGLPlatform::LoadAddress(const char* name) const
 {
     ++lookups;
+    const std::string key(name);
+    ++lookupsOf[key];
     if (!hasContext)
         return nullptr;
-    const std::string key(name);
     if (key == "glGetString")
         return hasGetString ? reinterpret_cast<Proc>(&ScriptedGetString) : nullptr;
     const auto it = entryPoints.find(key);
     return it == entryPoints.end() ? nullptr : it->second;
 }
 
-const char* ScriptedGLLoader::GetString(unsigned int name) const
+const char* ScriptedGLPlatform::GetString(unsigned int name) const
 {
     const auto it = m_strings.find(name);
     return it == m_strings.end() ? nullptr : it->second.c_str();
 }
 
-OffscreenContext::OffscreenContext() : m_buffer(16 * 16 * 4)
+GLReportPolicy::GLReportPolicy(std::int32_t policy) : m_previous(ArdevalUtil::GlobalErrorHandler.GetPolicy())
 {
-    const int attributes[] = {
-        OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 24, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
-    OSMesaContext context = OSMesaCreateContextAttribs(attributes, nullptr);
-    m_context = context;
-    if (context != nullptr)
-        m_current = OSMesaMakeCurrent(context, m_buffer.data(), GL_UNSIGNED_BYTE, 16, 16) != 0;
+    ArdevalUtil::GlobalErrorHandler.SetPolicy(policy);
 }
 
-OffscreenContext::~OffscreenContext()
+GLReportPolicy::~GLReportPolicy()
 {
-    if (m_current)
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-    if (m_context != nullptr)
-        OSMesaDestroyContext(static_cast<OSMesaContext>(m_context));
+    ArdevalUtil::GlobalErrorHandler.SetPolicy(m_previous);
 }
 
-std::string OffscreenContext::GetString(unsigned int name) const
+std::string CurrentGLString(unsigned int name)
 {
     using GetStringProc = const unsigned char* (*)(unsigned int);
-    const auto getString = reinterpret_cast<GetStringProc>(OSMesaGetProcAddress("glGetString"));
-    const unsigned char* text = m_current && getString != nullptr ? getString(name) : nullptr;
+    using GL = ArdevalUtil::qnGLFunctions;
+    const auto getString =
+        GL::HasCurrentContext() ? reinterpret_cast<GetStringProc>(GL::LoadAddress("glGetString")) : nullptr;
+    const unsigned char* text = getString != nullptr ? getString(name) : nullptr;
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 

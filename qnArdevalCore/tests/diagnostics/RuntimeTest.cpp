@@ -3,6 +3,9 @@
 
 #include <qnArdevalCore/diagnostics/qnvRuntime.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -371,13 +374,13 @@ int SwapInterval(int interval)
     return 1;
 }
 
-using diagtest::ScriptedGLLoader;
-const unsigned int kExtensions = Ardeval::qnvGLLoader::Extensions;
+using diagtest::ScriptedGLPlatform;
+const unsigned int kExtensions = ArdevalUtil::qnGLFunctions::GL_EXTENSIONS;
 } // namespace
 
 TEST(DrawingContext, NamesThatCannotBeExtensionsAskNothing)
 {
-    ScriptedGLLoader gl;
+    ScriptedGLPlatform gl;
     gl.SetString(kExtensions, "GL_A GL_B");
     for (const char* name : {"", "GL_A GL_B", " GL_A", "GL_A "})
     {
@@ -411,7 +414,7 @@ TEST(DrawingContext, ExtensionsCountOnlyAsWholeWords)
         {"GL_FOO_GL_FOO", "GL_FOO", false},
         {"", "GL_FOO", false},
     };
-    ScriptedGLLoader gl;
+    ScriptedGLPlatform gl;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.name) + " in '" + c.list + "'");
@@ -422,12 +425,18 @@ TEST(DrawingContext, ExtensionsCountOnlyAsWholeWords)
 
 TEST(DrawingContext, MissingGlGetStringIsReportedAndNoListIsNoExtension)
 {
-    ScriptedGLLoader gl;
+    ScriptedGLPlatform gl;
     gl.hasGetString = false;
     {
         DebugCapture capture;
         EXPECT_FALSE(Ardeval::IsGLExtensionSupported("GL_A"));
-        EXPECT_EQ("OpenGL function glGetString is not available on this platform", capture.Text());
+        EXPECT_EQ("", capture.Text()) << "the layer's default policy drops reports";
+    }
+    diagtest::GLReportPolicy policy(1);
+    {
+        DebugCapture capture;
+        EXPECT_FALSE(Ardeval::IsGLExtensionSupported("GL_A"));
+        EXPECT_EQ("OpenGL function glGetString is not available on this platform\n", capture.Text());
     }
     gl.hasGetString = true;
     DebugCapture capture;
@@ -438,15 +447,15 @@ TEST(DrawingContext, MissingGlGetStringIsReportedAndNoListIsNoExtension)
 
 TEST(DrawingContext, SwapIntervalNeedsTheExtensionAndItsEntryPoints)
 {
-    ScriptedGLLoader gl;
+    ScriptedGLPlatform gl;
     gl.SetString(kExtensions, "GL_A WGL_EXT_swap_control");
     g_swapInterval = 1;
     EXPECT_FALSE(Ardeval::IsSwapIntervalOn()) << "no wglGetSwapIntervalEXT";
     Ardeval::SetSwapIntervalOn(false);
     EXPECT_EQ(1, g_swapInterval) << "no wglSwapIntervalEXT: nothing happens";
 
-    gl.entryPoints["wglGetSwapIntervalEXT"] = reinterpret_cast<Ardeval::qnvGLLoader::Proc>(&GetSwapInterval);
-    gl.entryPoints["wglSwapIntervalEXT"] = reinterpret_cast<Ardeval::qnvGLLoader::Proc>(&SwapInterval);
+    gl.entryPoints["wglGetSwapIntervalEXT"] = reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(&GetSwapInterval);
+    gl.entryPoints["wglSwapIntervalEXT"] = reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(&SwapInterval);
     EXPECT_TRUE(Ardeval::IsSwapIntervalOn());
     Ardeval::SetSwapIntervalOn(false);
     EXPECT_EQ(0, g_swapInterval);
@@ -465,19 +474,22 @@ TEST(DrawingContext, SwapIntervalNeedsTheExtensionAndItsEntryPoints)
 
 TEST(DrawingContext, OffscreenContextHasNoSwapControl)
 {
-    diagtest::OffscreenContext context;
-    ASSERT_TRUE(context.IsCurrent());
+    ArdevalUtil::qnOffscreenGLContext context(16, 16);
+    ASSERT_TRUE(context.MakeCurrent());
     EXPECT_TRUE(Ardeval::IsGLExtensionSupported("GL_ARB_vertex_buffer_object"));
     EXPECT_FALSE(Ardeval::IsGLExtensionSupported("WGL_EXT_swap_control"));
     EXPECT_FALSE(Ardeval::IsSwapIntervalOn());
     Ardeval::SetSwapIntervalOn(true);
     EXPECT_FALSE(Ardeval::IsSwapIntervalOn());
+    context.Release();
 }
 
 TEST(DrawingContext, WithoutACurrentContextNothingIsCalled)
 {
+    diagtest::GLReportPolicy policy(1);
     DebugCapture capture;
     EXPECT_FALSE(Ardeval::IsGLExtensionSupported("GL_ARB_vertex_buffer_object"));
-    EXPECT_EQ("OpenGL function glGetString is not available on this platform", capture.Text());
+    EXPECT_EQ("OpenGL function glGetString is not available on this platform\n", capture.Text())
+        << "one report: the address is not asked for without a context";
     EXPECT_FALSE(Ardeval::IsSwapIntervalOn());
 }

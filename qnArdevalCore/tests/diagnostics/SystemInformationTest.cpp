@@ -3,6 +3,9 @@
 
 #include <qnArdevalCore/diagnostics/qnvSystemInformation.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
 #include <misc/qnVersion.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +17,8 @@
 #include <vector>
 
 using diagtest::FixedMemoryFigures;
-using diagtest::ScriptedGLLoader;
+using diagtest::ScriptedGLPlatform;
+using GLConstants = ArdevalUtil::qnGLFunctions;
 
 namespace
 {
@@ -163,17 +167,18 @@ TEST(SystemInformation, PrettyNameIsReadFromOsRelease)
 
 TEST_F(SystemInformationTest, OffscreenContextGivesVersionAndDriver)
 {
-    diagtest::OffscreenContext context;
-    ASSERT_TRUE(context.IsCurrent());
-    const std::string version = context.GetString(Ardeval::qnvGLLoader::Version);
+    ArdevalUtil::qnOffscreenGLContext context(16, 16);
+    ASSERT_TRUE(context.MakeCurrent());
+    const std::string version = diagtest::CurrentGLString(GLConstants::GL_VERSION);
     ASSERT_GE(version.size(), 3u);
     const std::vector<std::string> lines = SplitLines(Report());
     EXPECT_EQ((std::vector<std::string>{"OPENGL", std::string(" version: ") + version[0] + "." + version[2]}),
               Section(lines, "OPENGL"));
-    const std::string name = context.GetString(Ardeval::qnvGLLoader::Vendor) + " " +
-                             context.GetString(Ardeval::qnvGLLoader::Renderer);
+    const std::string name = diagtest::CurrentGLString(GLConstants::GL_VENDOR) + " " +
+                             diagtest::CurrentGLString(GLConstants::GL_RENDERER);
     EXPECT_EQ((std::vector<std::string>{"VIDEO DRIVER", " name: " + name, " version: " + version}),
               Section(lines, "VIDEO DRIVER"));
+    context.Release();
 }
 
 TEST_F(SystemInformationTest, DriverPropertiesThatCannotBeReadOrDoNotFitAreLeftOut)
@@ -205,23 +210,45 @@ TEST_F(SystemInformationTest, DriverPropertiesThatCannotBeReadOrDoNotFitAreLeftO
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ScriptedGLLoader gl;
+        ScriptedGLPlatform gl;
         if (c.vendor != nullptr)
-            gl.SetString(Ardeval::qnvGLLoader::Vendor, c.vendor);
-        gl.SetString(Ardeval::qnvGLLoader::Renderer, c.renderer);
+            gl.SetString(GLConstants::GL_VENDOR, c.vendor);
+        gl.SetString(GLConstants::GL_RENDERER, c.renderer);
         if (c.version != nullptr)
-            gl.SetString(Ardeval::qnvGLLoader::Version, c.version);
+            gl.SetString(GLConstants::GL_VERSION, c.version);
         std::ostringstream out;
         out << "VIDEO DRIVER";
         EXPECT_TRUE(Ardeval::WriteVideoDriverInformation(out));
         EXPECT_EQ(c.section, SplitLines(out.str()));
     }
 
-    ScriptedGLLoader gl;
+    ScriptedGLPlatform gl;
     gl.hasGetString = false;
     std::ostringstream out;
     EXPECT_FALSE(Ardeval::WriteVideoDriverInformation(out));
     EXPECT_EQ("", out.str());
     const std::vector<std::string> lines = SplitLines(Report());
     EXPECT_EQ((std::vector<std::string>{"OPENGL", " unsupported."}), Section(lines, "OPENGL"));
+}
+
+TEST_F(SystemInformationTest, TheGLLinesComeThroughTheLayerWithAndWithoutAContext)
+{
+    ScriptedGLPlatform gl;
+    gl.SetString(GLConstants::GL_VERSION, "3.1 Scripted");
+    gl.SetString(GLConstants::GL_VENDOR, "Vendor");
+    std::vector<std::string> lines = SplitLines(Report());
+    EXPECT_EQ((std::vector<std::string>{"OPENGL", " version: 3.1"}), Section(lines, "OPENGL"));
+    EXPECT_EQ((std::vector<std::string>{"VIDEO DRIVER", " name: Vendor", " version: 3.1 Scripted"}),
+              Section(lines, "VIDEO DRIVER"));
+
+    // No context: nothing is looked up, nothing reported.
+    gl.hasContext = false;
+    diagtest::GLReportPolicy policy(1);
+    settingstest::DebugCapture capture;
+    const int lookups = gl.lookups;
+    lines = SplitLines(Report());
+    EXPECT_EQ((std::vector<std::string>{"OPENGL", " unsupported."}), Section(lines, "OPENGL"));
+    EXPECT_EQ(std::vector<std::string>{"VIDEO DRIVER"}, Section(lines, "VIDEO DRIVER"));
+    EXPECT_EQ(lookups, gl.lookups);
+    EXPECT_EQ("", capture.Text());
 }

@@ -4,6 +4,8 @@
 #include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+
 #include <testsupport/GeometryTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -227,8 +229,9 @@ TEST(TurningTransformations, UnknownAxesInTheBoxAndOpenGLFunctions)
 TEST(TurningTransformations, OpenGLTurnCallsGlRotatefOncePerAxis)
 {
     using namespace turningtransformationstest;
-    diagtest::ScriptedGLLoader gl;
-    gl.entryPoints["glRotatef"] = reinterpret_cast<Ardeval::qnvGLLoader::Proc>(&RecordRotate);
+    diagtest::ScriptedGLPlatform gl;
+    gl.entryPoints["glRotatef"] = reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(&RecordRotate);
+    ArdevalUtil::qnGLFunctions::ScopedLock lock;
     g_rotateCalls.clear();
     turning::GLTransform_To_TurningAxisIsXSystem(0);
     turning::GLTransform_To_TurningAxisIsXSystem(1);
@@ -248,24 +251,28 @@ TEST(TurningTransformations, OpenGLTurnCallsGlRotatefOncePerAxis)
         EXPECT_EQ(expected[k].y, g_rotateCalls[k].y);
         EXPECT_EQ(expected[k].z, g_rotateCalls[k].z);
     }
-    // Fetched once for the installed loader, not per call.
-    EXPECT_EQ(1, gl.lookups);
+    // Fetched once for the context's table, not per call.
+    EXPECT_EQ(1, gl.lookupsOf["glRotatef"]);
 }
 
 TEST(TurningTransformations, MissingGlRotatefIsReportedAndNothingTurns)
 {
     using namespace turningtransformationstest;
-    diagtest::ScriptedGLLoader gl;
     g_rotateCalls.clear();
-    settingstest::DebugCapture capture;
-    turning::GLTransform_To_TurningAxisIsXSystem(2);
-    EXPECT_TRUE(g_rotateCalls.empty());
-    EXPECT_NE(std::string::npos, capture.Text().find("OpenGL function glRotatef is not available on this platform"));
-    // A second loader with the entry point is asked afresh.
     {
-        diagtest::ScriptedGLLoader withRotate;
-        withRotate.entryPoints["glRotatef"] = reinterpret_cast<Ardeval::qnvGLLoader::Proc>(&RecordRotate);
+        diagtest::ScriptedGLPlatform gl;
+        ArdevalUtil::qnGLFunctions::ScopedLock lock;
+        diagtest::GLReportPolicy policy(1);
+        settingstest::DebugCapture capture;
         turning::GLTransform_To_TurningAxisIsXSystem(2);
-        EXPECT_EQ(1u, g_rotateCalls.size());
+        EXPECT_TRUE(g_rotateCalls.empty());
+        EXPECT_NE(std::string::npos,
+                  capture.Text().find("OpenGL function glRotatef is not available on this platform"));
     }
+    // A second loader (another context) with the entry point is asked afresh.
+    diagtest::ScriptedGLPlatform withRotate;
+    withRotate.entryPoints["glRotatef"] = reinterpret_cast<ArdevalUtil::qnGLPlatform::Proc>(&RecordRotate);
+    ArdevalUtil::qnGLFunctions::ScopedLock lock;
+    turning::GLTransform_To_TurningAxisIsXSystem(2);
+    EXPECT_EQ(1u, g_rotateCalls.size());
 }

@@ -1,6 +1,6 @@
 #include "SolidIntersection/Intersectors/qnvSegmentSet2d.h"
 
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <algorithm>
 #include <cmath>
@@ -122,17 +122,6 @@ bool SegmentsMeet(const qnvSegmentSet2d::Segment& s, const qnvSegmentSet2d::Segm
     return sideF * sideE <= 0.0 && sideP1 * sideP0 <= 0.0;
 }
 
-using GLBegin = void (*)(unsigned mode);
-using GLEnd = void (*)();
-using GLVertex3d = void (*)(double x, double y, double z);
-
-template <typename Fn> Fn LoadGL(const char* name)
-{
-    const Fn fn = reinterpret_cast<Fn>(qnvGLLoader::Current().LoadAddress(name));
-    if (fn == nullptr)
-        qnvGLLoader::Report(std::string("OpenGL function ") + name + " is not available on this platform", 0);
-    return fn;
-}
 } // namespace
 
 void qnvSegmentSet2d::GetBounds(double (&min)[2], double (&max)[2]) const
@@ -343,21 +332,13 @@ void qnvSegmentSet2d::Clear()
 
 void qnvSegmentSet2d::DebugDraw() const
 {
-    constexpr unsigned kLines = 0x0001;
-    const GLBegin begin = LoadGL<GLBegin>("glBegin");
-    const GLVertex3d vertex = LoadGL<GLVertex3d>("glVertex3d");
-    const GLEnd end = LoadGL<GLEnd>("glEnd");
-    if (begin != nullptr)
-        begin(kLines);
-    if (vertex != nullptr)
+    using GL = ArdevalUtil::qnGLFunctions;
+    GL::glBegin(GL::GL_LINES);
+    for (const Segment& s : m_segments)
     {
-        for (const Segment& s : m_segments)
-        {
-            vertex(s.a->x, s.a->y, 0.0);
-            vertex(s.b->x, s.b->y, 0.0);
-        }
+        GL::glVertex3d(s.a->x, s.a->y, 0.0);
+        GL::glVertex3d(s.b->x, s.b->y, 0.0);
     }
-    if (end != nullptr)
-        end();
+    GL::glEnd();
 }
 } // namespace Ardeval

@@ -1,6 +1,9 @@
 #include "SolidIntersection/Intersectors/qnvSegmentSet2d.h"
 
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
+#include <qnArdevalUtil/qnErrorHandler.h>
+#include <qnArdevalUtil/qnGLContextIdentity.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnGLPlatform.h>
 
 #include <platform/DebugSink.h>
 
@@ -8,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,21 +170,29 @@ void RecordEnd()
     g_segmentSetDrawCalls.push_back("glEnd");
 }
 
-// Installed while it lives: offers the three drawing entry points unless
-// one is left out.
-class DrawingLoader : public Ardeval::qnvGLLoader
+// The OpenGL layer's loader while it lives: a context of its own (its
+// handles retired when it goes) that offers the three drawing entry points
+// unless one is left out.
+class DrawingLoader : public ArdevalUtil::qnGLPlatform
 {
 public:
     explicit DrawingLoader(const std::string& missing = std::string())
-        : m_missing(missing), m_previous(Install(this))
+        : m_missing(missing), m_context(new char('c')), m_colorBuffer(new char('b')), m_previous(Install(this))
     {
         g_segmentSetDrawCalls.clear();
     }
-    ~DrawingLoader() override { Install(m_previous); }
+    ~DrawingLoader() override
+    {
+        Install(m_previous);
+        ArdevalUtil::qnGLContextIdentity::Retire(m_context.get());
+        ArdevalUtil::qnGLContextIdentity::Retire(m_colorBuffer.get());
+    }
     DrawingLoader(const DrawingLoader&) = delete;
     DrawingLoader& operator=(const DrawingLoader&) = delete;
 
     bool HasCurrentContext() const override { return true; }
+    const void* CurrentContext() const override { return m_context.get(); }
+    const void* CurrentColorBuffer() const override { return m_colorBuffer.get(); }
     Proc LoadAddress(const char* name) const override
     {
         const std::string key(name);
@@ -197,7 +209,25 @@ public:
 
 private:
     std::string m_missing;
-    const Ardeval::qnvGLLoader* m_previous;
+    std::unique_ptr<char> m_context;
+    std::unique_ptr<char> m_colorBuffer;
+    const ArdevalUtil::qnGLPlatform* m_previous;
+};
+
+// Reports of the OpenGL layer become debug output lines while it lives.
+class SegmentSetGLReports
+{
+public:
+    SegmentSetGLReports() : m_previous(ArdevalUtil::GlobalErrorHandler.GetPolicy())
+    {
+        ArdevalUtil::GlobalErrorHandler.SetPolicy(1);
+    }
+    ~SegmentSetGLReports() { ArdevalUtil::GlobalErrorHandler.SetPolicy(m_previous); }
+    SegmentSetGLReports(const SegmentSetGLReports&) = delete;
+    SegmentSetGLReports& operator=(const SegmentSetGLReports&) = delete;
+
+private:
+    std::int32_t m_previous;
 };
 
 // Everything sent to the debugger output while it lives, line end or not.
@@ -407,6 +437,7 @@ TEST(SegmentSet2d, DebugDrawDrawsLinesAtHeightZero)
     const qnvSegmentSet2d triangle = CycleThrough({{0, 0}, {2, 0}, {0, 2}});
     {
         DrawingLoader gl;
+        ArdevalUtil::qnGLFunctions::ScopedLock lock;
         triangle.DebugDraw();
         const std::vector<std::string> expected = {
             "glBegin 1",          "glVertex3d 0 0 0", "glVertex3d 2 0 0", "glVertex3d 2 0 0",
@@ -422,8 +453,10 @@ TEST(SegmentSet2d, DebugDrawDrawsLinesAtHeightZero)
     for (const MissingCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DebugOutputText capture;
         DrawingLoader gl(c.name);
+        ArdevalUtil::qnGLFunctions::ScopedLock lock;
+        SegmentSetGLReports reports;
+        DebugOutputText capture;
         triangle.DebugDraw();
         EXPECT_EQ(c.calls, g_segmentSetDrawCalls.size());
         EXPECT_NE(std::string::npos, capture.Text().find(std::string("OpenGL function ") + c.name +

@@ -13,7 +13,8 @@
 // the next reading.
 //
 // Drawing context: operations on the calling thread's current OpenGL
-// context, through qnvGLLoader.
+// context, through the OpenGL layer's loader (ArdevalUtil::qnGLFunctions);
+// reports go to ArdevalUtil::GlobalErrorHandler.
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 
 #include <misc/qnstring.h>

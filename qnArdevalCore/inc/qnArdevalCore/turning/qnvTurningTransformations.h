@@ -43,8 +43,9 @@ void Transform_From_TurningAxisIsX_System(qnvGeneralLinearToolTrace& trace, int 
 // The world direction of the turning axis.
 cadcam::qnTPoint3d<float> GetTurningAxisVector(int axis);
 
-// Axis 0 nothing, 1 glRotatef(90, 0, 0, 1), 2 glRotatef(-90, 0, 1, 0); needs
-// the calling thread's current context.
+// Axis 0 nothing, 1 glRotatef(90, 0, 0, 1), 2 glRotatef(-90, 0, 1, 0),
+// through the OpenGL layer's checked entry point: needs the calling
+// thread's current context selected (ArdevalUtil::qnGLContextWrapper).
 void GLTransform_To_TurningAxisIsXSystem(int axis);
 // The world box of the body that a profile box {minAxial, minRadius,
 // maxAxial, maxRadius} sweeps about the axis; radii count by their absolute

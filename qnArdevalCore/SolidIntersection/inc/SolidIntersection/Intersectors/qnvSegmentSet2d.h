@@ -114,8 +114,9 @@ public:
     void Rotate(double angle, qnvSegmentSet2d& target);
     void Translate(double dx, double dy, qnvSegmentSet2d& target);
     void Clear();
-    // GL_LINES at z = 0 through the current OpenGL context; a missing entry
-    // point is reported and its calls skipped.
+    // GL_LINES at z = 0 through the OpenGL layer's checked entry points (the
+    // current context selected); a missing entry point is reported and its
+    // calls skipped.
     void DebugDraw() const;
 
     bool needsAnalysis = false;
