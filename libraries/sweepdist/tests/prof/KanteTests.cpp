@@ -80,7 +80,7 @@ TEST(ProfKante, DistanceAgainstDenseSamplingOfTheEdge)
             }
             double AB[3];
             prof::linearkombination(1, B, -1, A, AB);
-            const orakel::Minimum soll = orakel::linie_min(zeile.profil, A, AB, 0, 1);
+            const orakel::LinienMinimum soll = orakel::linie_min(zeile.profil, A, AB, 0, 1);
             prof::Kante kante(welt(lage, A).data(), welt(lage, B).data());
             SCOPED_TRACE(fall);
             double dir[3] = {9, 9, 9};
