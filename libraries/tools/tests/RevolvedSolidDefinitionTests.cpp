@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+namespace revolved_solid_definition_tests
+{
 using namespace tooltest;
 using cadcam::qn2dContour;
 using cadcam::qnRevolvedSolidDefinition;
@@ -148,3 +150,4 @@ TEST(RevolvedSolidDefinition, UnitChangeScalesAboutTheOrigin)
     solid.ChangeUnits(kMm, true);
     ExpectPieces(solid.GetProfile(), {{{4 / 25.4, 2 / 25.4}, {4 / 25.4, 12 / 25.4}}});
 }
+} // namespace revolved_solid_definition_tests

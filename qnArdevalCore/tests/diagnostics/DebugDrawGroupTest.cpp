@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace debug_draw_group_test
+{
 namespace
 {
 using Ardeval::DebugDrawColor;
@@ -690,3 +692,4 @@ TEST_F(DebugDrawAll, HideDebugDrawDrawsNothingAndKeepsThePrimitives)
     Ardeval::RemoveDebugDrawGroups(L"drawAll");
 }
 } // namespace
+} // namespace debug_draw_group_test

@@ -21,6 +21,8 @@
 
 #include <sys/stat.h>
 
+namespace diagnostics_engine_settings_test
+{
 using Ardeval::qnvEngineDebug;
 using settingstest::CountingHandler;
 using settingstest::DebugCapture;
@@ -509,3 +511,4 @@ TEST_F(SettingsTest, ReaderNeverSeesAHalfReadSettingsObject)
     EXPECT_EQ(0, mismatches.load());
     EXPECT_GT(reads.load(), 0);
 }
+} // namespace diagnostics_engine_settings_test

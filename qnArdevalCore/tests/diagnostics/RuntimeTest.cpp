@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace runtime_test
+{
 using diagtest::DebugLineTexts;
 using diagtest::FixedMemoryFigures;
 using settingstest::CountingHandler;
@@ -481,3 +483,4 @@ TEST(DrawingContext, WithoutACurrentContextNothingIsCalled)
     EXPECT_EQ("OpenGL function glGetString is not available on this platform", capture.Text());
     EXPECT_FALSE(Ardeval::IsSwapIntervalOn());
 }
+} // namespace runtime_test

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace system_information_test
+{
 using diagtest::FixedMemoryFigures;
 using diagtest::ScriptedGLLoader;
 
@@ -225,3 +227,4 @@ TEST_F(SystemInformationTest, DriverPropertiesThatCannotBeReadOrDoNotFitAreLeftO
     const std::vector<std::string> lines = SplitLines(Report());
     EXPECT_EQ((std::vector<std::string>{"OPENGL", " unsupported."}), Section(lines, "OPENGL"));
 }
+} // namespace system_information_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace segment_subtraction_test
+{
 using namespace Ardeval;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 using stocktest::Heights;
@@ -213,3 +215,4 @@ TEST(SegmentSubtraction, ThreeAxisLowersTopsAndTestsContact)
     EXPECT_FALSE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
                                  true, callback));
 }
+} // namespace segment_subtraction_test

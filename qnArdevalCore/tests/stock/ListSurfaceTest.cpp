@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace list_surface_test
+{
 using Ardeval::qnvCoordinateSelector;
 using Ardeval::qnvListSurface;
 using Ardeval::qnvSurfaceElementList;
@@ -395,3 +397,4 @@ TEST_F(ListSurfaceTest, ScratchCopiesShareTheSentinelsButNotTheirNails)
     }
     EXPECT_EQ(std::vector<float>({1.0f, 6.0f}), Heights(*surface.GetDefaultNail()));
 }
+} // namespace list_surface_test

@@ -18,6 +18,8 @@
 #include <random>
 #include <string>
 
+namespace nail_group_field_test
+{
 using Ardeval::AirGroup;
 using Ardeval::AirMaterialGroup;
 using Ardeval::FieldInterleaving;
@@ -793,3 +795,4 @@ TEST(NailGroupField, OneDimensionalAirGroups)
     ExpectRootMessage([&] { qnvNailGroupField1d<AirGroup>(Axis(5), 0, &line.GetCells()); },
                       L"Group size smaller 1 in qnvNailGroupField1d!");
 }
+} // namespace nail_group_field_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace nail_neighbours_consistency_check_test
+{
 using Ardeval::NailNeighbourCheckResults;
 using Ardeval::NailNeighbourGrid;
 using Ardeval::qnvLinkedNailPoint;
@@ -256,3 +258,4 @@ TEST(NailNeighbours, StockLinkingIsNotThereYet)
                                      L"Ardeval::LinkNailsInSubVolume: Not implemented");
 }
 } // namespace
+} // namespace nail_neighbours_consistency_check_test

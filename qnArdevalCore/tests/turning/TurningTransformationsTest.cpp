@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace turning_transformations_test
+{
 namespace turning = Ardeval::qnvTurningTransformations;
 using P = cadcam::qnTPoint3d<float>;
 
@@ -75,3 +77,4 @@ TEST(TurningTransformations, OrientationsFramesAndTracesFollowThePoints)
         [&] { turning::Transform_To_TurningAxisIsX_System(q, 3); },
         L"Unknown turning-axis in qnvTurningTransformations::Transform_To_TurningAxisIsX_System!");
 }
+} // namespace turning_transformations_test

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace wild_magic_adapters_tests
+{
 namespace
 {
 using namespace split_test;
@@ -188,3 +190,4 @@ TEST(ClockwiseAngleTest, Table)
     EXPECT_NEAR(cadcam::GetClockwiseAngle(Point(1, 0), Point(1, 1e-5)), 2 * kPi, 1e-9);
 }
 } // namespace
+} // namespace wild_magic_adapters_tests

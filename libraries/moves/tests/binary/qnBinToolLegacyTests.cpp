@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace qn_bin_tool_legacy_tests
+{
 namespace
 {
 using namespace tooltest;
@@ -562,3 +564,4 @@ TEST(BinaryToolLegacy, GenericExtrudedArbor)
              {"with arbor", 745, extruded(745), arbor(true), {}}});
 }
 } // namespace
+} // namespace qn_bin_tool_legacy_tests

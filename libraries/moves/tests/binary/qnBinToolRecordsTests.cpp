@@ -10,6 +10,8 @@
 #include <cstring>
 #include <typeinfo>
 
+namespace qn_bin_tool_records_tests
+{
 namespace
 {
 using namespace tooltest;
@@ -245,3 +247,4 @@ TEST(BinaryToolWriter, SharedMeshIsWrittenOnce)
     EXPECT_EQ(meshA.GetMesh()->GetNumberOfTriangles(), 12u);
 }
 } // namespace
+} // namespace qn_bin_tool_records_tests

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+namespace kante_tests
+{
 namespace
 {
 using orakel::Zeile;
@@ -276,3 +278,4 @@ TEST(ProfKante, TranslationAlongTheEdge)
     EXPECT_EQ(t[0], 9);
 }
 } // namespace
+} // namespace kante_tests

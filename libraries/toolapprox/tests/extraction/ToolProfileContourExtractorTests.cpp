@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tool_profile_contour_extractor_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -139,3 +141,4 @@ TEST(ToolProfileContourExtractor, ApproximationFailuresLeaveTheConstructor)
               L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace tool_profile_contour_extractor_tests

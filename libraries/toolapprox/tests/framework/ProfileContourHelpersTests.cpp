@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+namespace profile_contour_helpers_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -387,3 +389,4 @@ TEST(OpticTipGeometry, FacePlanes)
     }
 }
 } // namespace
+} // namespace profile_contour_helpers_tests

@@ -16,6 +16,8 @@
 #include <limits>
 #include <set>
 
+namespace face_scan_frame_test
+{
 namespace
 {
 using namespace sitest;
@@ -265,3 +267,4 @@ TEST(FaceScanFrame, ScratchGrowsOnlyAndKeepsItsBuffersWhenAllocationFails)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.heights.As<float>()) % 16, 0u);
 }
 } // namespace
+} // namespace face_scan_frame_test

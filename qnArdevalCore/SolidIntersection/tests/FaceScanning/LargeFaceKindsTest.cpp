@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+namespace large_face_kinds_test
+{
 namespace
 {
 using namespace sitest;
@@ -420,3 +422,4 @@ TEST(LargeFaceKinds, WarmScansAllocateNothing)
     EXPECT_NE(normals[3 * (32 * 64 + 32) + 2], 0.0f);
 }
 } // namespace
+} // namespace large_face_kinds_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace segment_set2d_test
+{
 using Ardeval::qnvSegmentSet2d;
 
 TEST(SegmentSet2d, SnapsHalvesAwayFromZero)
@@ -82,3 +84,4 @@ TEST(SegmentSet2d, AssignCopiesFlagsOverTheAdditions)
     target.Assign(target);
     EXPECT_EQ(target.GetSegments().size(), 1u);
 }
+} // namespace segment_set2d_test

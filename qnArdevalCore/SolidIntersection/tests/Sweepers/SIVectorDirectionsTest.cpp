@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace si_vector_directions_test
+{
 using Ardeval::qnvDirectedSegment;
 using Ardeval::qnvUnitVectorDirections;
 using Ardeval::qnvVectorDirections;
@@ -460,3 +462,4 @@ TEST(DirectedSegment, MirroredZNegatesHeightsAndDirections)
     EXPECT_TRUE(mirrored.directions.unit.pointsUp);
     EXPECT_EQ(segment.directions.length, mirrored.directions.length);
 }
+} // namespace si_vector_directions_test
