@@ -40,6 +40,47 @@ function(qn_library name)
   endif()
 endfunction()
 
+# Test binaries compile their sources in batches, one translation unit each
+# (CMake's unity build): a good part of a test file's compile time goes to the
+# headers it parses and to the templates and inline functions of googletest,
+# the standard library and the engine that it instantiates, and a batch does
+# that once for all its files. Off, each file compiles alone, which shows a
+# file that leans on an include of its batch neighbour.
+option(QN_UNITY_TESTS "Compile the unit-test sources in batches" ON)
+set(QN_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per batch")
+
+# qn_test_build_rules(<target>)
+# The batches of a test binary.
+function(qn_test_build_rules target)
+  if(QN_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QN_UNITY_TEST_BATCH})
+    # In a batch every test file is an included file, for which g++ flags a
+    # test class derived from a fixture of the file's anonymous namespace; that
+    # warning is meant for headers.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # Once the folder has added all its sources (a deferred call reads its
+    # arguments when it runs, hence the target's name written into it now).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qn_batch_only_test_files [[${target}]])")
+  endif()
+endfunction()
+
+# Only files with test cases go into batches. Each keeps its file-local names
+# in a namespace named after the file, so batch neighbours cannot clash or
+# change each other's overloads. The oracles and support files beside them
+# define what shared headers declare and are small: they compile alone.
+function(qn_batch_only_test_files target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
+    endif()
+    file(STRINGS "${src}" cases REGEX "^(TYPED_)?TEST(_F|_P)?\\(" LIMIT_COUNT 1)
+    if(NOT cases)
+      set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # qn_library_tests(<library> [DEPENDS <targets>...] [DIR <folder>] [NAME <exe>])
 # Builds <library>_tests (or NAME) from <DIR>/tests/*.cpp and registers it as
 # one CTest entry.
@@ -62,6 +103,7 @@ function(qn_library_tests lib)
   target_compile_options(${exe} PRIVATE ${QN_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPENDS} qn_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
+  qn_test_build_rules(${exe})
   set(work "${CMAKE_BINARY_DIR}/unittest-work/${exe}")
   file(MAKE_DIRECTORY "${work}")
   add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY "${work}")
