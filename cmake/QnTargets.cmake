@@ -8,11 +8,37 @@ add_compile_options(-fnon-call-exceptions)
 # multiply-add may be formed behind the source's back on any -march.
 add_compile_options(-ffp-contract=off)
 
-# qn_library(<name> [DEPENDS <targets>...] [PARTS <folders>...])
+# Precompiled headers: half of a library source's compile time is parsing
+# the standard headers (and, in the engine, its own widest headers) again.
+# A compiler cache does better where it hits, and it cannot reuse what was
+# built against another build folder's precompiled header, so they are on by
+# default only where no cache is used (no ccache, or CCACHE_DISABLE set, as in
+# a clean CI run).
+if(CCACHE_PROGRAM AND NOT "$ENV{CCACHE_DISABLE}")
+  set(qn_pch_default OFF)
+else()
+  set(qn_pch_default ON)
+endif()
+option(QN_PCH "Precompile the headers most sources parse" ${qn_pch_default})
+# The standard headers that most library sources include.
+set(QN_STD_PCH <algorithm> <atomic> <cmath> <functional> <limits> <list> <map> <memory> <mutex> <set>
+    <sstream> <string> <thread> <tuple> <unordered_map> <vector>)
+if(QN_PCH)
+  # Compiles nothing but the shared precompiled header, with the libraries'
+  # flags, for every library that has no header set of its own.
+  add_library(qn_std_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/qn_std_pch.cpp")
+  target_compile_options(qn_std_pch PRIVATE ${QN_WARNINGS})
+  target_link_libraries(qn_std_pch PRIVATE OpenMP::OpenMP_CXX)
+  target_precompile_headers(qn_std_pch PRIVATE ${QN_STD_PCH})
+endif()
+
+# qn_library(<name> [DEPENDS <targets>...] [PARTS <folders>...] [PCH <headers>...])
 # PARTS are further folders of the same library, each with its own inc/ and
-# src/ (the engine's solid intersection).
+# src/ (the engine's solid intersection). PCH: the library's own headers that
+# most of its sources include, precompiled with the standard ones; without it
+# the library shares the standard set.
 function(qn_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PARTS;PCH" ${ARGN})
   set(roots "${CMAKE_CURRENT_SOURCE_DIR}")
   foreach(part IN LISTS ARG_PARTS)
     list(APPEND roots "${CMAKE_CURRENT_SOURCE_DIR}/${part}")
@@ -33,6 +59,11 @@ function(qn_library name)
     target_include_directories(${name} PUBLIC ${incs} PRIVATE ${privs})
     target_compile_options(${name} PRIVATE ${QN_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} OpenMP::OpenMP_CXX Threads::Threads)
+    if(QN_PCH AND ARG_PCH)
+      target_precompile_headers(${name} PRIVATE ${QN_STD_PCH} ${ARG_PCH})
+    elseif(QN_PCH)
+      target_precompile_headers(${name} REUSE_FROM qn_std_pch)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/inc")
@@ -48,7 +79,9 @@ endfunction()
 # file that leans on an include of its batch neighbour.
 option(QN_UNITY_TESTS "Compile the unit-test sources in batches" ON)
 set(QN_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per batch")
-
+# Test binaries have no precompiled header: in a batch the parsing is a small
+# part of the work, and loading a header set as large as googletest's costs
+# about what it saves.
 # qn_test_build_rules(<target>)
 # The batches of a test binary.
 function(qn_test_build_rules target)
