@@ -82,9 +82,20 @@ set(QN_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per batch")
 # Test binaries have no precompiled header: in a batch the parsing is a small
 # part of the work, and loading a header set as large as googletest's costs
 # about what it saves.
+# The unit-test sources are optimised less than the libraries, whose objects
+# keep their flags: most of a test batch's compile time is the optimiser's,
+# spent on test bodies that run once, and -O1 takes a third less of it while
+# the tests run about as fast (their time is spent in the libraries). Empty:
+# the tests are optimised as the libraries.
+set(QN_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation flag of the unit-test sources")
+
 # qn_test_build_rules(<target>)
 # The batches of a test binary.
 function(qn_test_build_rules target)
+  if(QN_TEST_OPTIMIZE)
+    # Comes after the build type's -O2; a debug build stays unoptimised.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QN_TEST_OPTIMIZE}>)
+  endif()
   if(QN_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QN_UNITY_TEST_BATCH})
     # In a batch every test file is an included file, for which g++ flags a
