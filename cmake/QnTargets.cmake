@@ -8,11 +8,37 @@ add_compile_options(-fnon-call-exceptions)
 # multiply-add may be formed behind the source's back on any -march.
 add_compile_options(-ffp-contract=off)
 
-# qn_library(<name> [DEPENDS <targets>...] [PARTS <folders>...])
+# Precompiled headers: half of a library source's compile time is parsing
+# the standard headers (and, in the engine, its own widest headers) again.
+# A compiler cache does better where it hits, and it cannot reuse what was
+# built against another build folder's precompiled header, so they are on by
+# default only where no cache is used (no ccache, or CCACHE_DISABLE set, as in
+# a clean CI run).
+if(CCACHE_PROGRAM AND NOT "$ENV{CCACHE_DISABLE}")
+  set(qn_pch_default OFF)
+else()
+  set(qn_pch_default ON)
+endif()
+option(QN_PCH "Precompile the headers most sources parse" ${qn_pch_default})
+# The standard headers that most library sources include.
+set(QN_STD_PCH <algorithm> <atomic> <cmath> <functional> <limits> <list> <map> <memory> <mutex> <set>
+    <sstream> <string> <thread> <tuple> <unordered_map> <vector>)
+if(QN_PCH)
+  # Compiles nothing but the shared precompiled header, with the libraries'
+  # flags, for every library that has no header set of its own.
+  add_library(qn_std_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/qn_std_pch.cpp")
+  target_compile_options(qn_std_pch PRIVATE ${QN_WARNINGS})
+  target_link_libraries(qn_std_pch PRIVATE OpenMP::OpenMP_CXX)
+  target_precompile_headers(qn_std_pch PRIVATE ${QN_STD_PCH})
+endif()
+
+# qn_library(<name> [DEPENDS <targets>...] [PARTS <folders>...] [PCH <headers>...])
 # PARTS are further folders of the same library, each with its own inc/ and
-# src/ (the engine's solid intersection).
+# src/ (the engine's solid intersection). PCH: the library's own headers that
+# most of its sources include, precompiled with the standard ones; without it
+# the library shares the standard set.
 function(qn_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PARTS;PCH" ${ARGN})
   set(roots "${CMAKE_CURRENT_SOURCE_DIR}")
   foreach(part IN LISTS ARG_PARTS)
     list(APPEND roots "${CMAKE_CURRENT_SOURCE_DIR}/${part}")
@@ -33,11 +59,70 @@ function(qn_library name)
     target_include_directories(${name} PUBLIC ${incs} PRIVATE ${privs})
     target_compile_options(${name} PRIVATE ${QN_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} OpenMP::OpenMP_CXX Threads::Threads)
+    if(QN_PCH AND ARG_PCH)
+      target_precompile_headers(${name} PRIVATE ${QN_STD_PCH} ${ARG_PCH})
+    elseif(QN_PCH)
+      target_precompile_headers(${name} REUSE_FROM qn_std_pch)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/inc")
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} OpenMP::OpenMP_CXX Threads::Threads)
   endif()
+endfunction()
+
+# Test binaries compile their sources in batches, one translation unit each
+# (CMake's unity build): a good part of a test file's compile time goes to the
+# headers it parses and to the templates and inline functions of googletest,
+# the standard library and the engine that it instantiates, and a batch does
+# that once for all its files. Off, each file compiles alone, which shows a
+# file that leans on an include of its batch neighbour.
+option(QN_UNITY_TESTS "Compile the unit-test sources in batches" ON)
+set(QN_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per batch")
+# Test binaries have no precompiled header: in a batch the parsing is a small
+# part of the work, and loading a header set as large as googletest's costs
+# about what it saves.
+# The unit-test sources are optimised less than the libraries, whose objects
+# keep their flags: most of a test batch's compile time is the optimiser's,
+# spent on test bodies that run once, and -O1 takes a third less of it while
+# the tests run about as fast (their time is spent in the libraries). Empty:
+# the tests are optimised as the libraries.
+set(QN_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation flag of the unit-test sources")
+
+# qn_test_build_rules(<target>)
+# The batches of a test binary.
+function(qn_test_build_rules target)
+  if(QN_TEST_OPTIMIZE)
+    # Comes after the build type's -O2; a debug build stays unoptimised.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QN_TEST_OPTIMIZE}>)
+  endif()
+  if(QN_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QN_UNITY_TEST_BATCH})
+    # In a batch every test file is an included file, for which g++ flags a
+    # test class derived from a fixture of the file's anonymous namespace; that
+    # warning is meant for headers.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # Once the folder has added all its sources (a deferred call reads its
+    # arguments when it runs, hence the target's name written into it now).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qn_batch_only_test_files [[${target}]])")
+  endif()
+endfunction()
+
+# Only files with test cases go into batches. Each keeps its file-local names
+# in a namespace named after the file, so batch neighbours cannot clash or
+# change each other's overloads. The oracles and support files beside them
+# define what shared headers declare and are small: they compile alone.
+function(qn_batch_only_test_files target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
+    endif()
+    file(STRINGS "${src}" cases REGEX "^(TYPED_)?TEST(_F|_P)?\\(" LIMIT_COUNT 1)
+    if(NOT cases)
+      set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # qn_library_tests(<library> [DEPENDS <targets>...] [DIR <folder>] [NAME <exe>])
@@ -62,6 +147,7 @@ function(qn_library_tests lib)
   target_compile_options(${exe} PRIVATE ${QN_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPENDS} qn_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
+  qn_test_build_rules(${exe})
   set(work "${CMAKE_BINARY_DIR}/unittest-work/${exe}")
   file(MAKE_DIRECTORY "${work}")
   add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY "${work}")

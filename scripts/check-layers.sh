@@ -22,7 +22,7 @@ for dirpath, dirnames, filenames in os.walk(root):
         args = m.group(2).split()
         deps, parts, mode = [], [], None
         for a in args:
-            if a in ('DEPENDS', 'PARTS'):
+            if a in ('DEPENDS', 'PARTS', 'PCH'):
                 mode = a
             elif mode == 'DEPENDS':
                 deps.append(a)

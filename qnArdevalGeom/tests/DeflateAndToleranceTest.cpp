@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deflate_and_tolerance_test
+{
 using namespace Ardeval;
 
 namespace
@@ -141,3 +143,4 @@ TEST(IndexRanges, ContainsExcludesTheEndBound)
     EXPECT_FALSE(r.Contains(Idx3I(0, 0, 4)));
     EXPECT_FALSE(r.Contains(Idx3I(0, -1, 0)));
 }
+} // namespace deflate_and_tolerance_test

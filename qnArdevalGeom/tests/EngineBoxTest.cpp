@@ -11,6 +11,8 @@
 #include <limits>
 #include <random>
 
+namespace engine_box_test
+{
 using namespace Ardeval;
 
 namespace
@@ -396,3 +398,4 @@ TEST_F(EngineBoxTest, SquaredDistanceToRectangle)
         EXPECT_EQ(closest, c.closest);
     }
 }
+} // namespace engine_box_test

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 
+namespace engine_query_test
+{
 using namespace Ardeval;
 
 class EngineQueryTest : public AssertionRecorder
@@ -137,3 +139,4 @@ TEST_F(EngineQueryTest, RayAgainstAlignedBox)
         EXPECT_EQ(exit, c.exit) << c.name;
     }
 }
+} // namespace engine_query_test

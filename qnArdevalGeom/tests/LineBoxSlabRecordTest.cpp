@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace line_box_slab_record_test
+{
 using MATH::LineBoxSlabTest;
 using V = Ardeval::qnvVector3;
 
@@ -66,3 +68,4 @@ TEST(LineBoxSlabTest, FaceNormalsPointOutOfTheBox)
     EXPECT_EQ(V(0, 0, 1), LineBoxSlabTest::FaceNormal(3));
     EXPECT_EQ(V(0, 0, 0), LineBoxSlabTest::FaceNormal(0));
 }
+} // namespace line_box_slab_record_test

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <random>
 
+namespace engine_math_test
+{
 using namespace Ardeval;
 using math::TVector3;
 
@@ -307,3 +309,4 @@ TEST_F(EngineMatrixTest, SingularInputGivesTheFallback)
     EXPECT_EQ(rankThree.Inverse(), qnvMatrix4::Zero());
     EXPECT_EQ(Reported().size(), 3u);
 }
+} // namespace engine_math_test

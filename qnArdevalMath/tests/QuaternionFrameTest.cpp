@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 
+namespace quaternion_frame_test
+{
 using Q = MATH::Quaternion<float>;
 using P = cadcam::qnTPoint3d<float>;
 
@@ -206,3 +208,4 @@ TEST(MathQuaternionTest, PermutationsFollowThePointPermutations)
     ExpectNear(Q::Rotate(MATH::PermuteQuaternionYZX(Q()), P(0, 0, 1)), P(0, 1, 0));
     ExpectNear(Q::Rotate(MATH::PermuteQuaternionZXY(Q()), P(0, 0, 1)), P(1, 0, 0));
 }
+} // namespace quaternion_frame_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace abstract_renderer_test
+{
+
 namespace AbstractRendererTest
 {
 using namespace ArdevalUtil;
@@ -220,3 +223,4 @@ TEST(AbstractRenderer, AttributeArraysFollowTheMask)
     }
 }
 } // namespace AbstractRendererTest
+} // namespace abstract_renderer_test

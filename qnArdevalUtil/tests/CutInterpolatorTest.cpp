@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace cut_interpolator_test
+{
 using namespace ArdevalUtil;
 using Frame = MATH::Frame<float>;
 using P = cadcam::qnTPoint3d<float>;
@@ -368,3 +370,4 @@ TEST(CutInterpolators, StepCountRules)
             L"Invalid step length in qnvArcCutStepInterpolator::qnvArcCutStepInterpolator()!");
     }
 }
+} // namespace cut_interpolator_test

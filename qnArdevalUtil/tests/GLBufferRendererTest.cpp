@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace gl_buffer_renderer_test
+{
+
 namespace GLBufferRendererTest
 {
 using namespace ArdevalUtil;
@@ -484,3 +487,4 @@ TEST(GLBufferRendererOSMesa, AGroupUploadedWithoutAContextIsDrawnOnceTheManagerI
     context.Release();
 }
 } // namespace GLBufferRendererTest
+} // namespace gl_buffer_renderer_test

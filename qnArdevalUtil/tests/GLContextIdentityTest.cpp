@@ -9,6 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace gl_context_identity_test
+{
+
 namespace GLContextIdentityTest
 {
 using ArdevalUtil::qnGLContextIdentity;
@@ -115,3 +118,4 @@ TEST(GLContextIdentity, RetiredHandlesAreNumberedAnew)
     EXPECT_FALSE(qnGLContextIdentity::Current().IsValid());
 }
 } // namespace GLContextIdentityTest
+} // namespace gl_context_identity_test

@@ -12,6 +12,9 @@
 #include <memory>
 #include <thread>
 
+namespace gl_context_wrapper_test
+{
+
 namespace GLContextWrapperTest
 {
 using ArdevalUtil::qnGLContextWrapper;
@@ -207,3 +210,4 @@ TEST(GLContextWrapper, DestructionReportUnderTheThrowingPolicyGoesToTheDebugOutp
     EXPECT_EQ(std::vector<std::string>{kDeleteText}, capture.Lines());
 }
 } // namespace GLContextWrapperTest
+} // namespace gl_context_wrapper_test

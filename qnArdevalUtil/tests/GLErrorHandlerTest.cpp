@@ -10,6 +10,9 @@
 
 #include <string>
 
+namespace gl_error_handler_test
+{
+
 namespace GLErrorHandlerTest
 {
 using ArdevalUtil::qnErrorHandler;
@@ -137,3 +140,4 @@ TEST(GLErrorHandler, ThrowIsTheOverridableSlot)
     EXPECT_EQ("wide/5", handler.thrown);
 }
 } // namespace GLErrorHandlerTest
+} // namespace gl_error_handler_test

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+namespace gl_functions_test
+{
+
 namespace GLFunctionsTest
 {
 using ArdevalUtil::qnGLEntry;
@@ -523,3 +526,4 @@ TEST(GLFunctionsOSMesa, TessellatorForwardersReachGlu)
     EXPECT_EQ(6, result.vertices) << "two triangles";
 }
 } // namespace GLFunctionsTest
+} // namespace gl_functions_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace gl_lists_renderer_test
+{
+
 namespace GLListsRendererTest
 {
 using namespace ArdevalUtil;
@@ -364,3 +367,4 @@ TEST(GLListsRendererOSMesa, AGroupCompiledWithoutAContextCompilesOnceTheManagerI
     context.Release();
 }
 } // namespace GLListsRendererTest
+} // namespace gl_lists_renderer_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace gl_render_target_image_test
+{
+
 namespace GLRenderTargetImageTest
 {
 using namespace ArdevalUtil;
@@ -342,3 +345,4 @@ TEST_P(GLRenderTargetImage, BothRenderersDrawTheOracleImage)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GLRenderTargetImage, ::testing::Values(128, 256));
 } // namespace GLRenderTargetImageTest
+} // namespace gl_render_target_image_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <thread>
 
+namespace gl_resource_manager_test
+{
+
 namespace GLResourceManagerTest
 {
 using ArdevalUtil::qnGLResourceManager;
@@ -504,3 +507,4 @@ TEST(GLResourceManager, TextureDescriptionKeepsItsArgumentsInOrder)
     EXPECT_EQ(4.5f, copy.values[3]);
 }
 } // namespace GLResourceManagerTest
+} // namespace gl_resource_manager_test

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace log_stream_test
+{
 using ArdevalUtil::GetDefaultOutputStream;
 using ArdevalUtil::GetSourceFileName;
 using ArdevalUtil::LogStreamHandle;
@@ -166,3 +168,4 @@ TEST(LogFileStream, WritesUtf8WithCrLfAndNeverReusesAFile)
     EXPECT_EQ(ENOENT, again.CreateNew(TempFile("missing-folder/log.txt")));
     std::filesystem::remove(path);
 }
+} // namespace log_stream_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace move_test
+{
 using namespace ArdevalUtil;
 using Frame = MATH::Frame<float>;
 using P = cadcam::qnTPoint3d<float>;
@@ -60,3 +62,4 @@ TEST(Moves, MembersAndVisitorSlots)
     EXPECT_EQ("sweep", SlotOf(sweep));
     EXPECT_EQ("plain", SlotOf(OtherMove()));
 }
+} // namespace move_test

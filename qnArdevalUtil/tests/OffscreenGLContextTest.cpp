@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace offscreen_gl_context_test
+{
+
 namespace OffscreenGLContextTest
 {
 using ArdevalUtil::qnOffscreenGLContext;
@@ -152,3 +155,4 @@ TEST(OffscreenGLContext, WrittenPngReadsBackAsTheBuffer)
     context.Release();
 }
 } // namespace OffscreenGLContextTest
+} // namespace offscreen_gl_context_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace geo_def_release_order_tests
+{
 namespace
 {
 using CS = geoDef::qnTAbstractCoordSystem3d<double>;
@@ -66,3 +68,4 @@ TEST(GeoDefReleaseOrder, SharedLinkOutlivesTheFirstGeometry)
     EXPECT_EQ(log, "HL");
 }
 } // namespace
+} // namespace geo_def_release_order_tests

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+namespace geo_def_tests
+{
 namespace
 {
 using geometry_test::ExpectRootMessage;
@@ -217,3 +219,4 @@ TEST(PlacedGeometryTest, HelixPointsAndDispatch)
     ExpectRootMessage([&] { unplaced.GetPoint(0.0); }, L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace geo_def_tests

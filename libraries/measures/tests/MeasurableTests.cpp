@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace measurable_tests
+{
 namespace
 {
 using measures::qnMeasurable;
@@ -185,3 +187,4 @@ TEST(MeasuresCatalogue, NamedCodes)
     EXPECT_EQ(std::wstring(qnmeasuresException(measures::kUnknownUnits).GetMessage()), L"Unknown Units");
 }
 } // namespace
+} // namespace measurable_tests

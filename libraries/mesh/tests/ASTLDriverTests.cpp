@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace astl_driver_tests
+{
 namespace
 {
 using P = cadcam::qnTPoint3d<float>;
@@ -586,3 +588,4 @@ TEST(ASTLDriver, FollowsFacetLayoutsAsThePerByteStepsDo)
     }
 }
 } // namespace
+} // namespace astl_driver_tests

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace astl_reader_differential_tests
+{
 namespace
 {
 // What a read left: the error, or the mesh's arrays.
@@ -372,3 +374,4 @@ TEST_F(ASTLReaderDifferential, FacetsOfOneLayoutSpoiledSomewhere)
     }
 }
 } // namespace
+} // namespace astl_reader_differential_tests

@@ -27,6 +27,8 @@
 #include <random>
 #include <thread>
 
+namespace distance_tests
+{
 using namespace meshtest;
 using distTool::qnDistToolMeshPoint;
 
@@ -953,4 +955,4 @@ TEST(DistToolMeshPoint, ThreadsThatFollowEachOtherReuseOneSlot)
     }
     EXPECT_LE(extra, 1u);
 }
-
+} // namespace distance_tests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace merge_sorted_meshes_tests
+{
 using namespace meshtest;
 using MeshPtr = misc::qnAutoPointer<cadcam::qnContainerMeshD>;
 
@@ -99,3 +101,4 @@ TEST(MergeSortedMeshes, MismatchedSourceLeavesTheDestinationAsItWas)
               "Accessing QN_NULL pointer");
     EXPECT_EQ(destination.GetNumberOfPoints(), 0u);
 }
+} // namespace merge_sorted_meshes_tests

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace mesh_equality_tests
+{
 namespace
 {
 using measures::qnUnitsFactory;
@@ -99,3 +101,4 @@ TYPED_TEST(MeshEquality, NegativeZeroEqualsZeroAndHashesAlike)
     EXPECT_EQ(cadcam::MeshContentHash(negative), cadcam::MeshContentHash(positive));
 }
 } // namespace
+} // namespace mesh_equality_tests

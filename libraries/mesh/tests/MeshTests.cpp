@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace mesh_tests
+{
 using namespace meshtest;
 using cadcam::qnTMesh;
 
@@ -426,3 +428,4 @@ TEST(MeshSharing, EmptyArrayPointerReportsNullAccess)
     cadcam::qnTMeshF mesh(cadcam::qnTMeshF::PointVectorPtr(), cadcam::qnTMeshF::TriangleVectorPtr(), kMm);
     EXPECT_EQ(Narrow(ExpectQnException([&] { mesh.GetNumberOfPoints(); }).GetMessage()), "Accessing QN_NULL pointer");
 }
+} // namespace mesh_tests

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace octree_and_segment_tests
+{
 using namespace meshtest;
 using cadcam::qnSharedIndex;
 
@@ -135,3 +137,4 @@ TEST(SegmentDistances, Lengths)
     EXPECT_EQ(lengths, (std::vector<float>{5.0f, 0.0f}));
     EXPECT_TRUE(cadcam::ComputeSegmentLengths(std::vector<Seg>()).empty());
 }
+} // namespace octree_and_segment_tests

@@ -12,6 +12,8 @@
 #include <random>
 #include <utility>
 
+namespace oriented_mesh_builder_tests
+{
 using namespace meshtest;
 using cadcam::qnOrientedMeshBuilder;
 
@@ -205,3 +207,4 @@ TEST(OrientedMeshBuilder, SplitPiecesInOrderOfTheirLowestTriangle)
     }
     EXPECT_EQ(builder.BuildOrientedTriangles(points, false).size(), 1u);
 }
+} // namespace oriented_mesh_builder_tests

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace planar_mesh_tests
+{
 namespace
 {
 using namespace meshtest;
@@ -97,3 +99,4 @@ TEST(PlanarMesh, RegionsAreGroupedAndMerged)
     EXPECT_EQ(cadcam::CreatePlanarMeshFromPolyLines({}, 1.0, kMm, false, 0)->GetNumberOfTriangles(), 0u);
 }
 } // namespace
+} // namespace planar_mesh_tests

@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace stl_tests
+{
 using namespace meshtest;
 using cadcam::STLHeaderColor;
 
@@ -824,3 +826,4 @@ TEST_F(STLFiles, AFifoIsWrittenInPlace)
     ASSERT_EQ(::lstat(Path("pipe.stl").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the FIFO";
 }
+} // namespace stl_tests

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace triangle_bsp_box_fit_tests
+{
 namespace
 {
 using distTool::qnPoint3f;
@@ -154,3 +156,4 @@ TEST(TriangleBspBoxFit, ExtentShortcutOnlyWhereTheFullCheckAgrees)
     EXPECT_GT(spared, 6000);
 }
 } // namespace
+} // namespace triangle_bsp_box_fit_tests

@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+namespace triangle_bsp_build_tests
+{
 namespace
 {
 using distTool::qnPoint3f;
@@ -494,3 +496,4 @@ TEST(TriangleBspTree, ScanFindsEveryNonFiniteCornerAndTheLargestMagnitude)
             }
 }
 } // namespace
+} // namespace triangle_bsp_build_tests

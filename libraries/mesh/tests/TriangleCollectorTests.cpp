@@ -11,6 +11,8 @@
 #include <limits>
 #include <random>
 
+namespace triangle_collector_tests
+{
 using namespace meshtest;
 
 namespace
@@ -228,3 +230,4 @@ TEST(SetFromCollector, ChainedNearPointsSortWithoutFaultAndJoinNearTheRepresenta
             ASSERT_LE(std::fabs(joined.z - original.z), 1e-6f);
         }
 }
+} // namespace triangle_collector_tests

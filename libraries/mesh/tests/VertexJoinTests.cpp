@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+namespace vertex_join_tests
+{
 namespace
 {
 using P = cadcam::qnTPoint3d<float>;
@@ -148,3 +150,4 @@ TEST(STLVertexJoin, EqualsTheReferenceOnRandomSoups)
     }
 }
 } // namespace
+} // namespace vertex_join_tests

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace auto_pointer_test
+{
 using misc::qnAutoPointer;
 
 namespace
@@ -438,3 +440,4 @@ TEST_F(AutoPointer, SharesMovedBetweenThreadsWhileOthersCopyKeepTheCount)
     shared = qnAutoPointer<Counted>();
     EXPECT_EQ(Counted::deleted, 1);
 }
+} // namespace auto_pointer_test

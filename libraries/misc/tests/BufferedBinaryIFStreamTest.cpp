@@ -9,6 +9,8 @@
 #include <chrono>
 #include <unistd.h>
 
+namespace buffered_binary_if_stream_test
+{
 using misc::qnBufferedBinaryIFStream;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -239,3 +241,4 @@ TEST_F(BufferedStreamTest, FileThatShrinksFailsTheViews)
     }
     EXPECT_LE(seen, 4u * page + 100);
 }
+} // namespace buffered_binary_if_stream_test

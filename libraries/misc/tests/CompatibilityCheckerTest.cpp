@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace compatibility_checker_test
+{
 using misc::qnCompatibilityChecker;
 
 namespace
@@ -141,3 +143,4 @@ TEST(Version, FixedTexts)
     EXPECT_EQ(L"N/A", std::wstring(misc::GetWpoText()));
     EXPECT_FALSE(misc::GetVersionText().empty());
 }
+} // namespace compatibility_checker_test

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace compressed_file_stream_test
+{
 using pack::qnCompressedInputFileStream;
 using pack::qnCompressedOutputFileStream;
 using Bytes = std::vector<std::uint8_t>;
@@ -344,3 +346,4 @@ TEST_F(CompressedTest, WritingAfterCloseIsRefused)
     const Bytes file = misctest::ReadBytes(folder.Path("closed.bin"));
     EXPECT_EQ(1u, LE(file, 8, 4)) << "one block, written once";
 }
+} // namespace compressed_file_stream_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace constants_test
+{
 namespace
 {
 // Each constant is the nearest value of its type to what it names.
@@ -28,3 +30,4 @@ TEST(Constants, AreTheNearestDoubles)
     EXPECT_EQ(misc::kPiF, 4.0f * std::atan(1.0f));
 }
 } // namespace
+} // namespace constants_test

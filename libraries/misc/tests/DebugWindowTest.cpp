@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <functional>
 
+namespace debug_window_test
+{
 namespace
 {
 struct Received
@@ -195,3 +197,4 @@ TEST(DebugWindow, SectionsArePrivateToTheUser)
     const std::string name = platform::SharedMemory::PosixName(misc::kDebugWindowFlagName);
     EXPECT_NE(name.find(std::to_string(::getuid())), std::string::npos);
 }
+} // namespace debug_window_test

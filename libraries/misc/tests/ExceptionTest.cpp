@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace exception_test
+{
 using misc::qnException;
 using misc::qnstring;
 
@@ -254,3 +256,4 @@ TEST(MiscCatalogue, ThrowThroughRootKeepsCatalogueClass)
     EXPECT_EQ(thrown.GetCode(), 3601);
     EXPECT_NE(dynamic_cast<qnmiscException*>(static_cast<const qnException&>(e).Clone().Get()), nullptr);
 }
+} // namespace exception_test

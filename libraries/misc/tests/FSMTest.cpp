@@ -10,6 +10,8 @@
 #include <iostream>
 #include <sstream>
 
+namespace fsm_test
+{
 using misc::qnAsciiFSM;
 using misc::qnAsciiFSMSpecification;
 using misc::qnFunctionalAsciiFSM;
@@ -608,3 +610,4 @@ TEST_F(CheckerFixture, CleanInputReportsNothing)
     EXPECT_EQ(2u, tracker.line);
     EXPECT_EQ(0u, tracker.column);
 }
+} // namespace fsm_test

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace fast_trig_tests
+{
 namespace
 {
 using misc::kPi;
@@ -166,3 +168,4 @@ TEST(AngleHelpersTest, IsAngleInArc)
             << c.start << " to " << c.end << " at " << c.angle;
 }
 } // namespace
+} // namespace fast_trig_tests

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+namespace file_finder_test
+{
 using misc::qnFileFinder;
 using misc::qnstring;
 
@@ -194,3 +196,4 @@ TEST(FileFinderMatches, SystemPatterns)
         EXPECT_EQ(c.match, qnFileFinder::MatchesSystemPattern(c.name, c.pattern))
             << qnstring(c.name) << " / " << qnstring(c.pattern);
 }
+} // namespace file_finder_test

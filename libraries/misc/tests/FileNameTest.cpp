@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+namespace file_name_test
+{
 using misc::qnFileSystem;
 using misc::qnstring;
 
@@ -182,3 +184,4 @@ TEST(FileSystem, ThreadTaggedNamesAreUniqueAndPrivate)
     }
     ADD_FAILURE() << "never two names within one millisecond";
 }
+} // namespace file_name_test

@@ -14,6 +14,8 @@
 #include <future>
 #include <thread>
 
+namespace file_watcher_test
+{
 using namespace std::chrono_literals;
 
 namespace
@@ -146,3 +148,4 @@ TEST(SharedResourcePointer, BoundToItsThread)
     }).get();
     EXPECT_EQ(0u, lock.GetExclusiveDepth());
 }
+} // namespace file_watcher_test

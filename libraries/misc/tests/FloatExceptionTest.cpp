@@ -17,6 +17,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+namespace float_exception_test
+{
 namespace
 {
 volatile double g_zero = 0.0;
@@ -398,3 +400,4 @@ TEST_F(FloatFaultPassingTest, IntegerFaultsAreNeverMasked)
         },
         ::testing::KilledBySignal(SIGFPE), "");
 }
+} // namespace float_exception_test

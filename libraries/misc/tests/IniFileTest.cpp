@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace ini_file_test
+{
 using misc::qnstring;
 using misc::ReadIniString;
 
@@ -112,3 +114,4 @@ TEST_F(IniTest, Utf16FilesAreRead)
     path = folder.WPath("wide.ini");
     EXPECT_EQ(L"Gr\u00FC\u00DFe", Read(L"s", L"KEY"));
 }
+} // namespace ini_file_test

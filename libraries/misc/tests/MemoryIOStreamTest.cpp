@@ -7,6 +7,8 @@
 #include <numeric>
 #include <vector>
 
+namespace memory_io_stream_test
+{
 using misc::qnMemoryIOStream;
 
 namespace
@@ -218,3 +220,4 @@ TEST(MemoryIOStream, DeletingThroughEitherInterfaceDeletesTheWholeObject)
     delete in;
     EXPECT_EQ(2, destroyed);
 }
+} // namespace memory_io_stream_test

@@ -8,6 +8,8 @@
 #include <set>
 #include <thread>
 
+namespace memory_pool_test
+{
 TEST(MemoryPool, NodesComeFromChunksInAddressOrder)
 {
     qnMemoryPool pool(104, 4);
@@ -147,3 +149,4 @@ TEST(HeapFloatArray, CountsBeyondSixteenBitsAreRefused)
     EXPECT_THROW(a.SetValues(65536, nullptr), misc::qnIdxRangeException<std::size_t>);
     EXPECT_EQ(65535, a.GetCount()) << "unchanged";
 }
+} // namespace memory_pool_test

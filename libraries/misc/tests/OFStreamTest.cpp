@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace of_stream_test
+{
 using misc::qnOFStream;
 using misctest::ReadBytes;
 using Bytes = std::vector<std::uint8_t>;
@@ -230,3 +232,4 @@ TEST_F(OFStreamTest, ReadingThroughTheBufferUndoesTheConversion)
     std::wstring text((std::istreambuf_iterator<wchar_t>(in)), std::istreambuf_iterator<wchar_t>());
     EXPECT_EQ(std::wstring(1, static_cast<wchar_t>(0xFEFF)) + L"A\nB", text);
 }
+} // namespace of_stream_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace omp_exception_collector_test
+{
 namespace
 {
 // Collects the debugger output while a test runs.
@@ -171,3 +173,4 @@ TEST(ProcessorCountTest, ProbeFillsBothCounts)
     EXPECT_GE(cores, 1u);
     EXPECT_LE(cores, logical);
 }
+} // namespace omp_exception_collector_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace param_storage_test
+{
 using misc::qnParamStorageException;
 using misc::qnstring;
 using misc::qnWinRegParamStorage;
@@ -412,3 +414,4 @@ TEST_F(RegistryStorageTest, SectionsListAndDelete)
     EXPECT_EQ(Caught([&] { storage->DeleteParameter(L"z"); }).GetKind(), 3);
     EXPECT_FALSE(storage->GetFlag());
 }
+} // namespace param_storage_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace shared_recursive_mutex_test
+{
 using namespace std::chrono_literals;
 
 namespace
@@ -255,3 +257,4 @@ TEST(SharedRecursiveMutex, AThreadThatEndsWhileHoldingCanBeReleasedForIt)
     EXPECT_EQ(1u, mutex.GetExclusiveDepth());
     mutex.Unlock();
 }
+} // namespace shared_recursive_mutex_test

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <typeinfo>
 
+namespace std_streams_test
+{
 using misc::qnStdInputStream;
 using misc::qnStdOutputStream;
 
@@ -134,3 +136,4 @@ TEST(StdStreams, NullStreamThrowsTheNullPointerError)
     }
     EXPECT_THROW(s.Flush(), misc::qnException);
 }
+} // namespace std_streams_test

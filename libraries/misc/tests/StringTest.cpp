@@ -9,6 +9,8 @@
 #include <limits>
 #include <sstream>
 
+namespace string_test
+{
 using misc::qnstring;
 
 namespace
@@ -179,3 +181,4 @@ TEST(FileHelpers, SizeAndOpen)
     EXPECT_EQ(misc::OpenFileForName(qnstring(dir.string()), "rb"), nullptr) << "a folder is no file";
     fs::remove_all(dir);
 }
+} // namespace string_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace string_tokenizer_test
+{
 using misc::qnStringTokenizer;
 
 namespace
@@ -57,3 +59,4 @@ TEST(StringTokenizer, WholeSeparatorMode)
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"b:c", L"d"}), Tokens(t, L"a::b:c::::d::"));
     EXPECT_EQ((std::vector<std::wstring>{L"x::y", L"z"}), Tokens(t, L"'x::y'::z"));
 }
+} // namespace string_tokenizer_test

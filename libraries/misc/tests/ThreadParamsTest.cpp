@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace thread_params_test
+{
 using misc::qnOpenMPParams;
 using misc::qnstring;
 
@@ -141,3 +143,4 @@ TEST(ThreadPriorityGuardTest, LowersOnceAndRestores)
     std::thread([&] { otherChanged = qnThreadPriorityGuard(true).HasChanged(); }).join();
     EXPECT_TRUE(otherChanged);
 }
+} // namespace thread_params_test

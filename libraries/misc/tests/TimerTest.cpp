@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+namespace timer_test
+{
 TEST(PerformanceTimerTest, MeasuresFromTheLastStart)
 {
     qnPerformanceTimer timer;
@@ -37,3 +39,4 @@ TEST(PerformanceTimerTest, CopiesOwnTheirCounts)
     EXPECT_GE(b.GetElapsed(), 0.009);
     EXPECT_LT(a.GetElapsed(), b.GetElapsed());
 }
+} // namespace timer_test

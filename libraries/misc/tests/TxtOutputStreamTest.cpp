@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 
+namespace txt_output_stream_test
+{
 using misc::qnTxtOutputStreamPtr;
 
 TEST(TxtOutputStream, FileIsUtf16WithMarkAndCrLf)
@@ -81,3 +83,4 @@ TEST(TxtOutputStream, NullStreamDiscardsAndEmptyPointerThrows)
 }
 
 TEST(TxtOutputStream, LineEndIsOneLineFeed) { EXPECT_EQ(L"\n", std::wstring(misc::TxtLineEnd())); }
+} // namespace txt_output_stream_test

@@ -22,6 +22,9 @@ template <> class qnTCoordSystem3d<double>
 };
 } // namespace geoDef
 
+namespace qn_tc_sijk_getter_tests
+{
+
 namespace
 {
 using geometry_test::ExpectRootMessage;
@@ -141,3 +144,4 @@ TEST(HelixFromArcTest, FollowsTheArcForBothBulgeSigns)
     }
 }
 } // namespace
+} // namespace qn_tc_sijk_getter_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_turn_contour_over_tests
+{
 namespace
 {
 using cadcam::qn2dContour;
@@ -35,3 +37,4 @@ TEST(TurnContourOver, HalfTurnWithAndWithoutMirror)
     EXPECT_EQ(source.GetStartPoint(), Point(2, 1));
 }
 } // namespace
+} // namespace qn_turn_contour_over_tests

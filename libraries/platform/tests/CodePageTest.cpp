@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace code_page_test
+{
 TEST(CodePage, RoundTripsEveryPlane)
 {
     const std::wstring text = L"a\u00E9\u20AC\U0001F600z";
@@ -70,3 +72,4 @@ TEST(DebugSink, CaptureReceivesTextAndCanBeRemoved)
     platform::DebugOutput(std::string("not captured"));
     EXPECT_EQ(seen, "one two\xC3\xA9");
 }
+} // namespace code_page_test

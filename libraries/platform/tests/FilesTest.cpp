@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace files_test
+{
 TEST(PlatformFiles, ExclusiveCreationIsPrivateAndRefusesTakenNames)
 {
     const std::string folder = platform::TempFolder();
@@ -45,3 +47,4 @@ TEST(PlatformFiles, ProgramFolderHoldsTheProgram)
     struct stat st{};
     EXPECT_EQ(0, ::stat((folder + "qnplatform_tests").c_str(), &st));
 }
+} // namespace files_test

@@ -14,6 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace png_file_test
+{
+
 namespace PngFileTest
 {
 // A fresh folder under the temp folder, removed with what it holds.
@@ -191,3 +194,4 @@ TEST(PngFile, FailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(second, ReadWithSoil(path, width, height));
 }
 } // namespace PngFileTest
+} // namespace png_file_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace shared_memory_test
+{
 namespace
 {
 using platform::SharedMemory;
@@ -106,3 +108,4 @@ TEST_F(SharedMemoryTest, APlantedObjectIsNeitherTakenOverNorChanged)
             << "another user's object is not opened either";
     }
 }
+} // namespace shared_memory_test

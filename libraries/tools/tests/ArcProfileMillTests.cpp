@@ -12,6 +12,8 @@
 #include <cmath>
 #include <functional>
 
+namespace arc_profile_mill_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -369,3 +371,4 @@ TEST(ArcProfileMills, DefaultsAreValidTools)
     EXPECT_EQ(advanced.GetToolDiameter(), 16.0);
     EXPECT_FALSE(advanced.HasExtendedShoulder());
 }
+} // namespace arc_profile_mill_tests

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace centerline_shape_tests
+{
 using namespace cadcam;
 
 namespace
@@ -197,3 +199,4 @@ TEST(TruncatedCone, PlacementRunsAlongTheCentreline)
     EXPECT_DOUBLE_EQ(m(2, 1), 1.0);
     EXPECT_DOUBLE_EQ(m(2, 3), 5.5);
 }
+} // namespace centerline_shape_tests

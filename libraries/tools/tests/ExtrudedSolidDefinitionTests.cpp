@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace extruded_solid_definition_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -226,3 +228,4 @@ TEST(ExtrudedSolidDefinition, PartsCloneTheDefinition)
     EXPECT_EQ(ErrorCodes([&] { solid.AcceptVisitor(extractor); }),
               std::vector<int>{kCouldntHandleExtrudedSolidDefinition});
 }
+} // namespace extruded_solid_definition_tests

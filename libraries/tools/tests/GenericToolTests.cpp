@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace generic_tool_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -418,3 +420,4 @@ TEST(OpticDiamondTool, DefaultsAndUnitChange)
     EXPECT_EQ(copy.GetArbor().GetHeight(), 8.0);
     EXPECT_NE(&copy.GetArbor().GetSolidDefinition(), &built.GetArbor().GetSolidDefinition());
 }
+} // namespace generic_tool_tests

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace homogeneous_matrix_tests
+{
 using namespace cadcam;
 
 namespace
@@ -356,3 +358,4 @@ TEST(HomogeneousMatrix, FramesOfTwoAxisPoints)
     }
     EXPECT_EQ(ErrorCode([] { AxisPointsPlacement(P3(1, 2, 3), P3(1, 2, 3)); }), 2189);
 }
+} // namespace homogeneous_matrix_tests

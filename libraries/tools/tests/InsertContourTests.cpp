@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+namespace insert_contour_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -555,3 +557,4 @@ TEST(TypedToGenericExtruded, OtherToolsAreRefused)
     EXPECT_EQ(ErrorCodes([&] { qnEndMill().AcceptVisitor(converter); }), std::vector<int>{0});
     EXPECT_TRUE(converter.GetResult().IsNull());
 }
+} // namespace insert_contour_tests

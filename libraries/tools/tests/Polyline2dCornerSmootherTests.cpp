@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace polyline2d_corner_smoother_tests
+{
 using namespace cadcam;
 
 namespace
@@ -234,3 +236,4 @@ TEST(Polyline2dCornerSmoother, TinyRadiusGivesPlainSegments)
         EXPECT_DOUBLE_EQ(member->GetLength(), 10.0);
     }
 }
+} // namespace polyline2d_corner_smoother_tests

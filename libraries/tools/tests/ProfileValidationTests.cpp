@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace profile_validation_tests
+{
 using namespace tooltest;
 
 namespace
@@ -136,3 +138,4 @@ TEST(PartProfileValidation, SegmentsIntersect)
     EXPECT_FALSE(cadcam::SegmentsIntersect(P2(0, 0), P2(4, 0), P2(0, 0), P2(4, 0)));
     EXPECT_FALSE(cadcam::SegmentsIntersect(P2(2, 0), P2(2, 0), P2(2, -1), P2(2, 1)));
 }
+} // namespace profile_validation_tests

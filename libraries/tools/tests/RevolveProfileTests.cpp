@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace revolve_profile_tests
+{
 using namespace cadcam;
 
 namespace
@@ -167,3 +169,4 @@ TEST(RevolveProfile, To3dPolyLineDropsRepeatedPoints)
         floatLine.PushBackPoint(p);
     EXPECT_EQ(qnRevolveProfileSrv<float>::To3dPolyLine(floatLine)->size(), 2u);
 }
+} // namespace revolve_profile_tests

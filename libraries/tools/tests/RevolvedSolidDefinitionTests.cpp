@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace revolved_solid_definition_tests
+{
 using namespace tooltest;
 using cadcam::qn2dContour;
 using cadcam::qnRevolvedSolidDefinition;
@@ -252,3 +254,4 @@ TEST(RevolvedSolidDefinition, RefusesValuesThatAreNotFinite)
     EXPECT_EQ(ErrorMessage([&] { qnRevolvedSolidDefinition<double>(polyLine, kMm); }),
               L"Invalid Height in profile");
 }
+} // namespace revolved_solid_definition_tests

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace sawing_tool_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -240,3 +242,4 @@ TEST(SawingTool, UnitChangeConvertsHolderAndBlade)
     EXPECT_EQ(relabelled.GetHolder().GetHeight(), 30.0);
     EXPECT_EQ(relabelled.GetBladeThickness(), 5.0);
 }
+} // namespace sawing_tool_tests

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace solid_definition_tests
+{
 using namespace tooltest;
 using cadcam::qnMeshSolidDefinition;
 using cadcam::qnRevolvedSolidDefinition;
@@ -256,3 +258,4 @@ TEST(ToolMeshHelpers, IsLessWithTolerance)
     EXPECT_TRUE(cadcam::IsLessWithTolerance(P3(1, 2, 0), P3(1.05, 2.05, 0.5), 0.1));
     EXPECT_FALSE(cadcam::IsLessWithTolerance(P3(1, 2, 0), P3(1.05, 2.05, 0.05), 0.1));
 }
+} // namespace solid_definition_tests

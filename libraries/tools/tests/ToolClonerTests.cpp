@@ -25,6 +25,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace tool_cloner_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -260,3 +262,4 @@ TEST(ToolCloner, AbstractToolIsUnknown)
     EXPECT_EQ(ErrorCodes([&] { AbstractTool().AcceptVisitor(cloner); }), std::vector<int>{kUnknownToolType});
     EXPECT_EQ(result.Get(), earlier);
 }
+} // namespace tool_cloner_tests

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace tool_mesh_helpers_tests
+{
 using namespace cadcam;
 
 namespace
@@ -170,3 +172,4 @@ TEST(ToolMeshCopies, TargetTakesSourceUnitsAndNoValueIsScaled)
     EXPECT_EQ(narrowed.GetTriangles()[2].indices[1], 2u);
 }
 } // namespace
+} // namespace tool_mesh_helpers_tests

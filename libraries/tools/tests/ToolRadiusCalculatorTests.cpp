@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace tool_radius_calculator_tests
+{
 using namespace cadcam;
 
 namespace
@@ -202,3 +204,4 @@ TEST(ToolRadiusCalculator, KindsWithoutCornerRadiusThrowNotImplemented)
         EXPECT_EQ(ErrorCode(*c.second()), kVisitorsMethodVisitIsNotImplemented2020);
     }
 }
+} // namespace tool_radius_calculator_tests

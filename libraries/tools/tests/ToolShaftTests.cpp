@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace tool_shaft_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -294,3 +296,4 @@ TEST(ToolShaft, CheckedCastToRevolvedSolid)
         EXPECT_EQ(ErrorCodes([&] { CastToRevolvedSolidDefinition(c.solid()); }), std::vector<int>{0});
     }
 }
+} // namespace tool_shaft_tests

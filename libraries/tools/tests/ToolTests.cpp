@@ -18,6 +18,8 @@
 #include <string>
 #include <typeinfo>
 
+namespace tool_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -291,3 +293,4 @@ TEST(ToolVisitor, UnhandledKindsAndAbstractLevels)
     EXPECT_EQ(ErrorCodes([&] { revolved.AcceptBranchVisitor(plainBranch); }),
               std::vector<int>{kVisitorsMethodVisitIsNotImplemented2020});
 }
+} // namespace tool_tests

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+namespace tool_type_info_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -111,3 +113,4 @@ TEST(ToolTypeInfo, AbstractToolsAreRefused)
     EXPECT_EQ(ErrorMessage([&] { qnToolTypeInfo info(saw); }), L"Unable to visit abstract class");
     EXPECT_EQ(ErrorCodes([&] { IsWireTool(saw); }), std::vector<int>{0});
 }
+} // namespace tool_type_info_tests

@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+namespace turning_solid_definition_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -438,3 +440,4 @@ TEST(TurningSolidDefinition, ExtractorClonerAndHolderBuilder)
         EXPECT_EQ(ErrorCodes([&] { c.accept(other); }), std::vector<int>{c.code});
     }
 }
+} // namespace turning_solid_definition_tests

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+namespace typed_tool_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -313,3 +315,4 @@ TEST(TypedTools, OwnLengthsFollowTheUnits)
     EXPECT_EQ(reamer.GetTipChamferRatio(), 0.25);
     EXPECT_DOUBLE_EQ(reamer.GetToolDiameter(), 10 / 25.4);
 }
+} // namespace typed_tool_tests

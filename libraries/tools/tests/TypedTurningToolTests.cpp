@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace typed_turning_tool_tests
+{
 using namespace tooltest;
 using namespace cadcam;
 
@@ -414,3 +416,4 @@ TEST(TurningToolHelper, InputChecks)
         EXPECT_EQ(ErrorCodes(c.call), std::vector<int>{0});
     }
 }
+} // namespace typed_turning_tool_tests

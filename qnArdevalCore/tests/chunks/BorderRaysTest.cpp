@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace border_rays_test
+{
+
 namespace BorderRaysTest
 {
 using Ardeval::IntersectBorderRays;
@@ -47,3 +50,4 @@ TEST(IntersectBorderRays, TableOfBranches)
     }
 }
 } // namespace BorderRaysTest
+} // namespace border_rays_test

@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+namespace volume_computation_test
+{
 using Ardeval::qnvFieldWorkpiece;
 using Ardeval::qnvHeightField2d;
 using Ardeval::qnvListSurface;
@@ -264,3 +266,4 @@ TEST(VolumeComputation, ThreeDirectionValues)
     for (int d : {-1, 3})
         ExpectRootMessage([&] { values.Get(d); }, L"Index out of range in qnvTDimensionalContainer3d::Get!");
 }
+} // namespace volume_computation_test

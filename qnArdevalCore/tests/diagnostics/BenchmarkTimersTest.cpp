@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+namespace benchmark_timers_test
+{
 using Ardeval::AddProfileSample;
 using Ardeval::ClearProfileTable;
 using Ardeval::GetProfileEntry;
@@ -186,3 +188,4 @@ INSTANTIATE_TEST_SUITE_P(Settings, DurationLoggerTest,
                          ::testing::Values(DurationCase{"LogDurations=1\nShowDebugMessages=1\n", true},
                                            DurationCase{"LogDurations=0\nShowDebugMessages=1\n", false},
                                            DurationCase{"LogDurations=1\nShowDebugMessages=0\n", false}));
+} // namespace benchmark_timers_test

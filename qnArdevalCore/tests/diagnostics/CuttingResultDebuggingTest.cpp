@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace cutting_result_debugging_test
+{
 using Ardeval::qnvCuttingResult;
 using Ardeval::qnvCuttingResultDebugging;
 
@@ -223,3 +225,4 @@ TEST_F(CuttingResultDebugging, ThreeAxisStockFillsOnlyTheZList)
     };
     EXPECT_EQ(expected, LogLines());
 }
+} // namespace cutting_result_debugging_test

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+namespace debug_draw_group_test
+{
 namespace
 {
 using Ardeval::DebugDrawColor;
@@ -696,3 +698,4 @@ TEST_F(DebugDrawAll, HideDebugDrawDrawsNothingAndKeepsThePrimitives)
     Ardeval::RemoveDebugDrawGroups(L"drawAll");
 }
 } // namespace
+} // namespace debug_draw_group_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace debug_statistics_test
+{
 using Ardeval::qnvCollisionFlushStats;
 using Ardeval::qnvCutMethodStats;
 using Ardeval::qnvDrawModeState;
@@ -132,3 +134,4 @@ TEST(DrawModeState, AdvancesByTheTable)
         EXPECT_EQ(5u, outside.Advance(request)) << "request " << request;
     }
 }
+} // namespace debug_statistics_test

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace engine_log_test
+{
 using Ardeval::qnvEngineDebug;
 using settingstest::CountingHandler;
 using settingstest::DebugCapture;
@@ -169,3 +171,4 @@ TEST_F(SettingsTest, RecordingsOfTheLogFolderAreJoinedWithASeparator)
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("run1.vlb")));
     EXPECT_THROW(Ardeval::RenameRecordInLogFolder(L"run1", L"run3"), boost::filesystem::filesystem_error);
 }
+} // namespace engine_log_test

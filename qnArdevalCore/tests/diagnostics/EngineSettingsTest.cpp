@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +21,8 @@
 
 #include <sys/stat.h>
 
+namespace diagnostics_engine_settings_test
+{
 using Ardeval::qnvEngineDebug;
 using settingstest::CountingHandler;
 using settingstest::DebugCapture;
@@ -27,22 +30,54 @@ using settingstest::SettingsTest;
 
 namespace
 {
+// Every key of the settings table with its section, in reading order: the
+// checks loop over it rather than expanding one check per key (which made
+// this file the slowest to compile by far).
+struct TableKey
+{
+    const char* key;
+    bool turning;
+};
+
+#define QNV_TEST_KEY(kind, member, key, def) {key, false},
+#define QNV_TEST_KEY_TURNING(kind, member, key, def) {key, true},
+// clang-format off
+const TableKey kTableKeys[] = {
+    QNV_SETTINGS_LOG_SWITCHES(QNV_TEST_KEY)
+    QNV_SETTINGS_DEBUGENGINE_HEAD(QNV_TEST_KEY)
+    QNV_SETTINGS_TURNING(QNV_TEST_KEY_TURNING)
+    QNV_SETTINGS_DEBUGENGINE_TAIL(QNV_TEST_KEY)
+};
+// clang-format on
+#undef QNV_TEST_KEY
+#undef QNV_TEST_KEY_TURNING
+
 // The names of all settings whose value differs from their default.
 std::set<std::string> ChangedSettings(const qnvEngineDebug& s)
 {
-    std::set<std::string> changed;
-#define QNV_TEST_CHANGED(kind, member, key, def)                                                              \
-    if (s.m_##member.IsChanged())                                                                              \
-        changed.insert(key);
-#define QNV_TEST_CHANGED_TURNING(kind, member, key, def)                                                      \
-    if (s.m_turning.m_##member.IsChanged())                                                                    \
-        changed.insert(std::string("Turning.") + key);
-    QNV_SETTINGS_LOG_SWITCHES(QNV_TEST_CHANGED)
-    QNV_SETTINGS_DEBUGENGINE_HEAD(QNV_TEST_CHANGED)
-    QNV_SETTINGS_TURNING(QNV_TEST_CHANGED_TURNING)
-    QNV_SETTINGS_DEBUGENGINE_TAIL(QNV_TEST_CHANGED)
+    // In the order of kTableKeys.
+#define QNV_TEST_CHANGED(kind, member, key, def) s.m_##member.IsChanged(),
+#define QNV_TEST_CHANGED_TURNING(kind, member, key, def) s.m_turning.m_##member.IsChanged(),
+    // clang-format off
+    const bool isChanged[] = {
+        QNV_SETTINGS_LOG_SWITCHES(QNV_TEST_CHANGED)
+        QNV_SETTINGS_DEBUGENGINE_HEAD(QNV_TEST_CHANGED)
+        QNV_SETTINGS_TURNING(QNV_TEST_CHANGED_TURNING)
+        QNV_SETTINGS_DEBUGENGINE_TAIL(QNV_TEST_CHANGED)
+    };
+    // clang-format on
 #undef QNV_TEST_CHANGED
 #undef QNV_TEST_CHANGED_TURNING
+    static_assert(std::size(isChanged) == std::size(kTableKeys), "one flag per key");
+    std::set<std::string> changed;
+    for (std::size_t i = 0; i < std::size(kTableKeys); ++i)
+    {
+        if (isChanged[i])
+        {
+            const std::string key = kTableKeys[i].key;
+            changed.insert(kTableKeys[i].turning ? "Turning." + key : key);
+        }
+    }
     return changed;
 }
 
@@ -53,19 +88,19 @@ TEST(EngineSettingsTable, HoldsEveryKeyOnceAndNamesTheSectionsApart)
 {
     std::set<std::string> debugEngine, turning;
     int total = 0, trailingBlank = 0;
-#define QNV_TEST_COUNT(kind, member, key, def)                                                                \
-    ++total;                                                                                                   \
-    EXPECT_TRUE(debugEngine.insert(key).second) << key;                                                        \
-    trailingBlank += std::string(key).back() == ' ' ? 1 : 0;
-#define QNV_TEST_COUNT_TURNING(kind, member, key, def)                                                        \
-    ++total;                                                                                                   \
-    EXPECT_TRUE(turning.insert(key).second) << key;
-    QNV_SETTINGS_LOG_SWITCHES(QNV_TEST_COUNT)
-    QNV_SETTINGS_DEBUGENGINE_HEAD(QNV_TEST_COUNT)
-    QNV_SETTINGS_TURNING(QNV_TEST_COUNT_TURNING)
-    QNV_SETTINGS_DEBUGENGINE_TAIL(QNV_TEST_COUNT)
-#undef QNV_TEST_COUNT
-#undef QNV_TEST_COUNT_TURNING
+    for (const TableKey& k : kTableKeys)
+    {
+        ++total;
+        if (k.turning)
+        {
+            EXPECT_TRUE(turning.insert(k.key).second) << k.key;
+        }
+        else
+        {
+            EXPECT_TRUE(debugEngine.insert(k.key).second) << k.key;
+            trailingBlank += std::string(k.key).back() == ' ' ? 1 : 0;
+        }
+    }
     EXPECT_EQ(348, total);
     EXPECT_EQ(339u, debugEngine.size());
     EXPECT_EQ(9u, turning.size());
@@ -476,3 +511,4 @@ TEST_F(SettingsTest, ReaderNeverSeesAHalfReadSettingsObject)
     EXPECT_EQ(0, mismatches.load());
     EXPECT_GT(reads.load(), 0);
 }
+} // namespace diagnostics_engine_settings_test

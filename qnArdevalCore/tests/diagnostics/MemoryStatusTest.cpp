@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace memory_status_test
+{
 using diagtest::FixedMemoryFigures;
 using settingstest::CountingHandler;
 using settingstest::DebugCapture;
@@ -92,3 +94,4 @@ TEST_F(SettingsTest, MemoryStatusLogsTenMessagesInWholeKilobytes)
     for (const std::string& file : files)
         EXPECT_EQ("qnMemoryStatus.cpp", file);
 }
+} // namespace memory_status_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace runtime_test
+{
 using diagtest::DebugLineTexts;
 using diagtest::FixedMemoryFigures;
 using settingstest::CountingHandler;
@@ -493,3 +495,4 @@ TEST(DrawingContext, WithoutACurrentContextNothingIsCalled)
         << "one report: the address is not asked for without a context";
     EXPECT_FALSE(Ardeval::IsSwapIntervalOn());
 }
+} // namespace runtime_test

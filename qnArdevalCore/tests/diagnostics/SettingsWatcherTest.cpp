@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+namespace settings_watcher_test
+{
 using Ardeval::qnvEngineDebug;
 using settingstest::CountingHandler;
 using settingstest::DebugCapture;
@@ -137,3 +139,4 @@ TEST_F(SettingsTest, ReleasingAWatchedSingletonReturnsPromptly)
     EXPECT_EQ(0, handler.Calls());
     EXPECT_TRUE(Settings()->IsDefaults());
 }
+} // namespace settings_watcher_test

@@ -12,6 +12,8 @@
 #include <future>
 #include <thread>
 
+namespace shared_target_test
+{
 using Ardeval::qnvSharedTarget;
 using settingstest::DebugCapture;
 
@@ -123,3 +125,4 @@ TEST(SharedTarget, DestroyingTheTargetDeletesItsMeshAndLeavesNoLock)
     }
     EXPECT_EQ(0u, misc::qnSharedRecursiveMutex::CountHeldByThisThread());
 }
+} // namespace shared_target_test

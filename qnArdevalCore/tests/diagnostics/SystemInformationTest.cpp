@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace system_information_test
+{
 using diagtest::FixedMemoryFigures;
 using diagtest::ScriptedGLPlatform;
 using GLConstants = ArdevalUtil::qnGLFunctions;
@@ -252,3 +254,4 @@ TEST_F(SystemInformationTest, TheGLLinesComeThroughTheLayerWithAndWithoutAContex
     EXPECT_EQ(lookups, gl.lookups);
     EXPECT_EQ("", capture.Text());
 }
+} // namespace system_information_test

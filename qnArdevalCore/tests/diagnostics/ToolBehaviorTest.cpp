@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace tool_behavior_test
+{
 using ArdevalUtil::qnvToolBehavior;
 using ArdevalUtil::qnvToolElementBehavior;
 
@@ -53,3 +55,4 @@ TEST(ToolBehavior, DefaultRecordIsZeroButTheTrailingValue)
         EXPECT_EQ(0, bytes[i]) << "byte " << i;
     EXPECT_EQ(1, behavior.FiveAxisToleranceMode);
 }
+} // namespace tool_behavior_test

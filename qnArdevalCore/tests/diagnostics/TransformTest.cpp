@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace transform_test
+{
 using Ardeval::qnvTransform;
 
 // Constant-initialised: usable where only constants are.
@@ -188,3 +190,4 @@ TYPED_TEST(NailTransformTest, MatrixFollowsScaleRotationAndTranslation)
         << "a default transform has the full identity";
     EXPECT_EQ(T(1), none.Scale);
 }
+} // namespace transform_test

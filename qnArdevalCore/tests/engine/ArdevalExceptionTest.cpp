@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace ardeval_exception_test
+{
 namespace
 {
 using Ardeval::qnArdevalException;
@@ -72,3 +74,4 @@ TEST(ArdevalException, KeepsTheEarlierExceptionAndCopiesItself)
     ADD_FAILURE() << "Throw did not throw the engine exception";
 }
 } // namespace
+} // namespace ardeval_exception_test

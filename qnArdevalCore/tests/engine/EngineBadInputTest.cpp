@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+namespace engine_bad_input_test
+{
+
 using namespace enginecuttest;
 using enginetooltest::ErrorText;
 
@@ -536,3 +539,4 @@ TEST_F(EngineBadInput, MoveWhosePiecesWouldNotFitTheMemoryIsRefused)
     }
 }
 } // namespace
+} // namespace engine_bad_input_test

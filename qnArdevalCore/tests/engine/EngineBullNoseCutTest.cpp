@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+namespace engine_bull_nose_cut_test
+{
+
 namespace
 {
 using enginetest::kNone;
@@ -256,3 +259,4 @@ TEST_F(BullNoseCut, RandomWalksLeaveTheEnvelope)
         ExpectOnEnvelope(moves, Tolerance(0.2, SteepestSlope(moves)));
     }
 }
+} // namespace engine_bull_nose_cut_test

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace engine_call_frame_test
+{
 using Ardeval::qnArdevalGlobalData;
 using Ardeval::qnvEngine;
 using Ardeval::qnvEngineCallFrame;
@@ -291,3 +293,4 @@ TEST_F(FrameTest, DurationLoggerWritesTheTimeOfTheCallWhenAsked)
     EXPECT_NE(text.find("in Ardeval::qnvEngine::Reset"), std::string::npos) << text;
     EXPECT_EQ(text.find("in Ardeval::qnvEngine::GetDrawMode"), std::string::npos) << text;
 }
+} // namespace engine_call_frame_test

@@ -21,6 +21,8 @@
 #include <functional>
 #include <vector>
 
+namespace engine_cut_test
+{
 using namespace enginecuttest;
 using Ardeval::qnvMoveReport;
 namespace mi = Ardeval::qnvMoveIntersection;
@@ -779,3 +781,4 @@ TEST_F(EngineCut, ResetEmptiesEveryDebugDrawingAndANewToolDropsTheToolDrawing)
     Ardeval::RemoveDebugDrawGroups(L"DebugTool");
     Ardeval::RemoveDebugDrawGroups(L"kept");
 }
+} // namespace engine_cut_test

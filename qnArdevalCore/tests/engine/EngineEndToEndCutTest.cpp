@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace engine_end_to_end_cut_test
+{
 namespace
 {
 using enginetest::kNone;
@@ -125,3 +127,4 @@ TEST_F(EndToEndCut, JobTableLeavesTheOracleEnvelopeOnEveryRoad)
                 expectRemoved();
             }
 }
+} // namespace engine_end_to_end_cut_test

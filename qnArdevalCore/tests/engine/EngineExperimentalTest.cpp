@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace engine_experimental_test
+{
 using namespace enginecuttest;
 using ArdevalUtil::qnRawNailAccess::RawNail;
 
@@ -202,3 +204,4 @@ TEST_F(Experimental, CutsDeliverTheirNailsAsTheyAreAfterwards)
     EXPECT_EQ(std::size_t(z.GetCountU()) * std::size_t(z.GetCountV()), xy.Nails());
 }
 } // namespace
+} // namespace engine_experimental_test

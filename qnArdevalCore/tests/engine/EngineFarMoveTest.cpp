@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace engine_far_move_test
+{
+
 using namespace enginecuttest;
 
 namespace
@@ -370,3 +373,4 @@ TEST_F(EngineFarMove, ThroughCutsLeaveNailsAtTheBottom)
     }
 }
 } // namespace
+} // namespace engine_far_move_test

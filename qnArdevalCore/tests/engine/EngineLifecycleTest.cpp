@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace engine_lifecycle_test
+{
 using Ardeval::qnvEngine;
 using enginetest::CountingListener;
 using enginetest::CountingObserver;
@@ -225,3 +227,4 @@ TEST_F(EngineTest, InternalOperationsReachTheMembersOrNameWhatIsMissing)
     Ardeval::qnvEngineInterface::MeshHolder mesh;
     EXPECT_FALSE(internal.GetMesh(mesh, misc::qnstring(), 0.0f).IsNull());
 }
+} // namespace engine_lifecycle_test

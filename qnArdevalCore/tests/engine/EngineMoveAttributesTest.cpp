@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace engine_move_attributes_test
+{
 using namespace enginecuttest;
 using Ardeval::qnvBinRecorder;
 
@@ -232,3 +234,4 @@ TEST_F(MoveAttributes, NoCutHistoryLeavesTheHistoryDrawModesWhateverTheFlag)
     engine->SetNoCutHistory(true);
     EXPECT_FALSE(engine->GetNoCutHistory());
 }
+} // namespace engine_move_attributes_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace engine_move_cache_test
+{
 namespace
 {
 using Ardeval::MoveCache;
@@ -157,3 +159,4 @@ TEST_F(EngineMoveCache, ThreeAxisStockRefusesTheCacheOnTheFirstCut)
     EXPECT_EQ(0, MoveCount());
 }
 } // namespace
+} // namespace engine_move_cache_test

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace engine_refine_test
+{
 using Ardeval::StockRefine;
 using Ardeval::StockRefinedBox;
 using enginecuttest::At;
@@ -249,3 +251,4 @@ TEST_F(EngineRefineCut, StressCuttingWhileAutomaticRefinementRuns)
     EXPECT_LE(lastVolume, before);
 }
 } // namespace
+} // namespace engine_refine_test

@@ -15,6 +15,8 @@
 
 namespace enginetest
 {
+namespace engine_remaining_stock_test
+{
 namespace
 {
 using Lines = std::vector<cadcam::qn3dPolyLine<float>>;
@@ -117,4 +119,5 @@ TEST_F(RemainingStockTest, BindingMakesTheEngineTheStocksOwnerAndHandsOverThePro
     EXPECT_EQ(kept->GetCallbacks(), nullptr);
 }
 } // namespace
+} // namespace engine_remaining_stock_test
 } // namespace enginetest

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace engine_reset_test
+{
 using Ardeval::qnvEngine;
 using Ardeval::qnvInitStockCube;
 using enginetest::AttachFieldStock;
@@ -302,3 +304,4 @@ TEST_F(ResetStockTest, RestoreFollowsThePrecision)
     EXPECT_EQ(kept, engine->GetWorkpiece());
     EXPECT_FALSE(engine->HasWorkpieceBackup());
 }
+} // namespace engine_reset_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace engine_resimulate_test
+{
 using namespace enginecuttest;
 
 namespace
@@ -159,3 +161,4 @@ TEST_F(EngineResimulate, AbortedRunReturnsFalseAndLogsTheZoomAbort)
     EXPECT_TRUE(engine->ResimulateAllMoves()) << "without the handler the run completes";
     EXPECT_NE(capture.Text().find("Zooming done after "), std::string::npos) << capture.Text();
 }
+} // namespace engine_resimulate_test

@@ -23,6 +23,8 @@
 #include <sstream>
 #include <thread>
 
+namespace engine_engine_settings_test
+{
 using Ardeval::qnvEngine;
 using enginetest::CountingListener;
 using enginetest::EngineTest;
@@ -316,3 +318,4 @@ TEST_F(EngineTest, EngineDestroyedDuringANotificationDoesNotHang)
         destroyer.detach();
     ASSERT_TRUE(finished);
 }
+} // namespace engine_engine_settings_test

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace engine_stamping_angle_test
+{
+
 namespace
 {
 using enginetest::kNone;
@@ -264,3 +267,4 @@ TEST_F(StampingAngle, TheFrameCountFollowsTheLimit)
         EXPECT_LE(steps, int(frames));
     }
 }
+} // namespace engine_stamping_angle_test

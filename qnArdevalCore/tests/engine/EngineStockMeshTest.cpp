@@ -20,6 +20,8 @@
 #include <set>
 #include <string>
 
+namespace engine_stock_mesh_test
+{
 using Ardeval::qnvEngine;
 using Ardeval::qnvInitStockCube;
 using Ardeval::qnvInitStockCylinder;
@@ -194,3 +196,4 @@ TEST_F(EngineTest, OriginalStockMeshFileThatCannotBeOpenedThrows)
     AttachFieldStock(engine, qnvInitStockCube(P(0, 0, 0), P(2, 2, 2)), 0.5f);
     EXPECT_THROW(engine.GetOriginalStockMesh(L"/no/such/folder/stock.stl"), misc::qnException);
 }
+} // namespace engine_stock_mesh_test

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+namespace engine_stock_settings_test
+{
 using Ardeval::qnvEngine;
 using namespace enginetest;
 
@@ -151,3 +153,4 @@ TEST_F(StockSettingsTest, CheckStockReachesAThreeDirectionStockAtOnce)
     engine->RepairStock();
     EXPECT_EQ(engine->GetCurrentStockVolume(), volume);
 }
+} // namespace engine_stock_settings_test

@@ -28,6 +28,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace engine_stock_test
+{
 using Ardeval::qnvEngine;
 using namespace enginetest;
 
@@ -470,3 +472,4 @@ TEST_F(StockTest, ChangesReportedWithoutAStockOnlyMoveTheCounter)
     EXPECT_EQ(Counter(), before + 1);
     EXPECT_FALSE(engine->HasStock());
 }
+} // namespace engine_stock_test

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace engine_swept_box_test
+{
+
 using namespace enginecuttest;
 using enginetooltest::ErrorText;
 
@@ -202,3 +205,4 @@ TEST_F(EngineSweptBox, ConversionRefusesATraceBeyondThePieceBoundBeforeItsFirstP
     EXPECT_LE(pieces.size(), 65u * 31u);
 }
 } // namespace
+} // namespace engine_swept_box_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace engine_tolerances_test
+{
 using Ardeval::qnvEngine;
 using enginetest::EngineTest;
 
@@ -243,3 +245,4 @@ TEST_F(EngineTest, CollisionColourModeAdvancesTheDrawModeOnlyWhenChanged)
     EXPECT_TRUE(mode.projectedCollisionColor);
     EXPECT_FALSE(mode.markCollidingElementsOnly);
 }
+} // namespace engine_tolerances_test

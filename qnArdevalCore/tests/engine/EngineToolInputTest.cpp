@@ -18,6 +18,9 @@
 #include <memory>
 #include <string>
 
+namespace engine_tool_input_test
+{
+
 using namespace enginecuttest;
 using enginetooltest::ErrorText;
 using enginetooltest::ToolPointer;
@@ -175,3 +178,4 @@ TEST_F(EngineToolInput, MeshesWithTriangleIndicesBeyondThePointsAreRefused)
               "Triangle vertex index beyond the mesh points");
     EXPECT_FALSE(engine->HasStock());
 }
+} // namespace engine_tool_input_test

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+namespace engine_tool_list_test
+{
 using Ardeval::qnvEngine;
 using ArdevalUtil::qnvToolBehavior;
 using enginetest::EngineTest;
@@ -273,3 +275,4 @@ TEST_F(ToolListTest, AddedToolLinesCountFromThePreviousBase)
     EXPECT_NE(text.find("Added tool, uniqueId=4, activeIndex=4, type: "), std::string::npos) << text;
     EXPECT_NE(text.find("SetTool(revolved, 1)"), std::string::npos) << text;
 }
+} // namespace engine_tool_list_test

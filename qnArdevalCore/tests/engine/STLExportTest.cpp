@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+namespace stl_export_test
+{
 namespace
 {
 using Ardeval::qnvSTLExport;
@@ -232,3 +234,4 @@ TEST_F(STLExportTest, DestructorOnAFullDeviceDoesNotThrow)
     });
 }
 } // namespace
+} // namespace stl_export_test

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace stock_refine_job_test
+{
 using Ardeval::RefineStatistics;
 using Ardeval::RefineTask;
 using Ardeval::StockRefine;
@@ -616,3 +618,4 @@ TEST_F(RefineJobEngineTest, DestroyingBothEnginesWhileTheirPassesRunEndsEverythi
     ExpectANewJobRuns();
 }
 } // namespace
+} // namespace stock_refine_job_test

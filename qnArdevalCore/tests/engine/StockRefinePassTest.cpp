@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace stock_refine_pass_test
+{
 using Ardeval::qnvEngine;
 using Ardeval::RefineStatistics;
 using Ardeval::RefineTask;
@@ -356,3 +358,4 @@ TEST(RefinePassSort, TasksWithMoreMovesComeFirstInsideEachBoxGroup)
     EXPECT_EQ(order, (std::vector<std::int32_t>{12, 11, 10, 23, 20}));
 }
 } // namespace
+} // namespace stock_refine_pass_test

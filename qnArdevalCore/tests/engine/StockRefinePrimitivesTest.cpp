@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace stock_refine_primitives_test
+{
 using namespace Ardeval;
 using Container = StockRefineResimulator::PrimitivesContainer;
 using Collector = StockRefineResimulator::PrimitivesCollector;
@@ -269,3 +271,4 @@ TEST_F(HandOver, AHiddenRefinedSubVolumeStaysHiddenOnlyWhenItsResultIsEmpty)
     EXPECT_FALSE(road.grid(1, 0, 0).hidden);
     EXPECT_EQ("+t000:0+t100:1", road.log) << "hidden groups are not deleted";
 }
+} // namespace stock_refine_primitives_test

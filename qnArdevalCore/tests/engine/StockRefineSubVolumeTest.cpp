@@ -23,6 +23,8 @@
 #include <sstream>
 #include <string>
 
+namespace stock_refine_sub_volume_test
+{
 using namespace Ardeval;
 namespace rs = Ardeval::StockRefineSubVolume;
 using refinetest::Point;
@@ -418,3 +420,4 @@ TEST(RefinedSubVolume, PreparesMarkedMovesFirstWithinRunsOfOneKind)
     EXPECT_EQ((std::vector<std::uint64_t>{1, 0, 2, 3}),
               rs::PrepareMoves(*scene.stock, scene.layout, 1, 1, 1, list, moves, 1e-3f));
 }
+} // namespace stock_refine_sub_volume_test

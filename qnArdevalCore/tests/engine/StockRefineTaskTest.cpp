@@ -30,6 +30,8 @@
 #include <set>
 #include <string>
 
+namespace stock_refine_task_test
+{
 using namespace Ardeval;
 using Container = StockRefineResimulator::PrimitivesContainer;
 
@@ -321,3 +323,4 @@ TEST_F(StockRefineTask, AnEnginesRefinementHandsItsRefinedSubVolumesToTheRenderR
     EXPECT_GT(road.triangles, 0u) << "the corner's faces, refined";
     EXPECT_FALSE(resimulator.HasRefinedResults());
 }
+} // namespace stock_refine_task_test

@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 
+namespace stock_refine_test
+{
 using Ardeval::StockRefine;
 using Ardeval::StockRefinedBox;
 using Ardeval::StockRefineResimulator;
@@ -537,3 +539,4 @@ TEST_F(StockRefineTest, StressEngineCallsBesideAutomaticRefinement)
     EXPECT_GT(pass->started.load(), 0);
 }
 } // namespace
+} // namespace stock_refine_test

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+namespace tool_logger_test
+{
 using enginetest::EngineTest;
 
 namespace
@@ -164,3 +166,4 @@ TEST_F(ToolLoggerTest, LogToolWritesTheNameLineAndTheDefinition)
     EXPECT_NE(text.find("Tool not logable: qnToolLoggerVisitor: Not implemented!"), std::string::npos);
     EXPECT_NE(text.find("SetTool(NULL, 5)"), std::string::npos);
 }
+} // namespace tool_logger_test

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace bounds_triangle_scanner_test
+{
 using namespace Ardeval;
 using P = cadcam::qnTPoint3d<float>;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
@@ -252,3 +254,4 @@ TEST(BoundsTriangleScanner, RefusesAWorkpieceOfAnotherTypeAndAMissingDirection)
     EXPECT_THROW(scanner.ScanTriangle(t, t), misc::qnException);
     EXPECT_TRUE(onExt.nails.empty());
 }
+} // namespace bounds_triangle_scanner_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace contour_gap_closer_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -167,3 +169,4 @@ TEST(ContourGapCloser, OtherKindsAndEmptyContours)
         MakeContour<float>({MakeLine<float>(0, 0, 1, 0), MakeLine<float>(1, 0.02, 0, 0)}), 0.01f));
 }
 } // namespace
+} // namespace contour_gap_closer_tests

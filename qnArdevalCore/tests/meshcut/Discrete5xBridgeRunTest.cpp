@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace discrete5x_bridge_run_test
+{
 using namespace Ardeval;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 using P = cadcam::qnTPoint3d<float>;
@@ -275,3 +277,4 @@ TEST(Discrete5xBridgeRun, StockFormCutsOnlyTheBoxRangesThroughItsStructuresBridg
         RunDiscrete5xBridge({9, 2}, noProfiles, box, move, &stamp, FieldInterleaving(), part.stock));
     EXPECT_EQ(factory.GetCount(), 1u);
 }
+} // namespace discrete5x_bridge_run_test

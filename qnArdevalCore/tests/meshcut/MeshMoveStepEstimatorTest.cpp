@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace mesh_move_step_estimator_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::qnvMeshEdges;
 using Ardeval::qnvMeshMoveStepEstimator;
@@ -140,3 +142,4 @@ TEST(MeshMoveStepEstimator, LargestEdgeAndFrameDecide)
     EXPECT_FLOAT_EQ(estimator.GetDeviation(), (2.0f * 4.0f + 6.0f) * 0.125f);
 }
 } // namespace
+} // namespace mesh_move_step_estimator_test

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace mesh_tool_cache_lookup_test
+{
 using namespace Ardeval;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
@@ -109,3 +111,4 @@ TEST(MeshToolCacheLookup, ThreeAxisStockUsesItsFieldStructure)
     EXPECT_EQ(map.begin()->first.id.second, 5);
     EXPECT_EQ(&map.begin()->second, &entry);
 }
+} // namespace mesh_tool_cache_lookup_test

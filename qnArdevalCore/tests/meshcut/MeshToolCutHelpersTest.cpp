@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+namespace mesh_tool_cut_helpers_test
+{
 using namespace Ardeval;
 using qnSweepBBox::Box;
 using qnSweepBBox::Point;
@@ -284,3 +286,4 @@ TEST(MeshToolCutHelpers, GridIndexRangesAreClamped)
         EXPECT_EQ(r.last, c.last) << c.max;
     }
 }
+} // namespace mesh_tool_cut_helpers_test

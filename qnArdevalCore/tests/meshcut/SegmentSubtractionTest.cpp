@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace segment_subtraction_test
+{
 using namespace Ardeval;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 using stocktest::Heights;
@@ -246,3 +248,4 @@ TEST(SegmentSubtraction, ThreeAxisLeavesCutThroughNailsAtTheBottom)
     EXPECT_FALSE(SubtractSegment(stock, segment, 0.0f, FieldInterleaving(), qnvExtFieldRenderUpdateProxy(),
                                  true, callback));
 }
+} // namespace segment_subtraction_test

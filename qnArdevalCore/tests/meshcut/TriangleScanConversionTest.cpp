@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace triangle_scan_conversion_test
+{
 using Ardeval::qnTriangleToHeightFieldRasterizer;
 using P = cadcam::qnTPoint3d<double>;
 
@@ -193,3 +195,4 @@ TEST(TriangleScanConversion, UnusableCoordinatesReportNothing)
     EXPECT_TRUE(Scan(P(0, 0, 0), P(4, 0, nan), P(0, 4, 0)).empty());
     EXPECT_TRUE(Scan(P(0, 0, 0), P(1e300, 0, 0), P(0, 4, 0)).empty());
 }
+} // namespace triangle_scan_conversion_test

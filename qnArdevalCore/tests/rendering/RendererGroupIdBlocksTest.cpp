@@ -14,6 +14,9 @@
 #include <set>
 #include <vector>
 
+namespace renderer_group_id_blocks_test
+{
+
 namespace RendererGroupIdBlocksTest
 {
 using Ardeval::qnvAbstractRendererGroupAllocator;
@@ -124,3 +127,4 @@ TEST(RendererGroupIdBlocks, ProducersSharingATargetNeverMeet)
     context.Release();
 }
 } // namespace RendererGroupIdBlocksTest
+} // namespace renderer_group_id_blocks_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace subtract_interval_from_nail_test
+{
 using Intervals = std::vector<std::pair<float, float>>;
 
 TEST(SubtractIntervalFromNail, ShortensSplitsAndDeletes)
@@ -53,3 +55,4 @@ TEST(IntersectBoxInPlace, DisjointBoxesCollapseToAPoint)
     EXPECT_EQ(P(11, 1, 3), box.min);
     EXPECT_EQ(P(11, 1, 3), box.max);
 }
+} // namespace subtract_interval_from_nail_test

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+namespace compact_float_test
+{
 using Ardeval::PackCompactFloat;
 using Ardeval::UnpackCompactFloat;
 
@@ -94,3 +96,4 @@ TEST(CompactFloat, DeviationWords)
                                          L"gouge excess overflow");
     }
 }
+} // namespace compact_float_test

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace cut_trackers_test
+{
 using Ardeval::LastCutTracker;
 using Ardeval::MoveIntersectionFlushTracker;
 using Frame = LastCutTracker::Frame;
@@ -171,3 +173,4 @@ TEST(MoveIntersectionFlushTracker, FlushNeededStaysUntilReset)
     EXPECT_FLOAT_EQ(7.0f, tracker.planeOffset);
     EXPECT_FALSE(tracker.FlushNeededBeforeIntersection(Move(2, 0, 7, 3, 7, 0, 10)));
 }
+} // namespace cut_trackers_test

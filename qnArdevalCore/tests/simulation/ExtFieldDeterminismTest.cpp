@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+namespace ext_field_determinism_test
+{
+
 namespace
 {
 using Frame = MATH::Frame<float>;
@@ -253,3 +256,4 @@ TEST_F(ExtFieldDeterminism, EveryThreadCountLeavesTheSameNails)
         }
     }
 }
+} // namespace ext_field_determinism_test

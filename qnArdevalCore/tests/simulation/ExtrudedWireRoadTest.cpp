@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+namespace extruded_wire_road_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -630,3 +632,4 @@ TEST(ExtrudedWireRoad, InterleavedPunchesCutWhatOnePassCuts)
             ASSERT_EQ(Describe(a[k]), Describe(b[k])) << d << ", " << k;
     }
 }
+} // namespace extruded_wire_road_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace field_sub_volumes_test
+{
 using namespace Ardeval;
 using ArdevalUtil::qnFieldCoordinateScaling;
 using P = cadcam::qnTPoint3d<float>;
@@ -168,3 +170,4 @@ TEST(SubVolumeMoveMap, EmptyWholeAndAscending)
     EXPECT_EQ(listed, 27u + 1u + 1u + 27u);
     EXPECT_GE(map.GetMemorySize(), 27u * 24u + listed * 8u);
 }
+} // namespace field_sub_volumes_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace iterative5x_road_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -252,3 +254,4 @@ TEST(Iterative5xRoad, MoveAboveTheStockChangesNothing)
     EXPECT_EQ(r.flags & mi::Result::kIntersected, 0u);
     EXPECT_FALSE(r.changedBox.IsInitialized());
 }
+} // namespace iterative5x_road_test

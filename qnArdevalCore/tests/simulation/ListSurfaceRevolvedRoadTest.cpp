@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace list_surface_revolved_road_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -429,3 +431,4 @@ TEST(ListSurfaceRevolvedRoad, FlushCheckWritesTheBufferedMovesFirst)
     f.Cut(At(Point(1, 7, 6)), At(Point(9, 7, 6)));
     EXPECT_EQ(mi::GetListSurfaceFlushCount(), before + 6);
 }
+} // namespace list_surface_revolved_road_test

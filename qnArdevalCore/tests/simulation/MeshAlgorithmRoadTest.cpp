@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace mesh_algorithm_road_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -204,3 +206,4 @@ TEST(MeshAlgorithmRoad, DebugLineOnlyWhenAskedAndTheStandInSaysWhatIsMissing)
               "Ardeval::qnvMeshToolSimulation::SimulateMove: the mesh-tool simulation is not available");
 }
 } // namespace
+} // namespace mesh_algorithm_road_test

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace move_cache_files_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -243,3 +245,4 @@ TEST(MoveCacheFiles, UnwritableFolderRaises)
     const CacheFolder use(L"/nonexistent-folder-of-the-cache/below");
     EXPECT_THROW(MoveCache::NewTempFileName(), misc::qnException);
 }
+} // namespace move_cache_files_test

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace move_cache_pass_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -533,3 +535,4 @@ TEST_F(MoveCachePass, MovesAddedToALockedCellStayLoaded)
         EXPECT_EQ(0, list.GetLockCounts()[std::size_t(i)]) << i;
     }
 }
+} // namespace move_cache_pass_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace move_cache_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -201,3 +203,4 @@ TEST(MoveCache, ConcurrentLookups)
     }
     EXPECT_LE(flips, moveCount / 3 + 1);
 }
+} // namespace move_cache_test

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace move_intersection_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -493,3 +495,4 @@ TEST(MoveIntersection, RevolvedSweptBox)
         EXPECT_GE(hi[i], sampled.max[i] - 1e-4) << i;
     }
 }
+} // namespace move_intersection_test

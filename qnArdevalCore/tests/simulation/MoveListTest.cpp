@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace move_list_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -203,3 +205,4 @@ TEST(MoveList, RegionLockedOnceAcrossThreadsAndReleased)
     MoveCache::ReleaseSlot(list, 4);
     geometry_test::ExpectRootMessage([&] { empty.GetMoveCached(4); }, kReleased);
 }
+} // namespace move_list_test

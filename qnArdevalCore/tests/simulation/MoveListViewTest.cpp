@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace move_list_view_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -37,3 +39,4 @@ TEST(MoveListView, ReadsTheSimulationListsMovesAndLocksItsRegionOnce)
     EXPECT_TRUE(view.GetLocal().IsRegionLocked());
     EXPECT_EQ(cache->GetLockCallCount(), 1u);
 }
+} // namespace move_list_view_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace move_simulation_test
+{
 using namespace Ardeval;
 namespace ms = Ardeval::qnvMoveSimulation;
 using Behavior = ArdevalUtil::qnvToolBehavior;
@@ -342,3 +344,4 @@ TEST(MoveSimulation, PerMoveDebugLayerAndSweepBoxDrawing)
     RemoveDebugDrawGroups(L"sweepBBoxes");
     RemoveDebugDrawGroups(L"perMove");
 }
+} // namespace move_simulation_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+namespace move_storage_queue_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 using Queue = MoveCache::CommonMoveStorageQueue;
@@ -166,3 +168,4 @@ TEST(MoveStorageQueue, OneQueueForTheProcess)
     EXPECT_EQ(&queue, &Queue::GetInstance());
     EXPECT_EQ(&queue, Queue::FindInstance());
 }
+} // namespace move_storage_queue_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace nail_callback_set_test
+{
 using namespace Ardeval;
 
 namespace
@@ -328,3 +330,4 @@ TEST(SmoothAnimationHandling, TurnsOffAtTheTwelfthCut)
         EXPECT_EQ(c.expected, forced.Decide(stock, s));
     }
 }
+} // namespace nail_callback_set_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace parallel_move_simulation_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 namespace ms = Ardeval::qnvMoveSimulation;
@@ -437,3 +439,4 @@ TEST_F(ParallelSimulatorSettings, ThreadCountFromTheSettingReplacesTheSimulator)
     EXPECT_EQ(5, inside);
     EXPECT_LE(qnvParallelMoveSimulator::WantedThreadCount(), 4);
 }
+} // namespace parallel_move_simulation_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace simulation_list_test
+{
 using namespace Ardeval;
 
 namespace
@@ -322,3 +324,4 @@ TEST(SimulationList, ClearAndCopy)
     EXPECT_EQ(0u, list.events.GetCount());
     EXPECT_EQ(1u, copy.tools.GetCount());
 }
+} // namespace simulation_list_test

@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+namespace simulation_player_test
+{
 using namespace Ardeval;
 
 namespace
@@ -155,3 +157,4 @@ TEST_F(SpindleAxis, UpdateWithTheCurrentAxisDoesNotTestAgain)
     EXPECT_EQ(0, GetTurningRotaryAxis(stock, &state));
     EXPECT_FALSE(IsTurningSpindleOn(stock, &state));
 }
+} // namespace simulation_player_test

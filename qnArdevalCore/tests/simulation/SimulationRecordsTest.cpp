@@ -10,6 +10,8 @@
 
 #include <set>
 
+namespace simulation_records_test
+{
 TEST(HashIntPair, EqualPairsHashAlikeAndOrderMatters)
 {
     EXPECT_EQ(Ardeval::HashIntPair(3, -7), Ardeval::HashIntPair(3, -7));
@@ -81,3 +83,4 @@ TEST_F(TurningSpindleStateTest, SettingOverridesTheMode)
     state.stockIsRotational = true;
     EXPECT_TRUE(state.IsOn());
 }
+} // namespace simulation_records_test

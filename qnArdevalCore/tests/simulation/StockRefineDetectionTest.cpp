@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace stock_refine_detection_test
+{
 using namespace Ardeval;
 using ArdevalUtil::qnFieldCoordinateScaling;
 using Detection = StockRefineFeatureDetection;
@@ -273,3 +275,4 @@ TEST(RefineFeatureDetection, ScanNailRanges)
         EXPECT_EQ(c.end, end) << c.s << " " << c.margin;
     }
 }
+} // namespace stock_refine_detection_test

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace stock_refine_memory_test
+{
 using namespace Ardeval;
 using ArdevalUtil::qnFieldCoordinateScaling;
 using Memory = StockRefineMemory;
@@ -171,3 +173,4 @@ TEST(RefineMemoryRestriction, FactorCapAndMegabytes)
     EXPECT_EQ(1, Memory::ToMegabytes(524288.0f));
     EXPECT_EQ(3, Memory::ToMegabytes(3.0f * 1048576.0f));
 }
+} // namespace stock_refine_memory_test

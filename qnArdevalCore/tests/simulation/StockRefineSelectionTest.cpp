@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace stock_refine_selection_test
+{
 using namespace Ardeval;
 using ArdevalUtil::qnFieldCoordinateScaling;
 using Selection = StockRefineSelection;
@@ -180,3 +182,4 @@ TEST(RefineSelection, FaceListsJoinIntoOneCircle)
     Selection::JoinFaceLists(two, 0, 2);
     EXPECT_EQ((StockRefineMemory::Groups{0, 2, -1, 3, 4, -1}), Selection::BuildGroups(two));
 }
+} // namespace stock_refine_selection_test

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+namespace stock_refine_stock_test
+{
 using namespace enginecuttest;
 using namespace Ardeval;
 using Detection = StockRefineFeatureDetection;
@@ -458,3 +460,4 @@ TEST_F(RefineOnStock, SubVolumesDrawnRefinedAreAskedForOnlyWithALargerFactorUnle
     for (const RefineTask& t : again)
         EXPECT_NE(a, drawn.IndexOf(t.x, t.y, t.z));
 }
+} // namespace stock_refine_stock_test

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace three_axis_determinism_test
+{
 namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
@@ -126,3 +128,4 @@ TEST(ThreeAxisDeterminism, TheStocksCallbacksAreDetachedWhileMovesRunAndAttached
         EXPECT_EQ(seen, nullptr);
     EXPECT_EQ(job->stock.GetCallbacks(), &record);
 }
+} // namespace three_axis_determinism_test

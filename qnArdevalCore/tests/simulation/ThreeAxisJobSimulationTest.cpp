@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace three_axis_job_simulation_test
+{
 namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
@@ -128,3 +130,4 @@ TEST(ThreeAxisJobSimulation, FlatEndCutsTheNailOnTheRimOfAJointDisc)
         << "1 and 8 threads: " << where;
     EXPECT_NEAR(8.36, eight->stock.GetNailHeight(6, 23), 1e-3);
 }
+} // namespace three_axis_job_simulation_test

@@ -24,6 +24,8 @@
 #include <new>
 #include <string>
 
+namespace three_axis_revolved_road_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -290,3 +292,4 @@ TEST(ThreeAxisRevolvedRoad, Errors)
     EXPECT_EQ(r.flags, 0u);
     EXPECT_FALSE(r.changedBox.IsInitialized());
 }
+} // namespace three_axis_revolved_road_test

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace turning_roads_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -779,3 +781,4 @@ TEST(EccentricSpindleRoad, RefusesTwoInterleavingsAndTheThreeAxisStock)
               "Cannot do IntersectMoveWithToolSpindle in parallel mode!");
     EXPECT_EQ(f.buffers, 0);
 }
+} // namespace turning_roads_test

@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+namespace cached_nail_point_normals_test
+{
+
 namespace CachedNailPointNormalsTest
 {
 using namespace Ardeval;
@@ -87,3 +90,4 @@ TEST(CachedNailPointNormals, SlantedNormalsKeepTheirPartsOnTheFieldsAxes)
     }
 }
 } // namespace CachedNailPointNormalsTest
+} // namespace cached_nail_point_normals_test

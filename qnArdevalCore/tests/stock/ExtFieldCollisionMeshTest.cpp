@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace ext_field_collision_mesh_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -72,3 +74,4 @@ TEST(ExtFieldCollisionMesh, MillingMapBelongsToTheStructureOfItsDivision)
     EXPECT_EQ(&map, &Ardeval::GetMillingMapRef(stock, single)) << "found again under the same structure";
     Ardeval::ReleaseMillingMap(&stock.GetIntersectionStructures().Get(single));
 }
+} // namespace ext_field_collision_mesh_test

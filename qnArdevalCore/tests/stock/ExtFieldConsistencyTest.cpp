@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 
+namespace ext_field_consistency_test
+{
 using Ardeval::CheckCellFaceConsistency;
 using Ardeval::CountNailDefects;
 using Ardeval::qnvCellMap;
@@ -177,3 +179,4 @@ TEST(ExtFieldConsistency, TwoElementsInOneCellKeepTheFaceClosed)
     EXPECT_EQ(0, CountNailDefects(*stock));
 }
 } // namespace
+} // namespace ext_field_consistency_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ext_field_structures_test
+{
 using namespace Ardeval;
 using P = qnvExtFieldWorkpiece::Point;
 
@@ -152,3 +154,4 @@ TEST(ExtFieldStructures, MaterialBoxFollowsAddedVolume)
                   4.5f)
             << k;
 }
+} // namespace ext_field_structures_test

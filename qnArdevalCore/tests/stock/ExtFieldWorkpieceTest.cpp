@@ -30,6 +30,8 @@
 #include <random>
 #include <string>
 
+namespace ext_field_workpiece_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::qnvAlignedBox3;
 using Ardeval::qnvBox3;
@@ -1039,3 +1041,4 @@ TEST(ExtFieldWorkpiece, EachDivisionAsksTheRowsOfItsInterleaving)
     EXPECT_GT(checked, 100);
     stock->SetSingleThreaded(true);
 }
+} // namespace ext_field_workpiece_test

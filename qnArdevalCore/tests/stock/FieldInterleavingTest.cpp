@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace field_interleaving_test
+{
 using Ardeval::FieldInterleaving;
 
 TEST(FieldInterleaving, CountAndNumberAreChecked)
@@ -49,3 +51,4 @@ TEST(FieldInterleaving, CountAndNumberAreChecked)
     EXPECT_NE(FieldInterleaving(3, 1), division);
     EXPECT_NE(FieldInterleaving(4, 2), division);
 }
+} // namespace field_interleaving_test

@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 
+namespace field_workpiece_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::HeightGroup;
 using Ardeval::qnvAlignedBox3;
@@ -667,3 +669,4 @@ TEST(FieldWorkpiece, HighestTopAbovePlaneInsidePolylines)
     EXPECT_EQ(-3e38f, stock->GetMaxHeightAbovePlaneInPolygon(cadcam::qnTPoint3d<double>(0, 0, 1),
                                                              cadcam::qnTPoint3d<double>(0, 0, 0), {}));
 }
+} // namespace field_workpiece_test

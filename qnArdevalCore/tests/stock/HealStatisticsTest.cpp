@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace heal_statistics_test
+{
 using namespace Ardeval;
 using stocktest::Axis;
 using stocktest::Heights;
@@ -94,3 +96,4 @@ TEST_F(EraseNailElementsTest, SharedDefaultNailIsCopiedFirst)
     // The neighbours still share the sentinel.
     EXPECT_EQ(surface.GetNail(1, 1), shared);
 }
+} // namespace heal_statistics_test

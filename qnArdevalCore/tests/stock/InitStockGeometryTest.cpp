@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+namespace init_stock_geometry_test
+{
 using Ardeval::qnvInitStockCube;
 using Ardeval::qnvInitStockCylinder;
 using Ardeval::qnvInitStockGeometry;
@@ -276,3 +278,4 @@ TEST(InitStockGeometry, OffsettedMeshUnits)
                       L"Can`t use meshes with different units type");
     EXPECT_EQ(12u, fracted.GetTriangles().size());
 }
+} // namespace init_stock_geometry_test

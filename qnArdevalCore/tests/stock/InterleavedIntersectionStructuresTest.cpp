@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+template class Ardeval::InterleavedIntersectionStructures<stocktest::RecordingIntersectionStructure,
+                                                          stocktest::RecordingOwner>;
+
+namespace interleaved_intersection_structures_test
+{
 using Ardeval::FieldInterleaving;
 using geometry_test::ExpectRootMessage;
 using stocktest::RecordingIntersectionStructure;
 using stocktest::RecordingOwner;
-
-template class Ardeval::InterleavedIntersectionStructures<RecordingIntersectionStructure, RecordingOwner>;
 
 namespace
 {
@@ -133,3 +136,4 @@ TEST_F(InterleavedIntersectionStructuresTest, ActiveCountHandsTheCacheToTheStruc
     structures.SetActiveCount(1, false);
     EXPECT_EQ(Lines(), TakeLog()) << "no divisions: nothing to take over";
 }
+} // namespace interleaved_intersection_structures_test

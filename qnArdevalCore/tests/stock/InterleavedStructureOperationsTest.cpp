@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace interleaved_structure_operations_test
+{
 namespace
 {
 using Owner = stocktest::RecordingOwner;
@@ -51,10 +53,16 @@ using Plain = Ardeval::InterleavedIntersectionStructures<PlainStructure, Owner>;
 using Ardeval::FieldInterleaving;
 using Strings = std::vector<std::string>;
 } // namespace
+} // namespace interleaved_structure_operations_test
 
-template class Ardeval::InterleavedIntersectionStructures<GroupedStructure, Owner>;
-template class Ardeval::InterleavedIntersectionStructures<PlainStructure, Owner>;
+// An explicit instantiation stands in a namespace that encloses the template's.
+template class Ardeval::InterleavedIntersectionStructures<interleaved_structure_operations_test::GroupedStructure,
+                                                          stocktest::RecordingOwner>;
+template class Ardeval::InterleavedIntersectionStructures<interleaved_structure_operations_test::PlainStructure,
+                                                          stocktest::RecordingOwner>;
 
+namespace interleaved_structure_operations_test
+{
 TEST(InterleavedStructureOperations, GetAndGetByIndex)
 {
     Owner owner;
@@ -186,3 +194,4 @@ TEST(HashIntPair, FollowsTheMixingFormula)
     }
     EXPECT_NE(Ardeval::HashIntPair(1, 2), Ardeval::HashIntPair(2, 1));
 }
+} // namespace interleaved_structure_operations_test

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace intermediate_nail_buffer_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::IntermediateNailBuffer;
 using Ardeval::qnvExtFieldRenderUpdateProxy;
@@ -682,3 +684,4 @@ TEST(IntermediateNailBufferPool, EightThreadsAcquireAndReleaseAtOnce)
     EXPECT_EQ(pool->GetPooledBlockCount(), 0u);
 }
 } // namespace
+} // namespace intermediate_nail_buffer_test

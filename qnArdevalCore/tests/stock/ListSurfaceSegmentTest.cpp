@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace list_surface_segment_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::qnvExtFieldSegment;
 using Ardeval::qnvListSurfaceSegment;
@@ -194,3 +196,4 @@ TEST(ExtFieldSegment, SegmentsUseThePermutedScalingsAndBox)
     EXPECT_EQ(Heights(*field.GetSegment(1).GetNail(2, 2)), (std::vector<float>{0.0f, 3.0f}));
 }
 } // namespace
+} // namespace list_surface_segment_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace list_surface_test
+{
 using Ardeval::qnvCoordinateSelector;
 using Ardeval::qnvListSurface;
 using Ardeval::qnvSurfaceElementList;
@@ -433,3 +435,4 @@ TEST_F(ListSurfaceTest, ScratchCopiesShareTheSentinelsButNotTheirNails)
     }
     EXPECT_EQ(std::vector<float>({1.0f, 6.0f}), Heights(*surface.GetDefaultNail()));
 }
+} // namespace list_surface_test

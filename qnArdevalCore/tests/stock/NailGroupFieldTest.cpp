@@ -19,6 +19,8 @@
 #include <random>
 #include <string>
 
+namespace nail_group_field_test
+{
 using Ardeval::AirGroup;
 using Ardeval::AirMaterialGroup;
 using Ardeval::FieldInterleaving;
@@ -799,3 +801,4 @@ TEST(NailGroupField, OneDimensionalAirGroups)
     ExpectRootMessage([&] { qnvNailGroupField1d<AirMaterialGroup>(Axis(5), 0, &line.GetCells()); },
                       L"Group size smaller 1 in qnvNailGroupField1d!");
 }
+} // namespace nail_group_field_test

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace nail_iteration_test
+{
 using Ardeval::qnvExtFieldWorkpiece;
 using Ardeval::qnvFieldWorkpiece;
 using Ardeval::qnvInitStockCube;
@@ -128,3 +130,4 @@ TEST(NailIteration, RefusesOtherStocksAndAMissingTurningField)
     EXPECT_EQ(0u, f.calls);
 }
 } // namespace
+} // namespace nail_iteration_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace nail_neighbours_consistency_check_test
+{
 using Ardeval::NailNeighbourCheckResults;
 using Ardeval::NailNeighbourGrid;
 using Ardeval::qnvNailNeighbours::CellRange;
@@ -265,3 +267,4 @@ TEST(NailNeighbours, SingleSubVolumePerAxisChecksNoSharedLayer)
 }
 
 } // namespace NailNeighboursConsistencyCheckTest
+} // namespace nail_neighbours_consistency_check_test

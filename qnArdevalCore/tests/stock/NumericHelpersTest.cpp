@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+namespace numeric_helpers_test
+{
 using geometry_test::ExpectRootMessage;
 using Matrix = double[3][3];
 
@@ -154,3 +156,4 @@ TEST(NumericHelpers, ClampedAccessToleranceAndRecords)
     std::memcpy(back, record.value.data(), sizeof back);
     EXPECT_EQ(8.25, back[2]);
 }
+} // namespace numeric_helpers_test

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace raw_nail_access_test
+{
 using namespace Ardeval;
 using Ardeval::qnRawNailAccess::Buffer;
 using Ardeval::qnRawNailAccess::RawNail;
@@ -294,3 +296,4 @@ TEST(RawNailAccess, AllNailsOfAThreeAxisStockAreRefused)
     EXPECT_TRUE(xy.batches.empty());
 }
 } // namespace
+} // namespace raw_nail_access_test

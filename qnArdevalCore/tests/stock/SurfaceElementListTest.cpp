@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace surface_element_list_test
+{
 using Ardeval::qnvElementRange;
 using Ardeval::qnvElementRangeObserver;
 using Ardeval::qnvIntervalContext;
@@ -811,3 +813,4 @@ TEST(SurfaceElementList, ChangedRangesReachTheRenderProxyInWorldCoordinates)
     ASSERT_TRUE(nail.AddInterval(0.0f, 3.0f, Data(-1), Data(1), context));
     EXPECT_EQ(2, manager.GetInvalidationCount()) << "the empty proxy marks nothing";
 }
+} // namespace surface_element_list_test

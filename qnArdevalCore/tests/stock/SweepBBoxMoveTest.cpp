@@ -19,6 +19,8 @@
 #include <random>
 #include <string>
 
+namespace sweep_b_box_move_test
+{
 namespace
 {
 using sweeptest::ExpectEncloses;
@@ -373,3 +375,4 @@ TEST(SweepBBoxMove, MissingElementData)
                      .IsInitialized());
 }
 } // namespace
+} // namespace sweep_b_box_move_test

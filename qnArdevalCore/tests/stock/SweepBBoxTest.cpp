@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+namespace sweep_b_box_test
+{
 namespace sweep = Ardeval::qnSweepBBox;
 using sweep::Box;
 using sweep::Frame;
@@ -303,3 +305,4 @@ TEST(SweepBBox, OrientedBoxAtAFrameAndTheClosedForms)
                                                              Point(0, 0, 0), Point(0, 0, 0));
     stocktest::ExpectBoxNear(shrunk, {-1, -1, -1}, {2, 2, 2});
 }
+} // namespace sweep_b_box_test

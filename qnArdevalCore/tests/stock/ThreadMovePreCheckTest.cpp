@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace thread_move_pre_check_test
+{
 using namespace Ardeval;
 namespace pc = Ardeval::ThreadMovePreCheck;
 using Point = cadcam::qnTPoint3d<float>;
@@ -168,3 +170,4 @@ TEST(ThreadMovePreCheck, WholeChecks)
         EXPECT_EQ(wire.visits, 2);
     }
 }
+} // namespace thread_move_pre_check_test

@@ -30,6 +30,9 @@
 #include <thread>
 #include <vector>
 
+namespace vertex_id_creator_test
+{
+
 namespace VertexIdCreatorTest
 {
 using namespace Ardeval;
@@ -422,3 +425,4 @@ TEST(VertexIdCreatorKeys, AnElementKeepsItsKeyWhenACutShiftsItInItsNail)
     EXPECT_EQ(4u, keys.size()) << "the cavity's walls have keys of their own";
 }
 } // namespace VertexIdCreatorTest
+} // namespace vertex_id_creator_test

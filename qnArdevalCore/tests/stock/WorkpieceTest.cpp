@@ -15,6 +15,8 @@
 #include <cmath>
 #include <string>
 
+namespace workpiece_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::qnvInitStockCube;
 using Ardeval::qnvInitStockGeometry;
@@ -279,3 +281,4 @@ TEST(Workpiece, TriangulatorAndTriangulationInWorld)
     EXPECT_EQ(8, world->GetPoints()[0].data.stamp);
     EXPECT_FLOAT_EQ(std::sqrt(3.0f), world->GetPoints()[0].DistanceTo(P(12, 23, 34)));
 }
+} // namespace workpiece_test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace additional_tool_data_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -368,3 +370,4 @@ TEST_F(EngineToolSettingsTest, ProfileDumpsNameTheirFilesByToolAndElement)
     EXPECT_FALSE(std::filesystem::exists(folder + "tool2_element2-2_type2.txt"));
 }
 } // namespace
+} // namespace additional_tool_data_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace circle_interpolation_test
+{
 using Ardeval::qnvCircleInterpolation;
 using namespace tracetest;
 
@@ -174,3 +176,4 @@ TEST(CircleInterpolation, DegenerateArcs)
     geometry_test::ExpectRootMessage([&] { fresh.GetNextStep(a, b); },
                                      L"Could not get interpolation-step without initialization!");
 }
+} // namespace circle_interpolation_test

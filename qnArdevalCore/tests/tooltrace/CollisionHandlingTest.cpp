@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace collision_handling_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -132,3 +134,4 @@ TEST(CollisionHandling, RetractAlongToolAxis)
     }
 }
 } // namespace
+} // namespace collision_handling_test

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace delayed_cuts_test
+{
 using namespace Ardeval;
 namespace mi = Ardeval::qnvMoveIntersection;
 using Point = cadcam::qnTPoint3d<float>;
@@ -158,3 +160,4 @@ TEST(DelayedCuts, FailingCutStaysAtTheFront)
     EXPECT_ANY_THROW(ExecuteDueDelayedCuts(queue, EndingAt(10), f.settings, roadtest::FailingRoads()));
     EXPECT_EQ(1u, queue.GetCount());
 }
+} // namespace delayed_cuts_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace engine_tool_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -208,3 +210,4 @@ TEST(EngineTool, DisplayListIsReleasedByRendererChangeAndDestruction)
     EXPECT_EQ(lists.deleted, (std::vector<std::uint32_t>{3, 4}));
 }
 } // namespace
+} // namespace engine_tool_test

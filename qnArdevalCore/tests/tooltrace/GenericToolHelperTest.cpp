@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace generic_tool_helper_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -265,3 +267,4 @@ TEST(GenericToolHelper, Failures)
               "qnSawingToolMeshCreator: Not implemented!");
 }
 } // namespace
+} // namespace generic_tool_helper_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 
+namespace mesh_creation_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -159,3 +161,4 @@ TEST_F(MeshCreation, ElementMeshCacheBuildsOncePerFloatTolerance)
     EXPECT_FALSE(Ardeval::GetOrCreateToolElementMesh(cache, Element(3), 0.0).created);
 }
 } // namespace
+} // namespace mesh_creation_test

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace position_test
+{
 using Ardeval::qnvPosition;
 using P = cadcam::qnTPoint3d<float>;
 using P2 = cadcam::qnTPoint2d<float>;
@@ -123,3 +125,4 @@ TEST(Position, GetNonZeroDirection2d)
         EXPECT_EQ(c.out, Ardeval::GetNonZeroDirection2d(c.in));
     }
 }
+} // namespace position_test

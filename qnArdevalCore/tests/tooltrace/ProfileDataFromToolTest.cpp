@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace profile_data_from_tool_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -62,3 +64,4 @@ TEST_F(EngineToolSettingsTest, EngineToolNamesItsToolTypeInTheDebugLog)
     EXPECT_EQ(capture.Text(), "");
 }
 } // namespace
+} // namespace profile_data_from_tool_test

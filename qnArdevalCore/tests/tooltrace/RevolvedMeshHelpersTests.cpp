@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace revolved_mesh_helpers_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -314,3 +316,4 @@ TEST(CutContourAtYAxis, GrownProfileIsCutBackAtTheAxis)
     EXPECT_EQ(point.size(), 1u);
 }
 } // namespace
+} // namespace revolved_mesh_helpers_tests

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <random>
 
+namespace sector_helpers_test
+{
 namespace SI = Ardeval::SI;
 using V = SI::Vector2d;
 
@@ -304,3 +306,4 @@ TEST(SectorHelpers, GetEllipseTangentPointsOnRandomEllipses)
         ASSERT_LE(double(p.x) * (p2.y - p1.y) - double(p.y) * (p2.x - p1.x), 1e-5) << i;
     }
 }
+} // namespace sector_helpers_test

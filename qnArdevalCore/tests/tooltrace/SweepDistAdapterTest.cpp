@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace sweep_dist_adapter_test
+{
 namespace
 {
 using Ardeval::SweepDistAdapter::MotionCreator;
@@ -166,3 +168,4 @@ TEST(SweepDistAdapter, MotionsOfLinearTraces)
                                                    cadcam::qnTPoint3d<float>(0, 0, 1));
     EXPECT_EQ(nullptr, MotionCreator::CreateMotion(helix));
 }
+} // namespace sweep_dist_adapter_test

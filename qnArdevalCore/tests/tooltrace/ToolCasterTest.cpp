@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tool_caster_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -50,3 +52,4 @@ TEST(ToolCaster, OtherToolsAreNot)
     EXPECT_EQ(ErrorText([] { caster::CastToGenericExtrudedTool(*EndMill()); }), kGenericMessage);
 }
 } // namespace
+} // namespace tool_caster_test

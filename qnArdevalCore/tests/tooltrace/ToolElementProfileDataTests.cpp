@@ -3,6 +3,8 @@
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnvToolElementType.h>
 
+namespace tool_element_profile_data_tests
+{
 namespace
 {
 using namespace split_test;
@@ -149,3 +151,4 @@ TEST(ToolElementProfileDataTest, GetContourGivesAnIndependentCopy)
     EXPECT_EQ(Describe(*data.GetProfile().GetGeometries().front()), "line (0,0)-(2,0)");
 }
 } // namespace
+} // namespace tool_element_profile_data_tests

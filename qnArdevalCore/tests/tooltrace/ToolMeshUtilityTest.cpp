@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 
+namespace tool_mesh_utility_test
+{
 namespace
 {
 using namespace enginetooltest;
@@ -194,3 +196,4 @@ TEST_F(EngineToolSettingsTest, MeshDumpWritesBinaryStlNamedByElement)
     EXPECT_EQ(std::filesystem::file_size(name), 84u + 50u * mesh->GetNumberOfTriangles());
 }
 } // namespace
+} // namespace tool_mesh_utility_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace tool_move_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -130,3 +132,4 @@ TEST(ToolMove, FlagsFromResult)
         EXPECT_EQ(c.flags, ToolMoveFlagsFromResult(c.result));
     }
 }
+} // namespace tool_move_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <typeinfo>
 
+namespace tool_trace_cloner_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -132,3 +134,4 @@ TEST(ToolTraceCloner, SweepCopyEndsAlike)
     const std::unique_ptr<qnvToolTrace> thread(qnvToolTraceCloner::CloneUnsafe(kinds.thread));
     ExpectSameFrame(kinds.thread.GetEndFrame(), thread->GetEndFrame());
 }
+} // namespace tool_trace_cloner_test

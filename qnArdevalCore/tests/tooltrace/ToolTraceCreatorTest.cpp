@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+namespace tool_trace_creator_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 using Pieces = std::vector<qnvGeneralLinearToolTrace>;
@@ -283,3 +285,4 @@ TEST(ToolTraceConversion, PointThreads)
         }
     }
 }
+} // namespace tool_trace_creator_test

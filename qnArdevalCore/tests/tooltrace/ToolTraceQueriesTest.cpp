@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace tool_trace_queries_test
+{
 using namespace Ardeval;
 namespace util = Ardeval::ToolTraceUtil;
 using namespace tracetest;
@@ -212,3 +214,4 @@ TEST(ToolTraceQueries, RevolvedOrientationAndPlanes)
     EXPECT_FALSE(
         util::IsPlanarToOrientation(qnvGeneralLinearToolTrace(At(0, 0, 0, tilt), At(0, 6, 8, tilt)), 1e-4f));
 }
+} // namespace tool_trace_queries_test

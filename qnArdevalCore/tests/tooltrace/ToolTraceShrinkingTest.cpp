@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace tool_trace_shrinking_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 using oracle::D3;
@@ -249,3 +251,4 @@ TEST(ToolTraceShrinking, TipTranslationLength)
     geometry_test::ExpectRootMessage([] { util::ComputeTipTranslationLength(OtherTrace()); },
                                      L"Unknown qnvToolTrace type in ComputeTipTranslationLength!");
 }
+} // namespace tool_trace_shrinking_test

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace tool_trace_test
+{
 using namespace Ardeval;
 using namespace tracetest;
 
@@ -414,3 +416,4 @@ TEST(ToolTrace, ShiftedCopies)
     EXPECT_EQ(P(4, 5, 7), rshifted.GetStoredEndPosition());
     EXPECT_EQ(P(1, 0, 0), rshifted.GetStoredEndDirection());
 }
+} // namespace tool_trace_test

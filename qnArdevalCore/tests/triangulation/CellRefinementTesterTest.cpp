@@ -34,6 +34,9 @@
 #include <string>
 #include <vector>
 
+namespace cell_refinement_tester_test
+{
+
 namespace CellRefinementTesterTest
 {
 using namespace Ardeval;
@@ -866,3 +869,4 @@ TEST(CellRefinementTester, TwoSheetsOnAPlateAgainstItsGeometry)
     }
 }
 } // namespace CellRefinementTesterTest
+} // namespace cell_refinement_tester_test

@@ -15,6 +15,9 @@
 #include <limits>
 #include <vector>
 
+namespace cube_filters_test
+{
+
 namespace CubeFiltersTest
 {
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
@@ -224,3 +227,4 @@ TEST(CubeFiltersSet, ACycleFilterRejectingEveryCycleLeavesNoTriangles)
     EXPECT_EQ(1u, builder.GetTriangleList().GetTriangleCount());
 }
 } // namespace CubeFiltersTest
+} // namespace cube_filters_test

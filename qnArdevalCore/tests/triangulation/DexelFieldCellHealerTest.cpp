@@ -22,6 +22,9 @@
 #include <random>
 #include <string>
 
+namespace dexel_field_cell_healer_test
+{
+
 namespace DexelFieldCellHealerTest
 {
 using namespace nailneighbourtest;
@@ -336,3 +339,4 @@ TEST(DexelFieldCellHealerStocks, HealingPerturbedStocksRemovesTheirDefects)
     }
 }
 } // namespace DexelFieldCellHealerTest
+} // namespace dexel_field_cell_healer_test

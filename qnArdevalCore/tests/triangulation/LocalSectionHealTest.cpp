@@ -13,6 +13,9 @@
 #include <cfloat>
 #include <string>
 
+namespace local_section_heal_test
+{
+
 namespace LocalSectionHealTest
 {
 using namespace nailneighbourtest;
@@ -351,3 +354,4 @@ TEST_F(LocalSectionHealLog, AnUnmarkedGridLogsEachSlotItCannotClear)
     EXPECT_EQ(std::vector<std::string>(4, "Cannot remove point in section!"), LogLines());
 }
 } // namespace LocalSectionHealTest
+} // namespace local_section_heal_test

@@ -11,6 +11,9 @@
 
 #include <string>
 
+namespace nail_border_walk_test
+{
+
 namespace NailBorderWalkTest
 {
 using namespace nailneighbourtest;
@@ -133,3 +136,4 @@ TEST_F(NailBorderWalkLog, ALatticePointOutsideMaterialEndsTheWalk)
         }
 }
 } // namespace NailBorderWalkTest
+} // namespace nail_border_walk_test

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+namespace nail_point_linker_test
+{
+
 namespace NailPointLinkerTest
 {
 using namespace nailneighbourtest;
@@ -477,3 +480,4 @@ TEST(NailPointLinkerStorage, ASecondLinkAllocatesNothingPerPoint)
     EXPECT_EQ(0u, measured[1].second);
 }
 } // namespace NailPointLinkerTest
+} // namespace nail_point_linker_test

@@ -16,6 +16,9 @@
 #include <array>
 #include <string>
 
+namespace nail_point_reference_test
+{
+
 namespace NailPointReferenceTest
 {
 using namespace nailneighbourtest;
@@ -277,3 +280,4 @@ TEST(NailPointReference, TheUniqueNailCreatorCopiesASentinelNail)
               MessageOfThrow([&] { Ardeval::UniqueNailCreator<Ardeval::qnvRotationalField>()(virtualTop); }));
 }
 } // namespace NailPointReferenceTest
+} // namespace nail_point_reference_test

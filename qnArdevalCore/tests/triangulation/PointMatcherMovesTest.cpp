@@ -25,6 +25,9 @@
 #include <random>
 #include <vector>
 
+namespace point_matcher_moves_test
+{
+
 namespace PointMatcherMovesTest
 {
 using namespace Ardeval;
@@ -334,3 +337,4 @@ TEST(PointMatcherMoves, RandomFacesWithRandomWireMovesGiveAnInvolution)
     }
 }
 } // namespace PointMatcherMovesTest
+} // namespace point_matcher_moves_test

@@ -14,6 +14,9 @@
 #include <random>
 #include <vector>
 
+namespace point_matcher_test
+{
+
 namespace PointMatcherTest
 {
 using Ardeval::qnvMatchingPoint;
@@ -324,3 +327,4 @@ TEST(PointMatcher, DebugPathRecordsTheFacesThatHoldThePoint)
     EXPECT_EQ(1u, window.GetRecords().size()) << "the window keeps what it was last shown";
 }
 } // namespace PointMatcherTest
+} // namespace point_matcher_test

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 
+namespace render_update_proxy_test
+{
 using ArdevalUtil::qnFieldCoordinateScaling;
 using P = cadcam::qnTPoint3d<float>;
 
@@ -91,3 +93,4 @@ TEST(FieldCoordinateScaling, FloorIndex)
     EXPECT_NE(qnFieldCoordinateScaling(3, 0.5f, 1.0f, -2.0f), qnFieldCoordinateScaling(3, 0.5f, 1.0f, -1.0f));
     EXPECT_FLOAT_EQ(-1.0f, qnFieldCoordinateScaling(3, 0.5f, 1.0f, -2.0f).GetCoordinate(2));
 }
+} // namespace render_update_proxy_test

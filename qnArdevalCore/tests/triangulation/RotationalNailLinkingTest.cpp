@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <string>
 
+namespace rotational_nail_linking_test
+{
+
 namespace RotationalNailLinkingTest
 {
 using namespace nailneighbourtest;
@@ -160,3 +163,4 @@ TEST_F(RotationalNailLinkingLog, AFailedLocalHealIsLoggedAndItsSectionLeftUnlink
         }
 }
 } // namespace RotationalNailLinkingTest
+} // namespace rotational_nail_linking_test

@@ -18,6 +18,9 @@
 #include <random>
 #include <string>
 
+namespace section_linking_test
+{
+
 namespace SectionLinkingTest
 {
 using namespace nailneighbourtest;
@@ -408,3 +411,4 @@ TEST(SectionLinking, ThePointMatcherPairsFourPointsOnTheSection)
     }
 }
 } // namespace SectionLinkingTest
+} // namespace section_linking_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace contour_crossing_classifier_test
+{
+
 namespace contourcrossingclassifiertest
 {
 template <typename T> using Contour = cadcam::qn2dContour<T>;
@@ -258,3 +261,4 @@ TEST(ContourCrossingClassifier, FlatElementsOfAContour)
     square.Assign(Square<double>());
     EXPECT_EQ(4.0, square.GetSignedArea());
 }
+} // namespace contour_crossing_classifier_test

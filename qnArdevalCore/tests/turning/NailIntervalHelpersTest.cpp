@@ -9,6 +9,9 @@
 #include <cmath>
 #include <vector>
 
+namespace nail_interval_helpers_test
+{
+
 namespace nailintervalhelperstest
 {
 using Ardeval::qnvSurfaceElement;
@@ -267,3 +270,4 @@ TEST(NailIntervalHelpers, TangentLineCorner)
         EXPECT_NEAR(c.point.y, point.y, 1e-6f);
     }
 }
+} // namespace nail_interval_helpers_test

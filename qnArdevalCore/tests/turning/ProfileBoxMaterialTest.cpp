@@ -15,6 +15,9 @@
 #include <random>
 #include <vector>
 
+namespace profile_box_material_test
+{
+
 namespace profileboxmaterialtest
 {
 using Ardeval::qnvIntervalList;
@@ -268,3 +271,4 @@ TEST(ProfileBoxMaterial, QuickNeverFreeWhereExactIsNot)
     EXPECT_LT(quickFree, exactFree);
     EXPECT_LT(exactFree, 10000);
 }
+} // namespace profile_box_material_test

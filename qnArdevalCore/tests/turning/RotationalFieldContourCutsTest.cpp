@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+namespace rotational_field_contour_cuts_test
+{
+
 namespace rotationalfieldcontourcutstest
 {
 using Ardeval::qnvRotationalField;
@@ -914,3 +917,4 @@ TEST(RotationalFieldContourCuts, TheWalkOverClassifiedHits)
         }
     }
 }
+} // namespace rotational_field_contour_cuts_test

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <string>
 
+namespace rotational_field_test
+{
+
 namespace rotationalfieldtest
 {
 using Ardeval::qnvRotationalField;
@@ -264,3 +267,4 @@ TEST(RotationalField, BaseOffsetsShiftTheClip)
     EXPECT_TRUE(field.axialNails->GetNail(2).empty()) << "the nail at radius 0";
     EXPECT_FALSE(field.axialNails->GetNail(3).empty());
 }
+} // namespace rotational_field_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace turning_transformations_test
+{
 namespace turning = Ardeval::qnvTurningTransformations;
 using P = cadcam::qnTPoint3d<float>;
 
@@ -276,3 +278,4 @@ TEST(TurningTransformations, MissingGlRotatefIsReportedAndNothingTurns)
     turning::GLTransform_To_TurningAxisIsXSystem(2);
     EXPECT_EQ(1u, g_rotateCalls.size());
 }
+} // namespace turning_transformations_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace test_helpers_test
+{
 namespace
 {
 using ArdevalTesting::Vector3;
@@ -378,3 +380,4 @@ TEST(TestHelpers, HasCollisionsLooksForAnyCollisionFlag)
     results[2].collisionFlags = 16;
     EXPECT_TRUE(ArdevalTesting::HasCollisions(results));
 }
+} // namespace test_helpers_test

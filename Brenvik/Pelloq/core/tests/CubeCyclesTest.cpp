@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace cube_cycles_test
+{
+
 namespace CubeCyclesTest
 {
 using namespace Brenvik;
@@ -470,3 +473,4 @@ TEST(CubeCyclesTraces, ANullFormatTracesNothing)
     EXPECT_EQ(std::wstring(L"x = 3"), traces.Texts()[0]);
 }
 } // namespace CubeCyclesTest
+} // namespace cube_cycles_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace cube_fans_test
+{
+
 namespace CubeFansTest
 {
 using namespace Brenvik;
@@ -505,3 +508,4 @@ TEST(CubeFansCornerCentre, DrawsTheRepairIntoItsGroupWhileAsked)
     Ardeval::RemoveDebugDrawGroup(name, 0);
 }
 } // namespace CubeFansTest
+} // namespace cube_fans_test

@@ -16,6 +16,9 @@
 #include <set>
 #include <string>
 
+namespace cube_topology_test
+{
+
 namespace CubeTopologyTest
 {
 using namespace Brenvik;
@@ -325,3 +328,4 @@ TEST_F(CubeGetFace, GivesTheCommonFaceAndLogsOnlyWhenAsked)
     EXPECT_NE(std::string::npos, capture.Text().find("Unexpected branch in Cube::getFace!"));
 }
 } // namespace CubeTopologyTest
+} // namespace cube_topology_test

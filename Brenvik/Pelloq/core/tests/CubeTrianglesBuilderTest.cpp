@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace cube_triangles_builder_test
+{
+
 namespace CubeTrianglesBuilderTest
 {
 using namespace Brenvik;
@@ -995,3 +998,4 @@ TEST(CubeTrianglesBuilderMarked, RejectedEdgeVerticesCountUpToTheFifthMarkedVert
     }
 }
 } // namespace CubeTrianglesBuilderTest
+} // namespace cube_triangles_builder_test

@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+namespace cube_triangles_oracle_test
+{
+
 namespace CubeTrianglesOracleTest
 {
 using namespace analyticsurface;
@@ -429,3 +432,4 @@ TEST(CubeTrianglesOracle, FeatureLinesLieOnTheCreasesOfTwoBoxesAndTheSurfaceStay
     }
 }
 } // namespace CubeTrianglesOracleTest
+} // namespace cube_triangles_oracle_test

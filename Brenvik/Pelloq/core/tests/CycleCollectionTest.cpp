@@ -12,6 +12,9 @@
 #include <random>
 #include <tuple>
 
+namespace cycle_collection_test
+{
+
 namespace CycleCollectionTest
 {
 using namespace Brenvik;
@@ -400,3 +403,4 @@ TEST(CycleMerge, RandomLatticeSquaresLoseOneOppositePairPerMerge)
     EXPECT_GT(totalMerges, 200) << "the collections do merge";
 }
 } // namespace CycleCollectionTest
+} // namespace cycle_collection_test

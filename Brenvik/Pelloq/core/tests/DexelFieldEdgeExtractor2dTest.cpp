@@ -14,6 +14,9 @@
 #include <map>
 #include <random>
 
+namespace dexel_field_edge_extractor2d_test
+{
+
 namespace DexelFieldEdgeExtractor2dTest
 {
 using namespace Brenvik;
@@ -303,3 +306,4 @@ TEST(FacePairing, VerticesOffTheFaceAndOddRangesThrow)
     EXPECT_EQ(0.0f, x.PairByMinimumCost(refs.data(), refs.data()));
 }
 } // namespace DexelFieldEdgeExtractor2dTest
+} // namespace dexel_field_edge_extractor2d_test

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace height_field_render_buffers_test
+{
+
 namespace HeightFieldRenderBuffersTest
 {
 using namespace Ardeval;
@@ -118,3 +121,4 @@ TEST(HeightFieldRenderBuffers, TheLineListKeepsItsSmallestAndLargestIndex)
     EXPECT_EQ(0u, edges.GetMaxIndex());
 }
 } // namespace HeightFieldRenderBuffersTest
+} // namespace height_field_render_buffers_test

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace renderer_group_allocator_test
+{
+
 namespace RendererGroupAllocatorTest
 {
 using Ardeval::qnvAbstractRendererGroupAllocator;
@@ -113,3 +116,4 @@ TEST(RendererGroupAllocator, EightThreadsGetDisjointRunsCoveringTheTotal)
     EXPECT_EQ(end, next);
 }
 } // namespace RendererGroupAllocatorTest
+} // namespace renderer_group_allocator_test

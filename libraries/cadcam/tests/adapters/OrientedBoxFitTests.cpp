@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+namespace oriented_box_fit_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -139,3 +141,4 @@ TEST(FitOrientedBox, RotatedCloudIsContained)
         }
 }
 } // namespace
+} // namespace oriented_box_fit_tests

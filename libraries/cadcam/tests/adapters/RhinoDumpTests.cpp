@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace rhino_dump_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -97,3 +99,4 @@ TEST(RhinoDump, NumbersUseTheClassicLocaleButTheStreamsFlags)
     EXPECT_EQ(std::use_facet<std::numpunct<char>>(out.getloc()).decimal_point(), ',');
 }
 } // namespace
+} // namespace rhino_dump_tests

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace wild_magic_adapters_tests
+{
 namespace
 {
 using namespace split_test;
@@ -279,3 +281,4 @@ TEST(IntersectLineSegmentsTest, LargestCoordinates)
     EXPECT_TRUE(points.empty());
 }
 } // namespace
+} // namespace wild_magic_adapters_tests

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace clamped_value_tests
+{
 namespace
 {
 TEST(ClampedValueTest, BoundsAreInclusiveAndRejectionsKeepTheValue)
@@ -45,3 +47,4 @@ TEST(ClampedValueTest, NaNPassesAndIsStored)
     EXPECT_TRUE(std::isnan(value.GetValue()));
 }
 } // namespace
+} // namespace clamped_value_tests

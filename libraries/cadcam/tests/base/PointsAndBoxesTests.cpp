@@ -13,6 +13,8 @@
 #include <limits>
 #include <string>
 
+namespace points_and_boxes_tests
+{
 namespace
 {
 using cadcam::qn2dBoundingBox;
@@ -298,3 +300,4 @@ TEST(BoundingBoxTest, InflateToDegenerateAndToEmpty)
     EXPECT_FALSE(empty.IsInitialized());
 }
 } // namespace
+} // namespace points_and_boxes_tests

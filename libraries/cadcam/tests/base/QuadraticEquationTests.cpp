@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace quadratic_equation_tests
+{
 using cadcam::QuadraticEquation;
 using cadcam::QuadraticSolution;
 
@@ -143,3 +145,4 @@ TEST(QuadraticEquation, RepairSmallRootsNeverRaisesTheResidual)
     EXPECT_EQ(x1, 3.0);
     EXPECT_EQ(x2, 4e-7);
 }
+} // namespace quadratic_equation_tests

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+namespace triangle_box_overlap_tests
+{
 namespace
 {
 using V = cadcam::qnTPoint3d<float>;
@@ -92,3 +94,4 @@ TEST(TriangleBoxOverlap, AlignedAndOrientedPathsAgree)
     EXPECT_LT(overlapping, 1800);
 }
 } // namespace
+} // namespace triangle_box_overlap_tests

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+namespace turning_parameter_checks_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -169,3 +171,4 @@ TEST(TurningParameterChecks, ThreeValueChecks)
                      cadcam::kInvalidQnTurningSolidDefinitionLinearParameterHMustBeLessThanHalfOfInserts);
 }
 } // namespace
+} // namespace turning_parameter_checks_tests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace qncadcam_exception_tests
+{
 namespace
 {
 struct CodeText
@@ -155,3 +157,4 @@ TEST(qncadcamExceptionTest, ThrowAndCloneKeepTheClass)
     EXPECT_EQ(copy->GetChain(), original.GetChain());
 }
 } // namespace
+} // namespace qncadcam_exception_tests

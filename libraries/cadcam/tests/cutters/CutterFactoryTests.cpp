@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace cutter_factory_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -100,3 +102,4 @@ TEST(CutterFactory, VertexCuttersOfOpenAndClosedContours)
     EXPECT_EQ(Utils::CreateCutters(contours, 0.5).size(), 6u);
 }
 } // namespace
+} // namespace cutter_factory_tests

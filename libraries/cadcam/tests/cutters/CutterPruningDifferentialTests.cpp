@@ -18,6 +18,8 @@
 #include <random>
 #include <vector>
 
+namespace cutter_pruning_differential_tests
+{
 namespace
 {
 using Point = cadcam::qnTPoint2d<double>;
@@ -241,3 +243,4 @@ TEST(CutterPruningDifferential, ArcPolyLineMatchesEdgeByEdge)
     }
     EXPECT_GT(hits, 5000u);
 }
+} // namespace cutter_pruning_differential_tests

@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace cutter_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -534,3 +536,4 @@ TYPED_TEST(CutterTest, RectangleDegenerateCases)
     ExpectCadcamCode([&] { point.GetPolygon(); }, cadcam::kCantNormalizeNullVector);
 }
 } // namespace
+} // namespace cutter_tests

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace cutter_trimming_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -191,3 +193,4 @@ TEST(CutterTrimming, ContourInPlaceKeepsOrderAndGaps)
     EXPECT_TRUE(empty.empty());
 }
 } // namespace
+} // namespace cutter_trimming_tests

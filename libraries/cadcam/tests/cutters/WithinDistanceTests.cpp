@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace within_distance_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -209,3 +211,4 @@ TEST(WithinDistanceTest, CheckGeometryAgreesWithRectanglesFirstOrder)
     EXPECT_GT(covered, 50);
     EXPECT_GT(uncovered, 50);
 }
+} // namespace within_distance_tests

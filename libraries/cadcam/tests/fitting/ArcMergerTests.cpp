@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace arc_merger_tests
+{
 namespace
 {
 using namespace split_test;
@@ -132,3 +134,4 @@ TEST(ArcMergerTest, HelpersAndErrors)
     EXPECT_EQ(sequence.size(), 3u);
 }
 } // namespace
+} // namespace arc_merger_tests

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace contour_reconstruction_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -380,3 +382,4 @@ TEST(ContourJoints, PartWhoseDiagonalIsExactlyTheLimitIsNotPolygonised)
         1u);
 }
 } // namespace
+} // namespace contour_reconstruction_tests

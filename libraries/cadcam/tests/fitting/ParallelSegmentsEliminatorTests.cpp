@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace parallel_segments_eliminator_tests
+{
 namespace
 {
 using namespace split_test;
@@ -96,3 +98,4 @@ TEST(ParallelSegmentsEliminatorTest, FlatArcs)
     EXPECT_FALSE(qnParallelSegmentsEliminator::IsArcFlat(Arc(Point(0, 0), 1, 0, 360), 1e-6));
 }
 } // namespace
+} // namespace parallel_segments_eliminator_tests

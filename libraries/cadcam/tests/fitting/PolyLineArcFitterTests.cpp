@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+namespace poly_line_arc_fitter_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -228,3 +230,4 @@ TEST(PolyLineArcFitter, RepeatedPointAtARunStartThrows)
                      cadcam::kCantNormalizeNullVector);
 }
 } // namespace
+} // namespace poly_line_arc_fitter_tests

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace poly_line_building_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -332,3 +334,4 @@ TEST(PolyLineRemovePoint, FloatEndPositionThrows)
                       L"cadcam::qn2dPolyLine<float>::RemovePoint: End point can't be removed");
 }
 } // namespace
+} // namespace poly_line_building_tests

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace intersection_engine_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectNotImplemented;
 using geometry_test::MakeLine;
@@ -232,3 +234,4 @@ TEST(IntersectionEngine, UnhandledKindsAreNotImplemented)
         ExpectNotImplemented([&] { FindIntersections(*g, line); });
     }
 }
+} // namespace intersection_engine_tests

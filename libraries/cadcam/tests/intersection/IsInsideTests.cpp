@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace is_inside_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectCadcamCode;
 using geometry_test::ExpectRootMessage;
@@ -159,3 +161,4 @@ TEST(BoxLocation, ClassifyAndContain)
     nan.max.x = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(IsBoxInsideBox2d(nan, f));
 }
+} // namespace is_inside_tests

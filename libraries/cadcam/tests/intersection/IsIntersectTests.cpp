@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace is_intersect_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectRootMessage;
 using geometry_test::MakeLine;
@@ -243,3 +245,4 @@ TEST(IsIntersect, BoxRelations)
     const qn2dBoundingBox<double> d(P<double>(0, 0), P<double>(1, 1));
     EXPECT_FALSE(qnIsIntersect::BoxesOverlap(d, qn2dBoundingBox<double>(P<double>(0, 1.1), P<double>(1, 2)), 0.05));
 }
+} // namespace is_intersect_tests

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace line_line_intersection_tests
+{
 namespace
 {
 using Line = cadcam::qn2dLine<float>;
@@ -46,3 +48,4 @@ TEST(LineLineIntersection, Table)
                   intersect::qn2dLineLineIntersection(Line(c.b0, c.b1), Line(c.a0, c.a1), c.tolerance));
     }
 }
+} // namespace line_line_intersection_tests

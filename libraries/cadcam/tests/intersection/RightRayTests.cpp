@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace right_ray_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -367,3 +369,4 @@ TEST(RightRayTest, TreeCountsMatchListCounts)
     EXPECT_GT(insideCount, 20);
 }
 } // namespace
+} // namespace right_ray_tests

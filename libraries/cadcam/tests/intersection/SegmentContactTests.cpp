@@ -3,6 +3,8 @@
 
 #include <cadcam/qnSegmentContact.h>
 
+namespace segment_contact_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectRootMessage;
 using geometry_test::P;
@@ -85,3 +87,4 @@ TEST(SegmentContact, DegenerateFirstSegmentOnTheOverlapPath)
                       L"cadcam::qnMinSquaredDistance::CalculateToLine: Impossible to calculate distance to "
                       L"degenerate line");
 }
+} // namespace segment_contact_tests

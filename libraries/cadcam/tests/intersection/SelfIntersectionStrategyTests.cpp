@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace self_intersection_strategy_tests
+{
 namespace
 {
 using PolyLine = cadcam::qn2dPolyLine<double>;
@@ -39,3 +41,4 @@ TEST(SelfIntersectionStrategyTest, SweepTakesOverAtFiftyFivePieces)
     }
 }
 } // namespace
+} // namespace self_intersection_strategy_tests

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace self_intersection_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -211,3 +213,4 @@ TEST(SelfIntersectionTest, SweepSpecialContacts)
     EXPECT_TRUE(SweepAnswer(stairs));
 }
 } // namespace
+} // namespace self_intersection_tests

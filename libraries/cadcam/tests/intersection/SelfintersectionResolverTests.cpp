@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace selfintersection_resolver_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -151,3 +153,4 @@ TEST(SelfintersectionResolverTest, SeveralPolyLinesAndRepeatedEdges)
     EXPECT_EQ(twice[1].size(), 5u);
 }
 } // namespace
+} // namespace selfintersection_resolver_tests

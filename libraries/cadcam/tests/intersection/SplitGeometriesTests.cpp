@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace split_geometries_tests
+{
 namespace
 {
 using namespace split_test;
@@ -226,3 +228,4 @@ TEST(SplitGeometriesTest, ToleranceBelowTheRoundingOfFarCoordinates)
         EXPECT_EQ(pieces.size(), 4u) << base;
     }
 }
+} // namespace split_geometries_tests

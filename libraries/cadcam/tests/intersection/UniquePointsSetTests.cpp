@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace unique_points_set_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -324,3 +326,4 @@ TEST(UniquePointsSet, UnificationMatchesTheReferenceBitForBit)
     EXPECT_EQ(differences, 0u);
 }
 } // namespace
+} // namespace unique_points_set_tests

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace contour_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -244,3 +246,4 @@ TEST(ContourMoveTest, TakesTheMembersAndLeavesTheSourceEmpty)
     EXPECT_EQ(first.GetRefCount(), 2);
 }
 } // namespace
+} // namespace contour_tests

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace geometry2d_base_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -194,3 +196,4 @@ TEST(ParamVisitorTest, NonConstOverrideMayModify)
     EXPECT_EQ(line.GetStartPoint(), P<double>(1, 0));
 }
 } // namespace
+} // namespace geometry2d_base_tests

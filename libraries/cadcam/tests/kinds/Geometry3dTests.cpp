@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace geometry3d_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -239,3 +241,4 @@ TEST(PointHelpersTest, SnapNearZero)
     EXPECT_EQ(negative.z, 1.0f);
 }
 } // namespace
+} // namespace geometry3d_tests

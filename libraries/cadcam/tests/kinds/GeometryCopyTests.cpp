@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace geometry_copy_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -144,3 +146,4 @@ TEST(GeometryCopyTest, ContourVectorsAndFailures)
     ExpectRootMessage([&] { copy::CopyContour(withNull); }, L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace geometry_copy_tests

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace geometry_equality_checker_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -76,3 +78,4 @@ TYPED_TEST(EqualityCheckerTest, OtherKindsAreNotImplemented)
     }
 }
 } // namespace
+} // namespace geometry_equality_checker_tests

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace is_equal_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -152,3 +154,4 @@ TEST(IsEqualTest, Failures)
     ExpectNotImplemented([&] { visitor.Default(withLine); });
 }
 } // namespace
+} // namespace is_equal_tests

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+namespace line_arc_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -353,3 +355,4 @@ TEST(ArcRadiusBoundTest, SentinelValues)
     EXPECT_FALSE(def.IsReversed());
 }
 } // namespace
+} // namespace line_arc_tests

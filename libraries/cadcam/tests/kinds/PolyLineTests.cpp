@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace poly_line_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -191,3 +193,4 @@ TYPED_TEST(PolyLineTest, BoxAndEndPoints)
     }
 }
 } // namespace
+} // namespace poly_line_tests

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+namespace contour_offset_differential_tests
+{
 using namespace cadcam;
 
 namespace
@@ -1111,3 +1113,4 @@ TEST(ContourOffsetDifferential, PiecesOfLinesBesideAnInputLineMatchTheReference)
             EXPECT_EQ(expectedCuts[i].size(), cuts[i].size()) << i;
     }
 }
+} // namespace contour_offset_differential_tests

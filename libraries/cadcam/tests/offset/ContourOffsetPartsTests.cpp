@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace contour_offset_parts_tests
+{
 using namespace cadcam;
 
 namespace
@@ -631,3 +633,4 @@ TEST(OffsetPieceSelection, FilterGeometriesRefusesInputLinesNotFinite)
         EXPECT_EQ(pieces.GetEndPoint(), Point(1.5, 0.5));
     }
 }
+} // namespace contour_offset_parts_tests

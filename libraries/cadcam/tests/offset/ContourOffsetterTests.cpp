@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace contour_offsetter_tests
+{
 using namespace cadcam;
 
 namespace
@@ -382,3 +384,4 @@ TEST(ContourOffsetter, ArcsScaleWithTheInputToo)
         }
     }
 }
+} // namespace contour_offsetter_tests

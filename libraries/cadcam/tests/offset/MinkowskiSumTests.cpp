@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace minkowski_sum_tests
+{
 namespace
 {
 using namespace split_test;
@@ -585,3 +587,4 @@ TEST(MinkowskiSumTest, FarthestVertexOfAPolygonPieceInEveryDirection)
     }
 }
 } // namespace
+} // namespace minkowski_sum_tests

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace offset_pruning_differential_tests
+{
 using namespace cadcam;
 
 namespace
@@ -419,3 +421,4 @@ TEST(OffsetPruningDifferential, CutPointsMatchTreeWalkOfTheIntersector)
     }
     EXPECT_GT(found, 1000u);
 }
+} // namespace offset_pruning_differential_tests

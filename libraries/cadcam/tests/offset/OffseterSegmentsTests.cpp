@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace offseter_segments_tests
+{
 namespace
 {
 using namespace split_test;
@@ -187,3 +189,4 @@ TEST(OffseterSegmentsConnectorTest, Failures)
     EXPECT_EQ(arc.GetStartPoint(), Point(1, 1e-13));
 }
 } // namespace
+} // namespace offseter_segments_tests

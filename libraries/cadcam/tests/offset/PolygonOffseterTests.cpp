@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace polygon_offseter_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -188,3 +190,4 @@ TEST(OffsetGenerator, CornerArcOnlyForCounterClockwiseTurns)
     EXPECT_EQ(line.GetEndPoint(), Point(2, -1.5));
 }
 } // namespace
+} // namespace polygon_offseter_tests

@@ -25,6 +25,8 @@
 #include <random>
 #include <vector>
 
+namespace polygon_offsetter_differential_tests
+{
 namespace
 {
 using cadcam::qn2dArc;
@@ -891,3 +893,4 @@ TEST(PolygonOffsetterDifferential, TrimmerFailingAfterKeptPiecesLeavesTheResult)
     }
 }
 } // namespace
+} // namespace polygon_offsetter_differential_tests

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace bounding_boxes_tree_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -187,3 +189,4 @@ TEST(BoundingBoxesTreeTest, EmptyAutoPointerFailsWhileBuilding)
     ExpectRootMessage([&] { AutoTree tree(geometries); }, L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace bounding_boxes_tree_tests

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace contour_silhouette_extractor_tests
+{
 namespace
 {
 using namespace cadcam;
@@ -131,3 +133,4 @@ TEST(ContourSilhouetteExtractor, CurvesAndMissingMembersAreRefused)
     EXPECT_ANY_THROW(Extract(holed));
 }
 } // namespace
+} // namespace contour_silhouette_extractor_tests

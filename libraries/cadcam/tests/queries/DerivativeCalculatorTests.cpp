@@ -2,6 +2,8 @@
 
 #include <cadcam/qn2dDerivativeCalculator.h>
 
+namespace derivative_calculator_tests
+{
 namespace
 {
 using namespace split_test;
@@ -114,3 +116,4 @@ TEST(DerivativeCalculatorTest, PointsAndCurvesHaveNoDirection)
                                      L"Derivative-calc not implemented for 2d-curve");
 }
 } // namespace
+} // namespace derivative_calculator_tests

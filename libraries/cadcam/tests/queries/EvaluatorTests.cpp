@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace evaluator_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectNotImplemented;
 using geometry_test::ExpectPointNear;
@@ -314,3 +316,4 @@ TEST(GeometryEvaluator, ParametersAndLengthsOnContoursAndPolyLines)
     loop.AddGeometry(MakeLine<double>(1, 1, 0, 0));
     EXPECT_EQ(qnGeometryEvaluator::GetParameterFromPoint(loop, P<double>(0, 0)), 0.0);
 }
+} // namespace evaluator_tests

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace kind_dispatch_tests
+{
 using namespace cadcam;
 
 namespace
@@ -239,3 +241,4 @@ TEST(KindDispatch, TwinChecksAnswerAsTheirVisitorDoes)
             }
     }
 }
+} // namespace kind_dispatch_tests

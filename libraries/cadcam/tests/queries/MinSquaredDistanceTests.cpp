@@ -6,6 +6,8 @@
 #include <cmath>
 #include <random>
 
+namespace min_squared_distance_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectNotImplemented;
 using geometry_test::ExpectRootMessage;
@@ -179,3 +181,4 @@ TEST(MinSquaredDistance, WithPointOfLinesIsTheEvaluatorsPoint)
     EXPECT_EQ(t, 0.0);
     EXPECT_EQ(closest, P<double>(5, 5));
 }
+} // namespace min_squared_distance_tests

@@ -3,6 +3,8 @@
 #include <cadcam/qn3dLine.h>
 #include <cadcam/qnPointSegmentHelpers.h>
 
+namespace point_segment_helpers_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -102,3 +104,4 @@ TEST(PointSegmentHelpersTest, PointDifference)
     EXPECT_EQ(d.GetBoundingBox().min, P<double>(2, -2));
 }
 } // namespace
+} // namespace point_segment_helpers_tests

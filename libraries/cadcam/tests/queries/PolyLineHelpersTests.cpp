@@ -10,6 +10,8 @@
 #include <cmath>
 #include <utility>
 
+namespace poly_line_helpers_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectCadcamCode;
 using geometry_test::ExpectRootMessage;
@@ -210,3 +212,4 @@ TEST(GeometryUtils, PointArithmetic)
     EXPECT_EQ((a + b).GetPosition(), qnTPoint3d<double>(5, 7, 9));
     EXPECT_EQ(CrossProduct(a, b).GetPosition(), qnTPoint3d<double>(-3, 6, -3));
 }
+} // namespace poly_line_helpers_tests

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace polygonizer_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectRootMessage;
 using geometry_test::MakeArc;
@@ -167,3 +169,4 @@ TEST(Polygonizer, ToleranceTooSmallForTheRadius)
     Polygonize(tiny, out, 0.0);
     EXPECT_EQ(out.size(), 176u);
 }
+} // namespace polygonizer_tests

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace scale_calculator_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -73,3 +75,4 @@ TEST(ScaleCalculatorTest, ClosedContourIsNotImplemented)
     ExpectNotImplemented([&] { GetGeometryScale(holder); });
 }
 } // namespace
+} // namespace scale_calculator_tests

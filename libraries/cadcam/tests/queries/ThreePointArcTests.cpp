@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace three_point_arc_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -291,3 +293,4 @@ TYPED_TEST(ThreePointArcTest, ContourTangents)
     ExpectRootMessage([&] { Calc::GetDirection(holed, T(0)); }, L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace three_point_arc_tests

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace contour_continuous_splitter_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -87,3 +89,4 @@ TEST(ContourEmptinessVisitor, OnlyAnEmptyPolyLineIsEmpty)
     EXPECT_FALSE(visitor.IsEmpty());
 }
 } // namespace
+} // namespace contour_continuous_splitter_tests

@@ -2,6 +2,8 @@
 
 #include <cadcam/qn2dContourSplit.h>
 
+namespace contour_split_tests
+{
 namespace
 {
 using namespace split_test;
@@ -121,3 +123,4 @@ TEST(ContourSplitTest, PointsAndCurvesCannotBeSplit)
     geometry_test::ExpectRootMessage([&] { SplitInto(out, withHole); }, L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace contour_split_tests

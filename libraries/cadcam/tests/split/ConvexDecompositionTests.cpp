@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace convex_decomposition_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -283,3 +285,4 @@ TEST(ConvexDecompositionTest, InvalidPolygons)
     EXPECT_EQ(pieces.size(), 1u);
 }
 } // namespace
+} // namespace convex_decomposition_tests

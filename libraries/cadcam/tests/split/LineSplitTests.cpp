@@ -3,6 +3,8 @@
 #include <cadcam/qn2dLineSplit.h>
 #include <misc/qnConstants.h>
 
+namespace line_split_tests
+{
 namespace
 {
 using namespace split_test;
@@ -224,3 +226,4 @@ TEST(IntersectArcWithSegmentTest, RootsAndDegenerateSegments)
     ExpectPointNear(r.points[0], 1, 0);
 }
 } // namespace
+} // namespace line_split_tests

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace monotone_convex_splitter_tests
+{
 namespace
 {
 using namespace split_test;
@@ -135,3 +137,4 @@ TEST(MonotoneConvexSplitterTest, PointTolerance)
         L"cadcam::qn2dMonotoneContourConvexSplitter::PlaceGeometry: No split is running.");
 }
 } // namespace
+} // namespace monotone_convex_splitter_tests

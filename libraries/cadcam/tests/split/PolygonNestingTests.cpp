@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace polygon_nesting_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -255,3 +257,4 @@ TEST(PolygonNestingTest, ContourFromPolyLineAndCopies)
     EXPECT_EQ(cadcam::CopyContourGeometries(std::vector<Contour>{contour, contour}).size(), 8u);
 }
 } // namespace
+} // namespace polygon_nesting_tests

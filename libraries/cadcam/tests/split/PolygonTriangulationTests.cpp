@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace polygon_triangulation_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -106,3 +108,4 @@ TEST(WMException, CatalogueTexts)
     }
 }
 } // namespace
+} // namespace polygon_triangulation_tests

@@ -2,6 +2,8 @@
 
 #include <cadcam/qn2dGeometryYMonotoneSplitter.h>
 
+namespace y_monotone_splitter_tests
+{
 namespace
 {
 using namespace split_test;
@@ -138,3 +140,4 @@ TEST(ContourHoleFinderTest, EmptyContourIsDoneWithoutHole)
     EXPECT_FALSE(scaled.IsDone());
 }
 } // namespace
+} // namespace y_monotone_splitter_tests

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace barrel_mill_fillet_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -80,3 +82,4 @@ TEST(BarrelMillFillet, AdvancedBarrelMillRefusals)
     EXPECT_NO_THROW(cadcam::ComputeBarrelAdvancedMillFillet(10, 1, 10 + 1e-13, 0));
 }
 } // namespace
+} // namespace barrel_mill_fillet_tests

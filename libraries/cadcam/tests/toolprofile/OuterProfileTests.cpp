@@ -2,6 +2,8 @@
 
 #include <cadcam/qnOuterProfile.h>
 
+namespace outer_profile_tests
+{
 namespace
 {
 using namespace split_test;
@@ -85,3 +87,4 @@ TEST(OuterProfileTest, InputIsLeftUnchanged)
             EXPECT_NE(g.Get(), m.Get());
 }
 } // namespace
+} // namespace outer_profile_tests

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 
+namespace contour_transformation_tests
+{
 using namespace cadcam;
 using geometry_test::ExpectNotImplemented;
 using geometry_test::MakeLine;
@@ -141,3 +143,4 @@ TEST(ContourTransformation, FailuresAndClosedSources)
     EXPECT_EQ(result.GetStartPoint(), P<double>(1, 1));
     EXPECT_TRUE(result.IsClosed());
 }
+} // namespace contour_transformation_tests

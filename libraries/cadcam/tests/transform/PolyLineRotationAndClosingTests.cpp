@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace poly_line_rotation_and_closing_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -97,3 +99,4 @@ TEST(qn3dPolyLine, RemovePointReturnsTheNextPosition)
     EXPECT_TRUE(small.empty());
 }
 } // namespace
+} // namespace poly_line_rotation_and_closing_tests

@@ -3,6 +3,8 @@
 #include <cadcam/qn2dReflector.h>
 #include <cadcam/qn2dTranslator.h>
 
+namespace reflect_translate_tests
+{
 namespace
 {
 using namespace geometry_test;
@@ -120,3 +122,4 @@ TEST(ShiftLineAlongNormal, MovesEachEndToTheLeftByItsOffset)
     EXPECT_EQ(point.GetStartPoint(), Point(1, 1));
 }
 } // namespace
+} // namespace reflect_translate_tests

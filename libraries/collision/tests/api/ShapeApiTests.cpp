@@ -18,6 +18,8 @@
 #include <limits>
 #include <thread>
 
+namespace shape_api_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -387,3 +389,4 @@ TEST(ShapeApi, TwoThreadsBuildComplexShapesAtOnce)
     }
 }
 } // namespace
+} // namespace shape_api_tests

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace broad_phase_tests
+{
 namespace
 {
 using Random = std::mt19937_64;
@@ -482,7 +484,7 @@ struct Offers
 
 // The parameters in [0, limit] at which the box [lo + s + t d, hi + s + t d]
 // overlaps the (rounded) box b (a ray is the box [0, 0]); empty when first > last.
-std::pair<double, double> SweptInterval(const ::Box& b, const Vec& s, const Vec& d, const Vec& lo,
+std::pair<double, double> SweptInterval(const Box& b, const Vec& s, const Vec& d, const Vec& lo,
                                         const Vec& hi, double limit)
 {
     double first = 0;
@@ -671,3 +673,4 @@ TEST(BroadPhase, ASceneWithoutCallbacksAndNullHandles)
     BP_DestroyScene(nullptr);
 }
 } // namespace
+} // namespace broad_phase_tests

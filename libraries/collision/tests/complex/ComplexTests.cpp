@@ -21,6 +21,8 @@
 #include <cfloat>
 #include <set>
 
+namespace complex_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -589,3 +591,4 @@ TEST(ComplexShape, AnEmptyShapeContainsNothing)
     DT_DeleteShape(handle);
 }
 } // namespace
+} // namespace complex_tests

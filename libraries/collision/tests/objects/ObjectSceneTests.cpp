@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace object_scene_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -587,3 +589,4 @@ TEST(ObjectScene, SceneShapeCastCountsWhatEveryObjectCounts)
     }
 }
 } // namespace
+} // namespace object_scene_tests

@@ -26,6 +26,8 @@
 #include <set>
 #include <vector>
 
+namespace response_table_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -552,3 +554,4 @@ TEST_F(ResponseTable, RandomScenesAgainstPairwiseExactTests)
     }
 }
 } // namespace
+} // namespace response_table_tests

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace convex_oracle_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -270,3 +272,4 @@ TEST(ConvexOracles, DISABLED_IntersectTimingAgainstLibccd)
     }
 }
 } // namespace
+} // namespace convex_oracle_tests

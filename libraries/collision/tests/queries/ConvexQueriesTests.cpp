@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cfloat>
 
+namespace convex_queries_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -286,3 +288,4 @@ TEST(Intersect, ZeroDirectionsAndDegenerateShapes)
     EXPECT_NEAR(closest_points(DT_Transform(away, disk), origin, DBL_MAX, pa, pb), 0.25, 1e-12);
 }
 } // namespace
+} // namespace convex_queries_tests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gjk_cast_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -212,3 +214,4 @@ TEST(GjkShapeCast, EntryAndExitMatchTheExactOverlapInterval)
     EXPECT_GT(overlapping, 300);
 }
 } // namespace
+} // namespace gjk_cast_tests

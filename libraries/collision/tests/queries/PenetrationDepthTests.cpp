@@ -13,6 +13,8 @@
 #include <cfloat>
 #include <thread>
 
+namespace penetration_depth_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -212,3 +214,4 @@ TEST(PenetrationDepth, EightThreadsGiveTheAnswersOfOne)
         EXPECT_EQ(mismatches[t], 0) << t;
 }
 } // namespace
+} // namespace penetration_depth_tests

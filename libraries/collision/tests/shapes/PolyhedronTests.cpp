@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+namespace polyhedron_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -263,3 +265,4 @@ TEST(Polyhedron, BuildsOnEightThreadsAtOnce)
     }
 }
 } // namespace
+} // namespace polyhedron_tests

@@ -9,6 +9,8 @@
 #include <cfenv>
 #include <string>
 
+namespace ray_cast_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -102,3 +104,4 @@ TEST(RayCast, Triangle)
     RunCases(DT_Triangle(flat.Base(), 0, 1, 2), {{"no area", {0.5, 0, 1}, {0.5, 0, -1}, 1, false, 0, {}}});
 }
 } // namespace
+} // namespace ray_cast_tests

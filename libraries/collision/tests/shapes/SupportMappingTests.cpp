@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace support_mapping_tests
+{
 namespace
 {
 using namespace collisiontest;
@@ -339,3 +341,4 @@ TEST(SupportMapping, SupportPointsMatchADenseSurfaceSample)
     }
 }
 } // namespace
+} // namespace support_mapping_tests

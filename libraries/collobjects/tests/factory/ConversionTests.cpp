@@ -20,6 +20,8 @@
 
 #include <tools/qnCenterlineShape.h>
 
+namespace conversion_tests
+{
 using namespace collobjectstest;
 using geometry_test::ErrorMessage;
 
@@ -252,3 +254,4 @@ TEST(SolidConversion, ZeroLengthAxisFailsWhilePlacing)
         EXPECT_EQ(e.GetMessage(), misc::qnstring(L"Can't normalize null vector."));
     }
 }
+} // namespace conversion_tests

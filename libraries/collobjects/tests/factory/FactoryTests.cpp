@@ -9,6 +9,8 @@
 
 #include <testsupport/GeometryBuilders.h>
 
+namespace factory_tests
+{
 using namespace collobjectstest;
 using geometry_test::ErrorMessage;
 
@@ -155,3 +157,4 @@ TEST(SolidObjectFactory, ObjectWithBaseSitsAtTheBase)
     own(0, 3) = 1;
     EXPECT_TRUE(Near(placed->GetTransformation(), NaiveProduct(own, base), 1e-12));
 }
+} // namespace factory_tests

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace coll_group_tests
+{
 namespace
 {
 using namespace collobjectstest;
@@ -233,3 +235,4 @@ TEST(CollGroup, TheCollectorWalksDepthFirstInMemberOrder)
     EXPECT_EQ(Leaves(leaves[4]), std::vector<const void*>{leaves[4].Get()});
 }
 } // namespace
+} // namespace coll_group_tests

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace box_tests
+{
 namespace
 {
 using namespace collobjectstest;
@@ -207,3 +209,4 @@ TEST(ShapeKinds, MeasuresPlacementsAndVisits)
                       L"center1 and center2 should be not equal");
 }
 } // namespace
+} // namespace box_tests

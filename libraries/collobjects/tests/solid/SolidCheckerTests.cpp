@@ -7,6 +7,8 @@
 
 #include <testsupport/GeometryBuilders.h>
 
+namespace solid_checker_tests
+{
 using namespace collobjectstest;
 
 namespace
@@ -137,3 +139,4 @@ TEST(SolidChecker, EmptySidesFail)
                   [] { solid::CreateSolidChecker(Sphere(1, 0, 0, 0), ObjectPointer(), {0}); }),
               L"Accessing QN_NULL pointer");
 }
+} // namespace solid_checker_tests

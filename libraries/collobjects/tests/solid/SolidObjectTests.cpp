@@ -14,6 +14,8 @@
 
 #include <list>
 
+namespace solid_object_tests
+{
 namespace
 {
 using namespace collobjectstest;
@@ -179,3 +181,4 @@ TEST(SolidObject, DestructionTakesTheLibraryObjectOutOfItsScenes)
     DT_DestroyScene(scene);
 }
 } // namespace
+} // namespace solid_object_tests

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace qn_coll_primitive_list_tests
+{
 namespace
 {
 const cc::qnTolerance kTolerance(measures::qnUnitsFactory::Millimeters, 0.04);
@@ -150,3 +152,4 @@ TEST(CollPrimitiveList, ApplyInteriorFromTheTop)
     EXPECT_THROW(shallow.AddInteriorCylinder(2, 3), misc::qnException);
 }
 } // namespace
+} // namespace qn_coll_primitive_list_tests

@@ -22,6 +22,8 @@
 #include <functional>
 #include <vector>
 
+namespace qn_contour2_primitive_conversion_tests
+{
 namespace
 {
 using P2 = cadcam::qnTPoint2d<double>;
@@ -303,3 +305,4 @@ TEST(Solid2PrimitiveConverter, RefusedKinds)
     expectRefusal(UnknownSolid(), L"cc::Solid2PrimitiveConverter::Visit: Visit called for base class");
 }
 } // namespace
+} // namespace qn_contour2_primitive_conversion_tests

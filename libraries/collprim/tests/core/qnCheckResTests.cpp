@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_check_res_tests
+{
 namespace
 {
 using cc::qnCheckRes;
@@ -108,3 +110,4 @@ TEST(CheckRes, CopiesCarryDistinctExceptions)
     EXPECT_EQ(failed.exception.Get(), before);
 }
 } // namespace
+} // namespace qn_check_res_tests

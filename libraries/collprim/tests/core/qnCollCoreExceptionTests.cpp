@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_coll_core_exception_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -51,3 +53,4 @@ TEST(DynamicPosVector, OwnsItsRecordsInOrder)
     EXPECT_EQ(copy.GetSize(), 10);
 }
 } // namespace
+} // namespace qn_coll_core_exception_tests

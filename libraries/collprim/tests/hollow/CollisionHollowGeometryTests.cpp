@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace collision_hollow_geometry_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -126,3 +128,4 @@ TEST(CollisionHollowGeometry, FullIntervalListKeepsTheLastExit)
     EXPECT_NEAR(full.end, all.end, 1e-6);
 }
 } // namespace
+} // namespace collision_hollow_geometry_tests

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_coll_splitters_tests
+{
 namespace
 {
 const cc::qnTolerance kTolerance(measures::qnUnitsFactory::Millimeters, 0.04);
@@ -93,3 +95,4 @@ TEST(PrimitiveTypeTeller, TypeNumbers)
     EXPECT_EQ(cc::TellPrimitiveType(UnknownPrimitive()), 6);
 }
 } // namespace
+} // namespace qn_coll_splitters_tests

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace cylinder_triangle_interval_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -367,3 +369,4 @@ TEST(CylinderTriangleInterval, RandomTrianglesAgainstTheOracle)
     RecordProperty("contacts", contacts);
 }
 } // namespace
+} // namespace cylinder_triangle_interval_tests

@@ -12,6 +12,9 @@
 
 #include <cmath>
 
+namespace cylinder_turning_oracle_tests
+{
+
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -72,3 +75,4 @@ TEST(CollCylinder, TurningTopAgainstTheDensePoseOracle)
     }
 }
 } // namespace
+} // namespace cylinder_turning_oracle_tests

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <typeinfo>
 
+namespace qn_coll_barrel_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -118,3 +120,4 @@ TEST(CollBarrel, AgreesWithPosedProfile)
     EXPECT_GT(hits, 2);
 }
 } // namespace
+} // namespace qn_coll_barrel_tests

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace qn_coll_cone_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -121,3 +123,4 @@ TEST(CollCone, SweptCone)
     EXPECT_NEAR(area, 10 * std::sqrt(10.0), 1e-9);
 }
 } // namespace
+} // namespace qn_coll_cone_tests

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+namespace qn_coll_cylinder_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -357,3 +359,4 @@ TEST(CollCylinder, ConstVisitorSeesACylinder)
     EXPECT_EQ(recorder.others, 0);
 }
 } // namespace
+} // namespace qn_coll_cylinder_tests

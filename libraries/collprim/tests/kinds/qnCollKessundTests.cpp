@@ -8,6 +8,8 @@
 
 #include <typeinfo>
 
+namespace qn_coll_kessund_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -105,3 +107,4 @@ TEST(CollKessund, AgreesWithPosedProfile)
     }
 }
 } // namespace
+} // namespace qn_coll_kessund_tests

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <typeinfo>
 
+namespace qn_coll_lens_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -101,3 +103,4 @@ TEST(CollLens, AgreesWithPosedProfile)
     ExpectResult(round.CheckMain(qnTPoint3d<double>(2.01, 0, mid)), false, 1, 0);
 }
 } // namespace
+} // namespace qn_coll_lens_tests

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace qn_coll_sphere_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -211,3 +213,4 @@ TEST(CollSphere, LineChecksAreRefused)
     }
 }
 } // namespace
+} // namespace qn_coll_sphere_tests

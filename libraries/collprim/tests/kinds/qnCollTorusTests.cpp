@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace qn_coll_torus_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -101,3 +103,4 @@ TEST(CollTorus, AgreesWithPosedProfile)
     EXPECT_GT(hits, 3);
 }
 } // namespace
+} // namespace qn_coll_torus_tests

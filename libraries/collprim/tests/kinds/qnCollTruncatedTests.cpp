@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace qn_coll_truncated_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -111,3 +113,4 @@ TEST(CollTruncated, AgreesWithPosedProfile)
     EXPECT_GT(hits, 2);
 }
 } // namespace
+} // namespace qn_coll_truncated_tests

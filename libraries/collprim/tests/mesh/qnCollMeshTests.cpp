@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_coll_mesh_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -137,3 +139,4 @@ TEST(CollMesh, ConverterMakesTheMeshPrimitive)
     cc::Solid2PrimitiveConverter empty(kTolerance, 0, none);
     EXPECT_EQ(ErrorMessage([&] { solid.AcceptVisitor(empty); }), L"Accessing QN_NULL pointer");
 }
+} // namespace qn_coll_mesh_tests

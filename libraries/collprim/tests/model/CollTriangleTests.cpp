@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace coll_triangle_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -50,3 +52,4 @@ TEST(CollTriangle, ContainsWithinTheWidenedEdges)
     }
 }
 } // namespace
+} // namespace coll_triangle_tests

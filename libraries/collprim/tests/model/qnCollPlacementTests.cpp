@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace qn_coll_placement_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -88,3 +90,4 @@ TEST(CollMotion, InterpolatesPointAndNormalisedAxis)
         });
 }
 } // namespace
+} // namespace qn_coll_placement_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_coll_primitive_geo_params_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -176,3 +178,4 @@ TEST(CollPrimitiveGeoParams, ClassifyAlongTheAxis)
     }
 }
 } // namespace
+} // namespace qn_coll_primitive_geo_params_tests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_coll_tolerance_tests
+{
 namespace
 {
 using measures::qnUnitsFactory;
@@ -67,3 +69,4 @@ TEST(CollTolerances, ScalingTheToleranceRescalesItsValue)
     EXPECT_EQ(copy.GetUnits(), qnUnitsFactory::Inches);
 }
 } // namespace
+} // namespace qn_coll_tolerance_tests

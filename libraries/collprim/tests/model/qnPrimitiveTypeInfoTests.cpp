@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qn_primitive_type_info_tests
+{
 namespace
 {
 struct Flags
@@ -57,3 +59,4 @@ TEST(PrimitiveTypeInfo, UnknownPrimitiveThrows)
     }
 }
 } // namespace
+} // namespace qn_primitive_type_info_tests

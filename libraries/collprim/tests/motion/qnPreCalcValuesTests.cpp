@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace qn_pre_calc_values_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -233,3 +235,4 @@ TEST(PreCalcValues, OffsetCone)
     EXPECT_NEAR(c.h, 2.2, 1e-15);
 }
 } // namespace
+} // namespace qn_pre_calc_values_tests

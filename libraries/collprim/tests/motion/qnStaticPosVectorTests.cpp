@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace qn_static_pos_vector_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -93,3 +95,4 @@ TEST(StaticPosVector, FirstRunOfCollidingPositions)
     }
 }
 } // namespace
+} // namespace qn_static_pos_vector_tests

@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace qn_sub_motion_checks_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -115,3 +117,4 @@ TEST(SubMotionChecks, PointDropsErrors)
     EXPECT_EQ(script->checks, 4);
 }
 } // namespace
+} // namespace qn_sub_motion_checks_tests

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <functional>
 
+namespace qn_tool_primitive_offset_factory_tests
+{
 namespace
 {
 using geometry_test::ErrorMessage;
@@ -293,3 +295,4 @@ TEST(PrimitiveOffsetFactory, BarrelsKeepTheirArcCentre)
         ErrorMessage([&] { barrel.AcceptVisitor(static_cast<cc::qnCollPrimitiveGeoVisitor&>(uneven)); }),
         L"Lower and Upper offset are not supported for current primitive!");
 }
+} // namespace qn_tool_primitive_offset_factory_tests

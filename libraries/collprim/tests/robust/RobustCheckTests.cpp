@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace robust_check_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -268,3 +270,4 @@ TEST(RobustCheck, ThreadsBeyondTheStoredCountAndNestedRegions)
     EXPECT_GE(total, 4);
     misc::qnOpenMPParams::ResetForTesting();
 }
+} // namespace robust_check_tests

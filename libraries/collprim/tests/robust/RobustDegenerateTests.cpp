@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace robust_degenerate_tests
+{
 namespace
 {
 using cadcam::qnTPoint3d;
@@ -144,3 +146,4 @@ TEST(RobustDegenerate, AgreesWithTheSampledProfile)
     // The one-instant grazes fail in the kernels of the analytic kinds.
     EXPECT_GE(failures, 3);
 }
+} // namespace robust_degenerate_tests

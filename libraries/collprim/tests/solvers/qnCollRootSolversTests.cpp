@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace qn_coll_root_solvers_tests
+{
 namespace
 {
 using cc::FindUnitRoots3;
@@ -285,3 +287,4 @@ TEST(FindUnitRoots, ComplexPairsAreNotReported)
     EXPECT_EQ(reported, 0);
 }
 } // namespace
+} // namespace qn_coll_root_solvers_tests

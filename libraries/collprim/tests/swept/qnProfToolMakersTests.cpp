@@ -8,6 +8,8 @@
 
 #include <typeinfo>
 
+namespace qn_prof_tool_makers_tests
+{
 namespace
 {
 struct MakerCase
@@ -44,3 +46,4 @@ TEST(ProfToolMakers, CylinderToolAndRefusals)
     EXPECT_NO_THROW(cc::MakeProfConeTool(1e-9, 1, 2, 0));
 }
 } // namespace
+} // namespace qn_prof_tool_makers_tests

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+namespace qn_bin2d_geometry_tests
+{
 namespace
 {
 using bintest::Bytes;
@@ -345,3 +347,4 @@ TEST(BinaryReaderHelper, MatrixRowAfterRow)
     EXPECT_EQ(helper.GetSupportedVersion(), 882u);
 }
 } // namespace
+} // namespace qn_bin2d_geometry_tests

@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+namespace qn_bin_basic_types_tests
+{
 namespace
 {
 using bintest::Bytes;
@@ -301,3 +303,4 @@ TEST(BinaryBasicTypes, StringsRoundTrip)
     }
 }
 } // namespace
+} // namespace qn_bin_basic_types_tests

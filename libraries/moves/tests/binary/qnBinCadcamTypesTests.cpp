@@ -10,6 +10,8 @@
 #include <functional>
 #include <limits>
 
+namespace qn_bin_cadcam_types_tests
+{
 namespace
 {
 using bintest::Bytes;
@@ -406,3 +408,4 @@ TEST(BinaryCadcamRoundTrip, PointListsLoseOnlyNearDuplicates)
 }
 
 } // namespace
+} // namespace qn_bin_cadcam_types_tests

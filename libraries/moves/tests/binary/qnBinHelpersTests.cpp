@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace qn_bin_helpers_tests
+{
 namespace
 {
 using bintest::Bytes;
@@ -300,3 +302,4 @@ TEST(BinaryMeshRecords, CompactModeShrinksOnlyDoublesAndInts)
     EXPECT_EQ(stream.GetSize(), 8u + 2 + 8 + 4 * 12 + 8 + 2 * (24 + 12));
 }
 } // namespace
+} // namespace qn_bin_helpers_tests

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace qn_bin_move_records_tests
+{
 namespace
 {
 using namespace cadcam;
@@ -1043,3 +1045,4 @@ TEST(BinaryMoveRecords, FailuresLeaveTheTreeReadSoFar)
     }
 }
 } // namespace
+} // namespace qn_bin_move_records_tests

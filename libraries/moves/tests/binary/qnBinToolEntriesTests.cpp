@@ -12,6 +12,8 @@
 
 #include <thread>
 
+namespace qn_bin_tool_entries_tests
+{
 namespace
 {
 using namespace tooltest;
@@ -328,3 +330,4 @@ TEST(AxisRecord, ZeroAxesHoldNoStorage)
     EXPECT_EQ(list.GetCount(), 2u);
 }
 } // namespace
+} // namespace qn_bin_tool_entries_tests

@@ -18,6 +18,8 @@
 #include <functional>
 #include <limits>
 
+namespace qn_bin_tool_legacy_tests
+{
 namespace
 {
 using namespace tooltest;
@@ -609,3 +611,4 @@ TEST(BinaryToolLegacy, GenericExtrudedArbor)
              {"with arbor", 745, extruded(745), arbor(true), {}}});
 }
 } // namespace
+} // namespace qn_bin_tool_legacy_tests

@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+namespace qn_bin_tool_parts_tests
+{
 namespace
 {
 using namespace tooltest;
@@ -395,3 +397,4 @@ TEST(BinaryToolParts, CorruptCountsEndInUnexpectedEnd)
     }
 }
 } // namespace
+} // namespace qn_bin_tool_parts_tests

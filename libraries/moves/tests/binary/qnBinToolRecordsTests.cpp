@@ -12,6 +12,8 @@
 #include <cstring>
 #include <typeinfo>
 
+namespace qn_bin_tool_records_tests
+{
 namespace
 {
 using namespace tooltest;
@@ -295,3 +297,4 @@ TEST(BinaryToolWriter, SharedMeshIsWrittenOnce)
     EXPECT_EQ(meshA.GetMesh()->GetNumberOfTriangles(), 12u);
 }
 } // namespace
+} // namespace qn_bin_tool_records_tests

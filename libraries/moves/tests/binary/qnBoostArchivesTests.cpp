@@ -59,6 +59,8 @@ struct Drawing
 
 BOOST_CLASS_EXPORT_GUID(archivetest::Circle, "archivetest::Circle")
 
+namespace qn_boost_archives_tests
+{
 namespace
 {
 using bintest::Bytes;
@@ -334,3 +336,4 @@ TEST(BoostArchives, ProgressWrapperReportsWhenReleased)
     EXPECT_EQ(unlimited.steps, (std::vector<std::uint32_t>{5, 0}));
 }
 } // namespace
+} // namespace qn_boost_archives_tests

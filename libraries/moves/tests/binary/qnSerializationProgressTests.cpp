@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace qn_serialization_progress_tests
+{
 namespace
 {
 using Wrapper = misc::SerializationProgress::qnMultiSectionProgressWrapper;
@@ -123,3 +125,4 @@ TEST(SerializationProgress, SectionsDoNotNest)
     EXPECT_EQ(handler.steps, (std::vector<std::uint32_t>{10, 30, 0}));
 }
 } // namespace
+} // namespace qn_serialization_progress_tests

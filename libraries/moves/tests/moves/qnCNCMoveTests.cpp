@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace qn_cnc_move_tests
+{
 namespace
 {
 using cadcam::qn3axMove;
@@ -329,3 +331,4 @@ TEST(CNCMove, CopiesKeepEveryField)
     EXPECT_EQ(copy.GetStamp(), 8.0);
 }
 } // namespace
+} // namespace qn_cnc_move_tests

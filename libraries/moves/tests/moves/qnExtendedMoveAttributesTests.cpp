@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace qn_extended_move_attributes_tests
+{
 namespace
 {
 using namespace cadcam;
@@ -90,3 +92,4 @@ TEST(ExtendedMoveAttributes, ShortestPathRotationDropsEmptyNames)
     EXPECT_TRUE(qnShortestPathRotationAttribute().GetNames().empty());
 }
 } // namespace
+} // namespace qn_extended_move_attributes_tests

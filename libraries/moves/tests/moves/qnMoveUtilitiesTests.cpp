@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 
+namespace qn_move_utilities_tests
+{
 namespace
 {
 using namespace cadcam;
@@ -187,3 +189,4 @@ TEST(MoveUtilities, ComparisonThrowsForZeroAxesAndMissingAngles)
     EXPECT_FALSE(CompareExact(withAngle, farTurned, 1, 0.5));
 }
 } // namespace
+} // namespace qn_move_utilities_tests

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace qn_physical_core_count_tests
+{
 namespace
 {
 // A folder shaped like the kernel's CPU topology folder, removed afterwards.
@@ -113,3 +115,4 @@ TEST(PhysicalCoreCount, ThreadsAskingAtOnceShareOneDetermination)
     EXPECT_EQ(misc::GetPhysicalCoreCount(), cores);
 }
 } // namespace
+} // namespace qn_physical_core_count_tests

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+namespace qn_tp_helix_fit_tests
+{
 namespace
 {
 using namespace cadcam;
@@ -187,3 +189,4 @@ TEST(HelixFit, CopiesShareAndCopyFromDuplicates)
     ExpectError([&] { broken.AddMove(OnHelix(67.5)); }, 0, L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace qn_tp_helix_fit_tests

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+namespace qn_toolpath_tests
+{
 namespace
 {
 using namespace cadcam;
@@ -293,3 +295,4 @@ TEST(Toolpath, UnitsAreRelabelledOnly)
     EXPECT_EQ(toolpath.GetUnits(), measures::qnUnitsFactory::Inches);
 }
 } // namespace
+} // namespace qn_toolpath_tests

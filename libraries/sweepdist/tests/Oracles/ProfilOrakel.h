@@ -372,13 +372,14 @@ inline Profil profil_linse(double hoehe, double durchmesser, double r_flach, dou
 }
 
 // The smallest signed distance of P + t*D, t in [t0, t1] (tool frame).
-struct Minimum
+struct LinienMinimum
 {
     double dist;
     double t;
 };
 
-inline Minimum linie_min(const Profil& p, const double* P, const double* D, double t0, double t1, int n = 400)
+inline LinienMinimum linie_min(const Profil& p, const double* P, const double* D, double t0, double t1,
+                               int n = 400)
 {
     auto f = [&](double t)
     {

@@ -126,10 +126,10 @@ inline void linien_pruefen(const Pruefling& p, unsigned seed, int anzahl, bool n
         for (double& c : D)
             c *= laenge;
         const double P[3] = {M[0] - 0.5 * D[0], M[1] - 0.5 * D[1], M[2] - 0.5 * D[2]};
-        const Minimum m = linie_min(p.profil, P, D, 0, 1);
+        const LinienMinimum m = linie_min(p.profil, P, D, 0, 1);
         if (m.t < 0.05 || m.t > 0.95)
             continue;
-        const Minimum weit = linie_min(p.profil, P, D, -2, 3, 500);
+        const LinienMinimum weit = linie_min(p.profil, P, D, -2, 3, 500);
         if (weit.dist < m.dist - p.toleranz)
             continue;
         ++geprueft;
@@ -313,7 +313,7 @@ inline void achslinien_pruefen(const Pruefling& p, double zm, unsigned seed, int
         const double L = 6 * s;
         const double P[3] = {-0.5 * L * D[0], -0.5 * L * D[1], h - 0.5 * L * D[2]};
         const double DL[3] = {L * D[0], L * D[1], L * D[2]};
-        const Minimum m = linie_min(p.profil, P, DL, 0, 1, 600);
+        const LinienMinimum m = linie_min(p.profil, P, DL, 0, 1, 600);
         if (m.t < 0.05 || m.t > 0.95)
             continue;
         ++geprueft;

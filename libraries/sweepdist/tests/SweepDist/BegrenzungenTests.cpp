@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace begrenzungen_tests
+{
 namespace
 {
 using SweepDist::Fusspunkt;
@@ -96,3 +98,4 @@ TEST(SweepDistBegrenzungen, Annulus)
     EXPECT_NEAR(ring.naechster_punkt(neben).abstand, l, 1e-6);
 }
 } // namespace
+} // namespace begrenzungen_tests

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace sweep_dist_bewegung_tests
+{
 namespace
 {
 using SweepDist::VelocityPart;
@@ -269,3 +271,4 @@ TEST(SweepDistBewegung, NarrowMinimumBetweenSamplesIsMissed)
     EXPECT_NEAR(lambda, 0.412, 1e-6);
 }
 } // namespace
+} // namespace sweep_dist_bewegung_tests

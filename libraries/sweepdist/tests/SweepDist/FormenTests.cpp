@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace formen_tests
+{
 namespace
 {
 using SweepDist::Fusspunkt;
@@ -251,3 +253,4 @@ TEST(SweepDistFormen, NearestPointsAgainstTheMeridian)
     }
 }
 } // namespace
+} // namespace formen_tests

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kontakt_tests
+{
 namespace
 {
 using V = std::array<double, 3>;
@@ -152,3 +154,4 @@ TEST(SweepDistKontakt, Cases)
     }
 }
 } // namespace
+} // namespace kontakt_tests

@@ -15,6 +15,8 @@
 #include <limits>
 #include <memory>
 
+namespace werkzeugscheibe_tests
+{
 namespace
 {
 using SweepDist::Fusspunkt;
@@ -146,3 +148,4 @@ TEST(SweepDistKombiniert, PruningKeepsTheNearestPart)
     EXPECT_EQ(tool->radius(11.0), 4);
 }
 } // namespace
+} // namespace werkzeugscheibe_tests

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <string>
 
+namespace asy_tonne_tests
+{
 namespace
 {
 using prof::AsyTonne_flach;
@@ -300,3 +302,4 @@ TEST(AsyTonne, HorizontalEdgesInFlatPlanesAcrossTheAxis)
         orakel::flache_ebenen_pruefen(z.pruefling());
     }
 }
+} // namespace asy_tonne_tests

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace bereich_tests
+{
 namespace
 {
 using Fan = std::function<bool(double, const double*, int*, const double*, int*)>;
@@ -128,3 +130,4 @@ TEST(ProfBereich, LineTies)
     }
 }
 } // namespace
+} // namespace bereich_tests

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace prof_bewegung_tests
+{
 namespace
 {
 using V = std::array<double, 3>;
@@ -566,3 +568,4 @@ TEST(ProfBewegungsHalter, RebuildsOnRead)
     EXPECT_EQ(kopie.rotation()[8], s.rotation()[8]);
 }
 } // namespace
+} // namespace prof_bewegung_tests

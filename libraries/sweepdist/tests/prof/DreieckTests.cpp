@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace dreieck_tests
+{
 namespace
 {
 using orakel::Zeile;
@@ -364,3 +366,4 @@ TEST(ProfDreieck, MotionContactAgainstSampledLambda)
     }
 }
 } // namespace
+} // namespace dreieck_tests

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <string>
 
+namespace dreieck_translation_tests
+{
 namespace
 {
 using orakel::Zeile;
@@ -327,3 +329,4 @@ TEST(DreieckTranslation, ContradictionsAreRefused)
     }
 }
 } // namespace
+} // namespace dreieck_translation_tests

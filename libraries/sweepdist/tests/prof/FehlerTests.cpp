@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace fehler_tests
+{
 namespace
 {
 template <class Basis> bool faengt(const std::function<void()>& werfen)
@@ -69,3 +71,4 @@ TEST(ProfFehler, EachBaseCatchesExactlyItsFamily)
     static_assert(!std::is_polymorphic<DecreaseIntervalMayHelpFehler>::value, "and no virtual functions");
 }
 } // namespace
+} // namespace fehler_tests

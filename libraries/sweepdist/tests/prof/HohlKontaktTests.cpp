@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace hohl_kontakt_tests
+{
 namespace
 {
 using V3 = std::array<double, 3>;
@@ -300,3 +302,4 @@ TEST(HohlKontakt, InsideThePartAgainstSampling)
     EXPECT_GT(gezaehlt[2], 10);
 }
 } // namespace
+} // namespace hohl_kontakt_tests

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace hohl_werkzeug_tests
+{
 namespace
 {
 TEST(HohlWerkzeug, PartMakerTable)
@@ -107,3 +109,4 @@ TEST(Werkzeugscheibe, DiscsWhereTheRadiusIsPositive)
     EXPECT_THROW(prof::Werkzeugscheibe(kugel, 0.6, 0.5), prof::WerkzeugFehler);
 }
 } // namespace
+} // namespace hohl_werkzeug_tests

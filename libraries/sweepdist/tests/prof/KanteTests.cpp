@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+namespace kante_tests
+{
 namespace
 {
 using orakel::Zeile;
@@ -80,7 +82,7 @@ TEST(ProfKante, DistanceAgainstDenseSamplingOfTheEdge)
             }
             double AB[3];
             prof::linearkombination(1, B, -1, A, AB);
-            const orakel::Minimum soll = orakel::linie_min(zeile.profil, A, AB, 0, 1);
+            const orakel::LinienMinimum soll = orakel::linie_min(zeile.profil, A, AB, 0, 1);
             prof::Kante kante(welt(lage, A).data(), welt(lage, B).data());
             SCOPED_TRACE(fall);
             double dir[3] = {9, 9, 9};
@@ -276,3 +278,4 @@ TEST(ProfKante, TranslationAlongTheEdge)
     EXPECT_EQ(t[0], 9);
 }
 } // namespace
+} // namespace kante_tests

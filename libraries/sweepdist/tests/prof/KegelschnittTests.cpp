@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+namespace kegelschnitt_tests
+{
 namespace
 {
 // The distance from Q to the profile, by dense sampling and golden section.
@@ -93,3 +95,4 @@ TEST(Kegelschnitt, ParaAchseAndSchnitt)
     EXPECT_THROW(prof::para_schnitt(p, 1, 0, w), prof::WerkzeugFehler);
 }
 } // namespace
+} // namespace kegelschnitt_tests

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+namespace konus_tests
+{
 namespace
 {
 using prof::Konus_links_flach;
@@ -636,3 +638,4 @@ TEST(Konus, RightHandConesMirrorTheLeftHandOnes)
     }
 }
 } // namespace
+} // namespace konus_tests

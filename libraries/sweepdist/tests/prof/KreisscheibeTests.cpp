@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+namespace kreisscheibe_tests
+{
 namespace
 {
 using prof::Kreisscheibe;
@@ -340,3 +342,4 @@ TEST(Kreisscheibe, LambdaEinAusWidensTheWindowByTheHalfChord)
     EXPECT_NEAR(l_ein, -3, 1e-15);
 }
 } // namespace
+} // namespace kreisscheibe_tests

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+namespace kugel_tests
+{
 namespace
 {
 using prof::Kugel;
@@ -340,3 +342,4 @@ TEST(Kugel, LambdaEinAusRefusesAParameterOutOfRange)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), text);
 }
 } // namespace
+} // namespace kugel_tests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lage_tests
+{
 namespace
 {
 TEST(ProfLage, AxisDownIsAHalfTurnAboutX)
@@ -87,3 +89,4 @@ TEST(ProfVektor, HelpersMayWriteOverTheirInputs)
     EXPECT_EQ(prof::laenge_xy(b), std::sqrt(41.0));
 }
 } // namespace
+} // namespace lage_tests

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+namespace linse_tests
+{
 namespace
 {
 using prof::Linse;
@@ -315,3 +317,4 @@ TEST(Linse, AgainstTheirProfiles)
     }
 }
 } // namespace
+} // namespace linse_tests

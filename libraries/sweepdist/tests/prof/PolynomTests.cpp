@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace polynom_tests
+{
 namespace
 {
 using prof::kubsolve;
@@ -166,3 +168,4 @@ TEST(Polynom, NullstelleVerbessern)
     EXPECT_NEAR(prof::nullstelle_verbessern(5, k5, 2.1, 5), 2.0, 1e-14);
 }
 } // namespace
+} // namespace polynom_tests

@@ -14,6 +14,8 @@
 #include <array>
 #include <cmath>
 
+namespace simplex_tests
+{
 namespace
 {
 TEST(ProfKante, ConstructionAndParameter)
@@ -151,3 +153,4 @@ TEST(ProfPunkt, HollowContactsWithoutAHole)
     EXPECT_EQ(aus[0], 7);
 }
 } // namespace
+} // namespace simplex_tests

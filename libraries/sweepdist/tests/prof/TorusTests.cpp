@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <string>
 
+namespace torus_tests
+{
 namespace
 {
 using prof::Torus;
@@ -446,3 +448,4 @@ TEST(Torus, LambdaEinAusAtATouchingAndAMissingPlane)
     }
 }
 } // namespace
+} // namespace torus_tests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace werkzeug_orakel_tests
+{
 namespace
 {
 using orakel::Zeile;
@@ -83,3 +85,4 @@ TEST(WerkzeugOrakel, EdgeContactsAgainstTheSampledSweep)
     }
 }
 } // namespace
+} // namespace werkzeug_orakel_tests

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zylinder_tests
+{
 namespace
 {
 using prof::Zylinder_flach;
@@ -412,3 +414,4 @@ TEST(Zylinder, LineRegionTests)
     EXPECT_TRUE(z.abstand_geradenpunkt(X, D, nullptr, nullptr, dir, &dist));
 }
 } // namespace
+} // namespace zylinder_tests

@@ -13,6 +13,8 @@
 #include <functional>
 #include <limits>
 
+namespace tool_profile_contour_extractor_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -172,3 +174,4 @@ TEST(ToolProfileContourExtractor, ApproximationFailuresLeaveTheConstructor)
               L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace tool_profile_contour_extractor_tests

@@ -4,6 +4,8 @@
 
 #include <toolapprox/qnCasting2TypedExtrudedToolChecker.h>
 
+namespace casting2_typed_extruded_tool_checker_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -32,3 +34,4 @@ TEST(Casting2TypedExtrudedToolChecker, OnlyTurningInsertsAreCastable)
     EXPECT_EQ(castable, 9u);
 }
 } // namespace
+} // namespace casting2_typed_extruded_tool_checker_tests

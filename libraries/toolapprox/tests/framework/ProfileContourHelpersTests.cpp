@@ -17,6 +17,8 @@
 #include <cmath>
 #include <limits>
 
+namespace profile_contour_helpers_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -419,3 +421,4 @@ TEST(OpticTipGeometry, FacePlanes)
     }
 }
 } // namespace
+} // namespace profile_contour_helpers_tests

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace revolved_tool_approximation_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -308,3 +310,4 @@ TEST(RevolvedToolApproximation, SmallSteps)
     }
 }
 } // namespace
+} // namespace revolved_tool_approximation_tests

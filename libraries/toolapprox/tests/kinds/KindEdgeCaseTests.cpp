@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace kind_edge_case_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -385,3 +387,4 @@ TEST(KindEdgeCases, BarrelMill)
     }
 }
 } // namespace
+} // namespace kind_edge_case_tests

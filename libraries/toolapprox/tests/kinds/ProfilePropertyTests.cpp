@@ -11,6 +11,8 @@
 #include <cmath>
 #include <sstream>
 
+namespace profile_property_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -137,3 +139,4 @@ TEST(ProfileProperties, EveryRevolvedKindInBothUnits)
     }
 }
 } // namespace
+} // namespace profile_property_tests

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <functional>
 
+namespace worked_numbers_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -198,3 +200,4 @@ TEST(WorkedNumbers, Failures)
     }
 }
 } // namespace
+} // namespace worked_numbers_tests

@@ -13,6 +13,8 @@
 #include <tools/qnToolMeshHelpers.h>
 #include <tools/qnTypedToGenericExtrudedConverter.h>
 
+namespace extruded_tool_mesh_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -174,3 +176,4 @@ TEST(ExtrudedToolMesh, SelectionOffsetFlagAndRefusal)
         L"cadcam::qnExtrudedToolMeshCreator<double>::Default: qnExtrudedToolMeshCreator: unexpected tool");
 }
 } // namespace
+} // namespace extruded_tool_mesh_tests

@@ -13,6 +13,8 @@
 
 #include <set>
 
+namespace generic_tool_mesh_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -237,3 +239,4 @@ TEST(GenericToolMesh, OffsetFlagOfTheLastPartAndUnits)
     EXPECT_EQ(ErrorMessage([&] { MeshOf(withoutPart, 1e-2, 0.0, 1); }), L"Accessing QN_NULL pointer");
 }
 } // namespace
+} // namespace generic_tool_mesh_tests

@@ -14,6 +14,8 @@
 #include <array>
 #include <map>
 
+namespace optic_diamond_tool_mesh_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -203,3 +205,4 @@ TEST(OpticDiamondToolMesh, PlanesWithoutOneCommonPointAreRefused)
               failed);
 }
 } // namespace
+} // namespace optic_diamond_tool_mesh_tests

@@ -14,6 +14,8 @@
 
 #include <set>
 
+namespace revolved_tool_mesh_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -287,3 +289,4 @@ TEST(RevolvedToolMesh, Refusals)
               L"Profile could not be revolved.(tolerance = 0)");
 }
 } // namespace
+} // namespace revolved_tool_mesh_tests

@@ -10,6 +10,8 @@
 
 #include <tools/qnToolPartBuilders.h>
 
+namespace sawing_tool_mesh_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -308,3 +310,4 @@ TEST(SawingToolMesh, HolderInOtherUnitsFailsAtTheMerge)
     EXPECT_EQ(MeshOf(saw, 1e-2, 0.0, 1)->GetUnits(), kMm);
 }
 } // namespace
+} // namespace sawing_tool_mesh_tests

@@ -8,6 +8,8 @@
 
 #include <tools/qnToolPartBuilders.h>
 
+namespace tool_mesh_creator_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -78,3 +80,4 @@ TEST(ToolMeshCreator, OffsetFlagAndRefusals)
     EXPECT_GT(dispatcher.CreateMesh(false)->GetNumberOfTriangles(), 0u);
 }
 } // namespace
+} // namespace tool_mesh_creator_tests

@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 
+namespace tool_part_mesh_tests
+{
 namespace
 {
 using namespace approxtest;
@@ -287,3 +289,4 @@ TEST(MeshFactory, EndsOnTheAxisGiveNoDegenerateTriangle)
     EXPECT_NE(OpenEdgeReport(Mesh(*Factory::CreateSilhouetteMesh(kMm, tube, false, 0, 2))), "");
 }
 } // namespace
+} // namespace tool_part_mesh_tests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace column_intervals_test
+{
 using Ardeval::SI::FaceScanning::qnvColumnInterval;
 using Ardeval::SI::FaceScanning::qnvColumnIntervals;
 
@@ -181,3 +183,4 @@ TEST(ColumnIntervals, OperationsMatchASetOfColumns)
         }
     }
 }
+} // namespace column_intervals_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace cone_outline_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -295,3 +297,4 @@ TEST(ConeSweepProjection, GettersAreEmptyBeforeTheFirstComputeAndAlongTheAxis)
     EXPECT_FALSE(projection.GetLargeEndCollection1().segments.empty());
 }
 } // namespace
+} // namespace cone_outline_test

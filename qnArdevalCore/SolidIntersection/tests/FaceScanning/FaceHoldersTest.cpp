@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace face_holders_test
+{
 using namespace sitest;
 using namespace Ardeval::SI::FaceScanning;
 using Ardeval::qnvSolidPosition;
@@ -501,3 +503,4 @@ TEST(SegmentBuilders, FillsAllocateNothingAfterWarmUp)
     grown.push_back(2);
     EXPECT_EQ(2u, counter.Count());
 }
+} // namespace face_holders_test

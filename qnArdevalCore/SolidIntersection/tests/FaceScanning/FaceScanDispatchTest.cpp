@@ -17,6 +17,8 @@
 #include <limits>
 #include <string>
 
+namespace face_scan_dispatch_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -356,3 +358,4 @@ TEST_F(Dispatch, ConeRecordScansTheQuadricAndACylinderTheSweptDisc)
     }
 }
 } // namespace
+} // namespace face_scan_dispatch_test

@@ -84,9 +84,9 @@ public:
 
 template <class Lanes> using Kernels = qnvRowKernels<RecordingScanner, Lanes>;
 
-struct Frame
+struct ScanFrame
 {
-    explicit Frame(int columns = 40, int rows = 40, float spacing = 1.0f, float origin = 0.0f)
+    explicit ScanFrame(int columns = 40, int rows = 40, float spacing = 1.0f, float origin = 0.0f)
         : grid(MakeGrid(columns, rows, spacing, origin, 1, 0, 0.0f, 0.0f)), scanner(&setter, &grid),
           segment(&grid)
     {

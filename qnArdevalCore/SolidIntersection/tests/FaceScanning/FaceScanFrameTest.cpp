@@ -16,6 +16,8 @@
 #include <limits>
 #include <set>
 
+namespace face_scan_frame_test
+{
 namespace
 {
 using namespace sitest;
@@ -42,7 +44,7 @@ TEST(FaceScanFrame, ScansExactlyTheRowsAndNailsInsideTheRanges)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "rows (" << c.first << ", " << c.last << "]");
-        Frame f;
+        ScanFrame f;
         f.scanner.xRange = c.x;
         f.scanner.yRange = c.y;
         for (int r = -10; r < 60; ++r)
@@ -62,7 +64,7 @@ TEST(FaceScanFrame, ScansExactlyTheRowsAndNailsInsideTheRanges)
 
 TEST(FaceScanFrame, SkipsRowsTheSegmentsLeaveOpen)
 {
-    Frame f;
+    ScanFrame f;
     f.segment.rows[4] = {2, 9};
     f.segment.rows[5] = {INT_MIN, 9}; // open below
     f.segment.rows[6] = {2, INT_MAX}; // open above
@@ -88,8 +90,8 @@ TEST(FaceScanFrame, IntervalLengthsOneToNineAgreeBetweenBlocksTailAndLanes)
     for (int length = 1; length <= 9; ++length)
     {
         SCOPED_TRACE(testing::Message() << "nails " << length);
-        Frame sse(64, 8, 0.37f, -3.1f), scalar(64, 8, 0.37f, -3.1f);
-        for (Frame* f : {&sse, &scalar})
+        ScanFrame sse(64, 8, 0.37f, -3.1f), scalar(64, 8, 0.37f, -3.1f);
+        for (ScanFrame* f : {&sse, &scalar})
         {
             f->segment.rows[3] = {10, 10 + length};
             f->SetRows(2, 3);
@@ -124,7 +126,7 @@ TEST(FaceScanFrame, InvalidHeightsNeverReachTheSetterAndTheSentinelDoes)
     for (bool useScalar : {false, true})
     {
         SCOPED_TRACE(useScalar ? "scalar" : "sse2");
-        Frame f;
+        ScanFrame f;
         f.segment.rows[2] = {0, 13};
         f.SetRows(1, 2);
         sitest::TableFace face{table, {0.5f, 0.25f, 1.0f}};
@@ -149,7 +151,7 @@ TEST(FaceScanFrame, InvalidHeightsNeverReachTheSetterAndTheSentinelDoes)
 
 TEST(FaceScanFrame, RefusedNailsGetNoNormalAndAcceptedOnesGetTheFaceNormal)
 {
-    Frame f;
+    ScanFrame f;
     f.setter.refuse = [](int i, int) { return i % 3 == 0; };
     f.segment.rows[5] = {0, 11};
     f.SetRows(4, 5);
@@ -222,7 +224,7 @@ TEST(FaceScanFrame, NailSetterValueAndNormalPatterns)
 
 TEST(FaceScanFrame, WarmScansAllocateNothing)
 {
-    Frame f(200, 20);
+    ScanFrame f(200, 20);
     for (int r = 0; r < 20; ++r)
         f.segment.rows[r] = {r, 150 + r};
     f.SetRows(-1, 19);
@@ -265,3 +267,4 @@ TEST(FaceScanFrame, ScratchGrowsOnlyAndKeepsItsBuffersWhenAllocationFails)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.heights.As<float>()) % 16, 0u);
 }
 } // namespace
+} // namespace face_scan_frame_test

@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+namespace face_scanner_oracle_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -751,3 +753,4 @@ TEST(FaceScannerOracle, UpperFamilyMirrorsTheLowerOne)
     }
 }
 } // namespace
+} // namespace face_scanner_oracle_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace half_sphere_segments_test
+{
 using namespace sitest;
 using Ardeval::qnvSweepGrid;
 using Ardeval::SI::FaceScanning::qnvHalfSphereSegments;
@@ -276,3 +278,4 @@ TEST(HalfSphereSegments, RepairOfTrimmedCapsFollowsTheSetting)
     EXPECT_NE(repaired.cap[0].arcEnd, trimmed.cap[0].arcEnd);
     EXPECT_NE(halfCircle.outline.arcEnd, trimmed.outline.arcEnd);
 }
+} // namespace half_sphere_segments_test

@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+namespace large_face_kinds_test
+{
 namespace
 {
 using namespace sitest;
@@ -35,7 +37,7 @@ struct NailEnd
 
 // Scans nails (lo, hi] of row j and returns what each nail got.
 template <class Lanes = qnvLanesSSE2, class D>
-std::map<int, NailEnd> ScanRow(Frame& f, D d, int j, int lo, int hi)
+std::map<int, NailEnd> ScanRow(ScanFrame& f, D d, int j, int lo, int hi)
 {
     f.setter.Clear();
     f.segment.rows.clear();
@@ -65,7 +67,7 @@ void ExpectNail(D d, float spacing, float origin, int i, int j, float h, const P
     for (int tail : {0, 1})
     {
         SCOPED_TRACE(tail ? "tail" : "block");
-        Frame sse(48, 24, spacing, origin), scalar(48, 24, spacing, origin);
+        ScanFrame sse(48, 24, spacing, origin), scalar(48, 24, spacing, origin);
         const int lo = i - 1, hi = tail ? i : i + 3;
         const std::map<int, NailEnd> a = ScanRow(sse, d, j, lo, hi);
         const std::map<int, NailEnd> b = ScanRow<qnvLanesScalar>(scalar, d, j, lo, hi);
@@ -170,7 +172,7 @@ TEST(LargeFaceKinds, EdgeCases)
         ASSERT_TRUE(d.degenerate);
         for (int tail : {0, 1})
         {
-            Frame f(48, 24, 0.5f, 0.0f);
+            ScanFrame f(48, 24, 0.5f, 0.0f);
             const std::map<int, NailEnd> ends = ScanRow(f, d, 3, 2, tail ? 3 : 6);
             ASSERT_FALSE(ends.empty());
             for (const auto& e : ends)
@@ -187,7 +189,7 @@ TEST(LargeFaceKinds, EdgeCases)
         SCOPED_TRACE("radius 0: NaN heights set nothing");
         for (int tail : {0, 1})
         {
-            Frame f(48, 24, 0.5f, 0.0f);
+            ScanFrame f(48, 24, 0.5f, 0.0f);
             EXPECT_TRUE(ScanRow(f, TiltedCylinder(0.0f), 2, 0, tail ? 3 : 12).empty());
         }
     }
@@ -200,7 +202,7 @@ TEST(LargeFaceKinds, ObliqueNormalsAreClampedAtZero)
     int clamped = 0, accepted = 0;
     for (int j = 0; j < 24; ++j)
     {
-        Frame f(48, 24, 0.25f, -3.0f);
+        ScanFrame f(48, 24, 0.25f, -3.0f);
         for (const auto& e : ScanRow(f, d, j, -1, 23))
         {
             if (!e.second.accepted)
@@ -222,13 +224,13 @@ template <class D> void ExpectBlocksMatchTails(const D& d, float tolerance)
 {
     for (int j = 2; j < 20; j += 3)
     {
-        Frame blocks(64, 24, 0.37f, -3.1f);
+        ScanFrame blocks(64, 24, 0.37f, -3.1f);
         blocks.setter.refuse = [](int i, int) { return i % 5 == 2; };
         const std::map<int, NailEnd> wide = ScanRow(blocks, d, j, 3, 43);
         ASSERT_EQ(wide.size(), 40u);
         for (const auto& e : wide)
         {
-            Frame single(64, 24, 0.37f, -3.1f);
+            ScanFrame single(64, 24, 0.37f, -3.1f);
             const std::map<int, NailEnd> one = ScanRow(single, d, j, e.first - 1, e.first);
             ASSERT_EQ(one.size(), 1u);
             const NailEnd& t = one.begin()->second;
@@ -276,7 +278,7 @@ TEST(LargeFaceKinds, RowKindsAgreeWithTheGeneralKinds)
         const float c[3] = {-2.0f, 4.0f, 2.0f}, dir[2] = {1.0f, 0.0f}, riseRun[2] = {0.6f, 0.8f};
         for (int j = 0; j < 24; ++j)
         {
-            Frame f(64, 24, 0.37f, -3.1f);
+            ScanFrame f(64, 24, 0.37f, -3.1f);
             const float y = f.grid.rowAxis.GetRowCoordinate(j);
             if (std::fabs(y - c[1]) >= 2.9f)
                 continue;
@@ -309,7 +311,7 @@ TEST(LargeFaceKinds, RowKindsAgreeWithTheGeneralKinds)
         GetDirectionXY(move.x, move.y, mDir);
         for (int j = 0; j < 24; ++j)
         {
-            Frame f(64, 24, 0.37f, -3.1f);
+            ScanFrame f(64, 24, 0.37f, -3.1f);
             const float y = f.grid.rowAxis.GetRowCoordinate(j);
             if (std::fabs(y - c[1]) >= 2.4f)
                 continue;
@@ -342,7 +344,7 @@ TEST(LargeFaceKinds, LinearConeWithoutRoot)
     // Placed so that the apex lies at the origin, up to rounding.
     const qnvConeSurface cone(PlacedCone(1.0f, 2.0f, 1.0f, axis, axis));
     ASSERT_TRUE(cone.isLinear);
-    Frame f(48, 24, 0.5f, -4.0f);
+    ScanFrame f(48, 24, 0.5f, -4.0f);
     const std::map<int, NailEnd> ends = ScanRow(f, cone, 8, 7, 8);
     ASSERT_EQ(ends.size(), 1u);
     const NailEnd& e = ends.begin()->second;
@@ -420,3 +422,4 @@ TEST(LargeFaceKinds, WarmScansAllocateNothing)
     EXPECT_NE(normals[3 * (32 * 64 + 32) + 2], 0.0f);
 }
 } // namespace
+} // namespace large_face_kinds_test

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+namespace line_ellipse_segment_test
+{
 using Ardeval::qnvSweepGrid;
 using Ardeval::SI::FaceScanning::qnvColumnInterval;
 using Ardeval::SI::FaceScanning::qnvColumnIntervals;
@@ -377,3 +379,4 @@ TEST(SegmentClipping, RandomSegmentsAgainstTheRegionOracle)
     EXPECT_GT(comparedLines, 5000);
     EXPECT_GT(comparedNails, 500000);
 }
+} // namespace line_ellipse_segment_test

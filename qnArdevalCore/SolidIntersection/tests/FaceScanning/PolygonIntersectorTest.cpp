@@ -19,6 +19,8 @@
 #include <cmath>
 #include <string>
 
+namespace polygon_intersector_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -492,3 +494,4 @@ TEST(PolygonIntersector, WarmMovesAllocateNothing)
     EXPECT_GT(counts[0], 0u) << "the counter counts";
     EXPECT_EQ(counts[1], 0u);
 }
+} // namespace polygon_intersector_test

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace polygon_scanning_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -355,3 +357,4 @@ TEST(PolygonScanning, FacesOfRevolutionNeverCompareEdgesWithoutCommonSpan)
     EXPECT_EQ(uncomparable, 0);
 }
 } // namespace
+} // namespace polygon_scanning_test

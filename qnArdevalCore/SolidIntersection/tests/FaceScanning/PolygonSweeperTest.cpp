@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace polygon_sweeper_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -208,3 +210,4 @@ TEST(PolygonSweeper, MotionWithinThePlaneSweepsNoSides)
         EXPECT_EQ(offers(), startCap);
     }
 }
+} // namespace polygon_sweeper_test

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+namespace profile_segment_kinds_test
+{
 namespace
 {
 float Up(float v)
@@ -65,3 +67,4 @@ TEST(ProfileSegmentKinds, ClassifiesAroundTheBoundaries)
         EXPECT_EQ(c.ringLike, Ardeval::IsRingLikeProfileSegment(c.dz, c.rStart, c.rEnd, c.h));
     }
 }
+} // namespace profile_segment_kinds_test

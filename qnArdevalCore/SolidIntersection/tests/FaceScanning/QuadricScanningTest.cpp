@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace quadric_scanning_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -335,3 +337,4 @@ TEST(QuadricScanningCurves, DebugDrawingAddsEachPieceUnlessTheIdIsNegative)
     }
 }
 } // namespace
+} // namespace quadric_scanning_test

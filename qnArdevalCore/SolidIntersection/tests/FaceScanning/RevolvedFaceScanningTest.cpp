@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 
+namespace revolved_face_scanning_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -368,3 +370,4 @@ TEST(RevolvedFaceScanning, SpanWorkIncludesTheLeftEdgeAndRejectsForeignCurves)
         L"Unknown qnvCurve3d type!");
 }
 } // namespace
+} // namespace revolved_face_scanning_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+namespace si_borders_test
+{
 using namespace Ardeval::SI;
 using P2 = qnvSIPoint2;
 using P3 = qnvSIPoint3;
@@ -208,3 +210,4 @@ TEST(SIBorders, UpwardPlaneOfALevelRectangle)
     EXPECT_EQ(1.0f, flipped.normal[2]);
     EXPECT_EQ(1.0f, flipped.distance);
 }
+} // namespace si_borders_test

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace scalar_interval_test
+{
 using Interval = Ardeval::SI::qnvScalarInterval<float>;
 
 namespace
@@ -138,3 +140,4 @@ TEST(ScalarInterval, WritesOneOrTwoRangesInOrder)
     EXPECT_EQ(R({{1, 4}}), Ranges(Hole(1, 4, 6, 7)));
     EXPECT_EQ(R({{-kMax, 3}, {4, kMax}}), Ranges(Hole(-kMax, kMax, 3, 4)));
 }
+} // namespace scalar_interval_test

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 
+namespace segment_grid_test
+{
 using Ardeval::qnvFieldCoordinateInterleavedScaling;
 using Ardeval::qnvSweepGrid;
 using Ardeval::SI::FaceScanning::GetFloorIndex;
@@ -181,3 +183,4 @@ TEST(SegmentCollection, RangesAddClearAndTranspose)
     EXPECT_TRUE(copy.segments.empty());
     EXPECT_TRUE(copy.IsEmpty());
 }
+} // namespace segment_grid_test

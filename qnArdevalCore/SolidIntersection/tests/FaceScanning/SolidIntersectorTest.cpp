@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace solid_intersector_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::MoveStampInfo;
 using Ardeval::qnvSIMoveLine;
@@ -424,3 +426,4 @@ TEST(SolidIntersector, DestructorReportsFlushesAndNailCounts)
     EXPECT_NE(std::string::npos, countLine.find(" (swapped: ")) << countLine;
     EXPECT_NE(std::string::npos, countLine.find(": ")) << countLine;
 }
+} // namespace solid_intersector_test

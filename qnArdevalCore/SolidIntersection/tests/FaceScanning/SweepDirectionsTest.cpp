@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+namespace sweep_directions_test
+{
 using Ardeval::qnvSweepDirections;
 using Ardeval::qnvUnitVectorDirections;
 using Ardeval::qnvVectorDirections;
@@ -184,3 +186,4 @@ TEST(SweepDirections, NullOrientationIsRefused)
         EXPECT_TRUE(d.isPerpendicular);
     }
 }
+} // namespace sweep_directions_test

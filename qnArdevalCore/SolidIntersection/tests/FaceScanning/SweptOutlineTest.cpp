@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace swept_outline_test
+{
 using namespace sitest;
 using Ardeval::qnvSweepGrid;
 using Ardeval::SI::FaceScanning::qnvSegmentCollection;
@@ -321,3 +323,4 @@ TEST(SweptArcSegments, EdgeCases)
     EXPECT_EQ(&arcs.startEdgeLine, collection.segments[2]);
     EXPECT_EQ(&arcs.endEdgeLine, collection.segments[3]);
 }
+} // namespace swept_outline_test

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace torus_connection_borders_test
+{
 using namespace Ardeval::SI;
 
 namespace
@@ -521,3 +523,4 @@ TEST(TorusConnectionBorder, ARowWithoutCrossingIsReported)
     EXPECT_NE(std::string::npos, lines[0].find("No intersection in torus-connection where expected!"));
     EXPECT_NE(std::string::npos, lines[0].find("qnvSIBordersTorusConnection"));
 }
+} // namespace torus_connection_borders_test

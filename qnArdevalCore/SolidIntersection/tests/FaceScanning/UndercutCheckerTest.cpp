@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace undercut_checker_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -344,3 +346,4 @@ TEST(UndercutCriteria, ProfileLinesByLengthAndSettings)
     EXPECT_TRUE(CollectProfileLines(cadcam::qn2dContour<double>()).empty());
 }
 } // namespace
+} // namespace undercut_checker_test

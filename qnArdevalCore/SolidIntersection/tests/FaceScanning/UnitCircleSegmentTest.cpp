@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace unit_circle_segment_test
+{
 using Ardeval::SI::FaceScanning::qnvUnitCircleSegment;
 using Vector2d = qnvUnitCircleSegment::Vector2d;
 
@@ -290,3 +292,4 @@ TEST(UnitCircleSegment, IntersectThreeAgainstAngleSetsAndTheFourthArcSearch)
     }
     EXPECT_GT(compared, 500000);
 }
+} // namespace unit_circle_segment_test

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+namespace wire_clip_ranges_test
+{
 using namespace Ardeval;
 using namespace Ardeval::WireClip;
 
@@ -237,3 +239,4 @@ TEST(WireClipRanges, NullVectorsThrow)
                                                   }));
 }
 } // namespace
+} // namespace wire_clip_ranges_test

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+namespace wire_intersector_test
+{
 using namespace Ardeval;
 
 namespace
@@ -725,3 +727,4 @@ TEST(WireIntersector, MinStepSkipsTheFirstSteps)
     EXPECT_GT(onlyWhole, 0);
 }
 } // namespace
+} // namespace wire_intersector_test

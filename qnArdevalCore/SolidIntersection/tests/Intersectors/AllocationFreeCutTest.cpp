@@ -6,6 +6,8 @@
 
 #include <testsupport/AllocationCounting.h>
 
+namespace allocation_free_cut_test
+{
 TEST(ThreeAxisIntersectors, CutsWithoutAllocating)
 {
     const std::vector<sioracle::MoveSequence> table = sioracle::ThreeAxisMoveTable();
@@ -71,3 +73,4 @@ TEST(ThreeAxisIntersectors, TorusCutsWithoutAllocatingOnceWarm)
     }
     EXPECT_GT(cold, 0u);
 }
+} // namespace allocation_free_cut_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ext_field_intersection_structure_test
+{
 using namespace Ardeval;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
@@ -135,3 +137,4 @@ TEST(ExtFieldIntersectionStructure, MaterialBoxFollowsAddedMaterialAndResets)
     h.stock.NoteMaterialAdded();
     EXPECT_GE(noted.GetMaterialBox(FieldInterleaving())[5], 8.0f);
 }
+} // namespace ext_field_intersection_structure_test

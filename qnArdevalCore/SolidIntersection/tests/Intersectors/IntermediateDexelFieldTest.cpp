@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace intermediate_dexel_field_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -437,3 +439,4 @@ TEST(IntermediateDexelField, LogsMemoryAndStatistics)
     Field::ResetGlobalStatistics();
 }
 } // namespace
+} // namespace intermediate_dexel_field_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace intermediate_field_pool_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -252,3 +254,4 @@ TEST(IntermediateFieldPool, EveryIntersectionStructureEmbedsOneAndClearsIt)
     EXPECT_FALSE(pool.HasSharedBuffer());
 }
 } // namespace
+} // namespace intermediate_field_pool_test

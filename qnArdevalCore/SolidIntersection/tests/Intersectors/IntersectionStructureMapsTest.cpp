@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+namespace intersection_structure_maps_test
+{
 using namespace Ardeval;
 using sitest::FakeSolidIntersector;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
@@ -171,3 +173,4 @@ TEST(IntersectionStructureMaps, MillingMapEntryLife)
     }
     EXPECT_EQ(shared.use_count(), 1);
 }
+} // namespace intersection_structure_maps_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+namespace intersector_cache_parallel_test
+{
 using namespace Ardeval;
 
 namespace
@@ -93,3 +95,4 @@ TEST(IntersectorCacheParallel, InterleavesOnThreadsMatchTheSequentialRun)
     }
     EXPECT_GT(changed, 1000);
 }
+} // namespace intersector_cache_parallel_test

@@ -10,16 +10,18 @@
 
 #include <stdexcept>
 
+// The cache's bodies over the stand-in.
+template sitest::FakePolygonMap::Pointer
+sitest::FakePolygonMap::GetIntersector(const sitest::FakePolygonMap::Key&, const sitest::FakePolygonMap::Creator&,
+                                       const Ardeval::qnvPolygonIntersectorParameters&);
+template bool sitest::FakePolygonMap::FinishAll();
+
+namespace intersector_map_test
+{
 using namespace Ardeval;
 using sitest::FakePolygonIntersector;
 using sitest::FakePolygonMap;
 using sitest::FakeTurningIntersector;
-
-// The cache's bodies over the stand-in.
-template FakePolygonMap::Pointer FakePolygonMap::GetIntersector(const FakePolygonMap::Key&,
-                                                                const FakePolygonMap::Creator&,
-                                                                const qnvPolygonIntersectorParameters&);
-template bool FakePolygonMap::FinishAll();
 
 namespace
 {
@@ -229,3 +231,4 @@ TEST(IntersectorMap, PolygonRetiredIntersectorIsFinishedFirst)
     EXPECT_EQ(Fake(first).applied, 3);
     EXPECT_EQ(calls, 2);
 }
+} // namespace intersector_map_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace iterative5x_cylinder_intersector_test
+{
 using namespace Ardeval;
 using Iterative5x::AxisFrame;
 using Iterative5x::NailInterval;
@@ -235,3 +237,4 @@ TEST(Iterative5xCylinderIntersector, FindRoot)
     Iterative5x::FindRoot(counted, 0.0, counted(0.0), 100.0, counted(100.0));
     EXPECT_LE(calls, 22);
 }
+} // namespace iterative5x_cylinder_intersector_test

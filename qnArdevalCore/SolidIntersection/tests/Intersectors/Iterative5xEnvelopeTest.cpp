@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace iterative5x_envelope_test
+{
 using namespace Ardeval;
 using Iterative5x::NailInterval;
 using Iterative5x::qnvIterative5xCylinderIntersector;
@@ -324,3 +326,4 @@ TEST(Iterative5xEnvelope, RaisedCylinder)
     for (std::size_t k = 4; k < moves.size(); k += 9)
         CheckMove(moves[k], 3.0, 6.0, 14.0, 3.0);
 }
+} // namespace iterative5x_envelope_test

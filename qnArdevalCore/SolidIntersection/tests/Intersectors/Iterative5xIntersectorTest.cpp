@@ -24,6 +24,8 @@
 #include <cmath>
 #include <vector>
 
+namespace iterative5x_intersector_test
+{
 using namespace Ardeval;
 using namespace Ardeval::Iterative5x;
 
@@ -372,3 +374,4 @@ TEST(Iterative5xBridge, EmptyAndTwoCylinderBridges)
     upper->SetTrace(Move());
     EXPECT_FALSE(upper->IntersectNails(single.request));
 }
+} // namespace iterative5x_intersector_test

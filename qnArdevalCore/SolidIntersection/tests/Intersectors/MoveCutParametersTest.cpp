@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace move_cut_parameters_test
+{
 using namespace Ardeval;
 
 TEST(MoveCutParameters, BaseDefaultsDetailsAndPassCopy)
@@ -43,3 +45,4 @@ TEST(MoveCutParameters, BaseDefaultsDetailsAndPassCopy)
     EXPECT_FALSE(pass.additive || pass.passFlagB);
     EXPECT_EQ(pass.offset, -0.25f);
 }
+} // namespace move_cut_parameters_test

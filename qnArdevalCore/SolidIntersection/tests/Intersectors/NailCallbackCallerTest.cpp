@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace nail_callback_caller_test
+{
 using Ardeval::qnvIntersectionRequest;
 using Ardeval::qnvNailCallbackCaller;
 using Ardeval::qnvNailCallbackDoNothing;
@@ -196,3 +198,4 @@ TEST(IntersectionRequest, StartsAsTheFirstMoveOfARunExpects)
     EXPECT_EQ(0.0f, request.stampStep);
     EXPECT_FALSE(request.additive);
 }
+} // namespace nail_callback_caller_test

@@ -19,6 +19,8 @@
 #include <memory>
 #include <set>
 
+namespace one_side_profile_cut_test
+{
 using namespace Ardeval;
 using P3 = cadcam::qnTPoint3d<float>;
 
@@ -221,3 +223,4 @@ TEST(OneSideProfileCut, WholeSphereOnATurningAxis)
     EXPECT_GT(lowered, 500);
     EXPECT_EQ(wrong, 0);
 }
+} // namespace one_side_profile_cut_test

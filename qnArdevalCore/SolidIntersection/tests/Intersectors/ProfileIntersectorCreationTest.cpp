@@ -24,6 +24,8 @@
 #include <functional>
 #include <string>
 
+namespace profile_intersector_creation_test
+{
 using namespace Ardeval;
 
 namespace
@@ -178,3 +180,4 @@ TEST(ProfileIntersectorCreation, WireCreatorPassesItsValuesAndLeasesAField)
     }
     EXPECT_EQ(leased, pool.GetUsedCount()) << "the field goes back to the pool";
 }
+} // namespace profile_intersector_creation_test

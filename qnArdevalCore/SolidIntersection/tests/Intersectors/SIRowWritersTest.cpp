@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace si_row_writers_test
+{
 using Ardeval::CapsuleSideRecord;
 using Ardeval::CylinderSideRecord;
 using Ardeval::FieldInterleaving;
@@ -374,3 +376,4 @@ TEST(SIRowWriters, NailRangeOfACapsuleSide)
         EXPECT_EQ(k.last, range.second);
     }
 }
+} // namespace si_row_writers_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace segment_set2d_test
+{
 using Ardeval::qnvSegmentSet2d;
 
 TEST(SegmentSet2d, SnapsHalvesAwayFromZero)
@@ -463,3 +465,4 @@ TEST(SegmentSet2d, DebugDrawDrawsLinesAtHeightZero)
                                                                " is not available on this platform"));
     }
 }
+} // namespace segment_set2d_test

@@ -16,6 +16,8 @@
 #include <limits>
 #include <memory>
 
+namespace solid_intersector_base_test
+{
 using namespace Ardeval;
 using P3 = cadcam::qnTPoint3d<float>;
 
@@ -238,3 +240,4 @@ TEST(SolidIntersectorBase, ReportOnlyMovesBreakTheChain)
     f.Cut(P3(3, 3, 5), P3(5, 3, 5), cut, 2);
     EXPECT_EQ(f.Count("SetPosition"), 3);
 }
+} // namespace solid_intersector_base_test

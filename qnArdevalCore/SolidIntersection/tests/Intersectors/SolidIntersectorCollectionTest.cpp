@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace solid_intersector_collection_test
+{
 using Ardeval::MoveStampInfo;
 using Ardeval::qnvIntersectionRequest;
 using Ardeval::qnvSolidIntersectorCollection;
@@ -268,3 +270,4 @@ TEST(SolidIntersectorCollection, SharesOwnershipWithTheCaller)
     }
     EXPECT_EQ(1, member.GetRefCount());
 }
+} // namespace solid_intersector_collection_test

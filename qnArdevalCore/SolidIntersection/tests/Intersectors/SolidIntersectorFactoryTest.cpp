@@ -27,6 +27,8 @@
 #include <functional>
 #include <string>
 
+namespace solid_intersector_factory_test
+{
 using namespace Ardeval;
 
 namespace
@@ -270,3 +272,4 @@ TEST(SolidIntersectorFactory, ElementSolidsThroughTheConverter)
         found = found || l.find("Element is emtpy ") != std::string::npos;
     EXPECT_TRUE(found);
 }
+} // namespace solid_intersector_factory_test

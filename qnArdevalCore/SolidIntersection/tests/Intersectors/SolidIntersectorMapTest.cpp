@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace solid_intersector_map_test
+{
 using namespace Ardeval;
 using sitest::FakeSolidIntersector;
 using Pointer = qnvSolidIntersectorMap::Pointer;
@@ -212,3 +214,4 @@ TEST(SolidIntersectorMap, FinishAllFinishesEveryEntry)
     EXPECT_FALSE(map.FinishAll());
     EXPECT_EQ(Fake(a).finishes, 1);
 }
+} // namespace solid_intersector_map_test

@@ -19,6 +19,8 @@
 #include <memory>
 #include <set>
 
+namespace solid_intersector_one_side_test
+{
 using namespace Ardeval;
 using P3 = cadcam::qnTPoint3d<float>;
 
@@ -389,3 +391,4 @@ TEST(SolidIntersectorOneSide, FinishLogsStampingStatisticsOnlyAfterMoves)
     EXPECT_EQ(count(), 1);
     EXPECT_FALSE(changed);
 }
+} // namespace solid_intersector_one_side_test

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+namespace solid_intersector_static_options_test
+{
 using Ardeval::FieldInterleaving;
 using Options = Ardeval::qnvSolidIntersectorStaticOptions;
 
@@ -114,3 +116,4 @@ TEST(SolidIntersectorStaticOptions, CompatibilityRule)
         EXPECT_EQ(c.compatible, candidate.IsCompatible(reference));
     }
 }
+} // namespace solid_intersector_static_options_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+namespace solid_position_test
+{
 using Ardeval::qnvSolidPosition;
 using Ardeval::qnvUnitVectorDirections;
 using Point = cadcam::qnTPoint3d<float>;
@@ -95,3 +97,4 @@ TEST(SolidPosition, DefaultAndCopies)
     EXPECT_FALSE(mirrored.orientation.pointsUp);
     EXPECT_EQ(tilted.orientation.xyDirection, mirrored.orientation.xyDirection);
 }
+} // namespace solid_position_test

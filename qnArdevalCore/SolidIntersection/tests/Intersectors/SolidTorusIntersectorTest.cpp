@@ -10,6 +10,8 @@
 #include <cmath>
 #include <random>
 
+namespace solid_torus_intersector_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::qnvSolidTorusIntersector;
 using sioracle::OracleMove;
@@ -296,3 +298,4 @@ TEST(SolidTorusIntersector, AxisMoveRowAtTheTubeCentreRadius)
     EXPECT_GT(rim.vertexData.normal[0], 0.0f);
     EXPECT_LT(rim.vertexData.normal[2], 0.8f);
 }
+} // namespace solid_torus_intersector_test

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 
+namespace stamp_interpolator_test
+{
 using namespace Ardeval;
 using P3 = cadcam::qnTPoint3d<float>;
 
@@ -293,3 +295,4 @@ TEST(SweeperList, SweepBoxesHoldTheSweptSections)
     flat.CollectSweepBoxes(none, start, start, 0.0f);
     EXPECT_TRUE(none.empty());
 }
+} // namespace stamp_interpolator_test

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+namespace three_axis_cut_oracle_test
+{
 using sioracle::EnvelopeTool;
 using sioracle::MoveSequence;
 using sioracle::OracleMove;
@@ -307,3 +309,4 @@ TEST(ThreeAxisCutOracle, TorusOfOtherCornerRadiiMatchesTheEnvelope)
             ExpectTorusTablesMatchOracle(true, 1, false, r, picked);
     }
 }
+} // namespace three_axis_cut_oracle_test

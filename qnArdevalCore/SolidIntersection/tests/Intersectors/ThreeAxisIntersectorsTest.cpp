@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+namespace three_axis_intersectors_test
+{
 using Ardeval::FieldInterleaving;
 using sioracle::EnvelopeTool;
 using sioracle::MoveSequence;
@@ -407,3 +409,4 @@ TEST(ThreeAxisIntersectors, TraceEntryEqualsPositionEntry)
         EXPECT_GT(lowered, 100);
     }
 }
+} // namespace three_axis_intersectors_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace three_axis_rim_nails_test
+{
 using Ardeval::FieldInterleaving;
 using sioracle::OracleMove;
 using sioracle::ToolShape;
@@ -111,3 +113,4 @@ TEST(ThreeAxisRimNails, ABodyEndingAtADiscLeavesNoRimNailBetweenThem)
         EXPECT_TRUE(SameElements(*single, *CutTable(s.shape, 10.0f, 8, moves)));
     }
 }
+} // namespace three_axis_rim_nails_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tool_with_hole_tracker_test
+{
 using namespace Ardeval;
 using Frame = qnvToolTrace::Frame;
 using Point = qnvToolTrace::Point;
@@ -48,3 +50,4 @@ TEST(ToolWithHoleTracker, BrokenChainsStartOver)
     tracker.Clear();
     EXPECT_TRUE(tracker.IsEmpty());
 }
+} // namespace tool_with_hole_tracker_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace torus_row_writers_test
+{
 using Ardeval::FieldInterleaving;
 using Ardeval::FieldScanner;
 using Ardeval::NailWindow;
@@ -199,3 +201,4 @@ TEST(TorusRowWriters, OnlyLoweredNailsMarkTheirGroups)
             groups.GetCurrentGroup(4 / w, g);
     }
 }
+} // namespace torus_row_writers_test

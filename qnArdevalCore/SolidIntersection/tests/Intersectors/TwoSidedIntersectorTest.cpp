@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+namespace two_sided_intersector_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -501,3 +503,4 @@ TEST(TwoSidedIntersector, ScanWindowsCoverTheSweptBoxAndSkipTheFirstNailWhenAddi
     EXPECT_TRUE(off.first.IsEmpty() || off.second.IsEmpty());
 }
 } // namespace
+} // namespace two_sided_intersector_test

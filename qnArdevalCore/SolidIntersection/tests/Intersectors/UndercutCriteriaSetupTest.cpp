@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace undercut_criteria_setup_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -79,3 +81,4 @@ TEST(UndercutCriteriaSetup, AddsTheFourCriteriaInOrder)
               static_cast<SI::TolerantCurvatureCriterion*>(checker.GetCriteria()[3])->profileLines.size());
 }
 } // namespace
+} // namespace undercut_criteria_setup_test

@@ -10,7 +10,7 @@ const double kXY = static_cast<double>(1e-6f);
 const double kZ = static_cast<double>(1e-5f);
 } // namespace
 
-DirectionFlags FlagsOf(const Vec3& v)
+DirectionFlags FlagsOf(const Vec3d& v)
 {
     DirectionFlags f;
     f.yIsZero = std::fabs(v[1]) <= kXY;
@@ -21,7 +21,7 @@ DirectionFlags FlagsOf(const Vec3& v)
     return f;
 }
 
-std::array<double, 2> UnitXY(const Vec3& v, const DirectionFlags& flags)
+std::array<double, 2> UnitXY(const Vec3d& v, const DirectionFlags& flags)
 {
     if (flags.isVertical)
         return {0.0, 0.0};
@@ -29,20 +29,20 @@ std::array<double, 2> UnitXY(const Vec3& v, const DirectionFlags& flags)
     return {v[0] / h, v[1] / h};
 }
 
-UnitReference ReferenceUnit(const Vec3& direction)
+UnitReference ReferenceUnit(const Vec3d& direction)
 {
     UnitReference r;
     const double length2 =
         direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2];
     r.zeroed = length2 <= kXY;
     r.warns = !r.zeroed && std::fabs(length2 - 1.0) > kXY;
-    r.stored = r.zeroed ? Vec3{0.0, 0.0, 0.0} : direction;
+    r.stored = r.zeroed ? Vec3d{0.0, 0.0, 0.0} : direction;
     r.flags = FlagsOf(r.stored);
     r.xyDirection = UnitXY(r.stored, r.flags);
     return r;
 }
 
-VectorReference ReferenceVector(const Vec3& vector)
+VectorReference ReferenceVector(const Vec3d& vector)
 {
     VectorReference r;
     r.length = std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
@@ -55,11 +55,11 @@ VectorReference ReferenceVector(const Vec3& vector)
     return r;
 }
 
-Mat3 RotationZThenX(double s1, double c1, double s2, double c2)
+Mat3d RotationZThenX(double s1, double c1, double s2, double c2)
 {
-    const Mat3 z = {{{c1, -s1, 0.0}, {s1, c1, 0.0}, {0.0, 0.0, 1.0}}};
-    const Mat3 x = {{{1.0, 0.0, 0.0}, {0.0, c2, -s2}, {0.0, s2, c2}}};
-    Mat3 m{};
+    const Mat3d z = {{{c1, -s1, 0.0}, {s1, c1, 0.0}, {0.0, 0.0, 1.0}}};
+    const Mat3d x = {{{1.0, 0.0, 0.0}, {0.0, c2, -s2}, {0.0, s2, c2}}};
+    Mat3d m{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             for (int k = 0; k < 3; ++k)
@@ -67,14 +67,14 @@ Mat3 RotationZThenX(double s1, double c1, double s2, double c2)
     return m;
 }
 
-Mat3 ClockwiseAboutZ(double s, double c)
+Mat3d ClockwiseAboutZ(double s, double c)
 {
     return {{{c, s, 0.0}, {-s, c, 0.0}, {0.0, 0.0, 1.0}}};
 }
 
-Vec3 Apply(const Mat3& m, const Vec3& v)
+Vec3d Apply(const Mat3d& m, const Vec3d& v)
 {
-    Vec3 r{};
+    Vec3d r{};
     for (int i = 0; i < 3; ++i)
         r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
     return r;

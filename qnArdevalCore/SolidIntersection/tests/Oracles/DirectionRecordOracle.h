@@ -8,8 +8,8 @@
 
 namespace sioracle
 {
-using Vec3 = std::array<double, 3>;
-using Mat3 = std::array<Vec3, 3>;
+using Vec3d = std::array<double, 3>;
+using Mat3d = std::array<Vec3d, 3>;
 
 struct DirectionFlags
 {
@@ -21,11 +21,11 @@ struct DirectionFlags
 };
 
 // The five flags of a direction with these components.
-DirectionFlags FlagsOf(const Vec3& v);
+DirectionFlags FlagsOf(const Vec3d& v);
 
 struct UnitReference
 {
-    Vec3 stored; // the components the record keeps
+    Vec3d stored; // the components the record keeps
     bool zeroed; // squared length within 1e-6 of 0
     bool warns;  // squared length away from 1 by more than 1e-6
     DirectionFlags flags;
@@ -33,23 +33,23 @@ struct UnitReference
 };
 
 // What the unit record built from a direction must hold.
-UnitReference ReferenceUnit(const Vec3& direction);
+UnitReference ReferenceUnit(const Vec3d& direction);
 
 struct VectorReference
 {
     double length;
-    Vec3 unit;          // (0, 0, 0) for a length within 1e-6 of 0
-    Vec3 snappedVector; // zero where the unit's flags say zero
+    Vec3d unit;          // (0, 0, 0) for a length within 1e-6 of 0
+    Vec3d snappedVector; // zero where the unit's flags say zero
 };
 
-VectorReference ReferenceVector(const Vec3& vector);
+VectorReference ReferenceVector(const Vec3d& vector);
 
 // Unit XY part, (0, 0) for a vertical direction.
-std::array<double, 2> UnitXY(const Vec3& v, const DirectionFlags& flags);
+std::array<double, 2> UnitXY(const Vec3d& v, const DirectionFlags& flags);
 
 // About Z by (s1, c1) counter-clockwise, then about X by (s2, c2).
-Mat3 RotationZThenX(double s1, double c1, double s2, double c2);
+Mat3d RotationZThenX(double s1, double c1, double s2, double c2);
 // Clockwise about Z seen from +Z by the angle of sine s and cosine c.
-Mat3 ClockwiseAboutZ(double s, double c);
-Vec3 Apply(const Mat3& m, const Vec3& v);
+Mat3d ClockwiseAboutZ(double s, double c);
+Vec3d Apply(const Mat3d& m, const Vec3d& v);
 } // namespace sioracle

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+namespace cone_record_test
+{
 namespace
 {
 using Ardeval::qnvSweepDirections;
@@ -300,3 +302,4 @@ TEST(ConeRecord, ConeSurfaceTerms)
     }
 }
 } // namespace
+} // namespace cone_record_test

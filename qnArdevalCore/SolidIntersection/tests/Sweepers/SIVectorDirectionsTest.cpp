@@ -14,11 +14,13 @@
 #include <type_traits>
 #include <vector>
 
+namespace si_vector_directions_test
+{
 using Ardeval::qnvDirectedSegment;
 using Ardeval::qnvUnitVectorDirections;
 using Ardeval::qnvVectorDirections;
 using Point = cadcam::qnTPoint3d<float>;
-using sioracle::Vec3;
+using Vec3 = sioracle::Vec3d;
 
 static_assert(std::is_trivially_copyable<qnvUnitVectorDirections>::value,
               "direction records are plain values");
@@ -253,7 +255,7 @@ TEST(UnitVectorDirections, RotatedAboutZMatchesClockwiseMatrixAndNeverBecomesVer
                 ExpectSameRecord(u, r);
                 continue;
             }
-            const sioracle::Mat3 m = sioracle::ClockwiseAboutZ(turn.s, turn.c);
+            const sioracle::Mat3d m = sioracle::ClockwiseAboutZ(turn.s, turn.c);
             const Vec3 expected = sioracle::Apply(m, ToVec(u));
             EXPECT_NEAR(expected[0], r.x, 1e-6);
             EXPECT_NEAR(expected[1], r.y, 1e-6);
@@ -460,3 +462,4 @@ TEST(DirectedSegment, MirroredZNegatesHeightsAndDirections)
     EXPECT_TRUE(mirrored.directions.unit.pointsUp);
     EXPECT_EQ(segment.directions.length, mirrored.directions.length);
 }
+} // namespace si_vector_directions_test

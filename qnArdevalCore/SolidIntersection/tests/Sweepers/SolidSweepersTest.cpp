@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace solid_sweepers_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -419,3 +421,4 @@ TEST(SolidSweeperOracle, FullSphereMatchesTheSweptSolid)
     RunOracleTable(Solid::fullSphere);
 }
 } // namespace
+} // namespace solid_sweepers_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace surface_sweepers_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -785,3 +787,4 @@ TEST(SweepersFactory, BuildsTheSurfacePairsOnTheirNailSetters)
     EXPECT_EQ(F::CreateProfileFiller(profile, x, 5), nullptr);
 }
 } // namespace
+} // namespace surface_sweepers_test

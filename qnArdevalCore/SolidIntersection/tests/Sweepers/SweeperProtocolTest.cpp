@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace sweeper_protocol_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -448,3 +450,4 @@ TEST(SolidSweeperProtocol, RadiiAndDebugDrawing)
     }
 }
 } // namespace
+} // namespace sweeper_protocol_test

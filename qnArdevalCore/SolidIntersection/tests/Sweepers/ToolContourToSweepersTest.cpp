@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace tool_contour_to_sweepers_test
+{
 using namespace Ardeval;
 using namespace Ardeval::SI::Solid;
 
@@ -385,3 +387,4 @@ TEST(ToolContourToSweepers, AFailingElementReleasesTheSweepersBuiltBeforeIt)
     EXPECT_TRUE(rig.intersector.GetSweepers().IsEmpty());
     EXPECT_EQ(rig.intersector.GetSweepers().maxRadius, 0.0f);
 }
+} // namespace tool_contour_to_sweepers_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace two_sided_contour_to_sweepers_test
+{
 namespace
 {
 using namespace Ardeval;
@@ -218,3 +220,4 @@ TEST(SweepersFactory, TwoViewLogLines)
     EXPECT_TRUE(has("thread 0 Sweeper: full sphere (r=1, distToTip=0, height=2, centerheight=1)."));
     EXPECT_TRUE(has("thread 0 Sweeper: cylinder (r=1.5, distToTip=0.25, height=4)."));
 }
+} // namespace two_sided_contour_to_sweepers_test

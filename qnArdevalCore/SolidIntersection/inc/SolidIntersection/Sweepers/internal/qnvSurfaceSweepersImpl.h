@@ -1,7 +1,7 @@
 #pragma once
 // Member definitions of the surface sweepers; included by the translation
-// unit that instantiates them. That unit also specialises
-// qnvScannerTypeName for every scanner it instantiates with.
+// units that instantiate them, through qnvSurfaceSweeperScannerNames.h, which
+// specialises qnvScannerTypeName for every scanner they instantiate with.
 #include "SolidIntersection/FaceScanning/internal/qnvFaceScannerImpl.h"
 #include "SolidIntersection/FaceScanning/qnvProfileSegmentKinds.h"
 #include "SolidIntersection/Sweepers/qnvSurfaceSweepers.h"

@@ -1,5 +1,8 @@
-// The surface sweepers over the intermediate field's four nail setters and
-// the one-sided intersector's workpiece adapter.
+#pragma once
+// The scanner type names of the surface sweepers' drawing error, for the
+// intermediate field's four nail setters and the one-sided intersector's
+// workpiece adapter. Included by every unit that instantiates surface
+// sweepers, so all of them see the same specialisations.
 #include "SolidIntersection/Intersectors/qnvOneSideSolidSweepers.h"
 #include "SolidIntersection/Sweepers/internal/qnvSurfaceSweepersImpl.h"
 #include "SolidIntersection/Sweepers/qnvTwoViewSurfaceSweepers.h"
@@ -31,19 +34,6 @@ template <> struct qnvScannerTypeName<qnvAdapterScanner>
         "ArdevalUtil::qnFieldCoordinateScaling,class Ardeval::qnvFieldCoordinateInterleavedScaling<class "
         "ArdevalUtil::qnFieldCoordinateScaling> >,struct Ardeval::qnvSwappingPolicyXY<0> > >";
 };
-
-#define QN_SURFACE_SWEEPERS(isLow, mirrored)                                                                 \
-    template class qnvCylinderSurfaceSweeper<qnvFieldScanner<isLow, mirrored>>;                              \
-    template class qnvRingSurfaceSweeper<qnvFieldScanner<isLow, mirrored>>;
-QN_SURFACE_SWEEPERS(1, 0)
-QN_SURFACE_SWEEPERS(0, 1)
-QN_SURFACE_SWEEPERS(1, 1)
-QN_SURFACE_SWEEPERS(0, 0)
-#undef QN_SURFACE_SWEEPERS
-template class qnvProfileFiller<qnvFieldScanner<1, 0>>;
-template class qnvProfileFiller<qnvFieldScanner<0, 0>>;
-template class qnvCylinderSurfaceSweeper<qnvAdapterScanner>;
-template class qnvRingSurfaceSweeper<qnvAdapterScanner>;
 } // namespace Solid
 } // namespace SI
 } // namespace Ardeval
