@@ -3,10 +3,20 @@
 // must show a warm loop allocates nothing. One source file of the executable
 // expands QN_COUNTING_OPERATOR_NEW to replace operator new (and delete) by
 // malloc and free with a count; an AllocationCounter then counts the calls
-// made on its own thread while it is alive.
+// made on its own thread while it is alive. ThreadSanitizer's runtime defines
+// operator new itself and cannot share it: there the macro installs the
+// sanitizer's allocation hook instead, which counts malloc's calls as well.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+
+#if defined(__SANITIZE_THREAD__)
+#define QN_COUNT_THROUGH_SANITIZER_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QN_COUNT_THROUGH_SANITIZER_HOOK 1
+#endif
+#endif
 
 namespace testsupport
 {
@@ -46,6 +56,27 @@ private:
 };
 } // namespace testsupport
 
+#ifdef QN_COUNT_THROUGH_SANITIZER_HOOK
+// The sanitizer's own interface (sanitizer/allocator_interface.h).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+
+namespace testsupport
+{
+inline void CountHookedAllocation(const volatile void*, std::size_t)
+{
+    if (t_counting > 0)
+        ++t_allocations;
+}
+
+inline void IgnoreHookedRelease(const volatile void*) {}
+} // namespace testsupport
+
+#define QN_COUNTING_OPERATOR_NEW                                                                             \
+    static const int qnAllocationHookInstalled =                                                             \
+        __sanitizer_install_malloc_and_free_hooks(&testsupport::CountHookedAllocation,                       \
+                                                  &testsupport::IgnoreHookedRelease);
+#else
 // The replacement pairs malloc with free.
 #define QN_COUNTING_OPERATOR_NEW                                                                             \
     _Pragma("GCC diagnostic ignored \"-Wmismatched-new-delete\"") void* operator new(std::size_t size)       \
@@ -88,3 +119,4 @@ private:
     {                                                                                                        \
         std::free(p);                                                                                        \
     }
+#endif
