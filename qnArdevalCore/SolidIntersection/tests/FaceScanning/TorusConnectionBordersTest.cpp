@@ -265,9 +265,13 @@ TEST(TorusProfile, FallsFromRToZeroForEitherHalf)
             EXPECT_FLOAT_EQ(points[k].z - std::fabs(points[k].x * H / 2.0f), profile.points[k].y);
             // The across component of the normal points towards the axis.
             if (profile.points[k].x > 0.01f)
+            {
                 EXPECT_LT(profile.normals[k].y, 0.0f);
+            }
             if (k > 0)
+            {
                 EXPECT_LE(profile.points[k].x, profile.points[k - 1].x);
+            }
         }
     }
 }
@@ -324,7 +328,9 @@ TEST(TorusConnectionCurve, OutlineFromSideToSideInMonotoneRuns)
         {
             const auto& run = curve.runs[k];
             if (k > 0)
+            {
                 EXPECT_EQ(curve.runs[k - 1].last, run.first);
+            }
             for (int i = run.first; i < run.last; ++i)
             {
                 const float step = curve.points[std::size_t(i + 1)].x - curve.points[std::size_t(i)].x;
