@@ -41,7 +41,7 @@ class qnvExtFieldIntersectionStructure;
 class qnvMeshCollisionChecker;
 class qnCachedSubvolume;
 class qnvToolElement;
-struct MoveIntersectionFlushTracker;
+class MoveIntersectionFlushTracker;
 struct qnvDexelFieldView;
 struct AirGroup;
 template <typename Group> class qnvNailGroupField2d;
