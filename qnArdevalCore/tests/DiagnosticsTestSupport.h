@@ -1,11 +1,13 @@
 #pragma once
 // Shared pieces of the run-time monitor and report tests: memory figures
 // fixed by the test, a scripted OpenGL loader, a real off-screen OSMesa
-// context, and the debug lines of a captured log.
+// context, the debug lines of a captured log, and the regular expressions
+// the log tests match lines with.
 #include <qnArdevalCore/diagnostics/qnvGLLoader.h>
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,4 +91,24 @@ private:
 // in files when given.
 std::vector<std::string> DebugLineTexts(const std::string& captured,
                                         std::vector<std::string>* files = nullptr);
+
+// An ECMAScript regular expression, compiled once. The expressions of the
+// tests are compiled in the support's source alone, so that one file of the
+// tests instantiates the library's regular expressions.
+class Pattern
+{
+public:
+    explicit Pattern(const std::string& expression);
+
+    // Whether the whole text matches; its groups (0 the whole match) in
+    // groups when given.
+    bool Matches(const std::string& text, std::vector<std::string>* groups = nullptr) const;
+
+    // An expression that matches the literal text alone.
+    static std::string Literal(const std::string& text);
+
+private:
+    struct Compiled;
+    std::shared_ptr<const Compiled> m_compiled;
+};
 } // namespace diagtest
