@@ -358,6 +358,28 @@ int IntegerDivide(int a, int b)
 
 volatile int g_intZero = 0;
 
+// Runs our handler from its own with every signal blocked, as a sanitizer's
+// runtime does.
+void (*g_ourHandler)(int, siginfo_t*, void*) = nullptr;
+
+void WrappingHandler(int signal, siginfo_t* info, void* context)
+{
+    g_ourHandler(signal, info, context);
+}
+
+void WrapOurHandler()
+{
+    struct sigaction ours;
+    ::sigaction(SIGFPE, nullptr, &ours);
+    g_ourHandler = ours.sa_sigaction;
+    struct sigaction wrapper;
+    std::memset(&wrapper, 0, sizeof wrapper);
+    wrapper.sa_sigaction = &WrappingHandler;
+    sigfillset(&wrapper.sa_mask);
+    wrapper.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGFPE, &wrapper, nullptr);
+}
+
 class FloatFaultPassingTest : public FloatExceptionTest
 {
 protected:
@@ -403,6 +425,32 @@ TEST_F(FloatFaultPassingTest, FaultsOutsideOurCodeTakeTheDefaultActionWithoutEar
             ::_exit(0);
         },
         ::testing::KilledBySignal(SIGFPE), "");
+}
+
+TEST_F(FloatFaultPassingTest, EveryFaultThrowsThroughAHandlerThatBlocksAllSignals)
+{
+    EXPECT_EXIT(
+        {
+            misc::SetFloatTranslator(&misc::FloatExceptionTranslator);
+            misc::SetFloatTranslator(nullptr);
+            WrapOurHandler();
+            int thrown = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                try
+                {
+                    qnFloatExceptionGuard guard(true);
+                    Divide(g_one, g_zero);
+                }
+                catch (const misc::fe_divide_by_zero&)
+                {
+                    ++thrown;
+                }
+            }
+            std::fprintf(stderr, "thrown %d times\n", thrown);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "thrown 3 times\n");
 }
 
 TEST_F(FloatFaultPassingTest, IntegerFaultsAreNeverMasked)
