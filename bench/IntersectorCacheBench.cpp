@@ -61,10 +61,6 @@ bool Serves(const BenchPolygon& intersector, const qnvPolygonIntersectorParamete
 {
     return intersector.HasSameParameters(p);
 }
-bool FinishBuffered(BenchPolygon& intersector)
-{
-    return intersector.Flush(true);
-}
 using BenchPolygonMap = qnvIntersectorMap<qnvPolygonIntersectorParameters, BenchPolygon>;
 } // namespace
 

@@ -1,7 +1,14 @@
 # Common build rules: one static library per folder, sources under src/,
 # public headers under inc/, unit tests under tests/ in a binary of their own.
 
+# Our own targets build without a warning; dependencies are included as
+# system headers and do not count. A newer compiler's new warning can be let
+# through with -DQN_WARNINGS_AS_ERRORS=OFF until it is dealt with.
+option(QN_WARNINGS_AS_ERRORS "Fail the build of our own targets on a compiler warning" ON)
 set(QN_WARNINGS -Wall -Wextra)
+if(QN_WARNINGS_AS_ERRORS)
+  list(APPEND QN_WARNINGS -Werror)
+endif()
 # Floating-point traps raised inside our code must unwind as C++ exceptions.
 add_compile_options(-fnon-call-exceptions)
 # The four-lane kernels and their scalar twins must round alike: no fused

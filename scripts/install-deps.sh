@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds against (with --fuzz also
-# those the clang fuzz build needs, with QN_BENCH_PEERS=1 also the peers of
-# bench/peers). Safe to run again: it only calls apt-get when something is
-# missing.
+# those the clang fuzz and ThreadSanitizer builds need, with QN_BENCH_PEERS=1
+# also the peers of bench/peers). Safe to run again: it only calls apt-get
+# when something is missing.
 set -euo pipefail
 
 packages=(
@@ -24,7 +24,8 @@ if [ "${QN_BENCH_PEERS:-0}" = "1" ]; then
   packages+=(libpolyclipping-dev libgeos-dev libassimp-dev libadmesh-dev libcgal-dev)
 fi
 
-# Only for scripts/run-fuzz.sh: libFuzzer's runtime and clang's OpenMP.
+# Only for scripts/run-fuzz.sh and scripts/run-tsan.sh: clang's sanitizer
+# runtimes (libFuzzer's among them) and clang's OpenMP with its archer tool.
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(libclang-rt-14-dev libomp-14-dev)
 fi

@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the run-time monitor and report tests: memory figures
-// fixed by the test, a scripted loader of the OpenGL layer, and the debug
-// lines of a captured log. A real off-screen context is the layer's
+// fixed by the test, a scripted loader of the OpenGL layer, the debug lines
+// of a captured log, and the regular expressions the log tests match lines
+// with. A real off-screen context is the layer's
 // ArdevalUtil::qnOffscreenGLContext.
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 
@@ -97,4 +98,24 @@ std::string CurrentGLString(unsigned int name);
 // in files when given.
 std::vector<std::string> DebugLineTexts(const std::string& captured,
                                         std::vector<std::string>* files = nullptr);
+
+// An ECMAScript regular expression, compiled once. The expressions of the
+// tests are compiled in the support's source alone, so that one file of the
+// tests instantiates the library's regular expressions.
+class Pattern
+{
+public:
+    explicit Pattern(const std::string& expression);
+
+    // Whether the whole text matches; its groups (0 the whole match) in
+    // groups when given.
+    bool Matches(const std::string& text, std::vector<std::string>* groups = nullptr) const;
+
+    // An expression that matches the literal text alone.
+    static std::string Literal(const std::string& text);
+
+private:
+    struct Compiled;
+    std::shared_ptr<const Compiled> m_compiled;
+};
 } // namespace diagtest

@@ -213,7 +213,7 @@ inline std::unique_ptr<Mesh> Sheet()
             points.push_back({x, y, 0.5 * std::sin(x) * std::cos(y)});
         }
     std::vector<std::array<DT_Index, 3>> triangles;
-    const auto at = [n](int i, int j) { return static_cast<DT_Index>(j * n + i); };
+    const auto at = [](int i, int j) { return static_cast<DT_Index>(j * n + i); };
     for (int j = 0; j + 1 < n; ++j)
         for (int i = 0; i + 1 < n; ++i)
         {

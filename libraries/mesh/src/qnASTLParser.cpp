@@ -401,9 +401,9 @@ DenseTable MakeDenseTable(const misc::qnAsciiFSMSpecification& spec)
         if (table.listBegin[list + 1] == table.listBegin[list] + 1 &&
             table.ops[table.listBegin[list]] == Op::OutputTriangle && table.outputList == 0xFFFFFFFFu)
             table.outputList = static_cast<std::uint32_t>(list);
-    table.digitsAlike = std::all_of(table.classOf + '0', table.classOf + '9' + 1,
-                                    [&](std::uint8_t c) { return c == table.classOf['0']; });
-    table.signsAlike = table.classOf['+'] == table.classOf['-'];
+    const std::uint8_t* const digits = &table.classOf[std::uint8_t('0')];
+    table.digitsAlike = std::all_of(digits, digits + 10, [&](std::uint8_t c) { return c == digits[0]; });
+    table.signsAlike = table.classOf[std::uint8_t('+')] == table.classOf[std::uint8_t('-')];
     // A step into the error state counts as one with actions, so that the
     // quiet steps test for both at once; its list, empty or not, runs as any.
     for (std::uint32_t& entry : table.entries)

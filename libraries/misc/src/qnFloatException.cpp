@@ -191,13 +191,29 @@ void PassOn(int signal, siginfo_t* info, void* context)
     ::sigaction(SIGFPE, &fallback, nullptr);
 }
 
+// The translator leaves the handler by throwing, so sigreturn never puts
+// back the signal mask of the interrupted code: this does it first.
+// SA_NODEFER keeps SIGFPE open while our own handler runs, but not when a
+// runtime runs it from a handler of its own that blocks every signal
+// (ThreadSanitizer does); the next fault would then end the process.
+void RestoreInterruptedMask(const void* context)
+{
+    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
+    if (uc != nullptr)
+        ::pthread_sigmask(SIG_SETMASK, &uc->uc_sigmask, nullptr);
+}
+
 void OnFloatingPointSignal(int signal, siginfo_t* info, void* context)
 {
     const FloatTranslator translator = t_translator;
     const bool integerFault = info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF;
     const bool ownCode = IsOwnCode(context);
     if (translator != nullptr && ownCode)
-        translator(FaultCode(info, context));
+    {
+        const std::uint32_t code = FaultCode(info, context);
+        RestoreInterruptedMask(context);
+        translator(code);
+    }
     // A floating-point fault of our own code in a thread without translator
     // (threads inherit the unmasked state of the thread that made them), and
     // one inside a library called under a translator (it cannot be thrown

@@ -27,10 +27,38 @@ volatile double g_big = DBL_MAX;
 volatile double g_tiny = 1e-300;
 volatile double g_minusOne = -1.0;
 
-double Divide(double a, double b)
+// The faulting operations run in frames of their own without cleanups, called
+// through pointers the compiler cannot see through: clang ignores
+// -fnon-call-exceptions, so a fault unwinds there only out of such a frame
+// and into a call its caller takes to be able to throw.
+double DivideOnce(double a, double b)
 {
     volatile double r = a / b;
     return r;
+}
+double MultiplyOnce(double a, double b)
+{
+    volatile double r = a * b;
+    return r;
+}
+double SubtractOnce(double a, double b)
+{
+    volatile double r = a - b;
+    return r;
+}
+float DivideFloatOnce(float a, float b)
+{
+    volatile float r = a / b;
+    return r;
+}
+double (*volatile g_divide)(double, double) = &DivideOnce;
+double (*volatile g_multiply)(double, double) = &MultiplyOnce;
+double (*volatile g_subtract)(double, double) = &SubtractOnce;
+float (*volatile g_divideFloat)(float, float) = &DivideFloatOnce;
+
+double Divide(double a, double b)
+{
+    return g_divide(a, b);
 }
 
 // Every test starts and ends on the start-up state of a thread.
@@ -135,27 +163,23 @@ TEST_F(FloatExceptionTest, EnabledGuardTurnsFaultsIntoExceptions)
               "Invalid operation");
     EXPECT_EQ(ThrownText<misc::fe_invalid_operation>([] {
                   qnFloatExceptionGuard guard(true);
-                  volatile double r = (g_big * 0.0 + HUGE_VAL) - HUGE_VAL;
-                  (void)r;
+                  g_subtract(HUGE_VAL, HUGE_VAL);
               }),
               "Invalid operation");
     EXPECT_EQ(ThrownText<misc::fe_overflow>([] {
                   qnFloatExceptionGuard guard(true);
-                  volatile double r = g_big * 10.0;
-                  (void)r;
+                  g_multiply(g_big, 10.0);
               }),
               "Numeric overflow");
     EXPECT_EQ(ThrownText<misc::fe_underflow>([] {
                   qnFloatExceptionGuard guard(true);
-                  volatile double r = g_tiny * g_tiny;
-                  (void)r;
+                  g_multiply(g_tiny, g_tiny);
               }),
               "Numeric underflow");
     volatile float f = 1.0f;
     EXPECT_EQ(ThrownText<misc::fe_divide_by_zero>([&] {
                   qnFloatExceptionGuard guard(true);
-                  volatile float r = f / static_cast<float>(g_zero);
-                  (void)r;
+                  g_divideFloat(f, static_cast<float>(g_zero));
               }),
               "Division by zero");
 }
@@ -336,6 +360,28 @@ int IntegerDivide(int a, int b)
 
 volatile int g_intZero = 0;
 
+// Runs our handler from its own with every signal blocked, as a sanitizer's
+// runtime does.
+void (*g_ourHandler)(int, siginfo_t*, void*) = nullptr;
+
+void WrappingHandler(int signal, siginfo_t* info, void* context)
+{
+    g_ourHandler(signal, info, context);
+}
+
+void WrapOurHandler()
+{
+    struct sigaction ours;
+    ::sigaction(SIGFPE, nullptr, &ours);
+    g_ourHandler = ours.sa_sigaction;
+    struct sigaction wrapper;
+    std::memset(&wrapper, 0, sizeof wrapper);
+    wrapper.sa_sigaction = &WrappingHandler;
+    sigfillset(&wrapper.sa_mask);
+    wrapper.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGFPE, &wrapper, nullptr);
+}
+
 class FloatFaultPassingTest : public FloatExceptionTest
 {
 protected:
@@ -381,6 +427,32 @@ TEST_F(FloatFaultPassingTest, FaultsOutsideOurCodeTakeTheDefaultActionWithoutEar
             ::_exit(0);
         },
         ::testing::KilledBySignal(SIGFPE), "");
+}
+
+TEST_F(FloatFaultPassingTest, EveryFaultThrowsThroughAHandlerThatBlocksAllSignals)
+{
+    EXPECT_EXIT(
+        {
+            misc::SetFloatTranslator(&misc::FloatExceptionTranslator);
+            misc::SetFloatTranslator(nullptr);
+            WrapOurHandler();
+            int thrown = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                try
+                {
+                    qnFloatExceptionGuard guard(true);
+                    Divide(g_one, g_zero);
+                }
+                catch (const misc::fe_divide_by_zero&)
+                {
+                    ++thrown;
+                }
+            }
+            std::fprintf(stderr, "thrown %d times\n", thrown);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "thrown 3 times\n");
 }
 
 TEST_F(FloatFaultPassingTest, IntegerFaultsAreNeverMasked)

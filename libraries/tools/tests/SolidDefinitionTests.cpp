@@ -105,7 +105,7 @@ TEST(MeshSolidDefinition, CopiesShareTheMeshButTheReferenceConstructorCopiesIt)
     const qnMeshSolidDefinition<double>::MeshPointer shared(new MeshD(mesh));
     const qnMeshSolidDefinition<double> sharing(shared);
     EXPECT_EQ(sharing.GetMesh().Get(), shared.Get());
-    EXPECT_EQ(ErrorCodes([] { qnMeshSolidDefinition<double>(qnMeshSolidDefinition<double>::MeshPointer()); }),
+    EXPECT_EQ(ErrorCodes([] { qnMeshSolidDefinition<double>{qnMeshSolidDefinition<double>::MeshPointer()}; }),
               std::vector<int>{0});
 }
 

@@ -18,6 +18,8 @@
 
 #include <cadcam/qncadcamException.h>
 
+#include <testsupport/DynamicType.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -132,14 +134,14 @@ TEST(ToolCloner, EveryKindGivesAnEqualCopyWithItsOwnSolids)
 {
     for (const std::shared_ptr<qnTool>& source : EveryKind())
     {
-        SCOPED_TRACE(typeid(*source).name());
+        SCOPED_TRACE(testsupport::DynamicType(*source).name());
         ToolPointer result;
         qnToolCloner cloner(result);
         source->AcceptVisitor(cloner);
         ASSERT_FALSE(result.IsNull());
         EXPECT_EQ(result.GetRefCount(), 1);
         EXPECT_NE(result.Get(), source.get());
-        EXPECT_EQ(typeid(*result), typeid(*source));
+        EXPECT_EQ(testsupport::DynamicType(*result), testsupport::DynamicType(*source));
         EXPECT_EQ(result->GetUnits(), source->GetUnits());
         EXPECT_EQ(Length([&] { return result->GetOverallLength(); }),
                   Length([&] { return source->GetOverallLength(); }));
@@ -246,11 +248,11 @@ TEST(ToolCloner, ReplacesTheResultsEarlierTool)
     const qnDrill drill;
     qnToolCloner cloner(result);
     drill.AcceptVisitor(cloner);
-    EXPECT_EQ(typeid(*result), typeid(qnDrill));
+    EXPECT_EQ(testsupport::DynamicType(*result), typeid(qnDrill));
     EXPECT_EQ(result.GetRefCount(), 1);
     // The result let go of the old tool; its last owner is this test.
     EXPECT_EQ(earlier.GetRefCount(), 1);
-    EXPECT_EQ(typeid(*earlier), typeid(qnEndMill));
+    EXPECT_EQ(testsupport::DynamicType(*earlier), typeid(qnEndMill));
 }
 
 TEST(ToolCloner, AbstractToolIsUnknown)

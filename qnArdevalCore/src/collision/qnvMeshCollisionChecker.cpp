@@ -4,6 +4,8 @@
 
 namespace Ardeval
 {
+qnvMeshCollisionChecker::qnvMeshCollisionChecker() = default;
+
 qnvMeshCollisionChecker::~qnvMeshCollisionChecker() = default;
 
 std::uint32_t qnvMeshCollisionChecker::AddMesh(const Mesh& mesh, const qnvMeshCollisionSettings& settings)

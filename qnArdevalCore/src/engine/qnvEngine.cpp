@@ -135,7 +135,7 @@ qnvEngine::qnvEngine()
         m_recorder.reset();
         m_selectionMode = qnvEngineDebug::GetInstance()->m_PointMatchingDebug.value ? 0 : 1;
         m_drawMode = 15;
-        static_cast<qnDravikArdeval*>(this)->SetDrawMode(2);
+        SetDrawMode(2);
         ApplyRecordingSettings();
         EmptyBox(m_additiveWorkspace);
     }
@@ -163,7 +163,7 @@ qnvEngine::~qnvEngine()
             if (stock != nullptr && stock->GetCallbacks() == m_stockCallbacks.get())
                 stock->SetCallbacks(nullptr);
         ResetEngineState();
-        static_cast<qnDravikArdeval*>(this)->ClearTargets();
+        ClearTargets();
         qnFloatExceptionGuard guard(m_floatingPointExceptions);
         {
             EngineRegistry& registry = Registry();

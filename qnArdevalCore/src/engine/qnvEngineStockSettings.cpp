@@ -45,7 +45,9 @@ float EffectiveProfileTolerance(const qnvWorkpiece& stock, float tolerance)
     if (tolerance == -kUnset)
     {
         const qnvWorkpiece::Point& size = stock.GetSize();
-        return 1e-5f * std::max({size.x, size.y, size.z});
+        // Pairwise rather than over a list: g++ under the sanitizers takes the
+        // list's result for uninitialised.
+        return 1e-5f * std::max(std::max(size.x, size.y), size.z);
     }
     return tolerance <= 0.0f ? 0.0f : tolerance;
 }

@@ -1,9 +1,12 @@
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvPullDownMesh.h>
 
-// OpenMesh's property arrays trip a false positive of the optimiser's
-// uninitialised-use analysis once inlined here.
+// OpenMesh's property arrays grow by a copy of a default vector, whose
+// constructor leaves its components unset: a copy inside the library, which
+// g++ reports once it is inlined here (clang does not).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>

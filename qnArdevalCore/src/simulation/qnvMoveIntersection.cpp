@@ -584,8 +584,10 @@ Result IntersectMove(const qnvToolTrace& move, const LinearizedMove& pieces, con
         ThrowNamed("Ardeval::qnvMoveIntersection::IntersectMove", L"can only intersect with generic tool");
     const bool debug = parameters.debugLog && settings.showDebugMessages;
     if (debug)
-        QNV_LOG_LINE(L" Movetype: " << typeid(move).name() << L", tooltype: "
-                                    << typeid(tool.GetTool()).name());
+    {
+        const cadcam::qnTool& kind = tool.GetTool();
+        QNV_LOG_LINE(L" Movetype: " << typeid(move).name() << L", tooltype: " << typeid(kind).name());
+    }
     parameters.nailCallback->SetNailDirection(qnvCoordinateSelector(2));
 
     if ((parameters.eccentric && settings.eccentricMode != 0) || settings.eccentricMode == 1)

@@ -27,11 +27,6 @@ namespace
 {
 using P3 = cadcam::qnTPoint3d<float>;
 
-bool Debug()
-{
-    return qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
-}
-
 // A world point in the local frame of nail direction d: grid axes first, nail axis last.
 P3 ToLocal(const P3& p, int d)
 {

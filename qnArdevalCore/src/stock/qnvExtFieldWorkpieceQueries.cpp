@@ -4,6 +4,7 @@
 
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 

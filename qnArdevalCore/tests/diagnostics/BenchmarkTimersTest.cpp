@@ -1,3 +1,4 @@
+#include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -136,8 +136,7 @@ TEST_F(TimerTest, ReportPrintsConsoleLinesAndEmptiesWithClear)
         EXPECT_EQ("", out.Text());
     }
     // An empty table still logs its heading alone.
-    EXPECT_TRUE(std::regex_match(log.Text(), std::regex("VELMOR: [^\n]*\\):\t Profile:\n\n")))
-        << log.Text();
+    EXPECT_TRUE(diagtest::Pattern("VELMOR: [^\n]*\\):\t Profile:\n\n").Matches(log.Text())) << log.Text();
 }
 
 TEST_F(TimerTest, ReportIsSilentWithoutTheSettings)
@@ -173,9 +172,10 @@ TEST_P(DurationLoggerTest, WritesOnlyWithLogDurationsAndShowDebugMessages)
     const std::string text = log.Text();
     if (GetParam().logged)
     {
-        EXPECT_TRUE(std::regex_match(
-            text, std::regex("VELMOR: qnvBenchmarkTimers\\.cpp \\([0-9]+\\):\t spent    0\\.[0-9]{3} s in "
-                             "Ardeval::qnvEngine::Draw\n")))
+        EXPECT_TRUE(
+            diagtest::Pattern("VELMOR: qnvBenchmarkTimers\\.cpp \\([0-9]+\\):\t spent    0\\.[0-9]{3} s in "
+                              "Ardeval::qnvEngine::Draw\n")
+                .Matches(text))
             << text;
     }
     else

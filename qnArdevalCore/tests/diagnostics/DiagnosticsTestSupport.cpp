@@ -1,5 +1,14 @@
 #include "DiagnosticsTestSupport.h"
 
+// g++ 12 under the sanitizers cannot see that the regular expression
+// compiler's states of other opcodes never hold a matcher, and reports the
+// matcher of a moved state as maybe uninitialised (bits/regex_automaton.h,
+// _State's move constructor reads it only for a matching state). This is the
+// one file of the tests that compiles regular expressions.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <qnArdevalUtil/qnErrorHandler.h>
 #include <qnArdevalUtil/qnGLContextIdentity.h>
 #include <qnArdevalUtil/qnGLFunctions.h>
@@ -129,5 +138,35 @@ std::vector<std::string> DebugLineTexts(const std::string& captured, std::vector
             files->push_back(matches[i][1].str());
     }
     return texts;
+}
+
+struct Pattern::Compiled
+{
+    std::regex expression;
+};
+
+Pattern::Pattern(const std::string& expression)
+    : m_compiled(std::make_shared<const Compiled>(Compiled{std::regex(expression)}))
+{
+}
+
+bool Pattern::Matches(const std::string& text, std::vector<std::string>* groups) const
+{
+    std::smatch match;
+    if (!std::regex_match(text, match, m_compiled->expression))
+        return false;
+    if (groups != nullptr)
+    {
+        groups->clear();
+        for (const auto& group : match)
+            groups->push_back(group.str());
+    }
+    return true;
+}
+
+std::string Pattern::Literal(const std::string& text)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
 }
 } // namespace diagtest

@@ -1,3 +1,4 @@
+#include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/engine/qnArdevalGlobalData.h>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +19,7 @@
 namespace engine_log_test
 {
 using Ardeval::qnvEngineDebug;
+using diagtest::Pattern;
 using settingstest::CountingHandler;
 using settingstest::DebugCapture;
 using settingstest::SettingsTest;
@@ -80,18 +81,18 @@ TEST_F(SettingsTest, LogFileHoldsTimedLinesNamedByFolderProcessAndThread)
     Register(&handler);
     ASSERT_TRUE(Settings()->HasLogStream());
     const std::string name = Narrow(Settings()->GetLogFileName());
-    const std::regex pattern(std::regex_replace(folder, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                             "/ArdevalLog_-?[0-9]+_" + std::to_string(::getpid()) + "_[0-9]+_0\\.txt");
-    EXPECT_TRUE(std::regex_match(name, pattern)) << name;
+    const Pattern pattern(Pattern::Literal(folder) + "/ArdevalLog_-?[0-9]+_" + std::to_string(::getpid()) +
+                          "_[0-9]+_0\\.txt");
+    EXPECT_TRUE(pattern.Matches(name)) << name;
 
     const int line = __LINE__ + 1;
     QNV_LOG_LINE(L"first line");
     QNV_LOG_LINE(L"second line, not ASCII: \u00fc\u20ac");
     const std::vector<std::string> lines = Lines(settingstest::ReadFile(name));
     ASSERT_EQ(2u, lines.size());
-    const std::regex timed(R"( {4}[0-9]\.[0-9]{2} s - VELMOR: EngineLogTest\.cpp \()" + std::to_string(line) +
-                           R"(\):\t first line)");
-    EXPECT_TRUE(std::regex_match(lines[0], timed)) << lines[0];
+    const Pattern timed(R"( {4}[0-9]\.[0-9]{2} s - VELMOR: EngineLogTest\.cpp \()" + std::to_string(line) +
+                        R"(\):\t first line)");
+    EXPECT_TRUE(timed.Matches(lines[0])) << lines[0];
     EXPECT_EQ(" s - ", lines[0].substr(8, 5));
     EXPECT_LT(std::stod(lines[0].substr(0, 8)), 1.0);
     EXPECT_NE(std::string::npos, lines[1].find("second line, not ASCII: \xc3\xbc\xe2\x82\xac"));
@@ -127,9 +128,9 @@ TEST_F(SettingsTest, UnwritableLogFolderRedirectsToTheThreadStream)
     Register(&handler);
     EXPECT_FALSE(Settings()->m_LogToFile.value);
     EXPECT_FALSE(Settings()->HasLogStream());
-    const std::regex message(".*\\):\t Could not open log file " + folder +
-                             "/ArdevalLog_[-_0-9]+\\.txt! Logging redirected to debugview\\.exe!\n.*");
-    EXPECT_TRUE(std::regex_match(capture.Text(), message)) << capture.Text();
+    const Pattern message(".*\\):\t Could not open log file " + folder +
+                          "/ArdevalLog_[-_0-9]+\\.txt! Logging redirected to debugview\\.exe!\n.*");
+    EXPECT_TRUE(message.Matches(capture.Text())) << capture.Text();
 }
 
 TEST_F(SettingsTest, LinesOfManyThreadsNeverInterleaveInTheLogFile)
@@ -149,12 +150,13 @@ TEST_F(SettingsTest, LinesOfManyThreadsNeverInterleaveInTheLogFile)
         w.join();
     const std::vector<std::string> lines = Lines(settingstest::ReadFile(Narrow(Settings()->GetLogFileName())));
     ASSERT_EQ(800u, lines.size());
-    const std::regex form(R"( *[0-9]+\.[0-9]{2} s - VELMOR: EngineLogTest\.cpp \([0-9]+\):\t thread ([0-3]) line [0-9]+ ([a-d])\2{49})");
+    const Pattern form(
+        R"( *[0-9]+\.[0-9]{2} s - VELMOR: EngineLogTest\.cpp \([0-9]+\):\t thread ([0-3]) line [0-9]+ ([a-d])\2{49})");
     for (const std::string& l : lines)
     {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(l, m, form)) << l;
-        EXPECT_EQ(static_cast<char>('a' + std::stoi(m[1])), m[2].str()[0]);
+        std::vector<std::string> m;
+        ASSERT_TRUE(form.Matches(l, &m)) << l;
+        EXPECT_EQ(static_cast<char>('a' + std::stoi(m[1])), m[2][0]);
     }
 }
 

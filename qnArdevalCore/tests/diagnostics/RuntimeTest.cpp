@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace runtime_test
 {
 using diagtest::DebugLineTexts;
@@ -304,14 +306,21 @@ TEST(MemoryFigures, TheMachinesFiguresAreReadOnEveryCall)
     EXPECT_GE(load, 0.0f);
     EXPECT_LE(load, 1.0f);
 
-    // Touching 64 MiB shows in the next reading.
-    std::vector<char> block(64 * kMiB);
-    std::memset(block.data(), 1, block.size());
+    // Touching 64 MiB shows in the next reading. The pages are mapped here,
+    // not allocated: an allocator may hand out pages the process holds
+    // already (a sanitizer's does), and clang drops an allocation nobody
+    // reads.
+    const std::size_t size = 64 * kMiB;
+    void* const mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, mapped);
+    char* const block = static_cast<char*>(mapped);
+    std::memset(block, 1, size);
     Ardeval::qnvMemoryInfo after;
     Ardeval::GetMemoryInfo(after);
     EXPECT_GE(after.ProcessCounters.WorkingSetSize, p.WorkingSetSize + 32 * kMiB);
     EXPECT_GE(after.ProcessCounters.PagefileUsage, p.PagefileUsage + 32 * kMiB);
-    EXPECT_EQ(1, block[block.size() - 1]);
+    EXPECT_EQ(1, block[size - 1]);
+    ::munmap(mapped, size);
 }
 
 TEST(MemoryFigures, ProcFilesMapOntoTheRecords)

@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+// Constant-initialised: usable where only constants are. clang evaluates a
+// class template's static member in a constant expression only once its
+// definition is instantiated, which an implicit use defers to the end of the
+// file; the explicit instantiations bring it forward. They stand outside the
+// file's namespace, which does not enclose the template's.
+template struct Ardeval::qnvTransform<float>;
+template struct Ardeval::qnvTransform<double>;
+
 namespace transform_test
 {
 using Ardeval::qnvTransform;
 
-// Constant-initialised: usable where only constants are.
 static_assert(qnvTransform<float>::XNailsToWorld.Matrix.m[2] == 1.0f, "x nails: world x is the nail height");
 static_assert(qnvTransform<double>::NailsToWorld[1].Matrix.m[8] == 1.0, "y nails: world z is nail x");
 static_assert(qnvTransform<float>::Identity.Matrix.m[15] == 0.0f, "the identity's fourth row is all zero");

@@ -516,7 +516,7 @@ TEST_F(EngineCut, ThreadCutsBuildTheirOwnTraces)
         engine->SetTurningRotaryAxis(1);
         settingstest::DebugCapture capture;
         engine->BufferedThreadCut(At(0, 0, 0), At(0, 10, 0), 1.5f, 0.25f, c.helix);
-        for (const std::string line :
+        for (const std::string& line :
              {std::string("   circleApprox: ") + (c.circleApproximation ? "1" : "0"),
               std::string("          pitch: 1.5"), std::string("         offset: 0.25")})
             EXPECT_NE(capture.Text().find(line), std::string::npos) << line << "\n" << capture.Text();

@@ -168,7 +168,9 @@ TEST_F(Experimental, CutsDeliverTheirNailsAsTheyAreAfterwards)
             for (std::size_t b = 0; b < batches.size(); ++b)
             {
                 if (b + 1 < batches.size())
+                {
                     EXPECT_EQ(7u, batches[b].size());
+                }
                 for (const auto& nail : batches[b])
                 {
                     EXPECT_TRUE(seen.insert(nail.first).second);
@@ -180,7 +182,9 @@ TEST_F(Experimental, CutsDeliverTheirNailsAsTheyAreAfterwards)
                         EXPECT_EQ((*now)[k].height + s.GetBaseOffset(), nail.second[k]);
                     // The slot's floor lies 2 below the top.
                     if (d == 2 && std::abs(float(nail.first.second) - y) < 3.0f && !nail.second.empty())
+                    {
                         EXPECT_NEAR(8.0f, nail.second.back(), 0.01f);
+                    }
                 }
             }
         }

@@ -505,7 +505,9 @@ TEST_F(StockRefineTest, ThreadsOfAPassShareTheLockAsOneGroup)
     passThread.join();
     EXPECT_FALSE(HeldElsewhere());
     if (omp_get_max_threads() >= 3)
+    {
         EXPECT_GE(most.load(), 2);
+    }
 }
 
 // One thread making engine calls that change data while automatic passes

@@ -127,7 +127,9 @@ TEST(MeshToolCutHelpers, FiveAxisMoveAgainstBruteForceBoxTest)
                                   s.max[2] >= 0 && s.min[2] <= 10;
         const bool mayTouch = MoveMayTouchStock(entry, a, b, 0, stock, true);
         if (bruteTouches)
+        {
             EXPECT_TRUE(mayTouch) << trial;
+        }
         touching += mayTouch;
     }
     EXPECT_GT(touching, 0);

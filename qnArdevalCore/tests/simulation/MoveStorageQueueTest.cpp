@@ -159,7 +159,9 @@ TEST(MoveStorageQueue, ShutdownDuringLongAppendsLeavesWholeBlocks)
     EXPECT_EQ(0u, read.size() % 2000);
     EXPECT_FALSE(MessageOf([&] { queue.Enqueue(cache, file, Moves(1)); }).empty());
     if (read.size() < 30u * 2000u)
+    {
         EXPECT_TRUE(cache.GetWriterError()); // dropped jobs are not silent
+    }
 }
 
 TEST(MoveStorageQueue, OneQueueForTheProcess)

@@ -204,7 +204,9 @@ TEST_F(RefineOnStock, DefaultModeTakesTheLargestFactorOfAllDetectorsAndDropsUncu
         else
             EXPECT_EQ(1, grid.elements[k].factor) << "cut, but nothing to refine";
         if (grid.elements[k].factor == 0)
+        {
             EXPECT_FALSE(stamped.smallest[k] < 1e38f) << "only uncut sub-volumes are dropped";
+        }
     }
     EXPECT_GT(zeros, 0) << "the untouched part of the stock is never refined";
 }
@@ -259,9 +261,13 @@ TEST_F(RefineOnStock, TipRefinesTheSubVolumesAroundTheCentreNail)
         for (std::int32_t s : along)
             height = height || z == s;
         if (column && height && !render.elements[k].hidden)
+        {
             EXPECT_EQ(4, grid.elements[k].factor);
+        }
         else if (!column)
+        {
             EXPECT_EQ(1, grid.elements[k].factor);
+        }
     }
     ScopedValue<std::int32_t> off(settings.s->m_TipRefineFactor.value, 1);
     Detection::RefineValuesGrid untouched = Fresh();

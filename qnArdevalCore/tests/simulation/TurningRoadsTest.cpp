@@ -741,7 +741,9 @@ TEST(EccentricSpindleRoad, DrawScanSegmentsDrawsTheChosenScansOfYNails)
         {
             ids[calls++ / 4].push_back(debugId);
             if (debugId >= 0)
+            {
                 EXPECT_EQ(debugGroup, group);
+            }
         };
         f.Spindle();
         EXPECT_EQ(ids[0], std::vector<int>(4, -1));

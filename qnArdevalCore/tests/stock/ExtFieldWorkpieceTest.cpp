@@ -886,7 +886,9 @@ TEST(ExtFieldWorkpiece, CachedSubvolumesHoldTheNailPointsOfTheirCells)
                     }
             EXPECT_EQ(expected, count) << d;
             if (n == 4)
+            {
                 EXPECT_GT(count, 0u) << "the cut's faces lie in the cube";
+            }
         }
     }
 }

@@ -45,8 +45,14 @@ using V = Ardeval::math::TVector3<float>;
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
 #else
 constexpr bool kSanitizedAllocator = false;
 #endif
@@ -173,7 +179,8 @@ TEST(FieldWorkpiece, RefusesGridsItCannotHold)
                       L"Cannot initialize height-field with negative element-number!");
     EXPECT_TRUE(field.GetElements().empty());
     // A sanitizer ends the process on a request it cannot meet instead of
-    // throwing std::bad_alloc, so the refusal is seen only without one.
+    // throwing std::bad_alloc (ThreadSanitizer's operator new even with
+    // allocator_may_return_null=1), so the refusal is seen only without one.
     if (MemoryBelow(90e9) && !kSanitizedAllocator)
     {
         // 46341 x 46340 nails fit the element limit but not this machine.

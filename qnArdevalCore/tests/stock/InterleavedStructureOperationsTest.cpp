@@ -12,7 +12,10 @@
 
 namespace interleaved_structure_operations_test
 {
-namespace
+// Named, not file-local: the class is instantiated whole over these kinds
+// below, and the members no test calls would otherwise be unused functions
+// of this file.
+namespace interleavedops
 {
 using Owner = stocktest::RecordingOwner;
 
@@ -47,7 +50,13 @@ public:
 private:
     Owner& m_owner;
 };
+} // namespace interleavedops
 
+namespace
+{
+using interleavedops::GroupedStructure;
+using interleavedops::Owner;
+using interleavedops::PlainStructure;
 using Grouped = Ardeval::InterleavedIntersectionStructures<GroupedStructure, Owner>;
 using Plain = Ardeval::InterleavedIntersectionStructures<PlainStructure, Owner>;
 using Ardeval::FieldInterleaving;
@@ -105,7 +114,9 @@ TEST(InterleavedStructureOperations, ResizeResetAndFinish)
         structures.Resize(c.count);
         EXPECT_EQ(c.divisions, structures.GetDivisionCount());
         if (c.count == 4)
+        {
             EXPECT_EQ(Strings{"kept"}, structures.Get(FieldInterleaving(4, 1)).cache);
+        }
     }
     Owner owner;
     Grouped structures(&owner);

@@ -633,7 +633,9 @@ TEST(IntermediateNailBufferStock, ManyNailsSpanSeveralBlocks)
         {
             const qnvSurfaceElementList& nail = *stock->GetSurface(2).GetNail(i, j);
             if (!nail.empty())
+            {
                 EXPECT_NEAR(nail.back().height, top - 0.25f, 1e-5f);
+            }
         }
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace sector_helpers_test
@@ -281,8 +283,21 @@ TEST(SectorHelpers, GetEllipseTangentPointsCases)
 }
 
 // The points lie on the ellipse, its normal there is across p, and they are ordered.
+//
+// The tolerances follow from the float arithmetic: the point is the sum of
+// the two axes scaled, so it is off by a few roundings of their lengths,
+// |dt| <= 4 eps (s1 + s2). With n = (u / s2, w / s1) in the axes, the test's
+// own normal, u^2 + w^2 moves by at most 2 |n| |dt|, and the normal's
+// direction by at most |dt| / (min(s1, s2)^2 |n|), since the normal is the
+// point mapped by diag(1 / s2^2, 1 / s1^2). The rest of the function's
+// roundings (the cross and dot products with p, the divisions, the unit
+// vector q, itself only rounded to float) are backward stable: they turn p
+// or scale the point by a few eps, which adds a few eps to either measure.
+// A long thin ellipse is ill-conditioned: s1 / s2 = 100 allows up to 5e-3
+// of the normal where a round one of the same size allows 1e-6.
 TEST(SectorHelpers, GetEllipseTangentPointsOnRandomEllipses)
 {
+    constexpr double eps = std::numeric_limits<float>::epsilon();
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> angle(-180.0, 180.0);
     std::uniform_real_distribution<double> axis(0.1, 10.0);
@@ -294,14 +309,19 @@ TEST(SectorHelpers, GetEllipseTangentPointsOnRandomEllipses)
         V p1, p2;
         SI::GetEllipseTangentPoints(p, p1, p2, float(s1), float(s2), q);
         const V across(q.y, -q.x);
+        const double pointError = 4.0 * eps * (s1 + s2);
+        const double shortAxis = std::min(s1, s2);
         for (const V& t : {p1, p2})
         {
             const double u = (double(t.x) * q.x + double(t.y) * q.y) / s2;
             const double w = (double(t.x) * across.x + double(t.y) * across.y) / s1;
-            ASSERT_NEAR(1.0, u * u + w * w, 1e-4) << i;
+            const double normal = std::hypot(u / s2, w / s1);
+            ASSERT_NEAR(1.0, u * u + w * w, 2.0 * normal * pointError + 8.0 * eps) << i;
             const double nx = u / s2 * q.x + w / s1 * across.x;
             const double ny = u / s2 * q.y + w / s1 * across.y;
-            ASSERT_NEAR(0.0, (nx * p.x + ny * p.y) / std::hypot(nx, ny) / std::hypot(p.x, p.y), 1e-4) << i;
+            ASSERT_NEAR(0.0, (nx * p.x + ny * p.y) / std::hypot(nx, ny) / std::hypot(p.x, p.y),
+                        pointError / (shortAxis * shortAxis * normal) + 8.0 * eps)
+                << i;
         }
         ASSERT_LE(double(p.x) * (p2.y - p1.y) - double(p.y) * (p2.x - p1.x), 1e-5) << i;
     }

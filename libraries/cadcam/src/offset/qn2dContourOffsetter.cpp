@@ -369,10 +369,11 @@ template <> AutoGeometry FromAuto<AutoGeometry>(const AutoGeometry& piece)
 }
 template <> detail::InlineGeometry FromAuto<detail::InlineGeometry>(const AutoGeometry& piece)
 {
-    if (typeid(*piece) == typeid(qn2dLine<double>))
-        return detail::InlineGeometry::Make<qn2dLine<double>>(static_cast<const qn2dLine<double>&>(*piece));
-    if (typeid(*piece) == typeid(qn2dArc<double>))
-        return detail::InlineGeometry::Make<qn2dArc<double>>(static_cast<const qn2dArc<double>&>(*piece));
+    const qn2dGeometry<double>& geometry = *piece;
+    if (typeid(geometry) == typeid(qn2dLine<double>))
+        return detail::InlineGeometry::Make<qn2dLine<double>>(static_cast<const qn2dLine<double>&>(geometry));
+    if (typeid(geometry) == typeid(qn2dArc<double>))
+        return detail::InlineGeometry::Make<qn2dArc<double>>(static_cast<const qn2dArc<double>&>(geometry));
     detail::ThrowNotImplemented();
 }
 
@@ -401,7 +402,10 @@ void MarkJunctionsKeptOnce(const qn2dContourOffsetter::Graph& graph,
     const auto& inEdges = graph.GetInEdges();
     const auto& edges = graph.GetEdges();
     const auto isLine = [&edges](std::uint64_t e)
-    { return typeid(*edges[e].geometry) == typeid(qn2dLine<double>); };
+    {
+        const qn2dGeometry<double>& geometry = *edges[e].geometry;
+        return typeid(geometry) == typeid(qn2dLine<double>);
+    };
     for (std::size_t i = edgeCount; i < offsets.size(); ++i)
     {
         const std::int64_t v = offsets[i].junctionVertex;
@@ -777,7 +781,10 @@ public:
     bool Start(const OffsetGeometry& record)
     {
         m_record = &record;
-        if (!m_finite || record.junctionVertex != -1 || typeid(*record.geometry) != typeid(qn2dLine<double>))
+        if (!m_finite || record.junctionVertex != -1)
+            return false;
+        const qn2dGeometry<double>& geometry = *record.geometry;
+        if (typeid(geometry) != typeid(qn2dLine<double>))
             return false;
         m_s = record.geometry->GetStartPoint();
         m_e = record.geometry->GetEndPoint();

@@ -38,13 +38,14 @@ Facts FactsOf(const qn2dGeometry<double>& geometry)
     const qn2dLine<double>* line = nullptr;
     const qn2dArc<double>* arc = nullptr;
     detail::CastToLineOrArc(geometry, line, arc);
-    Facts facts{&geometry,
-                arc,
-                line,
-                line != nullptr,
-                geometry.GetBoundingBox(),
-                geometry.GetStartPoint(),
-                geometry.GetEndPoint()};
+    Facts facts;
+    facts.geometry = &geometry;
+    facts.arc = arc;
+    facts.line = line;
+    facts.isLine = line != nullptr;
+    facts.box = geometry.GetBoundingBox();
+    facts.start = geometry.GetStartPoint();
+    facts.end = geometry.GetEndPoint();
     if (facts.isLine)
     {
         facts.direction = facts.end - facts.start;

@@ -134,8 +134,11 @@ TEST(TurningParameterChecks, OrderedPairs)
          cadcam::kInvalidQnTurningSolidDefinitionLinearParameterCMustBeGreaterThanF},
         {checks::CheckDGreaterThanC,
          cadcam::kInvalidQnTurningSolidDefinitionLinearParameterDMustBeGreaterThanC}};
-    for (const auto& [check, code] : pairs)
+    for (const auto& pair : pairs)
     {
+        // Not a structured binding: a lambda may capture one only from C++20.
+        const std::function<void(double, double)>& check = pair.first;
+        const std::int32_t code = pair.second;
         EXPECT_NO_THROW(check(1.0 + 2e-12, 1.0)) << code;
         EXPECT_NO_THROW(check(5.0, -5.0)) << code;
         ExpectCadcamCode([&] { check(1.0 + 1e-12, 1.0); }, code);

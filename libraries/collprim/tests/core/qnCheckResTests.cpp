@@ -106,7 +106,9 @@ TEST(CheckRes, CopiesCarryDistinctExceptions)
     assigned = qnCheckRes(true, 0.5, 0.6);
     EXPECT_FALSE(assigned.HasException()) << "a result without exception empties the target's";
     const cc::CollCoreException* before = failed.exception.Get();
-    failed = failed;
+    // Through a second name, as a self-assignment comes about in real code.
+    const qnCheckRes& same = failed;
+    failed = same;
     EXPECT_EQ(failed.exception.Get(), before);
 }
 } // namespace

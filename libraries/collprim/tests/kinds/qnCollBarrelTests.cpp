@@ -9,6 +9,8 @@
 #include <sweepdist/prof/Konus.h>
 #include <sweepdist/prof/Zylinder.h>
 
+#include <testsupport/DynamicType.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +48,7 @@ TEST(CollBarrel, Construction)
     EXPECT_DOUBLE_EQ(plain.GetParams().GetBottomRadius(), std::sqrt(3.0));
     EXPECT_EQ(plain.GetHeight(), 1.5);
     EXPECT_DOUBLE_EQ(plain.GetBoundingRadius(), std::sqrt(1.5 * 1.5 + 4));
-    EXPECT_EQ(typeid(plain.GetParams().GetProfTool()), typeid(prof::AsyTonne_flach));
+    EXPECT_EQ(testsupport::DynamicType(plain.GetParams().GetProfTool()), typeid(prof::AsyTonne_flach));
 
     const cc::qnCollBarrelAdvanced advanced(2, 1.4, 2, 0.5, 0, 0, kTolerance);
     EXPECT_EQ(advanced.GetParams().GetBottomRadius(), 2);
@@ -55,8 +57,10 @@ TEST(CollBarrel, Construction)
     EXPECT_EQ(high.GetParams().GetArcCentreToTop(), 0) << "the centre above the top";
 
     // An arc as good as straight: a cone or a cylinder tool.
-    EXPECT_EQ(typeid(*cc::MakeProfBarrelTool(1, 2, 3, 1e9, 0)), typeid(prof::Konus_links_hoch));
-    EXPECT_EQ(typeid(*cc::MakeProfBarrelTool(2, 2, 3, 1e10, 0)), typeid(prof::Zylinder_flach));
+    EXPECT_EQ(testsupport::DynamicType(*cc::MakeProfBarrelTool(1, 2, 3, 1e9, 0)),
+              typeid(prof::Konus_links_hoch));
+    EXPECT_EQ(testsupport::DynamicType(*cc::MakeProfBarrelTool(2, 2, 3, 1e10, 0)),
+              typeid(prof::Zylinder_flach));
     // The arc reaches the axis at the bottom, or never gets down there.
     EXPECT_THROW(cc::qnCollBarrel(1, 1, 1, 0, 0, kTolerance), prof::WerkzeugFehler);
     EXPECT_THROW(cc::qnCollBarrel(2, 1, 1, 0, 0, kTolerance), prof::WerkzeugFehler);

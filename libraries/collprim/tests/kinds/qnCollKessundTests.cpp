@@ -4,6 +4,8 @@
 
 #include <sweepdist/prof/Werkzeug.h>
 
+#include <testsupport/DynamicType.h>
+
 #include <gtest/gtest.h>
 
 #include <typeinfo>
@@ -45,7 +47,7 @@ TEST(CollKessund, CopiesOwnTheirTools)
     std::unique_ptr<cc::qnCollPrimitiveGeo> copy = first->Clone();
     const auto& second = dynamic_cast<const cc::qnCollConeKessund&>(*copy);
     EXPECT_NE(&first->GetProfTool(), &second.GetProfTool());
-    EXPECT_EQ(typeid(first->GetProfTool()), typeid(second.GetProfTool()));
+    EXPECT_EQ(testsupport::DynamicType(first->GetProfTool()), testsupport::DynamicType(second.GetProfTool()));
     copy.reset();
     first->SetPosition(qnCollPosition(qnTPoint3d<double>(0, 0, 0), kUp));
     ExpectResult(first->CheckMain(qnTPoint3d<double>(1.4, 0, 2.5)), true, 0, 1);

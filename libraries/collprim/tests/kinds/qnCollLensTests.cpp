@@ -7,6 +7,8 @@
 #include <sweepdist/prof/Fehler.h>
 #include <sweepdist/prof/Linse.h>
 
+#include <testsupport/DynamicType.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,14 +58,15 @@ TEST(CollLens, Construction)
 {
     const cc::qnCollLens thin(5, 6, 1, 3, kTolerance, 0, 0.5, 0.25);
     EXPECT_DOUBLE_EQ(thin.GetLensHeight(), 2);
-    EXPECT_EQ(typeid(thin.GetParams().GetProfTool()), typeid(prof::Linse));
+    EXPECT_EQ(testsupport::DynamicType(thin.GetParams().GetProfTool()), typeid(prof::Linse));
     EXPECT_DOUBLE_EQ(thin.GetHeight(), 3);
     EXPECT_DOUBLE_EQ(thin.GetBoundingRadius(), std::sqrt(9.0 + 9.0));
     EXPECT_EQ(thin.GetExtraLength2(), 0.25);
     EXPECT_EQ(thin.GetParams().GetMode(), 3);
     EXPECT_DOUBLE_EQ(cc::qnCollLens(5, 10, 0, 0, kTolerance, 0, 0, 0).GetLensHeight(), 10);
-    EXPECT_EQ(typeid(cc::qnCollLens(5, 6, 0, 0, kTolerance, 1, 0, 0).GetParams().GetProfTool()),
-              typeid(prof::Linse_flach));
+    EXPECT_EQ(
+        testsupport::DynamicType(cc::qnCollLens(5, 6, 0, 0, kTolerance, 1, 0, 0).GetParams().GetProfTool()),
+        typeid(prof::Linse_flach));
     ExpectMessage(4, 10, 0, L"Lens radius(0.5 * H) exceed max possible value.");
     ExpectMessage(5, 4, 2.5, L"Lens flatnessRadius exceed Lens actual radius");
     EXPECT_THROW(cc::qnCollLens(5, 4, 0, 0, kTolerance, 2, 0, 0), prof::WerkzeugFehler);

@@ -252,7 +252,9 @@ TEST(PrimitiveOffsetFactory, OffsetsEncloseAndStayInside)
                             piece.GetOffset() + (piece.GetHeight() - piece.GetOffset()) * i / 60.0;
                         const double rho = 6.0 * j / 60.0;
                         if (Inside(piece, rho, z, 0))
+                        {
                             EXPECT_TRUE(Inside(*primitive, rho, z, slack)) << rho << " " << z;
+                        }
                     }
             }
         }

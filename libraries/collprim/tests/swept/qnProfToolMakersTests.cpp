@@ -4,6 +4,8 @@
 #include <sweepdist/prof/Konus.h>
 #include <sweepdist/prof/Zylinder.h>
 
+#include <testsupport/DynamicType.h>
+
 #include <gtest/gtest.h>
 
 #include <typeinfo>
@@ -30,14 +32,14 @@ TEST(ProfToolMakers, ConeToolFitsItsDimensions)
     {
         SCOPED_TRACE(testing::Message() << c.H << " " << c.r1 << " " << c.r2);
         const auto tool = cc::MakeProfConeTool(c.H, c.r1, c.r2, 0);
-        EXPECT_EQ(typeid(*tool), c.kind);
+        EXPECT_EQ(testsupport::DynamicType(*tool), c.kind);
     }
 }
 
 TEST(ProfToolMakers, CylinderToolAndRefusals)
 {
-    EXPECT_EQ(typeid(*cc::MakeProfCylinderTool(4, 2, 0)), typeid(prof::Zylinder_flach));
-    EXPECT_EQ(typeid(*cc::MakeProfCylinderTool(4.1, 2, 0)), typeid(prof::Zylinder_hoch));
+    EXPECT_EQ(testsupport::DynamicType(*cc::MakeProfCylinderTool(4, 2, 0)), typeid(prof::Zylinder_flach));
+    EXPECT_EQ(testsupport::DynamicType(*cc::MakeProfCylinderTool(4.1, 2, 0)), typeid(prof::Zylinder_hoch));
     EXPECT_THROW(cc::MakeProfCylinderTool(0.5e-9, 2, 0), prof::WerkzeugFehler);
     EXPECT_THROW(cc::MakeProfCylinderTool(1, 0.5e-9, 0), prof::WerkzeugFehler);
     EXPECT_THROW(cc::MakeProfConeTool(1, 0, 2, 0), prof::WerkzeugFehler);

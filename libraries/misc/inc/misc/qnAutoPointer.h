@@ -2,7 +2,9 @@
 // Reference-counted owning pointer. Auto pointers that share an object share
 // one count block, guarded by its own spin lock, so they may be copied,
 // assigned and destroyed on different threads at once. A move hands its share
-// over without touching the block and leaves the source empty.
+// over without touching the block and leaves the source empty. The object's
+// type must be complete wherever an auto pointer of it may let go of it
+// (destroyed, assigned, reset): the compiler refuses it otherwise.
 #include "misc/qnNullPointer.h"
 #include "misc/qnSpinLock.h"
 
@@ -179,9 +181,11 @@ private:
         m_object = object;
     }
 
-    // Lock, release, and unlock when the block survived.
+    // Lock, release, and unlock when the block survived. The object's type
+    // must be complete here, or its destructor would silently not run.
     void LockedRelease()
     {
+        static_assert(sizeof(T) > 0, "qnAutoPointer releases an object of incomplete type");
         autoPtrData* data = m_data;
         if (data == nullptr)
             return;

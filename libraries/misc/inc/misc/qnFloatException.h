@@ -2,9 +2,12 @@
 // Floating-point faults as C++ exceptions. While a thread has a translator
 // installed and faults unmasked, a trapping operation (SIGFPE) of the
 // program's own code throws the matching fe_* class from the faulting
-// instruction; code that may trap is built with -fnon-call-exceptions. A
-// floating-point fault inside a library called there, or of our own code in a
-// thread without translator, is masked and the thread computes on. Every
+// instruction; code that may trap is built with -fnon-call-exceptions. clang
+// ignores that flag: in its builds a fault unwinds only out of a frame
+// without cleanups into a call its caller takes to be able to throw, and
+// anywhere else ends the process through std::terminate. A floating-point
+// fault inside a library called there, or of our own code in a thread
+// without translator, is masked and the thread computes on. Every
 // other fault (integer faults, faults of code not ours in threads without
 // translator) goes to the SIGFPE handler installed before ours, else to the
 // default action. The control word is kept in the runtime's _controlfp

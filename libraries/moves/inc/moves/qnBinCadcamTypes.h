@@ -110,7 +110,8 @@ public:
     misc::qnBOBasicTypes& GetBasicWriter() { return *m_basic; }
 
 private:
-    misc::qnBinOutputStream* m_stream;
+    // Not read: the writers below hold the stream they write to.
+    [[maybe_unused]] misc::qnBinOutputStream* m_stream;
     qnMeshIdCounters m_meshIds;
     std::unique_ptr<misc::qnBOBasicTypes> m_basic;
     std::unique_ptr<qnBOHelper> m_helper;

@@ -244,7 +244,9 @@ public:
             Helix = 2
         };
 
-        explicit qnSectionFitInfoGetter(bool copy = false) : m_copy(copy) {}
+        // Both out of line: they may release the helix fit, which this header
+        // only declares.
+        explicit qnSectionFitInfoGetter(bool copy = false);
         ~qnSectionFitInfoGetter() override;
         void Visit(const qnTPHelixFit& fit) override;
         void Visit(const qnTPPolyLineFit& fit) override;

@@ -89,6 +89,8 @@ void qnTPPolyLineFit::AcceptVisitor(qnTPSFitVisitor& visitor) const
 // ---------------------------------------------------------------- sections
 
 qnTPSectionVisitor::~qnTPSectionVisitor() = default;
+qnTPSection::qnSectionFitInfoGetter::qnSectionFitInfoGetter(bool copy) : m_copy(copy) {}
+
 qnTPSection::qnSectionFitInfoGetter::~qnSectionFitInfoGetter() = default;
 
 void qnTPSection::qnSectionFitInfoGetter::Visit(const qnTPHelixFit& fit)

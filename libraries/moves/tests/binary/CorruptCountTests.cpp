@@ -3,56 +3,17 @@
 // than it holds, and a counting allocator watches the largest request.
 #include "BinaryTestSupport.h"
 
+#include <testsupport/AllocationCounting.h>
 #include <testsupport/GeometryTestSupport.h>
 
 #include <moves/qnBin2dGeometry.h>
 #include <moves/qnBinCadcamTypes.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <limits>
-#include <new>
 
-namespace
-{
-std::atomic<bool> g_counting{false};
-std::atomic<std::size_t> g_largest{0};
-} // namespace
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-    {
-        std::size_t seen = g_largest.load(std::memory_order_relaxed);
-        while (size > seen && !g_largest.compare_exchange_weak(seen, size))
-        {
-        }
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-// The nothrow forms too: memory they return is released through the delete above.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+// The test binary's operator new watches the largest request (AllocationCounting.h).
+QN_COUNTING_OPERATOR_NEW
 
 namespace
 {
@@ -178,11 +139,13 @@ TEST(BinaryCorruptCounts, EndIn2018WithoutLargeAllocations)
     {
         SCOPED_TRACE(c.name);
         auto stream = bintest::StreamOf(HundredBytes(c.bytes));
-        g_largest = 0;
-        g_counting = true;
-        bintest::ExpectCode([&] { c.read(*stream); }, 2018);
-        g_counting = false;
-        EXPECT_LT(g_largest.load(), kFewKilobytes);
+        std::size_t largest = 0;
+        {
+            const testsupport::LargestAllocation watch;
+            bintest::ExpectCode([&] { c.read(*stream); }, 2018);
+            largest = watch.Size();
+        }
+        EXPECT_LT(largest, kFewKilobytes);
     }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cadcam/qncadcamException.h>
 #include <moves/qnBinFileVersions.h>
+#include <testsupport/DynamicType.h>
 #include <testsupport/ToolSamples.h>
 
 #include <tools/qnGenericRevolvedTool.h>
@@ -36,9 +37,7 @@ TEST(BinaryToolRecords, EveryKindRoundTrips)
                 ToolReader r(written);
                 const std::unique_ptr<cadcam::qnTool> back = r.Read();
                 ASSERT_TRUE(back);
-                const cadcam::qnTool& backTool = *back;
-                const cadcam::qnTool& writtenTool = *tool;
-                EXPECT_EQ(typeid(backTool), typeid(writtenTool));
+                EXPECT_EQ(testsupport::DynamicType(*back), testsupport::DynamicType(*tool));
                 EXPECT_EQ(back->GetUnits(), units);
                 EXPECT_EQ(r.Remaining(), 0u);
                 EXPECT_TRUE(r.notes.empty());

@@ -65,7 +65,8 @@ private:
     double m_tolerance;
     qnRevolveProfileSrv<double> m_revolveService;
     qnRevolveProfileSrv<double>::PolyLineList m_meridians;
-    int m_elementMask;
+    // As given; the flags made from it are what the creator reads.
+    [[maybe_unused]] int m_elementMask;
     qnToolElementFlags m_flags;
     measures::qnUnitsFactory::Units m_units;
     MeshPointer m_holderMesh;

@@ -62,7 +62,8 @@ private:
     const qnSawingTool& m_tool;
     MeshPointer m_bladeMesh;
     MeshPointer m_holderMesh;
-    int m_elementMask;
+    // As given; the flags made from it are what the creator reads.
+    [[maybe_unused]] int m_elementMask;
     qnToolElementFlags m_flags;
     measures::qnUnitsFactory::Units m_units;
     qnToolMeshAuxiliaryPointer m_auxiliary;

@@ -461,7 +461,8 @@ void ScanSpanUnderPlane(std::int32_t first, std::int32_t end, const qnvYMonotone
     using Functor = PerNailIntersectorFunctor<UpperSetter, qnvPlaneSurface>;
     const UpperSetter setter(&field);
     qnvPlaneSurface surface(normal, point);
-    const Functor functor{&setter, &surface};
+    // A plane's heights are all its own: the unbounded band.
+    const Functor functor{&setter, &surface, AxialRange()};
     const YSpanScanParameters<Functor> p{first, end, &left, &right, &field.GetGeometry(), &functor};
     ChoseIntersectionCombination<Functor>::Run(p);
 }

@@ -8,6 +8,8 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
+#include <collobjects/objects/qnCollObject.h>
+
 #include <collprim/build/Solid2PrimitiveConverter.h>
 #include <collprim/build/qnCollPrimitiveList.h>
 #include <collprim/kinds/qnCollCone.h>

@@ -146,7 +146,9 @@ TEST_F(Dispatch, ParallelMoveWithoutHorizontalRunScansNothing)
         // Too short for a row model, so a run above 1e-4 reaches the general kind.
         EXPECT_EQ(RunDirections(faces, d), run == 1e-4f ? "none" : "K5");
         if (run == 1e-4f)
+        {
             EXPECT_EQ(field->GetNodesInUse(), 0);
+        }
     }
 }
 

@@ -722,7 +722,9 @@ template <class D> void ExpectFamiliesMirror(const D& face, float sentinel)
         EXPECT_EQ(h.highNormal[2], -l.lowNormal[2]);
     }
     if (sentinel != 0.0f)
+    {
         EXPECT_GT(sentinels, 0);
+    }
 }
 
 TEST(FaceScannerOracle, UpperFamilyMirrorsTheLowerOne)

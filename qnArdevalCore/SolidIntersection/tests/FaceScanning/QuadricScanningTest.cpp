@@ -212,7 +212,9 @@ TEST(QuadricScanningCurves, ArcsSplitIntoYMonotonePiecesThatFollowTheArc)
         arc.AppendYMonotoneSegments(pieces);
         ExpectPiecesFollowTheArc(arc, c.a0, c.sweep, pieces);
         if (c.pieces != 0)
+        {
             EXPECT_EQ(pieces.size(), c.pieces);
+        }
         for (std::size_t k = 1; k < pieces.size(); ++k)
             EXPECT_NE(pieces[k].leftBranch, pieces[k - 1].leftBranch);
     }

@@ -163,7 +163,9 @@ void ExpectFaceMatchesTheAnalyticHeights(const FaceCase& c, bool expectScanned =
             }
         }
     if (!highs.empty())
+    {
         EXPECT_GT(covered, 0);
+    }
 }
 
 TEST(RevolvedFaceScanning, ConeFrustaMatchTheAnalyticSurface)

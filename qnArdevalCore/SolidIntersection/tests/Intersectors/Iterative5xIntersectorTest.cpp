@@ -325,7 +325,9 @@ TEST(Iterative5xBridge, InterleavingAndEmptyRanges)
             {
                 const bool touched = !Untouched(stock.workpiece.GetSurface(D), i, j);
                 if (j % 3 != 1)
+                {
                     EXPECT_FALSE(touched) << D << " " << i << " " << j;
+                }
                 walked[D] = walked[D] || touched;
             }
     EXPECT_TRUE(walked[0] && walked[1] && walked[2]);

@@ -108,7 +108,9 @@ TEST(ThreeAxisRimNails, ABodyEndingAtADiscLeavesNoRimNailBetweenThem)
             Original(6, 23), sioracle::SequenceEnvelope(ToolFor(s.shape, 10.0f), moves, NailX(6), NailX(23)));
         EXPECT_NEAR(expected, double(single->GetNailHeight(6, 23)), 1e-4);
         if (s.shape == ToolShape::FlatEnd)
+        {
             EXPECT_NEAR(8.36, expected, 1e-6);
+        }
         EXPECT_TRUE(SameElements(*single, *CutTable(s.shape, 10.0f, 3, moves)));
         EXPECT_TRUE(SameElements(*single, *CutTable(s.shape, 10.0f, 8, moves)));
     }

@@ -446,7 +446,9 @@ TEST(SolidSweeperProtocol, RadiiAndDebugDrawing)
         EXPECT_NEAR(std::hypot(p.x, p.z - 3.0f), 2.0f, 1e-5f);
         EXPECT_GE(p.x, -1e-5f);
         if (i > 0)
+        {
             EXPECT_EQ(arc[i].first, arc[i - 1].second);
+        }
     }
 }
 } // namespace

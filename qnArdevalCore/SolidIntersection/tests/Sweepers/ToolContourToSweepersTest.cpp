@@ -350,7 +350,9 @@ TEST(ToolContourToSweepers, ArcsBeyondTheEquatorAndOffTheAxisArePolygonised)
     {
         EXPECT_TRUE(cones[k].IsConeSweeper());
         if (k > 0)
+        {
             EXPECT_FALSE(cones[k].bottomCapEnabled);
+        }
     }
     EXPECT_TRUE(cones[cones.GetCount() - 1].topCapEnabled);
 }

@@ -25,6 +25,9 @@ class qnvMeshCollisionChecker
 public:
     using Mesh = misc::qnAutoPointer<cadcam::qnTMesh<double>>;
 
+    // Out of line, as the destructor: both may destroy the meshes, whose type
+    // is complete only in the source.
+    qnvMeshCollisionChecker();
     virtual ~qnvMeshCollisionChecker();
     virtual std::uint32_t AddMesh(const Mesh& mesh, const qnvMeshCollisionSettings& settings);
     // Removes every mesh; ids start again.

@@ -50,7 +50,8 @@ private:
     cadcam::qnTPoint3d<float> m_max;
     float m_scaleI;
     float m_scaleJ;
-    const std::vector<qnvSurfaceElementList*>* m_storage;
+    // The nail storage it was made over; the triangles reach the nails through the callback.
+    [[maybe_unused]] const std::vector<qnvSurfaceElementList*>* m_storage;
     detail::qnvRasterizerDepth* m_callback = nullptr;
 };
 } // namespace Ardeval

@@ -48,7 +48,7 @@ class qnvExtFieldIntersectionStructure;
 class qnvMeshCollisionChecker;
 class qnCachedSubvolume;
 class qnvToolElement;
-struct MoveIntersectionFlushTracker;
+class MoveIntersectionFlushTracker;
 struct qnvDexelFieldView;
 struct AirGroup;
 template <typename Group> class qnvNailGroupField2d;

@@ -19,8 +19,8 @@
 #include <vector>
 
 class DT_Convex;
-class DT_PlacedObject;
-class DT_RespTable;
+struct DT_PlacedObject;
+struct DT_RespTable;
 
 struct DT_PairEncounter
 {
@@ -43,7 +43,8 @@ struct DT_EncounterOrder
 
 using DT_EncounterSet = std::set<DT_PairEncounter, DT_EncounterOrder>;
 
-class DT_ObjectScene
+// A struct, as the C interface declares it.
+struct DT_ObjectScene
 {
 public:
     // The early-out switch of DT_Test.

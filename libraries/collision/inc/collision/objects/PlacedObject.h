@@ -17,9 +17,9 @@
 #include <vector>
 
 class DT_Convex;
-class DT_ObjectScene;
+struct DT_ObjectScene;
 class DT_PartReporter;
-class DT_RespTable;
+struct DT_RespTable;
 class DT_Shape;
 struct DT_ShapeCastReporter;
 
@@ -27,7 +27,8 @@ struct DT_ShapeCastReporter;
 // column c at 4c + r): the upper 3x3 block and the fourth column, type 7.
 DT_Xform DT_XformFromMatrix(const double m[16]);
 
-class DT_PlacedObject
+// A struct, as the C interface declares it.
+struct DT_PlacedObject
 {
 public:
     DT_PlacedObject(void* clientObject, const DT_Shape& shape);

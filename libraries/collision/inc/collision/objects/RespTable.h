@@ -44,7 +44,8 @@ private:
     std::int32_t m_kind = 0;
 };
 
-class DT_RespTable
+// A struct, as the C interface declares it.
+struct DT_RespTable
 {
 public:
     DT_RespTable() = default;

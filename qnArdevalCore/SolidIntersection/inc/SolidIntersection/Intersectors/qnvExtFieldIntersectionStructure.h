@@ -112,7 +112,8 @@ private:
     std::map<qnvToolMeshCacheKey, qnvEngineToolMeshPointer> m_toolMeshes;
     std::unique_ptr<Iterative5x::IntersectorFactory> m_factory;
     MillingMap m_millingMap;
-    std::uint64_t m_words[6] = {0, 0, 0, 0, 0, 0};
+    // The move intersection's working words; no operation of this form reads them.
+    [[maybe_unused]] std::uint64_t m_words[6] = {0, 0, 0, 0, 0, 0};
     std::vector<std::uint64_t> m_vector;
     std::unique_ptr<qnvMeshCollisionChecker> m_collisionChecker;
     std::map<std::int64_t, std::vector<float>> m_scratchMap;
