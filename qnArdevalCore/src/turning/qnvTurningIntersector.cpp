@@ -44,37 +44,6 @@ namespace Ardeval
 {
 // ---------------------------------------------------------------- contour visitors
 
-template <typename T> class ArcLineFinder final : public cadcam::qn2dGeometryConstVisitor<T>
-{
-public:
-    void Visit(const cadcam::qn2dCurve<T>&) override {}
-    void Visit(const cadcam::qn2dPolyLine<T>&) override {}
-    void Visit(const cadcam::qn2dClosedContour<T>&) override {}
-    void Visit(const cadcam::qn2dContour<T>&) override {}
-    void Visit(const cadcam::qn2dArc<T>&) override { found = true; }
-    void Visit(const cadcam::qn2dLine<T>&) override { found = true; }
-    void Visit(const cadcam::qn2dPoint<T>&) override {}
-
-    bool found = false;
-};
-
-template <typename T> class SubContourCloser final : public cadcam::qn2dGeometryVisitor<T>
-{
-public:
-    explicit SubContourCloser(std::vector<cadcam::qn2dContour<T>>& output) : m_output(output) {}
-
-    void Visit(cadcam::qn2dCurve<T>&) override {}
-    void Visit(cadcam::qn2dPolyLine<T>&) override {}
-    void Visit(cadcam::qn2dClosedContour<T>& contour) override { Visit(static_cast<cadcam::qn2dContour<T>&>(contour)); }
-    void Visit(cadcam::qn2dContour<T>& contour) override;
-    void Visit(cadcam::qn2dArc<T>&) override {}
-    void Visit(cadcam::qn2dLine<T>&) override {}
-    void Visit(cadcam::qn2dPoint<T>&) override {}
-
-private:
-    std::vector<cadcam::qn2dContour<T>>& m_output;
-};
-
 template <> void SubContourCloser<double>::Visit(cadcam::qn2dContour<double>& contour)
 {
     using Line = cadcam::qn2dLine<double>;
@@ -108,8 +77,6 @@ template <> void SubContourCloser<double>::Visit(cadcam::qn2dContour<double>& co
     m_output.push_back(cadcam::TransformContour(closed, mirror));
 }
 
-template class ArcLineFinder<double>;
-template class SubContourCloser<double>;
 
 namespace
 {

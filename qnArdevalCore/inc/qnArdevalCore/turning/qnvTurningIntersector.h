@@ -82,13 +82,48 @@ void SetMinY(cadcam::qn2dBoundingBox<float>& box, float value);
 // touched material, else yellow.
 void DrawTurningArcContour(const cadcam::qn2dContour<double>& contour, bool touched, int turningAxis);
 
-// The 2-D geometry visitors of the contour preparation: SubContourCloser
-// closes every contour it reaches (lines from the axis to open ends) and
-// appends it and its image mirrored across the tool axis; a contour without
-// a line or arc of its own is entered member by member. ArcLineFinder tells
-// whether it met a line or an arc.
-template <typename T> class SubContourCloser;
-template <typename T> class ArcLineFinder;
+// The 2-D geometry visitors of the contour preparation. ArcLineFinder tells
+// whether it met a line or an arc. SubContourCloser closes every contour it
+// reaches (a line from the axis at the start's height to an open start off
+// the axis, one from an open end off the axis to the axis, then one back to
+// the start) and appends it and its image mirrored across the tool axis (x
+// negated); a contour without a line or arc of its own is entered member by
+// member. Only the double instances exist.
+template <typename T> class ArcLineFinder final : public cadcam::qn2dGeometryConstVisitor<T>
+{
+public:
+    void Visit(const cadcam::qn2dCurve<T>&) override {}
+    void Visit(const cadcam::qn2dPolyLine<T>&) override {}
+    void Visit(const cadcam::qn2dClosedContour<T>&) override {}
+    void Visit(const cadcam::qn2dContour<T>&) override {}
+    void Visit(const cadcam::qn2dArc<T>&) override { found = true; }
+    void Visit(const cadcam::qn2dLine<T>&) override { found = true; }
+    void Visit(const cadcam::qn2dPoint<T>&) override {}
+
+    bool found = false;
+};
+
+template <typename T> class SubContourCloser final : public cadcam::qn2dGeometryVisitor<T>
+{
+public:
+    explicit SubContourCloser(std::vector<cadcam::qn2dContour<T>>& output) : m_output(output) {}
+
+    void Visit(cadcam::qn2dCurve<T>&) override {}
+    void Visit(cadcam::qn2dPolyLine<T>&) override {}
+    void Visit(cadcam::qn2dClosedContour<T>& contour) override
+    {
+        Visit(static_cast<cadcam::qn2dContour<T>&>(contour));
+    }
+    void Visit(cadcam::qn2dContour<T>& contour) override;
+    void Visit(cadcam::qn2dArc<T>&) override {}
+    void Visit(cadcam::qn2dLine<T>&) override {}
+    void Visit(cadcam::qn2dPoint<T>&) override {}
+
+private:
+    std::vector<cadcam::qn2dContour<T>>& m_output;
+};
+
+template <> void SubContourCloser<double>::Visit(cadcam::qn2dContour<double>& contour);
 
 class qnvTurningIntersector : public qnvTurningIntersectorInterface
 {
