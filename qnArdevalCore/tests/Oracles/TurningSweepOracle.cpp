@@ -204,7 +204,7 @@ std::vector<Stretch> ConvexRadiusStretches(const std::vector<SpacePoint>& body, 
     const auto meets = [&](double x)
     {
         double lo = 0.0, hi = 0.0;
-        return ConvexSliceRadii(body, x, lo, hi) && lo <= rho && rho <= hi;
+        return ConvexSliceRadii(body, x, lo, hi) && lo <= rho + 1e-9 && rho <= hi + 1e-9;
     };
     const auto refine = [&](double a, double b)
     {

@@ -44,8 +44,9 @@ std::vector<std::pair<int, int>> PrismEdges(int polygonPoints);
 
 // The stretches of x at which the circle of radius rho about the axis meets
 // the convex body: rMin(x) <= rho <= rMax(x), found on a grid of `samples`
-// steps over the body's x range and refined by bisection at every change.
-std::vector<Stretch> ConvexRadiusStretches(const std::vector<SpacePoint>& body, double rho, int samples = 2000);
+// steps over the body's x range and refined by bisection at every change;
+// rounding within 1e-9 of the circle counts as meeting it.
+std::vector<Stretch> ConvexRadiusStretches(const std::vector<SpacePoint>& body, double rho, int samples = 20000);
 
 // Sorted and merged.
 std::vector<Stretch> MergeStretches(std::vector<Stretch> stretches);
