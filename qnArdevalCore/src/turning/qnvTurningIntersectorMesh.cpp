@@ -454,21 +454,24 @@ bool qnvTurningIntersector::SubtractTrianglePrism(qnvRotationalField& field, con
             const Point& q2 = face.p[2];
             if (!IsPointInTriangle2d(P2(0.0f, 0.0f), P2(q0.y, q0.z), P2(q1.y, q1.z), P2(q2.y, q2.z)))
                 continue;
-            const float e1y = q1.y - q0.y, e1z = q1.z - q0.z, e2y = q2.y - q0.y, e2z = q2.z - q0.z;
-            if (Cross2(e1y, e1z, e2y, e2z) == 0.0f)
+            // The normal equations square the faces' condition; a face as
+            // thin as a tool's side wall needs them in double.
+            const double e1y = double(q1.y) - q0.y, e1z = double(q1.z) - q0.z;
+            const double e2y = double(q2.y) - q0.y, e2z = double(q2.z) - q0.z;
+            if (e1y * e2z - e1z * e2y == 0.0)
                 continue;
-            const float wy = -q0.y, wz = -q0.z;
-            const float a11 = e1y * e1y + e1z * e1z, a12 = e1y * e2y + e1z * e2z, a22 = e2y * e2y + e2z * e2z;
-            const float c1 = wy * e1y + wz * e1z, c2 = wy * e2y + wz * e2z;
-            const float determinant = a11 * a22 - a12 * a12;
-            if (determinant == 0.0f)
+            const double wy = -double(q0.y), wz = -double(q0.z);
+            const double a11 = e1y * e1y + e1z * e1z, a12 = e1y * e2y + e1z * e2z, a22 = e2y * e2y + e2z * e2z;
+            const double c1 = wy * e1y + wz * e1z, c2 = wy * e2y + wz * e2z;
+            const double determinant = a11 * a22 - a12 * a12;
+            if (determinant == 0.0)
                 continue;
-            const float b1 = (c1 * a22 - c2 * a12) / determinant;
-            const float b2 = (a11 * c2 - a12 * c1) / determinant;
-            const float b0 = 1.0f - b1 - b2;
-            if (b0 < 0.0f || b0 > 1.0f || b1 < 0.0f || b1 > 1.0f || b2 < 0.0f || b2 > 1.0f)
+            const double b1 = (c1 * a22 - c2 * a12) / determinant;
+            const double b2 = (a11 * c2 - a12 * c1) / determinant;
+            const double b0 = 1.0 - b1 - b2;
+            if (b0 < 0.0 || b0 > 1.0 || b1 < 0.0 || b1 > 1.0 || b2 < 0.0 || b2 > 1.0)
                 continue;
-            const float x = b0 * q0.x + b1 * q1.x + b2 * q2.x;
+            const float x = static_cast<float>(b0 * q0.x + b1 * q1.x + b2 * q2.x);
             xMin = std::min(xMin, x);
             xMax = std::max(xMax, x);
             pierced = true;

@@ -374,6 +374,12 @@ TEST(TurningPrismSubtraction, APrismRemovesItsRevolvedHull)
         {"beside the axis", Tri(Point(0, 0.5f, 1), Point(2, 0.5f, 1), Point(1, 1.5f, 1)), Point(0, 0, -2)},
         {"along the axis", Tri(Point(-0.5f, 0.3f, 0.8f), Point(-0.5f, 1.3f, 0.8f), Point(-0.5f, 0.8f, 2.0f)),
          Point(2.5f, 0, 0)},
+        // A tool's side wall a hundredth thick, far from the axis at the
+        // start: its thin faces meet the axis where only a precise solve
+        // finds the core's ends.
+        {"a thin wall through the axis",
+         Tri(Point(-1.98848f, 0, 34.87711f), Point(2.774954f, -0.01f, 24.661905f), Point(2.774954f, 0, 24.661905f)),
+         Point(0, 0, -26)},
     };
     for (const Case& c : cases)
     {
