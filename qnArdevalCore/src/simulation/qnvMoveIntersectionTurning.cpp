@@ -11,6 +11,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMeshUtility.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/turning/qnvTurningIntersector.h>
 
@@ -103,10 +104,18 @@ CreateLatheIntersector(const qnvTurningIntersectorParams& p)
     return qnvSolidIntersectorFactory::CreateTurningIntersector(p);
 }
 
+// Meshed with the solid's own tolerance and grown by the offset.
 qnvEngineToolMeshPointer CreateTurningMesh(const qnvToolElement& element, float offset)
 {
-    return CreateSolidMesh(element, offset,
-                           static_cast<float>(GetSolidDefinitionParameter(*element.GetSolid())));
+    const float solidTolerance = static_cast<float>(GetSolidDefinitionParameter(*element.GetSolid()));
+    bool created = true;
+    const qnvEngineToolMesh::SourceMeshPointer source = qnvToolMeshUtility::CreateMeshForToolElement(
+        element, static_cast<double>(solidTolerance), static_cast<double>(offset), created);
+    qnvEngineToolMeshPointer mesh(new qnvEngineToolMesh());
+    mesh->ImportSourceMesh(source);
+    mesh->SetCreated(created, offset, solidTolerance);
+    mesh->ComputeBoundingBox();
+    return mesh;
 }
 } // namespace
 
