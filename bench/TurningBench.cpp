@@ -7,7 +7,10 @@
 //                       changed-nail bits.
 //   BM_MeshRoadGrid     The insert as the triangle mesh of its convex parts
 //                       through its thickness, in the grid of sub-volumes.
-//   BM_MeshRoadOctree   The same mesh in the octree.
+//   BM_MeshRoadOctree   The same mesh in the octree: without the nail groups
+//                       a triangle in several leaves is cut in each.
+//   BM_MeshRoadOctreeNailGroups  With the nail groups: the group tables
+//                       cull, the done-bits cut each triangle once a step.
 //   BM_CheckOnly        The contour road check-only over the full stock:
 //                       every move answers at its first touch.
 //
@@ -32,7 +35,8 @@ enum class Road
 {
     kContour,
     kMeshGrid,
-    kMeshOctree
+    kMeshOctree,
+    kMeshOctreeNailGroups
 };
 
 const Insert& TheInsert()
@@ -60,7 +64,8 @@ qnvTurningIntersectorParams KeyOf(Road road, qnvUpdatebleTurningField* field)
     {
         key.toolData = nullptr;
         key.toolMesh = InsertMesh();
-        key.useTurningToolOctree = road == Road::kMeshOctree;
+        key.useTurningToolOctree = road == Road::kMeshOctree || road == Road::kMeshOctreeNailGroups;
+        key.useTurningNailGroups = road == Road::kMeshOctreeNailGroups;
     }
     return key;
 }
@@ -133,6 +138,12 @@ void BM_MeshRoadOctree(benchmark::State& state)
     RunRoad(state, Road::kMeshOctree, true);
 }
 BENCHMARK(BM_MeshRoadOctree)->Arg(501)->Arg(2501)->Unit(benchmark::kMillisecond);
+
+void BM_MeshRoadOctreeNailGroups(benchmark::State& state)
+{
+    RunRoad(state, Road::kMeshOctreeNailGroups, true);
+}
+BENCHMARK(BM_MeshRoadOctreeNailGroups)->Arg(501)->Arg(2501)->Unit(benchmark::kMillisecond);
 
 void BM_CheckOnly(benchmark::State& state)
 {
