@@ -8,6 +8,7 @@
 #include <qnArdevalCore/simulation/LastCutTracker.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
 #include <qnArdevalCore/turning/qnvRotationalFieldContourCuts.h>
+#include <qnArdevalCore/turning/qnvRotationalProfileExtraction.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
@@ -159,4 +160,15 @@ TEST(TurningMoveIntersection, TheIntersectorIsBuiltOncePerKey)
     road.parameters.offset = 0.0f;
     road.Run();
     EXPECT_EQ(road.created, 2);
+}
+
+// The eccentric road's profile extraction is not part of this engine yet.
+TEST(TurningMoveIntersection, TheProfileExtractionIsNotAvailable)
+{
+    auto stock = Cylinder(11, 11, 0.1f);
+    const std::int32_t range[4] = {0, 10, 0, 10};
+    EXPECT_EQ(enginetooltest::ErrorText([&] {
+                  qnvRotationalProfileExtraction::ExtractLinearizedProfile(stock->field, range, 0.01f, 0.9f, false);
+              }),
+              "Not available in this engine: ExtractLinearizedProfile");
 }
