@@ -8,10 +8,13 @@
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
+#include <qnArdevalCore/turning/qnvRotationalProfileExtraction.h>
+#include <qnArdevalCore/turning/qnvTurningFieldWithoutExtField.h>
 
 #include <SolidIntersection/FaceScanning/qnvRevolvedFaceScanning.h>
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace Ardeval
 {
@@ -35,10 +39,64 @@ namespace
 {
 using Point = cadcam::qnTPoint3d<float>;
 
-qnvEccentricBuffer& NoEccentricBuffer(qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t,
-                                      const Point&, const Point&)
+qnvAllFieldsIntersectionStructure::EccentricBufferEntry& StockEccentricBuffer(qnvExtFieldWorkpiece& stock,
+                                                                             const FieldInterleaving& interleaving,
+                                                                             std::int32_t toolId, const Point& point,
+                                                                             const Point& direction)
 {
-    throw misc::qnException(0, L"Eccentric buffer not built yet!");
+    return stock.GetIntersectionStructures().Get(interleaving).GetEccentricBuffer(toolId, point, direction, 2);
+}
+
+ProfilePolylines ExtractBufferProfile(const qnvRotationalField& field, const std::int32_t (&cellRange)[4],
+                                      float tolerance, float cosineThreshold)
+{
+    const misc::qnAutoPointer<std::list<cadcam::qn2dPolyLine<float>>> lines =
+        qnvRotationalProfileExtraction::ExtractLinearizedProfile(field, cellRange, tolerance, cosineThreshold, false);
+    ProfilePolylines profile;
+    if (lines.IsNull())
+        return profile;
+    for (const cadcam::qn2dPolyLine<float>& line : *lines)
+        profile.emplace_back(line.GetPoints().begin(), line.GetPoints().end());
+    return profile;
+}
+
+// The nail range [first, last] of a field's grid that the coordinates lo
+// and hi span, widened to whole spacings and clamped to [lowest, highest].
+void IndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float lo, float hi, std::int32_t lowest,
+                std::int32_t highest, std::int32_t& first, std::int32_t& last)
+{
+    const auto clamp = [&](double q)
+    {
+        if (!(q > double(lowest)))
+            return lowest;
+        if (!(q < double(highest)))
+            return highest;
+        return static_cast<std::int32_t>(q);
+    };
+    first = clamp(std::floor((double(lo) - s.origin) / s.spacing));
+    last = clamp(std::ceil((double(hi) - s.origin) / s.spacing));
+}
+
+// Outside [first, last] emptied; inside, the material past both ends of the range added.
+void CloseNails(qnvTDexelField1d& nails, std::int32_t first, std::int32_t last, float lower, float upper, float c)
+{
+    const qnvVertexData entry = MakePlainSurfaceElement(0.0f, -1.0f).vertexData;
+    const qnvVertexData exit = MakePlainSurfaceElement(0.0f, 1.0f).vertexData;
+    const qnvIntervalContext context;
+    const float beta = nails.baseOffset;
+    for (std::int32_t k = 0; k < nails.GetCount(); ++k)
+    {
+        qnvSurfaceElementList& nail = nails.GetNail(k);
+        nails.groupTable->MarkNailChanged(k);
+        if (k < first || k > last)
+        {
+            nail.clear();
+            continue;
+        }
+        nail.AddInterval(upper - beta, upper + c - beta, entry, exit, context);
+        nail.AddInterval(lower - c - beta, lower - beta, entry, exit, context);
+        nail.ClipToRange(nails.policy.min, nails.policy.max);
+    }
 }
 
 // Upper ends in the first pass, lower ends in the second.
@@ -103,7 +161,7 @@ cadcam::qn3dBoundingBox<float> ToWorld(const float (&box)[6], int d, float base)
     return cadcam::qn3dBoundingBox<float>(Point(lo[0], lo[1], lo[2]), Point(hi[0], hi[1], hi[2]));
 }
 
-using Polylines = std::vector<std::vector<cadcam::qnTPoint2d<float>>>;
+using Polylines = ProfilePolylines;
 
 // The profile revolved about the spindle into the nails of direction d;
 // whether any nail changed, uniting the change into the result's box.
@@ -171,9 +229,24 @@ void RevolveIntoDirection(int d, const Polylines& profile, const Point& point, c
 }
 } // namespace
 
+void CloseChangedRange(qnvRotationalField& field, const cadcam::qn2dBoundingBox<float>& profileBox,
+                       std::int32_t (&cellRange)[4])
+{
+    qnvTDexelField1d& radialNails = *field.radialNails;
+    qnvTDexelField1d& axialNails = *field.axialNails;
+    IndexRange(radialNails.scaling, profileBox.min.x, profileBox.max.x, 2, radialNails.GetCount() - 2, cellRange[0],
+               cellRange[1]);
+    IndexRange(axialNails.scaling, profileBox.min.y, profileBox.max.y, 0, axialNails.GetCount() - 2, cellRange[2],
+               cellRange[3]);
+    const float c = std::sqrt(2.0f) * radialNails.scaling.length;
+    CloseNails(radialNails, cellRange[0], cellRange[1], profileBox.min.y, profileBox.max.y, c);
+    CloseNails(axialNails, cellRange[2], cellRange[3], profileBox.min.x, profileBox.max.x, c);
+}
+
 const EccentricServices& DefaultEccentricServices()
 {
-    static const EccentricServices services{NoEccentricBuffer, DefaultTurningServices(), ScanClosedBand};
+    static const EccentricServices services{StockEccentricBuffer, DefaultTurningServices(), ScanClosedBand,
+                                            ExtractBufferProfile};
     return services;
 }
 
@@ -209,15 +282,18 @@ Result IntersectMoveWithToolSpindle(const qnvToolTrace&, const LinearizedMove& p
         throw qncadcamException(cadcam::kCantNormalizeNullVector);
     direction = direction * (1.0f / direction.GetLength());
 
-    qnvEccentricBuffer& buffer = services.getBuffer(
+    qnvAllFieldsIntersectionStructure::EccentricBufferEntry& buffer = services.getBuffer(
         *stock, parameters.interleaving, parameters.toolElement->GetToolUniqueId(), point, direction);
+    if (buffer.buffer.IsNull())
+        throw misc::qnException(0, L"Accessing QN_NULL pointer");
+    qnvTurningFieldWithoutExtField& field = *buffer.buffer;
 
     // The pieces in the buffer's frame.
     LinearizedMove moved;
     moved.tolerance = pieces.tolerance;
     moved.traces.reserve(pieces.traces.size());
-    const MATH::Quaternion<float>& rotation = buffer.GetRotation();
-    const Point& translation = buffer.GetTranslation();
+    const MATH::Quaternion<float>& rotation = buffer.toSpindleOrientation;
+    const Point& translation = buffer.toSpindleTranslation;
     const auto toBuffer = [&](MATH::Frame<float> f)
     {
         f.position = MATH::Quaternion<float>::Rotate(rotation, f.position) + translation;
@@ -228,15 +304,16 @@ Result IntersectMoveWithToolSpindle(const qnvToolTrace&, const LinearizedMove& p
         moved.traces.emplace_back(toBuffer(piece.GetStartFrame()), toBuffer(piece.GetEndFrame()));
 
     TurningParameters turning = MakeTurningParameters(moved, parameters);
-    turning.rotationalField = buffer.GetRotationalField();
-    turning.turningAxis = buffer.GetTurningAxis();
+    turning.rotationalField = &field;
+    turning.turningAxis = field.GetTurningAxis();
     const Result cut = IntersectTurningMove(turning, services.turning);
     if ((cut.flags & (Result::kIntersected | Result::kBuffered)) == 0)
         return Result();
 
-    buffer.CloseChangedRange(cut.profileBox);
-    const Polylines profile = buffer.ExtractProfile(0.001f * stock->ScaleByFieldMagnitude(1.0f),
-                                                    1.0f - settings.m_EdgesThreshold.value);
+    std::int32_t cellRange[4];
+    CloseChangedRange(field.field, cut.profileBox, cellRange);
+    const ProfilePolylines profile = services.extractProfile(
+        field.field, cellRange, 0.001f * stock->ScaleByFieldMagnitude(1.0f), 1.0f - settings.m_EdgesThreshold.value);
 
     Result result;
     for (const int d : {0, 1, 2})

@@ -1,5 +1,5 @@
 // The turning roads: the element's solid picks the polyline or the mesh
-// view, then the cached lathe-tool intersector cuts the move piece by piece
+// view, then the cached turning intersector cuts the move piece by piece
 // into the rotational field, told when a piece starts where the element's
 // last cut ended.
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
@@ -11,7 +11,9 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMeshUtility.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/turning/qnvTurningIntersector.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
@@ -102,10 +104,18 @@ CreateLatheIntersector(const qnvTurningIntersectorParams& p)
     return qnvSolidIntersectorFactory::CreateTurningIntersector(p);
 }
 
+// Meshed with the solid's own tolerance and grown by the offset.
 qnvEngineToolMeshPointer CreateTurningMesh(const qnvToolElement& element, float offset)
 {
-    return CreateSolidMesh(element, offset,
-                           static_cast<float>(GetSolidDefinitionParameter(*element.GetSolid())));
+    const float solidTolerance = static_cast<float>(GetSolidDefinitionParameter(*element.GetSolid()));
+    bool created = true;
+    const qnvEngineToolMesh::SourceMeshPointer source = qnvToolMeshUtility::CreateMeshForToolElement(
+        element, static_cast<double>(solidTolerance), static_cast<double>(offset), created);
+    qnvEngineToolMeshPointer mesh(new qnvEngineToolMesh());
+    mesh->ImportSourceMesh(source);
+    mesh->SetCreated(created, offset, solidTolerance);
+    mesh->ComputeBoundingBox();
+    return mesh;
 }
 } // namespace
 
@@ -177,36 +187,35 @@ void IntersectLatheTool(Result& result, const qnvEngineToolMeshPointer& mesh,
     key.params = creation;
     const qnvTurningIntersectorMap::Pointer found =
         parameters.latheIntersectors->GetIntersector(key, services.createLatheIntersector, creation);
-    auto* lathe = dynamic_cast<qnvLatheToolIntersector*>(found.Get());
+    auto* lathe = dynamic_cast<qnvTurningIntersector*>(found.Get());
     if (lathe == nullptr)
         throw misc::qnException(0, L"Could not get lathe-tool-intersector while simulating lathe-tool!");
 
-    qnvNailCallbackCaller caller(parameters.nailCallback);
+    const qnvNailCallbackCaller caller(parameters.nailCallback);
+    MoveStampInfo context;
+    context.move = parameters.stamp.moveIndex;
+    context.code = parameters.stamp.elementKind;
+    context.flagA = parameters.stamp.stamp;
+    context.flagB = parameters.stamp.reserved;
     const bool revolved = IsRevolved(*parameters.toolElement);
-    bool changed = false;
-    float box[4] = {3e38f, 3e38f, -3e38f, -3e38f};
+    TurningCutResult total;
     for (const qnvGeneralLinearToolTrace& piece : parameters.linearizedMove->traces)
     {
         const bool alreadyCut = parameters.lastCuts->PositionWasAlreadyCut(
             elementId, parameters.offset, revolved, piece.GetStartFrame(), parameters.toolTolerance);
-        const qnvLatheToolIntersector::Cut cut =
-            lathe->CutPiece(piece, elementId, parameters.offset, parameters.removesMaterial, alreadyCut,
-                            parameters.stamp, caller);
+        TurningCutResult cut;
+        lathe->IntersectTrace(cut, piece, parameters.removesMaterial, alreadyCut, context, caller);
         parameters.lastCuts->SetLastCut(elementId, parameters.offset, piece.GetEndFrame());
-        changed = changed || cut.changed;
-        for (int k = 0; k < 2; ++k)
-        {
-            box[k] = std::min(box[k], cut.box[k]);
-            box[k + 2] = std::max(box[k + 2], cut.box[k + 2]);
-        }
+        total.Merge(cut);
     }
     result.flags |= kLatheTool;
-    if (changed)
+    if (total.changed)
         result.flags |= Result::kIntersected;
-    if (changed && parameters.removesMaterial && box[0] <= box[2] && box[1] <= box[3])
+    const cadcam::qn2dBoundingBox<float>& box = total.box;
+    if (total.changed && parameters.removesMaterial && box.min.x <= box.max.x && box.min.y <= box.max.y)
     {
-        result.profileBox.min.Set(box[0], box[1]);
-        result.profileBox.max.Set(box[2], box[3]);
+        result.profileBox.min.Set(box.min.x, box.min.y);
+        result.profileBox.max.Set(box.max.x, box.max.y);
     }
 }
 
@@ -218,8 +227,8 @@ TurningParameters MakeTurningParameters(const LinearizedMove& pieces, const Para
     turning.linearizedMove = &pieces;
     turning.toolElement = parameters.toolElement;
     turning.additionalToolData = parameters.additionalToolData;
-    // No rotational field of the stock yet: the lathe intersectors are keyed
-    // without one.
+    // No rotational field of the stock yet: the turning road finds no field
+    // to build an intersector over.
     turning.rotationalField = nullptr;
     turning.turningAxis = GetTurningRotaryAxis(stock, &stock.GetTurningSpindleState());
     turning.latheIntersectors = &structure.GetTurningIntersectorMap();

@@ -8,6 +8,7 @@
 #include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolMeshUtility.h>
+#include <qnArdevalCore/turning/qnvIntersectionStructures_AllFields.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
@@ -486,8 +487,8 @@ void qnvExtFieldWorkpiece::FlushNailDirection(int direction, const FieldInterlea
     const qnvAllFieldsIntersectionStructure& single =
         GetIntersectionStructures().Get(FieldInterleaving(1, 0));
     // The rotational field would be brought up to date here; none is kept
-    // in step yet, so a non-empty intersector map has nothing to sync.
-    (void)single.IsIntersectorCacheEmpty();
+    // in step yet, so moves still buffered have nothing to sync.
+    (void)single.HasNoBufferedMoves();
 }
 
 qnvNailGroupField2d<AirGroup>& qnvExtFieldWorkpiece::GetNailGroups(int direction,

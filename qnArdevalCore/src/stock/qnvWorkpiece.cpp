@@ -11,6 +11,7 @@
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvPointTolerance.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
+#include <qnArdevalCore/turning/qnvIntersectionStructures_AllFields.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
@@ -149,7 +150,7 @@ void qnvWorkpiece::ResetIntersectionStructure(void*, const FieldInterleaving& in
 {
     qnvAllFieldsIntersectionStructure& structure = m_structures->Get(interleaving);
     m_structures->Finish(interleaving);
-    structure.RunBufferedIntersections();
+    structure.FlushBufferedMoves();
 }
 
 void qnvWorkpiece::ClearIntersectionStructures()

@@ -56,23 +56,9 @@ Workspace& GetWorkspace()
     return workspace;
 }
 
-// The attributes of every new element: no deviation, the move's stamp, no
-// chunk, the move's byte, the turning mark.
 qnvVertexData StampTemplate(const MoveStampInfo& stamp)
 {
-    if (stamp.move > qnvVertexData::kMaxMoveIndex)
-        detail::ThrowTooManyMoves();
-    qnvVertexData data;
-    const std::uint32_t code = static_cast<std::uint32_t>(stamp.code - 1);
-    data.stamp = static_cast<std::int32_t>(
-        stamp.move >= 0 ? (static_cast<std::uint32_t>(stamp.move) + 1u) * 4u + code : code);
-    data.deviation = -1;
-    data.chunkId = -1;
-    data.flag0 = stamp.flagA ? 1 : 0;
-    data.flag1 = 1;
-    data.flag2 = 0;
-    data.auxId = -1;
-    return data;
+    return MakeTurningStampTemplate(stamp);
 }
 
 void SetNormal(qnvVertexData& data, double across, double along)
@@ -494,5 +480,21 @@ bool CutRotationalFieldWithSegments(const qnvSegmentSet2d& segmentSet, const Mov
         result = result || radial || axial;
     }
     return result;
+}
+qnvVertexData MakeTurningStampTemplate(const MoveStampInfo& stamp)
+{
+    if (stamp.move > qnvVertexData::kMaxMoveIndex)
+        detail::ThrowTooManyMoves();
+    qnvVertexData data;
+    const std::uint32_t code = static_cast<std::uint32_t>(stamp.code - 1);
+    data.stamp = static_cast<std::int32_t>(
+        stamp.move >= 0 ? (static_cast<std::uint32_t>(stamp.move) + 1u) * 4u + code : code);
+    data.deviation = -1;
+    data.chunkId = -1;
+    data.flag0 = stamp.flagA ? 1 : 0;
+    data.flag1 = 1;
+    data.flag2 = 0;
+    data.auxId = -1;
+    return data;
 }
 } // namespace Ardeval

@@ -1,4 +1,4 @@
-// The turning roads against a recording lathe-tool intersector: which view
+// The turning roads against a recording turning intersector: which view
 // of the element each solid takes, what each piece is told (already cut or
 // not, cut or check), how the pieces' answers become the result, and the
 // caches of intersectors and turning meshes.
@@ -16,6 +16,8 @@
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/turning/qnvTurningFieldWithoutExtField.h>
+#include <qnArdevalCore/turning/qnvTurningIntersector.h>
 
 #include <SolidIntersection/Intersectors/qnvExtFieldIntersectionStructure.h>
 #include <SolidIntersection/Intersectors/qnvNailCallback.h>
@@ -49,29 +51,40 @@ struct PieceCall
     std::int32_t moveIndex;
 };
 
+// The parameters a double hands to the real intersector it derives from:
+// no element data and no mesh, so nothing is built.
+qnvTurningIntersectorParams WithoutTool(qnvTurningIntersectorParams params)
+{
+    params.toolData = nullptr;
+    params.toolMesh = qnvEngineToolMeshPointer();
+    return params;
+}
+
 // Answers each piece from a script (changed, box) and records what it was told.
-class RecordingLathe final : public qnvLatheToolIntersector
+class RecordingLathe final : public qnvTurningIntersector
 {
 public:
     RecordingLathe(const qnvTurningIntersectorParams& params, std::vector<PieceCall>& calls,
-                   const std::vector<Cut>& script)
-        : m_params(params), m_calls(calls), m_script(script)
+                   const std::vector<TurningCutResult>& script)
+        : qnvTurningIntersector(WithoutTool(params)), m_params(params), m_calls(calls), m_script(script)
     {
     }
     void DebugDraw() override {}
     const qnvTurningIntersectorParams& GetParams() const override { return m_params; }
-    Cut CutPiece(const qnvGeneralLinearToolTrace& piece, std::uint64_t, float, bool removesMaterial,
-                 bool alreadyCut, const mi::MoveStamp& stamp, qnvNailCallbackCaller&) override
+    TurningCutResult& IntersectTrace(TurningCutResult& result, const qnvGeneralLinearToolTrace& piece, bool cut,
+                                     bool alreadyCut, const MoveStampInfo& context,
+                                     const qnvNailCallbackCaller&) override
     {
-        m_calls.push_back({piece.GetStartFrame().position, piece.GetEndFrame().position, removesMaterial,
-                           alreadyCut, stamp.moveIndex});
-        return m_script.empty() ? Cut() : m_script[(m_calls.size() - 1) % m_script.size()];
+        m_calls.push_back(
+            {piece.GetStartFrame().position, piece.GetEndFrame().position, cut, alreadyCut, context.move});
+        result = m_script.empty() ? TurningCutResult() : m_script[(m_calls.size() - 1) % m_script.size()];
+        return result;
     }
 
 private:
     qnvTurningIntersectorParams m_params;
     std::vector<PieceCall>& m_calls;
-    std::vector<Cut> m_script;
+    std::vector<TurningCutResult> m_script;
 };
 
 // Not a lathe-tool intersector.
@@ -92,14 +105,12 @@ MATH::Frame<float> At(float x, float y, float z)
     return f;
 }
 
-qnvLatheToolIntersector::Cut Changed(float u0, float v0, float u1, float v1)
+TurningCutResult Changed(float u0, float v0, float u1, float v1)
 {
-    qnvLatheToolIntersector::Cut cut;
+    TurningCutResult cut;
     cut.changed = true;
-    cut.box[0] = u0;
-    cut.box[1] = v0;
-    cut.box[2] = u1;
-    cut.box[3] = v1;
+    cut.box.min.Set(u0, v0);
+    cut.box.max.Set(u1, v1);
     return cut;
 }
 
@@ -177,7 +188,7 @@ struct Fixture
     mi::TurningParameters parameters;
     mi::TurningServices services;
     std::vector<PieceCall> calls;
-    std::vector<qnvLatheToolIntersector::Cut> script;
+    std::vector<TurningCutResult> script;
     qnvTurningIntersectorParams lastCreation;
     int created = 0;
     int meshes = 0;
@@ -202,7 +213,7 @@ TEST(TurningRoads, EveryResultCarriesTheLatheBitAndTheChangedProfileBox)
     {
         // The second piece changes: the box is that piece's alone.
         Fixture f(RevolvedFlute());
-        f.script = {qnvLatheToolIntersector::Cut(), Changed(1, 2, 3, 4)};
+        f.script = {TurningCutResult(), Changed(1, 2, 3, 4)};
         const mi::Result r = f.Run();
         EXPECT_EQ(r.flags, mi::kLatheTool | mi::Result::kIntersected);
         ASSERT_TRUE(r.profileBox.IsInitialized());
@@ -387,32 +398,13 @@ namespace
 {
 using Polylines = std::vector<std::vector<cadcam::qnTPoint2d<float>>>;
 
-// An eccentric buffer that records what the road asks of it and hands out
-// a scripted profile.
-class RecordingBuffer final : public mi::qnvEccentricBuffer
+// The profile extraction double: records the closed buffer's range and
+// hands out a scripted profile.
+struct RecordingExtraction
 {
-public:
-    void* GetRotationalField() override { return this; }
-    std::int32_t GetTurningAxis() const override { return 2; }
-    const MATH::Quaternion<float>& GetRotation() const override { return rotation; }
-    const Point& GetTranslation() const override { return translation; }
-    void CloseChangedRange(const cadcam::qn2dBoundingBox<float>& box) override
-    {
-        ++closed;
-        closedBox = box;
-    }
-    Polylines ExtractProfile(float, float) override
-    {
-        ++extracted;
-        return profile;
-    }
-
-    MATH::Quaternion<float> rotation;
-    Point translation;
     Polylines profile;
-    int closed = 0;
     int extracted = 0;
-    cadcam::qn2dBoundingBox<float> closedBox;
+    std::int32_t range[4] = {-1, -1, -1, -1};
 };
 
 struct EccentricFixture : Fixture
@@ -425,14 +417,30 @@ struct EccentricFixture : Fixture
                                      qnvExtFieldWorkpiece::Box(), 0.5f, qnvExtFieldWorkpiece::Box());
         stock.SetSingleThreaded(true);
         services.turning = Fixture::services;
+        // The buffer: x from -2 to 8 along the spindle, radii up to 5, at 0.5,
+        // in the world's own frame.
+        buffer.toSpindleOrientation = MATH::Quaternion<float>();
+        buffer.buffer = misc::qnAutoPointer<qnvTurningFieldWithoutExtField>(new qnvTurningFieldWithoutExtField(
+            ArdevalUtil::qnFieldCoordinateScaling(21, 0.5f, 10.0f, -2.0f),
+            ArdevalUtil::qnFieldCoordinateScaling(11, 0.5f, 5.0f, 0.0f)));
         services.getBuffer = [this](qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t toolId,
-                                    const Point& p, const Point& d) -> mi::qnvEccentricBuffer&
+                                    const Point& p, const Point& d)
+            -> qnvAllFieldsIntersectionStructure::EccentricBufferEntry&
         {
             ++buffers;
             bufferTool = toolId;
             spindlePoint = p;
             spindleDirection = d;
             return buffer;
+        };
+        services.extractProfile = [this](const qnvRotationalField& field, const std::int32_t (&range)[4], float,
+                                         float)
+        {
+            EXPECT_EQ(&field, &buffer.buffer->field);
+            ++extraction.extracted;
+            for (int k = 0; k < 4; ++k)
+                extraction.range[k] = range[k];
+            return extraction.profile;
         };
         moveParameters.workpiece = &stock;
         moveParameters.toolElement = parameters.toolElement;
@@ -471,7 +479,8 @@ struct EccentricFixture : Fixture
     qnvExtFieldWorkpiece stock;
     mi::Parameters moveParameters;
     mi::EccentricServices services;
-    RecordingBuffer buffer;
+    qnvAllFieldsIntersectionStructure::EccentricBufferEntry buffer;
+    RecordingExtraction extraction;
     int buffers = 0;
     std::int32_t bufferTool = -1;
     Point spindlePoint, spindleDirection;
@@ -502,16 +511,16 @@ TEST(EccentricSpindleRoad, UnchangedBufferGivesTheEmptyResult)
 {
     EccentricFixture f;
     // Buffer frame: a quarter turn about z, then up by 1.
-    f.buffer.rotation.w = std::cos(0.78539816f);
-    f.buffer.rotation.z = std::sin(0.78539816f);
-    f.buffer.translation = Point(0, 0, 1);
+    f.buffer.toSpindleOrientation = MATH::Quaternion<float>(std::cos(0.78539816f), 0.0f, 0.0f, std::sin(0.78539816f));
+    f.buffer.toSpindleTranslation = Point(0, 0, 1);
     const auto before = f.Nails();
     const mi::Result r = f.Spindle();
     EXPECT_EQ(r.flags, 0u);
     EXPECT_FALSE(r.changedBox.IsInitialized());
-    EXPECT_EQ(f.buffer.closed, 0);
-    EXPECT_EQ(f.buffer.extracted, 0);
+    EXPECT_EQ(f.extraction.extracted, 0);
     EXPECT_EQ(f.Nails(), before);
+    // The buffer was not closed: its nails are all full.
+    EXPECT_EQ(f.buffer.buffer->field.radialNails->GetNail(0).size(), 2u);
     // The spindle from the parameters, its direction normalised.
     EXPECT_EQ(f.spindlePoint, Point(5, 5, 0));
     EXPECT_EQ(f.spindleDirection, Point(0, 0, 1));
@@ -523,7 +532,7 @@ TEST(EccentricSpindleRoad, UnchangedBufferGivesTheEmptyResult)
     EXPECT_NEAR(f.calls[0].end.x, 0.0f, 1e-5f);
     EXPECT_NEAR(f.calls[0].end.y, 4.0f, 1e-5f);
     EXPECT_NEAR(f.calls[0].end.z, 6.0f, 1e-5f);
-    EXPECT_EQ(f.lastCreation.rotationalField, &f.buffer);
+    EXPECT_EQ(f.lastCreation.rotationalField, f.buffer.buffer.Get());
     EXPECT_EQ(f.lastCreation.rotationalMode, 2);
 }
 
@@ -536,7 +545,7 @@ TEST(EccentricSpindleRoad, ChangedBufferRevolvesItsProfileIntoTheNails)
 {
     EccentricFixture f;
     f.script = {Changed(2, 0, 6, 1.5f)};
-    f.buffer.profile = {{{2.0f, 0.0f}, {2.0f, 1.5f}, {6.0f, 1.5f}}, {}};
+    f.extraction.profile = {{{2.0f, 0.0f}, {2.0f, 1.5f}, {6.0f, 1.5f}}, {}};
     std::vector<Point> positions;
     std::vector<bool> passes;
     // The road visits X, Y, then Z nails, four scans each.
@@ -561,10 +570,15 @@ TEST(EccentricSpindleRoad, ChangedBufferRevolvesItsProfileIntoTheNails)
             firstPass ? field.SetHeight_Low(i, j, 3.0f - base) : field.SetHeight_High(i, j, 8.5f - base);
     };
     const mi::Result r = f.Spindle();
-    EXPECT_EQ(f.buffer.closed, 1);
-    EXPECT_EQ(f.buffer.closedBox.min.x, 2.0f);
-    EXPECT_EQ(f.buffer.closedBox.max.y, 1.5f);
-    EXPECT_EQ(f.buffer.extracted, 1);
+    // The changed box (2, 0)-(6, 1.5) closed: axial nails 8 to 16, radial 0 to 3.
+    EXPECT_EQ(f.extraction.extracted, 1);
+    EXPECT_EQ(f.extraction.range[0], 8);
+    EXPECT_EQ(f.extraction.range[1], 16);
+    EXPECT_EQ(f.extraction.range[2], 0);
+    EXPECT_EQ(f.extraction.range[3], 3);
+    EXPECT_TRUE(f.buffer.buffer->field.radialNails->GetNail(7).empty());
+    EXPECT_EQ(f.buffer.buffer->field.radialNails->GetNail(8).size(), 2u);
+    EXPECT_TRUE(f.buffer.buffer->field.axialNails->GetNail(4).empty());
     EXPECT_EQ(r.flags, mi::Result::kIntersected | mi::Result::kBuffered);
     EXPECT_FALSE(r.profileBox.IsInitialized());
     ASSERT_TRUE(r.changedBox.IsInitialized());
@@ -629,7 +643,7 @@ TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
         EccentricFixture f;
         f.services.scanSegment = mi::DefaultEccentricServices().scanSegment;
         f.script = {Changed(-3, 0, 3, 2.5f)};
-        f.buffer.profile = {profile};
+        f.extraction.profile = {profile};
         for (int k = 0; k < 3; ++k)
         {
             f.moveParameters.eccentricPosition[k] = (&c.point.x)[k];
@@ -732,7 +746,7 @@ TEST(EccentricSpindleRoad, DrawScanSegmentsDrawsTheChosenScansOfYNails)
         settings.m_DrawScanSegments.value = c.setting;
         EccentricFixture f;
         f.script = {Changed(2, 0, 6, 1.5f)};
-        f.buffer.profile = {{{2.0f, 0.0f}, {2.0f, 1.5f}, {6.0f, 1.5f}}, {}};
+        f.extraction.profile = {{{2.0f, 0.0f}, {2.0f, 1.5f}, {6.0f, 1.5f}}, {}};
         std::vector<int> ids[3];
         int calls = 0;
         f.services.scanSegment = [&](const qnvSolidPosition&, const cadcam::qnTPoint2d<float>&,
@@ -760,7 +774,7 @@ TEST(EccentricSpindleRoad, DrawScanSegmentsDrawsTheChosenScansOfYNails)
         EccentricFixture f;
         f.services.scanSegment = mi::DefaultEccentricServices().scanSegment;
         f.script = {Changed(-3, 0, 3, 2.5f)};
-        f.buffer.profile = {
+        f.extraction.profile = {
             {{-3.0f, 0.0f}, {-3.0f, 1.5f}, {-1.0f, 2.5f}, {2.0f, 2.5f}, {3.0f, 1.0f}, {3.0f, 0.0f}}};
         f.moveParameters.eccentricPosition[0] = 5.05f;
         f.moveParameters.eccentricPosition[1] = 4.9f;

@@ -4,6 +4,7 @@
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
+#include <qnArdevalCore/turning/qnvIntersectionStructures_AllFields.h>
 
 #include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
@@ -204,14 +205,19 @@ TEST(Workpiece, InterleavingDrivesTheStockWideStructures)
     RecordingWorkpiece workpiece;
     workpiece.Initialize(Box(P(0, 0, 0), P(1, 1, 1)), 1.0f, false);
     qnvWorkpiece::IntersectionStructures& structures = workpiece.GetIntersectionStructures();
-    EXPECT_EQ(&workpiece, &structures.Get(FieldInterleaving()).GetWorkpiece());
+    EXPECT_EQ(&workpiece, &structures.Get(FieldInterleaving()).GetStock());
 
     workpiece.SetInterleaving(1, true);
     EXPECT_EQ(0u, structures.GetDivisionCount());
     workpiece.SetInterleaving(4, true);
     ASSERT_EQ(4u, structures.GetDivisionCount());
+    // One structure of the stock per interleaving.
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(FieldInterleaving(4, k), structures.Get(FieldInterleaving(4, k)).GetInterleaving());
+    {
+        EXPECT_EQ(&workpiece, &structures.Get(FieldInterleaving(4, k)).GetStock());
+        for (int m = 0; m < k; ++m)
+            EXPECT_NE(&structures.Get(FieldInterleaving(4, k)), &structures.Get(FieldInterleaving(4, m)));
+    }
     ExpectRootMessage(
         [&] { structures.Get(FieldInterleaving(3, 0)); },
         L"Interleaving does not match interleaved-intersection-structure. Could not get interleaved "

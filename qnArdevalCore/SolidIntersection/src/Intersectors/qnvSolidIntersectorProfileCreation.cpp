@@ -7,10 +7,12 @@
 #include "SolidIntersection/Sweepers/qnvToolContourToSISweepers.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnvRevolvedMeshHelpers.h>
+#include <qnArdevalCore/turning/qnvTurningIntersector.h>
 
 #include <cadcam/qn2dMonotoneContourConvexSplitter.h>
 #include <cadcam/qnOuterProfile.h>
@@ -57,11 +59,6 @@ float SurfaceEpsilon(const qnvListSurface& surface)
 [[noreturn]] void NullPointer()
 {
     throw misc::qnException(0, L"Accessing QN_NULL pointer");
-}
-
-[[noreturn]] void NotBuiltYet(const wchar_t* what)
-{
-    throw misc::qnException(0, misc::qnstring(what) + L" not built yet!");
 }
 
 // Radial widening and the offset, the steps both roads share.
@@ -188,11 +185,13 @@ qnvSolidIntersectorFactory::CreateTwoSidedIntersectors(const qnvSolidIntersector
     return owner;
 }
 
-// The turning intersector comes with its own cutting code; until then its
-// creator refuses rather than cut nothing.
+// Without a rotational field there is nothing to cut into: the stock's own
+// field does not exist yet, so no intersector is built over none.
 misc::qnAutoPointer<qnvTurningIntersectorInterface>
-qnvSolidIntersectorFactory::CreateTurningIntersector(const qnvTurningIntersectorParams&)
+qnvSolidIntersectorFactory::CreateTurningIntersector(const qnvTurningIntersectorParams& params)
 {
-    NotBuiltYet(L"Turning intersector");
+    if (params.rotationalField == nullptr)
+        ThrowNotBuilt("qnvUpdatedRenderable_RotationalFieldInstance::GetOrCreateField");
+    return misc::qnAutoPointer<qnvTurningIntersectorInterface>(new qnvTurningIntersector(params));
 }
 } // namespace Ardeval

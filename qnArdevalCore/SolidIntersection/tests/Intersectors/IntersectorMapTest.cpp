@@ -4,6 +4,8 @@
 
 #include "SolidIntersection/Intersectors/internal/qnvIntersectorMapImpl.h"
 
+#include <qnArdevalCore/turning/qnvTurningFieldWithoutExtField.h>
+
 #include <gtest/gtest.h>
 
 #include <misc/qnException.h>
@@ -158,7 +160,8 @@ TEST(IntersectorMap, TurningRebuildsWhenExtraFieldsChange)
         std::function<void(qnvTurningIntersectorParams&)> change;
         bool rebuilt;
     };
-    int field = 0;
+    qnvTurningFieldWithoutExtField field(ArdevalUtil::qnFieldCoordinateScaling(2, 1.0f, 1.0f, 0.0f),
+                                         ArdevalUtil::qnFieldCoordinateScaling(2, 1.0f, 1.0f, 0.0f));
     const Case cases[] = {
         {"equal", [](qnvTurningIntersectorParams&) {}, false},
         {"size and merge tolerance ignored",

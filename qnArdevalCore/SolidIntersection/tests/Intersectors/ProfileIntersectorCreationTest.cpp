@@ -1,7 +1,6 @@
 // Creation of sweeper intersectors from a tool element's revolved profile:
 // the one-sided road on the 3-axis stock, the two-sided collection of convex
-// parts on a list surface, the wire creator, and the creators still waiting
-// for their cutters.
+// parts on a list surface, the wire creator, and the turning creator.
 #include "DebugMessageCapture.h"
 #include "ExceptionMessage.h"
 #include "ProfileContours.h"
@@ -16,6 +15,8 @@
 
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
+#include <qnArdevalCore/turning/qnvTurningFieldWithoutExtField.h>
+#include <qnArdevalCore/turning/qnvTurningIntersector.h>
 
 #include <misc/qnException.h>
 
@@ -153,11 +154,24 @@ TEST(ProfileIntersectorCreation, ShortPoolGivesEveryPartTheSharedBuffer)
         EXPECT_TRUE(collection.GetIntersector(k).GetOptions().useSharedBuffer);
 }
 
-TEST(ProfileIntersectorCreation, CreatorsWithoutTheirCuttersRefuse)
+// Without a rotational field the turning creator refuses rather than build an
+// intersector over nothing; with one it builds the turning intersector.
+TEST(ProfileIntersectorCreation, TurningCreatorNeedsARotationalField)
 {
     Surface s;
-    EXPECT_EQ("Turning intersector not built yet!",
+    EXPECT_EQ("Not available in this engine: qnvUpdatedRenderable_RotationalFieldInstance::GetOrCreateField",
               Message([] { Factory::CreateTurningIntersector(qnvTurningIntersectorParams()); }));
+    qnvTurningFieldWithoutExtField field(ArdevalUtil::qnFieldCoordinateScaling(11, 1.0f, 10.0f, 0.0f),
+                                         ArdevalUtil::qnFieldCoordinateScaling(6, 1.0f, 5.0f, 0.0f));
+    qnvTurningIntersectorParams params;
+    params.rotationalField = &field;
+    params.offset = 0.25f;
+    const auto p = Factory::CreateTurningIntersector(params);
+    const auto* turning = dynamic_cast<const qnvTurningIntersector*>(p.Get());
+    ASSERT_NE(turning, nullptr);
+    EXPECT_EQ(turning->GetParams().rotationalField, &field);
+    EXPECT_EQ(turning->GetParams().offset, 0.25f);
+    EXPECT_TRUE(turning->GetConvexParts().empty());
 }
 
 TEST(ProfileIntersectorCreation, WireCreatorPassesItsValuesAndLeasesAField)

@@ -1,10 +1,11 @@
 #pragma once
 // The turning roads of the move intersection: with the stock spindle on,
 // every tool element is cut, piece by piece, into a rotational field (the
-// stock's, or an eccentric buffer) by a cached lathe-tool intersector that
+// stock's, or an eccentric buffer) by a cached turning intersector that
 // sees the element as a flat polyline or as a triangle mesh.
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/tooltrace/qnvEngineToolMesh.h>
+#include <qnArdevalCore/turning/qnvIntersectionStructures_AllFields.h>
 
 #include <SolidIntersection/Intersectors/qnvTurningIntersectorMap.h>
 
@@ -19,6 +20,8 @@ namespace Ardeval
 {
 class LastCutTracker;
 class qnvExtFieldWorkpiece;
+class qnvRotationalField;
+class qnvUpdatebleTurningField;
 class qnvSolidPosition;
 class qnvDebugDrawGroup;
 namespace SI
@@ -29,24 +32,6 @@ class qnvToolElement;
 class qnvNailCallbackCaller;
 struct qnvToolMeshCacheKey;
 
-// The cutting side of a turning intersector: one linear piece of the move
-// into its rotational field.
-class qnvLatheToolIntersector : public qnvTurningIntersectorInterface
-{
-public:
-    struct Cut
-    {
-        bool changed = false;
-        // Min u, min v, max u, max v in the turning profile plane; empty
-        // when min > max.
-        float box[4] = {3e38f, 3e38f, -3e38f, -3e38f};
-    };
-
-    virtual Cut CutPiece(const qnvGeneralLinearToolTrace& piece, std::uint64_t elementId, float offset,
-                         bool removesMaterial, bool alreadyCut, const qnvMoveIntersection::MoveStamp& stamp,
-                         qnvNailCallbackCaller& caller) = 0;
-};
-
 namespace qnvMoveIntersection
 {
 struct TurningParameters
@@ -54,7 +39,7 @@ struct TurningParameters
     const LinearizedMove* linearizedMove = nullptr;
     const qnvToolElement* toolElement = nullptr;
     const qnvAdditionalToolData* additionalToolData = nullptr;
-    void* rotationalField = nullptr;
+    qnvUpdatebleTurningField* rotationalField = nullptr;
     std::int32_t turningAxis = 0;
     qnvTurningIntersectorMap* latheIntersectors = nullptr;
     LastCutTracker* lastCuts = nullptr;
@@ -94,31 +79,17 @@ Result IntersectTurningMove_Mesh(const TurningParameters& parameters, const Turn
 void IntersectLatheTool(Result& result, const qnvEngineToolMeshPointer& mesh,
                         const TurningParameters& parameters, const TurningServices& services);
 
-// The eccentric buffer of a tool: a rotational field about the spindle
-// axis, cut in its own frame, whose changed profile is closed and extracted
-// as polylines (x along the spindle axis, y the radius).
-class qnvEccentricBuffer
-{
-public:
-    virtual ~qnvEccentricBuffer() = default;
-    virtual void* GetRotationalField() = 0;
-    virtual std::int32_t GetTurningAxis() const = 0;
-    // World to buffer: p becomes rotation(p) + translation.
-    virtual const MATH::Quaternion<float>& GetRotation() const = 0;
-    virtual const cadcam::qnTPoint3d<float>& GetTranslation() const = 0;
-    // Closes the region the profile box changed, so its outline is closed.
-    virtual void CloseChangedRange(const cadcam::qn2dBoundingBox<float>& profileBox) = 0;
-    virtual std::vector<std::vector<cadcam::qnTPoint2d<float>>> ExtractProfile(float tolerance,
-                                                                               float edgeParameter) = 0;
-};
+using ProfilePolylines = std::vector<std::vector<cadcam::qnTPoint2d<float>>>;
 
 struct EccentricServices
 {
-    // The tool's buffer in the interleaving's structure, created once from
-    // the tool id, the spindle point and direction.
-    std::function<qnvEccentricBuffer&(qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t toolId,
-                                      const cadcam::qnTPoint3d<float>& point,
-                                      const cadcam::qnTPoint3d<float>& direction)>
+    // The tool's buffer entry in the interleaving's stock-wide structure,
+    // built once from the tool id, the spindle point and direction: its
+    // rotational field about the spindle (turning axis 2) and the map from
+    // world into its frame, p' = orientation(p) + translation.
+    std::function<qnvAllFieldsIntersectionStructure::EccentricBufferEntry&(
+        qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t toolId, const cadcam::qnTPoint3d<float>& point,
+        const cadcam::qnTPoint3d<float>& direction)>
         getBuffer;
     TurningServices turning;
     // One profile segment revolved about the spindle (in the nail
@@ -129,7 +100,22 @@ struct EccentricServices
                        const cadcam::qnTPoint2d<float>&, bool firstPass, SI::qnvIntermediateDexelField&,
                        int debugId, qnvDebugDrawGroup* debugGroup)>
         scanSegment;
+    // The closed outlines of the buffer's material over the cell range
+    // {first axial, last axial, first radial, last radial} (x along the
+    // spindle axis, y the radius).
+    std::function<ProfilePolylines(const qnvRotationalField&, const std::int32_t (&cellRange)[4], float tolerance,
+                                   float cosineThreshold)>
+        extractProfile;
 };
+
+// Closes the changed region of the buffer before its outline is taken: the
+// box's index range in both fields (radialNails from index 2, both ending 2
+// before their counts); nails outside it are emptied, nails inside gain the
+// material beyond the box's ends along them (c = sqrt(2) x the axial
+// scaling's length past each end) clipped to the field's extent. The range
+// {first axial, last axial, first radial, last radial} is returned.
+void CloseChangedRange(qnvRotationalField& field, const cadcam::qn2dBoundingBox<float>& profileBox,
+                       std::int32_t (&cellRange)[4]);
 
 const EccentricServices& DefaultEccentricServices();
 

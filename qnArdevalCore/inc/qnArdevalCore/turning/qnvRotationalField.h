@@ -30,6 +30,10 @@
 namespace Ardeval
 {
 class qnvTDexelField1d;
+struct qnvTurningTriangle;
+struct qnvTriangleCutContext;
+struct qnvPolygonScanLists;
+struct qnvSpanContext;
 
 // Sorted, disjoint {begin, end} pairs of one coordinate.
 using qnvIntervalList = std::vector<std::pair<float, float>>;
@@ -143,6 +147,23 @@ public:
     // nail in range leaves both lists full.
     void GetFreeIntervals(const cadcam::qn2dBoundingBox<float>& box, qnvIntervalList& freeList,
                           qnvIntervalList& uncoveredList) const;
+
+    // The mesh road's kernels on one face triangle of a prism (turning
+    // system; qnvTurningPrismSubtraction.h): on radialNails the triangle
+    // sliced by the plane of every nail, on axialNails its (x, radius)
+    // shadow scanned over the nail radii, split at y = 0 after a turn about
+    // the axis (the triangle is turned in place). True when a nail changed
+    // (check-only: when the triangle touches material).
+    bool SubtractTriangleAxialGrid(const qnvTurningTriangle& triangle, const qnvTriangleCutContext& context);
+    bool SubtractTriangleRadialGrid(qnvTurningTriangle& triangle, const qnvTriangleCutContext& context,
+                                    qnvPolygonScanLists& lists);
+    // The pieces of a triangle crossing y = 0, Q on the plane / P alone on its side.
+    bool SplitTriangleInTwo(const cadcam::qnTPoint3d<float>& P, const cadcam::qnTPoint3d<float>& Q,
+                            const cadcam::qnTPoint3d<float>& R, qnvSpanContext& span, qnvPolygonScanLists& lists);
+    bool SplitTriangleInThree(const cadcam::qnTPoint3d<float>& P, const cadcam::qnTPoint3d<float>& Q,
+                              const cadcam::qnTPoint3d<float>& R, qnvSpanContext& span, qnvPolygonScanLists& lists);
+    bool ScanTriangleRadialGrid(const cadcam::qnTPoint3d<float>& a, const cadcam::qnTPoint3d<float>& b,
+                                const cadcam::qnTPoint3d<float>& c, qnvSpanContext& span, qnvPolygonScanLists& lists);
 
     Nails nails;
     std::unique_ptr<GroupTable> groupTable;

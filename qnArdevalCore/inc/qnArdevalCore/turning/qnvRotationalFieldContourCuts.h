@@ -43,6 +43,12 @@ struct qnvNailHit
     std::int32_t field = 0;
 };
 
+// The attributes of every element a turning cut writes: no deviation, the
+// move's stamp ((move + 1) x 4 + code - 1, the code alone for a negative
+// move), no chunk, the move's byte, the turning mark. A move above
+// 1073741822 throws "Cannot handle more than 1073741822 moves!".
+qnvVertexData MakeTurningStampTemplate(const MoveStampInfo& stamp);
+
 // The drivers: true when some nail changed (check-only: when the region
 // touches material).
 bool CutRotationalFieldWithContour(const cadcam::qn2dContour<double>& contour, const MoveStampInfo& stamp,

@@ -1,10 +1,11 @@
 #pragma once
-// The per-thread intersection structures of the stock models, one kind per
-// owner: qnvAllFieldsIntersectionStructure (every workpiece), qnvIntersection
-// Structure (one per list surface, nail direction and interleaving) and
-// qnvFieldIntersectionStructure (the 3-axis field). Each is built from its
-// owner and a FieldInterleaving and kept in an InterleavedIntersectionStructures
-// container of its owner.
+// The per-thread intersection structures of the stock models' fields, one
+// kind per owner: qnvIntersectionStructure (one per list surface, nail
+// direction and interleaving) and qnvFieldIntersectionStructure (the 3-axis
+// field); the stock-wide kind every workpiece keeps is
+// qnvAllFieldsIntersectionStructure (turning/qnvIntersectionStructures_AllFields.h).
+// Each is built from its owner and a FieldInterleaving and kept in an
+// InterleavedIntersectionStructures container of its owner.
 //
 // What the stock relies on: Finish writes what the structure holds back into
 // the nails and tells whether the field changed; Clear drops the cached state;
@@ -37,32 +38,6 @@ namespace SI
 {
 class qnvIntermediateFieldPool;
 }
-
-// The stock-wide structure every workpiece keeps.
-class qnvAllFieldsIntersectionStructure
-{
-public:
-    qnvAllFieldsIntersectionStructure(qnvWorkpiece& workpiece, const FieldInterleaving& interleaving)
-        : m_workpiece(&workpiece), m_interleaving(interleaving)
-    {
-    }
-
-    // Holds no cuts of its own.
-    bool Finish() { return false; }
-    void Clear() {}
-    void CopyIntersectorCacheFrom(const qnvAllFieldsIntersectionStructure&) {}
-    void ClearIntersectorCache() {}
-    // Replays the buffered move intersections into the nails.
-    void RunBufferedIntersections() {}
-    bool IsIntersectorCacheEmpty() const { return true; }
-
-    qnvWorkpiece& GetWorkpiece() const { return *m_workpiece; }
-    const FieldInterleaving& GetInterleaving() const { return m_interleaving; }
-
-private:
-    qnvWorkpiece* m_workpiece;
-    FieldInterleaving m_interleaving;
-};
 
 // One nail direction and interleaving of the three-direction stock.
 class qnvIntersectionStructure

@@ -10,10 +10,11 @@
 namespace Ardeval
 {
 class qnvAdditionalToolData;
+class qnvUpdatebleTurningField;
 
 struct qnvTurningIntersectorParams
 {
-    void* rotationalField = nullptr;
+    qnvUpdatebleTurningField* rotationalField = nullptr;
     ToolElementUniqueId id;
     const qnvAdditionalToolData* toolData = nullptr;
     qnvEngineToolMeshPointer toolMesh; // empty for a polygon profile
