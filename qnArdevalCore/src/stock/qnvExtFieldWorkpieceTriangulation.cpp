@@ -133,6 +133,11 @@ bool qnvExtFieldWorkpiece::HealCellsSecondPass(const std::array<std::int32_t, 6>
     return true;
 }
 
+bool qnvExtFieldWorkpiece::GetInitialStockExtent(int direction, float& lo, float& hi) const
+{
+    return GetSurface(direction).GetDefaultNailRange(lo, hi);
+}
+
 void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c,
                                              std::int32_t d, std::vector<qnvNailPoint>& points,
                                              std::atomic<std::uint64_t>& counter)
