@@ -156,14 +156,18 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
     const Scaling& along = s[direction];
     const int u = (direction + 1) % 3, v = (direction + 2) % 3;
     qnvVertexIdCreator& ids = surface.GetVertexIdCreator();
-    for (std::size_t k = 0; k < nail->size(); ++k)
+    // The floor index grows with the height: the first element at cell c or
+    // above by bisection, so that a long nail crossing many sub-volumes is
+    // not walked from its start for each of them.
+    const auto first = std::partition_point(nail->begin(), nail->end(), [&](const qnvSurfaceElement& e)
+                                            { return Scaling::GetFloorIndex(e.height + base, along.spacing,
+                                                                            along.origin) < c; });
+    for (std::size_t k = static_cast<std::size_t>(first - nail->begin()); k < nail->size(); ++k)
     {
         const qnvSurfaceElement& e = (*nail)[k];
         const std::int32_t g = Scaling::GetFloorIndex(e.height + base, along.spacing, along.origin);
         if (g >= d)
             break;
-        if (g < c)
-            continue;
         qnvNailPoint p;
         p.key = ids.GetVertexId(nail, a, b, e) * 4u + std::uint64_t(direction);
         p.index = counter.fetch_add(1);

@@ -175,8 +175,10 @@ void qnvCollectTriangleOptimizer::ConvertSubdivisionStep(TrianglesList& list, st
 
 void qnvCollectTriangleOptimizer::BuildBoundaryEdgeMap(const TrianglesList& list, BoundaryEdgeMap& map) const
 {
+    // Only the edges in a cell face go in, a small share of all: no
+    // reservation for every edge (its bucket array would be cleared and
+    // walked on every repair).
     map.clear();
-    map.reserve(3 * list.GetTriangleCount());
     for (const CubeTriangle& t : list.GetTriangles())
         for (int i = 0; i < 3; ++i)
         {

@@ -3,9 +3,9 @@
 // stock, as the tests and the benchmark drive the collect-triangle pool
 // until the render manager does: per pass the pool's logging switch from
 // "DebugTrianglePool" and CleanUp; per batch of at most 20 sub-volumes
-// FillWithFree, each collect triangle set up in the render road's order,
-// Triangulate ("EnableDecimation5x") for all of them in an OpenMP loop with
-// a dynamic schedule (a failed sub-volume is healed and tried once more
+// FillWithFree, each collect triangle set up in the render road's order and
+// triangulated ("EnableDecimation5x") in one OpenMP loop with a dynamic
+// schedule (a failed sub-volume is healed and tried once more
 // after the loop, error texts rethrown after it), RepairTVertices,
 // FillWithFinished (last batch), the cycle triangulation and the hand-over
 // to the primitives handler, ShrinkFreePool (40).
@@ -47,31 +47,66 @@ struct PassReport
     std::uint64_t retried = 0;
     std::uint64_t failed = 0;
     std::uint64_t triangles = 0;
+    // Wall-clock seconds of the pass's phases: the pool's hand-out, the
+    // parallel set-up and Triangulate loop (with the retries), the pool's
+    // repair and hand-back, the cycle triangulation and hand-over.
+    double setupSeconds = 0.0;
+    double triangulateSeconds = 0.0;
+    double repairSeconds = 0.0;
+    double handOverSeconds = 0.0;
 };
 
-// The render grid over the stock's field with edge-cell cubes; a cube is
-// untouched when every nail of its three rectangles is still shared (and
-// `classify` holds; else every cube counts as cut).
+// The render grid over the stock's field with edge-cell cubes, classified
+// as the render manager does: a cube is without surface when no nail end
+// point of its three rectangles (far sides included) falls into its cells;
+// it is untouched when every nail of its three rectangles is still shared
+// (and `classify` holds; else every cube counts as cut).
 inline std::unique_ptr<Ardeval::qnvFieldRenderSubVolumes3d> MakeRenderGrid(Ardeval::qnvExtFieldWorkpiece& stock,
                                                                           std::int32_t edge, bool classify = true)
 {
     ArdevalUtil::qnFieldCoordinateScaling s[3];
     stock.GetFieldScaling(s[0], s[1], s[2]);
     auto grid = std::make_unique<Ardeval::qnvFieldRenderSubVolumes3d>(s[0], s[1], s[2], edge);
-    for (std::size_t c = 0; c < grid->elements.size(); ++c)
+#pragma omp parallel for schedule(dynamic, 16)
+    for (std::int64_t c = 0; c < std::int64_t(grid->elements.size()); ++c)
     {
         std::int32_t x = 0, y = 0, z = 0;
-        grid->CoordinatesOf(c, x, y, z);
-        const std::int32_t cell[3] = {x, y, z};
+        grid->CoordinatesOf(std::size_t(c), x, y, z);
+        const std::int32_t cell[3] = {x * edge, y * edge, z * edge};
+        bool surface = false;
+        for (int d = 0; d < 3 && !surface; ++d)
+        {
+            const int u = (d + 1) % 3, v = (d + 2) % 3;
+            const Ardeval::qnvListSurface& list = stock.GetSurface(d);
+            const std::int32_t uEnd = std::min(cell[u] + edge, list.GetCountU() - 1);
+            const std::int32_t vEnd = std::min(cell[v] + edge, list.GetCountV() - 1);
+            for (std::int32_t a = cell[u]; a <= uEnd && !surface; ++a)
+                for (std::int32_t b = cell[v]; b <= vEnd && !surface; ++b)
+                {
+                    const Ardeval::qnvSurfaceElementList* nail = list.GetNail(a, b);
+                    if (nail == nullptr)
+                        continue;
+                    for (const Ardeval::qnvSurfaceElement& e : *nail)
+                    {
+                        const std::int32_t g = ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(
+                            e.height + list.GetBaseOffset(), s[d].spacing, s[d].origin);
+                        if (g >= cell[d] && g < cell[d] + edge)
+                        {
+                            surface = true;
+                            break;
+                        }
+                    }
+                }
+        }
         bool untouched = classify;
         for (int d = 0; d < 3 && untouched; ++d)
         {
             const int u = (d + 1) % 3, v = (d + 2) % 3;
-            const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
-            untouched = surface.AllCellsShared(cell[u] * edge, cell[u] * edge + edge, cell[v] * edge,
-                                               cell[v] * edge + edge);
+            const Ardeval::qnvListSurface& list = stock.GetSurface(d);
+            untouched = list.AllCellsShared(cell[u], cell[u] + edge, cell[v], cell[v] + edge);
         }
-        (*grid)[c].initialStock = untouched;
+        (*grid)[std::size_t(c)].withoutSurface = !surface;
+        (*grid)[std::size_t(c)].initialStock = untouched;
     }
     return grid;
 }
@@ -100,6 +135,13 @@ inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::
     {
         const std::size_t n = std::min(kBatch, indices.size() - first);
         const bool last = first + n == indices.size();
+        double clock = omp_get_wtime();
+        const auto lap = [&clock](double& phase)
+        {
+            const double now = omp_get_wtime();
+            phase += now - clock;
+            clock = now;
+        };
         pool.FillWithFree(batch, n);
         struct Setup
         {
@@ -109,38 +151,40 @@ inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::
         std::vector<Setup> setups(n);
         for (std::size_t e = 0; e < n; ++e)
         {
-            qnvCollectTriangle& ct = *batch[e];
-            const std::size_t index = indices[first + e];
             std::int32_t x = 0, y = 0, z = 0;
-            grid.CoordinatesOf(index, x, y, z);
-            ct.linearIndex = static_cast<std::int64_t>(index);
-            ct.SetSubVolumeIndex(x, y, z);
-            const qnvRenderSubVolumeDescriptor& descriptor = grid[index];
-            const std::uint64_t size = edge * static_cast<std::uint64_t>(std::max(descriptor.level, 1));
-            Setup& s = setups[e];
-            s = {std::uint64_t(x) * edge, std::uint64_t(y) * edge, std::uint64_t(z) * edge, descriptor.initialStock};
-            ct.ReadSubdivisionSettings();
-            ct.ResetBuilder();
-            ct.SetFullResolution(options.fullResolution);
-            ct.SetFeatureMode(options.featureMode);
-            qnvCollectTriangle::NailBounds bounds;
-            const std::uint64_t b[6] = {s.i, s.j, s.k, s.i + edge, s.j + edge, s.k + edge};
-            for (int q = 0; q < 6; ++q)
-                bounds.values[q] = static_cast<std::int32_t>(b[q]);
-            ct.SetNailBounds(bounds);
-            ct.minCubeSize = options.fullResolution ? 1 : MinCubeSizeForMeshQuality(options.meshQuality, edge);
-            ct.Prepare(s.i, s.j, s.k, edge, stock, nullptr, s.initial, 1, weight);
-            ct.LoadCachedElements(s.i, s.j, s.k, edge, stock, s.initial);
-            ct.size = size;
-            ct.errorText.wide.clear();
+            grid.CoordinatesOf(indices[first + e], x, y, z);
+            setups[e] = {std::uint64_t(x) * edge, std::uint64_t(y) * edge, std::uint64_t(z) * edge,
+                         grid[indices[first + e]].initialStock};
         }
+        lap(report.setupSeconds);
         std::vector<char> done(n, 0);
+        // Each entry is set up in the collect triangle's call order and
+        // triangulated by the thread that takes it.
 #pragma omp parallel for schedule(dynamic) num_threads(threads)
         for (std::int64_t e = 0; e < std::int64_t(n); ++e)
         {
             qnvCollectTriangle& ct = *batch[std::size_t(e)];
+            const std::size_t index = indices[first + std::size_t(e)];
+            const Setup& s = setups[std::size_t(e)];
             try
             {
+                ct.linearIndex = static_cast<std::int64_t>(index);
+                ct.SetSubVolumeIndex(std::int32_t(s.i / edge), std::int32_t(s.j / edge), std::int32_t(s.k / edge));
+                const std::uint64_t size = edge * static_cast<std::uint64_t>(std::max(grid[index].level, 1));
+                ct.ReadSubdivisionSettings();
+                ct.ResetBuilder();
+                ct.SetFullResolution(options.fullResolution);
+                ct.SetFeatureMode(options.featureMode);
+                qnvCollectTriangle::NailBounds bounds;
+                const std::uint64_t b[6] = {s.i, s.j, s.k, s.i + edge, s.j + edge, s.k + edge};
+                for (int q = 0; q < 6; ++q)
+                    bounds.values[q] = static_cast<std::int32_t>(b[q]);
+                ct.SetNailBounds(bounds);
+                ct.minCubeSize = options.fullResolution ? 1 : MinCubeSizeForMeshQuality(options.meshQuality, edge);
+                ct.Prepare(s.i, s.j, s.k, edge, stock, nullptr, s.initial, 1, weight);
+                ct.LoadCachedElements(s.i, s.j, s.k, edge, stock, s.initial);
+                ct.size = size;
+                ct.errorText.wide.clear();
                 done[std::size_t(e)] = ct.Triangulate(decimation) ? 1 : 0;
             }
             catch (const misc::qnException& error)
@@ -175,8 +219,10 @@ inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::
                 ++report.failed;
         }
         report.subVolumes += n;
+        lap(report.triangulateSeconds);
         pool.RepairTVertices(batch, options.repairMode);
         pool.FillWithFinished(batch, last);
+        lap(report.repairSeconds);
         for (const qnvCollectTrianglePool::CollectTrianglePointer& ct : batch)
         {
             ct->builder.TriangulateCycleCollection();
@@ -184,6 +230,7 @@ inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::
             handler.HandlePrimitives(*ct);
         }
         pool.ShrinkFreePool(batch, 40);
+        lap(report.handOverSeconds);
     }
     return report;
 }
