@@ -61,6 +61,7 @@ void BM_ExtFieldSurfacePass(benchmark::State& state)
     }
     state.counters["triangles"] = double(triangles);
     state.counters["failed"] = double(failed);
+    state.counters["sub-volumes"] = double(phases.subVolumes);
     // The last pass's phases in milliseconds.
     state.counters["setup ms"] = 1e3 * phases.setupSeconds;
     state.counters["triangulate ms"] = 1e3 * phases.triangulateSeconds;
