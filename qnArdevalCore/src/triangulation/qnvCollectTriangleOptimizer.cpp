@@ -175,10 +175,19 @@ void qnvCollectTriangleOptimizer::ConvertSubdivisionStep(TrianglesList& list, st
 
 void qnvCollectTriangleOptimizer::BuildBoundaryEdgeMap(const TrianglesList& list, BoundaryEdgeMap& map) const
 {
-    // Only the edges in a cell face go in, a small share of all: no
-    // reservation for every edge (its bucket array would be cleared and
-    // walked on every repair).
+    // Only the edges in a cell face go in, a small share of all: counted
+    // first, so that the map is sized once.
     map.clear();
+    std::size_t count = 0;
+    for (const CubeTriangle& t : list.GetTriangles())
+        for (int i = 0; i < 3; ++i)
+        {
+            std::uint16_t face = 0;
+            const CubeTriangleVertex& a = t.vertices[i];
+            const CubeTriangleVertex& b = t.vertices[(i + 1) % 3];
+            count += OnCubeEdge(a) && OnCubeEdge(b) && CommonFace(a.edge(), b.edge(), face) ? 1 : 0;
+        }
+    map.reserve(count);
     for (const CubeTriangle& t : list.GetTriangles())
         for (int i = 0; i < 3; ++i)
         {

@@ -54,6 +54,11 @@ struct PassReport
     double triangulateSeconds = 0.0;
     double repairSeconds = 0.0;
     double handOverSeconds = 0.0;
+    // Of the parallel loop: the sum of the entries' set-up and Triangulate
+    // times, and the sum over the batches of their longest entry (the
+    // loop's least wall-clock time on any number of threads).
+    double entrySeconds = 0.0;
+    double longestEntrySeconds = 0.0;
 };
 
 // The render grid over the stock's field with edge-cell cubes, classified
@@ -158,6 +163,7 @@ inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::
         }
         lap(report.setupSeconds);
         std::vector<char> done(n, 0);
+        std::vector<double> took(n, 0.0);
         // Each entry is set up in the collect triangle's call order and
         // triangulated by the thread that takes it.
 #pragma omp parallel for schedule(dynamic) num_threads(threads)
@@ -166,6 +172,7 @@ inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::
             qnvCollectTriangle& ct = *batch[std::size_t(e)];
             const std::size_t index = indices[first + std::size_t(e)];
             const Setup& s = setups[std::size_t(e)];
+            const double begin = omp_get_wtime();
             try
             {
                 ct.linearIndex = static_cast<std::int64_t>(index);
@@ -196,7 +203,11 @@ inline PassReport RunPass(Ardeval::qnvCollectTrianglePool& pool, const Ardeval::
                 const std::string text = error.what();
                 ct.errorText.wide.assign(text.begin(), text.end());
             }
+            took[std::size_t(e)] = omp_get_wtime() - begin;
         }
+        for (std::size_t e = 0; e < n; ++e)
+            report.entrySeconds += took[e];
+        report.longestEntrySeconds += *std::max_element(took.begin(), took.end());
         for (std::size_t e = 0; e < n; ++e)
             if (!batch[e]->errorText.wide.empty())
                 throw misc::qnException(0, batch[e]->errorText.wide);

@@ -18,10 +18,11 @@
 
 #include <misc/qnAutoPointer.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Ardeval
 {
@@ -45,7 +46,9 @@ struct BoundaryEdgeKeyHash
 {
     std::size_t operator()(const BoundaryEdgeKey& k) const
     {
-        return std::hash<std::uint64_t>()(k.key * 0x9E3779B97F4A7C15ull ^ k.face);
+        // The high bits of a multiplicative mix, as the map masks the low ones.
+        const std::uint64_t h = (k.key ^ (std::uint64_t(k.face) << 59)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
     }
 };
 
@@ -60,8 +63,86 @@ struct BoundaryEdge
     std::uint16_t face = 0;
 };
 
-class BoundaryEdgeMap : public std::unordered_map<BoundaryEdgeKey, BoundaryEdge, BoundaryEdgeKeyHash>
+// An open-addressing hash map (linear probing, at most half full) of the
+// boundary edges: the pairs lie in one vector in insertion order, the probe
+// table holds their keys and indices, since a repair looks every face edge
+// up in up to seven maps. find gives a pointer to the pair or end() (null),
+// valid until the next insertion; iteration is not offered.
+class BoundaryEdgeMap
 {
+public:
+    using value_type = std::pair<BoundaryEdgeKey, BoundaryEdge>;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
+
+    iterator end() { return nullptr; }
+    const_iterator end() const { return nullptr; }
+    std::size_t size() const { return m_values.size(); }
+    bool empty() const { return m_values.empty(); }
+    void clear()
+    {
+        m_values.clear();
+        std::fill(m_slots.begin(), m_slots.end(), Slot());
+    }
+    void reserve(std::size_t n)
+    {
+        m_values.reserve(n);
+        std::size_t slots = 16;
+        while (slots < 2 * n)
+            slots *= 2;
+        if (slots > m_slots.size())
+            Rehash(slots);
+    }
+    iterator find(const BoundaryEdgeKey& key)
+    {
+        const std::uint32_t index = m_slots.empty() ? kEmpty : m_slots[Probe(key)].index;
+        return index == kEmpty ? nullptr : &m_values[index];
+    }
+    const_iterator find(const BoundaryEdgeKey& key) const { return const_cast<BoundaryEdgeMap*>(this)->find(key); }
+    // Inserts unless the key is there; the bool tells which.
+    std::pair<iterator, bool> emplace(const BoundaryEdgeKey& key, const BoundaryEdge& edge)
+    {
+        if (2 * (m_values.size() + 1) > m_slots.size())
+            Rehash(std::max<std::size_t>(16, 2 * m_slots.size()));
+        Slot& slot = m_slots[Probe(key)];
+        if (slot.index != kEmpty)
+            return {&m_values[slot.index], false};
+        slot.key = key;
+        slot.index = static_cast<std::uint32_t>(m_values.size());
+        m_values.emplace_back(key, edge);
+        return {&m_values.back(), true};
+    }
+    BoundaryEdge& operator[](const BoundaryEdgeKey& key) { return emplace(key, BoundaryEdge()).first->second; }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    struct Slot
+    {
+        BoundaryEdgeKey key;
+        std::uint32_t index = kEmpty;
+    };
+    // The key's slot, or the empty slot where it would go.
+    std::size_t Probe(const BoundaryEdgeKey& key) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = BoundaryEdgeKeyHash()(key) & mask;
+        while (m_slots[at].index != kEmpty && !(m_slots[at].key == key))
+            at = (at + 1) & mask;
+        return at;
+    }
+    void Rehash(std::size_t slots)
+    {
+        m_slots.assign(slots, Slot());
+        for (std::size_t v = 0; v < m_values.size(); ++v)
+        {
+            Slot& slot = m_slots[Probe(m_values[v].first)];
+            slot.key = m_values[v].first;
+            slot.index = static_cast<std::uint32_t>(v);
+        }
+    }
+
+    std::vector<value_type> m_values;
+    std::vector<Slot> m_slots;
 };
 
 // What a repair sees of its neighbours: faces 0..5 (-z, -x, -y, +z, +x, +y),
