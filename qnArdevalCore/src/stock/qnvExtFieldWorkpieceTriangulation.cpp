@@ -238,8 +238,13 @@ std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(s
         const std::int32_t vEnd = std::min(start[v] + n, surface.GetCountV() - 1);
         for (std::int32_t a = start[u]; a <= uEnd; ++a)
             for (std::int32_t b = start[v]; b <= vEnd; ++b)
+            {
+                // The nail objects are separate blocks too.
+                if (b + 4 <= vEnd)
+                    __builtin_prefetch(surface.GetNail(a, b + 4));
                 if (const qnvSurfaceElementList* nail = surface.GetNail(a, b))
                     elements += nail->size();
+            }
     }
     const std::size_t side = static_cast<std::size_t>(n) + 1;
     const std::size_t bytes = side * side * 96u + elements * sizeof(qnvNailPoint);
@@ -261,10 +266,22 @@ std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(s
             continue;
         const qnvListSurface& surface = GetSurface(d);
         std::vector<qnvNailPoint> points;
+        // The nails' element arrays are separate blocks: each is asked for a
+        // few nails ahead of its reading.
+        constexpr std::int32_t kAhead = 4;
+        const auto prefetch = [&](std::int32_t a, std::int32_t c)
+        {
+            if (const qnvSurfaceElementList* nail = surface.GetNail(start[u] + a, start[v] + c))
+                __builtin_prefetch(nail->data());
+        };
         for (std::int32_t a = 0; a <= n; ++a)
         {
+            for (std::int32_t c = 0; c < kAhead && c <= n; ++c)
+                prefetch(a, c);
             for (std::int32_t c = 0; c <= n; ++c)
             {
+                if (c + kAhead <= n)
+                    prefetch(a, c + kAhead);
                 points.clear();
                 CollectNailPoints(d, start[u] + a, start[v] + c, start[d], start[d] + n + 1, points, counter);
                 if (start[u] + a >= surface.GetCountU() || start[v] + c >= surface.GetCountV())
