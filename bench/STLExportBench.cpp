@@ -5,7 +5,7 @@
 // its count.
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/engine/qnvSTLExport.h>
-#include <qnArdevalCore/rendering/qnvRenderPrimitives.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <mesh/qnTMesh.h>
 #include <platform/Files.h>
@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,17 +84,19 @@ void BM_STLExportAddTriangle(benchmark::State& state)
 }
 BENCHMARK(BM_STLExportAddTriangle)->Unit(benchmark::kMillisecond);
 
-Ardeval::qnvCycleCollection Primitives()
+// A collect triangle whose builder holds the strip's triangles.
+std::unique_ptr<Ardeval::qnvCollectTriangle> Primitives()
 {
-    Ardeval::qnvCycleCollection primitives;
-    primitives.triangles.resize(kTriangles);
+    auto primitives = std::make_unique<Ardeval::qnvCollectTriangle>();
+    Brenvik::BuildCubeTrianglesTriangleList& list = primitives->builder.GetTriangleList();
     for (int t = 0; t < kTriangles; ++t)
     {
         P c[3];
         Corners(t, c[0], c[1], c[2]);
+        Brenvik::CubeTriangle& triangle = list.AppendTriangle();
         for (int k = 0; k < 3; ++k)
         {
-            float* p = primitives.triangles[t].corners[k].position;
+            float* p = triangle.vertices[k].position;
             p[0] = c[k].x;
             p[1] = c[k].y;
             p[2] = c[k].z;
@@ -105,11 +108,11 @@ Ardeval::qnvCycleCollection Primitives()
 void BM_STLWriterPrimitivesHandler(benchmark::State& state)
 {
     const std::wstring file = TempFile();
-    Ardeval::qnvCycleCollection primitives = Primitives();
+    const std::unique_ptr<Ardeval::qnvCollectTriangle> primitives = Primitives();
     for (auto _ : state)
     {
         Ardeval::qnSTLWriterPrimitivesHandler handler(file);
-        handler.HandlePrimitives(primitives);
+        handler.HandlePrimitives(*primitives);
         handler.Close();
     }
     state.SetItemsProcessed(state.iterations() * kTriangles);
@@ -120,11 +123,11 @@ BENCHMARK(BM_STLWriterPrimitivesHandler)->Unit(benchmark::kMillisecond);
 // Collecting the primitives, then joining them into an indexed float mesh.
 void BM_MeshPrimitivesHandler(benchmark::State& state)
 {
-    Ardeval::qnvCycleCollection primitives = Primitives();
+    const std::unique_ptr<Ardeval::qnvCollectTriangle> primitives = Primitives();
     for (auto _ : state)
     {
         Ardeval::qnMeshPrimitivesHandler handler;
-        handler.HandlePrimitives(primitives);
+        handler.HandlePrimitives(*primitives);
         cadcam::qnTMesh<float> mesh(measures::qnUnitsFactory::Units(1));
         Ardeval::qnMeshPrimitivesHandler::FillMesh(handler, mesh);
         benchmark::DoNotOptimize(mesh.GetNumberOfPoints());

@@ -5,6 +5,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,94 +27,67 @@ Collector::PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container,
     std::copy(gridCount, gridCount + 3, m_grid);
 }
 
-void Collector::CollectSubVolume(qnvRenderSubVolumeData& data)
+void Collector::CollectSubVolume(qnvCollectTriangle& ct)
 {
-    if (data.index[0] == 0 || data.index[1] == 0 || data.index[2] == 0)
+    const std::int32_t* index = ct.subVolumeIndex;
+    if (index[0] == 0 || index[1] == 0 || index[2] == 0)
         return;
     const auto start = std::chrono::steady_clock::now();
-    std::deque<qnvRenderTriangle>& store = m_container->triangleList.triangles;
-    const std::vector<qnvRenderTriangle>& triangles = TriangulateCycleCollection(data.primitives);
-    const std::size_t first = store.size();
-    store.insert(store.end(), triangles.begin(), triangles.end());
+    ct.builder.TriangulateCycleCollection();
+    const Brenvik::BuildCubeTrianglesTriangleList& list = ct.builder.GetTriangleList();
+    Brenvik::BuildCubeTrianglesTriangleList& store = m_container->triangleList;
+    const std::size_t first = store.GetTriangleCount();
+    store.AppendTriangles(list.GetTriangles().begin(), list.GetTriangles().end());
     // Reserved for every corner appended here, so the copies never move. Not
     // for the whole store: that reserves the square of the triangle count, and
     // mapping and unmapping it serialises the refinement threads in the kernel.
     m_container->vertexData.emplace_back();
     std::vector<qnvVertexData>& copies = m_container->vertexData.back();
-    copies.reserve(3 * (store.size() - first));
-    for (std::size_t t = first; t < store.size(); ++t)
-        for (qnvRenderCorner& corner : store[t].corners)
-            if (corner.data != nullptr)
+    copies.reserve(3 * (store.GetTriangleCount() - first));
+    auto& triangles = const_cast<Brenvik::CubeTriangleDeque&>(store.GetTriangles());
+    for (std::size_t t = first; t < store.GetTriangleCount(); ++t)
+        for (Brenvik::CubeTriangleVertex& corner : triangles[t].vertices)
+        {
+            // The stock's elements go with the refined stock.
+            corner.element = nullptr;
+            if (corner.vertexData != nullptr)
             {
-                copies.push_back(*corner.data);
-                corner.data = &copies.back();
+                copies.push_back(*corner.vertexData);
+                corner.vertexData = &copies.back();
             }
-    m_container->triangleList.dataValue = data.dataValue;
-    m_container->edges.insert(m_container->edges.end(), data.edges.begin(), data.edges.end());
+        }
+    m_container->dataValue = static_cast<std::int32_t>(list.GetFurtherValue());
+    for (const Brenvik::CubeEdgeSegment& segment : ct.builder.GetEdgeList())
+    {
+        qnvRenderEdge edge;
+        std::copy(segment.start, segment.start + 3, edge.from);
+        std::copy(segment.end, segment.end + 3, edge.to);
+        m_container->edges.push_back(edge);
+    }
     m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Collector::SetSubVolume(std::int32_t x, std::int32_t y, std::int32_t z)
+void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t edge, const std::int32_t lo[3],
+                                    const std::int32_t hi[3], Collector& collector)
 {
-    m_current[0] = x;
-    m_current[1] = y;
-    m_current[2] = z;
-}
-
-void Collector::HandlePrimitives(qnvCycleCollection& primitives)
-{
-    qnvRenderSubVolumeData data;
-    std::copy(m_current, m_current + 3, data.index);
-    data.primitives.triangles.swap(primitives.triangles);
-    CollectSubVolume(data);
-    primitives.triangles.swap(data.primitives.triangles);
-}
-
-void TriangulateRefinedStockStandIn(const qnvExtFieldWorkpiece& refined, std::int32_t edge,
-                                    const std::int32_t lo[3], const std::int32_t hi[3], Collector& collector)
-{
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(edge, 1));
+    qnvCollectTriangle ct;
     for (std::int32_t z = lo[2]; z < hi[2]; ++z)
         for (std::int32_t y = lo[1]; y < hi[1]; ++y)
             for (std::int32_t x = lo[0]; x < hi[0]; ++x)
             {
-                const std::int32_t index[3] = {x, y, z};
-                qnvRenderSubVolumeData data;
-                std::copy(index, index + 3, data.index);
-                for (int d = 0; d < 3; ++d)
-                {
-                    const int u = (d + 1) % 3, v = (d + 2) % 3;
-                    const qnvListSurface& surface = refined.GetSurface(d);
-                    const float base = surface.GetBaseOffset();
-                    const float spacing = refined.GetSurface(u).GetScalingV().spacing;
-                    const std::int32_t a1 = std::min(surface.GetCountU(), (index[u] + 1) * edge);
-                    const std::int32_t b1 = std::min(surface.GetCountV(), (index[v] + 1) * edge);
-                    for (std::int32_t b = index[v] * edge; b < b1; ++b)
-                        for (std::int32_t a = index[u] * edge; a < a1; ++a)
-                        {
-                            const qnvSurfaceElementList* nail = surface.GetNail(a, b);
-                            if (nail == nullptr)
-                                continue;
-                            for (const qnvSurfaceElement& e : *nail)
-                            {
-                                const auto cell = static_cast<std::int32_t>(std::floor(e.height / spacing));
-                                if (cell < index[d] * edge || cell >= (index[d] + 1) * edge)
-                                    continue;
-                                qnvRenderTriangle t;
-                                for (qnvRenderCorner& c : t.corners)
-                                {
-                                    c.position[u] = surface.GetScalingU().GetCoordinate(a);
-                                    c.position[v] = surface.GetScalingV().GetCoordinate(b);
-                                    c.position[d] = base + e.height;
-                                    c.normal[u] = e.vertexData.normal[0];
-                                    c.normal[v] = e.vertexData.normal[1];
-                                    c.normal[d] = e.vertexData.normal[2];
-                                    c.data = &e.vertexData;
-                                }
-                                data.primitives.triangles.push_back(t);
-                            }
-                        }
-                }
-                collector.CollectSubVolume(data);
+                ct.SetSubVolumeIndex(x, y, z);
+                ct.ReadSubdivisionSettings();
+                ct.ResetBuilder();
+                ct.SetFullResolution(false);
+                ct.SetFeatureMode(1);
+                ct.minCubeSize = 1;
+                const std::uint64_t i = std::uint64_t(x) * n, j = std::uint64_t(y) * n, k = std::uint64_t(z) * n;
+                ct.Prepare(i, j, k, n, refined, nullptr, false, 1, 1.0f - settings.m_EdgesThreshold.value);
+                ct.LoadCachedElements(i, j, k, n, refined, false);
+                ct.Triangulate(settings.m_EnableDecimation5x.value);
+                collector.HandlePrimitives(ct);
             }
 }
 
@@ -177,14 +151,19 @@ bool StockRefineResimulator::ApplyRefinedResults(qnvExtFieldWorkpiece& stock, qn
     else
     {
         // A plain primitives handler takes the refined triangles sub-volume by sub-volume.
-        for (const std::shared_ptr<Container>& cell : m_refinedResults.elements)
-            if (cell && cell->factor > 0)
-            {
-                qnvCycleCollection primitives;
-                primitives.triangles.assign(cell->triangleList.triangles.begin(),
-                                            cell->triangleList.triangles.end());
-                renderer.HandlePrimitives(primitives);
-            }
+        qnvCollectTriangle carrier;
+        for (std::size_t c = 0; c < m_refinedResults.elements.size(); ++c)
+        {
+            const std::shared_ptr<Container>& cell = m_refinedResults.elements[c];
+            if (!cell || cell->factor <= 0)
+                continue;
+            std::int32_t x = 0, y = 0, z = 0;
+            m_refinedResults.CoordinatesOf(c, x, y, z);
+            carrier.SetSubVolumeIndex(x, y, z);
+            carrier.ResetBuilder();
+            carrier.builder.GetTriangleList().AssignTriangles(cell->triangleList);
+            renderer.HandlePrimitives(carrier);
+        }
     }
     for (std::shared_ptr<Container>& cell : m_refinedResults.elements)
         cell.reset();

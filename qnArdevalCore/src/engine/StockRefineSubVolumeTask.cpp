@@ -906,11 +906,11 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         const std::int32_t index[3] = {task.x, task.y, task.z};
         PrimitivesCollector collector(container, index, grid, task.factor);
         TriangulateRefinedStockStandIn(*refined, region.edge, lo, hi, collector);
-        container->triangleList.coreElementCount = CountCoreElements(*refined, region);
+        container->coreElementCount = CountCoreElements(*refined, region);
         container->factor = task.factor;
         m_resultsPending.fetch_or(1);
         statistics.collectorTime += static_cast<float>(collector.GetCollectingTime());
-        statistics.triangleCount += container->triangleList.triangles.size();
+        statistics.triangleCount += container->triangleList.GetTriangleCount();
         statistics.edgeCount += container->edges.size();
         StoreRefinedResult(task.x, task.y, task.z, container, &region.worldBox);
     }

@@ -1,7 +1,7 @@
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/rendering/qnvRenderPrimitives.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <mesh/qnTMesh.h>
@@ -49,14 +49,14 @@ void LogRemoved(std::int32_t removed)
 }
 } // namespace
 
-std::int32_t qnMeshPrimitivesHandler::GetCornerTag(const qnvRenderCorner& corner)
+std::int32_t qnMeshPrimitivesHandler::GetCornerTag(const Brenvik::CubeTriangleVertex& corner)
 {
-    if (corner.data == nullptr)
+    if (corner.vertexData == nullptr)
         return 0;
     std::uint32_t bits = 0;
-    static_assert(sizeof(corner.data->deviation) == sizeof(bits),
+    static_assert(sizeof(corner.vertexData->deviation) == sizeof(bits),
                   "the tag is the record's first 32-bit word");
-    std::memcpy(&bits, &corner.data->deviation, sizeof(bits));
+    std::memcpy(&bits, &corner.vertexData->deviation, sizeof(bits));
     if (bits == 0xFFFFFFFFu || bits == 0x7FFFFFFFu)
         return 0;
     float value = 0.0f;
@@ -74,12 +74,12 @@ std::int32_t qnMeshPrimitivesHandler::GetTriangleTag(std::int32_t v0, std::int32
     return v0;
 }
 
-void qnMeshPrimitivesHandler::HandlePrimitives(qnvCycleCollection& primitives)
+void qnMeshPrimitivesHandler::HandlePrimitives(qnvCollectTriangle& collectTriangle)
 {
-    const std::vector<qnvRenderTriangle>& triangles = TriangulateCycleCollection(primitives);
-    for (const qnvRenderTriangle& triangle : triangles)
+    collectTriangle.builder.TriangulateCycleCollection();
+    for (const Brenvik::CubeTriangle& triangle : collectTriangle.builder.GetTriangleList().GetTriangles())
     {
-        const qnvRenderCorner* c = triangle.corners;
+        const Brenvik::CubeTriangleVertex* c = triangle.vertices;
         if (HasZeroCross(c[0].position, c[1].position, c[2].position))
         {
             ++m_removed;
@@ -146,11 +146,12 @@ qnSTLWriterPrimitivesHandler::~qnSTLWriterPrimitivesHandler()
     LogRemoved(m_removed);
 }
 
-void qnSTLWriterPrimitivesHandler::HandlePrimitives(qnvCycleCollection& primitives)
+void qnSTLWriterPrimitivesHandler::HandlePrimitives(qnvCollectTriangle& collectTriangle)
 {
-    for (const qnvRenderTriangle& triangle : TriangulateCycleCollection(primitives))
+    collectTriangle.builder.TriangulateCycleCollection();
+    for (const Brenvik::CubeTriangle& triangle : collectTriangle.builder.GetTriangleList().GetTriangles())
     {
-        const qnvRenderCorner* c = triangle.corners;
+        const Brenvik::CubeTriangleVertex* c = triangle.vertices;
         if (!m_writer.AddTriangle(ToPoint(c[0].position), ToPoint(c[1].position), ToPoint(c[2].position)))
             ++m_removed;
     }

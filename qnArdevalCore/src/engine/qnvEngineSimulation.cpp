@@ -483,4 +483,8 @@ void qnvEngine::ForceCorrectMaterialRemovalFlag(bool force)
                              MakeCallArguments(arguments));
     m_cut->forceCorrectMaterialRemoval = force;
 }
+bool qnvEngine::IsZoomedIn() const
+{
+    return m_cut->zoomLevels > 1;
+}
 } // namespace Ardeval

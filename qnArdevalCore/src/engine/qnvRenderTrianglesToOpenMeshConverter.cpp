@@ -8,7 +8,7 @@
 #endif
 
 #include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
-#include <qnArdevalCore/rendering/qnvRenderPrimitives.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <OpenMesh/Core/IO/importer/ImporterT.hh>
 
@@ -16,6 +16,11 @@
 
 namespace Ardeval
 {
+namespace
+{
+constexpr std::int32_t kMarkedCorner = 99;
+}
+
 template <typename Mesh>
 qnvRenderTrianglesToOpenMeshConverter<Mesh>::qnvRenderTrianglesToOpenMeshConverter(Mesh& mesh) : m_mesh(&mesh)
 {
@@ -33,18 +38,20 @@ template <typename Mesh> qnvRenderTrianglesToOpenMeshConverter<Mesh>::~qnvRender
 }
 
 template <typename Mesh>
-void qnvRenderTrianglesToOpenMeshConverter<Mesh>::HandlePrimitives(qnvCycleCollection& primitives)
+void qnvRenderTrianglesToOpenMeshConverter<Mesh>::HandlePrimitives(qnvCollectTriangle& collectTriangle)
 {
     using VertexHandle = typename Mesh::VertexHandle;
     Mesh& mesh = *m_mesh;
     const OpenMesh::VPropHandleT<bool> marker(m_marker);
     std::vector<std::vector<VertexHandle>> refused;
-    for (const qnvRenderTriangle& triangle : TriangulateCycleCollection(primitives))
+    collectTriangle.builder.TriangulateCycleCollection();
+    m_copy.AssignTriangles(collectTriangle.builder.GetTriangleList());
+    for (const Brenvik::CubeTriangle& triangle : m_copy.GetTriangles())
     {
         VertexHandle corners[3];
         for (int k = 0; k < 3; ++k)
         {
-            const qnvRenderCorner& corner = triangle.corners[k];
+            const Brenvik::CubeTriangleVertex& corner = triangle.vertices[k];
             const std::array<float, 3> key = {corner.position[0], corner.position[1], corner.position[2]};
             const auto found = m_positions.find(key);
             if (found != m_positions.end())
@@ -60,10 +67,10 @@ void qnvRenderTrianglesToOpenMeshConverter<Mesh>::HandlePrimitives(qnvCycleColle
             {
                 typename Mesh::Color color;
                 for (int c = 0; c < static_cast<int>(color.size()) && c < 4; ++c)
-                    color[c] = corner.color[c];
+                    color[c] = static_cast<std::uint8_t>(corner.colour >> (8 * c));
                 mesh.set_color(vertex, color);
             }
-            mesh.property(marker, vertex) = corner.marker == qnvRenderTriangle::kMarkedCorner;
+            mesh.property(marker, vertex) = corner.edge() == kMarkedCorner;
             m_positions.emplace(key, vertex.idx());
             corners[k] = vertex;
         }

@@ -249,6 +249,7 @@ void qnvWireAnalyzer::AnalyzeMove(const qnvToolTrace& trace, const cadcam::qnToo
 qnvSimulationList::qnvSimulationList(const qnvSimulationList& other)
     : tools(other.tools), moveList(other.moveList), events(other.events), wireAnalyzer(other.wireAnalyzer)
 {
+    std::copy(other.wireSkippingFlags, other.wireSkippingFlags + 3, wireSkippingFlags);
     for (std::uint64_t i = 0; i < tools.GetCount(); ++i)
         additionalToolData.PrecomputeNewTool(tools.GetToolEntry(i));
     for (const auto& tool : other.additionalToolData.GetBehaviors())

@@ -5,8 +5,44 @@
 
 #include <misc/qnException.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Ardeval
 {
+namespace
+{
+RangeI IndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float min, float max)
+{
+    const double lo = std::floor(static_cast<double>(min - s.origin) / static_cast<double>(s.spacing));
+    const double hi = std::floor(static_cast<double>(max - s.origin) / static_cast<double>(s.spacing));
+    // Beyond the int range (and NaN) clamps to the grid's ends.
+    const auto toInt = [](double v) -> std::int32_t
+    {
+        if (!(v > -2147483648.0))
+            return INT_MIN;
+        if (!(v < 2147483647.0))
+            return INT_MAX;
+        return static_cast<std::int32_t>(v);
+    };
+    const std::int32_t begin = std::max<std::int32_t>(0, toInt(lo));
+    const std::int32_t last = toInt(hi);
+    const std::int32_t end = last == INT_MAX ? s.count : std::min<std::int32_t>(s.count, last + 1);
+    return RangeI(begin, end);
+}
+} // namespace
+
+void qnFieldCoordinateScaling3d::GetIndexRangesForBox(const ArdevalUtil::qnFieldCoordinateScaling& sx,
+                                                      const ArdevalUtil::qnFieldCoordinateScaling& sy,
+                                                      const ArdevalUtil::qnFieldCoordinateScaling& sz,
+                                                      const cadcam::qn3dBoundingBox<float>& box, RangeI& rx,
+                                                      RangeI& ry, RangeI& rz)
+{
+    rx = IndexRange(sx, box.min.x, box.max.x);
+    ry = IndexRange(sy, box.min.y, box.max.y);
+    rz = IndexRange(sz, box.min.z, box.max.z);
+}
+
 qnFieldCoordinateScaling3d PermuteScalingsForX(const qnFieldCoordinateScaling3d& s)
 {
     return {s.y, s.z, s.x};

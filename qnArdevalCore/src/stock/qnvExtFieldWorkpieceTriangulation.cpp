@@ -165,6 +165,11 @@ bool qnvExtFieldWorkpiece::HealCellsSecondPass(const std::array<std::int32_t, 6>
     return true;
 }
 
+bool qnvExtFieldWorkpiece::GetInitialStockExtent(int direction, float& lo, float& hi) const
+{
+    return GetSurface(direction).GetDefaultNailRange(lo, hi);
+}
+
 void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c,
                                              std::int32_t d, std::vector<qnvNailPoint>& points,
                                              std::atomic<std::uint64_t>& counter)
@@ -183,14 +188,18 @@ void qnvExtFieldWorkpiece::CollectNailPoints(int direction, std::int32_t a, std:
     const Scaling& along = s[direction];
     const int u = (direction + 1) % 3, v = (direction + 2) % 3;
     qnvVertexIdCreator& ids = surface.GetVertexIdCreator();
-    for (std::size_t k = 0; k < nail->size(); ++k)
+    // The floor index grows with the height: the first element at cell c or
+    // above by bisection, so that a long nail crossing many sub-volumes is
+    // not walked from its start for each of them.
+    const auto first = std::partition_point(nail->begin(), nail->end(), [&](const qnvSurfaceElement& e)
+                                            { return Scaling::GetFloorIndex(e.height + base, along.spacing,
+                                                                            along.origin) < c; });
+    for (std::size_t k = static_cast<std::size_t>(first - nail->begin()); k < nail->size(); ++k)
     {
         const qnvSurfaceElement& e = (*nail)[k];
         const std::int32_t g = Scaling::GetFloorIndex(e.height + base, along.spacing, along.origin);
         if (g >= d)
             break;
-        if (g < c)
-            continue;
         qnvNailPoint p;
         p.key = ids.GetVertexId(nail, a, b, e) * 4u + std::uint64_t(direction);
         p.index = counter.fetch_add(1);
@@ -261,8 +270,13 @@ std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(s
         const std::int32_t vEnd = std::min(start[v] + n, surface.GetCountV() - 1);
         for (std::int32_t a = start[u]; a <= uEnd; ++a)
             for (std::int32_t b = start[v]; b <= vEnd; ++b)
+            {
+                // The nail objects are separate blocks too.
+                if (b + 4 <= vEnd)
+                    __builtin_prefetch(surface.GetNail(a, b + 4));
                 if (const qnvSurfaceElementList* nail = surface.GetNail(a, b))
                     elements += nail->size();
+            }
     }
     const std::size_t side = static_cast<std::size_t>(n) + 1;
     const std::size_t bytes = side * side * 96u + elements * sizeof(qnvNailPoint);
@@ -284,10 +298,22 @@ std::shared_ptr<qnCachedSubvolume> qnvExtFieldWorkpiece::CreateCachedSubvolume(s
             continue;
         const qnvListSurface& surface = GetSurface(d);
         std::vector<qnvNailPoint> points;
+        // The nails' element arrays are separate blocks: each is asked for a
+        // few nails ahead of its reading.
+        constexpr std::int32_t kAhead = 4;
+        const auto prefetch = [&](std::int32_t a, std::int32_t c)
+        {
+            if (const qnvSurfaceElementList* nail = surface.GetNail(start[u] + a, start[v] + c))
+                __builtin_prefetch(nail->data());
+        };
         for (std::int32_t a = 0; a <= n; ++a)
         {
+            for (std::int32_t c = 0; c < kAhead && c <= n; ++c)
+                prefetch(a, c);
             for (std::int32_t c = 0; c <= n; ++c)
             {
+                if (c + kAhead <= n)
+                    prefetch(a, c + kAhead);
                 points.clear();
                 CollectNailPoints(d, start[u] + a, start[v] + c, start[d], start[d] + n + 1, points, counter);
                 if (start[u] + a >= surface.GetCountU() || start[v] + c >= surface.GetCountV())

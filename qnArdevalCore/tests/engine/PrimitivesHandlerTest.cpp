@@ -14,7 +14,7 @@
 #include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
 #include <qnArdevalCore/engine/qnvPullDownMesh.h>
 #include <qnArdevalCore/engine/qnvRenderTrianglesToOpenMeshConverter.h>
-#include <qnArdevalCore/rendering/qnvRenderPrimitives.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <mesh/qnTMesh.h>
@@ -26,10 +26,39 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <vector>
 
-namespace
+namespace PrimitivesHandlerTest
 {
 using namespace Ardeval;
+using Brenvik::CubeTriangle;
+using Brenvik::CubeTriangleVertex;
+
+// The triangles of one finished sub-volume: handed to a handler as a collect
+// triangle whose builder holds them (local ids 0, 1, 2, ...).
+struct Primitives
+{
+    std::vector<CubeTriangle> triangles;
+    std::unique_ptr<qnvCollectTriangle> collectTriangle;
+
+    operator qnvCollectTriangle&()
+    {
+        collectTriangle = std::make_unique<qnvCollectTriangle>();
+        Brenvik::BuildCubeTrianglesTriangleList& list = collectTriangle->builder.GetTriangleList();
+        std::uint64_t id = 0;
+        for (CubeTriangle t : triangles)
+        {
+            for (CubeTriangleVertex& v : t.vertices)
+            {
+                v.index = id++;
+                list.AddTriangle(v);
+            }
+            list.AppendTriangle(t);
+        }
+        return *collectTriangle;
+    }
+};
 
 // Surface data whose first word reads as the float tag value.
 qnvVertexData TagData(float value)
@@ -46,29 +75,29 @@ qnvVertexData RawData(std::uint32_t bits)
     return data;
 }
 
-qnvRenderCorner Corner(float x, float y, float z, const qnvVertexData* data = nullptr,
-                       std::int32_t marker = 0)
+CubeTriangleVertex Corner(float x, float y, float z, const qnvVertexData* data = nullptr, std::int32_t marker = 0)
 {
-    qnvRenderCorner corner;
+    CubeTriangleVertex corner;
     corner.position[0] = x;
     corner.position[1] = y;
     corner.position[2] = z;
-    corner.data = data;
-    corner.marker = marker;
+    corner.normal[2] = 1.0f;
+    corner.vertexData = data;
+    corner.cell = marker;
     return corner;
 }
 
-qnvRenderTriangle Triangle(const qnvRenderCorner& a, const qnvRenderCorner& b, const qnvRenderCorner& c)
+CubeTriangle Triangle(const CubeTriangleVertex& a, const CubeTriangleVertex& b, const CubeTriangleVertex& c)
 {
-    qnvRenderTriangle t;
-    t.corners[0] = a;
-    t.corners[1] = b;
-    t.corners[2] = c;
+    CubeTriangle t;
+    t.vertices[0] = a;
+    t.vertices[1] = b;
+    t.vertices[2] = c;
     return t;
 }
 
 // A unit right triangle at height z whose corners carry the given data.
-qnvRenderTriangle TaggedTriangle(float z, const qnvVertexData* d0, const qnvVertexData* d1,
+CubeTriangle TaggedTriangle(float z, const qnvVertexData* d0, const qnvVertexData* d1,
                                  const qnvVertexData* d2)
 {
     return Triangle(Corner(0, 0, z, d0), Corner(1, 0, z, d1), Corner(0, 1, z, d2));
@@ -116,7 +145,7 @@ TEST(MeshPrimitivesHandler, CornerTagValue)
 TEST(MeshPrimitivesHandler, CollectsTagsAndCountsDegenerateTriangles)
 {
     const qnvVertexData five = TagData(5), seven = TagData(7);
-    qnvCycleCollection primitives;
+    Primitives primitives;
     primitives.triangles = {
         TaggedTriangle(0, &five, &five, &seven),
         Triangle(Corner(0, 0, 1), Corner(0, 0, 1), Corner(1, 0, 1)), // two identical corners
@@ -137,7 +166,7 @@ TEST(MeshPrimitivesHandler, CollectsTagsAndCountsDegenerateTriangles)
 TEST(MeshPrimitivesHandler, FillMeshWithPerTagMeshes)
 {
     const qnvVertexData three = TagData(3), one = TagData(1);
-    qnvCycleCollection first, second;
+    Primitives first, second;
     first.triangles = {TaggedTriangle(0, &three, &three, &three), TaggedTriangle(1, &one, &one, &one)};
     second.triangles = {TaggedTriangle(2, &three, &three, &three),
                         TaggedTriangle(3, nullptr, nullptr, nullptr)};
@@ -172,7 +201,7 @@ TEST(MeshPrimitivesHandler, FillMeshWithPerTagMeshes)
 TEST(MeshPrimitivesHandler, FillMeshWithoutPerTagListLeavesTagsAlone)
 {
     const qnvVertexData three = TagData(3);
-    qnvCycleCollection primitives;
+    Primitives primitives;
     primitives.triangles = {TaggedTriangle(0, &three, &three, &three)};
     qnMeshPrimitivesHandler handler;
     handler.HandlePrimitives(primitives);
@@ -186,7 +215,7 @@ TEST(MeshPrimitivesHandler, FillMeshWithoutPerTagListLeavesTagsAlone)
 
 TEST(MeshPrimitivesHandler, FillMeshErrors)
 {
-    qnvCycleCollection primitives;
+    Primitives primitives;
     primitives.triangles = {TaggedTriangle(0, nullptr, nullptr, nullptr)};
     qnMeshPrimitivesHandler handler;
     handler.HandlePrimitives(primitives);
@@ -196,7 +225,7 @@ TEST(MeshPrimitivesHandler, FillMeshErrors)
                                                    misc::qnAutoPointer<qnMeshPrimitivesHandler::TagList>()),
                  misc::qnException);
 
-    qnvCycleCollection huge;
+    Primitives huge;
     huge.triangles = {Triangle(Corner(0, 0, 0), Corner(3.2e38f, 0, 0), Corner(0, 1, 0))};
     qnMeshPrimitivesHandler infinite;
     infinite.HandlePrimitives(huge);
@@ -222,7 +251,7 @@ TEST_F(STLWriterPrimitivesHandlerTest, SubVolumesWithoutTrianglesLeaveAValidFile
     const std::string path = m_folder.File("empty.stl");
     {
         qnSTLWriterPrimitivesHandler handler(std::wstring(path.begin(), path.end()));
-        qnvCycleCollection nothing;
+        Primitives nothing;
         handler.HandlePrimitives(nothing);
         handler.HandlePrimitives(nothing);
     }
@@ -236,7 +265,7 @@ TEST_F(STLWriterPrimitivesHandlerTest, StreamsTrianglesAndCountsRefusals)
     const std::string path = m_folder.File("stream.stl");
     {
         qnSTLWriterPrimitivesHandler handler(std::wstring(path.begin(), path.end()));
-        qnvCycleCollection primitives;
+        Primitives primitives;
         primitives.triangles = {TaggedTriangle(0, nullptr, nullptr, nullptr),
                                 Triangle(Corner(0, 0, 0), Corner(0, 0, 0), Corner(1, 0, 0)),
                                 TaggedTriangle(1, nullptr, nullptr, nullptr)};
@@ -262,7 +291,7 @@ TEST(RenderTrianglesToOpenMeshConverter, ExactlyEqualPositionsShareOneVertex)
     const float next = std::nextafter(1.0f, 2.0f);
     {
         qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
-        qnvCycleCollection first, second;
+        Primitives first, second;
         first.triangles = {Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0, nullptr, 99))};
         // Shares the edge (1,0,0)-(0,1,0) with the first sub-volume's triangle.
         second.triangles = {Triangle(Corner(1, 0, 0), Corner(1, 1, 0), Corner(0, 1, 0))};
@@ -275,12 +304,12 @@ TEST(RenderTrianglesToOpenMeshConverter, ExactlyEqualPositionsShareOneVertex)
         EXPECT_TRUE(mesh.property(marker, qnvOpenMesh::VertexHandle(2)));
 
         // A position one bit away is a vertex of its own.
-        qnvCycleCollection third;
+        Primitives third;
         third.triangles = {Triangle(Corner(next, 0, 0), Corner(2, 0, 0), Corner(2, 1, 0))};
         converter.HandlePrimitives(third);
         EXPECT_EQ(7u, mesh.n_vertices());
         // Corners that collapse onto one vertex add no face.
-        qnvCycleCollection collapsed;
+        Primitives collapsed;
         collapsed.triangles = {Triangle(Corner(0, 0, 0), Corner(0, 0, 0), Corner(2, 1, 0))};
         converter.HandlePrimitives(collapsed);
         EXPECT_EQ(3u, mesh.n_faces());
@@ -294,7 +323,7 @@ TEST(RenderTrianglesToOpenMeshConverter, RefusedFaceIsAddedWithVerticesOfItsOwn)
 {
     qnvOpenMesh mesh;
     qnvRenderTrianglesToOpenMeshConverter<qnvOpenMesh> converter(mesh);
-    qnvCycleCollection primitives;
+    Primitives primitives;
     // The second face repeats the first one's orientation on the shared
     // edge, which a half-edge mesh refuses.
     primitives.triangles = {Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0)),
@@ -308,12 +337,12 @@ TEST(RenderTrianglesToOpenMeshConverter, DecimationMeshTakesCornerColours)
 {
     qnvDecimationOpenMesh mesh;
     qnvRenderTrianglesToOpenMeshConverter<qnvDecimationOpenMesh> converter(mesh);
-    qnvCycleCollection primitives;
-    qnvRenderTriangle t = Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0));
-    const std::uint8_t red[4] = {200, 10, 20, 255};
-    std::copy(red, red + 4, t.corners[1].color);
-    t.corners[1].normal[0] = 1.0f;
-    t.corners[1].normal[2] = 0.0f;
+    Primitives primitives;
+    CubeTriangle t = Triangle(Corner(0, 0, 0), Corner(1, 0, 0), Corner(0, 1, 0));
+    // Red in the lowest byte, alpha in the highest.
+    t.vertices[1].colour = 0xFF140AC8u;
+    t.vertices[1].normal[0] = 1.0f;
+    t.vertices[1].normal[2] = 0.0f;
     primitives.triangles = {t};
     converter.HandlePrimitives(primitives);
     const auto color = mesh.color(qnvDecimationOpenMesh::VertexHandle(1));
@@ -380,4 +409,4 @@ TEST(JoinOpenMeshesToFloatMesh, EmptyListLeavesTheResult)
     JoinOpenMeshesToFloatMesh(qnvCurtainList(), 1, result);
     EXPECT_EQ(before, result.Get());
 }
-} // namespace
+} // namespace PrimitivesHandlerTest

@@ -10,6 +10,7 @@
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/StockRefinePrimitives.h>
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,24 @@ using Collector = StockRefineResimulator::PrimitivesCollector;
 
 namespace
 {
-qnvRenderSubVolumeData OnePoint(std::int32_t x, std::int32_t y, std::int32_t z, const qnvVertexData* data)
+// A finished collect triangle of sub-volume (x, y, z): `count` triangles
+// whose corners carry the data, and two feature edges.
+std::unique_ptr<qnvCollectTriangle> OnePoint(std::int32_t x, std::int32_t y, std::int32_t z,
+                                             const qnvVertexData* data, int count = 1)
 {
-    qnvRenderSubVolumeData d;
-    d.index[0] = x;
-    d.index[1] = y;
-    d.index[2] = z;
-    qnvRenderTriangle t;
-    for (qnvRenderCorner& c : t.corners)
-        c.data = data;
-    d.primitives.triangles.push_back(t);
-    d.edges.resize(2);
-    d.dataValue = 7;
-    return d;
+    auto ct = std::make_unique<qnvCollectTriangle>();
+    ct->SetSubVolumeIndex(x, y, z);
+    Brenvik::BuildCubeTrianglesTriangleList& list = ct->builder.GetTriangleList();
+    for (int k = 0; k < count; ++k)
+    {
+        Brenvik::CubeTriangle& t = list.AppendTriangle();
+        for (Brenvik::CubeTriangleVertex& c : t.vertices)
+            c.vertexData = data;
+    }
+    const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+    ct->builder.GetEdgeList().Append(a, b);
+    ct->builder.GetEdgeList().Append(b, a);
+    return ct;
 }
 
 // Records what the hand-over does to each render sub-volume.
@@ -59,7 +65,7 @@ public:
     }
     void SetTriangleGroup(std::int32_t x, std::int32_t y, std::int32_t z, const Container& c) override
     {
-        log += "+t" + Name(x, y, z) + ":" + std::to_string(c.triangleList.triangles.size());
+        log += "+t" + Name(x, y, z) + ":" + std::to_string(c.triangleList.GetTriangleCount());
     }
     void SetEdgeGroup(std::int32_t x, std::int32_t y, std::int32_t z, const Container&) override
     {
@@ -69,7 +75,7 @@ public:
     {
         log += "+q" + Name(x, y, z);
     }
-    void HandlePrimitives(qnvCycleCollection&) override { log += "?"; }
+    void HandlePrimitives(qnvCollectTriangle&) override { log += "?"; }
 
     static std::string Name(std::int32_t x, std::int32_t y, std::int32_t z)
     {
@@ -82,7 +88,10 @@ public:
 class PlainHandler final : public qnPrimitivesHandler
 {
 public:
-    void HandlePrimitives(qnvCycleCollection& p) override { triangles += p.triangles.size(); }
+    void HandlePrimitives(qnvCollectTriangle& p) override
+    {
+        triangles += p.builder.GetTriangleList().GetTriangleCount();
+    }
     std::size_t triangles = 0;
 };
 
@@ -107,7 +116,8 @@ struct HandOver : enginetest::EngineTest
     void Store(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t factor, std::size_t triangles)
     {
         auto c = std::make_shared<Container>();
-        c->triangleList.triangles.resize(triangles);
+        for (std::size_t t = 0; t < triangles; ++t)
+            c->triangleList.AppendTriangle();
         c->factor = factor;
         Resimulator().StoreRefinedResult(x, y, z, c);
         Resimulator().MarkResultsPending();
@@ -127,38 +137,31 @@ TEST(RefinedPrimitivesCollector, TheMarginContributesNothing)
     Collector collector(container, task, grid, 2);
     qnvVertexData source;
     source.stamp = 42;
-    for (const auto& margin : {OnePoint(0, 1, 1, &source), OnePoint(1, 0, 1, &source),
-                               OnePoint(1, 1, 0, &source), OnePoint(0, 0, 0, &source)})
-    {
-        qnvRenderSubVolumeData d = margin;
-        collector.CollectSubVolume(d);
-    }
+    const std::int32_t margins[4][3] = {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+    for (const auto& m : margins)
+        collector.CollectSubVolume(*OnePoint(m[0], m[1], m[2], &source));
     EXPECT_TRUE(container->IsEmpty());
     EXPECT_TRUE(container->vertexData.empty());
 
-    qnvRenderSubVolumeData core = OnePoint(1, 2, 1, &source);
-    collector.CollectSubVolume(core);
-    ASSERT_EQ(1u, container->triangleList.triangles.size());
+    collector.CollectSubVolume(*OnePoint(1, 2, 1, &source));
+    ASSERT_EQ(1u, container->triangleList.GetTriangleCount());
     EXPECT_EQ(2u, container->edges.size());
-    EXPECT_EQ(7, container->triangleList.dataValue);
+    EXPECT_EQ(1, container->dataValue) << "the further value of the list";
     ASSERT_EQ(1u, container->vertexData.size());
-    for (const qnvRenderCorner& c : container->triangleList.triangles[0].corners)
+    for (const Brenvik::CubeTriangleVertex& c : container->triangleList[0].vertices)
     {
-        EXPECT_NE(&source, c.data) << "a private copy";
+        EXPECT_NE(&source, c.vertexData) << "a private copy";
         EXPECT_EQ(&container->vertexData.front()[0], &container->vertexData.front().front());
-        EXPECT_EQ(42, c.data->stamp);
+        EXPECT_EQ(42, c.vertexData->stamp);
     }
     EXPECT_EQ(0, container->factor) << "the task sets it";
     EXPECT_GE(collector.GetCollectingTime(), 0.0);
 
-    // Primitives alone belong to the sub-volume last named.
-    qnvCycleCollection primitives = OnePoint(0, 0, 0, &source).primitives;
-    collector.SetSubVolume(0, 2, 2);
-    collector.HandlePrimitives(primitives);
-    EXPECT_EQ(1u, container->triangleList.triangles.size());
-    collector.SetSubVolume(2, 2, 2);
-    collector.HandlePrimitives(primitives);
-    EXPECT_EQ(2u, container->triangleList.triangles.size());
+    // The collect triangle names its sub-volume.
+    collector.HandlePrimitives(*OnePoint(0, 2, 2, &source));
+    EXPECT_EQ(1u, container->triangleList.GetTriangleCount());
+    collector.HandlePrimitives(*OnePoint(2, 2, 2, &source));
+    EXPECT_EQ(2u, container->triangleList.GetTriangleCount());
 }
 
 // Each sub-volume's copies are reserved for its own corners: reserving for
@@ -171,22 +174,17 @@ TEST(RefinedPrimitivesCollector, ReservesCopiesForTheCollectedCornersOnly)
     qnvVertexData source;
     source.stamp = 9;
     for (std::int32_t x = 1; x < 4; ++x)
-    {
-        qnvRenderSubVolumeData d = OnePoint(x, 1, 1, &source);
-        for (int k = 0; k < 9; ++k)
-            d.primitives.triangles.push_back(d.primitives.triangles.front());
-        collector.CollectSubVolume(d);
-    }
-    ASSERT_EQ(30u, container->triangleList.triangles.size());
+        collector.CollectSubVolume(*OnePoint(x, 1, 1, &source, 10));
+    ASSERT_EQ(30u, container->triangleList.GetTriangleCount());
     ASSERT_EQ(3u, container->vertexData.size());
     for (const std::vector<qnvVertexData>& copies : container->vertexData)
     {
         EXPECT_EQ(30u, copies.size());
         EXPECT_EQ(30u, copies.capacity());
     }
-    for (const qnvRenderTriangle& t : container->triangleList.triangles)
-        for (const qnvRenderCorner& c : t.corners)
-            EXPECT_EQ(9, c.data->stamp) << "copies stay where the corners point";
+    for (const Brenvik::CubeTriangle& t : container->triangleList.GetTriangles())
+        for (const Brenvik::CubeTriangleVertex& c : t.vertices)
+            EXPECT_EQ(9, c.vertexData->stamp) << "copies stay where the corners point";
 }
 
 TEST_F(HandOver, WaitsWhileATaskHoldsTheResultsLock)
@@ -210,7 +208,7 @@ TEST_F(HandOver, WaitsWhileATaskHoldsTheResultsLock)
     EXPECT_TRUE(Resimulator().ApplyRefinedResults(*stock, road));
     EXPECT_EQ("-t100-e100+t100:3+q100", road.log);
     EXPECT_EQ(2, road.grid(1, 0, 0).factor);
-    EXPECT_EQ(3 * sizeof(qnvRenderTriangle), road.grid(1, 0, 0).triangleStorage);
+    EXPECT_EQ(3 * sizeof(Brenvik::CubeTriangle), road.grid(1, 0, 0).triangleStorage);
     EXPECT_FALSE(Resimulator().HasRefinedResults());
     EXPECT_FALSE(Resimulator().GetRefinedResults()(1, 0, 0)) << "released once handed over";
     EXPECT_FALSE(Resimulator().ApplyRefinedResults(*stock, road)) << "nothing waits any more";

@@ -104,10 +104,10 @@ TEST_F(StockRefineTask, StoresTheCoreWithPrivateVertexData)
     const auto& cell = scene.Resimulator().GetRefinedResults()(1, 1, 1);
     ASSERT_TRUE(cell);
     EXPECT_EQ(2, cell->factor);
-    ASSERT_FALSE(cell->triangleList.triangles.empty());
-    EXPECT_EQ(cell->triangleList.triangles.size(), statistics.triangleCount);
+    ASSERT_NE(0u, cell->triangleList.GetTriangleCount());
+    EXPECT_EQ(cell->triangleList.GetTriangleCount(), statistics.triangleCount);
     EXPECT_GT(statistics.taskTime, 0.0f);
-    EXPECT_GT(cell->triangleList.coreElementCount, 0u);
+    EXPECT_GT(cell->coreElementCount, 0u);
     // Every corner lies in the sub-volume's nail range and points at a copy
     // the container holds (the refined stock is gone).
     const SubVolumeAxis& ax = scene.layout.Get(0);
@@ -118,13 +118,16 @@ TEST_F(StockRefineTask, StoresTheCoreWithPrivateVertexData)
         for (const qnvVertexData& d : v)
             owned.insert(&d);
     std::set<std::int32_t> moves;
-    for (const qnvRenderTriangle& t : cell->triangleList.triangles)
-        for (const qnvRenderCorner& c : t.corners)
+    for (const Brenvik::CubeTriangle& t : cell->triangleList.GetTriangles())
+        for (const Brenvik::CubeTriangleVertex& c : t.vertices)
         {
             ASSERT_GE(c.position[0], lo);
             ASSERT_LE(c.position[0], hi);
-            ASSERT_TRUE(owned.count(c.data) == 1);
-            moves.insert(c.data->GetMoveIndex());
+            // Vertices the builder makes may carry no source.
+            if (c.vertexData == nullptr)
+                continue;
+            ASSERT_TRUE(owned.count(c.vertexData) == 1);
+            moves.insert(c.vertexData->GetMoveIndex());
         }
     EXPECT_GT(moves.size(), 1u) << "the re-cut stamped the refined points";
     for (const std::uint64_t m : scene.map->GetMoves(1, 1, 1))
@@ -260,13 +263,17 @@ TEST_F(StockRefineTask, TasksInParallelStoreWhatTheyStoreOneByOne)
         const auto& a = sequential.Resimulator().GetRefinedResults()(c[0], c[1], c[2]);
         const auto& b = parallel.Resimulator().GetRefinedResults()(c[0], c[1], c[2]);
         ASSERT_TRUE(a && b);
-        ASSERT_EQ(a->triangleList.triangles.size(), b->triangleList.triangles.size());
-        for (std::size_t t = 0; t < a->triangleList.triangles.size(); ++t)
+        ASSERT_EQ(a->triangleList.GetTriangleCount(), b->triangleList.GetTriangleCount());
+        for (std::size_t t = 0; t < a->triangleList.GetTriangleCount(); ++t)
         {
-            const qnvRenderCorner& p = a->triangleList.triangles[t].corners[0];
-            const qnvRenderCorner& q = b->triangleList.triangles[t].corners[0];
+            const Brenvik::CubeTriangleVertex& p = a->triangleList[t].vertices[0];
+            const Brenvik::CubeTriangleVertex& q = b->triangleList[t].vertices[0];
             ASSERT_EQ(0, std::memcmp(p.position, q.position, sizeof p.position)) << t;
-            ASSERT_EQ(p.data->stamp, q.data->stamp) << t;
+            ASSERT_EQ(p.vertexData == nullptr, q.vertexData == nullptr) << t;
+            if (p.vertexData != nullptr)
+            {
+                ASSERT_EQ(p.vertexData->stamp, q.vertexData->stamp) << t;
+            }
         }
     }
 }
@@ -282,11 +289,11 @@ public:
     void SetTriangleGroup(std::int32_t, std::int32_t, std::int32_t, const Container& c) override
     {
         ++groups;
-        triangles += c.triangleList.triangles.size();
+        triangles += c.triangleList.GetTriangleCount();
     }
     void SetEdgeGroup(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
     void StoreRefinedTriangles(std::int32_t, std::int32_t, std::int32_t, const Container&) override {}
-    void HandlePrimitives(qnvCycleCollection&) override {}
+    void HandlePrimitives(qnvCollectTriangle&) override {}
     qnvRenderSubVolumeGrid grid;
     int deleted = 0, groups = 0;
     std::size_t triangles = 0;

@@ -41,6 +41,7 @@ void BuildCubeTrianglesTriangleList::Clear()
     m_further = 1u;
     m_vertexTable.clear();
     m_auxiliary.clear();
-    cubeSize = 0.0f;
+    cubeSize = 0u;
+    level = 1u;
 }
 } // namespace Brenvik

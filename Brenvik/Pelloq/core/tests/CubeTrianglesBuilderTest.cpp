@@ -137,7 +137,11 @@ TEST(CubeTrianglesBuilderList, SwapExchangesAndAssignCopiesOnlyTriangles)
 {
     BuildCubeTrianglesTriangleList five, none;
     AppendTriangles(five, 5, 20);
-    five.GetVertexTable().insert({1u, 9u});
+    {
+        Brenvik::EdgeVertexEntry entry;
+        entry.key = 9u;
+        five.GetVertexTable().insert(entry);
+    }
     five.Swap(none);
     EXPECT_EQ(0u, five.GetTriangleCount());
     EXPECT_EQ(5u, none.GetTriangleCount());
@@ -159,14 +163,16 @@ TEST(CubeTrianglesBuilderList, SwapExchangesAndAssignCopiesOnlyTriangles)
     EXPECT_EQ(3u, three.GetTriangleCount());
 
     ten.GetAuxiliaryList().emplace_back();
-    ten.cubeSize = 2.5f;
+    ten.cubeSize = 3u;
+    ten.level = 4u;
     ten.Clear();
     EXPECT_EQ(0u, ten.GetTriangleCount());
     EXPECT_EQ(0xFFFFFFFFu, ten.GetLowestLocalId());
     EXPECT_EQ(0u, ten.GetHighestLocalId());
     EXPECT_EQ(1u, ten.GetFurtherValue());
     EXPECT_TRUE(ten.GetAuxiliaryList().empty());
-    EXPECT_EQ(0.0f, ten.cubeSize);
+    EXPECT_EQ(0u, ten.cubeSize);
+    EXPECT_EQ(1u, ten.level);
 }
 
 TEST(CubeTrianglesBuilderList, TrianglesNeverMoveAndClearKeepsTheFirstBlock)

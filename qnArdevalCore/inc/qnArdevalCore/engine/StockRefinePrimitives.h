@@ -1,24 +1,23 @@
 #pragma once
 // The refined triangles and edges of one sub-volume on their way from the
 // triangulation of its private refined stock to the renderer. A collector
-// copies the render sub-volumes of the task's core (refined render indices
-// 1 .. factor on each axis; index 0 is the margin) into a container, with
-// private copies of the corners' vertex data so that the container outlives
-// the refined stock. The container waits in the re-simulator's results until
-// ApplyRefinedResults hands it over once.
+// copies the triangulated render sub-volumes of the task's core (refined
+// render indices 1 .. factor on each axis; index 0 is the margin) into a
+// container, with private copies of the corners' source records so that the
+// container outlives the refined stock. The container waits in the
+// re-simulator's results until ApplyRefinedResults hands it over once.
 //
-// The render manager of the refined stock, its triangulation and the
-// renderer's groups are not part of the library yet; the stand-ins below
-// (TriangulateRefinedStockStandIn, RefinedRenderRoad) carry what the hand-over
-// needs of them.
+// The render manager of the refined stock and the renderer's groups are not
+// part of the library yet; the stand-ins below (TriangulateRefinedStockStandIn,
+// RefinedRenderRoad) carry what the hand-over needs of them.
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
-#include <qnArdevalCore/rendering/qnvRenderPrimitives.h>
 #include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
+#include <Brenvik/BuildCubeTrianglesTriangleList.h>
+
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
@@ -26,6 +25,7 @@
 namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
+class qnvCollectTriangle;
 
 struct qnvRenderEdge
 {
@@ -33,39 +33,25 @@ struct qnvRenderEdge
     float to[3] = {0.0f, 0.0f, 0.0f};
 };
 
-// One triangulated render sub-volume as a primitives receiver gets it.
-struct qnvRenderSubVolumeData
-{
-    std::int32_t index[3] = {0, 0, 0};
-    qnvCycleCollection primitives;
-    std::vector<qnvRenderEdge> edges;
-    std::int32_t dataValue = 0;
-};
-
-// The render manager's triangle list of a sub-volume: the store, the value of
-// the last collected sub-volume's data and the summary of the refined
-// stock's core (its nail end points).
-struct qnvTrianglesList
-{
-    std::deque<qnvRenderTriangle> triangles;
-    std::int32_t dataValue = 0;
-    std::uint64_t coreElementCount = 0;
-};
-
 class StockRefineResimulator::PrimitivesContainer
 {
 public:
-    qnvTrianglesList triangleList;
+    // The collected triangles; their corners' sources point into vertexData.
+    Brenvik::BuildCubeTrianglesTriangleList triangleList;
+    // The further value of the last collected sub-volume's triangle list.
+    std::int32_t dataValue = 0;
+    // The refined stock's nail end points in the core.
+    std::uint64_t coreElementCount = 0;
     std::vector<qnvRenderEdge> edges;
     // One vector per collected sub-volume; the triangles point into them.
     std::list<std::vector<qnvVertexData>> vertexData;
     std::int32_t factor = 0;
 
-    bool IsEmpty() const { return triangleList.triangles.empty() && edges.empty(); }
+    bool IsEmpty() const { return triangleList.GetTriangleCount() == 0 && edges.empty(); }
     // Bytes of the triangle store, counted as the render manager counts its own.
     std::uint64_t GetTriangleStorageSize() const
     {
-        return static_cast<std::uint64_t>(triangleList.triangles.size()) * sizeof(qnvRenderTriangle);
+        return static_cast<std::uint64_t>(triangleList.GetTriangleCount()) * sizeof(Brenvik::CubeTriangle);
     }
 };
 
@@ -76,12 +62,9 @@ public:
     PrimitivesCollector(std::shared_ptr<PrimitivesContainer> container, const std::int32_t taskIndex[3],
                         const std::int32_t gridCount[3], std::int32_t factor);
 
-    // Ignores the margin (an index 0 on any axis).
-    void CollectSubVolume(qnvRenderSubVolumeData& data);
-    // Render managers that hand over primitives only: they belong to the
-    // sub-volume last named by SetSubVolume.
-    void SetSubVolume(std::int32_t x, std::int32_t y, std::int32_t z);
-    void HandlePrimitives(qnvCycleCollection& primitives) override;
+    // The collect triangle's sub-volume; the margin (an index 0 on any axis) is ignored.
+    void CollectSubVolume(qnvCollectTriangle& collectTriangle);
+    void HandlePrimitives(qnvCollectTriangle& collectTriangle) override { CollectSubVolume(collectTriangle); }
 
     double GetCollectingTime() const { return m_seconds; }
     const std::int32_t* GetTaskIndex() const { return m_task; }
@@ -92,17 +75,16 @@ private:
     std::int32_t m_task[3];
     std::int32_t m_grid[3];
     std::int32_t m_factor;
-    std::int32_t m_current[3] = {0, 0, 0};
     double m_seconds = 0.0;
 };
 
 // Stand-in for the refined stock's render manager: every render sub-volume
-// of edge `edge` nails whose index lies in [lo, hi) on each axis is handed to
-// the collector with one point triangle per nail end point (all corners at
-// the point, its normal and vertex data), in x, then y, then z order.
-void TriangulateRefinedStockStandIn(const qnvExtFieldWorkpiece& refined, std::int32_t edge,
-                                    const std::int32_t lo[3], const std::int32_t hi[3],
-                                    StockRefineResimulator::PrimitivesCollector& collector);
+// of edge `edge` cells whose index lies in [lo, hi) on each axis is
+// triangulated by one collect triangle (set up in the render road's order,
+// decimation by "EnableDecimation5x", no T-vertex repair) and handed to the
+// collector, in x, then y, then z order.
+void TriangulateRefinedStockStandIn(qnvExtFieldWorkpiece& refined, std::int32_t edge, const std::int32_t lo[3],
+                                    const std::int32_t hi[3], StockRefineResimulator::PrimitivesCollector& collector);
 
 // Stand-in for what the hand-over needs of the engine stock's render
 // manager and renderer: the render sub-volume grid with its records, and the

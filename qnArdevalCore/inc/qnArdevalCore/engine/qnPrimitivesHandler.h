@@ -1,9 +1,11 @@
 #pragma once
-// Consumers of render sub-volume primitives for the engine's mesh output: a
-// handler collecting triangles for a float mesh (with a tag per triangle from
-// its corners' surface data) and a handler streaming them into a binary STL
-// file. The render manager calls HandlePrimitives once per selected
-// sub-volume, sequentially, so handlers keep their lists without locks.
+// Consumers of triangulated render sub-volumes for the engine's mesh output:
+// a handler collecting triangles for a float mesh (with a tag per triangle
+// from its corners' surface data) and a handler streaming them into a binary
+// STL file. The render road calls HandlePrimitives once per finished collect
+// triangle, sequentially, so handlers keep their lists without locks; every
+// handler first triangulates the builder's parked cycles and then reads the
+// builder's triangle list.
 //
 // Both count the triangles they drop as degenerate instead of reporting
 // them: the mesh handler those whose exact cross product is zero, the STL
@@ -20,15 +22,19 @@ namespace cadcam
 template <typename T> class qnTMesh;
 }
 
+namespace Brenvik
+{
+struct CubeTriangleVertex;
+}
+
 namespace Ardeval
 {
-struct qnvCycleCollection;
-struct qnvRenderCorner;
+class qnvCollectTriangle;
 
 class qnPrimitivesHandler
 {
 public:
-    virtual void HandlePrimitives(qnvCycleCollection& primitives) = 0;
+    virtual void HandlePrimitives(qnvCollectTriangle& collectTriangle) = 0;
 
 protected:
     // Handlers are created and destroyed as objects of their own type.
@@ -47,7 +53,7 @@ public:
     using MeshList = std::vector<MeshPointer>;
     using TagList = std::vector<std::int32_t>;
 
-    void HandlePrimitives(qnvCycleCollection& primitives) override;
+    void HandlePrimitives(qnvCollectTriangle& collectTriangle) override;
 
     // The target takes every collected triangle (points within 1e-6 joined).
     // With a per-tag list (which needs a tag list, else "Accessing QN_NULL
@@ -60,9 +66,9 @@ public:
     static void FillMesh(const qnMeshPrimitivesHandler& handler, cadcam::qnTMesh<float>& target);
 
     // The integer part of the corner's tag value (the first 32-bit word of
-    // its surface data read as a float); 0 without surface data, for the two
+    // its source record read as a float); 0 without a source, for the two
     // unset patterns 0xFFFFFFFF and 0x7FFFFFFF, and for values no int32 holds.
-    static std::int32_t GetCornerTag(const qnvRenderCorner& corner);
+    static std::int32_t GetCornerTag(const Brenvik::CubeTriangleVertex& corner);
     // Corner 0's value when another corner agrees with it or all differ,
     // else the value corners 1 and 2 share.
     static std::int32_t GetTriangleTag(std::int32_t v0, std::int32_t v1, std::int32_t v2);
@@ -82,7 +88,7 @@ public:
     explicit qnSTLWriterPrimitivesHandler(const misc::qnstring& fileName);
     virtual ~qnSTLWriterPrimitivesHandler();
 
-    void HandlePrimitives(qnvCycleCollection& primitives) override;
+    void HandlePrimitives(qnvCollectTriangle& collectTriangle) override;
     // Finishes the file, throwing what the writer's Close throws.
     void Close() { m_writer.Close(); }
 

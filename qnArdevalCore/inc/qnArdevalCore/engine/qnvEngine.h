@@ -193,6 +193,8 @@ public:
     void OnSimulationStopped() override;
     void ForceCorrectMaterialRemovalFlag(bool force) override;
     // The cut road's members (buffer, last collision flags, move attributes).
+    // The view is zoomed in: more than one zoom box is stacked.
+    bool IsZoomedIn() const;
     qnvEngineCutState& GetCutState() { return *m_cut; }
     const qnvEngineCutState& GetCutState() const { return *m_cut; }
     // Experimental methods: the engine's one object, not owned by the caller.

@@ -249,5 +249,9 @@ public:
     qnvMoveList moveList;
     qnvEventList events;
     qnvWireAnalyzer wireAnalyzer;
+    // The three switches the surface extraction's wire-EDM z-nail skipping
+    // reads (the first and third must be clear, the second widens the
+    // columns to the sub-volume); all clear unless set.
+    bool wireSkippingFlags[3] = {false, false, false};
 };
 } // namespace Ardeval

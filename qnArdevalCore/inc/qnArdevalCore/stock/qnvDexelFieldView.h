@@ -8,6 +8,10 @@
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
+#include <qnArdevalGeom/RangeI.h>
+
+#include <cadcam/qnBoundingBox.h>
+
 namespace Ardeval
 {
 class qnvListSurface;
@@ -25,6 +29,14 @@ struct qnFieldCoordinateScaling3d
     ArdevalUtil::qnFieldCoordinateScaling z;
 
     bool operator==(const qnFieldCoordinateScaling3d& o) const { return x == o.x && y == o.y && z == o.z; }
+
+    // The node ranges of the box per axis: [floor((min - origin) / spacing)
+    // clamped at 0, floor((max - origin) / spacing) + 1 clamped at the count),
+    // the differences formed in float and divided in double.
+    static void GetIndexRangesForBox(const ArdevalUtil::qnFieldCoordinateScaling& sx,
+                                     const ArdevalUtil::qnFieldCoordinateScaling& sy,
+                                     const ArdevalUtil::qnFieldCoordinateScaling& sz,
+                                     const cadcam::qn3dBoundingBox<float>& box, RangeI& rx, RangeI& ry, RangeI& rz);
 };
 
 // {Y, Z, X} and {Z, X, Y}.

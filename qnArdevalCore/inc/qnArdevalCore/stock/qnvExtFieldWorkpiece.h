@@ -248,6 +248,20 @@ public:
     bool HealCells(const std::array<std::int32_t, 6>& cells);
     bool HealCellsSecondPass(const std::array<std::int32_t, 6>& cells);
     qnvHealLock& GetHealLock() const { return m_healLock; }
+    // The untouched stock's extent along the direction (0 X, 1 Y, 2 Z): the
+    // world range of the surface's full nail, only when it holds one interval.
+    bool GetInitialStockExtent(int direction, float& lo, float& hi) const;
+    // Whether the surface extraction may skip z nails under wire cuts; off
+    // unless set.
+    void SetZNailSkippingWireEDM(bool on) { m_zNailSkippingWireEDM = on; }
+    bool GetZNailSkippingWireEDM() const { return m_zNailSkippingWireEDM; }
+    // The render manager's triangulation mode (its cube-test kind) and
+    // tolerance; 0 and 0 until the stock holds a render manager that sets them.
+    void GetRenderTriangulationSettings(std::int32_t& mode, float& tolerance) const
+    {
+        mode = 0;
+        tolerance = 0.0f;
+    }
     // Appends the points of nail (a, b) of the direction whose cells lie in [c, d).
     void CollectNailPoints(int direction, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
                            std::vector<qnvNailPoint>& points, std::atomic<std::uint64_t>& counter);
@@ -290,6 +304,7 @@ public:
     std::uint64_t GetExaminedNormalCount() const { return m_examinedNormalCount.load(); }
 
 private:
+    bool m_zNailSkippingWireEDM = false;
     void ResizeSurfaceStructures(std::uint64_t count, bool groupsEnabled, bool single);
     // Z, then X and Y in three-direction mode.
     template <typename F> void ForEachActiveSurface(F&& f)

@@ -10,7 +10,8 @@
 // have a valid local ID" and leaves the range as it was.
 //
 // Beside the triangles the list carries a vertex counter and a vertex table
-// (entries by local id and by key) that travel together, a further value
+// (the boundary vertices of the sub-volume, by key and by entry key) that
+// travel together, a further value
 // (1 in a new list) that nothing here changes, an auxiliary list of further
 // triangles and the cube size its owner stores. Swap exchanges triangles,
 // id range, counter and table; AssignTriangles copies only the triangles;
@@ -156,28 +157,64 @@ inline bool HasLocalId(const Ardeval::qnvNailPoint& record)
     return static_cast<std::uint32_t>(record.index) != 0xFFFFFFFFu;
 }
 
+// Where a vertex on the boundary of a sub-volume sits: the axis of the cell
+// edge (the nail line) it lies on, the edge's other two coordinates relative
+// to the sub-volume in the list's cube-size units (c1 along axis + 1, c2
+// along axis + 2; 0 on the low face, the size on the high face) and c3,
+// carried unchanged between sub-volumes. Compared over the four ints.
+struct EdgeVertexEntryKey
+{
+    std::int32_t axis = 0;
+    std::int32_t c1 = 0;
+    std::int32_t c2 = 0;
+    std::int32_t c3 = 0;
+
+    bool operator<(const EdgeVertexEntryKey& o) const
+    {
+        if (axis != o.axis)
+            return axis < o.axis;
+        if (c1 != o.c1)
+            return c1 < o.c1;
+        if (c2 != o.c2)
+            return c2 < o.c2;
+        return c3 < o.c3;
+    }
+    bool operator==(const EdgeVertexEntryKey& o) const
+    {
+        return axis == o.axis && c1 == o.c1 && c2 == o.c2 && c3 == o.c3;
+    }
+};
+
+struct EdgeVertexEntry
+{
+    std::uint64_t key = 0;
+    EdgeVertexEntryKey entryKey;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+};
+
+struct ByKey
+{
+};
+struct ByEntryKey
+{
+};
+// Entries unique by vertex key, found by key and by entry key.
+using EdgeVertexSet = boost::multi_index_container<
+    EdgeVertexEntry,
+    boost::multi_index::indexed_by<
+        boost::multi_index::ordered_unique<boost::multi_index::tag<ByKey>,
+                                           boost::multi_index::member<EdgeVertexEntry, std::uint64_t,
+                                                                      &EdgeVertexEntry::key>>,
+        boost::multi_index::ordered_non_unique<
+            boost::multi_index::tag<ByEntryKey>,
+            boost::multi_index::member<EdgeVertexEntry, EdgeVertexEntryKey, &EdgeVertexEntry::entryKey>>>>;
+
 class BuildCubeTrianglesTriangleList
 {
 public:
     using Triangles = CubeTriangleDeque;
-    struct VertexEntry
-    {
-        std::uint32_t id;
-        std::uint64_t key;
-    };
-    struct ById
-    {
-    };
-    struct ByKey
-    {
-    };
-    using VertexTable = boost::multi_index_container<
-        VertexEntry,
-        boost::multi_index::indexed_by<
-            boost::multi_index::ordered_unique<boost::multi_index::tag<ById>,
-                                               boost::multi_index::member<VertexEntry, std::uint32_t, &VertexEntry::id>>,
-            boost::multi_index::ordered_non_unique<
-                boost::multi_index::tag<ByKey>, boost::multi_index::member<VertexEntry, std::uint64_t, &VertexEntry::key>>>>;
+    using VertexEntry = EdgeVertexEntry;
+    using VertexTable = EdgeVertexSet;
     using AuxiliaryList = std::list<CubeTriangle>;
 
     static constexpr std::uint32_t kEmptyLowestLocalId = 0xFFFFFFFFu;
@@ -216,7 +253,10 @@ public:
     AuxiliaryList& GetAuxiliaryList() { return m_auxiliary; }
     const AuxiliaryList& GetAuxiliaryList() const { return m_auxiliary; }
 
-    float cubeSize = 0.0f;
+    // The sub-volume's size in the units of the level words (0 in a new
+    // list) and the list's level (1 in a new list).
+    std::uint64_t cubeSize = 0u;
+    std::uint64_t level = 1u;
 
 private:
     Triangles m_triangles;
