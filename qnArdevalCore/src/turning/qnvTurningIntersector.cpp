@@ -8,7 +8,6 @@
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
-#include <qnArdevalCore/diagnostics/qnvGLLoader.h>
 #include <qnArdevalCore/meshcut/IntersectBoxInPlace.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
@@ -16,6 +15,7 @@
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/turning/qnvTurningTransformations.h>
 #include <qnArdevalCore/turning/qnvUpdatebleTurningField.h>
+#include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <cadcam/qn2dArc.h>
 #include <cadcam/qn2dConvexDecomposition.h>
@@ -216,17 +216,6 @@ std::size_t CellOf(float c, float lo, float hi, std::size_t L)
     return std::min(static_cast<std::size_t>(q), L - 1);
 }
 
-// OpenGL through the loader; a missing entry point is reported once per call.
-template <typename Fn> Fn LoadGL(const char* name)
-{
-    const Fn fn = reinterpret_cast<Fn>(qnvGLLoader::Current().LoadAddress(name));
-    if (fn == nullptr)
-        qnvGLLoader::Report(std::string("OpenGL function ") + name + " is not available on this platform", 0);
-    return fn;
-}
-
-constexpr unsigned kGLLighting = 0x0B50u;
-constexpr unsigned kGLLines = 0x0001u;
 } // namespace
 
 // ---------------------------------------------------------------- octree nodes
@@ -657,39 +646,18 @@ std::vector<qnvTurningTriangle> qnvTurningIntersector::BoxTriangles(const Box3& 
 
 void qnvTurningIntersector::DebugDraw()
 {
-    using Void = void (*)();
-    using Enable = void (*)(unsigned);
-    using IsEnabled = unsigned char (*)(unsigned);
-    using Color = void (*)(float, float, float);
-    using Vertex = void (*)(float, float, float);
-    const Void pushMatrix = LoadGL<Void>("glPushMatrix");
-    const IsEnabled isEnabled = LoadGL<IsEnabled>("glIsEnabled");
-    if (pushMatrix != nullptr)
-        pushMatrix();
-    const bool lighting = isEnabled != nullptr && isEnabled(kGLLighting) != 0;
+    // The checked entry points of the OpenGL layer: a missing one is reported
+    // and skipped as the layer's error policy says.
+    using GL = ArdevalUtil::qnGLFunctions;
+    GL::glPushMatrix();
+    const bool lighting = GL::glIsEnabled(GL::GL_LIGHTING) != 0;
     qnvTurningTransformations::GLTransform_To_TurningAxisIsXSystem(m_key.rotationalMode);
     if (Settings().m_turning.m_DrawTracePolygon.value)
     {
-        const Enable enable = LoadGL<Enable>("glEnable");
-        const Enable disable = LoadGL<Enable>("glDisable");
-        const Color color = LoadGL<Color>("glColor3f");
-        const Enable begin = LoadGL<Enable>("glBegin");
-        const Void end = LoadGL<Void>("glEnd");
-        const Vertex vertex = LoadGL<Vertex>("glVertex3f");
-        const auto lightingOff = [&]
-        {
-            if (disable != nullptr)
-                disable(kGLLighting);
-        };
         const auto lightingBack = [&]
         {
-            if (lighting && enable != nullptr)
-                enable(kGLLighting);
-        };
-        const auto setColor = [&](float r, float g, float b)
-        {
-            if (color != nullptr)
-                color(r, g, b);
+            if (lighting)
+                GL::glEnable(GL::GL_LIGHTING);
         };
         const auto mirrorToPositive = [](qnvSegmentSet2d& set)
         {
@@ -700,38 +668,33 @@ void qnvTurningIntersector::DebugDraw()
         {
             if (!part.segmentsA.GetSegments().empty())
             {
-                lightingOff();
-                setColor(1.0f, 1.0f, 0.0f);
+                GL::glDisable(GL::GL_LIGHTING);
+                GL::glColor3f(1.0f, 1.0f, 0.0f);
                 mirrorToPositive(part.segmentsA);
                 part.segmentsA.DebugDraw();
                 lightingBack();
             }
             if (!part.segmentsB.GetSegments().empty())
             {
-                lightingOff();
-                setColor(1.0f, 1.0f, 0.0f);
+                GL::glDisable(GL::GL_LIGHTING);
+                GL::glColor3f(1.0f, 1.0f, 0.0f);
                 mirrorToPositive(part.segmentsB);
-                setColor(1.0f, 0.0f, 0.0f);
+                GL::glColor3f(1.0f, 0.0f, 0.0f);
                 part.segmentsB.DebugDraw();
-                setColor(0.0f, 1.0f, 0.0f);
+                GL::glColor3f(0.0f, 1.0f, 0.0f);
                 if (part.segment[1] < 0.0f)
                 {
                     part.segment[1] = -part.segment[1];
                     part.segment[3] = -part.segment[3];
                 }
-                if (begin != nullptr && end != nullptr && vertex != nullptr)
-                {
-                    begin(kGLLines);
-                    vertex(part.segment[0], part.segment[1], 0.0f);
-                    vertex(part.segment[2], part.segment[3], 0.0f);
-                    end();
-                }
+                GL::glBegin(GL::GL_LINES);
+                GL::glVertex3f(part.segment[0], part.segment[1], 0.0f);
+                GL::glVertex3f(part.segment[2], part.segment[3], 0.0f);
+                GL::glEnd();
                 lightingBack();
             }
         }
     }
-    const Void popMatrix = LoadGL<Void>("glPopMatrix");
-    if (popMatrix != nullptr)
-        popMatrix();
+    GL::glPopMatrix();
 }
 } // namespace Ardeval

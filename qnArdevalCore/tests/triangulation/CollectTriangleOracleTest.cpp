@@ -39,6 +39,9 @@
 #include <unordered_map>
 #include <vector>
 
+namespace collect_triangle_oracle_test
+{
+
 namespace CollectTriangleOracleTest
 {
 using namespace Ardeval;
@@ -666,3 +669,4 @@ TEST_F(CollectTriangleOracle, FacadeHandlersReadTheRealCollectTriangles)
     EXPECT_EQ(expected.triangles, openMesh.n_faces());
 }
 } // namespace CollectTriangleOracleTest
+} // namespace collect_triangle_oracle_test

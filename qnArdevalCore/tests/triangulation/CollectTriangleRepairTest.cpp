@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace collect_triangle_repair_test
+{
+
 namespace CollectTriangleRepairTest
 {
 using namespace Ardeval;
@@ -582,3 +585,4 @@ TEST_F(CollectTrianglePoolTest, TheSameCellInsertedTwiceThrows)
     }
 }
 } // namespace CollectTriangleRepairTest
+} // namespace collect_triangle_repair_test

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+namespace collect_triangle_subdivision_test
+{
+
 namespace CollectTriangleSubdivisionTest
 {
 using namespace Ardeval;
@@ -424,3 +427,4 @@ TEST_F(CollectTriangleWire, InitWireSkippingSetsTheColumnLimitOrStaysOff)
     Settings()->m_StepZNailSkippingWireEDM.value = 16;
 }
 } // namespace CollectTriangleSubdivisionTest
+} // namespace collect_triangle_subdivision_test

@@ -24,6 +24,9 @@
 #include <utility>
 #include <vector>
 
+namespace collect_triangle_test
+{
+
 namespace CollectTriangleTest
 {
 using namespace Ardeval;
@@ -385,3 +388,4 @@ TEST(CollectTriangle, TheTolerancesScaleWithTheLargestCoordinateOfTheInitialStoc
     }
 }
 } // namespace CollectTriangleTest
+} // namespace collect_triangle_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace intersection_structures_all_fields_test
+{
+
 using namespace Ardeval;
 
 namespace intersectionstructuresallfieldstest
@@ -317,3 +320,4 @@ TEST(IntersectionStructuresAllFields, BufferedMovesLeaveTheBufferWhenFlushed)
     EXPECT_TRUE(s.HasNoBufferedMoves());
     EXPECT_FALSE(s.FlushBufferedMoves());
 }
+} // namespace intersection_structures_all_fields_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace turning_contour_road_oracle_test
+{
+
 using namespace Ardeval;
 using namespace turningtest;
 
@@ -460,3 +463,4 @@ TEST(TurningContourRoadOracle, TiltedInsertStaysInTheRevolvedSweepOfItsBody)
         EXPECT_GT(removedStretches, 50);
     }
 }
+} // namespace turning_contour_road_oracle_test

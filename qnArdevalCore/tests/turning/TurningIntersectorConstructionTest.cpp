@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace turning_intersector_construction_test
+{
+
 using namespace Ardeval;
 using namespace turningtest;
 
@@ -492,3 +495,4 @@ TEST(TurningIntersectorConstruction, GridCells)
     EXPECT_TRUE(BoxTriangles(Point(1, 2, 3), Point(1, 2, 3)).empty());
     EXPECT_EQ(BoxTriangles(Point(1, 2, 3), Point(1, 2, 4)).size(), 12u);
 }
+} // namespace turning_intersector_construction_test

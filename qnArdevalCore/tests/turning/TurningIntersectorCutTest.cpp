@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace turning_intersector_cut_test
+{
+
 using namespace Ardeval;
 using namespace turningtest;
 
@@ -757,3 +760,4 @@ TEST(TurningIntersectorCut, ClockwiseTrianglesSweptAcrossTheAxisRemoveTheCore)
         EXPECT_TRUE(NailIntervals(*stock->field.radialNails, 40).empty());
     }
 }
+} // namespace turning_intersector_cut_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace turning_mesh_road_oracle_test
+{
+
 using namespace Ardeval;
 using namespace turningtest;
 
@@ -229,3 +232,4 @@ TEST(TurningMeshRoadOracle, AMeshWithAGapLeavesTheGapStanding)
         }
     }
 }
+} // namespace turning_mesh_road_oracle_test

@@ -18,6 +18,9 @@
 #include <map>
 #include <vector>
 
+namespace turning_move_intersection_test
+{
+
 using namespace Ardeval;
 using namespace turningtest;
 namespace mi = Ardeval::qnvMoveIntersection;
@@ -172,3 +175,4 @@ TEST(TurningMoveIntersection, TheProfileExtractionIsNotAvailable)
               }),
               "Not available in this engine: ExtractLinearizedProfile");
 }
+} // namespace turning_move_intersection_test

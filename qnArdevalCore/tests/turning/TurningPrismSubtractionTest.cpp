@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace turning_prism_subtraction_test
+{
+
 using namespace Ardeval;
 using namespace turningtest;
 
@@ -551,3 +554,4 @@ TEST(TurningPrismSubtraction, MaterialExtentsFromTheFreeLists)
         }
     }
 }
+} // namespace turning_prism_subtraction_test
