@@ -277,6 +277,77 @@ TEST(CollectTriangleRepair, TheDefaultContextKeepsEveryTriangle)
         EXPECT_EQ(scene.v[k].key, list.GetTriangles()[0].vertices[k].key);
 }
 
+// Twice the vector area of a triangle, in double.
+std::array<double, 3> Doubled(const CubeTriangle& t)
+{
+    const float* a = t.vertices[0].position;
+    const float* b = t.vertices[1].position;
+    const float* c = t.vertices[2].position;
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    return {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+}
+
+TEST(CollectTriangleRepair, TheDefaultContextWalksNoStepSoAFlaggedEdgeStaysUncut)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<int> flagged;
+        std::size_t triangles;
+    };
+    // Own size 0: no triangle is kept by its level words, the edges are
+    // flagged against the own map, and no walk may take a step, so a walk
+    // appends only its closing triangle.
+    const Row rows[] = {{"one flagged edge: the triangle again", {0}, 1},
+                        {"another single edge", {2}, 1},
+                        {"two flagged edges: three round the centroid", {0, 1}, 3},
+                        {"three flagged edges: three round the centroid", {0, 1, 2}, 3}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        FanScene scene;
+        for (const int k : row.flagged)
+            scene.Split(k);
+        RepairContext context(*scene.faces);
+        scene.optimizer.RepairMesh(scene.ct, context);
+        const TrianglesList& list = scene.ct.builder.GetTriangleList();
+        ASSERT_EQ(row.triangles, list.GetTriangleCount());
+        CubeTriangle original;
+        for (int k = 0; k < 3; ++k)
+            original.vertices[k] = scene.v[k];
+        const std::array<double, 3> expected = Doubled(original);
+        std::array<double, 3> sum = {0.0, 0.0, 0.0};
+        for (const CubeTriangle& t : list.GetTriangles())
+        {
+            const std::array<double, 3> n = Doubled(t);
+            for (int q = 0; q < 3; ++q)
+                sum[q] += n[q];
+            // No midpoint of the neighbour's edges comes in.
+            for (const CubeTriangleVertex& x : t.vertices)
+                EXPECT_LT(x.key, 100u);
+        }
+        // Same orientation, same area: a rotation of the triangle or a fan
+        // round an inner point.
+        for (int q = 0; q < 3; ++q)
+            EXPECT_NEAR(expected[q], sum[q], 1e-6) << q;
+        if (row.triangles == 1)
+        {
+            const CubeTriangle& t = list.GetTriangles()[0];
+            int shift = 0;
+            while (shift < 3 && t.vertices[0].key != scene.v[shift].key)
+                ++shift;
+            ASSERT_LT(shift, 3);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(scene.v[(shift + k) % 3].key, t.vertices[k].key) << k;
+        }
+        else
+            for (const CubeTriangle& t : list.GetTriangles())
+                EXPECT_EQ(1, std::count_if(std::begin(t.vertices), std::end(t.vertices),
+                                           [](const CubeTriangleVertex& x) { return x.edge() == 99; }));
+    }
+}
+
 TEST(CollectTriangleRepair, OneFlaggedEdgeGivesAFanFromTheOppositeVertex)
 {
     struct Row

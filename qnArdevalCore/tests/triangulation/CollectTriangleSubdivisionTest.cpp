@@ -351,7 +351,7 @@ class CollectTriangleWire : public settingstest::SettingsTest
 protected:
     struct Scene
     {
-        Scene(bool engine, bool tools, bool moves, bool wholeFlag)
+        Scene(bool engine, bool tools, bool moves, bool wholeFlag, int blockingFlag = -1, bool stockFlag = true)
         {
             if (engine)
             {
@@ -367,7 +367,7 @@ protected:
                 own = BlockStock(P(0, 0, 0), P(100, 100, 100), 1.0f);
                 stock = own.get();
             }
-            stock->SetZNailSkippingWireEDM(true);
+            stock->SetZNailSkippingWireEDM(stockFlag);
             if (tools)
                 simulation.tools.AppendTool(qnvToolPointer(new qnvTool(enginetooltest::EndMill(), 1, 1)));
             if (moves)
@@ -376,6 +376,8 @@ protected:
                                               MATH::Frame<float>(P(1, 0, 0), MATH::Quaternion<float>())),
                     qnvAdditionalMoveParameters());
             simulation.wireSkippingFlags[1] = wholeFlag;
+            if (blockingFlag >= 0)
+                simulation.wireSkippingFlags[blockingFlag] = true;
             view = std::make_shared<qnvMoveListView>(simulation, qnvLocalMoveList::Region());
         }
         std::unique_ptr<qnvEngine> facade;
@@ -397,6 +399,11 @@ TEST_F(CollectTriangleWire, InitWireSkippingSetsTheColumnLimitOrStaysOff)
         std::int32_t step;
         bool expected;
         std::uint16_t limit;
+        // The simulation list's first or third flag set (-1: neither), the
+        // stock's own flag and the setting.
+        int blockingFlag = -1;
+        bool stockFlag = true;
+        bool setting = true;
     };
     const Row rows[] = {
         {"step 16 against half of 32", true, true, true, false, 32, 1, 16, true, 16},
@@ -409,13 +416,18 @@ TEST_F(CollectTriangleWire, InitWireSkippingSetsTheColumnLimitOrStaysOff)
         {"no engine", false, true, true, false, 32, 1, 16, false, 1},
         {"no tools", true, false, true, false, 32, 1, 16, false, 1},
         {"no moves", true, true, false, false, 32, 1, 16, false, 1},
+        {"the list's first flag", true, true, true, false, 32, 1, 16, false, 1, 0},
+        {"the list's third flag", true, true, true, false, 32, 1, 16, false, 1, 2},
+        {"the stock's flag clear", true, true, true, false, 32, 1, 16, false, 1, -1, false},
+        {"the setting off", true, true, true, false, 32, 1, 16, false, 1, -1, true, false},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        Scene scene(row.engine, row.tools, row.moves, row.wholeFlag);
+        Scene scene(row.engine, row.tools, row.moves, row.wholeFlag, row.blockingFlag, row.stockFlag);
         // After the engine, which reads the settings anew.
         Settings()->m_StepZNailSkippingWireEDM.value = row.step;
+        Settings()->m_EnableZNailSkippingWireEDM.value = row.setting;
         ASSERT_NE(nullptr, scene.stock);
         qnvCollectTriangle ct;
         ct.ResetBuilder();
@@ -425,6 +437,7 @@ TEST_F(CollectTriangleWire, InitWireSkippingSetsTheColumnLimitOrStaysOff)
         EXPECT_EQ(row.limit, ct.wireLimit);
     }
     Settings()->m_StepZNailSkippingWireEDM.value = 16;
+    Settings()->m_EnableZNailSkippingWireEDM.value = true;
 }
 } // namespace CollectTriangleSubdivisionTest
 } // namespace collect_triangle_subdivision_test

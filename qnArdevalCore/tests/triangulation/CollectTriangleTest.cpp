@@ -185,6 +185,30 @@ TEST(CollectTriangle, AnEntryExitPairOnOneBoxEdgeCancelsWithinTheSmallerOfPointO
     }
 }
 
+// A cube filter that counts its two tests.
+class CountingCubeFilter final : public qnCubeFilterBase
+{
+public:
+    explicit CountingCubeFilter(bool accept) : m_accept(accept) {}
+    bool PreTest(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                 std::uint64_t) const override
+    {
+        ++preTests;
+        return m_accept;
+    }
+    bool Test(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+              std::uint64_t) const override
+    {
+        ++tests;
+        return true;
+    }
+    mutable int preTests = 0;
+    mutable int tests = 0;
+
+private:
+    bool m_accept;
+};
+
 // ---------------------------------------------------------------- size rule
 
 TEST(CollectTriangle, TheTwoVertexBoxRuleFollowsTheStrategyAndLowerQuality)
@@ -225,7 +249,9 @@ TEST(CollectTriangle, ATwoVertexBoxThatMayNotSplitFailsOnlyWhenTooLarge)
         std::int32_t strategy;
         bool expected;
     };
-    // A 2 x 2 x 1 box whose z edge holds a slot's two end points.
+    // A 2 x 2 x 1 box whose z edge holds a slot's two end points: drawn
+    // whole under strategy 0 (its z edge is not above the limit), too large
+    // under strategy 3, which may not split it here.
     const Row rows[] = {{0, true}, {3, false}};
     for (const Row& row : rows)
     {
@@ -238,37 +264,24 @@ TEST(CollectTriangle, ATwoVertexBoxThatMayNotSplitFailsOnlyWhenTooLarge)
         ct.strategy = row.strategy;
         ct.minCubeSize = 1;
         ASSERT_EQ(2u, ct.CollectEdgeVertices(c, c, k, 2, 2, 1, ct.edgeLists));
+        qnTriangulationFilter filters;
+        auto* counting = new CountingCubeFilter(true);
+        filters.cubeFilter = misc::qnAutoPointer<qnCubeFilterBase>(counting);
+        bool result = true;
+        {
+            const CubeFilterScope scope(ct.builder, filters);
+            result = ct.TriangulateBox(c, c, k, 2, 2, 1, 1, false);
+        }
+        // The main test comes right before the box goes to the builder.
+        EXPECT_EQ(row.expected ? 1 : 0, counting->tests);
         if (!row.expected)
-            EXPECT_FALSE(ct.TriangulateBox(c, c, k, 2, 2, 1, 1, false));
-        else
-            EXPECT_NO_THROW(ct.TriangulateBox(c, c, k, 2, 2, 1, 1, false));
+        {
+            EXPECT_FALSE(result);
+        }
     }
 }
 
 // ---------------------------------------------------------------- filters
-
-class CountingCubeFilter final : public qnCubeFilterBase
-{
-public:
-    explicit CountingCubeFilter(bool accept) : m_accept(accept) {}
-    bool PreTest(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                 std::uint64_t) const override
-    {
-        ++preTests;
-        return m_accept;
-    }
-    bool Test(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-              std::uint64_t) const override
-    {
-        ++tests;
-        return true;
-    }
-    mutable int preTests = 0;
-    mutable int tests = 0;
-
-private:
-    bool m_accept;
-};
 
 TEST(CollectTriangle, ARejectingPreTestSucceedsBeforeAnyNailPointIsRead)
 {
