@@ -7,16 +7,8 @@
 // normals (1001 x 1001 nails: 2,000,000 triangles). Each at 1 and 8
 // threads; volumeToMesh through TBB's parallelism limit, the mesher through
 // OpenMP.
-#include "ExtFieldSurfaceBenchStock.h"
+#include "PocketLevelSet.h"
 
-#include "triangulation/CollectTriangleHarness.h"
-
-#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
-#include <qnArdevalCore/triangulation/qnvCollectTriangle.h>
-#include <qnArdevalCore/triangulation/qnvCollectTrianglePool.h>
-
-#include <openvdb/openvdb.h>
-#include <openvdb/tools/MeshToVolume.h>
 #include <openvdb/tools/VolumeToMesh.h>
 
 #include <tbb/global_control.h>
@@ -27,7 +19,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -37,63 +28,9 @@ namespace
 {
 using namespace Ardeval;
 
-// The pass's closed surface at default settings, vertices merged by position.
-class MeshCollector final : public qnPrimitivesHandler
-{
-public:
-    void HandlePrimitives(qnvCollectTriangle& collectTriangle) override
-    {
-        collectTriangle.builder.TriangulateCycleCollection();
-        for (const Brenvik::CubeTriangle& t : collectTriangle.builder.GetTriangleList().GetTriangles())
-        {
-            openvdb::Vec3I face;
-            for (int k = 0; k < 3; ++k)
-            {
-                const float* p = t.vertices[k].position;
-                const auto key = std::make_tuple(p[0], p[1], p[2]);
-                const auto found = m_ids.emplace(key, std::uint32_t(points.size()));
-                if (found.second)
-                    points.emplace_back(p[0], p[1], p[2]);
-                face[k] = int(found.first->second);
-            }
-            if (face[0] != face[1] && face[1] != face[2] && face[0] != face[2])
-                triangles.push_back(face);
-        }
-    }
-    std::vector<openvdb::Vec3s> points;
-    std::vector<openvdb::Vec3I> triangles;
-
-private:
-    std::map<std::tuple<float, float, float>, std::uint32_t> m_ids;
-};
-
-openvdb::FloatGrid::Ptr& LevelSet()
-{
-    static openvdb::FloatGrid::Ptr grid = []
-    {
-        openvdb::initialize();
-        qnvExtFieldWorkpiece& stock = extfieldsurfacebench::PocketStock();
-        const auto renderGrid = collecttriangletest::MakeRenderGrid(stock, 32);
-        qnvCollectTrianglePool pool(*renderGrid);
-        MeshCollector mesh;
-        collecttriangletest::RunPass(pool, *renderGrid, stock, mesh, collecttriangletest::PassOptions());
-        // Voxel 0.1 mm; the mesh in index space.
-        const openvdb::math::Transform::Ptr transform =
-            openvdb::math::Transform::createLinearTransform(double(extfieldsurfacebench::kSpacing));
-        std::vector<openvdb::Vec3s> index(mesh.points.size());
-        for (std::size_t v = 0; v < index.size(); ++v)
-            index[v] = transform->worldToIndex(mesh.points[v]);
-        std::vector<openvdb::Vec4I> quads;
-        return openvdb::tools::meshToVolume<openvdb::FloatGrid>(
-            openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I>(index, mesh.triangles),
-            *transform, 3.0f, 3.0f);
-    }();
-    return grid;
-}
-
 void BM_OpenVdbVolumeToMesh(benchmark::State& state)
 {
-    const openvdb::FloatGrid::Ptr& grid = LevelSet();
+    const openvdb::FloatGrid::Ptr& grid = pocketlevelset::PocketLevelSet();
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(state.range(0)));
     std::size_t quads = 0, triangles = 0;
     for (auto _ : state)

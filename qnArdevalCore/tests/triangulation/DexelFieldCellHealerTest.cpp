@@ -7,6 +7,7 @@
 #include "triangulation/NailNeighbourStocks.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/stock/qnvExtFieldConsistency.h>
 #include <qnArdevalCore/stock/qnvHealStatistics.h>
 #include <qnArdevalCore/stock/qnvNailNeighboursConsistencyCheck.h>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -199,6 +202,65 @@ TEST(DexelFieldCellHealer, WithHealOffTheCornerPassDoesNothing)
     EXPECT_TRUE(scene.Stock().HealCells({0, 7, 0, 7, 0, 7}));
     EXPECT_TRUE(scene.Stock().HealCellsSecondPass({0, 7, 0, 7, 0, 7}));
     EXPECT_EQ(before, scene.ZNail());
+}
+
+TEST(DexelFieldCellHealer, DebugHealDrawsTheHealedBoxOfEachPass)
+{
+    CornerScene scene;
+    Ardeval::qnvExtFieldWorkpiece& stock = scene.Stock();
+    ArdevalUtil::qnFieldCoordinateScaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    Ardeval::qnvDebugDrawGroup& group = Ardeval::GetDebugDrawGroup(L"healing", 0);
+    group.Clear();
+    {
+        ScopedSetting<bool> off(&Ardeval::qnvEngineDebug::m_DebugHeal, false);
+        stock.HealCells({0, 7, 0, 7, 0, 7});
+        EXPECT_TRUE(group.GetLines().empty());
+    }
+    ScopedSetting<bool> on(&Ardeval::qnvEngineDebug::m_DebugHeal, true);
+    struct Pass
+    {
+        const char* name;
+        bool second;
+        Ardeval::DebugDrawColor color;
+    };
+    // The range reaches past the grid on x: drawn clamped to it.
+    const std::array<std::int32_t, 6> cells = {2, 40, 1, 4, 0, 3};
+    const Pass passes[] = {{"HealCells: yellow", false, {1.0f, 1.0f, 0.0f, 1.0f}},
+                           {"HealCellsSecondPass: red", true, {1.0f, 0.0f, 0.0f, 1.0f}}};
+    for (const Pass& p : passes)
+    {
+        SCOPED_TRACE(p.name);
+        group.Clear();
+        if (p.second)
+            stock.HealCellsSecondPass(cells);
+        else
+            stock.HealCells(cells);
+        const std::vector<Ardeval::DebugDrawLine> lines = group.GetLines();
+        ASSERT_EQ(12u, lines.size());
+        float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
+        for (const Ardeval::DebugDrawLine& l : lines)
+        {
+            EXPECT_EQ(p.color[0], l.color[0]);
+            EXPECT_EQ(p.color[1], l.color[1]);
+            EXPECT_EQ(p.color[2], l.color[2]);
+            for (const cadcam::qnTPoint3d<float>& q : {l.first, l.second})
+                for (int a = 0; a < 3; ++a)
+                {
+                    lo[a] = std::min(lo[a], q[a]);
+                    hi[a] = std::max(hi[a], q[a]);
+                }
+        }
+        const std::int32_t last[3] = {6, 3, 2};
+        const std::int32_t first[3] = {2, 1, 0};
+        for (int a = 0; a < 3; ++a)
+        {
+            SCOPED_TRACE(a);
+            EXPECT_EQ(s[a].GetCoordinate(first[a]), lo[a]);
+            EXPECT_EQ(s[a].GetCoordinate(last[a]), hi[a]);
+        }
+    }
+    group.Clear();
 }
 
 class DexelFieldCellHealerLog : public stocktest::StockLogTest

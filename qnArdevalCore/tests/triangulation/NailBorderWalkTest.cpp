@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace nail_border_walk_test
 {
@@ -22,6 +24,15 @@ using namespace nailneighbourtest;
 std::unique_ptr<Ardeval::qnvExtFieldWorkpiece> WalkBox()
 {
     return BoxStock(Point(0, 0, 0), Point(4, 2, 2), 0.25f);
+}
+
+// Plain entries and exits at the heights.
+Ardeval::qnvSurfaceElementList PlainNail(const std::vector<float>& heights)
+{
+    Ardeval::qnvSurfaceElementList nail;
+    for (std::size_t k = 0; k < heights.size(); ++k)
+        nail.push_back(Ardeval::MakePlainSurfaceElement(heights[k], k % 2 == 0 ? -1.0f : 1.0f));
+    return nail;
 }
 
 // The Z-nail references of the linker at x = column, by their y and index.
@@ -134,6 +145,59 @@ TEST_F(NailBorderWalkLog, ALatticePointOutsideMaterialEndsTheWalk)
         {
             EXPECT_EQ(nullptr, r->links[0]);
         }
+}
+
+TEST_F(NailBorderWalkLog, AWalkOffTheEndOfANailLeavesTheLinkNull)
+{
+    ShowDebugMessages();
+    ScopedSetting<bool> healNew(&Ardeval::qnvEngineDebug::m_HealNew, false);
+    const auto stock = WalkBox();
+    CellRange range = WholeField(*stock);
+    range[0] = Ardeval::RangeI(8, 17);
+    range[2] = Ardeval::RangeI(0, 5);
+    // From the bottoms at the x = 2 border the walks climb past the range
+    // and turn onto the X nails of plane z = 4, heading into the range.
+    // At y = 3 that nail ends in material (one entry, no exit): the step
+    // finds no element. At y = 5 the Z nail itself is one entry at 0.5:
+    // its first step finds nothing to look up.
+    *stock->GetSurface(0).GetNailForWrite(3, 4) = PlainNail({0.0f});
+    *stock->GetSurface(2).GetNailForWrite(8, 5) = PlainNail({0.5f});
+    ClearLog();
+    NailPointLinker linker;
+    linker.walkFlags[1] = true;
+    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, range, nullptr);
+    const std::vector<std::string> lines = LogLines();
+    const auto count = [&lines](const std::string& text)
+    { return std::count(lines.begin(), lines.end(), text); };
+    EXPECT_EQ(1, count("WARNING: Could not find neighbour by walking around nail-border in qnvNailNeighbours!"));
+    // Also walks elsewhere reach the points the two nails lack.
+    EXPECT_LE(1, count("Neighbour point not found after walking in qnvNailNeighbours!"));
+    std::size_t others = 0;
+    for (const NailPointReference* r : ZNailPointsAt(linker, 8))
+    {
+        SCOPED_TRACE("y " + std::to_string(r->cell[1]) + ", index " + std::to_string(r->indexOnNail));
+        if (r->indexOnNail != 0)
+            continue;
+        // The slot whose section of normal Y lies below x = 2, outside the range.
+        int outward = -1;
+        for (const int j : {0, 2})
+        {
+            int normal = 0;
+            std::int32_t section[3];
+            Ardeval::qnvNailNeighbours::SectionOfSlot(r->direction, j, r->cell, normal, section);
+            if (normal == 1 && section[0] < 8)
+                outward = j;
+        }
+        ASSERT_GE(outward, 0);
+        if (r->cell[1] == 3 || r->cell[1] == 5)
+            EXPECT_EQ(nullptr, r->links[outward]);
+        else if (r->cell[1] > 0 && r->cell[1] < 8)
+        {
+            EXPECT_NE(nullptr, r->links[outward]) << "the walk around the range's far side";
+            ++others;
+        }
+    }
+    EXPECT_GT(others, 0u);
 }
 } // namespace NailBorderWalkTest
 } // namespace nail_border_walk_test

@@ -5,6 +5,9 @@
 #include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
+#include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 #include <qnArdevalCore/triangulation/qnvPointMatcher.h>
 
 #include <misc/qnException.h>
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -82,10 +86,11 @@ public:
         ++m_entry.count;
         return r;
     }
-    void Fill()
+    void Fill(Ardeval::qnvMoveListView* moveContext = nullptr)
     {
-        m_links.FillNeighbours(m_entry, kCell, 2, m_set, m_scratch, m_scalings, m_offsets, false, nullptr);
+        m_links.FillNeighbours(m_entry, kCell, 2, m_set, m_scratch, m_scalings, m_offsets, false, moveContext);
     }
+    NailLinks& Links() { return m_links; }
     SectionEntry& Entry() { return m_entry; }
     NailPointSet& Set() { return m_set; }
     std::deque<NailPointReference>& References() { return m_references; }
@@ -408,6 +413,105 @@ TEST(SectionLinking, ThePointMatcherPairsFourPointsOnTheSection)
         EXPECT_EQ(&a0, b0.links[3]);
         EXPECT_EQ(&b1, a1.links[1]);
         EXPECT_EQ(&a1, b1.links[3]);
+    }
+}
+// A simulation list of three moves of a ball end mill, and its view.
+struct ThreeMoves
+{
+    ThreeMoves()
+    {
+        simulation.tools.AppendTool(Ardeval::qnvToolPointer(new Ardeval::qnvTool(
+            enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(1.0, 20.0))), 1, 1)));
+        for (int k = 0; k < 3; ++k)
+        {
+            Ardeval::qnvAdditionalMoveParameters parameters;
+            parameters.toolIdx = 0;
+            simulation.moveList.AppendMove(
+                Ardeval::qnvGeneralLinearToolTrace(FrameAt(float(k), 0, 20), FrameAt(float(k + 1), 0, 20)), parameters);
+        }
+        view = std::make_unique<Ardeval::qnvMoveListView>(simulation, Ardeval::qnvLocalMoveList::Region());
+    }
+    Ardeval::qnvSimulationList simulation;
+    std::unique_ptr<Ardeval::qnvMoveListView> view;
+};
+
+TEST(SectionLinking, ThePointMatcherGetsTheWalkFromAnExitAndTheMovesOfThePoints)
+{
+    ScopedSetting<bool> setting(&Ardeval::qnvEngineDebug::m_PrototypeMatching, true);
+    ThreeMoves moves;
+    struct Case
+    {
+        const char* name;
+        Ardeval::qnvMoveListView* context;
+        std::vector<std::int32_t> moveIndices;
+    };
+    // Walk order: edge 1 upwards (a0, a1), edge 3 downwards (b1, b0). a0
+    // begins material, so the walk starts at a1. Stamps: a1 2 (no move),
+    // b1 move 2, b0 move 7 (beyond the list), a0 move 1.
+    const Case cases[] = {{"with the moves", moves.view.get(), {-1, 2, -1, 1}},
+                          {"without a move context", nullptr, {-1, -1, -1, -1}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SectionScene scene;
+        NailPointReference& a0 = scene.Add(1, 3.2f, 0, Point(0, 0, -1));
+        NailPointReference& a1 = scene.Add(1, 3.7f, 1, Point(0, 0, 1));
+        NailPointReference& b0 = scene.Add(3, 3.25f, 0, Point(0, 0, -1));
+        NailPointReference& b1 = scene.Add(3, 3.75f, 1, Point(0, 0, 1));
+        a0.element->vertexData.SetMoveIndex(1);
+        a1.element->vertexData.stamp = 2;
+        b0.element->vertexData.SetMoveIndex(7);
+        b1.element->vertexData.SetMoveIndex(2);
+        scene.Fill(c.context);
+        const std::vector<Ardeval::qnvMatchingPoint>& points = scene.Links().borderPoints;
+        ASSERT_EQ(4u, points.size());
+        const float heights[4] = {3.7f, 3.75f, 3.25f, 3.2f};
+        const std::int32_t tags[4] = {0, 2, 2, 0};
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(heights[k], points[k].position[1]);
+            EXPECT_EQ(tags[k], points[k].tag);
+            EXPECT_EQ(c.moveIndices[k], points[k].moveIndex);
+        }
+        EXPECT_EQ(&b1, a1.links[1]);
+        EXPECT_EQ(&a0, b0.links[3]);
+    }
+}
+
+TEST(SectionLinking, TheLinksFollowThePointMatchersPairing)
+{
+    // Material in two opposite corners of the section: below right (x >
+    // 2.7, y < 3.3) and above left (x < 2.3, y > 3.7). The walk (edge 0
+    // leftwards, 1 upwards, 2 rightwards, 3 downwards) starts on edge 0 at
+    // an entry, so the pairs are its first and last point and the two
+    // between: not neighbours in the walk until the links are reordered.
+    for (const bool prototype : {true, false})
+    {
+        SCOPED_TRACE(prototype ? "point matcher" : "minimum cost");
+        ScopedSetting<bool> setting(&Ardeval::qnvEngineDebug::m_PrototypeMatching, prototype);
+        SectionScene scene;
+        NailPointReference& right = scene.Add(0, 2.7f, 0, Point(0, 0, -1));
+        NailPointReference& lower = scene.Add(3, 3.3f, 1, Point(0, 0, 1));
+        NailPointReference& upper = scene.Add(1, 3.7f, 0, Point(0, 0, -1));
+        NailPointReference& left = scene.Add(2, 2.3f, 1, Point(0, 0, 1));
+        scene.Fill();
+        EXPECT_EQ(&lower, right.links[0]);
+        EXPECT_EQ(&right, lower.links[3]);
+        EXPECT_EQ(&left, upper.links[1]);
+        EXPECT_EQ(&upper, left.links[2]);
+        if (!prototype)
+            continue;
+        // The pairing the matcher gives for the points handed to it.
+        NailLinks matcher;
+        const std::vector<Ardeval::qnvMatchingPoint> points = scene.Links().borderPoints;
+        ASSERT_EQ(4u, points.size());
+        EXPECT_EQ(2.7f, points[0].position[0]) << "no turn of the walk";
+        std::int32_t pairs[4] = {-1, -1, -1, -1};
+        const float box[6] = {2, 3, 4, 3, 4, 5};
+        matcher.MatchPoints(pairs, points.data(), 4, box, 2, nullptr);
+        EXPECT_EQ(3, pairs[0]);
+        EXPECT_EQ(2, pairs[1]);
     }
 }
 } // namespace SectionLinkingTest
