@@ -37,6 +37,7 @@ struct FlatSegment
 {
     double f[2];
     double r[2];
+    double normal[2];
     std::int32_t tag;
 };
 
@@ -267,8 +268,14 @@ bool CutSegmentNails(const std::vector<FlatSegment>& segments, const double (&bo
         for (const std::int32_t k : active)
         {
             const FlatSegment& s = segments[std::size_t(k)];
-            if (qnvSegmentSet2d::CrossLine(Axis, s.f, s.r, q, s.tag, crossings[crossed]))
+            Crossing& out = crossings[crossed];
+            if (qnvSegmentSet2d::CrossLineOffset(Axis, s.f, s.r, q, out.offset))
+            {
+                out.normal[0] = s.normal[0];
+                out.normal[1] = s.normal[1];
+                out.value = s.tag;
                 ++crossed;
+            }
         }
         crossings.resize(crossed);
         if (crossings.size() < 2)
@@ -499,7 +506,15 @@ bool CutRotationalFieldWithSegments(const qnvSegmentSet2d& segmentSet, const Mov
     Workspace& work = GetWorkspace();
     work.segments.clear();
     for (const qnvSegmentSet2d::Segment& s : segmentSet.GetSegments())
-        work.segments.push_back(FlatSegment{{s.a->x, s.a->y}, {s.b->x, s.b->y}, s.tag});
+    {
+        FlatSegment& flat = work.segments.emplace_back();
+        flat.f[0] = s.a->x;
+        flat.f[1] = s.a->y;
+        flat.r[0] = s.b->x;
+        flat.r[1] = s.b->y;
+        qnvSegmentSet2d::SegmentNormal(flat.f, flat.r, flat.normal);
+        flat.tag = s.tag;
+    }
     if (work.segments.empty())
         return false;
     double boxMin[2] = {segmentSet.GetBoxMin()[0], segmentSet.GetBoxMin()[1]};
@@ -516,6 +531,9 @@ bool CutRotationalFieldWithSegments(const qnvSegmentSet2d& segmentSet, const Mov
             {
                 s.f[1] = -s.f[1];
                 s.r[1] = -s.r[1];
+                // The normal of the mirrored segment as SegmentNormal gives it
+                // (a zero stays +0).
+                s.normal[0] = 0.0 - s.normal[0];
                 for (const double* p : {s.f, s.r})
                     for (int d = 0; d < 2; ++d)
                     {
