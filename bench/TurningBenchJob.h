@@ -7,7 +7,7 @@
 // upright beside the corner and the other lies along the axis behind it:
 //
 //   facing    two passes of 1 mm across the end face, each down from radius
-//             53 to the axis in six moves, with a retract of 1 mm along the
+//             52 to the axis in six moves, with a retract of 1 mm along the
 //             axis, up and back over the stock (18 moves);
 //   roughing  ten passes of 2 mm from radius 50 to 30, each a plunge in air,
 //             an approach onto the face and 170 mm in 10 mm moves, with a
@@ -62,7 +62,7 @@ inline const std::vector<Move>& Job()
         for (int pass = 0; pass < 2; ++pass)
         {
             const float x = kLength - 1.0f - float(pass);
-            const float top = kRadius + 3.0f;
+            const float top = kRadius + 2.0f;
             for (int k = 0; k < 6; ++k)
                 add(Tool(x, top - top * float(k) / 6.0f), Tool(x, top - top * float(k + 1) / 6.0f));
             add(Tool(x, 0.0f), Tool(x + 1.0f, 0.0f));

@@ -37,6 +37,7 @@ struct FlatSegment
 {
     double f[2];
     double r[2];
+    double normal[2];
     std::int32_t tag;
 };
 
@@ -48,6 +49,8 @@ struct Workspace
     std::vector<qnvNailHit> hits;
     std::vector<FlatSegment> segments;
     std::vector<Crossing> crossings;
+    std::vector<std::int32_t> sweepOrder;
+    std::vector<std::int32_t> sweepActive;
 };
 
 Workspace& GetWorkspace()
@@ -177,6 +180,23 @@ bool CutContourNails(const qnvContourElements<double>& contour, const qnvVertexD
     return result;
 }
 
+// An end that is not a number is never at or below a line (as the crossing
+// test sees it): it counts as above every line.
+inline double EndAcross(double v)
+{
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+
+template <int Axis> double SegmentLow(const FlatSegment& s)
+{
+    return std::min(EndAcross(s.f[Axis]), EndAcross(s.r[Axis]));
+}
+
+template <int Axis> double SegmentHigh(const FlatSegment& s)
+{
+    return std::max(EndAcross(s.f[Axis]), EndAcross(s.r[Axis]));
+}
+
 // Axis: the coordinate the nail lines fix (0 x for radialNails, 1 y for axialNails).
 template <int Axis, bool CheckOnly>
 bool CutSegmentNails(const std::vector<FlatSegment>& segments, const double (&boxMin)[2], const double (&boxMax)[2],
@@ -197,6 +217,21 @@ bool CutSegmentNails(const std::vector<FlatSegment>& segments, const double (&bo
     qnvIntervalContext context = tolerance;
     GroupTable& groups = *field.groupTable;
     std::vector<Crossing>& crossings = work.crossings;
+    // A line crosses a segment when it lies at or above the segment's lower
+    // end and below its upper one. The lines come in rising order: a sweep
+    // over the segments sorted by their lower ends keeps those in reach, so
+    // a line meets a few segments instead of all of them.
+    std::vector<std::int32_t>& order = work.sweepOrder;
+    std::vector<std::int32_t>& active = work.sweepActive;
+    order.resize(segments.size());
+    for (std::size_t k = 0; k < segments.size(); ++k)
+        order[k] = static_cast<std::int32_t>(k);
+    std::sort(order.begin(), order.end(), [&segments](std::int32_t a, std::int32_t b) {
+        return SegmentLow<Axis>(segments[std::size_t(a)]) < SegmentLow<Axis>(segments[std::size_t(b)]);
+    });
+    active.clear();
+    std::size_t next = 0;
+    double previousLine = -std::numeric_limits<double>::infinity();
     bool result = false;
     for (std::int32_t i = first; i <= last; ++i)
     {
@@ -206,14 +241,43 @@ bool CutSegmentNails(const std::vector<FlatSegment>& segments, const double (&bo
         const double c = double(field.scaling.origin + float(i) * field.scaling.spacing);
         if (!(c >= boxMin[Axis] && c <= boxMax[Axis]))
             continue;
+        if (c < previousLine)
+        {
+            active.clear();
+            next = 0;
+        }
+        previousLine = c;
+        while (next < order.size() && SegmentLow<Axis>(segments[std::size_t(order[next])]) <= c)
+            active.push_back(order[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&segments, c](std::int32_t k) {
+                                        return SegmentHigh<Axis>(segments[std::size_t(k)]) <= c;
+                                    }),
+                     active.end());
+        if (active.size() < 2)
+            continue;
+        // The set's own order, so that crossings at equal offsets pair as before.
+        std::sort(active.begin(), active.end());
         double q[2];
         q[Axis] = c;
         q[kAlong] = 0.0;
-        crossings.clear();
-        Crossing crossing;
-        for (const FlatSegment& s : segments)
-            if (qnvSegmentSet2d::CrossLine(Axis, s.f, s.r, q, s.tag, crossing))
-                crossings.push_back(crossing);
+        // Each crossing is written in its place: a copy through the stack
+        // stalls on the partly forwarded stores.
+        crossings.resize(active.size());
+        std::size_t crossed = 0;
+        for (const std::int32_t k : active)
+        {
+            const FlatSegment& s = segments[std::size_t(k)];
+            Crossing& out = crossings[crossed];
+            if (qnvSegmentSet2d::CrossLineOffset(Axis, s.f, s.r, q, out.offset))
+            {
+                out.normal[0] = s.normal[0];
+                out.normal[1] = s.normal[1];
+                out.value = s.tag;
+                ++crossed;
+            }
+        }
+        crossings.resize(crossed);
         if (crossings.size() < 2)
             continue;
         qnvSegmentSet2d::SortCrossings(crossings);
@@ -442,7 +506,15 @@ bool CutRotationalFieldWithSegments(const qnvSegmentSet2d& segmentSet, const Mov
     Workspace& work = GetWorkspace();
     work.segments.clear();
     for (const qnvSegmentSet2d::Segment& s : segmentSet.GetSegments())
-        work.segments.push_back(FlatSegment{{s.a->x, s.a->y}, {s.b->x, s.b->y}, s.tag});
+    {
+        FlatSegment& flat = work.segments.emplace_back();
+        flat.f[0] = s.a->x;
+        flat.f[1] = s.a->y;
+        flat.r[0] = s.b->x;
+        flat.r[1] = s.b->y;
+        qnvSegmentSet2d::SegmentNormal(flat.f, flat.r, flat.normal);
+        flat.tag = s.tag;
+    }
     if (work.segments.empty())
         return false;
     double boxMin[2] = {segmentSet.GetBoxMin()[0], segmentSet.GetBoxMin()[1]};
@@ -459,6 +531,9 @@ bool CutRotationalFieldWithSegments(const qnvSegmentSet2d& segmentSet, const Mov
             {
                 s.f[1] = -s.f[1];
                 s.r[1] = -s.r[1];
+                // The normal of the mirrored segment as SegmentNormal gives it
+                // (a zero stays +0).
+                s.normal[0] = 0.0 - s.normal[0];
                 for (const double* p : {s.f, s.r})
                     for (int d = 0; d < 2; ++d)
                     {

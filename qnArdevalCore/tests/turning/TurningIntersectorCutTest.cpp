@@ -175,14 +175,17 @@ TEST(TurningIntersectorCut, ATraceIsOneStepOrForwardAndBackwardSubSteps)
         const char* name;
         Frame from, to;
         bool split;
+        // The 2 mm square at tolerance 0.01 steps by acos(0.995), 5.73 degrees.
+        std::int64_t subSteps;
     };
     const Case cases[] = {
-        {"the same orientation, moving", At(0, 0, 5), At(10, 0, 5), false},
-        {"the same orientation, standing", At(4, 0, 5), At(4, 0, 5), false},
-        {"below both step angles", At(0, 0, 5), At(10, 0, 5, 0.01f), true},
-        {"a quarter turn", At(0, 0, 5), At(10, 0, 5, 90), true},
-        {"half a turn", At(0, 0, 5), At(10, 0, 5, 180), true},
-        {"half a turn about X", Placed(0, 0, 5), Placed(10, 0, 5, Quaternion::FromAxisAngle(180.0f, 1, 0, 0)), true},
+        {"the same orientation, moving", At(0, 0, 5), At(10, 0, 5), false, 1},
+        {"the same orientation, standing", At(4, 0, 5), At(4, 0, 5), false, 1},
+        {"below both step angles", At(0, 0, 5), At(10, 0, 5, 0.01f), true, 1},
+        {"a quarter turn", At(0, 0, 5), At(10, 0, 5, 90), true, 16},
+        {"half a turn", At(0, 0, 5), At(10, 0, 5, 180), true, 32},
+        {"half a turn about X", Placed(0, 0, 5), Placed(10, 0, 5, Quaternion::FromAxisAngle(180.0f, 1, 0, 0)), true,
+         32},
     };
     const OneElementTool tool(SquareInsert());
     for (const Case& c : cases)
@@ -204,8 +207,7 @@ TEST(TurningIntersectorCut, ATraceIsOneStepOrForwardAndBackwardSubSteps)
             continue;
         }
         const std::int64_t n = SubSteps(in, c.from, c.to);
-        EXPECT_GE(n, 1);
-        EXPECT_LT(n, 100000);
+        EXPECT_EQ(n, c.subSteps);
         EXPECT_EQ(segment[0], c.to.position.x);
         const float previous = n == 1 ? c.from.position.x : 10.0f * float(n - 1) / float(n);
         EXPECT_NEAR(segment[2], previous, 1e-4f);

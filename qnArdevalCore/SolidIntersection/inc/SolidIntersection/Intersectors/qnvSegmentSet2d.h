@@ -84,20 +84,35 @@ public:
     static bool CrossLine(int axis, const double (&f)[2], const double (&r)[2], const double (&q)[2],
                           std::int32_t value, Crossing& out)
     {
+        if (!CrossLineOffset(axis, f, r, q, out.offset))
+            return false;
+        SegmentNormal(f, r, out.normal);
+        out.value = value;
+        return true;
+    }
+    // The test and the offset of CrossLine, for callers that keep each
+    // segment's normal.
+    static bool CrossLineOffset(int axis, const double (&f)[2], const double (&r)[2], const double (&q)[2],
+                                double& offset)
+    {
         const int along = 1 - axis;
         const double c = q[axis];
         const bool fBelow = f[axis] <= c, rBelow = r[axis] <= c;
         if (fBelow == rBelow)
             return false;
-        out.offset = f[along] + (c - f[axis]) / (r[axis] - f[axis]) * (r[along] - f[along]) - q[along];
+        offset = f[along] + (c - f[axis]) / (r[axis] - f[axis]) * (r[along] - f[along]) - q[along];
+        return true;
+    }
+    // The unit normal on the right of f -> r; (r.y - f.y, f.x - r.x) as it
+    // stands for a segment of length 0.
+    static void SegmentNormal(const double (&f)[2], const double (&r)[2], double (&normal)[2])
+    {
         const double nx = r[1] - f[1], ny = f[0] - r[0];
         double length = std::sqrt(nx * nx + ny * ny);
         if (length == 0.0)
             length = 1.0;
-        out.normal[0] = nx / length;
-        out.normal[1] = ny / length;
-        out.value = value;
-        return true;
+        normal[0] = nx / length;
+        normal[1] = ny / length;
     }
     static void SortCrossings(std::vector<Crossing>& crossings);
 
