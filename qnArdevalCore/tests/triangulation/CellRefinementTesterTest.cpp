@@ -822,20 +822,15 @@ TEST(CellRefinementTester, TwoSheetsOnAPlateAgainstItsGeometry)
                                 lo[i] = s[i].GetCoordinate(a[i]);
                                 hi[i] = s[i].GetCoordinate(a[i] + size);
                             }
-                            // Faces met by the box grown a little, edges met by its core.
+                            // Faces met by the box grown a little, edges met by the box itself.
                             const Vec grownLo = Axpy(lo, -1e-3, {1, 1, 1}), grownHi = Axpy(hi, 1e-3, {1, 1, 1});
                             int big = 0, side = 0;
                             for (const PlateFace& f : faces)
                                 if (BoxMeetsFace(grownLo, grownHi, f))
                                     ++(f.big ? big : side);
                             bool aroundEdge = false;
-                            if (size >= 8)
-                            {
-                                const double shrink = 3.0 * kPrecision;
-                                const Vec coreLo = Axpy(lo, shrink, {1, 1, 1}), coreHi = Axpy(hi, -shrink, {1, 1, 1});
-                                for (const auto& e : edges)
-                                    aroundEdge = aroundEdge || BoxMeetsSegment(coreLo, coreHi, e.first, e.second);
-                            }
+                            for (const auto& e : edges)
+                                aroundEdge = aroundEdge || BoxMeetsSegment(lo, hi, e.first, e.second);
                             // One or both big faces and no side face: accepted. (With both,
                             // the back side's first vertex is held more than a precision from
                             // the front's along its own nail; on these plates, tilted by less
@@ -864,7 +859,7 @@ TEST(CellRefinementTester, TwoSheetsOnAPlateAgainstItsGeometry)
             EXPECT_GT(empty, 0);
             EXPECT_GT(acceptedOne, 100);
             EXPECT_GT(acceptedTwo, 100);
-            EXPECT_GT(refined, 10);
+            EXPECT_GT(refined, 1000);
         }
     }
 }
