@@ -198,9 +198,9 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                     const std::int64_t upTo = b + static_cast<std::int64_t>(m);
                     try
                     {
-                        qnvMultipleMoveSimulation::IterateOverMoves(player, b + std::int64_t(mine.size()), upTo,
-                                                                    context, mine, interleaving, m_scratch[own],
-                                                                    silent, hooks, false);
+                        qnvMultipleMoveSimulation::IterateOverMoves(player, b + std::int64_t(mine.size()),
+                                                                    upTo, context, mine, interleaving,
+                                                                    m_scratch[own], silent, hooks, false);
                     }
                     catch (...)
                     {
@@ -227,9 +227,9 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                 else
                 {
                     failed.store(true);
-                    m_errors[own] = ErrorRecord{
-                        true, misc::qnstring(
-                                  L"Error in parallel simulation: Threads returned results with different list-sizes!")};
+                    m_errors[own] =
+                        ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads returned "
+                                                         L"results with different list-sizes!")};
                 }
             }
             if (failed.load())
