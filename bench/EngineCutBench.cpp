@@ -138,6 +138,29 @@ template <typename F> double Milliseconds(F&& f)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Two roads on one job, one after the other, Runs() times: each returns its
+// run's milliseconds (its set-up untimed). The medians and the median of the
+// per-run ratios first / second.
+struct Alternation
+{
+    std::vector<double> firstMs, secondMs, ratios;
+    double First() const { return Median(firstMs); }
+    double Second() const { return Median(secondMs); }
+    double Ratio() const { return Median(ratios); }
+};
+
+template <typename A, typename B> Alternation Alternate(A&& first, B&& second)
+{
+    Alternation a;
+    for (int run = 0; run < Runs(); ++run)
+    {
+        a.firstMs.push_back(first());
+        a.secondMs.push_back(second());
+        a.ratios.push_back(a.firstMs.back() / a.secondMs.back());
+    }
+    return a;
+}
+
 // The peer: one float per nail, the tops in world heights.
 class BareHeightField
 {
@@ -384,26 +407,29 @@ void BM_EngineAgainstHeightField(benchmark::State& state)
     const std::vector<Move> moves = Pocket(variant.ramp);
     job.NewStock();
     BareHeightField field(job.GridX(), job.GridY());
-    std::vector<double> engineMs, fieldMs, ratios;
+    Alternation a;
     for (auto _ : state)
     {
-        for (int run = 0; run < Runs(); ++run)
-        {
-            job.NewStock();
-            engineMs.push_back(Milliseconds([&] { CutBuffered(*job.engine, moves); }));
-            field.Reset();
-            fieldMs.push_back(Milliseconds([&] { field.Cut(moves, variant.shape, threads); }));
-            ratios.push_back(engineMs.back() / fieldMs.back());
-        }
-        state.SetIterationTime(1e-3 * Median(engineMs));
+        a = Alternate(
+            [&]
+            {
+                job.NewStock();
+                return Milliseconds([&] { CutBuffered(*job.engine, moves); });
+            },
+            [&]
+            {
+                field.Reset();
+                return Milliseconds([&] { field.Cut(moves, variant.shape, threads); });
+            });
+        state.SetIterationTime(1e-3 * a.First());
     }
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
-    const double engine = Median(engineMs), peer = Median(fieldMs);
+    const double engine = a.First(), peer = a.Second();
     state.counters["engine ms"] = engine;
     state.counters["field ms"] = peer;
-    state.counters["engine best ms"] = *std::min_element(engineMs.begin(), engineMs.end());
-    state.counters["field best ms"] = *std::min_element(fieldMs.begin(), fieldMs.end());
-    state.counters["engine/field"] = Median(ratios);
+    state.counters["engine best ms"] = *std::min_element(a.firstMs.begin(), a.firstMs.end());
+    state.counters["field best ms"] = *std::min_element(a.secondMs.begin(), a.secondMs.end());
+    state.counters["engine/field"] = a.Ratio();
     auto& medians = Medians();
     medians[{int(state.range(0)), micrometres, threads}] = {engine, peer};
     const auto one = medians.find({int(state.range(0)), micrometres, 1});
@@ -424,26 +450,31 @@ void BM_MoveByMoveAgainstBuffered(benchmark::State& state)
     EngineJob job(1, kSpacing, variant.shape);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 1;
     const std::vector<Move> moves = Pocket(variant.ramp);
-    std::vector<double> eachMs, bufferedMs, ratios;
     std::vector<float> each, buffered;
+    Alternation a;
     for (auto _ : state)
     {
-        for (int run = 0; run < Runs(); ++run)
-        {
-            job.NewStock();
-            eachMs.push_back(Milliseconds([&] { CutEach(*job.engine, moves); }));
-            each = job.Tops();
-            job.NewStock();
-            bufferedMs.push_back(Milliseconds([&] { CutBuffered(*job.engine, moves); }));
-            buffered = job.Tops();
-            ratios.push_back(eachMs.back() / bufferedMs.back());
-        }
-        state.SetIterationTime(1e-3 * Median(eachMs));
+        a = Alternate(
+            [&]
+            {
+                job.NewStock();
+                const double ms = Milliseconds([&] { CutEach(*job.engine, moves); });
+                each = job.Tops();
+                return ms;
+            },
+            [&]
+            {
+                job.NewStock();
+                const double ms = Milliseconds([&] { CutBuffered(*job.engine, moves); });
+                buffered = job.Tops();
+                return ms;
+            });
+        state.SetIterationTime(1e-3 * a.First());
     }
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
-    state.counters["move by move ms"] = Median(eachMs);
-    state.counters["buffered ms"] = Median(bufferedMs);
-    state.counters["each/buffered"] = Median(ratios);
+    state.counters["move by move ms"] = a.First();
+    state.counters["buffered ms"] = a.Second();
+    state.counters["each/buffered"] = a.Ratio();
     state.SetLabel(variant.name);
     SetAgreementCounters(state, Compare(each, buffered, job.GridX(), job.GridY()), 1e-5);
 }
@@ -461,23 +492,26 @@ void BM_ThreeDirectionAgainstThreeAxis(benchmark::State& state)
     EngineJob three(3, kSpacing, Shape::Ball), axis(1, kSpacing, Shape::Ball);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
     const std::vector<Move> moves = Pocket(false);
-    std::vector<double> threeMs, axisMs, ratios;
+    Alternation a;
     for (auto _ : state)
     {
-        for (int run = 0; run < Runs(); ++run)
-        {
-            three.NewStock();
-            threeMs.push_back(Milliseconds([&] { CutBuffered(*three.engine, moves); }));
-            axis.NewStock();
-            axisMs.push_back(Milliseconds([&] { CutBuffered(*axis.engine, moves); }));
-            ratios.push_back(threeMs.back() / axisMs.back());
-        }
-        state.SetIterationTime(1e-3 * Median(threeMs));
+        a = Alternate(
+            [&]
+            {
+                three.NewStock();
+                return Milliseconds([&] { CutBuffered(*three.engine, moves); });
+            },
+            [&]
+            {
+                axis.NewStock();
+                return Milliseconds([&] { CutBuffered(*axis.engine, moves); });
+            });
+        state.SetIterationTime(1e-3 * a.First());
     }
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
-    state.counters["three-direction ms"] = Median(threeMs);
-    state.counters["3-axis ms"] = Median(axisMs);
-    state.counters["three/3-axis"] = Median(ratios);
+    state.counters["three-direction ms"] = a.First();
+    state.counters["3-axis ms"] = a.Second();
+    state.counters["three/3-axis"] = a.Ratio();
     SetAgreementCounters(state, Compare(three.Tops(), axis.Tops(), axis.GridX(), axis.GridY()), 1e-5);
 }
 BENCHMARK(BM_ThreeDirectionAgainstThreeAxis)
