@@ -375,7 +375,11 @@ void SetAgreementCounters(benchmark::State& state, const Agreement& a, double li
     state.counters["removed rel diff"] = a.Relative();
     state.counters["max nail diff mm"] = a.maxNailDifference;
     if (!(a.Relative() <= limit))
+    {
+        std::fprintf(stderr, "removed %.9g against %.9g mm3, nails apart by up to %.9g mm\n", a.removedA,
+                     a.removedB, a.maxNailDifference);
         state.SkipWithError("the two stocks removed different volumes");
+    }
 }
 
 // Medians of the engine runs by (variant or job, spacing in um, threads), for the speed-ups.
@@ -492,6 +496,10 @@ void BM_ThreeDirectionAgainstThreeAxis(benchmark::State& state)
     EngineJob three(3, kSpacing, Shape::Ball), axis(1, kSpacing, Shape::Ball);
     qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
     const std::vector<Move> moves = Pocket(false);
+    three.NewStock();
+    axis.NewStock();
+    const double freshThree = Removed(three.Tops(), three.GridX(), three.GridY());
+    const double freshAxis = Removed(axis.Tops(), axis.GridX(), axis.GridY());
     Alternation a;
     for (auto _ : state)
     {
@@ -512,7 +520,13 @@ void BM_ThreeDirectionAgainstThreeAxis(benchmark::State& state)
     state.counters["three-direction ms"] = a.First();
     state.counters["3-axis ms"] = a.Second();
     state.counters["three/3-axis"] = a.Ratio();
-    SetAgreementCounters(state, Compare(three.Tops(), axis.Tops(), axis.GridX(), axis.GridY()), 1e-5);
+    // The three-direction grid is its own (spread over a box a little larger,
+    // border nails outside the stock): the removed volumes are compared, each
+    // on its own grid against its fresh stock, to the grids' difference.
+    Agreement removed;
+    removed.removedA = Removed(three.Tops(), three.GridX(), three.GridY()) - freshThree;
+    removed.removedB = Removed(axis.Tops(), axis.GridX(), axis.GridY()) - freshAxis;
+    SetAgreementCounters(state, removed, 1e-3);
 }
 BENCHMARK(BM_ThreeDirectionAgainstThreeAxis)
     ->ArgName("threads")
