@@ -167,11 +167,11 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
             std::vector<qnvMoveSimulation::MoveResult>& mine = m_results[own];
             const FieldInterleaving interleaving(n, t);
             // Errors stay on this thread until the barriers are passed.
-            const auto cut = [&](std::int64_t from, qnvLoopProgress& reporter)
+            const auto cut = [&](std::int64_t from, std::int64_t upTo, qnvLoopProgress& reporter)
             {
                 try
                 {
-                    if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, end, context, mine,
+                    if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, upTo, context, mine,
                                                                      interleaving, m_scratch[own], reporter,
                                                                      hooks, false))
                         aborted.store(true);
@@ -182,7 +182,7 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                     failed.store(true);
                 }
             };
-            cut(b, progress);
+            cut(b, end, progress);
 #pragma omp barrier
             if (aborted.load())
             {
@@ -192,22 +192,9 @@ std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, st
                 for (const auto& other : m_results)
                     m = std::max(m, other.size());
 #pragma omp barrier
+                qnvLoopProgress silent;
                 if (!failed.load() && mine.size() < m)
-                {
-                    qnvLoopProgress silent;
-                    const std::int64_t upTo = b + static_cast<std::int64_t>(m);
-                    try
-                    {
-                        qnvMultipleMoveSimulation::IterateOverMoves(player, b + std::int64_t(mine.size()),
-                                                                    upTo, context, mine, interleaving,
-                                                                    m_scratch[own], silent, hooks, false);
-                    }
-                    catch (...)
-                    {
-                        RecordCurrentError(t);
-                        failed.store(true);
-                    }
-                }
+                    cut(b + static_cast<std::int64_t>(mine.size()), b + static_cast<std::int64_t>(m), silent);
             }
 #pragma omp barrier
             if (failed.load())
