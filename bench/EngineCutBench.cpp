@@ -1,24 +1,31 @@
 // A 3-axis pocketing job end to end: a 100 x 100 x 20 box stock at 0.1 mm
-// nail spacing (1001 x 1001 nails), a 10 mm ball end mill, a zig-zag of
-// 1,000 level linear moves 2 mm deep (100 passes 1 mm apart, each nine moves
-// of 10 mm and a 1 mm step-over).
+// nail spacing (1001 x 1001 nails), a 10 mm ball or flat end mill, a
+// zig-zag of 1,000 moves (100 passes 1 mm apart along Y, each nine moves of
+// 10 mm along X and a 1 mm step-over), level 2 mm deep or ramping from 1 mm
+// deep at x = 0 to 3 mm at x = 100 (down on the forward passes, up on the
+// way back).
 //
-// Through the engine's public interface: the moves buffered and simulated
-// together with 1, 2, 4 and 8 threads (interleaved nail ownership through
-// the parallel move simulator), and cut move by move; then 1,000 moves above
-// the stock, which the swept-box test skips. The buffered job runs on the
-// three-direction stock (data model 3) as well, whose nails along X and Y the
-// pocket cuts too. Below the facade the same job
-// through the move simulation alone (ThreeAxisCutJob), to tell the facade's
-// share from the simulation's. Counters: moves per second and nails changed
-// per second (nails whose height changed, counted outside the timed region).
+// The peer is a bare height field: the engine's nails, and per move and per
+// nail of the move's box the exact lower envelope of the swept tool in
+// closed form (ball: the minimum over the move's parameter of the centre's
+// height less the root of the radius squared minus the squared plan
+// distance, convex in the parameter; flat: the lower end of the covered
+// parameter interval), rows split over OpenMP threads, all moves in one
+// region, the nail loop vectorised (this file builds without errno from the
+// square root, so that the compiler may). The engine does all of its work besides: stamps, normals, nail
+// callbacks, nail groups, interleaving and the per-move simulation.
 //
-// The reference does only the heights of the same job: per nail of each
-// move's bounding box the lower envelope of the swept ball (the moves are
-// level, so the nearest point of the path in plan gives it exactly), rows
-// split over OpenMP threads (row j belongs to thread j mod n, all moves in
-// one region). The engine does all of its work besides: stamps, normals,
-// nail callbacks, nail groups, interleaving and the per-move simulation.
+// BM_EngineAgainstHeightField runs both on one job alternately, ENGINE_CUT_RUNS
+// times (6 unless set), and prints the medians, the median of the per-run
+// ratios engine / height field, each side's speed-up from one thread, and
+// checks that both removed the same volume (1e-5 relative) nail by nail.
+// The engine's time includes the end of the simulation (the stock's flush).
+// Beside it: move by move against buffered, the three-direction stock
+// against the 3-axis one, the stock volume against the nails' volume at
+// fine spacing, and hashes of the stock after the pocket for 1, 2, 3, 8 and
+// 16 threads on both models against the hashes the cutting code has always
+// produced. Below the facade the level job through the move simulation
+// alone (ThreeAxisCutJob), to tell the facade's share from the simulation's.
 #include "simulation/ThreeAxisCutJob.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -35,20 +42,25 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
 {
 using namespace Ardeval;
 using Point = cadcam::qnTPoint3d<float>;
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
 constexpr float kSpacing = 0.1f;
-constexpr int kNails = 1001;
 constexpr float kSide = 100.0f;
 constexpr float kTop = 20.0f;
 constexpr float kDepth = 2.0f;
@@ -61,8 +73,25 @@ struct Move
     Point start, end;
 };
 
+enum class Shape
+{
+    Ball,
+    Flat
+};
+
+struct Variant
+{
+    const char* name;
+    Shape shape;
+    bool ramp;
+};
+const Variant kVariants[] = {{"ball level", Shape::Ball, false},
+                             {"flat level", Shape::Flat, false},
+                             {"ball ramp", Shape::Ball, true},
+                             {"flat ramp", Shape::Flat, true}};
+
 // Nine moves of 10 mm along X, then 1 mm over in Y; every pass reverses.
-std::vector<Move> ZigZag(float z)
+template <typename Height> std::vector<Move> ZigZag(Height z)
 {
     std::vector<Move> moves;
     for (int pass = 0; pass < kPasses; ++pass)
@@ -71,58 +100,612 @@ std::vector<Move> ZigZag(float z)
         const bool forward = pass % 2 == 0;
         for (int k = 0; k < kMovesPerPass; ++k)
         {
-            const float x0 = 5.0f + 10.0f * float(k), x1 = x0 + 10.0f;
-            moves.push_back(forward ? Move{Point(x0, y, z), Point(x1, y, z)}
-                                    : Move{Point(kSide - x0, y, z), Point(kSide - x1, y, z)});
+            const float x0 = forward ? 5.0f + 10.0f * float(k) : kSide - 5.0f - 10.0f * float(k);
+            const float x1 = forward ? x0 + 10.0f : x0 - 10.0f;
+            moves.push_back({Point(x0, y, z(x0)), Point(x1, y, z(x1))});
         }
         const Point end = moves.back().end;
-        moves.push_back({end, Point(end.x, y + 1.0f, z)});
+        moves.push_back({end, Point(end.x, y + 1.0f, end.z)});
     }
     return moves;
 }
 
-std::int64_t CountChanged(const std::vector<float>& heights)
+std::vector<Move> Pocket(bool ramp)
 {
-    return std::count_if(heights.begin(), heights.end(), [](float h) { return h != kTop; });
+    if (ramp)
+        return ZigZag([](float x) { return kTop - 1.0f - 2.0f * x / kSide; });
+    return ZigZag([](float) { return kTop - kDepth; });
 }
 
-// The reference: heights only, one float per nail.
-void CutReference(std::vector<float>& heights, const std::vector<Move>& moves, int threads)
+int Runs()
 {
-#pragma omp parallel num_threads(threads)
+    const char* text = std::getenv("ENGINE_CUT_RUNS");
+    const int runs = text != nullptr ? std::atoi(text) : 0;
+    return runs > 0 ? runs : 6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+template <typename F> double Milliseconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Two roads on one job, one after the other, Runs() times: each returns its
+// run's milliseconds (its set-up untimed). The medians and the median of the
+// per-run ratios first / second.
+struct Alternation
+{
+    std::vector<double> firstMs, secondMs, ratios;
+    double First() const { return Median(firstMs); }
+    double Second() const { return Median(secondMs); }
+    double Ratio() const { return Median(ratios); }
+};
+
+template <typename A, typename B> Alternation Alternate(A&& first, B&& second)
+{
+    Alternation a;
+    for (int run = 0; run < Runs(); ++run)
     {
-        const int n = omp_get_num_threads(), t = omp_get_thread_num();
-        for (const Move& m : moves)
+        a.firstMs.push_back(first());
+        a.secondMs.push_back(second());
+        a.ratios.push_back(a.firstMs.back() / a.secondMs.back());
+    }
+    return a;
+}
+
+// The peer: one float per nail, the tops in world heights.
+class BareHeightField
+{
+public:
+    BareHeightField(const Scaling& x, const Scaling& y) : m_x(x), m_y(y) {}
+    void Reset() { m_heights.assign(std::size_t(m_x.count) * std::size_t(m_y.count), kTop); }
+    const std::vector<float>& Heights() const { return m_heights; }
+
+    void Cut(const std::vector<Move>& moves, Shape shape, int threads)
+    {
+        if (shape == Shape::Ball)
+            CutWith<Shape::Ball>(moves, threads);
+        else
+            CutWith<Shape::Flat>(moves, threads);
+    }
+
+private:
+    int Floor(const Scaling& s, float v) const
+    {
+        return std::max(0, std::min(s.count - 1, int(std::floor((v - s.origin) / s.spacing))));
+    }
+    int Ceil(const Scaling& s, float v) const
+    {
+        return std::max(0, std::min(s.count - 1, int(std::ceil((v - s.origin) / s.spacing))));
+    }
+
+    template <Shape S> void CutWith(const std::vector<Move>& moves, int threads)
+    {
+        const float r2Tool = kRadius * kRadius;
+#pragma omp parallel num_threads(threads)
         {
-            const float ax = m.start.x, ay = m.start.y, dx = m.end.x - ax, dy = m.end.y - ay;
-            const float l2 = dx * dx + dy * dy;
-            const float inverse = l2 > 0.0f ? 1.0f / l2 : 0.0f;
-            const float bottom = m.start.z + kRadius;
-            const int i0 = std::max(0, int(std::floor((std::min(ax, m.end.x) - kRadius) / kSpacing)));
-            const int i1 = std::min(kNails - 1, int(std::ceil((std::max(ax, m.end.x) + kRadius) / kSpacing)));
-            const int j0 = std::max(0, int(std::floor((std::min(ay, m.end.y) - kRadius) / kSpacing)));
-            const int j1 = std::min(kNails - 1, int(std::ceil((std::max(ay, m.end.y) + kRadius) / kSpacing)));
-            for (int j = j0 + ((t - j0) % n + n) % n; j <= j1; j += n)
+            const int n = omp_get_num_threads(), t = omp_get_thread_num();
+            for (const Move& m : moves)
             {
-                float* row = &heights[std::size_t(j) * kNails];
-                const float py = float(j) * kSpacing - ay;
-                for (int i = i0; i <= i1; ++i)
+                const float ax = m.start.x, ay = m.start.y, dx = m.end.x - ax, dy = m.end.y - ay;
+                const float dz = m.end.z - m.start.z;
+                const float length = std::sqrt(dx * dx + dy * dy);
+                const bool plan = length > 1e-6f;
+                const float ux = plan ? dx / length : 1.0f, uy = plan ? dy / length : 0.0f;
+                const float along = plan ? length : 0.0f;
+                const float slope = plan ? dz / length : 0.0f;
+                // Where the ball's lowest point leaves the centre line: the
+                // root of the convex envelope's derivative.
+                const float leadFactor = plan ? dz / std::sqrt(length * length + dz * dz) : 0.0f;
+                const float az = plan ? m.start.z : std::min(m.start.z, m.end.z);
+                const int i0 = Floor(m_x, std::min(ax, m.end.x) - kRadius);
+                const int i1 = Ceil(m_x, std::max(ax, m.end.x) + kRadius);
+                const int j0 = Floor(m_y, std::min(ay, m.end.y) - kRadius);
+                const int j1 = Ceil(m_y, std::max(ay, m.end.y) + kRadius);
+                for (int j = j0 + ((t - j0) % n + n) % n; j <= j1; j += n)
                 {
-                    const float px = float(i) * kSpacing - ax;
-                    const float s = std::min(1.0f, std::max(0.0f, (px * dx + py * dy) * inverse));
-                    const float ex = s * dx - px, ey = s * dy - py;
-                    const float d2 = ex * ex + ey * ey;
-                    if (d2 < kRadius * kRadius)
-                        row[i] = std::min(row[i], bottom - std::sqrt(kRadius * kRadius - d2));
+                    float* row = &m_heights[std::size_t(j) * std::size_t(m_x.count)];
+                    const float py = m_y.GetCoordinate(j) - ay;
+#pragma omp simd
+                    for (int i = i0; i <= i1; ++i)
+                    {
+                        const float px = (m_x.origin + float(i) * m_x.spacing) - ax;
+                        const float q = px * ux + py * uy;
+                        const float e = py * ux - px * uy;
+                        const float r2 = r2Tool - e * e;
+                        // Selects rather than branches, so that the loop vectorises.
+                        const float r = std::sqrt(r2 > 0.0f ? r2 : 0.0f);
+                        const float lo = q - r > 0.0f ? q - r : 0.0f;
+                        const float hi = q + r < along ? q + r : along;
+                        float z;
+                        if (S == Shape::Ball)
+                        {
+                            const float lead = q - r * leadFactor;
+                            const float above = lead > lo ? lead : lo;
+                            const float w = above < hi ? above : hi;
+                            const float off = q - w;
+                            const float rest = r2 - off * off;
+                            z = az + kRadius + w * slope - std::sqrt(rest > 0.0f ? rest : 0.0f);
+                        }
+                        else
+                            z = az + (slope >= 0.0f ? lo : hi) * slope;
+                        const float old = row[i];
+                        const bool lower = (r2 >= 0.0f) & (lo <= hi) & (z < old);
+                        row[i] = lower ? z : old;
+                    }
                 }
             }
         }
     }
+
+    Scaling m_x, m_y;
+    std::vector<float> m_heights;
+};
+
+MATH::Frame<float> At(const Point& p)
+{
+    MATH::Frame<float> f;
+    f.position = p;
+    return f;
 }
 
+// The engine through its public interface, on built-in settings.
+class EngineJob
+{
+public:
+    EngineJob(std::int32_t dataModel, float spacing, Shape shape)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+        qnvEngineDebug::SetDefaultSettingsFilePath(
+            misc::qnstring(folder + "/EngineCutBench-no-such-folder/ArdevalEngine.ini"));
+        engine = std::make_unique<qnvEngine>();
+        engine->ForceDataModel(dataModel);
+        engine->SetPrecision(spacing);
+        const auto cutter = shape == Shape::Ball ? enginetooltest::BallEnd(kRadius, 30.0)
+                                                 : enginetooltest::Cylinder(kRadius, 0.0, 30.0);
+        engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(cutter)), 1);
+    }
+    // A new stock, and one move above it so that the swept-box test has the
+    // stock's box (a scan of every nail, once per stock) before the timing.
+    void NewStock()
+    {
+        const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+        engine->SetStockCube(Point(0, 0, 0), Point(kSide, kSide, kTop), none, noneMax);
+        const MATH::Frame<float> above = At(Point(0.0f, 0.0f, 2.0f * kTop));
+        engine->Cut(above, above);
+    }
+    qnvFieldWorkpiece* ThreeAxis() { return dynamic_cast<qnvFieldWorkpiece*>(engine->GetWorkpiece()); }
+    const qnvListSurface& SurfaceZ()
+    {
+        return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()).GetSurface(2);
+    }
+    Scaling GridX()
+    {
+        return ThreeAxis() ? ThreeAxis()->GetHeightField().GetScalingX() : SurfaceZ().GetScalingU();
+    }
+    Scaling GridY()
+    {
+        return ThreeAxis() ? ThreeAxis()->GetHeightField().GetScalingY() : SurfaceZ().GetScalingV();
+    }
+    // The tops of the nails along Z in world heights, row by row (an empty nail at 0).
+    std::vector<float> Tops()
+    {
+        std::vector<float> tops;
+        if (qnvFieldWorkpiece* stock = ThreeAxis())
+        {
+            const qnvHeightField2d& field = stock->GetHeightField();
+            const float z0 = stock->GetFieldOrigin().z;
+            for (int j = 0; j < field.GetCountY(); ++j)
+                for (int i = 0; i < field.GetCountX(); ++i)
+                    tops.push_back(z0 + field.GetHeight(i, j));
+            return tops;
+        }
+        const qnvListSurface& z = SurfaceZ();
+        for (int j = 0; j < z.GetCountV(); ++j)
+            for (int i = 0; i < z.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *z.GetNail(i, j);
+                tops.push_back(nail.empty() ? 0.0f : nail.back().height + z.GetBaseOffset());
+            }
+        return tops;
+    }
+
+    std::unique_ptr<qnvEngine> engine;
+};
+
+void CutBuffered(qnvEngine& engine, const std::vector<Move>& moves)
+{
+    for (const Move& m : moves)
+        engine.BufferedCut(At(m.start), At(m.end));
+    std::vector<qnvMoveReport> reports;
+    engine.SimulateBufferedCuts(reports);
+    benchmark::DoNotOptimize(reports.data());
+    engine.OnSimulationEnded();
+}
+
+void CutEach(qnvEngine& engine, const std::vector<Move>& moves)
+{
+    for (const Move& m : moves)
+        benchmark::DoNotOptimize(engine.Cut(At(m.start), At(m.end)));
+    engine.OnSimulationEnded();
+}
+
+// Sum over the nails of (top - height) times the nail's area, border nails half, corners a quarter.
+double Removed(const std::vector<float>& tops, const Scaling& x, const Scaling& y)
+{
+    double sum = 0.0;
+    for (int j = 0; j < y.count; ++j)
+        for (int i = 0; i < x.count; ++i)
+        {
+            const double w =
+                (i == 0 || i == x.count - 1 ? 0.5 : 1.0) * (j == 0 || j == y.count - 1 ? 0.5 : 1.0);
+            sum += w * (double(kTop) - double(tops[std::size_t(j) * std::size_t(x.count) + std::size_t(i)]));
+        }
+    return sum * double(x.spacing) * double(y.spacing);
+}
+
+struct Agreement
+{
+    double removedA = 0.0, removedB = 0.0, maxNailDifference = 0.0;
+    double Relative() const { return std::fabs(removedA - removedB) / std::max(1e-30, std::fabs(removedB)); }
+};
+
+Agreement Compare(const std::vector<float>& a, const std::vector<float>& b, const Scaling& x,
+                  const Scaling& y)
+{
+    Agreement result;
+    result.removedA = Removed(a, x, y);
+    result.removedB = Removed(b, x, y);
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+        result.maxNailDifference = std::max(result.maxNailDifference, std::fabs(double(a[k]) - double(b[k])));
+    return result;
+}
+
+void SetAgreementCounters(benchmark::State& state, const Agreement& a, double limit)
+{
+    state.counters["removed rel diff"] = a.Relative();
+    state.counters["max nail diff mm"] = a.maxNailDifference;
+    if (!(a.Relative() <= limit))
+    {
+        std::fprintf(stderr, "removed %.9g against %.9g mm3, nails apart by up to %.9g mm\n", a.removedA,
+                     a.removedB, a.maxNailDifference);
+        state.SkipWithError("the two stocks removed different volumes");
+    }
+}
+
+// Medians of the engine runs by (variant or job, spacing in um, threads), for the speed-ups.
+std::map<std::tuple<int, int, int>, std::pair<double, double>>& Medians()
+{
+    static std::map<std::tuple<int, int, int>, std::pair<double, double>> medians;
+    return medians;
+}
+
+void ThreadArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"variant", "threads", "spacing_um"});
+    for (int v = 0; v < 4; ++v)
+        for (int threads : {1, 2, 4, 8, 16})
+            b->Args({v, threads, 100});
+    for (int threads : {1, 8})
+        b->Args({0, threads, 50});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// Engine and height field on one job, alternating, Runs() times.
+void BM_EngineAgainstHeightField(benchmark::State& state)
+{
+    const Variant& variant = kVariants[state.range(0)];
+    const int threads = int(state.range(1));
+    const int micrometres = int(state.range(2));
+    EngineJob job(1, float(micrometres) * 1e-3f, variant.shape);
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
+    const std::vector<Move> moves = Pocket(variant.ramp);
+    job.NewStock();
+    BareHeightField field(job.GridX(), job.GridY());
+    Alternation a;
+    for (auto _ : state)
+    {
+        a = Alternate(
+            [&]
+            {
+                job.NewStock();
+                return Milliseconds([&] { CutBuffered(*job.engine, moves); });
+            },
+            [&]
+            {
+                field.Reset();
+                return Milliseconds([&] { field.Cut(moves, variant.shape, threads); });
+            });
+        state.SetIterationTime(1e-3 * a.First());
+    }
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+    const double engine = a.First(), peer = a.Second();
+    state.counters["engine ms"] = engine;
+    state.counters["field ms"] = peer;
+    state.counters["engine best ms"] = *std::min_element(a.firstMs.begin(), a.firstMs.end());
+    state.counters["field best ms"] = *std::min_element(a.secondMs.begin(), a.secondMs.end());
+    state.counters["engine/field"] = a.Ratio();
+    auto& medians = Medians();
+    medians[{int(state.range(0)), micrometres, threads}] = {engine, peer};
+    const auto one = medians.find({int(state.range(0)), micrometres, 1});
+    if (one != medians.end())
+    {
+        state.counters["engine speed-up"] = one->second.first / engine;
+        state.counters["field speed-up"] = one->second.second / peer;
+    }
+    state.SetLabel(variant.name);
+    SetAgreementCounters(state, Compare(job.Tops(), field.Heights(), job.GridX(), job.GridY()), 1e-5);
+}
+BENCHMARK(BM_EngineAgainstHeightField)->Apply(ThreadArgs);
+
+// Move by move against buffered on one thread, alternating.
+void BM_MoveByMoveAgainstBuffered(benchmark::State& state)
+{
+    const Variant& variant = kVariants[state.range(0)];
+    EngineJob job(1, kSpacing, variant.shape);
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 1;
+    const std::vector<Move> moves = Pocket(variant.ramp);
+    std::vector<float> each, buffered;
+    Alternation a;
+    for (auto _ : state)
+    {
+        a = Alternate(
+            [&]
+            {
+                job.NewStock();
+                const double ms = Milliseconds([&] { CutEach(*job.engine, moves); });
+                each = job.Tops();
+                return ms;
+            },
+            [&]
+            {
+                job.NewStock();
+                const double ms = Milliseconds([&] { CutBuffered(*job.engine, moves); });
+                buffered = job.Tops();
+                return ms;
+            });
+        state.SetIterationTime(1e-3 * a.First());
+    }
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+    state.counters["move by move ms"] = a.First();
+    state.counters["buffered ms"] = a.Second();
+    state.counters["each/buffered"] = a.Ratio();
+    state.SetLabel(variant.name);
+    SetAgreementCounters(state, Compare(each, buffered, job.GridX(), job.GridY()), 1e-5);
+}
+BENCHMARK(BM_MoveByMoveAgainstBuffered)
+    ->ArgName("variant")
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The ball-level pocket on the three-direction stock against the 3-axis stock, alternating.
+void BM_ThreeDirectionAgainstThreeAxis(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    EngineJob three(3, kSpacing, Shape::Ball), axis(1, kSpacing, Shape::Ball);
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
+    const std::vector<Move> moves = Pocket(false);
+    three.NewStock();
+    axis.NewStock();
+    const double freshThree = Removed(three.Tops(), three.GridX(), three.GridY());
+    const double freshAxis = Removed(axis.Tops(), axis.GridX(), axis.GridY());
+    Alternation a;
+    for (auto _ : state)
+    {
+        a = Alternate(
+            [&]
+            {
+                three.NewStock();
+                return Milliseconds([&] { CutBuffered(*three.engine, moves); });
+            },
+            [&]
+            {
+                axis.NewStock();
+                return Milliseconds([&] { CutBuffered(*axis.engine, moves); });
+            });
+        state.SetIterationTime(1e-3 * a.First());
+    }
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+    state.counters["three-direction ms"] = a.First();
+    state.counters["3-axis ms"] = a.Second();
+    state.counters["three/3-axis"] = a.Ratio();
+    // The three-direction grid is its own (spread over a box a little larger,
+    // border nails outside the stock): the removed volumes are compared, each
+    // on its own grid against its fresh stock, to the grids' difference.
+    Agreement removed;
+    removed.removedA = Removed(three.Tops(), three.GridX(), three.GridY()) - freshThree;
+    removed.removedB = Removed(axis.Tops(), axis.GridX(), axis.GridY()) - freshAxis;
+    SetAgreementCounters(state, removed, 1e-3);
+}
+BENCHMARK(BM_ThreeDirectionAgainstThreeAxis)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's stock volume against the nails' volume (border nails half,
+// corners a quarter) after the ball-level pocket at fine spacing.
+void BM_StockVolumeAgainstNails(benchmark::State& state)
+{
+    const int micrometres = int(state.range(0));
+    EngineJob job(1, float(micrometres) * 1e-3f, Shape::Ball);
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 8;
+    const std::vector<Move> moves = Pocket(false);
+    double volume = 0.0;
+    for (auto _ : state)
+    {
+        job.NewStock();
+        CutBuffered(*job.engine, moves);
+        volume = double(job.engine->GetCurrentStockVolume());
+    }
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+    const Scaling x = job.GridX(), y = job.GridY();
+    const double nails =
+        double(kTop) * double(x.count - 1) * double(x.spacing) * double(y.count - 1) * double(y.spacing) -
+        Removed(job.Tops(), x, y);
+    state.counters["stock mm3"] = volume;
+    state.counters["nails mm3"] = nails;
+    state.counters["difference mm3"] = volume - nails;
+    state.counters["rel diff"] = std::fabs(volume - nails) / nails;
+    if (!(std::fabs(volume - nails) <= 1e-6 * nails))
+        state.SkipWithError("the stock volume is not the nails' volume");
+}
+BENCHMARK(BM_StockVolumeAgainstNails)
+    ->ArgName("spacing_um")
+    ->Arg(50)
+    ->Arg(25)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// FNV-1a over every end of every nail: height, normal, deviation, stamp,
+// chunk id, flags, auxiliary id and user value.
+class NailHash
+{
+public:
+    void Add(const void* data, std::size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t k = 0; k < size; ++k)
+            m_hash = (m_hash ^ bytes[k]) * 1099511628211ull;
+    }
+    void Add(const qnvSurfaceElement& e)
+    {
+        const qnvVertexData& d = e.vertexData;
+        Add(&e.height, sizeof e.height);
+        Add(d.normal, sizeof d.normal);
+        Add(&d.deviation, sizeof d.deviation);
+        Add(&d.stamp, sizeof d.stamp);
+        Add(&d.chunkId, sizeof d.chunkId);
+        const unsigned char flags[3] = {static_cast<unsigned char>(d.flag0),
+                                        static_cast<unsigned char>(d.flag1),
+                                        static_cast<unsigned char>(d.flag2)};
+        Add(flags, sizeof flags);
+        Add(&d.auxId, sizeof d.auxId);
+        const std::uint64_t user = e.GetUserValue();
+        Add(&user, sizeof user);
+    }
+    std::uint64_t Get() const { return m_hash; }
+
+private:
+    std::uint64_t m_hash = 1469598103934665603ull;
+};
+
+std::uint64_t HashStock(qnvWorkpiece& workpiece)
+{
+    NailHash hash;
+    if (auto* stock = dynamic_cast<qnvFieldWorkpiece*>(&workpiece))
+    {
+        for (const qnvSurfaceElement& e : stock->GetHeightField().GetElements())
+            hash.Add(e);
+        return hash.Get();
+    }
+    const auto& stock = dynamic_cast<qnvExtFieldWorkpiece&>(workpiece);
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
+                const std::uint64_t count = nail.size();
+                hash.Add(&count, sizeof count);
+                for (const qnvSurfaceElement& e : nail)
+                    hash.Add(e);
+            }
+    }
+    return hash.Get();
+}
+
+struct HashCase
+{
+    std::int32_t dataModel;
+    int variant;
+    // What the cutting code produced before its division of work changed (0: not recorded).
+    std::uint64_t expected;
+};
+// Recorded with g++ 12 on x86-64.
+const HashCase kHashCases[] = {{1, 0, 0x7353fc9c11831272ull},
+                               {1, 1, 0x1721f15f54ac97c1ull},
+                               {1, 2, 0x0ea72b5a8c54f588ull},
+                               {1, 3, 0xe80abb3c1a13e454ull},
+                               {3, 0, 0xae9bb7186e2590f6ull}};
+
+// The stock after the pocket, hashed for 1, 2, 3, 8 and 16 threads: every
+// count gives the same bits, and those are the bits recorded above.
+void BM_PocketStockHash(benchmark::State& state)
+{
+    const HashCase& c = kHashCases[state.range(0)];
+    const Variant& variant = kVariants[c.variant];
+    EngineJob job(c.dataModel, kSpacing, variant.shape);
+    const std::vector<Move> moves = Pocket(variant.ramp);
+    std::string label = std::string(c.dataModel == 3 ? "three-direction " : "3-axis ") + variant.name + ":";
+    bool same = true;
+    std::uint64_t first = 0;
+    for (auto _ : state)
+    {
+        for (int threads : {1, 2, 3, 8, 16})
+        {
+            qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
+            job.NewStock();
+            CutBuffered(*job.engine, moves);
+            const std::uint64_t hash = HashStock(*job.engine->GetWorkpiece());
+            char text[32];
+            std::snprintf(text, sizeof text, " %016" PRIx64, hash);
+            label += text;
+            if (threads == 1)
+                first = hash;
+            same &= hash == first && (c.expected == 0 || hash == c.expected);
+        }
+    }
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+    state.SetLabel(label);
+    if (!same)
+        state.SkipWithError("the stock's bits changed");
+}
+BENCHMARK(BM_PocketStockHash)
+    ->ArgName("case")
+    ->DenseRange(0, 4)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// 1,000 moves 10 mm above the stock: the swept-box test skips every one.
+void BM_EngineSkipAboveStock(benchmark::State& state)
+{
+    EngineJob job(1, kSpacing, Shape::Ball);
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 1;
+    const std::vector<Move> moves = ZigZag([](float) { return kTop + 10.0f; });
+    job.NewStock();
+    for (auto _ : state)
+        for (const Move& m : moves)
+            benchmark::DoNotOptimize(job.engine->Cut(At(m.start), At(m.end)));
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+}
+BENCHMARK(BM_EngineSkipAboveStock)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Below the facade: the level ball job through the move simulation alone.
 void ThreadCounts(benchmark::internal::Benchmark* b)
 {
     b->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+std::int64_t CountChanged(Ardeval::qnvFieldWorkpiece& stock)
+{
+    const std::vector<qnvSurfaceElement>& nails = stock.GetHeightField().GetElements();
+    return std::count_if(nails.begin(), nails.end(),
+                         [](const qnvSurfaceElement& e) { return e.height != kTop; });
 }
 
 void SetCounters(benchmark::State& state, std::size_t moves, std::int64_t changed)
@@ -133,216 +716,34 @@ void SetCounters(benchmark::State& state, std::size_t moves, std::int64_t change
         benchmark::Counter(double(changed), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The processor time of all threads so far: with OMP_WAIT_POLICY=passive
-// (no spinning at the region's end) its growth over a run against the run's
-// time on one thread tells the work the parallel run adds.
-double ProcessSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-// Runs one timed call and adds its processor time to `cpu`.
-template <typename F> void Timed(benchmark::State& state, double& cpu, F&& f)
-{
-    state.PauseTiming();
-    const double before = ProcessSeconds();
-    state.ResumeTiming();
-    f();
-    state.PauseTiming();
-    cpu += ProcessSeconds() - before;
-    state.ResumeTiming();
-}
-
-void SetCpuCounter(benchmark::State& state, double cpu)
-{
-    state.counters["cpu ms/run"] =
-        1e3 * cpu / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-}
-
-void BM_ReferenceEnvelope(benchmark::State& state)
-{
-    const int threads = int(state.range(0));
-    const std::vector<Move> moves = ZigZag(kTop - kDepth);
-    std::vector<float> heights;
-    double cpu = 0.0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        heights.assign(std::size_t(kNails) * kNails, kTop);
-        state.ResumeTiming();
-        Timed(state, cpu, [&] { CutReference(heights, moves, threads); });
-        benchmark::DoNotOptimize(heights.data());
-    }
-    SetCpuCounter(state, cpu);
-    SetCounters(state, moves.size(), CountChanged(heights));
-}
-BENCHMARK(BM_ReferenceEnvelope)->Apply(ThreadCounts);
-
-std::int64_t CountChanged(Ardeval::qnvFieldWorkpiece& stock)
-{
-    const std::vector<qnvSurfaceElement>& nails = stock.GetHeightField().GetElements();
-    return std::count_if(nails.begin(), nails.end(),
-                         [](const qnvSurfaceElement& e) { return e.height != kTop; });
-}
-
-template <typename Run> void RunSimulation(benchmark::State& state, float z, Run run)
+template <typename Run> void RunSimulation(benchmark::State& state, Run run)
 {
     using P = qnvFieldWorkpiece::Point;
     auto job = std::make_unique<jobtest::ThreeAxisCutJob>(qnvInitStockCube(P(0, 0, 0), P(kSide, kSide, kTop)),
                                                           kSpacing, enginetooltest::BallEnd(kRadius, 30.0));
-    for (const Move& m : ZigZag(z))
+    for (const Move& m : Pocket(false))
         job->Append(m.start, m.end);
-    double cpu = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         job->Refill(kTop);
         state.ResumeTiming();
-        Timed(state, cpu, [&] { run(*job); });
+        run(*job);
     }
-    SetCpuCounter(state, cpu);
     SetCounters(state, std::size_t(job->list.GetMoveCount()), CountChanged(job->stock));
 }
 
 void BM_MoveSimulationBuffered(benchmark::State& state)
 {
     const int threads = int(state.range(0));
-    RunSimulation(state, kTop - kDepth,
-                  [threads](jobtest::ThreeAxisCutJob& job) { job.SimulateBuffered(threads); });
+    RunSimulation(state, [threads](jobtest::ThreeAxisCutJob& job) { job.SimulateBuffered(threads); });
 }
 BENCHMARK(BM_MoveSimulationBuffered)->Apply(ThreadCounts);
 
 void BM_MoveSimulationMoveByMove(benchmark::State& state)
 {
-    RunSimulation(state, kTop - kDepth, [](jobtest::ThreeAxisCutJob& job) { job.SimulateSingly(); });
+    RunSimulation(state, [](jobtest::ThreeAxisCutJob& job) { job.SimulateSingly(); });
 }
 BENCHMARK(BM_MoveSimulationMoveByMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The engine through its public interface, on built-in settings.
-class EngineJob
-{
-public:
-    explicit EngineJob(std::int32_t dataModel = 1)
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-        qnvEngineDebug::SetDefaultSettingsFilePath(
-            misc::qnstring(folder + "/EngineCutBench-no-such-folder/ArdevalEngine.ini"));
-        engine = std::make_unique<qnvEngine>();
-        engine->ForceDataModel(dataModel);
-        engine->SetPrecision(kSpacing);
-        engine->SetTool(
-            enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))), 1);
-    }
-    // A new stock, and one move above it so that the swept-box test has the
-    // stock's box (a scan of every nail, once per stock) before the timing.
-    void NewStock()
-    {
-        const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
-        engine->SetStockCube(Point(0, 0, 0), Point(kSide, kSide, kTop), none, noneMax);
-        MATH::Frame<float> above;
-        above.position = Point(0.0f, 0.0f, 2.0f * kTop);
-        engine->Cut(above, above);
-    }
-    // On the three-direction stock the nails along Z whose top moved.
-    std::int64_t CountChanged()
-    {
-        if (auto* threeAxis = dynamic_cast<qnvFieldWorkpiece*>(engine->GetWorkpiece()))
-            return ::CountChanged(*threeAxis);
-        const qnvListSurface& z = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()).GetSurface(2);
-        std::int64_t changed = 0;
-        for (int j = 0; j < z.GetCountV(); ++j)
-            for (int i = 0; i < z.GetCountU(); ++i)
-            {
-                const qnvSurfaceElementList& nail = *z.GetNail(i, j);
-                changed += nail.empty() || nail.back().height + z.GetBaseOffset() != kTop ? 1 : 0;
-            }
-        return changed;
-    }
-
-    std::unique_ptr<qnvEngine> engine;
-};
-
-MATH::Frame<float> At(const Point& p)
-{
-    MATH::Frame<float> f;
-    f.position = p;
-    return f;
-}
-
-// A job that cuts nothing keeps one stock (and its box) for every iteration.
-template <typename Run>
-void RunFacade(benchmark::State& state, float z, int threads, Run run, std::int32_t dataModel = 1)
-{
-    EngineJob job(dataModel);
-    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = threads;
-    const std::vector<Move> moves = ZigZag(z);
-    const bool cuts = z < kTop;
-    if (!cuts)
-        job.NewStock();
-    double cpu = 0.0;
-    for (auto _ : state)
-    {
-        if (cuts)
-        {
-            state.PauseTiming();
-            job.NewStock();
-            state.ResumeTiming();
-        }
-        Timed(state, cpu, [&] { run(*job.engine, moves); });
-        // Ending the run flushes the stock and counts it changed.
-        if (cuts)
-        {
-            state.PauseTiming();
-            job.engine->OnSimulationEnded();
-            state.ResumeTiming();
-        }
-    }
-    SetCounters(state, moves.size(), job.CountChanged());
-    SetCpuCounter(state, cpu);
-    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
-}
-
-void CutBuffered(qnvEngine& engine, const std::vector<Move>& moves)
-{
-    for (const Move& m : moves)
-        engine.BufferedCut(At(m.start), At(m.end));
-    std::vector<qnvMoveReport> reports;
-    engine.SimulateBufferedCuts(reports);
-    benchmark::DoNotOptimize(reports.data());
-}
-
-void BM_EngineBuffered(benchmark::State& state)
-{
-    RunFacade(state, kTop - kDepth, int(state.range(0)), CutBuffered);
-}
-BENCHMARK(BM_EngineBuffered)->Apply(ThreadCounts);
-
-void BM_EngineBufferedThreeDirection(benchmark::State& state)
-{
-    RunFacade(state, kTop - kDepth, int(state.range(0)), CutBuffered, 3);
-}
-BENCHMARK(BM_EngineBufferedThreeDirection)->Apply(ThreadCounts);
-
-void CutEach(qnvEngine& engine, const std::vector<Move>& moves)
-{
-    for (const Move& m : moves)
-        benchmark::DoNotOptimize(engine.Cut(At(m.start), At(m.end)));
-}
-
-void BM_EngineMoveByMove(benchmark::State& state)
-{
-    RunFacade(state, kTop - kDepth, 1, CutEach);
-}
-BENCHMARK(BM_EngineMoveByMove)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// 1,000 moves 10 mm above the stock: the swept-box test skips every one.
-void BM_EngineSkipAboveStock(benchmark::State& state)
-{
-    RunFacade(state, kTop + 10.0f, 1, CutEach);
-}
-BENCHMARK(BM_EngineSkipAboveStock)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

@@ -26,7 +26,7 @@ double HeldBytes(qnvFieldWorkpiece& stock)
     const auto& groups = stock.GetNailGroups(Ardeval::FieldInterleaving());
     return double(stock.GetHeightField().GetElements().capacity()) * sizeof(Ardeval::qnvSurfaceElement) +
            double(groups.GetGroupCount()) * sizeof(Ardeval::HeightGroup) +
-           double(stock.GetVolumeGrid().GetTileVolumes().capacity()) * sizeof(float) +
+           double(stock.GetVolumeGrid().GetTileVolumes().capacity()) * sizeof(double) +
            double(stock.GetSubVolumes()->capacity()) * sizeof(Ardeval::qnvStockSubVolume);
 }
 

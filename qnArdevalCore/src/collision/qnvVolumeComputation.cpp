@@ -108,17 +108,17 @@ void qnvVolumeComputation::Invalidate(qnvWorkpiece& stock, const Box& box)
     stock.Accept(dispatcher);
 }
 
-float qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field)
+double qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field)
 {
     return grid.UpdateAndSum([&](RangeI i, RangeI j) { return TileVolume(field, i, j); });
 }
 
-float qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface)
+double qnvVolumeComputation::UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface)
 {
     return grid.UpdateAndSum([&](RangeI i, RangeI j) { return TileVolume(surface, i, j); });
 }
 
-float qnvVolumeComputation::TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY)
+double qnvVolumeComputation::TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY)
 {
     const int lastX = field.GetCountX() - 1;
     const int lastY = field.GetCountY() - 1;
@@ -135,10 +135,10 @@ float qnvVolumeComputation::TileVolume(const qnvHeightField2d& field, RangeI nai
             sum += (borderRow || i == 0 || i == lastX) ? 0.5 * h : h;
         }
     }
-    return static_cast<float>(sum) * field.GetScalingX().spacing * field.GetScalingY().spacing;
+    return sum * double(field.GetScalingX().spacing) * double(field.GetScalingY().spacing);
 }
 
-float qnvVolumeComputation::TileVolume(const qnvListSurface& surface, RangeI nailsU, RangeI nailsV)
+double qnvVolumeComputation::TileVolume(const qnvListSurface& surface, RangeI nailsU, RangeI nailsV)
 {
     double sum = 0.0;
     for (int j = nailsV.begin; j < nailsV.end; ++j)
@@ -146,10 +146,11 @@ float qnvVolumeComputation::TileVolume(const qnvListSurface& surface, RangeI nai
         for (int i = nailsU.begin; i < nailsU.end; ++i)
         {
             if (const qnvSurfaceElementList* nail = surface.GetNail(i, j))
-                sum += GetMaterialLength(*nail);
+                for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
+                    sum += double((*nail)[k + 1].height) - double((*nail)[k].height);
         }
     }
-    return static_cast<float>(sum) * surface.GetScalingU().spacing * surface.GetScalingV().spacing;
+    return sum * double(surface.GetScalingU().spacing) * double(surface.GetScalingV().spacing);
 }
 
 float qnvVolumeComputation::GetMaterialLength(const qnvSurfaceElementList& nail)

@@ -10,6 +10,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -62,79 +63,174 @@ void qnvParallelMoveSimulator::CheckThread(std::int32_t t) const
         RaiseQnException("Ardeval::qnvParallelMoveSimulator: thread number outside the per-thread records");
 }
 
-std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, std::int64_t b,
-                                                 std::int64_t end, const qnvMoveSimulation::Context& context,
-                                                 qnvLoopProgress& progress,
-                                                 const qnvMultipleMoveSimulation::ReplayHooks& hooks)
+std::int32_t qnvParallelMoveSimulator::AvailableTeamSize(std::int32_t wanted)
+{
+    wanted = std::max(1, wanted);
+    std::int32_t team = wanted;
+    // Asking the runtime is the only sure way: thread limits, nesting and
+    // dynamic teams all bound what num_threads gets.
+#pragma omp parallel num_threads(wanted)
+    {
+#pragma omp master
+        team = omp_get_num_threads();
+    }
+    return std::max(1, team);
+}
+
+void qnvParallelMoveSimulator::RecordCurrentError(std::int32_t t)
+{
+    ErrorRecord& record = m_errors[static_cast<std::size_t>(t)];
+    try
+    {
+        throw;
+    }
+    catch (const misc::qnException& e)
+    {
+        record = ErrorRecord{true, Clipped(e.GetFullMessage())};
+        LogWorker(L"QN-Exception in worker-thread " + std::to_wstring(t) + L": " +
+                  static_cast<const std::wstring&>(e.GetFullMessage()));
+    }
+    catch (const std::exception& e)
+    {
+        const std::string text = e.what();
+        record = ErrorRecord{true, Clipped(std::wstring(text.begin(), text.end()))};
+        LogWorker(L"Std-Exception in worker-thread " + std::to_wstring(t) + L": " +
+                  std::wstring(text.begin(), text.end()));
+    }
+    catch (...)
+    {
+        record = ErrorRecord{true, misc::qnstring()};
+        LogWorker(L"Unknown exception in a worker-thread " + std::to_wstring(t) + L"!");
+    }
+}
+
+void qnvParallelMoveSimulator::ThrowFirstError() const
+{
+    for (const ErrorRecord& error : m_errors)
+        if (error.set)
+            throw misc::qnException(0, error.text);
+}
+
+void qnvParallelMoveSimulator::RunDivisions(const std::function<void(std::int32_t)>& body)
 {
     const std::int32_t n = m_threadCount;
-    for (std::int32_t t = 0; t < n; ++t)
+    for (ErrorRecord& error : m_errors)
+        error = ErrorRecord();
+    std::int32_t team = n;
+    ++regionCount;
+#pragma omp parallel num_threads(n)
     {
-        m_results[static_cast<std::size_t>(t)].clear();
-        m_errors[static_cast<std::size_t>(t)] = ErrorRecord();
-    }
-    // Each division is one iteration: with fewer threads than divisions the
-    // iterations run one after another, and every division is still cut.
-    // Nothing thrown leaves an iteration.
-    const auto runDivisions = [&](std::int64_t from, const std::vector<std::int64_t>* upTo, bool report)
-    {
-        ++regionCount;
-#pragma omp parallel for num_threads(n) schedule(static, 1)
-        for (std::int32_t t = 0; t < n; ++t)
+        // The team size is the same on every thread: all run the body or none.
+        if (omp_get_num_threads() == n)
         {
+            const std::int32_t t = omp_get_thread_num();
             try
             {
                 CheckThread(t);
                 qnThreadPriorityGuard priority(true);
-                const std::size_t own = static_cast<std::size_t>(t);
-                const std::int64_t start = upTo == nullptr ? from : from + (*upTo)[own];
-                const std::int64_t stop =
-                    upTo == nullptr ? end : from + *std::max_element(upTo->begin(), upTo->end());
-                qnvLoopProgress silent;
-                qnvMultipleMoveSimulation::IterateOverMoves(player, start, stop, context, m_results[own],
-                                                            FieldInterleaving(n, t), m_scratch[own],
-                                                            report ? progress : silent, hooks, false);
-            }
-            catch (const misc::qnException& e)
-            {
-                m_errors[static_cast<std::size_t>(t)] = ErrorRecord{true, Clipped(e.GetFullMessage())};
-                LogWorker(L"QN-Exception in worker-thread " + std::to_wstring(t) + L": " +
-                          static_cast<const std::wstring&>(e.GetFullMessage()));
-            }
-            catch (const std::exception& e)
-            {
-                const std::string text = e.what();
-                m_errors[static_cast<std::size_t>(t)] =
-                    ErrorRecord{true, Clipped(std::wstring(text.begin(), text.end()))};
-                LogWorker(L"Std-Exception in worker-thread " + std::to_wstring(t) + L": " +
-                          std::wstring(text.begin(), text.end()));
+                body(t);
             }
             catch (...)
             {
-                m_errors[static_cast<std::size_t>(t)] = ErrorRecord{true, misc::qnstring()};
-                LogWorker(L"Unknown exception in a worker-thread " + std::to_wstring(t) + L"!");
+                RecordCurrentError(t);
             }
         }
-        for (const ErrorRecord& error : m_errors)
-            if (error.set)
-                throw misc::qnException(0, error.text);
-    };
-    runDivisions(b, nullptr, true);
+        else
+        {
+#pragma omp master
+            team = omp_get_num_threads();
+        }
+    }
+    if (team != n)
+        throw misc::qnException(0, L"Ardeval::qnvParallelMoveSimulator: the runtime gave a team of " +
+                                       std::to_wstring(team) + L" threads for " + std::to_wstring(n) +
+                                       L" divisions");
+    ThrowFirstError();
+}
 
-    // After an abort the divisions may have stopped at different moves: bring
-    // every one to the furthest, so the merged results cover one prefix.
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(n));
-    for (std::int32_t t = 0; t < n; ++t)
-        counts[static_cast<std::size_t>(t)] =
-            static_cast<std::int64_t>(m_results[static_cast<std::size_t>(t)].size());
-    const std::int64_t m = *std::max_element(counts.begin(), counts.end());
-    if (*std::min_element(counts.begin(), counts.end()) != m)
-        runDivisions(b, &counts, false);
-    for (const auto& own : m_results)
-        if (static_cast<std::int64_t>(own.size()) != m)
-            RaiseQnException(
-                "Error in parallel simulation: Threads returned results with different list-sizes!");
-    return m;
+std::int64_t qnvParallelMoveSimulator::RunRegion(qnvSimulationPlayer& player, std::int64_t b,
+                                                 std::int64_t end, const qnvMoveSimulation::Context& context,
+                                                 std::vector<qnvMoveSimulation::MoveResult>& results,
+                                                 qnvLoopProgress& progress,
+                                                 const qnvMultipleMoveSimulation::ReplayHooks& hooks)
+{
+    const std::int32_t n = m_threadCount;
+    for (auto& own : m_results)
+        own.clear();
+    std::atomic<bool> aborted{false}, failed{false};
+    std::size_t base = 0;
+    std::int64_t merged = 0;
+    RunDivisions(
+        [&](std::int32_t t)
+        {
+            const std::size_t own = static_cast<std::size_t>(t);
+            std::vector<qnvMoveSimulation::MoveResult>& mine = m_results[own];
+            const FieldInterleaving interleaving(n, t);
+            // Errors stay on this thread until the barriers are passed.
+            const auto cut = [&](std::int64_t from, std::int64_t upTo, qnvLoopProgress& reporter)
+            {
+                try
+                {
+                    if (!qnvMultipleMoveSimulation::IterateOverMoves(player, from, upTo, context, mine,
+                                                                     interleaving, m_scratch[own], reporter,
+                                                                     hooks, false))
+                        aborted.store(true);
+                }
+                catch (...)
+                {
+                    RecordCurrentError(t);
+                    failed.store(true);
+                }
+            };
+            cut(b, end, progress);
+#pragma omp barrier
+            if (aborted.load())
+            {
+                // The divisions may have stopped at different moves: bring every
+                // one to the furthest, so the merged results cover one prefix.
+                std::size_t m = 0;
+                for (const auto& other : m_results)
+                    m = std::max(m, other.size());
+#pragma omp barrier
+                qnvLoopProgress silent;
+                if (!failed.load() && mine.size() < m)
+                    cut(b + static_cast<std::int64_t>(mine.size()), b + static_cast<std::int64_t>(m), silent);
+            }
+#pragma omp barrier
+            if (failed.load())
+                return;
+            const std::size_t count = mine.size();
+#pragma omp single
+            {
+                bool same = true;
+                for (const auto& other : m_results)
+                    same &= other.size() == count;
+                if (same)
+                {
+                    base = results.size();
+                    results.resize(base + count);
+                    merged = static_cast<std::int64_t>(count);
+                }
+                else
+                {
+                    failed.store(true);
+                    m_errors[own] =
+                        ErrorRecord{true, misc::qnstring(L"Error in parallel simulation: Threads returned "
+                                                         L"results with different list-sizes!")};
+                }
+            }
+            if (failed.load())
+                return;
+            // Round robin: no result is written by two threads.
+            for (std::size_t d = own; d < count; d += static_cast<std::size_t>(n))
+            {
+                qnvMoveSimulation::MoveResult sum = m_results[0][d];
+                for (std::int32_t k = 1; k < n; ++k)
+                    sum.Merge(m_results[static_cast<std::size_t>(k)][d]);
+                results[base + d] = sum;
+            }
+        });
+    return merged;
 }
 
 void qnvParallelMoveSimulator::Simulate(qnvSimulationPlayer& player, std::int64_t stop,
@@ -159,19 +255,7 @@ void qnvParallelMoveSimulator::Simulate(qnvSimulationPlayer& player, std::int64_
         std::int64_t end = std::min(stop, b + packet);
         if (nextEvent < static_cast<std::uint64_t>(end))
             end = static_cast<std::int64_t>(nextEvent);
-        const std::int64_t done = RunRegion(player, b, end, context, progress, hooks);
-
-        const std::size_t base = results.size();
-        results.resize(base + static_cast<std::size_t>(done));
-        const std::int32_t n = m_threadCount;
-#pragma omp parallel for num_threads(n) schedule(static)
-        for (std::int64_t d = 0; d < done; ++d)
-        {
-            qnvMoveSimulation::MoveResult merged = m_results[0][static_cast<std::size_t>(d)];
-            for (std::int32_t t = 1; t < n; ++t)
-                merged.Merge(m_results[static_cast<std::size_t>(t)][static_cast<std::size_t>(d)]);
-            results[base + static_cast<std::size_t>(d)] = merged;
-        }
+        const std::int64_t done = RunRegion(player, b, end, context, results, progress, hooks);
         qnvMultipleMoveSimulation::ApplyEventsUpTo(list, static_cast<std::uint64_t>(b + done), nextEvent,
                                                    context, all, hooks);
         const bool stopped = done < end - b;
@@ -183,7 +267,8 @@ void qnvParallelMoveSimulator::Simulate(qnvSimulationPlayer& player, std::int64_
 
 qnvParallelMoveSimulator& GetParallelSimulator(std::unique_ptr<qnvParallelMoveSimulator>& holder)
 {
-    const std::int32_t wanted = qnvParallelMoveSimulator::WantedThreadCount();
+    const std::int32_t wanted =
+        qnvParallelMoveSimulator::AvailableTeamSize(qnvParallelMoveSimulator::WantedThreadCount());
     if (!holder || holder->GetThreadCount() != wanted)
         holder.reset(new qnvParallelMoveSimulator(wanted));
     return *holder;

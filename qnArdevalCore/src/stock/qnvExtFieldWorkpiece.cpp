@@ -466,9 +466,17 @@ void qnvExtFieldWorkpiece::ClearIntersectionStructures()
 bool qnvExtFieldWorkpiece::FlushPendingCuts()
 {
     bool changed = qnvWorkpiece::FlushPendingCuts();
-    changed = m_extFieldStructures->FinishAll() || changed;
-    ForEachActiveSurface([&](qnvListSurface& surface)
-                         { changed = surface.FinishIntersectionStructures() || changed; });
+    // The divisions own disjoint nails: their buffered cuts are finished side
+    // by side, each kind and direction after the one before as in a serial flush.
+    changed = m_extFieldStructures->FinishDivisionsInParallel() || changed;
+    changed = m_extFieldStructures->FinishSingle() || changed;
+    ForEachActiveSurface(
+        [&](qnvListSurface& surface)
+        {
+            qnvListSurface::IntersectionStructures& structures = surface.GetIntersectionStructures();
+            changed = structures.FinishDivisionsInParallel() || changed;
+            changed = structures.FinishSingle() || changed;
+        });
     return changed;
 }
 

@@ -286,12 +286,12 @@ qnvExtFieldWorkpiece::GetMaterialBoxesInOrientedBox(const qnvBox3& orientedBox,
 float qnvExtFieldWorkpiece::GetVolume()
 {
     FlushPendingCuts();
-    const float z = qnvVolumeComputation::UpdateAndSum(m_volume[2], *m_surfaceZ);
+    const double z = qnvVolumeComputation::UpdateAndSum(m_volume[2], *m_surfaceZ);
     if (!m_allDirections)
-        return z;
-    const float x = qnvVolumeComputation::UpdateAndSum(m_volume[0], *m_surfaceX);
-    const float y = qnvVolumeComputation::UpdateAndSum(m_volume[1], *m_surfaceY);
-    return (z + x + y) / 3.0f;
+        return static_cast<float>(z);
+    const double x = qnvVolumeComputation::UpdateAndSum(m_volume[0], *m_surfaceX);
+    const double y = qnvVolumeComputation::UpdateAndSum(m_volume[1], *m_surfaceY);
+    return static_cast<float>((z + x + y) / 3.0);
 }
 
 void qnvExtFieldWorkpiece::GetStockBoundingBox(Point& min, Point& max)

@@ -649,7 +649,7 @@ qnvWorkpiece::BoxPair qnvFieldWorkpiece::GetMaterialBoxesInOrientedBox(const qnv
 float qnvFieldWorkpiece::GetVolume()
 {
     FlushPendingCuts();
-    return qnvVolumeComputation::UpdateAndSum(m_volume, m_heightField);
+    return static_cast<float>(qnvVolumeComputation::UpdateAndSum(m_volume, m_heightField));
 }
 
 void qnvFieldWorkpiece::GetStockBoundingBox(Point& min, Point& max)

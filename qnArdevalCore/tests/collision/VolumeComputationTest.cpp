@@ -200,6 +200,30 @@ TEST(VolumeComputation, BoxAndCylinderStocksAgainstAnalyticVolumes)
     EXPECT_NEAR(pi * 16.0 * 6.0, cylinder->GetVolume(), 0.005 * pi * 16.0 * 6.0);
 }
 
+TEST(VolumeGrid, AFineFieldSumsToItsNailsWithoutDrift)
+{
+    // 2001 x 2001 nails at 0.05 mm, about 40,000 tiles of a 190,000 mm^3
+    // stock: tiles summed in float drift by tens of cubic millimetres.
+    const int n = 2001;
+    const float spacing = 0.05f;
+    qnvHeightField2d field;
+    field.Build(Axis(n, spacing), Axis(n, spacing), 0.0f);
+    long double oracleSum = 0.0L;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const float h = 20.0f - 2.0f * float((i * 7 + j * 13) % 97) / 97.0f;
+            field.GetElements()[std::size_t(field.Index(i, j))].height = h;
+            const bool border = i == 0 || j == 0 || i == n - 1 || j == n - 1;
+            oracleSum += border ? 0.5L * h : (long double)h;
+        }
+    const double expected = double(oracleSum * (long double)spacing * (long double)spacing);
+    VolumeGrid grid;
+    grid.Initialize(field.GetScalingX(), field.GetScalingY());
+    const float volume = static_cast<float>(qnvVolumeComputation::UpdateAndSum(grid, field));
+    EXPECT_NEAR(expected, volume, 1e-6 * expected);
+}
+
 TEST(VolumeComputation, TileVolumeOfAListSurface)
 {
     qnvListSurface surface(Ardeval::qnvCoordinateSelector(2u));

@@ -4,6 +4,7 @@
 #include "SettingsTestSupport.h"
 #include "ToolTraceTestSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvParallelMoveSimulator.h>
@@ -18,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -439,4 +443,179 @@ TEST_F(ParallelSimulatorSettings, ThreadCountFromTheSettingReplacesTheSimulator)
     EXPECT_EQ(5, inside);
     EXPECT_LE(qnvParallelMoveSimulator::WantedThreadCount(), 4);
 }
+
+// A division body with the shape of the real one: every division sums its
+// share, the divisions meet at a barrier, one thread adds the shares up in a
+// single section, and every division reads the total after its implicit barrier.
+struct TeamSum
+{
+    std::int64_t total = 0;
+    int singles = 0;
+    int calls = 0;
+    std::vector<std::int64_t> seen;
+    void Run(qnvParallelMoveSimulator& simulator)
+    {
+        const int n = simulator.GetThreadCount();
+        std::vector<std::int64_t> parts(std::size_t(n), 0);
+        std::atomic<int> called{0};
+        seen.assign(std::size_t(n), -1);
+        simulator.RunDivisions(
+            [&](std::int32_t t)
+            {
+                ++called;
+                for (std::int64_t v = t; v < 1000; v += n)
+                    parts[std::size_t(t)] += v * v;
+#pragma omp barrier
+#pragma omp single
+                {
+                    for (std::int64_t p : parts)
+                        total += p;
+                    ++singles;
+                }
+                seen[std::size_t(t)] = total;
+            });
+        calls = called.load();
+    }
+};
+constexpr std::int64_t kSumOfSquares = 332833500; // 0^2 + ... + 999^2
+
+TEST(ParallelMoveSimulator, DivisionsMeetAtBarriersAndASingleSectionOnEveryThreadCount)
+{
+    for (int threads : {1, 2, 4, 8})
+    {
+        SCOPED_TRACE(threads);
+        qnvParallelMoveSimulator simulator(threads);
+        TeamSum sum;
+        sum.Run(simulator);
+        EXPECT_EQ(kSumOfSquares, sum.total);
+        EXPECT_EQ(1, sum.singles);
+        EXPECT_EQ(threads, sum.calls);
+        EXPECT_EQ(std::vector<std::int64_t>(std::size_t(threads), kSumOfSquares), sum.seen);
+        EXPECT_EQ(1, simulator.regionCount);
+    }
+}
+
+TEST(ParallelMoveSimulator, AShortTeamRaisesBeforeAnyDivisionRuns)
+{
+    // Nested regions get one thread: the team is smaller than the divisions.
+    std::string message;
+    int calls = 0;
+    std::int32_t available = 0;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp master
+        {
+            available = qnvParallelMoveSimulator::AvailableTeamSize(4);
+            qnvParallelMoveSimulator simulator(4);
+            message = ErrorText([&] { simulator.RunDivisions([&](std::int32_t) { ++calls; }); });
+        }
+    }
+    EXPECT_EQ(1, available);
+    EXPECT_EQ(0, calls);
+    EXPECT_EQ("Ardeval::qnvParallelMoveSimulator: the runtime gave a team of 1 threads for 4 divisions", message);
+    EXPECT_EQ(4, qnvParallelMoveSimulator::AvailableTeamSize(4));
+
+    // An error in one division is thrown after the region, the others complete.
+    qnvParallelMoveSimulator simulator(4);
+    std::atomic<int> completed{0};
+    EXPECT_EQ("division 3 failed", ErrorText([&] {
+                  simulator.RunDivisions(
+                      [&](std::int32_t t)
+                      {
+                          if (t == 3)
+                              throw misc::qnException(0, L"division 3 failed");
+                          ++completed;
+                      });
+              }));
+    EXPECT_EQ(3, completed.load());
+}
+
+TEST(ParallelMoveSimulator, AnAbortBringsEveryDivisionToTheFurthestMove)
+{
+    Program sequential(120);
+    const std::vector<ms::MoveResult> expected = sequential.Sequential();
+    for (int threads : {2, 4, 8})
+    {
+        SCOPED_TRACE(threads);
+        Program run(120);
+        qnvParallelMoveSimulator simulator(threads);
+        run.records.SetDivisionCount(threads);
+        AbortingHandler handler(25);
+        qnvLoopProgress progress(&handler, 10, 120, 0);
+        std::vector<ms::MoveResult> results;
+        simulator.Simulate(run.player, 120, run.context, run.stock, results, progress, mms::ReplayHooks());
+        const Field cut = g_field;
+        // Thread 0 sees the abort at its report after 29 moves; the others may be
+        // ahead, up to the event at 50 that ends the packet; no later packet runs.
+        ASSERT_GE(results.size(), 29u);
+        ASSERT_LE(results.size(), 50u);
+        for (std::size_t k = 0; k < results.size(); ++k)
+            ASSERT_TRUE(expected[k] == results[k]) << "move " << k;
+        // Every division cut the same prefix: the field is the sequential one after it.
+        Program prefix(120);
+        std::vector<ms::MoveResult> partial;
+        qnvLoopProgress silent;
+        mms::IterateOverMoves(prefix.player, 0, std::int64_t(results.size()), prefix.context, partial,
+                              FieldInterleaving(), prefix.scratch, silent, mms::ReplayHooks());
+        EXPECT_TRUE(cut == g_field);
+    }
+}
+
+// Under a thread limit of 2 (read by the runtime when the process starts, so
+// in a re-executed test binary): the engine's road divides by the two threads
+// it gets and cuts what the sequential road cuts; a simulator built for eight
+// divisions raises the library's exception. A watchdog turns a hang into a failure.
+TEST(ParallelMoveSimulator, EightDivisionsUnderAThreadLimitOfTwoEnd)
+{
+    setenv("OMP_THREAD_LIMIT", "2", 1);
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            alarm(120);
+            int failures = 0;
+            const auto check = [&](bool ok, const char* what)
+            {
+                if (!ok)
+                {
+                    std::fprintf(stderr, "failed: %s\n", what);
+                    ++failures;
+                }
+            };
+            check(omp_get_thread_limit() == 2, "the limit reached the runtime");
+            check(qnvParallelMoveSimulator::AvailableTeamSize(8) == 2, "a team of two");
+
+            qnvParallelMoveSimulator eight(8);
+            int calls = 0;
+            check(ErrorText([&] { eight.RunDivisions([&](std::int32_t) { ++calls; }); }) ==
+                      "Ardeval::qnvParallelMoveSimulator: the runtime gave a team of 2 threads for 8 divisions",
+                  "the short team's message");
+            check(calls == 0, "no division ran");
+
+            Program sequential;
+            const std::vector<ms::MoveResult> expected = sequential.Sequential();
+            const Field reference = g_field;
+            Program direct;
+            check(ErrorText([&] { direct.Parallel(8, 64); }).find("team of 2 threads for 8") != std::string::npos,
+                  "Simulate raises");
+            check(g_lastMove.load() == -1, "no move was cut");
+
+            qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 8;
+            std::unique_ptr<qnvParallelMoveSimulator> holder;
+            check(GetParallelSimulator(holder).GetThreadCount() == 2, "the engine's simulator has two");
+            TeamSum sum;
+            sum.Run(*holder);
+            check(sum.total == kSumOfSquares && sum.singles == 1, "the body's sum");
+            Program engineRoad;
+            std::vector<ms::MoveResult> results;
+            mms::IterateOverMoves(engineRoad.player, 200, engineRoad.context, results, true, holder,
+                                  engineRoad.scratch, nullptr);
+            check(results == expected, "the same results");
+            check(reference == g_field, "the same field");
+            check(holder && holder->GetThreadCount() == 2 && holder->regionCount > 0, "run on two threads");
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv("OMP_THREAD_LIMIT");
+}
+
 } // namespace parallel_move_simulation_test

@@ -79,9 +79,10 @@ public:
     void AddChangedBox(const Box& box);
 
     // Recomputes the tiles under the changed box with
-    // tileVolume(RangeI nailsU, RangeI nailsV) -> float, empties the box and
-    // returns the sum of all tiles.
-    template <typename TileVolume> float UpdateAndSum(TileVolume&& tileVolume);
+    // tileVolume(RangeI nailsU, RangeI nailsV) -> double, empties the box and
+    // returns the sum of all tiles. Tiles are kept and summed in double: ten
+    // thousand float tiles of a large stock drift by tens of cubic millimetres.
+    template <typename TileVolume> double UpdateAndSum(TileVolume&& tileVolume);
 
     // The tiles [first, end) of one axis (0 u, 1 v) under the changed box.
     RangeI GetChangedTiles(int axis) const;
@@ -91,7 +92,7 @@ public:
     const Scaling& GetScalingV() const { return m_v; }
     const VolumeTiling& GetTilingU() const { return m_uTiling; }
     const VolumeTiling& GetTilingV() const { return m_vTiling; }
-    const std::vector<float>& GetTileVolumes() const { return m_tiles; }
+    const std::vector<double>& GetTileVolumes() const { return m_tiles; }
     // Tiles recomputed since construction.
     std::uint64_t GetRecomputedTileCount() const { return m_recomputed; }
 
@@ -101,7 +102,7 @@ private:
     VolumeTiling m_uTiling;
     Scaling m_v;
     VolumeTiling m_vTiling;
-    std::vector<float> m_tiles;
+    std::vector<double> m_tiles;
     std::uint64_t m_recomputed = 0;
 };
 
@@ -114,10 +115,10 @@ public:
     // grids (each of the three-direction stock's in its own axis order).
     static void Invalidate(qnvWorkpiece& stock, const Box& box);
 
-    static float UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field);
-    static float UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface);
-    static float TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY);
-    static float TileVolume(const qnvListSurface& surface, RangeI nailsU, RangeI nailsV);
+    static double UpdateAndSum(VolumeGrid& grid, const qnvHeightField2d& field);
+    static double UpdateAndSum(VolumeGrid& grid, const qnvListSurface& surface);
+    static double TileVolume(const qnvHeightField2d& field, RangeI nailsX, RangeI nailsY);
+    static double TileVolume(const qnvListSurface& surface, RangeI nailsU, RangeI nailsV);
 
     // The summed length of the nail's entry-exit pairs.
     static float GetMaterialLength(const qnvSurfaceElementList& nail);
@@ -125,7 +126,7 @@ public:
     static float GetMaterialLengthInside(const qnvSurfaceElementList& nail, float lo, float hi);
 };
 
-template <typename TileVolume> float VolumeGrid::UpdateAndSum(TileVolume&& tileVolume)
+template <typename TileVolume> double VolumeGrid::UpdateAndSum(TileVolume&& tileVolume)
 {
     if (HasChanges())
     {
@@ -144,8 +145,8 @@ template <typename TileVolume> float VolumeGrid::UpdateAndSum(TileVolume&& tileV
         }
         m_changed.SetEmpty();
     }
-    float sum = 0.0f;
-    for (float v : m_tiles)
+    double sum = 0.0;
+    for (double v : m_tiles)
         sum += v;
     return sum;
 }

@@ -7,15 +7,21 @@
 //
 // Packets end at ParallelSolidMovePacketSize moves and at every index under
 // which events are filed; the events are applied between regions on the
-// calling thread. No exception leaves a region: each thread records its
-// error, the region completes, and the first error by thread number is
-// thrown after it. Results of a failed packet are not merged; the results
-// of the packets before it stay in the results vector.
+// calling thread. A packet is one parallel region whose thread t is division
+// t, so the divisions may meet at barriers and single sections. The team is
+// checked before any move is cut: a runtime that gives fewer threads than
+// divisions (a thread limit, a nested region) raises the library's exception
+// instead of leaving a barrier waiting; GetParallelSimulator asks for no more
+// threads than the runtime gives. No exception leaves a region: each thread
+// records its error, the region completes, and the first error by thread
+// number is thrown after it. Results of a failed packet are not merged; the
+// results of the packets before it stay in the results vector.
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
 
 #include <misc/qnstring.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Ardeval
@@ -47,12 +53,25 @@ public:
 
     // The setting when not 0; else the enclosing region's count; else min(4, configured).
     static std::int32_t WantedThreadCount();
+    // The size of the team a region asking for `wanted` threads gets here and now (at least 1).
+    static std::int32_t AvailableTeamSize(std::int32_t wanted);
+
+    // Runs body(t) on every thread t of one parallel region of GetThreadCount()
+    // threads; the body may use barriers and single sections of that region.
+    // Throws before calling the body when the team is smaller. What the body
+    // throws is recorded in thread t's error record and the first record is
+    // thrown after the region; a body that throws before a barrier the others
+    // reach hangs them, so the body catches its own errors where it has barriers.
+    void RunDivisions(const std::function<void(std::int32_t)>& body);
 
 private:
     void CheckThread(std::int32_t t) const;
-    // One region over [b, end); the count of moves every thread completed, or -1 after an error.
+    void RecordCurrentError(std::int32_t t);
+    void ThrowFirstError() const;
+    // One region over [b, end), merged into results; the count of moves appended.
     std::int64_t RunRegion(qnvSimulationPlayer& player, std::int64_t b, std::int64_t end,
-                           const qnvMoveSimulation::Context& context, qnvLoopProgress& progress,
+                           const qnvMoveSimulation::Context& context,
+                           std::vector<qnvMoveSimulation::MoveResult>& results, qnvLoopProgress& progress,
                            const qnvMultipleMoveSimulation::ReplayHooks& hooks);
 
     std::int32_t m_threadCount;
@@ -61,6 +80,7 @@ private:
     std::vector<ErrorRecord> m_errors;
 };
 
-// Creates or replaces the simulator when the wanted count differs.
+// Creates or replaces the simulator when the wanted count, bounded by the
+// team the runtime gives, differs.
 qnvParallelMoveSimulator& GetParallelSimulator(std::unique_ptr<qnvParallelMoveSimulator>& holder);
 } // namespace Ardeval

@@ -109,6 +109,10 @@ public:
     // Every division structure, then the single-core one; whether any changed the field.
     bool FinishAll();
     bool FinishDivisions();
+    // As FinishDivisions, one thread per division (they own disjoint nails);
+    // all divisions finish, then the first error by division number is thrown.
+    // Inside a parallel region it is FinishDivisions.
+    bool FinishDivisionsInParallel();
     bool FinishSingle();
 
     // Empties the interleaving's structure when it exists.

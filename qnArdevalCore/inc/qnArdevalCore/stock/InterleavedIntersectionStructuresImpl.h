@@ -5,6 +5,11 @@
 
 #include <misc/qnException.h>
 
+#include <omp.h>
+
+#include <exception>
+#include <vector>
+
 namespace Ardeval
 {
 template <typename S, typename O>
@@ -81,6 +86,36 @@ template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::
             changed = true;
     }
     return changed;
+}
+
+template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishDivisionsInParallel()
+{
+    const int n = static_cast<int>(m_divisions.size());
+    if (n < 2 || omp_in_parallel())
+        return FinishDivisions();
+    std::vector<char> changed(static_cast<std::size_t>(n), 0);
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
+#pragma omp parallel for num_threads(n) schedule(static, 1)
+    for (int k = 0; k < n; ++k)
+    {
+        const std::size_t own = static_cast<std::size_t>(k);
+        try
+        {
+            const std::unique_ptr<S>& division = m_divisions[own];
+            changed[own] = division && qnvIntersectionStructureOps<S>::Finish(*division) ? 1 : 0;
+        }
+        catch (...)
+        {
+            errors[own] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    for (char c : changed)
+        if (c != 0)
+            return true;
+    return false;
 }
 
 template <typename S, typename O> bool InterleavedIntersectionStructures<S, O>::FinishSingle()
