@@ -112,6 +112,18 @@ TEST(ChunkGroupFields, MarkingIsClampedToTheExistingGroups)
         stock.InitializeFromGeometry(qnvInitStockCube(P(0, 0, 0), P(8, 8, 8)), 0.0f, qnvWorkpiece::Box(), 1.0f,
                                      qnvWorkpiece::Box());
         ChunkGroupFields<qnvExtFieldWorkpiece> fields(stock, {4, 4, 4});
+        // t = 1e-6 x the largest total length of the sub-volume grid.
+        Scaling axes[3];
+        stock.GetFieldScaling(axes[0], axes[1], axes[2]);
+        float largest = 0.0f;
+        for (const Scaling& a : axes)
+            largest = std::max(largest, float((a.count - 1 + 3) / 4 * 4) * a.spacing);
+        EXPECT_FLOAT_EQ(1e-6f * largest, fields.GetTolerance());
+        for (int d = 0; d < 3; ++d)
+        {
+            EXPECT_EQ(stock.GetSurface(d).GetScalingU(), fields.GetScalings(d)[0]);
+            EXPECT_EQ(stock.GetSurface(d).GetScalingV(), fields.GetScalings(d)[1]);
+        }
         for (int d = 0; d < 3; ++d)
         {
             auto& field = fields.GetField(d);
@@ -237,7 +249,7 @@ void ScanDirection(const qnvExtFieldWorkpiece& stock, int d, const std::int32_t 
 
 void ExpectUniformExactlyWhereTheScanSaysSo(qnvExtFieldWorkpiece& stock,
                                             ChunkGroupFields<qnvExtFieldWorkpiece>& fields,
-                                            const qnvSubVolumeSizes& sizes, int& uniformCount)
+                                            const qnvSubVolumeSizes& sizes, int& uniformCount, int& mixedCount)
 {
     Scaling axes[3];
     stock.GetFieldScaling(axes[0], axes[1], axes[2]);
@@ -255,6 +267,7 @@ void ExpectUniformExactlyWhereTheScanSaysSo(qnvExtFieldWorkpiece& stock,
                 const bool expected = !scan.nailPoint && (scan.inside == 0 || scan.outside == 0);
                 ASSERT_EQ(expected, fields.IsSubVolumeUniform(x, y, z)) << x << " " << y << " " << z;
                 uniformCount += expected ? 1 : 0;
+                mixedCount += expected ? 0 : 1;
             }
 }
 
@@ -268,9 +281,10 @@ TEST(ChunkGroupFields, UniformExactlyWhereABruteForceScanFindsNoNailPointAndOneS
         StockCase c = RandomCuts(3, 0.4f, seed);
         qnvExtFieldWorkpiece& stock = c.scene->Ext();
         ChunkGroupFields<qnvExtFieldWorkpiece> fields(stock, sizes);
-        int uniform = 0;
-        ExpectUniformExactlyWhereTheScanSaysSo(stock, fields, sizes, uniform);
+        int uniform = 0, mixed = 0;
+        ExpectUniformExactlyWhereTheScanSaysSo(stock, fields, sizes, uniform, mixed);
         EXPECT_GT(uniform, 0);
+        EXPECT_GT(mixed, 0);
 
         // Further cuts: only the sub-volumes of the changed region are marked.
         stock.ResetChangedRegions();
@@ -292,7 +306,7 @@ TEST(ChunkGroupFields, UniformExactlyWhereABruteForceScanFindsNoNailPointAndOneS
                                std::int32_t(std::floor((hi[a] - axes[a].origin) / cell)) + 2);
         }
         fields.MarkGroupsChanged(ranges);
-        ExpectUniformExactlyWhereTheScanSaysSo(stock, fields, sizes, uniform);
+        ExpectUniformExactlyWhereTheScanSaysSo(stock, fields, sizes, uniform, mixed);
     }
 }
 } // namespace ChunkGroupFieldsTest
