@@ -3,13 +3,15 @@
 // Copy buffer: 1 GiB written into a copy stream of 10 MiB blocks in pieces
 // of 64 bytes, 4 KiB and 1 MiB (with and without reserving the total first),
 // then read back in the same pieces. Yardstick in the same process: memcpy
-// into and out of one preallocated contiguous buffer of the same size.
-// Counter: GB/s.
+// into and out of one preallocated contiguous buffer of the same size, and
+// memcpy into a buffer allocated fresh each round (the first write of every
+// page faults it in, as it does in the stream's new blocks). Counter: GB/s.
 //
 // Render tracking: a zig-zag of 50 moves of a 10 mm ball end mill on a
 // 50 x 50 x 20 mm three-direction stock at 0.1 mm, buffered and simulated
 // (then flushed) with tracking off and on, at 1 and 8 threads. Counters:
-// moves per second, and the manager's calls per second.
+// moves per second, and the manager's calls per second; apart from it the
+// manager's two invalidations alone from 1 and 8 threads (its lock).
 //
 // Render group ids: GetNewOffset from 8 threads, calls per second.
 #include "EngineToolTestSupport.h"
@@ -136,6 +138,26 @@ void BM_MemcpyWrite(benchmark::State& state)
     SetBandwidth(state, seconds);
 }
 
+// The same into a buffer allocated fresh each round, as the stream's blocks
+// are: the first write of every page faults it in.
+void BM_MemcpyWriteFresh(benchmark::State& state)
+{
+    const std::uint64_t piece = std::uint64_t(state.range(0));
+    const std::uint8_t* data = Source().data();
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        auto* fresh = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(kTotal)));
+        const auto start = std::chrono::steady_clock::now();
+        for (std::uint64_t at = 0; at < kTotal; at += piece)
+            std::memcpy(fresh + at, data + (at & ((std::uint64_t(1) << 20) - 1)), static_cast<std::size_t>(piece));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(fresh);
+        std::free(fresh);
+    }
+    SetBandwidth(state, seconds);
+}
+
 void BM_MemcpyRead(benchmark::State& state)
 {
     const std::uint64_t piece = std::uint64_t(state.range(0));
@@ -162,6 +184,7 @@ BENCHMARK(BM_CopyStreamWrite)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_MemcpyWrite)->Arg(64)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MemcpyWriteFresh)->Arg(64)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CopyStreamRead)->Arg(64)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MemcpyRead)->Arg(64)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -195,9 +218,6 @@ std::vector<std::pair<MATH::Frame<float>, MATH::Frame<float>>> ZigZag()
 // range(0): threads; range(1): 1 tracks render changes.
 void BM_RenderTracking(benchmark::State& state)
 {
-    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
-    settings.m_ParallelSolidThreadCount.value = int(state.range(0));
-    settings.m_SmoothAnimation.value = int(state.range(1));
     const auto moves = ZigZag();
     std::uint64_t calls = 0;
     for (auto _ : state)
@@ -211,6 +231,10 @@ void BM_RenderTracking(benchmark::State& state)
         engine.SetStockCube(Point(0, 0, 0), Point(kSide, kSide, kTop), none, noneMax);
         const MATH::Frame<float> above = At(0.0f, 0.0f, 2.0f * kTop);
         engine.Cut(above, above);
+        // After the engine, which sets its settings up anew.
+        qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+        settings.m_ParallelSolidThreadCount.value = int(state.range(0));
+        settings.m_SmoothAnimation.value = int(state.range(1));
         state.ResumeTiming();
         for (const auto& m : moves)
             engine.BufferedCut(m.first, m.second);
@@ -225,8 +249,8 @@ void BM_RenderTracking(benchmark::State& state)
     state.counters["moves/s"] = benchmark::Counter(double(moves.size()) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
     state.counters["manager calls/s"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate);
-    settings.m_ParallelSolidThreadCount.value = 0;
-    settings.m_SmoothAnimation.value = -1;
+    qnvEngineDebug::GetInstance()->m_ParallelSolidThreadCount.value = 0;
+    qnvEngineDebug::GetInstance()->m_SmoothAnimation.value = -1;
 }
 
 BENCHMARK(BM_RenderTracking)
@@ -234,6 +258,23 @@ BENCHMARK(BM_RenderTracking)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+// The manager's two invalidations as a proxy makes them, from 1 and 8
+// threads at once: the cost of its lock per changed interval.
+void BM_ManagerInvalidation(benchmark::State& state)
+{
+    static qnvExtFieldRenderManager manager;
+    qnvExtFieldRenderManager::Box box(Point(1, 2, 3), Point(1.1f, 2.1f, 4.0f));
+    for (auto _ : state)
+    {
+        manager.InvalidateSubVolumesInBox(box, false);
+        manager.InvalidateRegion(box);
+        box.max.z += 1e-7f;
+    }
+    state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ManagerInvalidation)->Threads(1)->Threads(8)->UseRealTime();
 
 // ---------------------------------------------------------------- group ids
 

@@ -5,17 +5,37 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace Ardeval
 {
 namespace
 {
+// Blocks of a reserve as large as a stock are laid on huge pages where the
+// system offers them: a fresh gigabyte would otherwise cost a page fault per
+// 4 KiB on its first write. Blocks of the growth size come from malloc,
+// which recycles the memory of the blocks freed before them.
+constexpr std::uint64_t kHugePage = std::uint64_t(2) << 20;
+constexpr std::uint64_t kHugeBlock = std::uint64_t(64) << 20;
+
 std::uint8_t* Allocate(std::uint64_t size)
 {
     if (size == 0)
         return nullptr;
     if (size > static_cast<std::uint64_t>(SIZE_MAX))
         throw std::bad_alloc();
-    void* data = std::malloc(static_cast<std::size_t>(size));
+    void* data = nullptr;
+    if (size >= kHugeBlock)
+    {
+        if (posix_memalign(&data, static_cast<std::size_t>(kHugePage), static_cast<std::size_t>(size)) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        // Only advice: without huge pages the block works the same.
+        madvise(data, static_cast<std::size_t>(size), MADV_HUGEPAGE);
+#endif
+        return static_cast<std::uint8_t*>(data);
+    }
+    data = std::malloc(static_cast<std::size_t>(size));
     if (data == nullptr)
         throw std::bad_alloc();
     return static_cast<std::uint8_t*>(data);
@@ -97,7 +117,7 @@ void SimulationCopyBuffer::AdvanceWrite(std::uint64_t least)
     m_writePosition = 0;
 }
 
-void SimulationCopyBuffer::Write(const std::uint8_t* data, std::uint64_t length)
+void SimulationCopyBuffer::WriteSpanning(const std::uint8_t* data, std::uint64_t length)
 {
     if (m_writeBlock == nullptr)
         AdvanceWrite(std::max(length, m_growthSize));
@@ -119,7 +139,7 @@ void SimulationCopyBuffer::Write(const std::uint8_t* data, std::uint64_t length)
         AdvanceWrite(m_growthSize);
 }
 
-void SimulationCopyBuffer::Read(std::uint8_t* destination, std::uint64_t& length)
+void SimulationCopyBuffer::ReadSpanning(std::uint8_t* destination, std::uint64_t& length)
 {
     const std::uint64_t wanted = length;
     std::uint64_t done = 0;

@@ -1,7 +1,8 @@
 // Render tracking of the three-direction stock: the proxies of the three
 // nail directions, the stock's region invalidation of both models, and an
-// oracle over real cuts (every changed nail interval lies in a box the
-// render manager received, and the groups of every changed nail are marked).
+// oracle over real cuts (every changed nail interval lies in a nail box the
+// render manager received from a proxy, and the groups of every changed nail
+// are marked).
 #include "triangulation/NailNeighbourStocks.h"
 
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -281,11 +282,58 @@ bool InAnyBox(const std::vector<Box>& boxes, const P& p)
     });
 }
 
+// Untracked, the manager hears of each move's region once; tracked, of every
+// changed interval besides.
+TEST(RenderTracking, OnlyTrackedCutsReportTheirIntervals)
+{
+    using namespace nailneighbourtest;
+    for (const std::int32_t tracking : {0, 1})
+    {
+        SCOPED_TRACE(tracking);
+        // After the engine, which reads its settings anew.
+        const std::unique_ptr<CutScene> scene = NewScene(3, 0.25f);
+        const ScopedSetting<std::int32_t> smooth(&qnvEngineDebug::m_SmoothAnimation, tracking);
+        qnvExtFieldWorkpiece& stock = scene->Ext();
+        stock.GetRenderManager().Reset();
+        const std::vector<CutMove> moves = ZigZag(4, 1.3f, 18.7f, 1.1f, 2.3f, 7.9f);
+        scene->Cut(Cutter::Ball, 5.0, moves);
+        stock.FlushPendingCuts();
+        const std::uint64_t calls = stock.GetRenderManager().GetInvalidationCount();
+        if (tracking == 0)
+            EXPECT_EQ(moves.size(), calls);
+        else
+            EXPECT_GT(calls, 100 * moves.size());
+    }
+}
+
+// The buffered road on 1 and 4 threads, each thread with its own proxies.
+TEST(RenderTracking, BufferedCutsOnSeveralThreadsReportTheirIntervals)
+{
+    using namespace nailneighbourtest;
+    for (const std::int32_t threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        const std::unique_ptr<CutScene> scene = NewScene(3, 0.25f);
+        const ScopedSetting<std::int32_t> smooth(&qnvEngineDebug::m_SmoothAnimation, 1);
+        const ScopedSetting<std::int32_t> parallel(&qnvEngineDebug::m_ParallelSolidThreadCount, threads);
+        qnvExtFieldWorkpiece& stock = scene->Ext();
+        scene->engine->SetTool(
+            enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(5.0, 20.0))), 77);
+        const std::vector<CutMove> moves = ZigZag(6, 1.3f, 18.7f, 1.1f, 2.3f, 7.9f);
+        for (const CutMove& m : moves)
+            scene->engine->BufferedCut(m.start, m.end);
+        std::vector<qnvMoveReport> reports;
+        scene->engine->SimulateBufferedCuts(reports);
+        stock.FlushPendingCuts();
+        EXPECT_GT(stock.GetRenderManager().GetInvalidationCount(), 100 * moves.size());
+    }
+}
+
 TEST(RenderTracking, TrackedCutsReportEveryChangedIntervalAndMarkItsGroups)
 {
     using namespace nailneighbourtest;
-    const ScopedSetting<std::int32_t> smooth(&qnvEngineDebug::m_SmoothAnimation, 1);
     const std::unique_ptr<CutScene> scene = NewScene(3, 0.25f);
+    const ScopedSetting<std::int32_t> smooth(&qnvEngineDebug::m_SmoothAnimation, 1);
     qnvExtFieldWorkpiece& stock = scene->Ext();
     qnvExtFieldRenderManager& manager = stock.GetRenderManager();
     std::size_t changedPoints = 0;
@@ -302,7 +350,16 @@ TEST(RenderTracking, TrackedCutsReportEveryChangedIntervalAndMarkItsGroups)
         scene->Cut(m % 2 == 0 ? Cutter::Ball : Cutter::Flat, 5.0, {moves[m]});
         stock.FlushPendingCuts();
         const Snapshot after = Take(stock);
-        const std::vector<Box>& boxes = manager.GetBoxLog();
+        // The proxies' boxes only: 0.2 spacings across their nail (the
+        // move's region, also logged, is tool-sized).
+        std::vector<Box> boxes;
+        for (const Box& box : manager.GetBoxLog())
+        {
+            const P e = box.max - box.min;
+            const int thin = (e.x <= 0.051f ? 1 : 0) + (e.y <= 0.051f ? 1 : 0) + (e.z <= 0.051f ? 1 : 0);
+            if (thin >= 2)
+                boxes.push_back(box);
+        }
         for (int d = 0; d < 3; ++d)
         {
             const qnvListSurface& s = stock.GetSurface(d);

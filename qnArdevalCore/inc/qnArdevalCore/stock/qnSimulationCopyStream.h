@@ -9,6 +9,7 @@
 #include <misc/qnBinStream.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace Ardeval
 {
@@ -31,10 +32,34 @@ public:
     SimulationCopyBuffer(const SimulationCopyBuffer&) = delete;
     SimulationCopyBuffer& operator=(const SimulationCopyBuffer&) = delete;
 
-    void Write(const std::uint8_t* data, std::uint64_t length);
+    // Small pieces that fit the write block are copied in place; the rest
+    // goes out of line.
+    void Write(const std::uint8_t* data, std::uint64_t length)
+    {
+        if (m_writeBlock != nullptr && length < m_writeCapacity - m_writePosition)
+        {
+            std::memcpy(m_writeBlock->data + m_writePosition, data, static_cast<std::size_t>(length));
+            m_writePosition += length;
+            return;
+        }
+        WriteSpanning(data, length);
+    }
     // Reads up to length bytes; length becomes the count read (less only
     // when the written data ran out).
-    void Read(std::uint8_t* destination, std::uint64_t& length);
+    void Read(std::uint8_t* destination, std::uint64_t& length)
+    {
+        if (m_readBlock != nullptr)
+        {
+            const std::uint64_t end = m_readBlock == m_writeBlock ? m_writePosition : m_readBlock->size;
+            if (length <= end - m_readPosition)
+            {
+                std::memcpy(destination, m_readBlock->data + m_readPosition, static_cast<std::size_t>(length));
+                m_readPosition += length;
+                return;
+            }
+        }
+        ReadSpanning(destination, length);
+    }
     // Makes sure the next `size` bytes fit into the write block and the one
     // after it.
     void Reserve(std::uint64_t size);
@@ -56,6 +81,8 @@ private:
     // Gives the block fresh storage of `size` bytes (its contents go).
     static void Renew(Block& block, std::uint64_t size);
     void AdvanceWrite(std::uint64_t least);
+    void WriteSpanning(const std::uint8_t* data, std::uint64_t length);
+    void ReadSpanning(std::uint8_t* destination, std::uint64_t& length);
 
     Block* m_first = nullptr;
     Block* m_last = nullptr;
@@ -68,7 +95,7 @@ private:
     std::uint64_t m_readPosition = 0;
 };
 
-class qnSimulationCopyStream : public misc::qnBinInputStream, public misc::qnBinOutputStream
+class qnSimulationCopyStream final : public misc::qnBinInputStream, public misc::qnBinOutputStream
 {
 public:
     // The engine copy's block sizes.
