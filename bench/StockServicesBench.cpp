@@ -27,7 +27,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +57,20 @@ const std::vector<std::uint8_t>& Source()
     return source;
 }
 
+// The yardstick writes into memory it touched before; so that the stream's
+// blocks of the growth size are measured on warm memory too, the allocator
+// keeps what the last round freed instead of handing it back to the kernel.
+// A reserve as large as the whole stream is still fresh memory each round.
+void KeepFreedMemory()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        return true;
+    }();
+    (void)kept;
+}
+
 void SetBandwidth(benchmark::State& state, double seconds)
 {
     state.counters["GB/s"] =
@@ -63,6 +80,7 @@ void SetBandwidth(benchmark::State& state, double seconds)
 // range(0): piece size; range(1): 1 reserves the total first.
 void BM_CopyStreamWrite(benchmark::State& state)
 {
+    KeepFreedMemory();
     const std::uint64_t piece = std::uint64_t(state.range(0));
     const std::uint8_t* data = Source().data();
     double seconds = 0.0;
@@ -85,6 +103,7 @@ void BM_CopyStreamWrite(benchmark::State& state)
 
 void BM_CopyStreamRead(benchmark::State& state)
 {
+    KeepFreedMemory();
     const std::uint64_t piece = std::uint64_t(state.range(0));
     qnSimulationCopyStream stream(1, kBlock, kBlock);
     const std::uint8_t* data = Source().data();
