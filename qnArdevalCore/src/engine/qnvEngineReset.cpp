@@ -10,6 +10,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 
 #include <misc/qnException.h>
 
@@ -93,7 +94,7 @@ void qnvEngine::CreateWorkpieceBackup()
 void qnvEngine::CreateFreshStockLike(WorkpieceHolder& stockHolder, const WorkpieceHolder& model)
 {
     qnvWorkpiece& m = *model;
-    stockHolder = CreateWorkpieceForDataModel(m_dataModel);
+    stockHolder = Ardeval::CreateWorkpieceForDataModel(m_dataModel);
     qnvWorkpiece& fresh = *stockHolder;
     fresh.SetEngineSharedData(m_parameters->GetVertexDataVisualizer());
     fresh.SetProgressHandler(m.GetProgressHandler());

@@ -23,6 +23,7 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 
 #include <mesh/qnTMesh.h>
 #include <misc/qnException.h>
@@ -163,29 +164,6 @@ Box RotationalBoxIn3d(const qnvStockChangeRegion& region)
 }
 } // namespace
 
-// Stand-in of the stock factory of the render management: the stock model
-// of the data model with its triangulator and renderer.
-qnvEngineInterface::WorkpieceHolder qnvEngine::CreateWorkpieceForDataModel(std::int32_t dataModel)
-{
-    if (dataModel == 1)
-    {
-        auto* stock = new qnvFieldWorkpiece();
-        qnvEngineInterface::WorkpieceHolder holder(stock);
-        stock->ResetTriangulator();
-        stock->CreateDefaultRenderer();
-        return holder;
-    }
-    if (dataModel == 2 || dataModel == 3)
-    {
-        auto* stock = new qnvExtFieldWorkpiece();
-        qnvEngineInterface::WorkpieceHolder holder(stock);
-        stock->SetDirectionMode(dataModel == 3);
-        stock->ResetTriangulator();
-        return holder;
-    }
-    throw misc::qnException(0, misc::qnstring(L"NOT_IMPLEMENTED"));
-}
-
 void qnvEngine::ReleaseStock()
 {
     // The cut road's buffer and its records of the stock go with it.
@@ -240,7 +218,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
     m_simulationList->RememberActiveToolBase(0);
 
     ReleaseStock();
-    WorkpieceHolder stock = CreateWorkpieceForDataModel(m_dataModel);
+    WorkpieceHolder stock = Ardeval::CreateWorkpieceForDataModel(m_dataModel);
     AttachWorkpiece(stock);
 
     auto* extStock = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get());

@@ -767,8 +767,12 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     cadcam::qn3dBoundingBox<float> box;
     if (!pieces::PrepareRevolvedPiece(piece, stock, parameters, trace, box))
         return Result();
-    const bool axisUp = GetOrientationFlags(trace).axisUp;
     const std::uint64_t elementId = parameters.toolElement->GetElementId();
+    qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
+    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
+    structure.GetTraceJointMap().SnapTrace(trace, TraceJointMap::Key{id.first, id.second},
+                                           stock.GetLargestExtent());
+    const bool axisUp = GetOrientationFlags(trace).axisUp;
 
     // The intersectors work in field heights.
     using Point = cadcam::qnTPoint3d<float>;
@@ -778,7 +782,6 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
         trace.GetStoredStartPosition() - down, trace.GetStoredStartDirection(),
         trace.GetStoredEndPosition() - down, trace.GetStoredEndDirection());
 
-    qnvFieldIntersectionStructure& structure = stock.GetFieldStructures().Get(parameters.interleaving);
     const bool axial = PlungesAlongAxis(trace);
     if (parameters.collisionCheck && (parameters.stamp.elementKind == 1 || axial))
         structure.Finish();
@@ -796,7 +799,6 @@ Result IntersectMove_Revolved_3axisModel(const LinearizedToolTraceSegment& piece
     options.verticalAxis = axisUp;
     options.additive = false;
 
-    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(elementId);
     qnvSolidIntersectorMap& map = structure.GetSolidIntersectorMap();
     Result result;
     bool done = false;

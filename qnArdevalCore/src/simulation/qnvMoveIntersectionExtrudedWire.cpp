@@ -83,13 +83,17 @@ qnvExtFieldWorkpiece& RoadStock(const Parameters& parameters, const wchar_t* deb
 }
 
 // The Z nails first, then Y and X when the stock has them.
-template <class Cut> void ForEachDirection(qnvExtFieldWorkpiece& stock, Cut&& cut)
+// Z, Y, then X nails, each with its render-update proxy.
+template <class Cut>
+void ForEachDirection(qnvExtFieldWorkpiece& stock, const Parameters& parameters, Cut&& cut)
 {
+    qnvExtFieldRenderUpdateProxy proxies[3];
+    qnvExtFieldRenderUpdateProxy::CreateForAllDirections(proxies, stock, parameters.trackRenderChanges);
     for (const int d : {2, 1, 0})
     {
         if (d != 2 && !stock.IsAllDirections())
             break;
-        cut(stock.GetSurface(d), d);
+        cut(stock.GetSurface(d), d, &proxies[d]);
     }
 }
 
@@ -101,7 +105,8 @@ template <class Trace> Trace InNailAxes(const Trace& trace, int d)
 }
 
 Result ExtrudedOnSurface(const qnvGeneralLinearToolTrace& trace, float chordTolerance,
-                         qnvListSurface& surface, const Parameters& parameters)
+                         qnvListSurface& surface, const Parameters& parameters,
+                         const qnvExtFieldRenderUpdateProxy* proxy)
 {
     if (parameters.nailCallback != nullptr)
         parameters.nailCallback->SetNailDirection(surface.GetDirection());
@@ -131,7 +136,8 @@ Result ExtrudedOnSurface(const qnvGeneralLinearToolTrace& trace, float chordTole
     const bool unbuffered =
         direct || (parameters.nailCallback != nullptr && parameters.nailCallback->needsImmediateResults);
     const float base = surface.GetBaseOffset();
-    const qnvIntersectionRequest request = pieces::RequestOf(key.options, parameters, unbuffered, base);
+    qnvIntersectionRequest request = pieces::RequestOf(key.options, parameters, unbuffered, base);
+    request.renderUpdate = structure.AdoptRenderProxy(proxy);
     const qnvSolidIntersectResult r =
         intersector->IntersectMove(trace.CreateShiftedZ(-base), pieces::StampOf(parameters), request);
     return pieces::FromIntersect(r, false);
@@ -153,7 +159,7 @@ qnvWireClipRanges WireSetup(float diameter, const qnvRevolvedLinearToolTrace& tr
 Result WireOnSurface(const cadcam::qnWireSolidDefinition<double>& wire, const qnvWireClipRanges& clip,
                      qnvListSurface& surface, qnvExtFieldWorkpiece& stock,
                      const qnvRevolvedLinearToolTrace& trace, float chordTolerance,
-                     const Parameters& parameters)
+                     const Parameters& parameters, const qnvExtFieldRenderUpdateProxy* proxy)
 {
     if (parameters.nailCallback != nullptr)
         parameters.nailCallback->SetNailDirection(surface.GetDirection());
@@ -185,7 +191,8 @@ Result WireOnSurface(const cadcam::qnWireSolidDefinition<double>& wire, const qn
 
     wireIntersector->clipRanges = clip;
     const float base = surface.GetBaseOffset();
-    const qnvIntersectionRequest request = pieces::RequestOf(options, parameters, true, base);
+    qnvIntersectionRequest request = pieces::RequestOf(options, parameters, true, base);
+    request.renderUpdate = structure.AdoptRenderProxy(proxy);
     qnvSolidIntersectResult r;
     wireIntersector->Intersect(r, trace.CreateShiftedZ(-base), pieces::StampOf(parameters), request);
     Result result = pieces::FromIntersect(r, false);
@@ -219,12 +226,11 @@ Result IntersectMove_ExtrudedSolid(const LinearizedToolTraceSegment& piece, cons
                                    const Parameters& parameters)
 {
     qnvExtFieldWorkpiece& stock = RoadStock(parameters, L"Threading", kExtrudedRefusal);
-    // No render tracking of the three-direction stock yet.
     Result result;
-    ForEachDirection(stock,
-                     [&](qnvListSurface& surface, int d) {
+    ForEachDirection(stock, parameters,
+                     [&](qnvListSurface& surface, int d, const qnvExtFieldRenderUpdateProxy* proxy) {
                          result.Merge(ExtrudedOnSurface(InNailAxes(*piece.trace, d), piece.chordTolerance,
-                                                        surface, parameters));
+                                                        surface, parameters, proxy));
                      });
     if (parameters.removesMaterial && (result.flags & (Result::kIntersected | Result::kBuffered)) != 0)
     {
@@ -252,11 +258,11 @@ Result IntersectMove_Wire(const LinearizedToolTraceSegment& piece, const qnvTool
     const qnvWireClipRanges clip = WireSetup(float(wire->GetDiameter()), trace, stock, parameters);
 
     Result result;
-    ForEachDirection(stock,
-                     [&](qnvListSurface& surface, int d)
+    ForEachDirection(stock, parameters,
+                     [&](qnvListSurface& surface, int d, const qnvExtFieldRenderUpdateProxy* proxy)
                      {
                          result.Merge(WireOnSurface(*wire, clip, surface, stock, InNailAxes(trace, d),
-                                                    piece.chordTolerance, parameters));
+                                                    piece.chordTolerance, parameters, proxy));
                      });
     if ((result.flags & Result::kIntersected) == 0)
         result.changedBox = Box();

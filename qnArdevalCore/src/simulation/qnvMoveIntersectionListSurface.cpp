@@ -122,11 +122,12 @@ Result IntersectMove_Revolved_ExtField(const LinearizedToolTraceSegment& piece, 
     if (orientation.orientationChanges && settings.m_Discrete5x.value != 0)
         return IntersectMove_Revolved_ExtField_Discrete5x(trace, piece.chordTolerance, stock, parameters);
 
-    // No move snapping yet: the trace is cut as it comes.
+    const ToolElementUniqueId id = ToolElementUniqueId::FromElementId(parameters.toolElement->GetElementId());
+    stock.GetSurface(2).GetIntersectionStructures().Get(parameters.interleaving).GetTraceJointMap().SnapTrace(
+        trace, TraceJointMap::Key{id.first, id.second}, stock.GetLargestExtent());
     const MoveIntersectionFlushTracker::Description flush = pieces::FlushDescription(trace, parameters);
-    // No render tracking of the three-direction stock yet: every direction
-    // gets the empty proxy.
-    const qnvExtFieldRenderUpdateProxy* const proxy = nullptr;
+    qnvExtFieldRenderUpdateProxy proxies[3];
+    qnvExtFieldRenderUpdateProxy::CreateForAllDirections(proxies, stock, parameters.trackRenderChanges);
 
     Result result;
     const int order[3] = {2, 1, 0};
@@ -140,7 +141,7 @@ Result IntersectMove_Revolved_ExtField(const LinearizedToolTraceSegment& piece, 
                                                   InSurfaceAxes(trace.GetStoredEndPosition(), d),
                                                   InSurfaceAxes(trace.GetStoredEndDirection(), d));
         result.Merge(IntersectRevolvedMove_ListSurface(permuted, piece.chordTolerance, orientation, surface,
-                                                       stock, parameters, proxy, flush));
+                                                       stock, parameters, &proxies[d], flush));
     }
     if ((result.flags & (Result::kIntersected | Result::kBuffered)) != 0)
     {
@@ -240,7 +241,7 @@ Result IntersectRevolvedMove_ListSurface(const qnvRevolvedLinearToolTrace& trace
         throw misc::qnException(0, L"Could not create intersector in IntersectRevolvedMove_ListSurface()!");
 
     qnvIntersectionRequest request = pieces::RequestOf(options, parameters, unbuffered, base);
-    request.renderUpdate = renderProxy;
+    request.renderUpdate = structure.AdoptRenderProxy(renderProxy);
     // The cache does not key on the additive flag, so an intersector built
     // for the other kind of pass may come back: its buffered work is written
     // as what it was, and this pass adds or removes as it asks, at once, so

@@ -674,7 +674,7 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
     const bool turning = result.profileBox.IsInitialized();
     if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))
     {
-        (void)three;
+        // Tracked cuts marked their nails one by one already.
         (void)smoothAnimation;
         const bool changed = (result.flags & 4u) != 0;
         if (changed && !milling && !turning)
@@ -685,7 +685,8 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
         if (!changed && (milling || turning))
             Raise("Unexpected bounding box for non-changed stock in "
                   "qnvMoveSimulation::NonParallelPostProcessing!");
-        // Render invalidation and the changed-space record come with the stock's render manager.
+        if (milling)
+            three->InvalidateRegion(result.changedBox);
         return;
     }
     if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))

@@ -2,6 +2,7 @@
 
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
 
 #include <misc/qnException.h>
 
@@ -85,6 +86,56 @@ qnvSurfaceElementList& qnvDexelFieldView::GetNailChecked(const qnvDexelFieldView
     if (nail == nullptr)
         throw misc::qnException(0, L"Could not get dexel from dexelfield! Coordinates out of range!");
     return *nail;
+}
+
+bool qnvDexelFieldView::ReplaceNailInterval(const qnvDexelFieldView& view, int i, int j,
+                                            const qnvNailIntervalRecord& interval,
+                                            const qnvIntervalContext& tolerance)
+{
+    const qnvSurfaceElementList* nail = view.surface == nullptr ? nullptr : view.surface->GetNail(i, j);
+    if (nail == nullptr)
+        return false;
+    auto ignore = [](qnvElementRange) {};
+    return nail->ProbeInterval(interval.start, interval.end, interval.entry.normal, interval.exit.normal,
+                               tolerance, qnvElementRangeObserver(ignore));
+}
+
+bool qnvDexelFieldView::SubtractNailInterval(const qnvDexelFieldView& view, int i, int j,
+                                             const qnvNailIntervalRecord& interval,
+                                             const qnvIntervalContext& tolerance)
+{
+    qnvSurfaceElementList* nail = view.surface == nullptr ? nullptr : view.surface->GetNailForWrite(i, j);
+    if (nail == nullptr)
+        return false;
+    return nail->SubtractInterval(interval.start, interval.end, interval.entry, interval.exit, tolerance);
+}
+
+namespace
+{
+bool InNailGrid(const qnvFieldWorkpiece& stock, int i, int j)
+{
+    return stock.IsInitialized() && i >= 0 && j >= 0 && i < stock.GetNailCountX() && j < stock.GetNailCountY();
+}
+} // namespace
+
+bool IsTopInInterval(const qnvFieldWorkpiece& stock, int i, int j, const RangeF& range)
+{
+    if (!InNailGrid(stock, i, j))
+        return false;
+    const float top = stock.GetNail(i, j).height;
+    return range.begin <= top && top <= range.end;
+}
+
+bool LowerTopToInterval(qnvFieldWorkpiece& stock, int i, int j, const qnvNailIntervalRecord& interval)
+{
+    if (!InNailGrid(stock, i, j))
+        return false;
+    qnvSurfaceElement& top = stock.GetNail(i, j);
+    if (!(interval.start < top.height))
+        return false;
+    top.height = interval.start;
+    top.vertexData = interval.entry;
+    return true;
 }
 
 qnvDexelFieldViews qnvDexelFieldViews::InitFromWorkpiece(qnvExtFieldWorkpiece& workpiece)

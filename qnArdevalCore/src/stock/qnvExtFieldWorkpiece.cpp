@@ -3,6 +3,7 @@
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/tooltrace/qnvMeshCreation.h>
@@ -62,7 +63,7 @@ qnvExtFieldWorkpiece::qnvExtFieldWorkpiece()
     : m_surfaceZ(new qnvListSurface(qnvCoordinateSelector(2))),
       m_surfaceX(new qnvListSurface(qnvCoordinateSelector(0))),
       m_surfaceY(new qnvListSurface(qnvCoordinateSelector(1))),
-      m_extFieldStructures(new ExtFieldStructures(this))
+      m_extFieldStructures(new ExtFieldStructures(this)), m_renderManager(new qnvExtFieldRenderManager(this))
 {
     SetModelKind(2);
 }

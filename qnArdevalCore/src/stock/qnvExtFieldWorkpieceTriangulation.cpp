@@ -21,23 +21,11 @@
 
 namespace Ardeval
 {
-namespace
-{
-// Answers no surface until the marching-segments triangulator exists.
-class qnvTriangulatorNotImplemented final : public qnvTriangulator
-{
-public:
-    misc::qnAutoPointer<Mesh> GetMesh(qnvWorkpiece&) override { return misc::qnAutoPointer<Mesh>(); }
-    misc::qnAutoPointer<Mesh> GetSubMesh(qnvWorkpiece&, int, int, int, int) override
-    {
-        return misc::qnAutoPointer<Mesh>();
-    }
-};
-} // namespace
-
+// The placeholder answers no surface until the marching-segments
+// triangulator exists.
 void qnvExtFieldWorkpiece::ResetTriangulator()
 {
-    SetTriangulator(misc::qnAutoPointer<qnvTriangulator>(new qnvTriangulatorNotImplemented()));
+    SetTriangulatorNotImplemented();
 }
 
 void qnvExtFieldWorkpiece::MarkAllSubVolumes(bool set)

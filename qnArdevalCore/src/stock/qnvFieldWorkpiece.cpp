@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/meshcut/qnvCylinderNailIntersector.h>
 #include <qnArdevalCore/meshcut/qnvFieldWorkpieceRasterizer.h>
+#include <qnArdevalCore/meshcut/qnvRasterGridState.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructuresImpl.h>
@@ -282,6 +283,8 @@ void qnvFieldWorkpiece::Initialize(const Box& box, float precision, bool)
     const Box fieldBox(box.min, box.max);
     m_heightField.Build(xy[0], xy[1], box.min.z);
     SetWorld(xy, std::max(xy[0].spacing, xy[1].spacing), box, fieldBox, size);
+    InitRasterGrid(m_rasterGrid, nailsX, nailsY, size.z, Point(0.0f, 0.0f, 0.0f), size,
+                   m_heightField.GetElements().data(), 0);
     m_fieldStructures->Recreate();
     BuildSubVolumes();
     BuildNeighbourAdapter();
@@ -783,6 +786,33 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
                 true;
     }
     m_volume.AddChangedBox(box);
+}
+
+void qnvFieldWorkpiece::InvalidateRegion(const Box& box)
+{
+    if (!m_initialized)
+        return;
+    InvalidateSubVolumes(box);
+    FieldStructures& structures = *m_fieldStructures;
+    const std::uint64_t divisions = structures.GetDivisionCount();
+    for (std::uint64_t k = 0; k <= divisions; ++k)
+    {
+        if (k == divisions && structures.GetSingle() == nullptr)
+            break;
+        structures.GetByIndex(k).GetNailGroups().MarkRectangleChanged(box.min.x, box.min.y, box.max.x,
+                                                                      box.max.y);
+    }
+    m_changedRegion += box;
+}
+
+void qnvFieldWorkpiece::InvalidateAll()
+{
+    Box box = GetFieldBox();
+    if (!box.IsInitialized())
+        return;
+    const float grow = 2.0f * GetPrecision();
+    box.Inflate(grow, grow, grow);
+    InvalidateRegion(box);
 }
 
 void qnvFieldWorkpiece::MarkAllSubVolumesChanged()

@@ -66,7 +66,7 @@ qnvListSurface::qnvListSurface(const qnvCoordinateSelector& direction)
 }
 
 qnvListSurface::qnvListSurface(const qnvListSurface& source, RasterCopy)
-    : m_cells(source.m_cells), m_rasterScalingU(source.m_rasterScalingU),
+    : detail::qnvRasterizerDepth(source), m_cells(source.m_cells), m_rasterScalingU(source.m_rasterScalingU),
       m_rasterScalingV(source.m_rasterScalingV), m_lengthU(source.m_lengthU), m_lengthV(source.m_lengthV),
       m_lengthW(source.m_lengthW), m_scalingU(source.m_scalingU), m_scalingV(source.m_scalingV),
       m_countU(source.m_countU), m_countV(source.m_countV), m_originU(source.m_originU),

@@ -466,6 +466,29 @@ template <typename Group> void qnvNailGroupField2d<Group>::MarkAllGroupsChanged(
         g.changed = true;
 }
 
+template <typename Group> void qnvNailGroupField2d<Group>::MarkGroupsChanged(const GroupRange& range)
+{
+    const std::int32_t gi0 = std::max(range.gi0, 0), gi1 = std::min(range.gi1, m_layout.groupsPerRow);
+    const std::int32_t gj0 = std::max(range.gj0, 0), gj1 = std::min(range.gj1, m_layout.groupsPerColumn);
+    for (std::int32_t gj = gj0; gj < gj1; ++gj)
+        for (std::int32_t gi = gi0; gi < gi1; ++gi)
+            m_groups[Index(gi, gj)].changed = true;
+}
+
+template <typename Group>
+void qnvNailGroupField2d<Group>::MarkRectangleChanged(float x0, float y0, float x1, float y1)
+{
+    GroupRange range = GetGroupRange(x0, y0, x1, y1);
+    // A group that reads one nail into its neighbours holds the first nails
+    // of the range too.
+    if (GroupKind<Group>::kOverlap > 0)
+    {
+        range.gi0 = std::max(range.gi0 - 1, 0);
+        range.gj0 = std::max(range.gj0 - 1, 0);
+    }
+    MarkGroupsChanged(range);
+}
+
 template <typename Group> void qnvNailGroupField2d<Group>::SetActive(bool active)
 {
     if (active == m_active)

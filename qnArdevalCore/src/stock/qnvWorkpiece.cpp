@@ -319,6 +319,16 @@ void qnvWorkpiece::SetRenderer(const misc::qnAutoPointer<qnvWorkpieceRenderer>& 
     m_renderer = renderer;
 }
 
+void qnvWorkpiece::SetTriangulatorNotImplemented()
+{
+    SetTriangulator(misc::qnAutoPointer<qnvTriangulator>(new qnvTriangulatorNotImplemented()));
+}
+
+void qnvWorkpiece::SetRendererNotImplemented()
+{
+    SetRenderer(misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvWorkpieceRendererNotImplemented()));
+}
+
 void qnvWorkpiece::ReleaseRenderer()
 {
     m_renderer = misc::qnAutoPointer<qnvWorkpieceRenderer>();
@@ -353,6 +363,19 @@ float qnvWorkpiece::GetMaxExtent() const
     }
     if (!m_initialGeometry.IsNull())
         box += m_initialGeometry->GetBoundingBox();
+    if (!box.IsInitialized())
+        return 0.0f;
+    const Point d = box.max - box.min;
+    return std::max({d.x, d.y, d.z});
+}
+
+float qnvWorkpiece::GetLargestExtent() const
+{
+    Box box;
+    if (m_worldBox.IsInitialized())
+        box += m_worldBox;
+    if (m_fieldBox.IsInitialized())
+        box += m_fieldBox;
     if (!box.IsInitialized())
         return 0.0f;
     const Point d = box.max - box.min;

@@ -1,11 +1,61 @@
 #include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <misc/qnException.h>
 
 #include <algorithm>
 
 namespace Ardeval
 {
+namespace
+{
+float Component(const cadcam::qnTPoint3d<float>& p, std::uint32_t axis)
+{
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+} // namespace
+
+qnvExtFieldRenderUpdateProxy::qnvExtFieldRenderUpdateProxy(
+    qnvExtFieldRenderManager* manager, const ArdevalUtil::qnFieldCoordinateScaling (&scalings)[2],
+    std::uint32_t nailDirection)
+{
+    if (nailDirection > 2)
+        throw misc::qnException(
+            0, L"Unexpected nail-direction in qnvExtFieldRenderUpdateProxy::qnvExtFieldRenderUpdateProxy!");
+    directionCode = 3 - nailDirection;
+    renderManager = manager;
+    scalingA = scalings[0];
+    scalingB = scalings[1];
+    marginA = 0.1f * scalingA.spacing;
+    marginB = 0.1f * scalingB.spacing;
+    marginNail = std::min(marginA, marginB);
+    qnvExtFieldWorkpiece* stock =
+        manager == nullptr ? nullptr : dynamic_cast<qnvExtFieldWorkpiece*>(manager->GetWorkpiece());
+    if (stock == nullptr)
+        return;
+    baseOffset = stock->GetSurface(static_cast<int>(nailDirection)).GetBaseOffset();
+    worldUpper = Component(stock->GetWorldBoxMax(), nailDirection);
+    worldLower = Component(stock->GetWorldBoxMin(), nailDirection);
+}
+
+void qnvExtFieldRenderUpdateProxy::CreateForAllDirections(qnvExtFieldRenderUpdateProxy (&proxies)[3],
+                                                          qnvExtFieldWorkpiece& stock, bool wanted)
+{
+    for (std::uint32_t d = 0; d < 3; ++d)
+    {
+        if (!wanted)
+        {
+            CreateEmpty(proxies[d]);
+            continue;
+        }
+        const qnvListSurface& surface = stock.GetSurface(static_cast<int>(d));
+        const ArdevalUtil::qnFieldCoordinateScaling scalings[2] = {surface.GetScalingU(), surface.GetScalingV()};
+        proxies[d] = qnvExtFieldRenderUpdateProxy(&stock.GetRenderManager(), scalings, d);
+    }
+}
+
 void qnvExtFieldRenderUpdateProxy::InvalidateNonEmpty(std::int32_t i, std::int32_t j, float from,
                                                       float to) const
 {

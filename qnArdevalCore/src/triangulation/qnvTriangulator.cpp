@@ -13,6 +13,8 @@ namespace Ardeval
 {
 qnvTriangulator::~qnvTriangulator() = default;
 
+void qnvTriangulator::InvalidateBoxes(qnvWorkpiece&, const Boxes&, misc::qnAutoPointer<RenderCellList>) {}
+
 qnvLightMesh* qnvTriangulator::Triangulate(qnSTLWriterPrimitivesHandler*, qnvWorkpiece&, const float (&)[3],
                                            const float (&)[3])
 {

@@ -796,10 +796,10 @@ TEST(SurfaceElementList, ChangedRangesReachTheRenderProxyInWorldCoordinates)
 
     qnvSurfaceElementList nail = Nail({0, 1, 2, 3});
     nail.ProbeInterval(0.5f, 2.5f, Data(1).normal, Data(-1).normal, context);
-    EXPECT_EQ(0, manager.GetInvalidationCount()) << "a probe marks nothing";
+    EXPECT_EQ(0u, manager.GetInvalidationCount()) << "a probe marks nothing";
 
     ASSERT_TRUE(nail.SubtractInterval(0.5f, 2.5f, Data(1), Data(-1), context));
-    EXPECT_EQ(2, manager.GetInvalidationCount());
+    EXPECT_EQ(2u, manager.GetInvalidationCount());
     const cadcam::qn3dBoundingBox<float>& box = manager.GetInvalidatedBox();
     EXPECT_FLOAT_EQ(1.9f, box.min.x);
     EXPECT_FLOAT_EQ(2.1f, box.max.x);
@@ -811,6 +811,6 @@ TEST(SurfaceElementList, ChangedRangesReachTheRenderProxyInWorldCoordinates)
     Ardeval::qnvExtFieldRenderUpdateProxy::CreateEmpty(proxy);
     EXPECT_TRUE(proxy.IsEmpty());
     ASSERT_TRUE(nail.AddInterval(0.0f, 3.0f, Data(-1), Data(1), context));
-    EXPECT_EQ(2, manager.GetInvalidationCount()) << "the empty proxy marks nothing";
+    EXPECT_EQ(2u, manager.GetInvalidationCount()) << "the empty proxy marks nothing";
 }
 } // namespace surface_element_list_test

@@ -42,6 +42,7 @@ void qnvIntersectionStructure::DropMaps()
 
 void qnvIntersectionStructure::ClearAll()
 {
+    m_traceJoints.Clear();
     ClearMaps();
     m_fieldPool->FreeAllMemory();
 }

@@ -289,8 +289,6 @@ public:
     // The backup lies inside the constrain area and was set up at the
     // current precision.
     bool BackupMatchesConstraints(const WorkpieceHolder& backup) const;
-    // The stock model of a data model (1 height field, 2 and 3 three-direction).
-    static WorkpieceHolder CreateWorkpieceForDataModel(std::int32_t dataModel);
     // Replaces the mesh collision checker (a test's double).
     void ReplaceMeshCollisionChecker(std::unique_ptr<qnvMeshCollisionChecker> checker);
 

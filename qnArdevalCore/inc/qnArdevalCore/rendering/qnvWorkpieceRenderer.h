@@ -1,12 +1,51 @@
 #pragma once
 // The renderer a stock model owns (installed by the data-model factory and
-// held through an auto pointer). The stock core only keeps and releases it;
-// drawing comes with the render management.
+// held through an auto pointer). A renderer draws the stock's nails, grid
+// position x scale + offset per component giving the world position: the
+// whole stock, or the nail-index window [xFrom, xTo] x [yFrom, yTo] of a
+// sub-volume, or the quick form of that window, which by default is the
+// same drawing. The base draws nothing.
 namespace Ardeval
 {
+class qnvWorkpiece;
+
 class qnvWorkpieceRenderer
 {
 public:
     virtual ~qnvWorkpieceRenderer() = default;
+    // True for the height-field renderers, which keep their own buffers.
+    virtual bool IsHeightFieldRenderer() const { return false; }
+    virtual void Render(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3], const float (&/*scale*/)[3]) {}
+    // The whole stock in immediate mode.
+    virtual void DrawImmediate(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3],
+                               const float (&/*scale*/)[3])
+    {
+    }
+    virtual void RenderSub(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3], const float (&/*scale*/)[3],
+                           int /*xFrom*/, int /*xTo*/, int /*yFrom*/, int /*yTo*/)
+    {
+    }
+    virtual void FastRenderSub(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3], int xFrom,
+                               int xTo, int yFrom, int yTo)
+    {
+        RenderSub(stock, offset, scale, xFrom, xTo, yFrom, yTo);
+    }
+};
+
+// Stands where a stock model has no renderer of its own: answers false and
+// draws nothing.
+class qnvWorkpieceRendererNotImplemented final : public qnvWorkpieceRenderer
+{
+public:
+    ~qnvWorkpieceRendererNotImplemented() override = default;
+    bool IsHeightFieldRenderer() const override { return false; }
+    void Render(qnvWorkpiece&, const float (&)[3], const float (&)[3]) override {}
+    void DrawImmediate(qnvWorkpiece&, const float (&)[3], const float (&)[3]) override {}
+    void RenderSub(qnvWorkpiece&, const float (&)[3], const float (&)[3], int, int, int, int) override {}
+    void FastRenderSub(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo,
+                       int yFrom, int yTo) override
+    {
+        RenderSub(stock, offset, scale, xFrom, xTo, yFrom, yTo);
+    }
 };
 } // namespace Ardeval

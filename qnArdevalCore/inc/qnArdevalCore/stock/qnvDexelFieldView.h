@@ -8,6 +8,7 @@
 #include <qnArdevalCore/stock/qnFieldCoordinateScaling.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 
+#include <qnArdevalGeom/RangeF.h>
 #include <qnArdevalGeom/RangeI.h>
 
 #include <cadcam/qnBoundingBox.h>
@@ -21,6 +22,18 @@ class qnvRotationalField;
 class qnvTDexelField1d;
 class qnvWorkpiece;
 struct qnvNailGridViews;
+struct qnvIntervalContext;
+
+// An interval an intersector applies to one nail: its start and end heights
+// along the nail (relative to the direction's base offset) and the surface
+// values of its two ends, entry (start) and exit (end).
+struct qnvNailIntervalRecord
+{
+    float start = 0.0f;
+    float end = 0.0f;
+    qnvVertexData entry;
+    qnvVertexData exit;
+};
 
 struct qnFieldCoordinateScaling3d
 {
@@ -61,7 +74,24 @@ struct qnvDexelFieldView
     // copy first. Outside the grid misc::qnException "Could not get dexel
     // from dexelfield! Coordinates out of range!".
     static qnvSurfaceElementList& GetNailChecked(const qnvDexelFieldView& view, int i, int j);
+
+    // The setters of the intersectors. Replace only reports what the interval
+    // would touch (the check-only road) and reads the nail as stored, never
+    // copying it; Subtract removes the interval, a cell still at a shared
+    // sentinel getting its own copy first. Both answer whether the nail was
+    // touched; a cell outside the grid answers false.
+    static bool ReplaceNailInterval(const qnvDexelFieldView& view, int i, int j,
+                                    const qnvNailIntervalRecord& interval, const qnvIntervalContext& tolerance);
+    static bool SubtractNailInterval(const qnvDexelFieldView& view, int i, int j,
+                                     const qnvNailIntervalRecord& interval, const qnvIntervalContext& tolerance);
 };
+
+// The setters of the 3-axis stock's Z view, on its nail tops. In: range.begin
+// <= top <= range.end. Lower: a start strictly below the top becomes the top,
+// with the entry end's surface values; whether it did. The interval's end is
+// not used. A nail outside the grid answers false.
+bool IsTopInInterval(const qnvFieldWorkpiece& stock, int i, int j, const RangeF& range);
+bool LowerTopToInterval(qnvFieldWorkpiece& stock, int i, int j, const qnvNailIntervalRecord& interval);
 
 struct qnvDexelFieldViews
 {

@@ -45,6 +45,7 @@ namespace Ardeval
 {
 class qnvIntersectionStructure;
 class qnvExtFieldIntersectionStructure;
+class qnvExtFieldRenderManager;
 class qnvMeshCollisionChecker;
 class qnCachedSubvolume;
 class qnvToolElement;
@@ -234,6 +235,24 @@ public:
     // The triangulator stand-in until the marching-segments triangulator exists.
     void ResetTriangulator() override;
     void MarkAllSubVolumes(bool set);
+
+    // The render bookkeeping: the manager the render-update proxies report
+    // to, held for the stock's life.
+    qnvExtFieldRenderManager& GetRenderManager() const { return *m_renderManager; }
+    // Marks a world box changed: for the render manager, for the rotational
+    // view (its 3-D stock changed byte), in the three per-direction changed
+    // regions and in the nail groups of every intersection structure of the
+    // three directions.
+    void InvalidateRegion(const Box& box);
+    // InvalidateRegion of the nail-field box grown by twice the precision.
+    void InvalidateAll();
+    // Each kept in its direction's coordinates: X (y, z, x), Y (z, x, y), Z (x, y, z).
+    const Box& GetChangedRegion(int direction) const { return m_changedRegions[direction]; }
+    void ResetChangedRegions();
+    // Set when the 3-D stock changed, so that its rotational view is
+    // brought up to date before its next use; cleared by that view.
+    bool IsRotationalViewOutOfDate() const { return m_rotationalOutOfDate != 0; }
+    void SetRotationalViewOutOfDate(bool outOfDate) { m_rotationalOutOfDate = outOfDate ? 1 : 0; }
     Triangulation GetTriangulation(int subVolume) override;
     // Throws "No triangulator" and "Invalid subvolume".
     qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
@@ -343,5 +362,8 @@ private:
     bool m_interleavedPass = false;
     std::unique_ptr<ExtFieldStructures> m_extFieldStructures;
     mutable qnvHealLock m_healLock;
+    std::unique_ptr<qnvExtFieldRenderManager> m_renderManager;
+    Box m_changedRegions[3];
+    std::uint8_t m_rotationalOutOfDate = 0;
 };
 } // namespace Ardeval

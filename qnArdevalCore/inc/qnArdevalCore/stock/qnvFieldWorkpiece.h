@@ -24,6 +24,7 @@
 // height-field size and allocation, unsupported geometry kinds, a cube that
 // is not the whole stock, a missing triangulator or an invalid sub-volume.
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
+#include <qnArdevalCore/meshcut/qnvRasterGridState.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
 #include <qnArdevalCore/stock/qnvHeightField2d.h>
@@ -147,6 +148,16 @@ public:
     // Marks the sub-volumes of the box changed and queues its volume tiles.
     void InvalidateSubVolumes(const Box& box);
     void MarkAllSubVolumesChanged();
+    // Marks a world box changed: its sub-volumes and volume tiles, the nail
+    // groups of every intersection structure it covers, and the changed region.
+    void InvalidateRegion(const Box& box);
+    // InvalidateRegion of the nail-field box grown by twice the precision.
+    void InvalidateAll();
+    const Box& GetChangedRegion() const { return m_changedRegion; }
+    // The raster over the nail grid, set up with the world: the field's
+    // extent from (0, 0, 0), default height its z extent.
+    const qnvRasterGridState& GetRasterGrid() const { return m_rasterGrid; }
+    void ResetChangedRegion() { m_changedRegion = Box(); }
     void ResetVolumeTracker();
     void RecreateIntersectionStructures();
     void CreateDefaultRenderer();
@@ -195,5 +206,7 @@ private:
     std::int32_t m_subVolumeCountX = 0;
     std::int32_t m_subVolumeCountY = 0;
     bool m_initialized = false;
+    Box m_changedRegion;
+    qnvRasterGridState m_rasterGrid;
 };
 } // namespace Ardeval

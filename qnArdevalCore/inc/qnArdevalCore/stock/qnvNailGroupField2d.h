@@ -168,6 +168,11 @@ public:
     // Marks the group of nail (i, r); a nail outside the field is ignored.
     void MarkGroupChanged(std::int32_t i, std::int32_t r);
     void MarkAllGroupsChanged();
+    // Marks the groups [gi0, gi1) x [gj0, gj1), clamped to the field.
+    void MarkGroupsChanged(const GroupRange& range);
+    // Marks every group that holds a nail of the rectangle (grid coordinates).
+    void MarkRectangleChanged(float x0, float y0, float x1, float y1);
+    bool IsGroupChanged(std::int32_t gi, std::int32_t gj) const { return m_groups[Index(gi, gj)].changed; }
     // A changed flag marks every group.
     void SetActive(bool active);
     bool IsActive() const { return m_active; }

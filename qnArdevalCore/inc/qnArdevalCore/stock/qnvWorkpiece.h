@@ -226,6 +226,10 @@ public:
     const misc::qnAutoPointer<qnvTriangulator>& GetTriangulator() const { return m_triangulator; }
     void SetTriangulator(const misc::qnAutoPointer<qnvTriangulator>& triangulator);
     void SetRenderer(const misc::qnAutoPointer<qnvWorkpieceRenderer>& renderer);
+    // Install a new qnvTriangulatorNotImplemented or
+    // qnvWorkpieceRendererNotImplemented, releasing the previous one.
+    void SetTriangulatorNotImplemented();
+    void SetRendererNotImplemented();
     const misc::qnAutoPointer<qnvWorkpieceRenderer>& GetRenderer() const { return m_renderer; }
     void ReleaseRenderer();
     void SetEngineSharedData(const misc::qnAutoPointer<qnvVertexDataVisualizer>& data);
@@ -253,6 +257,10 @@ public:
     Box& GetModifiedRegion() { return m_modifiedRegion; }
 
     float GetMaxExtent() const;
+    // The largest side of the world box widened by the field's margins (the
+    // box holding both the world box and the nail-field box); 0 before the
+    // field is laid out.
+    float GetLargestExtent() const;
     float GetMaxFieldLength();
     float GetMaxAbsFieldCoordinate();
     float ScaleByFieldMagnitude(float x) { return x * GetMaxAbsFieldCoordinate(); }

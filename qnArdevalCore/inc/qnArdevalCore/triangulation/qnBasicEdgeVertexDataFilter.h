@@ -5,6 +5,7 @@
 namespace Ardeval
 {
 struct qnvNailPoint;
+struct qnvVertexData;
 
 class qnBasicEdgeVertexDataFilter
 {
@@ -12,4 +13,11 @@ public:
     virtual ~qnBasicEdgeVertexDataFilter() = default;
     virtual bool Accept(const qnvNailPoint* vertex) const = 0;
 };
+
+// Whether the filter rejects a point of a 2-D profile (x, y) made from the
+// source record: the filter judges the edge vertex {key 0, local id 0,
+// position (x, y, 0), the source's normal, colour 0, the source, entry 1,
+// cell 0}. No filter rejects nothing.
+bool IsRejectedByEdgeVertexFilter(const qnBasicEdgeVertexDataFilter* filter, const float (&point)[2],
+                                  const qnvVertexData* source);
 } // namespace Ardeval

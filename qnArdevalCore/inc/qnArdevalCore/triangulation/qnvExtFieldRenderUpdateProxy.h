@@ -13,6 +13,7 @@
 namespace Ardeval
 {
 class qnvExtFieldRenderManager;
+class qnvExtFieldWorkpiece;
 
 class qnvExtFieldRenderUpdateProxy
 {
@@ -38,6 +39,19 @@ public:
 
     // Every field as in the empty proxy.
     qnvExtFieldRenderUpdateProxy() = default;
+    // The proxy of nail direction 0, 1 or 2 (X, Y, Z) over the grid axes of
+    // that direction's list surface; the world bounds and the base offset come
+    // from the manager's stock, which must be a three-direction stock. Any
+    // other direction throws misc::qnException (code 0). The nail indices are
+    // left to the walker.
+    qnvExtFieldRenderUpdateProxy(qnvExtFieldRenderManager* manager,
+                                 const ArdevalUtil::qnFieldCoordinateScaling (&scalings)[2],
+                                 std::uint32_t nailDirection);
+
+    // The proxies of nails along X, Y and Z, in that order: empty unless the
+    // stock is drawn (wanted), else built over the stock's render manager.
+    static void CreateForAllDirections(qnvExtFieldRenderUpdateProxy (&proxies)[3], qnvExtFieldWorkpiece& stock,
+                                       bool wanted);
 
     static qnvExtFieldRenderUpdateProxy& CreateEmpty(qnvExtFieldRenderUpdateProxy& proxy)
     {

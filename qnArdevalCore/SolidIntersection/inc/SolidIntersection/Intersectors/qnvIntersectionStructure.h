@@ -18,14 +18,19 @@
 // AirGroup field over the list surface, a HeightGroup field over the height
 // field, laid out for the structure's interleaving when it is built (so the
 // grid must be laid out before its structures are).
+//
+// Both keep the trace joints of their thread's revolved moves as their first
+// member; a clear empties them before anything else.
 #include "SolidIntersection/Intersectors/qnvIntersectorMap.h"
 #include "SolidIntersection/Intersectors/qnvMillingMap.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorMap.h"
 
 #include <qnArdevalCore/simulation/MoveIntersectionFlushTracker.h>
+#include <qnArdevalCore/simulation/TraceJointMap.h>
 #include <qnArdevalCore/stock/FieldInterleaving.h>
 #include <qnArdevalCore/stock/InterleavedIntersectionStructures.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <qnArdevalCore/triangulation/qnvExtFieldRenderUpdateProxy.h>
 
 #include <memory>
 
@@ -52,11 +57,24 @@ public:
     void ClearMaps();
     // Without finishing: buffered polygon cuts are lost.
     void DropMaps();
-    // Drops the intersectors, then every intermediate field of the pool.
+    // Empties the trace joints, drops the intersectors, then every
+    // intermediate field of the pool.
     void ClearAll();
 
+    TraceJointMap& GetTraceJointMap() { return m_traceJoints; }
     qnvSolidIntersectorMap& GetSolidIntersectorMap() { return m_solidMap; }
     qnvPolygonIntersectorMap& GetPolygonIntersectorMap() { return m_polygonMap; }
+    // The render-update proxy this thread's cuts of the direction report
+    // through. Buffered cuts are written after the move that made them, so
+    // the intersectors keep a pointer to this copy, never to the caller's. An
+    // empty proxy does not replace a real one: cuts still buffered from a
+    // tracked move stay tracked. Null while the kept proxy is empty.
+    const qnvExtFieldRenderUpdateProxy* AdoptRenderProxy(const qnvExtFieldRenderUpdateProxy* proxy)
+    {
+        if (proxy != nullptr && !proxy->IsEmpty())
+            m_renderProxy = *proxy;
+        return m_renderProxy.IsEmpty() ? nullptr : &m_renderProxy;
+    }
 
     MoveIntersectionFlushTracker& GetFlushTracker() { return m_flushTracker; }
     qnvListSurface& GetSurface() const { return *m_surface; }
@@ -66,10 +84,12 @@ public:
     SI::qnvIntermediateFieldPool& GetFieldPool() { return *m_fieldPool; }
 
 private:
+    TraceJointMap m_traceJoints;
     qnvListSurface* m_surface;
     MoveIntersectionFlushTracker m_flushTracker;
     FieldInterleaving m_interleaving;
     qnvNailGroupField2d<AirGroup> m_nailGroups;
+    qnvExtFieldRenderUpdateProxy m_renderProxy;
     // Members that hold its fields (the intersector caches) go after it, so
     // that they are destroyed first and give their fields back.
     std::unique_ptr<SI::qnvIntermediateFieldPool> m_fieldPool;
@@ -84,10 +104,15 @@ public:
     qnvFieldIntersectionStructure(qnvFieldWorkpiece& workpiece, const FieldInterleaving& interleaving);
 
     bool Finish() { return m_solidMap.FinishAll(); }
-    void Clear() { m_solidMap.Clear(); }
+    void Clear()
+    {
+        m_traceJoints.Clear();
+        m_solidMap.Clear();
+    }
     void CopyIntersectorCacheFrom(const qnvFieldIntersectionStructure&) {}
     void ClearIntersectorCache() {}
 
+    TraceJointMap& GetTraceJointMap() { return m_traceJoints; }
     qnvSolidIntersectorMap& GetSolidIntersectorMap() { return m_solidMap; }
     MillingMap& GetMillingMap() { return m_millingMap; }
     qnvFieldWorkpiece& GetWorkpiece() const { return *m_workpiece; }
@@ -95,6 +120,7 @@ public:
     qnvNailGroupField2d<HeightGroup>& GetNailGroups() { return m_nailGroups; }
 
 private:
+    TraceJointMap m_traceJoints;
     qnvFieldWorkpiece* m_workpiece;
     FieldInterleaving m_interleaving;
     qnvNailGroupField2d<HeightGroup> m_nailGroups;

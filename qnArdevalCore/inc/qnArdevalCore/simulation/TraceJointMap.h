@@ -1,0 +1,51 @@
+#pragma once
+// Consecutive moves of one tool element meet exactly: before a revolved
+// linear trace is cut, its start frame snaps to the end frame recorded for
+// the same element when they agree within 1e-5 x the stock's extent (1.1 x
+// that per coordinate), end coordinates within the tolerance of the start
+// become equal to it (a move along one axis keeps the other two exactly), and
+// axis components of at most 1e-6 become 0; then the end frame is recorded.
+// Each thread's intersection structure keeps its own map: no lock.
+#include <qnArdevalCore/simulation/HashIntPair.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace Ardeval
+{
+class qnvRevolvedLinearToolTrace;
+
+class TraceJointMap
+{
+public:
+    // The tool element's id as the move intersection supplies it.
+    struct Key
+    {
+        std::int32_t first = 0;
+        std::int32_t second = 0;
+        bool operator==(const Key& o) const { return first == o.first && second == o.second; }
+    };
+    struct Joint
+    {
+        float position[3] = {0.0f, 0.0f, 0.0f};
+        float axis[3] = {0.0f, 0.0f, 0.0f};
+    };
+
+    static constexpr float kAxisTolerance = 1e-6f;
+
+    // stockExtent: the largest side of the stock's box.
+    void SnapTrace(qnvRevolvedLinearToolTrace& trace, const Key& key, float stockExtent);
+    void Clear() { m_joints.clear(); }
+
+    std::size_t GetSize() const { return m_joints.size(); }
+    // The recorded end frame of the element; null before its first trace.
+    const Joint* Find(const Key& key) const;
+
+private:
+    struct Hash
+    {
+        std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(HashIntPair(k.first, k.second)); }
+    };
+    std::unordered_map<Key, Joint, Hash> m_joints;
+};
+} // namespace Ardeval

@@ -1,0 +1,80 @@
+// The three-direction stock's region invalidation: what a change of its
+// nails marks out of date besides the nails themselves.
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
+namespace Ardeval
+{
+namespace
+{
+using Point = cadcam::qnTPoint3d<float>;
+
+float Component(const Point& p, int axis)
+{
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
+// The point in the order of direction d's grid axes, then its nail axis.
+Point InDirectionOrder(const Point& p, int d)
+{
+    return Point(Component(p, (d + 1) % 3), Component(p, (d + 2) % 3), Component(p, d));
+}
+
+void MarkStructure(qnvIntersectionStructure& structure, const cadcam::qn3dBoundingBox<float>& box, int d)
+{
+    const int u = (d + 1) % 3, v = (d + 2) % 3;
+    structure.GetNailGroups().MarkRectangleChanged(Component(box.min, u), Component(box.min, v),
+                                                   Component(box.max, u), Component(box.max, v));
+}
+} // namespace
+
+void qnvExtFieldWorkpiece::InvalidateRegion(const Box& box)
+{
+    m_renderManager->InvalidateSubVolumesInBox(box, false);
+    m_renderManager->InvalidateRegion(box);
+    m_rotationalOutOfDate = 1;
+    for (int d = 0; d < 3; ++d)
+    {
+        Box local;
+        local.min = InDirectionOrder(box.min, d);
+        local.max = InDirectionOrder(box.max, d);
+        m_changedRegions[d] += local;
+    }
+    for (int d = 0; d < 3; ++d)
+    {
+        if (d != 2 && !m_allDirections)
+            continue;
+        qnvListSurface::IntersectionStructures& structures = GetSurface(d).GetIntersectionStructures();
+        const std::uint64_t divisions = structures.GetDivisionCount();
+        if (divisions == 0)
+        {
+            if (structures.GetSingle() != nullptr)
+                MarkStructure(structures.Get(FieldInterleaving(1, 0)), box, d);
+            continue;
+        }
+        // The interleaved ones, then the single one at index `divisions`.
+        for (std::uint64_t k = 0; k <= divisions; ++k)
+            MarkStructure(structures.GetByIndex(k), box, d);
+    }
+}
+
+void qnvExtFieldWorkpiece::InvalidateAll()
+{
+    Box box = GetFieldBox();
+    if (!box.IsInitialized())
+        return;
+    const float grow = 2.0f * GetPrecision();
+    box.Inflate(grow, grow, grow);
+    InvalidateRegion(box);
+}
+
+void qnvExtFieldWorkpiece::ResetChangedRegions()
+{
+    for (Box& region : m_changedRegions)
+        region = Box();
+}
+} // namespace Ardeval
