@@ -182,6 +182,9 @@ public:
     std::int32_t GetSubVolumeCountX() const { return m_subVolumeCountX; }
     std::int32_t GetSubVolumeCountY() const { return m_subVolumeCountY; }
     bool IsInitialized() const { return m_initialized; }
+    // Set by the mesh rasterisers when they write a nail.
+    void SetChanged(bool changed) { m_changed = changed; }
+    bool IsChanged() const { return m_changed; }
 
 private:
     VolumeGrid m_volume;
@@ -195,5 +198,6 @@ private:
     std::int32_t m_subVolumeCountX = 0;
     std::int32_t m_subVolumeCountY = 0;
     bool m_initialized = false;
+    bool m_changed = false;
 };
 } // namespace Ardeval
