@@ -9,20 +9,16 @@
 
 namespace Ardeval
 {
-namespace
-{
-float FieldHeight(const qnvFieldWorkpiece& stock)
-{
-    return stock.GetFieldBox().max.z - stock.GetFieldBox().min.z;
-}
-} // namespace
-
 namespace detail
 {
-void WriteFieldNail(qnvFieldWorkpiece& stock, qnvSurfaceElement& nail, float height, float limit,
-                    const float (&normal)[3], float sign)
+FieldRasterizerTarget::FieldRasterizerTarget(qnvFieldWorkpiece& stock)
+    : m_stock(&stock), m_heightLimit(stock.GetFieldBox().max.z - stock.GetFieldBox().min.z)
 {
-    nail.height = std::min(height, limit);
+}
+
+void FieldRasterizerTarget::WriteNail(qnvSurfaceElement& nail, float height, const float (&normal)[3], float sign)
+{
+    nail.height = std::min(height, m_heightLimit);
     qnvVertexData& data = nail.vertexData;
     data.deviation = -1;
     for (int k = 0; k < 3; ++k)
@@ -31,21 +27,21 @@ void WriteFieldNail(qnvFieldWorkpiece& stock, qnvSurfaceElement& nail, float hei
     data.chunkId = -1;
     data.flag0 = data.flag1 = data.flag2 = 0;
     data.auxId = -1;
-    stock.SetChanged(true);
+    m_stock->SetChanged(true);
 }
 } // namespace detail
 
 qnvFieldWorkpiece::Rasterizer<1>::Rasterizer(qnvFieldWorkpiece& stock)
     : qnTriangleToHeightFieldRasterizer(stock.GetHeightField().GetScalingX(), stock.GetHeightField().GetScalingY(),
                                         false, 0.0),
-      m_stock(&stock), m_heightLimit(FieldHeight(stock))
+      FieldRasterizerTarget(stock)
 {
 }
 
 qnvFieldWorkpiece::Rasterizer<2>::Rasterizer(qnvFieldWorkpiece& stock)
     : qnTriangleToHeightFieldRasterizer(stock.GetHeightField().GetScalingX(), stock.GetHeightField().GetScalingY(),
                                         false, 0.0),
-      m_stock(&stock), m_heightLimit(FieldHeight(stock))
+      FieldRasterizerTarget(stock)
 {
 }
 

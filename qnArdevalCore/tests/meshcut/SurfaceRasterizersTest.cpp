@@ -97,6 +97,14 @@ TEST(SurfaceRasterizers, ListSurfaceRasterizers)
     EXPECT_FLOAT_EQ(3.0f, surface.GetNail(5, 5)->front().height);
     EXPECT_EQ(-1, surface.GetNail(5, 5)->front().vertexData.auxId);
 
+    // A copy keeps grid and target, not the triangle.
+    const qnvListSurface::Rasterizer copy(caps);
+    EXPECT_EQ(&surface, &copy.GetTarget());
+    EXPECT_EQ(caps.GetColumnCount(), copy.GetColumnCount());
+    EXPECT_EQ(caps.GetRowsPerUnit(), copy.GetRowsPerUnit());
+    EXPECT_EQ(0.0f, copy.GetTriangleNormal()[2]);
+    EXPECT_EQ(0.0, copy.GetPlaneNormal()[2]);
+
     struct Case
     {
         const char* name;

@@ -20,54 +20,61 @@ namespace Ardeval
 {
 namespace detail
 {
-void WriteFieldNail(qnvFieldWorkpiece& stock, qnvSurfaceElement& nail, float height, float limit, const float (&normal)[3],
-                    float sign);
-} // namespace detail
-
-template <> class qnvFieldWorkpiece::Rasterizer<1> final : public qnTriangleToHeightFieldRasterizer<Rasterizer<1>>
+// What the two field rasterisers share: the stock, the height limit and the
+// write of a nail that a crossing lowers (sign 1) or raises (sign -1).
+class FieldRasterizerTarget
 {
 public:
-    explicit Rasterizer(qnvFieldWorkpiece& stock);
-
-    void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override
-    {
-        qnvSurfaceElement& nail = m_stock->GetNail(i, j);
-        if (nail.height > height)
-            detail::WriteFieldNail(*m_stock, nail, height, m_heightLimit, normal, 1.0f);
-    }
-    void AddMinNailAt(std::int32_t, std::int32_t) override {}
-    void AddMaxNailAt(std::int32_t, std::int32_t) override {}
+    explicit FieldRasterizerTarget(qnvFieldWorkpiece& stock);
 
     qnvFieldWorkpiece& GetStock() const { return *m_stock; }
     float GetHeightLimit() const { return m_heightLimit; }
     void SetHeightLimit(float limit) { m_heightLimit = limit; }
 
+protected:
+    template <int Sign> void Write(std::int32_t i, std::int32_t j, float height, const float (&normal)[3])
+    {
+        qnvSurfaceElement& nail = m_stock->GetNail(i, j);
+        if (Sign > 0 ? nail.height > height : height > nail.height)
+            WriteNail(nail, height, normal, float(Sign));
+    }
+
 private:
+    void WriteNail(qnvSurfaceElement& nail, float height, const float (&normal)[3], float sign);
+
     qnvFieldWorkpiece* m_stock;
     float m_heightLimit;
 };
+} // namespace detail
 
-template <> class qnvFieldWorkpiece::Rasterizer<2> final : public qnTriangleToHeightFieldRasterizer<Rasterizer<2>>
+template <>
+class qnvFieldWorkpiece::Rasterizer<1> final : public qnTriangleToHeightFieldRasterizer<Rasterizer<1>>,
+                                               public detail::FieldRasterizerTarget
 {
 public:
     explicit Rasterizer(qnvFieldWorkpiece& stock);
 
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override
     {
-        qnvSurfaceElement& nail = m_stock->GetNail(i, j);
-        if (height > nail.height)
-            detail::WriteFieldNail(*m_stock, nail, height, m_heightLimit, normal, -1.0f);
+        Write<1>(i, j, height, normal);
     }
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
     void AddMaxNailAt(std::int32_t, std::int32_t) override {}
+};
 
-    qnvFieldWorkpiece& GetStock() const { return *m_stock; }
-    float GetHeightLimit() const { return m_heightLimit; }
-    void SetHeightLimit(float limit) { m_heightLimit = limit; }
+template <>
+class qnvFieldWorkpiece::Rasterizer<2> final : public qnTriangleToHeightFieldRasterizer<Rasterizer<2>>,
+                                               public detail::FieldRasterizerTarget
+{
+public:
+    explicit Rasterizer(qnvFieldWorkpiece& stock);
 
-private:
-    qnvFieldWorkpiece* m_stock;
-    float m_heightLimit;
+    void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override
+    {
+        Write<-1>(i, j, height, normal);
+    }
+    void AddMinNailAt(std::int32_t, std::int32_t) override {}
+    void AddMaxNailAt(std::int32_t, std::int32_t) override {}
 };
 
 // The 3-axis mesh fill: flushes the stock, empties every nail and raises
