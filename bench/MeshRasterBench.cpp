@@ -70,18 +70,30 @@ void BM_MeshVolumeIntoSegment(benchmark::State& state)
 }
 BENCHMARK(BM_MeshVolumeIntoSegment)->ArgName("divisions")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One direction's samples appended per node, as the plain z-buffer peer does.
-class AppendingScan final : public qnTriangleToHeightFieldRasterizer<AppendingScan>
+// One direction's samples appended per node, as the plain z-buffer peer
+// does, or only summed (the scan's own cost).
+template <bool Append> class OneDirectionScan final : public qnTriangleToHeightFieldRasterizer<OneDirectionScan<Append>>
 {
 public:
-    AppendingScan() : qnTriangleToHeightFieldRasterizer(Axis(), Axis(), true, 0.0), cells(801u * 801u) {}
+    OneDirectionScan()
+        : qnTriangleToHeightFieldRasterizer<OneDirectionScan<Append>>(Axis(), Axis(), true, 0.0), cells(Append ? 801u * 801u : 0u)
+    {
+    }
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&)[3]) override
     {
-        cells[std::size_t(i) + 801u * std::size_t(j)].push_back(height);
+        if constexpr (Append)
+            cells[std::size_t(i) + 801u * std::size_t(j)].push_back(height);
+        else
+        {
+            sum += height;
+            ++count;
+        }
     }
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
     void AddMaxNailAt(std::int32_t, std::int32_t) override {}
     std::vector<std::vector<float>> cells;
+    double sum = 0.0;
+    std::size_t count = 0;
 };
 } // namespace
 
@@ -108,28 +120,31 @@ const std::vector<std::array<P, 3>>& PlacedTriangles()
     return triangles;
 }
 
-void BM_TemplateScanOneDirection(benchmark::State& state)
+template <bool Append> void BM_TemplateScanOneDirection(benchmark::State& state)
 {
     const auto& triangles = PlacedTriangles();
-    AppendingScan scan;
+    OneDirectionScan<Append> scan;
     std::size_t samples = 0;
     for (auto _ : state)
     {
         for (auto& cell : scan.cells)
             cell.clear();
+        scan.count = 0;
         for (const auto& t : triangles)
             scan.Rasterize(scan.ToGrid({t[0].x, t[0].y, t[0].z}), scan.ToGrid({t[1].x, t[1].y, t[1].z}),
                            scan.ToGrid({t[2].x, t[2].y, t[2].z}));
-        samples = 0;
+        samples = scan.count;
         for (const auto& cell : scan.cells)
             samples += cell.size();
+        benchmark::DoNotOptimize(scan.sum);
     }
     state.counters["triangles/s"] =
         benchmark::Counter(double(triangles.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["samples/s"] = benchmark::Counter(double(samples), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["samples"] = double(samples);
 }
-BENCHMARK(BM_TemplateScanOneDirection)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TemplateScanOneDirection, true)->Name("BM_TemplateScanOneDirection/append")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_TemplateScanOneDirection, false)->Name("BM_TemplateScanOneDirection/sum")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ListSurfaceDepth(benchmark::State& state)
 {

@@ -67,17 +67,20 @@ void BM_OpenVdbMeshToVolume(benchmark::State& state)
 }
 BENCHMARK(BM_OpenVdbMeshToVolume)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PlainZBufferOneDirection(benchmark::State& state)
+template <bool Append> void BM_PlainZBufferOneDirection(benchmark::State& state)
 {
     const auto& triangles = meshrasterbench::PlacedTriangles();
     const int n = 801;
     const double spacing = 0.1;
-    std::vector<std::vector<float>> cells(std::size_t(n) * std::size_t(n));
+    std::vector<std::vector<float>> cells(Append ? std::size_t(n) * std::size_t(n) : 0u);
     std::size_t samples = 0;
+    double sum = 0.0;
+    std::size_t count = 0;
     for (auto _ : state)
     {
         for (auto& cell : cells)
             cell.clear();
+        count = 0;
         for (const auto& t : triangles)
         {
             const double x0 = t[0].x, y0 = t[0].y, x1 = t[1].x, y1 = t[1].y, x2 = t[2].x, y2 = t[2].y;
@@ -97,19 +100,27 @@ void BM_PlainZBufferOneDirection(benchmark::State& state)
                     const double l2 = 1.0 - l0 - l1;
                     if (l0 < 0.0 || l1 < 0.0 || l2 < 0.0)
                         continue;
-                    cells[std::size_t(i) + std::size_t(n) * std::size_t(j)].push_back(
-                        float(l0 * t[0].z + l1 * t[1].z + l2 * t[2].z));
+                    const float z = float(l0 * t[0].z + l1 * t[1].z + l2 * t[2].z);
+                    if constexpr (Append)
+                        cells[std::size_t(i) + std::size_t(n) * std::size_t(j)].push_back(z);
+                    else
+                    {
+                        sum += z;
+                        ++count;
+                    }
                 }
         }
-        samples = 0;
+        samples = count;
         for (const auto& cell : cells)
             samples += cell.size();
+        benchmark::DoNotOptimize(sum);
     }
     state.counters["triangles/s"] =
         benchmark::Counter(double(triangles.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["samples/s"] = benchmark::Counter(double(samples), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["samples"] = double(samples);
 }
-BENCHMARK(BM_PlainZBufferOneDirection)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PlainZBufferOneDirection, true)->Name("BM_PlainZBufferOneDirection/append")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PlainZBufferOneDirection, false)->Name("BM_PlainZBufferOneDirection/sum")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 } // namespace rasterpeers
