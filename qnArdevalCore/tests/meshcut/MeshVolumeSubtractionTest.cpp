@@ -216,6 +216,40 @@ TEST(MeshVolumeSubtraction, ClosedMeshesGiveTheIntervalsOfTheRayCast)
     }
 }
 
+TEST(MeshVolumeSubtraction, DivisionsFilledInParallelEqualOneSerialFill)
+{
+    qnvOpenMesh mesh;
+    closedmeshes::AddTorus(mesh, 2.5, 1.0, 40, 16);
+    closedmeshes::Finish(mesh);
+    std::mt19937 random(5);
+    const MATH::Frame<float> frame = RandomFrame(random);
+    const Box box = WorldBox(Placed(mesh, frame));
+    qnvExtFieldSegment serial(kAxis, kAxis, kAxis, box), parallel(kAxis, kAxis, kAxis, box);
+    RasterizeMeshToExtFieldSegment(mesh, frame, serial, FieldInterleaving(), MoveInfo());
+    RasterizeMeshToExtFieldSegmentInParallel(mesh, frame, parallel, 8, MoveInfo());
+    std::size_t elements = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurfaceSegment& a = serial.GetSegment(d);
+        const qnvListSurfaceSegment& b = parallel.GetSegment(d);
+        for (std::int32_t j = a.GetJOffset(); j < a.GetJOffset() + a.GetCountV(); ++j)
+            for (std::int32_t i = a.GetIOffset(); i < a.GetIOffset() + a.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& x = *a.GetNail(i, j);
+                const qnvSurfaceElementList& y = *b.GetNail(i, j);
+                ASSERT_EQ(x.size(), y.size()) << d << ": " << i << "," << j;
+                for (std::size_t k = 0; k < x.size(); ++k)
+                {
+                    EXPECT_EQ(x[k].height, y[k].height);
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_EQ(x[k].vertexData.normal[c], y[k].vertexData.normal[c]);
+                }
+                elements += x.size();
+            }
+    }
+    EXPECT_GT(elements, 1000u);
+}
+
 TEST(MeshVolumeSubtraction, AConvexMeshGivesOneStampedIntervalPerCrossedNail)
 {
     qnvOpenMesh mesh;
