@@ -1,76 +1,44 @@
 #include <qnArdevalCore/meshcut/qnTriangleToHeightFieldSmoothedRasterizer.h>
 
-#include <cmath>
-
 namespace Ardeval
 {
-namespace
+void qnTriangleToHeightFieldSmoothedRasterizer::RasterizeTriangle(const Point& p0, const Point& p1, const Point& p2,
+                                                                  const Point& n0, const Point& n1, const Point& n2)
 {
-// A grid axis of zero spacing has all its nails at one coordinate.
-double Inverse(float spacing)
-{
-    return spacing != 0.0f ? 1.0 / double(spacing) : 0.0;
-}
-} // namespace
-
-qnTriangleToHeightFieldSmoothedRasterizer::qnTriangleToHeightFieldSmoothedRasterizer(
-    const Scaling& columns, const Scaling& rows, const FieldInterleaving& rowDivision, float heightOffset)
-    : qnTriangleToHeightFieldRasterizer(0, 0), m_columns(columns), m_rows(rows, rowDivision),
-      m_heightOffset(heightOffset), m_inverseColumn(Inverse(columns.spacing)),
-      m_inverseRow(Inverse(m_rows.divisionScaling.spacing))
-{
-    SetGridSize(columns.count, m_rows.divisionScaling.count);
-}
-
-void qnTriangleToHeightFieldSmoothedRasterizer::RasterizeTriangle(const Point (&vertices)[3],
-                                                                  const Point (&normals)[3])
-{
-    const Point a = vertices[1] - vertices[0];
-    const Point b = vertices[2] - vertices[0];
-    const double n[3] = {double(a.y) * b.z - double(a.z) * b.y, double(a.z) * b.x - double(a.x) * b.z,
-                         double(a.x) * b.y - double(a.y) * b.x};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0.0))
-        return;
-    for (int k = 0; k < 3; ++k)
-        m_faceNormal[k] = n[k] / length;
-
-    const double u0 = m_columns.origin;
-    const double v0 = m_rows.divisionScaling.origin;
-    cadcam::qnTPoint3d<double> grid[3];
-    AttributeVertex attribute[3];
+    const Point* points[3] = {&p0, &p1, &p2};
+    const Point* normals[3] = {&n0, &n1, &n2};
     for (int k = 0; k < 3; ++k)
     {
-        grid[k] = cadcam::qnTPoint3d<double>((vertices[k].x - u0) * m_inverseColumn,
-                                             (vertices[k].y - v0) * m_inverseRow,
-                                             double(vertices[k].z) - m_heightOffset);
-        attribute[k].x = grid[k].x;
-        attribute[k].y = grid[k].y;
-        attribute[k].values[0] = normals[k].x;
-        attribute[k].values[1] = normals[k].y;
-        attribute[k].values[2] = normals[k].z;
+        m_vertices[k] = ToGrid(GridPoint(points[k]->x, points[k]->y, points[k]->z));
+        m_vertexNormal[k][0] = normals[k]->x;
+        m_vertexNormal[k][1] = normals[k]->y;
+        m_vertexNormal[k][2] = normals[k]->z;
     }
-    SetAttributeTriangle(attribute[0], attribute[1], attribute[2]);
-    BeginTriangle();
-    ScanTriangle(grid[0], grid[1], grid[2]);
-    EndTriangle();
-}
-
-void qnTriangleToHeightFieldSmoothedRasterizer::VisitLatticePoint(std::int32_t i, std::int32_t j,
-                                                                  float height, const float* attributes)
-{
-    float normal[3] = {attributes[0], attributes[1], attributes[2]};
-    const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length > 1e-12f)
+    // Barycentric weights in the caller's order: their values at (0, 0) and gradients.
+    const double x0 = m_vertices[0].x, y0 = m_vertices[0].y;
+    const double x1 = m_vertices[1].x, y1 = m_vertices[1].y;
+    const double x2 = m_vertices[2].x, y2 = m_vertices[2].y;
+    const double det = (y0 - y2) * (x2 - x1) + (x0 - x2) * (y1 - y2);
+    double di[3] = {0.0, 0.0, 0.0}, dj[3] = {0.0, 0.0, 0.0}, at0[3] = {1.0, 0.0, 0.0};
+    if (det != 0.0)
     {
-        for (float& c : normal)
-            c /= length;
+        di[0] = (y1 - y2) / det;
+        di[1] = (y2 - y0) / det;
+        di[2] = -di[0] - di[1];
+        dj[0] = (x2 - x1) / det;
+        dj[1] = (x0 - x2) / det;
+        dj[2] = -dj[0] - dj[1];
+        at0[0] = ((x2 - x1) * (0.0 - y2) + (y1 - y2) * (0.0 - x2)) / det;
+        at0[1] = ((y2 - y0) * (0.0 - x2) + (x0 - x2) * (0.0 - y2)) / det;
+        at0[2] = 1.0 - at0[0] - at0[1];
     }
-    else
+    for (int c = 0; c < 3; ++c)
     {
-        for (int k = 0; k < 3; ++k)
-            normal[k] = static_cast<float>(m_faceNormal[k]);
+        m_originNormal[c] = at0[0] * m_vertexNormal[0][c] + at0[1] * m_vertexNormal[1][c] + at0[2] * m_vertexNormal[2][c];
+        m_gradientI[c] = di[0] * m_vertexNormal[0][c] + di[1] * m_vertexNormal[1][c] + di[2] * m_vertexNormal[2][c];
+        m_gradientJ[c] = dj[0] * m_vertexNormal[0][c] + dj[1] * m_vertexNormal[1][c] + dj[2] * m_vertexNormal[2][c];
     }
-    OutputNail(i, m_rows.GetFieldRow(j), height, normal);
+    NormalSink sink{*this};
+    Scan(m_vertices[0], m_vertices[1], m_vertices[2], false, sink);
 }
 } // namespace Ardeval

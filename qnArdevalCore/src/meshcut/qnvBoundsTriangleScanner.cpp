@@ -95,12 +95,14 @@ void BoundsTriangleScanner<TWorkpiece, TAxis>::ScanTriangle(const Point (&vertic
 }
 
 template <class TWorkpiece, class TAxis>
-void BoundsTriangleScanner<TWorkpiece, TAxis>::OutputNail(std::int32_t column, std::int32_t row, float height,
-                                                          float (&normal)[3])
+void BoundsTriangleScanner<TWorkpiece, TAxis>::AddPointAt(std::int32_t i, std::int32_t j, float height,
+                                                          const float (&sample)[3])
 {
+    float normal[3] = {sample[0], sample[1], sample[2]};
     if ((normal[2] < 0.0f && m_direction[2] > 0.0f) || (normal[2] > 0.0f && m_direction[2] < 0.0f))
         normal[2] = 0.0f;
-    m_parameters->AddNail(column, row, height, normal);
+    const FieldInterleaving& division = m_parameters->GetRowDivision();
+    m_parameters->AddNail(i, j * division.divisionCount + division.divisionNumber, height, normal);
 }
 
 template class BoundsTriangleScanner<qnvExtFieldWorkpiece, X>;

@@ -370,7 +370,7 @@ void qnvFieldWorkpiece::GeoDispatcher::Visit(const qnvInitStockMesh& geometry)
         Visit(qnvInitStockCube(box.min, box.max));
         return;
     }
-    Rasterizer<1>(mesh, m_workpiece, m_workpiece.GetProgressHandler()).Rasterize();
+    RasterizeMeshTopSurface(mesh, m_workpiece, m_workpiece.GetProgressHandler());
     m_workpiece.MarkAllNailsChanged();
 }
 

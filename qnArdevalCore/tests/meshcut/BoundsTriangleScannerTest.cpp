@@ -182,12 +182,12 @@ TEST(BoundsTriangleScanner, NormalAgainstTheDirectionLosesItsNailComponent)
         float direction;   // nail-axis component of the scan direction
         float expected[3]; // in the X surface's frame (y, z, x)
     };
-    const float s = 1.0f / std::sqrt(2.0f);
+    // Interpolated normals are not made unit.
     const Case cases[] = {
         {"opposing, normal down", P(-1, 0, 0), 1.0f, {0, 0, 0}},
-        {"opposing, normal up", P(1, 0, 1), -1.0f, {0, s, 0}},
-        {"along", P(1, 0, 1), 1.0f, {0, s, s}},
-        {"along, both down", P(-2, 2, 0), -1.0f, {s, 0, -s}},
+        {"opposing, normal up", P(1, 0, 1), -1.0f, {0, 1, 0}},
+        {"along", P(1, 0, 1), 1.0f, {0, 1, 1}},
+        {"along, both down", P(-2, 2, 0), -1.0f, {2, 0, -2}},
         {"direction without nail component", P(-1, 0, 0), 0.0f, {0, 0, -1}},
     };
     // A triangle in the plane x = 3 facing +x, over many nails of the X surface.
@@ -207,14 +207,14 @@ TEST(BoundsTriangleScanner, NormalAgainstTheDirectionLosesItsNailComponent)
     }
 }
 
-TEST(BoundsTriangleScanner, VertexNormalsAreInterpolatedAndMadeUnit)
+TEST(BoundsTriangleScanner, VertexNormalsAreInterpolatedAsTheyCome)
 {
     ExtFixture f;
     Collector collector(f.stock, FieldInterleaving());
     BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> scanner(collector);
     const float up[3] = {0.0f, 0.0f, 1.0f};
     scanner.SetDirection(up);
-    // Normals tilting from -x to +x along x; the face normal where they cancel.
+    // Normals tilting from -x to +x along x, not made unit.
     const P t[3] = {P(-1, 2, 1), P(6, 2, 1), P(-1, 13, 1)};
     const P n[3] = {P(-1, 0, 1), P(1, 0, 1), P(-1, 0, 1)};
     scanner.ScanTriangle(t, n);
@@ -224,10 +224,9 @@ TEST(BoundsTriangleScanner, VertexNormalsAreInterpolatedAndMadeUnit)
         const double x = -1.0 + 0.5 * nail.column, y = 2.0 + nail.row;
         // Barycentric weight of the second vertex: (x + 1) / 7.
         const double nx = -1.0 + 2.0 * (x + 1.0) / 7.0;
-        const double length = std::sqrt(nx * nx + 1.0);
-        EXPECT_NEAR(nail.normal[0], nx / length, 1e-5) << x << " " << y;
+        EXPECT_NEAR(nail.normal[0], nx, 1e-5) << x << " " << y;
         EXPECT_NEAR(nail.normal[1], 0.0, 1e-6);
-        EXPECT_NEAR(nail.normal[2], 1.0 / length, 1e-5);
+        EXPECT_NEAR(nail.normal[2], 1.0, 1e-6);
     }
     Collector flat(f.stock, FieldInterleaving());
     BoundsTriangleScanner<qnvExtFieldWorkpiece, Z> cancelling(flat);
@@ -235,7 +234,7 @@ TEST(BoundsTriangleScanner, VertexNormalsAreInterpolatedAndMadeUnit)
     const P zero[3] = {P(0, 0, 0), P(0, 0, 0), P(0, 0, 0)};
     cancelling.ScanTriangle(t, zero);
     ASSERT_FALSE(flat.nails.empty());
-    EXPECT_EQ(flat.nails[0].normal[2], 1.0f);
+    EXPECT_EQ(flat.nails[0].normal[2], 0.0f) << "a zero normal is kept";
 }
 
 TEST(BoundsTriangleScanner, RefusesAWorkpieceOfAnotherTypeAndAMissingDirection)

@@ -416,7 +416,8 @@ TEST_F(ListSurfaceTest, IntersectionStructuresAndRasteriser)
     EXPECT_FLOAT_EQ(2.0f, row.GetRasterScale().x);
     EXPECT_FLOAT_EQ(1.0f, row.GetRasterScale().y) << "a single row scales by 1";
     const cadcam::qnTPoint3d<float> p(0, 0, 0);
-    EXPECT_THROW(surface.RasterizeTriangle(p, p, p, p), misc::qnException);
+    surface.RasterizeTriangle(p, p, p, p);
+    EXPECT_EQ(surface.GetEmptyNail(), surface.GetNail(0, 0)) << "a triangle of no area visits nothing";
 }
 
 TEST_F(ListSurfaceTest, ScratchCopiesShareTheSentinelsButNotTheirNails)

@@ -59,9 +59,10 @@ public:
     explicit BoundsTriangleScanner(qnvMeshToolScanParameters& parameters);
     ~BoundsTriangleScanner() override = default;
 
-    void OutputNail(std::int32_t column, std::int32_t row, float height, float (&normal)[3]) override;
-    void BeginTriangle() override {}
-    void EndTriangle() override {}
+    // Column, interleaved row; hands the field row to the collector.
+    void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override;
+    void AddMinNailAt(std::int32_t, std::int32_t) override {}
+    void AddMaxNailAt(std::int32_t, std::int32_t) override {}
 
     // Not owned; kept until reset.
     void SetDirection(const float* direction) { m_direction = direction; }

@@ -193,6 +193,9 @@ public:
     std::int32_t GetSubVolumeCountX() const { return m_subVolumeCountX; }
     std::int32_t GetSubVolumeCountY() const { return m_subVolumeCountY; }
     bool IsInitialized() const { return m_initialized; }
+    // Set by the mesh rasterisers when they write a nail.
+    void SetChanged(bool changed) { m_changed = changed; }
+    bool IsChanged() const { return m_changed; }
 
 private:
     VolumeGrid m_volume;
@@ -208,5 +211,6 @@ private:
     bool m_initialized = false;
     Box m_changedRegion;
     qnvRasterGridState m_rasterGrid;
+    bool m_changed = false;
 };
 } // namespace Ardeval

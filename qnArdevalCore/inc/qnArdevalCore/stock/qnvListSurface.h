@@ -57,6 +57,10 @@ public:
     static constexpr std::uint64_t kElementBytes = 44;
     static constexpr std::uint64_t kNailBytes = 24;
 
+    // The mesh rasterisers into a surface (qnvListSurfaceRasterizer.h).
+    class Rasterizer;
+    class SmoothRasterizer;
+
     explicit qnvListSurface(const qnvCoordinateSelector& direction);
     ~qnvListSurface() override;
     qnvListSurface(const qnvListSurface&) = delete;
