@@ -497,8 +497,8 @@ TEST(MaxDevCalcMeshMesh, IdenticalShiftedAndEmptyMeshes)
         p.z += 1.0f;
     for (const std::int32_t useCache : {0, 1})
     {
-        EXPECT_EQ(distTool::CreateMaxDevCalcMeshMesh(&a, &a, useCache)->GetDistance(), 0.0f);
-        const auto shiftedCalc = distTool::CreateMaxDevCalcMeshMesh(&a, &shifted, useCache);
+        EXPECT_EQ(distTool::CreateMaxDevCalc(&a, &a, useCache)->GetDistance(), 0.0f);
+        const auto shiftedCalc = distTool::CreateMaxDevCalc(&a, &shifted, useCache);
         EXPECT_NEAR(shiftedCalc->GetDistance(), 1.0f, 1e-5f);
         EXPECT_NEAR(shiftedCalc->GetSquaredDistance(), 1.0f, 1e-4f);
         EXPECT_EQ(shiftedCalc->GetFirstMesh(), &a);
@@ -509,7 +509,7 @@ TEST(MaxDevCalcMeshMesh, IdenticalShiftedAndEmptyMeshes)
     const cadcam::qnTMeshF empty(kMm);
     qnDistToolMeshPoint overA = MakeCalculator(a);
     EXPECT_EQ(distcalc::MaxDeviationOneWay(empty, overA), 0.0f);
-    const auto withEmpty = distTool::CreateMaxDevCalcMeshMesh(&empty, &a, 1);
+    const auto withEmpty = distTool::CreateMaxDevCalc(&empty, &a, 1);
     qnDistToolMeshPoint overEmpty = MakeCalculator(empty);
     EXPECT_EQ(withEmpty->GetDistance(), distcalc::MaxDeviationOneWay(a, overEmpty));
 }
