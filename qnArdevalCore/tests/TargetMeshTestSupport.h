@@ -82,9 +82,10 @@ inline std::function<P3d(const P3d&)> Rotation(const P3d& centre, P3d axis, doub
 }
 
 // A closed height field over [x0, x0 + sx] x [y0, y0 + sy]: an n x m grid of
-// two triangles per cell on top at height(x, y), a flat bottom at z0, walls.
+// two triangles per cell on top at height(x, y), a flat bottom at z0 (the
+// same grid, or two triangles when coarse), walls.
 inline MeshF MakeHeightField(double x0, double y0, double sx, double sy, int n, int m, double z0,
-                             const std::function<double(double, double)>& height)
+                             const std::function<double(double, double)>& height, bool coarseBottom = false)
 {
     MeshF mesh(measures::qnUnitsFactory::Millimeters);
     auto& points = mesh.GetPoints();
@@ -106,9 +107,16 @@ inline MeshF MakeHeightField(double x0, double y0, double sx, double sy, int n, 
         {
             triangles.emplace_back(top(i, j), top(i + 1, j), top(i + 1, j + 1), P3f());
             triangles.emplace_back(top(i, j), top(i + 1, j + 1), top(i, j + 1), P3f());
+            if (coarseBottom)
+                continue;
             triangles.emplace_back(bottom(i, j), bottom(i + 1, j + 1), bottom(i + 1, j), P3f());
             triangles.emplace_back(bottom(i, j), bottom(i, j + 1), bottom(i + 1, j + 1), P3f());
         }
+    if (coarseBottom)
+    {
+        triangles.emplace_back(bottom(0, 0), bottom(n, m), bottom(n, 0), P3f());
+        triangles.emplace_back(bottom(0, 0), bottom(0, m), bottom(n, m), P3f());
+    }
     // Walls: along the border, each step a quad between top and bottom, wound outward.
     const auto wall = [&](std::uint32_t a, std::uint32_t b)
     {

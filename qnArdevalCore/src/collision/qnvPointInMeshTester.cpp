@@ -101,7 +101,9 @@ qnvMeshRayIntersector<RayDirection>::qnvMeshRayIntersector(const qnvTargetMeshMa
         detail::CheckTriangleReference(entry.first, count);
         if (entry.second == nullptr)
             continue;
-        m_byKey[static_cast<std::size_t>(entry.first)] = entry.second;
+        if (count > 0)
+            m_byKey[static_cast<std::size_t>(entry.first)] =
+                MeshArrays{entry.second->GetPoints().data(), entry.second->GetTriangles().data()};
         triangles += count;
         if (count > 0)
             m_box += entry.second->GetBoundingBox();
@@ -130,12 +132,19 @@ qnvMeshRayIntersector<RayDirection>::qnvMeshRayIntersector(const qnvTargetMeshMa
             continue;
         const cadcam::qnTMesh<float>& mesh = *entry.second;
         const std::uint32_t keyBits = static_cast<std::uint32_t>(entry.first & 63) << kIndexBits;
+        const std::size_t pointCount = mesh.GetNumberOfPoints();
         for (std::size_t t = 0; t < mesh.GetNumberOfTriangles(); ++t)
         {
             float loI = 3e38f, hiI = -3e38f, loJ = 3e38f, hiJ = -3e38f;
             for (std::size_t c = 0; c < 3; ++c)
             {
-                const Point& p = mesh.GetTriangleVertex(t, c);
+                // The queries read corners unchecked: a corner naming no point is refused here.
+                const std::uint32_t corner = mesh.GetTriangles()[t].indices[c];
+                if (corner >= pointCount)
+                    throw misc::qnException(
+                        0, misc::MakeErrorMessage("Ardeval::qnvMeshRayIntersector::qnvMeshRayIntersector",
+                                                  misc::qnstring(L"Triangle corner out of range!")));
+                const Point& p = mesh.GetPoints()[corner];
                 loI = std::min(loI, Coordinate(p, kAxisI));
                 hiI = std::max(hiI, Coordinate(p, kAxisI));
                 loJ = std::min(loJ, Coordinate(p, kAxisJ));
@@ -167,8 +176,8 @@ template <qnvRayDirection RayDirection>
 const typename qnvMeshRayIntersector<RayDirection>::Point&
 qnvMeshRayIntersector<RayDirection>::Corner(std::uint32_t reference, int corner) const
 {
-    return m_byKey[reference >> kIndexBits]->GetTriangleVertex(reference & kIndexMask,
-                                                                static_cast<std::size_t>(corner));
+    const MeshArrays& mesh = m_byKey[reference >> kIndexBits];
+    return mesh.points[mesh.triangles[reference & kIndexMask].indices[corner]];
 }
 
 template <qnvRayDirection RayDirection>

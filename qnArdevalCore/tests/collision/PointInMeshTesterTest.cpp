@@ -358,6 +358,18 @@ TEST_F(PointInMeshTester, KeysOutsideTheReferenceAndTooLargeMeshesAreRefused)
         }
     }
     EXPECT_NO_THROW(qnvPointInMeshTester(qnvTargetMeshMap{{0, &box}, {63, &box}}));
+    // A corner that names no point of its mesh would be read beyond the points.
+    MeshF broken = UnitBox(1);
+    broken.GetTriangles()[5].indices[1] = static_cast<std::uint32_t>(broken.GetNumberOfPoints());
+    try
+    {
+        const qnvPointInMeshTester tester(qnvTargetMeshMap{{0, &broken}});
+        ADD_FAILURE() << "accepted";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(Text(e), prefix + "Triangle corner out of range!");
+    }
     // The count itself is checked before any triangle is read.
     EXPECT_NO_THROW(Ardeval::detail::CheckTriangleReference(63, (std::size_t(1) << 25) - 1));
     try

@@ -81,9 +81,17 @@ private:
     bool Intersect(const Point& origin, std::uint32_t reference, double& t) const;
     const Point& Corner(std::uint32_t reference, int corner) const;
 
+    using Triangle = cadcam::qnTMesh<float>::triangle_type;
+    // The arrays of a mesh, so that a reference finds its corners without the
+    // mesh's checked accessors.
+    struct MeshArrays
+    {
+        const Point* points = nullptr;
+        const Triangle* triangles = nullptr;
+    };
+
     qnvTargetMeshMap m_meshes;
-    // The meshes by key, so that a reference finds its mesh at once.
-    std::array<const cadcam::qnTMesh<float>*, 64> m_byKey{};
+    std::array<MeshArrays, 64> m_byKey{};
     Box m_box;
     std::int32_t m_n = 1;
     float m_originI = 0.0f, m_originJ = 0.0f;
