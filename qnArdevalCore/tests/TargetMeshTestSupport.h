@@ -68,6 +68,16 @@ inline MeshF MakeBox(const P3d& lo, const P3d& hi, int k, bool open = false,
     return mesh;
 }
 
+// A flat strip of quads side by side at z = 0, each split into k x k
+// squares: 2 k^2 triangles per quad.
+inline MeshF MakeStrip(int quads, int k)
+{
+    MeshF mesh(measures::qnUnitsFactory::Millimeters);
+    for (int q = 0; q < quads; ++q)
+        AddQuad(mesh, P3d(q, 0, 0), P3d(1, 0, 0), P3d(0, 1, 0), k, Identity);
+    return mesh;
+}
+
 // Rotation by degrees about a unit axis through centre (Rodrigues).
 inline std::function<P3d(const P3d&)> Rotation(const P3d& centre, P3d axis, double degrees)
 {

@@ -39,15 +39,6 @@ MeshF OneTriangle(const P3f& a, const P3f& b, const P3f& c)
     return mesh;
 }
 
-// A flat strip of quads side by side, each split into k x k squares.
-MeshF Strip(int quads, int k)
-{
-    MeshF mesh(measures::qnUnitsFactory::Millimeters);
-    for (int q = 0; q < quads; ++q)
-        AddQuad(mesh, P3d(q, 0, 0), P3d(1, 0, 0), P3d(0, 1, 0), k, Identity);
-    return mesh;
-}
-
 // A generator of one fixed value that counts its draws and keeps the seed.
 struct FixedRandom
 {
@@ -77,7 +68,7 @@ class PointInMeshTester : public stocktest::StockLogTest
 TEST_F(PointInMeshTester, GridSizesGrowWithTheSquareRootOfTheTriangleCountUpToTheirCaps)
 {
     const MeshF none(measures::qnUnitsFactory::Millimeters);
-    const MeshF many = Strip(10, 100); // 200,000 triangles
+    const MeshF many = MakeStrip(10, 100); // 200,000 triangles
     const MeshF box = MakeBox(P3d(0, 0, 0), P3d(1, 1, 1), 50); // 30,000 triangles
     ASSERT_EQ(many.GetNumberOfTriangles(), 200000u);
     ASSERT_EQ(box.GetNumberOfTriangles(), 30000u);
