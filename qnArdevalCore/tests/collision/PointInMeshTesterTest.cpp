@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace point_in_mesh_tester_test
@@ -233,6 +234,18 @@ TEST_F(PointInMeshTester, DisagreeingRaysAreDecidedByDisplacedVotes)
         const bool first = tester.IsInside(c.p);
         for (int call = 0; call < 5; ++call)
             EXPECT_EQ(tester.IsInside(c.p), first);
+    }
+
+    // Far points still seed from their truncated sum, out of range from 0.
+    for (const auto& far : {std::make_pair(P3f(2.0f, 1e5f, -1e5f + 0.5f), 2), std::make_pair(P3f(2.0f, 3e9f, 0.5f), 0)})
+    {
+        FixedRandom random;
+        MeshF sheetFar(measures::qnUnitsFactory::Millimeters);
+        AddQuad(sheetFar, P3d(3, double(far.first.y) - 600, double(far.first.z) - 600), P3d(0, 1200, 0),
+                P3d(0, 0, 1200), 1, Identity);
+        const qnvPointInMeshTester lying(qnvTargetMeshMap{{1, &sheetFar}});
+        EXPECT_FALSE(lying.IsInside(far.first, random));
+        EXPECT_EQ(random.seed, far.second);
     }
 
     // Where all three rays agree nothing is drawn.

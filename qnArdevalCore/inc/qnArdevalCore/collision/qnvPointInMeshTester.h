@@ -174,7 +174,9 @@ template <typename Random> bool qnvPointInMeshTester::IsInside(const Point& p, R
         return x;
     std::int32_t votes = static_cast<std::int32_t>(x) + static_cast<std::int32_t>(y) + static_cast<std::int32_t>(z);
     std::int32_t n = 3;
-    random.Seed(static_cast<std::int32_t>(p.x + p.y + p.z));
+    // Truncated; a sum beyond the 32-bit range (or NaN) would be undefined to convert.
+    const float sum = p.x + p.y + p.z;
+    random.Seed(sum > -2147483520.0f && sum < 2147483520.0f ? static_cast<std::int32_t>(sum) : 0);
     const auto displaced = [&random, &p]()
     {
         const float fz = (static_cast<float>(random.Next()) - 16383.5f) / 16383.5f;
