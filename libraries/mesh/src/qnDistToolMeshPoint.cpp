@@ -505,21 +505,38 @@ float qnDistToolMeshPoint::GetDistanceToIndexedTriangle(const point_type& query,
                                  nearest, normal);
 }
 
-misc::qnAutoPointer<distcalc::qnMaxDevCalcMeshMesh<float>>
-CreateMaxDevCalcMeshMesh(const cadcam::qnTMesh<float>* first, const cadcam::qnTMesh<float>* second,
-                         std::int32_t useCache)
+CalculatorPointer CreateDistToolMeshPoint(const qnDistToolMeshPoint::MeshMap& meshes, std::int32_t maxHandles,
+                                          std::int32_t maxDepth)
 {
-    using Calculator = distcalc::qn3dIDistCalcMesh<float>;
-    auto makeProxy = [useCache](const cadcam::qnTMesh<float>* mesh)
-    {
-        qnDistToolMeshPoint::MeshMap meshes;
-        meshes[0] = mesh;
-        const misc::qnAutoPointer<Calculator> inner(new qnDistToolMeshPoint(meshes, 100, 100, true));
-        return misc::qnAutoPointer<Calculator>(new distcalc::qn3dDistCalcMeshProxy<float>(inner, useCache));
-    };
-    const misc::qnAutoPointer<Calculator> firstCalculator = makeProxy(first);
-    const misc::qnAutoPointer<Calculator> secondCalculator = makeProxy(second);
-    return misc::qnAutoPointer<distcalc::qnMaxDevCalcMeshMesh<float>>(
+    return CalculatorPointer(new qnDistToolMeshPoint(meshes, maxHandles, maxDepth, true));
+}
+
+CalculatorPointer CreateMeshPointDistCalc(const cadcam::qnContainerMeshF* mesh, std::int32_t maxHandles,
+                                          std::int32_t maxDepth)
+{
+    const qnDistToolMeshPoint::MeshMap meshes{{0, mesh}};
+    return CreateDistToolMeshPoint(meshes, maxHandles, maxDepth);
+}
+
+CalculatorPointer CreateMeshDistCalcProxy(const cadcam::qnContainerMeshF* mesh, std::int32_t useCache,
+                                          std::int32_t maxHandles, std::int32_t maxDepth,
+                                          bool perThreadLeafHistories)
+{
+    const qnDistToolMeshPoint::MeshMap meshes{{0, mesh}};
+    const CalculatorPointer inner(new qnDistToolMeshPoint(meshes, maxHandles, maxDepth, perThreadLeafHistories));
+    return CalculatorPointer(new distcalc::qn3dDistCalcMeshProxy<float>(inner, useCache));
+}
+
+misc::qnAutoPointer<distcalc::qn3dIDistCalcMeshMesh<float>>
+CreateMaxDevCalc(const cadcam::qnTMesh<float>* first, const cadcam::qnTMesh<float>* second, std::int32_t useCache)
+{
+    // Built in this order: the proxy of the first mesh, of the second, then the pair.
+    CalculatorPointer firstCalculator = CreateMeshDistCalcProxy(first, useCache, 100, 100, true);
+    CalculatorPointer secondCalculator = CreateMeshDistCalcProxy(second, useCache, 100, 100, true);
+    misc::qnAutoPointer<distcalc::qn3dIDistCalcMeshMesh<float>> result(
         new distcalc::qnMaxDevCalcMeshMesh<float>(first, second, firstCalculator, secondCalculator));
+    firstCalculator.Reset();
+    secondCalculator.Reset();
+    return result;
 }
 } // namespace distTool

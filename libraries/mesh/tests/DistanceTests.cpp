@@ -10,6 +10,8 @@
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTriangleBspTree.h>
 
+#include <testsupport/TriangleClosestPoint.h>
+
 #include <misc/qnFileName.h>
 #include <misc/qnRangeException.h>
 
@@ -34,35 +36,6 @@ using distTool::qnDistToolMeshPoint;
 
 namespace
 {
-// Nearest point of a triangle by the textbook region test, in double: an
-// independent reference for the float search.
-P3d ReferenceClosest(const P3d& p, const P3d& a, const P3d& b, const P3d& c)
-{
-    const P3d ab = b - a, ac = c - a, ap = p - a;
-    const double d1 = ab.Dot(ap), d2 = ac.Dot(ap);
-    if (d1 <= 0 && d2 <= 0)
-        return a;
-    const P3d bp = p - b;
-    const double d3 = ab.Dot(bp), d4 = ac.Dot(bp);
-    if (d3 >= 0 && d4 <= d3)
-        return b;
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        return a + ab * (d1 / (d1 - d3));
-    const P3d cp = p - c;
-    const double d5 = ab.Dot(cp), d6 = ac.Dot(cp);
-    if (d6 >= 0 && d5 <= d6)
-        return c;
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        return a + ac * (d2 / (d2 - d6));
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-    const double denom = 1.0 / (va + vb + vc);
-    return a + ab * (vb * denom) + ac * (vc * denom);
-}
-
 P3d D(const P3f& p)
 {
     return P3d(p.x, p.y, p.z);
@@ -84,7 +57,7 @@ BruteForce NearestByBruteForce(const cadcam::qnTMeshF& mesh, const P3f& q)
         const P3f& a = mesh.GetTriangleVertex(t, 0);
         const P3f& b = mesh.GetTriangleVertex(t, 1);
         const P3f& c = mesh.GetTriangleVertex(t, 2);
-        const P3d n = ReferenceClosest(D(q), D(a), D(b), D(c));
+        const P3d n = testsupport::ClosestPointOnTriangle(D(q), D(a), D(b), D(c));
         r.distance = std::min(r.distance, (n - D(q)).GetLength());
         P3f nearest;
         const float d2 = distTool::ClosestPointOnTriangle(q, a, b, c, distTool::PrepareTriangle(a, b, c), nearest);
@@ -497,8 +470,8 @@ TEST(MaxDevCalcMeshMesh, IdenticalShiftedAndEmptyMeshes)
         p.z += 1.0f;
     for (const std::int32_t useCache : {0, 1})
     {
-        EXPECT_EQ(distTool::CreateMaxDevCalcMeshMesh(&a, &a, useCache)->GetDistance(), 0.0f);
-        const auto shiftedCalc = distTool::CreateMaxDevCalcMeshMesh(&a, &shifted, useCache);
+        EXPECT_EQ(distTool::CreateMaxDevCalc(&a, &a, useCache)->GetDistance(), 0.0f);
+        const auto shiftedCalc = distTool::CreateMaxDevCalc(&a, &shifted, useCache);
         EXPECT_NEAR(shiftedCalc->GetDistance(), 1.0f, 1e-5f);
         EXPECT_NEAR(shiftedCalc->GetSquaredDistance(), 1.0f, 1e-4f);
         EXPECT_EQ(shiftedCalc->GetFirstMesh(), &a);
@@ -509,7 +482,7 @@ TEST(MaxDevCalcMeshMesh, IdenticalShiftedAndEmptyMeshes)
     const cadcam::qnTMeshF empty(kMm);
     qnDistToolMeshPoint overA = MakeCalculator(a);
     EXPECT_EQ(distcalc::MaxDeviationOneWay(empty, overA), 0.0f);
-    const auto withEmpty = distTool::CreateMaxDevCalcMeshMesh(&empty, &a, 1);
+    const auto withEmpty = distTool::CreateMaxDevCalc(&empty, &a, 1);
     qnDistToolMeshPoint overEmpty = MakeCalculator(empty);
     EXPECT_EQ(withEmpty->GetDistance(), distcalc::MaxDeviationOneWay(a, overEmpty));
 }

@@ -90,10 +90,22 @@ private:
     void BuildTree(std::int32_t maxHandles, std::int32_t maxDepth, bool perThread);
 };
 
-// Two cache proxies over point-to-mesh calculators of one mesh each (100
-// handles, depth 100, per-thread histories) combined into a maximum-deviation
-// calculator. The meshes must outlive it.
-misc::qnAutoPointer<distcalc::qnMaxDevCalcMeshMesh<float>>
-CreateMaxDevCalcMeshMesh(const cadcam::qnTMesh<float>* first, const cadcam::qnTMesh<float>* second,
-                         std::int32_t useCache);
+// Factories handing the calculators out as shared interfaces; each result
+// owns its object alone. The meshes must outlive what is built over them.
+using CalculatorPointer = misc::qnAutoPointer<distcalc::qn3dIDistCalcMesh<float>>;
+
+// A point calculator over all meshes of the map (per-thread histories).
+CalculatorPointer CreateDistToolMeshPoint(const qnDistToolMeshPoint::MeshMap& meshes, std::int32_t maxHandles,
+                                          std::int32_t maxDepth);
+// The same over one mesh under key 0.
+CalculatorPointer CreateMeshPointDistCalc(const cadcam::qnContainerMeshF* mesh, std::int32_t maxHandles,
+                                          std::int32_t maxDepth);
+// A cache proxy (useCache as the proxy takes it) around a point calculator of one mesh.
+CalculatorPointer CreateMeshDistCalcProxy(const cadcam::qnContainerMeshF* mesh, std::int32_t useCache,
+                                          std::int32_t maxHandles, std::int32_t maxDepth,
+                                          bool perThreadLeafHistories);
+// The maximum deviation of two meshes over a cache proxy of each (100
+// handles, depth 100, per-thread histories); first and second may be one mesh.
+misc::qnAutoPointer<distcalc::qn3dIDistCalcMeshMesh<float>>
+CreateMaxDevCalc(const cadcam::qnTMesh<float>* first, const cadcam::qnTMesh<float>* second, std::int32_t useCache);
 } // namespace distTool
