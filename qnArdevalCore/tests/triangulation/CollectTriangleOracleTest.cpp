@@ -10,8 +10,10 @@
 #include "triangulation/CollectTriangleHarness.h"
 
 // OpenMesh's property arrays trip a false positive of the optimiser's
-// uninitialised-use analysis once inlined here.
+// uninitialised-use analysis once inlined here (g++ only).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
