@@ -1,0 +1,73 @@
+#pragma once
+// What the boost archive fuzz target loads and its seeds save: a drawing
+// that holds every kind of item the archive reads (tracked pointers to a
+// class hierarchy, strings of both widths, maps, vectors, the format's
+// 32-bit unsigned long, 64-bit integers, floats, chars, bools, shorts).
+#include <moves/qnBoostArchives.h>
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/export.hpp>
+#include <boost/serialization/map.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qnfuzz
+{
+struct Shape
+{
+    virtual ~Shape() = default;
+    std::int32_t id = 0;
+    std::wstring name;
+    template <class Archive> void serialize(Archive& ar, unsigned) { ar& id& name; }
+};
+
+struct Circle : Shape
+{
+    double radius = 0;
+    float weight = 0;
+    std::map<std::int32_t, std::string> tags;
+    misc::qnArchiveULong count;
+    std::int64_t big = 0;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& boost::serialization::base_object<Shape>(*this);
+        ar& radius& weight& tags& count& big;
+    }
+};
+
+struct Drawing
+{
+    Drawing() = default;
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+    ~Drawing()
+    {
+        // Both may point at one object (a tracked pointer read twice).
+        if (second != first)
+            delete second;
+        delete first;
+    }
+
+    Shape* first = nullptr;
+    Shape* second = nullptr;
+    std::vector<std::int32_t> values;
+    std::vector<std::wstring> names;
+    char letter = 0;
+    unsigned char byte = 0;
+    bool flag = false;
+    short small = 0;
+    unsigned long long large = 0;
+    template <class Archive> void serialize(Archive& ar, unsigned)
+    {
+        ar& first& second& values& names& letter& byte& flag& small& large;
+    }
+};
+} // namespace qnfuzz
+
+BOOST_CLASS_EXPORT_GUID(qnfuzz::Circle, "qnfuzz::Circle")
