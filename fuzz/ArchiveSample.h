@@ -1,19 +1,19 @@
 #pragma once
 // What the boost archive fuzz target loads and its seeds save: a drawing
-// that holds every kind of item the archive reads (tracked pointers to a
-// class hierarchy, strings of both widths, maps, vectors, the format's
-// 32-bit unsigned long, 64-bit integers, floats, chars, bools, shorts).
+// that holds every kind of item the archive reads (classes with their class
+// information and a base class, strings of both widths, maps, vectors, the
+// format's 32-bit unsigned long, 64-bit integers, floats, chars, bools,
+// shorts). No pointers: boost's own pointer loading indexes its class table
+// by the class id as read, and the library's formats load no pointers.
 #include <moves/qnBoostArchives.h>
 
 #include <boost/serialization/base_object.hpp>
-#include <boost/serialization/export.hpp>
 #include <boost/serialization/map.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,19 +43,8 @@ struct Circle : Shape
 
 struct Drawing
 {
-    Drawing() = default;
-    Drawing(const Drawing&) = delete;
-    Drawing& operator=(const Drawing&) = delete;
-    ~Drawing()
-    {
-        // Both may point at one object (a tracked pointer read twice).
-        if (second != first)
-            delete second;
-        delete first;
-    }
-
-    Shape* first = nullptr;
-    Shape* second = nullptr;
+    Circle circle;
+    Shape shape;
     std::vector<std::int32_t> values;
     std::vector<std::wstring> names;
     char letter = 0;
@@ -65,9 +54,8 @@ struct Drawing
     unsigned long long large = 0;
     template <class Archive> void serialize(Archive& ar, unsigned)
     {
-        ar& first& second& values& names& letter& byte& flag& small& large;
+        ar& circle& shape& values& names& letter& byte& flag& small& large;
     }
 };
 } // namespace qnfuzz
 
-BOOST_CLASS_EXPORT_GUID(qnfuzz::Circle, "qnfuzz::Circle")

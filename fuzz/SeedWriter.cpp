@@ -243,7 +243,7 @@ template <typename T> void GeometrySeeds(std::uint8_t precision)
     shapes.push_back(MakeArc<T>(1, 1, 2, 0, 90));
     shapes.emplace_back(new cadcam::qn2dPolyLine<T>(SquarePolyLine<T>(0, 0, 5)));
     shapes.emplace_back(new cadcam::qn2dContour<T>(
-        MakeContour<T>({Pointer(new cadcam::qn2dLine<T>(P<T>(0, 0), P<T>(2, 0))), MakeArc<T>(2, 1, 1, -90, 180),
+        MakeContour<T>({Pointer(new cadcam::qn2dLine<T>(P<T>(0, 0), P<T>(2, 0))), MakeArc<T>(2, 1, 1, 270, 180),
                         Pointer(new cadcam::qn2dLine<T>(P<T>(2, 2), P<T>(0, 2)))})));
     misc::qnMemoryIOStream all;
     cadcam::qnBO2dGeometry<T> allWriter(&all);
@@ -293,16 +293,15 @@ void MoveSeeds()
 void ArchiveSeeds()
 {
     qnfuzz::Drawing drawing;
-    auto* circle = new qnfuzz::Circle;
-    circle->id = 3;
-    circle->name = L"circle";
-    circle->radius = 2.5;
-    circle->weight = 0.25f;
-    circle->tags = {{1, "one"}, {2, "two"}};
-    circle->count.value = 12;
-    circle->big = -(std::int64_t(1) << 40);
-    drawing.first = circle;
-    drawing.second = circle;
+    drawing.circle.id = 3;
+    drawing.circle.name = L"circle";
+    drawing.circle.radius = 2.5;
+    drawing.circle.weight = 0.25f;
+    drawing.circle.tags = {{1, "one"}, {2, "two"}};
+    drawing.circle.count.value = 12;
+    drawing.circle.big = -(std::int64_t(1) << 40);
+    drawing.shape.id = 4;
+    drawing.shape.name = L"shape";
     drawing.values = {1, -2, 3};
     drawing.names = {L"a", L"bc"};
     drawing.letter = 'x';
@@ -318,8 +317,7 @@ void ArchiveSeeds()
     Seed("boost_archive", 1, StreamText(stream));
     misc::qnMemoryIOStream plain;
     {
-        qnfuzz::Drawing empty;
-        empty.first = new qnfuzz::Shape;
+        const qnfuzz::Drawing empty;
         misc::qnBOBoostArchive out(&plain);
         out << empty;
     }
