@@ -5,46 +5,21 @@
 // format's 32-bit unsigned long, 64-bit integers, floats, chars, bools,
 // shorts). No pointers: boost's own pointer loading indexes its class table
 // by the class id as read, and the library's formats load no pointers.
-#include <moves/qnBoostArchives.h>
+#include <binary/ArchiveSamples.h>
 
-#include <boost/serialization/base_object.hpp>
-#include <boost/serialization/map.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace qnfuzz
 {
-struct Shape
-{
-    virtual ~Shape() = default;
-    std::int32_t id = 0;
-    std::wstring name;
-    template <class Archive> void serialize(Archive& ar, unsigned) { ar& id& name; }
-};
-
-struct Circle : Shape
-{
-    double radius = 0;
-    float weight = 0;
-    std::map<std::int32_t, std::string> tags;
-    misc::qnArchiveULong count;
-    std::int64_t big = 0;
-    template <class Archive> void serialize(Archive& ar, unsigned)
-    {
-        ar& boost::serialization::base_object<Shape>(*this);
-        ar& radius& weight& tags& count& big;
-    }
-};
-
 struct Drawing
 {
-    Circle circle;
-    Shape shape;
+    archivesample::Circle circle;
+    archivesample::Shape shape;
     std::vector<std::int32_t> values;
     std::vector<std::wstring> names;
     char letter = 0;
