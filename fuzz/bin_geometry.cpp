@@ -21,16 +21,14 @@ template <typename T> std::vector<std::uint8_t> Written(const cadcam::qn2dGeomet
     misc::qnMemoryIOStream stream;
     cadcam::qnBO2dGeometry<T> writer(&stream);
     writer.WriteGeometry(geometry);
-    return std::vector<std::uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+    return qnfuzz::BytesOf(stream);
 }
 
 template <typename T> void Run(const qnfuzz::Input& input, std::uint32_t version, bool sizes64)
 {
     using Pointer = typename cadcam::qnBI2dGeometry<T>::GeometryPointer;
     misc::qnMemoryIOStream stream;
-    if (input.size != 0)
-        stream.Write(input.data, input.size);
-    stream.SetPosition(0);
+    qnfuzz::Load(stream, input.data, input.size);
     std::vector<Pointer> read;
     try
     {
@@ -62,8 +60,7 @@ template <typename T> void Run(const qnfuzz::Input& input, std::uint32_t version
             continue;
         }
         misc::qnMemoryIOStream again;
-        again.Write(once.data(), once.size());
-        again.SetPosition(0);
+        qnfuzz::Load(again, once.data(), once.size());
         cadcam::qnBI2dGeometry<T> reader(&again, 882, true);
         Pointer back;
         reader.ReadGeometry(back);

@@ -91,9 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::uint32_t kVersions[8] = {3, 6, 9, 100, 302, 535, 753, 882};
     const qnfuzz::Input input = qnfuzz::Split(data, size);
     misc::qnMemoryIOStream stream;
-    if (input.size != 0)
-        stream.Write(input.data, input.size);
-    stream.SetPosition(0);
+    qnfuzz::Load(stream, input.data, input.size);
     const bool wide = (input.options & 8) != 0;
     std::vector<cadcam::qnLostDataNote> notes;
     try

@@ -24,15 +24,14 @@ std::vector<std::uint8_t> Written(const cadcam::qnTool& tool)
     misc::qnMemoryIOStream stream;
     cadcam::qnBOTools writer(&stream, 0);
     writer.WriteTool(tool);
-    return std::vector<std::uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+    return qnfuzz::BytesOf(stream);
 }
 
 // A tool of the writer's own form: current version, wide characters, 64-bit sizes.
 std::unique_ptr<cadcam::qnTool> ReadWritten(const std::vector<std::uint8_t>& bytes)
 {
     misc::qnMemoryIOStream stream;
-    stream.Write(bytes.data(), bytes.size());
-    stream.SetPosition(0);
+    qnfuzz::Load(stream, bytes.data(), bytes.size());
     std::vector<cadcam::qnLostDataNote> notes;
     cadcam::qnBITools reader(&stream, 882, false, &notes, true, true, 1);
     cadcam::qnTool* tool = nullptr;
@@ -49,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::uint32_t kVersions[8] = {3, 24, 100, 302, 535, 697, 698, 882};
     const qnfuzz::Input input = qnfuzz::Split(data, size);
     misc::qnMemoryIOStream stream;
-    if (input.size != 0)
-        stream.Write(input.data, input.size);
-    stream.SetPosition(0);
+    qnfuzz::Load(stream, input.data, input.size);
     const std::uint32_t version = kVersions[input.options & 7];
     const bool wide = (input.options & 8) != 0;
     const bool compact = (input.options & 16) != 0;

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> Saved(const qnfuzz::Drawing& drawing)
         misc::qnBOBoostArchive out(&stream);
         out << drawing;
     }
-    return std::vector<std::uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+    return qnfuzz::BytesOf(stream);
 }
 } // namespace
 
@@ -31,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::int32_t kVersions[8] = {222, 300, 428, 429, 600, 848, 881, 882};
     const qnfuzz::Input input = qnfuzz::Split(data, size);
     misc::qnMemoryIOStream stream;
-    if (input.size != 0)
-        stream.Write(input.data, input.size);
-    stream.SetPosition(0);
+    qnfuzz::Load(stream, input.data, input.size);
     const bool headed = (input.options & 1) != 0;
     qnfuzz::Drawing drawing;
     try
@@ -63,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the writer makes of a loaded drawing, it reads back as it was.
     const std::vector<std::uint8_t> once = Saved(drawing);
     misc::qnMemoryIOStream again;
-    again.Write(once.data(), once.size());
-    again.SetPosition(0);
+    qnfuzz::Load(again, once.data(), once.size());
     qnfuzz::Drawing back;
     {
         misc::qnBIBoostArchive in(&again);

@@ -19,7 +19,7 @@ std::vector<std::uint8_t> Block(const Ardeval::MoveCache::MoveRefs& moves)
 {
     misc::qnMemoryIOStream stream;
     Ardeval::MoveCache::WriteMoveBlock(stream, moves);
-    return std::vector<std::uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+    return qnfuzz::BytesOf(stream);
 }
 } // namespace
 
@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::uint8_t> once = Block(moves);
     misc::qnMemoryIOStream again;
-    again.Write(once.data(), once.size());
-    again.SetPosition(0);
+    qnfuzz::Load(again, once.data(), once.size());
     Ardeval::MoveCache::MoveRefs back;
     Ardeval::MoveCache::ReadMoveBlocks(again, back);
     if (back.size() != moves.size() || Block(back) != once)
