@@ -10,7 +10,7 @@
 #include "triangulation/CollectTriangleHarness.h"
 
 // OpenMesh's property arrays trip a false positive of the optimiser's
-// uninitialised-use analysis once inlined here (g++ only).
+// uninitialised-use analysis once inlined here (g++ only; clang does not).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
