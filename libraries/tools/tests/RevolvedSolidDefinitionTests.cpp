@@ -193,6 +193,13 @@ std::vector<ProfileCase> ProfilesAcrossAndBesideTheAxis()
         // it for clockwise one way round and again the other.
         {"huge spike and a gap", MakeContour({Line(0, 10, 0x1.8p+65, 10), Line(3, 10, 3, 0),
                                               Line(3, 0, 0x0.0000000020000p-1022, 0)})},
+        // Slivers of denormal size from the axis out to 21 and back, a tiny
+        // arc among them, from a fuzzed chain saw's holder record: no clear
+        // turn, so neither way round is reversed.
+        {"denormal slivers",
+         MakeContour({MakeArc<double>(2.6539841767e-314, 2.6700886302086417e-306, 1.35675105885e-312,
+                                      3.492748630263892e-266, -3.492748630263892e-266),
+                      Line(21, 0, 20, 5.0520475791301e-310), Line(3.1861838222649046e-58, 3.16e-322, 0, 0)})},
         {"huge spike and a gap, reversed", MakeContour({Line(0x0.0000000020000p-1022, 0, 3, 0), Line(3, 0, 3, 10),
                                                         Line(0x1.8p+65, 10, 0, 10)})},
     };
