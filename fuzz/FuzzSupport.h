@@ -2,7 +2,10 @@
 // What the fuzz targets share: the framing of an input (one options byte,
 // then the payload; the seed writer frames its seeds alike), a scratch folder
 // private to the process for readers that take a file name, and the report of
-// a broken property (an abort, which the fuzzer records as a crash).
+// a broken property (an abort, which the fuzzer records as a crash), and
+// memory streams over the bytes a reader gets or a writer made.
+#include <misc/qnMemoryIOStream.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -41,6 +45,19 @@ template <typename Run> void WithPrecision(bool asDouble, Run&& run)
         run(0.0);
     else
         run(0.0f);
+}
+
+// Puts the bytes into the stream and its position at their start.
+inline void Load(misc::qnMemoryIOStream& stream, const std::uint8_t* data, std::size_t size)
+{
+    if (size != 0)
+        stream.Write(data, size);
+    stream.SetPosition(0);
+}
+
+inline std::vector<std::uint8_t> BytesOf(misc::qnMemoryIOStream& stream)
+{
+    return std::vector<std::uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
 }
 
 [[noreturn]] inline void Broken(const char* property)

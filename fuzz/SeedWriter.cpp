@@ -1,13 +1,28 @@
 // Writes the first inputs of every fuzz target into <folder>/<target>/, each
 // framed as the target reads it (an options byte, then the payload). The
 // payloads come from the library's own writers wherever it has one: STL
-// files, compressed streams, the parameter store's values file.
+// files, compressed streams, the parameter store's values file, tool and 2D
+// geometry records, boost archives, move cache blocks. The library writes no
+// move or tool-path records (it only reads them): those come from the test
+// support's record builder.
+#include "ArchiveSample.h"
+
+#include <qnArdevalCore/simulation/qnMoveCache.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
+#include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+
+#include <moves/qnBin2dGeometry.h>
+#include <moves/qnBinTools.h>
+
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
 #include <misc/qnCompressedFileStream.h>
 #include <misc/qnFileName.h>
 #include <misc/qnRegistryParamStorage.h>
 #include <testsupport/ByteBuilder.h>
+#include <testsupport/GeometryBuilders.h>
+#include <testsupport/MoveRecordBuilder.h>
+#include <testsupport/ToolSamples.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +205,165 @@ Bytes Utf16(const std::string& ascii)
     }
     return out;
 }
+Bytes StreamText(misc::qnMemoryIOStream& stream)
+{
+    const std::vector<std::uint8_t> bytes = testsupport::StreamBytes(stream);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// Options of the binary readers: version 882 (index 7), wide characters and
+// 64-bit sizes; the tool reader also with millimetres as its default units.
+constexpr std::uint8_t kCurrentWide = 7 | 8;
+
+void ToolSeeds()
+{
+    using Units = measures::qnUnitsFactory::Units;
+    using testsupport::PartSolid;
+    for (Units units : {Units::Millimeters, Units::Inches})
+        for (PartSolid solid : {PartSolid::Revolved, PartSolid::Mesh, PartSolid::Extruded})
+            for (const testsupport::ToolSample& sample : testsupport::AllToolSamples(units, solid))
+            {
+                // Meshes make large records: one solid kind of mesh parts is enough.
+                if (solid == PartSolid::Mesh && units == Units::Inches)
+                    continue;
+                misc::qnMemoryIOStream stream;
+                cadcam::qnBOTools writer(&stream, 0);
+                writer.WriteTool(*sample.make());
+                Seed("bin_tool", kCurrentWide | 32, StreamText(stream));
+            }
+}
+
+template <typename T> void GeometrySeeds(std::uint8_t precision)
+{
+    using namespace geometry_test;
+    using Pointer = misc::qnAutoPointer<cadcam::qn2dGeometry<T>>;
+    std::vector<Pointer> shapes;
+    shapes.emplace_back(new cadcam::qn2dPoint<T>(P<T>(1, 2)));
+    shapes.emplace_back(new cadcam::qn2dLine<T>(P<T>(0, 0), P<T>(3, 4)));
+    shapes.push_back(MakeArc<T>(1, 1, 2, 0, 90));
+    shapes.emplace_back(new cadcam::qn2dPolyLine<T>(SquarePolyLine<T>(0, 0, 5)));
+    shapes.emplace_back(new cadcam::qn2dContour<T>(
+        MakeContour<T>({Pointer(new cadcam::qn2dLine<T>(P<T>(0, 0), P<T>(2, 0))), MakeArc<T>(2, 1, 1, 270, 180),
+                        Pointer(new cadcam::qn2dLine<T>(P<T>(2, 2), P<T>(0, 2)))})));
+    misc::qnMemoryIOStream all;
+    cadcam::qnBO2dGeometry<T> allWriter(&all);
+    for (const Pointer& shape : shapes)
+    {
+        misc::qnMemoryIOStream stream;
+        cadcam::qnBO2dGeometry<T> writer(&stream);
+        writer.WriteGeometry(*shape);
+        allWriter.WriteGeometry(*shape);
+        Seed("bin_geometry", precision | (7 << 1) | 16, StreamText(stream));
+    }
+    Seed("bin_geometry", precision | (7 << 1) | 16, StreamText(all));
+}
+
+void MoveSeeds()
+{
+    using namespace testsupport;
+    const std::uint32_t versions[8] = {3, 6, 9, 100, 302, 535, 753, 882};
+    for (std::uint8_t v = 3; v < 8; ++v)
+    {
+        const std::uint32_t version = versions[v];
+        MoveSpec five = MoveAt(1, 2, 3, 0.5, kFiveAxisTag);
+        five.hasAuxiliary = true;
+        five.auxiliaryId = 77;
+        MoveSpec six = MoveAt(4, 5, 6, 1.5, kSixAxisTag);
+        six.rotationAngle = 30;
+        ByteBuilder moves;
+        AppendMove(moves, version, MoveAt(0, 0, 10));
+        AppendMove(moves, version, five);
+        AppendMove(moves, version, six);
+        for (std::uint8_t wide : {0, 8})
+            Seed("bin_move", v | wide, Text(moves));
+        if (version >= 535)
+        {
+            ByteBuilder fits;
+            AppendPolyLineFit(fits, version, {MoveAt(0, 0, 0), MoveAt(1, 0, 0)});
+            AppendHelixFit(fits, version, {MoveAt(1, 0, 0), MoveAt(0, 1, 0)}, MoveAt(1, 0, 0), HelixSpec());
+            Seed("bin_move", v | 8 | (3 << 5), Text(fits));
+            ByteBuilder section;
+            AppendContourHeader(section, 1);
+            AppendPolyLineFit(section, version, {MoveAt(0, 0, 0), MoveAt(1, 0, 0)});
+            Seed("bin_move", v | 8 | (4 << 5), Text(section));
+        }
+    }
+}
+
+void ArchiveSeeds()
+{
+    qnfuzz::Drawing drawing;
+    drawing.circle.id = 3;
+    drawing.circle.name = L"circle";
+    drawing.circle.radius = 2.5;
+    drawing.circle.weight = 0.25f;
+    drawing.circle.tags = {{1, "one"}, {2, "two"}};
+    drawing.circle.count.value = 12;
+    drawing.circle.big = -(std::int64_t(1) << 40);
+    drawing.shape.id = 4;
+    drawing.shape.name = L"shape";
+    drawing.values = {1, -2, 3};
+    drawing.names = {L"a", L"bc"};
+    drawing.letter = 'x';
+    drawing.byte = 200;
+    drawing.flag = true;
+    drawing.small = -7;
+    drawing.large = 1ull << 33;
+    misc::qnMemoryIOStream stream;
+    {
+        misc::qnBOBoostArchive out(&stream);
+        out << drawing;
+    }
+    Seed("boost_archive", 1, StreamText(stream));
+    misc::qnMemoryIOStream plain;
+    {
+        const qnfuzz::Drawing empty;
+        misc::qnBOBoostArchive out(&plain);
+        out << empty;
+    }
+    Seed("boost_archive", 1, StreamText(plain));
+    // The same body without its header, as an old log embeds it.
+    Seed("boost_archive", (7 << 1) | 16 | 32, StreamText(stream).substr(9));
+}
+
+void MoveCacheSeeds()
+{
+    using Frame = MATH::Frame<float>;
+    using P = cadcam::qnTPoint3d<float>;
+    using Q = MATH::Quaternion<float>;
+    const auto at = [](float x, float y, float z, const Q& q = Q()) { return Frame(P(x, y, z), q); };
+    const auto move = [](const Ardeval::qnvToolTrace& trace, int index, std::uint32_t flags)
+    {
+        Ardeval::qnvAdditionalMoveParameters p;
+        p.sequenceNumber = index;
+        p.moveId = 0.5f + float(index);
+        p.text = misc::qnstring(L"move \x00e9");
+        p.toolIdx = 3 + index;
+        p.operationId = 40 + index;
+        p.rapid = (index % 2) != 0;
+        return Ardeval::qnvToolMoveRef(new Ardeval::qnvToolMove(trace, p, flags));
+    };
+    const Q turn(0.9f, 0.1f, 0.3f, 0.3f);
+    Ardeval::MoveCache::MoveRefs moves;
+    moves.push_back(move(Ardeval::qnvGeneralLinearToolTrace(at(1, 2, 3, turn), at(4, 5, 6)), 0, 5));
+    moves.push_back(move(Ardeval::qnvGrindingThreadToolTrace(at(1, 0, 0), at(2, 0, 0), 1), 1, 7));
+    moves.push_back(
+        move(Ardeval::qnvRevolvedLinearToolTrace(P(0, 0, 1), P(0, 1, 1), P(3, 3, 3), P(1, 0, 0)), 2, 0));
+    moves.push_back(Ardeval::qnvToolMoveRef());
+    moves.push_back(
+        move(Ardeval::qnvTwoPointHelixToolTrace(at(1, 0, 0), at(0, 1, 0), P(0, 0, 0), P(0, 0, 1)), 4, 0));
+    moves.push_back(
+        move(Ardeval::qnvSweepHelixToolTrace(at(1, 0, 0), 90.0f, P(0, 0, 0), P(0, 0, 1), 2.0f, 0.5f), 5, 0));
+    moves.push_back(move(Ardeval::qnvThreadToolTrace(at(5, 0, 1), at(1, 0, 1), 0.75f, 0.1f, 2, true), 6, 9));
+    misc::qnMemoryIOStream whole;
+    Ardeval::MoveCache::WriteMoveBlock(whole, moves);
+    Seed("move_cache", 0, StreamText(whole));
+    misc::qnMemoryIOStream blocks;
+    Ardeval::MoveCache::WriteMoveBlock(blocks, {moves[0], moves[1]});
+    Ardeval::MoveCache::WriteMoveBlock(blocks, {});
+    Ardeval::MoveCache::WriteMoveBlock(blocks, {moves[5], moves[6]});
+    Seed("move_cache", 0, StreamText(blocks));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,6 +426,13 @@ int main(int argc, char** argv)
              {"123", "-2147483648", "0x1F", "3.4e38", "1e-320", "abc", "  42xyz", "\xc3\xa9\xff"})
             Seed("number_conversions", 6, text);
         Seed("number_conversions", 0, Bytes("\x00\x00\x00\x00\x00\x00\xf0\x3f", 8));
+
+        ToolSeeds();
+        GeometrySeeds<double>(1);
+        GeometrySeeds<float>(0);
+        MoveSeeds();
+        ArchiveSeeds();
+        MoveCacheSeeds();
 
         fs::remove_all(g_work);
     }

@@ -5,6 +5,8 @@
 # Fails when a target crashes, breaks a property, leaks, hangs or runs out of
 # memory; the input is kept in <build>/fuzz-artifacts/<target>/. Skipped when
 # clang is not installed. Not part of the default CI run.
+# QN_FUZZ_ONLY names the targets to run (all by default); QN_FUZZ_PARALLEL=1
+# runs them side by side, one process each, instead of one after another.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
@@ -47,21 +49,49 @@ rm -rf "$seeds"
 "$build/fuzz/fuzz_seeds" "$seeds"
 
 read -r -a targets <<<"$(tr ';' ' ' <"$build/fuzz/targets.txt")"
-failed=()
-for target in "${targets[@]}"; do
-  corpus="$build/fuzz-corpus/$target"
-  artifacts="$build/fuzz-artifacts/$target"
-  log="$build/fuzz-logs/$target.log"
+if [ -n "${QN_FUZZ_ONLY:-}" ]; then
+  read -r -a targets <<<"$QN_FUZZ_ONLY"
+fi
+run_target() {
+  local target=$1
+  local corpus="$build/fuzz-corpus/$target"
+  local artifacts="$build/fuzz-artifacts/$target"
+  local log="$build/fuzz-logs/$target.log"
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
-  echo "run-fuzz: $target for ${seconds}s"
-  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds/$target" >"$log" 2>&1; then
-    grep -E '^stat::number_of_executed_units' "$log" || true
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds/$target" >"$log" 2>&1
+}
+report() {
+  local target=$1 status=$2
+  local log="$build/fuzz-logs/$target.log"
+  if [ "$status" -eq 0 ]; then
+    echo "run-fuzz: $target: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs"
   else
     failed+=("$target")
     tail -n 60 "$log"
   fi
-done
+}
+failed=()
+if [ "${QN_FUZZ_PARALLEL:-0}" = 1 ]; then
+  declare -A pids
+  for target in "${targets[@]}"; do
+    echo "run-fuzz: $target for ${seconds}s"
+    run_target "$target" &
+    pids[$target]=$!
+  done
+  for target in "${targets[@]}"; do
+    status=0
+    wait "${pids[$target]}" || status=$?
+    report "$target" "$status"
+  done
+else
+  for target in "${targets[@]}"; do
+    echo "run-fuzz: $target for ${seconds}s"
+    status=0
+    run_target "$target" || status=$?
+    report "$target" "$status"
+  done
+fi
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "run-fuzz: failed: ${failed[*]} (inputs in $build/fuzz-artifacts/, logs in $build/fuzz-logs/)" >&2

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace cadcam
 {
@@ -74,6 +75,66 @@ private:
     }
 };
 
+// The tolerance of the contours' own orientation test.
+constexpr double kOrientationTolerance = 0.01;
+// Twice the area, relative to the square of the extent, below which a
+// profile has no clear turn.
+constexpr double kNoTurn = 1e-9;
+
+// Adds `a` to the expansion `e` (components of increasing magnitude that do
+// not overlap), exactly: each step keeps the rounding error of its sum.
+void GrowExpansion(std::vector<double>& e, double a)
+{
+    std::size_t kept = 0;
+    for (const double component : e)
+    {
+        const double sum = a + component;
+        const double bVirtual = sum - a;
+        const double error = (a - (sum - bVirtual)) + (component - bVirtual);
+        if (error != 0)
+            e[kept++] = error;
+        a = sum;
+    }
+    e.resize(kept);
+    if (a != 0)
+        e.push_back(a);
+}
+
+// Whether the contour, polygonised as the contours' own test does, clearly
+// turns clockwise: its area, summed exactly, is negative and more than
+// rounding can make of the box it spans. A profile of no clear turn (a spike
+// of 5.5e19 beside a rectangle of 30, slivers of denormal width) is kept as
+// it is either way round; a rounded sum, or one over the points that survive
+// polygonising in one direction, decided such a profile both ways round, and
+// a profile set twice was reversed twice.
+template <typename T> bool TurnsClockwise(const qn2dContour<T>& contour)
+{
+    qn2dPolyLine<T> polyLine;
+    Polygonize(contour, polyLine, static_cast<T>(kOrientationTolerance));
+    const auto& points = polyLine.GetPoints();
+    std::vector<double> area;
+    double extent = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        const qnTPoint2d<T>& p = points[i];
+        const qnTPoint2d<T>& q = points[(i + 1) % points.size()];
+        extent = std::max({extent, std::fabs(static_cast<double>(p.x - points[0].x)),
+                           std::fabs(static_cast<double>(p.y - points[0].y))});
+        for (const double sign : {1.0, -1.0})
+        {
+            const double x = static_cast<double>(sign > 0 ? p.x : q.x);
+            const double y = static_cast<double>(sign > 0 ? q.y : p.y);
+            const double product = x * y;
+            GrowExpansion(area, sign * product);
+            GrowExpansion(area, sign * std::fma(x, y, -product));
+        }
+    }
+    double twiceArea = 0;
+    for (const double component : area)
+        twiceArea += component;
+    return twiceArea < -kNoTurn * extent * extent;
+}
+
 // Turns an open profile from axis to axis counter-clockwise as if it were
 // closed along the axis, and a closed one counter-clockwise; any other open
 // profile is left as it is.
@@ -89,7 +150,7 @@ template <typename T> void Orient(qn2dContour<T>& work)
     {
         // Close along the axis only to learn the orientation, then drop the closing line.
         work.AddGeometry(typename qn2dContour<T>::GeometryPointer(new qn2dLine<T>(end, start)));
-        if (work.IsCounterClockwise())
+        if (!TurnsClockwise(work))
         {
             work.RemoveGeometry(std::prev(work.end()));
         }

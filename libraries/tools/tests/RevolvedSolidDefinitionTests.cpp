@@ -162,6 +162,11 @@ struct ProfileCase
     qn2dContour<double> profile;
 };
 
+misc::qnAutoPointer<cadcam::qn2dGeometry<double>> Line(double x0, double y0, double x1, double y1)
+{
+    return misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(new cadcam::qn2dLine<double>(P2(x0, y0), P2(x1, y1)));
+}
+
 std::vector<ProfileCase> ProfilesAcrossAndBesideTheAxis()
 {
     using geometry_test::MakeArc;
@@ -183,6 +188,20 @@ std::vector<ProfileCase> ProfilesAcrossAndBesideTheAxis()
          MakeContour({MakeArc<double>(-2, 0, 3, 270, 180),
                       misc::qnAutoPointer<cadcam::qn2dGeometry<double>>(
                           new cadcam::qn2dLine<double>(P2(-2, 3), P2(0, 3)))})},
+        // A spike far out along the top, a gap back, and an end a denormal off
+        // the axis, as a fuzzed tool record held it: a rounded area sum took
+        // it for clockwise one way round and again the other.
+        {"huge spike and a gap", MakeContour({Line(0, 10, 0x1.8p+65, 10), Line(3, 10, 3, 0),
+                                              Line(3, 0, 0x0.0000000020000p-1022, 0)})},
+        // Slivers of denormal size from the axis out to 21 and back, a tiny
+        // arc among them, from a fuzzed chain saw's holder record: no clear
+        // turn, so neither way round is reversed.
+        {"denormal slivers",
+         MakeContour({MakeArc<double>(2.6539841767e-314, 2.6700886302086417e-306, 1.35675105885e-312,
+                                      3.492748630263892e-266, -3.492748630263892e-266),
+                      Line(21, 0, 20, 5.0520475791301e-310), Line(3.1861838222649046e-58, 3.16e-322, 0, 0)})},
+        {"huge spike and a gap, reversed", MakeContour({Line(0x0.0000000020000p-1022, 0, 3, 0), Line(3, 0, 3, 10),
+                                                        Line(0x1.8p+65, 10, 0, 10)})},
     };
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include <misc/qnFileName.h>
 #include <misc/qnStdStreams.h>
 #include <misc/qnmiscException.h>
+#include <moves/qnBinBasicTypes.h>
 #include <moves/qnBoostArchives.h>
 #include <platform/Files.h>
 
@@ -423,7 +424,10 @@ void MoveCache::ReadMoveBlocks(misc::qnBinInputStream& stream, MoveRefs& moves)
         if (count < 0)
             throw misc::qnException(0, misc::MakeErrorMessage("Ardeval::MoveCache::ReadMoveBlocks",
                                                               L"Negative move count in a cache file."));
-        moves.reserve(moves.size() + static_cast<std::size_t>(count));
+        // The count is what the file says, not what it holds: reserve a few
+        // kilobytes' worth at most and let the list grow as moves arrive.
+        moves.reserve(moves.size() + static_cast<std::size_t>(misc::BoundedReservation(
+                                         static_cast<std::uint64_t>(count), sizeof(qnvToolMoveRef))));
         for (int i = 0; i < count; ++i)
             moves.push_back(LoadMove(*ar));
     }

@@ -8,6 +8,7 @@
 
 #include <misc/qnException.h>
 #include <misc/qnMemoryIOStream.h>
+#include <testsupport/AllocationCounting.h>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,46 @@ TEST(MoveCacheFiles, EmptyFileCutFileAndMissingFile)
         EXPECT_TRUE(e.GetCode() == 10012 || e.GetCode() == 2018) << e.GetCode();
     }
     EXPECT_THROW(MoveCache::ReadMoveFile(Wide(folder.File("missing.tmp")), read), misc::qnException);
+}
+
+// A block whose count claims far more moves than the file holds ends at the
+// end of the data without reserving for the claim (2^31 - 1 move references
+// would be 16 GiB); whole files still read as before.
+TEST(MoveCacheFiles, CountBeyondTheDataReservesNoMoreThanTheData)
+{
+    settingstest::TempFolder folder;
+    std::vector<std::uint8_t> bytes = Block({});
+    ASSERT_EQ(13u, bytes.size());
+    for (int i = 9; i < 13; ++i)
+        bytes[static_cast<std::size_t>(i)] = i == 12 ? 0x7F : 0xFF;
+    const std::string path = folder.File("claim.tmp");
+    Append(path, bytes);
+    MoveRefs read;
+    std::size_t largest = 0;
+    {
+        const testsupport::LargestAllocation watch;
+        try
+        {
+            MoveCache::ReadMoveFile(Wide(path), read);
+            ADD_FAILURE() << "a block without its moves must fail";
+        }
+        catch (const misc::qnException& e)
+        {
+            EXPECT_TRUE(e.GetCode() == 10012 || e.GetCode() == 2018) << e.GetCode();
+        }
+        largest = watch.Size();
+    }
+    // The file buffer of 1 MiB is the largest request.
+    EXPECT_LE(largest, std::size_t(1) << 20);
+    EXPECT_TRUE(read.empty());
+
+    const MoveRefs all = EveryKind();
+    const std::string whole = folder.File("whole.tmp");
+    Append(whole, Block(all));
+    MoveCache::ReadMoveFile(Wide(whole), read);
+    ASSERT_EQ(all.size(), read.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        ExpectSame(all[i], read[i]);
 }
 
 TEST(MoveCacheFiles, NamesOnEightThreadsAreDistinctAndPrivate)

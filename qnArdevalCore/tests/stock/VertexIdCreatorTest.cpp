@@ -4,6 +4,7 @@
 // low word is 0 and for elements whose id field is not 8-byte aligned), and
 // the keys of the nail-point readers: the same in two cached sub-volumes that
 // share a face, and kept by an element when a cut shifts it in its nail.
+#include "DiagnosticsTestSupport.h"
 #include "ExtFieldTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "StockTestSupport.h"
@@ -25,8 +26,8 @@
 #include <map>
 #include <memory>
 #include <numeric>
-#include <regex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -179,11 +180,14 @@ TEST_F(VertexIdCreatorLog, TheLargestIdIsHandedOutWithACaution)
             EXPECT_EQ(std::string(), text);
             continue;
         }
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, std::regex("^VELMOR: ([^ ]+) \\((\\d+)\\):\\t (.*)\n?$"))) << text;
-        EXPECT_EQ("qnvVertexIdCreator", m[1].str().substr(0, m[1].str().find('.')));
-        EXPECT_EQ("71", m[2].str());
-        EXPECT_EQ("Caution: No next free id available.", m[3].str());
+        // Matched through the diagnostics support, the one test source that
+        // compiles regular expressions.
+        std::vector<std::string> m;
+        ASSERT_TRUE(diagtest::Pattern("VELMOR: ([^ ]+) \\((\\d+)\\):\\t (.*)\n?").Matches(text, &m)) << text;
+        ASSERT_EQ(4u, m.size());
+        EXPECT_EQ("qnvVertexIdCreator", m[1].substr(0, m[1].find('.')));
+        EXPECT_EQ("71", m[2]);
+        EXPECT_EQ("Caution: No next free id available.", m[3]);
         EXPECT_EQ(largest, ids.GetVertexId(nail, 1, 1, (*nail)[1])) << "a stored id asks nothing";
     }
 }

@@ -4,6 +4,7 @@
 #include <Brenvik/CubeTopology.h>
 #include <Brenvik/DexelFieldEdgeExtractor2d.h>
 
+#include "DiagnosticsTestSupport.h"
 #include "SettingsTestSupport.h"
 
 #include <testsupport/GeometryTestSupport.h>
@@ -12,9 +13,9 @@
 
 #include <array>
 #include <cmath>
-#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace cube_topology_test
 {
@@ -318,11 +319,14 @@ TEST_F(CubeGetFace, GivesTheCommonFaceAndLogsOnlyWhenAsked)
     capture.Clear();
     EXPECT_EQ(0, Cube::getFace(0, 2));
     const std::string text = capture.Text();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("^VELMOR: ([^ ]+) \\((\\d+)\\):\\t (.*)\n?$"))) << text;
-    EXPECT_EQ("CubeTopology", m[1].str().substr(0, m[1].str().find('.')));
-    EXPECT_EQ("107", m[2].str());
-    EXPECT_EQ("Unexpected branch in Cube::getFace!", m[3].str());
+    // The expression is compiled by the diagnostics support, the one test
+    // source that instantiates the library's regular expressions.
+    std::vector<std::string> m;
+    ASSERT_TRUE(diagtest::Pattern("VELMOR: ([^ ]+) \\((\\d+)\\):\\t (.*)\n?").Matches(text, &m)) << text;
+    ASSERT_EQ(4u, m.size());
+    EXPECT_EQ("CubeTopology", m[1].substr(0, m[1].find('.')));
+    EXPECT_EQ("107", m[2]);
+    EXPECT_EQ("Unexpected branch in Cube::getFace!", m[3]);
     capture.Clear();
     EXPECT_EQ(0, Cube::getFace(99, 3)) << "an edge outside the cell shares no face";
     EXPECT_NE(std::string::npos, capture.Text().find("Unexpected branch in Cube::getFace!"));

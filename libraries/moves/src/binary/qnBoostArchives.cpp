@@ -6,6 +6,7 @@
 #include "moves/qnSerializationProgress.h"
 
 #include <misc/qnException.h>
+#include <misc/qnMemoryIOStream.h>
 #include <misc/qnmiscException.h>
 #include <misc/qnstring.h>
 
@@ -13,6 +14,7 @@
 #include <boost/archive/impl/archive_serializer_map.ipp>
 #include <boost/serialization/library_version_type.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace misc
@@ -407,7 +409,15 @@ void qnBIBoostArchive::load(boost::serialization::collection_size_type& value)
 {
     std::uint64_t raw = 0;
     m_basic->ReadSize(raw);
-    value = boost::serialization::collection_size_type(static_cast<std::size_t>(raw & 0xFFFFFFFFu));
+    const std::uint64_t count = raw & 0xFFFFFFFFu;
+    // boost reserves count times the item size before it reads one item: a
+    // count the rest of the stream cannot hold (each item takes a byte at
+    // least) is corrupt, whatever the item.
+    if (auto* memory = dynamic_cast<qnMemoryIOStream*>(m_stream))
+        if (count > memory->GetSize() - std::min(memory->GetPosition(), memory->GetSize()))
+            throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
+                                                    "collection count beyond the end of the stream");
+    value = boost::serialization::collection_size_type(static_cast<std::size_t>(count));
 }
 
 void qnBIBoostArchive::load(boost::serialization::item_version_type& value)

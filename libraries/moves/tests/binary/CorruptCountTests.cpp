@@ -8,7 +8,12 @@
 
 #include <moves/qnBin2dGeometry.h>
 #include <moves/qnBinCadcamTypes.h>
+#include <moves/qnBoostArchives.h>
 
+#include <boost/archive/archive_exception.hpp>
+#include <boost/serialization/vector.hpp>
+
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -143,6 +148,76 @@ TEST(BinaryCorruptCounts, EndIn2018WithoutLargeAllocations)
         {
             const testsupport::LargestAllocation watch;
             bintest::ExpectCode([&] { c.read(*stream); }, 2018);
+            largest = watch.Size();
+        }
+        EXPECT_LT(largest, kFewKilobytes);
+    }
+}
+
+// A collection count in a boost archive: only its low 32 bits count, and a
+// count the rest of the stream cannot hold is refused before boost reserves
+// for it; a stream read that way is left for the next archive.
+TEST(BinaryCorruptCounts, ArchiveCollectionBeyondTheStream)
+{
+    const std::vector<std::int32_t> three = {7, 8, 9};
+    misc::qnMemoryIOStream written;
+    {
+        misc::qnBOBoostArchive out(&written);
+        out << three;
+    }
+    // Header (9 bytes), then the count: a vector of primitives has no class
+    // information; the item version and the items follow.
+    constexpr std::size_t kCountAt = 9;
+    const bintest::Bytes bytes = testsupport::StreamBytes(written);
+    ASSERT_EQ(bytes.size(), kCountAt + 8 + 4 + 3 * 4);
+    enum Outcome
+    {
+        kRead,
+        kRefused,
+        kEndOfData
+    };
+    // After the count 16 bytes are left: the item version and the three items.
+    const struct
+    {
+        const char* name;
+        std::uint64_t count;
+        Outcome outcome;
+    } cases[] = {
+        {"as written", 3, kRead},
+        {"2^32 + 3 keeps its low bits", (1ull << 32) + 3, kRead},
+        {"2^31", 1ull << 31, kRefused},
+        {"2^32 - 1", 0xFFFFFFFFull, kRefused},
+        {"one more than the bytes left", 17, kRefused},
+        {"as many as the bytes left", 16, kEndOfData},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bintest::Bytes patched = bytes;
+        std::memcpy(patched.data() + kCountAt, &c.count, 8);
+        auto stream = bintest::StreamOf(patched);
+        std::vector<std::int32_t> back;
+        std::size_t largest = 0;
+        {
+            const testsupport::LargestAllocation watch;
+            misc::qnBIBoostArchive in(stream.get());
+            if (c.outcome == kRead)
+            {
+                in >> back;
+                EXPECT_EQ(back, three);
+            }
+            else if (c.outcome == kEndOfData)
+                bintest::ExpectCode([&] { in >> back; }, 2018);
+            else
+                try
+                {
+                    in >> back;
+                    ADD_FAILURE() << "no exception";
+                }
+                catch (const boost::archive::archive_exception& e)
+                {
+                    EXPECT_EQ(e.code, boost::archive::archive_exception::input_stream_error);
+                }
             largest = watch.Size();
         }
         EXPECT_LT(largest, kFewKilobytes);

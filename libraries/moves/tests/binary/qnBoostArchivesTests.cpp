@@ -3,6 +3,7 @@
 #include <moves/qnBinCadcamTypes.h>
 #include <moves/qnBoostArchives.h>
 #include <moves/qnSerializationProgress.h>
+#include "ArchiveSamples.h"
 
 #include <cadcam/qncadcamCodes.h>
 
@@ -19,27 +20,8 @@
 
 namespace archivetest
 {
-struct Shape
-{
-    virtual ~Shape() = default;
-    std::int32_t id = 0;
-    std::wstring name;
-    template <class Archive> void serialize(Archive& ar, unsigned) { ar& id& name; }
-};
-
-struct Circle : Shape
-{
-    double radius = 0;
-    float weight = 0;
-    std::map<std::int32_t, std::string> tags;
-    misc::qnArchiveULong count;
-    std::int64_t big = 0;
-    template <class Archive> void serialize(Archive& ar, unsigned)
-    {
-        ar& boost::serialization::base_object<Shape>(*this);
-        ar& radius& weight& tags& count& big;
-    }
-};
+using archivesample::Circle;
+using archivesample::Shape;
 
 struct Drawing
 {
@@ -57,7 +39,7 @@ struct Drawing
 };
 } // namespace archivetest
 
-BOOST_CLASS_EXPORT_GUID(archivetest::Circle, "archivetest::Circle")
+BOOST_CLASS_EXPORT_GUID(archivesample::Circle, "archivetest::Circle")
 
 namespace qn_boost_archives_tests
 {
@@ -131,7 +113,7 @@ TEST(BoostArchives, InputHeaders)
 TEST(BoostArchives, ClassHierarchyRoundTrip)
 {
     archivetest::Drawing drawing;
-    auto* circle = new archivetest::Circle();
+    auto* circle = new archivesample::Circle();
     circle->id = 17;
     circle->name = L"r\u00E9d \U0001F600";
     circle->radius = 2.5;
@@ -161,7 +143,7 @@ TEST(BoostArchives, ClassHierarchyRoundTrip)
         in >> back;
     }
     EXPECT_EQ(bintest::Remaining(stream), 0u);
-    auto* read = dynamic_cast<archivetest::Circle*>(back.first);
+    auto* read = dynamic_cast<archivesample::Circle*>(back.first);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(back.second, back.first) << "one object behind both pointers";
     EXPECT_EQ(read->id, 17);
