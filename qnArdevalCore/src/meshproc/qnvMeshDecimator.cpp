@@ -78,53 +78,94 @@ qnvPrecomputedTriangle PrecomputeTriangle(const Vec& a, const Vec& b, const Vec&
     return t;
 }
 
-float PointTriangleSquaredDistance(const Vec& p, const qnvPrecomputedTriangle& tr)
+float PointTriangleSquaredDistance(const Vec& pv, const qnvPrecomputedTriangle& tr)
 {
-    const Vec ab = tr.b - tr.a, ac = tr.c - tr.a, bc = tr.c - tr.b;
-    const Vec ap = p - tr.a;
-    const Vec t = OpenMesh::cross(ap, tr.n);
-    const float alpha = -OpenMesh::dot(t, ac) * tr.invN2;
-    const float s01 = OpenMesh::dot(ab, ap) * tr.invAB2;
-    const float s02 = OpenMesh::dot(ac, ap) * tr.invAC2;
-    const float s12 = OpenMesh::dot(bc, p - tr.b) * tr.invBC2;
-    auto onAB = [&]() { return s01 <= 0.0f ? tr.a : (s01 >= 1.0f ? tr.b : tr.a + s01 * ab); };
-    auto onAC = [&]() { return s02 <= 0.0f ? tr.a : (s02 >= 1.0f ? tr.c : tr.a + s02 * ac); };
-    auto onBC = [&]() { return s12 >= 1.0f ? tr.c : (s12 <= 0.0f ? tr.b : tr.b + s12 * bc); };
-    Vec x;
+    // Plain floats: the vector class's operators cost a call each where the
+    // optimiser declines to inline them.
+    const float* A = tr.a.data();
+    const float* B = tr.b.data();
+    const float* C = tr.c.data();
+    const float* N = tr.n.data();
+    const float* P = pv.data();
+    const float ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    const float ac[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+    const float bc[3] = {C[0] - B[0], C[1] - B[1], C[2] - B[2]};
+    const float ap[3] = {P[0] - A[0], P[1] - A[1], P[2] - A[2]};
+    const float bp[3] = {P[0] - B[0], P[1] - B[1], P[2] - B[2]};
+    const float t[3] = {ap[1] * N[2] - ap[2] * N[1], ap[2] * N[0] - ap[0] * N[2], ap[0] * N[1] - ap[1] * N[0]};
+    auto dot = [](const float* u, const float* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    const float alpha = -dot(t, ac) * tr.invN2;
+    const float s01 = dot(ab, ap) * tr.invAB2;
+    const float s02 = dot(ac, ap) * tr.invAC2;
+    const float s12 = dot(bc, bp) * tr.invBC2;
+    // The nearest point as origin + s * direction.
+    const float* origin = A;
+    const float* dir = ab;
+    float s = 0.0f;
+    auto onAB = [&]() {
+        origin = A;
+        dir = ab;
+        s = s01 <= 0.0f ? 0.0f : (s01 >= 1.0f ? 1.0f : s01);
+    };
+    auto onAC = [&]() {
+        origin = A;
+        dir = ac;
+        s = s02 <= 0.0f ? 0.0f : (s02 >= 1.0f ? 1.0f : s02);
+    };
+    auto onBC = [&]() {
+        origin = B;
+        dir = bc;
+        s = s12 >= 1.0f ? 1.0f : (s12 <= 0.0f ? 0.0f : s12);
+    };
     if (alpha < 0.0f)
     {
         if (s02 < 0.0f)
-            x = onAB();
+            onAB();
         else if (s02 > 1.0f)
-            x = onBC();
+            onBC();
         else
-            x = tr.a + s02 * ac;
+        {
+            dir = ac;
+            s = s02;
+        }
     }
     else
     {
-        const float beta = OpenMesh::dot(t, ab) * tr.invN2;
+        const float beta = dot(t, ab) * tr.invN2;
         if (beta < 0.0f)
         {
             if (s01 < 0.0f)
-                x = onAC();
+                onAC();
             else if (s01 > 1.0f)
-                x = onBC();
+                onBC();
             else
-                x = tr.a + s01 * ab;
+            {
+                dir = ab;
+                s = s01;
+            }
         }
         else if (alpha + beta > 1.0f)
         {
             if (s12 >= 1.0f)
-                x = onAC();
+                onAC();
             else if (s12 <= 0.0f)
-                x = onAB();
+                onAB();
             else
-                x = tr.b + s12 * bc;
+            {
+                origin = B;
+                dir = bc;
+                s = s12;
+            }
         }
         else
-            x = p - tr.n * (OpenMesh::dot(ap, tr.n) * tr.invN2);
+        {
+            // The projection onto the plane: the distance along the normal.
+            const float h = dot(ap, N);
+            return h * h * tr.invN2;
+        }
     }
-    return (x - p).sqrnorm();
+    const float d[3] = {origin[0] + s * dir[0] - P[0], origin[1] + s * dir[1] - P[1], origin[2] + s * dir[2] - P[2]};
+    return dot(d, d);
 }
 } // namespace meshproc
 
@@ -213,27 +254,27 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::SetUp()
     m.add_property(m_target);
     m.add_property(m_priority);
     m.add_property(m_heapPosition);
+    m_requestedFaceNormals = !m.has_face_normals();
+    if (m_requestedFaceNormals)
+        m.request_face_normals();
+    m.add_property(m_quadric);
+    BindArrays();
     const int n = static_cast<int>(m.n_vertices());
     for (int i = 0; i < n; ++i)
     {
         const VertexHandle v(i);
         if (fastMode)
-            m.property(m_accumulated, v) = 0.0f;
-        m.property(m_collapseError, v) = 0.0f;
-        m.property(m_target, v) = HalfedgeHandle();
-        m.property(m_priority, v) = -0.5f;
-        m.property(m_heapPosition, v) = -1;
+            m_accA[v.idx()] = 0.0f;
+        m_errorA[v.idx()] = 0.0f;
+        m_targetA[v.idx()] = HalfedgeHandle();
+        m_priorityA[v.idx()] = -0.5f;
+        m_heapA[v.idx()] = -1;
     }
-    m_requestedFaceNormals = !m.has_face_normals();
-    if (m_requestedFaceNormals)
-        m.request_face_normals();
     m.update_face_normals();
     if (m.has_vertex_normals())
         m.update_vertex_normals();
-
-    m.add_property(m_quadric);
     for (int i = 0; i < n; ++i)
-        m.property(m_quadric, VertexHandle(i)).clear();
+        m_quadricA[(VertexHandle(i)).idx()].clear();
     const int faces = static_cast<int>(m.n_faces());
     for (int i = 0; i < faces; ++i)
     {
@@ -244,8 +285,8 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::SetUp()
         const HalfedgeHandle h1 = m.next_halfedge_handle(h0);
         const HalfedgeHandle h2 = m.next_halfedge_handle(h1);
         const VertexHandle v0 = m.to_vertex_handle(h0), v1 = m.to_vertex_handle(h1), v2 = m.to_vertex_handle(h2);
-        const Point p0 = m.point(v0);
-        Point normal = OpenMesh::cross(m.point(v1) - p0, m.point(v2) - p0);
+        const Point p0 = m_pointsA[(v0).idx()];
+        Point normal = OpenMesh::cross(m_pointsA[(v1).idx()] - p0, m_pointsA[(v2).idx()] - p0);
         float weight = normal.norm();
         if (weight > std::numeric_limits<float>::min())
         {
@@ -255,10 +296,31 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::SetUp()
         const float d = -OpenMesh::dot(normal, p0);
         Quadric q(normal[0], normal[1], normal[2], d);
         q *= weight;
-        m.property(m_quadric, v0) += q;
-        m.property(m_quadric, v1) += q;
-        m.property(m_quadric, v2) += q;
+        m_quadricA[v0.idx()] += q;
+        m_quadricA[v1.idx()] += q;
+        m_quadricA[v2.idx()] += q;
     }
+}
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::BindArrays()
+{
+    Mesh& m = *mesh;
+    if (m_accumulated.is_valid())
+        m_accA = m.property(m_accumulated).data_vector().data();
+    if (m_facePoints.is_valid())
+        m_facePointsA = m.property(m_facePoints).data_vector().data();
+    m_errorA = m.property(m_collapseError).data_vector().data();
+    m_targetA = m.property(m_target).data_vector().data();
+    m_priorityA = m.property(m_priority).data_vector().data();
+    m_heapA = m.property(m_heapPosition).data_vector().data();
+    m_quadricA = m.property(m_quadric).data_vector().data();
+    if (m_partition.is_valid())
+        m_partitionA = m.property(m_partition).data_vector().data();
+    m_pointsA = m.points();
+    m_faceNormalA = m.property(m.face_normals_pph()).data_vector().data();
+    m_vertexStatusA = m.property(m.vertex_status_pph()).data_vector().data();
+    m_faceStatusA = m.property(m.face_status_pph()).data_vector().data();
+    m_colourA = m.has_vertex_colors() && !ignoreColour ? m.vertex_colors() : nullptr;
 }
 
 template <typename Mesh> void qnvMeshDecimator<Mesh>::TearDown() noexcept
@@ -295,21 +357,7 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::DecimateToError(bool final
     qnFloatExceptionGuard guard(false);
     TearDownOnExit<qnvMeshDecimator> teardown{*this};
     SetUp();
-    std::vector<std::vector<VertexHandle>> regions;
-    {
-        qnvDecimationPartitioner<Mesh> partitioner(regionAngle, regionDistance, minRegionSize, partitionDivisor,
-                                                   minPartitionSize);
-        try
-        {
-            partitioner.Partition(*mesh, regions);
-        }
-        catch (...)
-        {
-            m_partition = partitioner.GetPartitionHandle();
-            throw;
-        }
-        m_partition = partitioner.GetPartitionHandle();
-    }
+    const std::vector<std::vector<VertexHandle>> regions = PartitionMesh();
     m_stats.regions = regions.size();
     Workspace work;
     if (regions.size() >= 2)
@@ -329,6 +377,25 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::DecimateToError(bool final
     }
     m_stats.collapses += work.collapses;
     m_stats.largestCollapseError = std::max(m_stats.largestCollapseError, work.largestCollapseError);
+}
+
+template <typename Mesh> std::vector<std::vector<OpenMesh::VertexHandle>> qnvMeshDecimator<Mesh>::PartitionMesh()
+{
+    std::vector<std::vector<VertexHandle>> regions;
+    qnvDecimationPartitioner<Mesh> partitioner(regionAngle, regionDistance, minRegionSize, partitionDivisor,
+                                               minPartitionSize);
+    try
+    {
+        partitioner.Partition(*mesh, regions);
+    }
+    catch (...)
+    {
+        m_partition = partitioner.GetPartitionHandle();
+        throw;
+    }
+    m_partition = partitioner.GetPartitionHandle();
+    BindArrays(); // the partitioner's vertex normals may have moved nothing, but rebinding is cheap
+    return regions;
 }
 
 template <typename Mesh> void qnvMeshDecimator<Mesh>::DecimateToFaceCount()
@@ -352,10 +419,21 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::DecimateToFaceCount()
 template <typename Mesh> float qnvMeshDecimator<Mesh>::GetNeighbourhoodError(VertexHandle v) const
 {
     const Mesh& m = *mesh;
-    float e = m.property(m_accumulated, v);
+    float e = m_accA[v.idx()];
     for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
-        e = std::max(e, m.property(m_accumulated, *vv));
+        e = std::max(e, m_accA[(*vv).idx()]);
     return e;
+}
+
+template <typename Mesh> OpenMesh::Vec3f qnvMeshDecimator<Mesh>::FaceNormal(FaceHandle f) const
+{
+    Point q[3];
+    NewCorners(f, VertexHandle(), VertexHandle(), q);
+    Point n = OpenMesh::cross(q[1] - q[0], q[2] - q[0]);
+    const float len = n.norm();
+    if (len > std::numeric_limits<float>::min())
+        n /= len;
+    return n;
 }
 
 template <typename Mesh>
@@ -366,7 +444,7 @@ void qnvMeshDecimator<Mesh>::NewCorners(FaceHandle f, VertexHandle v, VertexHand
     for (int k = 0; k < 3; ++k)
     {
         const VertexHandle c = m.to_vertex_handle(h);
-        q[k] = m.point(c == v ? t : c);
+        q[k] = m_pointsA[(c == v ? t : c).idx()];
         h = m.next_halfedge_handle(h);
     }
 }
@@ -376,10 +454,10 @@ void qnvMeshDecimator<Mesh>::BuildSampleList(VertexHandle v, std::vector<Sample>
 {
     Mesh& m = *mesh;
     samples.clear();
-    samples.push_back(Sample{m.point(v), FaceHandle(), kFar});
+    samples.push_back(Sample{m_pointsA[(v).idx()], FaceHandle(), kFar});
     for (auto vf = m.vf_iter(v); vf.is_valid(); ++vf)
     {
-        PointList& list = m.property(m_facePoints, *vf);
+        PointList& list = m_facePointsA[(*vf).idx()];
         const std::size_t step = list.size() > facePointListLimit ? 2 : 1;
         for (std::size_t i = 0; i < list.size(); i += step)
             samples.push_back(Sample{list[i], *vf, kFar});
@@ -402,20 +480,28 @@ void qnvMeshDecimator<Mesh>::DistancesToFace(std::vector<Sample>& samples, const
                                              FaceHandle f, bool skipNear) const
 {
     const std::int64_t n = static_cast<std::int64_t>(samples.size());
-    // Inside the region pass this is a nested region and runs on its worker.
-    const bool parallel = static_cast<std::uint64_t>(n) > parallelSampleThreshold && !omp_in_parallel();
     Sample* s = samples.data();
-#pragma omp parallel for schedule(static) num_threads(m_threadCount) if (parallel)
-    for (std::int64_t i = 0; i < n; ++i)
-    {
+    auto measure = [s, &tri, f, skipNear](std::int64_t i) {
         if (skipNear && !(s[i].squaredDistance > kExact))
-            continue;
+            return;
         const float d = meshproc::PointTriangleSquaredDistance(s[i].point, tri);
         if (d < s[i].squaredDistance)
         {
             s[i].squaredDistance = d;
             s[i].face = f;
         }
+    };
+    // Inside the region pass this would be a nested region: it runs on its worker.
+    if (static_cast<std::uint64_t>(n) > parallelSampleThreshold && !omp_in_parallel())
+    {
+#pragma omp parallel for schedule(static) num_threads(m_threadCount)
+        for (std::int64_t i = 0; i < n; ++i)
+            measure(i);
+    }
+    else
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+            measure(i);
     }
 }
 
@@ -425,10 +511,10 @@ bool qnvMeshDecimator<Mesh>::CheckCandidateBySamples(VertexHandle v, HalfedgeHan
 {
     const Mesh& m = *mesh;
     const std::size_t stored = samples.size();
-    const Point pv = m.point(v);
+    const Point pv = m_pointsA[(v).idx()];
     for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
     {
-        const Point d = m.point(*vv) - pv;
+        const Point d = m_pointsA[(*vv).idx()] - pv;
         if (d.norm() > errorBound)
             samples.push_back(Sample{pv + 0.5f * d, FaceHandle(), kFar});
     }
@@ -442,7 +528,7 @@ bool qnvMeshDecimator<Mesh>::CheckCandidateBySamples(VertexHandle v, HalfedgeHan
         if (*vf == left || *vf == right)
             continue;
         NewCorners(*vf, v, t, q);
-        if (!(OpenMesh::dot(FlipNormal(q), m.normal(*vf)) >= kFlipCosine))
+        if (!(OpenMesh::dot(FlipNormal(q), m_faceNormalA[(*vf).idx()]) >= kFlipCosine))
         {
             accepted = false;
             break;
@@ -474,8 +560,8 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
 {
     Mesh& m = *mesh;
     auto noTarget = [&]() {
-        m.property(m_priority, v) = -1.0f;
-        m.property(m_target, v) = HalfedgeHandle();
+        m_priorityA[v.idx()] = -1.0f;
+        m_targetA[v.idx()] = HalfedgeHandle();
         return false;
     };
     const HalfedgeHandle out = m.halfedge_handle(v);
@@ -483,15 +569,15 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
         return noTarget();
 
     bool colourBorder = false;
-    if (m.has_vertex_colors() && !ignoreColour)
+    if (m_colourA)
     {
         auto vv = m.cvv_iter(v);
         if (vv.is_valid())
         {
-            const auto first = m.color(*vv);
+            const auto first = m_colourA[(*vv).idx()];
             for (++vv; vv.is_valid() && !colourBorder; ++vv)
             {
-                const auto& c = m.color(*vv);
+                const auto& c = m_colourA[(*vv).idx()];
                 for (int b = 0; b < 3; ++b)
                     if (c[b] != first[b])
                         colourBorder = true;
@@ -500,15 +586,15 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
     }
     std::vector<Candidate>& candidates = work.candidates;
     candidates.clear();
-    const Quadric& qv = m.property(m_quadric, v);
+    const Quadric& qv = m_quadricA[v.idx()];
     for (auto oh = m.cvoh_iter(v); oh.is_valid(); ++oh)
     {
         const VertexHandle t = m.to_vertex_handle(*oh);
-        if (restrict && m.property(m_partition, t) != region)
+        if (restrict && m_partitionA[t.idx()] != region)
             return noTarget();
         if (colourBorder)
             continue;
-        const float cost = std::fabs((qv + m.property(m_quadric, t))(m.point(t)));
+        const float cost = std::fabs((qv + m_quadricA[t.idx()])(m_pointsA[(t).idx()]));
         candidates.push_back(Candidate{cost, *oh});
     }
     if (candidates.size() > maxValence)
@@ -523,7 +609,7 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
     const std::size_t examined = std::min(candidates.size(), static_cast<std::size_t>(std::max(0, maxCandidates)));
-    const Point pv = m.point(v);
+    const Point pv = m_pointsA[(v).idx()];
     Point q[3];
     for (std::size_t k = 0; k < examined; ++k)
     {
@@ -541,7 +627,7 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
                     continue;
                 NewCorners(*vf, v, t, q);
                 const Point n = FlipNormal(q);
-                if (!(OpenMesh::dot(n, m.normal(*vf)) >= kFlipCosine))
+                if (!(OpenMesh::dot(n, m_faceNormalA[(*vf).idx()]) >= kFlipCosine))
                 {
                     survived = false;
                     break;
@@ -559,9 +645,9 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
             survived = CheckCandidateBySamples(v, c, work.samples, error);
         if (survived && m.is_collapse_ok(c))
         {
-            m.property(m_target, v) = c;
-            m.property(m_collapseError, v) = error;
-            m.property(m_priority, v) = fastMode ? error + m.property(m_accumulated, v) : error;
+            m_targetA[v.idx()] = c;
+            m_errorA[v.idx()] = error;
+            m_priorityA[v.idx()] = fastMode ? error + m_accA[v.idx()] : error;
             return true;
         }
     }
@@ -589,45 +675,45 @@ template <typename Mesh>
 void qnvMeshDecimator<Mesh>::CollapseAndUpdate(VertexHandle v, Heap& heap, bool restrict, int region, Workspace& work)
 {
     Mesh& m = *mesh;
-    const HalfedgeHandle c = m.property(m_target, v);
+    const HalfedgeHandle c = m_targetA[v.idx()];
     const VertexHandle t = m.to_vertex_handle(c);
-    const float e = m.property(m_collapseError, v);
-    const Point pv = m.point(v);
+    const float e = m_errorA[v.idx()];
+    const Point pv = m_pointsA[(v).idx()];
 
     if (fastMode)
     {
-        const Point d = m.point(t) - pv;
+        const Point d = m_pointsA[(t).idx()] - pv;
         const float big = d.sqrnorm();
         float nearest = 3e38f;
         for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
-            nearest = std::min(nearest, OpenMesh::dot(m.point(*vv) - pv, d));
+            nearest = std::min(nearest, OpenMesh::dot(m_pointsA[(*vv).idx()] - pv, d));
         const float span = std::fabs(big - nearest);
         for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
         {
             float w = 1.0f;
             if (span > kExact)
             {
-                w = (OpenMesh::dot(m.point(*vv) - pv, d) - nearest) / span;
+                w = (OpenMesh::dot(m_pointsA[(*vv).idx()] - pv, d) - nearest) / span;
                 if (w > 1.000001f)
                     w = 1.0f;
                 else if (w < -1e-6f)
                     w = 0.0f;
             }
-            m.property(m_accumulated, *vv) += w * e;
+            m_accA[(*vv).idx()] += w * e;
         }
     }
     else
         BuildSampleList(v, work.samples, true);
 
-    m.property(m_quadric, t) += m.property(m_quadric, v);
+    m_quadricA[t.idx()] += m_quadricA[v.idx()];
     m.collapse(c);
-    m.property(m_target, v) = HalfedgeHandle();
+    m_targetA[v.idx()] = HalfedgeHandle();
     ++work.collapses;
     work.largestCollapseError = std::max(work.largestCollapseError, e);
 
     for (auto vf = m.vf_iter(t); vf.is_valid(); ++vf)
     {
-        m.set_normal(*vf, m.calc_face_normal(*vf));
+        m_faceNormalA[(*vf).idx()] = FaceNormal(*vf);
         if (!fastMode)
         {
             Point q[3];
@@ -638,17 +724,17 @@ void qnvMeshDecimator<Mesh>::CollapseAndUpdate(VertexHandle v, Heap& heap, bool 
     if (!fastMode)
     {
         for (const Sample& s : work.samples)
-            if (s.face.is_valid() && !m.status(s.face).deleted())
-                m.property(m_facePoints, s.face).push_back(s.point);
+            if (s.face.is_valid() && !m_faceStatusA[s.face.idx()].deleted())
+                m_facePointsA[(s.face).idx()].push_back(s.point);
         work.samples.clear();
     }
 
     const bool lazy = e < kExact;
     auto update = [&](VertexHandle n) {
-        if (restrict && m.property(m_partition, n) != region)
+        if (restrict && m_partitionA[n.idx()] != region)
             return;
         if (lazy && heap.is_stored(n))
-            m.property(m_target, n) = HalfedgeHandle();
+            m_targetA[n.idx()] = HalfedgeHandle();
         else
             Reevaluate(n, heap, restrict, region, work);
     };
@@ -659,7 +745,7 @@ void qnvMeshDecimator<Mesh>::CollapseAndUpdate(VertexHandle v, Heap& heap, bool 
 
 template <typename Mesh> typename qnvMeshDecimator<Mesh>::Heap qnvMeshDecimator<Mesh>::MakeHeap() const
 {
-    return Heap(HeapInterface{mesh, m_priority, m_heapPosition});
+    return Heap(HeapInterface{m_priorityA, m_heapA});
 }
 
 template <typename Mesh>
@@ -671,12 +757,12 @@ void qnvMeshDecimator<Mesh>::HeapPass(const std::vector<VertexHandle>& vertices,
     heap.reserve(vertices.size());
     for (VertexHandle v : vertices)
     {
-        if (m.status(v).deleted())
+        if (m_vertexStatusA[v.idx()].deleted())
             continue;
-        bool has = m.property(m_target, v).is_valid();
+        bool has = m_targetA[v.idx()].is_valid();
         if (!has)
             has = UpdateCollapseTarget(v, restrict, region, work);
-        m.property(m_heapPosition, v) = -1;
+        m_heapA[v.idx()] = -1;
         if (has)
             heap.insert(v);
     }
@@ -686,7 +772,7 @@ void qnvMeshDecimator<Mesh>::HeapPass(const std::vector<VertexHandle>& vertices,
     {
         const VertexHandle v = heap.front();
         heap.pop_front();
-        const HalfedgeHandle c = m.property(m_target, v);
+        const HalfedgeHandle c = m_targetA[v.idx()];
         // A collapse elsewhere in the target's one-ring can make a waiting
         // target illegal: it is tested again before OpenMesh collapses it.
         if (c.is_valid() && m.is_collapse_ok(c))
@@ -697,7 +783,7 @@ void qnvMeshDecimator<Mesh>::HeapPass(const std::vector<VertexHandle>& vertices,
         }
         if (UpdateCollapseTarget(v, restrict, region, work))
         {
-            if (std::fabs(m.property(m_collapseError, v)) < kExact)
+            if (std::fabs(m_errorA[v.idx()]) < kExact)
             {
                 CollapseAndUpdate(v, heap, restrict, region, work);
                 ++made;
@@ -728,15 +814,15 @@ std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::ve
     std::vector<int> ids;
     for (auto v = m.vertices_begin(); v != m.vertices_end(); ++v)
     {
-        if (m.status(*v).deleted())
+        if (m_vertexStatusA[(*v).idx()].deleted())
             continue;
         ids.clear();
-        const int own = m.property(m_partition, *v);
+        const int own = m_partitionA[(*v).idx()];
         if (own != kUnassigned)
             ids.push_back(own);
         for (auto vv = m.cvv_iter(*v); vv.is_valid(); ++vv)
         {
-            const int p = m.property(m_partition, *vv);
+            const int p = m_partitionA[(*vv).idx()];
             if (p != kUnassigned)
                 ids.push_back(p);
         }
@@ -840,16 +926,16 @@ std::vector<OpenMesh::VertexHandle> qnvMeshDecimator<Mesh>::CollectGlobalPassVer
     for (int i = 0, n = static_cast<int>(m.n_vertices()); i < n; ++i)
     {
         const VertexHandle v(i);
-        if (m.status(v).deleted() || m.status(v).hidden())
+        if (m_vertexStatusA[i].deleted() || m_vertexStatusA[i].hidden())
             continue;
-        int& p = m.property(m_partition, v);
+        int& p = m_partitionA[v.idx()];
         if (p != kUnassigned && p == regionCount)
             continue;
         list.push_back(v);
         p = regionCount;
         for (auto vv = m.vv_iter(v); vv.is_valid(); ++vv)
         {
-            int& q = m.property(m_partition, *vv);
+            int& q = m_partitionA[(*vv).idx()];
             if (q != regionCount && q != kUnassigned)
             {
                 list.push_back(*vv);

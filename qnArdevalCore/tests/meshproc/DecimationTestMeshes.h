@@ -91,16 +91,20 @@ inline Soup Icosphere(int subdivisions, float radius)
     return s;
 }
 
-// Two flat n x n grids of spacing h joined along the fold line x = 0: the
-// first lies in the plane z = 0 for x <= 0, the second rises for x >= 0 so
-// that the two planes' normals are `angleDegrees` apart.
+// Two flat sheets of n x n cells at spacing h joined along the fold line
+// x = 0: the first in the plane z = 0 for x <= 0, the second leaving the
+// fold at `angleDegrees` from the first's continuation, so that the two
+// planes' normals are that angle apart.
 inline Soup Fold(int n, float h, float angleDegrees)
 {
     const float a = angleDegrees * float(M_PI) / 180.0f;
-    return HeightGrid(2 * n, n, h, [n, h, a](float x, float) {
-        const float u = x - float(n) * h;
-        return u > 0.0f ? u * std::tan(a) : 0.0f;
-    });
+    Soup s = FlatGrid(2 * n, n, h);
+    for (auto& p : s.points)
+    {
+        const float u = p[0] - float(n) * h;
+        p = u > 0.0f ? OpenMesh::Vec3f(u * std::cos(a), p[1], u * std::sin(a)) : OpenMesh::Vec3f(u, p[1], 0.0f);
+    }
+    return s;
 }
 
 // Vertex 0 at the centre of a closed cone of `spokes` spoke vertices on a

@@ -69,18 +69,15 @@ public:
         float squaredDistance;
     };
     // Orders by the priority property; slots in the heap-position property.
+    // The arrays of the two properties, which a run never resizes.
     struct HeapInterface
     {
-        const Mesh* mesh;
-        OpenMesh::VPropHandleT<float> priority;
-        OpenMesh::VPropHandleT<int> position;
-        bool less(VertexHandle a, VertexHandle b) const { return mesh->property(priority, a) < mesh->property(priority, b); }
-        bool greater(VertexHandle a, VertexHandle b) const
-        {
-            return mesh->property(priority, a) > mesh->property(priority, b);
-        }
-        int get_heap_position(VertexHandle v) const { return mesh->property(position, v); }
-        void set_heap_position(VertexHandle v, int i) { const_cast<Mesh*>(mesh)->property(position, v) = i; }
+        const float* priority;
+        int* position;
+        bool less(VertexHandle a, VertexHandle b) const { return priority[a.idx()] < priority[b.idx()]; }
+        bool greater(VertexHandle a, VertexHandle b) const { return priority[a.idx()] > priority[b.idx()]; }
+        int get_heap_position(VertexHandle v) const { return position[v.idx()]; }
+        void set_heap_position(VertexHandle v, int i) { position[v.idx()] = i; }
     };
     using Heap = OpenMesh::Utils::HeapT<VertexHandle, HeapInterface>;
     // One worker's scratch: filled and emptied per vertex, never shrunk.
@@ -120,6 +117,8 @@ public:
     bool CheckCandidateBySamples(VertexHandle v, HalfedgeHandle c, std::vector<Sample>& samples, float& error) const;
     void BuildSampleList(VertexHandle v, std::vector<Sample>& samples, bool thinStored);
     void HeapPass(const std::vector<VertexHandle>& vertices, bool restrict, int region, Workspace& work);
+    // The regions of the error entry; the partition property stays for the run.
+    std::vector<std::vector<VertexHandle>> PartitionMesh();
     void DecimateRegions(const std::vector<std::vector<VertexHandle>>& regions);
     std::vector<VertexHandle> CollectGlobalPassVertices(int regionCount);
     // Region colours such that regions of one colour share no vertex of
@@ -128,6 +127,10 @@ public:
 
     const Statistics& GetStatistics() const { return m_stats; }
     OpenMesh::VPropHandleT<int> GetPartitionHandle() const { return m_partition; }
+    Heap MakeHeap() const;
+    PointList& GetFacePoints(FaceHandle f) { return mesh->property(m_facePoints, f); }
+    HalfedgeHandle GetCollapseTarget(VertexHandle v) const { return mesh->property(m_target, v); }
+    float GetCollapseError(VertexHandle v) const { return mesh->property(m_collapseError, v); }
 
     // The fields of the run, in the order of the entries' arguments.
     float errorBound = 1e-6f;
@@ -147,7 +150,6 @@ public:
     int maxCandidates = 5;
 
 private:
-    Heap MakeHeap() const;
     void Reevaluate(VertexHandle n, Heap& heap, bool restrict, int region, Workspace& work);
     void ResetSamples(std::vector<Sample>& samples) const;
     void DistancesToFace(std::vector<Sample>& samples, const meshproc::qnvPrecomputedTriangle& tri, FaceHandle f,
@@ -155,6 +157,7 @@ private:
     // The corners of f in circulation order from the end of its halfedge,
     // with v taken at t's place.
     void NewCorners(FaceHandle f, VertexHandle v, VertexHandle t, Point q[3]) const;
+    Point FaceNormal(FaceHandle f) const;
 
     OpenMesh::VPropHandleT<Quadric> m_quadric;
     OpenMesh::VPropHandleT<float> m_accumulated;
@@ -164,6 +167,23 @@ private:
     OpenMesh::VPropHandleT<int> m_heapPosition;
     OpenMesh::VPropHandleT<int> m_partition;
     OpenMesh::FPropHandleT<PointList> m_facePoints;
+
+    // The property arrays themselves: OpenMesh's checked accessor compares
+    // type names on every call where assertions are on, as they are here.
+    void BindArrays();
+    float* m_accA = nullptr;
+    PointList* m_facePointsA = nullptr;
+    float* m_errorA = nullptr;
+    HalfedgeHandle* m_targetA = nullptr;
+    float* m_priorityA = nullptr;
+    int* m_heapA = nullptr;
+    int* m_partitionA = nullptr;
+    Quadric* m_quadricA = nullptr;
+    const Point* m_pointsA = nullptr;
+    Point* m_faceNormalA = nullptr;
+    OpenMesh::Attributes::StatusInfo* m_vertexStatusA = nullptr;
+    OpenMesh::Attributes::StatusInfo* m_faceStatusA = nullptr;
+    const typename Mesh::Color* m_colourA = nullptr;
 
     bool m_requestedFaceNormals = false;
     bool m_setUp = false;
