@@ -19,6 +19,7 @@
 // split over OpenMP threads (row j belongs to thread j mod n, all moves in
 // one region). The engine does all of its work besides: stamps, normals,
 // nail callbacks, nail groups, interleaving and the per-move simulation.
+#include "PocketJob.h"
 #include "simulation/ThreeAxisCutJob.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -45,79 +46,11 @@
 namespace
 {
 using namespace Ardeval;
-using Point = cadcam::qnTPoint3d<float>;
-
-constexpr float kSpacing = 0.1f;
-constexpr int kNails = 1001;
-constexpr float kSide = 100.0f;
-constexpr float kTop = 20.0f;
-constexpr float kDepth = 2.0f;
-constexpr float kRadius = 5.0f;
-constexpr int kPasses = 100;
-constexpr int kMovesPerPass = 9;
-
-struct Move
-{
-    Point start, end;
-};
-
-// Nine moves of 10 mm along X, then 1 mm over in Y; every pass reverses.
-std::vector<Move> ZigZag(float z)
-{
-    std::vector<Move> moves;
-    for (int pass = 0; pass < kPasses; ++pass)
-    {
-        const float y = 0.5f + float(pass);
-        const bool forward = pass % 2 == 0;
-        for (int k = 0; k < kMovesPerPass; ++k)
-        {
-            const float x0 = 5.0f + 10.0f * float(k), x1 = x0 + 10.0f;
-            moves.push_back(forward ? Move{Point(x0, y, z), Point(x1, y, z)}
-                                    : Move{Point(kSide - x0, y, z), Point(kSide - x1, y, z)});
-        }
-        const Point end = moves.back().end;
-        moves.push_back({end, Point(end.x, y + 1.0f, z)});
-    }
-    return moves;
-}
+using namespace pocketjob;
 
 std::int64_t CountChanged(const std::vector<float>& heights)
 {
     return std::count_if(heights.begin(), heights.end(), [](float h) { return h != kTop; });
-}
-
-// The reference: heights only, one float per nail.
-void CutReference(std::vector<float>& heights, const std::vector<Move>& moves, int threads)
-{
-#pragma omp parallel num_threads(threads)
-    {
-        const int n = omp_get_num_threads(), t = omp_get_thread_num();
-        for (const Move& m : moves)
-        {
-            const float ax = m.start.x, ay = m.start.y, dx = m.end.x - ax, dy = m.end.y - ay;
-            const float l2 = dx * dx + dy * dy;
-            const float inverse = l2 > 0.0f ? 1.0f / l2 : 0.0f;
-            const float bottom = m.start.z + kRadius;
-            const int i0 = std::max(0, int(std::floor((std::min(ax, m.end.x) - kRadius) / kSpacing)));
-            const int i1 = std::min(kNails - 1, int(std::ceil((std::max(ax, m.end.x) + kRadius) / kSpacing)));
-            const int j0 = std::max(0, int(std::floor((std::min(ay, m.end.y) - kRadius) / kSpacing)));
-            const int j1 = std::min(kNails - 1, int(std::ceil((std::max(ay, m.end.y) + kRadius) / kSpacing)));
-            for (int j = j0 + ((t - j0) % n + n) % n; j <= j1; j += n)
-            {
-                float* row = &heights[std::size_t(j) * kNails];
-                const float py = float(j) * kSpacing - ay;
-                for (int i = i0; i <= i1; ++i)
-                {
-                    const float px = float(i) * kSpacing - ax;
-                    const float s = std::min(1.0f, std::max(0.0f, (px * dx + py * dy) * inverse));
-                    const float ex = s * dx - px, ey = s * dy - py;
-                    const float d2 = ex * ex + ey * ey;
-                    if (d2 < kRadius * kRadius)
-                        row[i] = std::min(row[i], bottom - std::sqrt(kRadius * kRadius - d2));
-                }
-            }
-        }
-    }
 }
 
 void ThreadCounts(benchmark::internal::Benchmark* b)

@@ -476,23 +476,33 @@ template <typename Mesh> void qnvMeshDecimator<Mesh>::ResetSamples(std::vector<S
 }
 
 template <typename Mesh>
-void qnvMeshDecimator<Mesh>::DistancesToFace(std::vector<Sample>& samples, const meshproc::qnvPrecomputedTriangle& tri,
-                                             FaceHandle f, bool skipNear) const
+void qnvMeshDecimator<Mesh>::DistancesToFaces(std::vector<Sample>& samples, const FaceList& faces, bool skipNear) const
 {
     const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    const std::size_t count = faces.faces.size();
+    if (count == 0)
+        return;
     Sample* s = samples.data();
-    auto measure = [s, &tri, f, skipNear](std::int64_t i) {
-        if (skipNear && !(s[i].squaredDistance > kExact))
-            return;
-        const float d = meshproc::PointTriangleSquaredDistance(s[i].point, tri);
-        if (d < s[i].squaredDistance)
+    const meshproc::qnvPrecomputedTriangle* tri = faces.triangles.data();
+    const FaceHandle* face = faces.faces.data();
+    // Each sample meets the faces in their order, so a sample's result is the
+    // same whether the samples are split over threads or not.
+    auto measure = [s, tri, face, count, skipNear](std::int64_t i) {
+        Sample& x = s[i];
+        for (std::size_t k = 0; k < count; ++k)
         {
-            s[i].squaredDistance = d;
-            s[i].face = f;
+            if (skipNear && !(x.squaredDistance > kExact))
+                return;
+            const float d = meshproc::PointTriangleSquaredDistance(x.point, tri[k]);
+            if (d < x.squaredDistance)
+            {
+                x.squaredDistance = d;
+                x.face = face[k];
+            }
         }
     };
     // Inside the region pass this would be a nested region: it runs on its worker.
-    if (static_cast<std::uint64_t>(n) > parallelSampleThreshold && !omp_in_parallel())
+    if (static_cast<std::uint64_t>(n) > parallelSampleThreshold && m_threadCount > 1 && !omp_in_parallel())
     {
 #pragma omp parallel for schedule(static) num_threads(m_threadCount)
         for (std::int64_t i = 0; i < n; ++i)
@@ -536,13 +546,16 @@ bool qnvMeshDecimator<Mesh>::CheckCandidateBySamples(VertexHandle v, HalfedgeHan
     }
     if (accepted)
     {
+        static thread_local FaceList faces;
+        faces.clear();
         for (auto vf = m.cvf_iter(v); vf.is_valid(); ++vf)
         {
             if (*vf == left || *vf == right)
                 continue;
             NewCorners(*vf, v, t, q);
-            DistancesToFace(samples, meshproc::PrecomputeTriangle(q[0], q[1], q[2]), *vf, true);
+            faces.push(*vf, meshproc::PrecomputeTriangle(q[0], q[1], q[2]));
         }
+        DistancesToFaces(samples, faces, true);
         float largest = 0.0f;
         for (const Sample& s : samples)
             largest = std::max(largest, s.squaredDistance);
@@ -711,6 +724,7 @@ void qnvMeshDecimator<Mesh>::CollapseAndUpdate(VertexHandle v, Heap& heap, bool 
     ++work.collapses;
     work.largestCollapseError = std::max(work.largestCollapseError, e);
 
+    work.faces.clear();
     for (auto vf = m.vf_iter(t); vf.is_valid(); ++vf)
     {
         m_faceNormalA[(*vf).idx()] = FaceNormal(*vf);
@@ -718,11 +732,12 @@ void qnvMeshDecimator<Mesh>::CollapseAndUpdate(VertexHandle v, Heap& heap, bool 
         {
             Point q[3];
             NewCorners(*vf, t, t, q);
-            DistancesToFace(work.samples, meshproc::PrecomputeTriangle(q[0], q[1], q[2]), *vf, false);
+            work.faces.push(*vf, meshproc::PrecomputeTriangle(q[0], q[1], q[2]));
         }
     }
     if (!fastMode)
     {
+        DistancesToFaces(work.samples, work.faces, false);
         for (const Sample& s : work.samples)
             if (s.face.is_valid() && !m_faceStatusA[s.face.idx()].deleted())
                 m_facePointsA[(s.face).idx()].push_back(s.point);

@@ -80,9 +80,26 @@ public:
         void set_heap_position(VertexHandle v, int i) { position[v.idx()] = i; }
     };
     using Heap = OpenMesh::Utils::HeapT<VertexHandle, HeapInterface>;
+    // New faces with their precomputed triangles, in circulation order.
+    struct FaceList
+    {
+        std::vector<FaceHandle> faces;
+        std::vector<meshproc::qnvPrecomputedTriangle> triangles;
+        void clear()
+        {
+            faces.clear();
+            triangles.clear();
+        }
+        void push(FaceHandle f, const meshproc::qnvPrecomputedTriangle& t)
+        {
+            faces.push_back(f);
+            triangles.push_back(t);
+        }
+    };
     // One worker's scratch: filled and emptied per vertex, never shrunk.
     struct Workspace
     {
+        FaceList faces;
         std::vector<Candidate> candidates;
         std::vector<Sample> samples;
         std::uint64_t collapses = 0;
@@ -152,8 +169,7 @@ public:
 private:
     void Reevaluate(VertexHandle n, Heap& heap, bool restrict, int region, Workspace& work);
     void ResetSamples(std::vector<Sample>& samples) const;
-    void DistancesToFace(std::vector<Sample>& samples, const meshproc::qnvPrecomputedTriangle& tri, FaceHandle f,
-                         bool skipNear) const;
+    void DistancesToFaces(std::vector<Sample>& samples, const FaceList& faces, bool skipNear) const;
     // The corners of f in circulation order from the end of its halfedge,
     // with v taken at t's place.
     void NewCorners(FaceHandle f, VertexHandle v, VertexHandle t, Point q[3]) const;
