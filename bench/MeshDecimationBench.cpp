@@ -13,7 +13,7 @@
 // Counters: milliseconds, output faces, input faces per second and, measured
 // after the timed region with the library's distance query, the largest and
 // the 99.9th-percentile distance of 200,000 sampled input vertices and edge
-// midpoints from the output.
+// midpoints from the output, and the largest of the vertices among them.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
@@ -64,6 +64,7 @@ struct Input
 {
     dm::Soup soup;
     std::vector<P> samples;
+    std::vector<char> isVertex;
     explicit Input(dm::Soup s) : soup(std::move(s))
     {
         std::mt19937 random(7);
@@ -77,6 +78,7 @@ struct Input
             const auto& b = soup.points[std::size_t(f[std::size_t((w + 1) % 3)])];
             const OpenMesh::Vec3f p = w == 3 ? a : (a + b) * 0.5f;
             samples.emplace_back(p[0], p[1], p[2]);
+            isVertex.push_back(w == 3);
         }
     }
 };
@@ -105,6 +107,11 @@ void Distances(benchmark::State& state, const qnvOpenMesh& mesh, const Input& in
 #pragma omp parallel for schedule(dynamic, 1024)
     for (std::int64_t i = 0; i < std::int64_t(d.size()); ++i)
         d[std::size_t(i)] = calculator.GetDistance(input.samples[std::size_t(i)]);
+    float vertexLargest = 0.0f;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        if (input.isVertex[i])
+            vertexLargest = std::max(vertexLargest, d[i]);
+    state.counters["max_vertex_dist"] = vertexLargest;
     std::sort(d.begin(), d.end());
     state.counters["max_dist"] = d.back();
     state.counters["p999_dist"] = d[std::size_t(double(d.size() - 1) * 0.999)];
