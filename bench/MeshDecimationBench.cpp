@@ -50,7 +50,7 @@ using P = cadcam::qnTPoint3d<float>;
 dm::Soup PocketSoup()
 {
     const std::vector<float> heights = pocketjob::PocketHeights(8);
-    const std::size_t n = std::size_t(pocketjob::kNails);
+    const std::size_t n = std::size_t(std::lround(std::sqrt(double(heights.size())))); // nails per row
     return dm::HeightGrid(pocketjob::kNails - 1, pocketjob::kNails - 1, pocketjob::kSpacing,
                           [&heights, n](float x, float y) {
                               const auto i = std::size_t(std::lround(x / pocketjob::kSpacing));
