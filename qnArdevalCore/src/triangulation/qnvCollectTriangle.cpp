@@ -178,7 +178,7 @@ bool qnvCollectTriangle::TriangulateRange(const RangeI& x, const RangeI& y, cons
                                           bool allowSubdivision)
 {
     return TriangulateBox(std::uint64_t(x.begin), std::uint64_t(y.begin), std::uint64_t(z.begin),
-                          std::uint64_t(x.Size()), std::uint64_t(y.Size()), std::uint64_t(z.Size()), depth,
+                          std::uint64_t(x.GetSize()), std::uint64_t(y.GetSize()), std::uint64_t(z.GetSize()), depth,
                           allowSubdivision);
 }
 
@@ -219,7 +219,7 @@ bool qnvCollectTriangle::TriangulateBox(std::uint64_t i, std::uint64_t j, std::u
             RangeI m[3];
             GetInitialStockRanges(m);
             for (int axis = 0; axis < 3; ++axis)
-                if (r[axis].Size() > 1 && r[axis].begin < r[axis].end && m[axis].begin >= r[axis].begin &&
+                if (r[axis].GetSize() > 1 && r[axis].begin < r[axis].end && m[axis].begin >= r[axis].begin &&
                     m[axis].end <= r[axis].end)
                     return SubdivideMaxInitialized(axis, r[0], r[1], r[2]);
         }

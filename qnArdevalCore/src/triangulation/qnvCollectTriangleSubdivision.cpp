@@ -339,17 +339,17 @@ bool qnvCollectTriangle::SubdivideMaxInitialized(int axis, const RangeI& x, cons
     RangeI r[3] = {x, y, z};
     if (M.begin >= M.end)
         return true;
-    if (M.Size() < 2)
+    if (M.GetSize() < 2)
     {
         WarnUnexpected(419);
         return false;
     }
-    if (r[axis].Size() <= 1 || M.begin < r[axis].begin || M.end > r[axis].end)
+    if (r[axis].GetSize() <= 1 || M.begin < r[axis].begin || M.end > r[axis].end)
     {
         WarnUnexpected(435);
         return false;
     }
-    const std::int32_t split = M.begin + static_cast<std::int32_t>((M.Size() - 1) / 2) + 1;
+    const std::int32_t split = M.begin + static_cast<std::int32_t>((M.GetSize() - 1) / 2) + 1;
     RangeI second[3] = {r[0], r[1], r[2]};
     r[axis].end = split;
     second[axis].begin = split;

@@ -290,9 +290,9 @@ void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvRota
 
 void SectionGrid::Reset(const CellRange& ranges)
 {
-    const std::uint64_t nx = std::uint64_t(std::max<std::int64_t>(ranges[0].Size(), 0) + 2);
-    const std::uint64_t ny = std::uint64_t(std::max<std::int64_t>(ranges[1].Size(), 0) + 2);
-    const std::uint64_t nz = std::uint64_t(std::max<std::int64_t>(ranges[2].Size(), 0) + 2);
+    const std::uint64_t nx = std::uint64_t(std::max<std::int64_t>(ranges[0].GetSize(), 0) + 2);
+    const std::uint64_t ny = std::uint64_t(std::max<std::int64_t>(ranges[1].GetSize(), 0) + 2);
+    const std::uint64_t nz = std::uint64_t(std::max<std::int64_t>(ranges[2].GetSize(), 0) + 2);
     const std::size_t size = static_cast<std::size_t>(nx * ny * nz * 3u);
     if (nx == countX && ny == countY && nz == countZ && entries.size() == size)
     {

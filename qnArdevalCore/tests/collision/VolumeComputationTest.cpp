@@ -168,8 +168,8 @@ TEST(VolumeComputation, LocalCutsRecomputeOnlyTheirTiles)
         const RangeI tuWide = TilesOfNails(std::max(0, i0 - 1), i1 + 1, tilesX);
         const RangeI tvWide = TilesOfNails(std::max(0, j0 - 1), j1 + 1, tilesY);
         const std::uint64_t now = stock->GetVolumeGrid().GetRecomputedTileCount();
-        ASSERT_GE(now - recomputed, std::uint64_t(tu.Size() * tv.Size()));
-        ASSERT_LE(now - recomputed, std::uint64_t(tuWide.Size() * tvWide.Size()));
+        ASSERT_GE(now - recomputed, std::uint64_t(tu.GetSize() * tv.GetSize()));
+        ASSERT_LE(now - recomputed, std::uint64_t(tuWide.GetSize() * tvWide.GetSize()));
         recomputed = now;
     }
     EXPECT_EQ(recomputed, stock->GetVolumeGrid().GetRecomputedTileCount());

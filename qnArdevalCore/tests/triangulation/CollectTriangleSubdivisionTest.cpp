@@ -303,8 +303,8 @@ TEST_F(CollectTriangleUntouched, SubdivideMaxInitializedFailsWhenTheStockRangeIs
     ct.Prepare(0, 0, 0, 16, *stock, nullptr, true, 1, 0.9f);
     RangeI m[3];
     ct.GetInitialStockRanges(m);
-    ASSERT_LT(m[0].Size(), 2);
-    ASSERT_GT(m[0].Size(), 0);
+    ASSERT_LT(m[0].GetSize(), 2);
+    ASSERT_GT(m[0].GetSize(), 0);
     EXPECT_FALSE(ct.SubdivideMaxInitialized(0, RangeI(0, 16), RangeI(0, 8), RangeI(0, 8)));
     const std::vector<std::string> lines = LogLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {

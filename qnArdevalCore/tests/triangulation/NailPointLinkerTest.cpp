@@ -339,7 +339,7 @@ TEST(NailPointLinkerStorage, ACopiedLinkerIsEmptyAndPositionsNeedALink)
         EXPECT_TRUE(l->storage.IsNull());
         EXPECT_FALSE(l->walkFlags[1]);
         EXPECT_NE(nullptr, l->workspace.get());
-        EXPECT_EQ(0, l->ranges[0].Size());
+        EXPECT_EQ(0, l->ranges[0].GetSize());
     }
 }
 

@@ -44,8 +44,29 @@ struct Range2I
         y.Deflate(d.y);
         return *this;
     }
+
+    // Cuts s away where what remains is again a rectangle: when one axis of
+    // this rectangle lies within s's, the other axis loses the part s covers
+    // at its lower and then at its upper end. Any other overlap stays.
+    Range2I& Subtract(const Range2I& s)
+    {
+        if (!s.x.IsEmpty() && s.x.begin <= x.begin && x.end <= s.x.end)
+            CutAxis(y, s.y);
+        else if (!s.y.IsEmpty() && s.y.begin <= y.begin && y.end <= s.y.end)
+            CutAxis(x, s.x);
+        return *this;
+    }
     constexpr bool operator==(const Range2I& o) const { return x == o.x && y == o.y; }
     constexpr bool operator!=(const Range2I& o) const { return !(*this == o); }
+
+private:
+    static void CutAxis(RangeI& r, const RangeI& s)
+    {
+        if (s.Contains(r.begin))
+            r.begin = s.end;
+        if (s.Contains(static_cast<std::int32_t>(std::int64_t(r.end) - 1)))
+            r.end = s.begin;
+    }
 };
 
 struct Range3I

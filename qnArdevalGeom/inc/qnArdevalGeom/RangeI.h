@@ -23,8 +23,31 @@ struct RangeI
 
     constexpr bool IsEmpty() const { return end <= begin; }
     bool Contains(std::int32_t k) const { return begin <= k && k < end; }
-    // The number of members; 0 when empty.
-    std::int64_t Size() const { return IsEmpty() ? 0 : std::int64_t(end) - begin; }
+    // The number of members; 0 when empty. 64-bit, so that ranges beyond
+    // INT_MAX members (the infinite one among them) count exactly.
+    std::int64_t GetSize() const { return IsEmpty() ? 0 : std::int64_t(end) - begin; }
+
+    RangeI& SetEmpty() { return *this = Empty(); }
+    RangeI& SetInfinite() { return *this = Full(); }
+
+    // Grows to hold v; v + 1 is computed in 64 bits and saturates at INT_MAX.
+    RangeI& Include(std::int32_t v)
+    {
+        begin = std::min(begin, v);
+        end = std::max(end, static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(v) + 1, INT_MAX)));
+        return *this;
+    }
+
+    // The common part; an empty other range is taken over bound for bound,
+    // so that the result stays recognisably empty.
+    RangeI& Intersect(const RangeI& o)
+    {
+        if (o.IsEmpty())
+            return *this = o;
+        begin = std::max(begin, o.begin);
+        end = std::min(end, o.end);
+        return *this;
+    }
 
     // The smallest range holding both.
     RangeI& Unite(const RangeI& o)

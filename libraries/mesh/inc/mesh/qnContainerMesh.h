@@ -93,6 +93,11 @@ public:
     // range-checked, the stored vertex index is not.
     const TPoint& GetTriangleVertex(std::size_t triangle, std::size_t corner) const;
     void GetTriangleVertex(std::size_t triangle, std::size_t corner, TPoint& point) const;
+    // The same corner for meshes from outside, checked in this order: the
+    // triangle array exists ("Accessing QN_NULL pointer"), the triangle and
+    // the corner are in range, the point array exists, and the stored vertex
+    // index lies below the number of points (misc::qnIdxRangeException).
+    const TPoint& GetTriangleCorner(std::uint64_t triangle, int corner) const;
 
     // (P1 - P0) x (P2 - P0), not normalised; the triangle number is not checked.
     void RecalculateNormal(std::size_t triangle);

@@ -503,6 +503,26 @@ const TPoint& qnContainerMesh<T, TPoint, TNormal>::GetTriangleVertex(std::size_t
 }
 
 template <typename T, typename TPoint, typename TNormal>
+const TPoint& qnContainerMesh<T, TPoint, TNormal>::GetTriangleCorner(std::uint64_t triangle, int corner) const
+{
+    if (m_triangles.IsNull())
+        misc::ThrowNullPointerAccess();
+    const TriangleVector& triangles = *m_triangles;
+    if (triangle >= triangles.size())
+        detail::ThrowIndexRange(triangles.size() - 1, static_cast<std::size_t>(triangle));
+    const unsigned int c = static_cast<unsigned int>(corner);
+    if (c > 2)
+        detail::ThrowIndexRange(2, c);
+    if (m_points.IsNull())
+        misc::ThrowNullPointerAccess();
+    const PointVector& points = *m_points;
+    const std::uint32_t index = triangles[static_cast<std::size_t>(triangle)].indices[c];
+    if (index >= points.size())
+        detail::ThrowIndexRange(points.size() - 1, index);
+    return points[index];
+}
+
+template <typename T, typename TPoint, typename TNormal>
 void qnContainerMesh<T, TPoint, TNormal>::GetTriangleVertex(std::size_t triangle, std::size_t corner,
                                                             TPoint& point) const
 {

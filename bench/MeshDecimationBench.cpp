@@ -1,0 +1,284 @@
+// The quadric decimator on two large meshes, with OpenMesh's own decimater
+// beside it in the same process on a copy of the same mesh:
+// - the pocket: the top surface of the stock after the 1,000-move pocket of
+//   EngineCutBench (1001 x 1001 nail heights, two triangles per nail cell,
+//   2,000,000 triangles, open at the border);
+// - a closed icosphere of radius 50 mm, 1,310,720 triangles.
+// Cases: the error entry at 0.01 and 0.05 mm in fast and size mode with 1
+// and 4 threads; the count entry to 10 % of the faces; the conversions of
+// the pocket mesh into OpenMesh and back on their own. The yardstick:
+// OpenMesh's DecimaterT with quadric priority, its Hausdorff module at the
+// bound and its flip test at the 0.6 cosine (decimate()), or quadrics and the
+// flip test to the face count (decimate_to_faces).
+// Counters: milliseconds, output faces, input faces per second and, measured
+// after the timed region with the library's distance query, the largest and
+// the 99.9th-percentile distance of 200,000 sampled input vertices and edge
+// midpoints from the output, and the largest of the vertices among them.
+#if defined(__GNUC__) && !defined(__clang__)
+// OpenMesh's property arrays grow by a copy of a default vector whose
+// components are unset: g++ reports it once the copy is inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "PocketJob.h"
+#include "RefinementJobThreads.h"
+#include "meshproc/DecimationTestMeshes.h"
+#include "meshproc/OpenMeshDecimaterPeer.h"
+
+#include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
+
+#include <meshtools/qnTriangleCollector.h>
+
+#include <mesh/qnDistToolMeshPoint.h>
+#include <mesh/qnTMesh.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+namespace dm = decimation_meshes;
+using Ardeval::qnvOpenMesh;
+using P = cadcam::qnTPoint3d<float>;
+
+dm::Soup PocketSoup()
+{
+    const std::vector<float> heights = pocketjob::PocketHeights(8);
+    const std::size_t n = std::size_t(std::lround(std::sqrt(double(heights.size())))); // nails per row
+    return dm::HeightGrid(pocketjob::kNails - 1, pocketjob::kNails - 1, pocketjob::kSpacing,
+                          [&heights, n](float x, float y) {
+                              const auto i = std::size_t(std::lround(x / pocketjob::kSpacing));
+                              const auto j = std::size_t(std::lround(y / pocketjob::kSpacing));
+                              return heights[j * n + i];
+                          });
+}
+
+// The input and its samples: every input vertex and edge midpoint, 200,000 of them drawn at random.
+struct Input
+{
+    dm::Soup soup;
+    std::vector<P> samples;
+    std::vector<char> isVertex;
+    explicit Input(dm::Soup s) : soup(std::move(s))
+    {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<std::size_t> face(0, soup.faces.size() - 1);
+        std::uniform_int_distribution<int> which(0, 3);
+        for (int k = 0; k < 200000; ++k)
+        {
+            const auto& f = soup.faces[face(random)];
+            const int w = which(random);
+            const auto& a = soup.points[std::size_t(f[std::size_t(w % 3)])];
+            const auto& b = soup.points[std::size_t(f[std::size_t((w + 1) % 3)])];
+            const OpenMesh::Vec3f p = w == 3 ? a : (a + b) * 0.5f;
+            samples.emplace_back(p[0], p[1], p[2]);
+            isVertex.push_back(w == 3);
+        }
+    }
+};
+
+Input& Pocket()
+{
+    static Input input(PocketSoup());
+    return input;
+}
+Input& Sphere()
+{
+    static Input input(dm::Icosphere(8, 50.0f));
+    return input;
+}
+
+// The output as the library's mesh, measured by its distance query.
+void Distances(benchmark::State& state, const qnvOpenMesh& mesh, const Input& input)
+{
+    cadcam::qnTMesh<float> out(measures::qnUnitsFactory::Millimeters);
+    Ardeval::qnTriangleCollector::ToOpenMesh(mesh, out);
+    distTool::qnDistToolMeshPoint::MeshMap meshes;
+    meshes[0] = &out;
+    const int maxHandles = std::max<int>(100, static_cast<int>(out.GetNumberOfTriangles() / 2048));
+    distTool::qnDistToolMeshPoint calculator(meshes, maxHandles, 16, true);
+    std::vector<float> d(input.samples.size());
+#pragma omp parallel for schedule(dynamic, 1024)
+    for (std::int64_t i = 0; i < std::int64_t(d.size()); ++i)
+        d[std::size_t(i)] = calculator.GetDistance(input.samples[std::size_t(i)]);
+    float vertexLargest = 0.0f;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        if (input.isVertex[i])
+            vertexLargest = std::max(vertexLargest, d[i]);
+    state.counters["max_vertex_dist"] = vertexLargest;
+    std::sort(d.begin(), d.end());
+    state.counters["max_dist"] = d.back();
+    state.counters["p999_dist"] = d[std::size_t(double(d.size() - 1) * 0.999)];
+}
+
+enum Kind
+{
+    kOursFast,
+    kOursSize,
+    kOpenMesh,
+    kOursCountFast,
+    kOursCountSize,
+    kOpenMeshCount
+};
+
+void Run(benchmark::State& state, Input& input, Kind kind, float bound, int threads)
+{
+    refinebench::UseJobThreadCount(threads);
+    qnvOpenMesh mesh;
+    double ms = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        mesh.clear();
+        mesh.garbage_collection();
+        dm::Fill(mesh, input.soup);
+        const std::size_t target = input.soup.faces.size() / 10;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        switch (kind)
+        {
+        case kOursFast:
+        case kOursSize:
+            Ardeval::DecimateOpenMesh(mesh, bound, kind == kOursFast, true, false, 1.04f, 10.0f, 16, 100, 25000, 100,
+                                      500, 150, 5);
+            break;
+        case kOpenMesh:
+            decimation_peer::DecimateToError(mesh, bound);
+            break;
+        case kOursCountFast:
+        case kOursCountSize:
+            Ardeval::DecimateOpenMeshToFaceCount(mesh, int(target), kind == kOursCountFast, false);
+            break;
+        case kOpenMeshCount:
+            decimation_peer::DecimateToFaceCount(mesh, target);
+            break;
+        }
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms"] = ms;
+    state.counters["faces_out"] = double(mesh.n_faces());
+    state.counters["faces_in_per_s"] =
+        benchmark::Counter(double(input.soup.faces.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    Distances(state, mesh, input);
+    refinebench::UseJobThreadCount(1);
+}
+
+Input& MeshOf(int which) { return which == 0 ? Pocket() : Sphere(); }
+
+// Arguments: mesh (0 pocket, 1 icosphere), bound in micrometres, threads.
+void BM_DecimateFast(benchmark::State& state)
+{
+    Run(state, MeshOf(int(state.range(0))), kOursFast, float(state.range(1)) * 1e-3f, int(state.range(2)));
+}
+void BM_DecimateSize(benchmark::State& state)
+{
+    Run(state, MeshOf(int(state.range(0))), kOursSize, float(state.range(1)) * 1e-3f, int(state.range(2)));
+}
+void BM_OpenMeshDecimater(benchmark::State& state)
+{
+    Run(state, MeshOf(int(state.range(0))), kOpenMesh, float(state.range(1)) * 1e-3f, 1);
+}
+void ErrorCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"mesh", "bound_um", "threads"});
+    for (int mesh : {0, 1})
+        for (int bound : {10, 50})
+            for (int threads : {1, 4})
+                b->Args({mesh, bound, threads});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+void PeerCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"mesh", "bound_um"});
+    for (int mesh : {0, 1})
+        for (int bound : {10, 50})
+            b->Args({mesh, bound});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+BENCHMARK(BM_DecimateFast)->Apply(ErrorCases);
+BENCHMARK(BM_DecimateSize)->Apply(ErrorCases);
+BENCHMARK(BM_OpenMeshDecimater)->Apply(PeerCases);
+
+void BM_DecimateToFaceCount(benchmark::State& state)
+{
+    Run(state, MeshOf(int(state.range(0))), state.range(1) ? kOursCountFast : kOursCountSize, 0.0f, 1);
+}
+void BM_OpenMeshDecimaterToFaceCount(benchmark::State& state)
+{
+    Run(state, MeshOf(int(state.range(0))), kOpenMeshCount, 0.0f, 1);
+}
+BENCHMARK(BM_DecimateToFaceCount)
+    ->ArgNames({"mesh", "fast"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_OpenMeshDecimaterToFaceCount)
+    ->ArgName("mesh")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The pocket as the library's float mesh, for the conversions.
+cadcam::qnContainerMeshF& PocketContainer()
+{
+    static cadcam::qnContainerMeshF mesh = [] {
+        const dm::Soup& s = Pocket().soup;
+        cadcam::qnContainerMeshF::PointVector points;
+        for (const auto& p : s.points)
+            points.emplace_back(p[0], p[1], p[2]);
+        cadcam::qnContainerMeshF::TriangleVector triangles;
+        for (const auto& f : s.faces)
+            triangles.emplace_back(std::uint32_t(f[0]), std::uint32_t(f[1]), std::uint32_t(f[2]), P(0, 0, 1));
+        return cadcam::qnContainerMeshF(points, triangles, measures::qnUnitsFactory::Millimeters, 1e-6f);
+    }();
+    return mesh;
+}
+
+void BM_ImportToOpenMesh(benchmark::State& state)
+{
+    const cadcam::qnContainerMeshF& source = PocketContainer();
+    std::size_t faces = 0;
+    for (auto _ : state)
+    {
+        qnvOpenMesh mesh;
+        Ardeval::qnTriangleCollector::ImportToOpenMesh(mesh, source);
+        faces = mesh.n_faces();
+        state.PauseTiming();
+        mesh.clear();
+        state.ResumeTiming();
+    }
+    state.counters["faces_out"] = double(faces);
+    state.counters["faces_in_per_s"] = benchmark::Counter(double(source.GetNumberOfTriangles()) * double(state.iterations()),
+                                                          benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ImportToOpenMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ToOpenMesh(benchmark::State& state)
+{
+    qnvOpenMesh mesh;
+    dm::Fill(mesh, Pocket().soup);
+    std::size_t faces = 0;
+    for (auto _ : state)
+    {
+        cadcam::qnContainerMeshF target(measures::qnUnitsFactory::Millimeters, 1e-6f);
+        Ardeval::qnTriangleCollector::ToOpenMesh(mesh, target);
+        faces = target.GetNumberOfTriangles();
+    }
+    state.counters["faces_out"] = double(faces);
+    state.counters["faces_in_per_s"] =
+        benchmark::Counter(double(mesh.n_faces()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ToOpenMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

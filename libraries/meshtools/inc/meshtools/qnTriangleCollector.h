@@ -1,0 +1,31 @@
+#pragma once
+// The conversions between the library's container meshes and the engine's
+// OpenMesh meshes. Imports weld corners whose float points are equal and let
+// OpenMesh's importer stand a face it refuses apart on vertices of its own;
+// the way back collects the faces that are not flagged deleted, so a
+// decimated mesh needs no garbage collection first.
+#include <meshtools/qnvOpenMeshTypes.h>
+#include <mesh/qnContainerMesh.h>
+
+namespace Ardeval
+{
+class qnTriangleCollector
+{
+public:
+    // Adds the source's triangles to the target (which is not cleared).
+    // Corners are rounded to float and welded when bit-equal (+0 and -0 alike,
+    // NaNs only with NaNs of the same bits); a triangle on fewer than three
+    // vertices is dropped. Index errors are misc::qnIdxRangeException, a
+    // missing array "Accessing QN_NULL pointer"; vertices added before an
+    // error stay.
+    static void ImportToOpenMesh(qnvOpenMesh& target, const cadcam::qnContainerMeshD& source);
+    static void ImportToOpenMesh(qnvOpenMesh& target, const cadcam::qnContainerMeshF& source);
+
+    // Replaces the target's content by the faces not flagged deleted, corners
+    // in half-edge order from the face's half-edge, joined within 1e-6. When
+    // no face is collected, or the collector refuses an infinite point (3514),
+    // the target keeps its content.
+    static void ToOpenMesh(const qnvOpenMesh& source, cadcam::qnContainerMeshF& target);
+    static void ToOpenMesh(const qnvDecimationOpenMesh& source, cadcam::qnContainerMeshF& target);
+};
+} // namespace Ardeval

@@ -1,0 +1,974 @@
+// OpenMesh's property arrays grow by a copy of a default vector, whose
+// constructor leaves its components unset: a copy inside the library, which
+// g++ reports once it is inlined here (clang does not).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
+
+#include <qnArdevalCore/meshproc/qnvDecimationPartitioner.h>
+
+#include <misc/qnException.h>
+#include <misc/qnFloatException.h>
+#include <misc/qnOmpExceptionCollector.h>
+#include <misc/qnThreadParams.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <new>
+
+namespace Ardeval
+{
+namespace
+{
+// An error below this counts as exact; also the smallest error bound, the
+// degeneracy limit of the error spreading and the squared distance below
+// which a sample lies on the surface.
+constexpr float kExact = 1e-6f;
+// A sample's squared distance before any face reached it.
+constexpr float kFar = 3e38f;
+// The flip test: the cosine between a face's normal before and after a collapse.
+constexpr float kFlipCosine = 0.6f;
+constexpr int kUnassigned = INT_MIN;
+
+using Vec = OpenMesh::Vec3f;
+
+// The normal of a new face; tiny components are cut so that rounding noise
+// of nearly axis-aligned faces does not tilt it.
+Vec FlipNormal(const Vec q[3])
+{
+    Vec m = OpenMesh::cross(q[2] - q[1], q[0] - q[1]);
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(m[i]) <= 1e-12f)
+            m[i] = 0.0f;
+    const float len2 = m.sqrnorm();
+    if (len2 != 0.0f)
+        m /= std::sqrt(len2);
+    return m;
+}
+
+// Runs the teardown however the run ends.
+template <typename Decimator> struct TearDownOnExit
+{
+    Decimator& d;
+    ~TearDownOnExit() { d.TearDown(); }
+};
+} // namespace
+
+namespace meshproc
+{
+qnvPrecomputedTriangle PrecomputeTriangle(const Vec& a, const Vec& b, const Vec& c)
+{
+    qnvPrecomputedTriangle t;
+    t.a = a;
+    t.b = b;
+    t.c = c;
+    t.n = OpenMesh::cross(b - a, c - a);
+    t.n2 = t.n.sqrnorm();
+    t.invN2 = 1.0f / t.n2;
+    t.invAB2 = 1.0f / (b - a).sqrnorm();
+    t.invAC2 = 1.0f / (c - a).sqrnorm();
+    t.invBC2 = 1.0f / (c - b).sqrnorm();
+    return t;
+}
+
+float PointTriangleSquaredDistance(const Vec& pv, const qnvPrecomputedTriangle& tr)
+{
+    // Plain floats: the vector class's operators cost a call each where the
+    // optimiser declines to inline them.
+    const float* A = tr.a.data();
+    const float* B = tr.b.data();
+    const float* C = tr.c.data();
+    const float* N = tr.n.data();
+    const float* P = pv.data();
+    const float ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    const float ac[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+    const float bc[3] = {C[0] - B[0], C[1] - B[1], C[2] - B[2]};
+    const float ap[3] = {P[0] - A[0], P[1] - A[1], P[2] - A[2]};
+    const float bp[3] = {P[0] - B[0], P[1] - B[1], P[2] - B[2]};
+    const float t[3] = {ap[1] * N[2] - ap[2] * N[1], ap[2] * N[0] - ap[0] * N[2], ap[0] * N[1] - ap[1] * N[0]};
+    auto dot = [](const float* u, const float* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+    const float alpha = -dot(t, ac) * tr.invN2;
+    const float s01 = dot(ab, ap) * tr.invAB2;
+    const float s02 = dot(ac, ap) * tr.invAC2;
+    const float s12 = dot(bc, bp) * tr.invBC2;
+    // The nearest point as origin + s * direction.
+    const float* origin = A;
+    const float* dir = ab;
+    float s = 0.0f;
+    auto onAB = [&]() {
+        origin = A;
+        dir = ab;
+        s = s01 <= 0.0f ? 0.0f : (s01 >= 1.0f ? 1.0f : s01);
+    };
+    auto onAC = [&]() {
+        origin = A;
+        dir = ac;
+        s = s02 <= 0.0f ? 0.0f : (s02 >= 1.0f ? 1.0f : s02);
+    };
+    auto onBC = [&]() {
+        origin = B;
+        dir = bc;
+        s = s12 >= 1.0f ? 1.0f : (s12 <= 0.0f ? 0.0f : s12);
+    };
+    if (alpha < 0.0f)
+    {
+        if (s02 < 0.0f)
+            onAB();
+        else if (s02 > 1.0f)
+            onBC();
+        else
+        {
+            dir = ac;
+            s = s02;
+        }
+    }
+    else
+    {
+        const float beta = dot(t, ab) * tr.invN2;
+        if (beta < 0.0f)
+        {
+            if (s01 < 0.0f)
+                onAC();
+            else if (s01 > 1.0f)
+                onBC();
+            else
+            {
+                dir = ab;
+                s = s01;
+            }
+        }
+        else if (alpha + beta > 1.0f)
+        {
+            if (s12 >= 1.0f)
+                onAC();
+            else if (s12 <= 0.0f)
+                onAB();
+            else
+            {
+                origin = B;
+                dir = bc;
+                s = s12;
+            }
+        }
+        else
+        {
+            // The projection onto the plane: the distance along the normal.
+            const float h = dot(ap, N);
+            return h * h * tr.invN2;
+        }
+    }
+    const float d[3] = {origin[0] + s * dir[0] - P[0], origin[1] + s * dir[1] - P[1], origin[2] + s * dir[2] - P[2]};
+    return dot(d, d);
+}
+} // namespace meshproc
+
+// ---------------------------------------------------------------- entries
+
+template <typename Mesh>
+qnvMeshDecimator<Mesh> qnvMeshDecimator<Mesh>::ForError(Mesh& m, float bound, bool fast, bool ignoreColours,
+                                                        float angle, float distance, int divisor, int minRegion,
+                                                        int minPartition, std::uint64_t pointListLimit,
+                                                        std::uint64_t sampleThreshold, std::uint64_t valence,
+                                                        int candidates)
+{
+    qnvMeshDecimator d;
+    // std::max would turn a NaN bound into 1e-6; a NaN must stay and refuse every collapse.
+    d.errorBound = bound < kExact ? kExact : bound;
+    d.mesh = &m;
+    d.fastMode = fast;
+    d.maxCollapses = 0;
+    d.unlimited = true;
+    d.ignoreColour = ignoreColours;
+    d.regionAngle = angle;
+    d.regionDistance = distance;
+    d.partitionDivisor = divisor;
+    d.minRegionSize = minRegion;
+    d.minPartitionSize = minPartition;
+    d.facePointListLimit = pointListLimit;
+    d.parallelSampleThreshold = sampleThreshold;
+    d.maxValence = valence;
+    d.maxCandidates = candidates;
+    return d;
+}
+
+template <typename Mesh>
+qnvMeshDecimator<Mesh> qnvMeshDecimator<Mesh>::ForFaceCount(Mesh& m, int targetFaceCount, bool fast,
+                                                            bool ignoreColours)
+{
+    qnvMeshDecimator d;
+    d.errorBound = kExact;
+    d.mesh = &m;
+    d.fastMode = fast;
+    d.ignoreColour = ignoreColours;
+    if (targetFaceCount >= 1)
+    {
+        d.unlimited = false;
+        const std::int64_t faces = static_cast<std::int64_t>(m.n_faces());
+        d.maxCollapses = static_cast<int>(std::max<std::int64_t>(0, (faces - targetFaceCount) / 2 + 1));
+    }
+    else
+    {
+        d.unlimited = true;
+        d.maxCollapses = 0;
+    }
+    return d;
+}
+
+template <typename Mesh>
+void DecimateOpenMesh(Mesh& mesh, float errorBound, bool fastMode, bool finalGlobalPass, bool ignoreColour,
+                      float regionAngle, float regionDistance, int partitionDivisor, int minRegionSize,
+                      int minPartitionSize, std::uint64_t facePointListLimit, std::uint64_t parallelSampleThreshold,
+                      std::uint64_t maxValence, int maxCandidates)
+{
+    qnvMeshDecimator<Mesh> d = qnvMeshDecimator<Mesh>::ForError(
+        mesh, errorBound, fastMode, ignoreColour, regionAngle, regionDistance, partitionDivisor, minRegionSize,
+        minPartitionSize, facePointListLimit, parallelSampleThreshold, maxValence, maxCandidates);
+    d.DecimateToError(finalGlobalPass);
+}
+
+template <typename Mesh> void DecimateOpenMeshToFaceCount(Mesh& mesh, int targetFaceCount, bool fastMode, bool ignoreColour)
+{
+    qnvMeshDecimator<Mesh> d = qnvMeshDecimator<Mesh>::ForFaceCount(mesh, targetFaceCount, fastMode, ignoreColour);
+    d.DecimateToFaceCount();
+}
+
+// ---------------------------------------------------------------- set-up and teardown
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::SetUp()
+{
+    Mesh& m = *mesh;
+    m_threadCount = std::max(1, static_cast<int>(misc::qnOpenMPParams::GetThreadCount()));
+    m_setUp = true;
+    if (fastMode)
+        m.add_property(m_accumulated);
+    else
+        m.add_property(m_facePoints);
+    m.add_property(m_collapseError);
+    m.add_property(m_target);
+    m.add_property(m_priority);
+    m.add_property(m_heapPosition);
+    m_requestedFaceNormals = !m.has_face_normals();
+    if (m_requestedFaceNormals)
+        m.request_face_normals();
+    m.add_property(m_quadric);
+    BindArrays();
+    const int n = static_cast<int>(m.n_vertices());
+    for (int i = 0; i < n; ++i)
+    {
+        const VertexHandle v(i);
+        if (fastMode)
+            m_accA[v.idx()] = 0.0f;
+        m_errorA[v.idx()] = 0.0f;
+        m_targetA[v.idx()] = HalfedgeHandle();
+        m_priorityA[v.idx()] = -0.5f;
+        m_heapA[v.idx()] = -1;
+    }
+    m.update_face_normals();
+    if (m.has_vertex_normals())
+        m.update_vertex_normals();
+    for (int i = 0; i < n; ++i)
+        m_quadricA[(VertexHandle(i)).idx()].clear();
+    const int faces = static_cast<int>(m.n_faces());
+    for (int i = 0; i < faces; ++i)
+    {
+        const FaceHandle f(i);
+        if (m.status(f).deleted())
+            continue;
+        const HalfedgeHandle h0 = m.halfedge_handle(f);
+        const HalfedgeHandle h1 = m.next_halfedge_handle(h0);
+        const HalfedgeHandle h2 = m.next_halfedge_handle(h1);
+        const VertexHandle v0 = m.to_vertex_handle(h0), v1 = m.to_vertex_handle(h1), v2 = m.to_vertex_handle(h2);
+        const Point p0 = m_pointsA[(v0).idx()];
+        Point normal = OpenMesh::cross(m_pointsA[(v1).idx()] - p0, m_pointsA[(v2).idx()] - p0);
+        float weight = normal.norm();
+        if (weight > std::numeric_limits<float>::min())
+        {
+            normal /= weight;
+            weight *= 0.5f;
+        }
+        const float d = -OpenMesh::dot(normal, p0);
+        Quadric q(normal[0], normal[1], normal[2], d);
+        q *= weight;
+        m_quadricA[v0.idx()] += q;
+        m_quadricA[v1.idx()] += q;
+        m_quadricA[v2.idx()] += q;
+    }
+}
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::BindArrays()
+{
+    Mesh& m = *mesh;
+    if (m_accumulated.is_valid())
+        m_accA = m.property(m_accumulated).data_vector().data();
+    if (m_facePoints.is_valid())
+        m_facePointsA = m.property(m_facePoints).data_vector().data();
+    m_errorA = m.property(m_collapseError).data_vector().data();
+    m_targetA = m.property(m_target).data_vector().data();
+    m_priorityA = m.property(m_priority).data_vector().data();
+    m_heapA = m.property(m_heapPosition).data_vector().data();
+    m_quadricA = m.property(m_quadric).data_vector().data();
+    if (m_partition.is_valid())
+        m_partitionA = m.property(m_partition).data_vector().data();
+    m_pointsA = m.points();
+    m_faceNormalA = m.property(m.face_normals_pph()).data_vector().data();
+    m_vertexStatusA = m.property(m.vertex_status_pph()).data_vector().data();
+    m_faceStatusA = m.property(m.face_status_pph()).data_vector().data();
+    m_colourA = m.has_vertex_colors() && !ignoreColour ? m.vertex_colors() : nullptr;
+}
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::TearDown() noexcept
+{
+    if (!m_setUp)
+        return;
+    m_setUp = false;
+    Mesh& m = *mesh;
+    if (m_accumulated.is_valid())
+        m.remove_property(m_accumulated);
+    if (m_facePoints.is_valid())
+        m.remove_property(m_facePoints);
+    if (m_collapseError.is_valid())
+        m.remove_property(m_collapseError);
+    if (m_target.is_valid())
+        m.remove_property(m_target);
+    if (m_priority.is_valid())
+        m.remove_property(m_priority);
+    if (m_heapPosition.is_valid())
+        m.remove_property(m_heapPosition);
+    if (m_partition.is_valid())
+        m.remove_property(m_partition);
+    // A mesh that had face normals keeps them: its callers read them after the run.
+    if (m_requestedFaceNormals)
+        m.release_face_normals();
+    m_requestedFaceNormals = false;
+    if (m_quadric.is_valid())
+        m.remove_property(m_quadric);
+    m.garbage_collection();
+}
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::DecimateToError(bool finalGlobalPass)
+{
+    qnFloatExceptionGuard guard(false);
+    TearDownOnExit<qnvMeshDecimator> teardown{*this};
+    SetUp();
+    const std::vector<std::vector<VertexHandle>> regions = PartitionMesh();
+    m_stats.regions = regions.size();
+    Workspace work;
+    if (regions.size() >= 2)
+    {
+        DecimateRegions(regions);
+        if (finalGlobalPass)
+            HeapPass(CollectGlobalPassVertices(static_cast<int>(regions.size())), false, 0, work);
+    }
+    else if (finalGlobalPass)
+    {
+        std::vector<VertexHandle> all;
+        all.reserve(mesh->n_vertices());
+        for (int i = 0, n = static_cast<int>(mesh->n_vertices()); i < n; ++i)
+            if (!mesh->status(VertexHandle(i)).deleted() && !mesh->status(VertexHandle(i)).hidden())
+                all.push_back(VertexHandle(i));
+        HeapPass(all, false, 0, work);
+    }
+    m_stats.collapses += work.collapses;
+    m_stats.largestCollapseError = std::max(m_stats.largestCollapseError, work.largestCollapseError);
+}
+
+template <typename Mesh> std::vector<std::vector<OpenMesh::VertexHandle>> qnvMeshDecimator<Mesh>::PartitionMesh()
+{
+    std::vector<std::vector<VertexHandle>> regions;
+    qnvDecimationPartitioner<Mesh> partitioner(regionAngle, regionDistance, minRegionSize, partitionDivisor,
+                                               minPartitionSize);
+    try
+    {
+        partitioner.Partition(*mesh, regions);
+    }
+    catch (...)
+    {
+        m_partition = partitioner.GetPartitionHandle();
+        throw;
+    }
+    m_partition = partitioner.GetPartitionHandle();
+    BindArrays(); // the partitioner's vertex normals may have moved nothing, but rebinding is cheap
+    return regions;
+}
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::DecimateToFaceCount()
+{
+    qnFloatExceptionGuard guard(false);
+    TearDownOnExit<qnvMeshDecimator> teardown{*this};
+    SetUp();
+    std::vector<VertexHandle> all;
+    all.reserve(mesh->n_vertices());
+    for (int i = 0, n = static_cast<int>(mesh->n_vertices()); i < n; ++i)
+        if (!mesh->status(VertexHandle(i)).deleted() && !mesh->status(VertexHandle(i)).hidden())
+            all.push_back(VertexHandle(i));
+    Workspace work;
+    HeapPass(all, false, 0, work);
+    m_stats.collapses += work.collapses;
+    m_stats.largestCollapseError = std::max(m_stats.largestCollapseError, work.largestCollapseError);
+}
+
+// ---------------------------------------------------------------- candidates
+
+template <typename Mesh> float qnvMeshDecimator<Mesh>::GetNeighbourhoodError(VertexHandle v) const
+{
+    const Mesh& m = *mesh;
+    float e = m_accA[v.idx()];
+    for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
+        e = std::max(e, m_accA[(*vv).idx()]);
+    return e;
+}
+
+template <typename Mesh> OpenMesh::Vec3f qnvMeshDecimator<Mesh>::FaceNormal(FaceHandle f) const
+{
+    Point q[3];
+    NewCorners(f, VertexHandle(), VertexHandle(), q);
+    Point n = OpenMesh::cross(q[1] - q[0], q[2] - q[0]);
+    const float len = n.norm();
+    if (len > std::numeric_limits<float>::min())
+        n /= len;
+    return n;
+}
+
+template <typename Mesh>
+void qnvMeshDecimator<Mesh>::NewCorners(FaceHandle f, VertexHandle v, VertexHandle t, Point q[3]) const
+{
+    const Mesh& m = *mesh;
+    HalfedgeHandle h = m.halfedge_handle(f);
+    for (int k = 0; k < 3; ++k)
+    {
+        const VertexHandle c = m.to_vertex_handle(h);
+        q[k] = m_pointsA[(c == v ? t : c).idx()];
+        h = m.next_halfedge_handle(h);
+    }
+}
+
+template <typename Mesh>
+void qnvMeshDecimator<Mesh>::BuildSampleList(VertexHandle v, std::vector<Sample>& samples, bool thinStored)
+{
+    Mesh& m = *mesh;
+    samples.clear();
+    samples.push_back(Sample{m_pointsA[(v).idx()], FaceHandle(), kFar});
+    for (auto vf = m.vf_iter(v); vf.is_valid(); ++vf)
+    {
+        PointList& list = m_facePointsA[(*vf).idx()];
+        const std::size_t step = list.size() > facePointListLimit ? 2 : 1;
+        for (std::size_t i = 0; i < list.size(); i += step)
+            samples.push_back(Sample{list[i], *vf, kFar});
+        if (thinStored)
+            list.clear();
+    }
+}
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::ResetSamples(std::vector<Sample>& samples) const
+{
+    for (Sample& s : samples)
+    {
+        s.face = FaceHandle();
+        s.squaredDistance = kFar;
+    }
+}
+
+template <typename Mesh>
+void qnvMeshDecimator<Mesh>::DistancesToFaces(std::vector<Sample>& samples, const FaceList& faces, bool skipNear) const
+{
+    const std::int64_t n = static_cast<std::int64_t>(samples.size());
+    const std::size_t count = faces.faces.size();
+    if (count == 0)
+        return;
+    Sample* s = samples.data();
+    const meshproc::qnvPrecomputedTriangle* tri = faces.triangles.data();
+    const FaceHandle* face = faces.faces.data();
+    // Each sample meets the faces in their order, so a sample's result is the
+    // same whether the samples are split over threads or not.
+    auto measure = [s, tri, face, count, skipNear](std::int64_t i) {
+        Sample& x = s[i];
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            if (skipNear && !(x.squaredDistance > kExact))
+                return;
+            const float d = meshproc::PointTriangleSquaredDistance(x.point, tri[k]);
+            if (d < x.squaredDistance)
+            {
+                x.squaredDistance = d;
+                x.face = face[k];
+            }
+        }
+    };
+    // Inside the region pass this would be a nested region: it runs on its worker.
+    if (static_cast<std::uint64_t>(n) > parallelSampleThreshold && m_threadCount > 1 && !omp_in_parallel())
+    {
+#pragma omp parallel for schedule(static) num_threads(m_threadCount)
+        for (std::int64_t i = 0; i < n; ++i)
+            measure(i);
+    }
+    else
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+            measure(i);
+    }
+}
+
+template <typename Mesh>
+bool qnvMeshDecimator<Mesh>::CheckCandidateBySamples(VertexHandle v, HalfedgeHandle c, std::vector<Sample>& samples,
+                                                     float& error) const
+{
+    const Mesh& m = *mesh;
+    const std::size_t stored = samples.size();
+    const Point pv = m_pointsA[(v).idx()];
+    for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
+    {
+        const Point d = m_pointsA[(*vv).idx()] - pv;
+        if (d.norm() > errorBound)
+            samples.push_back(Sample{pv + 0.5f * d, FaceHandle(), kFar});
+    }
+    const VertexHandle t = m.to_vertex_handle(c);
+    const FaceHandle left = m.face_handle(c);
+    const FaceHandle right = m.face_handle(m.opposite_halfedge_handle(c));
+    bool accepted = true;
+    Point q[3];
+    for (auto vf = m.cvf_iter(v); vf.is_valid(); ++vf)
+    {
+        if (*vf == left || *vf == right)
+            continue;
+        NewCorners(*vf, v, t, q);
+        if (!(OpenMesh::dot(FlipNormal(q), m_faceNormalA[(*vf).idx()]) >= kFlipCosine))
+        {
+            accepted = false;
+            break;
+        }
+    }
+    if (accepted)
+    {
+        static thread_local FaceList faces;
+        faces.clear();
+        for (auto vf = m.cvf_iter(v); vf.is_valid(); ++vf)
+        {
+            if (*vf == left || *vf == right)
+                continue;
+            NewCorners(*vf, v, t, q);
+            faces.push(*vf, meshproc::PrecomputeTriangle(q[0], q[1], q[2]));
+        }
+        DistancesToFaces(samples, faces, true);
+        float largest = 0.0f;
+        for (const Sample& s : samples)
+            largest = std::max(largest, s.squaredDistance);
+        error = largest > 0.0f ? std::sqrt(largest) : 0.0f;
+        if (unlimited && !(error < errorBound))
+            accepted = false;
+    }
+    samples.resize(stored);
+    ResetSamples(samples);
+    return accepted;
+}
+
+template <typename Mesh>
+bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict, int region, Workspace& work)
+{
+    Mesh& m = *mesh;
+    auto noTarget = [&]() {
+        m_priorityA[v.idx()] = -1.0f;
+        m_targetA[v.idx()] = HalfedgeHandle();
+        return false;
+    };
+    const HalfedgeHandle out = m.halfedge_handle(v);
+    if (!out.is_valid() || m.is_boundary(out))
+        return noTarget();
+
+    bool colourBorder = false;
+    if (m_colourA)
+    {
+        auto vv = m.cvv_iter(v);
+        if (vv.is_valid())
+        {
+            const auto first = m_colourA[(*vv).idx()];
+            for (++vv; vv.is_valid() && !colourBorder; ++vv)
+            {
+                const auto& c = m_colourA[(*vv).idx()];
+                for (int b = 0; b < 3; ++b)
+                    if (c[b] != first[b])
+                        colourBorder = true;
+            }
+        }
+    }
+    std::vector<Candidate>& candidates = work.candidates;
+    candidates.clear();
+    const Quadric& qv = m_quadricA[v.idx()];
+    for (auto oh = m.cvoh_iter(v); oh.is_valid(); ++oh)
+    {
+        const VertexHandle t = m.to_vertex_handle(*oh);
+        if (restrict && m_partitionA[t.idx()] != region)
+            return noTarget();
+        if (colourBorder)
+            continue;
+        const float cost = std::fabs((qv + m_quadricA[t.idx()])(m_pointsA[(t).idx()]));
+        candidates.push_back(Candidate{cost, *oh});
+    }
+    if (candidates.size() > maxValence)
+        return noTarget();
+
+    float neighbourhood = 0.0f;
+    if (fastMode)
+        neighbourhood = GetNeighbourhoodError(v);
+    else
+        BuildSampleList(v, work.samples, false);
+
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+    const std::size_t examined = std::min(candidates.size(), static_cast<std::size_t>(std::max(0, maxCandidates)));
+    const Point pv = m_pointsA[(v).idx()];
+    Point q[3];
+    for (std::size_t k = 0; k < examined; ++k)
+    {
+        const HalfedgeHandle c = candidates[k].halfedge;
+        const VertexHandle t = m.to_vertex_handle(c);
+        float error = 0.0f;
+        bool survived = true;
+        if (fastMode)
+        {
+            const FaceHandle left = m.face_handle(c);
+            const FaceHandle right = m.face_handle(m.opposite_halfedge_handle(c));
+            for (auto vf = m.cvf_iter(v); vf.is_valid(); ++vf)
+            {
+                if (*vf == left || *vf == right)
+                    continue;
+                NewCorners(*vf, v, t, q);
+                const Point n = FlipNormal(q);
+                if (!(OpenMesh::dot(n, m_faceNormalA[(*vf).idx()]) >= kFlipCosine))
+                {
+                    survived = false;
+                    break;
+                }
+                const float p = std::fabs(OpenMesh::dot(pv - q[0], n));
+                error = std::max(error, p);
+                if (unlimited && !(p < errorBound - neighbourhood))
+                {
+                    survived = false;
+                    break;
+                }
+            }
+        }
+        else
+            survived = CheckCandidateBySamples(v, c, work.samples, error);
+        if (survived && m.is_collapse_ok(c))
+        {
+            m_targetA[v.idx()] = c;
+            m_errorA[v.idx()] = error;
+            m_priorityA[v.idx()] = fastMode ? error + m_accA[v.idx()] : error;
+            return true;
+        }
+    }
+    return noTarget();
+}
+
+// ---------------------------------------------------------------- collapses
+
+template <typename Mesh>
+void qnvMeshDecimator<Mesh>::Reevaluate(VertexHandle n, Heap& heap, bool restrict, int region, Workspace& work)
+{
+    const bool found = UpdateCollapseTarget(n, restrict, region, work);
+    if (found)
+    {
+        if (heap.is_stored(n))
+            heap.update(n);
+        else
+            heap.insert(n);
+    }
+    else if (heap.is_stored(n))
+        heap.remove(n);
+}
+
+template <typename Mesh>
+void qnvMeshDecimator<Mesh>::CollapseAndUpdate(VertexHandle v, Heap& heap, bool restrict, int region, Workspace& work)
+{
+    Mesh& m = *mesh;
+    const HalfedgeHandle c = m_targetA[v.idx()];
+    const VertexHandle t = m.to_vertex_handle(c);
+    const float e = m_errorA[v.idx()];
+    const Point pv = m_pointsA[(v).idx()];
+
+    if (fastMode)
+    {
+        const Point d = m_pointsA[(t).idx()] - pv;
+        const float big = d.sqrnorm();
+        float nearest = 3e38f;
+        for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
+            nearest = std::min(nearest, OpenMesh::dot(m_pointsA[(*vv).idx()] - pv, d));
+        const float span = std::fabs(big - nearest);
+        for (auto vv = m.cvv_iter(v); vv.is_valid(); ++vv)
+        {
+            float w = 1.0f;
+            if (span > kExact)
+            {
+                w = (OpenMesh::dot(m_pointsA[(*vv).idx()] - pv, d) - nearest) / span;
+                if (w > 1.000001f)
+                    w = 1.0f;
+                else if (w < -1e-6f)
+                    w = 0.0f;
+            }
+            m_accA[(*vv).idx()] += w * e;
+        }
+    }
+    else
+        BuildSampleList(v, work.samples, true);
+
+    m_quadricA[t.idx()] += m_quadricA[v.idx()];
+    m.collapse(c);
+    m_targetA[v.idx()] = HalfedgeHandle();
+    ++work.collapses;
+    work.largestCollapseError = std::max(work.largestCollapseError, e);
+
+    work.faces.clear();
+    for (auto vf = m.vf_iter(t); vf.is_valid(); ++vf)
+    {
+        m_faceNormalA[(*vf).idx()] = FaceNormal(*vf);
+        if (!fastMode)
+        {
+            Point q[3];
+            NewCorners(*vf, t, t, q);
+            work.faces.push(*vf, meshproc::PrecomputeTriangle(q[0], q[1], q[2]));
+        }
+    }
+    if (!fastMode)
+    {
+        DistancesToFaces(work.samples, work.faces, false);
+        for (const Sample& s : work.samples)
+            if (s.face.is_valid() && !m_faceStatusA[s.face.idx()].deleted())
+                m_facePointsA[(s.face).idx()].push_back(s.point);
+        work.samples.clear();
+    }
+
+    const bool lazy = e < kExact;
+    auto update = [&](VertexHandle n) {
+        if (restrict && m_partitionA[n.idx()] != region)
+            return;
+        if (lazy && heap.is_stored(n))
+            m_targetA[n.idx()] = HalfedgeHandle();
+        else
+            Reevaluate(n, heap, restrict, region, work);
+    };
+    for (auto vv = m.vv_iter(t); vv.is_valid(); ++vv)
+        update(*vv);
+    update(t);
+}
+
+template <typename Mesh> typename qnvMeshDecimator<Mesh>::Heap qnvMeshDecimator<Mesh>::MakeHeap() const
+{
+    return Heap(HeapInterface{m_priorityA, m_heapA});
+}
+
+template <typename Mesh>
+void qnvMeshDecimator<Mesh>::HeapPass(const std::vector<VertexHandle>& vertices, bool restrict, int region,
+                                      Workspace& work)
+{
+    Mesh& m = *mesh;
+    Heap heap = MakeHeap();
+    heap.reserve(vertices.size());
+    for (VertexHandle v : vertices)
+    {
+        if (m_vertexStatusA[v.idx()].deleted())
+            continue;
+        bool has = m_targetA[v.idx()].is_valid();
+        if (!has)
+            has = UpdateCollapseTarget(v, restrict, region, work);
+        m_heapA[v.idx()] = -1;
+        if (has)
+            heap.insert(v);
+    }
+    std::uint64_t made = 0;
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::max(0, maxCollapses));
+    while (!heap.empty() && (unlimited || made < limit))
+    {
+        const VertexHandle v = heap.front();
+        heap.pop_front();
+        const HalfedgeHandle c = m_targetA[v.idx()];
+        // A collapse elsewhere in the target's one-ring can make a waiting
+        // target illegal: it is tested again before OpenMesh collapses it.
+        if (c.is_valid() && m.is_collapse_ok(c))
+        {
+            CollapseAndUpdate(v, heap, restrict, region, work);
+            ++made;
+            continue;
+        }
+        if (UpdateCollapseTarget(v, restrict, region, work))
+        {
+            if (std::fabs(m_errorA[v.idx()]) < kExact)
+            {
+                CollapseAndUpdate(v, heap, restrict, region, work);
+                ++made;
+            }
+            else if (heap.is_stored(v))
+                heap.update(v);
+            else
+                heap.insert(v);
+        }
+        else if (heap.is_stored(v))
+            heap.remove(v);
+    }
+    while (!heap.empty())
+        heap.pop_front();
+}
+
+// ---------------------------------------------------------------- regions
+
+template <typename Mesh>
+std::vector<int> qnvMeshDecimator<Mesh>::ColourRegions(const std::vector<std::vector<VertexHandle>>& regions) const
+{
+    const Mesh& m = *mesh;
+    const std::size_t r = regions.size();
+    // A worker writes the status bits of its targets' one-rings (OpenMesh's
+    // collapse test tags them) and relinks the faces around them: regions
+    // whose vertices lie within one edge of a common vertex must not run at once.
+    std::vector<std::vector<int>> conflicts(r);
+    std::vector<int> ids;
+    for (auto v = m.vertices_begin(); v != m.vertices_end(); ++v)
+    {
+        if (m_vertexStatusA[(*v).idx()].deleted())
+            continue;
+        ids.clear();
+        const int own = m_partitionA[(*v).idx()];
+        if (own != kUnassigned)
+            ids.push_back(own);
+        for (auto vv = m.cvv_iter(*v); vv.is_valid(); ++vv)
+        {
+            const int p = m_partitionA[(*vv).idx()];
+            if (p != kUnassigned)
+                ids.push_back(p);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            for (std::size_t j = 0; j < ids.size(); ++j)
+                if (i != j)
+                    conflicts[static_cast<std::size_t>(ids[i])].push_back(ids[j]);
+    }
+    std::vector<int> colour(r, -1);
+    std::vector<char> used;
+    for (std::size_t i = 0; i < r; ++i)
+    {
+        used.assign(r + 1, 0);
+        for (int o : conflicts[i])
+            if (colour[static_cast<std::size_t>(o)] >= 0)
+                used[static_cast<std::size_t>(colour[static_cast<std::size_t>(o)])] = 1;
+        int c = 0;
+        while (used[static_cast<std::size_t>(c)])
+            ++c;
+        colour[i] = c;
+    }
+    return colour;
+}
+
+template <typename Mesh>
+void qnvMeshDecimator<Mesh>::DecimateRegions(const std::vector<std::vector<VertexHandle>>& regions)
+{
+    if (regions.size() < 2)
+        return;
+    const std::vector<int> colour = ColourRegions(regions);
+    const int colours = colour.empty() ? 0 : *std::max_element(colour.begin(), colour.end()) + 1;
+    m_stats.regionColours = static_cast<std::uint64_t>(colours);
+    std::vector<Workspace> work(static_cast<std::size_t>(m_threadCount));
+    std::vector<int> batch;
+    for (int c = 0; c < colours; ++c)
+    {
+        batch.clear();
+        for (std::size_t i = 0; i < regions.size(); ++i)
+            if (colour[i] == c)
+                batch.push_back(static_cast<int>(i));
+        const int n = static_cast<int>(batch.size());
+        misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel num_threads(m_threadCount)
+        {
+            try
+            {
+                qnThreadPriorityGuard priority(true);
+                Workspace& mine = work[static_cast<std::size_t>(omp_get_thread_num())];
+#pragma omp for schedule(dynamic, 1)
+                for (int k = 0; k < n; ++k)
+                {
+                    try
+                    {
+                        const int region = batch[static_cast<std::size_t>(k)];
+                        HeapPass(regions[static_cast<std::size_t>(region)], true, region, mine);
+                    }
+                    catch (const misc::qnException& e)
+                    {
+                        collector.CollectException(e);
+                    }
+                    catch (const std::exception& e)
+                    {
+                        collector.CollectStdException(e);
+                    }
+                    catch (...)
+                    {
+                        collector.CollectUnknown();
+                    }
+                }
+            }
+            catch (const misc::qnException& e)
+            {
+                collector.CollectException(e);
+            }
+            catch (const std::exception& e)
+            {
+                collector.CollectStdException(e);
+            }
+            catch (...)
+            {
+                collector.CollectUnknown();
+            }
+        }
+        collector.RethrowCollected();
+    }
+    for (const Workspace& w : work)
+    {
+        m_stats.collapses += w.collapses;
+        m_stats.largestCollapseError = std::max(m_stats.largestCollapseError, w.largestCollapseError);
+    }
+}
+
+template <typename Mesh>
+std::vector<OpenMesh::VertexHandle> qnvMeshDecimator<Mesh>::CollectGlobalPassVertices(int regionCount)
+{
+    Mesh& m = *mesh;
+    std::vector<VertexHandle> list;
+    list.reserve(m.n_vertices());
+    for (int i = 0, n = static_cast<int>(m.n_vertices()); i < n; ++i)
+    {
+        const VertexHandle v(i);
+        if (m_vertexStatusA[i].deleted() || m_vertexStatusA[i].hidden())
+            continue;
+        int& p = m_partitionA[v.idx()];
+        if (p != kUnassigned && p == regionCount)
+            continue;
+        list.push_back(v);
+        p = regionCount;
+        for (auto vv = m.vv_iter(v); vv.is_valid(); ++vv)
+        {
+            int& q = m_partitionA[(*vv).idx()];
+            if (q != regionCount && q != kUnassigned)
+            {
+                list.push_back(*vv);
+                q = regionCount;
+            }
+        }
+    }
+    return list;
+}
+
+template class qnvMeshDecimator<qnvOpenMesh>;
+template class qnvMeshDecimator<qnvDecimationOpenMesh>;
+
+template void DecimateOpenMesh<qnvOpenMesh>(qnvOpenMesh&, float, bool, bool, bool, float, float, int, int, int,
+                                            std::uint64_t, std::uint64_t, std::uint64_t, int);
+template void DecimateOpenMesh<qnvDecimationOpenMesh>(qnvDecimationOpenMesh&, float, bool, bool, bool, float, float,
+                                                      int, int, int, std::uint64_t, std::uint64_t, std::uint64_t,
+                                                      int);
+template void DecimateOpenMeshToFaceCount<qnvOpenMesh>(qnvOpenMesh&, int, bool, bool);
+template void DecimateOpenMeshToFaceCount<qnvDecimationOpenMesh>(qnvDecimationOpenMesh&, int, bool, bool);
+} // namespace Ardeval
