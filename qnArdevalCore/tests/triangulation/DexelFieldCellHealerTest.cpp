@@ -287,29 +287,6 @@ TEST(DexelFieldCellHealer, AZOnlyStockIsHealedAtOnce)
     EXPECT_TRUE(stock->HealCellsSecondPass({0, 5, 0, 5, 0, 5}));
 }
 
-// Nails with an odd number of points, or out of order, over all three surfaces.
-std::size_t BrokenNails(const Ardeval::qnvExtFieldWorkpiece& stock)
-{
-    std::size_t broken = 0;
-    auto& writable = const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock);
-    const qnvDexelFieldView views[3] = {qnvDexelFieldView::CreateForNailDir0(writable),
-                                        qnvDexelFieldView::CreateForNailDir1(writable),
-                                        qnvDexelFieldView::CreateForNailDir2(writable)};
-    for (int d = 0; d < 3; ++d)
-        for (int i = 0; i < views[d].first.count; ++i)
-            for (int j = 0; j < views[d].second.count; ++j)
-            {
-                const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(d).GetNail(i, j);
-                if (nail == nullptr)
-                    continue;
-                bool sorted = true;
-                for (std::size_t k = 1; k < nail->size(); ++k)
-                    sorted = sorted && (*nail)[k - 1].height <= (*nail)[k].height;
-                broken += (nail->size() % 2 != 0 || !sorted) ? 1u : 0u;
-            }
-    return broken;
-}
-
 TEST(DexelFieldCellHealerStocks, HealingCutStocksLowersTheirDefects)
 {
     for (StockCase& c : [] {
