@@ -534,5 +534,173 @@ TEST(NailNeighbourStockHealing, ThePassesAgainstTheDisagreeingCorners)
         EXPECT_LT(change, before.second * double(s[0].spacing) / 2.0) << "area " << before.second;
     }
 }
+// A point on the border rectangle of a sub-volume's section plane (the
+// nails at the first and the last index of the range on both in-plane
+// axes): its arc length counter-clockwise from the corner (first, first),
+// its nail direction, grid position and index on the nail.
+struct BorderPoint
+{
+    double s;
+    int direction;
+    std::int32_t lattice[3];
+    std::uint32_t index;
+};
+
+struct BorderRectangle
+{
+    int normal, m, n;
+    std::int32_t plane;
+    double m0, m1, n0, n1;
+
+    double Perimeter() const { return 2.0 * (m1 - m0) + 2.0 * (n1 - n0); }
+};
+
+// The side nails' points whose cell along the nail lies in the range's cells, ordered by arc length.
+std::vector<BorderPoint> BorderPoints(const Ardeval::qnvExtFieldWorkpiece& stock, const CellRange& r,
+                                      const BorderRectangle& b)
+{
+    Scaling s[3];
+    stock.GetFieldScaling(s[0], s[1], s[2]);
+    std::vector<BorderPoint> points;
+    // Side k: nail direction, the fixed index on the other in-plane axis.
+    const int dirs[4] = {b.m, b.n, b.m, b.n};
+    const std::int32_t fixed[4] = {r[b.n].begin, r[b.m].end - 1, r[b.n].end - 1, r[b.m].begin};
+    const double w = b.m1 - b.m0, h = b.n1 - b.n0;
+    for (int side = 0; side < 4; ++side)
+    {
+        const int c = dirs[side], other = c == b.m ? b.n : b.m;
+        std::int32_t lattice[3];
+        lattice[b.normal] = b.plane;
+        lattice[other] = fixed[side];
+        const Ardeval::qnvListSurface& surface = stock.GetSurface(c);
+        const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(lattice[(c + 1) % 3], lattice[(c + 2) % 3]);
+        if (nail == nullptr)
+            continue;
+        for (std::size_t k = 0; k < nail->size(); ++k)
+        {
+            const double x = double((*nail)[k].height) + double(surface.GetBaseOffset());
+            const std::int32_t cell = std::int32_t(std::floor((x - double(s[c].origin)) / double(s[c].spacing)));
+            if (cell < r[c].begin || cell >= r[c].end - 1)
+                continue;
+            BorderPoint p{0.0, c, {lattice[0], lattice[1], lattice[2]}, std::uint32_t(k)};
+            p.s = side == 0 ? x - b.m0 : side == 1 ? w + (x - b.n0) : side == 2 ? w + h + (b.m1 - x) : 2.0 * w + h + (b.n1 - x);
+            points.push_back(p);
+        }
+    }
+    std::sort(points.begin(), points.end(), [](const BorderPoint& a, const BorderPoint& c) { return a.s < c.s; });
+    return points;
+}
+
+// Whether the border at arc length t lies in material, by the nail of its side.
+bool BorderInMaterial(const Ardeval::qnvExtFieldWorkpiece& stock, const CellRange& r, const BorderRectangle& b, double t)
+{
+    const double w = b.m1 - b.m0, h = b.n1 - b.n0;
+    t = std::fmod(t + b.Perimeter(), b.Perimeter());
+    int c = 0;
+    std::int32_t lattice[3];
+    lattice[b.normal] = b.plane;
+    double x = 0.0;
+    if (t < w)
+        c = b.m, lattice[b.n] = r[b.n].begin, x = b.m0 + t;
+    else if (t < w + h)
+        c = b.n, lattice[b.m] = r[b.m].end - 1, x = b.n0 + (t - w);
+    else if (t < 2.0 * w + h)
+        c = b.m, lattice[b.n] = r[b.n].end - 1, x = b.m1 - (t - w - h);
+    else
+        c = b.n, lattice[b.m] = r[b.m].begin, x = b.n1 - (t - 2.0 * w - h);
+    const Ardeval::qnvListSurface& surface = stock.GetSurface(c);
+    const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(lattice[(c + 1) % 3], lattice[(c + 2) % 3]);
+    if (nail == nullptr)
+        return false;
+    std::size_t below = 0;
+    while (below < nail->size() && double((*nail)[below].height) + double(surface.GetBaseOffset()) < x)
+        ++below;
+    return below % 2 == 1;
+}
+
+TEST(NailNeighbourStockWalks, BorderPointsLinkToTheirNeighbourAroundTheBorder)
+{
+    std::vector<StockCase> stocks;
+    stocks.push_back(ZigZagBall(3, 0.1f));
+    stocks.push_back(ThroughHole(3, 0.1f));
+    stocks.push_back(CrossingSlots(3, 0.1f));
+    stocks.push_back(RandomCuts(3, 0.1f, 1));
+    for (StockCase& c : stocks)
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
+        stock.HealAll();
+        Scaling s[3];
+        stock.GetFieldScaling(s[0], s[1], s[2]);
+        const std::int32_t edge = Ardeval::qnvListSurface::kDefaultSubVolumeEdge;
+        std::size_t walked = 0, matched = 0, unsure = 0;
+        NailPointLinker linker;
+        for (bool& f : linker.walkFlags)
+            f = true;
+        for (std::int32_t bx = 0; bx * edge < s[0].count - 1; ++bx)
+            for (std::int32_t by = 0; by * edge < s[1].count - 1; ++by)
+                for (std::int32_t bz = 0; bz * edge < s[2].count - 1; ++bz)
+                {
+                    const std::int32_t at[3] = {bx, by, bz};
+                    CellRange r;
+                    for (int a = 0; a < 3; ++a)
+                        r[std::size_t(a)] = Ardeval::RangeI(at[a] * edge, std::min(at[a] * edge + edge + 1, s[a].count));
+                    Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, r, nullptr);
+                    for (const NailPointReference& p : linker.references)
+                        for (int j = 0; j < 4; ++j)
+                        {
+                            int normal = 0;
+                            std::array<std::int32_t, 3> section;
+                            SlotSection(p.direction, j, p.cell, normal, section);
+                            const std::int32_t cell[3] = {section[0], section[1], section[2]};
+                            if (SectionInRange(normal, cell, r))
+                                continue;
+                            const int d = p.direction, m = (normal + 1) % 3, n = (normal + 2) % 3;
+                            const int o = d == m ? n : m;
+                            if (!(r[d].begin <= p.cell[d] && p.cell[d] < r[d].end - 1) || r[o].Size() < 2)
+                                continue;
+                            const bool lower = p.cell[o] == r[o].begin, upper = p.cell[o] == r[o].end - 1;
+                            if (!lower && !upper)
+                                continue;
+                            BorderRectangle b{normal, m, n, p.cell[normal],
+                                              double(s[m].GetCoordinate(r[m].begin)), double(s[m].GetCoordinate(r[m].end - 1)),
+                                              double(s[n].GetCoordinate(r[n].begin)), double(s[n].GetCoordinate(r[n].end - 1))};
+                            const std::vector<BorderPoint> border = BorderPoints(stock, r, b);
+                            // The point itself and the one after it towards its material.
+                            std::ptrdiff_t self = -1;
+                            for (std::size_t k = 0; k < border.size(); ++k)
+                                if (border[k].direction == d && border[k].index == p.indexOnNail &&
+                                    border[k].lattice[o] == p.cell[o] && border[k].lattice[normal] == p.cell[normal])
+                                    self = std::ptrdiff_t(k);
+                            ASSERT_GE(self, 0) << "a border point the oracle does not see";
+                            const bool bottomOrRight = (d == m && lower) || (d == n && upper);
+                            const int sense = (p.indexOnNail % 2 == 0 ? 1 : -1) * (bottomOrRight ? 1 : -1);
+                            const std::ptrdiff_t count = std::ptrdiff_t(border.size());
+                            if (count < 2)
+                                continue;
+                            const BorderPoint& next = border[std::size_t((self + sense + count) % count)];
+                            double gap = (next.s - border[std::size_t(self)].s) * double(sense);
+                            if (gap <= 0.0)
+                                gap += b.Perimeter();
+                            ++walked;
+                            if (!BorderInMaterial(stock, r, b, border[std::size_t(self)].s + double(sense) * gap / 2.0))
+                            {
+                                ++unsure;
+                                continue;
+                            }
+                            const NailPointReference* l = p.links[j];
+                            const bool same = l != nullptr && l->direction == next.direction &&
+                                              l->indexOnNail == next.index &&
+                                              l->cell[(next.direction + 1) % 3] == next.lattice[(next.direction + 1) % 3] &&
+                                              l->cell[(next.direction + 2) % 3] == next.lattice[(next.direction + 2) % 3];
+                            matched += same ? 1u : 0u;
+                            EXPECT_TRUE(same) << "the walk from (" << p.cell[0] << "," << p.cell[1] << "," << p.cell[2]
+                                              << ") d " << d << " index " << p.indexOnNail << " slot " << j;
+                        }
+                }
+        EXPECT_GT(matched, 0u);
+        EXPECT_EQ(0u, unsure) << walked << " walks";
+    }
+}
 } // namespace NailNeighbourStockOraclesTest
 } // namespace nail_neighbour_stock_oracles_test
