@@ -277,6 +277,52 @@ TEST_F(DexelFieldCellHealerLog, TheStockEntryPointsResetAndLogTheStatistics)
     EXPECT_EQ((std::vector<std::string>{"nothing healed"}), LogLines());
 }
 
+TEST_F(DexelFieldCellHealerLog, TheStatisticsLinesNeedBothSwitches)
+{
+    ShowDebugMessages();
+    struct Row
+    {
+        bool stats, debug;
+    };
+    for (const Row row : {Row{true, true}, Row{true, false}, Row{false, true}, Row{false, false}})
+    {
+        SCOPED_TRACE(std::string("ShowHealStats ") + (row.stats ? "on" : "off") + ", ShowDebugMessages " +
+                     (row.debug ? "on" : "off"));
+        ScopedSetting<bool> stats(&Ardeval::qnvEngineDebug::m_ShowHealStats, row.stats);
+        ScopedSetting<bool> debug(&Ardeval::qnvEngineDebug::m_ShowDebugMessages, row.debug);
+        // An exit 0.1 below the corner (3, 3, 3): beyond the stock's
+        // tolerance, one failed corner.
+        CornerScene scene;
+        scene.SetZNail({scene.Plane(0.0f), scene.Plane(3.0f) - 0.1f});
+        ClearLog();
+        EXPECT_FALSE(scene.Stock().HealCells({0, 7, 0, 7, 0, 7}));
+        const Ardeval::qnvHealStatistics& h = Ardeval::GetHealStatistics();
+        EXPECT_EQ(1u, h.failedCount.load());
+        const std::string line = "Heal: " + std::to_string(h.healedCount.load()) + "/" +
+                                 std::to_string(h.healAttempts.load()) + ", failed: 1, long: 0/0, normal-adjust: 0/0";
+        EXPECT_EQ(row.stats && row.debug ? std::vector<std::string>{line} : std::vector<std::string>{}, LogLines());
+
+        ClearLog();
+        scene.Stock().HealAll();
+        const std::vector<std::string> lines = LogLines();
+        if (!row.debug)
+        {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(row.stats ? 4u : 1u, lines.size());
+        // The corner pass, the nail pass, then the time and the statistics once more.
+        const std::size_t took = row.stats ? 2u : 0u;
+        EXPECT_EQ(0u, lines[took].rfind("heal all took ", 0)) << lines[took];
+        if (row.stats)
+        {
+            EXPECT_EQ(0u, lines[3].rfind("Heal: ", 0)) << lines[3];
+            EXPECT_EQ(lines[1], lines[3]);
+        }
+        EXPECT_EQ(std::wstring(L"nothing healed"), Ardeval::FormatHealStatistics()) << "HealAll resets the statistics";
+    }
+}
+
 TEST(DexelFieldCellHealer, AZOnlyStockIsHealedAtOnce)
 {
     auto stock = std::make_unique<Ardeval::qnvExtFieldWorkpiece>();
