@@ -118,6 +118,16 @@ enum class HealMode
     Lenient
 };
 
+// A section of the normal at the cell lies in the ranges and reaches past
+// no last nail of an in-plane axis.
+bool LinkedInRange(const CellRange& r, int normal, const std::int32_t cell[3])
+{
+    for (int a = 0; a < 3; ++a)
+        if (!(r[a].begin <= cell[a] && cell[a] < r[a].end && (a == normal || cell[a] != r[a].end - 1)))
+            return false;
+    return true;
+}
+
 // A moved point dropped its links, and the sections it left or entered
 // that the scan has passed (index below the scan's) are linked again among
 // the points they now hold; later ones the scan meets in turn.
@@ -136,10 +146,7 @@ void RelinkPassedSections(NailPointLinker& linker, NailLinkerCachedStorage& stor
         int b = 0;
         std::int32_t cell[3];
         grid.Decode(index, b, cell);
-        bool inside = true;
-        for (int a = 0; a < 3 && inside; ++a)
-            inside = r[a].begin <= cell[a] && cell[a] < r[a].end && (a == b || cell[a] != r[a].end - 1);
-        if (!inside)
+        if (!LinkedInRange(r, b, cell))
             continue;
         // The links the points still hold in the section go first: a new
         // pairing may pair them otherwise.
@@ -186,10 +193,7 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
             int b = 0;
             std::int32_t cell[3];
             grid.Decode(index, b, cell);
-            bool inside = true;
-            for (int a = 0; a < 3 && inside; ++a)
-                inside = r[a].begin <= cell[a] && cell[a] < r[a].end && (a == b || cell[a] != r[a].end - 1);
-            if (!inside)
+            if (!LinkedInRange(r, b, cell))
                 continue;
             if (healNew && grid.entries[index].count % 2 != 0)
             {

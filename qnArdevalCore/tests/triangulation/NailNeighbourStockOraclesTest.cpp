@@ -170,21 +170,7 @@ std::size_t ThreeAxisLatticeComponents(const Ardeval::qnvFieldWorkpiece& stock)
             for (std::size_t k = 0; k < nz; ++k)
                 inside[at(i, j, k)] = (float(k) + 0.5f) * spacing < top;
         }
-    Components c(inside.size());
-    for (std::size_t k = 0; k < nz; ++k)
-        for (std::size_t j = 0; j < ny; ++j)
-            for (std::size_t i = 0; i < nx; ++i)
-            {
-                if (!inside[at(i, j, k)])
-                    continue;
-                if (i + 1 < nx && inside[at(i + 1, j, k)])
-                    c.Join(at(i, j, k), at(i + 1, j, k));
-                if (j + 1 < ny && inside[at(i, j + 1, k)])
-                    c.Join(at(i, j, k), at(i, j + 1, k));
-                if (k + 1 < nz && inside[at(i, j, k + 1)])
-                    c.Join(at(i, j, k), at(i, j, k + 1));
-            }
-    return c.Count(inside);
+    return LatticeComponents(inside, nx, ny, nz);
 }
 
 class NailNeighbourStockOracles : public stocktest::StockLogTest
