@@ -329,8 +329,46 @@ TEST(DexelFieldCellHealer, AZOnlyStockIsHealedAtOnce)
     stock->SetDirectionMode(false);
     stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(Point(0, 0, 0), Point(2, 2, 2)), 0.0f, Box(), 0.5f,
                                   Box());
+    const auto heights = [&stock]
+    {
+        std::vector<float> out;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                for (const Ardeval::qnvSurfaceElement& e : *stock->GetSurface(2).GetNail(i, j))
+                    out.push_back(e.height);
+        return out;
+    };
+    const std::vector<float> before = heights();
+    ASSERT_FALSE(before.empty());
     EXPECT_TRUE(stock->HealCells({0, 5, 0, 5, 0, 5}));
     EXPECT_TRUE(stock->HealCellsSecondPass({0, 5, 0, 5, 0, 5}));
+    EXPECT_EQ(before, heights());
+}
+
+TEST(DexelFieldCellHealer, ARangeBeyondTheGridIsClampedOnEveryAxis)
+{
+    // The near exit of the corner scene heals the same whatever the range reaches past the grid.
+    std::uint32_t attempts[2] = {0, 0};
+    std::vector<float> healed[2];
+    const std::array<std::int32_t, 6> ranges[2] = {{0, 7, 0, 7, 0, 7}, {-5, 40, -3, 50, -9, 60}};
+    for (int k = 0; k < 2; ++k)
+    {
+        CornerScene scene;
+        scene.SetZNail({scene.Plane(0.0f), scene.Plane(3.0f) - 0.1f});
+        Ardeval::qnvExtFieldWorkpiece& stock = scene.Stock();
+        ArdevalUtil::qnFieldCoordinateScaling s[3];
+        stock.GetFieldScaling(s[0], s[1], s[2]);
+        ASSERT_EQ(7, s[0].count);
+        ASSERT_EQ(7, s[1].count);
+        ASSERT_EQ(7, s[2].count);
+        EXPECT_NO_THROW(stock.HealCells(ranges[k]));
+        attempts[k] = Ardeval::GetHealStatistics().healAttempts.load();
+        EXPECT_NO_THROW(stock.HealCellsSecondPass(ranges[k]));
+        healed[k] = scene.ZNail();
+    }
+    EXPECT_GT(attempts[0], 0u);
+    EXPECT_EQ(attempts[0], attempts[1]);
+    EXPECT_EQ(healed[0], healed[1]);
 }
 
 TEST(DexelFieldCellHealerStocks, HealingCutStocksLowersTheirDefects)
