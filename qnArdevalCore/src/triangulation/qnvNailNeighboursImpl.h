@@ -114,6 +114,15 @@ bool MovePointAcrossVertex(const std::int32_t vertex[3], NailPointReference* bel
     const bool showDebug = qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
     UnmarkSections(grid, d, left, showDebug);
     MarkPointSections(grid, d, r->cell);
+    for (const std::int32_t* c : {left, static_cast<const std::int32_t*>(r->cell)})
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            int normal = 0;
+            std::int32_t section[3];
+            SectionOfSlot(d, slot, c, normal, section);
+            if (grid.Holds(section))
+                grid.moved.push_back(grid.Index(normal, section));
+        }
     return true;
 }
 

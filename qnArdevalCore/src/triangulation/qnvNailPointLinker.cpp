@@ -118,6 +118,53 @@ enum class HealMode
     Lenient
 };
 
+// A section of the normal at the cell lies in the ranges and reaches past
+// no last nail of an in-plane axis.
+bool LinkedInRange(const CellRange& r, int normal, const std::int32_t cell[3])
+{
+    for (int a = 0; a < 3; ++a)
+        if (!(r[a].begin <= cell[a] && cell[a] < r[a].end && (a == normal || cell[a] != r[a].end - 1)))
+            return false;
+    return true;
+}
+
+// A moved point dropped its links, and the sections it left or entered
+// that the scan has passed (index below the scan's) are linked again among
+// the points they now hold; later ones the scan meets in turn.
+void RelinkPassedSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, std::size_t scan,
+                          bool exchangeNormals, qnvMoveListView* moveContext)
+{
+    SectionGrid& grid = storage.sectionGrid;
+    NailPointSet set(storage.buckets);
+    std::sort(grid.moved.begin(), grid.moved.end());
+    grid.moved.erase(std::unique(grid.moved.begin(), grid.moved.end()), grid.moved.end());
+    const CellRange& r = linker.ranges;
+    for (const std::size_t index : grid.moved)
+    {
+        if (index >= scan || grid.entries[index].flags == 0)
+            continue;
+        int b = 0;
+        std::int32_t cell[3];
+        grid.Decode(index, b, cell);
+        if (!LinkedInRange(r, b, cell))
+            continue;
+        // The links the points still hold in the section go first: a new
+        // pairing may pair them otherwise.
+        for (int e = 0; e < 4; ++e)
+        {
+            std::int32_t key[3];
+            int direction = 0;
+            SectionEdgeKey(cell, b, e, key, direction);
+            const NailPointRun run = set.EqualRange(key, direction);
+            for (NailPointReference* p = run.first; p != run.end; p = p->chainLink)
+                p->links[e] = nullptr;
+        }
+        linker.workspace->FillNeighbours(grid.entries[index], cell, b, set, storage.matchedPoints,
+                                         storage.scalings, storage.offsets, exchangeNormals, moveContext);
+    }
+    grid.moved.clear();
+}
+
 template <typename Heal>
 bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, HealMode mode, const Heal& heal,
                   bool exchangeNormals, qnvMoveListView* moveContext)
@@ -146,13 +193,11 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
             int b = 0;
             std::int32_t cell[3];
             grid.Decode(index, b, cell);
-            bool inside = true;
-            for (int a = 0; a < 3 && inside; ++a)
-                inside = r[a].begin <= cell[a] && cell[a] < r[a].end && (a == b || cell[a] != r[a].end - 1);
-            if (!inside)
+            if (!LinkedInRange(r, b, cell))
                 continue;
             if (healNew && grid.entries[index].count % 2 != 0)
             {
+                grid.moved.clear();
                 if (!heal(grid.entries[index], cell, b, grid, set))
                 {
                     if (mode == HealMode::Aborting)
@@ -160,8 +205,10 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
                     if (showDebug)
                         QNV_LOG_LINE(L"Warning: could not heal locally in qnvNailNeighbour in section "
                                      << b << L", " << L"[" << cell[0] << L"," << cell[1] << L"," << cell[2] << L"]");
+                    RelinkPassedSections(linker, storage, index, exchangeNormals, moveContext);
                     continue;
                 }
+                RelinkPassedSections(linker, storage, index, exchangeNormals, moveContext);
             }
             linker.workspace->FillNeighbours(grid.entries[index], cell, b, set, matched, storage.scalings,
                                              storage.offsets, exchangeNormals, moveContext);

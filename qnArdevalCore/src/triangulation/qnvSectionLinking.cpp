@@ -15,13 +15,7 @@ namespace Ardeval
 {
 namespace qnvNailNeighbours
 {
-namespace
-{
-constexpr float kNoCost = 3e38f;
-// Runs up to this many points are paired exhaustively.
-constexpr std::ptrdiff_t kExhaustiveLimit = 8;
-
-void EdgeKey(const std::int32_t cell[3], int normal, int edge, std::int32_t key[3], int& direction)
+void SectionEdgeKey(const std::int32_t cell[3], int normal, int edge, std::int32_t key[3], int& direction)
 {
     SectionEdgeCellOffset(normal, edge, key);
     key[0] += cell[0];
@@ -29,6 +23,12 @@ void EdgeKey(const std::int32_t cell[3], int normal, int edge, std::int32_t key[
     key[2] += cell[2];
     direction = (normal + 1 + (edge % 2)) % 3;
 }
+
+namespace
+{
+constexpr float kNoCost = 3e38f;
+// Runs up to this many points are paired exhaustively.
+constexpr std::ptrdiff_t kExhaustiveLimit = 8;
 
 float Cost(const MatchedPoint& a, const MatchedPoint& b, const SectionRectangle& r)
 {
@@ -134,7 +134,7 @@ void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cel
                 continue;
             std::int32_t key[3];
             int direction = 0;
-            EdgeKey(cell, normal, e, key, direction);
+            SectionEdgeKey(cell, normal, e, key, direction);
             const NailPointRun run = set.EqualRange(key, direction);
             if (run.IsEmpty())
             {
@@ -163,7 +163,7 @@ void NailLinks::FillNeighbours(const SectionEntry& entry, const std::int32_t cel
     {
         std::int32_t key[3];
         int direction = 0;
-        EdgeKey(cell, normal, e, key, direction);
+        SectionEdgeKey(cell, normal, e, key, direction);
         const NailPointRun run = set.EqualRange(key, direction);
         const std::size_t begin = scratch.size();
         const bool descending = e == 0 || e == 3;

@@ -277,37 +277,98 @@ TEST_F(DexelFieldCellHealerLog, TheStockEntryPointsResetAndLogTheStatistics)
     EXPECT_EQ((std::vector<std::string>{"nothing healed"}), LogLines());
 }
 
+TEST_F(DexelFieldCellHealerLog, TheStatisticsLinesNeedBothSwitches)
+{
+    ShowDebugMessages();
+    struct Row
+    {
+        bool stats, debug;
+    };
+    for (const Row row : {Row{true, true}, Row{true, false}, Row{false, true}, Row{false, false}})
+    {
+        SCOPED_TRACE(std::string("ShowHealStats ") + (row.stats ? "on" : "off") + ", ShowDebugMessages " +
+                     (row.debug ? "on" : "off"));
+        ScopedSetting<bool> stats(&Ardeval::qnvEngineDebug::m_ShowHealStats, row.stats);
+        ScopedSetting<bool> debug(&Ardeval::qnvEngineDebug::m_ShowDebugMessages, row.debug);
+        // An exit 0.1 below the corner (3, 3, 3): beyond the stock's
+        // tolerance, one failed corner.
+        CornerScene scene;
+        scene.SetZNail({scene.Plane(0.0f), scene.Plane(3.0f) - 0.1f});
+        ClearLog();
+        EXPECT_FALSE(scene.Stock().HealCells({0, 7, 0, 7, 0, 7}));
+        const Ardeval::qnvHealStatistics& h = Ardeval::GetHealStatistics();
+        EXPECT_EQ(1u, h.failedCount.load());
+        const std::string line = "Heal: " + std::to_string(h.healedCount.load()) + "/" +
+                                 std::to_string(h.healAttempts.load()) + ", failed: 1, long: 0/0, normal-adjust: 0/0";
+        EXPECT_EQ(row.stats && row.debug ? std::vector<std::string>{line} : std::vector<std::string>{}, LogLines());
+
+        ClearLog();
+        scene.Stock().HealAll();
+        const std::vector<std::string> lines = LogLines();
+        if (!row.debug)
+        {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(row.stats ? 4u : 1u, lines.size());
+        // The corner pass, the nail pass, then the time and the statistics once more.
+        const std::size_t took = row.stats ? 2u : 0u;
+        EXPECT_EQ(0u, lines[took].rfind("heal all took ", 0)) << lines[took];
+        if (row.stats)
+        {
+            EXPECT_EQ(0u, lines[3].rfind("Heal: ", 0)) << lines[3];
+            EXPECT_EQ(lines[1], lines[3]);
+        }
+        EXPECT_EQ(std::wstring(L"nothing healed"), Ardeval::FormatHealStatistics()) << "HealAll resets the statistics";
+    }
+}
+
 TEST(DexelFieldCellHealer, AZOnlyStockIsHealedAtOnce)
 {
     auto stock = std::make_unique<Ardeval::qnvExtFieldWorkpiece>();
     stock->SetDirectionMode(false);
     stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(Point(0, 0, 0), Point(2, 2, 2)), 0.0f, Box(), 0.5f,
                                   Box());
+    const auto heights = [&stock]
+    {
+        std::vector<float> out;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                for (const Ardeval::qnvSurfaceElement& e : *stock->GetSurface(2).GetNail(i, j))
+                    out.push_back(e.height);
+        return out;
+    };
+    const std::vector<float> before = heights();
+    ASSERT_FALSE(before.empty());
     EXPECT_TRUE(stock->HealCells({0, 5, 0, 5, 0, 5}));
     EXPECT_TRUE(stock->HealCellsSecondPass({0, 5, 0, 5, 0, 5}));
+    EXPECT_EQ(before, heights());
 }
 
-// Nails with an odd number of points, or out of order, over all three surfaces.
-std::size_t BrokenNails(const Ardeval::qnvExtFieldWorkpiece& stock)
+TEST(DexelFieldCellHealer, ARangeBeyondTheGridIsClampedOnEveryAxis)
 {
-    std::size_t broken = 0;
-    auto& writable = const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock);
-    const qnvDexelFieldView views[3] = {qnvDexelFieldView::CreateForNailDir0(writable),
-                                        qnvDexelFieldView::CreateForNailDir1(writable),
-                                        qnvDexelFieldView::CreateForNailDir2(writable)};
-    for (int d = 0; d < 3; ++d)
-        for (int i = 0; i < views[d].first.count; ++i)
-            for (int j = 0; j < views[d].second.count; ++j)
-            {
-                const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(d).GetNail(i, j);
-                if (nail == nullptr)
-                    continue;
-                bool sorted = true;
-                for (std::size_t k = 1; k < nail->size(); ++k)
-                    sorted = sorted && (*nail)[k - 1].height <= (*nail)[k].height;
-                broken += (nail->size() % 2 != 0 || !sorted) ? 1u : 0u;
-            }
-    return broken;
+    // The near exit of the corner scene heals the same whatever the range reaches past the grid.
+    std::uint32_t attempts[2] = {0, 0};
+    std::vector<float> healed[2];
+    const std::array<std::int32_t, 6> ranges[2] = {{0, 7, 0, 7, 0, 7}, {-5, 40, -3, 50, -9, 60}};
+    for (int k = 0; k < 2; ++k)
+    {
+        CornerScene scene;
+        scene.SetZNail({scene.Plane(0.0f), scene.Plane(3.0f) - 0.1f});
+        Ardeval::qnvExtFieldWorkpiece& stock = scene.Stock();
+        ArdevalUtil::qnFieldCoordinateScaling s[3];
+        stock.GetFieldScaling(s[0], s[1], s[2]);
+        ASSERT_EQ(7, s[0].count);
+        ASSERT_EQ(7, s[1].count);
+        ASSERT_EQ(7, s[2].count);
+        EXPECT_NO_THROW(stock.HealCells(ranges[k]));
+        attempts[k] = Ardeval::GetHealStatistics().healAttempts.load();
+        EXPECT_NO_THROW(stock.HealCellsSecondPass(ranges[k]));
+        healed[k] = scene.ZNail();
+    }
+    EXPECT_GT(attempts[0], 0u);
+    EXPECT_EQ(attempts[0], attempts[1]);
+    EXPECT_EQ(healed[0], healed[1]);
 }
 
 TEST(DexelFieldCellHealerStocks, HealingCutStocksLowersTheirDefects)

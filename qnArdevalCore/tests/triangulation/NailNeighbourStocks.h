@@ -8,6 +8,12 @@
 // 3-axis twin (the tilted cut only on the three-direction stock).
 #include "triangulation/NailNeighbourTestSupport.h"
 
+#include <qnArdevalCore/stock/qnvDexelFieldView.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
 #include <random>
 #include <string>
 
@@ -108,4 +114,113 @@ inline StockCase RandomCuts(std::int32_t dataModel, float spacing, unsigned seed
     }
     return c;
 }
+// A null slot of a reference: its section's normal and lower cell.
+struct UnlinkedSlot
+{
+    const NailPointReference* reference;
+    int normal;
+    std::array<std::int32_t, 3> section;
+};
+
+// The fixed stocks and (with `random`) the seeded random ones.
+inline std::vector<StockCase> Stocks(std::int32_t dataModel, float spacing, bool random)
+{
+    std::vector<StockCase> stocks;
+    stocks.push_back(ZigZagBall(dataModel, spacing));
+    stocks.push_back(ZigZagFlat(dataModel, spacing));
+    stocks.push_back(ThinWallPocket(dataModel, spacing));
+    stocks.push_back(ThroughHole(dataModel, spacing));
+    if (dataModel == 3)
+        stocks.push_back(TiltedCut(spacing));
+    stocks.push_back(CrossingSlots(dataModel, spacing));
+    if (random)
+        for (unsigned seed = 1; seed <= 10; ++seed)
+            stocks.push_back(RandomCuts(dataModel, spacing, seed));
+    return stocks;
+}
+
+inline bool SameSection(int n1, const std::int32_t c1[3], int n2, const std::int32_t c2[3])
+{
+    return n1 == n2 && c1[0] == c2[0] && c1[1] == c2[1] && c1[2] == c2[2];
+}
+
+inline bool SectionInRange(int normal, const std::int32_t cell[3], const CellRange& r)
+{
+    for (int a = 0; a < 3; ++a)
+        if (!(r[a].begin <= cell[a] && cell[a] < r[a].end && (a == normal || cell[a] != r[a].end - 1)))
+            return false;
+    return true;
+}
+
+// Each link is returned by its partner in the section they share, and the
+// partner lies on an edge of it, and no section outside the range is
+// linked; returns the null slots of the references with four sections in
+// the range.
+inline std::vector<UnlinkedSlot> CheckLinks(const NailPointLinker& linker)
+{
+    std::vector<UnlinkedSlot> missing;
+    for (const NailPointReference& r : linker.references)
+    {
+        int inRange = 0;
+        std::vector<UnlinkedSlot> unlinked;
+        for (int j = 0; j < 4; ++j)
+        {
+            int normal = 0;
+            std::int32_t section[3];
+            Ardeval::qnvNailNeighbours::SectionOfSlot(r.direction, j, r.cell, normal, section);
+            const bool sectionInRange = SectionInRange(normal, section, linker.ranges);
+            inRange += sectionInRange ? 1 : 0;
+            const NailPointReference* l = r.links[j];
+            if (l == nullptr)
+            {
+                if (sectionInRange)
+                    unlinked.push_back({&r, normal, {section[0], section[1], section[2]}});
+                continue;
+            }
+            EXPECT_TRUE(sectionInRange) << "a section outside the range was linked";
+            EXPECT_NE(&r, l);
+            int back = -1;
+            for (int k = 0; k < 4; ++k)
+            {
+                int n2 = 0;
+                std::int32_t s2[3];
+                Ardeval::qnvNailNeighbours::SectionOfSlot(l->direction, k, l->cell, n2, s2);
+                if (SameSection(normal, section, n2, s2))
+                    back = k;
+            }
+            EXPECT_GE(back, 0) << "the partner lies on no edge of the section";
+            if (back >= 0)
+            {
+                EXPECT_EQ(&r, l->links[back]) << "the partner does not return the link";
+            }
+        }
+        if (inRange == 4)
+            missing.insert(missing.end(), unlinked.begin(), unlinked.end());
+    }
+    return missing;
+}
+
+// Nails with an odd number of points, or out of order, over all three surfaces.
+inline std::size_t BrokenNails(const Ardeval::qnvExtFieldWorkpiece& stock)
+{
+    std::size_t broken = 0;
+    auto& writable = const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock);
+    const Ardeval::qnvDexelFieldView views[3] = {Ardeval::qnvDexelFieldView::CreateForNailDir0(writable),
+                                                 Ardeval::qnvDexelFieldView::CreateForNailDir1(writable),
+                                                 Ardeval::qnvDexelFieldView::CreateForNailDir2(writable)};
+    for (int d = 0; d < 3; ++d)
+        for (int i = 0; i < views[d].first.count; ++i)
+            for (int j = 0; j < views[d].second.count; ++j)
+            {
+                const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(d).GetNail(i, j);
+                if (nail == nullptr)
+                    continue;
+                bool sorted = true;
+                for (std::size_t k = 1; k < nail->size(); ++k)
+                    sorted = sorted && (*nail)[k - 1].height <= (*nail)[k].height;
+                broken += (nail->size() % 2 != 0 || !sorted) ? 1u : 0u;
+            }
+    return broken;
+}
+
 } // namespace nailneighbourtest

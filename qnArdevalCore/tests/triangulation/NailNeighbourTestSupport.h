@@ -175,6 +175,27 @@ private:
     std::vector<std::size_t> m_parent;
 };
 
+// The 6-connected components of the nodes set in the mask, x fastest, then y, z.
+inline std::size_t LatticeComponents(const std::vector<bool>& inside, std::size_t nx, std::size_t ny, std::size_t nz)
+{
+    const auto at = [&](std::size_t i, std::size_t j, std::size_t k) { return (k * ny + j) * nx + i; };
+    Components c(inside.size());
+    for (std::size_t k = 0; k < nz; ++k)
+        for (std::size_t j = 0; j < ny; ++j)
+            for (std::size_t i = 0; i < nx; ++i)
+            {
+                if (!inside[at(i, j, k)])
+                    continue;
+                if (i + 1 < nx && inside[at(i + 1, j, k)])
+                    c.Join(at(i, j, k), at(i + 1, j, k));
+                if (j + 1 < ny && inside[at(i, j + 1, k)])
+                    c.Join(at(i, j, k), at(i, j + 1, k));
+                if (k + 1 < nz && inside[at(i, j, k + 1)])
+                    c.Join(at(i, j, k), at(i, j, k + 1));
+            }
+    return c.Count(inside);
+}
+
 // The lattice nodes in material by the Z nails (a node on a nail end counts
 // as outside), and the number of their 6-connected components.
 inline std::size_t MaterialLatticeComponents(const Ardeval::qnvExtFieldWorkpiece& stock)
@@ -201,21 +222,7 @@ inline std::size_t MaterialLatticeComponents(const Ardeval::qnvExtFieldWorkpiece
                 inside[at(i, j, k)] = below % 2 == 1 && !onEnd;
             }
         }
-    Components c(inside.size());
-    for (std::size_t k = 0; k < nz; ++k)
-        for (std::size_t j = 0; j < ny; ++j)
-            for (std::size_t i = 0; i < nx; ++i)
-            {
-                if (!inside[at(i, j, k)])
-                    continue;
-                if (i + 1 < nx && inside[at(i + 1, j, k)])
-                    c.Join(at(i, j, k), at(i + 1, j, k));
-                if (j + 1 < ny && inside[at(i, j + 1, k)])
-                    c.Join(at(i, j, k), at(i, j + 1, k));
-                if (k + 1 < nz && inside[at(i, j, k + 1)])
-                    c.Join(at(i, j, k), at(i, j, k + 1));
-            }
-    return c.Count(inside);
+    return LatticeComponents(inside, nx, ny, nz);
 }
 
 // The connected components of the references under their links.

@@ -46,80 +46,6 @@ TEST(NailPointLinkerStocks, FreshBoxStockLinksConsistently)
     EXPECT_EQ(1u, LinkComponents(linker));
     EXPECT_EQ(1u, MaterialLatticeComponents(*stock));
 }
-// The fixed stocks and (with `random`) the seeded random ones.
-std::vector<StockCase> Stocks(std::int32_t dataModel, float spacing, bool random)
-{
-    std::vector<StockCase> stocks;
-    stocks.push_back(ZigZagBall(dataModel, spacing));
-    stocks.push_back(ZigZagFlat(dataModel, spacing));
-    stocks.push_back(ThinWallPocket(dataModel, spacing));
-    stocks.push_back(ThroughHole(dataModel, spacing));
-    if (dataModel == 3)
-        stocks.push_back(TiltedCut(spacing));
-    stocks.push_back(CrossingSlots(dataModel, spacing));
-    if (random)
-        for (unsigned seed = 1; seed <= 10; ++seed)
-            stocks.push_back(RandomCuts(dataModel, spacing, seed));
-    return stocks;
-}
-
-bool SameSection(int n1, const std::int32_t c1[3], int n2, const std::int32_t c2[3])
-{
-    return n1 == n2 && c1[0] == c2[0] && c1[1] == c2[1] && c1[2] == c2[2];
-}
-
-bool SectionInRange(int normal, const std::int32_t cell[3], const CellRange& r)
-{
-    for (int a = 0; a < 3; ++a)
-        if (!(r[a].begin <= cell[a] && cell[a] < r[a].end && (a == normal || cell[a] != r[a].end - 1)))
-            return false;
-    return true;
-}
-
-// Each link is returned by its partner in the section they share, and the
-// partner lies on an edge of it, and no section outside the range is
-// linked; returns the references with four
-// sections in the range and fewer than four links.
-std::size_t CheckLinks(const NailPointLinker& linker)
-{
-    std::size_t missing = 0;
-    for (const NailPointReference& r : linker.references)
-    {
-        int inRange = 0, linked = 0;
-        for (int j = 0; j < 4; ++j)
-        {
-            int normal = 0;
-            std::int32_t section[3];
-            Ardeval::qnvNailNeighbours::SectionOfSlot(r.direction, j, r.cell, normal, section);
-            const bool sectionInRange = SectionInRange(normal, section, linker.ranges);
-            inRange += sectionInRange ? 1 : 0;
-            const NailPointReference* l = r.links[j];
-            if (l == nullptr)
-                continue;
-            EXPECT_TRUE(sectionInRange) << "a section outside the range was linked";
-            ++linked;
-            EXPECT_NE(&r, l);
-            int back = -1;
-            for (int k = 0; k < 4; ++k)
-            {
-                int n2 = 0;
-                std::int32_t s2[3];
-                Ardeval::qnvNailNeighbours::SectionOfSlot(l->direction, k, l->cell, n2, s2);
-                if (SameSection(normal, section, n2, s2))
-                    back = k;
-            }
-            EXPECT_GE(back, 0) << "the partner lies on no edge of the section";
-            if (back >= 0)
-            {
-                EXPECT_EQ(&r, l->links[back]) << "the partner does not return the link";
-            }
-        }
-        if (inRange == 4 && linked < 4)
-            ++missing;
-    }
-    return missing;
-}
-
 TEST(NailPointLinkerStocks, LinksOfEverySectionOnCutStocks)
 {
     for (const std::int32_t model : {3})
@@ -129,7 +55,7 @@ TEST(NailPointLinkerStocks, LinksOfEverySectionOnCutStocks)
             Ardeval::qnvExtFieldWorkpiece& stock = c.scene->Ext();
             NailPointLinker linker;
             Ardeval::qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, WholeField(stock), nullptr);
-            const std::size_t missing = CheckLinks(linker);
+            const std::size_t missing = CheckLinks(linker).size();
             // Random cuts leave sections whose heal fails, and sections
             // that lose a point to a later heal stay unlinked.
             if (c.components != 0)
@@ -222,7 +148,7 @@ TEST_F(NailPointLinkerLog, ANailWithThreeElementsWarnsAndItsPointsAreLinked)
     EXPECT_EQ(0u, bottom->indexOnNail);
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_NE(nullptr, bottom->links[slot]) << "slot " << slot;
-    EXPECT_EQ(0u, CheckLinks(linker));
+    EXPECT_EQ(0u, CheckLinks(linker).size());
 }
 
 TEST(NailPointLinkerStocks, WithHealNewOffTheNailsStayAsTheyAre)

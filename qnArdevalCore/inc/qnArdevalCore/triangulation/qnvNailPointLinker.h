@@ -97,6 +97,9 @@ public:
     // One bit per entry: set by Mark, so that the linking and the next Reset
     // visit only the entries marked since the last Reset, in index order.
     std::vector<std::uint64_t> touched;
+    // The entries a local heal's moved points left or entered, in the grid:
+    // the linking links again those its scan has passed.
+    std::vector<std::size_t> moved;
 };
 
 // The references of one key (cell, direction), adjacent in their bucket:

@@ -38,6 +38,8 @@ void ToWorldOrder(float& a, float& b, float& c, int direction);
 // The cell offset of edge e of a section of normal b: 0 for edges 0 and 1,
 // +1 along q for edge 2, +1 along p for edge 3.
 void SectionEdgeCellOffset(int normal, int edge, std::int32_t offset[3]);
+// The key (cell, nail direction) of the points on edge e of the section.
+void SectionEdgeKey(const std::int32_t cell[3], int normal, int edge, std::int32_t key[3], int& direction);
 // The neighbour n of a section in its plane: 0 +1 along p, 1 +1 along q,
 // 2 -1 along p, 3 -1 along q; any other value no offset.
 void SectionNeighbourCellOffset(int normal, int neighbour, std::int32_t offset[3]);
