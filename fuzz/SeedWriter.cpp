@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// PersistenceSeeds.cpp
+void WritePersistenceSeeds(const std::filesystem::path& out, const std::filesystem::path& work);
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -252,6 +255,8 @@ int main(int argc, char** argv)
              {"123", "-2147483648", "0x1F", "3.4e38", "1e-320", "abc", "  42xyz", "\xc3\xa9\xff"})
             Seed("number_conversions", 6, text);
         Seed("number_conversions", 0, Bytes("\x00\x00\x00\x00\x00\x00\xf0\x3f", 8));
+
+        WritePersistenceSeeds(g_out, g_work);
 
         fs::remove_all(g_work);
     }
