@@ -2,6 +2,8 @@
 // framed as the target reads it (an options byte, then the payload). The
 // payloads come from the library's own writers wherever it has one: STL
 // files, compressed streams, the parameter store's values file.
+#include "PersistenceSeeds.h"
+
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
 #include <misc/qnCompressedFileStream.h>
@@ -17,9 +19,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-// PersistenceSeeds.cpp
-void WritePersistenceSeeds(const std::filesystem::path& out, const std::filesystem::path& work);
 
 namespace
 {
@@ -256,7 +255,8 @@ int main(int argc, char** argv)
             Seed("number_conversions", 6, text);
         Seed("number_conversions", 0, Bytes("\x00\x00\x00\x00\x00\x00\xf0\x3f", 8));
 
-        WritePersistenceSeeds(g_out, g_work);
+        for (const PersistenceSeed& seed : PersistenceSeeds(g_work))
+            Seed(seed.target, seed.options, seed.payload);
 
         fs::remove_all(g_work);
     }

@@ -4,6 +4,7 @@
 #include "qnArdevalCore/persistence/qnvTypeRegistry.h"
 
 #include "qnArdevalCore/persistence/qnArdevalBoostArchives.h"
+#include "qnArdevalCore/persistence/qnInitStockRecords.h"
 
 #include <boost/archive/detail/iserializer.hpp>
 #include <boost/archive/detail/oserializer.hpp>
@@ -12,6 +13,10 @@
 BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dArc<float>)
 BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dLine<float>)
 BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dContour<float>)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCube)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCylinder)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockMesh)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockRevolved)
 
 namespace Ardeval
 {
@@ -39,6 +44,9 @@ template <typename T> void BuildPointerSerializers()
     BuildPointerSerializers<cadcam::qnTMesh<float>>();
     BuildValueSerializers<misc::qnAutoPointer<cadcam::qn2dGeometry<float>>>();
     BuildValueSerializers<misc::qnAutoPointer<cadcam::qnTMesh<float>>>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvInitStockGeometry>>();
+    BuildValueSerializers<qnvInitStockGeometry>();
+    BuildValueSerializers<cadcam::qn2dContour<float>>();
     BuildValueSerializers<std::list<misc::qnAutoPointer<cadcam::qn2dGeometry<float>>>>();
     BuildValueSerializers<cadcam::qn2dGeometry<float>>();
     BuildValueSerializers<cadcam::qnGeometryRecords::Mesh>();

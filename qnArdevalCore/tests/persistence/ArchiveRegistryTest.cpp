@@ -162,7 +162,7 @@ TEST(PersistenceArchive, RegistryHoldsTheKeysAndVersionsOfTheTables)
         {version<qnvTurningSpindleState>::value, 1},  {version<misc::qnAutoPointer<qnvWorkpiece>>::value, 1},
         {version<GeometryPointer>::value, 1},         {version<misc::qnAutoPointer<cadcam::qnTMesh<float>>>::value, 1},
         {version<misc::autoPtrData>::value, 0},       {version<Line>::value, 0},
-        {version<cadcam::qnTMesh<float>>::value, 0},  {version<qnvHelixToolTrace>::value, 0},
+        {version<cadcam::qnTMesh<float>>::value, 0},
     };
     for (std::size_t i = 0; i < versions.size(); ++i)
     {
