@@ -5,6 +5,7 @@
 
 #include "qnArdevalCore/persistence/qnArdevalBoostArchives.h"
 #include "qnArdevalCore/persistence/qnInitStockRecords.h"
+#include "qnArdevalCore/persistence/qnTurningRecords.h"
 
 #include <boost/archive/detail/iserializer.hpp>
 #include <boost/archive/detail/oserializer.hpp>
@@ -47,6 +48,7 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<misc::qnAutoPointer<qnvInitStockGeometry>>();
     BuildValueSerializers<qnvInitStockGeometry>();
     BuildValueSerializers<cadcam::qn2dContour<float>>();
+    BuildValueSerializers<qnvTurningSpindleState>();
     BuildValueSerializers<std::list<misc::qnAutoPointer<cadcam::qn2dGeometry<float>>>>();
     BuildValueSerializers<cadcam::qn2dGeometry<float>>();
     BuildValueSerializers<cadcam::qnGeometryRecords::Mesh>();

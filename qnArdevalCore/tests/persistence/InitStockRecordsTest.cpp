@@ -1,6 +1,7 @@
 #include "persistence/PersistenceTestSupport.h"
 
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
+#include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvTypeRegistry.h>
 
 #include <misc/qnMemoryIOStream.h>
@@ -132,5 +133,68 @@ TEST(PersistenceInitStock, RevolvedProfileKeepsContourToleranceAndAxis)
     EXPECT_EQ(stock->GetBoundingBox().min, r.GetBoundingBox().min);
     EXPECT_EQ(stock->GetBoundingBox().max, r.GetBoundingBox().max);
     EXPECT_EQ(bytes, Saved(back));
+}
+using Ardeval::qnvTurningSpindleState;
+
+qnvTurningSpindleState LoadState(const Bytes& bytes)
+{
+    misc::qnMemoryIOStream stream;
+    stream.Write(bytes.data(), bytes.size());
+    stream.SetPosition(0);
+    misc::qnBIBoostArchive archive(&stream);
+    qnvTurningSpindleState state;
+    archive >> state;
+    return state;
+}
+
+Bytes StateBytes(std::uint32_t version, std::int32_t mode)
+{
+    Bytes bytes = {'Q', 'N', 'V', 'L', 0x72, 0x03, 0, 0, 1, 0};
+    const auto put = [&bytes](std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put(version);
+    put(1);                     // rotary axis
+    bytes.insert(bytes.end(), {1, 0}); // turning detected, not rotational
+    if (version == 0)
+        put(12345);
+    put(static_cast<std::uint32_t>(mode));
+    return bytes;
+}
+
+TEST(PersistenceTurning, SpindleStateInBothVersionsAndAnUnknownMode)
+{
+    qnvTurningSpindleState state;
+    state.rotaryAxis = 2;
+    state.turningDetected = true;
+    state.stockIsRotational = true;
+    state.mode = 1;
+    misc::qnMemoryIOStream stream;
+    {
+        misc::qnBOBoostArchive archive(&stream);
+        archive << state;
+    }
+    const Bytes saved(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
+    EXPECT_EQ(9u + 5 + 4 + 2 + 4, saved.size()); // header, tracking flag and version 1, no unused int
+    EXPECT_EQ(1u, UInt32At(saved, 10));
+    const qnvTurningSpindleState back = LoadState(saved);
+    EXPECT_EQ(2, back.rotaryAxis);
+    EXPECT_TRUE(back.turningDetected);
+    EXPECT_TRUE(back.stockIsRotational);
+    EXPECT_EQ(1, back.mode);
+
+    for (const std::uint32_t version : {0u, 1u})
+    {
+        SCOPED_TRACE(version);
+        const qnvTurningSpindleState old = LoadState(StateBytes(version, 2));
+        EXPECT_EQ(1, old.rotaryAxis);
+        EXPECT_EQ(2, old.mode);
+        EXPECT_TRUE(old.IsOn());
+    }
+    const qnvTurningSpindleState unknown = LoadState(StateBytes(1, 7));
+    EXPECT_EQ(7, unknown.mode);
+    EXPECT_EQ(L"Unknown turning mode in qnvTurningSpindleState::IsOn!", MessageOf([&] { unknown.IsOn(); }));
 }
 } // namespace InitStockRecordsTest
