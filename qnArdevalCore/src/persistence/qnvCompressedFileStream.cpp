@@ -2,6 +2,7 @@
 
 #include "qnArdevalCore/diagnostics/qnvEngineLog.h"
 
+#include <misc/qnCompressedFileStream.h>
 #include <misc/qnException.h>
 #include <platform/Files.h>
 #include <platform/Paths.h>
@@ -28,8 +29,6 @@ constexpr std::uint8_t kMagic[4] = {'Z', 'L', 'I', 'B'};
 constexpr std::uint64_t kHeaderSize = 8;
 // The largest expansion deflate allows is about 1032 : 1.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-// Where the inflate buffer starts when the claimed size is larger.
-constexpr std::uint64_t kFirstInflateBuffer = 65536;
 // Names longer than this many UTF-16 units exceed the path limit the messages speak of.
 constexpr std::size_t kMaxPathUnits = 260;
 
@@ -86,49 +85,6 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Inflates exactly rawLength bytes into `out`, which grows with the data
-// that really inflates (one byte beyond the claim is refused).
-void InflateBlock(const std::vector<std::uint8_t>& compressed, std::uint64_t rawLength,
-                  std::vector<std::uint8_t>& out)
-{
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (inflateInit(&stream) != Z_OK)
-        Fail(L"Failed to decompress data");
-    struct End
-    {
-        z_stream* s;
-        ~End() { inflateEnd(s); }
-    } end{&stream};
-    const std::uint64_t limit = rawLength + 1;
-    out.clear();
-    out.resize(static_cast<std::size_t>(
-        std::min<std::uint64_t>(limit, std::max<std::uint64_t>(kFirstInflateBuffer, 4 * compressed.size()))));
-    stream.next_in = const_cast<Bytef*>(compressed.data());
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    for (;;)
-    {
-        stream.next_out = out.data() + stream.total_out;
-        stream.avail_out = static_cast<uInt>(std::min<std::uint64_t>(out.size() - stream.total_out, UINT_MAX));
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END)
-            break;
-        if (result != Z_OK && result != Z_BUF_ERROR)
-            Fail(L"Failed to decompress data");
-        if (stream.avail_out != 0)
-        {
-            if (stream.avail_in == 0 || result == Z_BUF_ERROR)
-                Fail(L"Failed to decompress data"); // the data ends inside the stream
-            continue;
-        }
-        if (out.size() == limit)
-            Fail(L"Failed to decompress data"); // more than the header claims
-        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, 2 * out.size())));
-    }
-    if (stream.total_out != rawLength)
-        Fail(L"Failed to decompress data");
-    out.resize(static_cast<std::size_t>(rawLength));
-}
 } // namespace
 
 // ---------------------------------------------------------------- writer
@@ -338,7 +294,7 @@ void qnvBinInputZLIB::ReadBlock()
     if (std::fread(compressed.data(), 1, compressed.size(), m_file) != compressed.size())
         Fail(L"Failed to decompress data");
     std::vector<std::uint8_t> raw;
-    InflateBlock(compressed, rawLength, raw);
+    pack::InflateZlibBlock(compressed, rawLength, raw);
     m_buffer.swap(raw);
     m_loaded = rawLength != 0;
     m_position = 0;
