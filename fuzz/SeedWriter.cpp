@@ -2,7 +2,7 @@
 // framed as the target reads it (an options byte, then the payload). The
 // payloads come from the library's own writers wherever it has one: STL
 // files, compressed streams, the parameter store's values file, tool and 2D
-// geometry records, boost archives, move cache blocks. The library writes no
+// geometry records, boost archives, move cache blocks, the engine's block files. The library writes no
 // move or tool-path records (it only reads them): those come from the test
 // support's record builder.
 #include "ArchiveSample.h"
@@ -13,6 +13,7 @@
 
 #include <moves/qnBin2dGeometry.h>
 #include <moves/qnBinTools.h>
+#include "PersistenceSeeds.h"
 
 #include <mesh/qnSTLWriter.h>
 #include <mesh/qnTMesh.h>
@@ -433,6 +434,8 @@ int main(int argc, char** argv)
         MoveSeeds();
         ArchiveSeeds();
         MoveCacheSeeds();
+        for (const PersistenceSeed& seed : PersistenceSeeds(g_work))
+            Seed(seed.target, seed.options, seed.payload);
 
         fs::remove_all(g_work);
     }

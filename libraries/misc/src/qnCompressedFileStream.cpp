@@ -64,75 +64,50 @@ constexpr std::uint64_t kFirstInflateBuffer = 65536;
 
 constexpr int kBzipChunk = INT_MAX;
 
-// The block's raw bytes (malloc'ed; null when there are none); throws unless
-// exactly rawLength bytes inflate.
-std::uint8_t* Inflate(std::vector<std::uint8_t>& compressed, std::uint64_t rawLength)
+} // namespace
+
+// One byte beyond the claim is refused, so the buffer never grows past it.
+void InflateZlibBlock(const std::vector<std::uint8_t>& compressed, std::uint64_t rawLength,
+                      std::vector<std::uint8_t>& out)
 {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     if (inflateInit(&stream) != Z_OK)
         Fail(L"Failed to decompress data");
-    // The raw length is only a claim: the buffer grows with the data that
-    // actually inflates, up to one byte more than claimed (which is refused).
+    struct End
+    {
+        z_stream* s;
+        ~End() { inflateEnd(s); }
+    } end{&stream};
     const std::uint64_t limit = rawLength + 1;
-    std::uint64_t capacity =
-        std::min<std::uint64_t>(limit, std::max<std::uint64_t>(kFirstInflateBuffer, 4 * compressed.size()));
-    std::uint8_t* data = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(capacity)));
-    auto refuse = [&]()
-    {
-        inflateEnd(&stream);
-        std::free(data);
-        Fail(L"Failed to decompress data");
-    };
-    if (data == nullptr)
-    {
-        inflateEnd(&stream);
-        throw std::bad_alloc();
-    }
-    stream.next_in = compressed.data();
+    out.clear();
+    out.resize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(limit, std::max<std::uint64_t>(kFirstInflateBuffer, 4 * compressed.size()))));
+    stream.next_in = const_cast<Bytef*>(compressed.data());
     stream.avail_in = static_cast<uInt>(compressed.size());
     for (;;)
     {
-        stream.next_out = data + stream.total_out;
-        stream.avail_out = static_cast<uInt>(std::min<std::uint64_t>(capacity - stream.total_out, UINT_MAX));
+        stream.next_out = out.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(std::min<std::uint64_t>(out.size() - stream.total_out, UINT_MAX));
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result == Z_STREAM_END)
             break;
         if (result != Z_OK && result != Z_BUF_ERROR)
-            refuse();
+            Fail(L"Failed to decompress data");
         if (stream.avail_out != 0)
         {
             if (stream.avail_in == 0 || result == Z_BUF_ERROR)
-                refuse(); // the input ends inside the stream
+                Fail(L"Failed to decompress data"); // the data ends inside the stream
             continue;
         }
-        if (capacity == limit)
-            refuse(); // more data than the header claims
-        capacity = std::min(limit, capacity * 2);
-        void* grown = std::realloc(data, static_cast<std::size_t>(capacity));
-        if (grown == nullptr)
-        {
-            inflateEnd(&stream);
-            std::free(data);
-            throw std::bad_alloc();
-        }
-        data = static_cast<std::uint8_t*>(grown);
+        if (out.size() == limit)
+            Fail(L"Failed to decompress data"); // more than the header claims
+        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, 2 * out.size())));
     }
-    const std::uint64_t produced = stream.total_out;
-    inflateEnd(&stream);
-    if (produced != rawLength)
-    {
-        std::free(data);
+    if (stream.total_out != rawLength)
         Fail(L"Failed to decompress data");
-    }
-    if (rawLength == 0)
-    {
-        std::free(data);
-        return nullptr;
-    }
-    return data;
+    out.resize(static_cast<std::size_t>(rawLength));
 }
-} // namespace
 
 // ---------------------------------------------------------------- qnBzip2File
 
@@ -469,15 +444,12 @@ void qnCompressedInputFileStream::ReadZlib(std::FILE* file)
     std::vector<std::uint8_t> compressed(static_cast<std::size_t>(compressedLength));
     if (std::fread(compressed.data(), 1, compressed.size(), file) != compressed.size())
         Fail(L"Failed to decompress data");
-    m_data = Inflate(compressed, rawLength);
+    InflateZlibBlock(compressed, rawLength, m_inflated);
     m_size = rawLength;
     m_position = 0;
 }
 
-qnCompressedInputFileStream::~qnCompressedInputFileStream()
-{
-    std::free(m_data);
-}
+qnCompressedInputFileStream::~qnCompressedInputFileStream() = default;
 
 void qnCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& length)
 {
@@ -492,7 +464,7 @@ void qnCompressedInputFileStream::Read(std::uint8_t* buffer, std::uint64_t& leng
         Fail(L"Empty stream");
     if (m_size - m_position < length)
         Fail(L"Not enough data in stream left");
-    std::memcpy(buffer, m_data + m_position, static_cast<std::size_t>(length));
+    std::memcpy(buffer, m_inflated.data() + m_position, static_cast<std::size_t>(length));
     m_position += length;
 }
 } // namespace pack

@@ -9,6 +9,8 @@ namespace cadcam
 // present the reversed view. End points and box are computed lazily.
 template <typename T> class qn2dArc : public qn2dGeometry<T>
 {
+    friend struct qnGeometryRecords;
+
 public:
     using typename qn2dGeometry<T>::point_type;
     using typename qn2dGeometry<T>::box_type;

@@ -14,6 +14,8 @@ namespace cadcam
 // Length and box are cached; only changes of the member list refresh them.
 template <typename T> class qn2dContour : public qn2dGeometry<T>
 {
+    friend struct qnGeometryRecords;
+
 public:
     using typename qn2dGeometry<T>::point_type;
     using typename qn2dGeometry<T>::box_type;

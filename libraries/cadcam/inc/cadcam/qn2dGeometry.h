@@ -7,6 +7,8 @@
 namespace cadcam
 {
 template <typename T> class qn2dGeometry;
+// The archive records of the 2D kinds and meshes, which read and set their caches.
+struct qnGeometryRecords;
 template <typename T> class qn2dCurve;
 template <typename T> class qn2dPolyLine;
 template <typename T> class qn2dClosedContour;

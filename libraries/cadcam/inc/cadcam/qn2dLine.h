@@ -6,6 +6,8 @@ namespace cadcam
 // A straight segment from start to end; the box is cached behind a dirty flag.
 template <typename T> class qn2dLine : public qn2dGeometry<T>
 {
+    friend struct qnGeometryRecords;
+
 public:
     using typename qn2dGeometry<T>::point_type;
     using typename qn2dGeometry<T>::box_type;

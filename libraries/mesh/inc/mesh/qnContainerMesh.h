@@ -16,6 +16,8 @@
 namespace cadcam
 {
 template <typename T> class qnTriangleCollector;
+// The archive record, which restores the stored precision.
+struct qnGeometryRecords;
 
 // Default merge precision of a mesh of element type T.
 template <typename T> struct qnMeshPrecision;
@@ -34,6 +36,8 @@ template <> struct qnMeshPrecision<double>
 template <typename T, typename TPoint, typename TNormal>
 class qnContainerMesh : public measures::qnMeasurable, public qnContainerMeshDefines<T, TPoint, TNormal>
 {
+    friend struct qnGeometryRecords;
+
 public:
     using Defines = qnContainerMeshDefines<T, TPoint, TNormal>;
     using typename Defines::point_type;

@@ -23,9 +23,13 @@ struct autoPtrData
     void Unlock() { SpinUnlock(&spin); }
 };
 
+// Serialisation builds auto pointers from a loaded object and its loaded block.
+struct autoPtrAccess;
+
 template <typename T> class qnAutoPointer
 {
     template <typename U> friend class qnAutoPointer;
+    friend struct autoPtrAccess;
 
 public:
     using element_type = T;

@@ -13,6 +13,11 @@ public:
     // Read through a copy of the length, the count reported written back.
     virtual void ReadAll(std::uint8_t* buffer, std::uint64_t& length);
     virtual ~qnBinInputStream() = default;
+
+    static constexpr std::uint64_t kUnknownRemaining = ~std::uint64_t(0);
+    // How many bytes the stream can still deliver, kUnknownRemaining when it
+    // cannot tell; readers refuse counts that cannot fit before allocating.
+    virtual std::uint64_t GetRemainingBytes() { return kUnknownRemaining; }
 };
 
 class qnBinOutputStream

@@ -6,9 +6,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace pack
 {
+// Inflates one zlib stream that must give exactly rawLength bytes into
+// `out`, which grows with the bytes that really inflate rather than by the
+// claim; anything else throws "Failed to decompress data".
+void InflateZlibBlock(const std::vector<std::uint8_t>& compressed, std::uint64_t rawLength,
+                      std::vector<std::uint8_t>& out);
+
 // A bzip2 stream behind an 8-byte little-endian total of uncompressed bytes.
 class qnBzip2File
 {
@@ -96,7 +103,7 @@ private:
     void ReadZlib(std::FILE* file);
 
     bool m_zlib = false;
-    std::uint8_t* m_data = nullptr;
+    std::vector<std::uint8_t> m_inflated;
     std::uint64_t m_size = 0;
     std::uint64_t m_position = 0;
     qnBzip2File m_bzip2;

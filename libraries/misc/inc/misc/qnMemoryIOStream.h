@@ -17,6 +17,7 @@ public:
     void Read(std::uint8_t* buffer, std::uint64_t& length) override;
     void Write(const std::uint8_t* buffer, const std::uint64_t& length) override;
     std::uint64_t GetSize() override { return m_length; }
+    std::uint64_t GetRemainingBytes() override { return m_length - m_position; }
     // 0 to the data length inclusive; beyond, qnIdxRangeException and no move.
     void SetPosition(const std::uint64_t& position) override;
 

@@ -3,9 +3,21 @@
 // boost hands over becomes a basic value of the versioned binary format:
 // tracking flags, bools and chars 1 byte; class ids and shorts 2 bytes;
 // object ids, versions, item versions and ints 4 bytes; collection counts and
-// 64-bit integers 8 bytes (a count is read back as its low 32 bits); class
-// names and strings as wide strings through the ANSI code page; the optional
-// class id not at all. No boost library version is written.
+// 64-bit integers 8 bytes; class names and strings as wide strings through
+// the ANSI code page; the optional class id not at all. No boost library
+// version is written; the input archive reports 10 to boost.
+//
+// A collection count is refused (qnmiscException 2018, as the short read
+// would be) when any of its upper 32 bits is set or when it exceeds the
+// bytes the stream says it still holds, before boost allocates by it.
+//
+// The input archive mirrors boost's class table of the archive (every
+// serializer boost registers in it, counted once) and refuses a stored class
+// id below -1, one beyond the table, and a new id whose class the table
+// already holds, with misc::qnException "misc::qnBIBoostArchive::load:
+// invalid class id": boost would index its table with them unchecked. A
+// stored class version above the class's own is refused with boost's
+// unsupported_class_version error, which boost itself no longer checks.
 //
 // Header: the marker "QNVL", the format version 882 and a sizes64 byte 1.
 // Archives from before the marker begin with their version (222 to 848, else
@@ -24,6 +36,8 @@
 #include <misc/qnBinStream.h>
 #include <misc/qnIProgressHandlerBase.h>
 
+#include <boost/archive/detail/basic_iserializer.hpp>
+#include <boost/archive/detail/basic_pointer_iserializer.hpp>
 #include <boost/archive/detail/common_iarchive.hpp>
 #include <boost/archive/detail/common_oarchive.hpp>
 #include <boost/archive/detail/register_archive.hpp>
@@ -34,6 +48,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +197,15 @@ public:
     void load(boost::serialization::collection_size_type& value);
     void load(boost::serialization::item_version_type& value);
 
+    // Boost calls these on the most-derived archive; they keep the class
+    // table's mirror and forward.
+    void register_basic_serializer(const boost::archive::detail::basic_iserializer& bis);
+    void load_object(void* t, const boost::archive::detail::basic_iserializer& bis);
+    const boost::archive::detail::basic_pointer_iserializer*
+    load_pointer(void*& t, const boost::archive::detail::basic_pointer_iserializer* bpis,
+                 const boost::archive::detail::basic_pointer_iserializer* (*finder)(
+                     const boost::serialization::extended_type_info& eti));
+
 private:
     struct Header
     {
@@ -200,6 +224,15 @@ private:
     std::unique_ptr<qnBIBasicTypes> m_basic;
     boost::shared_ptr<std::vector<cadcam::qnLostDataNote>> m_lostData;
     boost::shared_ptr<cadcam::qnBICadcamTypes2> m_cadcamReader;
+    // Adds a class the way boost numbers it: the next id, unless already there.
+    bool NoteClass(const boost::archive::detail::basic_iserializer& bis);
+
+    std::set<const boost::archive::detail::basic_iserializer*> m_classes;
+    std::vector<const boost::archive::detail::basic_iserializer*> m_classById;
+    // The declared type of the pointer whose class id comes next (null: abstract).
+    const boost::archive::detail::basic_pointer_iserializer* m_pointerType = nullptr;
+    // The class whose preamble (tracking flag and version) may come next.
+    const boost::archive::detail::basic_iserializer* m_preambleClass = nullptr;
 };
 } // namespace misc
 

@@ -11,6 +11,8 @@
 #include <misc/qnstring.h>
 
 #include <boost/archive/archive_exception.hpp>
+#include <boost/archive/detail/archive_serializer_map.hpp>
+#include <boost/serialization/extended_type_info.hpp>
 #include <boost/archive/impl/archive_serializer_map.ipp>
 #include <boost/serialization/library_version_type.hpp>
 
@@ -40,6 +42,11 @@ std::uint32_t ReadUInt32(qnBIBasicTypes& basic)
     std::uint32_t raw = 0;
     basic.ReadUInt(raw);
     return raw;
+}
+
+[[noreturn]] void RefuseClassId()
+{
+    throw qnException(0, qnstring(L"misc::qnBIBoostArchive::load: invalid class id"));
 }
 
 boost::archive::class_id_type ReadClassId(qnBIBasicTypes& basic)
@@ -240,6 +247,7 @@ qnBIBoostArchive::qnBIBoostArchive(qnBinInputStream* stream, const Header& heade
       m_basic(new qnBIBasicTypes(stream, false, header.wideChars, header.sizes64)),
       m_lostData(new std::vector<cadcam::qnLostDataNote>())
 {
+    set_library_version(boost::serialization::library_version_type(10));
 }
 
 qnBIBoostArchive::~qnBIBoostArchive()
@@ -360,6 +368,11 @@ void qnBIBoostArchive::load(std::wstring& value)
 void qnBIBoostArchive::load(boost::archive::version_type& value)
 {
     value = boost::archive::version_type(ReadUInt32(*m_basic));
+    const boost::archive::detail::basic_iserializer* owner = m_preambleClass;
+    m_preambleClass = nullptr;
+    if (owner != nullptr && static_cast<unsigned>(value) > owner->version())
+        boost::serialization::throw_exception(boost::archive::archive_exception(
+            boost::archive::archive_exception::unsupported_class_version, owner->get_debug_info()));
 }
 
 void qnBIBoostArchive::load(boost::archive::object_id_type& value)
@@ -375,6 +388,18 @@ void qnBIBoostArchive::load(boost::archive::object_reference_type& value)
 void qnBIBoostArchive::load(boost::archive::class_id_type& value)
 {
     value = ReadClassId(*m_basic);
+    const int id = static_cast<int>(value);
+    const int known = static_cast<int>(m_classes.size());
+    if (id < -1 || id > known)
+        RefuseClassId();
+    // A new class of a pointer without export key is its declared type,
+    // which boost registered before the id was read.
+    if (id == known && m_pointerType != nullptr && !m_pointerType->get_basic_serializer().is_polymorphic())
+        RefuseClassId();
+    // A known class read through a pointer must be one boost can construct.
+    if (id >= 0 && id < known && m_classById[static_cast<std::size_t>(id)]->get_bpis_ptr() == nullptr)
+        RefuseClassId();
+    m_preambleClass = id >= 0 && id < known ? m_classById[static_cast<std::size_t>(id)] : nullptr;
 }
 
 void qnBIBoostArchive::load(boost::archive::class_id_reference_type& value)
@@ -396,6 +421,20 @@ void qnBIBoostArchive::load(boost::archive::class_name_type& value)
         boost::serialization::throw_exception(
             boost::archive::archive_exception(boost::archive::archive_exception::invalid_class_name));
     std::memcpy(value.t, narrow.c_str(), narrow.size() + 1);
+    // Read only for a new class id: the class it names joins the table now.
+    const boost::serialization::extended_type_info* eti =
+        narrow.empty() ? nullptr : boost::serialization::extended_type_info::find(narrow.c_str());
+    if (eti == nullptr)
+        return; // boost refuses the unknown key
+    const boost::archive::detail::basic_serializer* found =
+        boost::archive::detail::archive_serializer_map<qnBIBoostArchive>::find(*eti);
+    if (found == nullptr)
+        boost::serialization::throw_exception(
+            boost::archive::archive_exception(boost::archive::archive_exception::unregistered_class, value.t));
+    const auto* pointer = static_cast<const boost::archive::detail::basic_pointer_iserializer*>(found);
+    if (!NoteClass(pointer->get_basic_serializer()))
+        RefuseClassId();
+    m_preambleClass = &pointer->get_basic_serializer();
 }
 
 void qnBIBoostArchive::load(boost::archive::tracking_type& value)
@@ -409,15 +448,40 @@ void qnBIBoostArchive::load(boost::serialization::collection_size_type& value)
 {
     std::uint64_t raw = 0;
     m_basic->ReadSize(raw);
-    const std::uint64_t count = raw & 0xFFFFFFFFu;
-    // boost reserves count times the item size before it reads one item: a
-    // count the rest of the stream cannot hold (each item takes a byte at
-    // least) is corrupt, whatever the item.
-    if (auto* memory = dynamic_cast<qnMemoryIOStream*>(m_stream))
-        if (count > memory->GetSize() - std::min(memory->GetPosition(), memory->GetSize()))
-            throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error,
-                                                    "collection count beyond the end of the stream");
-    value = boost::serialization::collection_size_type(static_cast<std::size_t>(count));
+    // Every element takes at least one byte.
+    if ((raw >> 32) != 0 || raw > m_stream->GetRemainingBytes())
+        throw qnmiscException(kUnexpectedEndOfBinaryLogStream);
+    value = boost::serialization::collection_size_type(static_cast<std::size_t>(raw));
+}
+
+bool qnBIBoostArchive::NoteClass(const boost::archive::detail::basic_iserializer& bis)
+{
+    if (!m_classes.insert(&bis).second)
+        return false;
+    m_classById.push_back(&bis);
+    return true;
+}
+
+void qnBIBoostArchive::register_basic_serializer(const boost::archive::detail::basic_iserializer& bis)
+{
+    NoteClass(bis);
+    common_iarchive<qnBIBoostArchive>::register_basic_serializer(bis);
+}
+
+void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_iserializer& bis)
+{
+    NoteClass(bis);
+    m_preambleClass = &bis;
+    common_iarchive<qnBIBoostArchive>::load_object(t, bis);
+}
+
+const boost::archive::detail::basic_pointer_iserializer*
+qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_pointer_iserializer* bpis,
+                               const boost::archive::detail::basic_pointer_iserializer* (*finder)(
+                                   const boost::serialization::extended_type_info& eti))
+{
+    m_pointerType = bpis;
+    return common_iarchive<qnBIBoostArchive>::load_pointer(t, bpis, finder);
 }
 
 void qnBIBoostArchive::load(boost::serialization::item_version_type& value)

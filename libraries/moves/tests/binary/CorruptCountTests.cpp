@@ -154,9 +154,9 @@ TEST(BinaryCorruptCounts, EndIn2018WithoutLargeAllocations)
     }
 }
 
-// A collection count in a boost archive: only its low 32 bits count, and a
-// count the rest of the stream cannot hold is refused before boost reserves
-// for it; a stream read that way is left for the next archive.
+// A collection count in a boost archive: a count with any upper bit set, or
+// one the rest of the stream cannot hold, is refused with the short-read
+// error before boost reserves for it.
 TEST(BinaryCorruptCounts, ArchiveCollectionBeyondTheStream)
 {
     const std::vector<std::int32_t> three = {7, 8, 9};
@@ -184,7 +184,7 @@ TEST(BinaryCorruptCounts, ArchiveCollectionBeyondTheStream)
         Outcome outcome;
     } cases[] = {
         {"as written", 3, kRead},
-        {"2^32 + 3 keeps its low bits", (1ull << 32) + 3, kRead},
+        {"2^32 + 3: an upper bit set", (1ull << 32) + 3, kRefused},
         {"2^31", 1ull << 31, kRefused},
         {"2^32 - 1", 0xFFFFFFFFull, kRefused},
         {"one more than the bytes left", 17, kRefused},
@@ -206,18 +206,8 @@ TEST(BinaryCorruptCounts, ArchiveCollectionBeyondTheStream)
                 in >> back;
                 EXPECT_EQ(back, three);
             }
-            else if (c.outcome == kEndOfData)
-                bintest::ExpectCode([&] { in >> back; }, 2018);
             else
-                try
-                {
-                    in >> back;
-                    ADD_FAILURE() << "no exception";
-                }
-                catch (const boost::archive::archive_exception& e)
-                {
-                    EXPECT_EQ(e.code, boost::archive::archive_exception::input_stream_error);
-                }
+                bintest::ExpectCode([&] { in >> back; }, 2018);
             largest = watch.Size();
         }
         EXPECT_LT(largest, kFewKilobytes);

@@ -1,0 +1,113 @@
+#pragma once
+// Archive records of the initial stock kinds that stand on geometry alone:
+// cube, cylinder, mesh and revolved profile. Each is written through an
+// auto pointer of the base as its constructor arguments, then the base's
+// empty record; loading constructs the kind from them, so its own checks
+// hold for stored values too (a zero cylinder axis is refused, a stored
+// axis is normalised again). A mesh stock of class version 0 carries no
+// mesh and loads with a new empty millimetre mesh.
+#include "qnArdevalCore/persistence/qnGeometryRecords.h"
+
+#include "qnArdevalCore/stock/qnvInitStockGeometry.h"
+
+namespace boost
+{
+namespace serialization
+{
+template <class Archive> void serialize(Archive&, Ardeval::qnvInitStockGeometry&, const unsigned int) {}
+
+// Only the kinds are stored through pointers; a plain geometry would come back with an empty box.
+template <class Archive>
+void load_construct_data(Archive&, Ardeval::qnvInitStockGeometry* geometry, const unsigned int)
+{
+    ::new (geometry) Ardeval::qnvInitStockGeometry(Ardeval::qnvInitStockGeometry::Box());
+}
+
+#define QNV_INIT_STOCK_BASE_RECORD(Kind)                                                                       \
+    template <class Archive> void serialize(Archive& archive, Kind& stock, const unsigned int)                \
+    {                                                                                                          \
+        archive& base_object<Ardeval::qnvInitStockGeometry>(stock);                                            \
+    }
+QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockCube)
+QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockCylinder)
+QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockMesh)
+QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockRevolved)
+#undef QNV_INIT_STOCK_BASE_RECORD
+
+template <class Archive>
+void save_construct_data(Archive& archive, const Ardeval::qnvInitStockCube* cube, const unsigned int)
+{
+    archive << cube->GetFirstCorner();
+    archive << cube->GetSecondCorner();
+}
+
+template <class Archive> void load_construct_data(Archive& archive, Ardeval::qnvInitStockCube* cube, const unsigned int)
+{
+    cadcam::qnTPoint3d<float> first;
+    cadcam::qnTPoint3d<float> second;
+    archive >> first;
+    archive >> second;
+    ::new (cube) Ardeval::qnvInitStockCube(first, second);
+}
+
+template <class Archive>
+void save_construct_data(Archive& archive, const Ardeval::qnvInitStockCylinder* cylinder, const unsigned int)
+{
+    archive << cylinder->GetRadius();
+    archive << cylinder->GetHeight();
+    archive << cylinder->GetAxis();
+    archive << cylinder->GetBasePoint();
+}
+
+template <class Archive>
+void load_construct_data(Archive& archive, Ardeval::qnvInitStockCylinder* cylinder, const unsigned int)
+{
+    float radius = 0;
+    float height = 0;
+    cadcam::qnTPoint3d<float> axis;
+    cadcam::qnTPoint3d<float> base;
+    archive >> radius;
+    archive >> height;
+    archive >> axis;
+    archive >> base;
+    ::new (cylinder) Ardeval::qnvInitStockCylinder(radius, height, axis, base);
+}
+
+template <class Archive>
+void save_construct_data(Archive& archive, const Ardeval::qnvInitStockMesh* stock, const unsigned int)
+{
+    archive << stock->GetMesh();
+}
+
+template <class Archive>
+void load_construct_data(Archive& archive, Ardeval::qnvInitStockMesh* stock, const unsigned int version)
+{
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh;
+    if (version >= 1)
+        archive >> mesh;
+    if (mesh.IsNull())
+        mesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+    ::new (stock) Ardeval::qnvInitStockMesh(mesh);
+}
+
+template <class Archive>
+void save_construct_data(Archive& archive, const Ardeval::qnvInitStockRevolved* stock, const unsigned int)
+{
+    archive << stock->GetContour();
+    archive << stock->GetArcTolerance();
+    archive << stock->GetTurningAxis();
+}
+
+template <class Archive>
+void load_construct_data(Archive& archive, Ardeval::qnvInitStockRevolved* stock, const unsigned int)
+{
+    cadcam::qn2dContour<float> contour;
+    double tolerance = 0;
+    std::int32_t axis = 0;
+    archive >> contour;
+    archive >> tolerance;
+    archive >> axis;
+    ::new (stock) Ardeval::qnvInitStockRevolved(contour, tolerance, axis);
+}
+} // namespace serialization
+} // namespace boost

@@ -1,0 +1,87 @@
+// The registry's one translation unit: the exported classes with records,
+// and every serializer the records use, built during static initialisation
+// for both archives.
+#include "qnArdevalCore/persistence/qnvTypeRegistry.h"
+
+#include "qnArdevalCore/persistence/qnArdevalBoostArchives.h"
+#include "qnArdevalCore/persistence/qnInitStockRecords.h"
+#include "qnArdevalCore/persistence/qnTurningRecords.h"
+
+#include <boost/archive/detail/iserializer.hpp>
+#include <boost/archive/detail/oserializer.hpp>
+#include <boost/serialization/singleton.hpp>
+
+BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dArc<float>)
+BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dLine<float>)
+BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dContour<float>)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCube)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCylinder)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockMesh)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockRevolved)
+
+namespace Ardeval
+{
+namespace
+{
+template <typename T> void BuildValueSerializers()
+{
+    boost::serialization::singleton<boost::archive::detail::oserializer<misc::qnBOBoostArchive, T>>::get_const_instance();
+    boost::serialization::singleton<boost::archive::detail::iserializer<misc::qnBIBoostArchive, T>>::get_const_instance();
+}
+
+template <typename T> void BuildPointerSerializers()
+{
+    BuildValueSerializers<T>();
+    boost::serialization::singleton<
+        boost::archive::detail::pointer_oserializer<misc::qnBOBoostArchive, T>>::get_const_instance();
+    boost::serialization::singleton<
+        boost::archive::detail::pointer_iserializer<misc::qnBIBoostArchive, T>>::get_const_instance();
+}
+
+[[maybe_unused]] const bool g_built = []
+{
+    using Triangle = cadcam::qnTTriangle<float, cadcam::qnTPoint3d<float>, cadcam::qnTPoint3d<float>>;
+    BuildPointerSerializers<misc::autoPtrData>();
+    BuildPointerSerializers<cadcam::qnTMesh<float>>();
+    BuildValueSerializers<misc::qnAutoPointer<cadcam::qn2dGeometry<float>>>();
+    BuildValueSerializers<misc::qnAutoPointer<cadcam::qnTMesh<float>>>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvInitStockGeometry>>();
+    BuildValueSerializers<qnvInitStockGeometry>();
+    BuildValueSerializers<cadcam::qn2dContour<float>>();
+    BuildValueSerializers<qnvTurningSpindleState>();
+    BuildValueSerializers<std::list<misc::qnAutoPointer<cadcam::qn2dGeometry<float>>>>();
+    BuildValueSerializers<cadcam::qn2dGeometry<float>>();
+    BuildValueSerializers<cadcam::qnGeometryRecords::Mesh>();
+    BuildValueSerializers<cadcam::qnTPoint3d<float>>();
+    BuildValueSerializers<std::vector<cadcam::qnTPoint3d<float>>>();
+    BuildValueSerializers<Triangle>();
+    BuildValueSerializers<std::vector<Triangle>>();
+    BuildValueSerializers<cadcam::qn2dBoundingBox<float>>();
+    BuildValueSerializers<cadcam::qn3dBoundingBox<float>>();
+    BuildValueSerializers<misc::qnClampedValue<float>>();
+    BuildValueSerializers<MATH::Quaternion<float>>();
+    BuildValueSerializers<MATH::Frame<float>>();
+    BuildValueSerializers<std::vector<int>>();
+    BuildValueSerializers<std::vector<float>>();
+    BuildValueSerializers<std::vector<bool>>();
+    return true;
+}();
+} // namespace
+
+bool TypeRegistryLinked()
+{
+    return g_built;
+}
+
+void qnArdevalBOBoostArchive::InitTypeRegistration()
+{
+    throw misc::qnException(
+        0, misc::qnstring(L"Ardeval::qnArdevalBOBoostArchive::InitTypeRegistration: this function must not be called"));
+}
+
+void qnArdevalBIBoostArchive::InitTypeRegistration()
+{
+    throw misc::qnException(
+        0, misc::qnstring(L"Ardeval::qnArdevalBIBoostArchive::InitTypeRegistration: this function must not be called"));
+}
+} // namespace Ardeval
