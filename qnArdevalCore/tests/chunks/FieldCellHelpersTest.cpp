@@ -9,6 +9,7 @@
 
 #include <cadcam/qncadcamException.h>
 #include <misc/qnException.h>
+#include <testsupport/GeometryTestSupport.h>
 
 #include <gtest/gtest.h>
 
