@@ -88,6 +88,11 @@ qnvSurfaceElementList& qnvDexelFieldView::GetNailChecked(const qnvDexelFieldView
     return *nail;
 }
 
+qnvSurfaceElementList& GetDexelChecked(const qnvDexelFieldRow& row, int i)
+{
+    return qnvDexelFieldView::GetNailChecked(row.view, i, row.fixedIndex);
+}
+
 bool qnvDexelFieldView::ReplaceNailInterval(const qnvDexelFieldView& view, int i, int j,
                                             const qnvNailIntervalRecord& interval,
                                             const qnvIntervalContext& tolerance)

@@ -79,6 +79,30 @@ TEST(SimulationCopyBuffer, ReadingMoreThanWasWrittenReturnsWhatWasWritten)
     }
 }
 
+TEST(SimulationCopyStream, ThroughItsStreamSidesFlushKeepsAndAShortReadReportsItsLength)
+{
+    qnSimulationCopyStream stream(1, 8, 8);
+    misc::qnBinOutputStream& out = stream;
+    misc::qnBinInputStream& in = stream;
+    const std::vector<std::uint8_t> data = Bytes(21, 3);
+    out.Write(data.data(), data.size());
+    // Nothing is written out, nothing is lost.
+    out.Flush();
+    std::vector<std::uint8_t> back(40, 0);
+    std::uint64_t length = 5;
+    in.Read(back.data(), length);
+    EXPECT_EQ(5u, length);
+    out.Flush();
+    length = 35;
+    in.Read(back.data() + 5, length);
+    EXPECT_EQ(16u, length);
+    back.resize(21);
+    EXPECT_EQ(data, back);
+    length = 3;
+    in.Read(back.data(), length);
+    EXPECT_EQ(0u, length);
+}
+
 TEST(SimulationCopyBuffer, ReserveWithEnoughRoomChangesNothingAndOtherwiseAWriteSpansTwoBlocks)
 {
     SimulationCopyBuffer buffer(32, 8);

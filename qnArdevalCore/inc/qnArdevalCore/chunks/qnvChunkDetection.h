@@ -3,6 +3,10 @@
 // its stock. The stock core uses its Reset when the stock's world is set
 // anew. This form keeps the facade's request state and its reset; detecting
 // chunks comes with the chunk-detection code.
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+
+#include <memory>
+
 namespace Ardeval
 {
 class qnvWorkpiece;
@@ -10,6 +14,20 @@ class qnvWorkpiece;
 class qnvChunkDetection
 {
 public:
+    // What an update is asked to do besides; a caller passing none gets
+    // {true, false, false}.
+    struct ChunkDetectionUpdateOptions
+    {
+        bool removeSplinters = true;
+        bool renumber = false;
+        bool computeVolumes = false;
+    };
+    // What an update reports: the space its deletions changed.
+    struct ChunkDetectionUpdateResults
+    {
+        std::shared_ptr<qnvStockChangeRegion> changedSpace = std::make_shared<qnvStockChangeRegion>();
+    };
+
     explicit qnvChunkDetection(qnvWorkpiece* stock) : m_stock(stock) {}
 
     // Forgets requests, lookups and accumulated results.

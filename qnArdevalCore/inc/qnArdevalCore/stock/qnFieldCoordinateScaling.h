@@ -48,6 +48,13 @@ struct qnFieldCoordinateScaling
         return (static_cast<float>(k) * scaling.spacing + scaling.origin) - c;
     }
 
+    // The coordinate of node k less the origin again, in this order (node 0
+    // gives exactly 0).
+    static float GetRelativeCoordinate(std::int32_t k, const qnFieldCoordinateScaling& scaling)
+    {
+        return (static_cast<float>(k) * scaling.spacing + scaling.origin) - scaling.origin;
+    }
+
     bool operator==(const qnFieldCoordinateScaling& o) const
     {
         return count == o.count && spacing == o.spacing && length == o.length && origin == o.origin;

@@ -111,6 +111,8 @@ public:
     {
         m_buffer.Write(buffer, length);
     }
+    // Everything written is in memory already.
+    void Flush() override {}
 
     SimulationCopyBuffer& GetBuffer() { return m_buffer; }
     // Set: an in-process copy (nails in their short form, memory reserved first).

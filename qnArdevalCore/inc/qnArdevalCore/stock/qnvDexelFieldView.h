@@ -86,6 +86,24 @@ struct qnvDexelFieldView
                                      const qnvNailIntervalRecord& interval, const qnvIntervalContext& tolerance);
 };
 
+// One row of a view's nails along its first grid axis: that axis' scaling,
+// the base offset of the nails, the fixed index on the second axis.
+struct qnvDexelFieldRow
+{
+    ArdevalUtil::qnFieldCoordinateScaling scaling;
+    float baseOffset = 0.0f;
+    int fixedIndex = 0;
+    qnvDexelFieldView view;
+
+    static qnvDexelFieldRow Create(const qnvDexelFieldView& view, int fixedIndex)
+    {
+        return {view.first, view.baseOffset, fixedIndex, view};
+    }
+};
+
+// Nail i of the row for writing, as qnvDexelFieldView::GetNailChecked.
+qnvSurfaceElementList& GetDexelChecked(const qnvDexelFieldRow& row, int i);
+
 // The setters of the 3-axis stock's Z view, on its nail tops. In: range.begin
 // <= top <= range.end. Lower: a start strictly below the top becomes the top,
 // with the entry end's surface values; whether it did. The interval's end is
