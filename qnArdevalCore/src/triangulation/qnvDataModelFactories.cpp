@@ -4,6 +4,7 @@
 #include <qnArdevalCore/rendering/qnvWorkpieceRenderer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
@@ -25,7 +26,8 @@ misc::qnAutoPointer<qnvTriangulator> CreateTriangulatorForDataModel(std::int32_t
     {
     case 1:
         return misc::qnAutoPointer<qnvTriangulator>(new qnvROAMTriangulator());
-    case 2: // until the marching-segments triangulator exists
+    case 2:
+        return misc::qnAutoPointer<qnvTriangulator>(new qnvExtTriangulatorMarchingSegments());
     case 3:
         return misc::qnAutoPointer<qnvTriangulator>(new qnvTriangulatorNotImplemented());
     default:

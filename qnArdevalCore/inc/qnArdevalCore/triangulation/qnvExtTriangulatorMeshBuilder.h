@@ -6,6 +6,7 @@
 // coloured by the vertex-data visualiser and can stream the same triangles
 // into the engine's binary STL writer. The builders live as members of the
 // triangulator and are never deleted through the base.
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/triangulation/qnvLightMesh.h>
 #include <qnArdevalCore/triangulation/qnvVertexDataMesh.h>
 
@@ -15,7 +16,6 @@
 
 namespace Ardeval
 {
-class qnvVertexDataVisualizer;
 class qnSTLWriterPrimitivesHandler;
 
 class qnvExtTriangulatorMeshBuilder
