@@ -1,5 +1,6 @@
 #include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 
+#include <qnArdevalCore/rendering/qnvExtWorkpieceRenderer.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceRenderer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -41,7 +42,8 @@ misc::qnAutoPointer<qnvWorkpieceRenderer> CreateRendererForDataModel(std::int32_
     {
     case 1:
         return misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvHeightFieldRenderer());
-    case 2: // until the extended workpiece renderer exists
+    case 2:
+        return misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvExtWorkpieceRenderer());
     case 3:
         return misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvWorkpieceRendererNotImplemented());
     default:

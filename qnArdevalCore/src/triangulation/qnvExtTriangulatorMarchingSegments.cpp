@@ -167,6 +167,13 @@ qnvExtFieldWorkpiece& qnvExtTriangulatorMarchingSegments::Prepare(qnvWorkpiece& 
     return *field;
 }
 
+void qnvExtTriangulatorMarchingSegments::Walk(qnvWorkpiece& stock, qnvExtTriangulatorMeshBuilder& sink, int xFrom,
+                                               int xTo, int yFrom, int yTo)
+{
+    Prepare(stock, sink, xFrom, xTo, yFrom, yTo);
+    MarchSegments();
+}
+
 misc::qnAutoPointer<qnvTriangulator::Mesh> qnvExtTriangulatorMarchingSegments::BuildMesh(qnvWorkpiece& stock,
                                                                                         int xFrom, int xTo,
                                                                                         int yFrom, int yTo)

@@ -40,6 +40,11 @@ public:
                                  const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo, int yFrom,
                                  int yTo) override;
 
+    // The walk alone over the clamped range, every triangle going to the
+    // sink's AddTriangle (between the caller's Begin and End). The extended
+    // workpiece renderer draws through it.
+    void Walk(qnvWorkpiece& stock, qnvExtTriangulatorMeshBuilder& sink, int xFrom, int xTo, int yFrom, int yTo);
+
     // The table as the walk starts from; the flat cases 0F and F0 are
     // rewritten per cell in the calling thread's copy.
     static const TriHashTableStaticData& GetStaticTable();
