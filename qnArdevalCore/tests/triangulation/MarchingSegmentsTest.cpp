@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -192,6 +195,59 @@ TEST(MarchingSegments, PocketedStockIsClosedAndEnclosesTheNails)
             spread += *std::max_element(l, l + 4) - *std::min_element(l, l + 4);
         }
     EXPECT_NEAR(NailVolume(*stock), Volume(*mesh), spread + 1e-4);
+}
+
+// Seeded stocks of one or two material intervals per nail (a floor, an
+// overhang) with holes: the surface encloses the nails' material within the
+// spread of each cell's corner lengths.
+TEST(MarchingSegments, RandomNailsEncloseTheNailVolume)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u})
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        misc::qnAutoPointer<qnvWorkpiece> stock = BoxStock(2, P3(4, 4, 4), 0.25f);
+        qnvListSurface& z = ZNails(*stock);
+        const qnvSurfaceElementList model = *z.GetNail(1, 1);
+        for (int j = 0; j < z.GetCountV(); ++j)
+            for (int i = 0; i < z.GetCountU(); ++i)
+            {
+                qnvSurfaceElementList& nail = *z.GetNailForWrite(i, j);
+                nail.clear();
+                const float r = unit(random);
+                if (r < 0.1f)
+                    continue;
+                qnvSurfaceElement e = model[0];
+                e.height = 0.25f * std::floor(4.0f * unit(random));
+                nail.push_back(e);
+                e.height += 0.5f + 0.25f * std::floor(8.0f * unit(random));
+                nail.push_back(e);
+                if (r > 0.6f)
+                {
+                    e.height += 0.5f + 0.25f * std::floor(4.0f * unit(random));
+                    nail.push_back(e);
+                    e.height += 0.5f;
+                    nail.push_back(e);
+                }
+            }
+        const misc::qnAutoPointer<Mesh> mesh = stock->GetTriangulator()->GetMesh(*stock);
+        double spread = 0.0;
+        auto length = [&z](int i, int j) {
+            double l = 0.0;
+            const qnvSurfaceElementList& n = *z.GetNail(i, j);
+            for (std::size_t k = 0; k + 1 < n.size(); k += 2)
+                l += n[k + 1].height - n[k].height;
+            return l;
+        };
+        for (int j = 0; j + 1 < z.GetCountV(); ++j)
+            for (int i = 0; i + 1 < z.GetCountU(); ++i)
+            {
+                const double l[4] = {length(i, j), length(i + 1, j), length(i + 1, j + 1), length(i, j + 1)};
+                spread += *std::max_element(l, l + 4) - *std::min_element(l, l + 4);
+            }
+        EXPECT_NEAR(NailVolume(*stock), Volume(*mesh), spread + 1e-4);
+    }
 }
 
 TEST(MarchingSegments, FlatFacesMergeOnlyWithKnownEqualDeviations)
