@@ -9,6 +9,7 @@
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvHealStatistics.h>
 #include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
+#include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
 #include <misc/qnException.h>
@@ -21,11 +22,10 @@
 
 namespace Ardeval
 {
-// The placeholder answers no surface until the marching-segments
-// triangulator exists.
+// Whatever the data model the stock was made for.
 void qnvExtFieldWorkpiece::ResetTriangulator()
 {
-    SetTriangulatorNotImplemented();
+    SetTriangulator(misc::qnAutoPointer<qnvTriangulator>(new qnvExtTriangulatorMarchingSegments()));
 }
 
 void qnvExtFieldWorkpiece::MarkAllSubVolumes(bool set)

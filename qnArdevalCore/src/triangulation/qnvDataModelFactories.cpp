@@ -1,9 +1,11 @@
 #include <qnArdevalCore/triangulation/qnvDataModelFactories.h>
 
+#include <qnArdevalCore/rendering/qnvExtWorkpieceRenderer.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceRenderer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
@@ -25,7 +27,8 @@ misc::qnAutoPointer<qnvTriangulator> CreateTriangulatorForDataModel(std::int32_t
     {
     case 1:
         return misc::qnAutoPointer<qnvTriangulator>(new qnvROAMTriangulator());
-    case 2: // until the marching-segments triangulator exists
+    case 2:
+        return misc::qnAutoPointer<qnvTriangulator>(new qnvExtTriangulatorMarchingSegments());
     case 3:
         return misc::qnAutoPointer<qnvTriangulator>(new qnvTriangulatorNotImplemented());
     default:
@@ -39,7 +42,8 @@ misc::qnAutoPointer<qnvWorkpieceRenderer> CreateRendererForDataModel(std::int32_
     {
     case 1:
         return misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvHeightFieldRenderer());
-    case 2: // until the extended workpiece renderer exists
+    case 2:
+        return misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvExtWorkpieceRenderer());
     case 3:
         return misc::qnAutoPointer<qnvWorkpieceRenderer>(new qnvWorkpieceRendererNotImplemented());
     default:

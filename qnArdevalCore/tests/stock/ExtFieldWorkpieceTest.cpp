@@ -8,6 +8,7 @@
 #include <qnArdevalCore/stock/qnCachedSubvolume.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvIntervalContext.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
@@ -747,7 +748,8 @@ TEST(ExtFieldWorkpiece, TriangulationIsScaledToTheField)
                       L"Invalid subvolume");
     EXPECT_THROW(stock.TriangulateSubVolume(nullptr, P(0, 0, 0), -2), std::out_of_range);
     stock.ResetTriangulator();
-    EXPECT_TRUE(stock.GetTriangulation(-1).IsNull());
+    EXPECT_NE(nullptr, dynamic_cast<Ardeval::qnvExtTriangulatorMarchingSegments*>(stock.GetTriangulator().Get()));
+    EXPECT_FALSE(stock.GetTriangulation(-1).IsNull());
 }
 
 TEST(ExtFieldWorkpiece, NailPointsFromManyThreads)

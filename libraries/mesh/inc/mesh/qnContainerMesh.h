@@ -72,6 +72,12 @@ public:
     virtual void SetData(PointVectorPtr points, TriangleVectorPtr triangles);
     // Sorts and joins the collector's points and renumbers its triangles.
     virtual void SetFromCollector(const qnTriangleCollector<T>& collector);
+    // The same rebuild for a collector of any point type (members triangles,
+    // points, tolerance): a point joins the current representative only when
+    // it lies within the fixed join limit and sameData(point, representative)
+    // holds. Defined in mesh/qnContainerMeshImpl.h.
+    template <typename TCollector, typename SameData>
+    void SetFromPointCollector(const TCollector& collector, SameData sameData);
     virtual PointConstIterator GetPointsBegin() const;
     virtual PointIterator GetPointsBegin();
     virtual PointConstIterator GetPointsEnd() const;

@@ -314,7 +314,16 @@ void qnContainerMesh<T, TPoint, TNormal>::SetData(PointVectorPtr points, Triangl
 template <typename T, typename TPoint, typename TNormal>
 void qnContainerMesh<T, TPoint, TNormal>::SetFromCollector(const qnTriangleCollector<T>& collector)
 {
-    using CollectorPoints = typename qnTriangleCollector<T>::PointVector;
+    SetFromPointCollector(collector, [](const qnTPoint3d<T>&, const qnTPoint3d<T>&) { return true; });
+}
+
+template <typename T, typename TPoint, typename TNormal>
+template <typename TCollector, typename SameData>
+void qnContainerMesh<T, TPoint, TNormal>::SetFromPointCollector(const TCollector& collector, SameData sameData)
+{
+    using CollectorPoints = typename TCollector::PointVector;
+    using SourcePoint = typename CollectorPoints::value_type;
+    using SourceTraits = qnMeshPointTraits<SourcePoint>;
     const CollectorPoints& source = *collector.points;
     if (source.empty())
         return;
@@ -325,7 +334,8 @@ void qnContainerMesh<T, TPoint, TNormal>::SetFromCollector(const qnTriangleColle
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<std::uint32_t>(i);
     detail::TolerantStableSort(order, [&source, tolerance](std::uint32_t a, std::uint32_t b) {
-        return IsLessTolerant(source[a], source[b], tolerance);
+        return IsLessTolerant(SourceTraits::template Position<T>(source[a]),
+                              SourceTraits::template Position<T>(source[b]), tolerance);
     });
 
     // Groups along the sorted list, each compared with its first member.
@@ -338,11 +348,14 @@ void qnContainerMesh<T, TPoint, TNormal>::SetFromCollector(const qnTriangleColle
     group[order[0]] = 0;
     for (std::size_t k = 1; k < order.size(); ++k)
     {
-        const qnTPoint3d<T>& p = source[order[k]];
-        const qnTPoint3d<T>& r = source[representatives[current]];
+        const SourcePoint& point = source[order[k]];
+        const SourcePoint& representative = source[representatives[current]];
+        const qnTPoint3d<T>& p = SourceTraits::template Position<T>(point);
+        const qnTPoint3d<T>& r = SourceTraits::template Position<T>(representative);
         const bool joins = std::fabs(static_cast<double>(p.x) - static_cast<double>(r.x)) <= limit &&
                            std::fabs(static_cast<double>(p.y) - static_cast<double>(r.y)) <= limit &&
-                           std::fabs(static_cast<double>(p.z) - static_cast<double>(r.z)) <= limit;
+                           std::fabs(static_cast<double>(p.z) - static_cast<double>(r.z)) <= limit &&
+                           sameData(point, representative);
         if (!joins)
         {
             ++current;
@@ -355,9 +368,14 @@ void qnContainerMesh<T, TPoint, TNormal>::SetFromCollector(const qnTriangleColle
     PointVector newPoints;
     newPoints.reserve(representatives.size());
     for (const std::uint32_t r : representatives)
-        newPoints.push_back(PointTraits::template FromPosition<T>(source[r]));
+    {
+        if constexpr (std::is_same<SourcePoint, TPoint>::value)
+            newPoints.push_back(source[r]);
+        else
+            newPoints.push_back(PointTraits::template FromPosition<T>(SourceTraits::template Position<T>(source[r])));
+    }
 
-    constexpr bool kSameTypes = std::is_same<TriangleVector, typename qnTriangleCollector<T>::TriangleVector>::value &&
+    constexpr bool kSameTypes = std::is_same<TriangleVector, typename TCollector::TriangleVector>::value &&
                                 std::is_same<PointVector, CollectorPoints>::value;
     bool sharedTriangles = false;
     bool sharedPoints = false;

@@ -29,6 +29,20 @@ public:
     virtual T DistanceTo(const qnTPoint3d<T>& p) const { return (point - p).GetLength(); }
 };
 
+// p's data at the position p - q.
+template <typename T, typename TData>
+qnTPointData<T, TData> Difference(const qnTPointData<T, TData>& p, const qnTPointData<T, TData>& q)
+{
+    return qnTPointData<T, TData>(p.data, p.point - q.point);
+}
+
+// p's data at the position p x q.
+template <typename T, typename TData>
+qnTPointData<T, TData> Cross(const qnTPointData<T, TData>& p, const qnTPointData<T, TData>& q)
+{
+    return qnTPointData<T, TData>(p.data, p.point.Cross(q.point));
+}
+
 template <typename T, typename TData> struct qnMeshPointTraits<qnTPointData<T, TData>>
 {
     template <typename U> static const qnTPoint3d<U>& Position(const qnTPointData<T, TData>& p)

@@ -6,6 +6,7 @@
 // compared as unsigned words, so a point that a move made reads as stamped
 // whatever the move index (below 4 means no move).
 #include <cstdint>
+#include <cstring>
 
 namespace Ardeval
 {
@@ -55,5 +56,23 @@ struct qnvVertexData
     bool IsStampedByMove() const { return static_cast<std::uint32_t>(stamp) >= 4u; }
     // Forgets the move, keeps the kind bits.
     void ResetMove() { stamp &= 3; }
+
+    // The deviation word read as a float: the unset word (all bits set) and
+    // INT_MAX are NaNs.
+    float GetDeviationAsFloat() const
+    {
+        float value;
+        std::memcpy(&value, &deviation, sizeof value);
+        return value;
+    }
+    // What welding and flat-face merging require of two vertices: equal
+    // deviations as floats (an unknown one matches nothing, itself neither),
+    // normal, stamp, chunk id and first flag; flag1, flag2 and auxId do not count.
+    bool IsIdenticalTo(const qnvVertexData& other) const
+    {
+        return GetDeviationAsFloat() == other.GetDeviationAsFloat() && normal[0] == other.normal[0] &&
+               normal[1] == other.normal[1] && normal[2] == other.normal[2] && stamp == other.stamp &&
+               chunkId == other.chunkId && flag0 == other.flag0;
+    }
 };
 } // namespace Ardeval
