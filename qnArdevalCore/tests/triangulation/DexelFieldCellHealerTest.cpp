@@ -371,6 +371,57 @@ TEST(DexelFieldCellHealer, ARangeBeyondTheGridIsClampedOnEveryAxis)
     EXPECT_EQ(healed[0], healed[1]);
 }
 
+// Every nail of the stock's three fields, heights as stored.
+std::vector<std::vector<float>> AllHeights(const Ardeval::qnvExtFieldWorkpiece& stock)
+{
+    std::vector<std::vector<float>> out;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& s = stock.GetSurface(d);
+        for (int i = 0; i < s.GetCountU(); ++i)
+            for (int j = 0; j < s.GetCountV(); ++j)
+            {
+                std::vector<float> nail;
+                for (const Ardeval::qnvSurfaceElement& e : *s.GetNail(i, j))
+                    nail.push_back(e.height);
+                out.push_back(nail);
+            }
+    }
+    return out;
+}
+
+TEST(DexelFieldCellHealer, ACrossingViewWiderThanTheFieldThrowsOutOfRange)
+{
+    // The X view of a box longer along Y than the Z view's: the Y range of
+    // the Z field is clamped to the X view's Y count, and reaches Z nails
+    // the Z view does not hold.
+    const auto stock = BoxStock(Point(0, 0, 0), Point(6, 6, 6), 1.0f);
+    const auto longer = BoxStock(Point(0, 0, 0), Point(6, 9, 6), 1.0f);
+    const Views own(*stock);
+    const qnvDexelFieldView wide = qnvDexelFieldView::CreateForNailDir0(*longer);
+    ASSERT_GT(wide.first.count, own.z.second.count);
+    const Ardeval::qnvDexelFieldCellHealer::CellRange cells = {Ardeval::RangeI(0, 40), Ardeval::RangeI(0, 40),
+                                                               Ardeval::RangeI(0, 40)};
+    const std::vector<std::vector<float>> before = AllHeights(*stock), beforeLonger = AllHeights(*longer);
+    const std::wstring message = L"Could not get dexel from dexelfield! Coordinates out of range!";
+    EXPECT_EQ(message, MessageOfThrow([&] { Healer::HealCorners(cells, own.z, own.y, wide, 1e4f); }));
+    EXPECT_EQ(message, MessageOfThrow([&] { Healer::HealNails(cells, own.z, own.y, wide, 1e4f); }));
+    // The first rows read are the empty outer nails: nothing was changed
+    // before the throw, and both stocks heal on their own views.
+    EXPECT_EQ(before, AllHeights(*stock));
+    EXPECT_EQ(beforeLonger, AllHeights(*longer));
+    for (Ardeval::qnvExtFieldWorkpiece* s : {stock.get(), longer.get()})
+    {
+        const Views v(*s);
+        EXPECT_NO_THROW(Healer::HealCorners(cells, v.z, v.y, v.x, 1e4f));
+        EXPECT_NO_THROW(Healer::HealNails(cells, v.z, v.y, v.x, 1e4f));
+        EXPECT_TRUE(s->HealCells({0, 40, 0, 40, 0, 40}));
+        EXPECT_TRUE(s->HealCellsSecondPass({0, 40, 0, 40, 0, 40}));
+    }
+    EXPECT_EQ(before, AllHeights(*stock));
+    EXPECT_EQ(beforeLonger, AllHeights(*longer));
+}
+
 TEST(DexelFieldCellHealerStocks, HealingCutStocksLowersTheirDefects)
 {
     for (StockCase& c : [] {

@@ -10,8 +10,13 @@
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/triangulation/qnvDexelFieldCellHealer.h>
 
+#include <cadcam/qncadcamException.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -88,6 +93,7 @@ public:
         return d == 0 ? qnvDexelFieldView::CreateForNailDir0(stock)
                       : (d == 1 ? qnvDexelFieldView::CreateForNailDir1(stock) : qnvDexelFieldView::CreateForNailDir2(stock));
     }
+    Ardeval::qnvExtFieldWorkpiece& Stock() { return *m_stock; }
 
 private:
     std::unique_ptr<Ardeval::qnvExtFieldWorkpiece> m_stock;
@@ -253,6 +259,78 @@ TEST(DexelFieldNailPass, WithoutAnEstimateInItsCellAMovedPointTakesItsNeighbours
     EXPECT_EQ(-1.0f, scene.Nail(2, 3, 3)[2].vertexData.normal[2]);
     EXPECT_EQ(0, scene.Nail(2, 3, 3)[2].vertexData.stamp);
     EXPECT_EQ(1u, Ardeval::GetHealStatistics().normalAdjustedCount.load());
+}
+
+// Every nail of the three fields with an even count, in order.
+bool EveryNailEvenAndSorted(const NailPassScene& scene)
+{
+    for (const std::vector<float>& nail : AllNails(scene))
+        if (nail.size() % 2 != 0 || !std::is_sorted(nail.begin(), nail.end()))
+            return false;
+    return true;
+}
+
+TEST(DexelFieldNailPass, AZeroNeighbourNormalStopsTheSectionChoice)
+{
+    // The hole scene, and the four Z nails around (3, 3) leaving material
+    // half a spacing above node 2: the exit inserted below the centre finds
+    // a neighbour on both sides in both sections, and the section is chosen
+    // by the angle between each pair's normals. The left one along X has
+    // no normal.
+    const auto prepare = [](NailPassScene& scene)
+    {
+        HoleAroundTheCentre(scene);
+        const int around[4][2] = {{2, 3}, {4, 3}, {3, 2}, {3, 4}};
+        for (const auto& n : around)
+            scene.SetNail(2, n[0], n[1], {0, scene.PlaneWorld(2, 0.5f)});
+        float* normal = scene.NailForWrite(2, 2, 3)[1].vertexData.normal;
+        std::fill(normal, normal + 3, 0.0f);
+    };
+    const std::array<std::int32_t, 6> cells = {3, 4, 3, 4, 0, 7};
+    struct Entry
+    {
+        const char* name;
+        void (*heal)(NailPassScene&, const std::array<std::int32_t, 6>&);
+    };
+    const Entry entries[] = {
+        {"the healer's nail pass", [](NailPassScene& scene, const std::array<std::int32_t, 6>& c)
+         { scene.HealNails({Ardeval::RangeI(c[0], c[1]), Ardeval::RangeI(c[2], c[3]), Ardeval::RangeI(c[4], c[5])}); }},
+        {"the stock's second pass", [](NailPassScene& scene, const std::array<std::int32_t, 6>& c)
+         { scene.Stock().HealCellsSecondPass(c); }},
+    };
+    for (const Entry& entry : entries)
+    {
+        SCOPED_TRACE(entry.name);
+        NailPassScene scene;
+        prepare(scene);
+        const std::vector<float> box = scene.Heights(2, 3, 3);
+        bool thrown = false;
+        try
+        {
+            entry.heal(scene, cells);
+        }
+        catch (const qncadcamException& e)
+        {
+            thrown = true;
+            EXPECT_EQ(2189, e.GetCode());
+            EXPECT_EQ(std::wstring(L"Can't normalize null vector."), e.GetMessage());
+        }
+        ASSERT_TRUE(thrown);
+        // The interval inserted before the adjust stays, its exit as made.
+        const float half = scene.View(0).second.spacing / 2.0f;
+        EXPECT_EQ((std::vector<float>{box[0], scene.PlaneHeight(3) - half, scene.PlaneHeight(3) + half, box[1]}),
+                  scene.Heights(2, 3, 3));
+        EXPECT_EQ(1.0f, scene.Nail(2, 3, 3)[1].vertexData.normal[2]);
+        EXPECT_EQ(0, scene.Nail(2, 3, 3)[1].vertexData.stamp);
+        EXPECT_TRUE(EveryNailEvenAndSorted(scene));
+        // Given back its normal, the stock heals again (its heal lock was
+        // not kept) and the nail, now agreeing, is left as it is.
+        scene.NailForWrite(2, 2, 3)[1].vertexData.normal[2] = 1.0f;
+        const auto before = AllNails(scene);
+        EXPECT_NO_THROW(scene.Stock().HealCellsSecondPass(cells));
+        EXPECT_NO_THROW(scene.Stock().HealCells(cells));
+        EXPECT_EQ(before, AllNails(scene));
+    }
 }
 
 TEST(DexelFieldNailPass, InterpolationBetweenSectionPoints)
