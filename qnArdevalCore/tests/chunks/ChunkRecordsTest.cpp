@@ -319,7 +319,7 @@ TEST(ChunkSubVolumeIndex, RangesAgreeWithANailScan)
         if (first > last)
         {
             // Between two nails: no nail, and the cell's lower nail's sub-volume at most.
-            EXPECT_LE(rx.Size(), 1);
+            EXPECT_LE(rx.GetSize(), 1u);
             continue;
         }
         // Floor of the lower end is the nail at or below it; the range is

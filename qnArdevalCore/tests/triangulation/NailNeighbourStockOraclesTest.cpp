@@ -643,7 +643,7 @@ TEST(NailNeighbourStockWalks, BorderPointsLinkToTheirNeighbourAroundTheBorder)
                                 continue;
                             const int d = p.direction, m = (normal + 1) % 3, n = (normal + 2) % 3;
                             const int o = d == m ? n : m;
-                            if (!(r[d].begin <= p.cell[d] && p.cell[d] < r[d].end - 1) || r[o].Size() < 2)
+                            if (!(r[d].begin <= p.cell[d] && p.cell[d] < r[d].end - 1) || r[o].GetSize() < 2)
                                 continue;
                             const bool lower = p.cell[o] == r[o].begin, upper = p.cell[o] == r[o].end - 1;
                             if (!lower && !upper)
