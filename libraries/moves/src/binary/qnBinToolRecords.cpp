@@ -232,10 +232,17 @@ misc::qnBinInputStream& qnBITools::Read(qnChamferMill& tool)
     TypedRevolvedBase b;
     ReadUnits(b.units);
     const double cornerRadius = ReadDoubleValue();
-    const std::int32_t cornerRadiusType = ReadIntValue();
+    std::int32_t cornerRadiusType = ReadIntValue();
     const double taperAngle = ReadDoubleValue();
     const double outsideDiameter = ReadDoubleValue();
     ReadTypedRevolvedBase(b);
+    // A chamfer mill given a corner radius within the tolerance reports no
+    // corner yet keeps that radius (a sharp tip refuses the corner type): its
+    // record reads back to the same tool.
+    using Typed = qnTypedRevolvedTool;
+    if (cornerRadiusType == Typed::NoCornerRadius && cornerRadius != 0.0 && b.diameter != 0.0 &&
+        Typed::NormalizeCornerRadiusType(Typed::CornerRadius, cornerRadius) == Typed::NoCornerRadius)
+        cornerRadiusType = Typed::CornerRadius;
     if (binversion::ShoulderFromCompatibility(m_fileVersion))
         TakeShoulder(*b.shoulder, qnChamferMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, outsideDiameter,
                                                 cornerRadiusType, b.GetUnits()));

@@ -8,9 +8,11 @@
 #include <tools/qnGenericRevolvedTool.h>
 #include <tools/qnMeshSolidDefinition.h>
 #include <tools/qnRevolvedSolidDefinition.h>
+#include <tools/qnTypedRevolvedTools.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 namespace qn_bin_tool_records_tests
@@ -89,6 +91,75 @@ TEST(BinaryToolRecords, ProfilesAcrossTheAxisRoundTrip)
         EXPECT_EQ(profileOf(generic), profileOf(tool));
         EXPECT_EQ(WriteTool(generic), written);
     }
+}
+
+double FromBits(std::uint64_t bits)
+{
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint64_t BitsOf(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// A chamfer mill record: corner radius, type, taper angle 45, outside diameter 10, flute 12, shoulder 30.
+ByteBuilder ChamferRecord(double diameter, double cornerRadius, std::int32_t type)
+{
+    ByteBuilder b;
+    b.Int32(12).Int32(1).Double(cornerRadius).Int32(type).Doubles({45, 10});
+    return TypedBase(b, 1, diameter, 12, 30, 10, 12);
+}
+
+// A chamfer mill given a corner radius within the tolerance reports no corner
+// but keeps the radius; its record (type 0 with that radius) reads back to
+// the same tool, bit for bit, and writes the bytes it was read from. A radius
+// beyond the tolerance under type 0, or any at a sharp tip, is still dropped.
+TEST(BinaryToolRecords, ChamferCornerWithinToleranceRoundTrips)
+{
+    const double tinyNegative = FromBits(0x8908000000000000u);
+    const struct
+    {
+        const char* name;
+        double diameter;
+        double radius;
+        double expected;
+    } cases[] = {
+        {"tiny negative", 5, tinyNegative, tinyNegative},
+        {"denormal", 5, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
+        {"at the tolerance", 5, 1e-6, 1e-6},
+        {"beyond the tolerance", 5, 0.5, 0},
+        {"sharp tip", 0, 1e-7, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ToolReader r(ChamferRecord(c.diameter, c.radius, cadcam::qnTypedRevolvedTool::NoCornerRadius).Get());
+        const std::unique_ptr<cadcam::qnTool> tool = r.Read();
+        const auto& chamfer = dynamic_cast<const cadcam::qnChamferMill&>(*tool);
+        EXPECT_EQ(chamfer.GetCornerRadiusType(), cadcam::qnTypedRevolvedTool::NoCornerRadius);
+        EXPECT_EQ(BitsOf(chamfer.GetCornerRadius()), BitsOf(c.expected));
+        EXPECT_EQ(r.Remaining(), 0u);
+        const Bytes once = WriteTool(chamfer);
+        ToolReader again(once);
+        EXPECT_EQ(WriteTool(*again.Read()), once);
+    }
+    // The tool as built, with the corner type it was given.
+    const cadcam::qnChamferMill d;
+    const cadcam::qnChamferMill built(d.GetToolDiameter(), d.GetHolder(), d.GetShoulderLength(),
+                                      d.GetFluteLength(), d.GetArbor(), tinyNegative, d.GetTaperAngle(),
+                                      d.GetOutsideDiameter(), cadcam::qnTypedRevolvedTool::CornerRadius,
+                                      Units::Millimeters);
+    const Bytes written = WriteTool(built);
+    ToolReader r(written);
+    const std::unique_ptr<cadcam::qnTool> back = r.Read();
+    EXPECT_EQ(BitsOf(dynamic_cast<const cadcam::qnChamferMill&>(*back).GetCornerRadius()),
+              BitsOf(tinyNegative));
+    EXPECT_EQ(WriteTool(*back), written);
 }
 
 TEST(BinaryToolRecords, SamplesCoverEveryKindOnce)
