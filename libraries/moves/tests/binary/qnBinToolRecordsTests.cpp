@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <typeinfo>
 
@@ -107,6 +108,115 @@ std::uint64_t BitsOf(double value)
     return bits;
 }
 
+// The kinds that keep a corner radius within the tolerance under no corner
+// type, each of the default's dimensions with type 1 and the given radius.
+std::vector<std::pair<const char*, std::function<std::unique_ptr<cadcam::qnTool>(double)>>> KeptCornerKinds()
+{
+    using namespace cadcam;
+    const int corner = qnTypedRevolvedTool::CornerRadius;
+    const Units mm = Units::Millimeters;
+#define QN_DEFAULT_BASE(t)                                                                                   \
+    t.GetToolDiameter(), t.GetHolder(), t.GetShoulderLength(), t.GetFluteLength(), t.GetArbor()
+    return {
+        {"right-hand tap",
+         [=](double r)
+         {
+             const qnTapRH d;
+             return std::make_unique<qnTapRH>(QN_DEFAULT_BASE(d), r, corner, d.GetTipAngle(),
+                                              d.GetThreadsNumber(), d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"left-hand tap",
+         [=](double r)
+         {
+             const qnTapLH d;
+             return std::make_unique<qnTapLH>(QN_DEFAULT_BASE(d), r, corner, d.GetTipAngle(),
+                                              d.GetThreadsNumber(), d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"countersink",
+         [=](double r)
+         {
+             const qnCSink d;
+             return std::make_unique<qnCSink>(QN_DEFAULT_BASE(d), r, corner, d.GetTipAngle(),
+                                              d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"bore bar",
+         [=](double r)
+         {
+             const qnBoreBar d;
+             return std::make_unique<qnBoreBar>(QN_DEFAULT_BASE(d), r, d.GetTaperAngle(), corner,
+                                                d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"face mill",
+         [=](double r)
+         {
+             const qnFaceMill d;
+             return std::make_unique<qnFaceMill>(QN_DEFAULT_BASE(d), r, d.GetOutsideDiameter(),
+                                                 d.GetTaperAngle(), corner, d.GetShoulderDefinitionExtender(),
+                                                 mm);
+         }},
+        {"taper mill",
+         [=](double r)
+         {
+             const qnTaperMill d;
+             return std::make_unique<qnTaperMill>(QN_DEFAULT_BASE(d), r, d.GetTaperAngle(), corner,
+                                                  d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"chamfer mill",
+         [=](double r)
+         {
+             const qnChamferMill d;
+             return std::make_unique<qnChamferMill>(QN_DEFAULT_BASE(d), r, d.GetTaperAngle(),
+                                                    d.GetOutsideDiameter(), corner,
+                                                    d.GetShoulderDefinitionExtender(), mm);
+         }},
+    };
+#undef QN_DEFAULT_BASE
+}
+
+// The corner radius of a typed tool that has one, and its type.
+std::pair<double, int> CornerOf(const cadcam::qnTool& tool)
+{
+    using namespace cadcam;
+    if (const auto* t = dynamic_cast<const qnTapRH*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnTapLH*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnCSink*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnBoreBar*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnFaceMill*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnTaperMill*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    const auto& t = dynamic_cast<const qnChamferMill&>(tool);
+    return {t.GetCornerRadius(), t.GetCornerRadiusType()};
+}
+
+// A tool given type 1 with a corner radius within the tolerance reports no
+// corner but keeps the radius; written, it reads back to the same radius, bit
+// for bit, and writes the bytes it was read from.
+TEST(BinaryToolRecords, CornerWithinToleranceRoundTrips)
+{
+    const double radii[] = {FromBits(0x8908000000000000u), std::numeric_limits<double>::denorm_min(),
+                            FromBits(0x0000050000000000u), 1e-6, -1e-6};
+    for (const auto& kind : KeptCornerKinds())
+        for (double radius : radii)
+        {
+            SCOPED_TRACE(std::string(kind.first) + " radius bits " + std::to_string(BitsOf(radius)));
+            const std::unique_ptr<cadcam::qnTool> tool = kind.second(radius);
+            ASSERT_EQ(CornerOf(*tool).second, cadcam::qnTypedRevolvedTool::NoCornerRadius);
+            ASSERT_EQ(BitsOf(CornerOf(*tool).first), BitsOf(radius));
+            const Bytes written = WriteTool(*tool);
+            ToolReader r(written);
+            const std::unique_ptr<cadcam::qnTool> back = r.Read();
+            EXPECT_EQ(BitsOf(CornerOf(*back).first), BitsOf(radius));
+            EXPECT_EQ(CornerOf(*back).second, cadcam::qnTypedRevolvedTool::NoCornerRadius);
+            EXPECT_EQ(r.Remaining(), 0u);
+            EXPECT_EQ(WriteTool(*back), written);
+        }
+}
+
 // A chamfer mill record: corner radius, type, taper angle 45, outside diameter 10, flute 12, shoulder 30.
 ByteBuilder ChamferRecord(double diameter, double cornerRadius, std::int32_t type)
 {
@@ -115,51 +225,30 @@ ByteBuilder ChamferRecord(double diameter, double cornerRadius, std::int32_t typ
     return TypedBase(b, 1, diameter, 12, 30, 10, 12);
 }
 
-// A chamfer mill given a corner radius within the tolerance reports no corner
-// but keeps the radius; its record (type 0 with that radius) reads back to
-// the same tool, bit for bit, and writes the bytes it was read from. A radius
-// beyond the tolerance under type 0, or any at a sharp tip, is still dropped.
-TEST(BinaryToolRecords, ChamferCornerWithinToleranceRoundTrips)
+// A record of no corner still drops a radius beyond the tolerance, and one
+// whose tool refuses the corner type (a sharp tip) reads as before.
+TEST(BinaryToolRecords, NoCornerRecordDropsOtherRadii)
 {
-    const double tinyNegative = FromBits(0x8908000000000000u);
     const struct
     {
         const char* name;
         double diameter;
         double radius;
-        double expected;
     } cases[] = {
-        {"tiny negative", 5, tinyNegative, tinyNegative},
-        {"denormal", 5, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
-        {"at the tolerance", 5, 1e-6, 1e-6},
-        {"beyond the tolerance", 5, 0.5, 0},
-        {"sharp tip", 0, 1e-7, 0},
+        {"beyond the tolerance", 5, 0.5},
+        {"sharp tip", 0, 1e-7},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         ToolReader r(ChamferRecord(c.diameter, c.radius, cadcam::qnTypedRevolvedTool::NoCornerRadius).Get());
         const std::unique_ptr<cadcam::qnTool> tool = r.Read();
-        const auto& chamfer = dynamic_cast<const cadcam::qnChamferMill&>(*tool);
-        EXPECT_EQ(chamfer.GetCornerRadiusType(), cadcam::qnTypedRevolvedTool::NoCornerRadius);
-        EXPECT_EQ(BitsOf(chamfer.GetCornerRadius()), BitsOf(c.expected));
+        EXPECT_EQ(CornerOf(*tool), std::make_pair(0.0, 0));
         EXPECT_EQ(r.Remaining(), 0u);
-        const Bytes once = WriteTool(chamfer);
+        const Bytes once = WriteTool(*tool);
         ToolReader again(once);
         EXPECT_EQ(WriteTool(*again.Read()), once);
     }
-    // The tool as built, with the corner type it was given.
-    const cadcam::qnChamferMill d;
-    const cadcam::qnChamferMill built(d.GetToolDiameter(), d.GetHolder(), d.GetShoulderLength(),
-                                      d.GetFluteLength(), d.GetArbor(), tinyNegative, d.GetTaperAngle(),
-                                      d.GetOutsideDiameter(), cadcam::qnTypedRevolvedTool::CornerRadius,
-                                      Units::Millimeters);
-    const Bytes written = WriteTool(built);
-    ToolReader r(written);
-    const std::unique_ptr<cadcam::qnTool> back = r.Read();
-    EXPECT_EQ(BitsOf(dynamic_cast<const cadcam::qnChamferMill&>(*back).GetCornerRadius()),
-              BitsOf(tinyNegative));
-    EXPECT_EQ(WriteTool(*back), written);
 }
 
 TEST(BinaryToolRecords, SamplesCoverEveryKindOnce)
