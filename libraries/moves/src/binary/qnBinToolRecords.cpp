@@ -4,6 +4,7 @@
 #include "moves/qnBinFileVersions.h"
 
 #include <cadcam/qncadcamException.h>
+#include <misc/qnException.h>
 #include <tools/qnArcProfileMills.h>
 #include <tools/qnChainSawTool.h>
 #include <tools/qnGenericExtrudedTool.h>
@@ -42,6 +43,28 @@ void TakeShoulder(Extender& shoulder, const qnTypedRevolvedTool& derived)
 {
     shoulder.SetShoulderDiameter(derived.GetShoulderDefinitionExtender().GetShoulderDiameter());
     shoulder.SetShoulderBaseLength(derived.GetShoulderDefinitionExtender().GetShoulderBaseLength());
+}
+
+// Type 1 with a radius within the tolerance leaves a tool that reports no
+// corner yet keeps the radius. A record of no corner with such a radius is
+// built with type 1, so that it reads back to the tool that wrote it; should
+// that build be refused, the record's own type stands.
+template <typename Build> void BuildKeepingCorner(double radius, std::int32_t type, Build&& build)
+{
+    using Typed = qnTypedRevolvedTool;
+    if (type == Typed::NoCornerRadius && radius != 0.0 &&
+        Typed::NormalizeCornerRadiusType(Typed::CornerRadius, radius) == Typed::NoCornerRadius)
+    {
+        try
+        {
+            build(Typed::CornerRadius);
+            return;
+        }
+        catch (const misc::qnException&)
+        {
+        }
+    }
+    build(type);
 }
 } // namespace
 
@@ -152,8 +175,10 @@ template <typename Tool> misc::qnBinInputStream& qnBITools::ReadTapRecord(Tool& 
                         tipAngle = ReadDoubleValue();
                         threads = ReadIntValue();
                     });
-    tool =
-        Tool(QN_TYPED_ARGS(b), cornerRadius, cornerRadiusType, tipAngle, threads, *b.shoulder, b.GetUnits());
+    BuildKeepingCorner(
+        cornerRadius, cornerRadiusType,
+        [&](std::int32_t type)
+        { tool = Tool(QN_TYPED_ARGS(b), cornerRadius, type, tipAngle, threads, *b.shoulder, b.GetUnits()); });
     return *m_stream;
 }
 
@@ -211,7 +236,10 @@ misc::qnBinInputStream& qnBITools::Read(qnBoreBar& tool)
     const double taperAngle = ReadDoubleValue();
     const std::int32_t cornerRadiusType = ReadIntValue();
     ReadTypedRevolvedBase(b);
-    tool = qnBoreBar(QN_TYPED_ARGS(b), cornerRadius, taperAngle, cornerRadiusType, *b.shoulder, b.GetUnits());
+    BuildKeepingCorner(
+        cornerRadius, cornerRadiusType,
+        [&](std::int32_t type)
+        { tool = qnBoreBar(QN_TYPED_ARGS(b), cornerRadius, taperAngle, type, *b.shoulder, b.GetUnits()); });
     return *m_stream;
 }
 
@@ -223,7 +251,10 @@ misc::qnBinInputStream& qnBITools::Read(qnCSink& tool)
     const std::int32_t cornerRadiusType = ReadIntValue();
     const double tipAngle = ReadDoubleValue();
     ReadTypedRevolvedBase(b);
-    tool = qnCSink(QN_TYPED_ARGS(b), cornerRadius, cornerRadiusType, tipAngle, *b.shoulder, b.GetUnits());
+    BuildKeepingCorner(
+        cornerRadius, cornerRadiusType,
+        [&](std::int32_t type)
+        { tool = qnCSink(QN_TYPED_ARGS(b), cornerRadius, type, tipAngle, *b.shoulder, b.GetUnits()); });
     return *m_stream;
 }
 
@@ -236,11 +267,16 @@ misc::qnBinInputStream& qnBITools::Read(qnChamferMill& tool)
     const double taperAngle = ReadDoubleValue();
     const double outsideDiameter = ReadDoubleValue();
     ReadTypedRevolvedBase(b);
-    if (binversion::ShoulderFromCompatibility(m_fileVersion))
-        TakeShoulder(*b.shoulder, qnChamferMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, outsideDiameter,
-                                                cornerRadiusType, b.GetUnits()));
-    tool = qnChamferMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, outsideDiameter, cornerRadiusType,
-                         *b.shoulder, b.GetUnits());
+    BuildKeepingCorner(cornerRadius, cornerRadiusType,
+                       [&](std::int32_t type)
+                       {
+                           if (binversion::ShoulderFromCompatibility(m_fileVersion))
+                               TakeShoulder(*b.shoulder,
+                                            qnChamferMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle,
+                                                          outsideDiameter, type, b.GetUnits()));
+                           tool = qnChamferMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, outsideDiameter,
+                                                type, *b.shoulder, b.GetUnits());
+                       });
     return *m_stream;
 }
 
@@ -253,8 +289,12 @@ misc::qnBinInputStream& qnBITools::Read(qnFaceMill& tool)
     const double taperAngle = ReadDoubleValue();
     const std::int32_t cornerRadiusType = ReadIntValue();
     ReadTypedRevolvedBase(b);
-    tool = qnFaceMill(QN_TYPED_ARGS(b), cornerRadius, outsideDiameter, taperAngle, cornerRadiusType,
-                      *b.shoulder, b.GetUnits());
+    BuildKeepingCorner(cornerRadius, cornerRadiusType,
+                       [&](std::int32_t type)
+                       {
+                           tool = qnFaceMill(QN_TYPED_ARGS(b), cornerRadius, outsideDiameter, taperAngle,
+                                             type, *b.shoulder, b.GetUnits());
+                       });
     return *m_stream;
 }
 
@@ -304,11 +344,15 @@ misc::qnBinInputStream& qnBITools::Read(qnTaperMill& tool)
         b.diameter = 2.0 * cornerRadius;
         AppendNote(bintool::kTaperDiameterRepaired);
     }
-    if (binversion::ShoulderFromCompatibility(m_fileVersion))
-        TakeShoulder(*b.shoulder,
-                     qnTaperMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, cornerRadiusType, b.GetUnits()));
-    tool =
-        qnTaperMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, cornerRadiusType, *b.shoulder, b.GetUnits());
+    BuildKeepingCorner(
+        cornerRadius, cornerRadiusType,
+        [&](std::int32_t type)
+        {
+            if (binversion::ShoulderFromCompatibility(m_fileVersion))
+                TakeShoulder(*b.shoulder,
+                             qnTaperMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, type, b.GetUnits()));
+            tool = qnTaperMill(QN_TYPED_ARGS(b), cornerRadius, taperAngle, type, *b.shoulder, b.GetUnits());
+        });
     return *m_stream;
 }
 

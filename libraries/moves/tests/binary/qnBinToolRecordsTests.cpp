@@ -8,9 +8,12 @@
 #include <tools/qnGenericRevolvedTool.h>
 #include <tools/qnMeshSolidDefinition.h>
 #include <tools/qnRevolvedSolidDefinition.h>
+#include <tools/qnTypedRevolvedTools.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <typeinfo>
 
 namespace qn_bin_tool_records_tests
@@ -88,6 +91,163 @@ TEST(BinaryToolRecords, ProfilesAcrossTheAxisRoundTrip)
         };
         EXPECT_EQ(profileOf(generic), profileOf(tool));
         EXPECT_EQ(WriteTool(generic), written);
+    }
+}
+
+double FromBits(std::uint64_t bits)
+{
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint64_t BitsOf(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The kinds that keep a corner radius within the tolerance under no corner
+// type, each of the default's dimensions with type 1 and the given radius.
+std::vector<std::pair<const char*, std::function<std::unique_ptr<cadcam::qnTool>(double)>>> KeptCornerKinds()
+{
+    using namespace cadcam;
+    const int corner = qnTypedRevolvedTool::CornerRadius;
+    const Units mm = Units::Millimeters;
+#define QN_DEFAULT_BASE(t)                                                                                   \
+    t.GetToolDiameter(), t.GetHolder(), t.GetShoulderLength(), t.GetFluteLength(), t.GetArbor()
+    return {
+        {"right-hand tap",
+         [=](double r)
+         {
+             const qnTapRH d;
+             return std::make_unique<qnTapRH>(QN_DEFAULT_BASE(d), r, corner, d.GetTipAngle(),
+                                              d.GetThreadsNumber(), d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"left-hand tap",
+         [=](double r)
+         {
+             const qnTapLH d;
+             return std::make_unique<qnTapLH>(QN_DEFAULT_BASE(d), r, corner, d.GetTipAngle(),
+                                              d.GetThreadsNumber(), d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"countersink",
+         [=](double r)
+         {
+             const qnCSink d;
+             return std::make_unique<qnCSink>(QN_DEFAULT_BASE(d), r, corner, d.GetTipAngle(),
+                                              d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"bore bar",
+         [=](double r)
+         {
+             const qnBoreBar d;
+             return std::make_unique<qnBoreBar>(QN_DEFAULT_BASE(d), r, d.GetTaperAngle(), corner,
+                                                d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"face mill",
+         [=](double r)
+         {
+             const qnFaceMill d;
+             return std::make_unique<qnFaceMill>(QN_DEFAULT_BASE(d), r, d.GetOutsideDiameter(),
+                                                 d.GetTaperAngle(), corner, d.GetShoulderDefinitionExtender(),
+                                                 mm);
+         }},
+        {"taper mill",
+         [=](double r)
+         {
+             const qnTaperMill d;
+             return std::make_unique<qnTaperMill>(QN_DEFAULT_BASE(d), r, d.GetTaperAngle(), corner,
+                                                  d.GetShoulderDefinitionExtender(), mm);
+         }},
+        {"chamfer mill",
+         [=](double r)
+         {
+             const qnChamferMill d;
+             return std::make_unique<qnChamferMill>(QN_DEFAULT_BASE(d), r, d.GetTaperAngle(),
+                                                    d.GetOutsideDiameter(), corner,
+                                                    d.GetShoulderDefinitionExtender(), mm);
+         }},
+    };
+#undef QN_DEFAULT_BASE
+}
+
+// The corner radius of a typed tool that has one, and its type.
+std::pair<double, int> CornerOf(const cadcam::qnTool& tool)
+{
+    using namespace cadcam;
+    if (const auto* t = dynamic_cast<const qnTapRH*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnTapLH*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnCSink*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnBoreBar*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnFaceMill*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    if (const auto* t = dynamic_cast<const qnTaperMill*>(&tool))
+        return {t->GetCornerRadius(), t->GetCornerRadiusType()};
+    const auto& t = dynamic_cast<const qnChamferMill&>(tool);
+    return {t.GetCornerRadius(), t.GetCornerRadiusType()};
+}
+
+// A tool given type 1 with a corner radius within the tolerance reports no
+// corner but keeps the radius; written, it reads back to the same radius, bit
+// for bit, and writes the bytes it was read from.
+TEST(BinaryToolRecords, CornerWithinToleranceRoundTrips)
+{
+    const double radii[] = {FromBits(0x8908000000000000u), std::numeric_limits<double>::denorm_min(),
+                            FromBits(0x0000050000000000u), 1e-6, -1e-6};
+    for (const auto& kind : KeptCornerKinds())
+        for (double radius : radii)
+        {
+            SCOPED_TRACE(std::string(kind.first) + " radius bits " + std::to_string(BitsOf(radius)));
+            const std::unique_ptr<cadcam::qnTool> tool = kind.second(radius);
+            ASSERT_EQ(CornerOf(*tool).second, cadcam::qnTypedRevolvedTool::NoCornerRadius);
+            ASSERT_EQ(BitsOf(CornerOf(*tool).first), BitsOf(radius));
+            const Bytes written = WriteTool(*tool);
+            ToolReader r(written);
+            const std::unique_ptr<cadcam::qnTool> back = r.Read();
+            EXPECT_EQ(BitsOf(CornerOf(*back).first), BitsOf(radius));
+            EXPECT_EQ(CornerOf(*back).second, cadcam::qnTypedRevolvedTool::NoCornerRadius);
+            EXPECT_EQ(r.Remaining(), 0u);
+            EXPECT_EQ(WriteTool(*back), written);
+        }
+}
+
+// A chamfer mill record: corner radius, type, taper angle 45, outside diameter 10, flute 12, shoulder 30.
+ByteBuilder ChamferRecord(double diameter, double cornerRadius, std::int32_t type)
+{
+    ByteBuilder b;
+    b.Int32(12).Int32(1).Double(cornerRadius).Int32(type).Doubles({45, 10});
+    return TypedBase(b, 1, diameter, 12, 30, 10, 12);
+}
+
+// A record of no corner still drops a radius beyond the tolerance, and one
+// whose tool refuses the corner type (a sharp tip) reads as before.
+TEST(BinaryToolRecords, NoCornerRecordDropsOtherRadii)
+{
+    const struct
+    {
+        const char* name;
+        double diameter;
+        double radius;
+    } cases[] = {
+        {"beyond the tolerance", 5, 0.5},
+        {"sharp tip", 0, 1e-7},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ToolReader r(ChamferRecord(c.diameter, c.radius, cadcam::qnTypedRevolvedTool::NoCornerRadius).Get());
+        const std::unique_ptr<cadcam::qnTool> tool = r.Read();
+        EXPECT_EQ(CornerOf(*tool), std::make_pair(0.0, 0));
+        EXPECT_EQ(r.Remaining(), 0u);
+        const Bytes once = WriteTool(*tool);
+        ToolReader again(once);
+        EXPECT_EQ(WriteTool(*again.Read()), once);
     }
 }
 
