@@ -56,7 +56,7 @@ class qnvInitStockOffsettedMesh;
 class qnvInitStockRevolved;
 class qnvListSurface;
 class qnvSurfaceElementList;
-class qnvSurfaceElement;
+struct qnvSurfaceElement;
 class qnvHeightField2d;
 struct qnvVertexData;
 class qnvTool;
