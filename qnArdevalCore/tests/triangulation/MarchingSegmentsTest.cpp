@@ -250,6 +250,82 @@ TEST(MarchingSegments, RandomNailsEncloseTheNailVolume)
     }
 }
 
+// Two single-interval nails side by side whose intervals do not overlap: the
+// cells on either side of their common edge walk the same two nails mirrored,
+// and the slanted wall one of them emits needs its back face from the other.
+TEST(MarchingSegments, TwoDisjointNailsGiveAClosedWall)
+{
+    struct Case
+    {
+        int i1, j1, i2, j2;
+        float low[2], high[2];
+    };
+    const Case cases[] = {
+        {1, 1, 1, 2, {0, 1}, {2, 4}}, {1, 1, 1, 2, {2, 4}, {0, 1}},
+        {1, 1, 2, 1, {0, 1}, {2, 4}}, {1, 1, 2, 1, {2, 4}, {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.i2 << "," << c.j2 << " low " << c.low[0]);
+        misc::qnAutoPointer<qnvWorkpiece> stock = BoxStock(2, P3(2, 2, 4), 0.5f);
+        qnvListSurface& z = ZNails(*stock);
+        const qnvSurfaceElement model = (*z.GetNail(1, 1))[0];
+        for (int j = 0; j < z.GetCountV(); ++j)
+            for (int i = 0; i < z.GetCountU(); ++i)
+                z.GetNailForWrite(i, j)->clear();
+        auto set = [&](int i, int j, const float (&h)[2]) {
+            for (const float height : h)
+                z.GetNailForWrite(i, j)->push_back(qnvSurfaceElement(height, model.vertexData));
+        };
+        set(c.i1, c.j1, c.low);
+        set(c.i2, c.j2, c.high);
+        const misc::qnAutoPointer<Mesh> mesh = stock->GetTriangulator()->GetMesh(*stock);
+        EXPECT_EQ(2u, mesh->GetNumberOfTriangles());
+        EXPECT_EQ(0, UnmatchedEdges(*mesh));
+        EXPECT_NEAR(0.0, Volume(*mesh), 1e-9);
+    }
+}
+
+// A quarter turn of the cell maps every case onto the turned case: the
+// directed edges left open within a case turn with it (the diagonal of a
+// quad may differ, its two halves cancel on it).
+TEST(MarchingSegments, CaseTableIsInvariantUnderAQuarterTurn)
+{
+    const TriHashTableStaticData& table = qnvExtTriangulatorMarchingSegments::GetStaticTable();
+    auto turnCode = [](int code) { return code >= 8 ? 8 + (code - 7) % 4 : (code + 1) % 4; };
+    auto turnStates = [](unsigned s) { return ((s << 1) | (s >> 3)) & 0xFu; };
+    auto openEdges = [&table](unsigned number, bool turned, auto turn) {
+        std::map<std::pair<int, int>, int> edges;
+        for (const auto& t : table.cases[number])
+        {
+            if (t[0] == -1)
+                continue;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int a = turned ? turn(t[c]) : t[c], b = turned ? turn(t[(c + 1) % 3]) : t[(c + 1) % 3];
+                if (--edges[{b, a}] < 0)
+                {
+                    ++edges[{b, a}];
+                    ++edges[{a, b}];
+                }
+            }
+        }
+        std::vector<std::pair<int, int>> open;
+        for (const auto& e : edges)
+            for (int n = 0; n < e.second; ++n)
+                open.push_back(e.first);
+        return open;
+    };
+    for (unsigned number = 0; number < 256; ++number)
+    {
+        if (number == 0x0F || number == 0xF0)
+            continue;
+        SCOPED_TRACE(number);
+        const unsigned turned = turnStates(number >> 4) * 16 + turnStates(number & 0xFu);
+        EXPECT_EQ(openEdges(turned, false, turnCode), openEdges(number, true, turnCode));
+    }
+}
+
 TEST(MarchingSegments, FlatFacesMergeOnlyWithKnownEqualDeviations)
 {
     misc::qnAutoPointer<qnvWorkpiece> stock = BoxStock(2, P3(4, 3, 2), 0.5f);
