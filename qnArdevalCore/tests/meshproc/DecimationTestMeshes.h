@@ -1,8 +1,8 @@
 #pragma once
 // Meshes the decimator's tests and benchmarks run on, built as triangle soups
 // (points and corner indices) and filled into either engine mesh type: height
-// field grids, icospheres, two planes meeting at a fold, a fan around one
-// vertex.
+// field grids, a ball-milled pocket, icospheres, two planes meeting at a fold,
+// a fan around one vertex.
 #include <OpenMesh/Core/Geometry/VectorT.hh>
 #include <OpenMesh/Core/Mesh/Handles.hh>
 
@@ -47,6 +47,27 @@ inline Soup HeightGrid(int nx, int ny, float h, const std::function<float(float,
 inline Soup FlatGrid(int nx, int ny, float h)
 {
     return HeightGrid(nx, ny, h, [](float, float) { return 0.0f; });
+}
+
+// A pocket cut 2 mm deep into an n x n grid at spacing h by a 10 mm ball end
+// mill: straight passes along x over the middle 40 % of the square, `stepover`
+// apart in y. Scalloped floors that are nearly flat meet walls that rise
+// steeply to the untouched top at z = 0.
+inline Soup BallPocket(int n, float h, float stepover)
+{
+    const float side = float(n) * h, x0 = 0.3f * side, x1 = 0.7f * side, y0 = 0.3f * side, y1 = 0.7f * side;
+    const float r = 5.0f, depth = 2.0f;
+    return HeightGrid(n, n, h, [=](float x, float y) {
+        float z = 0.0f;
+        const float dx = x - std::min(std::max(x, x0), x1);
+        for (float yp = y0; yp <= y1 + 1e-4f; yp += stepover)
+        {
+            const float d2 = dx * dx + (y - yp) * (y - yp);
+            if (d2 < r * r)
+                z = std::min(z, r - depth - std::sqrt(r * r - d2));
+        }
+        return z;
+    });
 }
 
 // A closed sphere of 20 * 4^subdivisions faces, outward faces.

@@ -20,7 +20,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,5 +96,26 @@ TEST(MeshDecimationOracle, SizeModeKeepsEveryInputVertexWithinTheBound)
             std::fflush(stdout);
         }
     }
+}
+
+// Thinning a long point list drops every second point for good, and nothing
+// checks the dropped ones again: on a pocket's wide floors beside steep walls
+// the lists grow long, and with the usual limit of 100 points some dropped
+// input vertices end up beyond the bound (0.0103 mm at 0.01 on this mesh).
+// With lists that are never thinned every sample is checked at every collapse
+// and the bound holds, so the distance query's float rounding does not break it.
+TEST(MeshDecimationOracle, SizeModeWithUnthinnedPointListsKeepsAPocketWithinTheBound)
+{
+    const dm::Soup soup = dm::BallPocket(400, 0.05f, 6.0f);
+    const float bound = 0.01f;
+    const double limit = double(bound) + 1e-5 * 20.0; // 20 mm square
+    qnvOpenMesh mesh;
+    dm::Fill(mesh, soup);
+    const std::size_t before = mesh.n_faces();
+    Ardeval::DecimateOpenMesh(mesh, bound, false, true, false, 1.04f, 10.0f, 16, 100, 25000,
+                              std::numeric_limits<std::uint64_t>::max(), 500, 150, 5);
+    EXPECT_LT(mesh.n_faces(), before / 50);
+    const oracle::MeshDistances d = oracle::DistancesToMesh(soup.points, mesh, limit);
+    EXPECT_EQ(0u, d.beyond) << "largest " << d.largest;
 }
 } // namespace mesh_decimation_oracle_test
