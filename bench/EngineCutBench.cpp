@@ -26,6 +26,7 @@
 // 16 threads on both models against the hashes the cutting code has always
 // produced. Below the facade the level job through the move simulation
 // alone (ThreeAxisCutJob), to tell the facade's share from the simulation's.
+#include "PocketJob.h"
 #include "simulation/ThreeAxisCutJob.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -57,21 +58,18 @@
 namespace
 {
 using namespace Ardeval;
-using Point = cadcam::qnTPoint3d<float>;
+using pocketjob::Point;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
-constexpr float kSpacing = 0.1f;
-constexpr float kSide = 100.0f;
-constexpr float kTop = 20.0f;
-constexpr float kDepth = 2.0f;
-constexpr float kRadius = 5.0f;
-constexpr int kPasses = 100;
-constexpr int kMovesPerPass = 9;
-
-struct Move
-{
-    Point start, end;
-};
+// The pocket's stock, tool and zig-zag are the shared pocket job's.
+using pocketjob::kDepth;
+using pocketjob::kMovesPerPass;
+using pocketjob::kPasses;
+using pocketjob::kRadius;
+using pocketjob::kSide;
+using pocketjob::kSpacing;
+using pocketjob::kTop;
+using pocketjob::Move;
 
 enum class Shape
 {
