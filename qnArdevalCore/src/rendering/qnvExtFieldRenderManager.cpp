@@ -85,6 +85,8 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::PrepareRender(
         options.edgesThreshold = visualizer->GetEdgesThreshold();
     }
     ++m_passes;
+    m_lastStrategy = options.strategy;
+    m_lastRepairMode = options.repairMode;
     return RunPass(pool, *grid, stock, handler, options);
 }
 

@@ -211,11 +211,21 @@ TEST_F(StockSurfaceMesh, RenderManagerRoadRestoresTheSwitchedState)
     const std::uint64_t passes = manager.GetPassCount();
     engine->GetMesh(misc::qnstring(), 0.0f);
     expectRestored("without tolerance");
+    EXPECT_EQ(manager.GetLastPassStrategy(), 1) << "exactly 0 keeps the manager's strategy";
+    EXPECT_EQ(manager.GetLastPassRepairMode(), 0) << "the manager's switch is off";
     engine->GetMesh(misc::qnstring(), 0.1f);
     expectRestored("with tolerance");
+    EXPECT_EQ(manager.GetLastPassStrategy(), 2);
+    EXPECT_EQ(manager.GetLastPassRepairMode(), 2) << "switched on for the export, all selected";
+    for (const float other : {-1.0f, std::nanf("")})
+    {
+        engine->GetMesh(misc::qnstring(), other);
+        EXPECT_EQ(manager.GetLastPassStrategy(), 2) << other;
+    }
+    expectRestored("with negative and not-a-number tolerances");
     engine->GetMesh(misc::qnstring(Wide(folder.File("a.stl"))), 0.1f);
     expectRestored("with tolerance into a file");
-    EXPECT_EQ(manager.GetPassCount(), passes + 3);
+    EXPECT_EQ(manager.GetPassCount(), passes + 5);
 
     const std::string bad = folder.File("missing/folder/b.stl");
     for (const float tolerance : {0.0f, 0.1f})

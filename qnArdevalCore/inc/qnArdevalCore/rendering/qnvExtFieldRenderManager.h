@@ -105,8 +105,11 @@ public:
     void SetEliminateTVertices(bool on) { m_eliminateTVertices = on; }
     float GetSubdivisionTolerance() const { return m_subdivisionTolerance; }
     void SetSubdivisionTolerance(float tolerance) { m_subdivisionTolerance = tolerance; }
-    // How many passes PrepareRender has run, for checks.
+    // How many passes PrepareRender has run and the strategy and repair
+    // mode of the last one, for checks.
     std::uint64_t GetPassCount() const { return m_passes; }
+    std::int32_t GetLastPassStrategy() const { return m_lastStrategy; }
+    int GetLastPassRepairMode() const { return m_lastRepairMode; }
 
     // The repair mode from the manager's switch and the selector's
     // select-all flag, with "EliminateTVertices" and "TVertexRepairType5x".
@@ -140,6 +143,8 @@ private:
     bool m_eliminateTVertices = true;
     float m_subdivisionTolerance = 0.0f;
     std::uint64_t m_passes = 0;
+    std::int32_t m_lastStrategy = 0;
+    int m_lastRepairMode = 0;
 };
 
 // Picks the render sub-volumes of a pass. This form selects every cube of
