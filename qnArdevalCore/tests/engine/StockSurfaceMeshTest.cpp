@@ -92,6 +92,9 @@ TEST_F(StockSurfaceMesh, CutStocksGiveTheirSurfaceAsMeshAndAsFile)
             ExpectNearlyClosed(*mesh, 1e-6, split, "mesh");
         }
 
+        const qnvWorkpiece::SubVolumes subVolumes = engine->GetWorkpiece()->GetSubVolumes();
+        RecordProperty("model " + std::to_string(model) + " sub-volumes",
+                       subVolumes.IsNull() ? 0 : int(subVolumes->size()));
         settingstest::TempFolder folder;
         const std::string path = folder.File("stock.stl");
         EXPECT_TRUE(engine->GetMesh(misc::qnstring(Wide(path)), 0.0f).IsNull());

@@ -99,7 +99,14 @@ TEST_F(StockSurfaceOracle, RandomCutStocksAgreeWithTheirNails)
                 ExpectNearlyClosed(*mesh, 1e-6, 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f),
                                    name);
             else
-                RecordProperty(name + " unmatched edges", CheckEdges(*mesh, 0.0, 1e-6).unmatched);
+            {
+                // Cuts from above leave one interval per nail: the walk closes
+                // the surface exactly and drops no sliver here.
+                const EdgeCheck check = CheckEdges(*mesh, 0.0, 1e-6);
+                EXPECT_EQ(check.unmatched, 0);
+                for (const std::string& edge : check.listed)
+                    ADD_FAILURE() << "unmatched edge " << edge;
+            }
 
             // Ray parity against the nails, two nail spacings from the surface.
             const VerticalParity parity(*mesh, 0.5);
