@@ -12,7 +12,10 @@
 #include "PlainHeightFieldMesher.h"
 #include "StockMeshBenchTimes.h"
 
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvLightMesh.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
@@ -143,6 +146,46 @@ BENCHMARK(BM_Model3GetMesh)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The render-manager export's two halves: the pass (parallel extraction,
+// sequential repair and hand-over) and the mesh handler's FillMesh (the
+// join of the collected corners within 1e-6, sequential).
+void BM_Model3ExportPhases(benchmark::State& state)
+{
+    qnvExtFieldWorkpiece& stock = extfieldsurfacebench::PocketStock();
+    const int threads = int(state.range(0));
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    double pass = 0.0, fill = 0.0, repair = 0.0, handOver = 0.0, triangulate = 0.0;
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        qnMeshPrimitivesHandler handler;
+        const qnRendererSubvolumeSelector selector(stock, true, false);
+        const qnTriangulationFilter filters = CreateEdgeVertexDataFilter(stock);
+        const double t0 = omp_get_wtime();
+        const qnvExtFieldRenderManager::PassReport report =
+            stock.GetRenderManager().PrepareRender(handler, selector, filters, false);
+        const double t1 = omp_get_wtime();
+        cadcam::qnTMesh<float> mesh(measures::qnUnitsFactory::Units(1));
+        qnMeshPrimitivesHandler::FillMesh(handler, mesh);
+        fill += omp_get_wtime() - t1;
+        pass += t1 - t0;
+        triangulate += report.triangulateSeconds;
+        repair += report.repairSeconds;
+        handOver += report.handOverSeconds;
+        triangles = mesh.GetTriangles().size();
+    }
+    omp_set_num_threads(before);
+    const double n = double(state.iterations());
+    state.counters["pass ms"] = 1e3 * pass / n;
+    state.counters["triangulate ms"] = 1e3 * triangulate / n;
+    state.counters["repair ms"] = 1e3 * repair / n;
+    state.counters["hand-over ms"] = 1e3 * handOver / n;
+    state.counters["FillMesh ms"] = 1e3 * fill / n;
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(BM_Model3ExportPhases)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainTwoTriangleMesher(benchmark::State& state)
 {
