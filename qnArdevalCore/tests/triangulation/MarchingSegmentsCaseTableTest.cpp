@@ -242,7 +242,6 @@ TEST(MarchingSegmentsCases, EveryCaseEmitsItsTrianglesInOrder)
     static const int kCornerI[4] = {0, 1, 1, 0}, kCornerJ[4] = {0, 0, 1, 1};
     const float offset[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
     std::set<int> met;
-    int configurations = 0;
     // Every rising list of heights from 0 to 4 at every corner (an empty
     // nail, single intervals, two, and odd element counts).
     std::vector<std::vector<float>> intervals;
@@ -270,7 +269,6 @@ TEST(MarchingSegmentsCases, EveryCaseEmitsItsTrianglesInOrder)
                     WalkModel walk(nails, cases);
                     const std::vector<std::array<ModelVertex, 3>> expected = walk.Walk(met);
                     const qnvLightMesh* light = stock->GetTriangulator()->TriangulateSub(nullptr, *stock, offset, scale, 0, 1, 0, 1);
-                    ++configurations;
                     ASSERT_NE(light, nullptr);
                     const std::vector<qnvLightVertex>& got = light->triangleVertices;
                     bool same = got.size() == 3 * expected.size();
@@ -298,9 +296,8 @@ TEST(MarchingSegmentsCases, EveryCaseEmitsItsTrianglesInOrder)
                         text << " got";
                         for (const qnvLightVertex& g : got)
                             text << " (" << g.x << " " << g.y << " " << g.z << ")";
-                        ADD_FAILURE() << text.str();
-                        if (::testing::Test::HasFailure() && configurations > 0)
-                            return;
+                        // The first disagreeing cell is enough to look at.
+                        FAIL() << text.str();
                     }
                 }
     // Every case of the table and both diagonals of the flat cases.
