@@ -2,12 +2,14 @@
 // model cut by real moves, as a mesh and as a binary STL file read back by
 // the library's reader, against the nails' volume; the export's switched
 // state, its debug texts and its errors.
+#include "RecordingWorkpiece.h"
 #include "SettingsTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/StockSurfaceTestSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
@@ -129,6 +131,39 @@ TEST_F(StockSurfaceMesh, ThreeAxisStockGivesItsTopAsMeshAndAsFile)
     const FloatMesh read = ReadSTL(path);
     EXPECT_EQ(read.GetTriangles().size(), mesh->GetTriangles().size());
     EXPECT_NEAR(Area(read), Area(*mesh), 1e-4 * Area(*mesh));
+}
+
+// A stock without render sub-volumes: the file gets the whole stock in one
+// call (sub-volume -1) with the facet it streams; without a triangulation
+// the mesh road gives an empty mesh.
+class OneTriangleStock final : public stocktest::RecordingWorkpiece
+{
+public:
+    qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point&,
+                                       int subVolume) override
+    {
+        subVolumes.push_back(subVolume);
+        target->GetWriter().AddTriangle(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
+        return nullptr;
+    }
+    std::vector<int> subVolumes;
+};
+
+TEST_F(StockSurfaceMesh, EmptySubVolumeListWritesTheWholeStockInOnePass)
+{
+    qnvEngine engine;
+    auto* stock = new OneTriangleStock();
+    engine.GetStockHolder() = misc::qnAutoPointer<qnvWorkpiece>(stock);
+    settingstest::TempFolder folder;
+    const std::string path = folder.File("whole.stl");
+    EXPECT_TRUE(engine.GetMesh(misc::qnstring(Wide(path)), 0.0f).IsNull());
+    EXPECT_EQ(stock->subVolumes, std::vector<int>{-1});
+    ExpectWellFormedSTL(path);
+    EXPECT_EQ(ReadBytes(path).size(), 84u + 50u);
+    // No triangulation: an empty mesh, not an empty pointer.
+    const MeshPointer mesh = engine.GetMesh(misc::qnstring(), 0.0f);
+    ASSERT_FALSE(mesh.IsNull());
+    EXPECT_TRUE(mesh->GetTriangles().empty());
 }
 
 // A tolerance reduces the mesh within tolerance times its area; the file
