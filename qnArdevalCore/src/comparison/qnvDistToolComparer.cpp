@@ -50,8 +50,12 @@ struct SurfaceFrame
     int rows = 0, columns = 0;
 };
 
-// One row's cell triples, as floats of whole numbers.
-using RowCells = std::vector<std::vector<float>>;
+// One row's cell triples, as floats of whole numbers; a cache line of its
+// own, since neighbouring rows grow on other threads.
+struct alignas(64) RowCells
+{
+    std::vector<float> cells[2];
+};
 
 void AppendCell(std::vector<float>& cells, float x, float y, float z)
 {
@@ -321,7 +325,7 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
     frame.columns = frame.surface->GetCountU();
     GetCellEdges(stock, frame.edges);
     const float edgeAlong = frame.edges[Direction];
-    RowCells gouges(static_cast<std::size_t>(frame.rows)), excesses(static_cast<std::size_t>(frame.rows));
+    std::vector<RowCells> rowCells(static_cast<std::size_t>(frame.rows));
     const std::int32_t start = progress.GetPos();
     const Targets* targets = GetTargets();
     const float offset = m_classificationOffset;
@@ -341,11 +345,14 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
             {
                 try
                 {
-                    cancelled.store(progress.IsAborted(), std::memory_order_relaxed);
+                    // The shared flags are written only when they change: every
+                    // thread reads them for every nail.
+                    if (progress.IsAborted() && !cancelled.load(std::memory_order_relaxed))
+                        cancelled.store(true, std::memory_order_relaxed);
                     if (k == 0)
                         progress.Update(start + r);
-                    std::vector<float>& rowGouges = gouges[static_cast<std::size_t>(r)];
-                    std::vector<float>& rowExcesses = excesses[static_cast<std::size_t>(r)];
+                    RowCells& row = rowCells[static_cast<std::size_t>(r)];
+                    bool rowFound = false;
                     const float v = frame.origin[axisV] + static_cast<float>(r) * frame.spacingV;
                     for (int c = 0; c < frame.columns; ++c)
                     {
@@ -354,7 +361,7 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         const qnvSurfaceElementList* nail = frame.surface->GetNail(c, r);
                         if (nail == nullptr || nail->size() <= k)
                             continue;
-                        found.store(true, std::memory_order_relaxed);
+                        rowFound = true;
                         std::int32_t word = (*nail)[k].vertexData.deviation;
                         if (word == kNotComputed)
                         {
@@ -386,8 +393,10 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
                         cell[Direction] = std::floor((*nail)[k].height / edgeAlong);
                         cell[axisU] = static_cast<float>(c);
                         cell[axisV] = static_cast<float>(r);
-                        AppendCell(gouge ? rowGouges : rowExcesses, cell[0], cell[1], cell[2]);
+                        AppendCell(row.cells[gouge ? GOUGE_CELLS : EXCESS_CELLS], cell[0], cell[1], cell[2]);
                     }
+                    if (rowFound && !found.load(std::memory_order_relaxed))
+                        found.store(true, std::memory_order_relaxed);
                 }
                 catch (const misc::qnException& e)
                 {
@@ -412,12 +421,14 @@ void qnvDistToolComparer::CalculateDeviationsOnSurface(qnvExtFieldWorkpiece& sto
         QNV_DEBUG_LINE(L"qnvDistToolComparer::CalculateDeviationsOnSurface() - cancelled.");
         throw qnAbortedOperationException();
     }
-    const RowCells* lists[2] = {&gouges, &excesses};
     for (int kind = 0; kind < 2; ++kind)
-        for (const std::vector<float>& row : *lists[kind])
-            for (std::size_t t = 0; t < row.size(); t += 3)
-                m_cells[kind][static_cast<int>(row[t])][static_cast<int>(row[t + 1])][static_cast<int>(row[t + 2])] =
+        for (const RowCells& row : rowCells)
+        {
+            const std::vector<float>& cells = row.cells[kind];
+            for (std::size_t t = 0; t < cells.size(); t += 3)
+                m_cells[kind][static_cast<int>(cells[t])][static_cast<int>(cells[t + 1])][static_cast<int>(cells[t + 2])] =
                     1;
+        }
 }
 
 } // namespace Ardeval
