@@ -74,20 +74,28 @@ struct Job
         const ThreadCountScope eight(8);
         qnvDistToolComparer comparer(&targets);
         comparer.CalculateDeviations(Stock(), List(), nullptr);
-        for (int d = 0; d < 3; ++d)
+        for (const int d : {2, 0, 1})
         {
             const qnvListSurface& s = Stock().GetSurface(d);
             const int u = (d + 1) % 3, v = (d + 2) % 3;
-            for (int r = 0; r < s.GetCountV(); ++r)
-                for (int c = 0; c < s.GetCountU(); ++c)
-                    for (const qnvSurfaceElement& e : *s.GetNail(c, r))
+            // In the pass's order: element k of every nail, row by row.
+            for (std::size_t k = 0, more = 1; more != 0; ++k)
+            {
+                more = 0;
+                for (int r = 0; r < s.GetCountV(); ++r)
+                    for (int c = 0; c < s.GetCountU(); ++c)
                     {
+                        const qnvSurfaceElementList& nail = *s.GetNail(c, r);
+                        if (nail.size() <= k)
+                            continue;
+                        more = 1;
                         P3f p;
-                        p[d] = s.GetBaseOffset() + e.height;
+                        p[d] = s.GetBaseOffset() + nail[k].height;
                         p[u] = s.GetScalingU().GetCoordinate(c);
                         p[v] = s.GetScalingV().GetCoordinate(r);
                         points.push_back(p);
                     }
+            }
         }
     }
     qnvExtFieldWorkpiece& Stock() { return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()); }

@@ -24,15 +24,22 @@ using Cell = std::array<int, 3>;
 // the one below, then the one above (each with the cell's own column last).
 constexpr int kPlane[8][2] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}, {1, -1}, {-1, 1}, {1, 1}, {-1, -1}};
 
-void QueueNeighbours(std::deque<Cell>& queue, const Cell& c)
+// Cells absent from the map are not queued: growing only removes cells, so
+// they would be skipped when dequeued.
+template <typename Present> void QueueNeighbours(std::deque<Cell>& queue, const Cell& c, Present&& present)
 {
     const int planes[3] = {0, -1, 1};
+    const auto push = [&](int x, int y, int z)
+    {
+        if (present(x, y, z))
+            queue.push_back({x, y, z});
+    };
     for (const int dz : planes)
     {
         for (const auto& d : kPlane)
-            queue.push_back({c[0] + d[0], c[1] + d[1], c[2] + dz});
+            push(c[0] + d[0], c[1] + d[1], c[2] + dz);
         if (dz != 0)
-            queue.push_back({c[0], c[1], c[2] + dz});
+            push(c[0], c[1], c[2] + dz);
     }
 }
 
@@ -206,7 +213,8 @@ void qnvDistToolComparer::GrowRegion(qnvExtFieldWorkpiece& stock, const qnvSimul
     std::int32_t count = 1;
     const bool clusterByOperation = qnvEngineDebug::GetInstance()->m_ClusterOnlyEqualOperationsInGougeList.value;
     std::deque<Cell> queue;
-    QueueNeighbours(queue, seed);
+    const auto present = [this](int x, int y, int z) { return GetCellState(x, y, z) == 1; };
+    QueueNeighbours(queue, seed, present);
     while (!queue.empty())
     {
         const Cell c = queue.front();
@@ -245,7 +253,7 @@ void qnvDistToolComparer::GrowRegion(qnvExtFieldWorkpiece& stock, const qnvSimul
             record.operationId = operation;
         }
         ++count;
-        QueueNeighbours(queue, c);
+        QueueNeighbours(queue, c, present);
     }
     report.push_back(record);
     QNV_DEBUG_LINE(L"Gouge No: " << report.size() << L" area : " << count);
