@@ -112,30 +112,14 @@ void BM_PlainDistanceLoop(benchmark::State& state)
     const std::int32_t handles =
         std::max<std::int32_t>(100, static_cast<std::int32_t>(job.target.GetNumberOfTriangles() / 2048));
     auto calculator = distTool::CreateDistToolMeshPoint({{0, &job.target}}, handles, 16);
-    const std::int64_t n = static_cast<std::int64_t>(job.points.size());
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        double sum = 0.0;
-        const double s = Time(
-            [&]
-            {
-#pragma omp parallel for schedule(dynamic, 1024) num_threads(threads) reduction(+ : sum)
-                for (std::int64_t k = 0; k < n; ++k)
-                {
-                    P3f nearest, normal;
-                    std::int32_t key = -1;
-                    sum += calculator->FindNearestWithMeshKey(job.points[static_cast<std::size_t>(k)], nearest,
-                                                              normal, key);
-                }
-            });
-        benchmark::DoNotOptimize(sum);
-        state.SetIterationTime(s);
-        total += s;
-    }
-    Seconds()["plain/" + std::to_string(threads)] = total / static_cast<double>(state.iterations());
-    state.counters["points/s"] = benchmark::Counter(static_cast<double>(job.points.size()),
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    TimePointLoop(state, "plain",
+                  [&](std::size_t k)
+                  {
+                      P3f nearest, normal;
+                      std::int32_t key = -1;
+                      return static_cast<double>(
+                          calculator->FindNearestWithMeshKey(job.points[k], nearest, normal, key));
+                  });
 }
 
 void BM_Summary(benchmark::State& state)

@@ -15,6 +15,8 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -125,6 +127,32 @@ template <typename F> double Time(F&& f)
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Sums point(k) over every end point on the case's number of threads, once
+// per iteration, and records the mean seconds under name/threads.
+template <typename F> void TimePointLoop(benchmark::State& state, const std::string& name, F&& point)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const std::int64_t n = static_cast<std::int64_t>(TheJob().points.size());
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        const double s = Time(
+            [&]
+            {
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(threads) reduction(+ : sum)
+                for (std::int64_t k = 0; k < n; ++k)
+                    sum += point(static_cast<std::size_t>(k));
+            });
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    Seconds()[name + "/" + std::to_string(threads)] = total / static_cast<double>(state.iterations());
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Further lines of the summary (the peers' ratios).

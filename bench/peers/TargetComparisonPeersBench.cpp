@@ -69,27 +69,9 @@ void Record(benchmark::State& state, const std::string& name, double total)
 void BM_CgalClosestPoint(benchmark::State& state)
 {
     Peer& peer = ThePeer();
-    const int threads = static_cast<int>(state.range(0));
-    const std::int64_t n = static_cast<std::int64_t>(peer.points.size());
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        double sum = 0.0;
-        const double s = Time(
-            [&]
-            {
-#pragma omp parallel for schedule(dynamic, 1024) num_threads(threads) reduction(+ : sum)
-                for (std::int64_t k = 0; k < n; ++k)
-                {
-                    const auto hit = peer.tree->closest_point_and_primitive(peer.points[static_cast<std::size_t>(k)]);
-                    sum += CGAL::to_double(hit.first.z());
-                }
-            });
-        benchmark::DoNotOptimize(sum);
-        state.SetIterationTime(s);
-        total += s;
-    }
-    Record(state, "cgal", total);
+    TimePointLoop(state, "cgal",
+                  [&peer](std::size_t k)
+                  { return CGAL::to_double(peer.tree->closest_point_and_primitive(peer.points[k]).first.z()); });
 }
 
 // Closest point and the side of the closed mesh: each thread its own side
