@@ -7,9 +7,21 @@
 // and keeps no sub-volumes. The proxies call it from the cutting threads, so
 // both invalidations take its lock; a box log can be switched on to see
 // every box one by one.
+//
+// For chunk detection it also lays the render sub-volume grid over the
+// field (edge: the setting SubVolumeSize when set, else 32) and answers
+// whether a cube is untouched (in each nail direction every nail through it
+// is still the empty or the default nail), computed from the nails on
+// request; an index-box invalidation is recorded as a box one.
+#include <qnArdevalCore/rendering/qnvFieldRenderSubVolumes3d.h>
+
+#include <qnArdevalGeom/RangeI.h>
+
 #include <cadcam/qnBoundingBox.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -40,6 +52,16 @@ public:
     // Forgets the boxes, the log and the counts.
     void Reset();
 
+    using IndexBox = std::array<RangeI, 3>;
+    // The grid over the stock's current field (rebuilt when the field changed).
+    const qnvFieldRenderSubVolumes3d& GetRenderSubVolumes();
+    bool IsRenderSubVolumeUntouched(std::int32_t x, std::int32_t y, std::int32_t z);
+    // Nail index ranges X, Y, Z; united into the invalidated box as the
+    // world box of those nails.
+    void InvalidateSubVolumesInIndexBox(const IndexBox& box);
+    std::uint64_t GetIndexBoxCount() const { return m_indexBoxCount; }
+    const std::vector<IndexBox>& GetIndexBoxLog() const { return m_indexBoxes; }
+
 private:
     qnvWorkpiece* m_workpiece;
     std::mutex m_lock;
@@ -48,5 +70,8 @@ private:
     std::uint64_t m_regionCount = 0;
     bool m_logBoxes = false;
     std::vector<Box> m_boxes;
+    std::unique_ptr<qnvFieldRenderSubVolumes3d> m_renderGrid;
+    std::uint64_t m_indexBoxCount = 0;
+    std::vector<IndexBox> m_indexBoxes;
 };
 } // namespace Ardeval
