@@ -135,6 +135,10 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
     const std::vector<NailPointReference>& points = linker.references;
     const std::size_t n = points.size();
     work.ids.assign(n, -1);
+    // A visit pushes at most four links and pops one: the stack never holds
+    // more than 3 n + 1 points.
+    if (work.stack.capacity() < 3 * n + 1)
+        work.stack.reserve(3 * n + 1);
     work.visited.assign((n + 31u) / 32u, 0u);
     work.oldIds.assign(oldIds.begin(), oldIds.end());
     std::sort(work.oldIds.begin(), work.oldIds.end());

@@ -12,6 +12,8 @@
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
+#include <testsupport/AllocationCounting.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +264,45 @@ TEST_F(ChunkFloodFillOracle, LocalChunksAreTheMaterialPiecesOfTheNails)
     }
     EXPECT_GT(multiPiece, 0u) << "some stock falls apart";
     EXPECT_GT(pieces, 8u);
+}
+
+TEST_F(ChunkFloodFillOracle, ASecondFillOfAHeavilyCutSubVolumeAllocatesNothing)
+{
+    auto scene = RandomStock(4);
+    qnvExtFieldWorkpiece& stock = scene->Ext();
+    for (unsigned extra = 5; extra <= 8; ++extra)
+    {
+        std::mt19937 random(extra);
+        std::vector<CutMove> moves;
+        for (int k = 0; k < 12; ++k)
+        {
+            const float y = 0.8f + 0.9f * float(k);
+            moves.push_back({FrameAt(0.3f, y, 5.0f - 0.3f * float(extra)), FrameAt(6.3f, y + 0.4f, 5.3f - 0.3f * float(extra))});
+        }
+        scene->Cut(Cutter::Ball, 0.45, moves);
+    }
+    NailPointLinker linker;
+    Pass pass;
+    const ChunkRangeBox box = {RangeI(0, 33), RangeI(0, 33), RangeI(0, 33)};
+    const std::vector<std::int32_t> first = pass.Fill(linker, stock, box);
+    ASSERT_GT(linker.references.size(), 5000u);
+    ASSERT_GT(first.size(), 1u);
+    WriteIdsToNailPoints(linker.references, pass.work.ids, box, UniqueNailCreator<qnvExtFieldWorkpiece>(stock));
+    std::vector<std::int32_t> again;
+    again.reserve(first.size());
+    std::size_t allocations = 0;
+    for (int round = 0; round < 2; ++round)
+    {
+        // The first round sizes the containers for old ids.
+        pass.isolated.clear();
+        pass.kept.Clear();
+        const testsupport::AllocationCounter counter;
+        qnvChunkFloodFill::FloodFillAndKeepExistingIds(box, {0, 0, 0}, linker, pass.work, pass.allocator, first, again,
+                                                       pass.records, pass.kept, pass.isolated, pass.isolatedCount);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(0u, allocations);
+    EXPECT_EQ(first, again) << "every piece keeps its id";
 }
 
 TEST_F(ChunkFloodFillOracle, FacesOfTwoPiecesNeverJoinThem)
