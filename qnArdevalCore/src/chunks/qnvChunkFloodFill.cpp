@@ -92,37 +92,130 @@ bool VisitPoint(const NailPointReference& point, std::vector<std::uint32_t>& vis
             stack.push_back(link);
     return true;
 }
+} // namespace qnvChunkFloodFill
 
-LocalChunkInfo Flood(const NailPointReference& start, std::int32_t id, const NailPointLinker& linker,
-                     std::vector<const NailPointReference*>& stack, std::vector<std::uint32_t>& visited,
-                     std::vector<std::int32_t>& ids)
+namespace
 {
-    LocalChunkInfo info;
-    info.id = id;
+// Depth first from the start; `onPoint` sees every point the flood visits.
+template <typename OnPoint>
+std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
+                          std::vector<const NailPointReference*>& stack, std::vector<std::uint32_t>& visited,
+                          std::vector<std::int32_t>& ids, OnPoint&& onPoint)
+{
+    std::uint32_t count = 0;
     if (IsVisited(visited, start.vectorIndex))
-        return info;
-    float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
+        return count;
     stack.clear();
     stack.push_back(&start);
     while (!stack.empty())
     {
         const NailPointReference* p = stack.back();
         stack.pop_back();
-        if (!VisitPoint(*p, visited, id, ids, stack))
+        if (!qnvChunkFloodFill::VisitPoint(*p, visited, id, ids, stack))
             continue;
-        ++info.pointCount;
-        float position[3];
-        linker.GetNailPointPosition(*p, position);
+        ++count;
+        onPoint(*p);
+    }
+    return count;
+}
+
+void ExtendBox(cadcam::qn3dBoundingBox<float>& box, const float position[3])
+{
+    float* lo[3] = {&box.min.x, &box.min.y, &box.min.z};
+    float* hi[3] = {&box.max.x, &box.max.y, &box.max.z};
+    for (int a = 0; a < 3; ++a)
+    {
+        if (position[a] < *lo[a])
+            *lo[a] = position[a];
+        if (position[a] > *hi[a])
+            *hi[a] = position[a];
+    }
+}
+
+// A local chunk of this fill: its record takes its box in one pass over
+// the points in array order, which is the order of their nails in memory.
+void BeginChunk(FloodFillWorkArea& work, std::int32_t id, std::uint32_t count)
+{
+    LocalChunkInfo info;
+    info.id = id;
+    info.pointCount = count;
+    work.chunks.push_back(info);
+    work.bounds.push_back(FloodFillWorkArea::Bounds());
+    if (static_cast<std::size_t>(id) >= work.slotOfId.size())
+        work.slotOfId.resize(static_cast<std::size_t>(id) * 2 + 1, 0u);
+    work.slotOfId[static_cast<std::size_t>(id)] = static_cast<std::uint32_t>(work.chunks.size() - 1);
+}
+
+// A point's position along a grid axis is its cell index times the spacing
+// plus the origin, which grows with the index; so the box is kept in cell
+// indices and heights and turned into coordinates once per chunk, with the
+// linker's own arithmetic (NailPointReference::GetPosition).
+void StoreChunks(const NailPointLinker& linker, FloodFillWorkArea& work, LocalChunkRecords& records)
+{
+    if (work.chunks.empty())
+        return;
+    const auto& storage = static_cast<const qnvNailNeighbours::NailLinkerCachedStorage&>(*linker.storage);
+    for (const NailPointReference& p : linker.references)
+    {
+        const std::int32_t id = work.ids[static_cast<std::size_t>(p.vectorIndex)];
+        if (id < 1)
+            continue;
+        FloodFillWorkArea::Bounds& b = work.bounds[work.slotOfId[static_cast<std::size_t>(id)]];
+        const int d = p.direction;
         for (int a = 0; a < 3; ++a)
         {
-            if (position[a] < lo[a])
-                lo[a] = position[a];
-            if (position[a] > hi[a])
-                hi[a] = position[a];
+            if (a == d)
+                continue;
+            b.cellLo[a] = std::min(b.cellLo[a], p.cell[a]);
+            b.cellHi[a] = std::max(b.cellHi[a], p.cell[a]);
+        }
+        if (p.element != nullptr)
+        {
+            b.heightLo[d] = std::min(b.heightLo[d], p.element->height);
+            b.heightHi[d] = std::max(b.heightHi[d], p.element->height);
         }
     }
-    info.box.min = cadcam::qnTPoint3d<float>(lo[0], lo[1], lo[2]);
-    info.box.max = cadcam::qnTPoint3d<float>(hi[0], hi[1], hi[2]);
+    for (std::size_t c = 0; c < work.chunks.size(); ++c)
+    {
+        const FloodFillWorkArea::Bounds& b = work.bounds[c];
+        float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
+        for (int a = 0; a < 3; ++a)
+        {
+            const ArdevalUtil::qnFieldCoordinateScaling& s = storage.scalings.Get(a);
+            if (b.cellLo[a] <= b.cellHi[a])
+            {
+                lo[a] = static_cast<float>(b.cellLo[a]) * s.spacing + s.origin;
+                hi[a] = static_cast<float>(b.cellHi[a]) * s.spacing + s.origin;
+            }
+            if (b.heightLo[a] <= b.heightHi[a])
+            {
+                lo[a] = std::min(lo[a], b.heightLo[a] + storage.offsets.Get(a));
+                hi[a] = std::max(hi[a], b.heightHi[a] + storage.offsets.Get(a));
+            }
+        }
+        LocalChunkInfo& info = work.chunks[c];
+        info.box.min = cadcam::qnTPoint3d<float>(lo[0], lo[1], lo[2]);
+        info.box.max = cadcam::qnTPoint3d<float>(hi[0], hi[1], hi[2]);
+        records.SetData(static_cast<std::int64_t>(info.id) - 1, info);
+    }
+}
+} // namespace
+
+namespace qnvChunkFloodFill
+{
+LocalChunkInfo Flood(const NailPointReference& start, std::int32_t id, const NailPointLinker& linker,
+                     std::vector<const NailPointReference*>& stack, std::vector<std::uint32_t>& visited,
+                     std::vector<std::int32_t>& ids)
+{
+    LocalChunkInfo info;
+    info.id = id;
+    info.pointCount = FloodPoints(start, id, stack, visited, ids,
+                                  [&](const NailPointReference& p)
+                                  {
+                                      float position[3];
+                                      linker.GetNailPointPosition(p, position);
+                                      ExtendBox(info.box, position);
+                                  });
     return info;
 }
 
@@ -144,7 +237,10 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
     std::sort(work.oldIds.begin(), work.oldIds.end());
     work.oldIds.erase(std::unique(work.oldIds.begin(), work.oldIds.end()), work.oldIds.end());
     work.seenIds.clear();
+    work.chunks.clear();
+    work.bounds.clear();
     subVolumeIds.clear();
+    const auto none = [](const NailPointReference&) {};
 
     // Ids the points carry stay with the first piece met that carries them,
     // when the sub-volume owned them.
@@ -162,14 +258,14 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
         keptIds.Insert(m);
         if (!Contains(work.oldIds, m))
             continue;
-        const LocalChunkInfo info = Flood(p, m, linker, work.stack, work.visited, work.ids);
-        if (info.pointCount == 0)
+        const std::uint32_t count = FloodPoints(p, m, work.stack, work.visited, work.ids, none);
+        if (count == 0)
         {
             DebugLine(L"Not expected to find empty chunk in qnvChunkFloodFill::FloodFillAndKeepExistingIds!");
             continue;
         }
         subVolumeIds.push_back(m);
-        records.SetData(static_cast<std::int64_t>(m) - 1, info);
+        BeginChunk(work, m, count);
     }
 
     // Ids no point of the pass carries any more go back, the largest last,
@@ -185,9 +281,9 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
             continue;
         if (HasLinks(p))
         {
-            records.SetData(static_cast<std::int64_t>(candidate) - 1,
-                            Flood(p, candidate, linker, work.stack, work.visited, work.ids));
+            const std::uint32_t count = FloodPoints(p, candidate, work.stack, work.visited, work.ids, none);
             subVolumeIds.push_back(candidate);
+            BeginChunk(work, candidate, count);
             candidate = allocator.AllocateId();
             continue;
         }
@@ -202,6 +298,7 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
         }
     }
     allocator.ReleaseId(candidate);
+    StoreChunks(linker, work, records);
 }
 } // namespace qnvChunkFloodFill
 

@@ -235,6 +235,22 @@ TEST_F(ChunkFloodFillOracle, LocalChunksAreTheMaterialPiecesOfTheNails)
             EXPECT_EQ(id, toFill.emplace(c, id).first->second) << "a piece split into two local chunks";
         }
         EXPECT_EQ(ids.size(), toOracle.size());
+        // Each record's box is the box of its points' positions.
+        std::map<std::int32_t, cadcam::qn3dBoundingBox<float>> boxes;
+        for (const NailPointReference& p : whole.references)
+        {
+            const std::int32_t id = pass.work.ids[std::size_t(p.vectorIndex)];
+            float position[3];
+            whole.GetNailPointPosition(p, position);
+            if (id >= 1)
+                boxes[id].AddPoint(cadcam::qnTPoint3d<float>(position[0], position[1], position[2]));
+        }
+        for (const auto& b : boxes)
+        {
+            const LocalChunkInfo& info = pass.records.GetData(b.first - 1);
+            EXPECT_EQ(b.second.min, info.box.min);
+            EXPECT_EQ(b.second.max, info.box.max);
+        }
         pieces += toFill.size();
         multiPiece += toFill.size() > 1 ? 1u : 0u;
 

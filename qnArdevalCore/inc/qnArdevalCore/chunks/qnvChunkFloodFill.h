@@ -73,6 +73,18 @@ struct FloodFillWorkArea
     // this fill, sorted.
     std::vector<std::int32_t> oldIds;
     std::vector<std::int32_t> seenIds;
+    // The local chunks of the fill, their extents in cell indices (grid
+    // axes) and heights (along the nails), and the slot of each id.
+    struct Bounds
+    {
+        std::int32_t cellLo[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+        std::int32_t cellHi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+        float heightLo[3] = {3e38f, 3e38f, 3e38f};
+        float heightHi[3] = {-3e38f, -3e38f, -3e38f};
+    };
+    std::vector<LocalChunkInfo> chunks;
+    std::vector<Bounds> bounds;
+    std::vector<std::uint32_t> slotOfId;
 };
 
 namespace qnvChunkFloodFill
