@@ -150,31 +150,28 @@ void BeginChunk(FloodFillWorkArea& work, std::int32_t id, std::uint32_t count)
 // plus the origin, which grows with the index; so the box is kept in cell
 // indices and heights and turned into coordinates once per chunk, with the
 // linker's own arithmetic (NailPointReference::GetPosition).
+void ExtendBounds(FloodFillWorkArea::Bounds& b, const NailPointReference& p)
+{
+    const int d = p.direction;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (a == d)
+            continue;
+        b.cellLo[a] = std::min(b.cellLo[a], p.cell[a]);
+        b.cellHi[a] = std::max(b.cellHi[a], p.cell[a]);
+    }
+    if (p.element != nullptr)
+    {
+        b.heightLo[d] = std::min(b.heightLo[d], p.element->height);
+        b.heightHi[d] = std::max(b.heightHi[d], p.element->height);
+    }
+}
+
 void StoreChunks(const NailPointLinker& linker, FloodFillWorkArea& work, LocalChunkRecords& records)
 {
     if (work.chunks.empty())
         return;
     const auto& storage = static_cast<const qnvNailNeighbours::NailLinkerCachedStorage&>(*linker.storage);
-    for (const NailPointReference& p : linker.references)
-    {
-        const std::int32_t id = work.ids[static_cast<std::size_t>(p.vectorIndex)];
-        if (id < 1)
-            continue;
-        FloodFillWorkArea::Bounds& b = work.bounds[work.slotOfId[static_cast<std::size_t>(id)]];
-        const int d = p.direction;
-        for (int a = 0; a < 3; ++a)
-        {
-            if (a == d)
-                continue;
-            b.cellLo[a] = std::min(b.cellLo[a], p.cell[a]);
-            b.cellHi[a] = std::max(b.cellHi[a], p.cell[a]);
-        }
-        if (p.element != nullptr)
-        {
-            b.heightLo[d] = std::min(b.heightLo[d], p.element->height);
-            b.heightHi[d] = std::max(b.heightHi[d], p.element->height);
-        }
-    }
     for (std::size_t c = 0; c < work.chunks.size(); ++c)
     {
         const FloodFillWorkArea::Bounds& b = work.bounds[c];
@@ -274,28 +271,34 @@ void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeI
         if (!keptIds.Contains(old))
             allocator.ReleaseId(old);
 
+    // Every point before the current one has its final id here, so the
+    // chunks' bounds grow in the same scan.
     std::int32_t candidate = allocator.AllocateId();
     for (const NailPointReference& p : points)
     {
-        if (IsVisited(work.visited, p.vectorIndex))
-            continue;
-        if (HasLinks(p))
+        if (!IsVisited(work.visited, p.vectorIndex))
         {
+            if (!HasLinks(p))
+            {
+                if (p.cell[0] < box[0].end - 1 && p.cell[1] < box[1].end - 1 && p.cell[2] < box[2].end - 1)
+                {
+                    ++isolatedCount;
+                    IsolatedNailPoint record;
+                    record.point = p;
+                    record.point.chainLink = nullptr;
+                    record.subVolume = subVolume;
+                    isolated.push_back(record);
+                }
+                continue;
+            }
             const std::uint32_t count = FloodPoints(p, candidate, work.stack, work.visited, work.ids, none);
             subVolumeIds.push_back(candidate);
             BeginChunk(work, candidate, count);
             candidate = allocator.AllocateId();
-            continue;
         }
-        if (p.cell[0] < box[0].end - 1 && p.cell[1] < box[1].end - 1 && p.cell[2] < box[2].end - 1)
-        {
-            ++isolatedCount;
-            IsolatedNailPoint record;
-            record.point = p;
-            record.point.chainLink = nullptr;
-            record.subVolume = subVolume;
-            isolated.push_back(record);
-        }
+        const std::int32_t id = work.ids[static_cast<std::size_t>(p.vectorIndex)];
+        if (id >= 1)
+            ExtendBounds(work.bounds[work.slotOfId[static_cast<std::size_t>(id)]], p);
     }
     allocator.ReleaseId(candidate);
     StoreChunks(linker, work, records);
