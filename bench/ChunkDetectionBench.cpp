@@ -10,7 +10,9 @@
 //   records). An untimed first pass heals and hands out the ids; the timed
 //   passes keep them. Counters: the linker's, the fill's and the write-back's
 //   milliseconds apart, the fill's points per second, its time per
-//   sub-volume, and the ratio of the fill to the yardstick.
+//   sub-volume, and the ratio of the fill to the yardstick. The fill and the
+//   yardstick run three times on each sub-volume's links and count their
+//   fastest run.
 // - Yardstick: a plain union-find over the same linked points (path
 //   halving, the smaller tree under the larger root), timed on the same
 //   links right after each fill. Goal: the fill within 1.5 times it (the
@@ -47,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kChunkEdge = 32;
 constexpr double kSlotRadius = 1.0;
+constexpr int kRepeats = 3;
 
 MATH::Frame<float> At(const Point& p)
 {
@@ -195,17 +198,38 @@ void BM_LinkAndFloodChunkSubVolumes(benchmark::State& state)
                 scene.ids[s].clear();
                 continue;
             }
-            fresh.clear();
-            qnvChunkFloodFill::FloodFillAndKeepExistingIds(box, scene.index[s], linker, work, allocator, scene.ids[s],
-                                                           fresh, records, kept, isolated, isolatedCount);
+            // Each timed kernel runs kRepeats times on the same links and
+            // counts its fastest run, so that the other processes of the
+            // machine do not decide the ratio. A repeated fill finds what
+            // the first found: the points carry the ids of the last pass.
+            double bestFill = 1e30, bestUnionFind = 1e30;
+            const std::size_t isolatedBefore = isolated.size();
+            for (int r = 0; r < kRepeats; ++r)
+            {
+                fresh.clear();
+                isolated.resize(isolatedBefore);
+                const std::int32_t counted = isolatedCount;
+                const Clock::time_point a = Clock::now();
+                qnvChunkFloodFill::FloodFillAndKeepExistingIds(box, scene.index[s], linker, work, allocator,
+                                                               scene.ids[s], fresh, records, kept, isolated,
+                                                               isolatedCount);
+                bestFill = std::min(bestFill, Seconds(a, Clock::now()));
+                if (r + 1 < kRepeats)
+                    isolatedCount = counted;
+            }
             const Clock::time_point t2 = Clock::now();
             WriteIdsToNailPoints(linker.references, work.ids, box, creator);
             const Clock::time_point t3 = Clock::now();
-            const std::size_t c = yardstick.Run(linker);
-            const Clock::time_point t4 = Clock::now();
-            fill += Seconds(t1, t2);
+            std::size_t c = 0;
+            for (int r = 0; r < kRepeats; ++r)
+            {
+                const Clock::time_point a = Clock::now();
+                c = yardstick.Run(linker);
+                bestUnionFind = std::min(bestUnionFind, Seconds(a, Clock::now()));
+            }
+            fill += bestFill;
             write += Seconds(t2, t3);
-            unionFind += Seconds(t3, t4);
+            unionFind += bestUnionFind;
             scene.ids[s] = fresh;
             points += linker.references.size();
             ++filled;

@@ -152,18 +152,18 @@ void BeginChunk(FloodFillWorkArea& work, std::int32_t id, std::uint32_t count)
 // linker's own arithmetic (NailPointReference::GetPosition).
 void ExtendBounds(FloodFillWorkArea::Bounds& b, const NailPointReference& p)
 {
-    const int d = p.direction;
+    // Per nail direction, so that the update takes no branch on it; the
+    // direction's own cell index is not used.
+    FloodFillWorkArea::Bounds::Direction& d = b.byDirection[p.direction];
     for (int a = 0; a < 3; ++a)
     {
-        if (a == d)
-            continue;
-        b.cellLo[a] = std::min(b.cellLo[a], p.cell[a]);
-        b.cellHi[a] = std::max(b.cellHi[a], p.cell[a]);
+        d.cellLo[a] = std::min(d.cellLo[a], p.cell[a]);
+        d.cellHi[a] = std::max(d.cellHi[a], p.cell[a]);
     }
     if (p.element != nullptr)
     {
-        b.heightLo[d] = std::min(b.heightLo[d], p.element->height);
-        b.heightHi[d] = std::max(b.heightHi[d], p.element->height);
+        d.heightLo = std::min(d.heightLo, p.element->height);
+        d.heightHi = std::max(d.heightHi, p.element->height);
     }
 }
 
@@ -176,18 +176,26 @@ void StoreChunks(const NailPointLinker& linker, FloodFillWorkArea& work, LocalCh
     {
         const FloodFillWorkArea::Bounds& b = work.bounds[c];
         float lo[3] = {3e38f, 3e38f, 3e38f}, hi[3] = {-3e38f, -3e38f, -3e38f};
-        for (int a = 0; a < 3; ++a)
+        for (int d = 0; d < 3; ++d)
         {
-            const ArdevalUtil::qnFieldCoordinateScaling& s = storage.scalings.Get(a);
-            if (b.cellLo[a] <= b.cellHi[a])
+            const FloodFillWorkArea::Bounds::Direction& r = b.byDirection[d];
+            for (int a = 0; a < 3; ++a)
             {
-                lo[a] = static_cast<float>(b.cellLo[a]) * s.spacing + s.origin;
-                hi[a] = static_cast<float>(b.cellHi[a]) * s.spacing + s.origin;
-            }
-            if (b.heightLo[a] <= b.heightHi[a])
-            {
-                lo[a] = std::min(lo[a], b.heightLo[a] + storage.offsets.Get(a));
-                hi[a] = std::max(hi[a], b.heightHi[a] + storage.offsets.Get(a));
+                if (a == d)
+                {
+                    if (r.heightLo <= r.heightHi)
+                    {
+                        lo[a] = std::min(lo[a], r.heightLo + storage.offsets.Get(a));
+                        hi[a] = std::max(hi[a], r.heightHi + storage.offsets.Get(a));
+                    }
+                    continue;
+                }
+                const ArdevalUtil::qnFieldCoordinateScaling& s = storage.scalings.Get(a);
+                if (r.cellLo[a] <= r.cellHi[a])
+                {
+                    lo[a] = std::min(lo[a], static_cast<float>(r.cellLo[a]) * s.spacing + s.origin);
+                    hi[a] = std::max(hi[a], static_cast<float>(r.cellHi[a]) * s.spacing + s.origin);
+                }
             }
         }
         LocalChunkInfo& info = work.chunks[c];

@@ -77,10 +77,14 @@ struct FloodFillWorkArea
     // axes) and heights (along the nails), and the slot of each id.
     struct Bounds
     {
-        std::int32_t cellLo[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
-        std::int32_t cellHi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
-        float heightLo[3] = {3e38f, 3e38f, 3e38f};
-        float heightHi[3] = {-3e38f, -3e38f, -3e38f};
+        struct Direction
+        {
+            std::int32_t cellLo[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+            std::int32_t cellHi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+            float heightLo = 3e38f;
+            float heightHi = -3e38f;
+        };
+        Direction byDirection[3];
     };
     std::vector<LocalChunkInfo> chunks;
     std::vector<Bounds> bounds;
