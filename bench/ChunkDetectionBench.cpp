@@ -68,14 +68,16 @@ std::unique_ptr<qnvEngine> CutStock()
     engine->ForceDataModel(3);
     engine->SetPrecision(pocketjob::kSpacing);
     const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
-    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none, noneMax);
+    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none,
+                         noneMax);
     engine->SetTool(enginetooltest::ToolPointer(
                         roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
                     1);
     for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
         engine->Cut(At(m.start), At(m.end));
-    engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(kSlotRadius, 0.0, 30.0))),
-                    2);
+    engine->SetTool(
+        enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(kSlotRadius, 0.0, 30.0))),
+        2);
     const float x = pocketjob::kSide / 2.0f;
     engine->Cut(At(Point(x, -5.0f, -1.0f)), At(Point(x, pocketjob::kSide + 5.0f, -1.0f)));
     engine->OnSimulationEnded();

@@ -28,7 +28,8 @@ ChunkScalings FieldScalingsOf(const qnvWorkpiece& stock)
 }
 
 // The nails [k e, (k + 1) e) of sub-volume (i, j, k) along each axis.
-std::array<RangeI, 3> OwnNailBox(const ChunkSubVolumeGrid& grid, std::int32_t i, std::int32_t j, std::int32_t k)
+std::array<RangeI, 3> OwnNailBox(const ChunkSubVolumeGrid& grid, std::int32_t i, std::int32_t j,
+                                 std::int32_t k)
 {
     const std::int32_t index[3] = {i, j, k};
     std::array<RangeI, 3> box;
@@ -58,8 +59,9 @@ qnvSubVolumeSizes ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::Edges(const C
 }
 
 void ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::MarkForRedraw(qnvExtFieldWorkpiece& renderable,
-                                                                     const ChunkSubVolumeGrid& grid, std::int32_t i,
-                                                                     std::int32_t j, std::int32_t k)
+                                                                    const ChunkSubVolumeGrid& grid,
+                                                                    std::int32_t i, std::int32_t j,
+                                                                    std::int32_t k)
 {
     renderable.GetRenderManager().InvalidateSubVolumesInIndexBox(OwnNailBox(grid, i, j, k));
 }
@@ -77,8 +79,9 @@ qnvSubVolumeSizes ChunkDetectionModelTraits<qnvFieldWorkpiece>::Edges(const Chun
 }
 
 void ChunkDetectionModelTraits<qnvFieldWorkpiece>::MarkForRedraw(qnvFieldWorkpiece& renderable,
-                                                                  const ChunkSubVolumeGrid& grid, std::int32_t i,
-                                                                  std::int32_t j, std::int32_t k)
+                                                                 const ChunkSubVolumeGrid& grid,
+                                                                 std::int32_t i, std::int32_t j,
+                                                                 std::int32_t k)
 {
     qnFieldCoordinateScaling3d s;
     s.x = grid.fieldScalings.Get(0);
@@ -96,7 +99,8 @@ ChunkSubVolumeGrid qnvChunkDetectionDexelModels<Model, Renderable>::BuildGrid(co
 }
 
 template <typename Model, typename Renderable>
-qnvChunkDetectionDexelModels<Model, Renderable>::qnvChunkDetectionDexelModels(Model& model, Renderable* renderable)
+qnvChunkDetectionDexelModels<Model, Renderable>::qnvChunkDetectionDexelModels(Model& model,
+                                                                              Renderable* renderable)
     : grid(BuildGrid(model))
 {
     displaySnapshot.renderable = renderable;
@@ -122,7 +126,8 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::UpdateStock(Model& model)
     const ChunkScalings s = Traits::Scalings(model);
     for (int a = 0; a < 3; ++a)
         if (s[static_cast<std::size_t>(a)] != grid.fieldScalings.Get(a))
-            throw misc::qnException(0, L"Not matching scaling for new stock in qnvChunkDetectionDexelModels::UpdateStock!");
+            throw misc::qnException(
+                0, L"Not matching scaling for new stock in qnvChunkDetectionDexelModels::UpdateStock!");
     const qnvSubVolumeSizes sizes = {grid.axes.Get(0).edge, grid.axes.Get(1).edge, grid.axes.Get(2).edge};
     misc::qnAutoPointer<GroupFields> fields(new GroupFields(model, sizes));
     stock = &model;
@@ -142,8 +147,8 @@ qnvNailNeighbours::NailPointLinker& qnvChunkDetectionDexelModels<Model, Renderab
 }
 
 template <typename Model, typename Renderable>
-AdditionalChunkDataInternal qnvChunkDetectionDexelModels<Model, Renderable>::GetChunkInfoInternal(
-    std::int32_t globalId) const
+AdditionalChunkDataInternal
+qnvChunkDetectionDexelModels<Model, Renderable>::GetChunkInfoInternal(std::int32_t globalId) const
 {
     const std::int64_t index = static_cast<std::int64_t>(globalId) - 1;
     if (globalChunks.HasData(index))
@@ -152,16 +157,17 @@ AdditionalChunkDataInternal qnvChunkDetectionDexelModels<Model, Renderable>::Get
 }
 
 template <typename Model, typename Renderable>
-void qnvChunkDetectionDexelModels<Model, Renderable>::GetChunksInSpace(const cadcam::qn3dBoundingBox<float>& box,
-                                                                       const GlobalChunkIdLookup& lookup,
-                                                                       std::set<std::int32_t>& ids) const
+void qnvChunkDetectionDexelModels<Model, Renderable>::GetChunksInSpace(
+    const cadcam::qn3dBoundingBox<float>& box, const GlobalChunkIdLookup& lookup,
+    std::set<std::int32_t>& ids) const
 {
     const SubVolumeRange r = ComputeNailIndexRangesForBox(grid.axes, box);
     for (std::int32_t i = r.lo[0]; i < r.hi[0]; ++i)
         for (std::int32_t j = r.lo[1]; j < r.hi[1]; ++j)
             for (std::int32_t k = r.lo[2]; k < r.hi[2]; ++k)
                 for (std::int32_t id : grid(i, j, k).localIds)
-                    ids.insert(TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, id));
+                    ids.insert(
+                        TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId, id));
 }
 
 template <typename Model, typename Renderable>
@@ -207,8 +213,8 @@ std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVol
     return 1;
 }
 
-std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, std::int32_t i, std::int32_t j,
-                                                std::int32_t k)
+std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, std::int32_t i,
+                                                std::int32_t j, std::int32_t k)
 {
     const std::int32_t index[3] = {i, j, k};
     std::int32_t w[3];

@@ -119,19 +119,6 @@ std::uint32_t FloodPoints(const NailPointReference& start, std::int32_t id,
     return count;
 }
 
-void ExtendBox(cadcam::qn3dBoundingBox<float>& box, const float position[3])
-{
-    float* lo[3] = {&box.min.x, &box.min.y, &box.min.z};
-    float* hi[3] = {&box.max.x, &box.max.y, &box.max.z};
-    for (int a = 0; a < 3; ++a)
-    {
-        if (position[a] < *lo[a])
-            *lo[a] = position[a];
-        if (position[a] > *hi[a])
-            *hi[a] = position[a];
-    }
-}
-
 // A local chunk of this fill: its record takes its box in one pass over
 // the points in array order, which is the order of their nails in memory.
 void BeginChunk(FloodFillWorkArea& work, std::int32_t id, std::uint32_t count)
@@ -214,21 +201,23 @@ LocalChunkInfo Flood(const NailPointReference& start, std::int32_t id, const Nai
 {
     LocalChunkInfo info;
     info.id = id;
-    info.pointCount = FloodPoints(start, id, stack, visited, ids,
-                                  [&](const NailPointReference& p)
-                                  {
-                                      float position[3];
-                                      linker.GetNailPointPosition(p, position);
-                                      ExtendBox(info.box, position);
-                                  });
+    info.pointCount =
+        FloodPoints(start, id, stack, visited, ids,
+                    [&](const NailPointReference& p)
+                    {
+                        float position[3];
+                        linker.GetNailPointPosition(p, position);
+                        info.box.AddPoint(cadcam::qnTPoint3d<float>(position[0], position[1], position[2]));
+                    });
     return info;
 }
 
 void FloodFillAndKeepExistingIds(const ChunkRangeBox& box, const ChunkSubVolumeIndex3& subVolume,
-                                 const NailPointLinker& linker, FloodFillWorkArea& work, IdAllocator& allocator,
-                                 const std::vector<std::int32_t>& oldIds, std::vector<std::int32_t>& subVolumeIds,
-                                 LocalChunkRecords& records, ChunkIdSet& keptIds,
-                                 std::vector<IsolatedNailPoint>& isolated, std::int32_t& isolatedCount)
+                                 const NailPointLinker& linker, FloodFillWorkArea& work,
+                                 IdAllocator& allocator, const std::vector<std::int32_t>& oldIds,
+                                 std::vector<std::int32_t>& subVolumeIds, LocalChunkRecords& records,
+                                 ChunkIdSet& keptIds, std::vector<IsolatedNailPoint>& isolated,
+                                 std::int32_t& isolatedCount)
 {
     const std::vector<NailPointReference>& points = linker.references;
     const std::size_t n = points.size();
@@ -323,7 +312,8 @@ bool IsPointOnFace(const NailPointReference& point, int d, std::int32_t plane, c
 }
 
 void CollectFaceIds(int d, std::int32_t plane, const ChunkRangeBox& box, const NailPointLinker& linker,
-                    const std::vector<std::int32_t>& ids, std::vector<std::int32_t>& face, FacePointKeys* keys)
+                    const std::vector<std::int32_t>& ids, std::vector<std::int32_t>& face,
+                    FacePointKeys* keys)
 {
     face.clear();
     if (keys != nullptr)
@@ -357,7 +347,8 @@ void InsertPair(FaceConnectionSet& connections, std::int32_t x, std::int32_t y)
 } // namespace
 
 void CollectFaceConnections(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b,
-                            FaceConnectionSet& connections, const FacePointKeys* aKeys, const FacePointKeys* bKeys)
+                            FaceConnectionSet& connections, const FacePointKeys* aKeys,
+                            const FacePointKeys* bKeys)
 {
     connections.clear();
     if (a.empty() || b.empty())
@@ -370,13 +361,13 @@ void CollectFaceConnections(const std::vector<std::int32_t>& a, const std::vecto
         for (std::size_t i = 0; i < b.size(); ++i)
             lower.emplace_back((*bKeys)[i], b[i]);
         std::sort(lower.begin(), lower.end(),
-                  [](const std::pair<FacePointKey, std::int32_t>& x, const std::pair<FacePointKey, std::int32_t>& y)
-                  { return x.first < y.first; });
+                  [](const std::pair<FacePointKey, std::int32_t>& x,
+                     const std::pair<FacePointKey, std::int32_t>& y) { return x.first < y.first; });
         for (std::size_t i = 0; i < a.size(); ++i)
         {
             const auto at = std::lower_bound(lower.begin(), lower.end(), (*aKeys)[i],
-                                             [](const std::pair<FacePointKey, std::int32_t>& x, const FacePointKey& k)
-                                             { return x.first < k; });
+                                             [](const std::pair<FacePointKey, std::int32_t>& x,
+                                                const FacePointKey& k) { return x.first < k; });
             if (at != lower.end() && at->first == (*aKeys)[i])
                 InsertPair(connections, a[i], at->second);
         }
@@ -424,8 +415,8 @@ bool UpdateFaceConnections(ChunkSubVolumeGrid& grid, const ChunkSubVolumeIndex3&
                     ChunkSubVolume& lower = grid(below[0], below[1], below[2]);
                     FaceConnectionSet& set = cell.record.connections[d];
                     before.swap(set);
-                    CollectFaceConnections(lower.record.GetFaceIds(d, false), cell.record.GetFaceIds(d, true), set,
-                                           KeysOf(lower, d, false), KeysOf(cell, d, true));
+                    CollectFaceConnections(lower.record.GetFaceIds(d, false), cell.record.GetFaceIds(d, true),
+                                           set, KeysOf(lower, d, false), KeysOf(cell, d, true));
                     changed = changed || before != set;
                 }
             }
@@ -434,8 +425,9 @@ bool UpdateFaceConnections(ChunkSubVolumeGrid& grid, const ChunkSubVolumeIndex3&
 
 bool UpdateAllFaceConnections(ChunkSubVolumeGrid& grid)
 {
-    return UpdateFaceConnections(grid, {0, 0, 0},
-                                 {grid.axes.Get(0).count - 1, grid.axes.Get(1).count - 1, grid.axes.Get(2).count - 1});
+    return UpdateFaceConnections(
+        grid, {0, 0, 0},
+        {grid.axes.Get(0).count - 1, grid.axes.Get(1).count - 1, grid.axes.Get(2).count - 1});
 }
 
 void AssignIdInFullSubVolume(std::int32_t id, qnvExtFieldWorkpiece& workpiece, const ChunkRangeBox& box)
@@ -470,7 +462,8 @@ void AssignIdInFullSubVolume(std::int32_t id, qnvExtFieldWorkpiece& workpiece, c
                         continue;
                     if (e.height > high)
                         break;
-                    const std::int32_t cell = ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(e.height, h, o - c);
+                    const std::int32_t cell =
+                        ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(e.height, h, o - c);
                     if (cell < along.begin)
                         continue;
                     if (cell > along.end - 2)

@@ -62,8 +62,9 @@ const qnvFieldRenderSubVolumes3d& qnvExtFieldRenderManager::GetRenderSubVolumes(
     stock.GetFieldScaling(s[0], s[1], s[2]);
     const std::int32_t edge = RenderEdge();
     const std::lock_guard<std::mutex> hold(m_lock);
-    if (m_renderGrid == nullptr || m_renderGrid->GetEdgeLength() != edge || !(m_renderGrid->GetScaling(0) == s[0]) ||
-        !(m_renderGrid->GetScaling(1) == s[1]) || !(m_renderGrid->GetScaling(2) == s[2]))
+    if (m_renderGrid == nullptr || m_renderGrid->GetEdgeLength() != edge ||
+        !(m_renderGrid->GetScaling(0) == s[0]) || !(m_renderGrid->GetScaling(1) == s[1]) ||
+        !(m_renderGrid->GetScaling(2) == s[2]))
         m_renderGrid = std::make_unique<qnvFieldRenderSubVolumes3d>(s[0], s[1], s[2], edge);
     return *m_renderGrid;
 }

@@ -27,7 +27,8 @@ class ChunkDetectionState : public stocktest::StockLogTest
 
 TEST_F(ChunkDetectionState, GridOfThe100By100By40NailField)
 {
-    const ChunkScalings s = {Scaling(100, 0.1f, 9.9f, 0.0f), Scaling(100, 0.1f, 9.9f, 0.0f), Scaling(40, 0.1f, 3.9f, 0.0f)};
+    const ChunkScalings s = {Scaling(100, 0.1f, 9.9f, 0.0f), Scaling(100, 0.1f, 9.9f, 0.0f),
+                             Scaling(40, 0.1f, 3.9f, 0.0f)};
     const nailneighbourtest::ScopedSetting<int> edge(&qnvEngineDebug::m_ChunkSubVolumeSize, 32);
     const struct
     {
@@ -98,8 +99,9 @@ TEST_F(ChunkDetectionState, UpdateStockKeepsTheGridAndRefusesAnother)
     }
     catch (const misc::qnException& e)
     {
-        EXPECT_EQ(std::wstring(L"Not matching scaling for new stock in qnvChunkDetectionDexelModels::UpdateStock!"),
-                  e.GetMessage());
+        EXPECT_EQ(
+            std::wstring(L"Not matching scaling for new stock in qnvChunkDetectionDexelModels::UpdateStock!"),
+            e.GetMessage());
     }
     EXPECT_EQ(&b.Ext(), detection.GetStock());
 }
@@ -138,11 +140,12 @@ TEST_F(ChunkDetectionState, ChunksInSpaceThroughTheLookup)
     GlobalChunkIdLookup l;
     l.localToGlobal = &lookup;
     l.defaultGlobalId = 5;
-    const cadcam::qnTPoint3d<float> o = detection.grid.axes.Get(0).scaling.origin == 0.0f
-                                            ? cadcam::qnTPoint3d<float>(0, 0, 0)
-                                            : cadcam::qnTPoint3d<float>(detection.grid.fieldScalings.Get(0).origin,
-                                                                        detection.grid.fieldScalings.Get(1).origin,
-                                                                        detection.grid.fieldScalings.Get(2).origin);
+    const cadcam::qnTPoint3d<float> o =
+        detection.grid.axes.Get(0).scaling.origin == 0.0f
+            ? cadcam::qnTPoint3d<float>(0, 0, 0)
+            : cadcam::qnTPoint3d<float>(detection.grid.fieldScalings.Get(0).origin,
+                                        detection.grid.fieldScalings.Get(1).origin,
+                                        detection.grid.fieldScalings.Get(2).origin);
     std::set<std::int32_t> ids;
     detection.GetChunksInSpace(cadcam::qn3dBoundingBox<float>(o, o), l, ids);
     EXPECT_EQ((std::set<std::int32_t>{-1, 5, 7}), ids) << "an id without global id gives -1";
@@ -161,8 +164,8 @@ TEST_F(ChunkDetectionState, BoundaryPointsOfFullSubVolumes)
     {
         std::int32_t i, j, k, points;
     } cases[] = {
-        {0, 0, 0, 3 * 32 * 32},          // three lower faces, 32 interior nails per axis
-        {1, 1, 0, 33 * 33},               // the lower Z face only, 33 nails with the shared layer
+        {0, 0, 0, 3 * 32 * 32},             // three lower faces, 32 interior nails per axis
+        {1, 1, 0, 33 * 33},                 // the lower Z face only, 33 nails with the shared layer
         {3, 0, 1, 32 * 7 + 3 * 7 + 3 * 32}, // last in x (3 nails), first in y (32), last in z (7)
         {1, 2, 0, 33 * 33},
     };
@@ -171,7 +174,8 @@ TEST_F(ChunkDetectionState, BoundaryPointsOfFullSubVolumes)
         SCOPED_TRACE(c.i * 100 + c.j * 10 + c.k);
         EXPECT_EQ(c.points, CountBoundaryPointsOfFullSubVolume(grid, c.i, c.j, c.k));
     }
-    const ChunkSubVolumeGrid deep(Scaling(100, 0.1f, 9.9f, 0.0f), s, Scaling(100, 0.1f, 9.9f, 0.0f), 32, 32, 32);
+    const ChunkSubVolumeGrid deep(Scaling(100, 0.1f, 9.9f, 0.0f), s, Scaling(100, 0.1f, 9.9f, 0.0f), 32, 32,
+                                  32);
     EXPECT_EQ(0, CountBoundaryPointsOfFullSubVolume(deep, 1, 2, 1)) << "a sub-volume inside the field";
 }
 
@@ -182,7 +186,8 @@ TEST_F(ChunkDetectionState, FullSubVolumesAreTheUntouchedOnes)
     qnvChunkDetectionMilling detection(scene.Ext(), &scene.Ext());
     const ChunkSubVolumeGrid& grid = detection.grid;
     EXPECT_EQ(1, IsChunkSubVolumeFull(scene.Ext(), grid, 0, 0, 0)) << "a corner outside the box";
-    EXPECT_EQ(0, IsChunkSubVolumeFull(scene.Ext(), grid, grid.GetCountX() + 40, 0, 0)) << "beyond the render grid";
+    EXPECT_EQ(0, IsChunkSubVolumeFull(scene.Ext(), grid, grid.GetCountX() + 40, 0, 0))
+        << "beyond the render grid";
 
     scene.Cut(nailneighbourtest::Cutter::Flat, 0.6,
               {{nailneighbourtest::FrameAt(5.1f, 5.1f, 6.0f), nailneighbourtest::FrameAt(5.1f, 5.1f, 2.0f)}});
@@ -198,7 +203,8 @@ TEST_F(ChunkDetectionState, FullSubVolumesAreTheUntouchedOnes)
                 bool untouched = true;
                 for (std::int32_t x = i * 8 / 32; x <= (i * 8 + 7) / 32 && x < render.GetCountX(); ++x)
                     for (std::int32_t y = j * 8 / 32; y <= (j * 8 + 7) / 32 && y < render.GetCountY(); ++y)
-                        for (std::int32_t z = k * 8 / 32; z <= (k * 8 + 7) / 32 && z < render.GetCountZ(); ++z)
+                        for (std::int32_t z = k * 8 / 32; z <= (k * 8 + 7) / 32 && z < render.GetCountZ();
+                             ++z)
                             untouched = untouched && manager.IsRenderSubVolumeUntouched(x, y, z);
                 const std::int32_t full = IsChunkSubVolumeFull(scene.Ext(), grid, i, j, k);
                 EXPECT_EQ(untouched ? 1 : -1, full);

@@ -44,9 +44,11 @@ std::unique_ptr<CutScene> RandomStock(unsigned seed)
     {
         // Through slots across the whole stock: it falls apart.
         const float c = at(2, 6);
-        scene->Cut(Cutter::Flat, double(kRadius), {{FrameAt(-2.0f, c, -1.0f), FrameAt(kSize + 2.0f, c, -1.0f)}});
+        scene->Cut(Cutter::Flat, double(kRadius),
+                   {{FrameAt(-2.0f, c, -1.0f), FrameAt(kSize + 2.0f, c, -1.0f)}});
         if (seed % 4 == 0)
-            scene->Cut(Cutter::Flat, double(kRadius), {{FrameAt(c, -2.0f, -1.0f), FrameAt(c, kSize + 2.0f, -1.0f)}});
+            scene->Cut(Cutter::Flat, double(kRadius),
+                       {{FrameAt(c, -2.0f, -1.0f), FrameAt(c, kSize + 2.0f, -1.0f)}});
     }
     const int cuts = 4 + int(random() % 5u);
     for (int n = 0; n < cuts; ++n)
@@ -74,7 +76,8 @@ std::unique_ptr<CutScene> RandomStock(unsigned seed)
         default:
         {
             const float x0 = at(1, 5), y0 = at(1, 5);
-            const float x1 = x0 + kGrid * float(1 + random() % 2u), y1 = y0 + kGrid * float(1 + random() % 2u);
+            const float x1 = x0 + kGrid * float(1 + random() % 2u),
+                        y1 = y0 + kGrid * float(1 + random() % 2u);
             for (float y = y0; y <= y1 + 1e-3f; y += kRadius)
                 moves.push_back({FrameAt(x0, y, z), FrameAt(x1, y, z)});
             break;
@@ -192,14 +195,15 @@ struct Pass
     std::vector<IsolatedNailPoint> isolated;
     std::int32_t isolatedCount = 0;
 
-    std::vector<std::int32_t> Fill(NailPointLinker& linker, qnvExtFieldWorkpiece& stock, const ChunkRangeBox& box)
+    std::vector<std::int32_t> Fill(NailPointLinker& linker, qnvExtFieldWorkpiece& stock,
+                                   const ChunkRangeBox& box)
     {
         for (bool& walk : linker.walkFlags)
             walk = true;
         qnvNailNeighbours::LinkNailsInSubVolume(linker, stock, box, nullptr);
         std::vector<std::int32_t> ids;
-        qnvChunkFloodFill::FloodFillAndKeepExistingIds(box, {0, 0, 0}, linker, work, allocator, {}, ids, records,
-                                                       kept, isolated, isolatedCount);
+        qnvChunkFloodFill::FloodFillAndKeepExistingIds(box, {0, 0, 0}, linker, work, allocator, {}, ids,
+                                                       records, kept, isolated, isolatedCount);
         return ids;
     }
 };
@@ -293,7 +297,8 @@ TEST_F(ChunkFloodFillOracle, ASecondFillOfAHeavilyCutSubVolumeAllocatesNothing)
         for (int k = 0; k < 12; ++k)
         {
             const float y = 0.8f + 0.9f * float(k);
-            moves.push_back({FrameAt(0.3f, y, 5.0f - 0.3f * float(extra)), FrameAt(6.3f, y + 0.4f, 5.3f - 0.3f * float(extra))});
+            moves.push_back({FrameAt(0.3f, y, 5.0f - 0.3f * float(extra)),
+                             FrameAt(6.3f, y + 0.4f, 5.3f - 0.3f * float(extra))});
         }
         scene->Cut(Cutter::Ball, 0.45, moves);
     }
@@ -303,7 +308,8 @@ TEST_F(ChunkFloodFillOracle, ASecondFillOfAHeavilyCutSubVolumeAllocatesNothing)
     const std::vector<std::int32_t> first = pass.Fill(linker, stock, box);
     ASSERT_GT(linker.references.size(), 5000u);
     ASSERT_GT(first.size(), 1u);
-    WriteIdsToNailPoints(linker.references, pass.work.ids, box, UniqueNailCreator<qnvExtFieldWorkpiece>(stock));
+    WriteIdsToNailPoints(linker.references, pass.work.ids, box,
+                         UniqueNailCreator<qnvExtFieldWorkpiece>(stock));
     std::vector<std::int32_t> again;
     again.reserve(first.size());
     std::size_t allocations = 0;
@@ -313,8 +319,9 @@ TEST_F(ChunkFloodFillOracle, ASecondFillOfAHeavilyCutSubVolumeAllocatesNothing)
         pass.isolated.clear();
         pass.kept.Clear();
         const testsupport::AllocationCounter counter;
-        qnvChunkFloodFill::FloodFillAndKeepExistingIds(box, {0, 0, 0}, linker, pass.work, pass.allocator, first, again,
-                                                       pass.records, pass.kept, pass.isolated, pass.isolatedCount);
+        qnvChunkFloodFill::FloodFillAndKeepExistingIds(box, {0, 0, 0}, linker, pass.work, pass.allocator,
+                                                       first, again, pass.records, pass.kept, pass.isolated,
+                                                       pass.isolatedCount);
         allocations = counter.Count();
     }
     EXPECT_EQ(0u, allocations);
@@ -329,7 +336,8 @@ TEST_F(ChunkFloodFillOracle, FacesOfTwoPiecesNeverJoinThem)
     stock.GetFieldScaling(s[0], s[1], s[2]);
     // A through slot along y in the middle of the first sub-volume's x range.
     const float slot = s[0].GetCoordinate(16);
-    scene.Cut(Cutter::Flat, double(kRadius), {{FrameAt(slot, -2.0f, -1.0f), FrameAt(slot, kSize + 2.0f, -1.0f)}});
+    scene.Cut(Cutter::Flat, double(kRadius),
+              {{FrameAt(slot, -2.0f, -1.0f), FrameAt(slot, kSize + 2.0f, -1.0f)}});
 
     Pass pass;
     NailPointLinker lowerLinker, upperLinker;

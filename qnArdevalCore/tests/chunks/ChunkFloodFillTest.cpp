@@ -58,7 +58,8 @@ public:
         *std::find(std::begin(q.links), std::end(q.links), nullptr) = &p;
     }
     // A chain of linked points along x at (y, z), the first carrying the id.
-    std::vector<std::size_t> Chain(std::int32_t x0, std::int32_t x1, std::int32_t y, std::int32_t z, std::int32_t id)
+    std::vector<std::size_t> Chain(std::int32_t x0, std::int32_t x1, std::int32_t y, std::int32_t z,
+                                   std::int32_t id)
     {
         std::vector<std::size_t> out;
         for (std::int32_t x = x0; x <= x1; ++x)
@@ -72,8 +73,8 @@ public:
 
     void Fill(const std::vector<std::int32_t>& oldIds)
     {
-        qnvChunkFloodFill::FloodFillAndKeepExistingIds(linker.ranges, {1, 2, 3}, linker, work, allocator, oldIds,
-                                                       ids, records, kept, isolated, isolatedCount);
+        qnvChunkFloodFill::FloodFillAndKeepExistingIds(linker.ranges, {1, 2, 3}, linker, work, allocator,
+                                                       oldIds, ids, records, kept, isolated, isolatedCount);
     }
     std::int32_t IdOf(std::size_t point) const { return work.ids[point]; }
 
@@ -188,7 +189,8 @@ TEST(ChunkFloodFill, LinksAreFollowedOneWayAndTheWorkAreaIsReused)
 
     const std::size_t capacity = g.work.stack.capacity();
     const std::vector<std::int32_t> first = g.ids;
-    WriteIdsToNailPoints(g.linker.references, g.work.ids, g.linker.ranges, UniqueNailCreator<qnvFieldWorkpiece>());
+    WriteIdsToNailPoints(g.linker.references, g.work.ids, g.linker.ranges,
+                         UniqueNailCreator<qnvFieldWorkpiece>());
     g.Fill(first);
     EXPECT_EQ(first, g.ids) << "written back, the ids stay with their pieces";
     EXPECT_EQ(capacity, g.work.stack.capacity());
@@ -201,10 +203,12 @@ TEST(ChunkFloodFill, FloodOfAVisitedStartIsEmpty)
     std::vector<std::uint32_t> visited(1, 0u);
     std::vector<std::int32_t> ids(3, -1);
     std::vector<const NailPointReference*> stack;
-    const LocalChunkInfo first = qnvChunkFloodFill::Flood(g.linker.references[chain[1]], 4, g.linker, stack, visited, ids);
+    const LocalChunkInfo first =
+        qnvChunkFloodFill::Flood(g.linker.references[chain[1]], 4, g.linker, stack, visited, ids);
     EXPECT_EQ(3u, first.pointCount);
     EXPECT_EQ((std::vector<std::int32_t>{4, 4, 4}), ids);
-    const LocalChunkInfo again = qnvChunkFloodFill::Flood(g.linker.references[chain[0]], 6, g.linker, stack, visited, ids);
+    const LocalChunkInfo again =
+        qnvChunkFloodFill::Flood(g.linker.references[chain[0]], 6, g.linker, stack, visited, ids);
     EXPECT_EQ(0u, again.pointCount);
     EXPECT_EQ(6, again.id);
     EXPECT_EQ(3e38f, again.box.min.x);
@@ -231,7 +235,8 @@ TEST(ChunkFloodFill, WriteIdsSkipsTheSharedLayerAndStretchesAOneEntryVector)
         g.Add(1, 1, 1, 11);
         g.Add(1, 9, 1, 11);
         g.Add(2, 2, 8, 11);
-        WriteIdsToNailPoints(g.linker.references, c.ids, g.linker.ranges, UniqueNailCreator<qnvFieldWorkpiece>());
+        WriteIdsToNailPoints(g.linker.references, c.ids, g.linker.ranges,
+                             UniqueNailCreator<qnvFieldWorkpiece>());
         EXPECT_EQ(c.expectInner, g.linker.references[0].element->vertexData.chunkId);
         EXPECT_EQ(c.expectShared, g.linker.references[1].element->vertexData.chunkId);
         EXPECT_EQ(c.expectSecond, g.linker.references[2].element->vertexData.chunkId);
@@ -248,12 +253,8 @@ TEST(ChunkFaces, PointsOnAFaceIncludeTheSharedLayerButNotTheNailsAlongTheAxis)
         int direction;
         bool onLowerX, onUpperX;
     } cases[] = {
-        {{0, 3, 3}, 2, true, false},
-        {{9, 3, 3}, 1, false, true},
-        {{9, 9, 9}, 2, false, true},
-        {{0, 3, 3}, 0, false, false},
-        {{9, 10, 3}, 2, false, false},
-        {{4, 3, 3}, 2, false, false},
+        {{0, 3, 3}, 2, true, false},  {{9, 3, 3}, 1, false, true},   {{9, 9, 9}, 2, false, true},
+        {{0, 3, 3}, 0, false, false}, {{9, 10, 3}, 2, false, false}, {{4, 3, 3}, 2, false, false},
     };
     for (const auto& c : cases)
     {
@@ -282,7 +283,8 @@ TEST(ChunkFaces, FaceConnectionsPairByPositionOrByPoint)
 {
     FaceConnectionSet set;
     CollectFaceConnections({3, 4, 5}, {9}, set);
-    EXPECT_EQ((FaceConnectionSet{{3, 9}, {4, 9}, {5, 9}}), set) << "without keys the single id pairs with all";
+    EXPECT_EQ((FaceConnectionSet{{3, 9}, {4, 9}, {5, 9}}), set)
+        << "without keys the single id pairs with all";
     CollectFaceConnections({7, 2}, {1, 8}, set);
     EXPECT_EQ((FaceConnectionSet{{1, 7}, {2, 8}}), set);
     CollectFaceConnections({}, {1}, set);
@@ -320,7 +322,8 @@ TEST(ChunkFaces, UpdateFaceConnectionsReportsOnlyChanges)
     EXPECT_TRUE(grid(0, 0, 1).record.connections[0].empty());
     EXPECT_FALSE(UpdateAllFaceConnections(grid)) << "unchanged faces";
     grid(0, 0, 1).record.GetFaceIds(2, true) = {3, 3};
-    EXPECT_FALSE(UpdateFaceConnections(grid, {0, 0, 0}, {1, 1, 0})) << "the changed sub-volume lies outside the box";
+    EXPECT_FALSE(UpdateFaceConnections(grid, {0, 0, 0}, {1, 1, 0}))
+        << "the changed sub-volume lies outside the box";
     EXPECT_TRUE(UpdateFaceConnections(grid, {-5, -5, 1}, {0, 0, 7}));
     EXPECT_EQ((FaceConnectionSet{{1, 3}}), grid(0, 0, 1).record.connections[2]);
 }
@@ -331,7 +334,8 @@ class ChunkFullSubVolume : public stocktest::StockLogTest
 
 TEST_F(ChunkFullSubVolume, AssignIdWritesOnlyTheOwnCellsOfTheSubVolume)
 {
-    auto stock = nailneighbourtest::BoxStock(nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(3, 3, 3), 0.25f);
+    auto stock = nailneighbourtest::BoxStock(nailneighbourtest::Point(0, 0, 0),
+                                             nailneighbourtest::Point(3, 3, 3), 0.25f);
     ArdevalUtil::qnFieldCoordinateScaling s[3];
     stock->GetFieldScaling(s[0], s[1], s[2]);
     // The nails around the box's lower faces, and the field's last layers.
@@ -343,7 +347,9 @@ TEST_F(ChunkFullSubVolume, AssignIdWritesOnlyTheOwnCellsOfTheSubVolume)
         const char* name;
         ChunkRangeBox box;
     } cases[] = {
-        {"at the lower corner", {RangeI(face[0] - 2, face[0] + 3), RangeI(face[1] - 1, face[1] + 4), RangeI(face[2] - 3, face[2] + 2)}},
+        {"at the lower corner",
+         {RangeI(face[0] - 2, face[0] + 3), RangeI(face[1] - 1, face[1] + 4),
+          RangeI(face[2] - 3, face[2] + 2)}},
         {"across the field", {RangeI(0, s[0].count), RangeI(face[1], face[1] + 3), RangeI(0, s[2].count)}},
     };
     for (const auto& c : cases)
@@ -377,8 +383,10 @@ TEST_F(ChunkFullSubVolume, AssignIdWritesOnlyTheOwnCellsOfTheSubVolume)
                         const std::int32_t cell = ArdevalUtil::qnFieldCoordinateScaling::GetFloorIndex(
                             e.height, s[d].spacing, s[d].origin - surface.GetBaseOffset());
                         const RangeI& r = c.box[std::size_t(d)];
-                        const bool own = inCross(u, i) && inCross(v, j) && r.begin <= cell && cell <= r.end - 2;
-                        EXPECT_EQ(own ? 17 : -1, e.vertexData.chunkId) << d << " " << i << " " << j << " " << cell;
+                        const bool own =
+                            inCross(u, i) && inCross(v, j) && r.begin <= cell && cell <= r.end - 2;
+                        EXPECT_EQ(own ? 17 : -1, e.vertexData.chunkId)
+                            << d << " " << i << " " << j << " " << cell;
                         written += own ? 1u : 0u;
                     }
         }

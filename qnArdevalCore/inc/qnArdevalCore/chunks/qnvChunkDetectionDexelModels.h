@@ -43,8 +43,8 @@ template <> struct ChunkDetectionModelTraits<qnvExtFieldWorkpiece>
     // ChunkSubVolumeSize on every axis.
     static qnvSubVolumeSizes Edges(const ChunkScalings& scalings);
     // The render manager's index-box invalidation.
-    static void MarkForRedraw(qnvExtFieldWorkpiece& renderable, const ChunkSubVolumeGrid& grid, std::int32_t i,
-                              std::int32_t j, std::int32_t k);
+    static void MarkForRedraw(qnvExtFieldWorkpiece& renderable, const ChunkSubVolumeGrid& grid,
+                              std::int32_t i, std::int32_t j, std::int32_t k);
 };
 
 template <> struct ChunkDetectionModelTraits<qnvFieldWorkpiece>
@@ -147,8 +147,8 @@ std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVol
                                   std::int32_t j, std::int32_t k);
 // The surface points a completely filled sub-volume has: those on the faces
 // of the field's outer box it touches.
-std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, std::int32_t i, std::int32_t j,
-                                                std::int32_t k);
+std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, std::int32_t i,
+                                                std::int32_t j, std::int32_t k);
 
 using qnvChunkDetectionMilling = qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;
 using qnvChunkDetection3axis = qnvChunkDetectionDexelModels<qnvFieldWorkpiece, qnvFieldWorkpiece>;

@@ -43,7 +43,8 @@ public:
     bool Contains(std::int32_t id) const
     {
         return id >= 1 && static_cast<std::size_t>(id) < m_bits.size() * 32u &&
-               (m_bits[static_cast<std::size_t>(id) / 32u] >> (static_cast<std::uint32_t>(id) % 32u) & 1u) != 0;
+               (m_bits[static_cast<std::size_t>(id) / 32u] >> (static_cast<std::uint32_t>(id) % 32u) & 1u) !=
+                   0;
     }
     void Clear();
     std::size_t Size() const { return m_members.size(); }
@@ -156,8 +157,9 @@ void CollectFaceIds(int d, std::int32_t plane, const ChunkRangeBox& box,
 // both sides have their keys: by position they would join unrelated
 // chunks. Without keys they pair by position, the last entry of the
 // shorter list standing in for the missing ones.
-void CollectFaceConnections(const std::vector<std::int32_t>& upperOfLower, const std::vector<std::int32_t>& lowerOfUpper,
-                            FaceConnectionSet& connections, const FacePointKeys* upperKeys = nullptr,
+void CollectFaceConnections(const std::vector<std::int32_t>& upperOfLower,
+                            const std::vector<std::int32_t>& lowerOfUpper, FaceConnectionSet& connections,
+                            const FacePointKeys* upperKeys = nullptr,
                             const FacePointKeys* lowerKeys = nullptr);
 // Rebuilds the connection sets of the sub-volumes with ids in the index box
 // [first, last] (clamped to the grid) towards their neighbours below; true

@@ -44,7 +44,8 @@ public:
         : m_context(context), m_savedCount(context.chunkCount)
     {
         context.chunkCount = 0;
-        if (!context.wantsCollidingChunks || context.chunkDetection == nullptr || context.simulationList == nullptr)
+        if (!context.wantsCollidingChunks || context.chunkDetection == nullptr ||
+            context.simulationList == nullptr)
             return;
         std::set<std::int32_t> ids;
         context.chunkDetection->GetChunksInSpace(space, *context.simulationList, ids);
