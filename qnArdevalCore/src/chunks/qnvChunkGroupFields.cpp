@@ -212,7 +212,7 @@ void ChunkGroupFields<qnvRotationalField>::MarkGroupsChanged(const qnvSubVolumeR
 
 void SubVolumeChunkRecord::Clear()
 {
-    for (std::set<std::int32_t>& s : ids)
+    for (auto& s : connections)
         s.clear();
     for (auto& axis : faceIds)
         for (std::vector<std::int32_t>& face : axis)

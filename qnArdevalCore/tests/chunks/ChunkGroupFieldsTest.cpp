@@ -179,7 +179,7 @@ TEST(ChunkGroupFields, TheChunkRecordAndTheOrderHelpers)
     SubVolumeChunkRecord record;
     for (int k = 0; k < 3; ++k)
     {
-        record.ids[k] = {1, 2, k};
+        record.connections[k] = {{1, 2}, {k, 3}};
         record.GetFaceIds(k, true).push_back(k);
         record.GetFaceIds(k, false).push_back(k + 10);
     }
@@ -188,7 +188,7 @@ TEST(ChunkGroupFields, TheChunkRecordAndTheOrderHelpers)
     record.Clear();
     for (int k = 0; k < 3; ++k)
     {
-        EXPECT_TRUE(record.ids[k].empty());
+        EXPECT_TRUE(record.connections[k].empty());
         EXPECT_TRUE(record.GetFaceIds(k, true).empty());
         EXPECT_TRUE(record.GetFaceIds(k, false).empty());
     }

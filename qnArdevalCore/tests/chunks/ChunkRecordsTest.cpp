@@ -54,6 +54,23 @@ TEST(ChunkIds, TranslateLocalChunkIdToGlobal)
     }
 }
 
+TEST(ChunkRecords, SetDataLeavesTheRecordsOfACopyAlone)
+{
+    LocalChunkRecords records;
+    LocalChunkInfo info;
+    info.pointCount = 4;
+    records.SetData(2, info);
+    const LocalChunkInfo* stored = &records.GetData(2);
+    info.pointCount = 5;
+    records.SetData(2, info);
+    EXPECT_EQ(stored, &records.GetData(2)) << "an unshared record is overwritten in place";
+    const LocalChunkRecords copy = records;
+    info.pointCount = 6;
+    records.SetData(2, info);
+    EXPECT_EQ(5u, copy.GetData(2).pointCount);
+    EXPECT_EQ(6u, records.GetData(2).pointCount);
+}
+
 TEST(ChunkRecords, SetDataGrowsByHalfPlusOne)
 {
     LocalChunkRecords records;
@@ -124,7 +141,7 @@ TEST(ChunkRecords, DefaultRecords)
 {
     const LocalChunkInfo l;
     EXPECT_EQ(-1, l.id);
-    EXPECT_EQ(std::vector<float>(3, 0.0f), l.partialVolumes);
+    EXPECT_EQ((std::array<float, 3>{0.0f, 0.0f, 0.0f}), l.partialVolumes);
     EXPECT_FALSE(l.volumesValid);
     EXPECT_FALSE(l.box.IsInitialized());
     const AdditionalChunkDataInternal g;

@@ -3,12 +3,18 @@
 // its stock. The stock core uses its Reset when the stock's world is set
 // anew. This form keeps the facade's request state and its reset; detecting
 // chunks comes with the chunk-detection code.
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 
+#include <cadcam/qnBoundingBox.h>
+
+#include <cstdint>
 #include <memory>
+#include <set>
 
 namespace Ardeval
 {
+class qnvSimulationList;
 class qnvWorkpiece;
 
 class qnvChunkDetection
@@ -39,6 +45,13 @@ public:
     }
 
     qnvWorkpiece* GetStock() const { return m_stock; }
+
+    // The global ids of the chunks in the space, after updating the chunks
+    // with the list (ids of local chunks without global id give -1), and
+    // the current lookup; the detecting facade defines both.
+    void GetChunksInSpace(const cadcam::qn3dBoundingBox<float>& space, const qnvSimulationList& list,
+                          std::set<std::int32_t>& ids);
+    GlobalChunkIdLookup GetGlobalChunkIdLookup();
     float GetRequestRadius() const { return m_requestRadius; }
     bool IsLookupDirty() const { return m_lookupDirty; }
     int GetResetCount() const { return m_resets; }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Ardeval
@@ -120,11 +121,12 @@ private:
     float m_tolerance = 0.0f;
 };
 
-// Chunk detection's bookkeeping of one sub-volume: three ordered id sets and
-// per axis the ids touching its lower and its upper face.
+// Chunk detection's bookkeeping of one sub-volume: per axis the pairs of ids
+// (smaller first) that touch across its lower face, and the ids touching its
+// lower and its upper face.
 struct SubVolumeChunkRecord
 {
-    std::set<std::int32_t> ids[3];
+    std::set<std::pair<std::int32_t, std::int32_t>> connections[3];
     std::vector<std::int32_t> faceIds[3][2];
 
     void Clear();

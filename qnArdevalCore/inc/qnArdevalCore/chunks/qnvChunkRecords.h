@@ -7,6 +7,7 @@
 // global chunks live in dense vectors indexed by id - 1.
 #include <cadcam/qnBoundingBox.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -43,7 +44,7 @@ struct LocalChunkInfo
     std::int32_t id = -1;
     std::uint32_t pointCount = 0;
     cadcam::qn3dBoundingBox<float> box;
-    std::vector<float> partialVolumes = std::vector<float>(3, 0.0f);
+    std::array<float, 3> partialVolumes = {0.0f, 0.0f, 0.0f};
     bool volumesValid = false;
 };
 
@@ -106,7 +107,7 @@ template <> struct DenseVectorName<AdditionalChunkDataInternal>
 [[noreturn]] void ThrowDenseVectorError(const wchar_t* prefix, const wchar_t* method, const wchar_t* text);
 
 // Entry i holds the record of id i + 1 or is empty. Records are shared, so a
-// copy of the vector is cheap; SetData always puts a fresh record in place.
+// copy of the vector is cheap; SetData never changes a record a copy shares.
 template <typename T> class DenseVectorDataKeep
 {
 public:
@@ -136,8 +137,13 @@ public:
         const std::size_t n = m_entries.size();
         if (static_cast<std::size_t>(index) >= n)
             m_entries.resize(static_cast<std::size_t>(index) + n / 2 + 1);
-        m_entries[static_cast<std::size_t>(index)] = std::make_shared<T>(record);
-        return ValidOf(*m_entries[static_cast<std::size_t>(index)]);
+        std::shared_ptr<T>& entry = m_entries[static_cast<std::size_t>(index)];
+        // A record no copy of the vector shares is overwritten in place.
+        if (entry != nullptr && entry.use_count() == 1)
+            *entry = record;
+        else
+            entry = std::make_shared<T>(record);
+        return ValidOf(*entry);
     }
 
     // Ids outside the vector are ignored.

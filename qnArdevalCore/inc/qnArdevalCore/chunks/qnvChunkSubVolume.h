@@ -12,12 +12,27 @@
 
 namespace Ardeval
 {
+// Where a face entry came from, so that two faces of different length still
+// pair point by point.
+struct FacePointKey
+{
+    std::int32_t direction = 0;
+    std::int32_t cell[3] = {0, 0, 0};
+    float height = 0.0f;
+
+    bool operator<(const FacePointKey& o) const;
+    bool operator==(const FacePointKey& o) const;
+};
+using FacePointKeys = std::vector<FacePointKey>;
+
 struct ChunkSubVolume
 {
     SubVolumeChunkRecord record;
     std::vector<std::int32_t> localIds;
     // 1 full of material, 0 none, -1 mixed or not known yet.
     std::int32_t fillState = -1;
+    // The points of the face lists, entry by entry, [axis][0 lower, 1 upper].
+    FacePointKeys faceKeys[3][2];
 };
 
 using ChunkSubVolumeGrid = qnvFieldSubVolumes<ChunkSubVolume>;

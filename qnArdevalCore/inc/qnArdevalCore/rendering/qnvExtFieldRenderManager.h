@@ -16,10 +16,19 @@
 // rethrown after the loop), repairs T-vertices with the mode of
 // GetTVertexRepairMode and hands every finished collect triangle to the
 // handler on the calling thread, in batch order.
+//
+// For chunk detection it also lays the render sub-volume grid over the
+// field (edge: the setting SubVolumeSize when set, else 32) and answers
+// whether a cube is untouched (in each nail direction every nail through it
+// is still the empty or the default nail), computed from the nails on
+// request; an index-box invalidation is recorded as a box one.
 #include <qnArdevalCore/rendering/qnvFieldRenderSubVolumes3d.h>
+
+#include <qnArdevalGeom/RangeI.h>
 
 #include <cadcam/qnBoundingBox.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -131,6 +140,16 @@ public:
                               qnvExtFieldWorkpiece& stock, qnPrimitivesHandler& handler, const PassOptions& options,
                               std::vector<std::size_t> indices = {});
 
+    using IndexBox = std::array<RangeI, 3>;
+    // The grid over the stock's current field (rebuilt when the field changed).
+    const qnvFieldRenderSubVolumes3d& GetRenderSubVolumes();
+    bool IsRenderSubVolumeUntouched(std::int32_t x, std::int32_t y, std::int32_t z);
+    // Nail index ranges X, Y, Z; united into the invalidated box as the
+    // world box of those nails.
+    void InvalidateSubVolumesInIndexBox(const IndexBox& box);
+    std::uint64_t GetIndexBoxCount() const { return m_indexBoxCount; }
+    const std::vector<IndexBox>& GetIndexBoxLog() const { return m_indexBoxes; }
+
 private:
     qnvWorkpiece* m_workpiece;
     std::mutex m_lock;
@@ -145,6 +164,9 @@ private:
     std::uint64_t m_passes = 0;
     std::int32_t m_lastStrategy = 0;
     int m_lastRepairMode = 0;
+    std::unique_ptr<qnvFieldRenderSubVolumes3d> m_renderGrid;
+    std::uint64_t m_indexBoxCount = 0;
+    std::vector<IndexBox> m_indexBoxes;
 };
 
 // Picks the render sub-volumes of a pass. This form selects every cube of

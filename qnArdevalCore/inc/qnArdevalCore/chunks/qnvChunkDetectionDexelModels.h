@@ -1,0 +1,158 @@
+#pragma once
+// Everything chunk detection knows about one field model: the grid of chunk
+// sub-volumes with their local ids and faces, the local and global chunk
+// records, the local-to-global lookup, the default chunk, the chunk marks,
+// the changed space since the last update, the id allocator and the working
+// containers an update reuses. One template over the model and the
+// renderable whose display a changed id refreshes; the model's traits say
+// where its scalings, its group fields and its display come from. The
+// state is read and written by one update at a time.
+#include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
+#include <qnArdevalCore/chunks/qnvChunkGroupFields.h>
+#include <qnArdevalCore/chunks/qnvChunkIdAllocator.h>
+#include <qnArdevalCore/chunks/qnvChunkRecords.h>
+#include <qnArdevalCore/chunks/qnvChunkSubVolume.h>
+#include <qnArdevalCore/chunks/qnvInvalidatedSpace.h>
+#include <qnArdevalCore/triangulation/qnvNailPointLinker.h>
+
+#include <cadcam/qnBoundingBox.h>
+#include <misc/qnAutoPointer.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+namespace Ardeval
+{
+class qnvExtFieldWorkpiece;
+class qnvFieldWorkpiece;
+
+using ChunkScalings = std::array<ArdevalUtil::qnFieldCoordinateScaling, 3>;
+
+// Per field model: its three nail scalings, the nails per chunk sub-volume
+// along each axis, and how a changed sub-volume is shown again.
+template <typename Model> struct ChunkDetectionModelTraits;
+
+template <> struct ChunkDetectionModelTraits<qnvExtFieldWorkpiece>
+{
+    static ChunkScalings Scalings(const qnvExtFieldWorkpiece& stock);
+    // ChunkSubVolumeSize on every axis.
+    static qnvSubVolumeSizes Edges(const ChunkScalings& scalings);
+    // The render manager's index-box invalidation.
+    static void MarkForRedraw(qnvExtFieldWorkpiece& renderable, const ChunkSubVolumeGrid& grid,
+                              std::int32_t i, std::int32_t j, std::int32_t k);
+};
+
+template <> struct ChunkDetectionModelTraits<qnvFieldWorkpiece>
+{
+    static ChunkScalings Scalings(const qnvFieldWorkpiece& stock);
+    // ChunkSubVolumeSize in X and Y, the whole Z: one layer of sub-volumes.
+    static qnvSubVolumeSizes Edges(const ChunkScalings& scalings);
+    // The field's render sub-volumes in the world box of the nails.
+    static void MarkForRedraw(qnvFieldWorkpiece& renderable, const ChunkSubVolumeGrid& grid, std::int32_t i,
+                              std::int32_t j, std::int32_t k);
+};
+
+template <typename Model, typename Renderable> class qnvChunkDetectionDexelModels
+{
+public:
+    using Traits = ChunkDetectionModelTraits<Model>;
+    using Linker = qnvNailNeighbours::NailPointLinker;
+    using GroupFields = ChunkGroupFields<Model>;
+
+    struct DisplaySnapshot
+    {
+        Renderable* renderable = nullptr;
+        bool active = false;
+        std::vector<std::int32_t> previousLookup;
+        std::int32_t previousDefaultId = -1;
+    };
+
+    // Everything invalid, so that the first update detects all chunks.
+    qnvChunkDetectionDexelModels(Model& stock, Renderable* renderable);
+    qnvChunkDetectionDexelModels(const qnvChunkDetectionDexelModels&) = delete;
+    qnvChunkDetectionDexelModels& operator=(const qnvChunkDetectionDexelModels&) = delete;
+    virtual ~qnvChunkDetectionDexelModels();
+
+    // No invalid sub-volume left.
+    virtual bool IsUpToDate() const { return !invalidatedSpace.HasInvalidSubVolumes(); }
+
+    // Binds another object of the same grid (the group fields are built
+    // anew); a stock of other scalings throws "Not matching scaling for new
+    // stock in qnvChunkDetectionDexelModels::UpdateStock!" and nothing changes.
+    void UpdateStock(Model& stock);
+    Model* GetStock() const { return stock; }
+
+    // Created on first use with the border walks of all three normals on.
+    Linker& GetNailPointLinker();
+    GroupFields& GetColumnCache() { return *columnCache; }
+
+    // The stored record of the global id, or the default record (not valid,
+    // volume NaN) for an id without one.
+    AdditionalChunkDataInternal GetChunkInfoInternal(std::int32_t globalId) const;
+    // The global ids (through the lookup; -1 for local ids without one) of
+    // the sub-volumes the box reaches.
+    void GetChunksInSpace(const cadcam::qn3dBoundingBox<float>& box, const GlobalChunkIdLookup& lookup,
+                          std::set<std::int32_t>& ids) const;
+    ChunkSubVolume& GetSubVolume(std::int32_t i, std::int32_t j, std::int32_t k) { return grid(i, j, k); }
+    // Inserts false for an id without a mark.
+    bool& GetChunkMarkForWrite(std::int32_t globalId) { return chunkMarks[globalId]; }
+
+    // With the snapshot active, every sub-volume holding a local id whose
+    // global id differs between the snapshot and the new lookup is marked
+    // for redrawing, once per such id.
+    void RefreshChangedChunkDisplay(const std::vector<std::int32_t>& lookup, std::int32_t defaultId,
+                                    const ChunkSubVolumeGrid& subVolumes);
+
+    Linker* nailPointLinker = nullptr;
+    Model* stock = nullptr;
+    std::int32_t chunkCount = 0;
+    std::int64_t pendingAdded = 0;
+    std::int64_t pendingRemoved = 0;
+    std::int32_t defaultGlobalId = -1;
+    ChunkSubVolumeGrid grid;
+    LocalChunkRecords localChunks;
+    GlobalChunkRecords globalChunks;
+    std::map<std::int32_t, bool> chunkMarks;
+    misc::qnAutoPointer<GroupFields> columnCache;
+    InvalidatedSpace invalidatedSpace;
+    IdAllocator idAllocator;
+    std::vector<std::int32_t> localToGlobal;
+    DisplaySnapshot displaySnapshot;
+    std::unordered_set<std::int32_t> removedIds;
+    std::unordered_set<std::int32_t> addedIds;
+    std::int32_t rangeChunkCount = 0;
+    std::vector<std::int32_t> rangeChunksBefore;
+    std::vector<std::int32_t> rangeChunksAfter;
+    std::map<std::int32_t, std::set<std::int32_t>> forwardMap;
+    std::map<std::int32_t, std::set<std::int32_t>> backwardMap;
+    std::set<std::int32_t> vanishedChunks;
+    std::set<std::int32_t> addedChunks;
+    std::map<std::int32_t, std::int32_t> continuedChunks;
+    FloodFillWorkArea floodFillWorkArea;
+    std::int32_t isolatedPointCounters[2] = {-1, -1};
+
+private:
+    static ChunkSubVolumeGrid BuildGrid(const Model& stock);
+};
+
+// The full-sub-volume shortcut of the three-direction stock. 1: every render
+// sub-volume over the chunk sub-volume's own nails is untouched; 0: none
+// lies over them; -1 otherwise.
+std::int32_t IsChunkSubVolumeFull(qnvExtFieldWorkpiece& stock, const ChunkSubVolumeGrid& grid, std::int32_t i,
+                                  std::int32_t j, std::int32_t k);
+// The surface points a completely filled sub-volume has: those on the faces
+// of the field's outer box it touches.
+std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, std::int32_t i,
+                                                std::int32_t j, std::int32_t k);
+
+using qnvChunkDetectionMilling = qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;
+using qnvChunkDetection3axis = qnvChunkDetectionDexelModels<qnvFieldWorkpiece, qnvFieldWorkpiece>;
+
+extern template class qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;
+extern template class qnvChunkDetectionDexelModels<qnvFieldWorkpiece, qnvFieldWorkpiece>;
+} // namespace Ardeval
