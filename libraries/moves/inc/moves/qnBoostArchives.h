@@ -44,12 +44,16 @@
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
 #include <boost/serialization/level.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/vector.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace cadcam
@@ -197,6 +201,33 @@ public:
     void load(boost::serialization::collection_size_type& value);
     void load(boost::serialization::item_version_type& value);
 
+    // Boost builds an object read through a pointer before it reads its
+    // record, and forgets it when the record fails. The archive keeps every
+    // such object until the outermost load ends; when that load fails, it
+    // deletes those that no owner has taken (NoteAdopted, with the object's
+    // most-derived address), later ones first, and frees the memory of one
+    // whose construction failed (NoteConstructionFailed, from the class's
+    // load_construct_data). The caller's own objects are never touched.
+    template <class T> void load_override(T& t)
+    {
+        ++m_loadDepth;
+        try
+        {
+            common_iarchive<qnBIBoostArchive>::load_override(t);
+        }
+        catch (...)
+        {
+            EndLoad(true);
+            throw;
+        }
+        EndLoad(false);
+    }
+    void NoteAdopted(const void* object) { m_adopted.insert(object); }
+    void NoteConstructionFailed()
+    {
+        if (!m_frames.empty())
+            m_frames.back().unconstructed = true;
+    }
     // Boost calls these on the most-derived archive; they keep the class
     // table's mirror and forward.
     void register_basic_serializer(const boost::archive::detail::basic_iserializer& bis);
@@ -233,7 +264,76 @@ private:
     const boost::archive::detail::basic_pointer_iserializer* m_pointerType = nullptr;
     // The class whose preamble (tracking flag and version) may come next.
     const boost::archive::detail::basic_iserializer* m_preambleClass = nullptr;
+    // One per pointer being read: the pointer boost fills, the object it
+    // built there (known by the object record at that address) and its class.
+    struct PointerFrame
+    {
+        void* const* slot = nullptr;
+        bool unconstructed = false;
+        void* object = nullptr;
+        const boost::archive::detail::basic_iserializer* objectClass = nullptr;
+    };
+    struct Built
+    {
+        void* object;
+        const boost::archive::detail::basic_iserializer* objectClass;
+    };
+    void EndLoad(bool failed);
+    int m_loadDepth = 0;
+    std::vector<PointerFrame> m_frames;
+    std::vector<Built> m_built;
+    std::set<const void*> m_adopted;
 };
+
+// Vectors read by the input archive. Boost reserves and resizes a vector to
+// its stored count; the count is checked against the bytes the stream still
+// holds, but where the stream cannot tell, the vector grows as its elements
+// arrive instead, never more than kVectorGrowth elements ahead of them.
+constexpr std::size_t kVectorGrowth = 65536;
+
+template <typename Vector, typename Fill>
+void LoadVectorItems(qnBIBoostArchive& archive, std::size_t count, Vector& items, Fill&& fill)
+{
+    items.clear();
+    const bool known = archive.GetStream()->GetRemainingBytes() != qnBinInputStream::kUnknownRemaining;
+    std::size_t done = 0;
+    while (done < count)
+    {
+        const std::size_t step = known ? count - done : std::min(count - done, kVectorGrowth);
+        items.resize(done + step);
+        for (std::size_t i = done; i < done + step; ++i)
+            fill(i);
+        done += step;
+    }
+}
+
+template <class U, class Allocator>
+void load(qnBIBoostArchive& archive, std::vector<U, Allocator>& items, const unsigned int version)
+{
+    if constexpr (!std::is_default_constructible<U>::value)
+        boost::serialization::load(archive, items, version);
+    else
+    {
+        boost::serialization::collection_size_type count;
+        archive >> BOOST_SERIALIZATION_NVP(count);
+        boost::serialization::item_version_type itemVersion(0);
+        if (boost::serialization::library_version_type(3) < archive.get_library_version())
+            archive >> BOOST_SERIALIZATION_NVP(itemVersion);
+        LoadVectorItems(archive, count, items,
+                        [&](std::size_t i) { archive >> boost::serialization::make_nvp("item", items[i]); });
+    }
+}
+
+template <class Allocator> void load(qnBIBoostArchive& archive, std::vector<bool, Allocator>& items, const unsigned int)
+{
+    boost::serialization::collection_size_type count;
+    archive >> BOOST_SERIALIZATION_NVP(count);
+    LoadVectorItems(archive, count, items, [&](std::size_t i) {
+        bool b = false;
+        archive >> boost::serialization::make_nvp("item", b);
+        items[i] = b;
+    });
+}
 } // namespace misc
 
 BOOST_CLASS_IMPLEMENTATION(misc::qnArchiveULong, boost::serialization::primitive_type)

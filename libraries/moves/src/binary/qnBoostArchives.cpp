@@ -471,6 +471,13 @@ void qnBIBoostArchive::register_basic_serializer(const boost::archive::detail::b
 void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_iserializer& bis)
 {
     NoteClass(bis);
+    // The object's own record comes before those of its bases and members;
+    // those of its constructor's arguments are elsewhere.
+    if (!m_frames.empty() && m_frames.back().object == nullptr && t == *m_frames.back().slot)
+    {
+        m_frames.back().object = t;
+        m_frames.back().objectClass = &bis;
+    }
     m_preambleClass = &bis;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
 }
@@ -481,7 +488,49 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
                                    const boost::serialization::extended_type_info& eti))
 {
     m_pointerType = bpis;
-    return common_iarchive<qnBIBoostArchive>::load_pointer(t, bpis, finder);
+    void* const before = t;
+    m_frames.emplace_back();
+    m_frames.back().slot = &t;
+    auto finish = [this]() {
+        const PointerFrame frame = m_frames.back();
+        m_frames.pop_back();
+        if (frame.object != nullptr)
+            m_built.push_back(Built{frame.object, frame.objectClass});
+        return frame;
+    };
+    try
+    {
+        const auto* result = common_iarchive<qnBIBoostArchive>::load_pointer(t, bpis, finder);
+        finish();
+        return result;
+    }
+    catch (...)
+    {
+        // Boost has put the new object's memory into t already.
+        const PointerFrame frame = finish();
+        if (frame.object == nullptr && frame.unconstructed && t != before && t != nullptr)
+        {
+            ::operator delete(t);
+            t = before;
+        }
+        throw;
+    }
+}
+
+void qnBIBoostArchive::EndLoad(bool failed)
+{
+    if (--m_loadDepth > 0)
+        return;
+    std::vector<Built> built;
+    built.swap(m_built);
+    if (failed)
+    {
+        std::set<const void*> deleted;
+        for (auto it = built.rbegin(); it != built.rend(); ++it)
+            if (m_adopted.count(it->object) == 0 && deleted.insert(it->object).second)
+                it->objectClass->destroy(it->object);
+    }
+    m_adopted.clear();
 }
 
 void qnBIBoostArchive::load(boost::serialization::item_version_type& value)

@@ -320,9 +320,11 @@ void save_construct_data(Archive& archive, const cadcam::qnTMesh<float>* mesh, c
 template <class Archive>
 void load_construct_data(Archive& archive, cadcam::qnTMesh<float>* mesh, const unsigned int)
 {
-    std::int32_t units = 0;
-    archive >> units;
-    ::new (mesh) cadcam::qnTMesh<float>(static_cast<measures::qnUnitsFactory::Units>(units));
+    misc::qnConstructLoaded(archive, [&]() {
+        std::int32_t units = 0;
+        archive >> units;
+        ::new (mesh) cadcam::qnTMesh<float>(static_cast<measures::qnUnitsFactory::Units>(units));
+    });
 }
 } // namespace serialization
 } // namespace boost

@@ -18,9 +18,11 @@ template <class Archive> void serialize(Archive&, Ardeval::qnvInitStockGeometry&
 
 // Only the kinds are stored through pointers; a plain geometry would come back with an empty box.
 template <class Archive>
-void load_construct_data(Archive&, Ardeval::qnvInitStockGeometry* geometry, const unsigned int)
+void load_construct_data(Archive& archive, Ardeval::qnvInitStockGeometry* geometry, const unsigned int)
 {
-    ::new (geometry) Ardeval::qnvInitStockGeometry(Ardeval::qnvInitStockGeometry::Box());
+    misc::qnConstructLoaded(archive, [&]() {
+        ::new (geometry) Ardeval::qnvInitStockGeometry(Ardeval::qnvInitStockGeometry::Box());
+    });
 }
 
 #define QNV_INIT_STOCK_BASE_RECORD(Kind)                                                                       \
@@ -43,11 +45,13 @@ void save_construct_data(Archive& archive, const Ardeval::qnvInitStockCube* cube
 
 template <class Archive> void load_construct_data(Archive& archive, Ardeval::qnvInitStockCube* cube, const unsigned int)
 {
-    cadcam::qnTPoint3d<float> first;
-    cadcam::qnTPoint3d<float> second;
-    archive >> first;
-    archive >> second;
-    ::new (cube) Ardeval::qnvInitStockCube(first, second);
+    misc::qnConstructLoaded(archive, [&]() {
+        cadcam::qnTPoint3d<float> first;
+        cadcam::qnTPoint3d<float> second;
+        archive >> first;
+        archive >> second;
+        ::new (cube) Ardeval::qnvInitStockCube(first, second);
+    });
 }
 
 template <class Archive>
@@ -62,15 +66,17 @@ void save_construct_data(Archive& archive, const Ardeval::qnvInitStockCylinder* 
 template <class Archive>
 void load_construct_data(Archive& archive, Ardeval::qnvInitStockCylinder* cylinder, const unsigned int)
 {
-    float radius = 0;
-    float height = 0;
-    cadcam::qnTPoint3d<float> axis;
-    cadcam::qnTPoint3d<float> base;
-    archive >> radius;
-    archive >> height;
-    archive >> axis;
-    archive >> base;
-    ::new (cylinder) Ardeval::qnvInitStockCylinder(radius, height, axis, base);
+    misc::qnConstructLoaded(archive, [&]() {
+        float radius = 0;
+        float height = 0;
+        cadcam::qnTPoint3d<float> axis;
+        cadcam::qnTPoint3d<float> base;
+        archive >> radius;
+        archive >> height;
+        archive >> axis;
+        archive >> base;
+        ::new (cylinder) Ardeval::qnvInitStockCylinder(radius, height, axis, base);
+    });
 }
 
 template <class Archive>
@@ -82,12 +88,14 @@ void save_construct_data(Archive& archive, const Ardeval::qnvInitStockMesh* stoc
 template <class Archive>
 void load_construct_data(Archive& archive, Ardeval::qnvInitStockMesh* stock, const unsigned int version)
 {
-    misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh;
-    if (version >= 1)
-        archive >> mesh;
-    if (mesh.IsNull())
-        mesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
-    ::new (stock) Ardeval::qnvInitStockMesh(mesh);
+    misc::qnConstructLoaded(archive, [&]() {
+        misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh;
+        if (version >= 1)
+            archive >> mesh;
+        if (mesh.IsNull())
+            mesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
+        ::new (stock) Ardeval::qnvInitStockMesh(mesh);
+    });
 }
 
 template <class Archive>
@@ -101,13 +109,15 @@ void save_construct_data(Archive& archive, const Ardeval::qnvInitStockRevolved* 
 template <class Archive>
 void load_construct_data(Archive& archive, Ardeval::qnvInitStockRevolved* stock, const unsigned int)
 {
-    cadcam::qn2dContour<float> contour;
-    double tolerance = 0;
-    std::int32_t axis = 0;
-    archive >> contour;
-    archive >> tolerance;
-    archive >> axis;
-    ::new (stock) Ardeval::qnvInitStockRevolved(contour, tolerance, axis);
+    misc::qnConstructLoaded(archive, [&]() {
+        cadcam::qn2dContour<float> contour;
+        double tolerance = 0;
+        std::int32_t axis = 0;
+        archive >> contour;
+        archive >> tolerance;
+        archive >> axis;
+        ::new (stock) Ardeval::qnvInitStockRevolved(contour, tolerance, axis);
+    });
 }
 } // namespace serialization
 } // namespace boost
