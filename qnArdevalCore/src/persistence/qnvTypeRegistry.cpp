@@ -64,6 +64,19 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<std::vector<int>>();
     BuildValueSerializers<std::vector<float>>();
     BuildValueSerializers<std::vector<bool>>();
+    BuildPointerSerializers<qnvRotationalField>();
+    BuildPointerSerializers<qnvSurfaceElementList>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvRotationalField>>();
+    BuildValueSerializers<qnvTDexelField1d>();
+    BuildValueSerializers<qnvTField1d>();
+    BuildValueSerializers<qnvDexelfield_BoundedInitPolicy>();
+    BuildValueSerializers<qnvCoordinateSystem_TranslatedOrigin>();
+    BuildValueSerializers<ArdevalUtil::qnFieldCoordinateScaling>();
+    BuildValueSerializers<std::vector<qnvSurfaceElementList*>>();
+    BuildValueSerializers<std::vector<qnvSurfaceElement>>();
+    BuildValueSerializers<qnvSurfaceElement>();
+    BuildValueSerializers<qnvVertexData>();
+    BuildValueSerializers<qnvVertexId>();
     return true;
 }();
 } // namespace

@@ -223,6 +223,15 @@ public:
         EndLoad(false);
     }
     void NoteAdopted(const void* object) { m_adopted.insert(object); }
+    // True when the current load built the object and no owner took it yet;
+    // the caller takes it then. Refuses objects of the caller and shared ones.
+    bool Adopt(const void* object)
+    {
+        if (m_builtAddresses.count(object) == 0 || m_adopted.count(object) != 0)
+            return false;
+        m_adopted.insert(object);
+        return true;
+    }
     void NoteConstructionFailed()
     {
         if (!m_frames.empty())
@@ -282,6 +291,7 @@ private:
     int m_loadDepth = 0;
     std::vector<PointerFrame> m_frames;
     std::vector<Built> m_built;
+    std::set<const void*> m_builtAddresses;
     std::set<const void*> m_adopted;
 };
 

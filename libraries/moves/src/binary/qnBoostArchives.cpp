@@ -495,7 +495,10 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
         const PointerFrame frame = m_frames.back();
         m_frames.pop_back();
         if (frame.object != nullptr)
+        {
             m_built.push_back(Built{frame.object, frame.objectClass});
+            m_builtAddresses.insert(frame.object);
+        }
         return frame;
     };
     try
@@ -523,6 +526,7 @@ void qnBIBoostArchive::EndLoad(bool failed)
         return;
     std::vector<Built> built;
     built.swap(m_built);
+    m_builtAddresses.clear();
     if (failed)
     {
         std::set<const void*> deleted;
