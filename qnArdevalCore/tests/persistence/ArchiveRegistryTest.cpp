@@ -8,6 +8,7 @@
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/export.hpp>
+#include <boost/serialization/split_member.hpp>
 #include <boost/serialization/utility.hpp>
 
 #include <gtest/gtest.h>
@@ -463,6 +464,54 @@ TEST(PersistenceArchive, VectorsOverStreamsOfUnknownLengthGrowAsTheyRead)
         }
         EXPECT_LE(largest.Size(), 2 * 65536 * sizeof(int));
     }
+}
+
+// A record that writes bytes of its own to the archive's stream between two
+// primitives: the archive hands on what it gathered before.
+struct RawBetween
+{
+    std::int32_t before = 0;
+    std::uint8_t raw[3] = {0, 0, 0};
+    std::int32_t after = 0;
+    template <class Archive> void save(Archive& archive, unsigned) const
+    {
+        archive << before;
+        archive.GetStream()->Write(raw, 3);
+        archive << after;
+    }
+    template <class Archive> void load(Archive& archive, unsigned)
+    {
+        archive >> before;
+        std::uint64_t length = 3;
+        archive.GetStream()->Read(raw, length);
+        archive >> after;
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+};
+
+TEST(PersistenceArchive, RawBytesOfARecordKeepTheirPlaceAndEverySaveReachesTheStream)
+{
+    misc::qnMemoryIOStream stream;
+    misc::qnBOBoostArchive archive(&stream);
+    EXPECT_EQ(9u, stream.GetSize()); // the header at once
+    RawBetween saved;
+    saved.before = 0x01020304;
+    saved.raw[0] = 7;
+    saved.raw[1] = 8;
+    saved.raw[2] = 9;
+    saved.after = -2;
+    archive << saved;
+    const std::uint64_t afterFirst = stream.GetSize();
+    EXPECT_EQ(9u + 5u + 4u + 3u + 4u, afterFirst); // preamble, int, raw, int: all there
+    archive.save(std::int32_t(5));
+    EXPECT_EQ(afterFirst + 4u, stream.GetSize()); // a primitive of the caller's goes at once too
+    stream.SetPosition(0);
+    misc::qnBIBoostArchive in(&stream);
+    RawBetween loaded;
+    in >> loaded;
+    EXPECT_EQ(saved.before, loaded.before);
+    EXPECT_EQ(8, loaded.raw[1]);
+    EXPECT_EQ(-2, loaded.after);
 }
 
 TEST(PersistenceArchive, ArchivesTakeTurnsOnOneStream)

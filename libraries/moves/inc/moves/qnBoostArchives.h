@@ -67,6 +67,7 @@ namespace misc
 {
 class qnBOBasicTypes;
 class qnBIBasicTypes;
+class qnOutputBuffer;
 namespace SerializationProgress
 {
 class qnMultiSectionProgressWrapper;
@@ -92,7 +93,25 @@ public:
     // Always throws: serializers register through boost's own maps.
     [[noreturn]] virtual void InitTypeRegistration();
 
-    qnBinOutputStream* GetStream() const { return m_stream; }
+    // The caller's stream, with every byte the archive gathered handed on to
+    // it first, so that what the caller writes there comes after them.
+    qnBinOutputStream* GetStream() const;
+    // The bytes of the primitives are gathered and handed on at the end of
+    // every outermost save, whether it succeeds or not.
+    template <class T> void save_override(T& t)
+    {
+        ++m_saveDepth;
+        try
+        {
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+        }
+        catch (...)
+        {
+            EndSave(true);
+            throw;
+        }
+        EndSave(false);
+    }
     // A new wrapper on the handler, without a step limit.
     void SetProgressHandler(qnIProgressHandlerBase* handler);
     boost::shared_ptr<ProgressWrapper> GetProgressWrapper() const { return m_progress; }
@@ -102,6 +121,7 @@ public:
     void SetCadcamWriter(const boost::shared_ptr<cadcam::qnBOCadcamTypes>& writer)
     {
         m_cadcamWriter = writer;
+        m_ownCadcamWriter = false;
     }
 
     void save(const bool& value);
@@ -133,8 +153,13 @@ public:
     void save(const boost::serialization::item_version_type& value);
 
 private:
+    void EndSave(bool failed);
+    void HandOnOutsideSaves();
     boost::shared_ptr<ProgressWrapper> m_progress;
     qnBinOutputStream* m_stream;
+    std::unique_ptr<qnOutputBuffer> m_buffer;
+    int m_saveDepth = 0;
+    bool m_ownCadcamWriter = false;
     boost::shared_ptr<qnBOBasicTypes> m_basic;
     boost::shared_ptr<cadcam::qnBOCadcamTypes> m_cadcamWriter;
 };

@@ -60,18 +60,59 @@ boost::archive::class_id_type ReadClassId(qnBIBasicTypes& basic)
 // ---------------------------------------------------------------- output
 
 qnBOBoostArchive::qnBOBoostArchive(qnBinOutputStream* stream)
-    : m_stream(stream), m_basic(new qnBOBasicTypes(stream, 0))
+    : m_stream(stream), m_buffer(new qnOutputBuffer(stream)), m_basic(new qnBOBasicTypes(m_buffer.get(), 0))
 {
     m_basic->WriteInt(kArchiveMarker);
     m_basic->WriteInt(cadcam::binversion::kCurrentVersion);
     m_basic->WriteBool(true);
+    m_buffer->Drain();
 }
 
 qnBOBoostArchive::~qnBOBoostArchive()
 {
+    // Every outermost save has handed its bytes on; what a caller wrote
+    // through the archive's own writers since goes now.
+    try
+    {
+        m_buffer->Drain();
+    }
+    catch (...)
+    {
+    }
     m_cadcamWriter.reset();
     m_basic.reset();
     m_progress.reset();
+}
+
+qnBinOutputStream* qnBOBoostArchive::GetStream() const
+{
+    m_buffer->Drain();
+    return m_stream;
+}
+
+void qnBOBoostArchive::HandOnOutsideSaves()
+{
+    // A primitive written by a caller directly reaches the stream at once.
+    if (m_saveDepth == 0)
+        m_buffer->Drain();
+}
+
+void qnBOBoostArchive::EndSave(bool failed)
+{
+    if (--m_saveDepth > 0)
+        return;
+    if (!failed)
+    {
+        m_buffer->Drain();
+        return;
+    }
+    try
+    {
+        m_buffer->Drain();
+    }
+    catch (...)
+    {
+    }
 }
 
 void qnBOBoostArchive::InitTypeRegistration()
@@ -88,57 +129,75 @@ void qnBOBoostArchive::SetProgressHandler(qnIProgressHandlerBase* handler)
 boost::shared_ptr<cadcam::qnBOCadcamTypes> qnBOBoostArchive::GetCadcamWriter()
 {
     if (!m_cadcamWriter)
-        m_cadcamWriter.reset(new cadcam::qnBOCadcamTypes(m_stream, 0));
+    {
+        m_cadcamWriter.reset(new cadcam::qnBOCadcamTypes(m_buffer.get(), 0));
+        m_ownCadcamWriter = true;
+    }
+    // A writer of the caller's writes to its stream directly.
+    if (!m_ownCadcamWriter)
+        m_buffer->Drain();
     return m_cadcamWriter;
 }
 
 void qnBOBoostArchive::save(const bool& value)
 {
     m_basic->WriteBool(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const char& value)
 {
     m_basic->WriteUChar(static_cast<std::uint8_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const signed char& value)
 {
     m_basic->WriteUChar(static_cast<std::uint8_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned char& value)
 {
     m_basic->WriteUChar(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const short& value)
 {
     m_basic->WriteShort(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned short& value)
 {
     m_basic->WriteShort(static_cast<std::int16_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const int& value)
 {
     m_basic->WriteInt(static_cast<std::int32_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned int& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const long long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned long long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 
 // No reader accepts 2^31 or more, so such a value must not reach the file.
@@ -147,70 +206,85 @@ void qnBOBoostArchive::save(const qnArchiveULong& value)
     if (value.value >= kULongLimit)
         throw qnmiscException(kConversionFrom64BitDataTo32BitDataFailed);
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value.value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const float& value)
 {
     m_basic->WriteFloat(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const double& value)
 {
     m_basic->WriteDouble(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const std::string& value)
 {
     m_basic->WriteWString(ToWide(value.c_str()));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const std::wstring& value)
 {
     m_basic->WriteWString(value);
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::version_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::object_id_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::object_reference_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::class_id_type& value)
 {
     m_basic->WriteShort(static_cast<std::int16_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::class_id_reference_type& value)
 {
     m_basic->WriteShort(static_cast<std::int16_t>(value));
+    HandOnOutsideSaves();
 }
 
-void qnBOBoostArchive::save(const boost::archive::class_id_optional_type&) {}
+void qnBOBoostArchive::save(const boost::archive::class_id_optional_type&) {    HandOnOutsideSaves();
+}
 
 void qnBOBoostArchive::save(const boost::archive::class_name_type& value)
 {
     m_basic->WriteWString(ToWide(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::tracking_type& value)
 {
     m_basic->WriteBool(value.t);
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::serialization::collection_size_type& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(static_cast<std::size_t>(value)));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::serialization::item_version_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 // ---------------------------------------------------------------- input
