@@ -129,17 +129,20 @@ void BM_SavePlain(benchmark::State& state)
     Report(state);
 }
 
+template <typename Stream> void Load(const std::string& path)
+{
+    Stream stream(Name(path));
+    Ardeval::qnArdevalBIBoostArchive archive(&stream);
+    Nails nails;
+    archive >> nails;
+    benchmark::DoNotOptimize(nails.data());
+}
+
 void BM_LoadPlain(benchmark::State& state)
 {
     SavePlain();
     for (auto _ : state)
-    {
-        misc::qnStdInputStream stream(Name(PlainFile()));
-        Ardeval::qnArdevalBIBoostArchive archive(&stream);
-        Nails nails;
-        archive >> nails;
-        benchmark::DoNotOptimize(nails.data());
-    }
+        Load<misc::qnStdInputStream>(PlainFile());
     Report(state);
 }
 
@@ -163,13 +166,7 @@ void BM_LoadCompressed(benchmark::State& state)
     SavePlain();
     SaveBlocks();
     for (auto _ : state)
-    {
-        Ardeval::qnvCompressedInputFileStream stream(Name(BlockFile()));
-        Ardeval::qnArdevalBIBoostArchive archive(&stream);
-        Nails nails;
-        archive >> nails;
-        benchmark::DoNotOptimize(nails.data());
-    }
+        Load<Ardeval::qnvCompressedInputFileStream>(BlockFile());
     CompressedCounters(state);
 }
 

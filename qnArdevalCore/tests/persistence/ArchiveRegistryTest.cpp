@@ -1,10 +1,12 @@
 #include "persistence/PersistenceTestSupport.h"
 
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
+#include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnvTypeRegistry.h>
 
 #include <misc/qnMemoryIOStream.h>
 #include <testsupport/AllocationCounting.h>
+#include <testsupport/ByteBuilder.h>
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/export.hpp>
@@ -512,6 +514,26 @@ TEST(PersistenceArchive, RawBytesOfARecordKeepTheirPlaceAndEverySaveReachesTheSt
     EXPECT_EQ(saved.before, loaded.before);
     EXPECT_EQ(8, loaded.raw[1]);
     EXPECT_EQ(-2, loaded.after);
+}
+
+// A mesh stock whose mesh pointer refers back to the stock, whose memory
+// boost has allocated but not yet constructed: boost would hand it out as a
+// mesh.
+TEST(PersistenceArchive, ReferencesToObjectsNotYetConstructedAreRefused)
+{
+    testsupport::ByteBuilder b;
+    b.Bytes({'Q', 'N', 'V', 'L', 0x72, 0x03, 0, 0, 1});
+    b.Byte(0).UInt32(1);            // auto pointer: tracking, version 1
+    b.Int16(0).UInt64(16);          // a new class id, its key
+    for (const char c : std::string("qnvInitStockMesh"))
+        b.UInt16(static_cast<std::uint16_t>(c));
+    b.Byte(1).UInt32(1).UInt32(0);  // tracking, version 1, new object 0
+    b.Byte(0).UInt32(1);            // the mesh's auto pointer: tracking, version 1
+    b.Int16(0).UInt32(0);           // class id 0, object 0: the stock itself
+    const Bytes bytes(b.Get().begin(), b.Get().end());
+    misc::qnAutoPointer<Ardeval::qnvInitStockGeometry> stock;
+    EXPECT_EQ(L"misc::qnBIBoostArchive::load: invalid class id", MessageOf([&] { LoadInto(bytes, stock); }));
+    EXPECT_TRUE(stock.IsNull());
 }
 
 TEST(PersistenceArchive, ArchivesTakeTurnsOnOneStream)

@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -306,6 +307,8 @@ private:
         bool unconstructed = false;
         void* object = nullptr;
         const boost::archive::detail::basic_iserializer* objectClass = nullptr;
+        // The class the record states for its object.
+        const boost::archive::detail::basic_iserializer* storedClass = nullptr;
     };
     struct Built
     {
@@ -313,7 +316,10 @@ private:
         const boost::archive::detail::basic_iserializer* objectClass;
     };
     void EndLoad(bool failed);
+    void CheckReference(const void* object, const boost::archive::detail::basic_iserializer* storedClass);
     int m_loadDepth = 0;
+    // Every object read through a pointer by this archive, with its class.
+    std::map<const void*, const boost::archive::detail::basic_iserializer*> m_pointerObjects;
     std::vector<PointerFrame> m_frames;
     std::vector<Built> m_built;
     std::set<const void*> m_builtAddresses;

@@ -474,6 +474,8 @@ void qnBIBoostArchive::load(boost::archive::class_id_type& value)
     if (id >= 0 && id < known && m_classById[static_cast<std::size_t>(id)]->get_bpis_ptr() == nullptr)
         RefuseClassId();
     m_preambleClass = id >= 0 && id < known ? m_classById[static_cast<std::size_t>(id)] : nullptr;
+    if (!m_frames.empty() && m_frames.back().object == nullptr)
+        m_frames.back().storedClass = m_preambleClass;
 }
 
 void qnBIBoostArchive::load(boost::archive::class_id_reference_type& value)
@@ -509,6 +511,8 @@ void qnBIBoostArchive::load(boost::archive::class_name_type& value)
     if (!NoteClass(pointer->get_basic_serializer()))
         RefuseClassId();
     m_preambleClass = &pointer->get_basic_serializer();
+    if (!m_frames.empty() && m_frames.back().object == nullptr)
+        m_frames.back().storedClass = m_preambleClass;
 }
 
 void qnBIBoostArchive::load(boost::archive::tracking_type& value)
@@ -551,6 +555,8 @@ void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_
     {
         m_frames.back().object = t;
         m_frames.back().objectClass = &bis;
+        // Constructed: from here on other records may refer to it.
+        m_pointerObjects[t] = &bis;
     }
     m_preambleClass = &bis;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
@@ -575,23 +581,40 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
         }
         return frame;
     };
+    const boost::archive::detail::basic_pointer_iserializer* result = nullptr;
+    PointerFrame frame;
     try
     {
-        const auto* result = common_iarchive<qnBIBoostArchive>::load_pointer(t, bpis, finder);
-        finish();
-        return result;
+        result = common_iarchive<qnBIBoostArchive>::load_pointer(t, bpis, finder);
+        frame = finish();
     }
     catch (...)
     {
         // Boost has put the new object's memory into t already.
-        const PointerFrame frame = finish();
-        if (frame.object == nullptr && frame.unconstructed && t != before && t != nullptr)
+        const PointerFrame failed = finish();
+        if (failed.object == nullptr && failed.unconstructed && t != before && t != nullptr)
         {
             ::operator delete(t);
             t = before;
         }
         throw;
     }
+    if (frame.object == nullptr && t != nullptr)
+        CheckReference(t, frame.storedClass);
+    return result;
+}
+
+// Boost resolves a reference by the object id alone and takes the stored
+// class id for the object's class: a damaged file can hand out an object of
+// another class, or one whose memory is not yet constructed. A reference
+// must name an object read through a pointer, completely constructed, of
+// the class the record states.
+void qnBIBoostArchive::CheckReference(const void* object,
+                                      const boost::archive::detail::basic_iserializer* storedClass)
+{
+    const auto known = m_pointerObjects.find(object);
+    if (known == m_pointerObjects.end() || known->second != storedClass)
+        RefuseClassId();
 }
 
 void qnBIBoostArchive::EndLoad(bool failed)
@@ -606,7 +629,10 @@ void qnBIBoostArchive::EndLoad(bool failed)
         std::set<const void*> deleted;
         for (auto it = built.rbegin(); it != built.rend(); ++it)
             if (m_adopted.count(it->object) == 0 && deleted.insert(it->object).second)
+            {
+                m_pointerObjects.erase(it->object);
                 it->objectClass->destroy(it->object);
+            }
     }
     m_adopted.clear();
 }
