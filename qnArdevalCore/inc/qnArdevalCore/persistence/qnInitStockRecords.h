@@ -1,12 +1,18 @@
 #pragma once
-// Archive records of the initial stock kinds that stand on geometry alone:
-// cube, cylinder, mesh and revolved profile. Each is written through an
+// Archive records of the initial stock kinds: cube, cylinder, mesh,
+// offsetted mesh and revolved profile. Each is written through an
 // auto pointer of the base as its constructor arguments, then the base's
 // empty record; loading constructs the kind from them, so its own checks
 // hold for stored values too (a zero cylinder axis is refused, a stored
 // axis is normalised again). A mesh stock of class version 0 carries no
-// mesh and loads with a new empty millimetre mesh.
+// mesh and loads with a new empty millimetre mesh. The offsetted mesh
+// carries its fracted mesh through an auto pointer: the triangles (each its
+// three corners as a fixed array, its offset, and its tag as an 8-byte size
+// value, refused from 2^31 on with qnmiscException 2157), the box, the
+// precision, a reserved float and the units.
 #include "qnArdevalCore/persistence/qnGeometryRecords.h"
+
+#include "qnArdevalCore/collision/qnTFractedMesh.h"
 
 #include "qnArdevalCore/stock/qnvInitStockGeometry.h"
 
@@ -33,6 +39,7 @@ void load_construct_data(Archive& archive, Ardeval::qnvInitStockGeometry* geomet
 QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockCube)
 QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockCylinder)
 QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockMesh)
+QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockOffsettedMesh)
 QNV_INIT_STOCK_BASE_RECORD(Ardeval::qnvInitStockRevolved)
 #undef QNV_INIT_STOCK_BASE_RECORD
 
@@ -95,6 +102,54 @@ void load_construct_data(Archive& archive, Ardeval::qnvInitStockMesh* stock, con
         if (mesh.IsNull())
             mesh = misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
         ::new (stock) Ardeval::qnvInitStockMesh(mesh);
+    });
+}
+
+template <class Archive>
+void save(Archive& archive, const cadcam::qnTFractedMesh<float>::FractedTriangle& triangle, const unsigned int)
+{
+    archive << triangle.corners;
+    archive << triangle.offset;
+    const std::uint64_t tag = static_cast<std::uint32_t>(triangle.tag);
+    archive << tag;
+}
+
+template <class Archive>
+void load(Archive& archive, cadcam::qnTFractedMesh<float>::FractedTriangle& triangle, const unsigned int)
+{
+    archive >> triangle.corners;
+    archive >> triangle.offset;
+    std::uint64_t tag = 0;
+    archive >> tag;
+    if (tag >= 0x80000000u)
+        throw ::qnmiscException(misc::kConversionFrom64BitDataTo32BitDataFailed);
+    triangle.tag = static_cast<std::int32_t>(tag);
+}
+
+template <class Archive>
+void serialize(Archive& archive, cadcam::qnTFractedMesh<float>::FractedTriangle& triangle, const unsigned int version)
+{
+    split_free(archive, triangle, version);
+}
+
+template <class Archive> void serialize(Archive& archive, cadcam::qnTFractedMesh<float>& mesh, const unsigned int)
+{
+    cadcam::qnGeometryRecords::Serialize(archive, mesh);
+}
+
+template <class Archive>
+void save_construct_data(Archive& archive, const Ardeval::qnvInitStockOffsettedMesh* stock, const unsigned int)
+{
+    archive << stock->GetOffsettedMesh();
+}
+
+template <class Archive>
+void load_construct_data(Archive& archive, Ardeval::qnvInitStockOffsettedMesh* stock, const unsigned int)
+{
+    misc::qnConstructLoaded(archive, [&]() {
+        misc::qnAutoPointer<cadcam::qnTFractedMesh<float>> mesh;
+        archive >> mesh;
+        ::new (stock) Ardeval::qnvInitStockOffsettedMesh(mesh);
     });
 }
 
