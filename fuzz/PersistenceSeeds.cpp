@@ -82,9 +82,18 @@ std::vector<Stock> Stocks()
     profile.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<float>>(new cadcam::qn2dArc<float>(P2(10, 2), 2, 270, 90)));
     profile.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<float>>(new Line(P2(10, 4), P2(0, 4))));
     misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Inches));
+    cadcam::qnTMesh<float>::PointVector points = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+    cadcam::qnTMesh<float>::TriangleVector triangles;
+    triangles.emplace_back(0, 1, 2, P3(0, 0, 1));
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> triangle(
+        new cadcam::qnTMesh<float>(points, triangles, measures::qnUnitsFactory::Millimeters));
+    misc::qnAutoPointer<cadcam::qnTFractedMesh<float>> fracted(new cadcam::qnTFractedMesh<float>());
+    fracted->AddMesh(triangle, 0.5f, 7);
     return {Stock(new Ardeval::qnvInitStockCube(P3(5, 0, 0), P3(0, 5, 5))),
             Stock(new Ardeval::qnvInitStockCylinder(10, 20, P3(0, 0, 2), P3(1, 2, 3))),
-            Stock(new Ardeval::qnvInitStockMesh(mesh)), Stock(new Ardeval::qnvInitStockRevolved(profile, 0.01, 2)),
+            Stock(new Ardeval::qnvInitStockMesh(mesh)), Stock(new Ardeval::qnvInitStockMesh(triangle)),
+            Stock(new Ardeval::qnvInitStockOffsettedMesh(fracted)),
+            Stock(new Ardeval::qnvInitStockRevolved(profile, 0.01, 2)),
             Stock()};
 }
 

@@ -311,6 +311,22 @@ TEST(PersistenceTurning, RotationalFieldRefusals)
         EXPECT_LT(largest.Size(), 1u << 20);
         EXPECT_TRUE(back.IsNull());
     }
+    // A negative count beside it does not make room for a huge one.
+    {
+        Bytes mixed = bytes;
+        testsupport::ByteBuilder second;
+        second.Int32(4).Float(2.0f).Float(6.0f).Float(0.0f);
+        const Bytes radial(second.Get().begin(), second.Get().end());
+        const std::size_t r = static_cast<std::size_t>(
+            std::search(mixed.begin(), mixed.end(), radial.begin(), radial.end()) - mixed.begin());
+        ASSERT_LT(r, mixed.size());
+        const std::int32_t negative = -0x3FFFFFF0;
+        std::memcpy(mixed.data() + r, &negative, 4);
+        Field back;
+        testsupport::LargestAllocation largest;
+        EXPECT_EQ(L"Unexpected end of binary log stream!", MessageOf([&] { LoadInto(mixed, back); }));
+        EXPECT_LT(largest.Size(), 1u << 20);
+    }
     // A base offset cannot be stored.
     const Field offset(new qnvRotationalField(Scaling(5, 1.0f, 4.0f, 2.0f), 0.5f, Scaling(4, 2.0f, 6.0f, 0.0f), 0.0f));
     EXPECT_EQ(L"Ardeval::qnvTField1d: a base offset other than 0 cannot be stored", MessageOf([&] { Saved(offset); }));

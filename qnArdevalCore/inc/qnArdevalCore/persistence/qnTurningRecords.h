@@ -31,6 +31,7 @@
 
 #include <boost/serialization/split_free.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -199,7 +200,8 @@ void load_construct_data(Archive& archive, Ardeval::qnvRotationalField* field, c
         archive >> second;
         // Each nail takes at least its two-byte null class id.
         const std::uint64_t remaining = archive.GetStream()->GetRemainingBytes();
-        const std::int64_t nails = std::int64_t(axial.count) + std::int64_t(radial.count);
+        const std::int64_t nails =
+            std::int64_t(std::max(axial.count, 0)) + std::int64_t(std::max(radial.count, 0));
         if (!Ardeval::turningrecords::IsCopyingStream(archive) && nails > 0 &&
             std::uint64_t(nails) > remaining / 2)
             throw ::qnmiscException(misc::kUnexpectedEndOfBinaryLogStream);
