@@ -29,6 +29,13 @@
 // A class name longer than 127 bytes is refused on load with boost's
 // invalid_class_name archive exception.
 //
+// The output archive gathers what it writes in a buffer of its own and hands
+// it on to the stream at the end of every outermost save, when asked for its
+// stream, after a primitive written from outside a save, and when destroyed;
+// the input archive reads nothing ahead. An object reference must name an
+// object the archive read through a pointer and has constructed, of the
+// class the record states (misc::qnBIBoostArchive::load: invalid class id).
+//
 // An archive keeps one cadcam-types writer or reader, made over its stream
 // on first request; the input archive hands its reader a lost-data list that
 // lives as long as the reader and stays readable from the archive. The
