@@ -1,5 +1,5 @@
-// The engine's input archive over any bytes, loading the parts of a stock
-// that have records so far: the auto pointer of its initial stock geometry,
+// The engine's input archive over any bytes, loading in turn what a stock
+// holds beside its nails: the auto pointer of its initial stock geometry,
 // its turning spindle state, the auto pointer of its rotational field.
 // Options: bit 0 reads the bytes as a block file, otherwise from memory. A
 // refused load leaves its auto pointer empty; a loaded field has a nail at
