@@ -1,8 +1,15 @@
 // The seeds of the persistence readers: files of the library's own block
-// writer, with the options byte each target reads first.
+// writer, and the initial stock kinds and a spindle state written by the
+// engine's output archive, plain and as block files, with the options byte
+// each target reads first.
 #include "PersistenceSeeds.h"
 
+#include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
+#include <qnArdevalCore/persistence/qnInitStockRecords.h>
+#include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
+
+#include <misc/qnMemoryIOStream.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -39,14 +46,92 @@ std::string BlockFile(const fs::path& work, const std::vector<std::uint64_t>& wr
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
+
+using Stock = misc::qnAutoPointer<Ardeval::qnvInitStockGeometry>;
+using P3 = cadcam::qnTPoint3d<float>;
+using P2 = cadcam::qnTPoint2d<float>;
+
+// What the stock target loads: an initial stock geometry, a spindle state
+// and a small rotational field with a cut and an emptied nail (the first
+// stock has none).
+void WriteStock(misc::qnBinOutputStream& stream, const Stock& stock)
+{
+    Ardeval::qnArdevalBOBoostArchive archive(&stream);
+    archive << stock;
+    Ardeval::qnvTurningSpindleState spindle;
+    spindle.rotaryAxis = 1;
+    spindle.mode = 1;
+    archive << spindle;
+    using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+    misc::qnAutoPointer<Ardeval::qnvRotationalField> field;
+    if (stock.IsNull() || dynamic_cast<const Ardeval::qnvInitStockCube*>(stock.Get()) == nullptr)
+    {
+        field = misc::qnAutoPointer<Ardeval::qnvRotationalField>(
+            new Ardeval::qnvRotationalField(Scaling(6, 1.0f, 5.0f, 0.0f), 0.0f, Scaling(4, 1.0f, 3.0f, 0.0f), 0.0f));
+        field->radialNails->nails[2]->SubtractRange(1.0f, 2.0f);
+        field->axialNails->nails[3]->clear();
+    }
+    archive << field;
+}
+
+std::vector<Stock> Stocks()
+{
+    cadcam::qn2dContour<float> profile;
+    using Line = cadcam::qn2dLine<float>;
+    profile.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<float>>(new Line(P2(0, 0), P2(10, 0))));
+    profile.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<float>>(new cadcam::qn2dArc<float>(P2(10, 2), 2, 270, 90)));
+    profile.AddGeometry(misc::qnAutoPointer<cadcam::qn2dGeometry<float>>(new Line(P2(10, 4), P2(0, 4))));
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Inches));
+    cadcam::qnTMesh<float>::PointVector points = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+    cadcam::qnTMesh<float>::TriangleVector triangles;
+    triangles.emplace_back(0, 1, 2, P3(0, 0, 1));
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> triangle(
+        new cadcam::qnTMesh<float>(points, triangles, measures::qnUnitsFactory::Millimeters));
+    misc::qnAutoPointer<cadcam::qnTFractedMesh<float>> fracted(new cadcam::qnTFractedMesh<float>());
+    fracted->AddMesh(triangle, 0.5f, 7);
+    return {Stock(new Ardeval::qnvInitStockCube(P3(5, 0, 0), P3(0, 5, 5))),
+            Stock(new Ardeval::qnvInitStockCylinder(10, 20, P3(0, 0, 2), P3(1, 2, 3))),
+            Stock(new Ardeval::qnvInitStockMesh(mesh)), Stock(new Ardeval::qnvInitStockMesh(triangle)),
+            Stock(new Ardeval::qnvInitStockOffsettedMesh(fracted)),
+            Stock(new Ardeval::qnvInitStockRevolved(profile, 0.01, 2)),
+            Stock()};
+}
+
+std::string PlainStock(const Stock& stock)
+{
+    misc::qnMemoryIOStream stream;
+    WriteStock(stream, stock);
+    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
+}
+
+std::string CompressedStock(const fs::path& work, const Stock& stock)
+{
+    const fs::path file = work / "stock.zlib";
+    const std::string native = file.string();
+    {
+        Ardeval::qnvCompressedOutputFileStream stream(std::wstring(native.begin(), native.end()));
+        WriteStock(stream, stock);
+        stream.Close();
+    }
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 } // namespace
 
 std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
 {
-    return {
+    std::vector<PersistenceSeed> seeds;
+    for (const Stock& stock : Stocks())
+    {
+        seeds.push_back({"stock_archive", 0, PlainStock(stock)});
+        seeds.push_back({"stock_archive", 1, CompressedStock(work, stock)});
+    }
+    for (PersistenceSeed& seed : std::vector<PersistenceSeed>{
         {"zlib_block_file", 0, BlockFile(work, {})},
         {"zlib_block_file", 0, BlockFile(work, {37, 0, 74, 0, 37})},
         {"zlib_block_file", 3, BlockFile(work, {148, 148, 0, 148})},
         {"zlib_block_file", 255, BlockFile(work, {9472, 0, 9472})},
-    };
+         })
+        seeds.push_back(std::move(seed));
+    return seeds;
 }

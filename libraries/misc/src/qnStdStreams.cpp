@@ -20,6 +20,12 @@ qnStdInputStream::qnStdInputStream(const qnstring& fileName)
     };
     if (!m_stream->good() || ::stat(platform::NativePath(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw qnmiscException(kRequestedFileCouldntBeLoaded);
+    m_size = static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t qnStdInputStream::GetRemainingBytes()
+{
+    return m_delivered < m_size ? m_size - m_delivered : 0;
 }
 
 qnStdInputStream::~qnStdInputStream() = default;
@@ -33,9 +39,13 @@ void qnStdInputStream::Read(std::uint8_t* buffer, std::uint64_t& length)
             return;
         stream.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(length));
         if (stream.good())
+        {
+            m_delivered += length;
             return;
+        }
         const std::streamsize got = stream.gcount();
         length = static_cast<std::uint64_t>(got < 0 ? 0 : got);
+        m_delivered += length;
         if (length == 0)
             throw qnmiscException(kUnexpectedEndOfInputStream);
     }

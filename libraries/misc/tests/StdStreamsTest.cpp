@@ -41,18 +41,21 @@ TEST_F(StdStreamsTest, MissingFileOrFolderIsRefusedAtConstruction)
     }
 }
 
-TEST_F(StdStreamsTest, ShortReadsAreReturnedAndNothingLeftThrows)
+TEST_F(StdStreamsTest, ShortReadsAreReturnedRemainingBytesCountDownAndNothingLeftThrows)
 {
     const auto bytes = misctest::PatternBytes(10);
     misctest::WriteBytes(folder.Path("ten.bin"), bytes);
     qnStdInputStream s(folder.WPath("ten.bin"));
+    EXPECT_EQ(10u, s.GetRemainingBytes());
     std::uint8_t out[16] = {0};
     std::uint64_t length = 4;
     s.Read(out, length);
     EXPECT_EQ(4u, length);
+    EXPECT_EQ(6u, s.GetRemainingBytes());
     length = 10;
     s.Read(out + 4, length);
     EXPECT_EQ(6u, length);
+    EXPECT_EQ(0u, s.GetRemainingBytes());
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(out, out + 10));
     length = 1;
     try

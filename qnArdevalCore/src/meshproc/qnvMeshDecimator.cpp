@@ -450,7 +450,30 @@ void qnvMeshDecimator<Mesh>::NewCorners(FaceHandle f, VertexHandle v, VertexHand
 }
 
 template <typename Mesh>
-void qnvMeshDecimator<Mesh>::BuildSampleList(VertexHandle v, std::vector<Sample>& samples, bool thinStored)
+void qnvMeshDecimator<Mesh>::BuildSampleList(VertexHandle v, std::vector<Sample>& samples,
+                                             std::vector<Sample>& skipped) const
+{
+    const Mesh& m = *mesh;
+    samples.clear();
+    skipped.clear();
+    samples.push_back(Sample{m_pointsA[(v).idx()], FaceHandle(), kFar});
+    for (auto vf = m.cvf_iter(v); vf.is_valid(); ++vf)
+    {
+        const PointList& list = m_facePointsA[(*vf).idx()];
+        if (list.size() > facePointListLimit)
+        {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                (i % 2 == 0 ? samples : skipped).push_back(Sample{list[i], *vf, kFar});
+        }
+        else
+        {
+            for (const Point& p : list)
+                samples.push_back(Sample{p, *vf, kFar});
+        }
+    }
+}
+
+template <typename Mesh> void qnvMeshDecimator<Mesh>::TakeSampleList(VertexHandle v, std::vector<Sample>& samples)
 {
     Mesh& m = *mesh;
     samples.clear();
@@ -458,11 +481,9 @@ void qnvMeshDecimator<Mesh>::BuildSampleList(VertexHandle v, std::vector<Sample>
     for (auto vf = m.vf_iter(v); vf.is_valid(); ++vf)
     {
         PointList& list = m_facePointsA[(*vf).idx()];
-        const std::size_t step = list.size() > facePointListLimit ? 2 : 1;
-        for (std::size_t i = 0; i < list.size(); i += step)
-            samples.push_back(Sample{list[i], *vf, kFar});
-        if (thinStored)
-            list.clear();
+        for (const Point& p : list)
+            samples.push_back(Sample{p, *vf, kFar});
+        list.clear();
     }
 }
 
@@ -517,7 +538,7 @@ void qnvMeshDecimator<Mesh>::DistancesToFaces(std::vector<Sample>& samples, cons
 
 template <typename Mesh>
 bool qnvMeshDecimator<Mesh>::CheckCandidateBySamples(VertexHandle v, HalfedgeHandle c, std::vector<Sample>& samples,
-                                                     float& error) const
+                                                     std::vector<Sample>& skipped, float& error) const
 {
     const Mesh& m = *mesh;
     const std::size_t stored = samples.size();
@@ -559,7 +580,18 @@ bool qnvMeshDecimator<Mesh>::CheckCandidateBySamples(VertexHandle v, HalfedgeHan
         float largest = 0.0f;
         for (const Sample& s : samples)
             largest = std::max(largest, s.squaredDistance);
-        error = largest > 0.0f ? std::sqrt(largest) : 0.0f;
+        // A collapse keeps every point of its faces, so the points the first
+        // check passed over must hold the bound too: measured only here, as
+        // most candidates fail on the others.
+        auto measured = [&largest]() { return largest > 0.0f ? std::sqrt(largest) : 0.0f; };
+        if (!skipped.empty() && !(unlimited && !(measured() < errorBound)))
+        {
+            DistancesToFaces(skipped, faces, true);
+            for (const Sample& s : skipped)
+                largest = std::max(largest, s.squaredDistance);
+            ResetSamples(skipped);
+        }
+        error = measured();
         if (unlimited && !(error < errorBound))
             accepted = false;
     }
@@ -617,7 +649,7 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
     if (fastMode)
         neighbourhood = GetNeighbourhoodError(v);
     else
-        BuildSampleList(v, work.samples, false);
+        BuildSampleList(v, work.samples, work.skipped);
 
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
@@ -655,7 +687,7 @@ bool qnvMeshDecimator<Mesh>::UpdateCollapseTarget(VertexHandle v, bool restrict,
             }
         }
         else
-            survived = CheckCandidateBySamples(v, c, work.samples, error);
+            survived = CheckCandidateBySamples(v, c, work.samples, work.skipped, error);
         if (survived && m.is_collapse_ok(c))
         {
             m_targetA[v.idx()] = c;
@@ -716,7 +748,7 @@ void qnvMeshDecimator<Mesh>::CollapseAndUpdate(VertexHandle v, Heap& heap, bool 
         }
     }
     else
-        BuildSampleList(v, work.samples, true);
+        TakeSampleList(v, work.samples);
 
     m_quadricA[t.idx()] += m_quadricA[v.idx()];
     m.collapse(c);

@@ -17,6 +17,7 @@ BOOST_CLASS_EXPORT_IMPLEMENT(cadcam::qn2dContour<float>)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCube)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCylinder)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockMesh)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockOffsettedMesh)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockRevolved)
 
 namespace Ardeval
@@ -64,6 +65,23 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<std::vector<int>>();
     BuildValueSerializers<std::vector<float>>();
     BuildValueSerializers<std::vector<bool>>();
+    BuildPointerSerializers<cadcam::qnTFractedMesh<float>>();
+    BuildValueSerializers<misc::qnAutoPointer<cadcam::qnTFractedMesh<float>>>();
+    BuildValueSerializers<cadcam::qnTFractedMesh<float>::FractedTriangle>();
+    BuildValueSerializers<std::vector<cadcam::qnTFractedMesh<float>::FractedTriangle>>();
+    BuildPointerSerializers<qnvRotationalField>();
+    BuildPointerSerializers<qnvSurfaceElementList>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvRotationalField>>();
+    BuildValueSerializers<qnvTDexelField1d>();
+    BuildValueSerializers<qnvTField1d>();
+    BuildValueSerializers<qnvDexelfield_BoundedInitPolicy>();
+    BuildValueSerializers<qnvCoordinateSystem_TranslatedOrigin>();
+    BuildValueSerializers<ArdevalUtil::qnFieldCoordinateScaling>();
+    BuildValueSerializers<std::vector<qnvSurfaceElementList*>>();
+    BuildValueSerializers<std::vector<qnvSurfaceElement>>();
+    BuildValueSerializers<qnvSurfaceElement>();
+    BuildValueSerializers<qnvVertexData>();
+    BuildValueSerializers<qnvVertexId>();
     return true;
 }();
 } // namespace

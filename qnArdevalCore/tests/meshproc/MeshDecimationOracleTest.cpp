@@ -98,24 +98,33 @@ TEST(MeshDecimationOracle, SizeModeKeepsEveryInputVertexWithinTheBound)
     }
 }
 
-// Thinning a long point list drops every second point for good, and nothing
-// checks the dropped ones again: on a pocket's wide floors beside steep walls
-// the lists grow long, and with the usual limit of 100 points some dropped
-// input vertices end up beyond the bound (0.0103 mm at 0.01 on this mesh).
-// With lists that are never thinned every sample is checked at every collapse
-// and the bound holds, so the distance query's float rounding does not break it.
-TEST(MeshDecimationOracle, SizeModeWithUnthinnedPointListsKeepsAPocketWithinTheBound)
+// On a pocket's wide floors beside steep walls the face point lists grow
+// long: with the usual limit of 100 points the first check of a candidate
+// sees every second point only, so the others must still be measured before
+// it is taken (dropping them let input vertices end up 0.0103 mm away at
+// 0.01). Lists that are never thinned give the same bound, which also shows
+// the distance query's float rounding does not break it.
+TEST(MeshDecimationOracle, SizeModeKeepsAPocketWithinTheBoundWithLongPointLists)
 {
     const dm::Soup soup = dm::BallPocket(400, 0.05f, 6.0f);
     const float bound = 0.01f;
     const double limit = double(bound) + 1e-5 * 20.0; // 20 mm square
-    qnvOpenMesh mesh;
-    dm::Fill(mesh, soup);
-    const std::size_t before = mesh.n_faces();
-    Ardeval::DecimateOpenMesh(mesh, bound, false, true, false, 1.04f, 10.0f, 16, 100, 25000,
-                              std::numeric_limits<std::uint64_t>::max(), 500, 150, 5);
-    EXPECT_LT(mesh.n_faces(), before / 50);
-    const oracle::MeshDistances d = oracle::DistancesToMesh(soup.points, mesh, limit);
-    EXPECT_EQ(0u, d.beyond) << "largest " << d.largest;
+    for (const std::uint64_t listLimit : {std::uint64_t(100), std::numeric_limits<std::uint64_t>::max()})
+    {
+        SCOPED_TRACE(listLimit);
+        qnvOpenMesh mesh;
+        dm::Fill(mesh, soup);
+        const std::size_t before = mesh.n_faces();
+        const auto start = std::chrono::steady_clock::now();
+        Ardeval::DecimateOpenMesh(mesh, bound, false, true, false, 1.04f, 10.0f, 16, 100, 25000, listLimit, 500, 150,
+                                  5);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(mesh.n_faces(), before / 50);
+        const oracle::MeshDistances d = oracle::DistancesToMesh(soup.points, mesh, limit);
+        EXPECT_EQ(0u, d.beyond) << "largest " << d.largest;
+        std::printf("pocket, list limit %llu: %zu faces, largest vertex distance %.6f, %.2f s\n",
+                    static_cast<unsigned long long>(listLimit), mesh.n_faces(), d.largest, seconds);
+        std::fflush(stdout);
+    }
 }
 } // namespace mesh_decimation_oracle_test

@@ -106,7 +106,9 @@ qnvOpenMesh Fan(const float heights[6], float centre)
     return mesh;
 }
 
-TEST(MeshDecimationSamples, ThinnedFaceListsLoseTheirOtherHalfInTheCollapse)
+// A list longer than the limit is checked on every second point first; the
+// others are measured once those accept, and the collapse keeps them all.
+TEST(MeshDecimationSamples, LongFaceListsAreCheckedOnHalfFirstAndKeptWhole)
 {
     const float flat[6] = {0, 0, 0, 0, 0, 0};
     qnvOpenMesh mesh = Fan(flat, 0.0f);
@@ -117,8 +119,9 @@ TEST(MeshDecimationSamples, ThinnedFaceListsLoseTheirOtherHalfInTheCollapse)
     for (int i = 0; i < 101; ++i)
         d.GetFacePoints(f).push_back(V(0.2f + 0.001f * float(i), 0.3f, 0.0f));
     Decimator::Workspace work;
-    d.BuildSampleList(v, work.samples, false);
+    d.BuildSampleList(v, work.samples, work.skipped);
     EXPECT_EQ(1u + 51u, work.samples.size());
+    EXPECT_EQ(50u, work.skipped.size());
     EXPECT_EQ(101u, d.GetFacePoints(f).size()); // looking does not thin the list
 
     ASSERT_TRUE(d.UpdateCollapseTarget(v, false, 0, work));
@@ -129,9 +132,31 @@ TEST(MeshDecimationSamples, ThinnedFaceListsLoseTheirOtherHalfInTheCollapse)
     for (auto g : mesh.faces())
         if (!mesh.status(g).deleted())
             stored += d.GetFacePoints(g).size();
-    EXPECT_EQ(101u + 1u - 50u, stored); // the removed vertex's own point found a face too
+    EXPECT_EQ(101u + 1u, stored); // the removed vertex's own point found a face too
     d.TearDown();
     EXPECT_EQ(4u, mesh.n_faces());
+}
+
+// One point of a long list lies 0.6 above a flat fan: every collapse leaves
+// it beyond the bound of 0.5, whichever half of the list it is in.
+TEST(MeshDecimationSamples, APointOfEitherHalfOfALongListRefusesTheCollapse)
+{
+    for (int lifted : {40, 41})
+    {
+        SCOPED_TRACE(lifted);
+        const float flat[6] = {0, 0, 0, 0, 0, 0};
+        qnvOpenMesh mesh = Fan(flat, 0.0f);
+        auto d = Decimator::ForError(mesh, 0.5f, false, false, 1.04f, 10.0f, 16, 100, 25000, 100, 500, 150, 5);
+        d.SetUp();
+        const OpenMesh::VertexHandle v(0);
+        const OpenMesh::FaceHandle f(2);
+        for (int i = 0; i < 101; ++i)
+            d.GetFacePoints(f).push_back(V(0.2f + 0.001f * float(i), 0.3f, i == lifted ? 0.6f : 0.0f));
+        Decimator::Workspace work;
+        EXPECT_FALSE(d.UpdateCollapseTarget(v, false, 0, work));
+        EXPECT_EQ(101u, d.GetFacePoints(f).size());
+        d.TearDown();
+    }
 }
 
 TEST(MeshDecimationSamples, CountEntryMeasuresEveryLongEdgeMidpoint)
@@ -144,7 +169,7 @@ TEST(MeshDecimationSamples, CountEntryMeasuresEveryLongEdgeMidpoint)
     d.SetUp();
     const OpenMesh::VertexHandle v(0);
     Decimator::Workspace work;
-    d.BuildSampleList(v, work.samples, false);
+    d.BuildSampleList(v, work.samples, work.skipped);
     ASSERT_EQ(1u, work.samples.size());
     // Towards rim vertex 1.
     OpenMesh::HalfedgeHandle c;
@@ -153,7 +178,7 @@ TEST(MeshDecimationSamples, CountEntryMeasuresEveryLongEdgeMidpoint)
             c = *oh;
     ASSERT_TRUE(c.is_valid());
     float error = -1.0f;
-    ASSERT_TRUE(d.CheckCandidateBySamples(v, c, work.samples, error));
+    ASSERT_TRUE(d.CheckCandidateBySamples(v, c, work.samples, work.skipped, error));
     EXPECT_EQ(1u, work.samples.size()); // the midpoints were temporary
 
     // The same by brute force over the new faces: (rim 1, rim i, rim i + 1).

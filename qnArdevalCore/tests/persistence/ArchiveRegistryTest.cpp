@@ -1,13 +1,17 @@
 #include "persistence/PersistenceTestSupport.h"
 
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
+#include <qnArdevalCore/persistence/qnInitStockRecords.h>
 #include <qnArdevalCore/persistence/qnvTypeRegistry.h>
 
 #include <misc/qnMemoryIOStream.h>
 #include <testsupport/AllocationCounting.h>
+#include <testsupport/ByteBuilder.h>
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/export.hpp>
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/utility.hpp>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +409,133 @@ TEST(PersistenceArchive, CollectionCountsBeyondTheStreamAreRefused)
     }
 }
 
+// A stream that cannot tell how many bytes it still holds.
+class UnknownLength : public misc::qnBinInputStream
+{
+public:
+    explicit UnknownLength(const Bytes& bytes)
+    {
+        m_memory.Write(bytes.data(), bytes.size());
+        m_memory.SetPosition(0);
+    }
+    void Read(std::uint8_t* buffer, std::uint64_t& length) override { m_memory.Read(buffer, length); }
+
+private:
+    misc::qnMemoryIOStream m_memory;
+};
+
+// Over such a stream a vector grows as its elements arrive: a huge count
+// fails at the end of the bytes without a huge allocation, a long vector
+// that is there loads whole.
+TEST(PersistenceArchive, VectorsOverStreamsOfUnknownLengthGrowAsTheyRead)
+{
+    std::vector<int> ints(200000);
+    std::vector<bool> bools(150000);
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        ints[i] = int(i * 7);
+    for (std::size_t i = 0; i < bools.size(); ++i)
+        bools[i] = i % 3 == 0;
+    {
+        UnknownLength stream(Saved(std::make_pair(ints, bools)));
+        misc::qnBIBoostArchive archive(&stream);
+        std::pair<std::vector<int>, std::vector<bool>> loaded;
+        archive >> loaded;
+        EXPECT_EQ(ints, loaded.first);
+        EXPECT_EQ(bools, loaded.second);
+    }
+    const Bytes bytes = Saved(std::vector<int>{1, 2, 3});
+    ASSERT_EQ(3u, UInt32At(bytes, 9));
+    for (const bool asBools : {false, true})
+    {
+        SCOPED_TRACE(asBools);
+        Bytes damaged = asBools ? Saved(std::vector<bool>{true}) : bytes;
+        const std::uint64_t count = 0xFFFFFFFFu;
+        std::memcpy(damaged.data() + 9, &count, 8);
+        UnknownLength stream(damaged);
+        misc::qnBIBoostArchive archive(&stream);
+        testsupport::LargestAllocation largest;
+        if (asBools)
+        {
+            std::vector<bool> loaded;
+            EXPECT_EQ(L"Unexpected end of binary log stream!", MessageOf([&] { archive >> loaded; }));
+        }
+        else
+        {
+            std::vector<int> loaded;
+            EXPECT_EQ(L"Unexpected end of binary log stream!", MessageOf([&] { archive >> loaded; }));
+        }
+        EXPECT_LE(largest.Size(), 2 * 65536 * sizeof(int));
+    }
+}
+
+// A record that writes bytes of its own to the archive's stream between two
+// primitives: the archive hands on what it gathered before.
+struct RawBetween
+{
+    std::int32_t before = 0;
+    std::uint8_t raw[3] = {0, 0, 0};
+    std::int32_t after = 0;
+    template <class Archive> void save(Archive& archive, unsigned) const
+    {
+        archive << before;
+        archive.GetStream()->Write(raw, 3);
+        archive << after;
+    }
+    template <class Archive> void load(Archive& archive, unsigned)
+    {
+        archive >> before;
+        std::uint64_t length = 3;
+        archive.GetStream()->Read(raw, length);
+        archive >> after;
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+};
+
+TEST(PersistenceArchive, RawBytesOfARecordKeepTheirPlaceAndEverySaveReachesTheStream)
+{
+    misc::qnMemoryIOStream stream;
+    misc::qnBOBoostArchive archive(&stream);
+    EXPECT_EQ(9u, stream.GetSize()); // the header at once
+    RawBetween saved;
+    saved.before = 0x01020304;
+    saved.raw[0] = 7;
+    saved.raw[1] = 8;
+    saved.raw[2] = 9;
+    saved.after = -2;
+    archive << saved;
+    const std::uint64_t afterFirst = stream.GetSize();
+    EXPECT_EQ(9u + 5u + 4u + 3u + 4u, afterFirst); // preamble, int, raw, int: all there
+    archive.save(std::int32_t(5));
+    EXPECT_EQ(afterFirst + 4u, stream.GetSize()); // a primitive of the caller's goes at once too
+    stream.SetPosition(0);
+    misc::qnBIBoostArchive in(&stream);
+    RawBetween loaded;
+    in >> loaded;
+    EXPECT_EQ(saved.before, loaded.before);
+    EXPECT_EQ(8, loaded.raw[1]);
+    EXPECT_EQ(-2, loaded.after);
+}
+
+// A mesh stock whose mesh pointer refers back to the stock, whose memory
+// boost has allocated but not yet constructed: boost would hand it out as a
+// mesh.
+TEST(PersistenceArchive, ReferencesToObjectsNotYetConstructedAreRefused)
+{
+    testsupport::ByteBuilder b;
+    b.Bytes({'Q', 'N', 'V', 'L', 0x72, 0x03, 0, 0, 1});
+    b.Byte(0).UInt32(1);            // auto pointer: tracking, version 1
+    b.Int16(0).UInt64(16);          // a new class id, its key
+    for (const char c : std::string("qnvInitStockMesh"))
+        b.UInt16(static_cast<std::uint16_t>(c));
+    b.Byte(1).UInt32(1).UInt32(0);  // tracking, version 1, new object 0
+    b.Byte(0).UInt32(1);            // the mesh's auto pointer: tracking, version 1
+    b.Int16(0).UInt32(0);           // class id 0, object 0: the stock itself
+    const Bytes bytes(b.Get().begin(), b.Get().end());
+    misc::qnAutoPointer<Ardeval::qnvInitStockGeometry> stock;
+    EXPECT_EQ(L"misc::qnBIBoostArchive::load: invalid class id", MessageOf([&] { LoadInto(bytes, stock); }));
+    EXPECT_TRUE(stock.IsNull());
+}
+
 TEST(PersistenceArchive, ArchivesTakeTurnsOnOneStream)
 {
     misc::qnMemoryIOStream stream;
@@ -453,7 +584,100 @@ TEST(PersistenceArchive, ArchivesOnTwoThreadsAtOnce)
     EXPECT_EQ(expected, results[0]);
     EXPECT_EQ(expected, results[1]);
 }
+
+// Counted classes of the test only: a piece refuses a negative value once
+// it has read it, an assembly holds two pieces.
+struct Piece
+{
+    static int& Live()
+    {
+        static int live = 0;
+        return live;
+    }
+    Piece() { ++Live(); }
+    explicit Piece(std::int32_t v) : value(v) { ++Live(); }
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+    virtual ~Piece() { --Live(); }
+    std::int32_t value = 0;
+    template <class Archive> void serialize(Archive& archive, unsigned)
+    {
+        archive & value;
+        if (Archive::is_loading::value && value < 0)
+            throw misc::qnException(0, misc::qnstring(L"refused piece"));
+    }
+};
+using PiecePointer = misc::qnAutoPointer<Piece>;
+struct Assembly : Piece
+{
+    Assembly() = default;
+    Assembly(std::int32_t v, PiecePointer a, PiecePointer b) : Piece(v), first(a), second(b) {}
+    PiecePointer first;
+    PiecePointer second;
+    template <class Archive> void serialize(Archive& archive, unsigned)
+    {
+        archive& boost::serialization::base_object<Piece>(*this);
+        archive & first;
+        archive & second;
+    }
+};
+
+PiecePointer P(std::int32_t v)
+{
+    return PiecePointer(new Piece(v));
+}
+PiecePointer A(std::int32_t v, PiecePointer a, PiecePointer b)
+{
+    return PiecePointer(new Assembly(v, a, b));
+}
+
+// Whatever a refused load has built is gone with it, whether an auto pointer
+// had taken it already or not; what an earlier load of the archive gave
+// stays.
+TEST(PersistenceArchive, RefusedLoadsReleaseWhatTheyBuilt)
+{
+    struct Case
+    {
+        const char* what;
+        PiecePointer saved;
+    };
+    const PiecePointer shared = P(4);
+    const Case cases[] = {
+        {"second piece refused", A(1, P(2), P(-3))},
+        {"assembly refused before its pieces", A(-1, P(2), P(3))},
+        {"nested assembly refused", A(1, A(2, P(3), P(-4)), P(5))},
+        {"shared piece, then a refusal", A(1, A(2, shared, shared), A(3, shared, P(-1)))},
+        {"first piece refused", A(1, P(-2), P(3))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const PiecePointer good = A(7, P(8), P(9));
+        misc::qnMemoryIOStream stream;
+        {
+            misc::qnBOBoostArchive archive(&stream);
+            archive << good;
+            archive << c.saved;
+        }
+        stream.SetPosition(0);
+        const int before = Piece::Live();
+        PiecePointer first;
+        PiecePointer second = P(6);
+        {
+            misc::qnBIBoostArchive archive(&stream);
+            archive >> first;
+            EXPECT_EQ(before + 1 + 3, Piece::Live());
+            EXPECT_EQ(L"refused piece", MessageOf([&] { archive >> second; }));
+        }
+        EXPECT_TRUE(second.IsNull());
+        ASSERT_FALSE(first.IsNull());
+        EXPECT_EQ(9, dynamic_cast<const Assembly&>(*first).second->value);
+        EXPECT_EQ(before + 3, Piece::Live()); // the piece second held is released too
+    }
+}
 } // namespace ArchiveRegistryTest
 
+BOOST_CLASS_EXPORT(ArchiveRegistryTest::Piece)
+BOOST_CLASS_EXPORT(ArchiveRegistryTest::Assembly)
 BOOST_CLASS_EXPORT(ArchiveRegistryTest::KindA)
 BOOST_CLASS_EXPORT(ArchiveRegistryTest::KindB)

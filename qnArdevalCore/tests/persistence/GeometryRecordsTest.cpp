@@ -115,6 +115,34 @@ TEST(PersistenceGeometry, LinesAndArcsKeepTheirCachesAndFlags)
     ExpectSameBox(arc->GetBoundingBox(), a.GetBoundingBox());
 }
 
+// An arc whose stored start-angle range reaches far below any angle: its
+// box is still found at once (the walk over the axis extremes used to run
+// for billions of steps, overflowing its counter), holding the arc's ends
+// and nothing beyond its circle.
+TEST(PersistenceGeometry, ArcBoxesOfDamagedAngleRangesAreFoundAtOnce)
+{
+    auto* arc = new Arc(P2(0, 0), 2, 80, 20); // sweeps over 90 degrees
+    const GeometryPointer arcPointer(arc);
+    Bytes bytes = Saved(arcPointer);
+    const auto& range = arc->GetStartAngleValue();
+    const float triple[3] = {range.GetMin(), range.GetMax(), range.GetValue()};
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(triple);
+    const Bytes pattern(raw, raw + sizeof triple);
+    const std::size_t at = static_cast<std::size_t>(
+        std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) - bytes.begin());
+    ASSERT_LT(at, bytes.size());
+    const float far = -3e38f;
+    std::memcpy(bytes.data() + at, &far, 4);
+    GeometryPointer back;
+    LoadInto(bytes, back);
+    auto& a = dynamic_cast<Arc&>(*back);
+    a.SetRadius(2); // the box is computed anew
+    const auto& box = a.GetBoundingBox();
+    EXPECT_GE(box.max.y, a.GetEndPoint().y);
+    EXPECT_GE(box.max.y, a.GetStartPoint().y);
+    EXPECT_LE(box.max.y, 2.0f + 1e-6f);
+}
+
 TEST(PersistenceGeometry, ContoursKeepOrderKindsAndSharing)
 {
     const GeometryPointer shared(new Line(P2(0, 0), P2(1, 0)));

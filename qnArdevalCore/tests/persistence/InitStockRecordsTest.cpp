@@ -7,6 +7,8 @@
 #include <misc/qnMemoryIOStream.h>
 #include <moves/qnBoostArchives.h>
 
+#include <boost/archive/archive_exception.hpp>
+
 #include <gtest/gtest.h>
 
 namespace InitStockRecordsTest
@@ -113,6 +115,44 @@ TEST(PersistenceInitStock, MeshStockKeepsItsMesh)
     EXPECT_EQ(measures::qnUnitsFactory::Inches, m.GetMesh()->GetUnits());
     EXPECT_EQ(bytes, Saved(back));
 
+}
+
+TEST(PersistenceInitStock, OffsettedMeshKeepsItsTrianglesAndRefusesDamagedOnes)
+{
+    cadcam::qnTMesh<float>::PointVector points = {P3(0, 0, 0), P3(1, 0, 0), P3(0, 1, 0)};
+    cadcam::qnTMesh<float>::TriangleVector triangles;
+    triangles.emplace_back(0, 1, 2, P3(0, 0, 1));
+    const misc::qnAutoPointer<cadcam::qnTMesh<float>> triangle(
+        new cadcam::qnTMesh<float>(points, triangles, measures::qnUnitsFactory::Millimeters));
+    const misc::qnAutoPointer<cadcam::qnTFractedMesh<float>> fracted(new cadcam::qnTFractedMesh<float>());
+    fracted->AddMesh(triangle, 0.5f, 7);
+    fracted->SetPrecision(0.001f);
+    const Stock stock(new Ardeval::qnvInitStockOffsettedMesh(fracted));
+    const Bytes bytes = Saved(stock);
+    const Stock back = Loaded(bytes);
+    const auto& o = dynamic_cast<const Ardeval::qnvInitStockOffsettedMesh&>(*back);
+    const auto& t = o.GetOffsettedMesh()->GetTriangles();
+    ASSERT_EQ(1u, t.size());
+    EXPECT_EQ(P3(1, 0, 0), t[0].corners[1]);
+    EXPECT_EQ(0.5f, t[0].offset);
+    EXPECT_EQ(7, t[0].tag);
+    EXPECT_EQ(0.001f, o.GetOffsettedMesh()->GetPrecision());
+    ExpectBox(*back, stock->GetBoundingBox().min, stock->GetBoundingBox().max);
+    EXPECT_EQ(bytes, Saved(back));
+
+    // The corner array's count and the tag, damaged.
+    const std::uint8_t corners[] = {3, 0, 0, 0, 0, 0, 0, 0};
+    const std::size_t at = Find(bytes, Bytes(corners, corners + 8));
+    ASSERT_LT(at, bytes.size());
+    Bytes four = bytes;
+    four[at] = 4;
+    EXPECT_THROW(Loaded(four), boost::archive::archive_exception);
+    const Bytes tagBytes = {7, 0, 0, 0, 0, 0, 0, 0};
+    const std::size_t tagAt = Find(bytes, tagBytes);
+    ASSERT_LT(tagAt, bytes.size());
+    Bytes bigTag = bytes;
+    bigTag[tagAt + 3] = 0x80;
+    EXPECT_EQ(L"Conversion from 64-bit data to 32-bit data failed", MessageOf([&] { Loaded(bigTag); }));
 }
 
 TEST(PersistenceInitStock, RevolvedProfileKeepsContourToleranceAndAxis)

@@ -250,12 +250,17 @@ template <typename T> const typename qn2dArc<T>::box_type& qn2dArc<T>::GetBoundi
         }
         else
         {
-            for (int step = 0;; ++step)
+            // Only the steps from just below lo on can add a point, and a
+            // sweep of up to 360 degrees holds at most four: ranges read from
+            // a damaged file cannot make the walk long.
+            const double below = std::floor((double(lo) - double(from)) / 90.0) - 1.0;
+            const int first = below > 0.0 ? (below < 1e9 ? static_cast<int>(below) : 1000000000) : 0;
+            for (int step = first; step < first + 8; ++step)
             {
                 const T t = from + T(90) * static_cast<T>(step);
-                if (!(t <= to))
+                if (!(t <= to) || !(t < hi))
                     break;
-                if (lo < t && t < hi)
+                if (lo < t)
                     m_box.AddPoint(PointAtAngle(t));
             }
         }

@@ -18,9 +18,13 @@ public:
 
     // A short read is returned as such; no byte at all throws qnmiscException 10012.
     void Read(std::uint8_t* buffer, std::uint64_t& length) override;
+    // The file's size at opening less the bytes delivered since.
+    std::uint64_t GetRemainingBytes() override;
 
 private:
     qnAutoPointer<std::ifstream> m_stream;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_delivered = 0;
 };
 
 class qnStdOutputStream : public qnBinOutputStream

@@ -17,15 +17,49 @@
 #include <misc/qnBinStream.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace misc
 {
+// Bytes gathered for one stream, handed on in pieces of at most kSize
+// (longer writes pass straight through after what is gathered).
+class qnOutputBuffer final : public qnBinOutputStream
+{
+public:
+    static constexpr std::uint64_t kSize = 65536;
+    explicit qnOutputBuffer(qnBinOutputStream* target) : m_target(target) {}
+    void Put(const std::uint8_t* bytes, std::uint64_t count)
+    {
+        if (count <= kSize - m_used)
+        {
+            std::memcpy(m_bytes + m_used, bytes, static_cast<std::size_t>(count));
+            m_used += count;
+            return;
+        }
+        PutLong(bytes, count);
+    }
+    void Write(const std::uint8_t* buffer, const std::uint64_t& length) override { Put(buffer, length); }
+    // Hands the gathered bytes on, then flushes the target.
+    void Flush() override;
+    // Hands the gathered bytes on.
+    void Drain();
+    qnBinOutputStream* GetTarget() const { return m_target; }
+
+private:
+    void PutLong(const std::uint8_t* bytes, std::uint64_t count);
+    qnBinOutputStream* m_target;
+    std::uint64_t m_used = 0;
+    std::uint8_t m_bytes[kSize];
+};
+
 class qnBOBasicTypes
 {
 public:
     // Nonzero compact mode switches compact values on. The stream is not owned.
     qnBOBasicTypes(qnBinOutputStream* stream, std::int32_t compactMode);
+    // Writes into the buffer without a virtual call; the buffer is the stream.
+    qnBOBasicTypes(qnOutputBuffer* buffer, std::int32_t compactMode);
 
     // 1 for true, 0 for false.
     qnBinOutputStream& WriteBool(const bool& value);
@@ -52,6 +86,7 @@ private:
 
     std::int32_t m_compactMode;
     qnBinOutputStream* m_stream;
+    qnOutputBuffer* m_buffer = nullptr;
 };
 
 class qnBIBasicTypes

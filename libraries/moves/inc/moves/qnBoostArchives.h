@@ -29,6 +29,13 @@
 // A class name longer than 127 bytes is refused on load with boost's
 // invalid_class_name archive exception.
 //
+// The output archive gathers what it writes in a buffer of its own and hands
+// it on to the stream at the end of every outermost save, when asked for its
+// stream, after a primitive written from outside a save, and when destroyed;
+// the input archive reads nothing ahead. An object reference must name an
+// object the archive read through a pointer and has constructed, of the
+// class the record states (misc::qnBIBoostArchive::load: invalid class id).
+//
 // An archive keeps one cadcam-types writer or reader, made over its stream
 // on first request; the input archive hands its reader a lost-data list that
 // lives as long as the reader and stays readable from the archive. The
@@ -44,12 +51,17 @@
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
 #include <boost/serialization/level.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/vector.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace cadcam
@@ -63,6 +75,7 @@ namespace misc
 {
 class qnBOBasicTypes;
 class qnBIBasicTypes;
+class qnOutputBuffer;
 namespace SerializationProgress
 {
 class qnMultiSectionProgressWrapper;
@@ -88,7 +101,25 @@ public:
     // Always throws: serializers register through boost's own maps.
     [[noreturn]] virtual void InitTypeRegistration();
 
-    qnBinOutputStream* GetStream() const { return m_stream; }
+    // The caller's stream, with every byte the archive gathered handed on to
+    // it first, so that what the caller writes there comes after them.
+    qnBinOutputStream* GetStream() const;
+    // The bytes of the primitives are gathered and handed on at the end of
+    // every outermost save, whether it succeeds or not.
+    template <class T> void save_override(T& t)
+    {
+        ++m_saveDepth;
+        try
+        {
+            common_oarchive<qnBOBoostArchive>::save_override(t);
+        }
+        catch (...)
+        {
+            EndSave(true);
+            throw;
+        }
+        EndSave(false);
+    }
     // A new wrapper on the handler, without a step limit.
     void SetProgressHandler(qnIProgressHandlerBase* handler);
     boost::shared_ptr<ProgressWrapper> GetProgressWrapper() const { return m_progress; }
@@ -98,6 +129,7 @@ public:
     void SetCadcamWriter(const boost::shared_ptr<cadcam::qnBOCadcamTypes>& writer)
     {
         m_cadcamWriter = writer;
+        m_ownCadcamWriter = false;
     }
 
     void save(const bool& value);
@@ -129,8 +161,13 @@ public:
     void save(const boost::serialization::item_version_type& value);
 
 private:
+    void EndSave(bool failed);
+    void HandOnOutsideSaves();
     boost::shared_ptr<ProgressWrapper> m_progress;
     qnBinOutputStream* m_stream;
+    std::unique_ptr<qnOutputBuffer> m_buffer;
+    int m_saveDepth = 0;
+    bool m_ownCadcamWriter = false;
     boost::shared_ptr<qnBOBasicTypes> m_basic;
     boost::shared_ptr<cadcam::qnBOCadcamTypes> m_cadcamWriter;
 };
@@ -197,6 +234,42 @@ public:
     void load(boost::serialization::collection_size_type& value);
     void load(boost::serialization::item_version_type& value);
 
+    // Boost builds an object read through a pointer before it reads its
+    // record, and forgets it when the record fails. The archive keeps every
+    // such object until the outermost load ends; when that load fails, it
+    // deletes those that no owner has taken (NoteAdopted, with the object's
+    // most-derived address), later ones first, and frees the memory of one
+    // whose construction failed (NoteConstructionFailed, from the class's
+    // load_construct_data). The caller's own objects are never touched.
+    template <class T> void load_override(T& t)
+    {
+        ++m_loadDepth;
+        try
+        {
+            common_iarchive<qnBIBoostArchive>::load_override(t);
+        }
+        catch (...)
+        {
+            EndLoad(true);
+            throw;
+        }
+        EndLoad(false);
+    }
+    void NoteAdopted(const void* object) { m_adopted.insert(object); }
+    // True when the current load built the object and no owner took it yet;
+    // the caller takes it then. Refuses objects of the caller and shared ones.
+    bool Adopt(const void* object)
+    {
+        if (m_builtAddresses.count(object) == 0 || m_adopted.count(object) != 0)
+            return false;
+        m_adopted.insert(object);
+        return true;
+    }
+    void NoteConstructionFailed()
+    {
+        if (!m_frames.empty())
+            m_frames.back().unconstructed = true;
+    }
     // Boost calls these on the most-derived archive; they keep the class
     // table's mirror and forward.
     void register_basic_serializer(const boost::archive::detail::basic_iserializer& bis);
@@ -233,7 +306,82 @@ private:
     const boost::archive::detail::basic_pointer_iserializer* m_pointerType = nullptr;
     // The class whose preamble (tracking flag and version) may come next.
     const boost::archive::detail::basic_iserializer* m_preambleClass = nullptr;
+    // One per pointer being read: the pointer boost fills, the object it
+    // built there (known by the object record at that address) and its class.
+    struct PointerFrame
+    {
+        void* const* slot = nullptr;
+        bool unconstructed = false;
+        void* object = nullptr;
+        const boost::archive::detail::basic_iserializer* objectClass = nullptr;
+        // The class the record states for its object.
+        const boost::archive::detail::basic_iserializer* storedClass = nullptr;
+    };
+    struct Built
+    {
+        void* object;
+        const boost::archive::detail::basic_iserializer* objectClass;
+    };
+    void EndLoad(bool failed);
+    void CheckReference(const void* object, const boost::archive::detail::basic_iserializer* storedClass);
+    int m_loadDepth = 0;
+    // Every object read through a pointer by this archive, with its class.
+    std::map<const void*, const boost::archive::detail::basic_iserializer*> m_pointerObjects;
+    std::vector<PointerFrame> m_frames;
+    std::vector<Built> m_built;
+    std::set<const void*> m_builtAddresses;
+    std::set<const void*> m_adopted;
 };
+
+// Vectors read by the input archive. Boost reserves and resizes a vector to
+// its stored count; the count is checked against the bytes the stream still
+// holds, but where the stream cannot tell, the vector grows as its elements
+// arrive instead, never more than kVectorGrowth elements ahead of them.
+constexpr std::size_t kVectorGrowth = 65536;
+
+template <typename Vector, typename Fill>
+void LoadVectorItems(qnBIBoostArchive& archive, std::size_t count, Vector& items, Fill&& fill)
+{
+    items.clear();
+    const bool known = archive.GetStream()->GetRemainingBytes() != qnBinInputStream::kUnknownRemaining;
+    std::size_t done = 0;
+    while (done < count)
+    {
+        const std::size_t step = known ? count - done : std::min(count - done, kVectorGrowth);
+        items.resize(done + step);
+        for (std::size_t i = done; i < done + step; ++i)
+            fill(i);
+        done += step;
+    }
+}
+
+template <class U, class Allocator>
+void load(qnBIBoostArchive& archive, std::vector<U, Allocator>& items, const unsigned int version)
+{
+    if constexpr (!std::is_default_constructible<U>::value)
+        boost::serialization::load(archive, items, version);
+    else
+    {
+        boost::serialization::collection_size_type count;
+        archive >> BOOST_SERIALIZATION_NVP(count);
+        boost::serialization::item_version_type itemVersion(0);
+        if (boost::serialization::library_version_type(3) < archive.get_library_version())
+            archive >> BOOST_SERIALIZATION_NVP(itemVersion);
+        LoadVectorItems(archive, count, items,
+                        [&](std::size_t i) { archive >> boost::serialization::make_nvp("item", items[i]); });
+    }
+}
+
+template <class Allocator> void load(qnBIBoostArchive& archive, std::vector<bool, Allocator>& items, const unsigned int)
+{
+    boost::serialization::collection_size_type count;
+    archive >> BOOST_SERIALIZATION_NVP(count);
+    LoadVectorItems(archive, count, items, [&](std::size_t i) {
+        bool b = false;
+        archive >> boost::serialization::make_nvp("item", b);
+        items[i] = b;
+    });
+}
 } // namespace misc
 
 BOOST_CLASS_IMPLEMENTATION(misc::qnArchiveULong, boost::serialization::primitive_type)

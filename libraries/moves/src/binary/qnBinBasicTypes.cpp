@@ -71,14 +71,49 @@ std::uint64_t BoundedReservation(std::uint64_t count, std::uint64_t elementSize)
 
 // ---------------------------------------------------------------- writer
 
+void qnOutputBuffer::Drain()
+{
+    if (m_used == 0)
+        return;
+    const std::uint64_t count = m_used;
+    m_used = 0;
+    m_target->Write(m_bytes, count);
+}
+
+void qnOutputBuffer::Flush()
+{
+    Drain();
+    m_target->Flush();
+}
+
+void qnOutputBuffer::PutLong(const std::uint8_t* bytes, std::uint64_t count)
+{
+    Drain();
+    if (count >= kSize)
+    {
+        m_target->Write(bytes, count);
+        return;
+    }
+    std::memcpy(m_bytes, bytes, static_cast<std::size_t>(count));
+    m_used = count;
+}
+
 qnBOBasicTypes::qnBOBasicTypes(qnBinOutputStream* stream, std::int32_t compactMode)
     : m_compactMode(compactMode), m_stream(stream)
 {
 }
 
+qnBOBasicTypes::qnBOBasicTypes(qnOutputBuffer* buffer, std::int32_t compactMode)
+    : m_compactMode(compactMode), m_stream(buffer), m_buffer(buffer)
+{
+}
+
 qnBinOutputStream& qnBOBasicTypes::Put(const std::uint8_t* bytes, std::uint64_t count)
 {
-    m_stream->Write(bytes, count);
+    if (m_buffer != nullptr)
+        m_buffer->Put(bytes, count);
+    else
+        m_stream->Write(bytes, count);
     return *m_stream;
 }
 

@@ -60,18 +60,59 @@ boost::archive::class_id_type ReadClassId(qnBIBasicTypes& basic)
 // ---------------------------------------------------------------- output
 
 qnBOBoostArchive::qnBOBoostArchive(qnBinOutputStream* stream)
-    : m_stream(stream), m_basic(new qnBOBasicTypes(stream, 0))
+    : m_stream(stream), m_buffer(new qnOutputBuffer(stream)), m_basic(new qnBOBasicTypes(m_buffer.get(), 0))
 {
     m_basic->WriteInt(kArchiveMarker);
     m_basic->WriteInt(cadcam::binversion::kCurrentVersion);
     m_basic->WriteBool(true);
+    m_buffer->Drain();
 }
 
 qnBOBoostArchive::~qnBOBoostArchive()
 {
+    // Every outermost save has handed its bytes on; what a caller wrote
+    // through the archive's own writers since goes now.
+    try
+    {
+        m_buffer->Drain();
+    }
+    catch (...)
+    {
+    }
     m_cadcamWriter.reset();
     m_basic.reset();
     m_progress.reset();
+}
+
+qnBinOutputStream* qnBOBoostArchive::GetStream() const
+{
+    m_buffer->Drain();
+    return m_stream;
+}
+
+void qnBOBoostArchive::HandOnOutsideSaves()
+{
+    // A primitive written by a caller directly reaches the stream at once.
+    if (m_saveDepth == 0)
+        m_buffer->Drain();
+}
+
+void qnBOBoostArchive::EndSave(bool failed)
+{
+    if (--m_saveDepth > 0)
+        return;
+    if (!failed)
+    {
+        m_buffer->Drain();
+        return;
+    }
+    try
+    {
+        m_buffer->Drain();
+    }
+    catch (...)
+    {
+    }
 }
 
 void qnBOBoostArchive::InitTypeRegistration()
@@ -88,57 +129,75 @@ void qnBOBoostArchive::SetProgressHandler(qnIProgressHandlerBase* handler)
 boost::shared_ptr<cadcam::qnBOCadcamTypes> qnBOBoostArchive::GetCadcamWriter()
 {
     if (!m_cadcamWriter)
-        m_cadcamWriter.reset(new cadcam::qnBOCadcamTypes(m_stream, 0));
+    {
+        m_cadcamWriter.reset(new cadcam::qnBOCadcamTypes(m_buffer.get(), 0));
+        m_ownCadcamWriter = true;
+    }
+    // A writer of the caller's writes to its stream directly.
+    if (!m_ownCadcamWriter)
+        m_buffer->Drain();
     return m_cadcamWriter;
 }
 
 void qnBOBoostArchive::save(const bool& value)
 {
     m_basic->WriteBool(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const char& value)
 {
     m_basic->WriteUChar(static_cast<std::uint8_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const signed char& value)
 {
     m_basic->WriteUChar(static_cast<std::uint8_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned char& value)
 {
     m_basic->WriteUChar(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const short& value)
 {
     m_basic->WriteShort(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned short& value)
 {
     m_basic->WriteShort(static_cast<std::int16_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const int& value)
 {
     m_basic->WriteInt(static_cast<std::int32_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned int& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const long long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const unsigned long long& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value));
+    HandOnOutsideSaves();
 }
 
 // No reader accepts 2^31 or more, so such a value must not reach the file.
@@ -147,70 +206,85 @@ void qnBOBoostArchive::save(const qnArchiveULong& value)
     if (value.value >= kULongLimit)
         throw qnmiscException(kConversionFrom64BitDataTo32BitDataFailed);
     m_basic->WriteUInt64(static_cast<std::uint64_t>(value.value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const float& value)
 {
     m_basic->WriteFloat(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const double& value)
 {
     m_basic->WriteDouble(value);
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const std::string& value)
 {
     m_basic->WriteWString(ToWide(value.c_str()));
+    HandOnOutsideSaves();
 }
 void qnBOBoostArchive::save(const std::wstring& value)
 {
     m_basic->WriteWString(value);
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::version_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::object_id_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::object_reference_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::class_id_type& value)
 {
     m_basic->WriteShort(static_cast<std::int16_t>(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::class_id_reference_type& value)
 {
     m_basic->WriteShort(static_cast<std::int16_t>(value));
+    HandOnOutsideSaves();
 }
 
-void qnBOBoostArchive::save(const boost::archive::class_id_optional_type&) {}
+void qnBOBoostArchive::save(const boost::archive::class_id_optional_type&) {    HandOnOutsideSaves();
+}
 
 void qnBOBoostArchive::save(const boost::archive::class_name_type& value)
 {
     m_basic->WriteWString(ToWide(value));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::archive::tracking_type& value)
 {
     m_basic->WriteBool(value.t);
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::serialization::collection_size_type& value)
 {
     m_basic->WriteUInt64(static_cast<std::uint64_t>(static_cast<std::size_t>(value)));
+    HandOnOutsideSaves();
 }
 
 void qnBOBoostArchive::save(const boost::serialization::item_version_type& value)
 {
     m_basic->WriteInt(static_cast<std::uint32_t>(value));
+    HandOnOutsideSaves();
 }
 
 // ---------------------------------------------------------------- input
@@ -400,6 +474,8 @@ void qnBIBoostArchive::load(boost::archive::class_id_type& value)
     if (id >= 0 && id < known && m_classById[static_cast<std::size_t>(id)]->get_bpis_ptr() == nullptr)
         RefuseClassId();
     m_preambleClass = id >= 0 && id < known ? m_classById[static_cast<std::size_t>(id)] : nullptr;
+    if (!m_frames.empty() && m_frames.back().object == nullptr)
+        m_frames.back().storedClass = m_preambleClass;
 }
 
 void qnBIBoostArchive::load(boost::archive::class_id_reference_type& value)
@@ -435,6 +511,8 @@ void qnBIBoostArchive::load(boost::archive::class_name_type& value)
     if (!NoteClass(pointer->get_basic_serializer()))
         RefuseClassId();
     m_preambleClass = &pointer->get_basic_serializer();
+    if (!m_frames.empty() && m_frames.back().object == nullptr)
+        m_frames.back().storedClass = m_preambleClass;
 }
 
 void qnBIBoostArchive::load(boost::archive::tracking_type& value)
@@ -471,6 +549,15 @@ void qnBIBoostArchive::register_basic_serializer(const boost::archive::detail::b
 void qnBIBoostArchive::load_object(void* t, const boost::archive::detail::basic_iserializer& bis)
 {
     NoteClass(bis);
+    // The object's own record comes before those of its bases and members;
+    // those of its constructor's arguments are elsewhere.
+    if (!m_frames.empty() && m_frames.back().object == nullptr && t == *m_frames.back().slot)
+    {
+        m_frames.back().object = t;
+        m_frames.back().objectClass = &bis;
+        // Constructed: from here on other records may refer to it.
+        m_pointerObjects[t] = &bis;
+    }
     m_preambleClass = &bis;
     common_iarchive<qnBIBoostArchive>::load_object(t, bis);
 }
@@ -481,7 +568,73 @@ qnBIBoostArchive::load_pointer(void*& t, const boost::archive::detail::basic_poi
                                    const boost::serialization::extended_type_info& eti))
 {
     m_pointerType = bpis;
-    return common_iarchive<qnBIBoostArchive>::load_pointer(t, bpis, finder);
+    void* const before = t;
+    m_frames.emplace_back();
+    m_frames.back().slot = &t;
+    auto finish = [this]() {
+        const PointerFrame frame = m_frames.back();
+        m_frames.pop_back();
+        if (frame.object != nullptr)
+        {
+            m_built.push_back(Built{frame.object, frame.objectClass});
+            m_builtAddresses.insert(frame.object);
+        }
+        return frame;
+    };
+    const boost::archive::detail::basic_pointer_iserializer* result = nullptr;
+    PointerFrame frame;
+    try
+    {
+        result = common_iarchive<qnBIBoostArchive>::load_pointer(t, bpis, finder);
+        frame = finish();
+    }
+    catch (...)
+    {
+        // Boost has put the new object's memory into t already.
+        const PointerFrame failed = finish();
+        if (failed.object == nullptr && failed.unconstructed && t != before && t != nullptr)
+        {
+            ::operator delete(t);
+            t = before;
+        }
+        throw;
+    }
+    if (frame.object == nullptr && t != nullptr)
+        CheckReference(t, frame.storedClass);
+    return result;
+}
+
+// Boost resolves a reference by the object id alone and takes the stored
+// class id for the object's class: a damaged file can hand out an object of
+// another class, or one whose memory is not yet constructed. A reference
+// must name an object read through a pointer, completely constructed, of
+// the class the record states.
+void qnBIBoostArchive::CheckReference(const void* object,
+                                      const boost::archive::detail::basic_iserializer* storedClass)
+{
+    const auto known = m_pointerObjects.find(object);
+    if (known == m_pointerObjects.end() || known->second != storedClass)
+        RefuseClassId();
+}
+
+void qnBIBoostArchive::EndLoad(bool failed)
+{
+    if (--m_loadDepth > 0)
+        return;
+    std::vector<Built> built;
+    built.swap(m_built);
+    m_builtAddresses.clear();
+    if (failed)
+    {
+        std::set<const void*> deleted;
+        for (auto it = built.rbegin(); it != built.rend(); ++it)
+            if (m_adopted.count(it->object) == 0 && deleted.insert(it->object).second)
+            {
+                m_pointerObjects.erase(it->object);
+                it->objectClass->destroy(it->object);
+            }
+    }
+    m_adopted.clear();
 }
 
 void qnBIBoostArchive::load(boost::serialization::item_version_type& value)

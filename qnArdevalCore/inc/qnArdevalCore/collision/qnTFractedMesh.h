@@ -15,8 +15,12 @@ namespace cadcam
 {
 template <typename T> class qnTMesh;
 
+struct qnGeometryRecords;
+
 template <typename T> class qnTFractedMesh
 {
+    friend struct qnGeometryRecords;
+
 public:
     struct FractedTriangle
     {

@@ -102,6 +102,9 @@ public:
         FaceList faces;
         std::vector<Candidate> candidates;
         std::vector<Sample> samples;
+        // The points a long list's first check passes over: measured only
+        // once the others accept a candidate, and never dropped.
+        std::vector<Sample> skipped;
         std::uint64_t collapses = 0;
         float largestCollapseError = 0.0f;
     };
@@ -131,8 +134,12 @@ public:
     bool UpdateCollapseTarget(VertexHandle v, bool restrict, int region, Workspace& work);
     void CollapseAndUpdate(VertexHandle v, Heap& heap, bool restrict, int region, Workspace& work);
     float GetNeighbourhoodError(VertexHandle v) const;
-    bool CheckCandidateBySamples(VertexHandle v, HalfedgeHandle c, std::vector<Sample>& samples, float& error) const;
-    void BuildSampleList(VertexHandle v, std::vector<Sample>& samples, bool thinStored);
+    bool CheckCandidateBySamples(VertexHandle v, HalfedgeHandle c, std::vector<Sample>& samples,
+                                 std::vector<Sample>& skipped, float& error) const;
+    // Every second point of a list longer than the limit goes to skipped.
+    void BuildSampleList(VertexHandle v, std::vector<Sample>& samples, std::vector<Sample>& skipped) const;
+    // All points of v's faces, taken from their lists for the collapse.
+    void TakeSampleList(VertexHandle v, std::vector<Sample>& samples);
     void HeapPass(const std::vector<VertexHandle>& vertices, bool restrict, int region, Workspace& work);
     // The regions of the error entry; the partition property stays for the run.
     std::vector<std::vector<VertexHandle>> PartitionMesh();

@@ -10,8 +10,13 @@
 // is one object with two blocks or one block with two objects; version 0
 // records of one object share one block. Objects may refuse themselves
 // before adoption through qnAutoPointerObjectCheck. A refused object is not
-// deleted: it may be one whose record is still being read further up.
+// deleted here (it may be one whose record is still being read further up):
+// the input archive deletes every object no auto pointer has taken once the
+// outermost load fails. load_construct_data bodies run through
+// qnConstructLoaded, so that the archive frees the memory of an object whose
+// constructor refused the stored arguments.
 #include <misc/qnAutoPointer.h>
+#include <moves/qnBoostArchives.h>
 #include <misc/qnException.h>
 
 #include <boost/serialization/split_free.hpp>
@@ -19,6 +24,7 @@
 #include <boost/serialization/version.hpp>
 
 #include <map>
+#include <type_traits>
 
 namespace Ardeval
 {
@@ -56,6 +62,29 @@ struct qnAutoPointerLoadState
         return &key;
     }
 };
+
+// Runs the construction of an object read through a pointer.
+template <class Archive, typename Construct> void qnConstructLoaded(Archive& archive, Construct&& construct)
+{
+    try
+    {
+        construct();
+    }
+    catch (...)
+    {
+        if constexpr (std::is_base_of<qnBIBoostArchive, Archive>::value)
+            archive.NoteConstructionFailed();
+        throw;
+    }
+}
+
+template <typename T> const void* qnMostDerivedAddress(const T* object)
+{
+    if constexpr (std::is_polymorphic<T>::value)
+        return dynamic_cast<const void*>(object);
+    else
+        return object;
+}
 
 // Called with every object pointer read, before it is adopted; throws to refuse.
 template <typename T> struct qnAutoPointerObjectCheck
@@ -132,6 +161,11 @@ void load(Archive& archive, misc::qnAutoPointer<T>& pointer, const unsigned int 
     state.blockOfObject[object] = data;
     state.objectOfBlock[data] = object;
     misc::autoPtrAccess::Adopt(pointer, object, data);
+    if constexpr (std::is_base_of<misc::qnBIBoostArchive, Archive>::value)
+    {
+        archive.NoteAdopted(misc::qnMostDerivedAddress(object));
+        archive.NoteAdopted(data);
+    }
 }
 
 template <class Archive, typename T>

@@ -73,6 +73,16 @@ struct qnGeometryRecords
         archive & line.m_boxDirty;
     }
 
+    // A fracted mesh of any precision: the members in their order.
+    template <class Archive, typename Fracted> static void Serialize(Archive& archive, Fracted& mesh)
+    {
+        archive & mesh.m_triangles;
+        archive & mesh.m_box;
+        archive & mesh.m_precision;
+        archive & mesh.m_reserved;
+        archive & mesh.m_units;
+    }
+
     template <class Archive> static void Serialize(Archive& archive, Arc& arc)
     {
         archive& boost::serialization::base_object<qn2dGeometry<float>>(arc);
@@ -320,9 +330,11 @@ void save_construct_data(Archive& archive, const cadcam::qnTMesh<float>* mesh, c
 template <class Archive>
 void load_construct_data(Archive& archive, cadcam::qnTMesh<float>* mesh, const unsigned int)
 {
-    std::int32_t units = 0;
-    archive >> units;
-    ::new (mesh) cadcam::qnTMesh<float>(static_cast<measures::qnUnitsFactory::Units>(units));
+    misc::qnConstructLoaded(archive, [&]() {
+        std::int32_t units = 0;
+        archive >> units;
+        ::new (mesh) cadcam::qnTMesh<float>(static_cast<measures::qnUnitsFactory::Units>(units));
+    });
 }
 } // namespace serialization
 } // namespace boost
