@@ -1,0 +1,124 @@
+#include <qnArdevalCore/turning/qnvConvert3dToRotational.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace Ardeval
+{
+namespace
+{
+void CheckTurningAxis(int axis)
+{
+    if (axis < 0 || axis > 2)
+        throw misc::qnException(0, L"Unknown turning axis in IsRotational!");
+}
+
+template <class View> bool IsRotationalView(const View& view, float tolerance)
+{
+    const ArdevalUtil::qnFieldCoordinateScaling& s1 = view.first;
+    const ArdevalUtil::qnFieldCoordinateScaling& s2 = view.second;
+    const float tol = std::max(tolerance, 0.001f * s2.length);
+    const std::int64_t cells = (static_cast<std::int64_t>(s2.count) + 1) * (static_cast<std::int64_t>(s1.count) + 1);
+    const std::int64_t budget = static_cast<std::int64_t>(
+        static_cast<float>(cells) * qnvEngineDebug::GetInstance()->m_RotationalFailingNails.value);
+    const float twoSpacings = 2.0f * s2.spacing;
+    std::int64_t errors = 0;
+    bool sawMaterial = false;
+    std::vector<float> radii;
+    std::vector<int> lastNail;
+    for (int i = 0; i < s1.count; ++i)
+    {
+        radii.clear();
+        lastNail.clear();
+        for (int j = 0; j < s2.count; ++j)
+        {
+            const qnvSurfaceElementList& nail = View::GetDexelListOrThrow(view, i, j);
+            const std::size_t n = nail.size();
+            if (n % 2 != 0)
+            {
+                QNV_DEBUG_LINE(L"Invalid element in dexelfield while in qnvConvert3dToRotational::IsRotational");
+                continue;
+            }
+            if (n == 0)
+                continue;
+            sawMaterial = true;
+            const float y = s2.origin + static_cast<float>(j) * s2.spacing;
+            for (std::size_t k = 0; k < n / 2; ++k)
+            {
+                const float h1 = view.baseOffset + nail[k].height;
+                const float h2 = view.baseOffset + nail[n - 1 - k].height;
+                const float r1 = std::sqrt(h1 * h1 + y * y);
+                const float r2 = std::sqrt(h2 * h2 + y * y);
+                if (std::fabs(r1 - r2) > tol)
+                    ++errors;
+                if (k == radii.size())
+                {
+                    radii.push_back(r1);
+                    lastNail.push_back(j);
+                    const float d = std::fabs(r1 - std::fabs(y));
+                    if (d > twoSpacings)
+                        errors += static_cast<std::int64_t>(d / s2.spacing);
+                }
+                else
+                {
+                    errors += (j - lastNail[k]) - (std::fabs(r1 - radii[k]) <= tol ? 1 : 0);
+                    lastNail[k] = j;
+                }
+            }
+            if (errors > budget)
+                return false;
+        }
+        for (std::size_t k = 0; k < radii.size(); ++k)
+        {
+            const float d = std::fabs(radii[k] - std::fabs(s2.origin + static_cast<float>(lastNail[k]) * s2.spacing));
+            if (d > twoSpacings)
+                errors += static_cast<std::int64_t>(d / s2.spacing);
+        }
+        if (errors > budget)
+            return false;
+    }
+    return sawMaterial;
+}
+} // namespace
+
+qnvDexelFieldView CreateRotationalTestView(qnvExtFieldWorkpiece& stock, int axis)
+{
+    CheckTurningAxis(axis);
+    return qnvDexelFieldView::Create(stock.GetSurface((axis + 2) % 3));
+}
+
+qnvTransposedDexelFieldView CreateRotationalTestTransposedView(qnvExtFieldWorkpiece& stock, int axis)
+{
+    CheckTurningAxis(axis);
+    return qnvTransposedDexelFieldView::Create(stock.GetSurface((axis + 1) % 3));
+}
+
+bool IsRotational(qnvExtFieldWorkpiece& stock, int axis)
+{
+    const qnvDexelFieldView plain = CreateRotationalTestView(stock, axis);
+    const qnvTransposedDexelFieldView transposed = CreateRotationalTestTransposedView(stock, axis);
+    const float tolerance = stock.GetTolerance();
+    const bool result = qnvConvert3dToRotational::IsRotational(plain, tolerance);
+    // For its log lines only: a stock rotational in one view is taken as it is.
+    qnvConvert3dToRotational::IsRotational(transposed, tolerance);
+    return result;
+}
+
+bool qnvConvert3dToRotational::IsRotational(const qnvDexelFieldView& view, float tolerance)
+{
+    return IsRotationalView(view, tolerance);
+}
+
+bool qnvConvert3dToRotational::IsRotational(const qnvTransposedDexelFieldView& view, float tolerance)
+{
+    return IsRotationalView(view, tolerance);
+}
+} // namespace Ardeval
