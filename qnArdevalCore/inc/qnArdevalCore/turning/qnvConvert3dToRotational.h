@@ -5,6 +5,12 @@
 // rotational field. The stock is read through dexel-field views whose first
 // grid axis runs along the turning axis; it is only read, never written.
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
+#include <qnArdevalCore/turning/qnvCellPointPairing.h>
+
+#include <cadcam/qnTPoint.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace Ardeval
 {
@@ -23,8 +29,111 @@ qnvTransposedDexelFieldView CreateRotationalTestTransposedView(qnvExtFieldWorkpi
 // lines. An empty stock is not rotational.
 bool IsRotational(qnvExtFieldWorkpiece& stock, int axis);
 
+// One line of a stock surface's nails in a conversion plane: nail k of the
+// row is the surface's cell (k, fixed) when the row runs along the surface's
+// first grid axis, else (fixed, k). Read only; a cell outside the grid reads
+// as no nail.
+struct qnvConversionRow
+{
+    ArdevalUtil::qnFieldCoordinateScaling scaling;
+    float baseOffset = 0.0f;
+    int fixedIndex = 0;
+    bool alongSurfaceFirst = true;
+    const qnvListSurface* surface = nullptr;
+
+    const qnvSurfaceElementList* Nail(int k) const;
+    float Coordinate(int k) const { return scaling.origin + static_cast<float>(k) * scaling.spacing; }
+
+    // The rows of a view along its first axis (fixed second index) and
+    // along its second axis (fixed first index).
+    static qnvConversionRow AlongFirst(const qnvDexelFieldView& view, int secondIndex);
+    static qnvConversionRow AlongSecond(const qnvDexelFieldView& view, int firstIndex);
+    static qnvConversionRow AlongFirst(const qnvTransposedDexelFieldView& view, int secondIndex);
+    static qnvConversionRow AlongSecond(const qnvTransposedDexelFieldView& view, int firstIndex);
+};
+
+// How a normal search reads stored normals into the frame of its plane
+// (component 0 along the axis on which the row is fixed, 1 along the row,
+// 2 along the row's nails): row nails, then cross-row nails.
+//   plain                (x, y, z)   (y, z, x)
+//   transposed ortho     (y, x, z)   (x, z, y)
+//   transposed parallel  (y, x, z)   (x, z, y)
+// The two transposed readings differ only in where the caller takes the
+// row's fixed coordinate from.
+enum class qnvNormalReading
+{
+    Plain,
+    TransposedOrtho,
+    TransposedParallel
+};
+
+// A boundary link that ends at the searched element: the tangent meeting
+// point (both 3e38 without one), the other end (along the row, along the
+// nail) and its stored normal, and whether that end lies on a cross-row nail.
+struct qnvNormalCandidate
+{
+    float intersection[2] = {3e38f, 3e38f};
+    float linked[2] = {0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    bool onCrossRow = false;
+};
+
+// One per row and thread, reused for every element of the row.
+struct qnvNormalSearchContext
+{
+    qnvConversionRow row;
+    qnvConversionRow crossRow;
+    // The coordinate of the row's fixed index on its own axis.
+    float fixedCoordinate = 0.0f;
+    std::vector<qnvNormalCandidate> candidates;
+    qnvCellPointQueue queue;
+    // One cell diagonal.
+    float distanceLimit = 0.0f;
+    bool skipIntersections = false;
+    float searchedAlongRow = 0.0f;
+    float searchedAlongNail = 0.0f;
+    float searchedNormal[3] = {0.0f, 0.0f, 0.0f};
+    // Cells collected so far, for diagnostics.
+    std::int64_t cellsCollected = 0;
+
+    qnvNormalSearchContext() = default;
+    qnvNormalSearchContext(const qnvConversionRow& row_, const qnvConversionRow& crossRow_, float fixedCoordinate_);
+};
+
+struct qnvRotationalNormalResult
+{
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    bool found = false;
+    // In the plane's frame with the axial component 0.
+    float point[3] = {0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    float nailCoordinate = 0.0f;
+};
+
 struct qnvConvert3dToRotational
 {
+    // Refines the element at nail index a of the context's row into the
+    // boundary point of its cross-section that is best by the criteria
+    // (farther down or up the nail, nearer to or farther from the axis;
+    // axisComponent names the frame component along the turning axis),
+    // from the boundary links of the two or four cells next to it and the
+    // meeting points of their tangents within one cell diagonal. No
+    // criterion throws misc::qnException "Criterium for better normal
+    // missing in qnvConvert3dToRotational::FindRotationalNormal!"; a zero
+    // candidate normal qncadcamException 2189.
+    template <qnvNormalReading R>
+    static void FindRotationalNormal(qnvRotationalNormalResult& result, int axisComponent,
+                                     const qnvSurfaceElement& element, int a, qnvNormalSearchContext& context,
+                                     bool lowerLimit, bool upperLimit, bool preferSmaller, bool preferGreater);
+    // Appends the links of cell (row nails a, a + 1; cross-row nails i,
+    // i + 1) that end at the searched element.
+    template <qnvNormalReading R> static void CollectCellCandidates(qnvNormalSearchContext& context, int a, int i);
+    // (n[axial], e . n) with e the radial unit of p, or n without its axial
+    // component, normalised, at radius 0. axialIndex above 2 throws
+    // qncadcamException 2250.
+    static cadcam::qnTPoint2d<float> ProjectNormalToProfile(const cadcam::qnTPoint3d<float>& n, float radius,
+                                                            const cadcam::qnTPoint3d<float>& p, int axialIndex);
+
     // Every layer of a nail (its elements paired from the outside in) has
     // both ends at one radius, keeps it from nail to nail of its row, is met
     // by consecutive nails and first and last about its radius away from the
