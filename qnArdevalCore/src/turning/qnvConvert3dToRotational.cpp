@@ -3,12 +3,15 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
 
 #include <misc/qnException.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Ardeval
@@ -87,7 +90,78 @@ template <class View> bool IsRotationalView(const View& view, float tolerance)
     }
     return sawMaterial;
 }
+template <class View> struct ViewTraits;
+template <> struct ViewTraits<qnvDexelFieldView>
+{
+    static constexpr bool kTransposed = false;
+};
+template <> struct ViewTraits<qnvTransposedDexelFieldView>
+{
+    static constexpr bool kTransposed = true;
+};
+
+// The element's values for a 1-D end, its normal in the view's frame.
+template <class View> qnvVertexData ViewVertexData(const qnvSurfaceElement& element)
+{
+    qnvVertexData data = element.vertexData;
+    if (ViewTraits<View>::kTransposed)
+        std::swap(data.normal[0], data.normal[1]);
+    return data;
+}
+
+void MarkFieldChanged(qnvTDexelField1d& field)
+{
+    if (field.groupTable != nullptr)
+        field.groupTable->MarkAllChanged();
+}
+
+template <class View> bool SimpleUpdateView(const View& view, qnvTDexelField1d& field)
+{
+    const int g = FindCentralNailIndex(view.second);
+    const ArdevalUtil::qnFieldCoordinateScaling& s1 = view.first;
+    const ArdevalUtil::qnFieldCoordinateScaling& sp = field.scaling;
+    const qnvIntervalContext context;
+    for (int i = 0; i < s1.count; ++i)
+    {
+        const qnvSurfaceElementList& nail = View::GetDexelListOrThrow(view, i, g);
+        const float x = s1.origin + static_cast<float>(i) * s1.spacing;
+        const int l = static_cast<int>(std::floor((sp.spacing * 0.5f + x - sp.origin) / sp.spacing));
+        if (l < 0)
+            continue;
+        qnvSurfaceElementList& target = field.GetNail(l);
+        for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+        {
+            target.AddInterval(view.baseOffset + nail[k].height - field.baseOffset,
+                               view.baseOffset + nail[k + 1].height - field.baseOffset,
+                               ViewVertexData<View>(nail[k]), ViewVertexData<View>(nail[k + 1]), context);
+        }
+        target.ClipToRange(field.policy.min, field.policy.max);
+    }
+    MarkFieldChanged(field);
+    return true;
+}
 } // namespace
+
+bool HasCentralNailLine(const ArdevalUtil::qnFieldCoordinateScaling& scaling)
+{
+    const float t = (0.0f - scaling.origin) / scaling.spacing;
+    return t > -1.0f && t < static_cast<float>(scaling.count);
+}
+
+int FindCentralNailIndex(const ArdevalUtil::qnFieldCoordinateScaling& scaling)
+{
+    const float t = (0.0f - scaling.origin) / scaling.spacing;
+    const double f = std::floor(static_cast<double>(t)), c = std::ceil(static_cast<double>(t));
+    const auto valid = [&](double k) { return k >= 0.0 && k < static_cast<double>(scaling.count); };
+    const auto distance = [&](double k) { return std::fabs(scaling.origin + static_cast<float>(k) * scaling.spacing); };
+    if (valid(f) && valid(c))
+        return static_cast<int>(distance(f) < distance(c) ? f : c);
+    if (valid(c))
+        return static_cast<int>(c);
+    if (valid(f))
+        return static_cast<int>(f);
+    throw misc::qnException(0, L"Cannot convert without central nail-line!");
+}
 
 qnvDexelFieldView CreateRotationalTestView(qnvExtFieldWorkpiece& stock, int axis)
 {
@@ -120,5 +194,15 @@ bool qnvConvert3dToRotational::IsRotational(const qnvDexelFieldView& view, float
 bool qnvConvert3dToRotational::IsRotational(const qnvTransposedDexelFieldView& view, float tolerance)
 {
     return IsRotationalView(view, tolerance);
+}
+
+bool qnvConvert3dToRotational::SimpleUpdate(const qnvDexelFieldView& view, qnvTDexelField1d& field)
+{
+    return SimpleUpdateView(view, field);
+}
+
+bool qnvConvert3dToRotational::SimpleUpdate(const qnvTransposedDexelFieldView& view, qnvTDexelField1d& field)
+{
+    return SimpleUpdateView(view, field);
 }
 } // namespace Ardeval

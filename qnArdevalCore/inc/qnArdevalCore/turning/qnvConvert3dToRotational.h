@@ -10,7 +10,10 @@
 #include <cadcam/qnTPoint.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
+
+class qnIProgressHandlerBase;
 
 namespace Ardeval
 {
@@ -23,6 +26,18 @@ class qnvTDexelField1d;
 // axis in IsRotational!".
 qnvDexelFieldView CreateRotationalTestView(qnvExtFieldWorkpiece& stock, int axis);
 qnvTransposedDexelFieldView CreateRotationalTestTransposedView(qnvExtFieldWorkpiece& stock, int axis);
+
+// The larger of 0.001 x spacing and 1e-5 x the largest absolute corner
+// coordinate of the box.
+float ComputeFieldTolerance(const cadcam::qn3dBoundingBox<float>& box, float spacing);
+
+// -1 < (0 - origin) / spacing < count: a grid line lies within one spacing
+// of the axis.
+bool HasCentralNailLine(const ArdevalUtil::qnFieldCoordinateScaling& scaling);
+// The valid one of floor and ceiling of (0 - origin) / spacing, of two the
+// one nearer to the axis (the ceiling on ties); neither throws
+// misc::qnException "Cannot convert without central nail-line!".
+int FindCentralNailIndex(const ArdevalUtil::qnFieldCoordinateScaling& scaling);
 
 // The per-view test on both views with the stock's tolerance; only the
 // plain view's answer counts, the transposed view is tested for its log
@@ -121,6 +136,25 @@ struct qnvConvert3dToRotational
     // criterion throws misc::qnException "Criterium for better normal
     // missing in qnvConvert3dToRotational::FindRotationalNormal!"; a zero
     // candidate normal qncadcamException 2189.
+    // Rebuilds the radial nails as the volume the stock sweeps when turned:
+    // rows whose bit is set in changedRows are emptied (once per update:
+    // `emptied` remembers them), then every material interval of every
+    // nail of such a row of the ortho view is turned into the radius range
+    // its refined ends span and united into the row's radial nail; every row
+    // gets the axis fill where the central nails hold the axis. The first
+    // axis count must be the radial nails' count, else misc::qnException
+    // "Dexelfield and rotational-field have different numbers of X-nails in
+    // UnifyRotational_With_OrthoDexels!" before anything changes. Rows run
+    // in parallel under "ParallelTurning"; a worker's exception is raised
+    // again here, carrying its text, rows already done keep their material.
+    static void UnifyRotational_With_OrthoDexels(const std::vector<bool>& changedRows, std::set<int>& emptied,
+                                                 const qnvDexelFieldView& ortho, const qnvDexelFieldView& cross,
+                                                 qnvTDexelField1d& radialNails, qnIProgressHandlerBase* progress);
+    static void UnifyRotational_With_OrthoDexels(const std::vector<bool>& changedRows, std::set<int>& emptied,
+                                                 const qnvTransposedDexelFieldView& ortho,
+                                                 const qnvTransposedDexelFieldView& cross,
+                                                 qnvTDexelField1d& radialNails, qnIProgressHandlerBase* progress);
+
     template <qnvNormalReading R>
     static void FindRotationalNormal(qnvRotationalNormalResult& result, int axisComponent,
                                      const qnvSurfaceElement& element, int a, qnvNormalSearchContext& context,
@@ -141,5 +175,15 @@ struct qnvConvert3dToRotational
     // Returns as soon as the budget is exceeded.
     static bool IsRotational(const qnvDexelFieldView& view, float tolerance);
     static bool IsRotational(const qnvTransposedDexelFieldView& view, float tolerance);
+
+    // The central-plane update: the stock nail of the grid line nearest the
+    // axis (FindCentralNailIndex of the view's second axis) at each position
+    // of its first axis is taken as a diameter and united into the nearest
+    // 1-D nail, which is then clipped to its full-nail extent. A nearest
+    // index below 0 is skipped, one at or beyond the count throws the 1-D
+    // field's range error. Through a transposed view normals arrive with
+    // their first two components exchanged. Returns true when done.
+    static bool SimpleUpdate(const qnvDexelFieldView& view, qnvTDexelField1d& field);
+    static bool SimpleUpdate(const qnvTransposedDexelFieldView& view, qnvTDexelField1d& field);
 };
 } // namespace Ardeval
