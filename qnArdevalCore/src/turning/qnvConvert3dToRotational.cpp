@@ -206,3 +206,48 @@ bool qnvConvert3dToRotational::SimpleUpdate(const qnvTransposedDexelFieldView& v
     return SimpleUpdateView(view, field);
 }
 } // namespace Ardeval
+
+namespace Ardeval
+{
+qnvRotationalConversionViews qnvRotationalConversionViews::Create(qnvExtFieldWorkpiece& stock, int axis)
+{
+    CheckTurningAxis(axis);
+    qnvListSurface& first = stock.GetSurface((axis + 2) % 3);
+    qnvListSurface& second = stock.GetSurface((axis + 1) % 3);
+    qnvListSurface& parallel = stock.GetSurface(axis);
+    return {qnvDexelFieldView::Create(first),           qnvDexelFieldView::Create(second),
+            qnvTransposedDexelFieldView::Create(second), qnvTransposedDexelFieldView::Create(first),
+            qnvDexelFieldView::Create(parallel),         qnvTransposedDexelFieldView::Create(parallel)};
+}
+
+qnvRotationalConversionState qnvRotationalConversionState::WholeStock(const qnvRotationalConversionViews& views)
+{
+    qnvRotationalConversionState state;
+    state.orthoFirstSliceFlags.assign(static_cast<std::size_t>(views.orthoFirstView.first.count), true);
+    state.orthoSecondSliceFlags.assign(static_cast<std::size_t>(views.orthoSecondSwappedView.first.count), true);
+    state.ranges.push_back(RangeF(-3.4028235e38f, 3.4028235e38f));
+    return state;
+}
+
+bool qnvConvert3dToRotational::UpdateRotationalField(qnvExtFieldWorkpiece& stock, int axis,
+                                                     qnvRotationalField& field,
+                                                     qnvRotationalConversionState& state)
+{
+    const qnvRotationalConversionViews v = qnvRotationalConversionViews::Create(stock, axis);
+    const bool rotational = Ardeval::IsRotational(stock, axis) && HasCentralNailLine(v.orthoFirstView.second);
+    if ((rotational || !qnvEngineDebug::GetInstance()->m_FullRotationalConversion.value) && state.refineFactor == 1)
+    {
+        field.ClearNails();
+        if (SimpleUpdate(v.orthoFirstView, *field.radialNails) &&
+            SimpleUpdate(v.parallelSwappedView, *field.axialNails))
+            return true;
+    }
+    UnifyRotational_With_OrthoDexels(state.orthoFirstSliceFlags, state.emptiedRows, v.orthoFirstView,
+                                     v.orthoSecondView, *field.radialNails, state.progress);
+    UnifyRotational_With_OrthoDexels(state.orthoSecondSliceFlags, state.emptiedRows, v.orthoSecondSwappedView,
+                                     v.orthoFirstSwappedView, *field.radialNails, state.progress);
+    Reconstruct_ParallelDexels(state.ranges, state.reconstructionStore, v.parallelView, v.orthoFirstView,
+                               v.orthoSecondView, field, state.refineFactor, state.conversionPoints, state.progress);
+    return false;
+}
+} // namespace Ardeval

@@ -6,6 +6,9 @@
 // grid axis runs along the turning axis; it is only read, never written.
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/turning/qnvCellPointPairing.h>
+#include <qnArdevalCore/turning/qnvCollectedPoints.h>
+
+#include <qnArdevalGeom/RangeF.h>
 
 #include <cadcam/qnTPoint.h>
 
@@ -19,6 +22,7 @@ namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 class qnvTDexelField1d;
+class qnvRotationalField;
 
 // The plain view of the rotational test for an axis (nails along axis + 2,
 // grid (axis, axis + 1)) and the transposed one (nails along axis + 1, grid
@@ -30,6 +34,11 @@ qnvTransposedDexelFieldView CreateRotationalTestTransposedView(qnvExtFieldWorkpi
 // The larger of 0.001 x spacing and 1e-5 x the largest absolute corner
 // coordinate of the box.
 float ComputeFieldTolerance(const cadcam::qn3dBoundingBox<float>& box, float spacing);
+
+// Whether c lies in the first of the ascending ranges whose end is >= c.
+bool IsInChangedRanges(const std::vector<RangeF>& ranges, float c);
+// The first range is (-3.4028235e38, 3.4028235e38).
+bool IsWholeStock(const std::vector<RangeF>& ranges);
 
 // -1 < (0 - origin) / spacing < count: a grid line lies within one spacing
 // of the axis.
@@ -125,8 +134,54 @@ struct qnvRotationalNormalResult
     float nailCoordinate = 0.0f;
 };
 
+// The six views of a conversion for a turning axis a: A (nails along
+// a + 2, grid (a, a + 1)) with its cross view A' (nails along a + 1, grid
+// (a + 2, a)); B (A''s surface transposed, grid (a, a + 2)) with B' (A's
+// surface transposed); P (nails along a, grid (a + 1, a + 2)) and P'.
+struct qnvRotationalConversionViews
+{
+    qnvDexelFieldView orthoFirstView;
+    qnvDexelFieldView orthoSecondView;
+    qnvTransposedDexelFieldView orthoSecondSwappedView;
+    qnvTransposedDexelFieldView orthoFirstSwappedView;
+    qnvDexelFieldView parallelView;
+    qnvTransposedDexelFieldView parallelSwappedView;
+
+    // Another axis throws misc::qnException "Unknown turning axis in IsRotational!".
+    static qnvRotationalConversionViews Create(qnvExtFieldWorkpiece& stock, int axis);
+};
+
+// What the caller keeps between updates: the changed rows of A and of B
+// over their axial indices, the rows emptied during this update, the
+// ascending changed axial ranges (first range (-3.4028235e38, 3.4028235e38)
+// for the whole stock), the collected points and the debug points, the
+// refine factor of the radial grid and the progress handler.
+struct qnvRotationalConversionState
+{
+    std::vector<bool> orthoFirstSliceFlags;
+    std::vector<bool> orthoSecondSliceFlags;
+    std::set<int> emptiedRows;
+    std::vector<RangeF> ranges;
+    qnvCollectedPointMap reconstructionStore;
+    std::vector<qnvCollectedPoint> conversionPoints;
+    int refineFactor = 1;
+    qnIProgressHandlerBase* progress = nullptr;
+
+    // Every row and the whole stock changed.
+    static qnvRotationalConversionState WholeStock(const qnvRotationalConversionViews& views);
+};
+
 struct qnvConvert3dToRotational
 {
+    // One update of the field from the stock: through the central plane
+    // when the stock is rotational about the axis and has a central nail
+    // line (or "FullRotationalConversion" is off) at refine factor 1, with
+    // both fields emptied first; else the unification of A and of B and the
+    // reconstruction of the axial nails. True when the central plane was
+    // taken.
+    static bool UpdateRotationalField(qnvExtFieldWorkpiece& stock, int axis, qnvRotationalField& field,
+                                      qnvRotationalConversionState& state);
+
     // Refines the element at nail index a of the context's row into the
     // boundary point of its cross-section that is best by the criteria
     // (farther down or up the nail, nearer to or farther from the axis;
@@ -154,6 +209,44 @@ struct qnvConvert3dToRotational
                                                  const qnvTransposedDexelFieldView& ortho,
                                                  const qnvTransposedDexelFieldView& cross,
                                                  qnvTDexelField1d& radialNails, qnIProgressHandlerBase* progress);
+
+    // Phase 1 of the axial nails' rebuild: every entry and exit of the
+    // parallel view's nails whose nail coordinate lies in a changed axial
+    // range (every one for the whole-stock range) is refined in both planes
+    // through its nail and offered to the axial nails within diag of its
+    // radius, in 30 chunks of the first axis with a map each, folded into
+    // `map` in chunk order.
+    static void CollectParallelPoints(const std::vector<RangeF>& ranges, const qnvDexelFieldView& p,
+                                      const qnvDexelFieldView& a, const qnvDexelFieldView& aCross,
+                                      const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails,
+                                      float diag, qnvCollectedPointMap& map, qnIProgressHandlerBase* progress);
+    // Rebuilds the axial nails over the cells touching a changed range from
+    // the radial nails (both ends in material: the whole cell; one: the
+    // crossing reconstructed from the cell's collected points and the radial
+    // nails' elements near the nail's radius). A's first-axis or A''s
+    // second-axis count other than the radial nails' throws
+    // misc::qnException "Ortho-Dexelfield and rotational-field have
+    // different numbers of X-nails in Reconstruct_ParallelDexels!" before
+    // the map is touched. With "RotationalConversionView" debugPoints gets
+    // every collected point.
+    static void Reconstruct_ParallelDexels(const std::vector<RangeF>& ranges, qnvCollectedPointMap& map,
+                                           const qnvDexelFieldView& p, const qnvDexelFieldView& a,
+                                           const qnvDexelFieldView& aCross, qnvRotationalField& field,
+                                           int refineFactor, std::vector<qnvCollectedPoint>& debugPoints,
+                                           qnIProgressHandlerBase* progress);
+    static void AppendOrthogonalPointsFor(float y, float x, bool exit, float diag, bool inside,
+                                          const qnvSurfaceElementList& radialNail,
+                                          const qnvTDexelField1d& radialNails, float tolR,
+                                          qnvCollectedPoints& points);
+    static void Match_Interpolate_Unify_CollectedPoints(float y, float xm, float xm1, float diag, bool exit,
+                                                        const qnvCollectedPoints& points,
+                                                        qnvSurfaceElementList& axialNail,
+                                                        const qnvTDexelField1d& axialNails, float tolR);
+    static qnvCollectedPoint InterpolateParallelPoints(const qnvCollectedPoint& p1, const qnvCollectedPoint& p2,
+                                                       float y, bool entry, float tol);
+    static void UnifyCollectedCrossing(float xc, const float (&normal)[2], const qnvVertexData& attributes, float xm,
+                                       float xm1, bool exit, qnvSurfaceElementList& axialNail,
+                                       const qnvTDexelField1d& axialNails);
 
     template <qnvNormalReading R>
     static void FindRotationalNormal(qnvRotationalNormalResult& result, int axisComponent,
