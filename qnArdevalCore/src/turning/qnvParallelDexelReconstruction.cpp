@@ -133,9 +133,12 @@ struct ParallelSearch
     }
 };
 
-void Distribute(qnvCollectedPointMap& map, const qnvCollectedPoint& point, bool exit,
-                const ArdevalUtil::qnFieldCoordinateScaling& axial, const ArdevalUtil::qnFieldCoordinateScaling& radial,
-                float diag)
+} // namespace
+
+void qnvConvert3dToRotational::DistributeCollectedPoint(qnvCollectedPointMap& map, const qnvCollectedPoint& point,
+                                                        bool exit, const ArdevalUtil::qnFieldCoordinateScaling& axial,
+                                                        const ArdevalUtil::qnFieldCoordinateScaling& radial,
+                                                        float diag)
 {
     const int cell = static_cast<int>(std::floor((point.x - axial.origin) / axial.spacing));
     const int last = static_cast<int>(std::floor((point.r - radial.origin) / radial.spacing));
@@ -153,6 +156,8 @@ void Distribute(qnvCollectedPointMap& map, const qnvCollectedPoint& point, bool 
     }
 }
 
+namespace
+{
 void Fold(qnvCollectedPointMap& into, const qnvCollectedPointMap& from,
           const ArdevalUtil::qnFieldCoordinateScaling& radial)
 {
@@ -254,7 +259,7 @@ void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& 
                         if (!whole && !IsInChangedRanges(ranges, p.baseOffset + e.height))
                             continue;
                         if (search.Refine(e, d, f, side == 1, point))
-                            Distribute(chunk, point, side == 1, radialNails.scaling, axialNails.scaling, diag);
+                            DistributeCollectedPoint(chunk, point, side == 1, radialNails.scaling, axialNails.scaling, diag);
                     }
                 }
             }

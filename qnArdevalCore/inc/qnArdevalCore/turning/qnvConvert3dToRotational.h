@@ -234,6 +234,12 @@ struct qnvConvert3dToRotational
                                            const qnvDexelFieldView& aCross, qnvRotationalField& field,
                                            int refineFactor, std::vector<qnvCollectedPoint>& debugPoints,
                                            qnIProgressHandlerBase* progress);
+    // Offers a refined point to the axial nails within diag of its radius
+    // in its axial cell: the above slots of the nails at or below its
+    // radius, the below slots of those above.
+    static void DistributeCollectedPoint(qnvCollectedPointMap& map, const qnvCollectedPoint& point, bool exit,
+                                         const ArdevalUtil::qnFieldCoordinateScaling& axialScaling,
+                                         const ArdevalUtil::qnFieldCoordinateScaling& radialScaling, float diag);
     static void AppendOrthogonalPointsFor(float y, float x, bool exit, float diag, bool inside,
                                           const qnvSurfaceElementList& radialNail,
                                           const qnvTDexelField1d& radialNails, float tolR,
