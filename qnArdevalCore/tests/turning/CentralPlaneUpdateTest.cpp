@@ -1,5 +1,7 @@
 #include "MillTurnFieldSupport.h"
 
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -153,5 +155,44 @@ TEST(CentralPlaneUpdate, RangeErrorsAndAMissingCentralLine)
                   qnvConvert3dToRotational::SimpleUpdate(millturn::MakeViews(*high, 0).a, *target->radialNails);
               }));
     EXPECT_EQ(2u, target->radialNails->GetNail(3).size());
+}
+} // namespace CentralPlaneUpdateTest
+
+namespace CentralPlaneUpdateTest
+{
+TEST(RotationalFieldUpdate, TheCentralPlaneServesRotationalStocksOrAllWhenTheFullConversionIsOff)
+{
+    millturn::Solid flat = millturn::AxisCylinder(0, 8.5, -10.0, 10.0);
+    flat.holes.push_back(millturn::Primitive::MakeBox({-5.0, -20.0, 6.3}, {5.0, 20.0, 20.0}));
+    auto cylinder = millturn::MakeStock({-12.0, -12.0, -12.0}, {12.0, 12.0, 12.0}, 1.0f,
+                                        millturn::AxisCylinder(0, 8.5, -10.0, 10.0));
+    auto milled = millturn::MakeStock({-12.0, -12.0, -12.0}, {12.0, 12.0, 12.0}, 1.0f, flat);
+    const auto update = [](qnvExtFieldWorkpiece& stock, qnvRotationalField& field, int refine) {
+        qnvRotationalConversionState state =
+            qnvRotationalConversionState::WholeStock(qnvRotationalConversionViews::Create(stock, 0));
+        state.refineFactor = refine;
+        return qnvConvert3dToRotational::UpdateRotationalField(stock, 0, field, state);
+    };
+    auto field = millturn::MakeField(*cylinder, 0, 12.0f, 1.0f);
+    EXPECT_TRUE(update(*cylinder, *field, 1));
+    EXPECT_EQ((std::vector<std::pair<float, float>>{{0.0f, 8.5f}}),
+              millturn::Intervals(field->radialNails->GetNail(12), 0.0f));
+    EXPECT_FALSE(update(*cylinder, *field, 2));
+    EXPECT_FALSE(update(*milled, *field, 1));
+    // The full conversion keeps the turned envelope of the flat: radius 8.5.
+    const auto full = millturn::Intervals(field->radialNails->GetNail(12), 0.0f);
+    ASSERT_EQ(1u, full.size());
+    EXPECT_NEAR(8.5f, full[0].second, 0.1f);
+
+    qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const bool old = settings.m_FullRotationalConversion.value;
+    settings.m_FullRotationalConversion.value = false;
+    const bool central = update(*milled, *field, 1);
+    settings.m_FullRotationalConversion.value = old;
+    EXPECT_TRUE(central);
+    // Through its central plane the flat shows: the Z nail at y 0 ends at 6.3.
+    const auto plane = millturn::Intervals(field->radialNails->GetNail(12), 0.0f);
+    ASSERT_EQ(1u, plane.size());
+    EXPECT_NEAR(6.3f, plane[0].second, 1e-5f);
 }
 } // namespace CentralPlaneUpdateTest
