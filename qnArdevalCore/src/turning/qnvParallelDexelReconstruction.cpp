@@ -238,19 +238,15 @@ void qnvConvert3dToRotational::CollectParallelPoints(const std::vector<RangeF>& 
         qnvCollectedPoint point;
         for (int d = first; d < last; ++d)
         {
-            search.first = qnvNormalSearchContext(qnvConversionRow::AlongSecond(p, d), qnvConversionRow::AlongFirst(a, d),
-                                                  GridCoordinate(p.first, d));
+            search.first.SetRows(qnvConversionRow::AlongSecond(p, d), qnvConversionRow::AlongFirst(a, d),
+                                 GridCoordinate(p.first, d));
             for (int f = 0; f < count2; ++f)
             {
                 const qnvSurfaceElementList& nail = *p.surface->GetNail(d, f);
                 if (nail.empty())
                     continue;
-                qnvNormalSearchContext& second = search.second;
-                second.row = qnvConversionRow::AlongFirst(p, f);
-                second.crossRow = qnvConversionRow::AlongSecond(aCross, f);
-                second.fixedCoordinate = GridCoordinate(p.second, f);
-                second.distanceLimit = std::sqrt(second.row.scaling.spacing * second.row.scaling.spacing +
-                                                 second.crossRow.scaling.spacing * second.crossRow.scaling.spacing);
+                search.second.SetRows(qnvConversionRow::AlongFirst(p, f), qnvConversionRow::AlongSecond(aCross, f),
+                                      GridCoordinate(p.second, f));
                 for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
                 {
                     for (int side = 0; side < 2; ++side)

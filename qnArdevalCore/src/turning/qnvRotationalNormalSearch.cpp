@@ -42,7 +42,7 @@ void AppendPoint(qnvCellPointQueue& queue, const qnvSurfaceElement& element, con
     if (std::fabs(nx) <= 1e-6f && std::fabs(ny) <= 1e-6f)
         return;
     const float length = std::sqrt(nx * nx + ny * ny);
-    CellEdgePoint p;
+    CellEdgePoint& p = queue.emplace_back();
     const qnvVertexData& data = element.vertexData;
     p.walkEntry = position % 2 == 0 ? 1 : 0;
     p.edge = edge;
@@ -59,7 +59,6 @@ void AppendPoint(qnvCellPointQueue& queue, const qnvSurfaceElement& element, con
     p.flags[2] = data.flag2;
     p.extra = data.auxId;
     p.source = &element;
-    queue.push_back(p);
 }
 
 // The elements with base + height in [low, high), forward or backward; a
@@ -139,10 +138,17 @@ qnvConversionRow qnvConversionRow::AlongSecond(const qnvTransposedDexelFieldView
 
 qnvNormalSearchContext::qnvNormalSearchContext(const qnvConversionRow& row_, const qnvConversionRow& crossRow_,
                                                float fixedCoordinate_)
-    : row(row_), crossRow(crossRow_), fixedCoordinate(fixedCoordinate_),
-      distanceLimit(std::sqrt(row_.scaling.spacing * row_.scaling.spacing +
-                              crossRow_.scaling.spacing * crossRow_.scaling.spacing))
 {
+    SetRows(row_, crossRow_, fixedCoordinate_);
+}
+
+void qnvNormalSearchContext::SetRows(const qnvConversionRow& row_, const qnvConversionRow& crossRow_,
+                                     float fixedCoordinate_)
+{
+    row = row_;
+    crossRow = crossRow_;
+    fixedCoordinate = fixedCoordinate_;
+    distanceLimit = std::sqrt(row.scaling.spacing * row.scaling.spacing + crossRow.scaling.spacing * crossRow.scaling.spacing);
 }
 
 template <qnvNormalReading R>

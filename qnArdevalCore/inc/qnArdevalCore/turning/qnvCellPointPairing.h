@@ -18,7 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <utility>
 
 namespace Ardeval
@@ -27,7 +27,8 @@ class qnvTDexelField1d;
 class qnvSurfaceElementList;
 struct qnvSurfaceElement;
 
-using qnvCellPointQueue = std::deque<CellEdgePoint>;
+// Cleared and reused for every cell: it keeps its capacity.
+using qnvCellPointQueue = std::vector<CellEdgePoint>;
 
 // A point of an element: walkEntry from the even position index, the
 // profile normal from the element's (x, z) with the axis of the nail's

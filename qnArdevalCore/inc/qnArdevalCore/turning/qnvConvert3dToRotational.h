@@ -122,6 +122,8 @@ struct qnvNormalSearchContext
 
     qnvNormalSearchContext() = default;
     qnvNormalSearchContext(const qnvConversionRow& row_, const qnvConversionRow& crossRow_, float fixedCoordinate_);
+    // Another pair of rows; the containers keep their capacity.
+    void SetRows(const qnvConversionRow& row_, const qnvConversionRow& crossRow_, float fixedCoordinate_);
 };
 
 struct qnvRotationalNormalResult

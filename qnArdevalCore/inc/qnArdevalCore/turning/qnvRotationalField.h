@@ -23,7 +23,6 @@
 #include <cadcam/qnBoundingBox.h>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -171,7 +170,7 @@ public:
     // between radial nails i, i + 1 and axial nails j, j + 1 in
     // counter-clockwise order (qnvCellPointPairing.h).
     void CollectCellEdgePoints(const qnvTDexelField1d& axialNails, int i, int j,
-                               std::deque<CellEdgePoint>& queue) const;
+                               std::vector<CellEdgePoint>& queue) const;
 
     Nails nails;
     std::unique_ptr<GroupTable> groupTable;
