@@ -127,15 +127,7 @@ void CentralPlaneBench(benchmark::State& state)
 void Convert(qnvRotationalConversionState& s, const qnvRotationalConversionViews& v, qnvRotationalField& field)
 {
     s.emptiedRows.clear();
-    qnvConvert3dToRotational::UnifyRotational_With_OrthoDexels(s.orthoFirstSliceFlags, s.emptiedRows,
-                                                               v.orthoFirstView, v.orthoSecondView,
-                                                               *field.radialNails, nullptr);
-    qnvConvert3dToRotational::UnifyRotational_With_OrthoDexels(s.orthoSecondSliceFlags, s.emptiedRows,
-                                                               v.orthoSecondSwappedView, v.orthoFirstSwappedView,
-                                                               *field.radialNails, nullptr);
-    qnvConvert3dToRotational::Reconstruct_ParallelDexels(s.ranges, s.reconstructionStore, v.parallelView,
-                                                         v.orthoFirstView, v.orthoSecondView, field, 1,
-                                                         s.conversionPoints, nullptr);
+    qnvConvert3dToRotational::ConvertFully(v, s, field);
 }
 
 // range(0): threads (0 "ParallelTurning" off); range(1): 1 for the change

@@ -31,23 +31,20 @@ float GridCoordinate(const qnvTDexelField1d& field, int k)
 }
 } // namespace
 
-bool AppendNailEdgePoint(qnvCellPointQueue& queue, float baseOffset, const qnvSurfaceElement& element,
-                         std::size_t positionIndex, float nailCoordinate, std::int16_t edge, bool alongFirst)
+bool AppendCellEdgePoint(qnvCellPointQueue& queue, const qnvSurfaceElement& element, std::size_t positionIndex,
+                         std::int16_t edge, float x, float y, float nx, float ny)
 {
-    const qnvVertexData& data = element.vertexData;
-    const float along = data.normal[2];
-    const float across = data.normal[0];
-    if (std::fabs(along) <= 1e-6f && std::fabs(across) <= 1e-6f)
+    if (std::fabs(nx) <= 1e-6f && std::fabs(ny) <= 1e-6f)
         return false;
-    const float length = std::sqrt(along * along + across * across);
-    CellEdgePoint p;
+    const float length = std::sqrt(nx * nx + ny * ny);
+    const qnvVertexData& data = element.vertexData;
+    CellEdgePoint& p = queue.emplace_back();
     p.walkEntry = positionIndex % 2 == 0 ? 1 : 0;
     p.edge = edge;
-    const float position = baseOffset + element.height;
-    p.x = alongFirst ? position : nailCoordinate;
-    p.y = alongFirst ? nailCoordinate : position;
-    p.normal2d[0] = (alongFirst ? along : across) / length;
-    p.normal2d[1] = (alongFirst ? across : along) / length;
+    p.x = x;
+    p.y = y;
+    p.normal2d[0] = nx / length;
+    p.normal2d[1] = ny / length;
     p.deviation = data.deviation;
     std::copy(data.normal, data.normal + 3, p.normal3d);
     p.moveStamp = data.stamp;
@@ -57,8 +54,17 @@ bool AppendNailEdgePoint(qnvCellPointQueue& queue, float baseOffset, const qnvSu
     p.flags[2] = data.flag2;
     p.extra = data.auxId;
     p.source = &element;
-    queue.push_back(p);
     return true;
+}
+
+bool AppendNailEdgePoint(qnvCellPointQueue& queue, float baseOffset, const qnvSurfaceElement& element,
+                         std::size_t positionIndex, float nailCoordinate, std::int16_t edge, bool alongFirst)
+{
+    const float along = element.vertexData.normal[2];
+    const float across = element.vertexData.normal[0];
+    const float position = baseOffset + element.height;
+    return alongFirst ? AppendCellEdgePoint(queue, element, positionIndex, edge, position, nailCoordinate, along, across)
+                      : AppendCellEdgePoint(queue, element, positionIndex, edge, nailCoordinate, position, across, along);
 }
 
 void AppendNailEdgePoints(std::int16_t edge, const qnvSurfaceElementList& nail, float nailCoordinate, float low,

@@ -242,12 +242,18 @@ bool qnvConvert3dToRotational::UpdateRotationalField(qnvExtFieldWorkpiece& stock
             SimpleUpdate(v.parallelSwappedView, *field.axialNails))
             return true;
     }
+    ConvertFully(v, state, field);
+    return false;
+}
+
+void qnvConvert3dToRotational::ConvertFully(const qnvRotationalConversionViews& v,
+                                            qnvRotationalConversionState& state, qnvRotationalField& field)
+{
     UnifyRotational_With_OrthoDexels(state.orthoFirstSliceFlags, state.emptiedRows, v.orthoFirstView,
                                      v.orthoSecondView, *field.radialNails, state.progress);
     UnifyRotational_With_OrthoDexels(state.orthoSecondSliceFlags, state.emptiedRows, v.orthoSecondSwappedView,
                                      v.orthoFirstSwappedView, *field.radialNails, state.progress);
     Reconstruct_ParallelDexels(state.ranges, state.reconstructionStore, v.parallelView, v.orthoFirstView,
                                v.orthoSecondView, field, state.refineFactor, state.conversionPoints, state.progress);
-    return false;
 }
 } // namespace Ardeval

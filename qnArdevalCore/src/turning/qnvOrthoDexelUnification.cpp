@@ -29,17 +29,21 @@ template <> struct OrthoTraits<qnvTransposedDexelFieldView>
     static constexpr qnvNormalReading kReading = qnvNormalReading::TransposedOrtho;
 };
 
-qnvVertexData PlainEnd(float normalZ)
+// Turns the profile normal of a range end to face along the radius (sign
+// -1 inward at the lower end, 1 outward at the upper end): a component
+// against it becomes 0, and without an axial part the normal is (0, sign).
+void FaceAlongRadius(P2& n, float sign)
 {
-    qnvVertexData d;
-    d.deviation = -1;
-    d.normal[0] = d.normal[1] = 0.0f;
-    d.normal[2] = normalZ;
-    d.stamp = 0;
-    d.chunkId = -1;
-    d.flag0 = d.flag1 = d.flag2 = 0;
-    d.auxId = -1;
-    return d;
+    if (!(n.y * sign > 0.0f))
+    {
+        n.y = 0.0f;
+        if (n.x == 0.0f || std::isnan(n.x))
+        {
+            n.x = 0.0f;
+            n.y = sign;
+        }
+    }
+    n.Normalize();
 }
 
 // One end of a radial range: its radius, point, 3-D normal and the stock
@@ -93,7 +97,7 @@ void UnifyRow(int g, const std::vector<bool>& changedRows, const View& ortho, co
             allInside = false;
     }
     if (anyValid && allInside)
-        target.AddInterval(0.0f - u, s2.spacing * 0.5f + 1e-4f - u, PlainEnd(-1.0f), PlainEnd(1.0f), unite);
+        target.AddInterval(0.0f - u, s2.spacing * 0.5f + 1e-4f - u, MakeConversionEnd(-1.0f, -1), MakeConversionEnd(1.0f, -1), unite);
 
     if (g >= static_cast<int>(changedRows.size()) || !changedRows[static_cast<std::size_t>(g)])
         return;
@@ -135,27 +139,8 @@ void UnifyRow(int g, const std::vector<bool>& changedRows, const View& ortho, co
             }
             P2 nLower = qnvConvert3dToRotational::ProjectNormalToProfile(lower.normal, lower.radius, lower.point, 0);
             P2 nUpper = qnvConvert3dToRotational::ProjectNormalToProfile(upper.normal, upper.radius, upper.point, 0);
-            // Inward at the lower end, outward at the upper end.
-            if (!(nLower.y < 0.0f))
-            {
-                nLower.y = 0.0f;
-                if (nLower.x == 0.0f || std::isnan(nLower.x))
-                {
-                    nLower.x = 0.0f;
-                    nLower.y = -1.0f;
-                }
-            }
-            if (!(nUpper.y > 0.0f))
-            {
-                nUpper.y = 0.0f;
-                if (nUpper.x == 0.0f || std::isnan(nUpper.x))
-                {
-                    nUpper.x = 0.0f;
-                    nUpper.y = 1.0f;
-                }
-            }
-            nLower.Normalize();
-            nUpper.Normalize();
+            FaceAlongRadius(nLower, -1.0f);
+            FaceAlongRadius(nUpper, 1.0f);
             target.AddInterval(lower.radius - u, upper.radius - u, EndData(*lower.source, nLower),
                                EndData(*upper.source, nUpper), unite);
         }

@@ -71,19 +71,6 @@ void MergePoint(std::optional<qnvCollectedPoint>& slot, const qnvCollectedPoint&
         Replace(slot, p);
 }
 
-qnvVertexData DefaultEnd(float normalZ)
-{
-    qnvVertexData d;
-    d.deviation = 0;
-    d.normal[0] = d.normal[1] = 0.0f;
-    d.normal[2] = normalZ;
-    d.stamp = 0;
-    d.chunkId = -1;
-    d.flag0 = d.flag1 = d.flag2 = 0;
-    d.auxId = -1;
-    return d;
-}
-
 float GridCoordinate(const ArdevalUtil::qnFieldCoordinateScaling& s, int k)
 {
     return s.origin + static_cast<float>(k) * s.spacing;
@@ -348,9 +335,9 @@ void qnvConvert3dToRotational::UnifyCollectedCrossing(float xc, const float (&no
     }
     const qnvIntervalContext context;
     if (exit)
-        nail.AddInterval(lower, upper, DefaultEnd(-1.0f), crossing, context);
+        nail.AddInterval(lower, upper, MakeConversionEnd(-1.0f, 0), crossing, context);
     else
-        nail.AddInterval(lower, upper, crossing, DefaultEnd(1.0f), context);
+        nail.AddInterval(lower, upper, crossing, MakeConversionEnd(1.0f, 0), context);
 }
 
 void qnvConvert3dToRotational::Match_Interpolate_Unify_CollectedPoints(float y, float xm, float xm1, float diag,
@@ -477,7 +464,7 @@ void qnvConvert3dToRotational::Reconstruct_ParallelDexels(const std::vector<Rang
                 continue;
             if (inL && inR)
             {
-                nail.AddInterval(xm - up, xm1 - up, DefaultEnd(-1.0f), DefaultEnd(1.0f), context);
+                nail.AddInterval(xm - up, xm1 - up, MakeConversionEnd(-1.0f, 0), MakeConversionEnd(1.0f, 0), context);
                 continue;
             }
             if (!inL && !inR)

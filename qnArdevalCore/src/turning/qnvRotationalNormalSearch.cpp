@@ -33,34 +33,6 @@ P3 WithoutAxial(P3 p, int e)
     return p;
 }
 
-// A point of a row or cross-row nail's element, its profile normal the
-// (along row, along nail) pair of the plane's reading.
-void AppendPoint(qnvCellPointQueue& queue, const qnvSurfaceElement& element, const P3& read, std::size_t position,
-                 float x, float y, std::int16_t edge)
-{
-    const float nx = read.y, ny = read.z;
-    if (std::fabs(nx) <= 1e-6f && std::fabs(ny) <= 1e-6f)
-        return;
-    const float length = std::sqrt(nx * nx + ny * ny);
-    CellEdgePoint& p = queue.emplace_back();
-    const qnvVertexData& data = element.vertexData;
-    p.walkEntry = position % 2 == 0 ? 1 : 0;
-    p.edge = edge;
-    p.x = x;
-    p.y = y;
-    p.normal2d[0] = nx / length;
-    p.normal2d[1] = ny / length;
-    p.deviation = data.deviation;
-    std::copy(data.normal, data.normal + 3, p.normal3d);
-    p.moveStamp = data.stamp;
-    p.chunkId = data.chunkId;
-    p.flags[0] = data.flag0;
-    p.flags[1] = data.flag1;
-    p.flags[2] = data.flag2;
-    p.extra = data.auxId;
-    p.source = &element;
-}
-
 // The elements with base + height in [low, high), forward or backward; a
 // row nail's points at (its coordinate, base + height), a cross-row nail's
 // at (base + height, its coordinate).
@@ -81,10 +53,11 @@ void AppendEdge(qnvCellPointQueue& queue, const qnvSurfaceElementList& nail, flo
         const float h = base + e.height;
         const P3 read = crossRow ? Reading<R>::Cross(e.vertexData.normal) : Reading<R>::Row(e.vertexData.normal);
         const std::size_t position = backward ? n - 1 - k : k;
+        // The profile normal: the (along row, along nail) pair of the reading.
         if (crossRow)
-            AppendPoint(queue, e, read, position, h, coordinate, edge);
+            AppendCellEdgePoint(queue, e, position, edge, h, coordinate, read.y, read.z);
         else
-            AppendPoint(queue, e, read, position, coordinate, h, edge);
+            AppendCellEdgePoint(queue, e, position, edge, coordinate, h, read.y, read.z);
     }
 }
 

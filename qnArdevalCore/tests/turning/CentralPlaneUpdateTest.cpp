@@ -13,18 +13,7 @@ namespace CentralPlaneUpdateTest
 using namespace Ardeval;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
-std::wstring MessageOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return std::wstring(e.GetMessage());
-    }
-    return L"no exception";
-}
+using millturn::MessageOf;
 
 TEST(CentralNailLine, TheLineNearestTheAxisAndWhetherOneExists)
 {

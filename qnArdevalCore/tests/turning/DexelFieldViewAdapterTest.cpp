@@ -40,18 +40,7 @@ std::unique_ptr<qnvExtFieldWorkpiece> TaggedStock()
     return stock;
 }
 
-std::wstring MessageOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return std::wstring(e.GetMessage());
-    }
-    return L"no exception";
-}
+using millturn::MessageOf;
 
 const std::wstring kOutOfRange = L"Could not get dexel from dexelfield! Coordinates out of range!";
 

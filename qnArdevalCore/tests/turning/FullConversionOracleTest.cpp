@@ -30,19 +30,7 @@ private:
     int m_old;
 };
 
-class ParallelTurning
-{
-public:
-    explicit ParallelTurning(bool on) : m_old(qnvEngineDebug::GetInstance()->m_ParallelTurning.value)
-    {
-        qnvEngineDebug::GetInstance()->m_ParallelTurning.value = on;
-    }
-    ~ParallelTurning() { qnvEngineDebug::GetInstance()->m_ParallelTurning.value = m_old; }
-
-private:
-    bool m_old;
-};
-
+using ParallelTurning = millturn::ScopedSetting<bool>;
 
 // The full conversion of the whole stock: both unifications, then the
 // reconstruction of the axial nails.
@@ -50,15 +38,7 @@ void Convert(qnvExtFieldWorkpiece& stock, int axis, qnvRotationalField& field)
 {
     const qnvRotationalConversionViews v = qnvRotationalConversionViews::Create(stock, axis);
     qnvRotationalConversionState state = qnvRotationalConversionState::WholeStock(v);
-    qnvConvert3dToRotational::UnifyRotational_With_OrthoDexels(state.orthoFirstSliceFlags, state.emptiedRows,
-                                                               v.orthoFirstView, v.orthoSecondView,
-                                                               *field.radialNails, nullptr);
-    qnvConvert3dToRotational::UnifyRotational_With_OrthoDexels(state.orthoSecondSliceFlags, state.emptiedRows,
-                                                               v.orthoSecondSwappedView, v.orthoFirstSwappedView,
-                                                               *field.radialNails, nullptr);
-    qnvConvert3dToRotational::Reconstruct_ParallelDexels(state.ranges, state.reconstructionStore, v.parallelView,
-                                                         v.orthoFirstView, v.orthoSecondView, field, 1,
-                                                         state.conversionPoints, nullptr);
+    qnvConvert3dToRotational::ConvertFully(v, state, field);
 }
 
 // A point given in the turning frame (axial, first radial, second radial)
@@ -312,14 +292,14 @@ TEST(FullConversionOracle, TheStockStaysAsItWasAndThreadsDoNotChangeTheResult)
         const Snapshot before(*stock);
         auto serial = millturn::MakeField(*stock, axis, static_cast<float>(kHalf), 1.0f);
         {
-            const ParallelTurning off(false);
+            const ParallelTurning off(&qnvEngineDebug::m_ParallelTurning, false);
             Convert(*stock, axis, *serial);
         }
         EXPECT_TRUE(before == Snapshot(*stock));
         for (int threads : {1, 4, 8})
         {
             SCOPED_TRACE(threads);
-            const ParallelTurning on(true);
+            const ParallelTurning on(&qnvEngineDebug::m_ParallelTurning, true);
             const ThreadCount count(threads);
             auto field = millturn::MakeField(*stock, axis, static_cast<float>(kHalf), 1.0f);
             Convert(*stock, axis, *field);

@@ -5,12 +5,17 @@
 // the exact outward normal of the face each end lies on, in the surface's
 // frame. Computed in double, independently of the code under test.
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <misc/qnException.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -289,4 +294,36 @@ inline bool SameNails(const Ardeval::qnvSurfaceElementList& a, const Ardeval::qn
     }
     return true;
 }
+
+// The message of the foundation exception the call throws.
+inline std::wstring MessageOf(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const misc::qnException& e)
+    {
+        return std::wstring(e.GetMessage());
+    }
+    return L"no exception";
+}
+
+// An engine setting switched for the scope and back.
+template <typename T> class ScopedSetting
+{
+public:
+    ScopedSetting(Ardeval::qnvSetting<T> Ardeval::qnvEngineDebug::*member, T value)
+        : m_member(member), m_old((Ardeval::qnvEngineDebug::GetInstance()->*member).value)
+    {
+        (Ardeval::qnvEngineDebug::GetInstance()->*member).value = value;
+    }
+    ~ScopedSetting() { (Ardeval::qnvEngineDebug::GetInstance()->*m_member).value = m_old; }
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+private:
+    Ardeval::qnvSetting<T> Ardeval::qnvEngineDebug::*m_member;
+    T m_old;
+};
 } // namespace millturn

@@ -18,18 +18,7 @@ namespace ParallelDexelReconstructionTest
 using namespace Ardeval;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
-std::wstring MessageOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return std::wstring(e.GetMessage());
-    }
-    return L"no exception";
-}
+using millturn::MessageOf;
 
 qnvCollectedPoint Point(float x, float r, float a, float b, int id = 0)
 {

@@ -17,17 +17,11 @@ using millturn::Primitive;
 using millturn::Solid;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
-class FailingNails
+// The share of failing cells the test allows, for the scope.
+class FailingNails : public millturn::ScopedSetting<float>
 {
 public:
-    explicit FailingNails(float share) : m_old(qnvEngineDebug::GetInstance()->m_RotationalFailingNails.value)
-    {
-        qnvEngineDebug::GetInstance()->m_RotationalFailingNails.value = share;
-    }
-    ~FailingNails() { qnvEngineDebug::GetInstance()->m_RotationalFailingNails.value = m_old; }
-
-private:
-    float m_old;
+    explicit FailingNails(float share) : ScopedSetting(&qnvEngineDebug::m_RotationalFailingNails, share) {}
 };
 
 std::unique_ptr<qnvExtFieldWorkpiece> CubeStock(const Solid& solid, double half = 12.0, float spacing = 1.0f)

@@ -30,6 +30,12 @@ struct qnvSurfaceElement;
 // Cleared and reused for every cell: it keeps its capacity.
 using qnvCellPointQueue = std::vector<CellEdgePoint>;
 
+// Appends the point of an element at (x, y) with the profile normal
+// (nx, ny), normalised, walkEntry from the even position index and the
+// element's attributes; false (nothing appended) when both normal
+// components are within 1e-6 of 0.
+bool AppendCellEdgePoint(qnvCellPointQueue& queue, const qnvSurfaceElement& element, std::size_t positionIndex,
+                         std::int16_t edge, float x, float y, float nx, float ny);
 // A point of an element: walkEntry from the even position index, the
 // profile normal from the element's (x, z) with the axis of the nail's
 // direction first; false (nothing appended) when both components are

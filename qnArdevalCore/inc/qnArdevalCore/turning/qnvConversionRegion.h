@@ -15,6 +15,27 @@
 
 namespace Ardeval
 {
+// Hands the exception being handled to the collector; call in a catch (...).
+inline void CollectCurrentException(misc::qnOpenMPExceptionCollector& collector)
+{
+    try
+    {
+        throw;
+    }
+    catch (const misc::qnException& e)
+    {
+        collector.CollectException(e);
+    }
+    catch (const std::exception& e)
+    {
+        collector.CollectStdException(e);
+    }
+    catch (...)
+    {
+        collector.CollectUnknown();
+    }
+}
+
 template <class Body> void RunConversionRegion(int count, Body&& body)
 {
     const bool parallel = qnvEngineDebug::GetInstance()->m_ParallelTurning.value;
@@ -31,31 +52,15 @@ template <class Body> void RunConversionRegion(int count, Body&& body)
                 {
                     body(k);
                 }
-                catch (const misc::qnException& e)
-                {
-                    collector.CollectException(e);
-                }
-                catch (const std::exception& e)
-                {
-                    collector.CollectStdException(e);
-                }
                 catch (...)
                 {
-                    collector.CollectUnknown();
+                    CollectCurrentException(collector);
                 }
             }
         }
-        catch (const misc::qnException& e)
-        {
-            collector.CollectException(e);
-        }
-        catch (const std::exception& e)
-        {
-            collector.CollectStdException(e);
-        }
         catch (...)
         {
-            collector.CollectUnknown();
+            CollectCurrentException(collector);
         }
     }
     collector.RethrowCollected();

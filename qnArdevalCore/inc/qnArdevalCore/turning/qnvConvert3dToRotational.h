@@ -173,8 +173,27 @@ struct qnvRotationalConversionState
     static qnvRotationalConversionState WholeStock(const qnvRotationalConversionViews& views);
 };
 
+// The values of an end the conversion makes from nothing: the deviation
+// given, normal (0, 0, normalZ), stamp 0, no chunk, flag bytes 0, last word -1.
+inline qnvVertexData MakeConversionEnd(float normalZ, std::int32_t deviation)
+{
+    qnvVertexData d;
+    d.deviation = deviation;
+    d.normal[0] = d.normal[1] = 0.0f;
+    d.normal[2] = normalZ;
+    d.stamp = 0;
+    d.chunkId = -1;
+    d.flag0 = d.flag1 = d.flag2 = 0;
+    d.auxId = -1;
+    return d;
+}
+
 struct qnvConvert3dToRotational
 {
+    // The full conversion: the unification of A and of B into the radial
+    // nails, then the reconstruction of the axial nails from them.
+    static void ConvertFully(const qnvRotationalConversionViews& views, qnvRotationalConversionState& state,
+                             qnvRotationalField& field);
     // One update of the field from the stock: through the central plane
     // when the stock is rotational about the axis and has a central nail
     // line (or "FullRotationalConversion" is off) at refine factor 1, with
