@@ -5,6 +5,8 @@
 // the exact outward normal of the face each end lies on, in the surface's
 // frame. Computed in double, independently of the code under test.
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include "ScopedSettingSupport.h"
+
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
@@ -309,21 +311,5 @@ inline std::wstring MessageOf(const std::function<void()>& f)
     return L"no exception";
 }
 
-// An engine setting switched for the scope and back.
-template <typename T> class ScopedSetting
-{
-public:
-    ScopedSetting(Ardeval::qnvSetting<T> Ardeval::qnvEngineDebug::*member, T value)
-        : m_member(member), m_old((Ardeval::qnvEngineDebug::GetInstance()->*member).value)
-    {
-        (Ardeval::qnvEngineDebug::GetInstance()->*member).value = value;
-    }
-    ~ScopedSetting() { (Ardeval::qnvEngineDebug::GetInstance()->*m_member).value = m_old; }
-    ScopedSetting(const ScopedSetting&) = delete;
-    ScopedSetting& operator=(const ScopedSetting&) = delete;
-
-private:
-    Ardeval::qnvSetting<T> Ardeval::qnvEngineDebug::*m_member;
-    T m_old;
-};
+using settingstest::ScopedSetting;
 } // namespace millturn
