@@ -171,7 +171,7 @@ class RotationalStockTestLog : public stocktest::StockLogTest
 
 TEST_F(RotationalStockTestLog, ANailWithAnOddElementCountIsLoggedAndIgnored)
 {
-    const FailingNails none(0.0f);
+    // 25 x 25 nails: the default share allows no error at all.
     auto stock = CubeStock(millturn::AxisCylinder(0, 8.5, -10.0, 10.0));
     // A stray element where the cylinder leaves the nails empty.
     qnvListSurface& z = stock->GetSurface(2);
