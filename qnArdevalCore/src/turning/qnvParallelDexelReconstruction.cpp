@@ -431,6 +431,18 @@ void qnvConvert3dToRotational::Reconstruct_ParallelDexels(const std::vector<Rang
     qnvLoopProgress progress(handler, 10, cr, 0);
     const bool whole = IsWholeStock(ranges);
     const float up = axialNails.baseOffset, uo = radialNails.baseOffset;
+    // The cells to rebuild (an end in a changed range) and to clear first
+    // (both ends in one), the same for every nail.
+    std::vector<int> rebuilt, cleared;
+    for (int m = -1; m < ca; ++m)
+    {
+        const bool left = whole || IsInChangedRanges(ranges, GridCoordinate(sx, m));
+        const bool right = whole || IsInChangedRanges(ranges, GridCoordinate(sx, m + 1));
+        if (left || right)
+            rebuilt.push_back(m);
+        if (!whole && left && right)
+            cleared.push_back(m);
+    }
     for (int g = 0; g < cr; ++g)
     {
         qnvSurfaceElementList& nail = axialNails.GetNail(g);
@@ -439,12 +451,8 @@ void qnvConvert3dToRotational::Reconstruct_ParallelDexels(const std::vector<Rang
             nail.clear();
             continue;
         }
-        for (int m = -1; m < ca; ++m)
-        {
-            const float xm = GridCoordinate(sx, m), xm1 = GridCoordinate(sx, m + 1);
-            if (IsInChangedRanges(ranges, xm) && IsInChangedRanges(ranges, xm1))
-                nail.SubtractRange(xm - up, xm1 - up);
-        }
+        for (int m : cleared)
+            nail.SubtractRange(GridCoordinate(sx, m) - up, GridCoordinate(sx, m + 1) - up);
     }
 
     RunConversionRegion(cr, [&](int g) {
@@ -453,15 +461,13 @@ void qnvConvert3dToRotational::Reconstruct_ParallelDexels(const std::vector<Rang
         qnvSurfaceElementList& nail = axialNails.GetNail(g);
         const bool nearAxis = refineFactor >= 2 && g <= refineFactor;
         const qnvIntervalContext context;
-        for (int m = -1; m < ca; ++m)
+        for (int m : rebuilt)
         {
             const float xm = GridCoordinate(sx, m), xm1 = GridCoordinate(sx, m + 1);
             const qnvSurfaceElementList* left = m >= 0 ? &radialNails.GetNail(m) : nullptr;
             const qnvSurfaceElementList* right = m + 1 < ca ? &radialNails.GetNail(m + 1) : nullptr;
             const bool inL = left != nullptr && left->IsInsideMaterial(y - uo);
             const bool inR = right != nullptr && right->IsInsideMaterial(y - uo);
-            if (!whole && !IsInChangedRanges(ranges, xm) && !IsInChangedRanges(ranges, xm1))
-                continue;
             if (inL && inR)
             {
                 nail.AddInterval(xm - up, xm1 - up, MakeConversionEnd(-1.0f, 0), MakeConversionEnd(1.0f, 0), context);

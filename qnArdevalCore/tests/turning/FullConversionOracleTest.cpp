@@ -1,6 +1,7 @@
 #include "MillTurnFieldSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
 
 #include <misc/qnException.h>
 
@@ -307,5 +308,56 @@ TEST(FullConversionOracle, TheStockStaysAsItWasAndThreadsDoNotChangeTheResult)
         }
         EXPECT_TRUE(before == Snapshot(*stock));
     }
+}
+} // namespace FullConversionOracleTest
+
+namespace FullConversionOracleTest
+{
+TEST(FullConversionOracle, AChangeConfinedToARangeOfTheAxisRebuildsOnlyItAndAgreesWithAWholeConversion)
+{
+    const ThreadCount threads(4);
+    const Solid before = millturn::AxisCylinder(0, 8.5, -10.0, 10.0);
+    Solid after = before;
+    // A groove 3 deep over x in [-2, 2].
+    after.holes.push_back(Primitive::MakeCylinder(0, {0.0, 0.0, 0.0}, 20.0, -2.0, 2.0));
+    after.material.push_back(Primitive::MakeCylinder(0, {0.0, 0.0, 0.0}, 5.5, -3.0, 3.0));
+    auto stock = millturn::MakeStock({-kHalf, -kHalf, -kHalf}, {kHalf, kHalf, kHalf}, 1.0f, before);
+    auto field = millturn::MakeField(*stock, 0, static_cast<float>(kHalf), 1.0f);
+    Convert(*stock, 0, *field);
+    // Rows outside the change carry a marker the local update must keep.
+    const qnvIntervalContext context;
+    field->radialNails->GetNail(3).AddInterval(11.0f, 11.5f, MakeConversionEnd(-1.0f, 0), MakeConversionEnd(1.0f, 0),
+                                              context);
+
+    millturn::FillStock(*stock, after);
+    const qnvRotationalConversionViews v = qnvRotationalConversionViews::Create(*stock, 0);
+    qnvRotationalConversionState local = qnvRotationalConversionState::WholeStock(v);
+    for (int i = 0; i < v.orthoFirstView.first.count; ++i)
+    {
+        const float x = v.orthoFirstView.first.origin + static_cast<float>(i) * v.orthoFirstView.first.spacing;
+        local.orthoFirstSliceFlags[static_cast<std::size_t>(i)] = std::fabs(x) <= 3.0f;
+        local.orthoSecondSliceFlags[static_cast<std::size_t>(i)] = std::fabs(x) <= 3.0f;
+    }
+    local.ranges = {RangeF(-3.0f, 3.0f)};
+    qnvConvert3dToRotational::ConvertFully(v, local, *field);
+
+    auto fresh = millturn::MakeField(*stock, 0, static_cast<float>(kHalf), 1.0f);
+    Convert(*stock, 0, *fresh);
+    EXPECT_EQ(2u, field->radialNails->GetNail(3).size() / 2);
+    const auto near = [](const qnvSurfaceElementList& a, const qnvSurfaceElementList& b, int skip) {
+        const auto x = millturn::Intervals(a, 0.0f), y = millturn::Intervals(b, 0.0f);
+        if (x.size() != y.size() + static_cast<std::size_t>(skip))
+            return false;
+        for (std::size_t k = 0; k < y.size(); ++k)
+        {
+            if (std::fabs(x[k].first - y[k].first) > 1e-5f || std::fabs(x[k].second - y[k].second) > 1e-5f)
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < field->radialNails->GetCount(); ++i)
+        EXPECT_TRUE(near(field->radialNails->GetNail(i), fresh->radialNails->GetNail(i), i == 3 ? 1 : 0)) << i;
+    for (int g = 0; g < field->axialNails->GetCount(); ++g)
+        EXPECT_TRUE(near(field->axialNails->GetNail(g), fresh->axialNails->GetNail(g), 0)) << g;
 }
 } // namespace FullConversionOracleTest
