@@ -88,6 +88,47 @@ qnvSurfaceElementList& qnvDexelFieldView::GetNailChecked(const qnvDexelFieldView
     return *nail;
 }
 
+namespace
+{
+[[noreturn]] void ThrowDexelOutOfRange()
+{
+    throw misc::qnException(0, L"Could not get dexel from dexelfield! Coordinates out of range!");
+}
+
+const qnvSurfaceElementList& ReadSurfaceNail(const qnvListSurface* surface, int i, int j)
+{
+    const qnvSurfaceElementList* nail = surface == nullptr ? nullptr : surface->GetNail(i, j);
+    if (nail == nullptr)
+        ThrowDexelOutOfRange();
+    return *nail;
+}
+} // namespace
+
+const qnvSurfaceElementList& qnvDexelFieldView::GetDexelListOrThrow(const qnvDexelFieldView& view, int i, int j)
+{
+    return ReadSurfaceNail(view.surface, i, j);
+}
+
+qnvTransposedDexelFieldView qnvTransposedDexelFieldView::Create(qnvListSurface& surface)
+{
+    return {surface.GetScalingV(), surface.GetScalingU(), surface.GetBaseOffset(), &surface};
+}
+
+qnvSurfaceElementList& qnvTransposedDexelFieldView::GetNailChecked(const qnvTransposedDexelFieldView& view, int i,
+                                                                   int j)
+{
+    qnvSurfaceElementList* nail = view.surface == nullptr ? nullptr : view.surface->GetNailForWrite(j, i);
+    if (nail == nullptr)
+        ThrowDexelOutOfRange();
+    return *nail;
+}
+
+const qnvSurfaceElementList& qnvTransposedDexelFieldView::GetDexelListOrThrow(
+    const qnvTransposedDexelFieldView& view, int i, int j)
+{
+    return ReadSurfaceNail(view.surface, j, i);
+}
+
 qnvSurfaceElementList& GetDexelChecked(const qnvDexelFieldRow& row, int i)
 {
     return qnvDexelFieldView::GetNailChecked(row.view, i, row.fixedIndex);

@@ -5,6 +5,7 @@
 // with its 6-connected components, and the connected components of a
 // linker's link graph.
 #include "EngineToolTestSupport.h"
+#include "ScopedSettingSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -30,23 +31,7 @@ using Ardeval::qnvNailNeighbours::CellRange;
 using Ardeval::qnvNailNeighbours::NailPointLinker;
 using Ardeval::qnvNailNeighbours::NailPointReference;
 
-// A setting switched for the scope and back.
-template <typename T> class ScopedSetting
-{
-public:
-    ScopedSetting(Ardeval::qnvSetting<T> Ardeval::qnvEngineDebug::*member, T value)
-        : m_member(member), m_old((Ardeval::qnvEngineDebug::GetInstance()->*member).value)
-    {
-        (Ardeval::qnvEngineDebug::GetInstance()->*member).value = value;
-    }
-    ~ScopedSetting() { (Ardeval::qnvEngineDebug::GetInstance()->*m_member).value = m_old; }
-    ScopedSetting(const ScopedSetting&) = delete;
-    ScopedSetting& operator=(const ScopedSetting&) = delete;
-
-private:
-    Ardeval::qnvSetting<T> Ardeval::qnvEngineDebug::*m_member;
-    T m_old;
-};
+using settingstest::ScopedSetting;
 
 inline std::unique_ptr<Ardeval::qnvExtFieldWorkpiece> BoxStock(const Point& lo, const Point& hi, float spacing)
 {

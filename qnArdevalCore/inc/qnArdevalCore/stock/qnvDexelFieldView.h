@@ -74,6 +74,8 @@ struct qnvDexelFieldView
     // copy first. Outside the grid misc::qnException "Could not get dexel
     // from dexelfield! Coordinates out of range!".
     static qnvSurfaceElementList& GetNailChecked(const qnvDexelFieldView& view, int i, int j);
+    // The nail (i, j) as stored, for reading; the same range error.
+    static const qnvSurfaceElementList& GetDexelListOrThrow(const qnvDexelFieldView& view, int i, int j);
 
     // The setters of the intersectors. Replace only reports what the interval
     // would touch (the check-only road) and reads the nail as stored, never
@@ -98,6 +100,47 @@ struct qnvDexelFieldRow
     static qnvDexelFieldRow Create(const qnvDexelFieldView& view, int fixedIndex)
     {
         return {view.first, view.baseOffset, fixedIndex, view};
+    }
+    // Nail i of the row as stored, as qnvDexelFieldView::GetDexelListOrThrow.
+    const qnvSurfaceElementList& GetDexelListOrThrow(int i) const
+    {
+        return qnvDexelFieldView::GetDexelListOrThrow(view, i, fixedIndex);
+    }
+};
+
+// A list surface seen with its grid axes exchanged: the view's first axis is
+// the surface's second, so the view's nail (i, j) is the surface's (j, i).
+// Readers exchange the first two normal components of what they read, so
+// that normals are in the frame (first view axis, second view axis, nail).
+struct qnvTransposedDexelFieldView
+{
+    ArdevalUtil::qnFieldCoordinateScaling first;
+    ArdevalUtil::qnFieldCoordinateScaling second;
+    float baseOffset = 0.0f;
+    qnvListSurface* surface = nullptr;
+
+    static qnvTransposedDexelFieldView Create(qnvListSurface& surface);
+    // As the plain view's accessors, at the surface's cell (j, i).
+    static qnvSurfaceElementList& GetNailChecked(const qnvTransposedDexelFieldView& view, int i, int j);
+    static const qnvSurfaceElementList& GetDexelListOrThrow(const qnvTransposedDexelFieldView& view, int i,
+                                                            int j);
+};
+
+// One row of a transposed view along its first axis.
+struct qnvTransposedDexelFieldRow
+{
+    ArdevalUtil::qnFieldCoordinateScaling scaling;
+    float baseOffset = 0.0f;
+    int fixedIndex = 0;
+    qnvTransposedDexelFieldView view;
+
+    static qnvTransposedDexelFieldRow Create(const qnvTransposedDexelFieldView& view, int fixedIndex)
+    {
+        return {view.first, view.baseOffset, fixedIndex, view};
+    }
+    const qnvSurfaceElementList& GetDexelListOrThrow(int i) const
+    {
+        return qnvTransposedDexelFieldView::GetDexelListOrThrow(view, i, fixedIndex);
     }
 };
 

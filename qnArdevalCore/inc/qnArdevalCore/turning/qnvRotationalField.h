@@ -30,6 +30,7 @@
 namespace Ardeval
 {
 class qnvTDexelField1d;
+struct CellEdgePoint;
 struct qnvTurningTriangle;
 struct qnvTriangleCutContext;
 struct qnvPolygonScanLists;
@@ -164,6 +165,12 @@ public:
                               const cadcam::qnTPoint3d<float>& R, qnvSpanContext& span, qnvPolygonScanLists& lists);
     bool ScanTriangleRadialGrid(const cadcam::qnTPoint3d<float>& a, const cadcam::qnTPoint3d<float>& b,
                                 const cadcam::qnTPoint3d<float>& c, qnvSpanContext& span, qnvPolygonScanLists& lists);
+
+    // Called on radialNails: appends the crossing points of cell (i, j)
+    // between radial nails i, i + 1 and axial nails j, j + 1 in
+    // counter-clockwise order (qnvCellPointPairing.h).
+    void CollectCellEdgePoints(const qnvTDexelField1d& axialNails, int i, int j,
+                               std::vector<CellEdgePoint>& queue) const;
 
     Nails nails;
     std::unique_ptr<GroupTable> groupTable;

@@ -10,6 +10,7 @@
 // nothing but the normals and report kind 4 where a cut would lower.
 #include "SolidIntersection/FaceScanning/qnvFieldCoordinateScanner.h"
 #include "SolidIntersection/Intersectors/qnvNailCallback.h"
+#include "SolidIntersection/Intersectors/qnvNailSetAdapterBase.h"
 #include "SolidIntersection/Intersectors/qnvSIStampInterpolator.h"
 #include "SolidIntersection/Intersectors/qnvSolidIntersectorBase.h"
 
@@ -21,12 +22,6 @@ class qnvFieldWorkpiece;
 struct qnvSurfaceElement;
 struct HeightGroup;
 template <typename Group> class qnvNailGroupField2d;
-
-class qnvNailSetAdapterBase
-{
-public:
-    virtual ~qnvNailSetAdapterBase() = default;
-};
 
 // Lowers the stock's top element of nail (i, interleaved row r) to h, or to
 // the stock's bottom when h lies below it, when that is strictly below the
@@ -47,11 +42,7 @@ public:
     float* SetHeight(std::int32_t i, std::int32_t r, float h) const;
     static void WriteNormal(float* slot, float x, float y, float z);
 
-    qnvNailCallbackCaller caller;
     MoveStampInfo stamp;
-    mutable bool changed = false;
-    mutable std::int32_t nailsVisited = 0;
-    mutable std::int32_t nailsLowered = 0;
     Geometry geometry;
     qnvSurfaceElement* field = nullptr;
     qnvNailGroupField2d<HeightGroup>* tiles = nullptr;

@@ -1,0 +1,68 @@
+#pragma once
+// The parallel regions of the milling-to-turning conversion: items 0 to
+// count - 1, one at a time, dynamically scheduled, on several threads when
+// "ParallelTurning" is on (else on the caller's alone), each worker at
+// below-normal priority. An exception of an item is kept by the collector
+// and raised again on the calling thread after the region (its message
+// lists each failed thread's text); the other items still run.
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+
+#include <misc/qnException.h>
+#include <misc/qnOmpExceptionCollector.h>
+#include <misc/qnThreadParams.h>
+
+#include <exception>
+
+namespace Ardeval
+{
+// Hands the exception being handled to the collector; call in a catch (...).
+inline void CollectCurrentException(misc::qnOpenMPExceptionCollector& collector)
+{
+    try
+    {
+        throw;
+    }
+    catch (const misc::qnException& e)
+    {
+        collector.CollectException(e);
+    }
+    catch (const std::exception& e)
+    {
+        collector.CollectStdException(e);
+    }
+    catch (...)
+    {
+        collector.CollectUnknown();
+    }
+}
+
+template <class Body> void RunConversionRegion(int count, Body&& body)
+{
+    const bool parallel = qnvEngineDebug::GetInstance()->m_ParallelTurning.value;
+    misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel if (parallel)
+    {
+        try
+        {
+            qnThreadPriorityGuard priority(true);
+#pragma omp for schedule(dynamic, 1)
+            for (int k = 0; k < count; ++k)
+            {
+                try
+                {
+                    body(k);
+                }
+                catch (...)
+                {
+                    CollectCurrentException(collector);
+                }
+            }
+        }
+        catch (...)
+        {
+            CollectCurrentException(collector);
+        }
+    }
+    collector.RethrowCollected();
+}
+} // namespace Ardeval

@@ -1,0 +1,129 @@
+#include <qnArdevalCore/turning/qnvCellPointPairing.h>
+
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ardeval
+{
+namespace
+{
+struct RealCost
+{
+    float operator()(const CellEdgePoint& a, const CellEdgePoint& b, const cadcam::qn2dBoundingBox<float>& box) const
+    {
+        return CellPointPairCost(a, b, box);
+    }
+};
+
+const qnvSurfaceElementList* NailOrNull(const qnvTDexelField1d& field, int k)
+{
+    if (k < 0 || k >= field.GetCount() || static_cast<std::size_t>(k) >= field.nails.size())
+        return nullptr;
+    return field.nails[static_cast<std::size_t>(k)].get();
+}
+
+float GridCoordinate(const qnvTDexelField1d& field, int k)
+{
+    return static_cast<float>(k) * field.scaling.spacing + field.scaling.origin;
+}
+} // namespace
+
+bool AppendCellEdgePoint(qnvCellPointQueue& queue, const qnvSurfaceElement& element, std::size_t positionIndex,
+                         std::int16_t edge, float x, float y, float nx, float ny)
+{
+    if (std::fabs(nx) <= 1e-6f && std::fabs(ny) <= 1e-6f)
+        return false;
+    const float length = std::sqrt(nx * nx + ny * ny);
+    const qnvVertexData& data = element.vertexData;
+    CellEdgePoint& p = queue.emplace_back();
+    p.walkEntry = positionIndex % 2 == 0 ? 1 : 0;
+    p.edge = edge;
+    p.x = x;
+    p.y = y;
+    p.normal2d[0] = nx / length;
+    p.normal2d[1] = ny / length;
+    p.deviation = data.deviation;
+    std::copy(data.normal, data.normal + 3, p.normal3d);
+    p.moveStamp = data.stamp;
+    p.chunkId = data.chunkId;
+    p.flags[0] = data.flag0;
+    p.flags[1] = data.flag1;
+    p.flags[2] = data.flag2;
+    p.extra = data.auxId;
+    p.source = &element;
+    return true;
+}
+
+bool AppendNailEdgePoint(qnvCellPointQueue& queue, float baseOffset, const qnvSurfaceElement& element,
+                         std::size_t positionIndex, float nailCoordinate, std::int16_t edge, bool alongFirst)
+{
+    const float along = element.vertexData.normal[2];
+    const float across = element.vertexData.normal[0];
+    const float position = baseOffset + element.height;
+    return alongFirst ? AppendCellEdgePoint(queue, element, positionIndex, edge, position, nailCoordinate, along, across)
+                      : AppendCellEdgePoint(queue, element, positionIndex, edge, nailCoordinate, position, across, along);
+}
+
+void AppendNailEdgePoints(std::int16_t edge, const qnvSurfaceElementList& nail, float nailCoordinate, float low,
+                          float high, bool backward, qnvCellPointQueue& queue, float baseOffset, bool alongFirst)
+{
+    const auto byHeight = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
+    const std::size_t first =
+        static_cast<std::size_t>(std::lower_bound(nail.begin(), nail.end(), low - baseOffset, byHeight) - nail.begin());
+    const std::size_t last =
+        static_cast<std::size_t>(std::lower_bound(nail.begin(), nail.end(), high - baseOffset, byHeight) - nail.begin());
+    const std::size_t n = nail.size();
+    if (!backward)
+    {
+        for (std::size_t k = first; k < last; ++k)
+            AppendNailEdgePoint(queue, baseOffset, nail[k], k, nailCoordinate, edge, alongFirst);
+        return;
+    }
+    for (std::size_t k = last; k > first; --k)
+        AppendNailEdgePoint(queue, baseOffset, nail[k - 1], n - k, nailCoordinate, edge, alongFirst);
+}
+
+cadcam::qn2dBoundingBox<float> GetCellBox(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails,
+                                          int i, int j)
+{
+    cadcam::qn2dBoundingBox<float> box;
+    box.min.Set(GridCoordinate(radialNails, i), GridCoordinate(axialNails, j));
+    box.max.Set(GridCoordinate(radialNails, i + 1), GridCoordinate(axialNails, j + 1));
+    return box;
+}
+
+void qnvTDexelField1d::CollectCellEdgePoints(const qnvTDexelField1d& axialNails, int i, int j,
+                                             qnvCellPointQueue& queue) const
+{
+    const qnvTDexelField1d& radialNails = *this;
+    const float x0 = GridCoordinate(radialNails, i), x1 = GridCoordinate(radialNails, i + 1);
+    const float y0 = GridCoordinate(axialNails, j), y1 = GridCoordinate(axialNails, j + 1);
+    if (const qnvSurfaceElementList* nail = NailOrNull(axialNails, j))
+        AppendNailEdgePoints(0, *nail, y0, x0, x1, false, queue, axialNails.baseOffset, true);
+    if (const qnvSurfaceElementList* nail = NailOrNull(radialNails, i + 1))
+        AppendNailEdgePoints(1, *nail, x1, y0, y1, false, queue, radialNails.baseOffset, false);
+    if (const qnvSurfaceElementList* nail = NailOrNull(axialNails, j + 1))
+        AppendNailEdgePoints(2, *nail, y1, x0, x1, true, queue, axialNails.baseOffset, true);
+    if (const qnvSurfaceElementList* nail = NailOrNull(radialNails, i))
+        AppendNailEdgePoints(3, *nail, x0, y0, y1, true, queue, radialNails.baseOffset, false);
+}
+
+float PairCellPoints(qnvCellPointQueue::iterator first, qnvCellPointQueue::iterator last,
+                     const cadcam::qn2dBoundingBox<float>& box)
+{
+    RealCost cost;
+    return PairCellPointsWith(first, last, box, cost);
+}
+
+float GetPairedCellPoints(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int i, int j,
+                          qnvCellPointQueue& queue)
+{
+    RealCost cost;
+    return CollectAndPairWith(queue, GetCellBox(radialNails, axialNails, i, j),
+                              [&](qnvCellPointQueue& q) { radialNails.CollectCellEdgePoints(axialNails, i, j, q); },
+                              cost);
+}
+} // namespace Ardeval
