@@ -124,8 +124,9 @@ TEST(BasicBuilder, RefusedPolygonsAddNothingWhileTheOthersAreTriangulated)
         TriangulatorData td;
         AddPolygon(td, Up(3));
         const std::vector<HalfEdgeId> bad = AddPolygon(td, Up(row.size));
+        // Two chains of two half-edges, neither back at its start.
         if (row.open)
-            td.polygonInfo.successor[std::size_t(bad[1])] = -1;
+            td.polygonInfo.successor[std::size_t(bad[1])] = td.polygonInfo.successor[std::size_t(bad[3])] = -1;
         const std::int64_t edges = td.heGraph.GetNumberOfEdges();
         BasicHalfEdgeToTrianglesBuilder builder;
         EXPECT_FALSE(builder.BuildTriangles(td));
