@@ -115,7 +115,7 @@ MeshPointer TriangulateWorkpiece(qnvWorkpiece& stock, const NailNeighbourTriangu
 
 namespace Triangulator
 {
-std::uint64_t HashNailPointKey(const NailPointKey& key)
+extern std::uint64_t HashNailPointKey(const NailPointKey& key)
 {
     std::uint64_t seed = 0;
     for (std::int32_t v : {key.i, key.j, key.k, key.direction, key.indexOnNail})
@@ -341,6 +341,36 @@ void ExtractNecessaryDataFromNailLinkerAndMakeGlobal(const qnvNailNeighbours::Na
         QNV_DEBUG_LINE(L"Neighborlinks inconsistent (adding to graph skipped): " << failures);
 }
 
+std::int32_t BackLinkSlot(const qnvNailNeighbours::NailPointReference& p, std::int32_t d,
+                          const qnvNailNeighbours::NailPointReference& q)
+{
+    std::int32_t first = -1, count = 0;
+    for (std::int32_t k = 0; k < 4; ++k)
+        if (q.links[k] == &p)
+        {
+            first = first < 0 ? k : first;
+            ++count;
+        }
+    if (count < 2)
+        return first;
+    // Two points of a sliver thinner than a cell link each other in several
+    // sections: the way back is the slot of the same section.
+    int normal = 0;
+    std::int32_t section[3];
+    qnvNailNeighbours::SectionOfSlot(p.direction, d, p.cell, normal, section);
+    for (std::int32_t k = 0; k < 4; ++k)
+    {
+        if (q.links[k] != &p)
+            continue;
+        int n2 = 0;
+        std::int32_t s2[3];
+        qnvNailNeighbours::SectionOfSlot(q.direction, k, q.cell, n2, s2);
+        if (n2 == normal && s2[0] == section[0] && s2[1] == section[1] && s2[2] == section[2])
+            return k;
+    }
+    return first;
+}
+
 void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& localToGlobal,
                        const qnvNailNeighbours::NailPointReference& p, std::int32_t g, std::int64_t& failures)
 {
@@ -362,10 +392,7 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
             QNV_DEBUG_LINE(L"Two different points with exact same pointId (i.e., they have the same coordinate)");
             continue;
         }
-        std::int32_t e = -1;
-        for (std::int32_t k = 0; k < 4 && e < 0; ++k)
-            if (q->links[k] == &p)
-                e = k;
+        const std::int32_t e = BackLinkSlot(p, d, *q);
         if (e < 0)
             continue;
         if (data.heGraph.GetHalfEdgeFromSlot(g2, e) == INVALID_HALF_EDGE)

@@ -202,6 +202,31 @@ TEST_F(NailNeighbourRun, InconsistentLinksAreReportedAndSkipped)
               ErrorOf([&] { Triangulator::CheckSectionDirections(data); }));
 }
 
+TEST_F(NailNeighbourRun, TwoPointsOfASliverJoinOncePerSection)
+{
+    // Both ends of a material interval thinner than a cell: on one nail in
+    // one cell, so they share their four sections and link each other in
+    // each of them.
+    ShowDebugMessages();
+    HandLinker sliver;
+    sliver.linker.references.reserve(2);
+    sliver.Add(3, 0);
+    sliver.Add(3, 1);
+    for (int slot = 0; slot < 4; ++slot)
+        sliver.Link(0, slot, 1, slot);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(slot, Triangulator::BackLinkSlot(sliver.linker.references[0], slot, sliver.linker.references[1]));
+    Triangulator::TriangulatorData data;
+    Triangulator::PointKeeper keeper;
+    Triangulator::ExtractNecessaryDataFromNailLinkerAndMakeGlobal(sliver.linker, keeper, data);
+    EXPECT_EQ(4, data.heGraph.GetNumberOfEdges());
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(lines.end(), std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                  return StartsWith(l, "Neighborlinks inconsistent");
+              }));
+    EXPECT_NO_THROW(Triangulator::CheckSectionDirections(data));
+}
+
 TEST_F(NailNeighbourRun, AFileNameGivesABinarySTLOfTheMeshAndNoPointer)
 {
     CutScene scene(3, Point(0, 0, 0), Point(6, 5, 3), 0.25f);

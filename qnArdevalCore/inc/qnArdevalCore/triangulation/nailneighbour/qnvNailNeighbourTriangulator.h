@@ -108,6 +108,11 @@ void InitializeNailPointLinker(qnvNailNeighbours::NailPointLinker& linker, qnvWo
                                const qnvNailNeighbours::CellRange& subVolume, qnvMoveListView* view);
 void ExtractNecessaryDataFromNailLinkerAndMakeGlobal(const qnvNailNeighbours::NailPointLinker& linker,
                                                      PointKeeper& keeper, TriangulatorData& data);
+// The slot in which q links back to p for p's link in slot d: the slot of
+// the same section (points of a sliver link each other in several); -1
+// when q does not link back.
+std::int32_t BackLinkSlot(const qnvNailNeighbours::NailPointReference& p, std::int32_t d,
+                          const qnvNailNeighbours::NailPointReference& q);
 // The edges of one linked point; a taken target slot counts a failure.
 void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& localToGlobal,
                        const qnvNailNeighbours::NailPointReference& point, std::int32_t globalId,
