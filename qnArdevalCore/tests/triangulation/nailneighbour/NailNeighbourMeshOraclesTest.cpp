@@ -311,3 +311,51 @@ TEST_F(NailNeighbourMeshOracles, SeededRandomCutsThroughTheFacade)
     std::printf("edges shared by two closed sheets along slivers: %zu\n", pinchedEdges);
 }
 } // namespace nail_neighbour_mesh_oracles_test
+
+namespace nail_neighbour_mesh_oracles_test
+{
+// Counts the feature vertices the triangulator inserts.
+class FeatureCounter : public nn::Components::qnvEdgeSharpeningDCELTriangulator
+{
+public:
+    using qnvEdgeSharpeningDCELTriangulator::qnvEdgeSharpeningDCELTriangulator;
+    nn::VertexId InsertFeatureVertex(nn::Triangulator::TriangulatorData& td, const std::vector<nn::HalfEdgeId>& polygon,
+                                     const std::vector<nn::VertexId>& vertices, int kind) override
+    {
+        const nn::VertexId v = qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertex(td, polygon, vertices, kind);
+        features.push_back(td.GetPoint(v));
+        return v;
+    }
+    std::vector<Position> features;
+};
+
+// A 2 mm flat-end slot 3 mm deep at 30 degrees to the x axis, ends inside
+// the box: both builders' volumes against the box minus the slot's prism.
+TEST_F(NailNeighbourMeshOracles, ASlantedSlot)
+{
+    ShowDebugMessages();
+    const ScopedSetting<bool> snap(&Ardeval::qnvEngineDebug::m_SnapToBorder, true);
+    const float spacing = 0.25f;
+    CutScene scene(3, Point(0, 0, 0), Point(kStockSize, kStockSize, kStockTop), spacing);
+    const float a = 0.5235988f, length = 10.0f, depth = 3.0f;
+    const Point from(4.0f, 6.0f, kStockTop - depth);
+    const Point to(from.x + length * std::cos(a), from.y + length * std::sin(a), kStockTop - depth);
+    scene.Cut(Cutter::Flat, 1.0, {{FrameAt(from.x, from.y, from.z), FrameAt(to.x, to.y, to.z)}});
+    const double exact =
+        double(kStockSize) * kStockSize * kStockTop - double(depth) * (2.0 * length + 3.14159265358979);
+    nn::NailNeighbourTriangulationParameters parameters;
+    Point lo, hi;
+    scene.Ext().GetStockBoundingBox(lo, hi);
+    parameters.box = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    nn::Components::BasicHalfEdgeToTrianglesBuilder basic;
+    const double basicVolume =
+        CheckMesh(*nn::Triangulator::RunTriangulation(scene.Ext(), parameters, &basic)).volume;
+    FeatureCounter sharpening(parameters);
+    const MeshCheck sharp = CheckMesh(*nn::Triangulator::RunTriangulation(scene.Ext(), parameters, &sharpening));
+    EXPECT_TRUE(sharp.closed);
+    EXPECT_NEAR(exact, basicVolume, 1e-4 * exact);
+    EXPECT_LE(std::fabs(sharp.volume - exact), std::fabs(basicVolume - exact) + 1e-6 * exact);
+    std::printf("slot: exact %.4f, basic %.4f, edge-sharpening %.4f with %zu feature vertices\n", exact, basicVolume,
+                sharp.volume, sharpening.features.size());
+}
+} // namespace nail_neighbour_mesh_oracles_test
