@@ -1,5 +1,7 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
 
+#include "qnvNailNeighbourErrors.h"
+
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
 #include <cmath>
@@ -16,9 +18,8 @@ namespace
 {
 [[noreturn]] void ThrowTriangulatorError(const char* method, const wchar_t* text)
 {
-    const std::string qualified =
-        std::string("Ardeval::NailNeighbourTriangulator::Components::qnvEdgeSharpeningDCELTriangulator::") + method;
-    throw misc::qnException(0, misc::MakeErrorMessage(qualified.c_str(), text));
+    ThrowQualifiedError("Ardeval::NailNeighbourTriangulator::Components::qnvEdgeSharpeningDCELTriangulator",
+                        method, text);
 }
 
 float Dot(const Vector3f& a, const Vector3f& b)
@@ -59,7 +60,8 @@ bool qnvEdgeSharpeningDCELTriangulator::BuildTriangles(TriangulatorData& td)
 bool qnvEdgeSharpeningDCELTriangulator::HasValidPolygonSize(const std::vector<HalfEdgeId>& polygon)
 {
     if (polygon.size() == 1)
-        QNV_DEBUG_LINE(L"Should not happen, implementation error: Found \"closed\" polygon with one half-edge");
+        QNV_DEBUG_LINE(
+            L"Should not happen, implementation error: Found \"closed\" polygon with one half-edge");
     else if (polygon.size() == 2)
         QNV_DEBUG_LINE(L"Should not happen, implementation error: Found closed polygon with two half-edges");
     return polygon.size() >= 3;
@@ -99,8 +101,9 @@ bool qnvEdgeSharpeningDCELTriangulator::FindPolygon(TriangulatorData& td, HalfEd
         if (previous == INVALID_HALF_EDGE)
             break;
         if (previous == h)
-            ThrowTriangulatorError("FindPolygon", L"Inconsistent half-edge graph! Found acyclic successor-chain with "
-                                                  L"cyclic predecessor-chain.");
+            ThrowTriangulatorError("FindPolygon",
+                                   L"Inconsistent half-edge graph! Found acyclic successor-chain with "
+                                   L"cyclic predecessor-chain.");
         current = previous;
     }
     return false;
@@ -136,7 +139,8 @@ bool qnvEdgeSharpeningDCELTriangulator::TriangulatePolygon(TriangulatorData& td,
 
 VertexId qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertex(TriangulatorData& td,
                                                                 const std::vector<HalfEdgeId>& polygon,
-                                                                const std::vector<VertexId>& vertices, int kind)
+                                                                const std::vector<VertexId>& vertices,
+                                                                int kind)
 {
     const Vector3f p = ComputeFeaturePoint(td, vertices, kind, stockBox);
     const VertexId v = InsertFanVertex(td, polygon, p);
@@ -144,8 +148,9 @@ VertexId qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertex(TriangulatorData
     return v;
 }
 
-std::vector<VertexId> qnvEdgeSharpeningDCELTriangulator::GetPolygonVertices(TriangulatorData& td,
-                                                                            const std::vector<HalfEdgeId>& polygon)
+std::vector<VertexId>
+qnvEdgeSharpeningDCELTriangulator::GetPolygonVertices(TriangulatorData& td,
+                                                      const std::vector<HalfEdgeId>& polygon)
 {
     std::vector<VertexId> ids = td.heGraph.GetPolygonVertexIds(polygon);
     if (!ids.empty())
@@ -153,7 +158,8 @@ std::vector<VertexId> qnvEdgeSharpeningDCELTriangulator::GetPolygonVertices(Tria
     return ids;
 }
 
-void qnvEdgeSharpeningDCELTriangulator::FlipChosenEdge(TriangulatorData& td, const std::vector<HalfEdgeId>& candidates)
+void qnvEdgeSharpeningDCELTriangulator::FlipChosenEdge(TriangulatorData& td,
+                                                       const std::vector<HalfEdgeId>& candidates)
 {
     if (candidates.size() != 1)
         return;
@@ -194,7 +200,8 @@ void qnvEdgeSharpeningDCELTriangulator::AddTriangles(TriangulatorData& td)
 {
     const std::int64_t n = td.heGraph.GetNumberOfHalfEdgeIds();
     ResetUnvisited(std::uint64_t(n));
-    td.byTriangle.triangles.reserve(td.byTriangle.triangles.size() + std::size_t(td.heGraph.GetNumberOfValidHalfEdges() / 3));
+    td.byTriangle.triangles.reserve(td.byTriangle.triangles.size() +
+                                    std::size_t(td.heGraph.GetNumberOfValidHalfEdges() / 3));
     for (HalfEdgeId i = 0; i < n; ++i)
     {
         if (!IsUnvisited(i) || !td.heGraph.IsValidHalfEdge(i) || !FindPolygon(td, i, m_walk))
@@ -325,8 +332,9 @@ int qnvEdgeSharpeningDCELTriangulator::ClassifyPolygonFeature(const Triangulator
     return kSharpEdge;
 }
 
-std::vector<Vector3f> qnvEdgeSharpeningDCELTriangulator::GetVertexNormals(const TriangulatorData& td,
-                                                                          const std::vector<VertexId>& vertices)
+std::vector<Vector3f>
+qnvEdgeSharpeningDCELTriangulator::GetVertexNormals(const TriangulatorData& td,
+                                                    const std::vector<VertexId>& vertices)
 {
     std::vector<Vector3f> out;
     out.reserve(vertices.size());
@@ -397,7 +405,8 @@ void qnvEdgeSharpeningDCELTriangulator::TriangulateSmoothPolygon(TriangulatorDat
         InsertCentroidVertex(td, polygon);
 }
 
-void qnvEdgeSharpeningDCELTriangulator::SplitQuadrangle(TriangulatorData& td, const std::vector<HalfEdgeId>& p)
+void qnvEdgeSharpeningDCELTriangulator::SplitQuadrangle(TriangulatorData& td,
+                                                        const std::vector<HalfEdgeId>& p)
 {
     const HalfEdgeGra& g = td.heGraph;
     const VertexId r0 = g.GetHalfEdgeStart(p[0]), r1 = g.GetHalfEdgeStart(p[1]);

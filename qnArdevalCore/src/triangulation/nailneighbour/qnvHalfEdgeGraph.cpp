@@ -1,5 +1,7 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvHalfEdgeGraph.h>
 
+#include "qnvNailNeighbourErrors.h"
+
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 
 #include <algorithm>
@@ -18,8 +20,7 @@ namespace
 
 [[noreturn]] void ThrowGraphError(const char* method, const wchar_t* text)
 {
-    const std::string qualified = std::string("Ardeval::NailNeighbourTriangulator::HalfEdgeGra::") + method;
-    throw misc::qnException(0, misc::MakeErrorMessage(qualified.c_str(), text));
+    ThrowQualifiedError("Ardeval::NailNeighbourTriangulator::HalfEdgeGra", method, text);
 }
 
 // Vertex counts stay within the int32 ids.

@@ -50,7 +50,8 @@ HalfEdgePair BasicHalfEdgeToTrianglesBuilder::AddHalfEdgePair(TriangulatorData& 
     return pair;
 }
 
-void BasicHalfEdgeToTrianglesBuilder::AddTriangle(TriangulatorData& td, HalfEdgeId h0, HalfEdgeId h1, HalfEdgeId h2)
+void BasicHalfEdgeToTrianglesBuilder::AddTriangle(TriangulatorData& td, HalfEdgeId h0, HalfEdgeId h1,
+                                                  HalfEdgeId h2)
 {
     const VertexId a = td.heGraph.GetHalfEdgeEnd(h2);
     const VertexId b = td.heGraph.GetHalfEdgeEnd(h0);
@@ -80,14 +81,16 @@ bool BasicHalfEdgeToTrianglesBuilder::CollectPolygon(TriangulatorData& td, HalfE
     return td.heGraph.GetHalfEdgeEnd(polygon.back()) == s;
 }
 
-bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygon(TriangulatorData& td, const std::vector<HalfEdgeId>& p)
+bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygon(TriangulatorData& td,
+                                                         const std::vector<HalfEdgeId>& p)
 {
     switch (p.size())
     {
     case 0:
         return false;
     case 1:
-        QNV_DEBUG_LINE(L"Should not happen, implementation error: Found \"closed\" polygon with one half-edge");
+        QNV_DEBUG_LINE(
+            L"Should not happen, implementation error: Found \"closed\" polygon with one half-edge");
         return false;
     case 2:
         QNV_DEBUG_LINE(L"Should not happen, implementation error: Found closed polygon with two half-edges");
@@ -120,7 +123,8 @@ bool BasicHalfEdgeToTrianglesBuilder::TriangulatePolygon(TriangulatorData& td, c
     }
 }
 
-void BasicHalfEdgeToTrianglesBuilder::TriangulateByCentreFan(TriangulatorData& td, const std::vector<HalfEdgeId>& p)
+void BasicHalfEdgeToTrianglesBuilder::TriangulateByCentreFan(TriangulatorData& td,
+                                                             const std::vector<HalfEdgeId>& p)
 {
     const std::size_t k = p.size();
     m_fanVertices.clear();

@@ -64,7 +64,8 @@ void Decompose(const Wm5::GMatrix<double>& a, Wm5::GMatrix<double>& l, Wm5::GMat
         if (attempt > 0 && a.GetNumColumns() != 3)
             break;
         const Wm5::GMatrix<double> q =
-            attempt == 0 ? Wm5::GMatrix<double>() : Rotation(angles[attempt][0], angles[attempt][1], angles[attempt][2]);
+            attempt == 0 ? Wm5::GMatrix<double>()
+                         : Rotation(angles[attempt][0], angles[attempt][1], angles[attempt][2]);
         Wm5::GMatrix<double> tl, td, trT;
         Wm5::SingularValueDecomposition<double>(attempt == 0 ? a : a * q, tl, td, trT);
         const Wm5::GMatrix<double> tr = attempt == 0 ? trT.Transpose() : q * trT.Transpose();
@@ -109,7 +110,8 @@ std::vector<double> PseudoInvertDiagonal(int rows, int columns, const std::vecto
     {
         const double d = diagonal[std::size_t(i) * std::size_t(rows) + std::size_t(i)];
         // Entry (i, i) of the columns x rows result, stored column by column.
-        out[std::size_t(i) * std::size_t(columns) + std::size_t(i)] = std::fabs(d) >= kSingularTolerance ? 1.0 / d : 0.0;
+        out[std::size_t(i) * std::size_t(columns) + std::size_t(i)] =
+            std::fabs(d) >= kSingularTolerance ? 1.0 / d : 0.0;
     }
     return out;
 }
@@ -146,8 +148,8 @@ void SolveLeastSquares(int rows, int columns, const double* matrix, const double
         result[i] = x[i];
 }
 
-Vector3f ComputeFeaturePoint(const Triangulator::TriangulatorData& data, const std::vector<VertexId>& vertices,
-                             int kind, const StockBox& box)
+Vector3f ComputeFeaturePoint(const Triangulator::TriangulatorData& data,
+                             const std::vector<VertexId>& vertices, int kind, const StockBox& box)
 {
     const Vector3f c = GetMassPoint(data, vertices);
     const int n = int(vertices.size());

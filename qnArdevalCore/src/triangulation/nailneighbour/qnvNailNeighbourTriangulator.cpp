@@ -1,5 +1,7 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
+#include "qnvNailNeighbourErrors.h"
+
 #include <qnArdevalCore/chunks/qnvChunkSubVolumeIndex.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -22,10 +24,6 @@ namespace NailNeighbourTriangulator
 {
 namespace
 {
-[[noreturn]] void ThrowRunError(const char* method, const wchar_t* text)
-{
-    throw misc::qnException(0, misc::MakeErrorMessage(method, text));
-}
 
 constexpr std::int32_t kSubVolumeNails = 32;
 
@@ -78,7 +76,8 @@ void GetMesh(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& pa
 {
     QNV_DEBUG_LINE(L"NailNeighbourTriangulator::GetMesh()");
     if (AsExtField(stock) == nullptr)
-        ThrowRunError("Ardeval::NailNeighbourTriangulator::GetMesh", L"Workpiece-Type not enabled for triangulator yet");
+        ThrowQualifiedError("Ardeval::NailNeighbourTriangulator", "GetMesh",
+                            L"Workpiece-Type not enabled for triangulator yet");
     const qnvDurationLogger duration("Ardeval::NailNeighbourTriangulator::GetMesh",
                                      qnvEngineDebug::GetInstance()->m_LogDurations.value);
     mesh = TriangulateWorkpiece(stock, parameters);
@@ -212,6 +211,21 @@ std::uint64_t CountNailPoints(const qnvExtFieldWorkpiece& stock)
     return total;
 }
 
+void PreAllocate(const qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data)
+{
+    QNV_DEBUG_LINE(L"Pre-Allocating Space");
+    const std::uint64_t nails = CountNails(stock);
+    QNV_DEBUG_LINE(L"Workpiece contained " << nails << L" points");
+    // Cut stocks carry more than two points on many nails: the sizing takes
+    // the larger of two per nail and the points there are, with four
+    // half-edge ids per point for the links and two for the builder's
+    // diagonals, and an eighth more vertices for the builders.
+    const std::uint64_t points = std::max<std::uint64_t>(2 * nails, CountNailPoints(stock));
+    data.ReserveHalfEdges(std::max<std::uint64_t>(8 * nails, 6 * points));
+    data.ReservePoints(points + points / 8);
+    keeper.Reserve(points);
+}
+
 MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters,
                              Components::AbstractHalfEdgeToTrianglesBuilder* builder)
 {
@@ -219,20 +233,11 @@ MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulati
     PointKeeper keeper;
     qnvExtFieldWorkpiece* ext = AsExtField(stock);
     if (ext == nullptr)
-        ThrowRunError("Ardeval::NailNeighbourTriangulator::Triangulator::RunTriangulation",
-                      L"Other Workpiece-Type than qnvExtFieldWorkpiece currently not supported (but should not be "
-                      L"difficult)");
-    QNV_DEBUG_LINE(L"Pre-Allocating Space");
-    const std::uint64_t nails = CountNails(*ext);
-    QNV_DEBUG_LINE(L"Workpiece contained " << nails << L" points");
-    // Cut stocks carry more than two points on many nails: the sizing takes
-    // the larger of two per nail and the points there are, with four
-    // half-edge ids per point for the links and two for the builder's
-    // diagonals.
-    const std::uint64_t points = std::max<std::uint64_t>(2 * nails, CountNailPoints(*ext));
-    data->ReserveHalfEdges(std::max<std::uint64_t>(8 * nails, 6 * points));
-    data->ReservePoints(points + points / 8);
-    keeper.Reserve(points);
+        ThrowQualifiedError(
+            "Ardeval::NailNeighbourTriangulator::Triangulator", "RunTriangulation",
+            L"Other Workpiece-Type than qnvExtFieldWorkpiece currently not supported (but should not be "
+            L"difficult)");
+    PreAllocate(*ext, keeper, *data);
     LinkAllSubVolumes(*ext, keeper, *data, parameters);
     data->SetHalfEdgePolygonInformationFromSectionDirection();
     QNV_DEBUG_LINE(L"Number of points: " << data->GetNumberOfPoints());
@@ -280,7 +285,8 @@ void CheckSectionDirections(const TriangulatorData& data)
         if (!data.heGraph.IsValidHalfEdge(j))
             continue;
         if (std::int64_t(data.heGraph.GetSlotNumberDEBUG(j)) != data.GetSectionDirection(j))
-            throw misc::qnException(0, L"HalfEdges in Graph are not alligned to sectionDirection in regard to their slot");
+            throw misc::qnException(
+                0, L"HalfEdges in Graph are not alligned to sectionDirection in regard to their slot");
     }
 }
 
@@ -289,8 +295,8 @@ void InitializeNailPointLinker(qnvNailNeighbours::NailPointLinker& linker, qnvWo
 {
     qnvExtFieldWorkpiece* ext = AsExtField(stock);
     if (ext == nullptr)
-        ThrowRunError("Ardeval::NailNeighbourTriangulator::Triangulator::InitializeNailPointLinker",
-                      L"Workpiece-Type not enabled for triangulator yet");
+        ThrowQualifiedError("Ardeval::NailNeighbourTriangulator::Triangulator", "InitializeNailPointLinker",
+                            L"Workpiece-Type not enabled for triangulator yet");
     qnvNailNeighbours::LinkNailsInSubVolume(linker, *ext, subVolume, view);
 }
 
@@ -329,9 +335,10 @@ void ExtractNecessaryDataFromNailLinkerAndMakeGlobal(const qnvNailNeighbours::Na
             p.GetWorldNormal(normal);
         if (data.AddPoint({position[0], position[1], position[2]}, {normal[0], normal[1], normal[2]},
                           p.indexOnNail % 2u == 0u) != id)
-            ThrowRunError("Ardeval::NailNeighbourTriangulator::Triangulator::"
-                          "ExtractNecessaryDataFromNailLinkerAndMakeGlobal",
-                          L"New point id from pointkeeper and new point id from point-vector no longer match");
+            ThrowQualifiedError(
+                "Ardeval::NailNeighbourTriangulator::Triangulator",
+                "ExtractNecessaryDataFromNailLinkerAndMakeGlobal",
+                L"New point id from pointkeeper and new point id from point-vector no longer match");
         data.SetMoveIndex(id, p.element != nullptr ? p.element->vertexData.stamp / 4 - 1 : -1);
     }
     std::int64_t failures = 0;
@@ -389,7 +396,8 @@ void AddNailPointLinks(TriangulatorData& data, const std::vector<std::int32_t>& 
         const std::int32_t g2 = localToGlobal[std::size_t(q->vectorIndex)];
         if (g2 == g)
         {
-            QNV_DEBUG_LINE(L"Two different points with exact same pointId (i.e., they have the same coordinate)");
+            QNV_DEBUG_LINE(
+                L"Two different points with exact same pointId (i.e., they have the same coordinate)");
             continue;
         }
         const std::int32_t e = BackLinkSlot(p, d, *q);

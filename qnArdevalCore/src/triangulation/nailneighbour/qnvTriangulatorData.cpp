@@ -1,5 +1,7 @@
 #include <qnArdevalCore/triangulation/nailneighbour/qnvTriangulatorData.h>
 
+#include "qnvNailNeighbourErrors.h"
+
 #include <stdexcept>
 
 namespace Ardeval
@@ -10,9 +12,7 @@ namespace
 {
 [[noreturn]] void ThrowDataError(const char* method, const wchar_t* text)
 {
-    const std::string qualified =
-        std::string("Ardeval::NailNeighbourTriangulator::Triangulator::TriangulatorData::") + method;
-    throw misc::qnException(0, misc::MakeErrorMessage(qualified.c_str(), text));
+    ThrowQualifiedError("Ardeval::NailNeighbourTriangulator::Triangulator::TriangulatorData", method, text);
 }
 } // namespace
 
@@ -100,8 +100,9 @@ void TriangulatorData::SetPolygonSuccessors(const std::vector<HalfEdgeId>& polyg
         SetSuccessor(polygon[i], polygon[(i + 1) % polygon.size()]);
 }
 
-HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(HalfEdgeGra& graph, PolygonInfo& info,
-                                                                             VertexId a, VertexId b,
+HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(HalfEdgeGra& graph,
+                                                                             PolygonInfo& info, VertexId a,
+                                                                             VertexId b,
                                                                              std::int32_t directionA,
                                                                              std::int32_t directionB)
 {
@@ -113,9 +114,10 @@ HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(Hal
     else if (directionA != -1 && directionB != -1)
         pair = graph.AddHalfEdgeWithAssignedSlotNumber(a, b, directionA, directionB);
     else
-        ThrowDataError("SAddHalfEdgePairWithSectionDirectionUNCHECKED",
-                       L"Adding HalfEdgePair: Either none or both of the requested half-edges must have a valid "
-                       L"section-direction");
+        ThrowDataError(
+            "SAddHalfEdgePairWithSectionDirectionUNCHECKED",
+            L"Adding HalfEdgePair: Either none or both of the requested half-edges must have a valid "
+            L"section-direction");
     if (HalfEdgeGra::AddHalfEdgeSucceeded(pair))
     {
         info.sectionDirection[std::size_t(pair.first)] = directionA;
@@ -124,7 +126,8 @@ HalfEdgePair TriangulatorData::SAddHalfEdgePairWithSectionDirectionUNCHECKED(Hal
     return pair;
 }
 
-HalfEdgePair TriangulatorData::AddHalfEdgePairWithSectionDirection(VertexId a, VertexId b, std::int32_t directionA,
+HalfEdgePair TriangulatorData::AddHalfEdgePairWithSectionDirection(VertexId a, VertexId b,
+                                                                   std::int32_t directionA,
                                                                    std::int32_t directionB)
 {
     // The arrays must cover the new ids; reserved ids already have entries

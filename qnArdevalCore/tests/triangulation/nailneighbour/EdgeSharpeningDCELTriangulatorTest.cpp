@@ -3,6 +3,7 @@
 // flips between feature vertices, the graph check and repair, the polygon
 // walk's errors, and a subclass whose overrides the base's loop calls.
 #include "StockLogTestSupport.h"
+#include "triangulation/nailneighbour/ErrorTextSupport.h"
 
 #include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
 
@@ -18,25 +19,11 @@ using Components::qnvEdgeSharpeningDCELTriangulator;
 using Triangulator::TriangulatorData;
 using Triangle = std::array<std::int32_t, 3>;
 
-std::string Narrow(const misc::qnstring& s)
-{
-    return std::string(s.begin(), s.end());
-}
+using nailneighbourerrortest::ErrorOf;
+using nailneighbourerrortest::Narrow;
 
-template <typename F> std::string ErrorOf(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return std::to_string(e.GetCode()) + " " + Narrow(e.GetMessage());
-    }
-    return "no error";
-}
-
-const std::string kPrefix = "0 Ardeval::NailNeighbourTriangulator::Components::qnvEdgeSharpeningDCELTriangulator::";
+const std::string kPrefix =
+    "0 Ardeval::NailNeighbourTriangulator::Components::qnvEdgeSharpeningDCELTriangulator::";
 
 NailNeighbourTriangulationParameters Parameters()
 {
@@ -99,6 +86,17 @@ const std::vector<Vector3f> kFeatureQuad = {{0, 0, 0}, {1, 0, 0}, {1.2f, 1, 0.3f
 const std::vector<Vector3f> kEdgeNormals = {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}};
 const std::vector<Vector3f> kCornerNormals = {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
 
+// Three half-edges along a line of four vertices, without successors.
+std::vector<HalfEdgeId> AddChain(TriangulatorData& td)
+{
+    for (int v = 0; v < 4; ++v)
+        td.AddPoint({float(v), 0, 0}, {0, 0, 1}, true);
+    std::vector<HalfEdgeId> h;
+    for (int v = 0; v < 3; ++v)
+        h.push_back(td.AddHalfEdgePair(v, v + 1).first);
+    return h;
+}
+
 class EdgeSharpeningLog : public stocktest::StockLogTest
 {
 };
@@ -110,7 +108,8 @@ TEST_F(EdgeSharpeningLog, BuildTrianglesNamesItsThreeSteps)
     ShowDebugMessages();
     qnvEdgeSharpeningDCELTriangulator t(Parameters());
     EXPECT_TRUE(t.BuildTriangles(td));
-    EXPECT_EQ((std::vector<std::string>{"TriangulateGraph", "FlipSharpFeatureEdges", "AddTriangles"}), LogLines());
+    EXPECT_EQ((std::vector<std::string>{"TriangulateGraph", "FlipSharpFeatureEdges", "AddTriangles"}),
+              LogLines());
     EXPECT_EQ((std::vector<Triangle>{{0, 1, 2}}), td.byTriangle.triangles);
 }
 
@@ -148,7 +147,11 @@ TEST(EdgeSharpening, FeaturePolygonsGetOneFeatureVertexInsideTheBox)
     const Row rows[] = {
         {"edge quadrangle", kFeatureQuad, kEdgeNormals, Components::kSharpEdge, 4},
         {"corner quadrangle", kFeatureQuad, kCornerNormals, Components::kCorner, 4},
-        {"edge triangle", {kFeatureQuad[0], kFeatureQuad[1], kFeatureQuad[2]}, {kEdgeNormals[0], kEdgeNormals[1], kEdgeNormals[2]}, Components::kSharpEdge, 3},
+        {"edge triangle",
+         {kFeatureQuad[0], kFeatureQuad[1], kFeatureQuad[2]},
+         {kEdgeNormals[0], kEdgeNormals[1], kEdgeNormals[2]},
+         Components::kSharpEdge,
+         3},
         {"smooth triangle", Ring(3), Same(3), Components::kSmooth, 1},
     };
     for (const Row& row : rows)
@@ -175,7 +178,8 @@ TEST(EdgeSharpening, FeaturePolygonsGetOneFeatureVertexInsideTheBox)
                 EXPECT_LE(td.GetPoint(v)[a], t.GetStockBox()[a + 3]);
             }
             for (const Triangle& tri : td.byTriangle.triangles)
-                EXPECT_NE(tri.end(), std::find(tri.begin(), tri.end(), v)) << "a triangle misses the feature vertex";
+                EXPECT_NE(tri.end(), std::find(tri.begin(), tri.end(), v))
+                    << "a triangle misses the feature vertex";
         }
     }
 }
@@ -211,7 +215,8 @@ TEST(EdgeSharpening, TheClassificationFollowsTheNormals)
         {"edge", kEdgeNormals, Components::kSharpEdge},
         {"corner", kCornerNormals, Components::kCorner},
         // The smallest dot product is the pair (0, 2); vertex 3 lies in its plane.
-        {"edge with a third normal in the plane", {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}, {0.7071068f, 0, 0.7071068f}},
+        {"edge with a third normal in the plane",
+         {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}, {0.7071068f, 0, 0.7071068f}},
          Components::kSharpEdge},
     };
     for (const Row& row : rows)
@@ -260,7 +265,8 @@ public:
         ++inserts;
         return qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertex(td, polygon, vertices, kind);
     }
-    std::vector<VertexId> GetPolygonVertices(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon) override
+    std::vector<VertexId> GetPolygonVertices(TriangulatorData& td,
+                                             const std::vector<HalfEdgeId>& polygon) override
     {
         ++vertexLists;
         return qnvEdgeSharpeningDCELTriangulator::GetPolygonVertices(td, polygon);
@@ -376,7 +382,8 @@ TEST_F(EdgeSharpeningLog, ATwoEdgePolygonIsRepairedByRemovingOneOfItsEdges)
     ASSERT_FALSE(LogLines().empty());
     const std::vector<std::string> lines = LogLines();
     EXPECT_EQ("Repair completed", lines.back());
-    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "In RepairGraph, CheckGraph was unsuccessful"));
+    EXPECT_NE(lines.end(),
+              std::find(lines.begin(), lines.end(), "In RepairGraph, CheckGraph was unsuccessful"));
     t.AddTriangles(s.td);
     EXPECT_EQ(2u, s.td.byTriangle.triangles.size());
 }
@@ -395,11 +402,7 @@ TEST(EdgeSharpening, AOneEdgeClosedPolygonCannotBeRepaired)
 TEST(EdgeSharpening, ThePolygonWalkRefusesBrokenGraphs)
 {
     TriangulatorData td;
-    for (int v = 0; v < 4; ++v)
-        td.AddPoint({float(v), 0, 0}, {0, 0, 1}, true);
-    std::vector<HalfEdgeId> h;
-    for (int v = 0; v < 3; ++v)
-        h.push_back(td.AddHalfEdgePair(v, v + 1).first);
+    const std::vector<HalfEdgeId> h = AddChain(td);
     qnvEdgeSharpeningDCELTriangulator t(Parameters());
     std::vector<HalfEdgeId> polygon;
     td.heGraph.RemoveHalfEdge(h[2]);
@@ -409,27 +412,28 @@ TEST(EdgeSharpening, ThePolygonWalkRefusesBrokenGraphs)
     td.SetSuccessor(h[0], h[1]);
     td.SetSuccessor(h[1], h[1]);
     t.ResetUnvisited(std::uint64_t(td.heGraph.GetNumberOfHalfEdgeIds()));
-    EXPECT_EQ(kPrefix + "FindPolygon: Used half-edge twice", ErrorOf([&] { t.FindPolygon(td, h[0], polygon); }));
+    EXPECT_EQ(kPrefix + "FindPolygon: Used half-edge twice",
+              ErrorOf([&] { t.FindPolygon(td, h[0], polygon); }));
     // No successor, but a cycle of predecessors back to the start.
     td.polygonInfo.successor[std::size_t(h[0])] = -1;
     td.polygonInfo.predecessor[std::size_t(h[0])] = h[1];
     td.polygonInfo.predecessor[std::size_t(h[1])] = h[0];
     t.ResetUnvisited(std::uint64_t(td.heGraph.GetNumberOfHalfEdgeIds()));
-    EXPECT_EQ(kPrefix + "FindPolygon: Inconsistent half-edge graph! Found acyclic successor-chain with cyclic "
-                        "predecessor-chain.",
+    EXPECT_EQ(kPrefix +
+                  "FindPolygon: Inconsistent half-edge graph! Found acyclic successor-chain with cyclic "
+                  "predecessor-chain.",
               ErrorOf([&] { t.FindPolygon(td, h[0], polygon); }));
     EXPECT_EQ(kPrefix + "TriangulateSmoothPolygon: Tried to triangulate polygon of invalid size.",
-              ErrorOf([&] { t.TriangulateSmoothPolygon(td, {h[0], h[1]}, {0, 1}); }));
+              ErrorOf(
+                  [&] {
+                      t.TriangulateSmoothPolygon(td, {h[0], h[1]}, {0, 1});
+                  }));
 }
 
 TEST(EdgeSharpening, AnOpenChainIsMarkedBothWaysAndAVeryLongWalkGivesUp)
 {
     TriangulatorData td;
-    for (int v = 0; v < 4; ++v)
-        td.AddPoint({float(v), 0, 0}, {0, 0, 1}, true);
-    std::vector<HalfEdgeId> h;
-    for (int v = 0; v < 3; ++v)
-        h.push_back(td.AddHalfEdgePair(v, v + 1).first);
+    const std::vector<HalfEdgeId> h = AddChain(td);
     td.SetSuccessor(h[0], h[1]);
     td.SetSuccessor(h[1], h[2]);
     qnvEdgeSharpeningDCELTriangulator t(Parameters());

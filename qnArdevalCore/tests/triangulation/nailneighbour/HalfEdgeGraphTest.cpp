@@ -70,7 +70,7 @@ TEST_F(HalfEdgeGraphLog, ReservationsGrowOnlyAndSayWhenTheyDo)
     EXPECT_TRUE(g.ReserveVertices(7));
     EXPECT_TRUE(g.ReserveHalfEdges(40));
     EXPECT_EQ((std::vector<std::string>{"HalfEdgeGra-FromPoints: Reserved space for 7",
-                                         "HalfEdgeGra-HalfEdges: Reserved space for 40"}),
+                                        "HalfEdgeGra-HalfEdges: Reserved space for 40"}),
               LogLines());
     ClearLog();
     EXPECT_FALSE(g.ReserveVertices(7));
@@ -90,7 +90,8 @@ TEST_F(HalfEdgeGraphLog, ReservationsGrowOnlyAndSayWhenTheyDo)
     catch (const misc::qnException& e)
     {
         EXPECT_EQ(0, e.GetCode());
-        EXPECT_EQ("Ardeval::NailNeighbourTriangulator::HalfEdgeGra::AssureValidVertex: HalfEdgeGraph: Invalid Vertex",
+        EXPECT_EQ("Ardeval::NailNeighbourTriangulator::HalfEdgeGra::AssureValidVertex: HalfEdgeGraph: "
+                  "Invalid Vertex",
                   Narrow(e.GetMessage()));
     }
 }
@@ -234,9 +235,10 @@ TEST(HalfEdgeGraph, AHalfEdgeMissingFromItsStartsListIsAnInconsistency)
     catch (const misc::qnException& e)
     {
         EXPECT_EQ(0, e.GetCode());
-        EXPECT_EQ("Internal failure: HalfEdge not existent at expected location - Graph is inconsistent (should "
-                  "never happen)",
-                  Narrow(e.GetMessage()));
+        EXPECT_EQ(
+            "Internal failure: HalfEdge not existent at expected location - Graph is inconsistent (should "
+            "never happen)",
+            Narrow(e.GetMessage()));
     }
 }
 

@@ -118,7 +118,8 @@ TEST(BasicBuilder, RefusedPolygonsAddNothingWhileTheOthersAreTriangulated)
         std::size_t size;
         bool open;
     };
-    for (const Row row : {Row{"13 half-edges", 13, false}, Row{"open chain", 4, true}, Row{"two edges", 2, false}})
+    for (const Row row :
+         {Row{"13 half-edges", 13, false}, Row{"open chain", 4, true}, Row{"two edges", 2, false}})
     {
         SCOPED_TRACE(row.name);
         TriangulatorData td;
@@ -126,7 +127,8 @@ TEST(BasicBuilder, RefusedPolygonsAddNothingWhileTheOthersAreTriangulated)
         const std::vector<HalfEdgeId> bad = AddPolygon(td, Up(row.size));
         // Two chains of two half-edges, neither back at its start.
         if (row.open)
-            td.polygonInfo.successor[std::size_t(bad[1])] = td.polygonInfo.successor[std::size_t(bad[3])] = -1;
+            td.polygonInfo.successor[std::size_t(bad[1])] = td.polygonInfo.successor[std::size_t(bad[3])] =
+                -1;
         const std::int64_t edges = td.heGraph.GetNumberOfEdges();
         BasicHalfEdgeToTrianglesBuilder builder;
         EXPECT_FALSE(builder.BuildTriangles(td));

@@ -41,9 +41,8 @@ TEST(LeastSquaresFeaturePoint, TwoPlanesGiveAPointOnTheirEdge)
 TEST(LeastSquaresFeaturePoint, ThreePlanesGiveTheirCorner)
 {
     TriangulatorData td;
-    const auto ids = AddVertices(td, {{{1, 0.2f, 0.4f}, {1, 0, 0}},
-                                      {{0.3f, 2, 0.1f}, {0, 1, 0}},
-                                      {{0.7f, 0.5f, 3}, {0, 0, 1}}});
+    const auto ids = AddVertices(
+        td, {{{1, 0.2f, 0.4f}, {1, 0, 0}}, {{0.3f, 2, 0.1f}, {0, 1, 0}}, {{0.7f, 0.5f, 3}, {0, 0, 1}}});
     const Vector3f p = ComputeFeaturePoint(td, ids, kCorner, kBigBox);
     EXPECT_NEAR(1.0f, p[0], 1e-5f);
     EXPECT_NEAR(2.0f, p[1], 1e-5f);
@@ -53,9 +52,8 @@ TEST(LeastSquaresFeaturePoint, ThreePlanesGiveTheirCorner)
 TEST(LeastSquaresFeaturePoint, ACornerOutsideTheBoxIsClampedOntoIt)
 {
     TriangulatorData td;
-    const auto ids = AddVertices(td, {{{1, 0.2f, 0.4f}, {1, 0, 0}},
-                                      {{0.3f, 2, 0.1f}, {0, 1, 0}},
-                                      {{0.7f, 0.5f, 3}, {0, 0, 1}}});
+    const auto ids = AddVertices(
+        td, {{{1, 0.2f, 0.4f}, {1, 0, 0}}, {{0.3f, 2, 0.1f}, {0, 1, 0}}, {{0.7f, 0.5f, 3}, {0, 0, 1}}});
     const StockBox box{0, 0, 0, 0.8f, 1.5f, 5};
     const Vector3f p = ComputeFeaturePoint(td, ids, kCorner, box);
     EXPECT_FLOAT_EQ(0.8f, p[0]);
@@ -67,9 +65,8 @@ TEST(LeastSquaresFeaturePoint, ACoordinateThatIsNotANumberEndsAtTheBoxMinimum)
 {
     TriangulatorData td;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const auto ids = AddVertices(td, {{{nan, 0.2f, 0.4f}, {1, 0, 0}},
-                                      {{0.3f, 2, 0.1f}, {0, 1, 0}},
-                                      {{0.7f, 0.5f, 3}, {0, 0, 1}}});
+    const auto ids = AddVertices(
+        td, {{{nan, 0.2f, 0.4f}, {1, 0, 0}}, {{0.3f, 2, 0.1f}, {0, 1, 0}}, {{0.7f, 0.5f, 3}, {0, 0, 1}}});
     const StockBox box{-1, -2, -3, 10, 10, 10};
     const Vector3f p = ComputeFeaturePoint(td, ids, kCorner, box);
     EXPECT_EQ(-1.0f, p[0]);

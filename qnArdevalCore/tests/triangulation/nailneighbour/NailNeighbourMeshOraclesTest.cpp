@@ -27,13 +27,13 @@ using namespace nailneighbourtest;
 namespace nn = Ardeval::NailNeighbourTriangulator;
 using Position = std::array<float, 3>;
 
-// Every element of every nail of the three list surfaces at its world position.
-std::vector<Position> BruteForceNailPoints(Ardeval::qnvExtFieldWorkpiece& stock)
+// f(element index, nail, direction, world position of the element) for every
+// element of every nail of the three list surfaces.
+template <typename F> void ForEachNailElement(Ardeval::qnvExtFieldWorkpiece& stock, F f)
 {
     const Ardeval::qnvDexelFieldView views[3] = {Ardeval::qnvDexelFieldView::CreateForNailDir0(stock),
                                                  Ardeval::qnvDexelFieldView::CreateForNailDir1(stock),
                                                  Ardeval::qnvDexelFieldView::CreateForNailDir2(stock)};
-    std::vector<Position> out;
     for (int d = 0; d < 3; ++d)
         for (int i = 0; i < views[d].first.count; ++i)
             for (int j = 0; j < views[d].second.count; ++j)
@@ -41,47 +41,40 @@ std::vector<Position> BruteForceNailPoints(Ardeval::qnvExtFieldWorkpiece& stock)
                 const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(d).GetNail(i, j);
                 if (nail == nullptr)
                     continue;
-                for (const Ardeval::qnvSurfaceElement& e : *nail)
+                for (std::size_t k = 0; k < nail->size(); ++k)
                 {
                     Position p;
                     // The nail's first grid axis follows its direction, the second one after.
                     p[std::size_t((d + 1) % 3)] = views[d].first.GetCoordinate(i);
                     p[std::size_t((d + 2) % 3)] = views[d].second.GetCoordinate(j);
-                    p[std::size_t(d)] = e.height + views[d].baseOffset;
-                    out.push_back(p);
+                    p[std::size_t(d)] = (*nail)[k].height + views[d].baseOffset;
+                    f(k, *nail, d, p);
                 }
             }
+}
+
+std::vector<Position> BruteForceNailPoints(Ardeval::qnvExtFieldWorkpiece& stock)
+{
+    std::vector<Position> out;
+    ForEachNailElement(stock, [&](std::size_t, const Ardeval::qnvSurfaceElementList&, int, const Position& p)
+                       { out.push_back(p); });
     return out;
 }
 
-// The ends of every interval (material or gap) of every nail that is
+// The lower ends of every interval (material or gap) of every nail that is
 // shorter than the spacing along the nail.
 std::vector<Position> ThinIntervalEnds(Ardeval::qnvExtFieldWorkpiece& stock)
 {
-    const Ardeval::qnvDexelFieldView views[3] = {Ardeval::qnvDexelFieldView::CreateForNailDir0(stock),
-                                                 Ardeval::qnvDexelFieldView::CreateForNailDir1(stock),
-                                                 Ardeval::qnvDexelFieldView::CreateForNailDir2(stock)};
     ArdevalUtil::qnFieldCoordinateScaling s[3];
     stock.GetFieldScaling(s[0], s[1], s[2]);
     std::vector<Position> out;
-    for (int d = 0; d < 3; ++d)
-        for (int i = 0; i < views[d].first.count; ++i)
-            for (int j = 0; j < views[d].second.count; ++j)
-            {
-                const Ardeval::qnvSurfaceElementList* nail = stock.GetSurface(d).GetNail(i, j);
-                if (nail == nullptr)
-                    continue;
-                for (std::size_t k = 0; k + 1 < nail->size(); ++k)
-                {
-                    if ((*nail)[k + 1].height - (*nail)[k].height >= s[d].spacing)
-                        continue;
-                    Position p;
-                    p[std::size_t((d + 1) % 3)] = views[d].first.GetCoordinate(i);
-                    p[std::size_t((d + 2) % 3)] = views[d].second.GetCoordinate(j);
-                    p[std::size_t(d)] = (*nail)[k].height + views[d].baseOffset;
-                    out.push_back(p);
-                }
-            }
+    ForEachNailElement(
+        stock,
+        [&](std::size_t k, const Ardeval::qnvSurfaceElementList& nail, int d, const Position& p)
+        {
+            if (k + 1 < nail.size() && nail[k + 1].height - nail[k].height < s[d].spacing)
+                out.push_back(p);
+        });
     return out;
 }
 
@@ -169,7 +162,8 @@ MeshCheck CheckMesh(const cadcam::qnTMesh<float>& mesh)
         // Two sheets meeting along one edge, each closed: the two points of
         // a sliver thinner than a cell, linked in several sections.
         if (e.second == backCount && e.first.first < e.first.second)
-            check.pinched.push_back({positions[std::size_t(e.first.first)], positions[std::size_t(e.first.second)]});
+            check.pinched.push_back(
+                {positions[std::size_t(e.first.first)], positions[std::size_t(e.first.second)]});
         else if (e.second != backCount)
             ++check.badEdges;
     }
@@ -242,7 +236,8 @@ protected:
             for (std::size_t p = expected.size(); p < r.mesh->GetPoints().size(); ++p)
             {
                 const auto& q = r.mesh->GetPoints()[p];
-                ASSERT_TRUE(q.x >= lo.x && q.y >= lo.y && q.z >= lo.z && q.x <= hi.x && q.y <= hi.y && q.z <= hi.z)
+                ASSERT_TRUE(q.x >= lo.x && q.y >= lo.y && q.z >= lo.z && q.x <= hi.x && q.y <= hi.y &&
+                            q.z <= hi.z)
                     << "an inserted vertex outside the stock box";
             }
             const MeshCheck check = CheckMesh(*r.mesh);
@@ -254,16 +249,20 @@ protected:
             {
                 const Position mid{(e.first[0] + e.second[0]) / 2, (e.first[1] + e.second[1]) / 2,
                                    (e.first[2] + e.second[2]) / 2};
-                const bool nearThin = std::any_of(thin.begin(), thin.end(), [&](const Position& t) {
-                    for (int a = 0; a < 3; ++a)
-                        if (std::fabs(t[std::size_t(a)] - mid[std::size_t(a)]) > 1.5f * grid[a].spacing)
-                            return false;
-                    return true;
-                });
-                EXPECT_TRUE(nearThin) << "an edge shared by more than two triangles away from material or a gap "
-                                         "thinner than a cell: ("
-                                      << e.first[0] << " " << e.first[1] << " " << e.first[2] << ") (" << e.second[0]
-                                      << " " << e.second[1] << " " << e.second[2] << ")";
+                const bool nearThin = std::any_of(
+                    thin.begin(), thin.end(),
+                    [&](const Position& t)
+                    {
+                        for (int a = 0; a < 3; ++a)
+                            if (std::fabs(t[std::size_t(a)] - mid[std::size_t(a)]) > 1.5f * grid[a].spacing)
+                                return false;
+                        return true;
+                    });
+                EXPECT_TRUE(nearThin)
+                    << "an edge shared by more than two triangles away from material or a gap "
+                       "thinner than a cell: ("
+                    << e.first[0] << " " << e.first[1] << " " << e.first[2] << ") (" << e.second[0] << " "
+                    << e.second[1] << " " << e.second[2] << ")";
             }
             pinchedEdges += check.pinched.size();
             EXPECT_GT(check.volume, 0.0);
@@ -319,10 +318,12 @@ class FeatureCounter : public nn::Components::qnvEdgeSharpeningDCELTriangulator
 {
 public:
     using qnvEdgeSharpeningDCELTriangulator::qnvEdgeSharpeningDCELTriangulator;
-    nn::VertexId InsertFeatureVertex(nn::Triangulator::TriangulatorData& td, const std::vector<nn::HalfEdgeId>& polygon,
+    nn::VertexId InsertFeatureVertex(nn::Triangulator::TriangulatorData& td,
+                                     const std::vector<nn::HalfEdgeId>& polygon,
                                      const std::vector<nn::VertexId>& vertices, int kind) override
     {
-        const nn::VertexId v = qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertex(td, polygon, vertices, kind);
+        const nn::VertexId v =
+            qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertex(td, polygon, vertices, kind);
         features.push_back(td.GetPoint(v));
         return v;
     }
@@ -351,11 +352,12 @@ TEST_F(NailNeighbourMeshOracles, ASlantedSlot)
     const double basicVolume =
         CheckMesh(*nn::Triangulator::RunTriangulation(scene.Ext(), parameters, &basic)).volume;
     FeatureCounter sharpening(parameters);
-    const MeshCheck sharp = CheckMesh(*nn::Triangulator::RunTriangulation(scene.Ext(), parameters, &sharpening));
+    const MeshCheck sharp =
+        CheckMesh(*nn::Triangulator::RunTriangulation(scene.Ext(), parameters, &sharpening));
     EXPECT_TRUE(sharp.closed);
     EXPECT_NEAR(exact, basicVolume, 1e-4 * exact);
     EXPECT_LE(std::fabs(sharp.volume - exact), std::fabs(basicVolume - exact) + 1e-6 * exact);
-    std::printf("slot: exact %.4f, basic %.4f, edge-sharpening %.4f with %zu feature vertices\n", exact, basicVolume,
-                sharp.volume, sharpening.features.size());
+    std::printf("slot: exact %.4f, basic %.4f, edge-sharpening %.4f with %zu feature vertices\n", exact,
+                basicVolume, sharp.volume, sharpening.features.size());
 }
 } // namespace nail_neighbour_mesh_oracles_test

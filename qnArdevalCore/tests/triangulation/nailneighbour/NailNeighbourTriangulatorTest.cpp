@@ -4,6 +4,7 @@
 // a stock without material.
 #include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
+#include "triangulation/nailneighbour/ErrorTextSupport.h"
 
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
@@ -19,29 +20,14 @@
 namespace nail_neighbour_triangulator_test
 {
 using namespace Ardeval::NailNeighbourTriangulator;
+using Ardeval::qnvNailNeighbours::NailPointLinker;
+using Ardeval::qnvNailNeighbours::NailPointReference;
 using nailneighbourtest::BoxStock;
 using nailneighbourtest::CutScene;
 using nailneighbourtest::Point;
-using Ardeval::qnvNailNeighbours::NailPointLinker;
-using Ardeval::qnvNailNeighbours::NailPointReference;
 
-std::string Narrow(const misc::qnstring& s)
-{
-    return std::string(s.begin(), s.end());
-}
-
-template <typename F> std::string ErrorOf(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return std::to_string(e.GetCode()) + " " + Narrow(e.GetMessage());
-    }
-    return "no error";
-}
+using nailneighbourerrortest::ErrorOf;
+using nailneighbourerrortest::Narrow;
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
@@ -75,16 +61,19 @@ TEST_F(NailNeighbourRun, OtherStockModelsAreRefusedBeforeAnyWork)
     const std::string file = File("refused");
     MeshPointer kept(new cadcam::qnTMesh<float>(measures::UnitsFromMetricFlag(true)));
     cadcam::qnTMesh<float>* before = kept.Get();
-    EXPECT_EQ("0 Ardeval::NailNeighbourTriangulator::GetMesh: Workpiece-Type not enabled for triangulator yet",
-              ErrorOf([&] { GetMesh(*scene.engine->GetWorkpiece(), kept); }));
+    EXPECT_EQ(
+        "0 Ardeval::NailNeighbourTriangulator::GetMesh: Workpiece-Type not enabled for triangulator yet",
+        ErrorOf([&] { GetMesh(*scene.engine->GetWorkpiece(), kept); }));
     EXPECT_EQ(before, kept.Get());
     NailNeighbourTriangulationParameters parameters;
-    EXPECT_EQ("0 Ardeval::NailNeighbourTriangulator::GetMesh: Workpiece-Type not enabled for triangulator yet",
-              ErrorOf([&] { GetNailNeighbourMesh(*scene.engine->GetWorkpiece(), parameters, file.c_str()); }));
+    EXPECT_EQ(
+        "0 Ardeval::NailNeighbourTriangulator::GetMesh: Workpiece-Type not enabled for triangulator yet",
+        ErrorOf([&] { GetNailNeighbourMesh(*scene.engine->GetWorkpiece(), parameters, file.c_str()); }));
     EXPECT_FALSE(boost::filesystem::exists(file));
-    EXPECT_EQ("0 Ardeval::NailNeighbourTriangulator::Triangulator::RunTriangulation: Other Workpiece-Type than "
-              "qnvExtFieldWorkpiece currently not supported (but should not be difficult)",
-              ErrorOf([&] { Triangulator::RunTriangulation(*scene.engine->GetWorkpiece(), parameters, nullptr); }));
+    EXPECT_EQ(
+        "0 Ardeval::NailNeighbourTriangulator::Triangulator::RunTriangulation: Other Workpiece-Type than "
+        "qnvExtFieldWorkpiece currently not supported (but should not be difficult)",
+        ErrorOf([&] { Triangulator::RunTriangulation(*scene.engine->GetWorkpiece(), parameters, nullptr); }));
 }
 
 TEST(NailNeighbourSubVolumes, NeighbouringSubVolumesShareOneLayerOfNails)
@@ -94,12 +83,8 @@ TEST(NailNeighbourSubVolumes, NeighbouringSubVolumesShareOneLayerOfNails)
         std::int32_t n;
         std::vector<std::pair<int, int>> ranges;
     };
-    for (const Row& row : {Row{1, {{0, 1}}},
-                           Row{32, {{0, 32}}},
-                           Row{33, {{0, 33}, {32, 33}}},
-                           Row{64, {{0, 33}, {32, 64}}},
-                           Row{65, {{0, 33}, {32, 65}, {64, 65}}},
-                           Row{0, {}}})
+    for (const Row& row : {Row{1, {{0, 1}}}, Row{32, {{0, 32}}}, Row{33, {{0, 33}, {32, 33}}},
+                           Row{64, {{0, 33}, {32, 64}}}, Row{65, {{0, 33}, {32, 65}, {64, 65}}}, Row{0, {}}})
     {
         SCOPED_TRACE(row.n);
         std::vector<std::pair<int, int>> got;
@@ -117,14 +102,14 @@ TEST_F(NailNeighbourRun, TheRunLogsItsStepsInOrder)
     GetMesh(*stock, mesh);
     const std::vector<std::string> lines = LogLines();
     const std::uint64_t points = Triangulator::CountNailPoints(*stock);
-    const std::vector<std::string> expected = {"NailNeighbourTriangulator::GetMesh()",
-                                               "Pre-Allocating Space",
-                                               "Workpiece contained " +
-                                                   std::to_string(Triangulator::CountNails(*stock)) + " points",
-                                               "Number of points: " + std::to_string(points),
-                                               "Number of edges: ",
-                                               "Number of triangles: ",
-                                               "spent "};
+    const std::vector<std::string> expected = {
+        "NailNeighbourTriangulator::GetMesh()",
+        "Pre-Allocating Space",
+        "Workpiece contained " + std::to_string(Triangulator::CountNails(*stock)) + " points",
+        "Number of points: " + std::to_string(points),
+        "Number of edges: ",
+        "Number of triangles: ",
+        "spent "};
     std::size_t at = 0;
     for (const std::string& line : lines)
     {
@@ -192,9 +177,10 @@ TEST_F(NailNeighbourRun, InconsistentLinksAreReportedAndSkipped)
     EXPECT_EQ(4, data.GetNumberOfPoints());
     EXPECT_EQ(1, data.heGraph.GetNumberOfEdges());
     const std::vector<std::string> lines = LogLines();
-    for (const char* expected : {"Point 0 had link to self",
-                                 "Two different points with exact same pointId (i.e., they have the same coordinate)",
-                                 "Neighborlinks inconsistent (adding to graph skipped): 1"})
+    for (const char* expected :
+         {"Point 0 had link to self",
+          "Two different points with exact same pointId (i.e., they have the same coordinate)",
+          "Neighborlinks inconsistent (adding to graph skipped): 1"})
         EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), expected)) << expected;
     EXPECT_NO_THROW(Triangulator::CheckSectionDirections(data));
     data.AddHalfEdgePair(0, 3);
@@ -215,15 +201,16 @@ TEST_F(NailNeighbourRun, TwoPointsOfASliverJoinOncePerSection)
     for (int slot = 0; slot < 4; ++slot)
         sliver.Link(0, slot, 1, slot);
     for (int slot = 0; slot < 4; ++slot)
-        EXPECT_EQ(slot, Triangulator::BackLinkSlot(sliver.linker.references[0], slot, sliver.linker.references[1]));
+        EXPECT_EQ(slot,
+                  Triangulator::BackLinkSlot(sliver.linker.references[0], slot, sliver.linker.references[1]));
     Triangulator::TriangulatorData data;
     Triangulator::PointKeeper keeper;
     Triangulator::ExtractNecessaryDataFromNailLinkerAndMakeGlobal(sliver.linker, keeper, data);
     EXPECT_EQ(4, data.heGraph.GetNumberOfEdges());
     const std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(lines.end(), std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-                  return StartsWith(l, "Neighborlinks inconsistent");
-              }));
+    EXPECT_EQ(lines.end(),
+              std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return StartsWith(l, "Neighborlinks inconsistent"); }));
     EXPECT_NO_THROW(Triangulator::CheckSectionDirections(data));
 }
 
@@ -273,8 +260,8 @@ TEST_F(NailNeighbourRun, TwoRunsGiveTheSameMesh)
     ASSERT_EQ(a->GetPoints().size(), b->GetPoints().size());
     ASSERT_EQ(a->GetTriangles().size(), b->GetTriangles().size());
     for (std::size_t p = 0; p < a->GetPoints().size(); ++p)
-        ASSERT_TRUE(a->GetPoints()[p].x == b->GetPoints()[p].x && a->GetPoints()[p].y == b->GetPoints()[p].y &&
-                    a->GetPoints()[p].z == b->GetPoints()[p].z);
+        ASSERT_TRUE(a->GetPoints()[p].x == b->GetPoints()[p].x &&
+                    a->GetPoints()[p].y == b->GetPoints()[p].y && a->GetPoints()[p].z == b->GetPoints()[p].z);
     for (std::size_t t = 0; t < a->GetTriangles().size(); ++t)
         for (int c = 0; c < 3; ++c)
             ASSERT_EQ(a->GetTriangles()[t].indices[c], b->GetTriangles()[t].indices[c]);

@@ -1,6 +1,7 @@
 // The triangulator data: points, polygon successors, edges with and without
 // section directions, splitting and joining polygons, the face walk set-up
 // from slot order and orientation, and their errors.
+#include "triangulation/nailneighbour/ErrorTextSupport.h"
 #include <qnArdevalCore/triangulation/nailneighbour/qnvTriangulatorData.h>
 
 #include <gtest/gtest.h>
@@ -15,23 +16,8 @@ using Ardeval::NailNeighbourTriangulator::HalfEdgePair;
 using Ardeval::NailNeighbourTriangulator::Vector3f;
 using Ardeval::NailNeighbourTriangulator::Triangulator::TriangulatorData;
 
-std::string Narrow(const misc::qnstring& s)
-{
-    return std::string(s.begin(), s.end());
-}
-
-template <typename F> std::string ErrorOf(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return std::to_string(e.GetCode()) + " " + Narrow(e.GetMessage());
-    }
-    return "no error";
-}
+using nailneighbourerrortest::ErrorOf;
+using nailneighbourerrortest::Narrow;
 
 const Vector3f kUp{0.0f, 0.0f, 1.0f};
 
@@ -127,10 +113,11 @@ TEST(TriangulatorData, SectionDirectionsComeInPairsOrNotAtAll)
     td.AddPoint({0, 0, 0}, kUp, true);
     td.AddPoint({1, 0, 0}, kUp, true);
     td.AddPoint({2, 0, 0}, kUp, true);
-    EXPECT_EQ("0 Ardeval::NailNeighbourTriangulator::Triangulator::TriangulatorData::"
-              "SAddHalfEdgePairWithSectionDirectionUNCHECKED: Adding HalfEdgePair: Either none or both of the "
-              "requested half-edges must have a valid section-direction",
-              ErrorOf([&] { td.AddHalfEdgePairWithSectionDirection(0, 1, -1, 2); }));
+    EXPECT_EQ(
+        "0 Ardeval::NailNeighbourTriangulator::Triangulator::TriangulatorData::"
+        "SAddHalfEdgePairWithSectionDirectionUNCHECKED: Adding HalfEdgePair: Either none or both of the "
+        "requested half-edges must have a valid section-direction",
+        ErrorOf([&] { td.AddHalfEdgePairWithSectionDirection(0, 1, -1, 2); }));
     const HalfEdgePair a = td.AddHalfEdgePairWithSectionDirection(0, 1, 0, 2);
     EXPECT_EQ(0, td.GetSectionDirection(a.first));
     EXPECT_EQ(2, td.GetSectionDirection(a.second));
@@ -153,8 +140,9 @@ TEST(TriangulatorData, ADiagonalFromARemovedHalfEdgeIsRefused)
     // A removed half-edge ends nowhere: the graph refuses the vertex.
     Quadrangle s;
     s.td.heGraph.RemoveHalfEdge(s.q[1]);
-    EXPECT_EQ("0 Ardeval::NailNeighbourTriangulator::HalfEdgeGra::AssureValidVertex: HalfEdgeGraph: Invalid Vertex",
-              ErrorOf([&] { s.td.AddHalfEdgePairAsSuccessorsOf(s.q[0], s.q[1]); }));
+    EXPECT_EQ(
+        "0 Ardeval::NailNeighbourTriangulator::HalfEdgeGra::AssureValidVertex: HalfEdgeGraph: Invalid Vertex",
+        ErrorOf([&] { s.td.AddHalfEdgePairAsSuccessorsOf(s.q[0], s.q[1]); }));
 }
 
 TEST(TriangulatorData, AGraphWhoseHalfEdgesWereAllRemovedHasNoCount)
@@ -166,8 +154,9 @@ TEST(TriangulatorData, AGraphWhoseHalfEdgesWereAllRemovedHasNoCount)
     const HalfEdgePair a = td.AddHalfEdgePair(0, 1);
     EXPECT_EQ(2, td.GetNumberOfHalfEdges());
     td.RemoveHalfEdgePair(a.first);
-    EXPECT_EQ("0 Ardeval::NailNeighbourTriangulator::Triangulator::TriangulatorData::GetNumberOfHalfEdges: Bang",
-              ErrorOf([&] { td.GetNumberOfHalfEdges(); }));
+    EXPECT_EQ(
+        "0 Ardeval::NailNeighbourTriangulator::Triangulator::TriangulatorData::GetNumberOfHalfEdges: Bang",
+        ErrorOf([&] { td.GetNumberOfHalfEdges(); }));
 }
 
 TEST(TriangulatorData, TheFaceWalkTurnsByTheOrientationBit)

@@ -35,7 +35,8 @@ public:
     virtual VertexId InsertFeatureVertex(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon,
                                          const std::vector<VertexId>& vertices, int kind);
     // One vertex per half-edge.
-    virtual std::vector<VertexId> GetPolygonVertices(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon);
+    virtual std::vector<VertexId> GetPolygonVertices(TriangulatorData& td,
+                                                     const std::vector<HalfEdgeId>& polygon);
     // Flips the single candidate; none or several: nothing.
     virtual void FlipChosenEdge(TriangulatorData& td, const std::vector<HalfEdgeId>& candidates);
 
@@ -52,9 +53,11 @@ public:
     static bool IsFeatureFreeEdge(const TriangulatorData& td, VertexId a, VertexId b);
     static bool IsFeatureFreePolygon(const TriangulatorData& td, const std::vector<VertexId>& vertices);
     static int ClassifyPolygonFeature(const TriangulatorData& td, const std::vector<VertexId>& vertices);
-    static std::vector<Vector3f> GetVertexNormals(const TriangulatorData& td, const std::vector<VertexId>& vertices);
+    static std::vector<Vector3f> GetVertexNormals(const TriangulatorData& td,
+                                                  const std::vector<VertexId>& vertices);
     static Vector3f GetAverageNormal(const TriangulatorData& td, const std::vector<VertexId>& vertices);
-    VertexId InsertFanVertex(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon, const Vector3f& point);
+    VertexId InsertFanVertex(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon,
+                             const Vector3f& point);
     VertexId InsertFeatureVertexAt(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon,
                                    const Vector3f& point);
     VertexId InsertCentroidVertex(TriangulatorData& td, const std::vector<HalfEdgeId>& polygon);

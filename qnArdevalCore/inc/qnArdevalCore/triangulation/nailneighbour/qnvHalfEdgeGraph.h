@@ -68,7 +68,8 @@ public:
     // Appends the pair to both slot lists; no test for an existing edge.
     HalfEdgePair AddHalfEdge(VertexId a, VertexId b);
     // {-1, -1} and no change when either slot lies in its list and is taken.
-    HalfEdgePair AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA, std::int32_t slotB);
+    HalfEdgePair AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
+                                                   std::int32_t slotB);
     static bool AddHalfEdgeSucceeded(const HalfEdgePair& pair)
     {
         return pair.first != INVALID_HALF_EDGE && pair.second != INVALID_HALF_EDGE;
@@ -107,7 +108,8 @@ public:
 
     std::int64_t GetNumberOfValidHalfEdges() const
     {
-        return static_cast<std::int64_t>(m_halfEdgeEnds.size()) - 2 * static_cast<std::int64_t>(m_freePairs.size());
+        return static_cast<std::int64_t>(m_halfEdgeEnds.size()) -
+               2 * static_cast<std::int64_t>(m_freePairs.size());
     }
     std::int64_t GetNumberOfEdges() const { return GetNumberOfValidHalfEdges() / 2; }
     std::int64_t GetNumberOfHalfEdgeIds() const { return static_cast<std::int64_t>(m_halfEdgeEnds.size()); }
@@ -130,11 +132,13 @@ private:
 
     std::int32_t Slot(VertexId v, std::int32_t s) const
     {
-        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s] : m_spill.at(v)[std::size_t(s - kInlineSlots)];
+        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s]
+                                : m_spill.at(v)[std::size_t(s - kInlineSlots)];
     }
     std::int32_t& SlotForWrite(VertexId v, std::int32_t s)
     {
-        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s] : m_spill[v][std::size_t(s - kInlineSlots)];
+        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s]
+                                : m_spill[v][std::size_t(s - kInlineSlots)];
     }
     // Grows the list of v to length entries (new entries -1).
     void GrowSlots(VertexId v, std::int32_t length);

@@ -40,8 +40,8 @@ std::vector<double> PseudoInvertDiagonal(int rows, int columns, const std::vecto
 // The singular values of the decomposition, in the order it hands them.
 std::vector<double> SingularValues(int rows, int columns, const double* matrix);
 // The feature point of the vertices for a sharp edge or a corner, in the box.
-Vector3f ComputeFeaturePoint(const Triangulator::TriangulatorData& data, const std::vector<VertexId>& vertices,
-                             int kind, const StockBox& box);
+Vector3f ComputeFeaturePoint(const Triangulator::TriangulatorData& data,
+                             const std::vector<VertexId>& vertices, int kind, const StockBox& box);
 } // namespace Components
 } // namespace NailNeighbourTriangulator
 } // namespace Ardeval

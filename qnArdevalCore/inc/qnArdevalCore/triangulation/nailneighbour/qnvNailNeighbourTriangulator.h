@@ -100,6 +100,9 @@ std::uint64_t CountNails(const qnvExtFieldWorkpiece& stock);
 // The nail points of the stock's three list surfaces together.
 std::uint64_t CountNailPoints(const qnvExtFieldWorkpiece& stock);
 
+// The run's sizing from the stock: at least 8 half-edge ids and 2 vertices
+// per nail, so that linking the sub-volumes does not reallocate.
+void PreAllocate(const qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data);
 MeshPointer RunTriangulation(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters,
                              Components::AbstractHalfEdgeToTrianglesBuilder* builder);
 void LinkAllSubVolumes(qnvExtFieldWorkpiece& stock, PointKeeper& keeper, TriangulatorData& data,

@@ -99,7 +99,10 @@ public:
 
     HalfEdgeId GetNextHalfEdge(HalfEdgeId h) const { return polygonInfo.successor[std::size_t(h)]; }
     HalfEdgeId GetPrevHalfEdge(HalfEdgeId h) const { return polygonInfo.predecessor[std::size_t(h)]; }
-    std::int32_t GetSectionDirection(HalfEdgeId h) const { return polygonInfo.sectionDirection[std::size_t(h)]; }
+    std::int32_t GetSectionDirection(HalfEdgeId h) const
+    {
+        return polygonInfo.sectionDirection[std::size_t(h)];
+    }
     void SetSuccessor(HalfEdgeId h, HalfEdgeId next)
     {
         polygonInfo.successor[std::size_t(h)] = next;
@@ -117,13 +120,19 @@ public:
                                                                       std::int32_t directionB);
     HalfEdgePair AddHalfEdgePairWithSectionDirection(VertexId a, VertexId b, std::int32_t directionA,
                                                      std::int32_t directionB);
-    HalfEdgePair AddHalfEdgePair(VertexId a, VertexId b) { return AddHalfEdgePairWithSectionDirection(a, b, -1, -1); }
+    HalfEdgePair AddHalfEdgePair(VertexId a, VertexId b)
+    {
+        return AddHalfEdgePairWithSectionDirection(a, b, -1, -1);
+    }
     // Splits the polygon of h1 and h2 by an edge from the end of h1 to the
     // end of h2: h1 -> first -> successor(h2), h2 -> second -> successor(h1).
     HalfEdgePair AddHalfEdgePairAsSuccessorsOf(HalfEdgeId h1, HalfEdgeId h2);
     // Removes the edge of h and joins the polygons on its two sides.
     void RemoveHalfEdgePair(HalfEdgeId h);
-    void AddTriangleVertices(VertexId a, VertexId b, VertexId c) { byTriangle.triangles.push_back({a, b, c}); }
+    void AddTriangleVertices(VertexId a, VertexId b, VertexId c)
+    {
+        byTriangle.triangles.push_back({a, b, c});
+    }
     // The valid half-edges; "Bang" when there are none while the polygon
     // arrays are not empty.
     std::int64_t GetNumberOfHalfEdges() const;
