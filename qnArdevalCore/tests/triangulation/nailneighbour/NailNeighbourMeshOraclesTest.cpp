@@ -181,6 +181,8 @@ struct RunResult
 {
     nn::MeshPointer mesh;
     bool skippedLinks = false;
+    // The up-front sizing fell short while the sub-volumes were added.
+    bool grew = false;
 };
 
 class NailNeighbourMeshOracles : public stocktest::StockLogTest
@@ -206,7 +208,10 @@ protected:
             r.mesh = nn::Triangulator::RunTriangulation(stock, parameters, &b);
         }
         for (const std::string& line : LogLines())
+        {
             r.skippedLinks = r.skippedLinks || line.rfind("Neighborlinks inconsistent", 0) == 0;
+            r.grew = r.grew || line == "Extra space was required to be allocated. Please allocate beforehand.";
+        }
         return r;
     }
 
@@ -219,6 +224,7 @@ protected:
             const RunResult r = Run(stock, builder);
             ASSERT_FALSE(r.mesh.IsNull());
             EXPECT_FALSE(r.skippedLinks);
+            EXPECT_FALSE(r.grew);
             // The run's nail points, in id order, come before the builders' vertices.
             std::vector<Position> expected = BruteForceNailPoints(stock);
             ASSERT_LE(expected.size(), r.mesh->GetPoints().size());
