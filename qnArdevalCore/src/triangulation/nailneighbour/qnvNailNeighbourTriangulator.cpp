@@ -15,7 +15,6 @@
 #include <misc/qnFileName.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 namespace Ardeval
@@ -26,8 +25,6 @@ namespace
 {
 
 constexpr std::int32_t kSubVolumeNails = 32;
-
-std::atomic<bool> g_useSweepDistDCELTriangulator{false};
 
 qnvExtFieldWorkpiece* AsExtField(qnvWorkpiece& stock)
 {
@@ -92,20 +89,10 @@ void GetMesh(qnvWorkpiece& stock, MeshPointer& mesh)
     GetMesh(stock, parameters, mesh);
 }
 
-bool GetUseSweepDistDCELTriangulator()
-{
-    return g_useSweepDistDCELTriangulator.load(std::memory_order_relaxed);
-}
-
-void SetUseSweepDistDCELTriangulator(bool use)
-{
-    g_useSweepDistDCELTriangulator.store(use, std::memory_order_relaxed);
-}
-
 MeshPointer TriangulateWorkpiece(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters)
 {
     std::unique_ptr<Components::AbstractHalfEdgeToTrianglesBuilder> builder;
-    if (GetUseSweepDistDCELTriangulator())
+    if (qnvEngineDebug::GetInstance()->m_UseSweepDistDCELTriangulator)
         builder.reset(new Components::qnvSweepDistDCELTriangulator(parameters));
     else
         builder.reset(new Components::BasicHalfEdgeToTrianglesBuilder());

@@ -39,7 +39,6 @@ class NailNeighbourRun : public stocktest::StockLogTest
 protected:
     void TearDown() override
     {
-        SetUseSweepDistDCELTriangulator(false);
         boost::system::error_code ignored;
         if (!m_file.empty())
             boost::filesystem::remove(m_file, ignored);
@@ -273,8 +272,9 @@ TEST_F(NailNeighbourRun, TheSwitchChoosesTheSweepDistanceTriangulator)
     for (const bool sweep : {false, true})
     {
         SCOPED_TRACE(sweep ? "set" : "clear");
-        SetUseSweepDistDCELTriangulator(sweep);
         ShowDebugMessages();
+        EXPECT_FALSE(Settings()->m_UseSweepDistDCELTriangulator) << "set on a new settings object";
+        Settings()->m_UseSweepDistDCELTriangulator = sweep;
         MeshPointer mesh;
         GetMesh(*stock, mesh);
         const std::vector<std::string> lines = LogLines();

@@ -41,12 +41,8 @@ MeshPointer GetNailNeighbourMesh(qnvWorkpiece& stock, const NailNeighbourTriangu
 void GetMesh(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters, MeshPointer& mesh);
 // With the stock's own box and no simulation list.
 void GetMesh(qnvWorkpiece& stock, MeshPointer& mesh);
-// The switch UseSweepDistDCELTriangulator: no key of the settings file
-// sets it; false until a caller sets it.
-bool GetUseSweepDistDCELTriangulator();
-void SetUseSweepDistDCELTriangulator(bool use);
-// The basic builder, or with UseSweepDistDCELTriangulator set the
-// sweep-distance triangulator.
+// The basic builder, or with the settings flag UseSweepDistDCELTriangulator
+// the sweep-distance triangulator.
 MeshPointer TriangulateWorkpiece(qnvWorkpiece& stock, const NailNeighbourTriangulationParameters& parameters);
 
 namespace Triangulator
