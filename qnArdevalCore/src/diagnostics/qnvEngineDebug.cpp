@@ -441,7 +441,8 @@ qnvEngineDebug::qnvEngineDebug(const qnvEngineDebug& other, qnvEngineDebugIntern
       QNV_SETTINGS_LOG_SWITCHES(QNV_COPY_SETTING) QNV_SETTINGS_DEBUGENGINE_HEAD(QNV_COPY_SETTING)
           QNV_SETTINGS_DEBUGENGINE_TAIL(QNV_COPY_SETTING)
 #undef QNV_COPY_SETTING
-              m_sectionName(other.m_sectionName),
+              m_UseSweepDistDCELTriangulator(other.m_UseSweepDistDCELTriangulator),
+      m_sectionName(other.m_sectionName),
       m_settingsFilePath(other.m_settingsFilePath), m_internal(internal)
 {
 }

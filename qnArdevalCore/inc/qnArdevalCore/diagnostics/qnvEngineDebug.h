@@ -72,6 +72,10 @@ public:
 
 #undef QNV_DECLARE_SETTING
 
+    // Selects the sweep-distance triangulator of the nail-neighbour
+    // triangulation. No key of the settings file sets it; a re-read keeps it.
+    bool m_UseSweepDistDCELTriangulator = false;
+
     // The settings singleton, or the built-in defaults while none exists.
     // Never null; takes no lock.
     static qnvEngineDebug* GetInstance() noexcept

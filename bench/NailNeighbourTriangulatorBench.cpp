@@ -1,0 +1,342 @@
+// The nail-neighbour triangulation of three-direction stocks cut through the
+// engine's public interface (outside every timed region):
+// - S: a 20 x 20 x 10 mm box at 0.1 mm (201 x 201 x 101 nails) after 100
+//   seeded plunges and slots of a 3 mm ball and a 2 mm flat end mill;
+// - L: the 100 x 100 x 20 mm box at 0.1 mm (1001 x 1001 x 201 nails) after
+//   the 1,000-move pocket of EngineCutBench (bench/PocketJob.h).
+// Cases, on the calling thread: GetMesh of the nail-neighbour triangulator
+// (the basic builder: what the engine's mesh query calls with the setting
+// UseNailNeighbourTriangulator on), RunTriangulation with the edge-sharpening
+// triangulator, GetNailNeighbourMesh into a binary STL file, and the run's
+// steps timed one by one (linking of all sub-volumes, polygon set-up, basic
+// builder, mesh creation). Counters: points, edges, triangles, feature
+// vertices. The yardstick: OpenMesh's TriMesh::add_face of the run's own
+// triangles (the half-edge structure of an open library built from the same
+// faces; vertices added outside the timed region). The ratios are printed
+// after the last case.
+#if defined(__GNUC__) && !defined(__clang__)
+// OpenMesh's property arrays grow by a copy of a default vector whose
+// components are unset: g++ reports it once the copy is inlined here.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "EngineToolTestSupport.h"
+#include "PocketJob.h"
+#include "simulation/ThreeAxisRoadSetup.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
+#include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
+
+#include <meshtools/qnvOpenMeshTypes.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Ardeval;
+namespace nn = Ardeval::NailNeighbourTriangulator;
+using Point = cadcam::qnTPoint3d<float>;
+using Clock = std::chrono::steady_clock;
+
+MATH::Frame<float> At(float x, float y, float z)
+{
+    MATH::Frame<float> f;
+    f.position = Point(x, y, z);
+    return f;
+}
+
+std::string TempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+}
+
+std::unique_ptr<qnvEngine> NewEngine(const Point& hi)
+{
+    qnvEngineDebug::SetDefaultSettingsFilePath(
+        misc::qnstring(TempFolder() + "/NailNeighbourTriangulatorBench-no-such-folder/ArdevalEngine.ini"));
+    auto engine = std::make_unique<qnvEngine>();
+    engine->ForceDataModel(3);
+    engine->SetPrecision(0.1f);
+    const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+    engine->SetStockCube(Point(0, 0, 0), hi, none, noneMax);
+    return engine;
+}
+
+// 100 seeded plunges and slots, the tools taking turns.
+std::unique_ptr<qnvEngine> CutSmall()
+{
+    auto engine = NewEngine(Point(20, 20, 10));
+    engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(1.5, 20.0))),
+                    1);
+    engine->SetTool(
+        enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(1.0, 0.0, 20.0))), 2);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> xy(0.5f, 19.5f), depth(4.0f, 9.0f);
+    for (int n = 0; n < 100; ++n)
+    {
+        engine->SetTool(
+            enginetooltest::ToolPointer(roadtest::OneFluteTool(
+                n % 2 == 0 ? enginetooltest::BallEnd(1.5, 20.0) : enginetooltest::Cylinder(1.0, 0.0, 20.0))),
+            3 + n);
+        const float x = xy(random), y = xy(random), z = depth(random);
+        if (random() % 2u == 0)
+            engine->Cut(At(x, y, 12.0f), At(x, y, z));
+        else
+            engine->Cut(At(x, y, z), At(xy(random), xy(random), z));
+    }
+    engine->OnSimulationEnded();
+    return engine;
+}
+
+std::unique_ptr<qnvEngine> CutLarge()
+{
+    auto engine = NewEngine(Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop));
+    engine->SetTool(enginetooltest::ToolPointer(
+                        roadtest::OneFluteTool(enginetooltest::BallEnd(pocketjob::kRadius, 30.0))),
+                    1);
+    for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
+        engine->Cut(At(m.start.x, m.start.y, m.start.z), At(m.end.x, m.end.y, m.end.z));
+    engine->OnSimulationEnded();
+    return engine;
+}
+
+// Made on first use and destroyed after the last case: an engine must not
+// outlive the settings it holds, which static destruction would not ensure.
+std::unique_ptr<qnvEngine>& Engine(int which)
+{
+    static std::unique_ptr<qnvEngine>* engines = new std::unique_ptr<qnvEngine>[2];
+    return engines[which];
+}
+
+qnvExtFieldWorkpiece& Stock(int which)
+{
+    if (!Engine(which))
+        Engine(which) = which == 0 ? CutSmall() : CutLarge();
+    return dynamic_cast<qnvExtFieldWorkpiece&>(*Engine(which)->GetWorkpiece());
+}
+
+nn::NailNeighbourTriangulationParameters Parameters(qnvExtFieldWorkpiece& stock)
+{
+    nn::NailNeighbourTriangulationParameters p;
+    Point lo, hi;
+    stock.GetStockBoundingBox(lo, hi);
+    p.box = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    return p;
+}
+
+const char* Name(int which)
+{
+    return which == 0 ? "S" : "L";
+}
+
+// The fastest time of each case and stock, for the ratios.
+std::map<std::string, double>& Best()
+{
+    static std::map<std::string, double> best;
+    return best;
+}
+
+void Record(const std::string& key, double seconds)
+{
+    auto it = Best().find(key);
+    if (it == Best().end() || seconds < it->second)
+        Best()[key] = seconds;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+void MeshCounters(benchmark::State& state, const cadcam::qnTMesh<float>& mesh)
+{
+    state.counters["points"] = double(mesh.GetPoints().size());
+    state.counters["triangles"] = double(mesh.GetTriangles().size());
+}
+
+void BM_GetMesh(benchmark::State& state)
+{
+    qnvExtFieldWorkpiece& stock = Stock(int(state.range(0)));
+    const nn::NailNeighbourTriangulationParameters p = Parameters(stock);
+    nn::MeshPointer mesh;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        nn::GetMesh(stock, p, mesh);
+        Record(std::string("GetMesh ") + Name(int(state.range(0))), Seconds(t0, Clock::now()));
+        benchmark::DoNotOptimize(mesh.Get());
+    }
+    MeshCounters(state, *mesh);
+}
+
+// Counts the feature vertices the triangulator inserts.
+class FeatureCounter : public nn::Components::qnvEdgeSharpeningDCELTriangulator
+{
+public:
+    using qnvEdgeSharpeningDCELTriangulator::qnvEdgeSharpeningDCELTriangulator;
+    nn::VertexId InsertFeatureVertex(nn::Triangulator::TriangulatorData& td,
+                                     const std::vector<nn::HalfEdgeId>& polygon,
+                                     const std::vector<nn::VertexId>& vertices, int kind) override
+    {
+        ++features;
+        return qnvEdgeSharpeningDCELTriangulator::InsertFeatureVertex(td, polygon, vertices, kind);
+    }
+    std::size_t features = 0;
+};
+
+// The run's steps one by one, with the basic builder or the edge-sharpening one.
+void RunSteps(benchmark::State& state, bool sharpening)
+{
+    const int which = int(state.range(0));
+    qnvExtFieldWorkpiece& stock = Stock(which);
+    const nn::NailNeighbourTriangulationParameters p = Parameters(stock);
+    double link = 0, setup = 0, build = 0, create = 0;
+    std::size_t points = 0, edges = 0, triangles = 0, features = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        nn::Triangulator::TriangulatorData data;
+        nn::Triangulator::PointKeeper keeper;
+        nn::Triangulator::PreAllocate(stock, keeper, data);
+        nn::Triangulator::LinkAllSubVolumes(stock, keeper, data, p);
+        const auto t1 = Clock::now();
+        data.SetHalfEdgePolygonInformationFromSectionDirection();
+        const auto t2 = Clock::now();
+        points = std::size_t(data.GetNumberOfPoints());
+        edges = std::size_t(data.heGraph.GetNumberOfEdges());
+        FeatureCounter sharp(p);
+        nn::Components::BasicHalfEdgeToTrianglesBuilder basic;
+        nn::Triangulator::BuildTrianglesWith(
+            sharpening ? static_cast<nn::Components::AbstractHalfEdgeToTrianglesBuilder*>(&sharp) : &basic,
+            data);
+        const auto t3 = Clock::now();
+        keeper.Clear();
+        nn::MeshPointer mesh =
+            nn::Triangulator::CreateMeshFromTriangulatorData(data.points, data.byTriangle.triangles);
+        const auto t4 = Clock::now();
+        triangles = mesh->GetTriangles().size();
+        features = sharp.features;
+        link = Seconds(t0, t1);
+        setup = Seconds(t1, t2);
+        build = Seconds(t2, t3);
+        create = Seconds(t3, t4);
+        const std::string key = std::string(sharpening ? "sharpening " : "basic ") + Name(which);
+        Record("link " + key, link);
+        Record("setup " + key, setup);
+        Record("build " + key, build);
+        Record("create " + key, create);
+        Record("run " + key, Seconds(t0, t4));
+    }
+    state.counters["points"] = double(points);
+    state.counters["edges"] = double(edges);
+    state.counters["triangles"] = double(triangles);
+    state.counters["features"] = double(features);
+    state.counters["link_s"] = link;
+    state.counters["setup_s"] = setup;
+    state.counters["builder_s"] = build;
+    state.counters["mesh_s"] = create;
+}
+
+void BM_RunStepsBasic(benchmark::State& state)
+{
+    RunSteps(state, false);
+}
+
+void BM_RunTriangulationEdgeSharpening(benchmark::State& state)
+{
+    RunSteps(state, true);
+}
+
+void BM_GetNailNeighbourMeshToSTL(benchmark::State& state)
+{
+    qnvExtFieldWorkpiece& stock = Stock(int(state.range(0)));
+    const nn::NailNeighbourTriangulationParameters p = Parameters(stock);
+    const misc::qnstring file(TempFolder() + "/NailNeighbourTriangulatorBench.stl");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nn::GetNailNeighbourMesh(stock, p, file).IsNull());
+    std::remove((TempFolder() + "/NailNeighbourTriangulatorBench.stl").c_str());
+}
+
+// OpenMesh's half-edge structure of the run's own triangles.
+void BM_OpenMeshAddFace(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    qnvExtFieldWorkpiece& stock = Stock(which);
+    nn::MeshPointer mesh;
+    nn::GetMesh(stock, Parameters(stock), mesh);
+    std::size_t refused = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto om = std::make_unique<qnvOpenMesh>();
+        std::vector<qnvOpenMesh::VertexHandle> vertices;
+        vertices.reserve(mesh->GetPoints().size());
+        for (const auto& q : mesh->GetPoints())
+            vertices.push_back(om->add_vertex(qnvOpenMesh::Point(q.x, q.y, q.z)));
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        refused = 0;
+        for (const auto& t : mesh->GetTriangles())
+            refused += om->add_face(vertices[t.indices[0]], vertices[t.indices[1]], vertices[t.indices[2]])
+                               .is_valid()
+                           ? 0u
+                           : 1u;
+        Record(std::string("add_face ") + Name(which), Seconds(t0, Clock::now()));
+        state.PauseTiming();
+        om.reset();
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = double(mesh->GetTriangles().size());
+    state.counters["refused"] = double(refused);
+}
+
+void Ratio(const char* label, const std::string& a, const std::string& b,
+           const std::string& c = std::string())
+{
+    const auto& best = Best();
+    if (best.count(a) == 0 || best.count(b) == 0 || (!c.empty() && best.count(c) == 0))
+        return;
+    const double numerator = best.at(a) + (c.empty() ? 0.0 : best.at(c));
+    std::printf("%-58s %8.3f\n", label, numerator / best.at(b));
+}
+
+void BM_Ratios(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+    }
+    for (int which = 0; which < 2; ++which)
+    {
+        const std::string s = Name(which);
+        std::printf("stock %s:\n", s.c_str());
+        Ratio("  (polygon set-up + basic builder) / OpenMesh add_face", "setup basic " + s, "add_face " + s,
+              "build basic " + s);
+        Ratio("  edge-sharpening builder / basic builder", "build sharpening " + s, "build basic " + s);
+        Ratio("  edge-sharpening run / basic run", "run sharpening " + s, "run basic " + s);
+        Ratio("  GetMesh / OpenMesh add_face", "GetMesh " + s, "add_face " + s);
+    }
+    std::printf("  road B GetMesh and OpenVDB volumeToMesh: not in this build\n");
+    Engine(0).reset();
+    Engine(1).reset();
+}
+
+BENCHMARK(BM_GetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunStepsBasic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenMeshAddFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ratios)->Iterations(1);
+} // namespace

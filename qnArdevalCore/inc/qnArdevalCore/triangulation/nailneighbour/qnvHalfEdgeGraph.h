@@ -1,0 +1,160 @@
+#pragma once
+// The connectivity store of the nail-neighbour triangulation: vertices (one
+// per nail point), and every edge as a pair of opposite half-edges with
+// consecutive ids 2k and 2k + 1. A vertex keeps an ordered list of slots
+// holding the half-edges that leave it; slots 0 to 3 are the four link
+// directions of a nail point, so slot order is the order in which the face
+// walk turns around a vertex. Removed pairs are reused last in, first out.
+//
+// A vertex's first slots live inline in one cache line, so that filling the
+// graph for a whole stock allocates nothing per vertex; only a vertex with
+// more than kInlineSlots slots spills into a list of its own.
+//
+// Range errors (a vertex or id outside the arrays) throw std::out_of_range
+// "invalid vector<T> subscript" in the operations that check; they are
+// programming errors after which the graph is not used further.
+#include <misc/qnException.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Ardeval
+{
+namespace NailNeighbourTriangulator
+{
+using VertexId = std::int32_t;
+using HalfEdgeId = std::int32_t;
+constexpr HalfEdgeId INVALID_HALF_EDGE = -1;
+
+// The two half-edges of one edge; {-1, -1} reports failure. First runs from
+// the first vertex given to the operation that made the pair.
+struct HalfEdgePair
+{
+    std::int32_t first = INVALID_HALF_EDGE;
+    std::int32_t second = INVALID_HALF_EDGE;
+};
+
+inline bool operator==(const HalfEdgePair& a, const HalfEdgePair& b)
+{
+    return a.first == b.first && a.second == b.second;
+}
+
+class HalfEdgeGra
+{
+public:
+    // Thrown by GetHalfEdgeId: code 0, "Unknown error.".
+    class ExceptionInvalidHalfEdge : public misc::qnException
+    {
+    public:
+        ExceptionInvalidHalfEdge();
+        QN_EXCEPTION_COPY_OPERATIONS(ExceptionInvalidHalfEdge)
+    };
+
+    static constexpr int kInitialSlots = 8;
+    static constexpr int kInlineSlots = 15;
+
+    // False (nothing changed) when the graph has n or more vertices;
+    // otherwise appends vertices of 8 empty slots up to n.
+    bool ReserveVertices(std::uint64_t n);
+    // False when the id array's capacity is already n; the id count stays.
+    bool ReserveHalfEdges(std::uint64_t n);
+    // Grows to v + 500 vertices when v is not a vertex; a negative v, or one
+    // still outside, throws "HalfEdgeGraph: Invalid Vertex".
+    void AssureValidVertex(VertexId v);
+
+    HalfEdgePair AllocateHalfEdgePair();
+    void AttachHalfEdgePair(const HalfEdgePair& pair, VertexId a, VertexId b);
+    // Appends the pair to both slot lists; no test for an existing edge.
+    HalfEdgePair AddHalfEdge(VertexId a, VertexId b);
+    // {-1, -1} and no change when either slot lies in its list and is taken.
+    HalfEdgePair AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
+                                                   std::int32_t slotB);
+    static bool AddHalfEdgeSucceeded(const HalfEdgePair& pair)
+    {
+        return pair.first != INVALID_HALF_EDGE && pair.second != INVALID_HALF_EDGE;
+    }
+    // Empties both slots and ends; the pair is not put on the free list.
+    HalfEdgePair DetachHalfEdgePair(HalfEdgeId h);
+    void RemoveHalfEdge(HalfEdgeId h);
+    // Inserts an empty slot at the position; the half-edges behind it are
+    // appended to affected in slot order.
+    void ShiftBackBeginningAtSlot(VertexId v, std::int32_t slot, std::vector<HalfEdgeId>& affected);
+
+    static HalfEdgeId GetTwinHalfEdge(HalfEdgeId h) { return (h & 1) == 0 ? h + 1 : h - 1; }
+    VertexId GetHalfEdgeStart(HalfEdgeId h) const;
+    VertexId GetHalfEdgeEnd(HalfEdgeId h) const;
+    // Throws "Wanted vertex not found" when a and b are not joined.
+    HalfEdgeId GetHalfEdge(VertexId a, VertexId b) const;
+    // Scans only the list of a.
+    bool GetHalfEdgeExistsDEBUG(VertexId a, VertexId b, HalfEdgeId* he = nullptr) const;
+    // Throws ExceptionInvalidHalfEdge when a and b are not joined.
+    HalfEdgeId GetHalfEdgeId(VertexId a, VertexId b) const;
+    // The slot must lie inside the list; the vertex is not checked.
+    HalfEdgeId GetHalfEdgeFromSlot(VertexId v, std::int32_t slot) const { return Slot(v, slot); }
+    // The next occupied slot after slot, cyclically; -1 when there is none
+    // other than the start slot.
+    HalfEdgeId GetHalfEdgeFromNextSlotForVertex(VertexId v, std::int32_t slot, bool forward) const;
+    // Throws "Internal failure: HalfEdge not existent at expected location -
+    // Graph is inconsistent (should never happen)" when h is not in the
+    // list of its start vertex.
+    std::uint64_t GetSlotNumberDEBUG(HalfEdgeId h) const;
+    std::vector<HalfEdgeId> GetHalfEdgesOfVertex(VertexId v) const;
+    std::int64_t GetNumberOfHalfEdgesConnectedToDEBUG(VertexId v) const
+    {
+        return static_cast<std::int64_t>(GetHalfEdgesOfVertex(v).size());
+    }
+    std::int64_t GetNumberOfAttachedEdges(VertexId v) const;
+
+    std::int64_t GetNumberOfValidHalfEdges() const
+    {
+        return static_cast<std::int64_t>(m_halfEdgeEnds.size()) -
+               2 * static_cast<std::int64_t>(m_freePairs.size());
+    }
+    std::int64_t GetNumberOfEdges() const { return GetNumberOfValidHalfEdges() / 2; }
+    std::int64_t GetNumberOfHalfEdgeIds() const { return static_cast<std::int64_t>(m_halfEdgeEnds.size()); }
+    std::int64_t GetNumberOfVertices() const { return static_cast<std::int64_t>(m_lengths.size()); }
+    // The length of the slot list of v, empty slots included.
+    std::int64_t GetNumberOfSlots(VertexId v) const;
+    std::uint64_t GetHalfEdgeCapacity() const { return m_halfEdgeEnds.capacity(); }
+    bool IsValidHalfEdge(HalfEdgeId h) const
+    {
+        return h >= 0 && std::uint64_t(h) < m_halfEdgeEnds.size() && m_halfEdgeEnds[std::size_t(h)] != -1;
+    }
+    // The start vertex of each half-edge, then the end of the last one.
+    std::vector<VertexId> GetPolygonVertexIds(const std::vector<HalfEdgeId>& polygon) const;
+
+private:
+    struct InlineSlots
+    {
+        std::int32_t slots[kInlineSlots];
+    };
+
+    std::int32_t Slot(VertexId v, std::int32_t s) const
+    {
+        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s]
+                                : m_spill.at(v)[std::size_t(s - kInlineSlots)];
+    }
+    std::int32_t& SlotForWrite(VertexId v, std::int32_t s)
+    {
+        return s < kInlineSlots ? m_inline[std::size_t(v)].slots[s]
+                                : m_spill[v][std::size_t(s - kInlineSlots)];
+    }
+    // Grows the list of v to length entries (new entries -1).
+    void GrowSlots(VertexId v, std::int32_t length);
+    void AppendSlot(VertexId v, HalfEdgeId h);
+    void CheckVertex(VertexId v) const;
+    void CheckHalfEdge(HalfEdgeId h) const;
+    // The slot of h in the list of v, or -1.
+    std::int32_t FindSlot(VertexId v, HalfEdgeId h) const;
+
+    // Per vertex: the inline slots and the list length.
+    std::vector<InlineSlots> m_inline;
+    std::vector<std::int32_t> m_lengths;
+    // Slots from kInlineSlots on, of the few vertices that have them.
+    std::unordered_map<VertexId, std::vector<std::int32_t>> m_spill;
+    std::vector<std::int32_t> m_halfEdgeEnds;
+    std::vector<HalfEdgePair> m_freePairs;
+};
+} // namespace NailNeighbourTriangulator
+} // namespace Ardeval

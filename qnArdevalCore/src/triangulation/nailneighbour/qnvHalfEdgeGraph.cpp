@@ -1,0 +1,317 @@
+#include <qnArdevalCore/triangulation/nailneighbour/qnvHalfEdgeGraph.h>
+
+#include "qnvNailNeighbourErrors.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Ardeval
+{
+namespace NailNeighbourTriangulator
+{
+namespace
+{
+[[noreturn]] void ThrowSubscript()
+{
+    throw std::out_of_range("invalid vector<T> subscript");
+}
+
+[[noreturn]] void ThrowGraphError(const char* method, const wchar_t* text)
+{
+    ThrowQualifiedError("Ardeval::NailNeighbourTriangulator::HalfEdgeGra", method, text);
+}
+
+// Vertex counts stay within the int32 ids.
+constexpr std::uint64_t kMaxVertices = 0x7fffffffu;
+} // namespace
+
+HalfEdgeGra::ExceptionInvalidHalfEdge::ExceptionInvalidHalfEdge() : misc::qnException(0, L"Unknown error.") {}
+
+bool HalfEdgeGra::ReserveVertices(std::uint64_t n)
+{
+    if (n <= m_lengths.size())
+        return false;
+    if (n > kMaxVertices)
+        throw std::length_error("vector<T> too long");
+    InlineSlots empty;
+    std::fill(std::begin(empty.slots), std::end(empty.slots), INVALID_HALF_EDGE);
+    m_inline.resize(std::size_t(n), empty);
+    m_lengths.resize(std::size_t(n), kInitialSlots);
+    QNV_DEBUG_LINE(L"HalfEdgeGra-FromPoints: Reserved space for " << n);
+    return true;
+}
+
+bool HalfEdgeGra::ReserveHalfEdges(std::uint64_t n)
+{
+    if (m_halfEdgeEnds.capacity() >= n)
+        return false;
+    if (n > kMaxVertices)
+        throw std::length_error("vector<T> too long");
+    m_halfEdgeEnds.reserve(std::size_t(n));
+    QNV_DEBUG_LINE(L"HalfEdgeGra-HalfEdges: Reserved space for " << n);
+    return true;
+}
+
+void HalfEdgeGra::AssureValidVertex(VertexId v)
+{
+    if (v >= 0 && std::uint64_t(v) >= m_lengths.size())
+        ReserveVertices(std::uint64_t(v) + 500u);
+    if (v < 0 || std::uint64_t(v) >= m_lengths.size())
+        ThrowGraphError("AssureValidVertex", L"HalfEdgeGraph: Invalid Vertex");
+}
+
+void HalfEdgeGra::CheckVertex(VertexId v) const
+{
+    if (v < 0 || std::uint64_t(v) >= m_lengths.size())
+        ThrowSubscript();
+}
+
+void HalfEdgeGra::CheckHalfEdge(HalfEdgeId h) const
+{
+    if (h < 0 || std::uint64_t(h) >= m_halfEdgeEnds.size())
+        ThrowSubscript();
+}
+
+std::int64_t HalfEdgeGra::GetNumberOfSlots(VertexId v) const
+{
+    CheckVertex(v);
+    return m_lengths[std::size_t(v)];
+}
+
+void HalfEdgeGra::GrowSlots(VertexId v, std::int32_t length)
+{
+    std::int32_t& current = m_lengths[std::size_t(v)];
+    if (length <= current)
+        return;
+    if (length > kInlineSlots)
+        m_spill[v].resize(std::size_t(length - kInlineSlots), INVALID_HALF_EDGE);
+    current = length;
+}
+
+void HalfEdgeGra::AppendSlot(VertexId v, HalfEdgeId h)
+{
+    const std::int32_t s = m_lengths[std::size_t(v)];
+    GrowSlots(v, s + 1);
+    SlotForWrite(v, s) = h;
+}
+
+std::int32_t HalfEdgeGra::FindSlot(VertexId v, HalfEdgeId h) const
+{
+    const std::int32_t length = m_lengths[std::size_t(v)];
+    for (std::int32_t s = 0; s < length; ++s)
+        if (Slot(v, s) == h)
+            return s;
+    return -1;
+}
+
+HalfEdgePair HalfEdgeGra::AllocateHalfEdgePair()
+{
+    if (!m_freePairs.empty())
+    {
+        const HalfEdgePair pair = m_freePairs.back();
+        m_freePairs.pop_back();
+        return pair;
+    }
+    if (m_halfEdgeEnds.size() + 2u > kMaxVertices)
+        throw std::length_error("vector<T> too long");
+    const HalfEdgeId n = static_cast<HalfEdgeId>(m_halfEdgeEnds.size());
+    m_halfEdgeEnds.push_back(-1);
+    m_halfEdgeEnds.push_back(-1);
+    return {n, n + 1};
+}
+
+void HalfEdgeGra::AttachHalfEdgePair(const HalfEdgePair& pair, VertexId a, VertexId b)
+{
+    CheckVertex(a);
+    CheckVertex(b);
+    CheckHalfEdge(pair.first);
+    CheckHalfEdge(pair.second);
+    AppendSlot(a, pair.first);
+    m_halfEdgeEnds[std::size_t(pair.first)] = b;
+    AppendSlot(b, pair.second);
+    m_halfEdgeEnds[std::size_t(pair.second)] = a;
+}
+
+HalfEdgePair HalfEdgeGra::AddHalfEdge(VertexId a, VertexId b)
+{
+    // Both vertices are checked before an id is taken, so a failure leaves
+    // the graph as it was.
+    CheckVertex(a);
+    CheckVertex(b);
+    const HalfEdgePair pair = AllocateHalfEdgePair();
+    AttachHalfEdgePair(pair, a, b);
+    return pair;
+}
+
+HalfEdgePair HalfEdgeGra::AddHalfEdgeWithAssignedSlotNumber(VertexId a, VertexId b, std::int32_t slotA,
+                                                            std::int32_t slotB)
+{
+    if (slotA < m_lengths[std::size_t(a)] && Slot(a, slotA) != INVALID_HALF_EDGE)
+        return {};
+    if (slotB < m_lengths[std::size_t(b)] && Slot(b, slotB) != INVALID_HALF_EDGE)
+        return {};
+    const HalfEdgePair pair = AllocateHalfEdgePair();
+    GrowSlots(a, slotA + 1);
+    SlotForWrite(a, slotA) = pair.first;
+    m_halfEdgeEnds[std::size_t(pair.first)] = b;
+    GrowSlots(b, slotB + 1);
+    SlotForWrite(b, slotB) = pair.second;
+    m_halfEdgeEnds[std::size_t(pair.second)] = a;
+    return pair;
+}
+
+HalfEdgePair HalfEdgeGra::DetachHalfEdgePair(HalfEdgeId h)
+{
+    const HalfEdgeId t = GetTwinHalfEdge(h);
+    const VertexId startH = GetHalfEdgeStart(h);
+    const VertexId startT = GetHalfEdgeStart(t);
+    const std::uint64_t slotH = GetSlotNumberDEBUG(h);
+    const std::uint64_t slotT = GetSlotNumberDEBUG(t);
+    m_halfEdgeEnds[std::size_t(h)] = -1;
+    m_halfEdgeEnds[std::size_t(t)] = -1;
+    SlotForWrite(startH, std::int32_t(slotH)) = INVALID_HALF_EDGE;
+    SlotForWrite(startT, std::int32_t(slotT)) = INVALID_HALF_EDGE;
+    return {h, t};
+}
+
+void HalfEdgeGra::RemoveHalfEdge(HalfEdgeId h)
+{
+    m_freePairs.push_back(DetachHalfEdgePair(h));
+}
+
+void HalfEdgeGra::ShiftBackBeginningAtSlot(VertexId v, std::int32_t slot, std::vector<HalfEdgeId>& affected)
+{
+    CheckVertex(v);
+    const std::int32_t length = m_lengths[std::size_t(v)];
+    if (slot < 0 || slot > length)
+        ThrowSubscript();
+    affected.reserve(affected.size() + std::size_t(length - slot));
+    GrowSlots(v, length + 1);
+    for (std::int32_t s = length; s > slot; --s)
+        SlotForWrite(v, s) = Slot(v, s - 1);
+    SlotForWrite(v, slot) = INVALID_HALF_EDGE;
+    for (std::int32_t s = slot + 1; s <= length; ++s)
+        if (Slot(v, s) != INVALID_HALF_EDGE)
+            affected.push_back(Slot(v, s));
+}
+
+VertexId HalfEdgeGra::GetHalfEdgeStart(HalfEdgeId h) const
+{
+    CheckHalfEdge(h);
+    return m_halfEdgeEnds[std::size_t(GetTwinHalfEdge(h))];
+}
+
+VertexId HalfEdgeGra::GetHalfEdgeEnd(HalfEdgeId h) const
+{
+    CheckHalfEdge(h);
+    return m_halfEdgeEnds[std::size_t(h)];
+}
+
+HalfEdgeId HalfEdgeGra::GetHalfEdge(VertexId a, VertexId b) const
+{
+    CheckVertex(a);
+    CheckVertex(b);
+    const bool searchA = m_lengths[std::size_t(a)] <= m_lengths[std::size_t(b)];
+    const VertexId from = searchA ? a : b;
+    const VertexId to = searchA ? b : a;
+    const std::int32_t length = m_lengths[std::size_t(from)];
+    for (std::int32_t s = 0; s < length; ++s)
+    {
+        const HalfEdgeId h = Slot(from, s);
+        if (IsValidHalfEdge(h) && m_halfEdgeEnds[std::size_t(h)] == to)
+            return searchA ? h : GetTwinHalfEdge(h);
+    }
+    ThrowGraphError("GetHalfEdge", L"Wanted vertex not found");
+}
+
+bool HalfEdgeGra::GetHalfEdgeExistsDEBUG(VertexId a, VertexId b, HalfEdgeId* he) const
+{
+    CheckVertex(a);
+    const std::int32_t length = m_lengths[std::size_t(a)];
+    for (std::int32_t s = 0; s < length; ++s)
+    {
+        const HalfEdgeId h = Slot(a, s);
+        if (IsValidHalfEdge(h) && m_halfEdgeEnds[std::size_t(h)] == b)
+        {
+            if (he != nullptr)
+                *he = h;
+            return true;
+        }
+    }
+    return false;
+}
+
+HalfEdgeId HalfEdgeGra::GetHalfEdgeId(VertexId a, VertexId b) const
+{
+    HalfEdgeId h = INVALID_HALF_EDGE;
+    if (!GetHalfEdgeExistsDEBUG(a, b, &h))
+        throw ExceptionInvalidHalfEdge();
+    return h;
+}
+
+HalfEdgeId HalfEdgeGra::GetHalfEdgeFromNextSlotForVertex(VertexId v, std::int32_t slot, bool forward) const
+{
+    const std::int32_t length = m_lengths[std::size_t(v)];
+    if (length < 2)
+        return INVALID_HALF_EDGE;
+    std::int32_t c = slot;
+    for (;;)
+    {
+        if (forward)
+            c = c + 1 == length ? 0 : c + 1;
+        else
+            c = c == 0 ? length - 1 : c - 1;
+        if (c == slot)
+            return INVALID_HALF_EDGE;
+        const HalfEdgeId h = Slot(v, c);
+        if (h != INVALID_HALF_EDGE)
+            return h;
+    }
+}
+
+std::uint64_t HalfEdgeGra::GetSlotNumberDEBUG(HalfEdgeId h) const
+{
+    const VertexId start = GetHalfEdgeStart(h);
+    const std::int32_t s = start < 0 || std::uint64_t(start) >= m_lengths.size() ? -1 : FindSlot(start, h);
+    if (s < 0)
+        throw misc::qnException(0, L"Internal failure: HalfEdge not existent at expected location - Graph is "
+                                   L"inconsistent (should never happen)");
+    return std::uint64_t(s);
+}
+
+std::vector<HalfEdgeId> HalfEdgeGra::GetHalfEdgesOfVertex(VertexId v) const
+{
+    CheckVertex(v);
+    std::vector<HalfEdgeId> out;
+    out.reserve(3);
+    const std::int32_t length = m_lengths[std::size_t(v)];
+    for (std::int32_t s = 0; s < length; ++s)
+        if (Slot(v, s) != INVALID_HALF_EDGE)
+            out.push_back(Slot(v, s));
+    return out;
+}
+
+std::int64_t HalfEdgeGra::GetNumberOfAttachedEdges(VertexId v) const
+{
+    CheckVertex(v);
+    std::int64_t count = 0;
+    const std::int32_t length = m_lengths[std::size_t(v)];
+    for (std::int32_t s = 0; s < length; ++s)
+        count += IsValidHalfEdge(Slot(v, s)) ? 1 : 0;
+    return count;
+}
+
+std::vector<VertexId> HalfEdgeGra::GetPolygonVertexIds(const std::vector<HalfEdgeId>& polygon) const
+{
+    std::vector<VertexId> out;
+    out.reserve(polygon.size() + 1);
+    for (HalfEdgeId h : polygon)
+        out.push_back(GetHalfEdgeStart(h));
+    if (!polygon.empty())
+        out.push_back(GetHalfEdgeEnd(polygon.back()));
+    return out;
+}
+} // namespace NailNeighbourTriangulator
+} // namespace Ardeval

@@ -1,0 +1,255 @@
+// The half-edge graph: reservation and its log lines, slot assignment,
+// removal and reuse of pairs, the cyclic slot search, lookups and their
+// errors, slot shifting and polygon vertex lists.
+#include "StockLogTestSupport.h"
+
+#include <qnArdevalCore/triangulation/nailneighbour/qnvHalfEdgeGraph.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace half_edge_graph_test
+{
+using Ardeval::NailNeighbourTriangulator::HalfEdgeGra;
+using Ardeval::NailNeighbourTriangulator::HalfEdgePair;
+
+std::string Narrow(const misc::qnstring& s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+class HalfEdgeGraphLog : public stocktest::StockLogTest
+{
+};
+
+TEST(HalfEdgeGraph, ANewGraphIsEmptyAndRefusesEdges)
+{
+    HalfEdgeGra g;
+    EXPECT_EQ(0, g.GetNumberOfVertices());
+    EXPECT_EQ(0, g.GetNumberOfHalfEdgeIds());
+    EXPECT_EQ(0, g.GetNumberOfValidHalfEdges());
+    EXPECT_EQ(0, g.GetNumberOfEdges());
+    try
+    {
+        g.AddHalfEdge(0, 1);
+        FAIL() << "no range error";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_STREQ("invalid vector<T> subscript", e.what());
+    }
+    EXPECT_EQ(0, g.GetNumberOfHalfEdgeIds());
+}
+
+TEST(HalfEdgeGraph, AnAddedEdgeIsAPairOfOppositeHalfEdges)
+{
+    HalfEdgeGra g;
+    EXPECT_TRUE(g.ReserveVertices(3));
+    const HalfEdgePair pair = g.AddHalfEdge(0, 1);
+    EXPECT_EQ(0, pair.first);
+    EXPECT_EQ(1, pair.second);
+    EXPECT_EQ(0, g.GetHalfEdgeStart(0));
+    EXPECT_EQ(1, g.GetHalfEdgeEnd(0));
+    EXPECT_EQ(1, g.GetHalfEdgeStart(1));
+    EXPECT_EQ(0, g.GetHalfEdgeEnd(1));
+    ASSERT_EQ(9, g.GetNumberOfSlots(0));
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(-1, g.GetHalfEdgeFromSlot(0, s));
+    EXPECT_EQ(0, g.GetHalfEdgeFromSlot(0, 8));
+    EXPECT_EQ(0, g.GetHalfEdge(0, 1));
+    EXPECT_EQ(1, g.GetHalfEdge(1, 0));
+    EXPECT_EQ(1, g.GetNumberOfAttachedEdges(0));
+    EXPECT_EQ(1, g.GetNumberOfEdges());
+}
+
+TEST_F(HalfEdgeGraphLog, ReservationsGrowOnlyAndSayWhenTheyDo)
+{
+    ShowDebugMessages();
+    HalfEdgeGra g;
+    EXPECT_TRUE(g.ReserveVertices(7));
+    EXPECT_TRUE(g.ReserveHalfEdges(40));
+    EXPECT_EQ((std::vector<std::string>{"HalfEdgeGra-FromPoints: Reserved space for 7",
+                                        "HalfEdgeGra-HalfEdges: Reserved space for 40"}),
+              LogLines());
+    ClearLog();
+    EXPECT_FALSE(g.ReserveVertices(7));
+    EXPECT_FALSE(g.ReserveVertices(3));
+    EXPECT_FALSE(g.ReserveHalfEdges(40));
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_EQ(0, g.GetNumberOfHalfEdgeIds());
+    g.AssureValidVertex(7);
+    EXPECT_EQ(507, g.GetNumberOfVertices());
+    g.AssureValidVertex(100);
+    EXPECT_EQ(507, g.GetNumberOfVertices());
+    try
+    {
+        g.AssureValidVertex(-1);
+        FAIL() << "no error";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(0, e.GetCode());
+        EXPECT_EQ("Ardeval::NailNeighbourTriangulator::HalfEdgeGra::AssureValidVertex: HalfEdgeGraph: "
+                  "Invalid Vertex",
+                  Narrow(e.GetMessage()));
+    }
+}
+
+TEST(HalfEdgeGraph, AssignedSlotsRefuseTakenOnes)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(3);
+    const HalfEdgePair first = g.AddHalfEdgeWithAssignedSlotNumber(0, 1, 2, 0);
+    EXPECT_EQ((HalfEdgePair{0, 1}), first);
+    EXPECT_EQ(0, g.GetHalfEdgeFromSlot(0, 2));
+    EXPECT_EQ(1, g.GetHalfEdgeFromSlot(1, 0));
+    // Either slot taken: nothing changes.
+    EXPECT_EQ((HalfEdgePair{-1, -1}), g.AddHalfEdgeWithAssignedSlotNumber(0, 2, 2, 1));
+    EXPECT_EQ((HalfEdgePair{-1, -1}), g.AddHalfEdgeWithAssignedSlotNumber(2, 1, 1, 0));
+    EXPECT_EQ(2, g.GetNumberOfHalfEdgeIds());
+    EXPECT_EQ(-1, g.GetHalfEdgeFromSlot(2, 1));
+    EXPECT_FALSE(HalfEdgeGra::AddHalfEdgeSucceeded(HalfEdgePair{}));
+    // A slot beyond the list grows it.
+    const HalfEdgePair far = g.AddHalfEdgeWithAssignedSlotNumber(2, 0, 20, 3);
+    EXPECT_EQ(21, g.GetNumberOfSlots(2));
+    EXPECT_EQ(far.first, g.GetHalfEdgeFromSlot(2, 20));
+    EXPECT_EQ(20u, g.GetSlotNumberDEBUG(far.first));
+    EXPECT_EQ(far.first, g.GetHalfEdge(2, 0));
+}
+
+TEST(HalfEdgeGraph, RemovedPairsAreReusedLastInFirstOut)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(4);
+    g.AddHalfEdge(0, 1);
+    g.AddHalfEdge(1, 2);
+    g.AddHalfEdge(2, 3);
+    // Removed by its odd id: that id comes back as first.
+    g.RemoveHalfEdge(3);
+    g.RemoveHalfEdge(4);
+    EXPECT_EQ(2, g.GetNumberOfValidHalfEdges());
+    EXPECT_EQ(1, g.GetNumberOfEdges());
+    EXPECT_FALSE(g.IsValidHalfEdge(3));
+    EXPECT_FALSE(g.IsValidHalfEdge(-1));
+    EXPECT_EQ(-1, g.GetHalfEdgeEnd(3));
+    EXPECT_EQ(0, g.GetNumberOfAttachedEdges(2));
+    const HalfEdgePair a = g.AddHalfEdge(3, 0);
+    EXPECT_EQ((HalfEdgePair{4, 5}), a);
+    const HalfEdgePair b = g.AddHalfEdge(1, 3);
+    EXPECT_EQ((HalfEdgePair{3, 2}), b);
+    EXPECT_EQ(6, g.GetNumberOfHalfEdgeIds());
+    EXPECT_EQ(1, g.GetHalfEdgeStart(3));
+    EXPECT_EQ(3, g.GetHalfEdgeEnd(3));
+    EXPECT_EQ(6, g.GetNumberOfValidHalfEdges());
+}
+
+TEST(HalfEdgeGraph, TheNextOccupiedSlotIsFoundCyclically)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(6);
+    const HalfEdgePair only = g.AddHalfEdgeWithAssignedSlotNumber(0, 1, 2, 0);
+    EXPECT_EQ(-1, g.GetHalfEdgeFromNextSlotForVertex(0, 2, true));
+    EXPECT_EQ(-1, g.GetHalfEdgeFromNextSlotForVertex(0, 2, false));
+    EXPECT_EQ(only.first, g.GetHalfEdgeFromNextSlotForVertex(0, 5, true));
+    EXPECT_EQ(only.first, g.GetHalfEdgeFromNextSlotForVertex(0, 0, false));
+    HalfEdgePair q[4];
+    for (int s = 0; s < 4; ++s)
+        q[s] = g.AddHalfEdgeWithAssignedSlotNumber(2, 3 + (s % 3), s, 4 + s);
+    EXPECT_EQ(q[0].first, g.GetHalfEdgeFromNextSlotForVertex(2, 3, true));
+    EXPECT_EQ(q[3].first, g.GetHalfEdgeFromNextSlotForVertex(2, 0, false));
+    EXPECT_EQ(q[2].first, g.GetHalfEdgeFromNextSlotForVertex(2, 1, true));
+}
+
+TEST(HalfEdgeGraph, LookupsOfMissingEdgesFailEachInItsWay)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(3);
+    g.AddHalfEdge(0, 1);
+    try
+    {
+        g.GetHalfEdge(0, 2);
+        FAIL() << "no error";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(0, e.GetCode());
+        EXPECT_EQ("Ardeval::NailNeighbourTriangulator::HalfEdgeGra::GetHalfEdge: Wanted vertex not found",
+                  Narrow(e.GetMessage()));
+    }
+    try
+    {
+        g.GetHalfEdgeId(0, 2);
+        FAIL() << "no error";
+    }
+    catch (const HalfEdgeGra::ExceptionInvalidHalfEdge& e)
+    {
+        EXPECT_EQ(0, e.GetCode());
+        EXPECT_EQ("Unknown error.", Narrow(e.GetMessage()));
+        misc::qnAutoPointer<misc::qnException> copy = e.Clone();
+        EXPECT_THROW(copy->Throw(), HalfEdgeGra::ExceptionInvalidHalfEdge);
+    }
+    Ardeval::NailNeighbourTriangulator::HalfEdgeId he = 77;
+    EXPECT_FALSE(g.GetHalfEdgeExistsDEBUG(0, 2, &he));
+    EXPECT_EQ(77, he);
+    EXPECT_TRUE(g.GetHalfEdgeExistsDEBUG(1, 0, &he));
+    EXPECT_EQ(1, he);
+    EXPECT_EQ(0, g.GetHalfEdgeId(0, 1));
+    EXPECT_THROW(g.GetHalfEdgeStart(2), std::out_of_range);
+    EXPECT_THROW(g.GetHalfEdgesOfVertex(3), std::out_of_range);
+}
+
+TEST(HalfEdgeGraph, ShiftingASlotMovesTheSlotsBehindIt)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(4);
+    const HalfEdgePair a = g.AddHalfEdgeWithAssignedSlotNumber(0, 1, 0, 0);
+    const HalfEdgePair b = g.AddHalfEdgeWithAssignedSlotNumber(0, 2, 1, 0);
+    const HalfEdgePair c = g.AddHalfEdgeWithAssignedSlotNumber(0, 3, 3, 0);
+    std::vector<Ardeval::NailNeighbourTriangulator::HalfEdgeId> affected;
+    g.ShiftBackBeginningAtSlot(0, 1, affected);
+    EXPECT_EQ((std::vector<int>{b.first, c.first}), affected);
+    EXPECT_EQ(9, g.GetNumberOfSlots(0));
+    EXPECT_EQ(a.first, g.GetHalfEdgeFromSlot(0, 0));
+    EXPECT_EQ(-1, g.GetHalfEdgeFromSlot(0, 1));
+    EXPECT_EQ(b.first, g.GetHalfEdgeFromSlot(0, 2));
+    EXPECT_EQ(-1, g.GetHalfEdgeFromSlot(0, 3));
+    EXPECT_EQ(c.first, g.GetHalfEdgeFromSlot(0, 4));
+    EXPECT_EQ(2u, g.GetSlotNumberDEBUG(b.first));
+    EXPECT_EQ((std::vector<int>{a.first, b.first, c.first}), g.GetHalfEdgesOfVertex(0));
+}
+
+TEST(HalfEdgeGraph, AHalfEdgeMissingFromItsStartsListIsAnInconsistency)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(3);
+    const HalfEdgePair a = g.AddHalfEdgeWithAssignedSlotNumber(0, 1, 0, 0);
+    EXPECT_EQ(0u, g.GetSlotNumberDEBUG(a.second));
+    // A removed half-edge is in no slot list.
+    g.RemoveHalfEdge(a.first);
+    try
+    {
+        g.GetSlotNumberDEBUG(a.first);
+        FAIL() << "no error";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(0, e.GetCode());
+        EXPECT_EQ(
+            "Internal failure: HalfEdge not existent at expected location - Graph is inconsistent (should "
+            "never happen)",
+            Narrow(e.GetMessage()));
+    }
+}
+
+TEST(HalfEdgeGraph, APolygonsVertexListClosesOnItsFirstVertex)
+{
+    HalfEdgeGra g;
+    g.ReserveVertices(5);
+    std::vector<Ardeval::NailNeighbourTriangulator::HalfEdgeId> polygon;
+    for (int v = 0; v < 5; ++v)
+        polygon.push_back(g.AddHalfEdge(v, (v + 1) % 5).first);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 0}), g.GetPolygonVertexIds(polygon));
+    EXPECT_TRUE(g.GetPolygonVertexIds({}).empty());
+}
+} // namespace half_edge_graph_test
