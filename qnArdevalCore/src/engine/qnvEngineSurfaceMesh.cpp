@@ -28,6 +28,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
+#include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
 #include <meshtools/qnTriangleCollector.h>
 #include <mesh/qnSTLWriter.h>
@@ -163,8 +164,15 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> qnvEngine::GetMesh(const misc::qnstr
         // The stock refinement writes chunk data under the engine lock, which
         // the nail-neighbour road reads.
         StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
-        GetWorkpiece();
-        ThrowNotBuilt("GetNailNeighbourMesh");
+        qnvWorkpiece& stock = *GetWorkpiece();
+        // The mesh leaves the stock: cuts still held by the intersectors go in first.
+        stock.FlushPendingCuts();
+        NailNeighbourTriangulator::NailNeighbourTriangulationParameters parameters;
+        parameters.simulationList = GetSimulationList();
+        const qnvWorkpiece::Point& low = stock.GetWorldBoxMin();
+        const qnvWorkpiece::Point& high = stock.GetWorldBoxMax();
+        parameters.box = {low.x, low.y, low.z, high.x, high.y, high.z};
+        return NailNeighbourTriangulator::GetNailNeighbourMesh(stock, parameters, fileName);
     }
     return GetMeshImpl(fileName, misc::qnAutoPointer<StockMeshList>(), misc::qnAutoPointer<StockTagList>(),
                        tolerance);

@@ -18,6 +18,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
 #include <mesh/qnSTLReader.h>
 #include <mesh/qnTMesh.h>
@@ -384,4 +385,39 @@ TEST_F(StockSurfaceMesh, LogLineRecordingAndErrors)
         EXPECT_EQ(error.GetMessage(), L"Velmor: Active workpiece is not initialized!");
     }
 }
+// With the setting on, a three-direction stock's mesh is the nail-neighbour
+// triangulation of its nails with the engine's move list and the stock's
+// world box, and the file reads back to the same surface.
+TEST_F(StockSurfaceMesh, TheNailNeighbourSettingGivesTheNailNeighbourMesh)
+{
+    // No refinement between the two meshes.
+    WriteIni("[DebugEngine]\nUseNailNeighbourTriangulator=1\nSuppressRefine=1\n");
+    const std::unique_ptr<qnvEngine> engine = PocketEngine(3, 0.5f);
+    const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+    ASSERT_FALSE(mesh.IsNull());
+    qnvWorkpiece& stock = *engine->GetWorkpiece();
+    NailNeighbourTriangulator::NailNeighbourTriangulationParameters parameters;
+    parameters.simulationList = engine->GetSimulationList();
+    parameters.box = {stock.GetWorldBoxMin().x, stock.GetWorldBoxMin().y, stock.GetWorldBoxMin().z,
+                      stock.GetWorldBoxMax().x, stock.GetWorldBoxMax().y, stock.GetWorldBoxMax().z};
+    MeshPointer direct;
+    NailNeighbourTriangulator::GetMesh(stock, parameters, direct);
+    ASSERT_FALSE(direct.IsNull());
+    ASSERT_GT(mesh->GetTriangles().size(), 0u);
+    ASSERT_EQ(mesh->GetTriangles().size(), direct->GetTriangles().size());
+    ASSERT_EQ(mesh->GetPoints().size(), direct->GetPoints().size());
+    for (std::size_t i = 0; i < mesh->GetPoints().size(); ++i)
+    {
+        const P a = mesh->GetPoints()[i], b = direct->GetPoints()[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "point " << i;
+    }
+    settingstest::TempFolder folder;
+    const std::string file = folder.File("nail-neighbour.stl");
+    // Written by the mesh library's general writer, not the stock's own.
+    EXPECT_TRUE(engine->GetMesh(misc::qnstring(Wide(file)), 0.0f).IsNull());
+    const FloatMesh read = ReadSTL(file);
+    EXPECT_EQ(read.GetTriangles().size(), mesh->GetTriangles().size());
+    EXPECT_NEAR(Volume(read), Volume(*mesh), 1e-4 * Volume(*mesh));
+}
+
 } // namespace stock_surface_mesh_test
