@@ -191,30 +191,27 @@ bool qnvROAMLandscape::SelectPatch(std::int32_t x, std::int32_t y, std::int32_t&
     return true;
 }
 
-void qnvROAMLandscape::AddToMesh(qnvROAMMeshCollector& collector, std::int32_t x, std::int32_t y)
+template <typename F> void qnvROAMLandscape::ForSelected(std::int32_t x, std::int32_t y, F&& f)
 {
     if (x == -1)
     {
         for (const std::unique_ptr<Roam::qnvROAMPatchSmooth>& patch : m_patches)
-            patch->AddToMesh(collector);
+            f(*patch);
         return;
     }
     std::int32_t k = 0;
     if (SelectPatch(x, y, k))
-        GetPatch(k).AddToMesh(collector);
+        f(GetPatch(k));
+}
+
+void qnvROAMLandscape::AddToMesh(qnvROAMMeshCollector& collector, std::int32_t x, std::int32_t y)
+{
+    ForSelected(x, y, [&](Roam::qnvROAMPatchSmooth& patch) { patch.AddToMesh(collector); });
 }
 
 void qnvROAMLandscape::FillBuffers(qnvLightMesh& mesh, std::int32_t x, std::int32_t y)
 {
-    if (x == -1)
-    {
-        for (const std::unique_ptr<Roam::qnvROAMPatchSmooth>& patch : m_patches)
-            patch->FillBuffers(mesh);
-        return;
-    }
-    std::int32_t k = 0;
-    if (SelectPatch(x, y, k))
-        GetPatch(k).FillBuffers(mesh);
+    ForSelected(x, y, [&](Roam::qnvROAMPatchSmooth& patch) { patch.FillBuffers(mesh); });
 }
 
 void qnvROAMLandscape::WriteTriangles(qnvSTLExport& writer)

@@ -444,62 +444,33 @@ void qnvROAMPatchBase::CollectTriangles()
     CollectIndices();
 }
 
-void qnvROAMPatchBase::AddToMesh(qnvROAMMeshCollector& collector)
+template <typename F> void qnvROAMPatchBase::ForEachWall(F&& f)
 {
-    AddSurfaceToMesh(collector);
     for (qnvROAMBorderWall* wall : m_walls)
     {
         if (wall == nullptr)
             continue;
         wall->SetColour(m_terrain->GetColour());
-        wall->AddToMesh(collector);
+        f(*wall);
     }
+}
+
+void qnvROAMPatchBase::AddToMesh(qnvROAMMeshCollector& collector)
+{
+    AddSurfaceToMesh(collector);
+    ForEachWall([&](qnvROAMBorderWall& wall) { wall.AddToMesh(collector); });
 }
 
 void qnvROAMPatchBase::FillBuffers(qnvLightMesh& mesh)
 {
     FillSurfaceBuffers(mesh);
-    for (qnvROAMBorderWall* wall : m_walls)
-    {
-        if (wall == nullptr)
-            continue;
-        wall->SetColour(m_terrain->GetColour());
-        wall->FillBuffers(mesh);
-    }
+    ForEachWall([&](qnvROAMBorderWall& wall) { wall.FillBuffers(mesh); });
 }
 
 void qnvROAMPatchBase::WriteTriangles(qnvSTLExport& writer)
 {
     WriteSurfaceTriangles(writer);
-    for (qnvROAMBorderWall* wall : m_walls)
-    {
-        if (wall == nullptr)
-            continue;
-        wall->SetColour(m_terrain->GetColour());
-        wall->WriteTriangles(writer);
-    }
-}
-
-void qnvROAMPatchBase::Emit(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx,
-                            std::int32_t cy)
-{
-    const std::int32_t nx = m_geometry->nailCountX - m_xOffset, ny = m_geometry->nailCountY - m_yOffset;
-    if (ax >= nx || ay >= ny || bx >= nx || by >= ny || cx >= nx || cy >= ny)
-        return;
-    const int r = AddTriangle(ax, ay, bx, by, cx, cy, m_emitTriangles);
-    if (!m_emitTriangles)
-    {
-        m_triangleCount += static_cast<std::uint64_t>(r);
-        return;
-    }
-    for (qnvROAMBorderWall* wall : m_walls)
-    {
-        if (wall == nullptr)
-            continue;
-        wall->MarkVertex(ax, ay);
-        wall->MarkVertex(bx, by);
-        wall->MarkVertex(cx, cy);
-    }
+    ForEachWall([&](qnvROAMBorderWall& wall) { wall.WriteTriangles(writer); });
 }
 } // namespace Roam
 } // namespace Ardeval

@@ -249,6 +249,27 @@ void qnvROAMPatchSmooth::EmitFinest(const qnvROAMTreeNode* n, Local l, Local r, 
     }
 }
 
+void qnvROAMPatchSmooth::Emit(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx,
+                            std::int32_t cy)
+{
+    const std::int32_t nx = m_geometry->nailCountX - m_xOffset, ny = m_geometry->nailCountY - m_yOffset;
+    if (ax >= nx || ay >= ny || bx >= nx || by >= ny || cx >= nx || cy >= ny)
+        return;
+    const int r = AddTriangle(ax, ay, bx, by, cx, cy, m_emitTriangles);
+    if (!m_emitTriangles)
+    {
+        m_triangleCount += static_cast<std::uint64_t>(r);
+        return;
+    }
+    for (qnvROAMBorderWall* wall : m_walls)
+    {
+        if (wall == nullptr)
+            continue;
+        wall->MarkVertex(ax, ay);
+        wall->MarkVertex(bx, by);
+        wall->MarkVertex(cx, cy);
+    }
+}
 void qnvROAMPatchSmooth::Walk(const qnvROAMTreeNode* n, Local l, Local r, Local a, std::int32_t depth)
 {
     for (;;)

@@ -148,6 +148,7 @@ public:
     const qnvROAMHeightLookup& GetLookup() const { return m_lookup; }
 
 private:
+    template <typename F> void ForSelected(std::int32_t x, std::int32_t y, F&& f);
     bool SelectPatch(std::int32_t x, std::int32_t y, std::int32_t& index) const;
     void LinkRoots();
 

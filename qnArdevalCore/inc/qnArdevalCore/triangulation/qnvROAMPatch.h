@@ -289,9 +289,6 @@ protected:
     {
         return m_lookup->Height(localX + m_xOffset, localY + m_yOffset);
     }
-    // Drops triangles outside the nails, adds the rest and marks the walls.
-    void Emit(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx, std::int32_t cy);
-
     const qnvROAMTerrain* m_terrain;
     const qnvROAMGeometry* m_geometry;
     qnvROAMLandscape* m_landscape;
@@ -319,6 +316,8 @@ protected:
     std::uint64_t m_triangleCount = 0;
 
 private:
+    // f(wall) for each existing wall, front, left, back, right, in the terrain's colour.
+    template <typename F> void ForEachWall(F&& f);
     float NodeVariance(const qnvROAMNodeTemplate& node, const float* values) const;
     void Refine(qnvROAMTreeNode* node, std::int32_t index, std::int32_t depth);
     void FreeSubtree(qnvROAMTreeNode* node);
@@ -359,6 +358,9 @@ private:
     {
         std::int32_t x, y;
     };
+    // Drops triangles outside the nails, adds the rest and marks the walls
+    // (here, so that the walk calls AddTriangle without dispatch).
+    void Emit(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t cx, std::int32_t cy);
     void Walk(const qnvROAMTreeNode* node, Local l, Local r, Local a, std::int32_t depth);
     void EmitFinest(const qnvROAMTreeNode* node, Local l, Local r, Local a, Local c);
     std::uint32_t LocalIndex(std::int32_t x, std::int32_t y);
