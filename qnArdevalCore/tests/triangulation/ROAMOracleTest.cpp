@@ -4,6 +4,8 @@
 // where through-holes appear, every vertex on the footprint at its nail's
 // height or at 0, and the enclosed volume within the footprint area times
 // the precision of the full-resolution height field's.
+// The pocket of the engine benches, heights only.
+#include "../../../bench/PocketJob.h"
 #include "ROAMTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,20 @@ TEST(ROAMOracle, ThroughHolesLeaveOpenEdgesOnlyAtEmptyNails)
         open += r.openEdges;
     }
     std::printf("open edges at hole rims over the through-hole stocks: %zu\n", open);
+}
+
+TEST(ROAMOracle, BenchPocketIsClosedAndHoldsItsVolumeToAFifthOfThePrecision)
+{
+    const std::vector<float> heights = pocketjob::PocketHeights(4);
+    auto stock = BoxStock(pocketjob::kNails, pocketjob::kNails, pocketjob::kSpacing, pocketjob::kTop);
+    for (std::size_t k = 0; k < heights.size(); ++k)
+        stock->GetHeightField().GetElements()[k].height = heights[k];
+    auto mesh = stock->GetTriangulator()->GetMesh(*stock);
+    ASSERT_FALSE(mesh.IsNull());
+    const MeshReport r = Check(*stock, TrianglesOf(*mesh));
+    ExpectSound(*stock, r, false, stock->GetPrecision() / 5);
+    EXPECT_LT(r.triangles, 200000u) << "a tenth of the grid's";
+    EXPECT_LE(r.maxDeviation, stock->GetPrecision());
 }
 
 TEST(ROAMOracle, RefreshAfterMoreCutsMatchesAFreshTriangulation)
