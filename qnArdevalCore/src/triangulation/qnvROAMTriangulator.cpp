@@ -149,6 +149,15 @@ void qnvROAMTerrain::UpdateBoxes(const qnvTriangulator::Boxes& boxes, RenderCell
 misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTerrain::BuildMesh(std::int32_t x, std::int32_t y)
 {
     qnvROAMMeshCollector collector(1e-6f);
+    // Room for every collected triangle and the walls' strips, so that the lists grow once.
+    std::size_t triangles = 0;
+    for (const qnvROAMLandscape* surface : {m_top.get(), m_bottom.get()})
+        for (std::int32_t k = 0; k < surface->GetPatchCount(); ++k)
+            if (x == -1 || k == 0)
+                triangles += static_cast<std::size_t>(surface->GetPatch(k).GetIndexCount() / 3);
+    triangles += 2 * static_cast<std::size_t>(m_parameters.nailCountX + m_parameters.nailCountY);
+    collector.points->reserve(3 * triangles);
+    collector.triangles->reserve(triangles);
     RefreshThreshold();
     m_top->AddToMesh(collector, x, y);
     m_bottom->AddToMesh(collector, x, y);
