@@ -208,6 +208,24 @@ TEST(ROAMTriangulator, DrawingMapsToWorldUnits)
         }
     }
     EXPECT_TRUE(found);
+
+    // 3 x 5 nails of h = 4.5 - 0.75 x: the corner vertex (2, 4) at height 3.
+    auto small = BoxStock(3, 5, 0.5f, 10.0f);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 3; ++i)
+            small->GetNail(i, j).height = 4.5f - 0.75f * float(i);
+    const qnvLightMesh& lists = *Roam(*small).TriangulateSub(nullptr, *small, offset, scale, -1, 0, -1, 0);
+    int corners = 0;
+    for (const qnvLightVertex& v : lists.sharedVertices)
+    {
+        if (v.x != 11.0f || v.y != 22.0f || v.z != 3.0f || v.nz < 0.0f)
+            continue;
+        ++corners;
+        EXPECT_NEAR(0.83205f, v.nx, 1e-4f);
+        EXPECT_NEAR(0.0f, v.ny, 1e-6f);
+        EXPECT_NEAR(0.55470f, v.nz, 1e-4f);
+    }
+    EXPECT_EQ(1, corners);
     // A second call empties the lists before it fills them.
     EXPECT_EQ(grid.sharedVertices.size(), roam.TriangulateSub(nullptr, *stock, offset, scale, -1, 0, -1, 0)->sharedVertices.size());
 }
