@@ -19,6 +19,8 @@ constexpr std::uint64_t kArenaBytes = 2097152;
 TEST(ROAMNodePool, BudgetsGiveArenasOf43690Nodes)
 {
     const qnvROAMTreeNodePool pool(kArenaBytes, 10485760);
+    EXPECT_EQ(2097152u, pool.GetArenaBytes());
+    EXPECT_EQ(10485760u, pool.GetMaxNodes());
     EXPECT_EQ(43690u, pool.GetNodesPerArena());
     EXPECT_EQ(241u, pool.GetMaxArenas());
     EXPECT_EQ(0u, pool.GetArenaCount());

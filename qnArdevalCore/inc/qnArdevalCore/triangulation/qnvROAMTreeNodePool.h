@@ -89,6 +89,8 @@ public:
     // Drops every arena: all nodes handed out become invalid.
     void Reset();
 
+    std::uint64_t GetArenaBytes() const { return m_arenaBytes; }
+    std::uint64_t GetMaxNodes() const { return m_maxNodes; }
     std::uint64_t GetNodesPerArena() const { return m_nodesPerArena; }
     std::uint64_t GetMaxArenas() const { return m_maxArenas; }
     std::size_t GetArenaCount() const { return m_arenas.size(); }
