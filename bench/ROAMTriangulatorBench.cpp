@@ -19,7 +19,9 @@
 // first GetMesh within 2 x the grid mesher with at most a quarter of its
 // triangles, refresh at most a third of the first build, at least 10 x
 // faster than the decimation, largest deviation at most the precision.
-// The surfaces run on one thread, so no thread figure is given.
+// The surfaces run on one thread, so no thread figure is given. OpenMesh's
+// decimation of the 2,000,000-triangle grid runs for the better part of an
+// hour; leave it out with --benchmark_filter for the quick cases.
 #if defined(__GNUC__) && !defined(__clang__)
 // OpenMesh's property arrays grow by a copy of a default vector whose
 // components are unset: g++ reports it once the copy is inlined here.
