@@ -38,8 +38,6 @@ constexpr float kEmpty = 3e38f;
 // The two deviation words that carry no deviation.
 constexpr std::int32_t kDeviationNotSet = -1;
 constexpr std::int32_t kDeviationMarker = 2147483647;
-// Bytes of one node of the triangulation layout.
-constexpr std::uint64_t kLayoutNodeBytes = 1728;
 
 qnvAlignedBox3 Aligned(const cadcam::qnTPoint3d<float>& lo, const cadcam::qnTPoint3d<float>& hi)
 {
@@ -689,10 +687,7 @@ std::uint64_t qnvFieldWorkpiece::EstimateSubVolumeMemory()
     const std::int32_t nx = GetNailCountX(), ny = GetNailCountY();
     if (nx < 1 || ny < 1)
         return 0;
-    std::int32_t rx = 0, ry = 0;
-    qnvROAMTriangulator::GetFieldSizes(nx, ny, 33, rx, ry);
-    const qnvROAMTriangulator::Layout layout = qnvROAMTriangulator::DeriveLayout(nx, ny, 33, rx, ry, 1, 4);
-    return std::uint64_t(layout.varianceNodeCount) * std::uint64_t(layout.patchCount) * kLayoutNodeBytes;
+    return qnvROAMTerrain::EstimateMemory(nx, ny);
 }
 
 void qnvFieldWorkpiece::GetDeviationExtent(float& min, float& max)

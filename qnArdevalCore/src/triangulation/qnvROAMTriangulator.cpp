@@ -1,60 +1,16 @@
 #include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <misc/qnNullPointer.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Ardeval
 {
-std::int32_t qnvROAMTriangulator::RoundUpToPatchGrid(std::int32_t n, std::int32_t p)
-{
-    if (p == 2)
-        return std::max(n, 2);
-    const std::int32_t q = n / (p - 1);
-    if (q == 0)
-        return p;
-    const std::int32_t r = (p - 1) * q;
-    return r + 1 < n ? r + p : r + 1;
-}
-
-void qnvROAMTriangulator::GetFieldSizes(std::int32_t nailsX, std::int32_t nailsY, std::int32_t p,
-                                        std::int32_t& fieldSizeX, std::int32_t& fieldSizeY)
-{
-    if (nailsX < nailsY)
-    {
-        fieldSizeY = RoundUpToPatchGrid(nailsY, p);
-        fieldSizeX = RoundUpToPatchGrid(
-            static_cast<std::int32_t>(float(nailsX) / float(nailsY) * float(fieldSizeY)), p);
-    }
-    else
-    {
-        fieldSizeX = RoundUpToPatchGrid(nailsX, p);
-        fieldSizeY = nailsX > 0 ? RoundUpToPatchGrid(
-                                      static_cast<std::int32_t>(float(nailsY) / float(nailsX) * float(fieldSizeX)), p)
-                                : RoundUpToPatchGrid(0, p);
-    }
-}
-
-qnvROAMTriangulator::Layout qnvROAMTriangulator::DeriveLayout(std::int32_t, std::int32_t, std::int32_t patchVertices,
-                                                              std::int32_t fieldSizeX, std::int32_t fieldSizeY,
-                                                              std::int32_t, std::int32_t varianceDepthReduction)
-{
-    Layout layout;
-    const std::int32_t cells = patchVertices - 1;
-    std::int32_t log2 = 0;
-    while ((1 << (log2 + 1)) <= cells)
-        ++log2;
-    const std::int32_t varianceDepth = std::max(0, 2 * log2 - varianceDepthReduction);
-    // Every node of the variance tree splits while its legs span a cell.
-    layout.varianceNodeCount = (1 << (varianceDepth + 1)) - 1;
-    layout.patchesX = (fieldSizeX - 1) / cells;
-    layout.patchesY = (fieldSizeY - 1) / cells;
-    layout.patchCount = layout.patchesX * layout.patchesY;
-    return layout;
-}
-
 namespace
 {
 qnvFieldWorkpiece* AsFieldWorkpiece(qnvWorkpiece& stock)
@@ -69,84 +25,262 @@ qnvFieldWorkpiece* AsFieldWorkpiece(qnvWorkpiece& stock)
     return finder.found;
 }
 
-misc::qnAutoPointer<qnvTriangulator::Mesh> MeshTop(qnvFieldWorkpiece& stock, int i0, int i1, int j0, int j1)
+std::int32_t ScaledSmallerAxis(std::int32_t smaller, std::int32_t larger, std::int32_t fieldSizeLarger)
 {
-    using Mesh = qnvTriangulator::Mesh;
-    using P = cadcam::qnTPoint3d<float>;
-    misc::qnAutoPointer<Mesh> mesh(new Mesh(measures::qnUnitsFactory::Units(1), 1e-6f));
-    i0 = std::max(i0, 0);
-    j0 = std::max(j0, 0);
-    i1 = std::min(i1, stock.GetNailCountX() - 1);
-    j1 = std::min(j1, stock.GetNailCountY() - 1);
-    if (i1 <= i0 || j1 <= j0)
-        return mesh;
-    const int w = i1 - i0 + 1;
-    auto& points = mesh->GetPoints();
-    auto& triangles = mesh->GetTriangles();
-    points.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(j1 - j0 + 1));
-    for (int j = j0; j <= j1; ++j)
-    {
-        for (int i = i0; i <= i1; ++i)
-        {
-            const qnvSurfaceElement& e = stock.GetNail(i, j);
-            points.emplace_back(e.vertexData, P(float(i), float(j), e.height));
-        }
-    }
-    const auto index = [&](int i, int j) { return static_cast<std::uint32_t>((i - i0) + (j - j0) * w); };
-    const auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c)
-    {
-        const P u = points[b].point - points[a].point, v = points[c].point - points[a].point;
-        triangles.emplace_back(a, b, c, P(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x));
-    };
-    for (int j = j0; j < j1; ++j)
-    {
-        for (int i = i0; i < i1; ++i)
-        {
-            add(index(i, j), index(i + 1, j), index(i + 1, j + 1));
-            add(index(i, j), index(i + 1, j + 1), index(i, j + 1));
-        }
-    }
-    return mesh;
+    if (larger <= 0)
+        return smaller;
+    const std::int32_t scaled =
+        static_cast<std::int32_t>(float(smaller) / float(larger) * float(fieldSizeLarger));
+    // The float quotient may fall just below the smaller count, which would
+    // leave its last nails outside the field.
+    return std::max(scaled, smaller);
 }
 } // namespace
 
-misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTriangulator::GetMesh(qnvWorkpiece& stock)
+// ---------------------------------------------------------------- terrain
+
+void qnvROAMTerrain::GetFieldSizes(std::int32_t nailCountX, std::int32_t nailCountY, std::int32_t& fieldSizeX,
+                                   std::int32_t& fieldSizeY)
 {
-    qnvFieldWorkpiece* field = AsFieldWorkpiece(stock);
-    if (field == nullptr)
-        return misc::qnAutoPointer<Mesh>();
-    return MeshTop(*field, 0, field->GetNailCountX() - 1, 0, field->GetNailCountY() - 1);
+    const std::int32_t p = kPatchVertices;
+    if (nailCountX < nailCountY)
+    {
+        fieldSizeY = RoundUpToPatchGrid(nailCountY, p);
+        fieldSizeX = RoundUpToPatchGrid(ScaledSmallerAxis(nailCountX, nailCountY, fieldSizeY), p);
+    }
+    else
+    {
+        fieldSizeX = RoundUpToPatchGrid(nailCountX, p);
+        fieldSizeY = RoundUpToPatchGrid(ScaledSmallerAxis(nailCountY, nailCountX, fieldSizeX), p);
+    }
 }
 
-misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTriangulator::GetSubMesh(qnvWorkpiece& stock, int xFrom, int xTo,
-                                                                          int yFrom, int yTo)
+std::uint64_t qnvROAMTerrain::EstimateMemory(std::int32_t nailCountX, std::int32_t nailCountY)
+{
+    std::int32_t fx = 0, fy = 0;
+    GetFieldSizes(nailCountX, nailCountY, fx, fy);
+    const qnvROAMGeometry g = DeriveGeometry(nailCountX, nailCountY, kPatchVertices, fx, fy, 1, 4);
+    return std::uint64_t(g.varianceNodeCount) * std::uint64_t(g.patchCount) * kEstimateNodeBytes;
+}
+
+qnvROAMTerrain::qnvROAMTerrain(qnvFieldWorkpiece& stock) : m_stock(&stock)
+{
+    const std::int32_t nx = stock.GetNailCountX(), ny = stock.GetNailCountY();
+    std::int32_t fx = 0, fy = 0;
+    GetFieldSizes(nx, ny, fx, fy);
+    m_lengthX = stock.GetSize().x;
+    m_lengthY = stock.GetSize().y;
+    qnvROAMParameters& p = m_parameters;
+    p.patchVertices = kPatchVertices;
+    p.fieldSize = nx < ny ? fy : fx;
+    p.fieldSizeX = fx;
+    p.fieldSizeY = fy;
+    p.nailCountX = nx;
+    p.nailCountY = ny;
+    p.cellScale[0] = nx > 1 ? m_lengthX / float(nx - 1) : 1.0f;
+    p.cellScale[1] = ny > 1 ? m_lengthY / float(ny - 1) : 1.0f;
+    p.cellScale[2] = 1.0f;
+    m_lookup.reset(new qnvROAMHeightLookup(this, fx, fy, &stock.GetHeightField(), nx, ny));
+    m_geometry.reset(new qnvROAMGeometry(DeriveGeometry(nx, ny, kPatchVertices, fx, fy, p.minLegCells,
+                                                        p.varianceDepthReduction)));
+    m_templates.reset(new qnvROAMNodeTemplates(BuildNodeTemplates(*m_geometry)));
+    m_top.reset(new qnvROAMLandscape(*this, *m_geometry, *m_templates, m_parameters, *m_lookup, true, nullptr));
+    RefreshThreshold();
+    m_bottom.reset(new qnvROAMLandscape(*this, *m_geometry, *m_templates, m_parameters, *m_lookup, false,
+                                        m_top->GetHoleMarkers()));
+    m_bottom->SetVarianceThreshold(1.0f);
+}
+
+qnvROAMTerrain::~qnvROAMTerrain()
+{
+    // The bottom uses the top's hole markers.
+    m_bottom.reset();
+    m_top.reset();
+}
+
+bool qnvROAMTerrain::Fits(const qnvFieldWorkpiece& stock) const
+{
+    return stock.GetNailCountX() == m_parameters.nailCountX && stock.GetNailCountY() == m_parameters.nailCountY &&
+           stock.GetSize().x == m_lengthX && stock.GetSize().y == m_lengthY;
+}
+
+void qnvROAMTerrain::RefreshThreshold()
+{
+    m_top->SetVarianceThreshold(m_stock->GetPrecision() / m_stock->GetTriangulationPrecisionDivisor());
+}
+
+void qnvROAMTerrain::UpdateAll()
+{
+    RefreshThreshold();
+    const std::int32_t x1 = m_parameters.fieldSizeX - 1, y1 = m_parameters.fieldSizeY - 1;
+    m_top->UpdateRegion(0, 0, x1, y1);
+    m_bottom->UpdateRegion(0, 0, x1, y1);
+}
+
+void qnvROAMTerrain::UpdateBoxes(const qnvTriangulator::Boxes& boxes, RenderCellList* cells)
+{
+    const float lastX = float(m_parameters.fieldSizeX - 1), lastY = float(m_parameters.fieldSizeY - 1);
+    for (const cadcam::qn3dBoundingBox<float>& box : boxes)
+    {
+        if (!box.IsInitialized())
+            continue;
+        const float minX = std::max(box.min.x, 0.0f), minY = std::max(box.min.y, 0.0f);
+        const float maxX = std::min(box.max.x, lastX), maxY = std::min(box.max.y, lastY);
+        if (!(minX <= maxX && minY <= maxY))
+            continue;
+        const std::int32_t x0 = static_cast<std::int32_t>(minX), y0 = static_cast<std::int32_t>(minY);
+        const std::int32_t x1 = static_cast<std::int32_t>(maxX), y1 = static_cast<std::int32_t>(maxY);
+        m_top->UpdateRegion(x0, y0, x1, y1);
+        m_bottom->UpdateRegion(x0, y0, x1, y1);
+        if (cells == nullptr)
+            continue;
+        const std::int32_t c = m_geometry->patchCells;
+        for (RenderCellRecord& cell : *cells)
+        {
+            if (cell.x < 0 || cell.y < 0 || cell.x / c >= m_geometry->patchesX || cell.y / c >= m_geometry->patchesY)
+                continue;
+            const std::int32_t k = m_top->PatchIndex(cell.x / c, cell.y / c);
+            if (m_top->GetChangedMarkers()[k] != 0 || m_bottom->GetChangedMarkers()[k] != 0)
+                cell.update = 1;
+        }
+    }
+}
+
+misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTerrain::BuildMesh(std::int32_t x, std::int32_t y)
+{
+    qnvROAMMeshCollector collector(1e-6f);
+    // Room for every collected triangle and the walls' strips, so that the lists grow once.
+    std::size_t triangles = 0;
+    for (const qnvROAMLandscape* surface : {m_top.get(), m_bottom.get()})
+        for (std::int32_t k = 0; k < surface->GetPatchCount(); ++k)
+            if (x == -1 || k == 0)
+                triangles += static_cast<std::size_t>(surface->GetPatch(k).GetIndexCount() / 3);
+    triangles += 2 * static_cast<std::size_t>(m_parameters.nailCountX + m_parameters.nailCountY);
+    collector.points->reserve(3 * triangles);
+    collector.triangles->reserve(triangles);
+    RefreshThreshold();
+    m_top->AddToMesh(collector, x, y);
+    m_bottom->AddToMesh(collector, x, y);
+    return CreateWeldedMesh(measures::qnUnitsFactory::Units(1), collector);
+}
+
+void qnvROAMTerrain::FillBuffers(qnvLightMesh& mesh, std::int32_t x, std::int32_t y)
+{
+    RefreshThreshold();
+    m_top->FillBuffers(mesh, x, y);
+    m_bottom->FillBuffers(mesh, x, y);
+}
+
+void qnvROAMTerrain::WriteTriangles(qnvSTLExport& writer)
+{
+    RefreshThreshold();
+    m_top->WriteTriangles(writer);
+    m_bottom->WriteTriangles(writer);
+}
+
+// ---------------------------------------------------------------- triangulator
+
+qnvROAMTriangulator::~qnvROAMTriangulator() = default;
+
+qnvROAMTerrain& qnvROAMTriangulator::Prepare(qnvWorkpiece& stock)
 {
     qnvFieldWorkpiece* field = AsFieldWorkpiece(stock);
-    if (field == nullptr)
+    if (field != nullptr &&
+        (&stock != m_stock || m_terrain.IsNull() || !m_terrain->Fits(*field)))
+    {
+        // Built aside: a terrain whose construction throws is dropped.
+        misc::qnAutoPointer<qnvROAMTerrain> terrain(new qnvROAMTerrain(*field));
+        terrain->UpdateAll();
+        m_terrain = terrain;
+        m_stock = &stock;
+    }
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = stock.GetEngineSharedData();
+    if (visualizer.IsNull() || m_terrain.IsNull())
+        misc::ThrowNullPointerAccess();
+    m_terrain->SetColour(visualizer->GetDefaultColorWord());
+    return *m_terrain;
+}
+
+misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTriangulator::GetMesh(qnvWorkpiece& stock)
+{
+    return GetSubMesh(stock, -1, -1, -1, -1);
+}
+
+misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTriangulator::GetSubMesh(qnvWorkpiece& stock, int xFrom, int,
+                                                                          int yFrom, int)
+{
+    if (AsFieldWorkpiece(stock) == nullptr)
         return misc::qnAutoPointer<Mesh>();
-    return MeshTop(*field, xFrom, xTo, yFrom, yTo);
+    return Prepare(stock).BuildMesh(xFrom, yFrom);
 }
 
 qnvLightMesh* qnvROAMTriangulator::Triangulate(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock,
                                                const float (&offset)[3], const float (&scale)[3])
 {
-    return TriangulateSub(writer, stock, offset, scale, 0, stock.GetNailCountX() - 1, 0, stock.GetNailCountY() - 1);
+    return TriangulateSub(writer, stock, offset, scale, -1, -1, -1, -1);
 }
 
 qnvLightMesh* qnvROAMTriangulator::TriangulateSub(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock,
-                                                  const float (&offset)[3], const float (&scale)[3], int xFrom,
-                                                  int xTo, int yFrom, int yTo)
+                                                  const float (&offset)[3], const float (&scale)[3], int xFrom, int,
+                                                  int yFrom, int)
 {
-    qnvFieldWorkpiece* field = AsFieldWorkpiece(stock);
-    if (field == nullptr || writer == nullptr)
-        return nullptr;
-    const misc::qnAutoPointer<Mesh> mesh = MeshTop(*field, xFrom, xTo, yFrom, yTo);
-    qnvSTLExport& out = writer->GetWriter();
-    out.SetScale(scale[0], scale[1], scale[2]);
-    out.SetOffset(offset[0], offset[1], offset[2]);
-    const auto& points = mesh->GetPoints();
-    for (const auto& t : mesh->GetTriangles())
-        out.AddTriangle(points[t.indices[0]].point, points[t.indices[1]].point, points[t.indices[2]].point);
-    return nullptr;
+    if (AsFieldWorkpiece(stock) == nullptr)
+        return &m_lightMesh;
+    qnvROAMTerrain& terrain = Prepare(stock);
+    if (writer != nullptr)
+    {
+        if (xFrom >= 0 && yFrom >= 0 && (xFrom != 0 || yFrom != 0))
+            return &m_lightMesh;
+        qnvSTLExport& out = writer->GetWriter();
+        out.SetOffset(offset[0], offset[1], offset[2]);
+        out.SetScale(scale[0], scale[1], scale[2]);
+        terrain.WriteTriangles(out);
+        return &m_lightMesh;
+    }
+    m_lightMesh.Clear();
+    if (m_lightMesh.triangleVertices.capacity() < kReservedTriangleVertices)
+        m_lightMesh.triangleVertices.reserve(kReservedTriangleVertices);
+    terrain.FillBuffers(m_lightMesh, xFrom, yFrom);
+    const auto place = [&](qnvLightVertex& v)
+    {
+        v.x = v.x * scale[0] + offset[0];
+        v.y = v.y * scale[1] + offset[1];
+        v.z = v.z * scale[2] + offset[2];
+        const float n[3] = {v.nx / scale[0], v.ny / scale[1], v.nz / scale[2]};
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length > 0.0f)
+        {
+            v.nx = n[0] / length;
+            v.ny = n[1] / length;
+            v.nz = n[2] / length;
+        }
+    };
+    for (qnvLightVertex& v : m_lightMesh.sharedVertices)
+        place(v);
+    for (qnvLightVertex& v : m_lightMesh.triangleVertices)
+        place(v);
+    return &m_lightMesh;
+}
+
+void qnvROAMTriangulator::Invalidate()
+{
+    if (m_terrain.IsNull())
+        return;
+    // A stock whose grid changed under the terrain is built anew at the next call.
+    if (!m_terrain->Fits(m_terrain->GetStock()))
+    {
+        m_terrain = misc::qnAutoPointer<qnvROAMTerrain>();
+        m_stock = nullptr;
+        return;
+    }
+    m_terrain->UpdateAll();
+}
+
+void qnvROAMTriangulator::InvalidateBoxes(qnvWorkpiece& stock, const Boxes& boxes,
+                                          misc::qnAutoPointer<RenderCellList> cells)
+{
+    if (AsFieldWorkpiece(stock) != nullptr)
+        Prepare(stock).UpdateBoxes(boxes, cells.Get());
+    cells = misc::qnAutoPointer<RenderCellList>();
 }
 } // namespace Ardeval

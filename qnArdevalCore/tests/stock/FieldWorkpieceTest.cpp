@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/collision/qnTFractedMesh.h>
 #include <qnArdevalCore/simulation/qnvCompactFloat.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
 #include <qnArdevalCore/triangulation/qnvHeightFieldNeighbourAdapter.h>
@@ -433,9 +434,9 @@ TEST(FieldWorkpiece, PatchGridRounding)
     const RoundCase cases[] = {{1, 33, 33}, {32, 33, 33}, {33, 33, 33}, {34, 33, 65},
                                {65, 33, 65}, {66, 33, 97}, {1, 2, 2},    {7, 2, 7}};
     for (const RoundCase& c : cases)
-        EXPECT_EQ(c.rounded, Ardeval::qnvROAMTriangulator::RoundUpToPatchGrid(c.n, c.p)) << c.n << " " << c.p;
+        EXPECT_EQ(c.rounded, Ardeval::RoundUpToPatchGrid(c.n, c.p)) << c.n << " " << c.p;
     int fx = 0, fy = 0;
-    Ardeval::qnvROAMTriangulator::GetFieldSizes(20, 50, 33, fx, fy);
+    Ardeval::qnvROAMTerrain::GetFieldSizes(20, 50, fx, fy);
     EXPECT_EQ(33, fx);
     EXPECT_EQ(65, fy);
 }
@@ -521,21 +522,30 @@ TEST(FieldWorkpiece, TriangulationsAreScaledIntoFieldCoordinates)
     ExpectRootMessage([&] { stock->TriangulateSubVolume(nullptr, P(0, 0, 0), -5); }, L"Velmor : Invalid subvolume");
 }
 
-TEST(FieldWorkpiece, DefaultTriangulatorMeshesTheTopSurface)
+TEST(FieldWorkpiece, DefaultTriangulatorMeshesTheClosedSurface)
 {
     auto stock = BoxStock(P(0, 0, 0), P(3, 2, 1), 1.0f);
     stock->ResetTriangulator();
     stock->CreateDefaultRenderer();
     EXPECT_FALSE(stock->GetRenderer().IsNull());
     stock->GetNail(1, 1).height = 0.5f;
+    ExpectRootMessage([&] { stock->GetTriangulation(-1); }, L"Accessing QN_NULL pointer");
+    stock->SetEngineSharedData(misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>(new Ardeval::qnvVertexDataVisualizer()));
     const qnvFieldWorkpiece::Triangulation mesh = stock->GetTriangulation(-1);
     ASSERT_FALSE(mesh.IsNull());
-    EXPECT_EQ(12u, mesh->GetNumberOfPoints());
-    EXPECT_EQ(12u, mesh->GetNumberOfTriangles());
-    EXPECT_EQ(P(1, 1, 0.5f), mesh->GetPoints()[1 + 1 * 4].point);
+    // Top, bottom and four walls, every point on the 4 x 3 nail footprint.
+    bool dip = false, bottom = false;
+    for (const auto& p : mesh->GetPoints())
+    {
+        EXPECT_TRUE(p.point.x >= 0 && p.point.x <= 3 && p.point.y >= 0 && p.point.y <= 2) << p.point.x << " " << p.point.y;
+        dip = dip || p.point == P(1, 1, 0.5f);
+        bottom = bottom || (p.point.z == 0.0f && p.data.normal[2] == -1.0f);
+    }
+    EXPECT_TRUE(dip);
+    EXPECT_TRUE(bottom);
     const qnvFieldWorkpiece::Triangulation sub = stock->GetTriangulation(0);
     ASSERT_FALSE(sub.IsNull());
-    EXPECT_GT(sub->GetNumberOfTriangles(), 0u);
+    EXPECT_EQ(mesh->GetNumberOfTriangles(), sub->GetNumberOfTriangles()) << "one patch holds the whole stock";
 }
 
 TEST(FieldWorkpiece, InterleavingGivesEveryDivisionGroupsOverItsRows)

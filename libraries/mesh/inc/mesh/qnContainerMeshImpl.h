@@ -134,7 +134,7 @@ qnContainerMesh<T, TPoint, TNormal>& qnContainerMesh<T, TPoint, TNormal>::operat
 }
 
 template <typename T, typename TPoint, typename TNormal>
-bool qnContainerMesh<T, TPoint, TNormal>::IsLessTolerant(const position_type& a, const position_type& b, T tolerance)
+inline bool qnContainerMesh<T, TPoint, TNormal>::IsLessTolerant(const position_type& a, const position_type& b, T tolerance)
 {
     if (std::fabs(a.x - b.x) > tolerance)
         return a.x < b.x;

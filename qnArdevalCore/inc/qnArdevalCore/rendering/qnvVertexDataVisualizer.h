@@ -10,6 +10,7 @@
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace Ardeval
@@ -38,6 +39,16 @@ public:
 
     void SetColoringKind(std::int32_t kind) { m_coloringKind = kind; }
     std::int32_t GetColoringKind() const { return m_coloringKind; }
+
+    // The colour where no colour scheme applies (the 3-axis stock's
+    // surfaces): bytes red, green, blue, alpha in memory order.
+    std::uint32_t GetDefaultColorWord() const
+    {
+        const std::uint8_t rgba[4] = {kGrey, kGrey, kGrey, 255};
+        std::uint32_t word;
+        std::memcpy(&word, rgba, sizeof word);
+        return word;
+    }
 
     // Writes red, green and blue of the vertex into rgba; alpha stays the caller's.
     void GetVertexColor(const qnvVertexData& data, std::uint8_t rgba[4]) const;

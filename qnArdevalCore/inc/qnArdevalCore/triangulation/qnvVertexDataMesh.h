@@ -30,6 +30,14 @@ public:
 
     // Two fresh empty arrays.
     explicit qnvROAMMeshCollector(float tolerance_);
+
+    // Appends the triangle's own three points. Dropped: two corners within
+    // the tolerance on every axis with identical vertex data, or a cross
+    // product below 1.0842022e-19 in every component. A coordinate beyond
+    // 3e38 throws misc::qnException 3514 "Operation failed because meshes
+    // have infinity points".
+    void AddTriangle(const qnvVertexPoint& p0, const qnvVertexPoint& p1, const qnvVertexPoint& p2,
+                     const cadcam::qnTPoint3d<float>& normal);
 };
 
 // The element's vertex data at (x, y, element height); the element's user
