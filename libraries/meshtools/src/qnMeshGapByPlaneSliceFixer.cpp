@@ -153,12 +153,14 @@ std::uint32_t qnMeshGapByPlaneSliceFixer::LayerOf(const PlaneFamily& family, con
 void qnMeshGapByPlaneSliceFixer::SliceMesh(const Mesh& mesh)
 {
     const std::uint32_t edgeCount = std::uint32_t(mesh.n_edges());
+    // The point array itself: the property lookup of each point is a type check.
+    const Mesh::Point* meshPoints = mesh.points();
     for (PlaneFamily& family : families)
     {
         family.vertexLayers.clear();
         family.vertexLayers.reserve(mesh.n_vertices());
         for (std::size_t v = 0; v < mesh.n_vertices(); ++v)
-            family.vertexLayers.push_back(LayerOf(family, Widen(mesh.point(Mesh::VertexHandle(int(v))))));
+            family.vertexLayers.push_back(LayerOf(family, Widen(meshPoints[v])));
         const std::uint32_t end = family.firstPlane + family.planeCount;
         for (std::uint32_t e = 0; e < edgeCount; ++e)
         {
@@ -170,7 +172,7 @@ void qnMeshGapByPlaneSliceFixer::SliceMesh(const Mesh& mesh)
             if (layerA == layerB)
                 continue;
             const bool up = layerA > layerB;
-            const Point L = Widen(mesh.point(up ? vB : vA)), H = Widen(mesh.point(up ? vA : vB));
+            const Point L = Widen(meshPoints[(up ? vB : vA).idx()]), H = Widen(meshPoints[(up ? vA : vB).idx()]);
             const double nL = Dot(family.normal, L), nH = Dot(family.normal, H);
             const std::uint32_t from = std::min(layerA, layerB), to = std::min(std::max(layerA, layerB), end);
             for (std::uint32_t k = from; k < to; ++k)
@@ -463,9 +465,10 @@ void qnMeshGapByPlaneSliceFixer::Slice(const Mesh& mesh, const Point& normal, co
     fixer.InitVisit(mesh.n_edges());
     double start = Dot(normal, point);
     double lo = 1e308, hi = -1e308;
+    const Mesh::Point* meshPoints = mesh.points();
     for (std::size_t v = 0; v < mesh.n_vertices(); ++v)
     {
-        const double h = Dot(normal, Widen(mesh.point(Mesh::VertexHandle(int(v)))));
+        const double h = Dot(normal, Widen(meshPoints[v]));
         lo = std::min(lo, h);
         hi = std::max(hi, h);
     }

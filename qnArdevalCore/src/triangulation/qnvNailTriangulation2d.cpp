@@ -531,8 +531,11 @@ void qnvNailTriangulation2d::Triangulate(qnvExtFieldWorkpiece& stock, qnvMoveLis
     const auto cornerNail = [&]
     { return adapter.GetConstNailFastButUnsafe(p, box[(p + 1) % 3].begin, box[(p + 2) % 3].begin); };
 
-    NailPointLinker linker;
-    linker.walkFlags[d] = true;
+    // The thread's linker keeps its storage from call to call (its grid,
+    // buckets and references), so a pass over many windows allocates little.
+    thread_local NailPointLinker linker;
+    for (int a = 0; a < 3; ++a)
+        linker.walkFlags[a] = a == d;
     Contours contours;
     triangles.Clear();
     edges.Clear();
