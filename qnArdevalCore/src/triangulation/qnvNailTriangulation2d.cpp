@@ -437,8 +437,8 @@ void qnvNailTriangulation2d::Tessellate(SectionContext2d& context, const Contour
                                         Brenvik::BuildCubeTrianglesTriangleList& triangles)
 {
     TriangleBuilder builder(triangles);
-    for (Record& r : context.store)
-        r.builder = &builder;
+    for (std::size_t k = 0; k < context.store.size(); ++k)
+        context.store[k].builder = &builder;
     Record templateRecord;
     templateRecord.datum.normal[context.d] = 1.0f;
     templateRecord.datum.colour = context.colour & 0x00FFFFFFu;

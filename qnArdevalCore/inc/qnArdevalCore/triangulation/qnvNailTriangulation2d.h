@@ -16,7 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <exception>
 #include <vector>
 
@@ -34,9 +34,7 @@ class qnvNailTriangulation2d
 {
 public:
     class TriangleBuilder;
-    struct VertexRecord;
-    // Blocks that never move: GLU keeps the addresses of the records.
-    using VertexStore = std::deque<VertexRecord>;
+    class VertexStore;
 
     // A contour vertex; GLU receives xyz and hands the record back.
     struct VertexRecord
@@ -45,6 +43,31 @@ public:
         qnvNailPoint datum;
         TriangleBuilder* builder = nullptr;
         VertexStore* store = nullptr;
+    };
+
+    // Records in blocks that never move, since GLU keeps their addresses;
+    // a window's contours fit in the first block.
+    class VertexStore
+    {
+    public:
+        static constexpr std::size_t kBlock = 256;
+
+        std::size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        VertexRecord& operator[](std::size_t k) { return m_blocks[k / kBlock][k % kBlock]; }
+        const VertexRecord& operator[](std::size_t k) const { return m_blocks[k / kBlock][k % kBlock]; }
+        VertexRecord& back() { return (*this)[m_count - 1]; }
+        void push_back(const VertexRecord& record)
+        {
+            if (m_count == m_blocks.size() * kBlock)
+                m_blocks.emplace_back(new VertexRecord[kBlock]);
+            (*this)[m_count] = record;
+            ++m_count;
+        }
+
+    private:
+        std::vector<std::unique_ptr<VertexRecord[]>> m_blocks;
+        std::size_t m_count = 0;
     };
 
     // Collects the vertices GLU emits three by three into triangles.
