@@ -313,7 +313,7 @@ TEST(MeshGapByPlaneSliceFixer, ACopyKeepsItsOwnQueue)
     fixer.InitVisit(slit.n_edges());
     fixer.AddFamily(Point(0, 0, 1), 0.5, 1.0, 9);
     fixer.SliceMesh(slit);
-    // Queued but not yet joined.
+    // Queued, none joined.
     fixer.sumOfSquaredSpacings = 1.0;
     for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
     {
