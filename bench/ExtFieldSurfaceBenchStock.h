@@ -1,7 +1,8 @@
 #pragma once
-// The pocket of EngineCutBench on a three-direction stock (data model 3),
-// cut once per process through the facade (buffered moves), shared by the
-// surface-extraction bench and its peers.
+// The pocket of EngineCutBench on a three-direction stock (data model 3, or
+// 2 with the z nails only), cut once per process through the facade
+// (buffered moves), shared by the surface-extraction bench, the stock mesh
+// bench and their peers.
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -31,46 +32,49 @@ inline MATH::Frame<float> PocketAt(float x, float y, float z)
     return f;
 }
 
-// The engine with the cut stock, built on the first call.
+// A new engine of the data model with the cut stock.
+inline std::unique_ptr<Ardeval::qnvEngine> MakePocketEngine(std::int32_t model)
+{
+    using Point = cadcam::qnTPoint3d<float>;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    Ardeval::qnvEngineDebug::SetDefaultSettingsFilePath(
+        misc::qnstring(folder + "/ExtFieldSurfaceBench-no-such-folder/ArdevalEngine.ini"));
+    auto e = std::make_unique<Ardeval::qnvEngine>();
+    e->ForceDataModel(model);
+    e->SetPrecision(kSpacing);
+    e->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))), 1);
+    const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+    e->SetStockCube(Point(0, 0, 0), Point(kSide, kSide, kTop), none, noneMax);
+    // EngineCutBench's zig-zag: 100 passes 1 mm apart, nine moves of
+    // 10 mm along x and a 1 mm step-over each, every pass reversing.
+    const float z = kTop - kDepth;
+    for (int pass = 0; pass < 100; ++pass)
+    {
+        const float y = 0.5f + float(pass);
+        const bool forward = pass % 2 == 0;
+        float x = 0.0f;
+        for (int k = 0; k < 9; ++k)
+        {
+            const float x0 = 5.0f + 10.0f * float(k), x1 = x0 + 10.0f;
+            const float a = forward ? x0 : kSide - x0, b = forward ? x1 : kSide - x1;
+            e->BufferedCut(PocketAt(a, y, z), PocketAt(b, y, z));
+            x = b;
+        }
+        e->BufferedCut(PocketAt(x, y, z), PocketAt(x, y + 1.0f, z));
+    }
+    std::vector<Ardeval::qnvMoveReport> reports;
+    e->SimulateBufferedCuts(reports);
+    e->OnSimulationEnded();
+    if (e->GetExtFieldWorkpiece() == nullptr)
+        throw std::runtime_error("no three-direction stock");
+    return e;
+}
+
+// The engine of data model 3 with the cut stock, built on the first call.
 inline Ardeval::qnvEngine& PocketEngine()
 {
-    static std::unique_ptr<Ardeval::qnvEngine> engine = []
-    {
-        using Point = cadcam::qnTPoint3d<float>;
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-        Ardeval::qnvEngineDebug::SetDefaultSettingsFilePath(
-            misc::qnstring(folder + "/ExtFieldSurfaceBench-no-such-folder/ArdevalEngine.ini"));
-        auto e = std::make_unique<Ardeval::qnvEngine>();
-        e->ForceDataModel(3);
-        e->SetPrecision(kSpacing);
-        e->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(kRadius, 30.0))), 1);
-        const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
-        e->SetStockCube(Point(0, 0, 0), Point(kSide, kSide, kTop), none, noneMax);
-        // EngineCutBench's zig-zag: 100 passes 1 mm apart, nine moves of
-        // 10 mm along x and a 1 mm step-over each, every pass reversing.
-        const float z = kTop - kDepth;
-        for (int pass = 0; pass < 100; ++pass)
-        {
-            const float y = 0.5f + float(pass);
-            const bool forward = pass % 2 == 0;
-            float x = 0.0f;
-            for (int k = 0; k < 9; ++k)
-            {
-                const float x0 = 5.0f + 10.0f * float(k), x1 = x0 + 10.0f;
-                const float a = forward ? x0 : kSide - x0, b = forward ? x1 : kSide - x1;
-                e->BufferedCut(PocketAt(a, y, z), PocketAt(b, y, z));
-                x = b;
-            }
-            e->BufferedCut(PocketAt(x, y, z), PocketAt(x, y + 1.0f, z));
-        }
-        std::vector<Ardeval::qnvMoveReport> reports;
-        e->SimulateBufferedCuts(reports);
-        e->OnSimulationEnded();
-        if (e->GetExtFieldWorkpiece() == nullptr)
-            throw std::runtime_error("no three-direction stock");
-        return e;
-    }();
+    static std::unique_ptr<Ardeval::qnvEngine> engine = MakePocketEngine(3);
     return *engine;
 }
 

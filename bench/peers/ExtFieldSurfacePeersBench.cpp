@@ -7,6 +7,7 @@
 // normals (1001 x 1001 nails: 2,000,000 triangles). Each at 1 and 8
 // threads; volumeToMesh through TBB's parallelism limit, the mesher through
 // OpenMP.
+#include "PlainHeightFieldMesher.h"
 #include "PocketLevelSet.h"
 
 #include <openvdb/tools/VolumeToMesh.h>
@@ -49,56 +50,17 @@ void BM_OpenVdbVolumeToMesh(benchmark::State& state)
 }
 BENCHMARK(BM_OpenVdbVolumeToMesh)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-struct MeshVertex
-{
-    float position[3];
-    float normal[3];
-};
-
 void BM_PlainHeightFieldMesher(benchmark::State& state)
 {
     int nx = 0, ny = 0;
     const std::vector<float> heights = extfieldsurfacebench::TopHeights(extfieldsurfacebench::PocketStock(), nx, ny);
     const int threads = int(state.range(0));
     const float s = extfieldsurfacebench::kSpacing;
-    std::vector<MeshVertex> vertices(std::size_t(nx) * std::size_t(ny));
+    std::vector<plainmesher::MeshVertex> vertices(std::size_t(nx) * std::size_t(ny));
     std::vector<std::uint32_t> indices(std::size_t(nx - 1) * std::size_t(ny - 1) * 6u);
     for (auto _ : state)
     {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i)
-            {
-                const auto h = [&](int a, int b)
-                {
-                    a = a < 0 ? 0 : a >= nx ? nx - 1 : a;
-                    b = b < 0 ? 0 : b >= ny ? ny - 1 : b;
-                    return heights[std::size_t(b) * std::size_t(nx) + std::size_t(a)];
-                };
-                MeshVertex& v = vertices[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
-                v.position[0] = float(i) * s;
-                v.position[1] = float(j) * s;
-                v.position[2] = h(i, j);
-                // Central differences.
-                const float dx = (h(i + 1, j) - h(i - 1, j)) / (2.0f * s);
-                const float dy = (h(i, j + 1) - h(i, j - 1)) / (2.0f * s);
-                const float l = 1.0f / std::sqrt(dx * dx + dy * dy + 1.0f);
-                v.normal[0] = -dx * l;
-                v.normal[1] = -dy * l;
-                v.normal[2] = l;
-                if (i + 1 < nx && j + 1 < ny)
-                {
-                    std::uint32_t* q = &indices[(std::size_t(j) * std::size_t(nx - 1) + std::size_t(i)) * 6u];
-                    const std::uint32_t a = std::uint32_t(j * nx + i), b = a + 1, c = a + std::uint32_t(nx),
-                                        d = c + 1;
-                    q[0] = a;
-                    q[1] = b;
-                    q[2] = d;
-                    q[3] = a;
-                    q[4] = d;
-                    q[5] = c;
-                }
-            }
+        plainmesher::MeshTopHeights(heights, nx, ny, s, threads, vertices, indices);
         benchmark::DoNotOptimize(vertices.data());
         benchmark::DoNotOptimize(indices.data());
     }

@@ -46,12 +46,17 @@ namespace
 // distance calculator sizes its per-thread histories by it.
 void SetWorkerThreadsFromSettings()
 {
-    misc::qnOpenMPParams::initialize();
-    const std::int32_t count = misc::qnOpenMPParams::GetThreadCount();
+    const std::int32_t count = qnvWorkpieceComparer::ConfiguredThreadCount();
     QNV_DEBUG_LINE(L"omp_set_num_threads(" << count << L")");
     omp_set_num_threads(count);
 }
 } // namespace
+
+std::int32_t qnvWorkpieceComparer::ConfiguredThreadCount()
+{
+    misc::qnOpenMPParams::initialize();
+    return misc::qnOpenMPParams::GetThreadCount();
+}
 
 qnvWorkpieceComparer::qnvWorkpieceComparer(const std::map<std::int32_t, qnvTargetSurface>* targets)
     : m_targets(targets)

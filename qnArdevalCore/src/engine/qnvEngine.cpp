@@ -357,32 +357,6 @@ void qnvEngine::LogTool(misc::qnAutoPointer<cadcam::qnTool> tool, std::int32_t n
 
 // Public operations.
 
-misc::qnAutoPointer<cadcam::qnTMesh<float>> qnvEngine::GetMesh(const misc::qnstring& fileName,
-                                                               float tolerance)
-{
-    auto arguments = [&](std::wostream& out) { out << L" file=" << fileName << L" tol=" << tolerance; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetMesh, MakeCallArguments(arguments));
-    // Recorded even when nested: this operation keeps no recorder guard.
-    if (m_recorder)
-        m_recorder->RecordCall(GetEngineOperationInfo(qnvEngineOperation::GetMesh).logName,
-                               MakeCallArguments(arguments).Text());
-    QNV_DEBUG_LINE(L"qnvEngine::GetMesh - no stock surface is produced by this engine yet");
-    if (!fileName.empty())
-        return misc::qnAutoPointer<cadcam::qnTMesh<float>>();
-    return misc::qnAutoPointer<cadcam::qnTMesh<float>>(
-        new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Millimeters));
-}
-
-void qnvEngine::SetMeshQuality(std::int32_t quality)
-{
-    auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };
-    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshQuality, MakeCallArguments(arguments));
-    if (quality == m_meshQuality)
-        return;
-    m_meshQuality = quality;
-    ForceRedraw();
-}
-
 void qnvEngine::SetMeshExportQuality(std::int32_t quality)
 {
     auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };

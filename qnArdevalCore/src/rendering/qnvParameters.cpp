@@ -70,6 +70,12 @@ qnvParameters::qnvParameters() : m_visualizer(new qnvVertexDataVisualizer()) {}
 
 qnvParameters::~qnvParameters() = default;
 
+bool qnvParameters::IsFastMeshDecimation() const
+{
+    const std::int32_t setting = qnvEngineDebug::GetInstance()->m_FastMeshDecimation.value;
+    return setting == -1 ? m_fastMeshDecimation : setting == 1;
+}
+
 void qnvParameters::SetVertexDataVisualizer(const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer)
 {
     m_visualizer = visualizer;

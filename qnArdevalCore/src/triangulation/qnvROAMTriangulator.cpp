@@ -1,5 +1,6 @@
 #include <qnArdevalCore/triangulation/qnvROAMTriangulator.h>
 
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <algorithm>
@@ -124,5 +125,28 @@ misc::qnAutoPointer<qnvTriangulator::Mesh> qnvROAMTriangulator::GetSubMesh(qnvWo
     if (field == nullptr)
         return misc::qnAutoPointer<Mesh>();
     return MeshTop(*field, xFrom, xTo, yFrom, yTo);
+}
+
+qnvLightMesh* qnvROAMTriangulator::Triangulate(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock,
+                                               const float (&offset)[3], const float (&scale)[3])
+{
+    return TriangulateSub(writer, stock, offset, scale, 0, stock.GetNailCountX() - 1, 0, stock.GetNailCountY() - 1);
+}
+
+qnvLightMesh* qnvROAMTriangulator::TriangulateSub(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock,
+                                                  const float (&offset)[3], const float (&scale)[3], int xFrom,
+                                                  int xTo, int yFrom, int yTo)
+{
+    qnvFieldWorkpiece* field = AsFieldWorkpiece(stock);
+    if (field == nullptr || writer == nullptr)
+        return nullptr;
+    const misc::qnAutoPointer<Mesh> mesh = MeshTop(*field, xFrom, xTo, yFrom, yTo);
+    qnvSTLExport& out = writer->GetWriter();
+    out.SetScale(scale[0], scale[1], scale[2]);
+    out.SetOffset(offset[0], offset[1], offset[2]);
+    const auto& points = mesh->GetPoints();
+    for (const auto& t : mesh->GetTriangles())
+        out.AddTriangle(points[t.indices[0]].point, points[t.indices[1]].point, points[t.indices[2]].point);
+    return nullptr;
 }
 } // namespace Ardeval

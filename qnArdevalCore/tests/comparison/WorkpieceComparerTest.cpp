@@ -2,6 +2,7 @@
 // distance query without one, the operation id of a nail, the deviation word,
 // the stock preparation, and the worker protocol with its failures.
 #include "EngineToolTestSupport.h"
+#include "comparison/ComparerTestSupport.h"
 #include "RecordingWorkpiece.h"
 #include "StockLogTestSupport.h"
 #include "TargetMeshTestSupport.h"
@@ -35,6 +36,7 @@ using Ardeval::qnvSharedTarget;
 using Ardeval::qnvTargetSurface;
 using Ardeval::qnvWorkpieceComparer;
 using Targets = std::map<std::int32_t, qnvTargetSurface>;
+using comparertest::SharedTarget;
 
 namespace
 {
@@ -63,18 +65,6 @@ class PlainComparer : public qnvWorkpieceComparer
 public:
     PlainComparer() : qnvWorkpieceComparer(nullptr) { Update(); }
 };
-
-misc::qnAutoPointer<qnvSharedTarget> SharedTarget(const MeshF* mesh)
-{
-    misc::qnAutoPointer<qnvSharedTarget> target(new qnvSharedTarget);
-    if (mesh != nullptr)
-    {
-        auto slot = target->GetResourceSlotPointer();
-        delete *slot;
-        *slot = new qnvSharedTarget::TargetPointer(new MeshF(*mesh));
-    }
-    return target;
-}
 
 std::string Text(const misc::qnstring& s)
 {

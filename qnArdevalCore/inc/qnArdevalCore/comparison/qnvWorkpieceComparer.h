@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ArdevalUtil
@@ -93,6 +94,8 @@ public:
     // Waits for the worker; the first join after the worker failed throws
     // its error as misc::qnException, later joins return at once.
     void JoinWorker();
+    // The configured OpenMP thread count ("ThreadCount" of the parameter store).
+    static std::int32_t ConfiguredThreadCount();
 
     bool IsOutdated() const { return m_outdated; }
     bool IsStockPrepared() const { return m_stockPrepared; }
@@ -104,6 +107,8 @@ protected:
     // Starts the worker on body and returns once it runs. The map must stay
     // alive and unchanged until the worker was joined.
     void StartWorker(WorkerBody body);
+    // Replaces the calculator (a recording one in tests).
+    void SetDistCalcMesh(misc::qnAutoPointer<Calculator> calculator) { m_distCalcMesh = std::move(calculator); }
 
     bool m_outdated = true;
     bool m_stockPrepared = false;

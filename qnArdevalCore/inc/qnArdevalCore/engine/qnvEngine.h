@@ -71,7 +71,8 @@ public:
     misc::qnAutoPointer<cadcam::qnTMesh<float>> GetMesh(const misc::qnstring& fileName,
                                                         float tolerance) override;
     void SetMeshQuality(std::int32_t quality) override;
-    std::int32_t GetMeshQuality() override { return m_meshQuality; }
+    // Kept by the vertex-data visualiser (1 without one).
+    std::int32_t GetMeshQuality() override;
     void SetMeshExportQuality(std::int32_t quality) override;
     std::int32_t GetMeshExportQuality() override { return m_meshExportQuality; }
     bool HasStock() override;
@@ -325,6 +326,20 @@ public:
     void SetExperimentalSettings(const qnvExperimentalSettings& settings) override;
     void SetRenderOptionFlag(bool on) override;
     MeshHolder& GetMesh(MeshHolder& out, const misc::qnstring& fileName, float tolerance) override;
+    // The stock surface without the public call frame: the road by stock
+    // model under the engine lock; an empty result without stock or after
+    // writing the file. The two lists (both or none) are filled by the
+    // render-manager road only.
+    using StockMeshList = std::vector<MeshHolder>;
+    using StockTagList = std::vector<std::int32_t>;
+    MeshHolder GetMeshImpl(const misc::qnstring& fileName, const misc::qnAutoPointer<StockMeshList>& perTagMeshes,
+                           const misc::qnAutoPointer<StockTagList>& tags, float tolerance);
+    // The render-manager export of a three-direction stock into the file or
+    // a new mesh; the visualiser's and the render manager's switched values
+    // are restored on every way out.
+    MeshHolder ExportStockTriangles(qnvExtFieldWorkpiece& stock, const misc::qnstring& fileName,
+                                    const misc::qnAutoPointer<StockMeshList>& perTagMeshes,
+                                    const misc::qnAutoPointer<StockTagList>& tags, float tolerance);
     void ReservedOperation33() override {}
     bool HasWorkpiece() const override { return m_apWorkpiece.Get() != nullptr; }
     qnvWorkpiece* GetWorkpiece() override;
@@ -448,7 +463,6 @@ private:
     bool m_floatingPointExceptions = false;
     std::int32_t m_drawMode = 15;
     std::int32_t m_drawModeRequest = 0;
-    std::int32_t m_meshQuality = 1;
     std::int32_t m_meshExportQuality = 1;
     std::int32_t m_selectionMode = 1;
     bool m_cutHistoryDisabled = false;

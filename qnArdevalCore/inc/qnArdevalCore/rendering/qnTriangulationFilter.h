@@ -49,6 +49,16 @@ struct qnTriangulationFilter
     misc::qnAutoPointer<qnBasicCycleFilter> cycleFilter;
 };
 
+class qnvExtFieldWorkpiece;
+
+// The cube, edge-vertex and cycle filters of a stock over unbounded index
+// ranges: none of the three until the stock's filters (section planes,
+// clipping) are kept by the render management.
+inline qnTriangulationFilter CreateEdgeVertexDataFilter(const qnvExtFieldWorkpiece&)
+{
+    return qnTriangulationFilter();
+}
+
 class CubeFilterScope
 {
 public:

@@ -126,6 +126,11 @@ public:
     }
     void SetVertexDataVisualizer(const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer);
 
+    // The effective fast-mesh-decimation switch: the setting
+    // "FastMeshDecimation" when it is not -1 (1 on), else the own switch.
+    bool IsFastMeshDecimation() const;
+    void SetFastMeshDecimation(bool on) { m_fastMeshDecimation = on; }
+
     // The stock size S of the derived defaults.
     static float GetStockSize(const qnvWorkpiece* stock);
 
@@ -133,5 +138,6 @@ private:
     std::int32_t m_drawModeState = 0;
     std::int32_t m_lastDrawModeRequest = 0;
     misc::qnAutoPointer<qnvVertexDataVisualizer> m_visualizer;
+    bool m_fastMeshDecimation = false;
 };
 } // namespace Ardeval

@@ -6,8 +6,10 @@
 // This form meshes the top surface as two triangles per nail cell, in grid
 // units (x, y nail indices, z the nail height), with each nail's vertex data;
 // GetSubMesh takes the inclusive nail ranges of a sub-volume, clamped to the
-// grid. A stock other than the 3-axis one gives an empty result. Drawing
-// (Triangulate, TriangulateSub) is not available. The ROAM terrain replaces it.
+// grid. A stock other than the 3-axis one gives an empty result. Triangulate
+// and TriangulateSub keep no drawing lists (they return null): they stream
+// the same triangles into the STL writer when one is given, with the scale
+// and offset they are handed. The ROAM terrain replaces it.
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
 #include <cstdint>
@@ -38,5 +40,10 @@ public:
 
     misc::qnAutoPointer<Mesh> GetMesh(qnvWorkpiece& stock) override;
     misc::qnAutoPointer<Mesh> GetSubMesh(qnvWorkpiece& stock, int xFrom, int xTo, int yFrom, int yTo) override;
+    qnvLightMesh* Triangulate(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock, const float (&offset)[3],
+                              const float (&scale)[3]) override;
+    qnvLightMesh* TriangulateSub(qnSTLWriterPrimitivesHandler* writer, qnvWorkpiece& stock,
+                                 const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo, int yFrom,
+                                 int yTo) override;
 };
 } // namespace Ardeval

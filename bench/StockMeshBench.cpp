@@ -1,0 +1,215 @@
+// The stock surface through the facade on the pocket of EngineCutBench (the
+// 100 x 100 x 20 mm box at 0.1 mm, 1001 x 1001 z nails, 1,000 level moves of
+// a 10 mm ball): data model 2 by the marching-segments walk (GetMesh into
+// memory, GetMesh into an STL file, the light-mesh Triangulate), data model
+// 3 (1001 x 1001 x 201 nails) through the render manager's export at 1, 2,
+// 4 and 8 threads, and beside them the yardstick of a plain mesher writing
+// two triangles per cell of the same z nails' top heights. The peer binary
+// (bench/peers/stockmesh.cmake) adds OpenVDB's volumeToMesh. Each case
+// reports triangles, triangles per second and the peak resident memory; at
+// exit the ratios to the yardsticks and the thread speed-ups are printed.
+#include "ExtFieldSurfaceBenchStock.h"
+#include "PlainHeightFieldMesher.h"
+#include "StockMeshBenchTimes.h"
+
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvLightMesh.h>
+#include <qnArdevalCore/triangulation/qnvTriangulator.h>
+
+#include <mesh/qnTMesh.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <omp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace stockmeshbench
+{
+namespace
+{
+using namespace Ardeval;
+
+Ardeval::qnvEngine& ModelTwoEngine()
+{
+    static std::unique_ptr<Ardeval::qnvEngine> engine = extfieldsurfacebench::MakePocketEngine(2);
+    return *engine;
+}
+
+double PeakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void Report(benchmark::State& state, const std::string& name, std::size_t triangles, double seconds)
+{
+    state.counters["triangles"] = double(triangles);
+    state.counters["triangles/s"] =
+        benchmark::Counter(double(triangles) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak RSS MB"] = PeakResidentMegabytes();
+    if (state.iterations() > 0)
+        Times().Add(name, seconds / double(state.iterations()));
+}
+
+void BM_Model2GetMesh(benchmark::State& state)
+{
+    qnvEngine& engine = ModelTwoEngine();
+    std::size_t triangles = 0;
+    const double start = omp_get_wtime();
+    for (auto _ : state)
+    {
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = engine.GetMesh(misc::qnstring(), 0.0f);
+        triangles = mesh->GetTriangles().size();
+        benchmark::DoNotOptimize(mesh.Get());
+    }
+    const double seconds = omp_get_wtime() - start;
+    Report(state, "model 2 GetMesh", triangles, seconds);
+}
+BENCHMARK(BM_Model2GetMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Model2GetMeshToFile(benchmark::State& state)
+{
+    qnvEngine& engine = ModelTwoEngine();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string((tmp != nullptr && *tmp != '\0') ? tmp : "/tmp") + "/StockMeshBench.stl";
+    const double start = omp_get_wtime();
+    for (auto _ : state)
+        engine.GetMesh(misc::qnstring(std::wstring(path.begin(), path.end())), 0.0f);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    long bytes = 84;
+    if (file != nullptr)
+    {
+        std::fseek(file, 0, SEEK_END);
+        bytes = std::ftell(file);
+        std::fclose(file);
+    }
+    std::remove(path.c_str());
+    const double seconds = omp_get_wtime() - start;
+    Report(state, "model 2 GetMesh to file", std::size_t(bytes - 84) / 50u, seconds);
+}
+BENCHMARK(BM_Model2GetMeshToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Model2LightTriangulate(benchmark::State& state)
+{
+    qnvEngine& engine = ModelTwoEngine();
+    qnvExtFieldWorkpiece& stock = *engine.GetExtFieldWorkpiece();
+    const misc::qnAutoPointer<qnvTriangulator> triangulator = stock.GetTriangulator();
+    const float offset[3] = {0.0f, 0.0f, 0.0f}, scale[3] = {0.1f, 0.1f, 1.0f};
+    std::size_t triangles = 0;
+    const double start = omp_get_wtime();
+    for (auto _ : state)
+    {
+        const qnvLightMesh* light = triangulator->Triangulate(nullptr, stock, offset, scale);
+        triangles = light->indices.size() / 3 + light->triangleVertices.size() / 3;
+        benchmark::DoNotOptimize(light);
+    }
+    const double seconds = omp_get_wtime() - start;
+    Report(state, "model 2 Triangulate", triangles, seconds);
+}
+BENCHMARK(BM_Model2LightTriangulate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Model3GetMesh(benchmark::State& state)
+{
+    qnvEngine& engine = extfieldsurfacebench::PocketEngine();
+    const int threads = int(state.range(0));
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    std::size_t triangles = 0;
+    const double start = omp_get_wtime();
+    for (auto _ : state)
+    {
+        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = engine.GetMesh(misc::qnstring(), 0.0f);
+        triangles = mesh->GetTriangles().size();
+        benchmark::DoNotOptimize(mesh.Get());
+    }
+    omp_set_num_threads(before);
+    const double seconds = omp_get_wtime() - start;
+    Report(state, "model 3 GetMesh " + std::to_string(threads), triangles, seconds);
+}
+BENCHMARK(BM_Model3GetMesh)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The render-manager export's two halves: the pass (parallel extraction,
+// sequential repair and hand-over) and the mesh handler's FillMesh (the
+// join of the collected corners within 1e-6, sequential).
+void BM_Model3ExportPhases(benchmark::State& state)
+{
+    qnvExtFieldWorkpiece& stock = extfieldsurfacebench::PocketStock();
+    const int threads = int(state.range(0));
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    double pass = 0.0, fill = 0.0, repair = 0.0, handOver = 0.0, triangulate = 0.0;
+    std::size_t triangles = 0;
+    for (auto _ : state)
+    {
+        qnMeshPrimitivesHandler handler;
+        const qnRendererSubvolumeSelector selector(stock, true, false);
+        const qnTriangulationFilter filters = CreateEdgeVertexDataFilter(stock);
+        const double t0 = omp_get_wtime();
+        const qnvExtFieldRenderManager::PassReport report =
+            stock.GetRenderManager().PrepareRender(handler, selector, filters, false);
+        const double t1 = omp_get_wtime();
+        cadcam::qnTMesh<float> mesh(measures::qnUnitsFactory::Units(1));
+        qnMeshPrimitivesHandler::FillMesh(handler, mesh);
+        fill += omp_get_wtime() - t1;
+        pass += t1 - t0;
+        triangulate += report.triangulateSeconds;
+        repair += report.repairSeconds;
+        handOver += report.handOverSeconds;
+        triangles = mesh.GetTriangles().size();
+    }
+    omp_set_num_threads(before);
+    const double n = double(state.iterations());
+    state.counters["pass ms"] = 1e3 * pass / n;
+    state.counters["triangulate ms"] = 1e3 * triangulate / n;
+    state.counters["repair ms"] = 1e3 * repair / n;
+    state.counters["hand-over ms"] = 1e3 * handOver / n;
+    state.counters["FillMesh ms"] = 1e3 * fill / n;
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(BM_Model3ExportPhases)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainTwoTriangleMesher(benchmark::State& state)
+{
+    int nx = 0, ny = 0;
+    const std::vector<float> heights =
+        extfieldsurfacebench::TopHeights(*ModelTwoEngine().GetExtFieldWorkpiece(), nx, ny);
+    const int threads = int(state.range(0));
+    std::vector<plainmesher::MeshVertex> vertices(std::size_t(nx) * std::size_t(ny));
+    std::vector<std::uint32_t> indices(std::size_t(nx - 1) * std::size_t(ny - 1) * 6u);
+    const double start = omp_get_wtime();
+    for (auto _ : state)
+    {
+        plainmesher::MeshTopHeights(heights, nx, ny, extfieldsurfacebench::kSpacing, threads, vertices, indices);
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+    }
+    const double seconds = omp_get_wtime() - start;
+    Report(state, "plain mesher " + std::to_string(threads), indices.size() / 3, seconds);
+}
+BENCHMARK(BM_PlainTwoTriangleMesher)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+} // namespace
+} // namespace stockmeshbench

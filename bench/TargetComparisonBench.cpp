@@ -1,0 +1,162 @@
+// The three-direction comparer on the pocket of the engine cut bench: a 100 x
+// 100 x 20 mm box at 0.1 mm on data model 3 (1001 x 1001 x 201 nails), the
+// 1,000 level moves of the 10 mm ball 2 mm deep, against a closed height
+// field over the box (316 x 316 cells of two triangles on top, a sine floor
+// 2 mm below the stock top with 0.3 mm amplitude, so that the pocket both
+// gouges and leaves material; walls and a flat bottom: about 202,000
+// triangles).
+//
+// Cases: the deviation pass after Update (every nail end point measured and
+// classified) on 1 and 8 configured threads ("ThreadCount" of the parameter
+// store's "OpenmpParams" section, in a fresh store folder), the same pass
+// with UseGECalculationMode 4 (the distance queries alone, unsigned), the
+// gouge and the excess report after the pass, the comparer's construction
+// (its worker builds the distance calculator and the inside tester), and,
+// side by side in this process, a plain loop over the same end points asking
+// the distance calculator alone. The last case prints the figures and the
+// ratios: 8 threads against 1, the signed pass against the plain loop and
+// against the unsigned pass.
+#include "TargetComparisonJob.h"
+
+#include <qnArdevalCore/comparison/qnvDistToolComparer.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <mesh/qnDistToolMeshPoint.h>
+
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Ardeval;
+using namespace targetcomparisonjob;
+
+void PassCase(benchmark::State& state, std::int32_t mode, const char* name)
+{
+    Job& job = TheJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const ThreadCountScope scope(threads);
+    qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = mode;
+    qnvDistToolComparer comparer(&job.targets);
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        comparer.Update();
+        const double s = Time([&] { comparer.CalculateDeviations(job.Stock(), job.List(), nullptr); });
+        state.SetIterationTime(s);
+        total += s;
+    }
+    qnvEngineDebug::GetInstance()->m_UseGECalculationMode.value = 5;
+    Seconds()[std::string(name) + "/" + std::to_string(threads)] = total / static_cast<double>(state.iterations());
+    state.counters["points/s"] = benchmark::Counter(static_cast<double>(job.points.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_CalculateDeviations(benchmark::State& state)
+{
+    PassCase(state, 5, "signed");
+}
+
+void BM_CalculateDeviationsUnsigned(benchmark::State& state)
+{
+    PassCase(state, 4, "unsigned");
+}
+
+void BM_GetGougeReport(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const ThreadCountScope scope(8);
+    qnvDistToolComparer comparer(&job.targets);
+    comparer.CalculateDeviations(job.Stock(), job.List(), nullptr);
+    const bool gouge = state.range(0) != 0;
+    std::vector<ArdevalUtil::GougeReport> report;
+    for (auto _ : state)
+        comparer.GetGougeReport(job.Stock(), job.List(), 0.0f, report, nullptr, gouge);
+    state.counters["regions"] = static_cast<double>(report.size());
+}
+
+void BM_ComparerConstruction(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const ThreadCountScope scope(8);
+    for (auto _ : state)
+    {
+        qnvDistToolComparer comparer(&job.targets);
+        benchmark::DoNotOptimize(comparer.GetTester().Get());
+    }
+    state.counters["triangles"] = static_cast<double>(job.target.GetNumberOfTriangles());
+}
+
+// The distance alone: no sign, no stock, the calculator the comparer builds.
+void BM_PlainDistanceLoop(benchmark::State& state)
+{
+    Job& job = TheJob();
+    const std::int32_t threads = static_cast<std::int32_t>(state.range(0));
+    const ThreadCountScope scope(threads);
+    omp_set_num_threads(threads);
+    const std::int32_t handles =
+        std::max<std::int32_t>(100, static_cast<std::int32_t>(job.target.GetNumberOfTriangles() / 2048));
+    auto calculator = distTool::CreateDistToolMeshPoint({{0, &job.target}}, handles, 16);
+    TimePointLoop(state, "plain",
+                  [&](std::size_t k)
+                  {
+                      P3f nearest, normal;
+                      std::int32_t key = -1;
+                      return static_cast<double>(
+                          calculator->FindNearestWithMeshKey(job.points[k], nearest, normal, key));
+                  });
+}
+
+void BM_Summary(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+    }
+    const auto& s = Seconds();
+    const auto at = [&s](const std::string& k) { return s.count(k) != 0 ? s.at(k) : 0.0; };
+    const double points = static_cast<double>(TheJob().points.size());
+    std::printf("\n%.0f nail end points against %zu triangles\n", points, TheJob().target.GetNumberOfTriangles());
+    for (const auto& e : s)
+        std::printf("  %-12s %9.3f s  %12.0f points/s\n", e.first.c_str(), e.second,
+                    e.second > 0 ? points / e.second : 0.0);
+    const auto ratio = [&](const char* label, const std::string& a, const std::string& b)
+    {
+        if (at(a) > 0 && at(b) > 0)
+            std::printf("  %-46s %8.2f\n", label, at(a) / at(b));
+    };
+    ratio("signed pass 1 thread / 8 threads (goal >= 6)", "signed/1", "signed/8");
+    ratio("signed pass / plain distance loop, 1 thread (goal <= 1.5)", "signed/1", "plain/1");
+    ratio("signed pass / plain distance loop, 8 threads", "signed/8", "plain/8");
+    ratio("signed pass / unsigned pass, 1 thread", "signed/1", "unsigned/1");
+    ratio("unsigned pass / plain distance loop, 1 thread", "unsigned/1", "plain/1");
+    for (const auto& hook : SummaryHooks())
+        hook();
+}
+
+void Threads(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+} // namespace
+
+BENCHMARK(BM_CalculateDeviations)->Apply(Threads);
+BENCHMARK(BM_CalculateDeviationsUnsigned)->Apply(Threads);
+BENCHMARK(BM_PlainDistanceLoop)->Apply(Threads);
+BENCHMARK(BM_GetGougeReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComparerConstruction)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Summary)->Iterations(1);

@@ -1,0 +1,164 @@
+#pragma once
+// The stock, target and end points of the target comparison benches (see
+// TargetComparisonBench.cpp), built once per process, and the seconds of
+// each case by name for the summaries.
+#include "PocketJob.h"
+#include "EngineToolTestSupport.h"
+#include "TargetMeshTestSupport.h"
+#include "comparison/ThreadCountScope.h"
+#include "simulation/ThreeAxisRoadSetup.h"
+
+#include <qnArdevalCore/comparison/qnvDistToolComparer.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace targetcomparisonjob
+{
+using namespace Ardeval;
+using targetmeshtest::MeshF;
+using targetmeshtest::P3f;
+using Targets = std::map<std::int32_t, qnvTargetSurface>;
+using comparertest::ThreadCountScope;
+
+inline double Floor(double x, double y)
+{
+    return 18.0 + 0.3 * std::sin(0.37 * x) * std::cos(0.29 * y);
+}
+
+struct Job
+{
+    Job()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+        qnvEngineDebug::SetDefaultSettingsFilePath(
+            misc::qnstring(folder + "/TargetComparisonBench-no-such-folder/ArdevalEngine.ini"));
+        engine = std::make_unique<qnvEngine>();
+        engine->ForceDataModel(3);
+        engine->SetPrecision(pocketjob::kSpacing);
+        engine->SetTool(enginetooltest::ToolPointer(
+                            roadtest::OneFluteTool(enginetooltest::BallEnd(pocketjob::kRadius, 30.0))),
+                        1);
+        const P3f none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+        engine->SetStockCube(P3f(0, 0, 0), P3f(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none, noneMax);
+        for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
+            engine->BufferedCut(roadtest::At(m.start), roadtest::At(m.end));
+        std::vector<qnvMoveReport> reports;
+        engine->SimulateBufferedCuts(reports);
+        engine->OnSimulationEnded();
+        qnvTargetSurface surface;
+        surface.target = misc::qnAutoPointer<qnvSharedTarget>(new qnvSharedTarget);
+        {
+            // The slot holds the target's resource until it goes: before the comparer's worker reads it.
+            auto slot = surface.target->GetResourceSlotPointer();
+            delete *slot;
+            *slot = new qnvSharedTarget::TargetPointer(new MeshF(target));
+        }
+        surface.gougeTolerance = -0.05f;
+        surface.excessTolerance = 0.05f;
+        targets[0] = surface;
+        // The end points, once every shared nail has its own copy (the first pass gives them).
+        const ThreadCountScope eight(8);
+        qnvDistToolComparer comparer(&targets);
+        comparer.CalculateDeviations(Stock(), List(), nullptr);
+        for (const int d : {2, 0, 1})
+        {
+            const qnvListSurface& s = Stock().GetSurface(d);
+            const int u = (d + 1) % 3, v = (d + 2) % 3;
+            // In the pass's order: element k of every nail, row by row.
+            for (std::size_t k = 0, more = 1; more != 0; ++k)
+            {
+                more = 0;
+                for (int r = 0; r < s.GetCountV(); ++r)
+                    for (int c = 0; c < s.GetCountU(); ++c)
+                    {
+                        const qnvSurfaceElementList& nail = *s.GetNail(c, r);
+                        if (nail.size() <= k)
+                            continue;
+                        more = 1;
+                        P3f p;
+                        p[d] = s.GetBaseOffset() + nail[k].height;
+                        p[u] = s.GetScalingU().GetCoordinate(c);
+                        p[v] = s.GetScalingV().GetCoordinate(r);
+                        points.push_back(p);
+                    }
+            }
+        }
+    }
+    qnvExtFieldWorkpiece& Stock() { return dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece()); }
+    const qnvSimulationList& List() { return *engine->GetSimulationList(); }
+
+    std::unique_ptr<qnvEngine> engine;
+    MeshF target = targetmeshtest::MakeHeightField(0, 0, 100, 100, 316, 316, 0, Floor, true);
+    Targets targets;
+    std::vector<P3f> points;
+};
+
+inline Job& TheJob()
+{
+    static Job job;
+    return job;
+}
+
+// Seconds of each case by name, for the summaries.
+inline std::map<std::string, double>& Seconds()
+{
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+template <typename F> double Time(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Sums point(k) over every end point on the case's number of threads, once
+// per iteration, and records the mean seconds under name/threads.
+template <typename F> void TimePointLoop(benchmark::State& state, const std::string& name, F&& point)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const std::int64_t n = static_cast<std::int64_t>(TheJob().points.size());
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        const double s = Time(
+            [&]
+            {
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(threads) reduction(+ : sum)
+                for (std::int64_t k = 0; k < n; ++k)
+                    sum += point(static_cast<std::size_t>(k));
+            });
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    Seconds()[name + "/" + std::to_string(threads)] = total / static_cast<double>(state.iterations());
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Further lines of the summary (the peers' ratios).
+inline std::vector<std::function<void()>>& SummaryHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace targetcomparisonjob

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers of the engine's stock surface output: the copy of a stock
+// triangulation (points with vertex data) into a plain float mesh, and the
+// reduction of an output mesh to a tolerance on an OpenMesh mesh.
+#include <qnArdevalCore/stock/qnTPointData.h>
+#include <qnArdevalCore/stock/qnvVertexData.h>
+
+#include <mesh/qnContainerMesh.h>
+#include <mesh/qnTMesh.h>
+
+#include <misc/qnAutoPointer.h>
+
+namespace Ardeval
+{
+using qnvTriangulationMesh =
+    cadcam::qnContainerMesh<float, cadcam::qnTPointData<float, qnvVertexData>, cadcam::qnTPoint3d<float>>;
+
+// The positions in order and the triangles unchanged, with the
+// triangulation's units and precision 1e-6; an empty triangulation pointer
+// gives an empty mesh in units 1.
+misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
+    const misc::qnAutoPointer<qnvTriangulationMesh>& triangulation);
+
+// Replaces the mesh's triangles by those of the quadric decimator run within
+// the tolerance (at least 1e-6; NaN allows no collapse), corners joined
+// within 1e-6 and normals the unnormalised cross products.
+void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode);
+} // namespace Ardeval

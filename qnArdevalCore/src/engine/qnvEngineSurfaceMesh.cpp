@@ -1,0 +1,287 @@
+// The surface of the current stock as a float mesh or a binary STL file. The
+// road follows the stock model: the rotational field in turning, the render
+// manager for the three-direction stock with all three nail directions, the
+// stock's own triangulator otherwise. A tolerance other than exactly 0
+// reduces the mesh before it is returned or written.
+#if defined(__GNUC__) && !defined(__clang__)
+// OpenMesh's property arrays copy default vectors whose components are unset.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
+#include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
+#include <qnArdevalCore/rendering/qnTriangulationFilter.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvTriangulator.h>
+
+#include <meshtools/qnTriangleCollector.h>
+#include <mesh/qnSTLWriter.h>
+#include <misc/qnException.h>
+#include <misc/qnFileName.h>
+#include <misc/qnFloatException.h>
+#include <misc/qnTimer.h>
+
+#include <algorithm>
+
+namespace Ardeval
+{
+misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
+    const misc::qnAutoPointer<qnvTriangulationMesh>& triangulation)
+{
+    if (triangulation.IsNull())
+        return misc::qnAutoPointer<cadcam::qnContainerMeshF>(
+            new cadcam::qnContainerMeshF(measures::qnUnitsFactory::Units(1), 1e-6f));
+    cadcam::qnContainerMeshF::PointVector points;
+    points.reserve(triangulation->GetPoints().size());
+    for (const auto& p : triangulation->GetPoints())
+        points.push_back(p.point);
+    cadcam::qnContainerMeshF::TriangleVector triangles;
+    triangles.reserve(triangulation->GetTriangles().size());
+    for (const auto& t : triangulation->GetTriangles())
+        triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2], t.normal);
+    return misc::qnAutoPointer<cadcam::qnContainerMeshF>(
+        new cadcam::qnContainerMeshF(points, triangles, triangulation->GetUnits(), 1e-6f));
+}
+
+void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode)
+{
+    qnvOpenMesh reduced;
+    qnTriangleCollector::ImportToOpenMesh(reduced, mesh);
+    const float bound = tolerance < 1e-6f ? 1e-6f : tolerance;
+    DecimateOpenMesh(reduced, bound, fastMode, true, false, 1.04f, 10.0f, 16, 100, 25000, 100, 500, 150, 5);
+    cadcam::qnContainerMeshF result(mesh.GetUnits(), 1e-6f);
+    qnTriangleCollector::ToOpenMesh(reduced, result);
+    // Every face may have gone: the result is then empty, not the input.
+    mesh.SetData(cadcam::qnContainerMeshF::PointVectorPtr(new cadcam::qnContainerMeshF::PointVector(result.GetPoints())),
+                 cadcam::qnContainerMeshF::TriangleVectorPtr(
+                     new cadcam::qnContainerMeshF::TriangleVector(result.GetTriangles())));
+}
+
+namespace
+{
+using MeshHolder = qnvEngine::MeshHolder;
+
+// The values an export switches, put back on every way out; with a
+// tolerance the edges threshold becomes the setting "EdgesThreshold".
+class ExportStateScope
+{
+public:
+    ExportStateScope(qnvVertexDataVisualizer& visualizer, qnvExtFieldRenderManager& manager)
+        : m_visualizer(visualizer), m_manager(manager), m_showColorEdges(visualizer.GetShowColorEdges()),
+          m_meshQuality(visualizer.GetMeshQuality()), m_strategy(manager.GetSubdivisionStrategy()),
+          m_eliminate(manager.GetEliminateTVertices()), m_tolerance(manager.GetSubdivisionTolerance())
+    {
+    }
+    ~ExportStateScope()
+    {
+        m_visualizer.SetShowColorEdges(m_showColorEdges);
+        m_visualizer.SetMeshQuality(m_meshQuality);
+        m_manager.SetSubdivisionStrategy(m_strategy);
+        m_manager.SetEliminateTVertices(m_eliminate);
+        m_manager.SetSubdivisionTolerance(m_tolerance);
+        if (m_withTolerance)
+            m_visualizer.SetEdgesThreshold(qnvEngineDebug::GetInstance()->m_EdgesThreshold.value);
+    }
+    ExportStateScope(const ExportStateScope&) = delete;
+    ExportStateScope& operator=(const ExportStateScope&) = delete;
+
+    void SwitchForTolerance(float tolerance, float precision)
+    {
+        m_withTolerance = true;
+        m_visualizer.SetEdgesThreshold(std::min(tolerance / precision, 1.0f));
+        m_manager.SetSubdivisionStrategy(2);
+        m_manager.SetSubdivisionTolerance(tolerance);
+        m_manager.SetEliminateTVertices(true);
+    }
+
+private:
+    qnvVertexDataVisualizer& m_visualizer;
+    qnvExtFieldRenderManager& m_manager;
+    bool m_showColorEdges;
+    std::int32_t m_meshQuality;
+    std::int32_t m_strategy;
+    bool m_eliminate;
+    float m_tolerance;
+    bool m_withTolerance = false;
+};
+
+qnvExtFieldWorkpiece* AsThreeDirectionStock(qnvWorkpiece& stock)
+{
+    struct Finder final : qnvWorkpieceVisitor
+    {
+        void Visit(qnvExtFieldWorkpiece& w) override { found = &w; }
+        void Visit(qnvFieldWorkpiece&) override {}
+        qnvExtFieldWorkpiece* found = nullptr;
+    } finder;
+    stock.Accept(finder);
+    return finder.found;
+}
+
+// The reduced mesh written (then the result is empty) or returned.
+MeshHolder ReduceAndDeliver(MeshHolder mesh, const misc::qnstring& fileName, float tolerance, bool fastMode,
+                            ::qnPerformanceTimer& timer)
+{
+    ReduceStockMesh(*mesh, tolerance, fastMode);
+    QNV_DEBUG_LINE(L"Mesh reduction done after " << timer.GetElapsed());
+    if (fileName.empty())
+        return mesh;
+    cadcam::WriteMeshToSTLFile<float>(qnFileName(fileName), *mesh, true, true, false);
+    QNV_DEBUG_LINE(L"Write mesh done after " << timer.GetElapsed());
+    return MeshHolder();
+}
+} // namespace
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> qnvEngine::GetMesh(const misc::qnstring& fileName, float tolerance)
+{
+    // The text log gets the name alone; the recorder the file and tolerance.
+    auto blank = [](std::wostream& out) { out << L" "; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetMesh, MakeCallArguments(blank));
+    // Recorded even when nested: this operation keeps no recorder guard.
+    if (m_recorder)
+    {
+        auto arguments = [&](std::wostream& out) { out << L" file=" << fileName << L" tol=" << tolerance; };
+        m_recorder->RecordCall(GetEngineOperationInfo(qnvEngineOperation::GetMesh).logName,
+                               MakeCallArguments(arguments).Text());
+    }
+    if (qnvEngineDebug::GetInstance()->m_UseNailNeighbourTriangulator.value)
+    {
+        // The stock refinement writes chunk data under the engine lock, which
+        // the nail-neighbour road reads.
+        StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+        GetWorkpiece();
+        ThrowNotBuilt("GetNailNeighbourMesh");
+    }
+    return GetMeshImpl(fileName, misc::qnAutoPointer<StockMeshList>(), misc::qnAutoPointer<StockTagList>(),
+                       tolerance);
+}
+
+qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
+                                             const misc::qnAutoPointer<StockMeshList>& perTagMeshes,
+                                             const misc::qnAutoPointer<StockTagList>& tags, float tolerance)
+{
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    qnvDurationLogger duration("Ardeval::qnvEngine::GetMesh", settings.m_LogDurations.value);
+    StockRefine::ScopedLock lock = m_refine->LockForEngineCall();
+    if (!m_apWorkpiece)
+        return MeshHolder();
+    qnFloatExceptionGuard guard(m_floatingPointExceptions);
+    const misc::qnAutoPointer<qnvWorkpiece> holder = m_apWorkpiece;
+    qnvWorkpiece& stock = *holder;
+    m_stockCallbacks->progressHandler = m_progressHandler;
+    BindWorkpiece(stock, *m_stockCallbacks);
+    const bool fastMode = m_parameters->IsFastMeshDecimation();
+    qnvExtFieldWorkpiece* three = AsThreeDirectionStock(stock);
+    if (three != nullptr && three->GetTurningSpindleState().IsOn())
+        ThrowNotBuilt("qnvRotationalFieldSTLConverter::SaveSTL");
+    if (three != nullptr && three->IsAllDirections())
+    {
+        three->FlushPendingCuts();
+        m_parameters->GetVertexDataVisualizer()->SetEdgesThreshold(settings.m_EdgesThreshold.value);
+        if (tolerance == 0.0f)
+            return ExportStockTriangles(*three, fileName, perTagMeshes, tags, 0.0f);
+        ::qnPerformanceTimer timer;
+        timer.Start();
+        QNV_DEBUG_LINE(L"Triangulate export mesh - begin ");
+        MeshHolder mesh = ExportStockTriangles(*three, misc::qnstring(), perTagMeshes, tags, tolerance);
+        QNV_DEBUG_LINE(L"Export mesh - Number of triangles: " << mesh->GetTriangles().size());
+        QNV_DEBUG_LINE(L"Triangulate export mesh done after " << timer.GetElapsed() << L" - begin mesh reduction");
+        return ReduceAndDeliver(mesh, fileName, tolerance, fastMode, timer);
+    }
+    // The stock's triangulator; the height-field renderer's dump is a
+    // debug aid of a renderer no stock has yet.
+    if (const misc::qnAutoPointer<qnvTriangulator> triangulator = stock.GetTriangulator())
+        triangulator->Invalidate();
+    ::qnPerformanceTimer timer;
+    timer.Start();
+    if (tolerance == 0.0f && !fileName.empty())
+    {
+        qnSTLWriterPrimitivesHandler writer(fileName);
+        const qnvWorkpiece::SubVolumes subVolumes = stock.GetSubVolumes();
+        const int count = subVolumes.IsNull() ? 0 : static_cast<int>(subVolumes->size());
+        if (count == 0)
+            stock.TriangulateSubVolumeInWorld(&writer, -1);
+        for (int s = 0; s < count; ++s)
+            stock.TriangulateSubVolumeInWorld(&writer, s);
+        writer.Close();
+        return MeshHolder();
+    }
+    const misc::qnAutoPointer<cadcam::qnContainerMeshF> copy =
+        CopyTriangulationToContainerMesh(stock.GetTriangulationInWorld(-1));
+    MeshHolder mesh(new cadcam::qnTMesh<float>(*copy));
+    if (tolerance == 0.0f)
+        return mesh;
+    return ReduceAndDeliver(mesh, fileName, tolerance, fastMode, timer);
+}
+
+qnvEngine::MeshHolder qnvEngine::ExportStockTriangles(qnvExtFieldWorkpiece& stock, const misc::qnstring& fileName,
+                                                      const misc::qnAutoPointer<StockMeshList>& perTagMeshes,
+                                                      const misc::qnAutoPointer<StockTagList>& tags, float tolerance)
+{
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    if (visualizer.IsNull())
+        misc::ThrowNullPointerAccess();
+    qnvExtFieldRenderManager& manager = stock.GetRenderManager();
+    ExportStateScope state(*visualizer, manager);
+    visualizer->SetShowColorEdges(false);
+    visualizer->SetMeshQuality(m_meshExportQuality);
+    const bool withTolerance = tolerance != 0.0f;
+    const qnTriangulationFilter filters = CreateEdgeVertexDataFilter(stock);
+    if (!fileName.empty())
+    {
+        if (withTolerance)
+            state.SwitchForTolerance(tolerance, stock.GetPrecision());
+        qnSTLWriterPrimitivesHandler handler(fileName);
+        const qnRendererSubvolumeSelector selector(stock, true, withTolerance);
+        manager.PrepareRender(handler, selector, filters, false);
+        handler.Close();
+        return MeshHolder();
+    }
+    MeshHolder mesh(new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Units(1)));
+    if (!perTagMeshes.IsNull() && !tags.IsNull())
+    {
+        perTagMeshes->clear();
+        tags->clear();
+    }
+    if (withTolerance)
+        state.SwitchForTolerance(tolerance, stock.GetPrecision());
+    qnMeshPrimitivesHandler handler;
+    const qnRendererSubvolumeSelector selector(stock, true, withTolerance);
+    manager.PrepareRender(handler, selector, filters, false);
+    qnMeshPrimitivesHandler::FillMesh(handler, *mesh, perTagMeshes, tags);
+    return mesh;
+}
+
+std::int32_t qnvEngine::GetMeshQuality()
+{
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    return visualizer.IsNull() ? 1 : visualizer->GetMeshQuality();
+}
+
+void qnvEngine::SetMeshQuality(std::int32_t quality)
+{
+    auto arguments = [&](std::wostream& out) { out << L" quality=" << quality; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::SetMeshQuality, MakeCallArguments(arguments));
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    if (visualizer.IsNull())
+        misc::ThrowNullPointerAccess();
+    if (quality == visualizer->GetMeshQuality())
+        return;
+    visualizer->SetMeshQuality(quality);
+    ForceRedraw();
+}
+} // namespace Ardeval

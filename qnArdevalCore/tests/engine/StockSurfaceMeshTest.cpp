@@ -1,0 +1,387 @@
+// The stock surface through the facade: GetMesh on stocks of every data
+// model cut by real moves, as a mesh and as a binary STL file read back by
+// the library's reader, against the nails' volume; the export's switched
+// state, its debug texts and its errors.
+#include "RecordingWorkpiece.h"
+#include "SettingsTestSupport.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/StockSurfaceTestSupport.h"
+#include "simulation/ThreeAxisRoadSetup.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/qnPrimitivesHandler.h>
+#include <qnArdevalCore/engine/qnvBinRecorder.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <mesh/qnSTLReader.h>
+#include <mesh/qnTMesh.h>
+#include <misc/qnException.h>
+#include <misc/qnFileName.h>
+#include <misc/qnTxtOutputStream.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace stock_surface_mesh_test
+{
+using namespace Ardeval;
+using namespace stocksurfacetest;
+using P = cadcam::qnTPoint3d<float>;
+using FloatMesh = cadcam::qnTMesh<float>;
+using MeshPointer = misc::qnAutoPointer<FloatMesh>;
+
+const P kNone(3e38f, 3e38f, 3e38f), kNoneMax(-3e38f, -3e38f, -3e38f);
+
+std::unique_ptr<qnvEngine> PocketEngine(int model, float precision = 0.2f)
+{
+    auto engine = std::make_unique<qnvEngine>();
+    engine->ForceDataModel(model);
+    engine->SetPrecision(precision);
+    engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::BallEnd(5.0, 30.0))), 1);
+    engine->SetStockCube(P(0, 0, 0), P(20, 20, 10), kNone, kNoneMax);
+    // A pocket of three passes and a plunge through the bottom.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const float y = 5.3f + 3.1f * float(pass);
+        engine->Cut(roadtest::At(P(4.1f, y, 7.6f)), roadtest::At(P(15.7f, y, 7.6f)));
+    }
+    engine->Cut(roadtest::At(P(10.3f, 15.9f, 12.0f)), roadtest::At(P(10.3f, 15.9f, -2.0f)));
+    return engine;
+}
+
+class StockSurfaceMesh : public enginetest::EngineTest
+{
+};
+
+// Data models 2 and 3 give the cut stock's closed surface; the file of the
+// same stock read back encloses the same volume; both agree with the nails.
+TEST_F(StockSurfaceMesh, CutStocksGiveTheirSurfaceAsMeshAndAsFile)
+{
+    for (const int model : {2, 3})
+    {
+        SCOPED_TRACE(model);
+        const std::unique_ptr<qnvEngine> engine = PocketEngine(model);
+        const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+        ASSERT_FALSE(mesh.IsNull());
+        ASSERT_GT(mesh->GetTriangles().size(), 1000u);
+        EXPECT_EQ(mesh->GetPrecision(), 1e-6f);
+        const NailVolume nails = ZNailVolume(engine->GetExtFieldWorkpiece()->GetSurface(2));
+        const double volume = Volume(*mesh);
+        EXPECT_NEAR(volume, nails.volume, nails.bound) << "nail volume " << nails.volume;
+        EXPECT_LT(volume, 20.0 * 20.0 * 10.0);
+        const double split = 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f);
+        if (model == 3)
+        {
+            ExpectNearlyClosed(*mesh, 1e-6, split, "mesh");
+        }
+
+        const qnvWorkpiece::SubVolumes subVolumes = engine->GetWorkpiece()->GetSubVolumes();
+        RecordProperty("model " + std::to_string(model) + " sub-volumes",
+                       subVolumes.IsNull() ? 0 : int(subVolumes->size()));
+        settingstest::TempFolder folder;
+        const std::string path = folder.File("stock.stl");
+        EXPECT_TRUE(engine->GetMesh(misc::qnstring(Wide(path)), 0.0f).IsNull());
+        ExpectWellFormedSTL(path);
+        const FloatMesh read = ReadSTL(path);
+        EXPECT_NEAR(Volume(read), volume, 1e-4 * volume);
+        if (model == 3)
+        {
+            ExpectNearlyClosed(read, 1e-6, split, "file");
+        }
+    }
+}
+
+// The 3-axis stock's triangulator gives its top surface: the mesh and the
+// file hold the same triangles at the nails' heights.
+TEST_F(StockSurfaceMesh, ThreeAxisStockGivesItsTopAsMeshAndAsFile)
+{
+    const std::unique_ptr<qnvEngine> engine = PocketEngine(1);
+    const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+    ASSERT_FALSE(mesh.IsNull());
+    const int nx = engine->GetWorkpiece()->GetNailCountX(), ny = engine->GetWorkpiece()->GetNailCountY();
+    EXPECT_EQ(mesh->GetTriangles().size(), 2u * std::size_t(nx - 1) * std::size_t(ny - 1));
+    float lowest = 3e38f;
+    for (const P& p : mesh->GetPoints())
+        lowest = std::min(lowest, p.z);
+    EXPECT_LT(lowest, 7.0f) << "the pocket's floor and the plunge are on the top surface";
+
+    settingstest::TempFolder folder;
+    const std::string path = folder.File("top.stl");
+    EXPECT_TRUE(engine->GetMesh(misc::qnstring(Wide(path)), 0.0f).IsNull());
+    ExpectWellFormedSTL(path);
+    const FloatMesh read = ReadSTL(path);
+    EXPECT_EQ(read.GetTriangles().size(), mesh->GetTriangles().size());
+    EXPECT_NEAR(Area(read), Area(*mesh), 1e-4 * Area(*mesh));
+}
+
+// A stock without render sub-volumes: the file gets the whole stock in one
+// call (sub-volume -1) with the facet it streams; without a triangulation
+// the mesh road gives an empty mesh.
+class OneTriangleStock final : public stocktest::RecordingWorkpiece
+{
+public:
+    qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point&,
+                                       int subVolume) override
+    {
+        subVolumes.push_back(subVolume);
+        target->GetWriter().AddTriangle(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
+        return nullptr;
+    }
+    std::vector<int> subVolumes;
+};
+
+TEST_F(StockSurfaceMesh, EmptySubVolumeListWritesTheWholeStockInOnePass)
+{
+    qnvEngine engine;
+    auto* stock = new OneTriangleStock();
+    engine.GetStockHolder() = misc::qnAutoPointer<qnvWorkpiece>(stock);
+    settingstest::TempFolder folder;
+    const std::string path = folder.File("whole.stl");
+    EXPECT_TRUE(engine.GetMesh(misc::qnstring(Wide(path)), 0.0f).IsNull());
+    EXPECT_EQ(stock->subVolumes, std::vector<int>{-1});
+    ExpectWellFormedSTL(path);
+    EXPECT_EQ(ReadBytes(path).size(), 84u + 50u);
+    // No triangulation: an empty mesh, not an empty pointer.
+    const MeshPointer mesh = engine.GetMesh(misc::qnstring(), 0.0f);
+    ASSERT_FALSE(mesh.IsNull());
+    EXPECT_TRUE(mesh->GetTriangles().empty());
+}
+
+// A tolerance reduces the mesh within tolerance times its area; the file
+// then holds the reduced mesh. Exactly 0 never reduces.
+TEST_F(StockSurfaceMesh, ToleranceReducesTheMeshWithinTheBound)
+{
+    for (const int model : {2, 3})
+    {
+        SCOPED_TRACE(model);
+        const std::unique_ptr<qnvEngine> engine = PocketEngine(model);
+        const MeshPointer full = engine->GetMesh(misc::qnstring(), 0.0f);
+        const MeshPointer reduced = engine->GetMesh(misc::qnstring(), 0.05f);
+        ASSERT_FALSE(reduced.IsNull());
+        EXPECT_LT(2 * reduced->GetTriangles().size(), full->GetTriangles().size())
+            << "most flat-face triangles go";
+        EXPECT_NEAR(Volume(*reduced), Volume(*full), 0.05 * Area(*full));
+        if (model == 3)
+        {
+            ExpectNearlyClosed(*reduced, 1e-6, 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f),
+                               "reduced");
+        }
+
+        settingstest::TempFolder folder;
+        const std::string path = folder.File("reduced.stl");
+        EXPECT_TRUE(engine->GetMesh(misc::qnstring(Wide(path)), 0.05f).IsNull());
+        const FloatMesh read = ReadSTL(path);
+        EXPECT_EQ(read.GetTriangles().size(), reduced->GetTriangles().size());
+        EXPECT_NEAR(Volume(read), Volume(*reduced), 1e-4 * std::fabs(Volume(*reduced)));
+        // Negative and not-a-number tolerances reduce too, never below 1e-6.
+        const MeshPointer negative = engine->GetMesh(misc::qnstring(), -1.0f);
+        EXPECT_LE(negative->GetTriangles().size(), full->GetTriangles().size());
+        EXPECT_NEAR(Volume(*negative), Volume(*full), 1e-3 * Volume(*full));
+        EXPECT_FALSE(engine->GetMesh(misc::qnstring(), std::nanf("")).IsNull());
+    }
+}
+
+struct SwitchedState
+{
+    bool showColorEdges;
+    std::int32_t meshQuality;
+    float edgesThreshold;
+    std::int32_t strategy;
+    bool eliminate;
+    float tolerance;
+};
+
+SwitchedState Read(qnvEngine& engine)
+{
+    const qnvVertexDataVisualizer& v = *engine.GetParameters()->GetVertexDataVisualizer();
+    const qnvExtFieldRenderManager& m = engine.GetExtFieldWorkpiece()->GetRenderManager();
+    return {v.GetShowColorEdges(), v.GetMeshQuality(), v.GetEdgesThreshold(), m.GetSubdivisionStrategy(),
+            m.GetEliminateTVertices(), m.GetSubdivisionTolerance()};
+}
+
+// Every export of the render-manager road puts the switched values back,
+// also when it fails inside (a file that cannot be opened); the edges
+// threshold then is the setting "EdgesThreshold".
+TEST_F(StockSurfaceMesh, RenderManagerRoadRestoresTheSwitchedState)
+{
+    WriteIni("[DebugEngine]\nEdgesThreshold=0.25\n");
+    const std::unique_ptr<qnvEngine> engine = PocketEngine(3);
+    engine->SetMeshQuality(3);
+    engine->SetMeshExportQuality(2);
+    qnvVertexDataVisualizer& visualizer = *engine->GetParameters()->GetVertexDataVisualizer();
+    qnvExtFieldRenderManager& manager = engine->GetExtFieldWorkpiece()->GetRenderManager();
+    visualizer.SetShowColorEdges(true);
+    manager.SetSubdivisionStrategy(1);
+    manager.SetEliminateTVertices(false);
+    manager.SetSubdivisionTolerance(0.3f);
+    const auto expectRestored = [&](const char* what)
+    {
+        SCOPED_TRACE(what);
+        const SwitchedState s = Read(*engine);
+        EXPECT_TRUE(s.showColorEdges);
+        EXPECT_EQ(s.meshQuality, 3);
+        EXPECT_EQ(engine->GetMeshQuality(), 3);
+        EXPECT_EQ(s.edgesThreshold, 0.25f);
+        EXPECT_EQ(s.strategy, 1);
+        EXPECT_FALSE(s.eliminate);
+        EXPECT_EQ(s.tolerance, 0.3f);
+    };
+    settingstest::TempFolder folder;
+    const std::uint64_t passes = manager.GetPassCount();
+    engine->GetMesh(misc::qnstring(), 0.0f);
+    expectRestored("without tolerance");
+    EXPECT_EQ(manager.GetLastPassStrategy(), 1) << "exactly 0 keeps the manager's strategy";
+    EXPECT_EQ(manager.GetLastPassRepairMode(), 0) << "the manager's switch is off";
+    engine->GetMesh(misc::qnstring(), 0.1f);
+    expectRestored("with tolerance");
+    EXPECT_EQ(manager.GetLastPassStrategy(), 2);
+    EXPECT_EQ(manager.GetLastPassRepairMode(), 2) << "switched on for the export, all selected";
+    for (const float other : {-1.0f, std::nanf("")})
+    {
+        engine->GetMesh(misc::qnstring(), other);
+        EXPECT_EQ(manager.GetLastPassStrategy(), 2) << other;
+    }
+    expectRestored("with negative and not-a-number tolerances");
+    engine->GetMesh(misc::qnstring(Wide(folder.File("a.stl"))), 0.1f);
+    expectRestored("with tolerance into a file");
+    EXPECT_EQ(manager.GetPassCount(), passes + 5);
+
+    const std::string bad = folder.File("missing/folder/b.stl");
+    for (const float tolerance : {0.0f, 0.1f})
+    {
+        SCOPED_TRACE(tolerance);
+        try
+        {
+            engine->ExportStockTriangles(*engine->GetExtFieldWorkpiece(), misc::qnstring(Wide(bad)),
+                                         misc::qnAutoPointer<qnvEngine::StockMeshList>(),
+                                         misc::qnAutoPointer<qnvEngine::StockTagList>(), tolerance);
+            ADD_FAILURE() << "the file cannot be opened";
+        }
+        catch (const misc::qnException& error)
+        {
+            EXPECT_EQ(error.GetMessage(), L"Failed to open file");
+        }
+        expectRestored("after a failed export");
+    }
+    // The reduced mesh's file is written after the export: its error passes.
+    try
+    {
+        engine->GetMesh(misc::qnstring(Wide(bad)), 0.1f);
+        ADD_FAILURE() << "the file cannot be written";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_NE(std::wstring(error.GetMessage().c_str()).find(L"to write an STL file."), std::wstring::npos);
+    }
+    expectRestored("after a failed write");
+}
+
+// The per-tag lists of the export are emptied and refilled.
+TEST_F(StockSurfaceMesh, ExportFillsThePerTagLists)
+{
+    const std::unique_ptr<qnvEngine> engine = PocketEngine(3);
+    misc::qnAutoPointer<qnvEngine::StockMeshList> meshes(new qnvEngine::StockMeshList());
+    misc::qnAutoPointer<qnvEngine::StockTagList> tags(new qnvEngine::StockTagList(5, 99));
+    const MeshPointer all = engine->GetMeshImpl(misc::qnstring(), meshes, tags, 0.0f);
+    ASSERT_FALSE(all.IsNull());
+    ASSERT_EQ(meshes->size(), tags->size());
+    ASSERT_FALSE(tags->empty());
+    std::size_t triangles = 0;
+    for (const MeshPointer& m : *meshes)
+        triangles += m->GetTriangles().size();
+    EXPECT_EQ(triangles, all->GetTriangles().size());
+}
+
+// The debug texts of the reduction road, with ShowDebugMessages.
+TEST_F(StockSurfaceMesh, ReductionRoadWritesItsDebugTexts)
+{
+    WriteIni("[DebugEngine]\nShowDebugMessages=1\n");
+    const std::unique_ptr<qnvEngine> engine = PocketEngine(3);
+    settingstest::TempFolder folder;
+    settingstest::DebugCapture capture;
+    engine->GetMesh(misc::qnstring(Wide(folder.File("r.stl"))), 0.05f);
+    const std::string text = capture.Text();
+    for (const char* expected : {"Triangulate export mesh - begin ", "Export mesh - Number of triangles: ",
+                                 "Triangulate export mesh done after ", " - begin mesh reduction",
+                                 "Mesh reduction done after ", "Write mesh done after "})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    capture.Clear();
+    const std::unique_ptr<qnvEngine> threeAxis = PocketEngine(1);
+    capture.Clear();
+    threeAxis->GetMesh(misc::qnstring(), 0.05f);
+    EXPECT_NE(capture.Text().find("Mesh reduction done after "), std::string::npos);
+    EXPECT_EQ(capture.Text().find("Triangulate export mesh"), std::string::npos);
+}
+
+TEST_F(StockSurfaceMesh, LogLineRecordingAndErrors)
+{
+    WriteIni("[DebugEngine]\nVlbLogEnabled=1\n");
+    {
+        qnvEngine engine;
+        std::wostringstream text;
+        engine.SetTextLog(misc::qnTxtOutputStreamPtr(&text));
+        EXPECT_TRUE(engine.GetMesh(misc::qnstring(), 0.0f).IsNull()) << "no stock";
+        EXPECT_EQ(text.str(), L"qnvEngine::GetMesh \n");
+        std::size_t recorded = 0;
+        for (const auto& record : engine.GetRecorderHolder()->GetRecords())
+            recorded += record.operation == "qnvEngine::GetMesh" ? 1u : 0u;
+        EXPECT_EQ(recorded, 1u);
+        engine.SetTextLog(misc::qnTxtOutputStreamPtr());
+        try
+        {
+            engine.GetMesh(misc::qnstring(), 0.0f);
+            ADD_FAILURE() << "an empty log must be refused";
+        }
+        catch (const misc::qnException& error)
+        {
+            EXPECT_EQ(error.GetMessage(), L"Logger is null in qnvEngine");
+        }
+        engine.SetTextLog(misc::qnTxtOutputStreamPtr(new misc::qnNullTxtOutputStream()));
+    }
+    // A file that cannot be opened, on the triangulator road.
+    {
+        const std::unique_ptr<qnvEngine> engine = PocketEngine(2);
+        settingstest::TempFolder folder;
+        try
+        {
+            engine->GetMesh(misc::qnstring(Wide(folder.File("no/such/dir.stl"))), 0.0f);
+            ADD_FAILURE() << "the file cannot be opened";
+        }
+        catch (const misc::qnException& error)
+        {
+            EXPECT_EQ(error.GetMessage(), L"Failed to open file");
+        }
+    }
+    // The nail-neighbour road checks the stock first.
+    WriteIni("[DebugEngine]\nUseNailNeighbourTriangulator=1\n");
+    qnvEngine engine;
+    try
+    {
+        engine.GetMesh(misc::qnstring(), 0.0f);
+        ADD_FAILURE() << "no stock on the nail-neighbour road";
+    }
+    catch (const misc::qnException& error)
+    {
+        EXPECT_EQ(error.GetMessage(), L"Velmor: Active workpiece is not initialized!");
+    }
+}
+} // namespace stock_surface_mesh_test

@@ -1,0 +1,136 @@
+// Seeded random cuts through the facade (plunges, slots and pockets of ball
+// and flat tools) on the box stock of data models 2 and 3: the surface of
+// GetMesh against the nails (volume by the trapezoid rule, ray parity far
+// from the surface), its closedness, and the STL file of the same stock.
+#include "SettingsTestSupport.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/StockSurfaceTestSupport.h"
+#include "simulation/ThreeAxisRoadSetup.h"
+
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace stock_surface_oracle_test
+{
+using namespace Ardeval;
+using namespace stocksurfacetest;
+using MeshPointer = misc::qnAutoPointer<FloatMesh>;
+
+const P kNone(3e38f, 3e38f, 3e38f), kNoneMax(-3e38f, -3e38f, -3e38f);
+
+// 20 x 20 x 10 mm cut by 20 to 50 random plunges, slots and pockets.
+std::unique_ptr<qnvEngine> RandomCutEngine(int model, unsigned seed, int& moves)
+{
+    std::mt19937 random(seed);
+    auto engine = std::make_unique<qnvEngine>();
+    engine->ForceDataModel(model);
+    engine->SetPrecision(0.2f);
+    engine->SetStockCube(P(0, 0, 0), P(20, 20, 10), kNone, kNoneMax);
+    std::uniform_real_distribution<float> xy(-1.0f, 21.0f), depth(2.0f, 9.5f), radius(0.8f, 3.0f);
+    std::uniform_int_distribution<int> kind(0, 2), count(20, 50);
+    const int n = count(random);
+    moves = 0;
+    int tool = 1;
+    while (moves < n)
+    {
+        const double r = radius(random);
+        const bool ball = random() % 2 == 0;
+        engine->SetTool(enginetooltest::ToolPointer(roadtest::OneFluteTool(
+                            ball ? enginetooltest::BallEnd(r, 30.0) : enginetooltest::Cylinder(r, 0.0, 30.0))),
+                        tool++);
+        const float z = depth(random);
+        const P a(xy(random), xy(random), z), b(xy(random), xy(random), z);
+        switch (kind(random))
+        {
+        case 0: // plunge
+            engine->Cut(roadtest::At(P(a.x, a.y, 12.0f)), roadtest::At(a));
+            ++moves;
+            break;
+        case 1: // slot
+            engine->Cut(roadtest::At(a), roadtest::At(b));
+            ++moves;
+            break;
+        default: // pocket: parallel passes
+        {
+            const float step = float(r);
+            for (int pass = 0; pass < 4 && moves < n; ++pass, ++moves)
+                engine->Cut(roadtest::At(P(a.x, a.y + step * float(pass), z)),
+                            roadtest::At(P(b.x, a.y + step * float(pass), z)));
+            break;
+        }
+        }
+    }
+    return engine;
+}
+
+class StockSurfaceOracle : public enginetest::EngineTest
+{
+};
+
+TEST_F(StockSurfaceOracle, RandomCutStocksAgreeWithTheirNails)
+{
+    for (const int model : {2, 3})
+        for (const unsigned seed : {11u, 23u, 37u})
+        {
+            SCOPED_TRACE(testing::Message() << "model " << model << " seed " << seed);
+            int moves = 0;
+            const std::unique_ptr<qnvEngine> engine = RandomCutEngine(model, seed, moves);
+            const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+            ASSERT_FALSE(mesh.IsNull());
+            const qnvListSurface& z = engine->GetExtFieldWorkpiece()->GetSurface(2);
+            const NailVolume nails = ZNailVolume(z);
+            const double volume = Volume(*mesh);
+            const std::string name = "model " + std::to_string(model) + " seed " + std::to_string(seed);
+            EXPECT_NEAR(volume, nails.volume, nails.bound) << moves << " moves";
+            // The cuts took material off the 4000 mm3 block.
+            EXPECT_LT(volume, 3900.0);
+            RecordProperty(name + " volume", std::to_string(volume));
+            RecordProperty(name + " triangles", int(mesh->GetTriangles().size()));
+
+            if (model == 3)
+                ExpectNearlyClosed(*mesh, 1e-6, 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f),
+                                   name);
+            else
+            {
+                // Cuts from above leave one interval per nail: the walk closes
+                // the surface exactly and drops no sliver here.
+                const EdgeCheck check = CheckEdges(*mesh, 0.0, 1e-6);
+                EXPECT_EQ(check.unmatched, 0);
+                for (const std::string& edge : check.listed)
+                    ADD_FAILURE() << "unmatched edge " << edge;
+            }
+
+            // Ray parity against the nails, two nail spacings from the surface.
+            const VerticalParity parity(*mesh, 0.5);
+            std::mt19937 random(seed);
+            std::uniform_real_distribution<double> x(-1.0, 21.0), h(-1.0, 11.0);
+            const double reach = 2.0 * 0.2;
+            int checked = 0, disagreeing = 0;
+            while (checked < 10000)
+            {
+                const double px = x(random), py = x(random), pz = h(random);
+                const NailSide side = SideByNails(z, px, py, pz, reach);
+                if (side == NailSide::Unknown)
+                    continue;
+                ++checked;
+                if (parity.Inside(px, py, pz) != (side == NailSide::Inside) && ++disagreeing <= 5)
+                    ADD_FAILURE() << "parity disagrees at (" << px << ", " << py << ", " << pz << ")";
+            }
+            EXPECT_EQ(disagreeing, 0);
+
+            settingstest::TempFolder folder;
+            const std::string path = folder.File("random.stl");
+            EXPECT_TRUE(engine->GetMesh(misc::qnstring(Wide(path)), 0.0f).IsNull());
+            ExpectWellFormedSTL(path);
+            EXPECT_NEAR(Volume(ReadSTL(path)), volume, 1e-4 * volume);
+        }
+}
+} // namespace stock_surface_oracle_test
