@@ -49,4 +49,9 @@ void qnGLFunctions::gluTessProperty(GLUtesselator* tess, GLenum which, GLdouble 
 {
     ::gluTessProperty(tess, which, data);
 }
+
+const GLubyte* qnGLFunctions::gluTessErrorString(GLenum error)
+{
+    return ::gluErrorString(error);
+}
 } // namespace ArdevalUtil

@@ -114,6 +114,8 @@ void EmptySet(NailPointLinker& linker, NailLinkerCachedStorage& storage)
 enum class HealMode
 {
     None,
+    // Stops before the first heal.
+    Refusing,
     Aborting,
     Lenient
 };
@@ -197,6 +199,8 @@ bool LinkSections(NailPointLinker& linker, NailLinkerCachedStorage& storage, Hea
                 continue;
             if (healNew && grid.entries[index].count % 2 != 0)
             {
+                if (mode == HealMode::Refusing)
+                    return false;
                 grid.moved.clear();
                 if (!heal(grid.entries[index], cell, b, grid, set))
                 {
@@ -224,8 +228,9 @@ template <typename Adapter> NailLinkerCachedStorage& PrepareStorage(NailPointLin
     return storage;
 }
 
-void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter,
-               qnvExtFieldWorkpiece& stock, qnvMoveListView* moveContext)
+// False only when healing is refused and the link needs a heal.
+bool LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece>& adapter,
+               qnvExtFieldWorkpiece& stock, qnvMoveListView* moveContext, bool refuseHealing)
 {
     NailLinkerCachedStorage& storage = PrepareStorage(linker, adapter);
     const SurfaceSet surfaces(stock);
@@ -241,24 +246,32 @@ void LinkNails(NailPointLinker& linker, const qnvUniformNailModelAdapter<qnvExtF
             storage.sectionGrid.Clear();
             if (pass == 1)
             {
+                if (refuseHealing)
+                    return false;
                 HealSubVolumeCells(stock, linker.ranges);
                 continue;
             }
-            return;
+            return true;
         }
         InsertAll(linker, storage);
         MarkSections(linker);
-        const bool linked = LinkSections(linker, storage, pass == 1 ? HealMode::Aborting : HealMode::Lenient, heal,
-                                         false, moveContext);
+        const HealMode mode = pass == 2 ? HealMode::Lenient : refuseHealing ? HealMode::Refusing : HealMode::Aborting;
+        const bool linked = LinkSections(linker, storage, mode, heal, false, moveContext);
+        if (!linked && refuseHealing)
+        {
+            EmptySet(linker, storage);
+            return false;
+        }
         NailPointSet set(storage.buckets);
         for (int d = 0; d < 3; ++d)
             if (linker.walkFlags[d])
                 detail::WalkAroundNailBorder(adapter, linker, d, set, storage.scalings, storage.offsets);
         EmptySet(linker, storage);
         if (linked || pass == 2)
-            return;
+            return true;
         HealSubVolumeCells(stock, linker.ranges);
     }
+    return true;
 }
 
 void LinkNails(NailPointLinker& linker, qnvUniformNailModelAdapter<qnvFieldWorkpiece>& adapter,
@@ -558,7 +571,15 @@ void LinkNailsInSubVolume(NailPointLinker& linker, qnvExtFieldWorkpiece& stock, 
 {
     linker.ranges = ranges;
     const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
-    LinkNails(linker, adapter, stock, moveContext);
+    LinkNails(linker, adapter, stock, moveContext, false);
+}
+
+bool LinkNailsInSubVolumeWithoutHealing(NailPointLinker& linker, qnvExtFieldWorkpiece& stock,
+                                        const CellRange& ranges, qnvMoveListView* moveContext)
+{
+    linker.ranges = ranges;
+    const qnvUniformNailModelAdapter<qnvExtFieldWorkpiece> adapter(stock);
+    return LinkNails(linker, adapter, stock, moveContext, true);
 }
 
 void LinkNailsInSubVolume(NailPointLinker& linker, qnvFieldWorkpiece& stock, const CellRange& ranges,

@@ -4,6 +4,9 @@
 #include <qnArdevalCore/rendering/SubtractIntervalFromNail.h>
 #include <qnArdevalCore/stock/qnvGridIndex.h>
 #include <qnArdevalCore/turning/qnvProfileBoxMaterialTests.h>
+#include <qnArdevalCore/chunks/qnvChunkGroupFields.h>
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/triangulation/qnvNailTriangulation2d.h>
 
 #include <misc/qnException.h>
 
@@ -347,5 +350,39 @@ bool QuickCheckProfileBoxAgainstRotationalField(const cadcam::qn2dBoundingBox<fl
 cadcam::qnTPoint2d<float> ToAxialRadial(const cadcam::qnTPoint3d<float>& point)
 {
     return cadcam::qnTPoint2d<float>(point.x, std::sqrt(point.y * point.y + point.z * point.z));
+}
+
+void qnvRotationalField::Triangulate(const std::array<std::int32_t, 4>& window, std::uint32_t colour,
+                                     float smoothness, Brenvik::BuildCubeTrianglesEdgeList& edges,
+                                     Brenvik::BuildCubeTrianglesTriangleList& triangles)
+{
+    const qnvProfileTimer timer("Triangulate");
+    const std::array<ArdevalUtil::qnFieldCoordinateScaling, 3> axes = GetRotationalAxisScalings(*this);
+    qnvNailTriangulation2d::SectionContext2d context;
+    for (int a = 0; a < 3; ++a)
+        context.scalings.Get(a) = axes[std::size_t(a)];
+    qnvNailNeighbours::CellRange box;
+    box[0] = RangeI(std::max(window[0], 0), std::min(window[1], axes[0].count));
+    box[1] = RangeI(0, std::min(1, axes[1].count));
+    box[2] = RangeI(std::max(window[2], 0), std::min(window[3], axes[2].count));
+    context.box = box;
+    context.d = 1;
+    context.p = 2;
+    context.q = 0;
+    context.planeCoordinate = 0.0f;
+    const float sp = axes[2].spacing, sq = axes[0].spacing;
+    context.cornerLimit = std::sqrt(sp * sp + sq * sq);
+    context.smoothness = smoothness;
+    context.colour = colour;
+    const qnvUniformNailModelAdapter<qnvRotationalField> adapter(*this);
+    context.offsets = adapter.GetOffsets();
+    context.cornerNail = adapter.GetConstNailFastButUnsafe(2, box[0].begin, box[1].begin);
+    qnvNailNeighbours::NailPointLinker linker;
+    linker.walkFlags[1] = true;
+    {
+        const qnvProfileTimer linking("nailPointLinking");
+        qnvNailNeighbours::LinkNailsInSubVolume(linker, *this, box, nullptr);
+    }
+    qnvNailTriangulation2d::TriangulateSection(linker, context, edges, triangles);
 }
 } // namespace Ardeval

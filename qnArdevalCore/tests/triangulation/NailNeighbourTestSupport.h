@@ -2,8 +2,8 @@
 // Stocks and oracles of the nail-neighbour tests: box stocks of the
 // three-direction and the 3-axis model, stocks cut through the engine's
 // public interface, the material lattice of a stock read from its Z nails
-// with its 6-connected components, and the connected components of a
-// linker's link graph.
+// with its 6-connected components, the connected components of a
+// linker's link graph, and a snapshot of every nail for no-change checks.
 #include "EngineToolTestSupport.h"
 #include "ScopedSettingSupport.h"
 #include "simulation/ThreeAxisRoadSetup.h"
@@ -14,6 +14,8 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
+#include <qnArdevalCore/stock/qnvDexelFieldView.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/triangulation/qnvNailPointLinker.h>
 
 #include <algorithm>
@@ -221,4 +223,30 @@ inline std::size_t LinkComponents(const NailPointLinker& linker)
                 c.Join(k, std::size_t(l - refs.data()));
     return c.Count(std::vector<bool>(refs.size(), true));
 }
+
+// Every element height of every nail of the three surfaces, in order.
+inline std::vector<float> NailSnapshot(const Ardeval::qnvExtFieldWorkpiece& stock)
+{
+    std::vector<float> heights;
+    for (int d = 0; d < 3; ++d)
+    {
+        const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
+        const Ardeval::qnvDexelFieldView view =
+            d == 0 ? Ardeval::qnvDexelFieldView::CreateForNailDir0(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock))
+            : d == 1
+                ? Ardeval::qnvDexelFieldView::CreateForNailDir1(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock))
+                : Ardeval::qnvDexelFieldView::CreateForNailDir2(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock));
+        for (int i = 0; i < view.first.count; ++i)
+            for (int j = 0; j < view.second.count; ++j)
+            {
+                const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
+                heights.push_back(nail == nullptr ? -1.0f : float(nail->size()));
+                if (nail != nullptr)
+                    for (const Ardeval::qnvSurfaceElement& e : *nail)
+                        heights.push_back(e.height);
+            }
+    }
+    return heights;
+}
+
 } // namespace nailneighbourtest

@@ -71,30 +71,6 @@ TEST(NailPointLinkerStocks, LinksOfEverySectionOnCutStocks)
 }
 
 
-// Every element height of every nail of the three surfaces, in order.
-std::vector<float> NailSnapshot(const Ardeval::qnvExtFieldWorkpiece& stock)
-{
-    std::vector<float> heights;
-    for (int d = 0; d < 3; ++d)
-    {
-        const Ardeval::qnvListSurface& surface = stock.GetSurface(d);
-        const Ardeval::qnvDexelFieldView view =
-            d == 0 ? Ardeval::qnvDexelFieldView::CreateForNailDir0(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock))
-            : d == 1
-                ? Ardeval::qnvDexelFieldView::CreateForNailDir1(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock))
-                : Ardeval::qnvDexelFieldView::CreateForNailDir2(const_cast<Ardeval::qnvExtFieldWorkpiece&>(stock));
-        for (int i = 0; i < view.first.count; ++i)
-            for (int j = 0; j < view.second.count; ++j)
-            {
-                const Ardeval::qnvSurfaceElementList* nail = surface.GetNail(i, j);
-                heights.push_back(nail == nullptr ? -1.0f : float(nail->size()));
-                if (nail != nullptr)
-                    for (const Ardeval::qnvSurfaceElement& e : *nail)
-                        heights.push_back(e.height);
-            }
-    }
-    return heights;
-}
 
 class NailPointLinkerLog : public stocktest::StockLogTest
 {

@@ -178,6 +178,9 @@ public:
     static void gluTessEndPolygon(GLUtesselator* tess);
     static void gluTessCallback(GLUtesselator* tess, GLenum which, TessCallback callback);
     static void gluTessProperty(GLUtesselator* tess, GLenum which, GLdouble data);
+    // GLU's error text for the tessellator's error callback, which runs on
+    // any thread, with or without a context.
+    static const GLubyte* gluTessErrorString(GLenum error);
 
 private:
     friend class qnGLContextWrapper;

@@ -220,6 +220,12 @@ void LinkNailsInSubVolume(NailPointLinker& linker, qnvExtFieldWorkpiece& stock, 
                           qnvMoveListView* moveContext);
 void LinkNailsInSubVolume(NailPointLinker& linker, qnvFieldWorkpiece& stock, const CellRange& ranges,
                           qnvMoveListView* moveContext);
+// The three-direction stock linked without changing its nails, for readers
+// that hold the heal lock shared: true with the links LinkNailsInSubVolume
+// makes when they need no heal; false, the links incomplete, at the first
+// section or cell heal that linking would make.
+bool LinkNailsInSubVolumeWithoutHealing(NailPointLinker& linker, qnvExtFieldWorkpiece& stock,
+                                        const CellRange& ranges, qnvMoveListView* moveContext);
 // The rotational field: the y range becomes [0, 1); one pass that never
 // aborts, without the cell healer, with the exchanged X-nail normals, and
 // only the walk of normal Y.

@@ -22,10 +22,17 @@
 
 #include <cadcam/qnBoundingBox.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+namespace Brenvik
+{
+class BuildCubeTrianglesEdgeList;
+class BuildCubeTrianglesTriangleList;
+} // namespace Brenvik
 
 namespace Ardeval
 {
@@ -196,6 +203,11 @@ public:
     void ClipToPositiveRadius();
     // Empties every nail of both fields.
     void ClearNails();
+    // The profile triangulated in the plane through the axis (world Z, X at
+    // Y = 0) over the window {beginX, endX, beginZ, endZ} of nail indices,
+    // into the lists, which are emptied first.
+    void Triangulate(const std::array<std::int32_t, 4>& window, std::uint32_t colour, float smoothness,
+                     Brenvik::BuildCubeTrianglesEdgeList& edges, Brenvik::BuildCubeTrianglesTriangleList& triangles);
 
     std::unique_ptr<qnvTDexelField1d> radialNails;
     std::unique_ptr<qnvTDexelField1d> axialNails;
