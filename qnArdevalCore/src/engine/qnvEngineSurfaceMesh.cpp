@@ -40,22 +40,60 @@
 
 namespace Ardeval
 {
+namespace
+{
+using PointArray = cadcam::qnContainerMeshF::PointVectorPtr;
+using TriangleArray = cadcam::qnContainerMeshF::TriangleVectorPtr;
+
+// New arrays of the triangulation's positions, each moved by the offset when
+// one is given, and of its triangles unchanged: one pass over each.
+void CopyTriangulationArrays(const qnvTriangulationMesh& triangulation, const cadcam::qnTPoint3d<float>* offset,
+                             PointArray& points, TriangleArray& triangles)
+{
+    const auto& from = triangulation.GetPoints();
+    points = PointArray(new cadcam::qnContainerMeshF::PointVector());
+    cadcam::qnContainerMeshF::PointVector& to = *points;
+    to.reserve(from.size());
+    if (offset == nullptr)
+        for (const auto& p : from)
+            to.push_back(p.point);
+    else
+        for (const auto& p : from)
+            to.push_back(p.point + *offset);
+    const auto& faces = triangulation.GetTriangles();
+    triangles = TriangleArray(new cadcam::qnContainerMeshF::TriangleVector());
+    triangles->reserve(faces.size());
+    for (const auto& t : faces)
+        triangles->emplace_back(t.indices[0], t.indices[1], t.indices[2], t.normal);
+}
+} // namespace
+
 misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
     const misc::qnAutoPointer<qnvTriangulationMesh>& triangulation)
 {
     if (triangulation.IsNull())
         return misc::qnAutoPointer<cadcam::qnContainerMeshF>(
             new cadcam::qnContainerMeshF(measures::qnUnitsFactory::Units(1), 1e-6f));
-    cadcam::qnContainerMeshF::PointVector points;
-    points.reserve(triangulation->GetPoints().size());
-    for (const auto& p : triangulation->GetPoints())
-        points.push_back(p.point);
-    cadcam::qnContainerMeshF::TriangleVector triangles;
-    triangles.reserve(triangulation->GetTriangles().size());
-    for (const auto& t : triangulation->GetTriangles())
-        triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2], t.normal);
+    PointArray points;
+    TriangleArray triangles;
+    CopyTriangulationArrays(*triangulation, nullptr, points, triangles);
     return misc::qnAutoPointer<cadcam::qnContainerMeshF>(
         new cadcam::qnContainerMeshF(points, triangles, triangulation->GetUnits(), 1e-6f));
+}
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> TriangulationInWorldAsMesh(qnvWorkpiece& stock)
+{
+    const qnvWorkpiece::Triangulation triangulation = stock.GetTriangulation(-1);
+    if (triangulation.IsNull())
+        return misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+            new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Units(1)));
+    qnvWorkpiece::Point origin;
+    const bool moved = stock.GetTriangulationWorldOffset(origin);
+    PointArray points;
+    TriangleArray triangles;
+    CopyTriangulationArrays(*triangulation, moved ? &origin : nullptr, points, triangles);
+    return misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+        new cadcam::qnTMesh<float>(points, triangles, triangulation->GetUnits()));
 }
 
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode)
@@ -220,9 +258,7 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
         writer.Close();
         return MeshHolder();
     }
-    const misc::qnAutoPointer<cadcam::qnContainerMeshF> copy =
-        CopyTriangulationToContainerMesh(stock.GetTriangulationInWorld(-1));
-    MeshHolder mesh(new cadcam::qnTMesh<float>(*copy));
+    MeshHolder mesh = TriangulationInWorldAsMesh(stock);
     if (tolerance == 0.0f)
         return mesh;
     return ReduceAndDeliver(mesh, fileName, tolerance, fastMode, timer);

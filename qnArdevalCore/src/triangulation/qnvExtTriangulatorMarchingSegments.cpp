@@ -182,9 +182,24 @@ misc::qnAutoPointer<qnvTriangulator::Mesh> qnvExtTriangulatorMarchingSegments::B
 {
     Prepare(stock, m_containerBuilder, xFrom, xTo, yFrom, yTo);
     m_containerBuilder.Begin();
+    // A cut surface gives about two triangles per nail element.
+    m_containerBuilder.Reserve(2u * CountElements());
     MarchSegments();
     m_containerBuilder.End(1);
-    return m_containerBuilder.GetResultMesh();
+    return m_containerBuilder.TakeResultMesh();
+}
+
+std::size_t qnvExtTriangulatorMarchingSegments::CountElements() const
+{
+    const qnvListSurface& surface = m_stock->GetSurface(2);
+    const int xFrom = static_cast<int>(m_xFrom), xTo = static_cast<int>(m_xTo);
+    const int yFrom = static_cast<int>(m_yFrom), yTo = static_cast<int>(m_yTo);
+    std::size_t elements = 0;
+    for (int x = xFrom; x <= xTo; ++x)
+        for (int y = yFrom; y <= yTo; ++y)
+            if (const qnvSurfaceElementList* nail = surface.GetNail(x, y))
+                elements += nail->size();
+    return elements;
 }
 
 qnvLightMesh* qnvExtTriangulatorMarchingSegments::BuildLight(qnSTLWriterPrimitivesHandler* writer,

@@ -12,6 +12,8 @@
 
 namespace Ardeval
 {
+class qnvWorkpiece;
+
 using qnvTriangulationMesh =
     cadcam::qnContainerMesh<float, cadcam::qnTPointData<float, qnvVertexData>, cadcam::qnTPoint3d<float>>;
 
@@ -20,6 +22,11 @@ using qnvTriangulationMesh =
 // gives an empty mesh in units 1.
 misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
     const misc::qnAutoPointer<qnvTriangulationMesh>& triangulation);
+
+// The stock's whole triangulation moved into the world, as
+// GetTriangulationInWorld(-1) copied by CopyTriangulationToContainerMesh
+// gives it, in one pass and without the stock's own copy moved first.
+misc::qnAutoPointer<cadcam::qnTMesh<float>> TriangulationInWorldAsMesh(qnvWorkpiece& stock);
 
 // Replaces the mesh's triangles by those of the quadric decimator run within
 // the tolerance (at least 1e-6; NaN allows no collapse), corners joined

@@ -11,6 +11,7 @@
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Ardeval
@@ -83,6 +84,8 @@ private:
     void FlushBlockQuad(int level);
     void FlushAllQuads();
     qnvVertexPoint CornerPoint(int k) const;
+    // The z-nail elements the prepared range walks.
+    std::size_t CountElements() const;
 
     const qnvSurfaceElementList* m_corners[4] = {nullptr, nullptr, nullptr, nullptr};
     std::uint8_t m_oddStep = 1;
