@@ -46,6 +46,11 @@ public:
     // workpiece renderer draws through it.
     void Walk(qnvWorkpiece& stock, qnvExtTriangulatorMeshBuilder& sink, int xFrom, int xTo, int yFrom, int yTo);
 
+    // The elements of the z nails that a walk over the cells [xFrom, xTo) x
+    // [yFrom, yTo) reads: a cut surface gives about two triangles each.
+    static std::size_t CountWalkedElements(const qnvExtFieldWorkpiece& stock, int xFrom, int xTo, int yFrom,
+                                           int yTo);
+
     // The table as the walk starts from; the flat cases 0F and F0 are
     // rewritten per cell in the calling thread's copy.
     static const TriHashTableStaticData& GetStaticTable();
@@ -84,8 +89,6 @@ private:
     void FlushBlockQuad(int level);
     void FlushAllQuads();
     qnvVertexPoint CornerPoint(int k) const;
-    // The z-nail elements the prepared range walks.
-    std::size_t CountElements() const;
 
     const qnvSurfaceElementList* m_corners[4] = {nullptr, nullptr, nullptr, nullptr};
     std::uint8_t m_oddStep = 1;
