@@ -23,9 +23,10 @@ using qnvTriangulationMesh =
 misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
     const misc::qnAutoPointer<qnvTriangulationMesh>& triangulation);
 
-// The stock's whole triangulation moved into the world, as
-// GetTriangulationInWorld(-1) copied by CopyTriangulationToContainerMesh
-// gives it, in one pass and without the stock's own copy moved first.
+// The mesh that GetTriangulationInWorld(-1) copied by
+// CopyTriangulationToContainerMesh gives, bit for bit: a marching-segments
+// stock is walked straight into world positions, any other stock's
+// triangulation is copied in one pass.
 misc::qnAutoPointer<cadcam::qnTMesh<float>> TriangulationInWorldAsMesh(qnvWorkpiece& stock);
 
 // Replaces the mesh's triangles by those of the quadric decimator run within
