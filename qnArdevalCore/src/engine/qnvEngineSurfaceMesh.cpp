@@ -27,6 +27,8 @@
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
+#include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
 
@@ -38,25 +40,170 @@
 #include <misc/qnTimer.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace Ardeval
 {
+namespace
+{
+qnvExtFieldWorkpiece* AsThreeDirectionStock(qnvWorkpiece& stock)
+{
+    struct Finder final : qnvWorkpieceVisitor
+    {
+        void Visit(qnvExtFieldWorkpiece& w) override { found = &w; }
+        void Visit(qnvFieldWorkpiece&) override {}
+        qnvExtFieldWorkpiece* found = nullptr;
+    } finder;
+    stock.Accept(finder);
+    return finder.found;
+}
+
+using PointArray = cadcam::qnContainerMeshF::PointVectorPtr;
+using TriangleArray = cadcam::qnContainerMeshF::TriangleVectorPtr;
+
+// New arrays of the triangulation's positions, each moved by the offset when
+// one is given, and of its triangles unchanged: one pass over each.
+void CopyTriangulationArrays(const qnvTriangulationMesh& triangulation, const cadcam::qnTPoint3d<float>* offset,
+                             PointArray& points, TriangleArray& triangles)
+{
+    const auto& from = triangulation.GetPoints();
+    points = PointArray(new cadcam::qnContainerMeshF::PointVector());
+    cadcam::qnContainerMeshF::PointVector& to = *points;
+    to.reserve(from.size());
+    if (offset == nullptr)
+        for (const auto& p : from)
+            to.push_back(p.point);
+    else
+        for (const auto& p : from)
+            to.push_back(p.point + *offset);
+    const auto& faces = triangulation.GetTriangles();
+    triangles = TriangleArray(new cadcam::qnContainerMeshF::TriangleVector());
+    triangles->reserve(faces.size());
+    for (const auto& t : faces)
+        triangles->emplace_back(t.indices[0], t.indices[1], t.indices[2], t.normal);
+}
+} // namespace
+
 misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
     const misc::qnAutoPointer<qnvTriangulationMesh>& triangulation)
 {
     if (triangulation.IsNull())
         return misc::qnAutoPointer<cadcam::qnContainerMeshF>(
             new cadcam::qnContainerMeshF(measures::qnUnitsFactory::Units(1), 1e-6f));
-    cadcam::qnContainerMeshF::PointVector points;
-    points.reserve(triangulation->GetPoints().size());
-    for (const auto& p : triangulation->GetPoints())
-        points.push_back(p.point);
-    cadcam::qnContainerMeshF::TriangleVector triangles;
-    triangles.reserve(triangulation->GetTriangles().size());
-    for (const auto& t : triangulation->GetTriangles())
-        triangles.emplace_back(t.indices[0], t.indices[1], t.indices[2], t.normal);
+    PointArray points;
+    TriangleArray triangles;
+    CopyTriangulationArrays(*triangulation, nullptr, points, triangles);
     return misc::qnAutoPointer<cadcam::qnContainerMeshF>(
         new cadcam::qnContainerMeshF(points, triangles, triangulation->GetUnits(), 1e-6f));
+}
+
+namespace
+{
+using P3 = cadcam::qnTPoint3d<float>;
+
+// The marching-segments walk's triangles as float positions in the world:
+// the container builder's triangles (its drop test, its normals in grid
+// units, its order) with the stock's transform (x and y times the spacing,
+// then the origin added), but no vertex-data point array in between.
+class WorldPositionSink final : public qnvExtTriangulatorMeshBuilder
+{
+public:
+    WorldPositionSink(float scaleX, float scaleY, const P3* origin, std::size_t triangles)
+        : m_scaleX(scaleX), m_scaleY(scaleY), m_moved(origin != nullptr), m_origin(m_moved ? *origin : P3()),
+          m_points(new cadcam::qnContainerMeshF::PointVector()),
+          m_triangles(new cadcam::qnContainerMeshF::TriangleVector())
+    {
+        m_points->reserve(3u * triangles);
+        m_triangles->reserve(triangles);
+    }
+
+    void Begin() override {}
+    void AddTriangle(const qnvVertexPoint& p0, const qnvVertexPoint& p1, const qnvVertexPoint& p2) override
+    {
+        const P3 n = (p2.point - p1.point).Cross(p0.point - p1.point);
+        if (n.x * n.x + n.y * n.y + n.z * n.z <= qnvExtTriangulatorContainerMeshBuilder::kMinSquaredCross)
+            return;
+        cadcam::qnContainerMeshF::PointVector& points = *m_points;
+        points.push_back(World(p0.point));
+        points.push_back(World(p1.point));
+        points.push_back(World(p2.point));
+        const auto c = static_cast<std::uint32_t>(points.size());
+        m_triangles->emplace_back(c - 3, c - 2, c - 1, n);
+    }
+    // The walk emits single triangles only.
+    void AddQuad(const qnvVertexPoint&, const qnvVertexPoint&, const qnvVertexPoint&, const qnvVertexPoint&,
+                 bool) override
+    {
+        throw misc::qnException(0, L"The world position mesh takes no quads");
+    }
+    void MergeLastQuads() override {}
+
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> TakeMesh()
+    {
+        return misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+            new cadcam::qnTMesh<float>(m_points, m_triangles, measures::qnUnitsFactory::Units(1)));
+    }
+
+private:
+    P3 World(const P3& grid) const
+    {
+        P3 p(grid.x * m_scaleX, grid.y * m_scaleY, grid.z);
+        if (m_moved)
+            p += m_origin;
+        return p;
+    }
+
+    float m_scaleX;
+    float m_scaleY;
+    bool m_moved;
+    P3 m_origin;
+    PointArray m_points;
+    TriangleArray m_triangles;
+};
+
+// The three-direction stock walked straight into world positions; an empty
+// pointer where the stock's own road must run (another triangulator, or a
+// spacing that the stock's transform rejects).
+misc::qnAutoPointer<cadcam::qnTMesh<float>> WalkIntoWorldMesh(qnvExtFieldWorkpiece& stock)
+{
+    auto* walk = dynamic_cast<qnvExtTriangulatorMarchingSegments*>(stock.GetTriangulator().Get());
+    if (walk == nullptr)
+        return misc::qnAutoPointer<cadcam::qnTMesh<float>>();
+    const qnvWorkpiece::Scaling& sx = stock.GetXYScalings()[0];
+    const qnvWorkpiece::Scaling& sy = stock.GetXYScalings()[1];
+    const float scaleX = sx.length / float(sx.count - 1), scaleY = sy.length / float(sy.count - 1);
+    if (!std::isfinite(scaleX) || !std::isfinite(scaleY) || scaleX == 0.0f || scaleY == 0.0f)
+        return misc::qnAutoPointer<cadcam::qnTMesh<float>>();
+    qnvWorkpiece::Point origin;
+    const bool moved = stock.GetTriangulationWorldOffset(origin);
+    const int countX = stock.GetNailCountX(), countY = stock.GetNailCountY();
+    WorldPositionSink sink(scaleX, scaleY, moved ? &origin : nullptr,
+                           2u * qnvExtTriangulatorMarchingSegments::CountWalkedElements(stock, -1, countX, -1, countY));
+    walk->Walk(stock, sink, -1, countX, -1, countY);
+    return sink.TakeMesh();
+}
+} // namespace
+
+misc::qnAutoPointer<cadcam::qnTMesh<float>> TriangulationInWorldAsMesh(qnvWorkpiece& stock)
+{
+    if (qnvExtFieldWorkpiece* three = AsThreeDirectionStock(stock))
+    {
+        three->FlushPendingCuts();
+        if (misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = WalkIntoWorldMesh(*three))
+            return mesh;
+    }
+    const qnvWorkpiece::Triangulation triangulation = stock.GetTriangulation(-1);
+    if (triangulation.IsNull())
+        return misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+            new cadcam::qnTMesh<float>(measures::qnUnitsFactory::Units(1)));
+    qnvWorkpiece::Point origin;
+    const bool moved = stock.GetTriangulationWorldOffset(origin);
+    PointArray points;
+    TriangleArray triangles;
+    CopyTriangulationArrays(*triangulation, moved ? &origin : nullptr, points, triangles);
+    return misc::qnAutoPointer<cadcam::qnTMesh<float>>(
+        new cadcam::qnTMesh<float>(points, triangles, triangulation->GetUnits()));
 }
 
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode)
@@ -121,17 +268,6 @@ private:
     bool m_withTolerance = false;
 };
 
-qnvExtFieldWorkpiece* AsThreeDirectionStock(qnvWorkpiece& stock)
-{
-    struct Finder final : qnvWorkpieceVisitor
-    {
-        void Visit(qnvExtFieldWorkpiece& w) override { found = &w; }
-        void Visit(qnvFieldWorkpiece&) override {}
-        qnvExtFieldWorkpiece* found = nullptr;
-    } finder;
-    stock.Accept(finder);
-    return finder.found;
-}
 
 // The reduced mesh written (then the result is empty) or returned.
 MeshHolder ReduceAndDeliver(MeshHolder mesh, const misc::qnstring& fileName, float tolerance, bool fastMode,
@@ -228,9 +364,7 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
         writer.Close();
         return MeshHolder();
     }
-    const misc::qnAutoPointer<cadcam::qnContainerMeshF> copy =
-        CopyTriangulationToContainerMesh(stock.GetTriangulationInWorld(-1));
-    MeshHolder mesh(new cadcam::qnTMesh<float>(*copy));
+    MeshHolder mesh = TriangulationInWorldAsMesh(stock);
     if (tolerance == 0.0f)
         return mesh;
     return ReduceAndDeliver(mesh, fileName, tolerance, fastMode, timer);

@@ -407,12 +407,18 @@ float qnvWorkpiece::GetScaledMaxAbsCoordinate(float x) const
 qnvWorkpiece::Triangulation qnvWorkpiece::GetTriangulationInWorld(int subVolume)
 {
     Triangulation triangulation = GetTriangulation(subVolume);
-    const Point origin = GetFieldOrigin();
-    if (triangulation.IsNull() || !(origin.GetLength() > 1e-6f))
+    Point origin;
+    if (triangulation.IsNull() || !GetTriangulationWorldOffset(origin))
         return triangulation;
     for (cadcam::qnTPointData<float, qnvVertexData>& point : triangulation->GetPoints())
         point.point += origin;
     return triangulation;
+}
+
+bool qnvWorkpiece::GetTriangulationWorldOffset(Point& offset) const
+{
+    offset = GetFieldOrigin();
+    return offset.GetLength() > 1e-6f;
 }
 
 qnvLightMesh* qnvWorkpiece::TriangulateSubVolumeInWorld(qnSTLWriterPrimitivesHandler* target, int subVolume)

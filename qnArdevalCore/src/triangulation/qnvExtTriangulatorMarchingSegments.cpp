@@ -182,9 +182,23 @@ misc::qnAutoPointer<qnvTriangulator::Mesh> qnvExtTriangulatorMarchingSegments::B
 {
     Prepare(stock, m_containerBuilder, xFrom, xTo, yFrom, yTo);
     m_containerBuilder.Begin();
+    m_containerBuilder.Reserve(2u * CountWalkedElements(*m_stock, static_cast<int>(m_xFrom), static_cast<int>(m_xTo),
+                                                        static_cast<int>(m_yFrom), static_cast<int>(m_yTo)));
     MarchSegments();
     m_containerBuilder.End(1);
-    return m_containerBuilder.GetResultMesh();
+    return m_containerBuilder.TakeResultMesh();
+}
+
+std::size_t qnvExtTriangulatorMarchingSegments::CountWalkedElements(const qnvExtFieldWorkpiece& stock, int xFrom,
+                                                                    int xTo, int yFrom, int yTo)
+{
+    const qnvListSurface& surface = stock.GetSurface(2);
+    std::size_t elements = 0;
+    for (int x = xFrom; x <= xTo; ++x)
+        for (int y = yFrom; y <= yTo; ++y)
+            if (const qnvSurfaceElementList* nail = surface.GetNail(x, y))
+                elements += nail->size();
+    return elements;
 }
 
 qnvLightMesh* qnvExtTriangulatorMarchingSegments::BuildLight(qnSTLWriterPrimitivesHandler* writer,

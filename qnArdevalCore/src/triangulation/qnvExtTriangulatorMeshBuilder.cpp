@@ -200,6 +200,21 @@ void qnvExtTriangulatorContainerMeshBuilder::Begin()
     m_newStrip = 1;
 }
 
+void qnvExtTriangulatorContainerMeshBuilder::Reserve(std::size_t triangles)
+{
+    m_points->reserve(3u * triangles);
+    m_triangles->reserve(triangles);
+}
+
+misc::qnAutoPointer<qnvTriangulator::Mesh> qnvExtTriangulatorContainerMeshBuilder::TakeResultMesh()
+{
+    misc::qnAutoPointer<qnvTriangulator::Mesh> result = m_result;
+    m_result.Reset();
+    m_points.Reset();
+    m_triangles.Reset();
+    return result;
+}
+
 void qnvExtTriangulatorContainerMeshBuilder::End(int units)
 {
     m_result = misc::qnAutoPointer<qnvTriangulator::Mesh>(new qnvTriangulator::Mesh(

@@ -111,6 +111,58 @@ TEST_F(StockSurfaceMesh, CutStocksGiveTheirSurfaceAsMeshAndAsFile)
     }
 }
 
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool SameBits(const P& a, const P& b)
+{
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+}
+
+// Without a tolerance, data models 1 and 2 give the stock's own triangulation
+// moved into the world: the same positions bit for bit and the same triangles
+// in the same order, however often the mesh is asked for.
+TEST_F(StockSurfaceMesh, TriangulatorRoadGivesTheWorldTriangulationBitForBit)
+{
+    for (const int model : {1, 2})
+    {
+        SCOPED_TRACE(model);
+        const std::unique_ptr<qnvEngine> engine = PocketEngine(model);
+        qnvWorkpiece& stock = *engine->GetWorkpiece();
+        RecordProperty("model " + std::to_string(model) + " origin length", double(stock.GetFieldOrigin().GetLength()));
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
+            const qnvWorkpiece::Triangulation world = stock.GetTriangulationInWorld(-1);
+            ASSERT_FALSE(mesh.IsNull());
+            ASSERT_FALSE(world.IsNull());
+            EXPECT_EQ(mesh->GetUnits(), world->GetUnits());
+            EXPECT_EQ(mesh->GetPrecision(), 1e-6f);
+            ASSERT_EQ(mesh->GetPoints().size(), world->GetPoints().size());
+            ASSERT_EQ(mesh->GetTriangles().size(), world->GetTriangles().size());
+            ASSERT_GT(mesh->GetTriangles().size(), 1000u);
+            std::size_t points = 0, triangles = 0;
+            for (std::size_t i = 0; i < mesh->GetPoints().size(); ++i)
+                points += SameBits(mesh->GetPoints()[i], world->GetPoints()[i].point) ? 0u : 1u;
+            for (std::size_t i = 0; i < mesh->GetTriangles().size(); ++i)
+            {
+                const auto& a = mesh->GetTriangles()[i];
+                const auto& b = world->GetTriangles()[i];
+                const bool same = a.indices[0] == b.indices[0] && a.indices[1] == b.indices[1] &&
+                                  a.indices[2] == b.indices[2] && SameBits(a.normal, b.normal);
+                triangles += same ? 0u : 1u;
+            }
+            EXPECT_EQ(points, 0u) << "points that differ";
+            EXPECT_EQ(triangles, 0u) << "triangles that differ";
+        }
+    }
+}
+
 // The 3-axis stock's triangulator gives its top surface: the mesh and the
 // file hold the same triangles at the nails' heights.
 TEST_F(StockSurfaceMesh, ThreeAxisStockGivesItsTopAsMeshAndAsFile)

@@ -12,6 +12,8 @@
 
 namespace Ardeval
 {
+class qnvWorkpiece;
+
 using qnvTriangulationMesh =
     cadcam::qnContainerMesh<float, cadcam::qnTPointData<float, qnvVertexData>, cadcam::qnTPoint3d<float>>;
 
@@ -20,6 +22,12 @@ using qnvTriangulationMesh =
 // gives an empty mesh in units 1.
 misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
     const misc::qnAutoPointer<qnvTriangulationMesh>& triangulation);
+
+// The mesh that GetTriangulationInWorld(-1) copied by
+// CopyTriangulationToContainerMesh gives, bit for bit: a marching-segments
+// stock is walked straight into world positions, any other stock's
+// triangulation is copied in one pass.
+misc::qnAutoPointer<cadcam::qnTMesh<float>> TriangulationInWorldAsMesh(qnvWorkpiece& stock);
 
 // Replaces the mesh's triangles by those of the quadric decimator run within
 // the tolerance (at least 1e-6; NaN allows no collapse), corners joined

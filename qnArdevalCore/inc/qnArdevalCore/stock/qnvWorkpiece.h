@@ -266,6 +266,9 @@ public:
     float ScaleByFieldMagnitude(float x) { return x * GetMaxAbsFieldCoordinate(); }
     float GetScaledMaxAbsCoordinate(float x) const;
     Triangulation GetTriangulationInWorld(int subVolume);
+    // The field origin that GetTriangulationInWorld adds; false when it adds
+    // nothing (an origin within 1e-6 of zero).
+    bool GetTriangulationWorldOffset(Point& offset) const;
     qnvLightMesh* TriangulateSubVolumeInWorld(qnSTLWriterPrimitivesHandler* target, int subVolume);
 
 protected:

@@ -11,6 +11,7 @@
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Ardeval
@@ -44,6 +45,11 @@ public:
     // sink's AddTriangle (between the caller's Begin and End). The extended
     // workpiece renderer draws through it.
     void Walk(qnvWorkpiece& stock, qnvExtTriangulatorMeshBuilder& sink, int xFrom, int xTo, int yFrom, int yTo);
+
+    // The elements of the z nails that a walk over the cells [xFrom, xTo) x
+    // [yFrom, yTo) reads: a cut surface gives about two triangles each.
+    static std::size_t CountWalkedElements(const qnvExtFieldWorkpiece& stock, int xFrom, int xTo, int yFrom,
+                                           int yTo);
 
     // The table as the walk starts from; the flat cases 0F and F0 are
     // rewritten per cell in the calling thread's copy.

@@ -12,6 +12,7 @@
 
 #include <misc/qnAutoPointer.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Ardeval
@@ -91,7 +92,14 @@ public:
                  const qnvVertexPoint& p3, bool diagonal13) override;
     void MergeLastQuads() override {}
 
+    // Room for about this many triangles after Begin, so that the arrays of
+    // a large stock are not copied as they grow.
+    void Reserve(std::size_t triangles);
+
     misc::qnAutoPointer<qnvTriangulator::Mesh> GetResultMesh() const { return m_result; }
+    // The result, which the builder then no longer holds (nor its arrays), so
+    // that the caller's holder is the only one.
+    misc::qnAutoPointer<qnvTriangulator::Mesh> TakeResultMesh();
 
     // The squared cross product at or below which a triangle is dropped.
     static constexpr float kMinSquaredCross = 1e-6f;
