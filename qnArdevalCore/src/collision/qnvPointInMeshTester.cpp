@@ -74,6 +74,19 @@ float Dot(const cadcam::qnTPoint3d<float>& a, const cadcam::qnTPoint3d<float>& b
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// The edges from p0, the ray's cross product with e2 and the determinant;
+// the sub-grids and Intersect get them from this one expression.
+inline float EdgeDeterminant(const cadcam::qnTPoint3d<float>& d, const cadcam::qnTPoint3d<float>& p0,
+                             const cadcam::qnTPoint3d<float>& c1, const cadcam::qnTPoint3d<float>& c2,
+                             cadcam::qnTPoint3d<float>& e1, cadcam::qnTPoint3d<float>& e2,
+                             cadcam::qnTPoint3d<float>& p)
+{
+    e1 = c1 - p0;
+    e2 = c2 - p0;
+    p = Cross(d, e2);
+    return Dot(e1, p);
+}
+
 // Below it Intersect reports no hit.
 constexpr float kNoHitDeterminant = 1e-5f;
 // Coordinates from here on could overflow Intersect's products.
@@ -338,22 +351,19 @@ qnvMeshRayIntersector<RayDirection>::Corner(std::uint32_t reference, int corner)
 template <qnvRayDirection RayDirection>
 float qnvMeshRayIntersector<RayDirection>::Determinant(std::uint32_t reference, Point& e1, Point& e2, Point& p) const
 {
-    const Point& p0 = Corner(reference, 0);
-    e1 = Corner(reference, 1) - p0;
-    e2 = Corner(reference, 2) - p0;
-    p = Cross(Direction(), e2);
-    return Dot(e1, p);
+    return EdgeDeterminant(Direction(), Corner(reference, 0), Corner(reference, 1), Corner(reference, 2), e1, e2, p);
 }
 
 template <qnvRayDirection RayDirection>
 bool qnvMeshRayIntersector<RayDirection>::Intersect(const Point& origin, std::uint32_t reference, double& t) const
 {
     const Point d = Direction();
+    const Point& p0 = Corner(reference, 0);
     Point e1, e2, p;
-    const float det = Determinant(reference, e1, e2, p);
+    const float det = EdgeDeterminant(d, p0, Corner(reference, 1), Corner(reference, 2), e1, e2, p);
     if (std::fabs(det) < kNoHitDeterminant)
         return false;
-    const Point s = origin - Corner(reference, 0);
+    const Point s = origin - p0;
     const double u = static_cast<double>(Dot(s, p)) / static_cast<double>(det);
     if (u < -1e-6 || u > 1.0 + 1e-6)
         return false;
