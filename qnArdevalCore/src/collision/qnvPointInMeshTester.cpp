@@ -73,6 +73,31 @@ float Dot(const cadcam::qnTPoint3d<float>& a, const cadcam::qnTPoint3d<float>& b
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
+
+// The edges from p0, the ray's cross product with e2 and the determinant;
+// the sub-grids and Intersect get them from this one expression.
+inline float EdgeDeterminant(const cadcam::qnTPoint3d<float>& d, const cadcam::qnTPoint3d<float>& p0,
+                             const cadcam::qnTPoint3d<float>& c1, const cadcam::qnTPoint3d<float>& c2,
+                             cadcam::qnTPoint3d<float>& e1, cadcam::qnTPoint3d<float>& e2,
+                             cadcam::qnTPoint3d<float>& p)
+{
+    e1 = c1 - p0;
+    e2 = c2 - p0;
+    p = Cross(d, e2);
+    return Dot(e1, p);
+}
+
+// Below it Intersect reports no hit.
+constexpr float kNoHitDeterminant = 1e-5f;
+// Coordinates from here on could overflow Intersect's products.
+constexpr float kLargeCoordinate = 1e18f;
+// The sub-grids (see BuildSubGrids): the thinnest determinant against the
+// projected box that gets a bounded list, the growth of the box, the least
+// triangles a cell is split for and the most sub-cells per axis.
+constexpr double kSliver = 0.05;
+constexpr float kMargin = 0.01f;
+constexpr std::size_t kSplitFrom = 8;
+constexpr std::int32_t kMaxSplit = 64;
 } // namespace
 
 template <qnvRayDirection RayDirection>
@@ -159,10 +184,153 @@ qnvMeshRayIntersector<RayDirection>::qnvMeshRayIntersector(const qnvTargetMeshMa
                     m_cells[static_cast<std::size_t>(i + j * m_n)]->push_back(reference);
         }
     }
+    BuildSubGrids();
     QNV_DEBUG_LINE(L"qnvMeshRayIntersector<RayDirection >::qnvMeshRayIntersector done!");
 }
 
 template <qnvRayDirection RayDirection> qnvMeshRayIntersector<RayDirection>::~qnvMeshRayIntersector() = default;
+
+// Why a sub-cell may leave a triangle out. Intersect's u and v are
+// barycentric coordinates in the plane across the ray, from float products
+// of the point's offset s and the edges. For a triangle whose projected box
+// is wI x wJ and whose determinant is at least kSliver * wI * wJ, each
+// computed coordinate is off by less than 1.5e-4 * (|sI| / wI + |sJ| / wJ).
+// A point beyond the box by x times its width on either axis has a true
+// coordinate below -x / 2, so Intersect refuses it once x exceeds 1.3e-3;
+// the lists keep every triangle whose box grown by kMargin (8 times that)
+// holds the point. Thinner triangles and coordinates that could overflow the
+// products are listed in the whole cell; a determinant below
+// kNoHitDeterminant never hits and is left out everywhere.
+template <qnvRayDirection RayDirection> void qnvMeshRayIntersector<RayDirection>::BuildSubGrids()
+{
+    struct Entry
+    {
+        std::uint32_t reference;
+        float loI, hiI, loJ, hiJ;
+        bool everywhere;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> counts;
+    const std::size_t cellCount = m_cells.size();
+    m_subGrids.assign(cellCount, SubGrid());
+    m_subOffsets.assign(1, 0u);
+    m_subReferences.clear();
+    for (std::size_t c = 0; c < cellCount; ++c)
+    {
+        entries.clear();
+        double sumI = 0.0, sumJ = 0.0;
+        std::size_t bounded = 0;
+        for (const std::uint32_t reference : *m_cells[c])
+        {
+            Point e1, e2, p;
+            const float det = Determinant(reference, e1, e2, p);
+            if (std::fabs(det) < kNoHitDeterminant)
+                continue;
+            Entry e{reference, 3e38f, -3e38f, 3e38f, -3e38f, false};
+            for (int k = 0; k < 3; ++k)
+            {
+                const Point& v = Corner(reference, k);
+                if (!(std::fabs(v.x) < kLargeCoordinate && std::fabs(v.y) < kLargeCoordinate &&
+                      std::fabs(v.z) < kLargeCoordinate))
+                    e.everywhere = true;
+                e.loI = std::min(e.loI, Coordinate(v, kAxisI));
+                e.hiI = std::max(e.hiI, Coordinate(v, kAxisI));
+                e.loJ = std::min(e.loJ, Coordinate(v, kAxisJ));
+                e.hiJ = std::max(e.hiJ, Coordinate(v, kAxisJ));
+            }
+            const float wI = e.hiI - e.loI, wJ = e.hiJ - e.loJ;
+            if (static_cast<double>(std::fabs(det)) < kSliver * static_cast<double>(wI) * static_cast<double>(wJ))
+                e.everywhere = true;
+            if (!e.everywhere)
+            {
+                // Rounded outwards, so that the grown box holds the exact one.
+                e.loI = std::nextafter(e.loI - kMargin * wI, -3e38f);
+                e.hiI = std::nextafter(e.hiI + kMargin * wI, 3e38f);
+                e.loJ = std::nextafter(e.loJ - kMargin * wJ, -3e38f);
+                e.hiJ = std::nextafter(e.hiJ + kMargin * wJ, 3e38f);
+                sumI += std::min(static_cast<double>(wI), static_cast<double>(m_cellI));
+                sumJ += std::min(static_cast<double>(wJ), static_cast<double>(m_cellJ));
+                ++bounded;
+            }
+            entries.push_back(e);
+        }
+
+        SubGrid& g = m_subGrids[c];
+        const std::int32_t ci = static_cast<std::int32_t>(c % static_cast<std::size_t>(m_n));
+        const std::int32_t cj = static_cast<std::int32_t>(c / static_cast<std::size_t>(m_n));
+        g.originI = m_originI + static_cast<float>(ci) * m_cellI;
+        g.originJ = m_originJ + static_cast<float>(cj) * m_cellJ;
+        // Sub-cells about as wide as the triangles, and not many more of them than triangles.
+        const auto split = [bounded](double cell, double sum)
+        {
+            if (!(cell > 0.0) || bounded == 0)
+                return 1;
+            const double mean = std::max(sum / static_cast<double>(bounded), cell / kMaxSplit);
+            return std::max(1, std::min(kMaxSplit, static_cast<std::int32_t>(cell / mean)));
+        };
+        if (entries.size() >= kSplitFrom)
+        {
+            g.countI = split(static_cast<double>(m_cellI), sumI);
+            g.countJ = split(static_cast<double>(m_cellJ), sumJ);
+            while (static_cast<std::size_t>(g.countI) * static_cast<std::size_t>(g.countJ) > 2 * entries.size())
+                (g.countI >= g.countJ ? g.countI : g.countJ) /= 2;
+        }
+        g.sizeI = m_cellI / static_cast<float>(g.countI);
+        g.sizeJ = m_cellJ / static_cast<float>(g.countJ);
+        g.first = static_cast<std::uint32_t>(m_subOffsets.size() - 1);
+
+        // Counted, then filled in cell order.
+        const std::size_t subCount = static_cast<std::size_t>(g.countI) * static_cast<std::size_t>(g.countJ);
+        counts.assign(subCount + 1, 0u);
+        const auto forEachSubCell = [&g](const Entry& e, auto&& f)
+        {
+            std::int32_t i0 = 0, i1 = g.countI - 1, j0 = 0, j1 = g.countJ - 1;
+            if (!e.everywhere)
+            {
+                i0 = ClampedCell((e.loI - g.originI) / g.sizeI, g.countI);
+                i1 = ClampedCell((e.hiI - g.originI) / g.sizeI, g.countI);
+                j0 = ClampedCell((e.loJ - g.originJ) / g.sizeJ, g.countJ);
+                j1 = ClampedCell((e.hiJ - g.originJ) / g.sizeJ, g.countJ);
+            }
+            for (std::int32_t j = j0; j <= j1; ++j)
+                for (std::int32_t i = i0; i <= i1; ++i)
+                    f(static_cast<std::size_t>(i + j * g.countI));
+        };
+        for (const Entry& e : entries)
+            forEachSubCell(e, [&counts](std::size_t s) { ++counts[s + 1]; });
+        const std::uint32_t base = static_cast<std::uint32_t>(m_subReferences.size());
+        for (std::size_t s = 0; s < subCount; ++s)
+        {
+            counts[s + 1] += counts[s];
+            m_subOffsets.push_back(base + counts[s + 1]);
+        }
+        m_subReferences.resize(base + counts[subCount]);
+        for (const Entry& e : entries)
+            forEachSubCell(e, [&](std::size_t s) { m_subReferences[base + counts[s]++] = e.reference; });
+    }
+}
+
+template <qnvRayDirection RayDirection>
+void qnvMeshRayIntersector<RayDirection>::GetCandidates(const Point& point, const std::uint32_t*& begin,
+                                                        const std::uint32_t*& end) const
+{
+    const std::int32_t index = GetCellIndex(point);
+    if (!(std::fabs(point.x) < kLargeCoordinate && std::fabs(point.y) < kLargeCoordinate &&
+          std::fabs(point.z) < kLargeCoordinate))
+    {
+        // Products could overflow: every triangle of the cell.
+        const Cell& cell = GetCell(index);
+        begin = cell.data();
+        end = begin + cell.size();
+        return;
+    }
+    const SubGrid& g = m_subGrids[static_cast<std::size_t>(index)];
+    const std::int32_t i = ClampedCell((Coordinate(point, kAxisI) - g.originI) / g.sizeI, g.countI);
+    const std::int32_t j = ClampedCell((Coordinate(point, kAxisJ) - g.originJ) / g.sizeJ, g.countJ);
+    const std::size_t s = static_cast<std::size_t>(g.first) + static_cast<std::size_t>(i + j * g.countI);
+    begin = m_subReferences.data() + m_subOffsets[s];
+    end = m_subReferences.data() + m_subOffsets[s + 1];
+}
 
 template <qnvRayDirection RayDirection>
 std::int32_t qnvMeshRayIntersector<RayDirection>::GetCellIndex(const Point& point) const
@@ -181,15 +349,19 @@ qnvMeshRayIntersector<RayDirection>::Corner(std::uint32_t reference, int corner)
 }
 
 template <qnvRayDirection RayDirection>
+float qnvMeshRayIntersector<RayDirection>::Determinant(std::uint32_t reference, Point& e1, Point& e2, Point& p) const
+{
+    return EdgeDeterminant(Direction(), Corner(reference, 0), Corner(reference, 1), Corner(reference, 2), e1, e2, p);
+}
+
+template <qnvRayDirection RayDirection>
 bool qnvMeshRayIntersector<RayDirection>::Intersect(const Point& origin, std::uint32_t reference, double& t) const
 {
     const Point d = Direction();
     const Point& p0 = Corner(reference, 0);
-    const Point e1 = Corner(reference, 1) - p0;
-    const Point e2 = Corner(reference, 2) - p0;
-    const Point p = Cross(d, e2);
-    const float det = Dot(e1, p);
-    if (std::fabs(det) < 1e-5f)
+    Point e1, e2, p;
+    const float det = EdgeDeterminant(d, p0, Corner(reference, 1), Corner(reference, 2), e1, e2, p);
+    if (std::fabs(det) < kNoHitDeterminant)
         return false;
     const Point s = origin - p0;
     const double u = static_cast<double>(Dot(s, p)) / static_cast<double>(det);
@@ -207,10 +379,13 @@ template <qnvRayDirection RayDirection>
 bool qnvMeshRayIntersector<RayDirection>::GetRayHits(const Point& point, std::vector<double>& hits) const
 {
     hits.clear();
-    for (const std::uint32_t reference : GetCell(GetCellIndex(point)))
+    const std::uint32_t* begin = nullptr;
+    const std::uint32_t* end = nullptr;
+    GetCandidates(point, begin, end);
+    for (const std::uint32_t* r = begin; r != end; ++r)
     {
         double t = 0.0;
-        if (Intersect(point, reference, t))
+        if (Intersect(point, *r, t))
             hits.push_back(t);
     }
     return !hits.empty();
@@ -222,13 +397,16 @@ bool qnvMeshRayIntersector<RayDirection>::GetNearestHit(const Point& point, floa
 {
     bool found = false;
     std::uint32_t best = 0;
-    for (const std::uint32_t reference : GetCell(GetCellIndex(point)))
+    const std::uint32_t* begin = nullptr;
+    const std::uint32_t* end = nullptr;
+    GetCandidates(point, begin, end);
+    for (const std::uint32_t* r = begin; r != end; ++r)
     {
         double t = 0.0;
-        if (Intersect(point, reference, t) && t < static_cast<double>(distance))
+        if (Intersect(point, *r, t) && t < static_cast<double>(distance))
         {
             distance = static_cast<float>(t);
-            best = reference;
+            best = *r;
             found = true;
         }
     }

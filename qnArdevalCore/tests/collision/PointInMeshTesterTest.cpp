@@ -1,8 +1,9 @@
 // The point-in-mesh tester and its ray intersectors: grid sizes and cell
 // look-up, the ray-triangle tolerances, crossings through shared edges and
 // vertices, the displaced votes and the quick votes, the nearest hit below a
-// point, refused input, and every answer against a brute-force parity of all
-// triangles in double.
+// point, refused input, every answer against a brute-force parity of all
+// triangles in double, and the hits of crowded cells against a scalar twin
+// that tests every triangle of the cell.
 #include "StockLogTestSupport.h"
 #include "TargetMeshTestSupport.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -486,5 +488,126 @@ TEST_F(PointInMeshTester, ThreadsSharingATesterGetTheAnswersOfOneThread)
     for (std::int64_t k = 0; k < count; ++k)
         parallel[static_cast<std::size_t>(k)] = answers(points[static_cast<std::size_t>(k)]);
     EXPECT_EQ(serial, parallel);
+}
+
+namespace
+{
+P3f TwinCross(const P3f& a, const P3f& b)
+{
+    return P3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+float TwinDot(const P3f& a, const P3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Every triangle of the point's whole cell in float with the intersector's
+// tolerances, in cell order: what the finer lists must give back.
+template <Ardeval::qnvRayDirection D>
+std::vector<double> TwinHits(const qnvMeshRayIntersector<D>& in, const qnvTargetMeshMap& meshes, const P3f& o)
+{
+    using I = qnvMeshRayIntersector<D>;
+    const P3f d = I::Direction();
+    std::vector<double> hits;
+    for (const std::uint32_t r : in.GetCell(in.GetCellIndex(o)))
+    {
+        const MeshF& mesh = *meshes.at(static_cast<std::int32_t>(r >> I::kIndexBits));
+        const auto& corners = mesh.GetTriangles()[r & I::kIndexMask].indices;
+        const P3f& p0 = mesh.GetPoints()[corners[0]];
+        const P3f e1 = mesh.GetPoints()[corners[1]] - p0, e2 = mesh.GetPoints()[corners[2]] - p0;
+        const P3f p = TwinCross(d, e2);
+        const float det = TwinDot(e1, p);
+        if (std::fabs(det) < 1e-5f)
+            continue;
+        const P3f s = o - p0;
+        const double u = static_cast<double>(TwinDot(s, p)) / static_cast<double>(det);
+        if (u < -1e-6 || u > 1.0 + 1e-6)
+            continue;
+        const P3f q = TwinCross(s, e1);
+        const double v = static_cast<double>(TwinDot(d, q)) / static_cast<double>(det);
+        if (v < -1e-6 || u + v > 1.0 + 1e-6)
+            continue;
+        hits.push_back(static_cast<double>(TwinDot(e2, q)) / static_cast<double>(det));
+    }
+    return hits;
+}
+
+template <Ardeval::qnvRayDirection D>
+int CompareWithTwin(const qnvMeshRayIntersector<D>& in, const qnvTargetMeshMap& meshes, const std::vector<P3f>& points)
+{
+    int hit = 0;
+    std::vector<double> hits;
+    for (const P3f& p : points)
+    {
+        const std::vector<double> twin = TwinHits(in, meshes, p);
+        in.GetRayHits(p, hits);
+        if (hits != twin)
+        {
+            ADD_FAILURE() << "ray " << D << " from " << p.x << ", " << p.y << ", " << p.z << ": " << hits.size()
+                          << " hits, the whole cell gives " << twin.size();
+            return hit;
+        }
+        hit += twin.empty() ? 0 : 1;
+        // The nearest hit is the first smallest of the same list.
+        float distance = 1e30f, nearest = 1e30f;
+        P3f normal;
+        std::int32_t key = -1;
+        for (const double t : twin)
+            if (t < static_cast<double>(nearest))
+                nearest = static_cast<float>(t);
+        EXPECT_EQ(in.GetNearestHit(p, distance, normal, key), !twin.empty());
+        EXPECT_EQ(distance, nearest);
+    }
+    return hit;
+}
+} // namespace
+
+TEST_F(PointInMeshTester, CrowdedCellsGiveTheHitsOfEveryTriangleOfTheCellInCellOrder)
+{
+    // A wavy height field (its flat-lying triangles crowd the x and y cells),
+    // and a fan of ever thinner slivers across it.
+    const MeshF field = MakeHeightField(0, 0, 10, 10, 90, 90, 0,
+                                        [](double x, double y) { return 3.0 + 0.4 * std::sin(1.3 * x) * std::cos(0.7 * y); });
+    MeshF slivers(measures::qnUnitsFactory::Millimeters);
+    for (int k = 0; k < 40; ++k)
+    {
+        const float w = std::ldexp(1.0f, -k / 2);
+        const std::uint32_t b = static_cast<std::uint32_t>(slivers.GetPoints().size());
+        slivers.GetPoints().push_back(P3f(0.1f * static_cast<float>(k), 0.0f, 1.0f));
+        slivers.GetPoints().push_back(P3f(10.0f, 10.0f - w, 5.0f));
+        slivers.GetPoints().push_back(P3f(10.0f - w, 10.0f, 3.0f + w));
+        slivers.GetTriangles().emplace_back(b, b + 1, b + 2, P3f());
+    }
+    const qnvTargetMeshMap meshes{{0, &field}, {5, &slivers}};
+
+    // Corners, edge points and centres of the triangles exactly, the same
+    // jittered by a few ulps and by 1e-4, and points beyond the grid.
+    std::vector<P3f> points;
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> ulps(-3, 3);
+    std::uniform_real_distribution<float> off(-1e-4f, 1e-4f), wide(-2.0f, 12.0f);
+    for (const MeshF* mesh : {&field, static_cast<const MeshF*>(&slivers)})
+        for (std::size_t t = 0; t < mesh->GetNumberOfTriangles(); t += mesh == &field ? 7 : 1)
+        {
+            const P3f a = mesh->GetTriangleVertex(t, 0), b = mesh->GetTriangleVertex(t, 1), c = mesh->GetTriangleVertex(t, 2);
+            for (const P3f& base : {a, (a + b) * 0.5f, (a + b + c) * (1.0f / 3.0f)})
+            {
+                points.push_back(base);
+                P3f n = base;
+                for (int k = 0; k < 3; ++k)
+                    for (int step = ulps(random); step != 0; step += step > 0 ? -1 : 1)
+                        n[k] = std::nextafter(n[k], step > 0 ? 1e30f : -1e30f);
+                points.push_back(n);
+                points.emplace_back(base.x + off(random), base.y + off(random), base.z + off(random));
+            }
+        }
+    for (int k = 0; k < 2000; ++k)
+        points.emplace_back(wide(random), wide(random), wide(random) * 0.5f);
+
+    const qnvPointInMeshTester tester(meshes);
+    EXPECT_GT(CompareWithTwin(tester.GetXIntersector(), meshes, points), 1000);
+    EXPECT_GT(CompareWithTwin(tester.GetYIntersector(), meshes, points), 1000);
+    EXPECT_GT(CompareWithTwin(tester.GetZIntersector(), meshes, points), 1000);
+    EXPECT_GT(CompareWithTwin(qnvMeshRayIntersector<Ardeval::RAY_MINUS_Z>(meshes), meshes, points), 1000);
 }
 } // namespace point_in_mesh_tester_test

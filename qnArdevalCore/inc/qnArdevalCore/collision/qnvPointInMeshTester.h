@@ -79,7 +79,13 @@ public:
 private:
     // Möller-Trumbore with the tolerances of the inside test; false on a miss.
     bool Intersect(const Point& origin, std::uint32_t reference, double& t) const;
+    // The edges from corner 0, the ray's cross product with e2 and the
+    // determinant, exactly as Intersect computes them.
+    float Determinant(std::uint32_t reference, Point& e1, Point& e2, Point& p) const;
     const Point& Corner(std::uint32_t reference, int corner) const;
+    // The references a ray from the point has to test, in cell order.
+    void GetCandidates(const Point& point, const std::uint32_t*& begin, const std::uint32_t*& end) const;
+    void BuildSubGrids();
 
     using Triangle = cadcam::qnTMesh<float>::triangle_type;
     // The arrays of a mesh, so that a reference finds its corners without the
@@ -97,6 +103,19 @@ private:
     float m_originI = 0.0f, m_originJ = 0.0f;
     float m_cellI = 1.0f, m_cellJ = 1.0f;
     std::vector<misc::qnAutoPointer<Cell>> m_cells;
+
+    // The finer grid of one cell; sub-cell (a, b) lists
+    // m_subReferences[m_subOffsets[first + a + b * countI] .. m_subOffsets[first + a + b * countI + 1]).
+    struct SubGrid
+    {
+        float originI = 0.0f, originJ = 0.0f;
+        float sizeI = 1.0f, sizeJ = 1.0f;
+        std::int32_t countI = 1, countJ = 1;
+        std::uint32_t first = 0;
+    };
+    std::vector<SubGrid> m_subGrids;
+    std::vector<std::uint32_t> m_subOffsets;
+    std::vector<std::uint32_t> m_subReferences;
 };
 
 extern template class qnvMeshRayIntersector<RAY_PLUS_X>;
