@@ -163,15 +163,21 @@ TEST_F(StockSurfaceMesh, TriangulatorRoadGivesTheWorldTriangulationBitForBit)
     }
 }
 
-// The 3-axis stock's triangulator gives its top surface: the mesh and the
-// file hold the same triangles at the nails' heights.
-TEST_F(StockSurfaceMesh, ThreeAxisStockGivesItsTopAsMeshAndAsFile)
+// The 3-axis stock's triangulator gives its adaptive surface, with fewer
+// triangles than two per nail cell: the mesh and the file hold the same
+// triangles and enclose the cut box's volume.
+TEST_F(StockSurfaceMesh, ThreeAxisStockGivesItsSurfaceAsMeshAndAsFile)
 {
     const std::unique_ptr<qnvEngine> engine = PocketEngine(1);
     const MeshPointer mesh = engine->GetMesh(misc::qnstring(), 0.0f);
     ASSERT_FALSE(mesh.IsNull());
     const int nx = engine->GetWorkpiece()->GetNailCountX(), ny = engine->GetWorkpiece()->GetNailCountY();
-    EXPECT_EQ(mesh->GetTriangles().size(), 2u * std::size_t(nx - 1) * std::size_t(ny - 1));
+    EXPECT_GT(mesh->GetTriangles().size(), 0u);
+    EXPECT_LT(mesh->GetTriangles().size(), 2u * std::size_t(nx - 1) * std::size_t(ny - 1));
+    // The 20 x 20 x 10 box less its pocket (the plunge's hole through the
+    // bottom leaves the one open rim the terrain's own oracle checks).
+    EXPECT_LT(Volume(*mesh), 4000.0);
+    EXPECT_GT(Volume(*mesh), 2000.0);
     float lowest = 3e38f;
     for (const P& p : mesh->GetPoints())
         lowest = std::min(lowest, p.z);
@@ -184,6 +190,7 @@ TEST_F(StockSurfaceMesh, ThreeAxisStockGivesItsTopAsMeshAndAsFile)
     const FloatMesh read = ReadSTL(path);
     EXPECT_EQ(read.GetTriangles().size(), mesh->GetTriangles().size());
     EXPECT_NEAR(Area(read), Area(*mesh), 1e-4 * Area(*mesh));
+    EXPECT_NEAR(Volume(read), Volume(*mesh), 1e-4 * Volume(*mesh));
 }
 
 // A stock without render sub-volumes: the file gets the whole stock in one
