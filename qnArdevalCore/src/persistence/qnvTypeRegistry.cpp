@@ -88,7 +88,10 @@ template <typename T> void BuildPointerSerializers()
 
 bool TypeRegistryLinked()
 {
-    return g_built;
+    // Called from other units' static initialisers only to link this unit:
+    // reading g_built here would make their initialisation depend on the
+    // order of the units.
+    return true;
 }
 
 void qnArdevalBOBoostArchive::InitTypeRegistration()
