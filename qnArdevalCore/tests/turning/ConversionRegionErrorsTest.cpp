@@ -50,6 +50,7 @@ public:
     }
     std::uint32_t Step(std::uint32_t count) override { return count; }
     void Reset() override {}
+    bool Threw() const { return m_calls > 0; }
 
 private:
     int m_calls = 0;
@@ -111,13 +112,32 @@ void ExpectCarried(const std::function<void()>& run, const std::wstring& text)
 TEST(ConversionRegionErrors, TheUnificationCarriesAnErrorRaisedInsideItsRegionToTheCallingThread)
 {
     const EightThreads threads;
-    // 401 rows along the axis: the calling thread reports some of them.
-    Conversion c(0.2);
-    ASSERT_EQ(401, c.field->radialNails->GetCount());
-    FailingProgress progress;
-    ExpectCarried([&] { c.Unify(&progress); }, L"progress display went away");
-    // The other rows were finished.
-    EXPECT_GT(c.NailsWithMaterial(*c.field->radialNails), 300);
+    // 401 rows along the axis: the calling thread reports the rows it takes,
+    // but on few cores the other threads may take every row past the first
+    // report, so the run is repeated until the report was made in the region.
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        Conversion c(0.2);
+        ASSERT_EQ(401, c.field->radialNails->GetCount());
+        FailingProgress progress;
+        try
+        {
+            c.Unify(&progress);
+            ASSERT_FALSE(progress.Threw()) << "an error raised in the region was lost";
+            continue;
+        }
+        catch (const misc::qnException& e)
+        {
+            ASSERT_TRUE(progress.Threw());
+            const std::wstring message(e.GetMessage());
+            EXPECT_NE(std::wstring::npos, message.find(L"Exceptions in OpenMP section:")) << misc::WideToAnsi(message);
+            EXPECT_NE(std::wstring::npos, message.find(L"progress display went away")) << misc::WideToAnsi(message);
+        }
+        // The other rows were finished.
+        EXPECT_GT(c.NailsWithMaterial(*c.field->radialNails), 300);
+        return;
+    }
+    ADD_FAILURE() << "the calling thread never reported a row inside the region";
 }
 
 TEST(ConversionRegionErrors, TheCollectionRaisesAWorkersErrorOnTheCallingThread)
