@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stockmeshbench
@@ -63,9 +64,10 @@ void Report(benchmark::State& state, const std::string& name, std::size_t triang
         Times().Add(name, seconds / double(state.iterations()));
 }
 
-void BM_Model2GetMesh(benchmark::State& state)
+// The bench loop of an in-memory GetMesh: the last mesh's triangle count and
+// the wall time of all iterations.
+std::pair<std::size_t, double> RunGetMesh(benchmark::State& state, qnvEngine& engine)
 {
-    qnvEngine& engine = ModelTwoEngine();
     std::size_t triangles = 0;
     const double start = omp_get_wtime();
     for (auto _ : state)
@@ -74,7 +76,12 @@ void BM_Model2GetMesh(benchmark::State& state)
         triangles = mesh->GetTriangles().size();
         benchmark::DoNotOptimize(mesh.Get());
     }
-    const double seconds = omp_get_wtime() - start;
+    return {triangles, omp_get_wtime() - start};
+}
+
+void BM_Model2GetMesh(benchmark::State& state)
+{
+    const auto [triangles, seconds] = RunGetMesh(state, ModelTwoEngine());
     Report(state, "model 2 GetMesh", triangles, seconds);
 }
 BENCHMARK(BM_Model2GetMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -126,16 +133,8 @@ void BM_Model3GetMesh(benchmark::State& state)
     const int threads = int(state.range(0));
     const int before = omp_get_max_threads();
     omp_set_num_threads(threads);
-    std::size_t triangles = 0;
-    const double start = omp_get_wtime();
-    for (auto _ : state)
-    {
-        const misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh = engine.GetMesh(misc::qnstring(), 0.0f);
-        triangles = mesh->GetTriangles().size();
-        benchmark::DoNotOptimize(mesh.Get());
-    }
+    const auto [triangles, seconds] = RunGetMesh(state, engine);
     omp_set_num_threads(before);
-    const double seconds = omp_get_wtime() - start;
     Report(state, "model 3 GetMesh " + std::to_string(threads), triangles, seconds);
 }
 BENCHMARK(BM_Model3GetMesh)

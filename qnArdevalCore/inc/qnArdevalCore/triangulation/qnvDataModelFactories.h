@@ -1,9 +1,9 @@
 #pragma once
 // What a new stock of a data model is made of: 1 the 3-axis stock with its
 // ROAM triangulator and height-field renderer, 2 the three-direction stock
-// (direction mode clear), 3 the three-direction stock in direction mode with
-// the two placeholders. Model 2 gets the placeholders too until its own
-// triangulator and renderer exist. Each returns an owning auto pointer; any
+// (direction mode clear) with the marching-segments triangulator and the
+// extended workpiece renderer, 3 the three-direction stock in direction mode
+// with the two placeholders. Each returns an owning auto pointer; any
 // other model throws misc::qnException "NOT_IMPLEMENTED" before anything is
 // created.
 #include <misc/qnAutoPointer.h>
