@@ -118,12 +118,20 @@ struct MoveContext
     std::unique_ptr<qnvMoveListView> view;
 };
 
-void ClearFaces(ChunkSubVolume& cell)
+// The face lists are collected again; the connection sets are kept for the
+// comparison that tells whether they changed, except where no id is left to
+// rebuild them.
+void ClearFaces(ChunkSubVolume& cell, bool connectionsToo)
 {
-    cell.record.Clear();
-    for (auto& axis : cell.faceKeys)
-        for (FacePointKeys& keys : axis)
-            keys.clear();
+    for (int d = 0; d < 3; ++d)
+        for (int side = 0; side < 2; ++side)
+        {
+            cell.record.faceIds[d][side].clear();
+            cell.faceKeys[d][side].clear();
+        }
+    if (connectionsToo)
+        for (auto& set : cell.record.connections)
+            set.clear();
 }
 
 std::string Narrow(const wchar_t* text)
@@ -406,11 +414,11 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::RecomputeSubVolumes(const 
                     state = Traits::FillStateOf(model, grid, i, j, k);
                 if (uniform && state != 1)
                 {
-                    ClearFaces(cell);
+                    ClearFaces(cell, true);
                     cell.fillState = 0;
                     continue;
                 }
-                ClearFaces(cell);
+                ClearFaces(cell, false);
                 const std::int32_t index[3] = {i, j, k};
                 if (state == 1)
                 {
@@ -456,6 +464,8 @@ void qnvChunkDetectionDexelModels<Model, Renderable>::RecomputeSubVolumes(const 
                                                                oldIds, cell.localIds, localChunks, kept, isolated,
                                                                isolatedCount);
                 addedIds.insert(cell.localIds.begin(), cell.localIds.end());
+                if (cell.localIds.empty())
+                    ClearFaces(cell, true);
                 WriteIdsToNailPoints(linker.references, floodFillWorkArea.ids, rangeBox, creator);
                 const ChunkRangeBox faceBox = ClampedToNails(grid, rangeBox);
                 for (int d = 0; d < 3; ++d)
@@ -591,15 +601,17 @@ template <typename Model, typename Renderable>
 void qnvChunkDetectionDexelModels<Model, Renderable>::AddPendingChunkCountChanges(std::int64_t added,
                                                                                   std::int64_t removed)
 {
-    if (pendingAdded != 0 || pendingRemoved != 0)
+    // Counted all the same, also when the report throws.
+    const bool wasPending = pendingAdded != 0 || pendingRemoved != 0;
+    pendingAdded += added;
+    pendingRemoved += removed;
+    if (wasPending)
     {
         QNV_CHUNK_DETECTION_LINE(2276, L"Small bug detected: Chunk-Detection Update should be (automatically) "
                                        L"called before additional operation (Split / Merge) on Chunk Detection Data");
         ThrowIfThrowOnError(L"Small bug detected: Chunk-Detection Update should be (automatically) called before "
                             L"additional operation (Split / Merge) on Chunk Detection Data");
     }
-    pendingAdded += added;
-    pendingRemoved += removed;
 }
 
 template <typename Model, typename Renderable>
