@@ -17,9 +17,7 @@ namespace Ardeval
 {
 namespace qnvVolumeSelection
 {
-namespace
-{
-RangeI IndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float p, float d)
+RangeI SelectionIndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float p, float d)
 {
     const double lo = std::floor(static_cast<double>(p - d - s.origin) / static_cast<double>(s.spacing));
     const double hi = std::floor(static_cast<double>(p + d - s.origin) / static_cast<double>(s.spacing)) + 1.0;
@@ -29,7 +27,7 @@ RangeI IndexRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float p, float
     return RangeI(static_cast<std::int32_t>(begin), static_cast<std::int32_t>(end));
 }
 
-SelectedNailPoint Record(float a, float b, float c, const qnvSurfaceElement& e)
+SelectedNailPoint SelectionRecord(float a, float b, float c, const qnvSurfaceElement& e)
 {
     SelectedNailPoint p;
     p.x = a;
@@ -46,6 +44,13 @@ SelectedNailPoint Record(float a, float b, float c, const qnvSurfaceElement& e)
     return p;
 }
 
+void ReportUnevenNail()
+{
+    QNV_CHUNK_DEBUG_LINE("qnvVolumeSelection", 163, L"Warning: Uneven number of nail points!");
+}
+
+namespace
+{
 // (a, b, c) of the records from `from` on becomes (b, c, a) (order 1) or (c, a, b) (order 2).
 void Rotate(std::vector<SelectedNailPoint>& result, std::size_t from, int order)
 {
@@ -68,39 +73,6 @@ void Rotate(std::vector<SelectedNailPoint>& result, std::size_t from, int order)
     }
 }
 } // namespace
-
-template <typename NailOf>
-void SelectNailPointsInView(const ArdevalUtil::qnFieldCoordinateScaling& first,
-                            const ArdevalUtil::qnFieldCoordinateScaling& second, float baseOffset, NailOf&& nailOf,
-                            const float position[3], float distance, std::vector<SelectedNailPoint>& result)
-{
-    const float p1 = position[0], p2 = position[1], p3 = position[2], d2 = distance * distance;
-    const RangeI rf = IndexRange(first, p1, distance), rs = IndexRange(second, p2, distance);
-    for (std::int32_t f = rf.begin; f < rf.end; ++f)
-        for (std::int32_t s = rs.begin; s < rs.end; ++s)
-        {
-            const float c1 = static_cast<float>(f) * first.spacing + first.origin;
-            const float c2 = static_cast<float>(s) * second.spacing + second.origin;
-            const float a = (c2 - p2) * (c2 - p2) + (c1 - p1) * (c1 - p1);
-            if (d2 < a)
-                continue;
-            const qnvSurfaceElementList* nail = nailOf(f, s);
-            if (nail == nullptr || nail->empty())
-                continue;
-            if (nail->size() % 2 != 0)
-                QNV_CHUNK_DEBUG_LINE("qnvVolumeSelection", 163, L"Warning: Uneven number of nail points!");
-            for (std::size_t k = 0; k + 1 < nail->size(); k += 2)
-            {
-                const float z0 = baseOffset + (*nail)[k].height, z1 = baseOffset + (*nail)[k + 1].height;
-                const float e = p3 > z1 ? p3 - z1 : p3 - z0;
-                if ((z0 <= p3 && p3 <= z1) || d2 >= e * e + a)
-                {
-                    result.push_back(Record(c1, c2, z0, (*nail)[k]));
-                    result.push_back(Record(c1, c2, z1, (*nail)[k + 1]));
-                }
-            }
-        }
-}
 
 void SelectNailPointsInView(const qnvDexelFieldView& view, const float position[3], float distance,
                             std::vector<SelectedNailPoint>& result)
