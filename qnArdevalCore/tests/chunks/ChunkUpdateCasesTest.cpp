@@ -163,6 +163,7 @@ TEST_F(ChunkUpdate, ThreeAxisVolumesAlwaysTakeTheFullPath)
     qnvChunkDetection3axis detection(scene.ThreeAxis(), &scene.ThreeAxis());
     bool flags[2];
     EXPECT_EQ(1, detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false).current);
+    EXPECT_EQ(-1, detection.GetNailPointLinker().ranges[2].begin) << "the bottom layer links from z cell -1";
     for (int volumes : {-1, 1})
     {
         SCOPED_TRACE(volumes);
