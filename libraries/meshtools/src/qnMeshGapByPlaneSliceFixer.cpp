@@ -741,22 +741,31 @@ void qnMeshGapByPlaneSliceFixer::CreateBridges()
 
 void qnMeshGapByPlaneSliceFixer::ConnectBridges()
 {
-    std::vector<std::uint64_t> pairs;
+    // The pairs f < k with both lists, in the order of a dense table.
+    struct Pair
+    {
+        std::uint64_t key;
+        const std::vector<std::uint32_t>* forward;
+        const std::vector<std::uint32_t>* backward;
+    };
+    std::vector<Pair> pairs;
     for (const BridgeTable::value_type& entry : bridgeTable)
     {
         const std::uint32_t f = std::uint32_t(entry.first >> 32), k = std::uint32_t(entry.first);
+        if (!(f < k) || entry.second.empty())
+            continue;
         const std::vector<std::uint32_t>* back = GetBridges(k, f);
-        if (f < k && !entry.second.empty() && back && !back->empty())
-            pairs.push_back(entry.first);
+        if (back && !back->empty())
+            pairs.push_back({entry.first, &entry.second, back});
     }
-    std::sort(pairs.begin(), pairs.end());
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
     const auto position = [&](std::uint32_t bridge)
     { return planes[bridges[bridge].planeA].elements[bridges[bridge].elementA].position; };
-    for (const std::uint64_t key : pairs)
+    for (const Pair& pair : pairs)
     {
-        const std::uint32_t f = std::uint32_t(key >> 32), k = std::uint32_t(key);
-        const std::vector<std::uint32_t>& forward = *GetBridges(f, k);
-        const std::vector<std::uint32_t>& backward = *GetBridges(k, f);
+        const std::uint32_t k = std::uint32_t(pair.key);
+        const std::vector<std::uint32_t>& forward = *pair.forward;
+        const std::vector<std::uint32_t>& backward = *pair.backward;
         for (const std::uint32_t G : forward)
         {
             const double H = position(G);

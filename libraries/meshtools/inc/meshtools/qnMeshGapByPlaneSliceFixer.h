@@ -100,8 +100,20 @@ public:
     };
     // Per family the layer index of the block: the plane just above it.
     using Block = std::array<std::uint32_t, 3>;
+    // A plane pair key keeps the second plane in its low bits: mixed, so
+    // that pairs of one plane do not share buckets.
+    struct PairHash
+    {
+        std::size_t operator()(std::uint64_t key) const
+        {
+            key ^= key >> 33;
+            key *= 0xFF51AFD7ED558CCDull;
+            key ^= key >> 33;
+            return std::size_t(key);
+        }
+    };
     // The bridges of an ordered plane pair, only for pairs that have some.
-    using BridgeTable = boost::unordered_map<std::uint64_t, std::vector<std::uint32_t>>;
+    using BridgeTable = boost::unordered_map<std::uint64_t, std::vector<std::uint32_t>, PairHash>;
     // Squared gap length to plane; equal keys keep their insertion order.
     using UngapQueue = std::multimap<double, std::uint32_t>;
 
