@@ -990,7 +990,8 @@ void qnMeshGapByPlaneSliceFixer::OutputLoop(std::uint32_t r, std::uint32_t e, co
         Throw(L"OutputLoop", L"Can't output starting from ClosedChainStartEnd element");
     // The bridge elements passed: two crossings matched to one element of
     // another plane can lead a loop round without its start.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> passed;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& passed = loopPassed;
+    passed.clear();
     std::uint32_t c = r, a = e;
     for (;;)
     {

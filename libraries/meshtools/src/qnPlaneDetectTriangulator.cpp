@@ -350,7 +350,8 @@ double qnPlaneDetectTriangulator::CalcDeviation(const std::vector<Point>& vertic
     const std::size_t n = polygon.size();
     const Point normal = Unit(B - A);
     const double c = normal.Dot(A);
-    std::vector<Point> projected;
+    // Every diagonal of every loop projects its sides: one buffer per thread.
+    static thread_local std::vector<Point> projected;
     const auto part = [&](std::size_t from, std::size_t to)
     {
         projected.clear();

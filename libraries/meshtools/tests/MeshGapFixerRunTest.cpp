@@ -495,6 +495,17 @@ TEST(MeshGapFixerRun, RefusesPlaneDistancesNotAboveATrillionthBeforeImporting)
             }
         }
     }
+    // Plane indices fill 31 bits: a distance that needs more planes is refused.
+    const misc::qnAutoPointer<Mesh> box = mesh_test::BoxMeshOf<double>(Point(0, 0, 0), Point(100, 100, 100));
+    try
+    {
+        Fixer::Run(*box, 1.0, 1e-7, false);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const misc::qnException& e)
+    {
+        EXPECT_EQ(std::wstring(e.GetMessage()), L"meshtools::qnMeshGapByPlaneSliceFixer::InitPlanes: too many planes");
+    }
     const MeshPointer sphere = sphere_test::GeodesicSphere(2.0, 4);
     try
     {

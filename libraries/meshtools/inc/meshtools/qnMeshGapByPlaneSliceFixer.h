@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace cadcam
@@ -250,6 +251,7 @@ private:
     mutable std::size_t loopPoints = 0;
     mutable std::size_t loopDistinct = 0;
     mutable Point loopLast;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> loopPassed;
     std::uint32_t LayerOf(const PlaneFamily& family, const Point& p) const;
 };
 } // namespace meshtools
