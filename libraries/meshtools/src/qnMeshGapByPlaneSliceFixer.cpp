@@ -1043,46 +1043,68 @@ void qnMeshGapByPlaneSliceFixer::OutputLoop(std::uint32_t r, std::uint32_t e, co
     }
 }
 
-void qnMeshGapByPlaneSliceFixer::OutputOpenLoops(qnLoopTriangulator& triangulator)
+namespace
 {
-    for (std::uint32_t r = 0; r < planes.size(); ++r)
+// The starts of the loops of open chains: every chain start or end element
+// whose inward neighbour is a crossing, with the blocks on both sides of its
+// plane: f(plane, element, neighbour's bridge, block).
+template <typename F> void ForEachOpenLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f)
+{
+    using Fixer = qnMeshGapByPlaneSliceFixer;
+    for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
     {
-        const std::vector<ChainElement>& elements = planes[r].elements;
+        const std::vector<Fixer::ChainElement>& elements = fixer.planes[r].elements;
         for (std::uint32_t i = 0; i < elements.size(); ++i)
         {
-            if (!IsChainStartOrEnd(elements[i]))
+            if (!Fixer::IsChainStartOrEnd(elements[i]))
                 continue;
             const std::uint32_t b = elements[i].crossing == kNone ? i + 1 : i - 1;
-            if (!IsBridgeElement(elements[b]))
+            if (!Fixer::IsBridgeElement(elements[b]))
                 continue;
-            const Point& p = planes[r].points[elements[i].point].position;
+            const Point& p = fixer.planes[r].points[elements[i].point].position;
             for (const bool side : {false, true})
-            {
-                const Block block = GetBlockIndicesFromPoint(p, r, side);
-                if (!WasBridgeVisited(elements[b].bridge, block))
-                    OutputLoop(r, i, block, triangulator);
-            }
+                f(r, i, elements[b].bridge, fixer.GetBlockIndicesFromPoint(p, r, side));
         }
     }
 }
 
-void qnMeshGapByPlaneSliceFixer::OutputClosedLoops(qnLoopTriangulator& triangulator)
+// The starts of the loops around crossings: every crossing element with the
+// blocks of its four quadrants: f(plane, element, bridge, block).
+template <typename F> void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f)
 {
-    for (std::uint32_t r = 0; r < planes.size(); ++r)
+    using Fixer = qnMeshGapByPlaneSliceFixer;
+    for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
     {
-        const std::vector<ChainElement>& elements = planes[r].elements;
+        const std::vector<Fixer::ChainElement>& elements = fixer.planes[r].elements;
         for (std::uint32_t j = 0; j < elements.size(); ++j)
         {
-            if (!IsBridgeElement(elements[j]))
+            if (!Fixer::IsBridgeElement(elements[j]))
                 continue;
             for (std::uint32_t q = 0; q < 4; ++q)
-            {
-                const Block block = GetBlockIndicesFromBridge(elements[j].bridge, q);
-                if (!WasBridgeVisited(elements[j].bridge, block))
-                    OutputLoop(r, j, block, triangulator);
-            }
+                f(r, j, elements[j].bridge, fixer.GetBlockIndicesFromBridge(elements[j].bridge, q));
         }
     }
+}
+} // namespace
+
+void qnMeshGapByPlaneSliceFixer::OutputOpenLoops(qnLoopTriangulator& triangulator)
+{
+    ForEachOpenLoopStart(*this,
+                         [&](std::uint32_t r, std::uint32_t i, std::uint32_t bridge, const Block& block)
+                         {
+                             if (!WasBridgeVisited(bridge, block))
+                                 OutputLoop(r, i, block, triangulator);
+                         });
+}
+
+void qnMeshGapByPlaneSliceFixer::OutputClosedLoops(qnLoopTriangulator& triangulator)
+{
+    ForEachCrossingLoopStart(*this,
+                             [&](std::uint32_t r, std::uint32_t j, std::uint32_t bridge, const Block& block)
+                             {
+                                 if (!WasBridgeVisited(bridge, block))
+                                     OutputLoop(r, j, block, triangulator);
+                             });
 }
 
 void qnMeshGapByPlaneSliceFixer::OutputAllLoops(qnLoopTriangulator& triangulator)
@@ -1235,40 +1257,18 @@ void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollec
         FanPolygon(polygon, builder);
     };
 
-    for (std::uint32_t r = 0; r < planes.size(); ++r)
-    {
-        const std::vector<ChainElement>& elements = planes[r].elements;
-        for (std::uint32_t i = 0; i < elements.size(); ++i)
-        {
-            if (!IsChainStartOrEnd(elements[i]))
-                continue;
-            const std::uint32_t b = elements[i].crossing == kNone ? i + 1 : i - 1;
-            if (!IsBridgeElement(elements[b]))
-                continue;
-            const Point& p = planes[r].points[elements[i].point].position;
-            for (const bool side : {false, true})
-            {
-                const Block block = GetBlockIndicesFromPoint(p, r, side);
-                if (MarkBlockVisited(elements[b].bridge, block))
-                    trace(elements[b].bridge, block, r, elements[i].point);
-            }
-        }
-    }
-    for (std::uint32_t r = 0; r < planes.size(); ++r)
-    {
-        const std::vector<ChainElement>& elements = planes[r].elements;
-        for (std::uint32_t j = 0; j < elements.size(); ++j)
-        {
-            if (!IsBridgeElement(elements[j]))
-                continue;
-            for (std::uint32_t q = 0; q < 4; ++q)
-            {
-                const Block block = GetBlockIndicesFromBridge(elements[j].bridge, q);
-                if (MarkBlockVisited(elements[j].bridge, block))
-                    trace(elements[j].bridge, block, kNone, kNone);
-            }
-        }
-    }
+    ForEachOpenLoopStart(*this,
+                         [&](std::uint32_t r, std::uint32_t i, std::uint32_t bridge, const Block& block)
+                         {
+                             if (MarkBlockVisited(bridge, block))
+                                 trace(bridge, block, r, planes[r].elements[i].point);
+                         });
+    ForEachCrossingLoopStart(*this,
+                             [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
+                             {
+                                 if (MarkBlockVisited(bridge, block))
+                                     trace(bridge, block, kNone, kNone);
+                             });
     builder.FillCollector(triangles);
 }
 } // namespace meshtools

@@ -4,6 +4,7 @@
 #include <meshtools/qnSimpleLoopTriangulator.h>
 
 #include <cadcam/qncadcamException.h>
+#include <testsupport/SphereMeshes.h>
 
 #include <gtest/gtest.h>
 
@@ -55,20 +56,6 @@ void AddLoop(meshtools::qnLoopTriangulator& triangulator, const std::vector<Poin
     for (const Point& p : points)
         triangulator.AddPointToCurrentLoop(p, kNoIds);
     triangulator.EndLoop();
-}
-
-// Signed volume by the divergence theorem.
-double Volume(const Mesh& mesh)
-{
-    double v = 0.0;
-    for (const auto& t : mesh.GetTriangles())
-    {
-        const Point& a = mesh.GetPoints()[t.indices[0]];
-        const Point& b = mesh.GetPoints()[t.indices[1]];
-        const Point& c = mesh.GetPoints()[t.indices[2]];
-        v += a.Dot(b.Cross(c)) / 6.0;
-    }
-    return v;
 }
 
 const Point A(0, 0, 0), B(2, 0, 0), C(2, 1, 0), D(0, 1, 0);
@@ -169,6 +156,6 @@ TEST(LoopTriangulatorSimple, KeepsTheOrientationOfMostArea)
     AddLoop(triangulator, {p1, p3, p2});
     const misc::qnAutoPointer<Mesh> mesh = triangulator.CreateMesh(measures::qnUnitsFactory::Millimeters);
     ASSERT_EQ(mesh->GetNumberOfTriangles(), 4u);
-    EXPECT_NEAR(Volume(*mesh), -1.0 / 6.0, 1e-12);
+    EXPECT_NEAR(sphere_test::EnclosedVolume(*mesh), -1.0 / 6.0, 1e-12);
 }
 } // namespace LoopTriangulatorTest

@@ -5,6 +5,7 @@
 #include <meshtools/qnPlaneDetectTriangulator.h>
 
 #include <misc/qnException.h>
+#include <testsupport/SphereMeshes.h>
 
 #include <gtest/gtest.h>
 
@@ -333,12 +334,7 @@ TEST(PlaneDetectTriangulator, BuilderFlagInvertsTheVolumeOrientation)
         AddLoop(t, {p0, p2, p3});
         AddLoop(t, {p1, p3, p2});
         const misc::qnAutoPointer<Mesh> mesh = t.CreateMesh(measures::qnUnitsFactory::Millimeters);
-        double volume = 0.0;
-        for (const auto& tri : mesh->GetTriangles())
-            volume += mesh->GetPoints()[tri.indices[0]].Dot(
-                          mesh->GetPoints()[tri.indices[1]].Cross(mesh->GetPoints()[tri.indices[2]])) /
-                      6.0;
-        EXPECT_NEAR(volume, flag ? -1.0 / 6.0 : 1.0 / 6.0, 1e-12);
+        EXPECT_NEAR(sphere_test::EnclosedVolume(*mesh), flag ? -1.0 / 6.0 : 1.0 / 6.0, 1e-12);
     }
 }
 } // namespace PlaneDetectTriangulatorTest
