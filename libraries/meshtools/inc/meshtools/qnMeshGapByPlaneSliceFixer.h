@@ -20,9 +20,10 @@
 //
 // Errors are misc::qnException with the method name: "planeDist can't be 0"
 // (a plane distance not above 1e-12 in Run, of magnitude up to 1e-12 in
-// Slice), "inconsistent linking.." (a chain whose links disagree when
-// directions are repaired) and "Can't output starting from
-// ClosedChainStartEnd element".
+// Slice), "too many planes" (more than a crossing code can name),
+// "inconsistent linking.." (a chain whose links disagree when directions
+// are repaired) and "Can't output starting from ClosedChainStartEnd
+// element".
 #include <meshtools/qnvOpenMeshTypes.h>
 
 #include <mesh/qnTMesh.h>
