@@ -1175,6 +1175,8 @@ void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
 void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles)
 {
     cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
+    // A crossing is a corner of four blocks: about two triangles per bridge.
+    builder.Reserve(2 * bridges.size());
     std::vector<std::uint32_t> loop;
     std::vector<std::uint32_t> candidates;
     std::vector<FanVertex> polygon;
