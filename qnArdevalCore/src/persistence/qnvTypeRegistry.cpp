@@ -5,6 +5,7 @@
 
 #include "qnArdevalCore/persistence/qnArdevalBoostArchives.h"
 #include "qnArdevalCore/persistence/qnInitStockRecords.h"
+#include "qnArdevalCore/persistence/qnMoveRecords.h"
 #include "qnArdevalCore/persistence/qnTurningRecords.h"
 
 #include <boost/archive/detail/iserializer.hpp>
@@ -19,6 +20,15 @@ BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCylinder)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockMesh)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockOffsettedMesh)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockRevolved)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvGeneralLinearToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvRevolvedLinearToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvGrindingThreadToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvTwoPointHelixToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvSweepHelixToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvThreadToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnLinearMove)
+BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnCircularMove)
+BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnCircularSweepMove)
 
 namespace Ardeval
 {
@@ -82,6 +92,12 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<qnvSurfaceElement>();
     BuildValueSerializers<qnvVertexData>();
     BuildValueSerializers<qnvVertexId>();
+    BuildPointerSerializers<qnvToolMove>();
+    BuildValueSerializers<qnvAdditionalMoveParameters>();
+    BuildValueSerializers<qnvToolTrace>();
+    BuildValueSerializers<qnvLinearToolTrace>();
+    BuildValueSerializers<qnvHelixToolTrace>();
+    BuildValueSerializers<ArdevalUtil::qnMove>();
     return true;
 }();
 } // namespace
