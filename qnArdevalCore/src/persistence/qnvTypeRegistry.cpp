@@ -6,6 +6,7 @@
 #include "qnArdevalCore/persistence/qnArdevalBoostArchives.h"
 #include "qnArdevalCore/persistence/qnInitStockRecords.h"
 #include "qnArdevalCore/persistence/qnMoveRecords.h"
+#include "qnArdevalCore/persistence/qnSimulationListRecords.h"
 #include "qnArdevalCore/persistence/qnTurningRecords.h"
 
 #include <boost/archive/detail/iserializer.hpp>
@@ -29,6 +30,13 @@ BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvThreadToolTrace)
 BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnLinearMove)
 BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnCircularMove)
 BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnCircularSweepMove)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::ToolChangeEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::DeleteOrKeepChunksEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::ResetTurningSpindleModeEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetTurningSpindleModeEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetTurningRotaryAxisEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetToolBehaviorEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetWirePlaneInterpolationEvent)
 
 namespace Ardeval
 {
@@ -98,6 +106,30 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<qnvLinearToolTrace>();
     BuildValueSerializers<qnvHelixToolTrace>();
     BuildValueSerializers<ArdevalUtil::qnMove>();
+    BuildValueSerializers<ArdevalUtil::qnvToolElementBehavior>();
+    BuildValueSerializers<ArdevalUtil::qnvToolBehavior>();
+    BuildPointerSerializers<qnvTool>();
+    BuildValueSerializers<qnvToolElement>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvTool>>();
+    BuildValueSerializers<std::vector<misc::qnAutoPointer<qnvTool>>>();
+    BuildValueSerializers<qnvToolList>();
+    BuildValueSerializers<OldToolListLoader::OldToolContainerEntry>();
+    BuildValueSerializers<std::vector<OldToolListLoader::OldToolContainerEntry>>();
+    BuildValueSerializers<qnvAdditionalToolData>();
+    BuildValueSerializers<qnvAdditionalToolData::BehaviorMap>();
+    BuildValueSerializers<std::map<std::int32_t, qnvAdditionalToolData::BehaviorMap>>();
+    BuildValueSerializers<qnvWireAnalyzer>();
+    BuildPointerSerializers<MoveCache>();
+    BuildValueSerializers<qnvMoveList>();
+    BuildValueSerializers<std::vector<qnvToolMove*>>();
+    BuildValueSerializers<SimulationEvent>();
+    BuildValueSerializers<misc::qnAutoPointer<SimulationEvent>>();
+    BuildValueSerializers<qnvEventList::IndexedReplayEvent>();
+    BuildValueSerializers<qnvEventList::Entries>();
+    BuildValueSerializers<qnvEventList>();
+    BuildValueSerializers<qnvSimulationList>();
+    BuildValueSerializers<qnvSimulationPlayer>();
+    BuildValueSerializers<std::vector<MATH::Frame<float>>>();
     return true;
 }();
 } // namespace
