@@ -12,6 +12,7 @@
 
 #include <boost/archive/archive_exception.hpp>
 
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -82,7 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qnfuzz::Load(again, once.data(), once.size());
     Ardeval::qnvSimulationList back;
     Ardeval::qnvSimulationPlayer backPlayer(back);
-    Load(again, backPlayer, back);
+    try
+    {
+        Load(again, backPlayer, back);
+    }
+    catch (const misc::qnException& e)
+    {
+        std::fprintf(stderr, "%ls\n", e.GetMessage().c_str());
+        qnfuzz::Broken("a saved list loads again");
+    }
     if (Saved(backPlayer, back) != once)
         qnfuzz::Broken("a loaded list saves, loads and saves again to the same bytes");
     return 0;

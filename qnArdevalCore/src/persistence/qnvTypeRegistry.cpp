@@ -6,6 +6,7 @@
 #include "qnArdevalCore/persistence/qnArdevalBoostArchives.h"
 #include "qnArdevalCore/persistence/qnInitStockRecords.h"
 #include "qnArdevalCore/persistence/qnMoveRecords.h"
+#include "qnArdevalCore/persistence/qnRefinementRecords.h"
 #include "qnArdevalCore/persistence/qnSimulationListRecords.h"
 #include "qnArdevalCore/persistence/qnTurningRecords.h"
 
@@ -130,6 +131,9 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<qnvSimulationList>();
     BuildValueSerializers<qnvSimulationPlayer>();
     BuildValueSerializers<std::vector<MATH::Frame<float>>>();
+    BuildValueSerializers<StockRefinedBox>();
+    BuildValueSerializers<std::vector<StockRefinedBox>>();
+    BuildValueSerializers<StockRefine>();
     return true;
 }();
 } // namespace

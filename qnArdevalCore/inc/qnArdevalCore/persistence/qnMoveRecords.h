@@ -16,6 +16,8 @@
 // versions 0 and 1 nothing (flag word 1). A loaded trace must be a new object
 // of its own: a file that names one trace from two moves is refused.
 #include "qnArdevalCore/persistence/qnGeometryRecords.h"
+// Every unit that builds these serializers sees the registered class versions.
+#include "qnArdevalCore/persistence/qnvTypeRegistry.h"
 
 #include "qnArdevalCore/tooltrace/qnvToolMove.h"
 #include "qnArdevalCore/tooltrace/qnvToolTrace.h"
