@@ -607,3 +607,57 @@ TEST(SimulationRecordsLists, EntriesTheListWouldDereferenceAreRefused)
     }
 }
 } // namespace SimulationListRecordsTest
+
+namespace SimulationListRecordsTest
+{
+TEST(SimulationRecordsTools, OlderBehaviourRecordsKeepWhatTheyDoNotHold)
+{
+    // Archive file version 493 (at most 675): no leading int; element blocks of version 1: five bytes.
+    testsupport::ByteBuilder b;
+    b.Int32(493).Byte(1);
+    b.Byte(0).UInt32(0);
+    for (int type = 1; type <= 4; ++type)
+    {
+        if (type == 1)
+            b.Byte(0).UInt32(1);
+        b.Bool(type == 1).Bool(false).Bool(false).Bool(type == 4).Bool(true);
+    }
+    Behavior behavior;
+    behavior.FiveAxisToleranceMode = 2;
+    behavior.Flute.IsSafetyDistanceChecked = true;
+    behavior.Holder.AddsMaterial = true;
+    behavior.Shaft.IsCollisionChecked = true;
+    LoadValue(b.Get(), behavior);
+    EXPECT_EQ(2, behavior.FiveAxisToleranceMode);
+    EXPECT_TRUE(behavior.Flute.RemovesMaterial);
+    EXPECT_TRUE(behavior.Flute.IsSafetyDistanceChecked); // byte 6 kept
+    EXPECT_TRUE(behavior.Holder.AddsMaterial);           // byte 7 kept
+    EXPECT_TRUE(behavior.Holder.SimulateHoles);
+    EXPECT_FALSE(behavior.Shaft.IsCollisionChecked); // byte 2 read
+    EXPECT_TRUE(behavior.Arbor.SimulateThicknessInTurning);
+
+    // The current file version carries the int, then blocks of version 2.
+    testsupport::ByteBuilder current = Header();
+    BehaviorBytes(current, Marked(7));
+    Behavior back;
+    LoadValue(current.Get(), back);
+    ExpectSameStored(Marked(7), back);
+    EXPECT_EQ(current.Get(), SavedValue(back));
+}
+
+TEST(SimulationRecordsLists, VersionZeroEventBaseHoldsABoolThatIsIgnored)
+{
+    const std::string key = "qnvToolMoveSimulationList::ToolChangeEvent";
+    testsupport::ByteBuilder b = Header();
+    b.Byte(0).UInt32(0).Byte(0).UInt32(0).UInt64(1).UInt32(0);
+    b.Byte(0).UInt32(0).UInt64(4).Byte(0).UInt32(1);
+    b.Int16(4).WString(std::u16string(key.begin(), key.end())).Byte(1).UInt32(0).UInt32(0);
+    b.Byte(0).UInt32(0).Bool(true); // the base part of version 0
+    b.Int16(6).Byte(1).UInt32(0).UInt32(1);
+    qnvEventList events;
+    LoadValue(b.Get(), events);
+    ASSERT_EQ(1u, events.GetCount());
+    EXPECT_EQ(4u, events.GetEntries().begin()->index);
+    EXPECT_TRUE(events.GetEntries().begin()->event->IsToolChangeEvent());
+}
+} // namespace SimulationListRecordsTest
