@@ -6,10 +6,12 @@
 
 #include <qnArdevalCore/persistence/qnArdevalBoostArchives.h>
 #include <qnArdevalCore/persistence/qnInitStockRecords.h>
+#include <qnArdevalCore/persistence/qnSimulationListRecords.h>
 #include <qnArdevalCore/persistence/qnTurningRecords.h>
 #include <qnArdevalCore/persistence/qnvCompressedFileStream.h>
 
 #include <misc/qnMemoryIOStream.h>
+#include <tools/qnTypedRevolvedTools.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -116,6 +118,59 @@ std::string CompressedStock(const fs::path& work, const Stock& stock)
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
+// A player and a simulation list with every trace kind, a tool, all seven
+// events and two behaviour changes, as a simulation-list file holds them.
+std::string SimulationList()
+{
+    using namespace Ardeval;
+    constexpr auto kMm = measures::qnUnitsFactory::Millimeters;
+    qnvSimulationList list;
+    list.tools.AppendTool(qnvToolPointer(new qnvTool(
+        misc::qnAutoPointer<cadcam::qnTool>(new cadcam::qnEndMill(10.0, cadcam::qnHolderDefinition<double>(kMm), 30.0,
+                                                                  20.0, cadcam::qnArborDefinition<double>(kMm), kMm)),
+        0, TB_REVOLVED)));
+    const MATH::Frame<float> a(P3(1, 2, 3), MATH::Quaternion<float>(0.8f, 0.2f, -0.4f, 0.4f));
+    const MATH::Frame<float> b(P3(-4, 5, 0.5f), MATH::Quaternion<float>());
+    const qnvGeneralLinearToolTrace general(a, b);
+    const qnvGrindingThreadToolTrace grinding(b, a, 2);
+    const qnvRevolvedLinearToolTrace revolved(P3(1, 2, 3), P3(0, 0.6f, 0.8f), P3(-1, 0, 9), P3(1, 0, 0));
+    const qnvTwoPointHelixToolTrace helix(a, b, P3(0.5f, 0.25f, 0), P3(0, 0, -1));
+    const qnvSweepHelixToolTrace sweep(a, -270.5f, P3(1, 1, 0), P3(0, 1, 0), -2.5f, 0.125f);
+    const qnvThreadToolTrace thread(a, b, 1.75f, -0.3f, 1, false);
+    const qnvToolTrace* traces[] = {&general, &grinding, &revolved, &helix, &sweep, &thread};
+    for (int i = 0; i < 12; ++i)
+    {
+        qnvAdditionalMoveParameters p;
+        p.moveId = float(i);
+        p.text = misc::qnstring(std::wstring(static_cast<std::size_t>(i), L'd'));
+        p.toolIdx = 0;
+        list.moveList.AppendMove(*traces[i % 6], p);
+    }
+    ArdevalUtil::qnvToolBehavior behavior;
+    behavior.Flute.RemovesMaterial = true;
+    list.additionalToolData.SetToolBehavior(0, 0, behavior);
+    list.additionalToolData.SetToolBehavior(10, 0, ArdevalUtil::qnvToolBehavior());
+    list.events.AddEvent(EventPointer(new ToolChangeEvent()), 0);
+    list.events.AddEvent(EventPointer(new SetTurningSpindleModeEvent(2)), 3);
+    list.events.AddEvent(EventPointer(new SetTurningRotaryAxisEvent(1)), 3);
+    list.events.AddEvent(EventPointer(new ResetTurningSpindleModeEvent()), 3);
+    list.events.AddEvent(EventPointer(new SetToolBehaviorEvent(behavior)), 5);
+    list.events.AddEvent(EventPointer(new SetWirePlaneInterpolationEvent(P3(0, 0, 1), 4.0f, -1.0f)), 7);
+    auto* chunks = new DeleteOrKeepChunksEvent();
+    chunks->points = {P3(1, 2, 3)};
+    chunks->distance = 0.75f;
+    list.events.AddEvent(EventPointer(chunks), 11);
+    qnvSimulationPlayer player(list);
+    player.nextMoveToSimulate = 12;
+    player.lastToolPositions.push_back(b);
+    misc::qnMemoryIOStream stream;
+    {
+        Ardeval::qnArdevalBOBoostArchive archive(&stream);
+        archive << player;
+        archive << list;
+    }
+    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<std::size_t>(stream.GetSize()));
+}
 } // namespace
 
 std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
@@ -126,6 +181,7 @@ std::vector<PersistenceSeed> PersistenceSeeds(const fs::path& work)
         seeds.push_back({"stock_archive", 0, PlainStock(stock)});
         seeds.push_back({"stock_archive", 1, CompressedStock(work, stock)});
     }
+    seeds.push_back({"simulation_list_archive", 0, SimulationList()});
     for (PersistenceSeed& seed : std::vector<PersistenceSeed>{
         {"zlib_block_file", 0, BlockFile(work, {})},
         {"zlib_block_file", 0, BlockFile(work, {37, 0, 74, 0, 37})},

@@ -5,6 +5,9 @@
 
 #include "qnArdevalCore/persistence/qnArdevalBoostArchives.h"
 #include "qnArdevalCore/persistence/qnInitStockRecords.h"
+#include "qnArdevalCore/persistence/qnMoveRecords.h"
+#include "qnArdevalCore/persistence/qnRefinementRecords.h"
+#include "qnArdevalCore/persistence/qnSimulationListRecords.h"
 #include "qnArdevalCore/persistence/qnTurningRecords.h"
 
 #include <boost/archive/detail/iserializer.hpp>
@@ -19,6 +22,22 @@ BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockCylinder)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockMesh)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockOffsettedMesh)
 BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvInitStockRevolved)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvGeneralLinearToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvRevolvedLinearToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvGrindingThreadToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvTwoPointHelixToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvSweepHelixToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::qnvThreadToolTrace)
+BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnLinearMove)
+BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnCircularMove)
+BOOST_CLASS_EXPORT_IMPLEMENT(ArdevalUtil::qnCircularSweepMove)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::ToolChangeEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::DeleteOrKeepChunksEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::ResetTurningSpindleModeEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetTurningSpindleModeEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetTurningRotaryAxisEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetToolBehaviorEvent)
+BOOST_CLASS_EXPORT_IMPLEMENT(Ardeval::SetWirePlaneInterpolationEvent)
 
 namespace Ardeval
 {
@@ -82,6 +101,39 @@ template <typename T> void BuildPointerSerializers()
     BuildValueSerializers<qnvSurfaceElement>();
     BuildValueSerializers<qnvVertexData>();
     BuildValueSerializers<qnvVertexId>();
+    BuildPointerSerializers<qnvToolMove>();
+    BuildValueSerializers<qnvAdditionalMoveParameters>();
+    BuildValueSerializers<qnvToolTrace>();
+    BuildValueSerializers<qnvLinearToolTrace>();
+    BuildValueSerializers<qnvHelixToolTrace>();
+    BuildValueSerializers<ArdevalUtil::qnMove>();
+    BuildValueSerializers<ArdevalUtil::qnvToolElementBehavior>();
+    BuildValueSerializers<ArdevalUtil::qnvToolBehavior>();
+    BuildPointerSerializers<qnvTool>();
+    BuildValueSerializers<qnvToolElement>();
+    BuildValueSerializers<misc::qnAutoPointer<qnvTool>>();
+    BuildValueSerializers<std::vector<misc::qnAutoPointer<qnvTool>>>();
+    BuildValueSerializers<qnvToolList>();
+    BuildValueSerializers<OldToolListLoader::OldToolContainerEntry>();
+    BuildValueSerializers<std::vector<OldToolListLoader::OldToolContainerEntry>>();
+    BuildValueSerializers<qnvAdditionalToolData>();
+    BuildValueSerializers<qnvAdditionalToolData::BehaviorMap>();
+    BuildValueSerializers<std::map<std::int32_t, qnvAdditionalToolData::BehaviorMap>>();
+    BuildValueSerializers<qnvWireAnalyzer>();
+    BuildPointerSerializers<MoveCache>();
+    BuildValueSerializers<qnvMoveList>();
+    BuildValueSerializers<std::vector<qnvToolMove*>>();
+    BuildValueSerializers<SimulationEvent>();
+    BuildValueSerializers<misc::qnAutoPointer<SimulationEvent>>();
+    BuildValueSerializers<qnvEventList::IndexedReplayEvent>();
+    BuildValueSerializers<qnvEventList::Entries>();
+    BuildValueSerializers<qnvEventList>();
+    BuildValueSerializers<qnvSimulationList>();
+    BuildValueSerializers<qnvSimulationPlayer>();
+    BuildValueSerializers<std::vector<MATH::Frame<float>>>();
+    BuildValueSerializers<StockRefinedBox>();
+    BuildValueSerializers<std::vector<StockRefinedBox>>();
+    BuildValueSerializers<StockRefine>();
     return true;
 }();
 } // namespace

@@ -57,6 +57,17 @@ void qnvMoveList::Clear()
     std::vector<std::int32_t>().swap(m_lockCounts);
 }
 
+void qnvMoveList::ReplaceLoadedMoves(std::vector<qnvToolMoveRef> moves, std::vector<std::int32_t> lockCounts,
+                                     bool cachingOn)
+{
+    Clear();
+    m_moves.reserve(moves.size());
+    for (qnvToolMoveRef& move : moves)
+        m_moves.push_back(move.Detach());
+    m_lockCounts.swap(lockCounts);
+    m_cachingOn = cachingOn;
+}
+
 void qnvMoveList::SetMoveCache(std::shared_ptr<MoveCache> cache)
 {
     if (cache == m_cache)

@@ -46,6 +46,14 @@ void qnvToolList::Clear()
     m_tools.clear();
 }
 
+void qnvToolList::ReplaceEntries(std::vector<qnvToolPointer> tools)
+{
+    for (const qnvToolPointer& tool : tools)
+        if (!tool)
+            Raise("Ardeval::qnvToolList::AppendTool", "Can't append null-pointer to tool-list!");
+    m_tools.swap(tools);
+}
+
 void qnvToolList::AppendTool(const qnvToolPointer& tool)
 {
     if (!tool)
@@ -175,14 +183,21 @@ void qnvEventList::AddEvent(const EventPointer& event, std::uint64_t index)
 {
     if (!event)
         Raise("Ardeval::qnvEventList::AddEvent", "Cannot attach null event!");
-    // Equal keys go to the end of their range.
-    m_events.emplace(index, event);
+    m_events.insert(IndexedReplayEvent{index, event});
+}
+
+void qnvEventList::ReplaceEntries(Entries entries)
+{
+    for (const IndexedReplayEvent& entry : entries)
+        if (!entry.event)
+            Raise("Ardeval::qnvEventList::AddEvent", "Cannot attach null event!");
+    m_events.swap(entries);
 }
 
 std::uint64_t qnvEventList::GetNextEventIndex(std::uint64_t k) const
 {
     const auto it = m_events.lower_bound(k);
-    return it == m_events.end() ? kNoEvent : it->first;
+    return it == m_events.end() ? kNoEvent : it->index;
 }
 
 void qnvEventList::ApplyEvents(const ReplayContext& context) const
@@ -191,7 +206,7 @@ void qnvEventList::ApplyEvents(const ReplayContext& context) const
     const std::int32_t count = context.interleaving.divisionCount;
     for (auto it = range.first; it != range.second; ++it)
     {
-        SimulationEvent& event = *it->second;
+        SimulationEvent& event = *it->event;
         if (count == 1 || !event.IsToolChangeEvent())
         {
             event.Apply(context);

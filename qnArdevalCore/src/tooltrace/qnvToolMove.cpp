@@ -15,6 +15,11 @@ qnvToolMove::qnvToolMove(const qnvToolTrace& trace, const qnvAdditionalMoveParam
 
 qnvToolMove::~qnvToolMove() = default;
 
+void qnvToolMove::SetTrace(std::unique_ptr<qnvToolTrace> trace)
+{
+    m_trace = std::move(trace);
+}
+
 bool qnvToolMove::MarkUsed()
 {
     if ((m_flags.load() & (kUsedMark | kKeptMark)) != 0)

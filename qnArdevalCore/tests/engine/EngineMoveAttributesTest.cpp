@@ -33,7 +33,7 @@ protected:
     template <typename E> const E* LastEvent()
     {
         const auto& entries = List().events.GetEntries();
-        return entries.empty() ? nullptr : dynamic_cast<const E*>(entries.rbegin()->second.Get());
+        return entries.empty() ? nullptr : dynamic_cast<const E*>(entries.rbegin()->event.Get());
     }
 };
 } // namespace

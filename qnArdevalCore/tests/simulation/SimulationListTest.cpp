@@ -167,8 +167,8 @@ TEST(SimulationList, RememberActiveToolBaseFilesUnderTheMoveCount)
               "and can't "
               "be saved!");
     ASSERT_EQ(1u, list.events.GetCount());
-    EXPECT_EQ(4u, list.events.GetEntries().begin()->first);
-    EXPECT_TRUE(list.events.GetEntries().begin()->second->IsToolChangeEvent());
+    EXPECT_EQ(4u, list.events.GetEntries().begin()->index);
+    EXPECT_TRUE(list.events.GetEntries().begin()->event->IsToolChangeEvent());
 }
 
 TEST(SimulationList, EventsReplayInFilingOrderAtTheirIndex)

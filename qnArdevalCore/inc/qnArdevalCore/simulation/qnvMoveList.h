@@ -44,6 +44,10 @@ public:
     qnvToolMove& AppendMove(const qnvToolTrace& trace, const qnvAdditionalMoveParameters& parameters);
     // Detaches the cache, releases every move; the caching mode stays.
     void Clear();
+    // The moves of a list read back, one slot each (null: a released slot),
+    // with the cache's integer list and caching mode; Clear comes first.
+    void ReplaceLoadedMoves(std::vector<qnvToolMoveRef> moves, std::vector<std::int32_t> lockCounts,
+                            bool cachingOn);
 
     // A different cache first lets the old one give up the moves it keeps
     // for this list, and empties the lock counts.

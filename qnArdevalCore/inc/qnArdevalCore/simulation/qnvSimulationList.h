@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace cadcam
@@ -73,6 +74,9 @@ public:
     void RemoveLast();
     void Clear();
     std::uint64_t GetCount() const { return m_tools.size(); }
+    const std::vector<qnvToolPointer>& GetEntries() const { return m_tools; }
+    // The entries of a list read back; an empty one throws as AppendTool does.
+    void ReplaceEntries(std::vector<qnvToolPointer> tools);
 
 private:
     std::vector<qnvToolPointer> m_tools;
@@ -190,6 +194,23 @@ class qnvEventList
 public:
     static constexpr std::uint64_t kNoEvent = std::numeric_limits<std::uint64_t>::max();
 
+    // An event and the move index it is filed under.
+    struct IndexedReplayEvent
+    {
+        std::uint64_t index = 0;
+        EventPointer event;
+    };
+    // By move index only, so that equal indices keep their filing order
+    // (a multiset inserts at the upper end of equal elements).
+    struct IndexedReplayEventLess
+    {
+        using is_transparent = void;
+        bool operator()(const IndexedReplayEvent& a, const IndexedReplayEvent& b) const { return a.index < b.index; }
+        bool operator()(const IndexedReplayEvent& a, std::uint64_t b) const { return a.index < b; }
+        bool operator()(std::uint64_t a, const IndexedReplayEvent& b) const { return a < b.index; }
+    };
+    using Entries = std::multiset<IndexedReplayEvent, IndexedReplayEventLess>;
+
     // An empty pointer throws "Ardeval::qnvEventList::AddEvent: Cannot attach null event!".
     // Goes after every event with the same index.
     void AddEvent(const EventPointer& event, std::uint64_t index);
@@ -203,11 +224,12 @@ public:
     std::uint64_t GetCount() const { return m_events.size(); }
     void Clear() { m_events.clear(); }
     // Index and event in order.
-    const std::multimap<std::uint64_t, EventPointer>& GetEntries() const { return m_events; }
+    const Entries& GetEntries() const { return m_events; }
+    // The entries of a list read back; an empty event throws as AddEvent does.
+    void ReplaceEntries(Entries entries);
 
 private:
-    // A multimap keeps insertion order among equal keys.
-    std::multimap<std::uint64_t, EventPointer> m_events;
+    Entries m_events;
 };
 
 struct qnvWireAnalyzer

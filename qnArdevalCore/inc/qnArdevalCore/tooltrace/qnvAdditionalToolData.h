@@ -111,6 +111,12 @@ public:
 
     // The persistent part.
     const std::map<std::int32_t, BehaviorMap>& GetBehaviors() const { return m_behaviors; }
+    // Empties every table and takes the behaviours of a record read back.
+    void ReplaceBehaviors(std::map<std::int32_t, BehaviorMap> behaviors)
+    {
+        Clear();
+        m_behaviors.swap(behaviors);
+    }
 
 private:
     Tables m_tables;

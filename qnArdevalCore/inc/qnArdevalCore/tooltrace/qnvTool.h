@@ -133,6 +133,12 @@ public:
     std::int32_t GetToolUniqueId() const { return m_toolUniqueId; }
     std::int32_t GetElementIndex() const { return m_elementIndex; }
     std::uint64_t GetElementId() const { return MakeToolElementId(m_toolUniqueId, m_elementIndex); }
+    // Older tool records restore both from their packed value.
+    void SetIndices(std::int32_t toolUniqueId, std::int32_t elementIndex)
+    {
+        m_toolUniqueId = toolUniqueId;
+        m_elementIndex = elementIndex;
+    }
 
 private:
     struct DisplayListHandle
@@ -181,6 +187,9 @@ public:
     // The index of the first element of type 1..4 (not checked).
     std::uint64_t GetFirstElementIndex(std::int32_t elementType) const { return m_bounds[elementType - 1]; }
     const std::uint64_t* GetTypeBounds() const { return m_bounds; }
+    // For the records, which read into the elements the construction built.
+    std::uint64_t GetElementCount() const { return m_bounds[4]; }
+    qnvToolElement& GetElementForLoading(std::uint64_t index) { return *m_elements[index]; }
 
     // Read and written directly by the engine, the move simulation and persistence.
     ArdevalUtil::qnvToolBehavior behavior;

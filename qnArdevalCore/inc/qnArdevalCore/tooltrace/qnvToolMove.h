@@ -84,6 +84,8 @@ public:
 
     // Null for a default-constructed move.
     const qnvToolTrace* GetTrace() const { return m_trace.get(); }
+    // Takes the trace over (null: none); for records read back.
+    void SetTrace(std::unique_ptr<qnvToolTrace> trace);
     const qnvAdditionalMoveParameters& GetParameters() const { return m_parameters; }
     qnvAdditionalMoveParameters& GetParameters() { return m_parameters; }
 
