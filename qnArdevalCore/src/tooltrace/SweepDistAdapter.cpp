@@ -230,8 +230,8 @@ MotionCreator::ToolTraceVisitor::ToolTraceVisitor() = default;
 
 MotionCreator::ToolTraceVisitor::~ToolTraceVisitor() = default;
 
-const MotionCreator::ToolTraceVisitor::Entry* MotionCreator::ToolTraceVisitor::GetEntry(qnvMoveListView& moves,
-                                                                                        std::int32_t moveIndex)
+const MotionCreator::ToolTraceVisitor::Entry*
+MotionCreator::ToolTraceVisitor::GetEntry(qnvMoveListView& moves, std::int32_t moveIndex)
 {
     if (moveIndex < 0 || moveIndex >= moves.GetLocal().GetMoveList().GetMoveCount())
         return nullptr;
@@ -264,18 +264,35 @@ const MotionCreator::ToolTraceVisitor::Entry* MotionCreator::ToolTraceVisitor::G
     return entry.motion && entry.tool ? &entry : nullptr;
 }
 
+void MotionCreator::ToolTraceVisitor::Prepare(qnvMoveListView& moves, std::int32_t moveIndex)
+{
+    GetEntry(moves, moveIndex);
+}
+
 bool MotionCreator::ToolTraceVisitor::GetNearestSweptSurface(qnvMoveListView& moves, std::int32_t moveIndex,
                                                              const double* point, const double* direction,
-                                                             double bound, double& parameter, double& distance,
-                                                             double* normal, double* surfacePoint, int& element)
+                                                             double bound, double& parameter,
+                                                             double& distance, double* normal,
+                                                             double* surfacePoint, int& element)
 {
-    ++m_calls;
-    const Entry* entry = GetEntry(moves, moveIndex);
-    if (entry == nullptr)
+    GetEntry(moves, moveIndex);
+    return GetPreparedNearestSweptSurface(moveIndex, point, direction, bound, parameter, distance, normal,
+                                          surfacePoint, element);
+}
+
+bool MotionCreator::ToolTraceVisitor::GetPreparedNearestSweptSurface(
+    std::int32_t moveIndex, const double* point, const double* direction, double bound, double& parameter,
+    double& distance, double* normal, double* surfacePoint, int& element) const
+{
+    m_calls.fetch_add(1, std::memory_order_relaxed);
+    if (moveIndex < 0 || std::size_t(moveIndex) >= m_entries.size())
         return false;
-    ++m_queries;
+    const Entry& entry = m_entries[std::size_t(moveIndex)];
+    if (!entry.motion || !entry.tool)
+        return false;
+    m_queries.fetch_add(1, std::memory_order_relaxed);
     double lambda = 0.0, found = 0.0, n[3], p[3];
-    if (entry->motion->minimaler_abstand(*entry->tool, point, direction, bound, lambda, found, n, p) < 0)
+    if (entry.motion->minimaler_abstand(*entry.tool, point, direction, bound, lambda, found, n, p) < 0)
         return false;
     parameter = lambda;
     distance = found;

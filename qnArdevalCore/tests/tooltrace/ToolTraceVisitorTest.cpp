@@ -94,15 +94,16 @@ TEST_F(OneGroove, TheDistanceIsSignedAndTheNormalPointsOutOfTheTool)
         double point[3];
     };
     const Row rows[] = {
-        {{15, 5, 7}, 1, {0, 0, -1}, {15, 5, 8}},     // below the groove, in the stock
-        {{15, 5, 10}, -2, {0, 0, -1}, {15, 5, 8}},   // in the swept volume
-        {{15, 11, 13}, 1, {0, 1, 0}, {15, 10, 13}},  // beside the ball's equator
-        {{0, 5, 13}, 0, {-1, 0, 0}, {0, 5, 13}},     // at the start's front
+        {{15, 5, 7}, 1, {0, 0, -1}, {15, 5, 8}},            // below the groove, in the stock
+        {{15, 5, 10}, -2, {0, 0, -1}, {15, 5, 8}},          // in the swept volume
+        {{15, 11, 13}, 1, {0, 1, 0}, {15, 10, 13}},         // beside the ball's equator
+        {{0, 5, 13}, 0, {-1, 0, 0}, {0, 5, 13}},            // at the start's front
         {{27, 5, 11.5}, -2.5, {0.8, 0, -0.6}, {29, 5, 10}}, // in the ball at the end, off its centre
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(std::to_string(row.p[0]) + " " + std::to_string(row.p[1]) + " " + std::to_string(row.p[2]));
+        SCOPED_TRACE(std::to_string(row.p[0]) + " " + std::to_string(row.p[1]) + " " +
+                     std::to_string(row.p[2]));
         Outputs o;
         ASSERT_TRUE(Ask(0, row.p, std::numeric_limits<double>::max(), o));
         EXPECT_EQ(-1, o.element);

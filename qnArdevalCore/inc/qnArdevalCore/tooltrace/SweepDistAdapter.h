@@ -13,6 +13,7 @@
 // nothing made so far is handed out or left behind.
 #include <cadcam/qn2dGeometry.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -97,7 +98,9 @@ public:
 
     // Builds, on first need per move index, the move's motion and its
     // combined tool (with the behaviour in force at that move) and keeps
-    // both for its own life. One thread at a time.
+    // both for its own life. One thread at a time, except that once the
+    // moves are prepared, GetPreparedNearestSweptSurface may run on several
+    // threads at once (the library's queries change nothing).
     class ToolTraceVisitor
     {
     public:
@@ -118,9 +121,17 @@ public:
                                     const double* direction, double bound, double& parameter,
                                     double& distance, double* normal, double* surfacePoint, int& element);
 
+        // Builds the move's entry now; nothing for an index outside the list.
+        void Prepare(qnvMoveListView& moves, std::int32_t moveIndex);
+        // As GetNearestSweptSurface, for a prepared move (an unprepared one finds nothing).
+        bool GetPreparedNearestSweptSurface(std::int32_t moveIndex, const double* point,
+                                            const double* direction, double bound, double& parameter,
+                                            double& distance, double* normal, double* surfacePoint,
+                                            int& element) const;
+
         // Calls, and the calls that reached the library.
-        std::uint64_t GetCallCount() const { return m_calls; }
-        std::uint64_t GetQueryCount() const { return m_queries; }
+        std::uint64_t GetCallCount() const { return m_calls.load(std::memory_order_relaxed); }
+        std::uint64_t GetQueryCount() const { return m_queries.load(std::memory_order_relaxed); }
 
     private:
         struct Entry
@@ -133,8 +144,8 @@ public:
         const Entry* GetEntry(qnvMoveListView& moves, std::int32_t moveIndex);
 
         std::vector<Entry> m_entries;
-        std::uint64_t m_calls = 0;
-        std::uint64_t m_queries = 0;
+        mutable std::atomic<std::uint64_t> m_calls{0};
+        mutable std::atomic<std::uint64_t> m_queries{0};
     };
 };
 } // namespace SweepDistAdapter

@@ -11,6 +11,7 @@
 #include <qnArdevalUtil/qnGLFunctions.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace Ardeval
@@ -31,11 +32,8 @@ struct ColourGroup
     const wchar_t* name;
     float r, g, b;
 };
-constexpr ColourGroup kColourGroups[] = {{L"red", 1, 0, 0},
-                                         {L"green", 0, 1, 0},
-                                         {L"blue", 0, 0, 1},
-                                         {L"black", 0, 0, 0},
-                                         {L"white", 1, 1, 1}};
+constexpr ColourGroup kColourGroups[] = {
+    {L"red", 1, 0, 0}, {L"green", 0, 1, 0}, {L"blue", 0, 0, 1}, {L"black", 0, 0, 0}, {L"white", 1, 1, 1}};
 
 float Dot(const Vector3f& a, const Vector3f& b)
 {
@@ -53,7 +51,8 @@ Vector3f Cross(const Vector3f& a, const Vector3f& b)
 }
 } // namespace
 
-qnvSweepDistDCELTriangulator::qnvSweepDistDCELTriangulator(const NailNeighbourTriangulationParameters& parameters)
+qnvSweepDistDCELTriangulator::qnvSweepDistDCELTriangulator(
+    const NailNeighbourTriangulationParameters& parameters)
     : qnvEdgeSharpeningDCELTriangulator(parameters)
 {
     if (parameters.simulationList == nullptr)
@@ -80,7 +79,8 @@ bool qnvSweepDistDCELTriangulator::BuildTriangles(TriangulatorData& td)
     const bool result = qnvEdgeSharpeningDCELTriangulator::BuildTriangles(td);
     QNV_DEBUG_LINE(L"Done");
     // Drawn into the selected context only; without one the groups wait for the scene.
-    if (!qnvEngineDebug::GetInstance()->m_HideDebugDraw.value && ArdevalUtil::qnGLFunctions::IsContextSelected())
+    if (!qnvEngineDebug::GetInstance()->m_HideDebugDraw.value &&
+        ArdevalUtil::qnGLFunctions::IsContextSelected())
         for (const ColourGroup& c : kColourGroups)
             DrawDebugDrawGroup(GetDebugDrawGroup(c.name));
     return result;
@@ -130,29 +130,71 @@ std::set<std::int32_t> qnvSweepDistDCELTriangulator::CollectVertexMoves(const Tr
 
 void qnvSweepDistDCELTriangulator::MoveAllPointsToSweep(TriangulatorData& td)
 {
-    const std::int32_t range = std::max(0, qnvEngineDebug::GetInstance()->m_SweepDistMoveRange.value);
-    const Vector3f none{0.0f, 0.0f, 0.0f};
+    const std::int64_t range = std::max(0, qnvEngineDebug::GetInstance()->m_SweepDistMoveRange.value);
     const std::int64_t n = td.GetNumberOfPoints();
+    if (!simulation)
+        return;
+    // The moves' motions and tools are built first, on this thread; the
+    // queries then only read them and run over the vertices in parallel.
+    const std::int64_t moveCount = simulation->GetLocal().GetMoveList().GetMoveCount();
+    std::vector<bool> asked(std::size_t(moveCount), false);
     for (VertexId v = 0; v < n; ++v)
     {
-        const std::int32_t m = td.GetMoveIndex(v);
+        const std::int64_t m = td.GetMoveIndex(v);
         if (m == -1)
             continue;
-        SweepHit hit;
-        bool found = false;
-        const Vector3f position = td.GetPoint(v);
-        // Indices below 0 or past the list find nothing.
-        for (std::int64_t k = std::int64_t(m) - range; k <= std::int64_t(m) + range; ++k)
-            if (k >= std::numeric_limits<std::int32_t>::min() && k <= std::numeric_limits<std::int32_t>::max() &&
-                FindNearestSweptSurface(std::int32_t(k), position, none,
-                                        found ? hit.distance : std::numeric_limits<double>::max(), hit))
-                found = true;
-        if (found)
+        for (std::int64_t k = std::max<std::int64_t>(0, m - range); k <= m + range && k < moveCount; ++k)
+            if (!asked[std::size_t(k)])
+            {
+                asked[std::size_t(k)] = true;
+                sweep.Prepare(*simulation, std::int32_t(k));
+            }
+    }
+    const SweepDistAdapter::MotionCreator::ToolTraceVisitor& prepared = sweep;
+    std::uint64_t snapped = 0;
+    std::exception_ptr failure;
+#pragma omp parallel for schedule(dynamic, 256) reduction(+ : snapped) if (n > 4096)
+    for (VertexId v = 0; v < n; ++v)
+    {
+        const std::int64_t m = td.GetMoveIndex(v);
+        if (m == -1)
+            continue;
+        try
         {
-            td.SetPoint(v, hit.point);
-            ++m_snapped;
+            const Vector3f& position = td.GetPoint(v);
+            const double p[3] = {position[0], position[1], position[2]};
+            const double none[3] = {0.0, 0.0, 0.0};
+            double bound = std::numeric_limits<double>::max(), parameter = 0.0, distance = 0.0, normal[3];
+            double surface[3], best[3];
+            int element = -1;
+            bool found = false;
+            // Indices below 0 or past the list find nothing.
+            for (std::int64_t k = m - range; k <= m + range; ++k)
+                if (k >= std::numeric_limits<std::int32_t>::min() &&
+                    k <= std::numeric_limits<std::int32_t>::max() &&
+                    prepared.GetPreparedNearestSweptSurface(std::int32_t(k), p, none, bound, parameter,
+                                                            distance, normal, surface, element))
+                {
+                    found = true;
+                    bound = distance;
+                    std::copy(surface, surface + 3, best);
+                }
+            if (found)
+            {
+                td.SetPoint(v, {float(best[0]), float(best[1]), float(best[2])});
+                ++snapped;
+            }
+        }
+        catch (...)
+        {
+#pragma omp critical(qnSweepDistSnapFailure)
+            if (!failure)
+                failure = std::current_exception();
         }
     }
+    m_snapped += snapped;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<VertexId> qnvSweepDistDCELTriangulator::GetPolygonVertices(TriangulatorData& td,
@@ -243,13 +285,14 @@ bool qnvSweepDistDCELTriangulator::CheckFeaturePointAgainstSweep(TriangulatorDat
             return true; // the fan folds over: no side to test
     }
     SweepHit hit;
-    if (!FindNearestSweptSurface(CollectVertexMoves(td, vertices), p, average, std::numeric_limits<double>::max(),
-                                 hit))
+    if (!FindNearestSweptSurface(CollectVertexMoves(td, vertices), p, average,
+                                 std::numeric_limits<double>::max(), hit))
         return true;
     return !(s * Dot(hit.normal, d) > 0.0f);
 }
 
-void qnvSweepDistDCELTriangulator::FlipChosenEdge(TriangulatorData& td, const std::vector<HalfEdgeId>& candidates)
+void qnvSweepDistDCELTriangulator::FlipChosenEdge(TriangulatorData& td,
+                                                  const std::vector<HalfEdgeId>& candidates)
 {
     if (candidates.empty())
         ThrowQualifiedError(kClass, "ChooseAndFlipHEPair", L"empty edge list");

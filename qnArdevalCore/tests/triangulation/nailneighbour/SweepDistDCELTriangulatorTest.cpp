@@ -33,7 +33,8 @@ using nailneighbourtest::Point;
 using Triangulator::TriangulatorData;
 
 constexpr float kRadius = 5.0f;
-const std::string kPrefix = "0 Ardeval::NailNeighbourTriangulator::Components::qnvSweepDistDCELTriangulator::";
+const std::string kPrefix =
+    "0 Ardeval::NailNeighbourTriangulator::Components::qnvSweepDistDCELTriangulator::";
 
 // Six moves of a 10 mm ball, tip at z = 8 in a 10 mm high box: move 0 runs
 // along x at y = 5 with its ball centres on (5..25, 5, 13).
@@ -76,7 +77,8 @@ std::vector<HalfEdgeId> ClosePolygon(TriangulatorData& td, const std::vector<Ver
 
 float Distance(const Vector3f& a, const Vector3f& b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 class SweepDistRun : public stocktest::StockLogTest
@@ -254,8 +256,9 @@ struct Move2Quad
 // A square in the plane y = 17.5, beside move 2's groove wall (y = 17).
 Move2Quad WallSquare(bool reversed)
 {
-    return Move2Quad({Vector3f{14, 17.5f, 9}, Vector3f{16, 17.5f, 9}, Vector3f{16, 17.5f, 11}, Vector3f{14, 17.5f, 11}},
-                     {Vector3f{0, 1, 0}, Vector3f{0, 1, 0}, Vector3f{1, 0, 0}, Vector3f{1, 0, 0}}, reversed);
+    return Move2Quad(
+        {Vector3f{14, 17.5f, 9}, Vector3f{16, 17.5f, 9}, Vector3f{16, 17.5f, 11}, Vector3f{14, 17.5f, 11}},
+        {Vector3f{0, 1, 0}, Vector3f{0, 1, 0}, Vector3f{1, 0, 0}, Vector3f{1, 0, 0}}, reversed);
 }
 
 // A quadrangle bent across a sharp edge at the same wall.
@@ -307,8 +310,8 @@ TEST(SweepDist, TheFeatureTestPassesWithoutASideOrWithoutASurface)
     // A bow-tie fan: its half-edges turn both ways about D, no query is made.
     TriangulatorData td;
     std::vector<VertexId> v;
-    for (const Vector3f& c : {Vector3f{14, 17.5f, 9}, Vector3f{16, 17.5f, 11}, Vector3f{16, 17.5f, 9},
-                              Vector3f{14, 17.5f, 11}})
+    for (const Vector3f& c :
+         {Vector3f{14, 17.5f, 9}, Vector3f{16, 17.5f, 11}, Vector3f{16, 17.5f, 9}, Vector3f{14, 17.5f, 11}})
         v.push_back(AddVertex(td, c, {0, 1, 0}, 2));
     const std::vector<HalfEdgeId> bowTie = ClosePolygon(td, v);
     qnvSweepDistDCELTriangulator t(scene.Parameters());
@@ -446,7 +449,8 @@ TEST(SweepDist, ASimulationListWithAMoveCacheIsRefusedWithoutALeak)
     NailNeighbourTriangulationParameters p = scene.Parameters();
     p.simulationList = &list;
     const std::string expected =
-        kPrefix + "qnvSweepDistDCELTriangulator: SweepDistDCELTriangulator does not support move caching yet.";
+        kPrefix +
+        "qnvSweepDistDCELTriangulator: SweepDistDCELTriangulator does not support move caching yet.";
     EXPECT_EQ(expected, ErrorOf([&] { qnvSweepDistDCELTriangulator t(p); }));
     const std::size_t before = BytesInUse();
     for (int k = 0; k < 200; ++k)
@@ -468,9 +472,13 @@ TEST_F(SweepDistRun, TheRunLogsItsStepsInOrderAroundTheBasesSteps)
     ClearLog();
     EXPECT_TRUE(t.BuildTriangles(td));
     // The steps' own lines, between which the repair and the tool set-up write theirs.
-    const std::vector<std::string> steps = {"Repair Graph",     "Move all points to sweep",
-                                            "BuildTrianglesFromHalfEdgeGraph", "TriangulateGraph",
-                                            "FlipSharpFeatureEdges", "AddTriangles", "Done"};
+    const std::vector<std::string> steps = {"Repair Graph",
+                                            "Move all points to sweep",
+                                            "BuildTrianglesFromHalfEdgeGraph",
+                                            "TriangulateGraph",
+                                            "FlipSharpFeatureEdges",
+                                            "AddTriangles",
+                                            "Done"};
     std::vector<std::string> lines = LogLines();
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [&](const std::string& l)

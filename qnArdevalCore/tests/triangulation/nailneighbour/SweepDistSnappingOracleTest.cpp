@@ -77,7 +77,8 @@ TEST_F(SweepDistOracle, SnappedVerticesLieOnTheCapsuleOfAMoveTheyAsked)
     ShowDebugMessages();
     Settings()->m_ShowDebugMessages.value = false;
     // Tips 2 mm under the top of a 10 mm box: only the balls cut.
-    const float tips[9][2] = {{4, 4}, {26, 4}, {26, 11}, {6, 11}, {6, 18}, {24, 21}, {12, 21}, {20, 14}, {10, 7}};
+    const float tips[9][2] = {{4, 4},   {26, 4},  {26, 11}, {6, 11}, {6, 18},
+                              {24, 21}, {12, 21}, {20, 14}, {10, 7}};
     nailneighbourtest::CutScene scene(3, Point(0, 0, 0), Point(30, 25, 10), 0.25f);
     std::vector<nailneighbourtest::CutMove> cuts;
     std::vector<Segment> capsules;
@@ -85,7 +86,8 @@ TEST_F(SweepDistOracle, SnappedVerticesLieOnTheCapsuleOfAMoveTheyAsked)
     {
         const float z = k % 2 == 0 ? 8.0f : 8.5f;
         cuts.push_back({FrameAt(tips[k][0], tips[k][1], z), FrameAt(tips[k + 1][0], tips[k + 1][1], z)});
-        capsules.push_back({{tips[k][0], tips[k][1], z + kRadius}, {tips[k + 1][0], tips[k + 1][1], z + kRadius}});
+        capsules.push_back(
+            {{tips[k][0], tips[k][1], z + kRadius}, {tips[k + 1][0], tips[k + 1][1], z + kRadius}});
     }
     scene.Cut(nailneighbourtest::Cutter::Ball, kRadius, cuts);
     NailNeighbourTriangulationParameters parameters;
@@ -116,13 +118,14 @@ TEST_F(SweepDistOracle, SnappedVerticesLieOnTheCapsuleOfAMoveTheyAsked)
             for (std::int32_t k = std::max(0, m - range); k <= std::min(7, m + range); ++k)
                 best = std::min(best, std::fabs(DistanceToSegment(capsules[std::size_t(k)], p) - kRadius));
             worst = std::max(worst, best);
-            ASSERT_LE(best, 1e-5) << "vertex " << v << " of move " << m << " at " << p[0] << " " << p[1] << " "
-                                  << p[2];
+            ASSERT_LE(best, 1e-5) << "vertex " << v << " of move " << m << " at " << p[0] << " " << p[1]
+                                  << " " << p[2];
         }
         EXPECT_GT(cut, 1000u);
         EXPECT_EQ(cut, probe.GetSnappedCount()) << "every cut vertex's own move answers";
-        std::printf("[ range %d ] cut vertices %zu, moved %zu, largest distance from the asked capsules %.3g mm\n",
-                    range, cut, moved, worst);
+        std::printf(
+            "[ range %d ] cut vertices %zu, moved %zu, largest distance from the asked capsules %.3g mm\n",
+            range, cut, moved, worst);
     }
 
     // The whole mesh against the analytic pocket, with the setting off and on.
@@ -137,16 +140,17 @@ TEST_F(SweepDistOracle, SnappedVerticesLieOnTheCapsuleOfAMoveTheyAsked)
         for (const auto& q : mesh->GetPoints())
         {
             const double p[3] = {q.x, q.y, q.z};
-            double best = std::min({std::fabs(p[0]), std::fabs(p[0] - 30), std::fabs(p[1]), std::fabs(p[1] - 25),
-                                    std::fabs(p[2]), std::fabs(p[2] - 10)});
+            double best = std::min({std::fabs(p[0]), std::fabs(p[0] - 30), std::fabs(p[1]),
+                                    std::fabs(p[1] - 25), std::fabs(p[2]), std::fabs(p[2] - 10)});
             for (const Segment& s : capsules)
                 best = std::min(best, std::fabs(DistanceToSegment(s, p) - kRadius));
             worst = std::max(worst, best);
             sum += best;
         }
-        std::printf("[ UseSweepDistDCELTriangulator %d ] %zu mesh vertices, deviation from the pocket: largest "
-                    "%.4g mm, mean %.4g mm\n",
-                    sweep ? 1 : 0, mesh->GetPoints().size(), worst, sum / double(mesh->GetPoints().size()));
+        std::printf(
+            "[ UseSweepDistDCELTriangulator %d ] %zu mesh vertices, deviation from the pocket: largest "
+            "%.4g mm, mean %.4g mm\n",
+            sweep ? 1 : 0, mesh->GetPoints().size(), worst, sum / double(mesh->GetPoints().size()));
     }
     Settings()->m_UseSweepDistDCELTriangulator = false;
 }
