@@ -888,7 +888,7 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     const BorderNailStore::Cell cell = {task.x, task.y, task.z};
     qnvExtFieldRenderManager& borders = m_stock->GetRenderManager();
     borders.SetBorderCellLayout(m_layout);
-    if (task.flatFaceMask != 0)
+    if (task.flatFaceMask != 0 && m_borderExchange)
     {
         StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
         for (std::int32_t d = 0; d < 3; ++d)
@@ -925,7 +925,8 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         const std::int32_t index[3] = {task.x, task.y, task.z};
         PrimitivesCollector collector(container, index, grid, task.factor);
         TriangulateRefinedStockStandIn(*refined, region.edge, lo, hi, collector);
-        StoreBorderNails(*refined, core, task.factor, cell, borders.GetBorderNailStore());
+        if (m_borderExchange)
+            StoreBorderNails(*refined, core, task.factor, cell, borders.GetBorderNailStore());
         container->coreElementCount = CountCoreElements(*refined, region);
         container->factor = task.factor;
         m_resultsPending.fetch_or(1);

@@ -90,6 +90,8 @@ public:
     // Called by every sub-volume task with its refined stock once its border
     // nails are restored, before it is redrawn; tasks may call it in parallel.
     using RefinedStockObserver = std::function<void(const RefineTask&, qnvExtFieldWorkpiece&)>;
+    // Off: the tasks neither restore nor store border nails (for the benchmark's yardstick).
+    void SetBorderExchangeForTesting(bool on) { m_borderExchange = on; }
     void SetRefinedStockObserverForTesting(RefinedStockObserver observer) { m_refinedObserver = std::move(observer); }
 
     StockRefine* GetOwner() const { return m_owner; }
@@ -225,5 +227,6 @@ private:
     StockRefine* m_owner;
     Pass m_testPass;
     RefinedStockObserver m_refinedObserver;
+    bool m_borderExchange = true;
 };
 } // namespace Ardeval
