@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Ardeval
 {
@@ -226,16 +227,51 @@ bool HasBorderEntry(const BorderNailStore& store, const BorderNailKey& key)
     return store.m_map.count(key) != 0;
 }
 
-void EraseCellBorderEntries(BorderNailStore& store, const Cell& cell)
+namespace
 {
-    const boost::mutex::scoped_lock lock(store.m_mutex);
+// Under the store's lock.
+void EraseCell(BorderNailStore::Map& map, const Cell& cell)
+{
     BorderNailKey low;
     std::copy(cell.begin(), cell.end(), low.cell);
     low.nailDirection = -2147483647 - 1;
     low.runDirection = -2147483647 - 1;
-    auto it = store.m_map.lower_bound(low);
-    while (it != store.m_map.end() && it->first.cell[0] == cell[0] && it->first.cell[1] == cell[1] &&
+    auto it = map.lower_bound(low);
+    while (it != map.end() && it->first.cell[0] == cell[0] && it->first.cell[1] == cell[1] &&
            it->first.cell[2] == cell[2])
-        it = store.m_map.erase(it);
+        it = map.erase(it);
+}
+} // namespace
+
+void EraseCellBorderEntries(BorderNailStore& store, const Cell& cell)
+{
+    const boost::mutex::scoped_lock lock(store.m_mutex);
+    EraseCell(store.m_map, cell);
+}
+
+void EraseBorderEntriesOfCells(BorderNailStore& store, const Cell& low, const Cell& high)
+{
+    const boost::mutex::scoped_lock lock(store.m_mutex);
+    if (store.m_map.empty())
+        return;
+    std::int64_t cells = 1;
+    for (std::size_t a = 0; a < 3; ++a)
+        cells *= std::max<std::int64_t>(0, std::int64_t(high[a]) - low[a]);
+    if (cells > std::int64_t(store.m_map.size()))
+    {
+        // Fewer entries than cells: one walk over the map.
+        for (auto it = store.m_map.begin(); it != store.m_map.end();)
+        {
+            const std::int32_t* c = it->first.cell;
+            const bool inside = c[0] >= low[0] && c[0] < high[0] && c[1] >= low[1] && c[1] < high[1] &&
+                                c[2] >= low[2] && c[2] < high[2];
+            it = inside ? store.m_map.erase(it) : std::next(it);
+        }
+        return;
+    }
+    for (std::int32_t z = low[2]; z < high[2]; ++z)
+        for (std::int32_t y = low[1]; y < high[1]; ++y)
+            for (std::int32_t x = low[0]; x < high[0]; ++x)
+                EraseCell(store.m_map, {x, y, z});
 }
 } // namespace Ardeval

@@ -41,11 +41,11 @@ void qnvExtFieldRenderManager::EraseBorderCellsInBox(const Box& box)
     if (!m_hasBorderLayout || !box.IsInitialized())
         return;
     const SubVolumeRange range = GetSubVolumeRangeForBox(m_borderLayout, box.GetMin(), box.GetMax());
+    if (range.IsEmpty())
+        return;
     // A cell's border row is the first nail layer of its upper neighbours.
-    for (std::int32_t z = range.lo[2] - 1; z < range.hi[2]; ++z)
-        for (std::int32_t y = range.lo[1] - 1; y < range.hi[1]; ++y)
-            for (std::int32_t x = range.lo[0] - 1; x < range.hi[0]; ++x)
-                EraseCellBorderEntries(m_borderStore, {x, y, z});
+    EraseBorderEntriesOfCells(m_borderStore, {range.lo[0] - 1, range.lo[1] - 1, range.lo[2] - 1},
+                              {range.hi[0], range.hi[1], range.hi[2]});
 }
 
 void qnvExtFieldRenderManager::InvalidateSubVolumesInBox(const Box& box, bool)

@@ -163,7 +163,8 @@ TEST_F(StockRefineBorders, NeighboursOfOneJobShareTheNailsOfTheirFace)
         }
     }
     for (const std::int32_t x : {0, 1})
-        EXPECT_TRUE(HasBorderEntry(scene.Store(), Key(x, 1, 2)) && HasBorderEntry(scene.Store(), Key(x, 2, 1)));
+        EXPECT_TRUE(HasBorderEntry(scene.Store(), Key(x, 1, 2)) &&
+                    HasBorderEntry(scene.Store(), Key(x, 2, 1)));
 }
 
 TEST_F(StockRefineBorders, ACutErasesTheCellsEntriesAndTheNextPassRestoresNothingStale)
@@ -173,7 +174,8 @@ TEST_F(StockRefineBorders, ACutErasesTheCellsEntriesAndTheNextPassRestoresNothin
     ASSERT_GT(MarkedElements(scene.low), 0u);
     // A cut inside the first cell only.
     scene.stock->GetRenderManager().InvalidateSubVolumesInBox(
-        qnvExtFieldRenderManager::Box(cadcam::qnTPoint3d<float>(2, 9, 9), cadcam::qnTPoint3d<float>(5, 12, 12)),
+        qnvExtFieldRenderManager::Box(cadcam::qnTPoint3d<float>(2, 9, 9),
+                                      cadcam::qnTPoint3d<float>(5, 12, 12)),
         true);
     for (std::int32_t i = 0; i < 3; ++i)
         for (const std::int32_t r : {(i + 1) % 3, (i + 2) % 3})

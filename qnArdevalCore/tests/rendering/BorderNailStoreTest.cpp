@@ -113,7 +113,8 @@ TEST(BorderNailStore, AStoreKeepsResetCopiesOfTheHighBorderRows)
             std::int32_t c[3] = {0, 0, 0};
             c[r] = j;
             c[k] = 8;
-            const qnvSurfaceElementList& original = *stock->GetSurface(i).GetNail(c[(i + 1) % 3], c[(i + 2) % 3]);
+            const qnvSurfaceElementList& original =
+                *stock->GetSurface(i).GetNail(c[(i + 1) % 3], c[(i + 2) % 3]);
             const qnvSurfaceElementList& copy = entry.second.nails[std::size_t(j)];
             EXPECT_TRUE(SameKeptFields(original, copy)) << j;
             filled += copy.empty() ? 0 : 1;
@@ -223,7 +224,8 @@ TEST(BorderNailStore, ARestoreWritesTheLowerNeighboursRowsOfTheStampOnly)
                 std::int32_t c[3] = {0, 0, 0};
                 c[(i + 1) % 3] = u;
                 c[(i + 2) % 3] = v;
-                const bool onFace = i != 2 && c[2] == 8 && c[(i + 1) % 3 == 2 ? (i + 2) % 3 : (i + 1) % 3] <= 8;
+                const bool onFace =
+                    i != 2 && c[2] == 8 && c[(i + 1) % 3 == 2 ? (i + 2) % 3 : (i + 1) % 3] <= 8;
                 const qnvSurfaceElementList& now = *s.GetNail(u, v);
                 const qnvSurfaceElementList& mine = before[std::size_t(i * 17 * 17 + v * 17 + u)];
                 if (onFace)
@@ -263,6 +265,29 @@ TEST(BorderNailStore, ErasingACellLeavesItsNeighboursEntries)
     EXPECT_FALSE(HasBorderEntry(store, Key({0, 1, 1}, 0, 0))) << "no pair of one direction";
     EraseCellBorderEntries(store, {5, 5, 5});
     EXPECT_EQ(30u, store.GetEntryCount());
+}
+
+TEST(BorderNailStore, ARangeOfCellsIsErasedCellByCellOrInOneWalk)
+{
+    auto stock = MarkedStock(1);
+    BorderNailStore store;
+    for (std::int32_t z = 0; z < 3; ++z)
+        for (std::int32_t y = 0; y < 3; ++y)
+            for (std::int32_t x = 0; x < 3; ++x)
+                StoreBorderNails(*stock, Box({0, 2}, {0, 2}, {0, 2}), 2, {x, y, z}, store);
+    ASSERT_EQ(162u, store.GetEntryCount());
+    // Two cells, fewer than the entries: cell by cell.
+    EraseBorderEntriesOfCells(store, {0, 1, 1}, {2, 2, 2});
+    EXPECT_EQ(150u, store.GetEntryCount());
+    EXPECT_FALSE(HasBorderEntry(store, Key({1, 1, 1}, 0, 1)));
+    EXPECT_TRUE(HasBorderEntry(store, Key({2, 1, 1}, 0, 1)));
+    // More cells than entries: one walk over the map.
+    EraseBorderEntriesOfCells(store, {-1, -1, 2}, {100, 100, 100});
+    EXPECT_EQ(96u, store.GetEntryCount());
+    EXPECT_FALSE(HasBorderEntry(store, Key({0, 0, 2}, 2, 0)));
+    EXPECT_TRUE(HasBorderEntry(store, Key({0, 0, 1}, 2, 0)));
+    EraseBorderEntriesOfCells(store, {0, 0, 0}, {0, 3, 3});
+    EXPECT_EQ(96u, store.GetEntryCount()) << "an empty range";
 }
 
 TEST(BorderNailStore, ADirectionAboveTwoIsRefused)
@@ -342,7 +367,8 @@ TEST(BorderNailStore, EightThreadsLeaveTheStateOfASerialReplayPerCell)
         {
             const int kind = int(random() % 3u);
             const Cell c = {t, std::int32_t(random() % 3u), std::int32_t(random() % 3u)};
-            lists[std::size_t(t)].push_back({kind, c, std::int32_t(2 + random() % 2u), std::int32_t(random() % 3u)});
+            lists[std::size_t(t)].push_back(
+                {kind, c, std::int32_t(2 + random() % 2u), std::int32_t(random() % 3u)});
         }
     BorderNailStore shared;
     std::vector<std::unique_ptr<qnvExtFieldWorkpiece>> targets;
@@ -359,7 +385,8 @@ TEST(BorderNailStore, EightThreadsLeaveTheStateOfASerialReplayPerCell)
                         StoreBorderNails(*source, box, op.stamp, op.cell, shared);
                     else if (op.kind == 1)
                     {
-                        RestoreBorderNails(*targets[std::size_t(t)], box, op.stamp, op.cell, op.direction, shared);
+                        RestoreBorderNails(*targets[std::size_t(t)], box, op.stamp, op.cell, op.direction,
+                                           shared);
                         AllBorderEntriesMatch(op.stamp, op.cell, op.direction, shared);
                     }
                     else

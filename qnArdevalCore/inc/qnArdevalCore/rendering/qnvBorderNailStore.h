@@ -73,6 +73,7 @@ private:
     friend bool AllBorderEntriesMatch(std::int32_t, const Cell&, std::int32_t, const BorderNailStore&);
     friend bool HasBorderEntry(const BorderNailStore&, const BorderNailKey&);
     friend void EraseCellBorderEntries(BorderNailStore&, const Cell&);
+    friend void EraseBorderEntriesOfCells(BorderNailStore&, const Cell&, const Cell&);
 
     mutable boost::mutex m_mutex;
     Map m_map;
@@ -101,6 +102,10 @@ bool AllBorderEntriesMatch(std::int32_t stamp, const BorderNailStore::Cell& cell
 bool HasBorderEntry(const BorderNailStore& store, const BorderNailKey& key);
 // Every entry of the cell (all six pairs), none of another cell.
 void EraseCellBorderEntries(BorderNailStore& store, const BorderNailStore::Cell& cell);
+// Every entry of the cells [low, high) on each axis, under one lock; nothing
+// to do for an empty store.
+void EraseBorderEntriesOfCells(BorderNailStore& store, const BorderNailStore::Cell& low,
+                               const BorderNailStore::Cell& high);
 // Deviation unknown (-1), chunk id -1, vertex id 0; height, normal, stamp
 // and flags stay.
 void ResetBorderNailElements(qnvSurfaceElementList& nail);
