@@ -201,8 +201,11 @@ std::vector<VertexId> qnvSweepDistDCELTriangulator::GetPolygonVertices(Triangula
                                                                        const std::vector<HalfEdgeId>& polygon)
 {
     std::vector<VertexId> vertices = qnvEdgeSharpeningDCELTriangulator::GetPolygonVertices(td, polygon);
-    const std::set<std::int32_t> moves = CollectVertexMoves(td, vertices);
-    if (moves.size() < 2 || moves.count(-1) == 0)
+    // Mixed: untouched stock (move -1) beside a cut, that is two moves at least, one of them -1.
+    bool untouched = false, cut = false;
+    for (const VertexId v : vertices)
+        (td.GetMoveIndex(v) == -1 ? untouched : cut) = true;
+    if (!untouched || !cut)
         return vertices;
     std::vector<VertexId> augmented = AugmentMixedPolygon(td, vertices);
     if (augmented.size() >= 3 && !IsFeatureFreePolygon(td, augmented) &&
