@@ -9,8 +9,13 @@
 // UseNailNeighbourTriangulator on), RunTriangulation with the edge-sharpening
 // triangulator, GetNailNeighbourMesh into a binary STL file, and the run's
 // steps timed one by one (linking of all sub-volumes, polygon set-up, basic
-// builder, mesh creation). Counters: points, edges, triangles, feature
-// vertices. The yardstick: OpenMesh's TriMesh::add_face of the run's own
+// builder, mesh creation), with the basic builder, the edge-sharpening
+// triangulator and the sweep-distance triangulator (the setting
+// UseSweepDistDCELTriangulator on: vertices snapped onto the moves' swept
+// surfaces). Counters: points, edges, triangles, feature vertices; for the
+// sweep-distance run also its queries, queries per second of the builder,
+// vertices snapped and flips chosen (goal: at most 3 times the
+// edge-sharpening run). The yardstick: OpenMesh's TriMesh::add_face of the run's own
 // triangles (the half-edge structure of an open library built from the same
 // faces; vertices added outside the timed region). The ratios are printed
 // after the last case.
@@ -29,6 +34,7 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvEdgeSharpeningDCELTriangulator.h>
 #include <qnArdevalCore/triangulation/nailneighbour/qnvNailNeighbourTriangulator.h>
+#include <qnArdevalCore/triangulation/nailneighbour/qnvSweepDistDCELTriangulator.h>
 
 #include <meshtools/qnvOpenMeshTypes.h>
 
@@ -197,14 +203,23 @@ public:
     std::size_t features = 0;
 };
 
-// The run's steps one by one, with the basic builder or the edge-sharpening one.
-void RunSteps(benchmark::State& state, bool sharpening)
+enum class Builder
+{
+    Basic,
+    Sharpening,
+    Sweep
+};
+
+// The run's steps one by one, with the builder.
+void RunSteps(benchmark::State& state, Builder builder)
 {
     const int which = int(state.range(0));
     qnvExtFieldWorkpiece& stock = Stock(which);
-    const nn::NailNeighbourTriangulationParameters p = Parameters(stock);
+    nn::NailNeighbourTriangulationParameters p = Parameters(stock);
+    p.simulationList = Engine(which)->GetSimulationList();
     double link = 0, setup = 0, build = 0, create = 0;
     std::size_t points = 0, edges = 0, triangles = 0, features = 0;
+    std::uint64_t queries = 0, snapped = 0, flips = 0;
     for (auto _ : state)
     {
         const auto t0 = Clock::now();
@@ -219,10 +234,17 @@ void RunSteps(benchmark::State& state, bool sharpening)
         edges = std::size_t(data.heGraph.GetNumberOfEdges());
         FeatureCounter sharp(p);
         nn::Components::BasicHalfEdgeToTrianglesBuilder basic;
-        nn::Triangulator::BuildTrianglesWith(
-            sharpening ? static_cast<nn::Components::AbstractHalfEdgeToTrianglesBuilder*>(&sharp) : &basic,
-            data);
+        nn::Components::qnvSweepDistDCELTriangulator sweep(p);
+        nn::Components::AbstractHalfEdgeToTrianglesBuilder* chosen = &basic;
+        if (builder == Builder::Sharpening)
+            chosen = &sharp;
+        else if (builder == Builder::Sweep)
+            chosen = &sweep;
+        nn::Triangulator::BuildTrianglesWith(chosen, data);
         const auto t3 = Clock::now();
+        queries = sweep.GetSweep().GetQueryCount();
+        snapped = sweep.GetSnappedCount();
+        flips = sweep.GetFlipCount();
         keeper.Clear();
         nn::MeshPointer mesh =
             nn::Triangulator::CreateMeshFromTriangulatorData(data.points, data.byTriangle.triangles);
@@ -233,7 +255,8 @@ void RunSteps(benchmark::State& state, bool sharpening)
         setup = Seconds(t1, t2);
         build = Seconds(t2, t3);
         create = Seconds(t3, t4);
-        const std::string key = std::string(sharpening ? "sharpening " : "basic ") + Name(which);
+        const char* kinds[] = {"basic ", "sharpening ", "sweep "};
+        const std::string key = std::string(kinds[int(builder)]) + Name(which);
         Record("link " + key, link);
         Record("setup " + key, setup);
         Record("build " + key, build);
@@ -248,16 +271,28 @@ void RunSteps(benchmark::State& state, bool sharpening)
     state.counters["setup_s"] = setup;
     state.counters["builder_s"] = build;
     state.counters["mesh_s"] = create;
+    if (builder == Builder::Sweep)
+    {
+        state.counters["queries"] = double(queries);
+        state.counters["queries_per_s"] = build > 0 ? double(queries) / build : 0.0;
+        state.counters["snapped"] = double(snapped);
+        state.counters["flips"] = double(flips);
+    }
 }
 
 void BM_RunStepsBasic(benchmark::State& state)
 {
-    RunSteps(state, false);
+    RunSteps(state, Builder::Basic);
 }
 
 void BM_RunTriangulationEdgeSharpening(benchmark::State& state)
 {
-    RunSteps(state, true);
+    RunSteps(state, Builder::Sharpening);
+}
+
+void BM_RunTriangulationSweepDist(benchmark::State& state)
+{
+    RunSteps(state, Builder::Sweep);
 }
 
 void BM_GetNailNeighbourMeshToSTL(benchmark::State& state)
@@ -326,6 +361,7 @@ void BM_Ratios(benchmark::State& state)
               "build basic " + s);
         Ratio("  edge-sharpening builder / basic builder", "build sharpening " + s, "build basic " + s);
         Ratio("  edge-sharpening run / basic run", "run sharpening " + s, "run basic " + s);
+        Ratio("  sweep-distance run / edge-sharpening run (goal <= 3)", "run sweep " + s, "run sharpening " + s);
         Ratio("  GetMesh / OpenMesh add_face", "GetMesh " + s, "add_face " + s);
     }
     std::printf("  road B GetMesh and OpenVDB volumeToMesh: not in this build\n");
@@ -336,6 +372,7 @@ void BM_Ratios(benchmark::State& state)
 BENCHMARK(BM_GetMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunStepsBasic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunTriangulationEdgeSharpening)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RunTriangulationSweepDist)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetNailNeighbourMeshToSTL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenMeshAddFace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ratios)->Iterations(1);

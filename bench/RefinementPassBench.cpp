@@ -1,7 +1,10 @@
 // The refinement of one sub-volume: its refined stock at the factor, the
 // trimming to the engine stock's material, the re-cut of the moves that
 // touch it and the collection of its core, on a three-direction stock of 250
-// nails per axis cut by 200 moves.
+// nails per axis cut by 200 moves. A flat-faced pass refines 16 cells of the
+// uncut flat top at factor 4 as one job, every task with its x and y face
+// bits, with the border-nail import and export on and off (goal: at most 5 %
+// over the pass without them).
 #include "RefinementJobThreads.h"
 #include "engine/RefineSceneSupport.h"
 
@@ -9,11 +12,15 @@
 #include <qnArdevalCore/engine/StockRefinePrimitives.h>
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/rendering/qnvBorderNailStore.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -145,4 +152,52 @@ void BM_RefineFourSubVolumesAsJob(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4);
 }
 BENCHMARK(BM_RefineFourSubVolumesAsJob)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double g_flatSeconds[2] = {0.0, 0.0};
+
+// Arg 1: import and export on; 0: off.
+void BM_RefineFlatTopWithBorders(benchmark::State& state)
+{
+    PassScene& scene = Scene();
+    refinebench::UseJobThreadCount(4);
+    const bool on = state.range(0) != 0;
+    Ardeval::StockRefineResimulator& resimulator = scene.engine->GetStockRefine()->GetResimulator();
+    resimulator.SetBorderExchangeForTesting(on);
+    const std::int32_t top = scene.layout.Get(2).count - 1;
+    std::vector<Ardeval::RefineTask> tasks;
+    for (std::int32_t y = 6; y < 10; ++y)
+        for (std::int32_t x = 6; x < 10; ++x)
+        {
+            Ardeval::RefineTask t;
+            t.x = x;
+            t.y = y;
+            t.z = top;
+            t.factor = 4;
+            t.flatFaceMask = 3;
+            tasks.push_back(t);
+        }
+    double best = 1e30;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<Ardeval::RefineTask> job = tasks;
+        Ardeval::RefineStatistics statistics;
+        resimulator.RunTasks(job, statistics);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    resimulator.SetBorderExchangeForTesting(true);
+    g_flatSeconds[on ? 1 : 0] = best;
+    state.counters["tasks"] = double(tasks.size());
+    state.counters["borderEntries"] =
+        double(scene.stock->GetRenderManager().GetBorderNailStore().GetEntryCount());
+    if (g_flatSeconds[0] > 0.0 && g_flatSeconds[1] > 0.0)
+        std::printf("flat top at factor 4: with borders / without = %.3f (goal <= 1.05)\n",
+                    g_flatSeconds[1] / g_flatSeconds[0]);
+}
+BENCHMARK(BM_RefineFlatTopWithBorders)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

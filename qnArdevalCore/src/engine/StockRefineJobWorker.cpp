@@ -416,6 +416,44 @@ void StockRefineResimulator::RunTasks(std::vector<RefineTask>& tasks, RefineStat
         failure->Throw();
 }
 
+void StockRefineResimulator::BeginRunningJob(const std::vector<RefineTask>& tasks, std::int32_t first,
+                                             std::int32_t last)
+{
+    const std::lock_guard<std::mutex> guard(m_jobMutex);
+    m_jobTasks = &tasks;
+    m_jobFirst = first;
+    m_jobLast = last;
+    m_finishedTasks.clear();
+}
+
+void StockRefineResimulator::MarkRunningTaskFinished(const RefineTask& task)
+{
+    const std::lock_guard<std::mutex> guard(m_jobMutex);
+    m_finishedTasks.insert({task.x, task.y, task.z, task.factor});
+}
+
+void StockRefineResimulator::EndRunningJob()
+{
+    const std::lock_guard<std::mutex> guard(m_jobMutex);
+    m_jobTasks = nullptr;
+    m_finishedTasks.clear();
+}
+
+bool StockRefineResimulator::IsUnfinishedTaskOfRunningJob(const std::array<std::int32_t, 3>& cell,
+                                                          std::int32_t factor) const
+{
+    const std::lock_guard<std::mutex> guard(m_jobMutex);
+    if (m_jobTasks == nullptr || m_finishedTasks.count({cell[0], cell[1], cell[2], factor}) != 0)
+        return false;
+    for (std::int32_t i = m_jobFirst; i <= m_jobLast && i < std::int32_t(m_jobTasks->size()); ++i)
+    {
+        const RefineTask& t = (*m_jobTasks)[std::size_t(i)];
+        if (t.x == cell[0] && t.y == cell[1] && t.z == cell[2] && t.factor == factor)
+            return true;
+    }
+    return false;
+}
+
 void Common::RunJob(StockRefineResimulator& resimulator, std::vector<RefineTask>& tasks, std::int32_t first,
                     std::int32_t last, RefineStatistics& statistics)
 {
@@ -441,6 +479,12 @@ void Common::RunJob(StockRefineResimulator& resimulator, std::vector<RefineTask>
 
     StockRefine& owner = *resimulator.GetOwner();
     PassSteps& steps = resimulator.GetPassSteps();
+    resimulator.BeginRunningJob(tasks, first, last);
+    struct EndJob
+    {
+        StockRefineResimulator& resimulator;
+        ~EndJob() { resimulator.EndRunningJob(); }
+    } endJob{resimulator};
     ArdevalUtil::RefineNotifier* notifier = resimulator.GetNotifier();
     std::int32_t next = first;
     std::mutex nextMutex, groupMutex, progressMutex;
@@ -487,6 +531,7 @@ void Common::RunJob(StockRefineResimulator& resimulator, std::vector<RefineTask>
 
                 RefineStatistics local;
                 steps.RunTask(resimulator, task, parallel, local);
+                resimulator.MarkRunningTaskFinished(task);
 #pragma omp critical(qnStockRefineStatistics)
                 statistics.AddTaskFigures(local);
 

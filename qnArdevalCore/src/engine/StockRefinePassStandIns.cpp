@@ -1,9 +1,11 @@
-// The library's pass steps and the stand-ins among them: every flat face
-// counts as ready, the view is never zoomed and no chunks are updated; the
-// selection and the sub-volume task are the real ones.
+// The library's pass steps and the stand-ins among them: the view is never
+// zoomed and no chunks are updated; the selection, the sub-volume task and
+// the face test are the real ones.
 #include "StockRefinePassStandIns.h"
 
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
+#include <qnArdevalCore/rendering/qnvBorderNailStore.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -27,7 +29,19 @@ public:
     {
         resimulator.RefineSubVolume(task, parallel, statistics);
     }
-    bool IsFaceReady(StockRefineResimulator&, const RefineTask&, std::int32_t) override { return true; }
+    // A face waits while its lower neighbour is a task of the running job at
+    // the same factor that has not stored its border yet; any other
+    // neighbour has nothing to wait for (the restore uses what matches).
+    bool IsFaceReady(StockRefineResimulator& resimulator, const RefineTask& task, std::int32_t direction) override
+    {
+        const BorderNailStore::Cell cell = {task.x, task.y, task.z};
+        if (AllBorderEntriesMatch(task.factor, cell, direction,
+                                  resimulator.GetStock()->GetRenderManager().GetBorderNailStore()))
+            return true;
+        BorderNailStore::Cell lower = cell;
+        --lower[std::size_t(direction)];
+        return !resimulator.IsUnfinishedTaskOfRunningJob(lower, task.factor);
+    }
     bool IsZoomedIn(StockRefineResimulator&) override { return false; }
 };
 } // namespace

@@ -11,6 +11,8 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/rendering/qnvBorderNailStore.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/simulation/LastCutTracker.h>
@@ -878,6 +880,23 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
     if (aborted)
         throw StockRefine::AbortingException();
     statistics.recutTime += SecondsSince(start);
+    // The refined core's nails and the border store of the engine stock,
+    // whose cells are the layout's sub-volumes.
+    BorderNailBox core;
+    for (int a = 0; a < 3; ++a)
+        core[std::size_t(a)] = RangeI(region.edge, region.edge + region.coreCount[a]);
+    const BorderNailStore::Cell cell = {task.x, task.y, task.z};
+    qnvExtFieldRenderManager& borders = m_stock->GetRenderManager();
+    borders.SetBorderCellLayout(m_layout);
+    if (task.flatFaceMask != 0 && m_borderExchange)
+    {
+        StockRefine::ScopedLock lock = owner.LockForRefinementShared(true);
+        for (std::int32_t d = 0; d < 3; ++d)
+            if ((task.flatFaceMask & (1 << d)) != 0)
+                RestoreBorderNails(*refined, core, task.factor, cell, d, borders.GetBorderNailStore());
+    }
+    if (m_refinedObserver)
+        m_refinedObserver(task, *refined);
     std::int32_t lo[3], hi[3], grid[3];
     for (int a = 0; a < 3; ++a)
     {
@@ -906,6 +925,8 @@ void StockRefineResimulator::RefineSubVolume(const RefineTask& task, bool parall
         const std::int32_t index[3] = {task.x, task.y, task.z};
         PrimitivesCollector collector(container, index, grid, task.factor);
         TriangulateRefinedStockStandIn(*refined, region.edge, lo, hi, collector);
+        if (m_borderExchange)
+            StoreBorderNails(*refined, core, task.factor, cell, borders.GetBorderNailStore());
         container->coreElementCount = CountCoreElements(*refined, region);
         container->factor = task.factor;
         m_resultsPending.fetch_or(1);

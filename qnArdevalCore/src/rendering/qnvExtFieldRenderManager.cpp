@@ -26,9 +26,32 @@ qnvExtFieldRenderManager::qnvExtFieldRenderManager(qnvWorkpiece* workpiece) : m_
 
 qnvExtFieldRenderManager::~qnvExtFieldRenderManager() = default;
 
+void qnvExtFieldRenderManager::SetBorderCellLayout(const SubVolumeLayout& layout)
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_hasBorderLayout && m_borderLayout == layout)
+        return;
+    m_borderStore.Clear();
+    m_borderLayout = layout;
+    m_hasBorderLayout = true;
+}
+
+void qnvExtFieldRenderManager::EraseBorderCellsInBox(const Box& box)
+{
+    if (!m_hasBorderLayout || !box.IsInitialized())
+        return;
+    const SubVolumeRange range = GetSubVolumeRangeForBox(m_borderLayout, box.GetMin(), box.GetMax());
+    if (range.IsEmpty())
+        return;
+    // A cell's border row is the first nail layer of its upper neighbours.
+    EraseBorderEntriesOfCells(m_borderStore, {range.lo[0] - 1, range.lo[1] - 1, range.lo[2] - 1},
+                              {range.hi[0], range.hi[1], range.hi[2]});
+}
+
 void qnvExtFieldRenderManager::InvalidateSubVolumesInBox(const Box& box, bool)
 {
     const std::lock_guard<std::mutex> hold(m_lock);
+    EraseBorderCellsInBox(box);
     m_invalidated += box;
     ++m_count;
     if (m_logBoxes)
@@ -38,6 +61,7 @@ void qnvExtFieldRenderManager::InvalidateSubVolumesInBox(const Box& box, bool)
 void qnvExtFieldRenderManager::InvalidateRegion(const Box& box)
 {
     const std::lock_guard<std::mutex> hold(m_lock);
+    EraseBorderCellsInBox(box);
     m_invalidated += box;
     ++m_regionCount;
 }
@@ -74,7 +98,10 @@ const qnvFieldRenderSubVolumes3d& qnvExtFieldRenderManager::GetRenderSubVolumes(
     if (m_renderGrid == nullptr || m_renderGrid->GetEdgeLength() != edge ||
         !(m_renderGrid->GetScaling(0) == s[0]) || !(m_renderGrid->GetScaling(1) == s[1]) ||
         !(m_renderGrid->GetScaling(2) == s[2]))
+    {
         m_renderGrid = std::make_unique<qnvFieldRenderSubVolumes3d>(s[0], s[1], s[2], edge);
+        m_borderStore.Clear();
+    }
     return *m_renderGrid;
 }
 
@@ -107,6 +134,7 @@ void qnvExtFieldRenderManager::InvalidateSubVolumesInIndexBox(const IndexBox& bo
 {
     const Box world = CreateNailBoxFromIndexRange(box, CopyFieldScaling(ExtFieldOf(m_workpiece)));
     const std::lock_guard<std::mutex> hold(m_lock);
+    EraseBorderCellsInBox(world);
     m_invalidated += world;
     ++m_indexBoxCount;
     if (m_logBoxes)

@@ -3,10 +3,13 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvRevolvedMeshHelpers.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
+#include <qnArdevalCore/tooltrace/qnvToolMove.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
 
 #include <cadcam/qn2dArc.h>
@@ -186,7 +189,7 @@ ToolCreator::CreateTool(const qnvTool& tool, const qnvAdditionalToolData& data,
 
 namespace
 {
-class ToolTraceVisitor final : public qnvToolTraceVisitor
+class LinearTraceMotion final : public qnvToolTraceVisitor
 {
 public:
     void Visit(const qnvGrindingThreadToolTrace&) override {}
@@ -218,9 +221,88 @@ private:
 
 std::unique_ptr<SweepDist::Bewegung> MotionCreator::CreateMotion(const qnvToolTrace& trace)
 {
-    ToolTraceVisitor visitor;
+    LinearTraceMotion visitor;
     trace.Accept(visitor);
     return std::move(visitor.motion);
+}
+
+MotionCreator::ToolTraceVisitor::ToolTraceVisitor() = default;
+
+MotionCreator::ToolTraceVisitor::~ToolTraceVisitor() = default;
+
+const MotionCreator::ToolTraceVisitor::Entry*
+MotionCreator::ToolTraceVisitor::GetEntry(qnvMoveListView& moves, std::int32_t moveIndex)
+{
+    if (moveIndex < 0 || moveIndex >= moves.GetLocal().GetMoveList().GetMoveCount())
+        return nullptr;
+    if (m_entries.size() <= std::size_t(moveIndex))
+        m_entries.resize(std::size_t(moveIndex) + 1);
+    Entry& entry = m_entries[std::size_t(moveIndex)];
+    if (!entry.built)
+    {
+        const qnvToolMove& move = moves.GetMoveCached(moveIndex);
+        const qnvSimulationList& list = moves.GetSimulationList();
+        const std::int64_t toolIndex = move.GetParameters().toolIdx;
+        std::unique_ptr<SweepDist::Bewegung> motion;
+        std::unique_ptr<SweepDist::KombiniertesWerkzeug> tool;
+        if (move.GetTrace() != nullptr && toolIndex >= 0 && std::uint64_t(toolIndex) < list.tools.GetCount())
+        {
+            motion = CreateMotion(*move.GetTrace());
+            if (motion)
+            {
+                const qnvTool& engineTool = list.tools.GetToolEntryOfMove(move.GetParameters());
+                tool = ToolCreator::CreateTool(
+                    engineTool, list.additionalToolData,
+                    list.additionalToolData.GetToolBehavior(std::uint64_t(moveIndex), engineTool.uniqueId));
+            }
+        }
+        // Built before the mark: a failure leaves the entry to try again.
+        entry.motion = std::move(motion);
+        entry.tool = std::move(tool);
+        entry.built = true;
+    }
+    return entry.motion && entry.tool ? &entry : nullptr;
+}
+
+void MotionCreator::ToolTraceVisitor::Prepare(qnvMoveListView& moves, std::int32_t moveIndex)
+{
+    GetEntry(moves, moveIndex);
+}
+
+bool MotionCreator::ToolTraceVisitor::GetNearestSweptSurface(qnvMoveListView& moves, std::int32_t moveIndex,
+                                                             const double* point, const double* direction,
+                                                             double bound, double& parameter,
+                                                             double& distance, double* normal,
+                                                             double* surfacePoint, int& element)
+{
+    GetEntry(moves, moveIndex);
+    return GetPreparedNearestSweptSurface(moveIndex, point, direction, bound, parameter, distance, normal,
+                                          surfacePoint, element);
+}
+
+bool MotionCreator::ToolTraceVisitor::GetPreparedNearestSweptSurface(
+    std::int32_t moveIndex, const double* point, const double* direction, double bound, double& parameter,
+    double& distance, double* normal, double* surfacePoint, int& element) const
+{
+    m_calls.fetch_add(1, std::memory_order_relaxed);
+    if (moveIndex < 0 || std::size_t(moveIndex) >= m_entries.size())
+        return false;
+    const Entry& entry = m_entries[std::size_t(moveIndex)];
+    if (!entry.motion || !entry.tool)
+        return false;
+    m_queries.fetch_add(1, std::memory_order_relaxed);
+    double lambda = 0.0, found = 0.0, n[3], p[3];
+    if (entry.motion->minimaler_abstand(*entry.tool, point, direction, bound, lambda, found, n, p) < 0)
+        return false;
+    parameter = lambda;
+    distance = found;
+    for (int k = 0; k < 3; ++k)
+    {
+        normal[k] = n[k];
+        surfacePoint[k] = p[k];
+    }
+    element = -1;
+    return true;
 }
 } // namespace SweepDistAdapter
 } // namespace Ardeval

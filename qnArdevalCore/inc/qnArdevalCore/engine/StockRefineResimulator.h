@@ -10,10 +10,13 @@
 #include <qnArdevalCore/simulation/StockRefinedBox.h>
 #include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -84,6 +87,12 @@ public:
 
     // Resimulate runs this instead of the real pass while it is set.
     void SetPassForTesting(Pass pass) { m_testPass = std::move(pass); }
+    // Called by every sub-volume task with its refined stock once its border
+    // nails are restored, before it is redrawn; tasks may call it in parallel.
+    using RefinedStockObserver = std::function<void(const RefineTask&, qnvExtFieldWorkpiece&)>;
+    // Off: the tasks neither restore nor store border nails (for the benchmark's yardstick).
+    void SetBorderExchangeForTesting(bool on) { m_borderExchange = on; }
+    void SetRefinedStockObserverForTesting(RefinedStockObserver observer) { m_refinedObserver = std::move(observer); }
 
     StockRefine* GetOwner() const { return m_owner; }
 
@@ -128,6 +137,15 @@ public:
     void SortTasksByMoveCount(std::vector<RefineTask>& tasks) const;
     // Rebuilds the results empty when the stock or the layout changed.
     void RefreshRefinedGrid();
+
+    // The job the worker runs now, for the face test: its tasks [first, last]
+    // (read while the worker's loop holds its task lock) and the tasks that
+    // have finished.
+    void BeginRunningJob(const std::vector<RefineTask>& tasks, std::int32_t first, std::int32_t last);
+    void MarkRunningTaskFinished(const RefineTask& task);
+    void EndRunningJob();
+    // Whether the running job holds a task of the cell at the factor that has not finished.
+    bool IsUnfinishedTaskOfRunningJob(const std::array<std::int32_t, 3>& cell, std::int32_t factor) const;
 
     // Passes running in the process now, over every engine.
     static std::int32_t GetRunningPassCount();
@@ -198,9 +216,17 @@ private:
     std::atomic<std::int32_t> m_resultsPending{0};
     std::atomic<bool> m_hasRefinedResults{false};
     mutable std::shared_mutex m_resultsLock;
+    mutable std::mutex m_jobMutex;
+    const std::vector<RefineTask>* m_jobTasks = nullptr;
+    std::int32_t m_jobFirst = 0;
+    std::int32_t m_jobLast = -1;
+    // x, y, z, factor of the finished tasks of the running job.
+    std::set<std::array<std::int32_t, 4>> m_finishedTasks;
 
 private:
     StockRefine* m_owner;
     Pass m_testPass;
+    RefinedStockObserver m_refinedObserver;
+    bool m_borderExchange = true;
 };
 } // namespace Ardeval

@@ -22,7 +22,15 @@
 // whether a cube is untouched (in each nail direction every nail through it
 // is still the empty or the default nail), computed from the nails on
 // request; an index-box invalidation is recorded as a box one.
+//
+// It owns the border-nail store of the stock refinement. The refinement
+// names the cells by its sub-volume layout (SetBorderCellLayout); every
+// invalidation erases the entries of the cells whose border nails the box
+// may touch (the cells it meets and their lower neighbours), and a new
+// layout or a rebuilt render grid clears the store.
+#include <qnArdevalCore/rendering/qnvBorderNailStore.h>
 #include <qnArdevalCore/rendering/qnvFieldRenderSubVolumes3d.h>
+#include <qnArdevalCore/simulation/qnvFieldSubVolumes3d.h>
 
 #include <qnArdevalGeom/RangeI.h>
 
@@ -150,7 +158,14 @@ public:
     std::uint64_t GetIndexBoxCount() const { return m_indexBoxCount; }
     const std::vector<IndexBox>& GetIndexBoxLog() const { return m_indexBoxes; }
 
+    BorderNailStore& GetBorderNailStore() { return m_borderStore; }
+    // The cells of the border-nail store; another layout clears the store.
+    void SetBorderCellLayout(const SubVolumeLayout& layout);
+
 private:
+    // Under m_lock.
+    void EraseBorderCellsInBox(const Box& box);
+
     qnvWorkpiece* m_workpiece;
     std::mutex m_lock;
     Box m_invalidated;
@@ -167,6 +182,9 @@ private:
     std::unique_ptr<qnvFieldRenderSubVolumes3d> m_renderGrid;
     std::uint64_t m_indexBoxCount = 0;
     std::vector<IndexBox> m_indexBoxes;
+    BorderNailStore m_borderStore;
+    bool m_hasBorderLayout = false;
+    SubVolumeLayout m_borderLayout;
 };
 
 // Picks the render sub-volumes of a pass. This form selects every cube of

@@ -3,7 +3,9 @@
 // library: ToolCreator stacks the material-removing elements of an engine
 // tool into a combined tool of revolved slices (cylinder, cone, sphere,
 // torus, closed by discs, annuli or rims); MotionCreator turns a linear tool
-// trace into a sweep-distance motion.
+// trace into a sweep-distance motion; its ToolTraceVisitor answers, per
+// move of a simulation list, where the surface swept by the move's tool
+// lies nearest to a point.
 //
 // Profiles live in the tool's profile plane: x the distance from the axis,
 // y the height along it. A curve in a profile throws misc::qnException; a
@@ -11,6 +13,8 @@
 // nothing made so far is handed out or left behind.
 #include <cadcam/qn2dGeometry.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +40,7 @@ namespace Ardeval
 class qnvTool;
 class qnvAdditionalToolData;
 class qnvToolTrace;
+class qnvMoveListView;
 
 namespace SweepDistAdapter
 {
@@ -90,6 +95,58 @@ class MotionCreator
 public:
     // A motion for general and revolved linear traces, none for other kinds.
     static std::unique_ptr<SweepDist::Bewegung> CreateMotion(const qnvToolTrace& trace);
+
+    // Builds, on first need per move index, the move's motion and its
+    // combined tool (with the behaviour in force at that move) and keeps
+    // both for its own life. One thread at a time, except that once the
+    // moves are prepared, GetPreparedNearestSweptSurface may run on several
+    // threads at once (the library's queries change nothing).
+    class ToolTraceVisitor
+    {
+    public:
+        ToolTraceVisitor();
+        ~ToolTraceVisitor();
+        ToolTraceVisitor(const ToolTraceVisitor&) = delete;
+        ToolTraceVisitor& operator=(const ToolTraceVisitor&) = delete;
+
+        // The nearest point of the move's swept surface to `point`, when it
+        // is nearer than `bound`: the motion parameter, the signed distance
+        // (negative inside the swept volume), the tool's outward normal and
+        // the surface point; `element` is -1 (the library does not tell).
+        // False, with the outputs untouched, for an index outside the move
+        // list, a move without a tool or without a motion (helix and thread
+        // traces), and when nothing lies nearer than the bound. A zero
+        // direction means none.
+        bool GetNearestSweptSurface(qnvMoveListView& moves, std::int32_t moveIndex, const double* point,
+                                    const double* direction, double bound, double& parameter,
+                                    double& distance, double* normal, double* surfacePoint, int& element);
+
+        // Builds the move's entry now; nothing for an index outside the list.
+        void Prepare(qnvMoveListView& moves, std::int32_t moveIndex);
+        // As GetNearestSweptSurface, for a prepared move (an unprepared one finds nothing).
+        bool GetPreparedNearestSweptSurface(std::int32_t moveIndex, const double* point,
+                                            const double* direction, double bound, double& parameter,
+                                            double& distance, double* normal, double* surfacePoint,
+                                            int& element) const;
+
+        // Calls, and the calls that reached the library.
+        std::uint64_t GetCallCount() const { return m_calls.load(std::memory_order_relaxed); }
+        std::uint64_t GetQueryCount() const { return m_queries.load(std::memory_order_relaxed); }
+
+    private:
+        struct Entry
+        {
+            bool built = false;
+            std::unique_ptr<SweepDist::Bewegung> motion;
+            std::unique_ptr<SweepDist::KombiniertesWerkzeug> tool;
+        };
+        // Null when the move has no tool or no motion.
+        const Entry* GetEntry(qnvMoveListView& moves, std::int32_t moveIndex);
+
+        std::vector<Entry> m_entries;
+        mutable std::atomic<std::uint64_t> m_calls{0};
+        mutable std::atomic<std::uint64_t> m_queries{0};
+    };
 };
 } // namespace SweepDistAdapter
 } // namespace Ardeval
