@@ -317,5 +317,9 @@ void CubeTrianglesBuilder::TriangulateCycleCollection()
     for (const CyclePtr& cycle : m_collection.GetCycles())
         TriangulateCycle(*cycle);
     m_collection.Clear();
+    // Where the material surface runs within a cube face, the cells on both
+    // sides can each give the same triangles, in opposite order: a fin of
+    // no thickness that leaves its edges used twice each way.
+    m_triangles.RemoveOppositePairs(m_pairOrder);
 }
 } // namespace Brenvik

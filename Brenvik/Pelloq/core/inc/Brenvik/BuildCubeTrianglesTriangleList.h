@@ -130,6 +130,12 @@ public:
             m_blocks.resize(1);
         m_count = 0;
     }
+    // Drops the triangles from n on; the blocks stay.
+    void truncate(std::size_t n)
+    {
+        if (n < m_count)
+            m_count = n;
+    }
     void swap(CubeTriangleDeque& other)
     {
         m_blocks.swap(other.m_blocks);
@@ -241,6 +247,11 @@ public:
                 AddTriangle(v);
     }
     void AssignTriangles(const BuildCubeTrianglesTriangleList& other);
+    // Removes pairs of triangles with the same three corner positions in
+    // opposite order (a zero-thickness fin, which bounds no material); the
+    // others keep their order. `order` is the caller's scratch. Returns the
+    // number of triangles removed.
+    std::size_t RemoveOppositePairs(std::vector<std::uint32_t>& order);
     void Swap(BuildCubeTrianglesTriangleList& other);
     void Clear();
 
@@ -259,7 +270,11 @@ public:
     std::uint64_t level = 1u;
 
 private:
+    static constexpr std::size_t kUnchecked = ~std::size_t(0);
+
     Triangles m_triangles;
+    // The triangle count after the last pair removal: appending changes it.
+    std::size_t m_checkedForPairs = kUnchecked;
     std::uint32_t m_lowestLocalId = kEmptyLowestLocalId;
     std::uint32_t m_highestLocalId = 0u;
     std::uint64_t m_vertexCounter = 0u;

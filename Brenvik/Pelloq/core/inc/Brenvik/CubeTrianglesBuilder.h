@@ -196,6 +196,7 @@ private:
     };
     std::vector<EarNode> m_ears;
     std::vector<std::size_t> m_marked;
+    std::vector<std::uint32_t> m_pairOrder;
 };
 
 // normalise((p0 - p1) x (p2 - p1)); a zero vector stays zero.
