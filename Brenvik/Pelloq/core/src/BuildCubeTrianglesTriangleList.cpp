@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
 
 namespace Brenvik
@@ -29,56 +28,59 @@ void BuildCubeTrianglesTriangleList::AssignTriangles(const BuildCubeTrianglesTri
 
 namespace
 {
-using Corner = std::array<float, 3>;
-
-Corner CornerOf(const CubeTriangle& t, int k)
-{
-    return {t.vertices[k].position[0], t.vertices[k].position[1], t.vertices[k].position[2]};
-}
+using Corners = BuildCubeTrianglesTriangleList::PairEntry::Corners;
 
 // The corners from the smallest on, in the triangle's order or reversed.
-std::array<Corner, 3> Rotated(const CubeTriangle& t, bool reversed)
+Corners Rotated(const CubeTriangle& t, bool reversed)
 {
-    std::array<Corner, 3> c = {CornerOf(t, 0), CornerOf(t, 1), CornerOf(t, 2)};
-    if (reversed)
-        std::swap(c[1], c[2]);
+    std::array<std::array<float, 3>, 3> c;
+    for (int k = 0; k < 3; ++k)
+        for (int a = 0; a < 3; ++a)
+            c[std::size_t(k)][std::size_t(a)] = t.vertices[reversed && k != 0 ? 3 - k : k].position[a];
     const std::size_t first = std::size_t(std::min_element(c.begin(), c.end()) - c.begin());
-    std::rotate(c.begin(), c.begin() + std::ptrdiff_t(first), c.end());
-    return c;
+    Corners out;
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t a = 0; a < 3; ++a)
+            out[3 * k + a] = c[(first + k) % 3][a];
+    return out;
 }
 } // namespace
 
-std::size_t BuildCubeTrianglesTriangleList::RemoveOppositePairs(std::vector<std::uint32_t>& order)
+std::size_t BuildCubeTrianglesTriangleList::RemoveOppositePairs(std::vector<PairEntry>& entries)
 {
     const std::size_t n = m_triangles.size();
     if (n == m_checkedForPairs)
         return 0;
-    order.resize(n);
+    // A fin lies in a cube face: only triangles whose corners share one
+    // coordinate exactly can be one.
+    entries.clear();
     for (std::size_t k = 0; k < n; ++k)
-        order[k] = static_cast<std::uint32_t>(k);
-    const auto key = [this](std::uint32_t k, bool reversed) { return Rotated(m_triangles[k], reversed); };
-    std::sort(order.begin(), order.end(), [&key](std::uint32_t a, std::uint32_t b)
-              { const auto ka = key(a, false), kb = key(b, false); return ka < kb || (ka == kb && a < b); });
-    // Marks a removed triangle by setting its entry's top bit.
-    constexpr std::uint32_t kRemoved = 0x80000000u;
-    std::size_t removed = 0;
-    for (std::size_t i = 0; i < n; ++i)
     {
-        const std::uint32_t a = order[i] & ~kRemoved;
-        if ((order[i] & kRemoved) != 0)
+        const CubeTriangleVertex* v = m_triangles[k].vertices;
+        bool flat = false;
+        for (int a = 0; a < 3 && !flat; ++a)
+            flat = v[0].position[a] == v[1].position[a] && v[0].position[a] == v[2].position[a];
+        if (flat)
+            entries.push_back({Rotated(m_triangles[k], false), static_cast<std::uint32_t>(k), false});
+    }
+    const auto before = [](const PairEntry& x, const PairEntry& y)
+    { return x.corners < y.corners || (x.corners == y.corners && x.index < y.index); };
+    std::sort(entries.begin(), entries.end(), before);
+    std::size_t removed = 0;
+    for (PairEntry& e : entries)
+    {
+        if (e.removed)
             continue;
-        const auto wanted = key(a, true);
-        if (wanted == key(a, false))
+        const Corners wanted = Rotated(m_triangles[e.index], true);
+        if (wanted == e.corners)
             continue;
         // The first unpaired triangle whose own order gives the reversed corners.
-        auto it = std::lower_bound(order.begin(), order.end(), wanted,
-                                   [&key](std::uint32_t e, const std::array<Corner, 3>& w)
-                                   { return key(e & ~kRemoved, false) < w; });
-        for (; it != order.end() && key(*it & ~kRemoved, false) == wanted; ++it)
-            if ((*it & kRemoved) == 0)
+        auto it = std::lower_bound(entries.begin(), entries.end(), wanted,
+                                   [](const PairEntry& x, const Corners& w) { return x.corners < w; });
+        for (; it != entries.end() && it->corners == wanted; ++it)
+            if (!it->removed)
             {
-                *it |= kRemoved;
-                order[i] |= kRemoved;
+                it->removed = e.removed = true;
                 removed += 2;
                 break;
             }
@@ -86,12 +88,13 @@ std::size_t BuildCubeTrianglesTriangleList::RemoveOppositePairs(std::vector<std:
     if (removed != 0)
     {
         // The marks by triangle, then the kept ones moved to the front.
-        const std::vector<std::uint32_t> marked(order);
-        for (std::size_t i = 0; i < n; ++i)
-            order[marked[i] & ~kRemoved] = marked[i] & kRemoved;
+        std::vector<char> drop(n, 0);
+        for (const PairEntry& e : entries)
+            if (e.removed)
+                drop[e.index] = 1;
         std::size_t kept = 0;
         for (std::size_t k = 0; k < n; ++k)
-            if (order[k] == 0)
+            if (drop[k] == 0)
             {
                 if (kept != k)
                     m_triangles[kept] = m_triangles[k];

@@ -314,12 +314,16 @@ void CubeTrianglesBuilder::TriangulateCycleCollection()
 {
     if (mergeSuppression == 0)
         m_collection.MergeCycles();
+    const bool parked = !m_collection.GetCycles().empty();
     for (const CyclePtr& cycle : m_collection.GetCycles())
         TriangulateCycle(*cycle);
     m_collection.Clear();
-    // Where the material surface runs within a cube face, the cells on both
-    // sides can each give the same triangles, in opposite order: a fin of
-    // no thickness that leaves its edges used twice each way.
-    m_triangles.RemoveOppositePairs(m_pairOrder);
+    if (parked)
+        RemoveFins();
+}
+
+void CubeTrianglesBuilder::RemoveFins()
+{
+    m_triangles.RemoveOppositePairs(m_pairEntries);
 }
 } // namespace Brenvik

@@ -111,9 +111,9 @@ std::vector<std::uint64_t> Tags(const BuildCubeTrianglesTriangleList& list)
     return tags;
 }
 
-// A triangle and one with its corners in the opposite order, from any
-// corner on, go together; copies in the same order, another corner or a
-// mirrored position stay, in their order; each triangle pairs once.
+// A triangle in an axis plane and one with its corners in the opposite
+// order, from any corner on, go together; copies in the same order or with
+// another corner stay, in their order; each triangle pairs once.
 TEST(CubeTrianglesBuilderList, OppositePairsAreRemovedAndTheRestKeepTheirOrder)
 {
     const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0}, d{0, 0, 1}, e{1, 1, 0}, minusZero{-0.0f, 0, 0};
@@ -130,6 +130,8 @@ TEST(CubeTrianglesBuilderList, OppositePairsAreRemovedAndTheRestKeepTheirOrder)
         {"another corner stays", {{a, b, c}, {a, e, b}, {a, c, e}}, {0, 1, 2}},
         {"minus zero is zero", {{a, b, c}, {minusZero, c, b}}, {}},
         {"two fins", {{a, b, c}, {b, e, c}, {c, e, b}, {c, b, a}, {a, b, d}}, {4}},
+        // Only a triangle in an axis plane (a cube face) can be a fin.
+        {"off the axis planes", {{b, c, d}, {d, c, b}}, {0, 1}},
         {"empty", {}, {}},
     };
     for (const auto& row : cases)
@@ -138,13 +140,13 @@ TEST(CubeTrianglesBuilderList, OppositePairsAreRemovedAndTheRestKeepTheirOrder)
         BuildCubeTrianglesTriangleList list;
         for (std::size_t k = 0; k < row.triangles.size(); ++k)
             AppendAt(list, row.triangles[k][0], row.triangles[k][1], row.triangles[k][2], k);
-        std::vector<std::uint32_t> scratch;
+        std::vector<BuildCubeTrianglesTriangleList::PairEntry> scratch;
         EXPECT_EQ(row.triangles.size() - row.kept.size(), list.RemoveOppositePairs(scratch));
         EXPECT_EQ(row.kept, Tags(list));
     }
     // Triangles appended later pair with the earlier ones.
     BuildCubeTrianglesTriangleList list;
-    std::vector<std::uint32_t> scratch;
+    std::vector<BuildCubeTrianglesTriangleList::PairEntry> scratch;
     AppendAt(list, a, b, c, 0);
     EXPECT_EQ(0u, list.RemoveOppositePairs(scratch));
     AppendAt(list, b, a, c, 1);
@@ -153,16 +155,15 @@ TEST(CubeTrianglesBuilderList, OppositePairsAreRemovedAndTheRestKeepTheirOrder)
     EXPECT_EQ(std::vector<std::uint64_t>{2}, Tags(list));
 }
 
-// The builder's cycle triangulation removes the fin two cells leave in
-// their common face.
-TEST(CubeTrianglesBuilderList, TheCycleTriangulationRemovesFins)
+// The builder removes the fin two cells leave in their common face.
+TEST(CubeTrianglesBuilderList, TheBuilderRemovesFins)
 {
     CubeTrianglesBuilder builder(1, 0, 1);
     BuildCubeTrianglesTriangleList& list = builder.GetTriangleList();
     AppendAt(list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0);
     AppendAt(list, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1);
     AppendAt(list, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, 2);
-    builder.TriangulateCycleCollection();
+    builder.RemoveFins();
     EXPECT_EQ(std::vector<std::uint64_t>{1}, Tags(list));
 }
 

@@ -23,6 +23,7 @@
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index_container.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -247,11 +248,20 @@ public:
                 AddTriangle(v);
     }
     void AssignTriangles(const BuildCubeTrianglesTriangleList& other);
+    // A triangle's corner positions from the smallest on, and its index.
+    struct PairEntry
+    {
+        using Corners = std::array<float, 9>;
+        Corners corners;
+        std::uint32_t index;
+        bool removed;
+    };
     // Removes pairs of triangles with the same three corner positions in
     // opposite order (a zero-thickness fin, which bounds no material); the
-    // others keep their order. `order` is the caller's scratch. Returns the
-    // number of triangles removed.
-    std::size_t RemoveOppositePairs(std::vector<std::uint32_t>& order);
+    // others keep their order. Nothing is done when no triangle came since
+    // the last call. `entries` is the caller's scratch. Returns the number of
+    // triangles removed.
+    std::size_t RemoveOppositePairs(std::vector<PairEntry>& entries);
     void Swap(BuildCubeTrianglesTriangleList& other);
     void Clear();
 
