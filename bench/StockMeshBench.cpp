@@ -17,6 +17,7 @@
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/triangulation/qnvLightMesh.h>
 #include <qnArdevalCore/triangulation/qnvTriangulator.h>
 
@@ -210,5 +211,65 @@ BENCHMARK(BM_PlainTwoTriangleMesher)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The floor of the data-model-2 GetMesh's fixed result on one thread: a new
+// mesh of the walk's triangle soup (two top and two bottom triangles per
+// cell, three points of its own per triangle, the cross product as the
+// normal), written straight from the nails' top and bottom heights into
+// reserved arrays; no case table, no vertex data, no walls.
+void BM_Model2SoupFloor(benchmark::State& state)
+{
+    int nx = 0, ny = 0;
+    const qnvExtFieldWorkpiece& stock = *ModelTwoEngine().GetExtFieldWorkpiece();
+    const std::vector<float> top = extfieldsurfacebench::TopHeights(stock, nx, ny);
+    const qnvListSurface& z = stock.GetSurface(2);
+    std::vector<float> bottom(top.size(), 0.0f);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            if (const qnvSurfaceElementList* nail = z.GetNail(i, j))
+                if (!nail->empty())
+                    bottom[std::size_t(j) * std::size_t(nx) + std::size_t(i)] = nail->front().height + z.GetBaseOffset();
+    using Mesh = cadcam::qnTMesh<float>;
+    using Point = cadcam::qnTPoint3d<float>;
+    const float h = extfieldsurfacebench::kSpacing;
+    std::size_t triangles = 0;
+    const double start = omp_get_wtime();
+    for (auto _ : state)
+    {
+        const std::size_t cells = std::size_t(nx - 1) * std::size_t(ny - 1);
+        Mesh::PointVectorPtr points(new Mesh::PointVector);
+        Mesh::TriangleVectorPtr faces(new Mesh::TriangleVector);
+        points->reserve(cells * 12u);
+        faces->reserve(cells * 4u);
+        const auto emit = [&](const Point& a, const Point& b, const Point& c)
+        {
+            const std::uint32_t n = std::uint32_t(points->size());
+            points->push_back(a);
+            points->push_back(b);
+            points->push_back(c);
+            faces->emplace_back(n, n + 1, n + 2, (b - a).Cross(c - a));
+        };
+        for (int i = 0; i + 1 < nx; ++i)
+            for (int j = 0; j + 1 < ny; ++j)
+            {
+                const std::size_t k = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+                const float x0 = float(i) * h, x1 = x0 + h, y0 = float(j) * h, y1 = y0 + h;
+                const Point t0(x0, y0, top[k]), t1(x1, y0, top[k + 1]), t2(x1, y1, top[k + std::size_t(nx) + 1]),
+                    t3(x0, y1, top[k + std::size_t(nx)]);
+                const Point b0(x0, y0, bottom[k]), b1(x1, y0, bottom[k + 1]),
+                    b2(x1, y1, bottom[k + std::size_t(nx) + 1]), b3(x0, y1, bottom[k + std::size_t(nx)]);
+                emit(t0, t1, t2);
+                emit(t0, t2, t3);
+                emit(b0, b2, b1);
+                emit(b0, b3, b2);
+            }
+        const misc::qnAutoPointer<Mesh> mesh(new Mesh(points, faces, measures::qnUnitsFactory::Units(1)));
+        triangles = mesh->GetTriangles().size();
+        benchmark::DoNotOptimize(mesh.Get());
+    }
+    const double seconds = omp_get_wtime() - start;
+    Report(state, "model 2 soup floor", triangles, seconds);
+}
+BENCHMARK(BM_Model2SoupFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 } // namespace stockmeshbench

@@ -18,6 +18,8 @@ public:
     {
         Ratio("model 2 GetMesh / plain mesher 1 thread (goal <= 3)", "model 2 GetMesh", "plain mesher 1");
         Ratio("model 2 GetMesh / volumeToMesh 1 thread (goal < 1)", "model 2 GetMesh", "volumeToMesh 1");
+        Ratio("model 2 soup floor / plain mesher 1 thread", "model 2 soup floor", "plain mesher 1");
+        Ratio("model 2 GetMesh / soup floor", "model 2 GetMesh", "model 2 soup floor");
         Ratio("model 3 GetMesh speed-up 1 -> 8 threads (goal >= 5)", "model 3 GetMesh 1", "model 3 GetMesh 8");
         Ratio("model 3 GetMesh speed-up 1 -> 4 threads", "model 3 GetMesh 1", "model 3 GetMesh 4");
         Ratio("model 3 GetMesh / volumeToMesh, 8 threads (goal < 1)", "model 3 GetMesh 8", "volumeToMesh 8");

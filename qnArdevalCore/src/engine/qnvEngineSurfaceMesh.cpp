@@ -208,10 +208,15 @@ misc::qnAutoPointer<cadcam::qnTMesh<float>> TriangulationInWorldAsMesh(qnvWorkpi
 
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode)
 {
+    ReduceStockMesh(mesh, tolerance, fastMode, &DecimateOpenMesh<qnvOpenMesh>);
+}
+
+void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode, qnvStockMeshDecimator decimate)
+{
     qnvOpenMesh reduced;
     qnTriangleCollector::ImportToOpenMesh(reduced, mesh);
     const float bound = tolerance < 1e-6f ? 1e-6f : tolerance;
-    DecimateOpenMesh(reduced, bound, fastMode, true, false, 1.04f, 10.0f, 16, 100, 25000, 100, 500, 150, 5);
+    decimate(reduced, bound, fastMode, true, false, 1.04f, 10.0f, 16, 100, 25000, 100, 500, 150, 5);
     cadcam::qnContainerMeshF result(mesh.GetUnits(), 1e-6f);
     qnTriangleCollector::ToOpenMesh(reduced, result);
     // Every face may have gone: the result is then empty, not the input.

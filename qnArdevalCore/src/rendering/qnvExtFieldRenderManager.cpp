@@ -320,6 +320,14 @@ qnvExtFieldRenderManager::PassReport qnvExtFieldRenderManager::RunPass(qnvCollec
                 if (options.filters != nullptr)
                     scope.emplace(ct.builder, *options.filters);
                 done[std::size_t(e)] = ct.Triangulate(decimation) ? 1 : 0;
+                // The parked cycles' triangulation and the fin removal need
+                // nothing of the neighbours: done here on the entry's thread,
+                // they leave the serial repair and hand-over nothing to do.
+                if (done[std::size_t(e)] != 0)
+                {
+                    ct.builder.TriangulateCycleCollection();
+                    ct.builder.RemoveFins();
+                }
             }
             catch (const misc::qnException& error)
             {

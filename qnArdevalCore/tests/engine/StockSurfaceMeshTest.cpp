@@ -12,6 +12,7 @@
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
@@ -92,7 +93,7 @@ TEST_F(StockSurfaceMesh, CutStocksGiveTheirSurfaceAsMeshAndAsFile)
         const double split = 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f);
         if (model == 3)
         {
-            ExpectNearlyClosed(*mesh, 1e-6, split, "mesh");
+            ExpectClosed(*mesh, "mesh", split);
         }
 
         const qnvWorkpiece::SubVolumes subVolumes = engine->GetWorkpiece()->GetSubVolumes();
@@ -106,7 +107,7 @@ TEST_F(StockSurfaceMesh, CutStocksGiveTheirSurfaceAsMeshAndAsFile)
         EXPECT_NEAR(Volume(read), volume, 1e-4 * volume);
         if (model == 3)
         {
-            ExpectNearlyClosed(read, 1e-6, split, "file");
+            ExpectClosed(read, "file", split);
         }
     }
 }
@@ -242,8 +243,7 @@ TEST_F(StockSurfaceMesh, ToleranceReducesTheMeshWithinTheBound)
         EXPECT_NEAR(Volume(*reduced), Volume(*full), 0.05 * Area(*full));
         if (model == 3)
         {
-            ExpectNearlyClosed(*reduced, 1e-6, 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f),
-                               "reduced");
+            ExpectNearlyClosed(*reduced, "reduced");
         }
 
         settingstest::TempFolder folder;
@@ -257,6 +257,89 @@ TEST_F(StockSurfaceMesh, ToleranceReducesTheMeshWithinTheBound)
         EXPECT_LE(negative->GetTriangles().size(), full->GetTriangles().size());
         EXPECT_NEAR(Volume(*negative), Volume(*full), 1e-3 * Volume(*full));
         EXPECT_FALSE(engine->GetMesh(misc::qnstring(), std::nanf("")).IsNull());
+    }
+}
+
+// What the reduction hands the decimator, in the decimator's order.
+struct DecimatorCall
+{
+    int calls = 0;
+    std::size_t faces = 0;
+    float errorBound = 0.0f;
+    bool fastMode = false, finalGlobalPass = false, ignoreColour = true;
+    float regionAngle = 0.0f, regionDistance = 0.0f;
+    int partitionDivisor = 0, minRegionSize = 0, minPartitionSize = 0;
+    std::uint64_t facePointListLimit = 0, parallelSampleThreshold = 0, maxValence = 0;
+    int maxCandidates = 0;
+};
+DecimatorCall g_decimatorCall;
+
+void RecordDecimatorCall(qnvOpenMesh& mesh, float errorBound, bool fastMode, bool finalGlobalPass, bool ignoreColour,
+                         float regionAngle, float regionDistance, int partitionDivisor, int minRegionSize,
+                         int minPartitionSize, std::uint64_t facePointListLimit, std::uint64_t parallelSampleThreshold,
+                         std::uint64_t maxValence, int maxCandidates)
+{
+    DecimatorCall& c = g_decimatorCall;
+    ++c.calls;
+    c.faces = mesh.n_faces();
+    c.errorBound = errorBound;
+    c.fastMode = fastMode;
+    c.finalGlobalPass = finalGlobalPass;
+    c.ignoreColour = ignoreColour;
+    c.regionAngle = regionAngle;
+    c.regionDistance = regionDistance;
+    c.partitionDivisor = partitionDivisor;
+    c.minRegionSize = minRegionSize;
+    c.minPartitionSize = minPartitionSize;
+    c.facePointListLimit = facePointListLimit;
+    c.parallelSampleThreshold = parallelSampleThreshold;
+    c.maxValence = maxValence;
+    c.maxCandidates = maxCandidates;
+}
+
+// The decimator gets the tolerance (at least 1e-6, NaN kept), the fast flag
+// and the fixed tuning values in their order, on the whole mesh; a
+// decimator that collapses nothing gives the mesh back unchanged.
+TEST_F(StockSurfaceMesh, ReductionHandsTheDecimatorItsFixedArguments)
+{
+    const std::unique_ptr<qnvEngine> engine = PocketEngine(3);
+    const MeshPointer full = engine->GetMesh(misc::qnstring(), 0.0f);
+    ASSERT_FALSE(full.IsNull());
+    struct Row
+    {
+        float tolerance;
+        bool fast;
+        float bound;
+    };
+    const Row rows[] = {{0.05f, false, 0.05f}, {0.05f, true, 0.05f}, {1e-8f, false, 1e-6f},
+                        {-1.0f, true, 1e-6f},  {2.5f, false, 2.5f},  {std::nanf(""), false, std::nanf("")}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "tolerance " << row.tolerance << " fast " << row.fast);
+        FloatMesh mesh(*full);
+        g_decimatorCall = DecimatorCall();
+        ReduceStockMesh(mesh, row.tolerance, row.fast, &RecordDecimatorCall);
+        const DecimatorCall& c = g_decimatorCall;
+        EXPECT_EQ(c.calls, 1);
+        EXPECT_EQ(c.faces, full->GetTriangles().size());
+        if (std::isnan(row.bound))
+            EXPECT_TRUE(std::isnan(c.errorBound));
+        else
+            EXPECT_EQ(Bits(c.errorBound), Bits(row.bound));
+        EXPECT_EQ(c.fastMode, row.fast);
+        EXPECT_TRUE(c.finalGlobalPass);
+        EXPECT_FALSE(c.ignoreColour);
+        EXPECT_EQ(Bits(c.regionAngle), Bits(1.04f));
+        EXPECT_EQ(Bits(c.regionDistance), Bits(10.0f));
+        EXPECT_EQ(c.partitionDivisor, 16);
+        EXPECT_EQ(c.minRegionSize, 100);
+        EXPECT_EQ(c.minPartitionSize, 25000);
+        EXPECT_EQ(c.facePointListLimit, 100u);
+        EXPECT_EQ(c.parallelSampleThreshold, 500u);
+        EXPECT_EQ(c.maxValence, 150u);
+        EXPECT_EQ(c.maxCandidates, 5);
+        EXPECT_EQ(mesh.GetTriangles().size(), full->GetTriangles().size());
+        EXPECT_NEAR(Volume(mesh), Volume(*full), 1e-6 * Volume(*full));
     }
 }
 

@@ -96,8 +96,7 @@ TEST_F(StockSurfaceOracle, RandomCutStocksAgreeWithTheirNails)
             RecordProperty(name + " triangles", int(mesh->GetTriangles().size()));
 
             if (model == 3)
-                ExpectNearlyClosed(*mesh, 1e-6, 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f),
-                                   name);
+                ExpectClosed(*mesh, name, 2.0 * engine->GetWorkpiece()->GetScaledMaxAbsCoordinate(2.5e-5f));
             else
             {
                 // Cuts from above leave one interval per nail: the walk closes

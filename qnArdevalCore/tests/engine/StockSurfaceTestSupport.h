@@ -69,6 +69,27 @@ struct EdgeCheck
     std::vector<std::string> listed;
 };
 
+// Where p falls along the edge a - b (0 at a, 1 at b).
+inline double Along(const double* a, const double* b, const double* p)
+{
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    return ((p[0] - a[0]) * d[0] + (p[1] - a[1]) * d[1] + (p[2] - a[2]) * d[2]) /
+           (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+// p lies closer than `split` to the edge a - b and farther than `split`
+// along it from both ends.
+inline bool Splits(const double* a, const double* b, const double* p, double split)
+{
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double l2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double s = Along(a, b, p);
+    if (!(s > 0.0 && s < 1.0 && s * s * l2 > split * split && (1.0 - s) * (1.0 - s) * l2 > split * split))
+        return false;
+    const double e[3] = {a[0] + s * d[0] - p[0], a[1] + s * d[1] - p[1], a[2] + s * d[2] - p[2]};
+    return e[0] * e[0] + e[1] * e[1] + e[2] * e[2] < split * split;
+}
+
 inline EdgeCheck CheckEdges(const cadcam::qnContainerMeshF& mesh, double weld, double split)
 {
     struct V
@@ -115,20 +136,19 @@ inline EdgeCheck CheckEdges(const cadcam::qnContainerMeshF& mesh, double weld, d
     std::vector<std::pair<double, std::uint32_t>> on;
     for (const auto& t : mesh.GetTriangles())
     {
-        // A sliver (its height below 1e-5) adds nothing to the surface.
+        // A triangle of zero area adds nothing to the surface; nor does one
+        // whose own corner would split its opposite edge: at the splitting
+        // scale it is flat, and its two other edges stand for that one. A
+        // thin triangle between distinct corners is kept: its short edge is
+        // matched like any other.
         const double* c[3] = {vertices[id[t.indices[0]]].p, vertices[id[t.indices[1]]].p, vertices[id[t.indices[2]]].p};
         const double u[3] = {c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
         const double w[3] = {c[2][0] - c[0][0], c[2][1] - c[0][1], c[2][2] - c[0][2]};
         const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        double longest = 0.0;
-        for (int k = 0; k < 3; ++k)
-        {
-            const double* a = c[k];
-            const double* b = c[(k + 1) % 3];
-            longest = std::max(longest, std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
-                                                  (b[2] - a[2]) * (b[2] - a[2])));
-        }
-        if (!(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) > 1e-5 * longest))
+        bool flat = n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0;
+        for (int k = 0; k < 3 && !flat; ++k)
+            flat = Splits(c[k], c[(k + 1) % 3], c[(k + 2) % 3], split);
+        if (flat)
         {
             ++check.slivers;
             continue;
@@ -140,8 +160,6 @@ inline EdgeCheck CheckEdges(const cadcam::qnContainerMeshF& mesh, double weld, d
                 continue;
             const double* pa = vertices[a].p;
             const double* pb = vertices[b].p;
-            const double d[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
-            const double l2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
             on.assign(1, {0.0, a});
             double lo[3], hi[3];
             for (int q = 0; q < 3; ++q)
@@ -161,14 +179,8 @@ inline EdgeCheck CheckEdges(const cadcam::qnContainerMeshF& mesh, double weld, d
                         {
                             if (w == a || w == b)
                                 continue;
-                            const double* p = vertices[w].p;
-                            const double s = ((p[0] - pa[0]) * d[0] + (p[1] - pa[1]) * d[1] + (p[2] - pa[2]) * d[2]) / l2;
-                            if (!(s > 0.0 && s < 1.0 && s * s * l2 > split * split &&
-                                  (1.0 - s) * (1.0 - s) * l2 > split * split))
-                                continue;
-                            const double e[3] = {pa[0] + s * d[0] - p[0], pa[1] + s * d[1] - p[1], pa[2] + s * d[2] - p[2]};
-                            if (e[0] * e[0] + e[1] * e[1] + e[2] * e[2] < split * split)
-                                on.emplace_back(s, w);
+                            if (Splits(pa, pb, vertices[w].p, split))
+                                on.emplace_back(Along(pa, pb, vertices[w].p), w);
                         }
                     }
             on.emplace_back(1.0, b);
@@ -196,17 +208,39 @@ inline EdgeCheck CheckEdges(const cadcam::qnContainerMeshF& mesh, double weld, d
     return check;
 }
 
-// The render-manager road at default settings leaves a few unmatched edges
-// (doubled sheets and cracks between cubes of the extraction): they are
-// counted and the first ones listed; they stay below one in a hundred.
-inline void ExpectNearlyClosed(const cadcam::qnContainerMeshF& mesh, double weld, double split, const std::string& name)
+// Closed and consistently oriented: every directed edge has exactly one
+// opposite once the vertices are welded within 1e-6 and the edges split at
+// vertices as close to them (float rounding: the T-vertices the repair cuts
+// in, the corners of the collinear triangles the handlers drop). A coarser
+// split breaks the check itself where the x, y and z nails end a few
+// micrometres apart near one grid corner: it cuts the edges of the thin but
+// real triangles between those ends. Its count is recorded beside.
+constexpr double kWeld = 1e-6;
+constexpr double kRoundingSplit = 1e-6;
+
+inline void ExpectClosed(const cadcam::qnContainerMeshF& mesh, const std::string& name, double coarseSplit)
 {
-    const EdgeCheck check = CheckEdges(mesh, weld, split);
+    const EdgeCheck check = CheckEdges(mesh, kWeld, kRoundingSplit);
     ::testing::Test::RecordProperty(name + " unmatched edges", check.unmatched);
     ::testing::Test::RecordProperty(name + " slivers", check.slivers);
+    ::testing::Test::RecordProperty(name + " unmatched edges at the coarse split",
+                                    CheckEdges(mesh, kWeld, coarseSplit).unmatched);
+    EXPECT_EQ(check.unmatched, 0) << name;
+    for (const std::string& edge : check.listed)
+        ADD_FAILURE() << name << ": unmatched edge " << edge;
+}
+
+// The decimator's output may keep a few holes where it refused a
+// non-manifold collapse: counted, listed, and below one in a hundred of
+// the triangles.
+inline void ExpectNearlyClosed(const cadcam::qnContainerMeshF& mesh, const std::string& name)
+{
+    const EdgeCheck check = CheckEdges(mesh, kWeld, kRoundingSplit);
+    ::testing::Test::RecordProperty(name + " unmatched edges", check.unmatched);
+    ::testing::Test::RecordProperty(name + " triangles", int(mesh.GetTriangles().size()));
     for (std::size_t e = 0; e < check.listed.size(); ++e)
         ::testing::Test::RecordProperty(name + " unmatched " + std::to_string(e), check.listed[e]);
-    EXPECT_LT(double(check.unmatched), 0.01 * 1.5 * double(mesh.GetTriangles().size()));
+    EXPECT_LT(double(check.unmatched), 0.01 * double(mesh.GetTriangles().size())) << name;
 }
 
 // The Z nails' material by the trapezoid rule over the nail grid, and the

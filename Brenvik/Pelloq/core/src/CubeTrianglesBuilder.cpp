@@ -314,8 +314,16 @@ void CubeTrianglesBuilder::TriangulateCycleCollection()
 {
     if (mergeSuppression == 0)
         m_collection.MergeCycles();
+    const bool parked = !m_collection.GetCycles().empty();
     for (const CyclePtr& cycle : m_collection.GetCycles())
         TriangulateCycle(*cycle);
     m_collection.Clear();
+    if (parked)
+        RemoveFins();
+}
+
+void CubeTrianglesBuilder::RemoveFins()
+{
+    m_triangles.RemoveOppositePairs(m_pairEntries);
 }
 } // namespace Brenvik

@@ -89,6 +89,84 @@ void AppendTriangles(BuildCubeTrianglesTriangleList& list, int count, std::uint6
     }
 }
 
+// Triangles by their corner positions; the level word tells them apart.
+void AppendAt(BuildCubeTrianglesTriangleList& list, Vec3 a, Vec3 b, Vec3 c, std::uint64_t tag)
+{
+    CubeTriangle& t = list.AppendTriangle();
+    const Vec3 p[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k)
+    {
+        t.vertices[k].position[0] = p[k].x;
+        t.vertices[k].position[1] = p[k].y;
+        t.vertices[k].position[2] = p[k].z;
+        t.levels[k] = tag;
+    }
+}
+
+std::vector<std::uint64_t> Tags(const BuildCubeTrianglesTriangleList& list)
+{
+    std::vector<std::uint64_t> tags;
+    for (const CubeTriangle& t : list.GetTriangles())
+        tags.push_back(t.levels[0]);
+    return tags;
+}
+
+// A triangle in an axis plane and one with its corners in the opposite
+// order, from any corner on, go together; copies in the same order or with
+// another corner stay, in their order; each triangle pairs once.
+TEST(CubeTrianglesBuilderList, OppositePairsAreRemovedAndTheRestKeepTheirOrder)
+{
+    const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0}, d{0, 0, 1}, e{1, 1, 0}, minusZero{-0.0f, 0, 0};
+    const struct
+    {
+        const char* name;
+        std::vector<std::array<Vec3, 3>> triangles;
+        std::vector<std::uint64_t> kept;
+    } cases[] = {
+        {"reversed from each corner", {{a, b, c}, {a, c, b}, {b, a, c}, {c, b, a}}, {2, 3}},
+        {"a pair around another triangle", {{a, b, c}, {a, b, d}, {c, b, a}}, {1}},
+        {"the same order twice stays", {{a, b, c}, {b, c, a}}, {0, 1}},
+        {"one reversed of two copies", {{a, b, c}, {a, b, c}, {a, c, b}}, {1}},
+        {"another corner stays", {{a, b, c}, {a, e, b}, {a, c, e}}, {0, 1, 2}},
+        {"minus zero is zero", {{a, b, c}, {minusZero, c, b}}, {}},
+        {"two fins", {{a, b, c}, {b, e, c}, {c, e, b}, {c, b, a}, {a, b, d}}, {4}},
+        // Only a triangle in an axis plane (a cube face) can be a fin.
+        {"off the axis planes", {{b, c, d}, {d, c, b}}, {0, 1}},
+        {"empty", {}, {}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        BuildCubeTrianglesTriangleList list;
+        for (std::size_t k = 0; k < row.triangles.size(); ++k)
+            AppendAt(list, row.triangles[k][0], row.triangles[k][1], row.triangles[k][2], k);
+        std::vector<BuildCubeTrianglesTriangleList::PairEntry> scratch;
+        EXPECT_EQ(row.triangles.size() - row.kept.size(), list.RemoveOppositePairs(scratch));
+        EXPECT_EQ(row.kept, Tags(list));
+    }
+    // Triangles appended later pair with the earlier ones.
+    BuildCubeTrianglesTriangleList list;
+    std::vector<BuildCubeTrianglesTriangleList::PairEntry> scratch;
+    AppendAt(list, a, b, c, 0);
+    EXPECT_EQ(0u, list.RemoveOppositePairs(scratch));
+    AppendAt(list, b, a, c, 1);
+    AppendAt(list, a, b, d, 2);
+    EXPECT_EQ(2u, list.RemoveOppositePairs(scratch));
+    EXPECT_EQ(std::vector<std::uint64_t>{2}, Tags(list));
+}
+
+// The builder removes the fin two cells leave in their common face.
+TEST(CubeTrianglesBuilderList, TheBuilderRemovesFins)
+{
+    CubeTrianglesBuilder builder(1, 0, 1);
+    BuildCubeTrianglesTriangleList& list = builder.GetTriangleList();
+    AppendAt(list, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0);
+    AppendAt(list, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1);
+    AppendAt(list, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, 2);
+    builder.RemoveFins();
+    EXPECT_EQ(std::vector<std::uint64_t>{1}, Tags(list));
+}
+
 TEST(CubeTrianglesBuilderList, CountsTrianglesAndTheirIdRange)
 {
     BuildCubeTrianglesTriangleList list;

@@ -2,6 +2,7 @@
 // Helpers of the engine's stock surface output: the copy of a stock
 // triangulation (points with vertex data) into a plain float mesh, and the
 // reduction of an output mesh to a tolerance on an OpenMesh mesh.
+#include <qnArdevalCore/engine/qnvOpenMeshTypes.h>
 #include <qnArdevalCore/stock/qnTPointData.h>
 #include <qnArdevalCore/stock/qnvVertexData.h>
 
@@ -9,6 +10,8 @@
 #include <mesh/qnTMesh.h>
 
 #include <misc/qnAutoPointer.h>
+
+#include <cstdint>
 
 namespace Ardeval
 {
@@ -29,8 +32,17 @@ misc::qnAutoPointer<cadcam::qnContainerMeshF> CopyTriangulationToContainerMesh(
 // triangulation is copied in one pass.
 misc::qnAutoPointer<cadcam::qnTMesh<float>> TriangulationInWorldAsMesh(qnvWorkpiece& stock);
 
+// The decimator's error entry (DecimateOpenMesh's signature), passed in so
+// that a caller can see the arguments the reduction hands it.
+using qnvStockMeshDecimator = void (*)(qnvOpenMesh& mesh, float errorBound, bool fastMode, bool finalGlobalPass,
+                                       bool ignoreColour, float regionAngle, float regionDistance,
+                                       int partitionDivisor, int minRegionSize, int minPartitionSize,
+                                       std::uint64_t facePointListLimit, std::uint64_t parallelSampleThreshold,
+                                       std::uint64_t maxValence, int maxCandidates);
+
 // Replaces the mesh's triangles by those of the quadric decimator run within
 // the tolerance (at least 1e-6; NaN allows no collapse), corners joined
 // within 1e-6 and normals the unnormalised cross products.
 void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode);
+void ReduceStockMesh(cadcam::qnTMesh<float>& mesh, float tolerance, bool fastMode, qnvStockMeshDecimator decimate);
 } // namespace Ardeval

@@ -23,6 +23,7 @@
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index_container.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -129,6 +130,12 @@ public:
         if (m_blocks.size() > 1)
             m_blocks.resize(1);
         m_count = 0;
+    }
+    // Drops the triangles from n on; the blocks stay.
+    void truncate(std::size_t n)
+    {
+        if (n < m_count)
+            m_count = n;
     }
     void swap(CubeTriangleDeque& other)
     {
@@ -241,6 +248,20 @@ public:
                 AddTriangle(v);
     }
     void AssignTriangles(const BuildCubeTrianglesTriangleList& other);
+    // A triangle's corner positions from the smallest on, and its index.
+    struct PairEntry
+    {
+        using Corners = std::array<float, 9>;
+        Corners corners;
+        std::uint32_t index;
+        bool removed;
+    };
+    // Removes pairs of triangles with the same three corner positions in
+    // opposite order (a zero-thickness fin, which bounds no material); the
+    // others keep their order. Nothing is done when no triangle came since
+    // the last call. `entries` is the caller's scratch. Returns the number of
+    // triangles removed.
+    std::size_t RemoveOppositePairs(std::vector<PairEntry>& entries);
     void Swap(BuildCubeTrianglesTriangleList& other);
     void Clear();
 
@@ -259,7 +280,11 @@ public:
     std::uint64_t level = 1u;
 
 private:
+    static constexpr std::size_t kUnchecked = ~std::size_t(0);
+
     Triangles m_triangles;
+    // The triangle count after the last pair removal: appending changes it.
+    std::size_t m_checkedForPairs = kUnchecked;
     std::uint32_t m_lowestLocalId = kEmptyLowestLocalId;
     std::uint32_t m_highestLocalId = 0u;
     std::uint64_t m_vertexCounter = 0u;

@@ -89,6 +89,12 @@ public:
 
     // False when the topology cannot build the cell's cycles (nothing added).
     bool BuildCubeTriangles(const CellBox& box, const EdgeVertexLists& edgeLists, Ardeval::qnvMoveListView* moves);
+    // Where the material surface runs within a cube face, the cells on both
+    // sides can each give the same triangles in opposite order: a fin of no
+    // thickness that leaves its edges used twice each way. Removes those
+    // pairs from the triangle list (after parked cycles are triangulated,
+    // and when the caller asks).
+    void RemoveFins();
     void TriangulateCycleCollection();
     void Reset();
     void SetFilterSet(const Ardeval::qnTriangulationFilter* filterSet) { m_filterSet = filterSet; }
@@ -196,6 +202,7 @@ private:
     };
     std::vector<EarNode> m_ears;
     std::vector<std::size_t> m_marked;
+    std::vector<BuildCubeTrianglesTriangleList::PairEntry> m_pairEntries;
 };
 
 // normalise((p0 - p1) x (p2 - p1)); a zero vector stays zero.
