@@ -39,11 +39,14 @@ struct TurnedSetup
 // the cylinder of the radius over [x0, x1]; the field on the stock's X grid
 // with radii 0 to 7.5 at the spacing (beyond the stock's corners), holding
 // the same cylinder.
-inline TurnedSetup MakeTurnedSetup(float spacing, double radius, double x0, double x1)
+// halfWidth other than 5 moves the y and z grids to [-halfWidth, halfWidth];
+// a given stock solid replaces the cylinder in the stock.
+inline TurnedSetup MakeTurnedSetup(float spacing, double radius, double x0, double x1, double halfWidth = 5.0,
+                                   const millturn::Solid* stockSolid = nullptr)
 {
     TurnedSetup s;
-    s.stock = millturn::MakeStock({0.0, -5.0, -5.0}, {10.0, 5.0, 5.0}, spacing,
-                                  millturn::AxisCylinder(0, radius, x0, x1));
+    s.stock = millturn::MakeStock({0.0, -halfWidth, -halfWidth}, {10.0, halfWidth, halfWidth}, spacing,
+                                  stockSolid != nullptr ? *stockSolid : millturn::AxisCylinder(0, radius, x0, x1));
     const Ardeval::qnvListSurface& z = s.stock->GetSurface(2);
     const Scaling axial = z.GetScalingU();
     const int radialCount = static_cast<int>(std::lround(7.5 / spacing)) + 1;
