@@ -17,6 +17,7 @@
 #include <misc/qnFastTrig.h>
 
 #include <array>
+#include <utility>
 #include <cmath>
 
 namespace Ardeval
@@ -206,6 +207,10 @@ private:
             P2 v[3];
             for (int c = 0; c < 3; ++c)
                 v[c] = P2(t.vertices[c].position[0], t.vertices[c].position[2]);
+            // Counter-clockwise in (axial, radius), so that both faces point
+            // out of the swept body whatever order the triangulation gives.
+            if ((v[1] - v[0]).Cross(v[2] - v[0]) < 0.0f)
+                std::swap(v[0], v[1]);
             m_target.Add(Map<Axis>(v[0].x, v[0].y, 0.0f), Map<Axis>(v[1].x, v[1].y, 0.0f),
                          Map<Axis>(v[2].x, v[2].y, 0.0f));
             m_target.Add(Map<Axis>(v[1].x, 0.0f, v[1].y), Map<Axis>(v[0].x, 0.0f, v[0].y),

@@ -310,4 +310,36 @@ TEST(RotationalFieldSTLConverter, FullSweepIsClosedWithTheRevolvedVolume)
         EXPECT_NEAR(1.0, stocksurfacetest::Volume(*mesh) / expected, 1e-3);
     }
 }
+// With "TurningSection" the sweep stops at 270 degrees and the field's
+// triangulated section closes both cut faces: three quarters of the full
+// volume, with faces in the planes z = 0 and y = 0.
+TEST(RotationalFieldSTLConverter, SectionSweepIsClosedByTheCutFaces)
+{
+    auto field = Tube(0.5f, 20.0f, 10.0f, 2.2f, 17.7f, 2.3f, 8.2f);
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> full, section;
+    Converter::SaveSTL(*field, 0, full, 0.9f, 48);
+    {
+        ScopedSetting<std::int32_t> on(&Ardeval::qnvEngineDebug::m_TurningSection, 1);
+        Converter::SaveSTL(*field, 0, section, 0.9f, 48);
+    }
+    int inXY = 0, inXZ = 0;
+    for (const auto& t : section->GetTriangles())
+    {
+        bool z0 = true, y0 = true;
+        for (int k = 0; k < 3; ++k)
+        {
+            z0 = z0 && section->GetPoint(t.indices[k]).z == 0.0f;
+            y0 = y0 && section->GetPoint(t.indices[k]).y == 0.0f;
+        }
+        inXY += z0 ? 1 : 0;
+        inXZ += y0 ? 1 : 0;
+    }
+    EXPECT_GT(inXY, 0);
+    EXPECT_EQ(inXY, inXZ);
+    const stocksurfacetest::EdgeCheck edges = stocksurfacetest::CheckEdges(*section, 1e-5, 1e-5);
+    EXPECT_EQ(0, edges.unmatched);
+    for (const std::string& e : edges.listed)
+        ADD_FAILURE() << e;
+    EXPECT_NEAR(0.75, stocksurfacetest::Volume(*section) / stocksurfacetest::Volume(*full), 1e-3);
+}
 } // namespace RotationalFieldSTLConverterTest
