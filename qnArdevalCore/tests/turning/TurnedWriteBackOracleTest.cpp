@@ -4,6 +4,8 @@
 // ends stamped by the moves that made them.
 #include "TurnedWriteBackSupport.h"
 
+#include <qnArdevalCore/turning/qnvConvert3dToRotational.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,6 +92,86 @@ TEST(TurnedWriteBackOracle, EveryNailMatchesTheTurnedSolid)
                             }
                         }
         }
+        EXPECT_EQ(moves, seen);
+    }
+}
+// The material of one 1-D field's nail as (from, to, stamp of the upper end).
+struct End
+{
+    float height;
+    std::int32_t stamp;
+};
+std::vector<End> Ends(const Ardeval::qnvSurfaceElementList& nail)
+{
+    std::vector<End> ends;
+    for (const Ardeval::qnvSurfaceElement& e : nail)
+        ends.push_back({e.height, e.vertexData.stamp});
+    return ends;
+}
+
+// Rotational -> three-direction -> rotational: the stock converted into a
+// field, the field turned, written back, and the stock converted again.
+TEST(TurnedWriteBackOracle, RoundTripThroughTheStockClosesOnTheTurnedField)
+{
+    const float spacing = 0.25f;
+    for (const Case& c : Cases())
+    {
+        SCOPED_TRACE(c.name);
+        auto setup = MakeTurnedSetup(spacing, 4.3, 0.3, 9.7);
+        const auto convert = [&](Ardeval::qnvRotationalField& field)
+        {
+            field.ClearNails();
+            const Ardeval::qnvRotationalConversionViews v = Ardeval::qnvRotationalConversionViews::Create(*setup.stock, 0);
+            Ardeval::qnvRotationalConversionState state = Ardeval::qnvRotationalConversionState::WholeStock(v);
+            Ardeval::qnvConvert3dToRotational::ConvertFully(v, state, field);
+        };
+        convert(*setup.field);
+        for (const Cut& cut : c.cuts)
+            ASSERT_TRUE(Turn(setup, cut.polygon, cut.move));
+        // The turned field as the write-back leaves it (clipped to its grids).
+        EXPECT_TRUE(WriteBack(setup));
+        std::vector<std::vector<End>> radial, axial;
+        for (int i = 0; i < setup.field->radialNails->GetCount(); ++i)
+            radial.push_back(Ends(setup.field->radialNails->GetNail(i)));
+        for (int j = 0; j < setup.field->axialNails->GetCount(); ++j)
+            axial.push_back(Ends(setup.field->axialNails->GetNail(j)));
+
+        Ardeval::qnvRotationalField second(setup.field->radialNails->scaling, setup.field->radialNails->baseOffset,
+                                           setup.field->axialNails->scaling, setup.field->axialNails->baseOffset);
+        convert(second);
+        const double tolerance = setup.stock->GetTolerance();
+        const double diagonal = std::sqrt(2.0) * spacing + tolerance;
+        std::set<std::int32_t> moves, seen;
+        for (const Cut& cut : c.cuts)
+            moves.insert(cut.move);
+        int bad = 0;
+        const auto compare = [&](const std::vector<std::vector<End>>& first, const Ardeval::qnvTDexelField1d& field,
+                                 double slack, const char* which)
+        {
+            for (std::size_t k = 0; k < first.size(); ++k)
+            {
+                const std::vector<End> again = Ends(field.GetNail(std::int64_t(k)));
+                bool ok = again.size() == first[k].size();
+                for (std::size_t e = 0; ok && e < again.size(); ++e)
+                    ok = std::fabs(again[e].height - first[k][e].height) <= slack;
+                for (const End& e : again)
+                    if (std::uint32_t(e.stamp) >= 4u)
+                        seen.insert(std::int32_t(std::uint32_t(e.stamp) / 4u) - 1);
+                if (!ok && ++bad <= 5)
+                {
+                    std::string text;
+                    for (const End& e : first[k])
+                        text += " " + std::to_string(e.height);
+                    text += " / again";
+                    for (const End& e : again)
+                        text += " " + std::to_string(e.height);
+                    ADD_FAILURE() << which << " nail " << k << ":" << text;
+                }
+            }
+        };
+        compare(radial, *second.radialNails, diagonal, "radial");
+        compare(axial, *second.axialNails, spacing + tolerance, "axial");
+        EXPECT_EQ(0, bad);
         EXPECT_EQ(moves, seen);
     }
 }
