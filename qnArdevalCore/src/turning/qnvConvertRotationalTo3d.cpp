@@ -361,9 +361,7 @@ ProfileSegment MakeSegment(const CellEdgePoint& from, const CellEdgePoint& to, c
     s.normal[0] = normal[0];
     s.normal[1] = normal[1];
     s.mark = mark;
-    s.stamp = qnvStampInfo{static_cast<std::int32_t>(static_cast<std::uint32_t>(attributes.moveStamp) / 4u) - 1,
-                           static_cast<std::int32_t>(static_cast<std::uint32_t>(attributes.moveStamp) % 4u) + 1,
-                           attributes.flags[0]};
+    s.stamp = SplitStamp(attributes.moveStamp, attributes.flags[0]);
     return s;
 }
 

@@ -27,11 +27,14 @@ namespace Ardeval
 class qnvTDexelField1d;
 
 // Stamps 0 to 3 (no move) give move index -1.
+inline qnvStampInfo SplitStamp(std::int32_t stamp, std::uint8_t moveByte)
+{
+    const std::uint32_t word = static_cast<std::uint32_t>(stamp);
+    return qnvStampInfo{static_cast<std::int32_t>(word / 4u) - 1, static_cast<std::int32_t>(word % 4u) + 1, moveByte};
+}
 inline qnvStampInfo SplitStamp(const qnvVertexData& data)
 {
-    const std::uint32_t stamp = static_cast<std::uint32_t>(data.stamp);
-    return qnvStampInfo{static_cast<std::int32_t>(stamp / 4u) - 1, static_cast<std::int32_t>(stamp % 4u) + 1,
-                        data.flag0};
+    return SplitStamp(data.stamp, data.flag0);
 }
 
 // Removes [from, to] (stored heights) from the nail, snapping both ends by
