@@ -739,7 +739,7 @@ TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
     }
 }
 
-// The whole road on the real buffer: the move's body (stood in by a
+// The whole road on the real buffer: the move's body (made by a
 // contour cut of its profile into the buffer, as the turning cut leaves it)
 // is closed, extracted from the buffer and revolved into the stock. Without
 // turning healing: the closed range empties the radial nails outside it

@@ -275,7 +275,7 @@ void ExpectNoEntryNamesARemovedChain(const qnvRotationalProfileExtraction& build
 }
 
 // Edge numbers above 3 are not mirrored, so these points join chains as
-// they stand.
+// they are.
 const CellEdgePoint A = Point(0, 0, 0, 1, 8, 5, 0), K = Point(1, 0, 0, 1, 8, 5, 0), B = Point(2, 0, 0, 1, 8, 5, 0),
                     C = Point(3, 0, 0, 1, 8, 5, 0);
 
