@@ -47,7 +47,7 @@ qnvAllFieldsIntersectionStructure::EccentricBufferEntry& StockEccentricBuffer(qn
     return stock.GetIntersectionStructures().Get(interleaving).GetEccentricBuffer(toolId, point, direction, 2);
 }
 
-ProfilePolylines ExtractBufferProfile(const qnvRotationalField& field, const std::int32_t (&cellRange)[4],
+ProfilePolylines ExtractBufferProfile(qnvRotationalField& field, const std::int32_t (&cellRange)[4],
                                       float tolerance, float cosineThreshold)
 {
     const misc::qnAutoPointer<std::list<cadcam::qn2dPolyLine<float>>> lines =

@@ -182,4 +182,12 @@ cadcam::qn2dBoundingBox<float> Unite2dBoxes(const cadcam::qn2dBoundingBox<float>
     u.max.Set(std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y));
     return u;
 }
+void qnvRotationalField::HealIfEnabled()
+{
+    if (!qnvEngineDebug::GetInstance()->m_HealTurning.value)
+        return;
+    // One nail beyond each end: the healing clamps the ranges to the fields.
+    HealRotationalCrossings({RangeI(-1, radialNails->GetCount() + 1), RangeI(-1, axialNails->GetCount() + 1)},
+                            *radialNails, *axialNails);
+}
 } // namespace Ardeval

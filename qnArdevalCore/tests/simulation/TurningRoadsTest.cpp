@@ -16,6 +16,8 @@
 #include <qnArdevalCore/tooltrace/qnvAdditionalToolData.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
 #include <qnArdevalCore/tooltrace/qnvToolTrace.h>
+#include <qnArdevalCore/stock/qnvIntervalContext.h>
+#include <qnArdevalCore/turning/qnvRotationalFieldContourCuts.h>
 #include <qnArdevalCore/turning/qnvTurningFieldWithoutExtField.h>
 #include <qnArdevalCore/turning/qnvTurningIntersector.h>
 
@@ -24,6 +26,7 @@
 #include <SolidIntersection/Intersectors/qnvSIIntermediateDexelField.h>
 #include <SolidIntersection/Intersectors/qnvSolidPosition.h>
 
+#include <cadcam/qn2dLine.h>
 #include <tools/qnTurningSolidDefinition.h>
 
 #include <gtest/gtest.h>
@@ -614,6 +617,72 @@ TEST(EccentricSpindleRoad, ChangedBufferRevolvesItsProfileIntoTheNails)
 // covers: the removed stretch holds the body shrunk by 0.05 and lies in the
 // body grown by 0.05 (the float scan and the nails' rounding); nails the
 // grown body misses keep all their material.
+// Checks every nail of the stock against the body (within slack across
+// its surface): a removed stretch lies inside the body's outer crossing and
+// covers its inner one; nails that held no full cube line keep what they
+// had. The number of nails cut; failures counted in bad.
+int CountCutNails(EccentricFixture& f, const std::vector<std::vector<std::pair<float, float>>>& before,
+                  const oracle::RevolvedProfileBody& body, int& bad, double slack)
+{
+    int cut = 0, n = 0;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& s = f.stock.GetSurface(d);
+        const float base = s.GetBaseOffset();
+        const int a = (d + 1) % 3, b = (d + 2) % 3;
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+            {
+                double through[3];
+                through[a] = double(i) * s.GetScalingU().spacing + s.GetScalingU().origin;
+                through[b] = double(j) * s.GetScalingV().spacing + s.GetScalingV().origin;
+                through[d] = 0.0;
+                const auto outer = body.Crossings(through, d, 0.0, 10.0, slack);
+                const auto inner = body.Crossings(through, d, 0.0, 10.0, -slack);
+                EXPECT_LE(outer.size(), 1u);
+                const auto& had = before[std::size_t(n++)];
+                const auto nail = oracle::NailIntervalOracle(*s.GetNail(i, j)).Intervals();
+                // Border nails of the cube hold no material to lose.
+                if (had.size() != 1 || had[0].second - had[0].first < 9.0f)
+                {
+                    EXPECT_EQ(nail, had);
+                    continue;
+                }
+                // The removed stretch in world coordinates, if any.
+                double lo = 0.0, hi = 0.0;
+                bool removed = false;
+                if (nail.size() == 2)
+                {
+                    removed = true;
+                    lo = nail[0].second + base;
+                    hi = nail[1].first + base;
+                }
+                else if (nail != had)
+                {
+                    ADD_FAILURE() << "nail " << d << " " << i << " " << j << " has " << nail.size() << " intervals";
+                    ++bad;
+                    continue;
+                }
+                cut += removed;
+                bool ok = true;
+                if (outer.empty())
+                    ok = !removed;
+                else if (removed)
+                    ok = lo >= outer[0].first - 1e-4 && hi <= outer[0].second + 1e-4 &&
+                         (inner.empty() || (lo <= inner[0].first && hi >= inner[0].second));
+                else
+                    ok = inner.empty();
+                if (!ok && ++bad <= 5)
+                    ADD_FAILURE() << "nail " << d << " (" << i << ", " << j << ") removed " << removed << " [" << lo
+                                  << ", " << hi << "], body [" << (inner.empty() ? 0.0 : inner[0].first) << ", "
+                                  << (inner.empty() ? 0.0 : inner[0].second) << "] within ["
+                                  << (outer.empty() ? 0.0 : outer[0].first) << ", "
+                                  << (outer.empty() ? 0.0 : outer[0].second) << "]";
+            }
+    }
+    return cut;
+}
+
 TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
 {
     struct Case
@@ -662,68 +731,72 @@ TEST(EccentricSpindleRoad, RevolvedProfileCutsEveryNailDirectionLikeTheBody)
             body.axis[k] = (&c.direction.x)[k] / length;
         }
         body.outline = {{-3.0, 1.5}, {-1.0, 2.5}, {2.0, 2.5}, {3.0, 1.0}};
-
-        int cut = 0, bad = 0, n = 0;
-        for (int d = 0; d < 3; ++d)
-        {
-            const qnvListSurface& s = f.stock.GetSurface(d);
-            const float base = s.GetBaseOffset();
-            const int a = (d + 1) % 3, b = (d + 2) % 3;
-            for (int j = 0; j < s.GetCountV(); ++j)
-                for (int i = 0; i < s.GetCountU(); ++i)
-                {
-                    double through[3];
-                    through[a] = double(i) * s.GetScalingU().spacing + s.GetScalingU().origin;
-                    through[b] = double(j) * s.GetScalingV().spacing + s.GetScalingV().origin;
-                    through[d] = 0.0;
-                    const auto outer = body.Crossings(through, d, 0.0, 10.0, 0.05);
-                    const auto inner = body.Crossings(through, d, 0.0, 10.0, -0.05);
-                    ASSERT_LE(outer.size(), 1u);
-                    const auto& had = before[std::size_t(n++)];
-                    const auto nail = oracle::NailIntervalOracle(*s.GetNail(i, j)).Intervals();
-                    // Border nails of the cube hold no material to lose.
-                    if (had.size() != 1 || had[0].second - had[0].first < 9.0f)
-                    {
-                        EXPECT_EQ(nail, had);
-                        continue;
-                    }
-                    // The removed stretch in world coordinates, if any.
-                    double lo = 0.0, hi = 0.0;
-                    bool removed = false;
-                    if (nail.size() == 2)
-                    {
-                        removed = true;
-                        lo = nail[0].second + base;
-                        hi = nail[1].first + base;
-                    }
-                    else if (nail != had)
-                    {
-                        ADD_FAILURE()
-                            << "nail " << d << " " << i << " " << j << " has " << nail.size() << " intervals";
-                        ++bad;
-                        continue;
-                    }
-                    cut += removed;
-                    bool ok = true;
-                    if (outer.empty())
-                        ok = !removed;
-                    else if (removed)
-                        ok = lo >= outer[0].first - 1e-4 && hi <= outer[0].second + 1e-4 &&
-                             (inner.empty() || (lo <= inner[0].first && hi >= inner[0].second));
-                    else
-                        ok = inner.empty();
-                    if (!ok && ++bad <= 5)
-                        ADD_FAILURE()
-                            << "nail " << d << " (" << i << ", " << j << ") removed " << removed << " [" << lo
-                            << ", " << hi << "], body [" << (inner.empty() ? 0.0 : inner[0].first) << ", "
-                            << (inner.empty() ? 0.0 : inner[0].second) << "] within [" << outer[0].first
-                            << ", " << outer[0].second << "]";
-                }
-        }
+        int bad = 0;
+        const int cut = CountCutNails(f, before, body, bad, 0.05);
         EXPECT_EQ(bad, 0);
         // The body is 5 mm across and 6 mm long: hundreds of nails.
         EXPECT_GT(cut, 200);
     }
+}
+
+// The whole road on the real buffer: the move's body (made by a
+// contour cut of its profile into the buffer, as the turning cut leaves it)
+// is closed, extracted from the buffer and revolved into the stock. Without
+// turning healing: the closed range empties the radial nails outside it
+// while the axial nails keep their caps there, and healing the whole field
+// moves the body's end face next to an emptied nail across it.
+TEST(EccentricSpindleRoad, ExtractedBufferProfileCutsLikeTheBody)
+{
+    ScopedBool noHealing(qnvEngineDebug::GetInstance()->m_HealTurning.value, false);
+    const std::vector<std::pair<double, double>> outline = {{-1.3, 1.4}, {-0.9, 2.4}, {1.9, 2.4}, {2.8, 1.1}};
+    EccentricFixture f;
+    f.services = mi::DefaultEccentricServices();
+    f.services.turning = static_cast<const Fixture&>(f).services;
+    f.services.getBuffer = [&f](qnvExtFieldWorkpiece&, const FieldInterleaving&, std::int32_t, const Point&,
+                                const Point&) -> qnvAllFieldsIntersectionStructure::EccentricBufferEntry&
+    { return f.buffer; };
+    f.script = {Changed(-1.3f, 0.0f, 2.8f, 2.4f)};
+    cadcam::qn2dContour<double> contour;
+    std::vector<std::pair<double, double>> polygon = {{-1.3, -1.0}};
+    polygon.insert(polygon.end(), outline.begin(), outline.end());
+    polygon.push_back({2.8, -1.0});
+    for (std::size_t k = 0; k < polygon.size(); ++k)
+    {
+        const auto& a = polygon[k];
+        const auto& b = polygon[(k + 1) % polygon.size()];
+        contour.AddGeometry(cadcam::qn2dContour<double>::GeometryPointer(
+            new cadcam::qn2dLine<double>(cadcam::qnTPoint2d<double>(a.first, a.second),
+                                         cadcam::qnTPoint2d<double>(b.first, b.second))));
+    }
+    ASSERT_TRUE(CutRotationalFieldWithContour(contour, MoveStampInfo(), f.buffer.buffer->field, false,
+                                              qnvIntervalContext(), f.buffer.buffer->changedOrthoNails,
+                                              f.buffer.buffer->changedParallelNails));
+    const Point point(5.0f, 5.1f, 4.95f), direction(1.0f, 0.0f, 0.0f);
+    for (int k = 0; k < 3; ++k)
+    {
+        f.moveParameters.eccentricPosition[k] = (&point.x)[k];
+        f.moveParameters.eccentricDirection[k] = (&direction.x)[k];
+    }
+    const auto before = f.Nails();
+    const mi::Result r = f.Spindle();
+    EXPECT_EQ(r.flags, mi::Result::kIntersected | mi::Result::kBuffered);
+    f.stock.FlushPendingCuts();
+
+    oracle::RevolvedProfileBody body;
+    for (int k = 0; k < 3; ++k)
+    {
+        body.point[k] = (&point.x)[k];
+        body.axis[k] = (&direction.x)[k];
+    }
+    body.outline = outline;
+    int bad = 0;
+    // The buffer's cells are 0.5. Where the body's end face meets the axis,
+    // the cell there holds three points (the field's clipped ends at radius
+    // 0 among them), the last is dropped and the outline's corner moves by
+    // up to 0.2 along the axis: a quarter of a cell of slack.
+    const int cut = CountCutNails(f, before, body, bad, 0.25);
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(cut, 200);
 }
 
 // DrawScanSegments picks which scans of Y nails draw into the group

@@ -165,14 +165,16 @@ TEST(TurningMoveIntersection, TheIntersectorIsBuiltOncePerKey)
     EXPECT_EQ(road.created, 2);
 }
 
-// The eccentric road's profile extraction is not part of this engine yet.
-TEST(TurningMoveIntersection, TheProfileExtractionIsNotAvailable)
+// The eccentric road's profile extraction runs on the turning stock's field:
+// its outlines come back closed.
+TEST(TurningMoveIntersection, TheProfileExtractionGivesClosedOutlines)
 {
     auto stock = Cylinder(11, 11, 0.1f);
     const std::int32_t range[4] = {0, 10, 0, 10};
-    EXPECT_EQ(enginetooltest::ErrorText([&] {
-                  qnvRotationalProfileExtraction::ExtractLinearizedProfile(stock->field, range, 0.01f, 0.9f, false);
-              }),
-              "Not available in this engine: ExtractLinearizedProfile");
+    const auto lines =
+        qnvRotationalProfileExtraction::ExtractLinearizedProfile(stock->field, range, 0.01f, 0.9f, false);
+    ASSERT_FALSE(lines->empty());
+    for (const auto& line : *lines)
+        EXPECT_TRUE(line.IsClosed());
 }
 } // namespace turning_move_intersection_test

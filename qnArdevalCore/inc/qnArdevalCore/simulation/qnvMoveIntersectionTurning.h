@@ -102,8 +102,8 @@ struct EccentricServices
         scanSegment;
     // The closed outlines of the buffer's material over the cell range
     // {first axial, last axial, first radial, last radial} (x along the
-    // spindle axis, y the radius).
-    std::function<ProfilePolylines(const qnvRotationalField&, const std::int32_t (&cellRange)[4], float tolerance,
+    // spindle axis, y the radius); the field may be healed first.
+    std::function<ProfilePolylines(qnvRotationalField&, const std::int32_t (&cellRange)[4], float tolerance,
                                    float cosineThreshold)>
         extractProfile;
 };

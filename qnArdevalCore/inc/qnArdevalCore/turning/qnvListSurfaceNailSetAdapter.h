@@ -13,11 +13,38 @@
 #include <SolidIntersection/Intersectors/qnvNailSetAdapterBase.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 class qnvIntersectionStructure;
+
+// The split form of a move stamp: move index (-1 none), code + 1, move byte.
+struct qnvStampInfo
+{
+    std::int32_t moveIndex = -1;
+    std::int32_t codePlusOne = 1;
+    std::uint8_t moveByte = 0;
+};
+
+// The surface cells an adapter changed, for raising the shared flags after a
+// parallel loop.
+using qnvChangedCells = std::vector<std::pair<int, int>>;
+
+// Subtracts [from, to] from surface cell (si, sj) with the snapping and the
+// stamps (qnvConvertRotationalTo3d.h); normals in the surface's frame. True
+// when the nail changed; then the cell goes to `deferred`, or, without it,
+// its nail group of the structure (when there is one) is marked at once.
+// A move index above 1073741822 throws "Cannot handle more than 1073741822
+// moves!".
+bool SubtractSurfaceInterval(qnvListSurface& surface, qnvIntersectionStructure* structure, int si, int sj,
+                             float from, float to, float snapFrom, float snapTo, const float (&normalFrom)[3],
+                             const float (&normalTo)[3], const qnvStampInfo& stampFrom, const qnvStampInfo& stampTo,
+                             qnvChangedCells* deferred);
+// Marks the nail groups of the cells in the structure (when there is one).
+void MarkChangedCells(qnvIntersectionStructure* structure, const qnvChangedCells& cells);
 
 template <int S> struct qnvSwappingPolicyXY
 {
@@ -77,6 +104,27 @@ public:
         int si = 0, sj = 0;
         Policy::ToSurfaceCell(i, j, si, sj);
         return surface->GetNail(si, sj);
+    }
+
+    // Subtracts [from, to] (stored heights) from adapter nail (a, b); normals
+    // in the adapter's frame. Without `deferred` the changed flag and the
+    // nail group are set at once; with it (parallel callers) the cell is
+    // recorded and the caller raises both after its loop.
+    bool SubtractInterval(int a, int b, float from, float to, float snapFrom, float snapTo,
+                          const float (&normalFrom)[3], const float (&normalTo)[3], const qnvStampInfo& stampFrom,
+                          const qnvStampInfo& stampTo, qnvChangedCells* deferred = nullptr)
+    {
+        int si = 0, sj = 0;
+        Policy::ToSurfaceCell(a, b, si, sj);
+        float nFrom[3], nTo[3];
+        Policy::ToSurfaceNormal(normalFrom, nFrom);
+        Policy::ToSurfaceNormal(normalTo, nTo);
+        if (!SubtractSurfaceInterval(*surface, structure, si, sj, from, to, snapFrom, snapTo, nFrom, nTo, stampFrom,
+                                     stampTo, deferred))
+            return false;
+        if (deferred == nullptr)
+            this->changed = true;
+        return true;
     }
 
     qnvListSurface* surface = nullptr;

@@ -203,6 +203,9 @@ public:
     void ClipToPositiveRadius();
     // Empties every nail of both fields.
     void ClearNails();
+    // With "HealTurning" on, heals the crossings of the two fields over all
+    // their nails (qnvRotationalCrossingHeal.h); nothing otherwise.
+    void HealIfEnabled();
     // The profile triangulated in the plane through the axis (world Z, X at
     // Y = 0) over the window {beginX, endX, beginZ, endZ} of nail indices,
     // into the lists, which are emptied first.

@@ -1,0 +1,513 @@
+#include <qnArdevalCore/turning/qnvConvertRotationalTo3d.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineLog.h>
+#include <qnArdevalCore/turning/qnvCellPointPairing.h>
+#include <qnArdevalCore/turning/qnvConversionRegion.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvRotationalProfileExtraction.h>
+
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace Ardeval
+{
+namespace
+{
+qnvVertexData MakeEndTemplate(const float (&normal)[3], const qnvStampInfo& stamp)
+{
+    if (stamp.moveIndex > qnvVertexData::kMaxMoveIndex)
+        detail::ThrowTooManyMoves();
+    qnvVertexData data;
+    data.deviation = -1;
+    std::copy(normal, normal + 3, data.normal);
+    const std::uint32_t code = static_cast<std::uint32_t>(stamp.codePlusOne - 1);
+    data.stamp = static_cast<std::int32_t>(
+        code + (stamp.moveIndex >= 0 ? (static_cast<std::uint32_t>(stamp.moveIndex) + 1u) * 4u : 0u));
+    data.chunkId = -1;
+    data.flag0 = stamp.moveByte;
+    data.flag1 = 0;
+    data.flag2 = 0;
+    data.auxId = -1;
+    return data;
+}
+
+// Replaces an element's data by the template's, keeping its trailing bytes.
+void Overwrite(qnvSurfaceElement& element, float height, const qnvVertexData& data)
+{
+    element.height = height;
+    element.vertexData = data;
+}
+
+bool IsOdd(std::ptrdiff_t k)
+{
+    return k % 2 != 0;
+}
+
+// Runs the region and raises the collected flags (changed columns, cells)
+// also when an iteration failed, then lets the failure go on.
+template <class Body, class Raise> void RunAndRaise(int count, Body&& body, Raise&& raise)
+{
+    try
+    {
+        RunConversionRegion(count, body);
+    }
+    catch (...)
+    {
+        raise();
+        throw;
+    }
+    raise();
+}
+
+// The range [lo, hi] of a grid: from one spacing before its first position
+// to the position after its last, shrunk by 1e-5 of its length at both ends.
+void GridRange(const ArdevalUtil::qnFieldCoordinateScaling& s, float& lo, float& hi)
+{
+    const float shrink = float(s.count + 1) * s.spacing * 1e-5f;
+    lo = (s.origin - s.spacing) + shrink;
+    hi = (s.origin + float(s.count) * s.spacing) - shrink;
+}
+} // namespace
+
+bool SubtractIntervalWithSnapping(qnvSurfaceElementList& nail, float from, float to, float snapFrom, float snapTo,
+                                  qnvVertexData& lower, qnvVertexData& upper)
+{
+    if (nail.empty())
+        return false;
+    if (from >= to)
+        to = from;
+    if (std::fabs(lower.normal[2]) <= 1e-6f)
+        lower.normal[2] = 1e-5f;
+    else if (lower.normal[2] < 0.0f)
+        return false;
+    if (std::fabs(upper.normal[2]) <= 1e-6f)
+        upper.normal[2] = -1e-5f;
+    else if (upper.normal[2] > 0.0f)
+        return false;
+
+    const auto byHeight = [](float h, const qnvSurfaceElement& e) { return h < e.height; };
+    const auto belowHeight = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
+    std::ptrdiff_t p = std::upper_bound(nail.begin(), nail.end(), from, byHeight) - nail.begin();
+    std::ptrdiff_t q = std::lower_bound(nail.begin() + p, nail.end(), to, belowHeight) - nail.begin();
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(nail.size());
+
+    if (snapFrom > 0.0f)
+    {
+        if (p > 0 && !IsOdd(p) && std::fabs(from - nail[std::size_t(p - 1)].height) < snapFrom)
+        {
+            from = nail[std::size_t(p - 1)].height;
+            std::copy(nail[std::size_t(p - 1)].vertexData.normal, nail[std::size_t(p - 1)].vertexData.normal + 3,
+                      lower.normal);
+            --p;
+        }
+    }
+    else if (IsOdd(p) && p < n && std::fabs(from - nail[std::size_t(p)].height) < -snapFrom)
+        ++p;
+    if (snapTo > 0.0f)
+    {
+        if (q < n && !IsOdd(q) && std::fabs(nail[std::size_t(q)].height - to) < snapTo)
+        {
+            to = nail[std::size_t(q)].height;
+            std::copy(nail[std::size_t(q)].vertexData.normal, nail[std::size_t(q)].vertexData.normal + 3,
+                      upper.normal);
+            ++q;
+        }
+    }
+    else if (IsOdd(q) && std::fabs(to - nail[std::size_t(q - 1)].height) < -snapTo)
+        --q;
+
+    if (p > q)
+        return false;
+    if (p == q)
+    {
+        if (!IsOdd(q))
+            return false;
+        const qnvSurfaceElement inserted[2] = {qnvSurfaceElement(from, lower), qnvSurfaceElement(to, upper)};
+        nail.insert(nail.begin() + q, std::begin(inserted), std::end(inserted));
+        return true;
+    }
+    if (IsOdd(q))
+    {
+        Overwrite(nail[std::size_t(q - 1)], to, upper);
+        --q;
+    }
+    if (IsOdd(p))
+    {
+        Overwrite(nail[std::size_t(p)], from, lower);
+        ++p;
+    }
+    nail.erase(nail.begin() + p, nail.begin() + q);
+    return true;
+}
+
+void MarkChangedCells(qnvIntersectionStructure* structure, const qnvChangedCells& cells)
+{
+    if (structure == nullptr)
+        return;
+    auto& groups = structure->GetNailGroups();
+    const qnvNailGroupLayout& layout = groups.GetLayout();
+    for (const std::pair<int, int>& cell : cells)
+    {
+        // Rows of other interleavings belong to other structures.
+        const int row = cell.second - layout.rowOffset;
+        if (row < 0 || row % layout.rowStride != 0)
+            continue;
+        groups.MarkGroupChanged(cell.first, row / layout.rowStride);
+    }
+}
+
+bool SubtractSurfaceInterval(qnvListSurface& surface, qnvIntersectionStructure* structure, int si, int sj,
+                             float from, float to, float snapFrom, float snapTo, const float (&normalFrom)[3],
+                             const float (&normalTo)[3], const qnvStampInfo& stampFrom, const qnvStampInfo& stampTo,
+                             qnvChangedCells* deferred)
+{
+    qnvSurfaceElementList* nail = surface.GetNailForWrite(si, sj);
+    if (nail == nullptr)
+        return false;
+    qnvVertexData lower = MakeEndTemplate(normalFrom, stampFrom);
+    qnvVertexData upper = MakeEndTemplate(normalTo, stampTo);
+    if (!SubtractIntervalWithSnapping(*nail, from, to, snapFrom, snapTo, lower, upper))
+        return false;
+    if (deferred != nullptr)
+        deferred->emplace_back(si, sj);
+    else
+        MarkChangedCells(structure, qnvChangedCells{{si, sj}});
+    return true;
+}
+
+// ------------------------------------------------------------ ortho nails
+
+namespace
+{
+// The gap ends of a radial nail: its elements within [min, max], with
+// plain turning-marked elements at min and max where the nail does not end
+// exactly there.
+void BuildAirList(const qnvSurfaceElementList& nail, const qnvDexelfield_BoundedInitPolicy& range,
+                  std::vector<qnvSurfaceElement>& air)
+{
+    air.clear();
+    qnvSurfaceElement minElement = MakePlainSurfaceElement(range.min, 1.0f);
+    minElement.vertexData.flag1 = 1;
+    qnvSurfaceElement maxElement = MakePlainSurfaceElement(range.max, -1.0f);
+    maxElement.vertexData.flag1 = 1;
+    if (nail.empty())
+    {
+        air.push_back(minElement);
+        air.push_back(maxElement);
+        return;
+    }
+    std::size_t first = 0, last = nail.size();
+    if (nail.front().height == range.min)
+        first = 1;
+    else
+        air.push_back(minElement);
+    if (nail.back().height == range.max)
+        --last;
+    air.insert(air.end(), nail.begin() + std::ptrdiff_t(first), nail.begin() + std::ptrdiff_t(last));
+    if (last == nail.size())
+        air.push_back(maxElement);
+}
+
+float ChordGrowth(float radius, float e2, float tolerance)
+{
+    const float grown = radius + tolerance;
+    return std::sqrt(std::max(grown * grown - e2, 0.0f)) - std::sqrt(std::max(radius * radius - e2, 0.0f));
+}
+} // namespace
+
+template <class Adapter>
+void SubtractInvertedRotational_From3d_YorZNails(bool& changed, qnvTDexelField1d& radialNails, Adapter& adapter,
+                                                 float tolerance, const std::vector<bool>& changedOrthoNails)
+{
+    changed = false;
+    const ArdevalUtil::qnFieldCoordinateScaling& sa = adapter.grid.xScaling;
+    const ArdevalUtil::qnFieldCoordinateScaling& sb = adapter.grid.yScaling;
+    const ArdevalUtil::qnFieldCoordinateScaling& sr = radialNails.scaling;
+    if (sa.count != sr.count || std::fabs(sa.origin - sr.origin) > 1e-6f || std::fabs(sa.spacing - sr.spacing) > 1e-6f)
+        throw misc::qnException(0, misc::qnstring(L"Rotational-scaling does not match underlying x-scaling of "
+                                                  L"dexel-field in SubtractInvertedRotational_From3d_YorZNails!"));
+
+    // The distance of the row nearest the axis.
+    const double t = -double(sb.origin) / double(sb.spacing);
+    const double k1 = std::floor(t + 1e-6), k2 = std::ceil(t - 1e-6);
+    const float minR = float(std::min(std::fabs(sb.origin + k1 * sb.spacing), std::fabs(sb.origin + k2 * sb.spacing)));
+
+    const int count = sa.count;
+    const auto isSet = [&](int i) { return std::size_t(i) < changedOrthoNails.size() && changedOrthoNails[std::size_t(i)]; };
+    for (int i = 0; i < count; ++i)
+    {
+        if (!isSet(i))
+            continue;
+        qnvSurfaceElementList& nail = radialNails.GetNail(i);
+        if (nail.empty() || nail.size() % 2 != 0)
+            continue;
+        std::size_t n = 0;
+        while (n < nail.size() && nail[n].height < minR)
+            ++n;
+        n -= n % 2;
+        if (n >= 2)
+        {
+            nail.erase(nail.begin(), nail.begin() + std::ptrdiff_t(n));
+            radialNails.groupTable->MarkNailChanged(i);
+        }
+    }
+
+    const float base = radialNails.baseOffset;
+    const float h = adapter.baseOffset;
+    std::vector<qnvChangedCells> cells(static_cast<std::size_t>(count));
+    const auto column = [&](int i)
+    {
+        if (!isSet(i))
+            return;
+        const qnvSurfaceElementList& nail = radialNails.GetNail(i);
+        if (nail.size() % 2 != 0)
+        {
+            QNV_DEBUG_LINE(L"Warning: Ortho-element in turning-buffer with uneven intersections!");
+            return;
+        }
+        std::vector<qnvSurfaceElement> air;
+        BuildAirList(nail, radialNails.policy, air);
+        qnvChangedCells& changedCells = cells[std::size_t(i)];
+        for (int b = 0; b < sb.count; ++b)
+        {
+            const float e = sb.origin + float(b) * sb.spacing;
+            const float e2 = e * e;
+            for (std::size_t k = 0; k + 1 < air.size(); k += 2)
+            {
+                const qnvVertexData& I = air[k].vertexData;
+                const qnvVertexData& O = air[k + 1].vertexData;
+                const float u = base + air[k + 1].height;
+                const float g = base + air[k].height;
+                if (u <= 1e-6f || e2 >= u * u - 1e-6f)
+                    continue;
+                const float G = std::sqrt(u * u - e2);
+                const float outerPlus[3] = {O.normal[0], O.normal[2] * e / u, O.normal[2] * G / u};
+                const float outerMinus[3] = {outerPlus[0], outerPlus[1], -outerPlus[2]};
+                const float L = ChordGrowth(u, e2, tolerance) * (O.flag1 != 0 ? 1.0f : -1.0f);
+                const qnvStampInfo outer = SplitStamp(O);
+                if (g <= 1e-6f || e2 >= g * g - 1e-6f)
+                {
+                    adapter.SubtractInterval(i, b, -h - G, G - h, L, L, outerMinus, outerPlus, outer, outer,
+                                             &changedCells);
+                    continue;
+                }
+                const float N = std::sqrt(g * g - e2);
+                const float innerPlus[3] = {I.normal[0], I.normal[2] * e / g, I.normal[2] * N / g};
+                const float innerMinus[3] = {innerPlus[0], innerPlus[1], -innerPlus[2]};
+                const float W = ChordGrowth(g, e2, tolerance) * (I.flag1 != 0 ? 1.0f : -1.0f);
+                const qnvStampInfo inner = SplitStamp(I);
+                adapter.SubtractInterval(i, b, N - h, G - h, W, L, innerPlus, outerPlus, inner, outer, &changedCells);
+                adapter.SubtractInterval(i, b, -G - h, -N - h, L, W, outerMinus, innerMinus, outer, inner,
+                                         &changedCells);
+            }
+        }
+    };
+    RunAndRaise(count, column,
+                [&]
+                {
+                    for (const qnvChangedCells& c : cells)
+                    {
+                        if (c.empty())
+                            continue;
+                        changed = true;
+                        MarkChangedCells(adapter.structure, c);
+                    }
+                    if (changed)
+                        adapter.changed = true;
+                });
+}
+
+template void SubtractInvertedRotational_From3d_YorZNails<qnvListSurfaceAdapterS0>(bool&, qnvTDexelField1d&,
+                                                                                  qnvListSurfaceAdapterS0&, float,
+                                                                                  const std::vector<bool>&);
+template void SubtractInvertedRotational_From3d_YorZNails<qnvListSurfaceAdapterS1>(bool&, qnvTDexelField1d&,
+                                                                                  qnvListSurfaceAdapterS1&, float,
+                                                                                  const std::vector<bool>&);
+
+// --------------------------------------------------------- parallel nails
+
+namespace
+{
+struct ProfileSegment
+{
+    float x0, r0, x1, r1;
+    float normal[2];
+    bool mark;
+    qnvStampInfo stamp;
+};
+
+struct Crossing
+{
+    float x;
+    float normal[2];
+    bool mark;
+    int kind;
+    qnvStampInfo stamp;
+};
+
+ProfileSegment MakeSegment(const CellEdgePoint& from, const CellEdgePoint& to, const float (&normal)[2],
+                           const CellEdgePoint& attributes, bool mark)
+{
+    ProfileSegment s;
+    s.x0 = from.x;
+    s.r0 = from.y;
+    s.x1 = to.x;
+    s.r1 = to.y;
+    s.normal[0] = normal[0];
+    s.normal[1] = normal[1];
+    s.mark = mark;
+    s.stamp = SplitStamp(attributes.moveStamp, attributes.flags[0]);
+    return s;
+}
+
+// The profile of the cells of radial row j as segments, material on the left.
+void BuildRow(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails, int j, float maxDistance,
+              std::vector<ProfileSegment>& row)
+{
+    qnvCellPointQueue queue;
+    for (int i = -1; i <= radialNails.GetCount(); ++i)
+    {
+        GetPairedCellPoints(radialNails, axialNails, i, j, queue);
+        for (std::size_t k = 0; k + 1 < queue.size(); k += 2)
+        {
+            CellEdgePoint a = queue[k], b = queue[k + 1];
+            CellEdgePoint corner;
+            const bool hasCorner = MakeCellCorner(a, b, 1.0f, maxDistance, corner);
+            if (!KeepsMaterialOnTheLeft(a, b))
+                std::swap(a, b);
+            const bool mark = a.flags[1] != 0 || b.flags[1] != 0;
+            if (hasCorner)
+            {
+                row.push_back(MakeSegment(a, corner, a.normal2d, a, mark));
+                row.push_back(MakeSegment(corner, b, b.normal2d, b, mark));
+                continue;
+            }
+            float n[2] = {a.normal2d[0] + b.normal2d[0], a.normal2d[1] + b.normal2d[1]};
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1]);
+            if (length > 0.0f)
+            {
+                n[0] /= length;
+                n[1] /= length;
+            }
+            row.push_back(MakeSegment(a, b, n, a, mark));
+        }
+    }
+}
+} // namespace
+
+void SubtractInvertedRotational_From3d_XNails(bool& changed, qnvTDexelField1d& radialNails,
+                                              qnvTDexelField1d& axialNails, qnvListSurfaceAdapterS1& adapter,
+                                              float tolerance)
+{
+    changed = false;
+    const ArdevalUtil::qnFieldCoordinateScaling& sAx = radialNails.scaling;
+    const ArdevalUtil::qnFieldCoordinateScaling& sRa = axialNails.scaling;
+    float loA = 0.0f, hiA = 0.0f, loR = 0.0f, hiR = 0.0f;
+    GridRange(sAx, loA, hiA);
+    GridRange(sRa, loR, hiR);
+    for (int i = 0; i < radialNails.GetCount(); ++i)
+        radialNails.GetNail(i).ClipToRange(loR, hiR);
+    for (int j = 0; j < axialNails.GetCount(); ++j)
+        axialNails.GetNail(j).ClipToRange(loA, hiA);
+    radialNails.groupTable->MarkAllChanged();
+    axialNails.groupTable->MarkAllChanged();
+
+    const int nR = sRa.count;
+    const float maxDistance = std::sqrt(sAx.spacing * sAx.spacing + sRa.spacing * sRa.spacing);
+    std::vector<std::vector<ProfileSegment>> rows(static_cast<std::size_t>(nR + 2));
+    RunConversionRegion(nR + 2,
+                        [&](int k) { BuildRow(radialNails, axialNails, k - 1, maxDistance, rows[std::size_t(k)]); });
+    adapter.changed = false;
+
+    const ArdevalUtil::qnFieldCoordinateScaling& sa = adapter.grid.xScaling;
+    const ArdevalUtil::qnFieldCoordinateScaling& sb = adapter.grid.yScaling;
+    const float h = adapter.baseOffset;
+    std::vector<qnvChangedCells> cells(static_cast<std::size_t>(std::max(sa.count, 0)));
+    const auto nailsOfColumn = [&](int z)
+    {
+        std::vector<Crossing> crossings;
+        qnvChangedCells& changedCells = cells[std::size_t(z)];
+        const float gA = sa.origin + float(z) * sa.spacing;
+        for (int y = 0; y < sb.count; ++y)
+        {
+            const float lB = sb.origin + float(y) * sb.spacing;
+            const float R = std::sqrt(lB * lB + gA * gA);
+            const double j0 = std::floor((double(R) - 0.1 * sRa.spacing - sRa.origin) / sRa.spacing);
+            const double j1 = std::floor((double(R) + 0.1 * sRa.spacing - sRa.origin) / sRa.spacing);
+            if (!(j0 >= -1.0) || !(j1 <= double(nR)))
+                throw misc::qnException(0,
+                                        misc::qnstring(L"Invalid nailIndex in SubtractInvertedRotational_From3d_XNails"));
+            crossings.clear();
+            for (int j = int(j0); j <= int(j1); ++j)
+                for (const ProfileSegment& s : rows[std::size_t(j + 1)])
+                {
+                    if (s.r0 == s.r1 || !(std::min(s.r0, s.r1) <= R && R < std::max(s.r0, s.r1)))
+                        continue;
+                    float x = (R - s.r0) * (s.x1 - s.x0) / (s.r1 - s.r0) + s.x0;
+                    x = std::min(std::max(x, std::min(s.x0, s.x1)), std::max(s.x0, s.x1));
+                    crossings.push_back(
+                        Crossing{x, {s.normal[0], s.normal[1]}, s.mark, s.r1 < s.r0 ? 1 : 0, s.stamp});
+                }
+            std::stable_sort(crossings.begin(), crossings.end(),
+                             [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+            for (std::size_t k = 0; k + 1 < crossings.size(); ++k)
+            {
+                const int before = k == 0 ? 0 : crossings[k - 1].kind;
+                if (crossings[k].kind == before && std::fabs(crossings[k].x - crossings[k + 1].x) <= tolerance)
+                    std::swap(crossings[k], crossings[k + 1]);
+            }
+            crossings.push_back(Crossing{hiA, {-1.0f, 0.0f}, false, 1, qnvStampInfo{}});
+
+            Crossing start{loA - 1.5f * sAx.spacing, {1.0f, 0.0f}, false, 0, qnvStampInfo{}};
+            for (const Crossing& c : crossings)
+            {
+                if (c.x == loA || start.x == hiA)
+                    continue;
+                if (c.kind == 0)
+                {
+                    start = c;
+                    continue;
+                }
+                float from[3], to[3];
+                if (R <= 1e-6f)
+                {
+                    from[0] = from[1] = to[0] = to[1] = 0.0f;
+                    from[2] = 1.0f;
+                    to[2] = -1.0f;
+                }
+                else
+                {
+                    from[0] = start.normal[1] * gA / R;
+                    from[1] = start.normal[1] * lB / R;
+                    from[2] = start.normal[0];
+                    to[0] = c.normal[1] * gA / R;
+                    to[1] = c.normal[1] * lB / R;
+                    to[2] = c.normal[0];
+                }
+                from[2] = std::max(from[2], 0.0f);
+                to[2] = std::min(to[2], 0.0f);
+                adapter.SubtractInterval(z, y, start.x - h, c.x - h, start.mark ? tolerance : -tolerance,
+                                         c.mark ? tolerance : -tolerance, from, to, start.stamp, c.stamp,
+                                         &changedCells);
+            }
+        }
+    };
+    RunAndRaise(sa.count, nailsOfColumn,
+                [&]
+                {
+                    for (const qnvChangedCells& c : cells)
+                    {
+                        if (c.empty())
+                            continue;
+                        adapter.changed = true;
+                        MarkChangedCells(adapter.structure, c);
+                    }
+                    changed = adapter.changed;
+                });
+}
+} // namespace Ardeval
