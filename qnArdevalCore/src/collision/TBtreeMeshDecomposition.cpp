@@ -115,10 +115,17 @@ typename TBtreeMeshDecomposition<Real>::Box TBtreeMeshDecomposition<Real>::Compu
     for (const Vector& p : points)
         if (seen.insert(p).second)
             distinct.push_back(p);
-    Box b = Wm5::MinBox3<Real>(int(distinct.size()), distinct.data(), Real(kEpsilon), Wm5::Query::QT_INT64);
-    if (b.Axis[0].Cross(b.Axis[1]).Dot(b.Axis[2]) < Real(0))
-        b.Axis[1] = -b.Axis[1];
-    return b;
+    const Box b = Wm5::MinBox3<Real>(int(distinct.size()), distinct.data(), Real(kEpsilon), Wm5::Query::QT_INT64);
+    Vector axes[3] = {b.Axis[0], b.Axis[1], b.Axis[2]};
+    if (axes[0].Cross(axes[1]).Dot(axes[2]) < Real(0))
+        axes[1] = -axes[1];
+    // The hull of nearly coplanar points can come back with extents that
+    // miss some of them; the box along its axes over the points holds all.
+    for (int k = 0; k < 3; ++k)
+        for (int m = 0; m < 3; ++m)
+            if (std::fabs(axes[k].Dot(axes[m]) - (k == m ? Real(1) : Real(0))) > Real(1e-4))
+                return ComputeAlignedBox(distinct);
+    return ComputeBoxWithAxes(distinct, axes);
 }
 
 template <typename Real>
