@@ -133,7 +133,7 @@ inline Mesh LShape()
 }
 
 // A sphere of radius about r with bumps, lat x lon quads, closed by two poles.
-inline Mesh BumpySphere(int rings, int segments, float r)
+inline Mesh BumpySphere(int rings, int segments, float r, float bump = 0.25f)
 {
     Mesh mesh;
     MeshBuilder b(mesh);
@@ -141,7 +141,7 @@ inline Mesh BumpySphere(int rings, int segments, float r)
     const auto at = [&](int i, int j) {
         const float theta = pi * float(i) / float(rings);
         const float phi = 2.0f * pi * float(j % segments) / float(segments);
-        const float radius = r * (1.0f + 0.25f * std::sin(3.0f * theta) * std::cos(4.0f * phi));
+        const float radius = r * (1.0f + bump * std::sin(3.0f * theta) * std::cos(4.0f * phi));
         return b.Point(radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi),
                        radius * std::cos(theta));
     };
