@@ -6,9 +6,7 @@
 // interval of every nail near each triangle. Then the mesh decomposition of
 // two 100,000-triangle solids beside FCL's OBBRSS tree build.
 #include "ClosedMeshShapes.h"
-#include "EngineToolTestSupport.h"
-#include "PocketJob.h"
-#include "simulation/ThreeAxisRoadSetup.h"
+#include "PocketEngine.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/collision/TMeshDecomposition.h>
@@ -41,30 +39,9 @@ using closed_mesh_shapes::Mesh;
 
 constexpr float kSafety = 0.5f;
 
-MATH::Frame<float> At(const Point& p)
-{
-    MATH::Frame<float> f;
-    f.position = p;
-    return f;
-}
-
 std::unique_ptr<qnvEngine> CutPocket()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-    qnvEngineDebug::SetDefaultSettingsFilePath(
-        misc::qnstring(folder + "/TriangleCollisionBench-no-such-folder/ArdevalEngine.ini"));
-    auto engine = std::make_unique<qnvEngine>();
-    engine->ForceDataModel(3);
-    engine->SetPrecision(pocketjob::kSpacing);
-    const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
-    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none,
-                         noneMax);
-    engine->SetTool(enginetooltest::ToolPointer(
-                        roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
-                    1);
-    for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
-        engine->Cut(At(m.start), At(m.end));
+    auto engine = pocketengine::CutPocket("TriangleCollisionBench");
     engine->OnSimulationEnded();
     return engine;
 }
@@ -200,9 +177,11 @@ BENCHMARK(BM_ExhaustiveIntervals)->Unit(benchmark::kMillisecond);
 
 // A closed L-shaped bracket and a tool holder (a cylinder on a cone), each
 // about 100,000 triangles.
+constexpr int kBracketCells = 142;
+
 Mesh Bracket()
 {
-    const int n = 142;
+    constexpr int n = kBracketCells;
     std::vector<float> xs, ys, zs;
     for (int k = 0; k <= n; ++k)
     {
@@ -211,7 +190,7 @@ Mesh Bracket()
     }
     for (int k = 0; k <= 43; ++k)
         zs.push_back(3.0f * float(k) / 43.0f);
-    return closed_mesh_shapes::CellSolid(xs, ys, zs, [n](int i, int j, int) { return i < n * 2 / 5 || j < n * 2 / 5; });
+    return closed_mesh_shapes::CellSolid(xs, ys, zs, [](int i, int j, int) { return i < kBracketCells * 2 / 5 || j < kBracketCells * 2 / 5; });
 }
 
 Mesh Holder()
