@@ -40,21 +40,47 @@ struct Projected
     float g, o, w;
 };
 
-// Widens the profile's slots by the range of o over the part of the
-// triangle in each slot whose depth reaches into [-1, 1].
-void Rasterise(const Projected (&corners)[3], float shift, Profile& profile)
+void SortByG(Projected (&c)[3])
 {
-    Projected c[3] = {corners[0], corners[1], corners[2]};
+    if (c[1].g < c[0].g)
+        std::swap(c[0], c[1]);
+    if (c[2].g < c[1].g)
+        std::swap(c[1], c[2]);
+    if (c[1].g < c[0].g)
+        std::swap(c[0], c[1]);
+}
+
+// Widens the profile's slots by the range of o over the part of the
+// triangle in each slot whose depth reaches into [-1, 1]; the corners come
+// sorted by g, and the shift keeps their order.
+void Rasterise(const Projected (&sorted)[3], float shift, Profile& profile)
+{
+    Projected c[3] = {sorted[0], sorted[1], sorted[2]};
     for (Projected& p : c)
         p.g += shift;
-    std::sort(c, c + 3, [](const Projected& a, const Projected& b) { return a.g < b.g; });
     const float gLow = c[0].g;
     const float gHigh = c[2].g;
     if (gLow > float(kSlots) || gHigh < 0.0f)
         return;
     const int jBegin = std::max(int(std::ceil(gLow)) - 1, 0);
     const int jEnd = std::min(int(std::floor(gHigh)), kSlots - 1);
-    const int edges[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    // The edges with their slopes of o and w along g; edges across no g are left out.
+    struct Edge
+    {
+        float g0, g1, o0, w0, dodg, dwdg;
+    };
+    Edge edges[3];
+    int edgeCount = 0;
+    const int ends[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    for (const auto& e : ends)
+    {
+        const Projected& a = c[e[0]];
+        const Projected& b = c[e[1]];
+        if (a.g == b.g)
+            continue;
+        const float inv = 1.0f / (b.g - a.g);
+        edges[edgeCount++] = Edge{a.g, b.g, a.o, a.w, (b.o - a.o) * inv, (b.w - a.w) * inv};
+    }
     for (int j = jBegin; j <= jEnd; ++j)
     {
         const float lo = float(j);
@@ -67,18 +93,15 @@ void Rasterise(const Projected (&corners)[3], float shift, Profile& profile)
                 o.Add(p.o);
                 w.Add(p.w);
             }
-        for (const auto& e : edges)
+        for (int k = 0; k < edgeCount; ++k)
         {
-            const Projected& a = c[e[0]];
-            const Projected& b = c[e[1]];
-            if (a.g == b.g)
-                continue;
+            const Edge& e = edges[k];
             for (const float line : {lo, hi})
-                if (line >= a.g && line <= b.g)
+                if (line >= e.g0 && line <= e.g1)
                 {
-                    const float t = (line - a.g) / (b.g - a.g);
-                    o.Add(a.o + t * (b.o - a.o));
-                    w.Add(a.w + t * (b.w - a.w));
+                    const float t = line - e.g0;
+                    o.Add(e.o0 + t * e.dodg);
+                    w.Add(e.w0 + t * e.dwdg);
                 }
         }
         if (o.IsEmpty() || w.min > 1.0f || w.max < -1.0f || o.min > float(kSlots) || o.max < 0.0f)
@@ -188,6 +211,8 @@ std::shared_ptr<typename TBtreeMeshDecomposition<Real>::FindSplitResult> TBtreeM
                 alongA[q] = Projected{u, v, w};
                 alongB[q] = Projected{v, u, w};
             }
+            SortByG(alongA);
+            SortByG(alongB);
             for (const float shift : {-0.1f, 0.1f})
             {
                 Rasterise(alongA, shift, profiles[0]);
