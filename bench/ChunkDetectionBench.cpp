@@ -17,12 +17,29 @@
 //   halving, the smaller tree under the larger root), timed on the same
 //   links right after each fill. Goal: the fill within 1.5 times it (the
 //   fill does more: kept ids, boxes, isolated points).
+//
+// The update of a model's detection, on the three-direction stock above and
+// on the 3-axis stock cut alike (1001 x 1001 nails):
+// - the first update of a fresh detection state (everything invalid);
+// - the incremental update after one more plunge of the ball (the
+//   sub-volumes it reaches invalid);
+// - the yardstick beside them: a plain union-find labelling of the stock's
+//   material intervals (neighbouring parallel nails joined where their
+//   intervals overlap, crossing intervals at their common lattice points;
+//   path halving, the smaller tree under the larger root), single-threaded.
+//   Goals: the first update within 2 times it, the incremental one at least
+//   20 times faster than it. The update is serial; its time with 1 and 8
+//   OpenMP threads shows that nothing else competes.
 #include "PocketEngine.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 #include <qnArdevalCore/triangulation/qnvNailPointLinker.h>
 
 #include <benchmark/benchmark.h>
@@ -51,9 +68,9 @@ constexpr int kRepeats = 3;
 
 using pocketengine::At;
 
-std::unique_ptr<qnvEngine> CutStock()
+std::unique_ptr<qnvEngine> CutStock(std::int32_t dataModel = 3)
 {
-    auto engine = pocketengine::CutPocket("ChunkDetectionBench");
+    auto engine = pocketengine::CutPocket("ChunkDetectionBench", dataModel);
     engine->SetTool(
         enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(kSlotRadius, 0.0, 30.0))),
         2);
@@ -63,33 +80,16 @@ std::unique_ptr<qnvEngine> CutStock()
     return engine;
 }
 
-// The yardstick over the linker's points; the number of components with links.
-class UnionFind
+// Path halving, the smaller tree under the larger root.
+class DisjointSets
 {
 public:
-    std::size_t Run(const NailPointLinker& linker)
+    void Reset(std::size_t n)
     {
-        const std::vector<NailPointReference>& points = linker.references;
-        const std::size_t n = points.size();
         m_parent.resize(n);
         std::iota(m_parent.begin(), m_parent.end(), 0u);
         m_size.assign(n, 1u);
-        for (const NailPointReference& p : points)
-            for (const NailPointReference* l : p.links)
-                if (l != nullptr)
-                    Join(std::uint32_t(p.vectorIndex), std::uint32_t(l->vectorIndex));
-        std::size_t components = 0;
-        for (std::size_t k = 0; k < n; ++k)
-        {
-            const NailPointReference& p = points[k];
-            const bool linked = p.links[0] != nullptr || p.links[1] != nullptr || p.links[2] != nullptr ||
-                                p.links[3] != nullptr;
-            components += linked && Find(std::uint32_t(k)) == k ? 1u : 0u;
-        }
-        return components;
     }
-
-private:
     std::uint32_t Find(std::uint32_t a)
     {
         while (m_parent[a] != a)
@@ -108,8 +108,34 @@ private:
         m_size[a] += m_size[b];
     }
 
+private:
     std::vector<std::uint32_t> m_parent;
     std::vector<std::uint32_t> m_size;
+};
+
+// The yardstick over the linker's points; the number of components with links.
+class UnionFind : private DisjointSets
+{
+public:
+    std::size_t Run(const NailPointLinker& linker)
+    {
+        const std::vector<NailPointReference>& points = linker.references;
+        const std::size_t n = points.size();
+        Reset(n);
+        for (const NailPointReference& p : points)
+            for (const NailPointReference* l : p.links)
+                if (l != nullptr)
+                    Join(std::uint32_t(p.vectorIndex), std::uint32_t(l->vectorIndex));
+        std::size_t components = 0;
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            const NailPointReference& p = points[k];
+            const bool linked = p.links[0] != nullptr || p.links[1] != nullptr || p.links[2] != nullptr ||
+                                p.links[3] != nullptr;
+            components += linked && Find(std::uint32_t(k)) == k ? 1u : 0u;
+        }
+        return components;
+    }
 };
 
 struct Scene
@@ -136,6 +162,17 @@ struct Scene
     std::vector<ChunkRangeBox> subVolumes;
     std::vector<ChunkSubVolumeIndex3> index;
     std::vector<std::vector<std::int32_t>> ids;
+};
+
+// The detection states read the sub-volume edge when they are made.
+struct ScopedChunkEdge
+{
+    ScopedChunkEdge() : old(qnvEngineDebug::GetInstance()->m_ChunkSubVolumeSize.value)
+    {
+        qnvEngineDebug::GetInstance()->m_ChunkSubVolumeSize.value = kChunkEdge;
+    }
+    ~ScopedChunkEdge() { qnvEngineDebug::GetInstance()->m_ChunkSubVolumeSize.value = old; }
+    int old;
 };
 
 double Seconds(Clock::time_point a, Clock::time_point b)
@@ -237,4 +274,225 @@ void BM_LinkAndFloodChunkSubVolumes(benchmark::State& state)
     state.counters["fill/unionFind"] = unionFind > 0.0 ? fill / unionFind : 0.0;
 }
 BENCHMARK(BM_LinkAndFloodChunkSubVolumes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Union-find over the material intervals of the stock as it stands.
+class IntervalUnionFind : private DisjointSets
+{
+public:
+    std::size_t Run(const qnvExtFieldWorkpiece& stock)
+    {
+        Scaling s[3];
+        stock.GetFieldScaling(s[0], s[1], s[2]);
+        std::size_t count = 0;
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& surface = stock.GetSurface(d);
+            const std::size_t cells = std::size_t(surface.GetCountU()) * std::size_t(surface.GetCountV());
+            m_first[d].resize(cells + 1);
+            for (int j = 0; j < surface.GetCountV(); ++j)
+                for (int i = 0; i < surface.GetCountU(); ++i)
+                {
+                    m_first[d][std::size_t(i) + std::size_t(j) * std::size_t(surface.GetCountU())] = count;
+                    count += surface.GetNail(i, j)->size() / 2;
+                }
+            m_first[d][cells] = count;
+        }
+        Reset(count);
+        for (int d = 0; d < 3; ++d)
+        {
+            const qnvListSurface& surface = stock.GetSurface(d);
+            const int nu = surface.GetCountU(), nv = surface.GetCountV();
+            for (int j = 0; j < nv; ++j)
+                for (int i = 0; i < nu; ++i)
+                {
+                    const std::size_t a = m_first[d][std::size_t(i) + std::size_t(j) * std::size_t(nu)];
+                    if (i + 1 < nu)
+                        JoinOverlaps(*surface.GetNail(i, j), *surface.GetNail(i + 1, j), a,
+                                     m_first[d][std::size_t(i + 1) + std::size_t(j) * std::size_t(nu)]);
+                    if (j + 1 < nv)
+                        JoinOverlaps(*surface.GetNail(i, j), *surface.GetNail(i, j + 1), a,
+                                     m_first[d][std::size_t(i) + std::size_t(j + 1) * std::size_t(nu)]);
+                }
+        }
+        // Every lattice point inside a Z interval joins the X and Y intervals through it.
+        const qnvListSurface& zs = stock.GetSurface(2);
+        const qnvListSurface& xs = stock.GetSurface(0);
+        const qnvListSurface& ys = stock.GetSurface(1);
+        for (int y = 0; y < s[1].count; ++y)
+            for (int x = 0; x < s[0].count; ++x)
+            {
+                const qnvSurfaceElementList& nail = *zs.GetNail(x, y);
+                const std::size_t first = m_first[2][std::size_t(x) + std::size_t(y) * std::size_t(s[0].count)];
+                for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+                {
+                    const float lo = zs.GetBaseOffset() + nail[k].height, hi = zs.GetBaseOffset() + nail[k + 1].height;
+                    const std::int32_t z0 = std::max(0, std::int32_t(std::ceil((lo - s[2].origin) / s[2].spacing)));
+                    for (std::int32_t z = z0; z < s[2].count && s[2].GetCoordinate(z) <= hi; ++z)
+                    {
+                        const std::uint32_t self = std::uint32_t(first + k / 2);
+                        JoinAt(xs, 0, y, z, s[0].GetCoordinate(x), s[1].count, self);
+                        JoinAt(ys, 1, z, x, s[1].GetCoordinate(y), s[2].count, self);
+                    }
+                }
+            }
+        std::size_t components = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            components += Find(std::uint32_t(k)) == k ? 1u : 0u;
+        return components;
+    }
+
+private:
+    void JoinOverlaps(const qnvSurfaceElementList& a, const qnvSurfaceElementList& b, std::size_t fa, std::size_t fb)
+    {
+        std::size_t s = 0, t = 0;
+        while (s + 1 < a.size() && t + 1 < b.size())
+        {
+            if (a[s].height < b[t + 1].height && b[t].height < a[s + 1].height)
+                Join(std::uint32_t(fa + s / 2), std::uint32_t(fb + t / 2));
+            if (a[s + 1].height < b[t + 1].height)
+                s += 2;
+            else
+                t += 2;
+        }
+    }
+    // The interval of nail (u, v) of the surface containing coordinate c.
+    void JoinAt(const qnvListSurface& surface, int d, int u, int v, float c, std::int32_t countU, std::uint32_t self)
+    {
+        const qnvSurfaceElementList& nail = *surface.GetNail(u, v);
+        const float h = c - surface.GetBaseOffset();
+        for (std::size_t k = 0; k + 1 < nail.size(); k += 2)
+            if (nail[k].height <= h && h <= nail[k + 1].height)
+            {
+                Join(self, std::uint32_t(m_first[d][std::size_t(u) + std::size_t(v) * std::size_t(countU)] + k / 2));
+                return;
+            }
+    }
+
+    std::vector<std::size_t> m_first[3];
+};
+
+// The 3-axis columns: [0, h] joined with each neighbour whose top is above 0 too.
+std::size_t ColumnUnionFind(const qnvFieldWorkpiece& stock, DisjointSets& sets)
+{
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    sets.Reset(std::size_t(nx) * std::size_t(ny));
+    const auto full = [&](int i, int j) { return stock.GetNailHeight(i, j) > 0.0f; };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+        {
+            if (!full(i, j))
+                continue;
+            const std::uint32_t a = std::uint32_t(i + j * nx);
+            if (i + 1 < nx && full(i + 1, j))
+                sets.Join(a, a + 1);
+            if (j + 1 < ny && full(i, j + 1))
+                sets.Join(a, a + std::uint32_t(nx));
+        }
+    std::size_t components = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            components += full(i, j) && sets.Find(std::uint32_t(i + j * nx)) == std::uint32_t(i + j * nx) ? 1u : 0u;
+    return components;
+}
+
+// The plunge of the incremental case: 1 mm below the pocket floor, on a
+// sub-volume corner.
+constexpr float kPlungeXY = 25.6f;
+
+cadcam::qn3dBoundingBox<float> PlungeBox()
+{
+    const float r = pocketjob::kRadius;
+    return cadcam::qn3dBoundingBox<float>(
+        Point(kPlungeXY - r, kPlungeXY - r, pocketjob::kTop - pocketjob::kDepth - 1.0f - r),
+        Point(kPlungeXY + r, kPlungeXY + r, pocketjob::kTop + 1.0f));
+}
+
+void Plunge(qnvEngine& engine, float depth)
+{
+    engine.SetTool(enginetooltest::ToolPointer(
+                       roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
+                   3);
+    engine.Cut(At(Point(kPlungeXY, kPlungeXY, pocketjob::kTop + 5.0f)),
+               At(Point(kPlungeXY, kPlungeXY, pocketjob::kTop - pocketjob::kDepth - depth)));
+    engine.OnSimulationEnded();
+}
+
+template <typename Detection, typename Stock> struct UpdateScene
+{
+    explicit UpdateScene(std::int32_t dataModel)
+        : engine(CutStock(dataModel)), stock(dynamic_cast<Stock&>(*engine->GetWorkpiece()))
+    {
+    }
+    std::unique_ptr<qnvEngine> engine;
+    Stock& stock;
+};
+
+double YardstickSeconds(qnvExtFieldWorkpiece& stock, std::size_t& components)
+{
+    IntervalUnionFind uf;
+    const auto a = Clock::now();
+    components = uf.Run(stock);
+    return Seconds(a, Clock::now());
+}
+
+double YardstickSeconds(qnvFieldWorkpiece& stock, std::size_t& components)
+{
+    DisjointSets sets;
+    const auto a = Clock::now();
+    components = ColumnUnionFind(stock, sets);
+    return Seconds(a, Clock::now());
+}
+
+template <typename Detection, typename Stock> void RunUpdateBench(benchmark::State& state, std::int32_t dataModel)
+{
+    static UpdateScene<Detection, Stock> scene(dataModel);
+    const int threads = int(state.range(0));
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    const ScopedChunkEdge edge;
+    double first = 0.0, incremental = 0.0, yardstick = 0.0;
+    std::int32_t chunks = 0, invalid = 0;
+    std::size_t components = 0;
+    float depth = 1.0f;
+    for (auto _ : state)
+    {
+        Detection detection(scene.stock, &scene.stock);
+        bool flags[2];
+        auto a = Clock::now();
+        const ChunkUpdateResult r = detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        first = Seconds(a, Clock::now());
+        chunks = r.current;
+        yardstick = YardstickSeconds(scene.stock, components);
+        // One more plunge, a little deeper each round.
+        Plunge(*scene.engine, depth);
+        depth += 0.2f;
+        detection.invalidatedSpace.InvalidateSpace(PlungeBox());
+        const InvalidatedSpace::Ranges& r2 = detection.invalidatedSpace.invalidSubVolumeRanges;
+        invalid = std::int32_t(r2[0].GetSize() * r2[1].GetSize() * r2[2].GetSize());
+        a = Clock::now();
+        detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        incremental = Seconds(a, Clock::now());
+    }
+    omp_set_num_threads(before);
+    state.counters["threads"] = threads;
+    state.counters["chunks"] = chunks;
+    state.counters["unionFindComponents"] = double(components);
+    state.counters["first_ms"] = first * 1e3;
+    state.counters["incremental_ms"] = incremental * 1e3;
+    state.counters["invalidSubVolumes"] = invalid;
+    state.counters["unionFind_ms"] = yardstick * 1e3;
+    state.counters["first/unionFind"] = yardstick > 0.0 ? first / yardstick : 0.0;
+    state.counters["unionFind/incremental"] = incremental > 0.0 ? yardstick / incremental : 0.0;
+}
+
+void BM_ChunkUpdateThreeDirections(benchmark::State& state)
+{
+    RunUpdateBench<qnvChunkDetectionMilling, qnvExtFieldWorkpiece>(state, 3);
+}
+void BM_ChunkUpdateThreeAxis(benchmark::State& state)
+{
+    RunUpdateBench<qnvChunkDetection3axis, qnvFieldWorkpiece>(state, 1);
+}
+BENCHMARK(BM_ChunkUpdateThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChunkUpdateThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

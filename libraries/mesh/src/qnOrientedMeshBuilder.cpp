@@ -332,8 +332,14 @@ qnOrientedMeshBuilder<T>::BuildOrientedTriangles(const PointVector& points, bool
                 tri.normal = -tri.normal;
             }
         }
-        target.shrink_to_fit();
+        // A piece's own vector was reserved for all that remained; one shared
+        // vector is trimmed once at the end (trimming it per piece copies it
+        // each time).
+        if (splitPieces)
+            target.shrink_to_fit();
     }
+    if (!splitPieces && !output.empty())
+        output.back()->shrink_to_fit();
     return output;
 }
 

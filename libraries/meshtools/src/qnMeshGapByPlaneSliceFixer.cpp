@@ -1,5 +1,16 @@
-#include <meshtools/qnMeshGapByPlaneSliceFixer.h>
+// Run builds an OpenMesh mesh here, whose property arrays grow by a copy of a
+// default vector with unset components: g++ reports it once inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
+#include <meshtools/qnMeshGapByPlaneSliceFixer.h>
+#include <meshtools/qnLoopTriangulator.h>
+#include <meshtools/qnSimpleLoopTriangulator.h>
+#include <meshtools/qnTriangleCollector.h>
+
+#include <mesh/qnOrientedMeshBuilder.h>
+#include <mesh/qnTriangleCollector.h>
 #include <misc/qnException.h>
 
 #include <algorithm>
@@ -489,5 +500,777 @@ void qnMeshGapByPlaneSliceFixer::Slice(const Mesh& mesh, const Point& normal, co
     out.resize(total);
     for (std::uint32_t k = 0; k < count; ++k)
         fixer.CollectPolyLines(below + k, out[k]);
+}
+
+// ---------------------------------------------------------------- Run
+
+qnMeshGapByPlaneSliceFixer::Result qnMeshGapByPlaneSliceFixer::Run(const cadcam::qnTMesh<double>& mesh,
+                                                                   double maximumGap, double planeDist,
+                                                                   misc::qnAutoPointer<qnLoopTriangulator> triangulator,
+                                                                   bool ignoreDirection)
+{
+    if (!(planeDist > 1e-12))
+        Throw(L"Run", L"planeDist can't be 0");
+    // Refused before the slicing rather than after it.
+    qnLoopTriangulator& target = *triangulator;
+    return RunWith(mesh, maximumGap, planeDist, &target, ignoreDirection);
+}
+
+qnMeshGapByPlaneSliceFixer::Result qnMeshGapByPlaneSliceFixer::Run(const cadcam::qnTMesh<double>& mesh,
+                                                                   double maximumGap, double planeDist,
+                                                                   bool ignoreDirection)
+{
+    return RunWith(mesh, maximumGap, planeDist, nullptr, ignoreDirection);
+}
+
+qnMeshGapByPlaneSliceFixer::Result qnMeshGapByPlaneSliceFixer::RunWith(const cadcam::qnTMesh<double>& mesh,
+                                                                       double maximumGap, double planeDist,
+                                                                       qnLoopTriangulator* triangulator,
+                                                                       bool ignoreDirection)
+{
+    // NaN, zero and negative distances would make the plane counts undefined.
+    if (!(planeDist > 1e-12))
+        Throw(L"Run", L"planeDist can't be 0");
+    Mesh openMesh;
+    Ardeval::qnTriangleCollector::ImportToOpenMesh(openMesh, mesh);
+    qnMeshGapByPlaneSliceFixer fixer;
+    fixer.maximumGap2 = maximumGap * maximumGap;
+    fixer.undirected = ignoreDirection;
+    fixer.InitVisit(openMesh.n_edges());
+    fixer.InitPlanes(openMesh, planeDist);
+    fixer.SliceMesh(openMesh);
+    fixer.UngapSlices(0, 0);
+    if (ignoreDirection)
+        fixer.FixChainingDirection();
+    fixer.CreateBridges();
+    fixer.ConnectBridges();
+    if (triangulator)
+    {
+        fixer.OutputAllLoops(*triangulator);
+        return triangulator->CreateMesh(mesh.GetUnits());
+    }
+    cadcam::qnTriangleCollector<double> triangles(1e-12);
+    fixer.FindLoopsAndOutputMesh(triangles);
+    return Result(new cadcam::qnTMesh<double>(triangles.points, triangles.triangles, mesh.GetUnits()));
+}
+
+void qnMeshGapByPlaneSliceFixer::InitPlanes(const Mesh& mesh, double spacing)
+{
+    Point lo(1e308, 1e308, 1e308), hi(-1e308, -1e308, -1e308);
+    const Mesh::Point* meshPoints = mesh.points();
+    for (std::size_t v = 0; v < mesh.n_vertices(); ++v)
+    {
+        const Point p = Widen(meshPoints[v]);
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    double counts[3] = {0.0, 0.0, 0.0};
+    for (std::size_t a = 0; a < 3; ++a)
+    {
+        lo[a] -= spacing / 2.0;
+        hi[a] += spacing / 2.0;
+        // No vertex: no plane.
+        const double count = std::ceil((hi[a] - lo[a]) / spacing + 3.0);
+        counts[a] = count > 0.0 ? count : 0.0;
+    }
+    // Plane indices fill 31 bits of a crossing code.
+    if (!(counts[0] + counts[1] + counts[2] < double(kChainEnd)))
+        Throw(L"InitPlanes", L"too many planes");
+    for (std::size_t a = 0; a < 3; ++a)
+    {
+        Point normal(0.0, 0.0, 0.0);
+        normal[a] = 1.0;
+        AddFamily(normal, lo[a] - spacing, spacing, std::uint32_t(counts[a]));
+    }
+}
+
+// ---------------------------------------------------------------- bridges
+
+std::uint32_t qnMeshGapByPlaneSliceFixer::LayerIndex(std::uint32_t family, const Point& p) const
+{
+    return LayerOf(families[family], p);
+}
+
+const std::vector<std::uint32_t>* qnMeshGapByPlaneSliceFixer::GetBridges(std::uint32_t a, std::uint32_t b) const
+{
+    const BridgeTable::const_iterator found = bridgeTable.find(PairKey(a, b));
+    return found == bridgeTable.end() ? nullptr : &found->second;
+}
+
+void qnMeshGapByPlaneSliceFixer::CreateBridges()
+{
+    const std::uint32_t familyCount = std::uint32_t(families.size());
+    if (familyCount != 3)
+        Throw(L"CreateBridges", L"three plane families expected");
+    // The direction of the line of families f and g, the same for both orders.
+    Point line[3][3];
+    for (std::uint32_t f = 0; f < 3; ++f)
+        for (std::uint32_t g = 0; g < 3; ++g)
+            line[f][g] = families[std::min(f, g)].normal.Cross(families[std::max(f, g)].normal);
+    bridges.clear();
+    bridgeTable.clear();
+    std::vector<ChainElement> pending[3];
+    std::vector<std::uint32_t> layers[3];
+    std::size_t cursor[3] = {0, 0, 0};
+    std::vector<std::uint32_t> chain;
+
+    const auto process = [&](std::uint32_t d, std::uint32_t k)
+    {
+        Plane& plane = planes[d];
+        const std::vector<SlicePoint>& points = plane.points;
+        const std::uint32_t fd = plane.family;
+        // The walk by next links, marked as it goes; a link into a visited
+        // point other than the start ends it as an open chain.
+        chain.clear();
+        bool closed = false;
+        for (std::uint32_t s = k;;)
+        {
+            Visit(s);
+            chain.push_back(s);
+            const std::uint32_t next = points[s].next;
+            if (next == k)
+            {
+                closed = true;
+                break;
+            }
+            if (next == kNone || WasVisited(next))
+                break;
+            s = next;
+        }
+        const std::size_t segments = closed ? chain.size() : chain.size() - 1;
+        const auto segmentEnd = [&](std::size_t i) { return i + 1 < chain.size() ? chain[i + 1] : k; };
+        for (std::uint32_t g = 0; g < 3; ++g)
+        {
+            pending[g].clear();
+            layers[g].clear();
+            cursor[g] = 0;
+            if (g == fd)
+                continue;
+            const PlaneFamily& family = families[g];
+            for (std::size_t i = 0; i < segments; ++i)
+            {
+                const Point& S = points[chain[i]].position;
+                const Point& E = points[segmentEnd(i)].position;
+                const std::uint32_t h = LayerOf(family, S), m = LayerOf(family, E);
+                if (h == m)
+                    continue;
+                const bool up = h < m;
+                const double nS = Dot(family.normal, S), nE = Dot(family.normal, E);
+                for (std::uint32_t n = 0, count = up ? m - h : h - m; n < count; ++n)
+                {
+                    const std::uint32_t crossed = up ? h + n : h - 1 - n;
+                    const double t = (planes[crossed].distance - nS) / (nE - nS);
+                    const Point X = S + (E - S) * t;
+                    ChainElement e;
+                    e.point = chain[i];
+                    e.crossing = (up ? kUpwards : 0u) | crossed;
+                    e.bridge = std::uint32_t(bridges.size());
+                    e.t = t;
+                    e.position = Dot(X, line[fd][g]);
+                    pending[g].push_back(e);
+                    Bridge b;
+                    b.planeA = d;
+                    b.planeB = crossed;
+                    bridges.push_back(b);
+                    layers[g].push_back(up ? crossed : crossed + 1);
+                }
+            }
+            layers[g].push_back(LayerOf(family, points[closed ? k : chain.back()].position));
+        }
+        std::vector<ChainElement>& elements = plane.elements;
+        const std::size_t first = elements.size();
+        ChainElement start;
+        if (closed)
+            start.crossing = kChainEnd;
+        else
+            start.point = k;
+        elements.push_back(start);
+        for (std::size_t i = 0; i < segments; ++i)
+        {
+            for (;;)
+            {
+                double best = 2.0;
+                std::uint32_t g = kNone;
+                for (std::uint32_t f = 0; f < 3; ++f)
+                    if (cursor[f] < pending[f].size() && pending[f][cursor[f]].point == chain[i] &&
+                        pending[f][cursor[f]].t < best)
+                    {
+                        best = pending[f][cursor[f]].t;
+                        g = f;
+                    }
+                if (g == kNone)
+                    break;
+                const ChainElement& e = pending[g][cursor[g]];
+                Bridge& b = bridges[e.bridge];
+                const std::uint32_t third = 3 - fd - g;
+                b.elementA = std::uint32_t(elements.size());
+                b.planeC = layers[third][cursor[third]];
+                elements.push_back(e);
+                bridgeTable[PairKey(d, e.crossing & ~kUpwards)].push_back(e.bridge);
+                ++cursor[g];
+            }
+        }
+        ChainElement end;
+        end.crossing = kChainEnd;
+        if (closed)
+        {
+            end.bridge = std::uint32_t(first);
+            elements[first].bridge = std::uint32_t(elements.size());
+        }
+        else
+            end.point = chain.back();
+        elements.push_back(end);
+    };
+
+    for (std::uint32_t d = 0; d < planes.size(); ++d)
+    {
+        planes[d].elements.clear();
+        ResetVisited();
+        const std::vector<SlicePoint>& points = planes[d].points;
+        for (std::uint32_t k = 0; k < points.size(); ++k)
+            if (points[k].prev == kNone && points[k].next != kNone && !WasVisited(k))
+                process(d, k);
+        for (std::uint32_t k = 0; k < points.size(); ++k)
+            if (!WasVisited(k) && (points[k].prev != kNone || points[k].next != kNone))
+                process(d, k);
+    }
+}
+
+void qnMeshGapByPlaneSliceFixer::ConnectBridges()
+{
+    // The pairs f < k with both lists, in the order of a dense table.
+    struct Pair
+    {
+        std::uint64_t key;
+        const std::vector<std::uint32_t>* forward;
+        const std::vector<std::uint32_t>* backward;
+    };
+    std::vector<Pair> pairs;
+    for (const BridgeTable::value_type& entry : bridgeTable)
+    {
+        const std::uint32_t f = std::uint32_t(entry.first >> 32), k = std::uint32_t(entry.first);
+        if (!(f < k) || entry.second.empty())
+            continue;
+        const std::vector<std::uint32_t>* back = GetBridges(k, f);
+        if (back && !back->empty())
+            pairs.push_back({entry.first, &entry.second, back});
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    const auto position = [&](std::uint32_t bridge)
+    { return planes[bridges[bridge].planeA].elements[bridges[bridge].elementA].position; };
+    for (const Pair& pair : pairs)
+    {
+        const std::uint32_t k = std::uint32_t(pair.key);
+        const std::vector<std::uint32_t>& forward = *pair.forward;
+        const std::vector<std::uint32_t>& backward = *pair.backward;
+        for (const std::uint32_t G : forward)
+        {
+            const double H = position(G);
+            double best = 1e-4;
+            std::uint32_t found = kNone;
+            for (const std::uint32_t candidate : backward)
+            {
+                const double p = position(candidate);
+                if ((H - p) * (H - p) < best)
+                {
+                    best = (H - p) * (H - p);
+                    found = candidate;
+                }
+            }
+            if (found == kNone)
+                continue;
+            const double p = position(found);
+            bool closer = false;
+            for (const std::uint32_t other : forward)
+                closer = closer || (position(other) - p) * (position(other) - p) < best;
+            if (closer)
+                continue;
+            bridges[G].elementB = bridges[found].elementA;
+            planes[k].elements[bridges[found].elementA].bridge = G;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- blocks
+
+qnMeshGapByPlaneSliceFixer::Block qnMeshGapByPlaneSliceFixer::GetBlockIndicesFromPoint(const Point& p,
+                                                                                     std::uint32_t plane,
+                                                                                     bool side) const
+{
+    Block block;
+    const std::uint32_t own = planes[plane].family;
+    for (std::uint32_t f = 0; f < 3; ++f)
+        block[f] = f == own ? plane + (side ? 1u : 0u) : LayerOf(families[f], p);
+    return block;
+}
+
+qnMeshGapByPlaneSliceFixer::Block qnMeshGapByPlaneSliceFixer::GetBlockIndicesFromBridge(std::uint32_t bridge,
+                                                                                      std::uint32_t quadrant) const
+{
+    const Bridge& b = bridges[bridge];
+    const std::uint32_t fa = planes[b.planeA].family, fb = planes[b.planeB].family;
+    Block block;
+    block[fa] = b.planeA + ((quadrant >> 1) & 1u);
+    block[fb] = b.planeB + (quadrant & 1u);
+    block[3 - fa - fb] = b.planeC;
+    return block;
+}
+
+namespace
+{
+// The block entries a bridge is compared with: A's family when it is 0,
+// else 1 for A and 2 for B (matched bridges have A below B).
+void CompareEntries(std::uint32_t familyA, std::uint32_t familyB, std::uint32_t& entryA, std::uint32_t& entryB)
+{
+    if (familyA == 0)
+    {
+        entryA = 0;
+        entryB = familyB;
+    }
+    else
+    {
+        entryA = 1;
+        entryB = 2;
+    }
+}
+} // namespace
+
+bool qnMeshGapByPlaneSliceFixer::PointTouchesBlock(const Point& p, std::uint32_t plane, const Block& block) const
+{
+    const std::uint32_t own = planes[plane].family;
+    if (block[own] != plane && block[own] != plane + 1)
+        return false;
+    for (std::uint32_t f = 0; f < 3; ++f)
+        if (f != own && LayerOf(families[f], p) != block[f])
+            return false;
+    return true;
+}
+
+bool qnMeshGapByPlaneSliceFixer::TouchesBlock(std::uint32_t bridge, const Block& block) const
+{
+    const Bridge& b = bridges[bridge];
+    std::uint32_t ea = 0, eb = 0;
+    CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
+    return (block[ea] == b.planeA || block[ea] == b.planeA + 1) && (block[eb] == b.planeB || block[eb] == b.planeB + 1) &&
+           block[3 - ea - eb] == b.planeC;
+}
+
+std::uint32_t qnMeshGapByPlaneSliceFixer::GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const
+{
+    const Bridge& b = bridges[bridge];
+    std::uint32_t ea = 0, eb = 0;
+    CompareEntries(planes[b.planeA].family, planes[b.planeB].family, ea, eb);
+    return 2u * (block[ea] != b.planeA ? 1u : 0u) + (block[eb] != b.planeB ? 1u : 0u);
+}
+
+std::uint32_t qnMeshGapByPlaneSliceFixer::GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const
+{
+    return 1u << GetVisitBlockIndex(bridge, block);
+}
+
+void qnMeshGapByPlaneSliceFixer::MarkBridgeVisited(std::uint32_t bridge, const Block& block)
+{
+    bridges[bridge].visitMask |= GetBridgeVisitMask(bridge, block);
+}
+
+bool qnMeshGapByPlaneSliceFixer::WasBridgeVisited(std::uint32_t bridge, const Block& block) const
+{
+    return (bridges[bridge].visitMask & GetBridgeVisitMask(bridge, block)) != 0u;
+}
+
+bool qnMeshGapByPlaneSliceFixer::MarkBlockVisited(std::uint32_t bridge, const Block& block)
+{
+    if (WasBridgeVisited(bridge, block))
+        return false;
+    MarkBridgeVisited(bridge, block);
+    return true;
+}
+
+bool qnMeshGapByPlaneSliceFixer::IsDirectionForward(std::uint32_t plane, std::uint32_t element,
+                                                    const Block& block) const
+{
+    const std::uint32_t crossing = planes[plane].elements[element].crossing;
+    const std::uint32_t crossed = crossing & ~kUpwards;
+    return ((crossing & kUpwards) != 0u) != (crossed == block[planes[crossed].family]);
+}
+
+std::uint32_t qnMeshGapByPlaneSliceFixer::GetNextElement(std::uint32_t plane, std::uint32_t element,
+                                                         bool forward) const
+{
+    const std::vector<ChainElement>& elements = planes[plane].elements;
+    const std::uint32_t next = forward ? element + 1 : element - 1;
+    if (IsClosedChainEnd(elements[next]))
+        return forward ? elements[next].bridge + 1 : elements[next].bridge - 1;
+    return next;
+}
+
+std::uint32_t qnMeshGapByPlaneSliceFixer::GetEdgeInt(std::uint32_t plane, std::uint32_t element, bool forward) const
+{
+    const ChainElement& e = planes[plane].elements[element];
+    if (!IsBridgeElement(e) || !forward)
+        return e.point;
+    return planes[plane].points[e.point].next;
+}
+
+void qnMeshGapByPlaneSliceFixer::SwitchOverBridge(std::uint32_t& plane, std::uint32_t& element) const
+{
+    const Bridge& b = bridges[planes[plane].elements[element].bridge];
+    if (plane == b.planeA)
+    {
+        plane = b.planeB;
+        element = b.elementB;
+    }
+    else
+    {
+        plane = b.planeA;
+        element = b.elementA;
+    }
+}
+
+void qnMeshGapByPlaneSliceFixer::OutputEdgeInt(std::uint32_t plane, std::uint32_t point,
+                                               qnLoopTriangulator& triangulator) const
+{
+    unsigned ids[3] = {kNone, kNone, kNone};
+    ids[planes[plane].family] = plane;
+    CountLoopPoint(planes[plane].points[point].position);
+    triangulator.AddPointToCurrentLoop(planes[plane].points[point].position, ids);
+}
+
+void qnMeshGapByPlaneSliceFixer::CountLoopPoint(const Point& p) const
+{
+    if (loopPoints == 0 || Distance2(loopLast, p) > 1e-24)
+        ++loopDistinct;
+    ++loopPoints;
+    loopLast = p;
+}
+
+void qnMeshGapByPlaneSliceFixer::EndOrDropLoop(qnLoopTriangulator& triangulator) const
+{
+    // A loop that ends at a crossing without partner may hold a point or
+    // two only: it has no triangle, and a triangulator may refuse to close
+    // it, so it is begun anew instead, which discards it.
+    if (LoopCanClose())
+        triangulator.EndLoop();
+    else
+        triangulator.BeginLoop();
+}
+
+qnMeshGapByPlaneSliceFixer::Point qnMeshGapByPlaneSliceFixer::BridgePoint(std::uint32_t bridge) const
+{
+    const Bridge& b = bridges[bridge];
+    const Plane& plane = planes[b.planeA];
+    const ChainElement& e = plane.elements[b.elementA];
+    const Point& P = plane.points[e.point].position;
+    const Point& N = plane.points[plane.points[e.point].next].position;
+    return P * (1.0 - e.t) + N * e.t;
+}
+
+void qnMeshGapByPlaneSliceFixer::OutputBridge(std::uint32_t bridge, qnLoopTriangulator& triangulator) const
+{
+    const Bridge& b = bridges[bridge];
+    unsigned ids[3] = {kNone, kNone, kNone};
+    ids[planes[b.planeA].family] = b.planeA;
+    ids[planes[b.planeB].family] = b.planeB;
+    const Point p = BridgePoint(bridge);
+    CountLoopPoint(p);
+    triangulator.AddPointToCurrentLoop(p, ids);
+}
+
+// ---------------------------------------------------------------- loops
+
+void qnMeshGapByPlaneSliceFixer::OutputLoop(std::uint32_t r, std::uint32_t e, const Block& block,
+                                            qnLoopTriangulator& triangulator)
+{
+    triangulator.BeginLoop();
+    loopPoints = loopDistinct = 0;
+    if (IsClosedChainEnd(planes[r].elements[e]))
+        Throw(L"OutputLoop", L"Can't output starting from ClosedChainStartEnd element");
+    // The bridge elements passed: two crossings matched to one element of
+    // another plane can lead a loop round without its start.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& passed = loopPassed;
+    passed.clear();
+    std::uint32_t c = r, a = e;
+    for (;;)
+    {
+        bool forward = false;
+        if (!IsBridgeElement(planes[c].elements[a]))
+            forward = (planes[c].elements[a].crossing & kUpwards) != 0u;
+        else
+        {
+            MarkBridgeVisited(planes[c].elements[a].bridge, block);
+            SwitchOverBridge(c, a);
+            if (a == kNone)
+            {
+                EndOrDropLoop(triangulator);
+                return;
+            }
+            forward = IsDirectionForward(c, a, block);
+        }
+        const Plane& plane = planes[c];
+        const std::uint32_t d = GetNextElement(c, a, forward);
+        const ChainElement& A = plane.elements[a];
+        const ChainElement& D = plane.elements[d];
+        if (!(IsBridgeElement(A) && IsBridgeElement(D) && A.point == D.point))
+        {
+            const std::uint32_t last = GetEdgeInt(c, d, !forward);
+            std::uint32_t s = GetEdgeInt(c, a, forward);
+            for (std::size_t steps = 0; s != kNone && steps <= plane.points.size(); ++steps)
+            {
+                OutputEdgeInt(c, s, triangulator);
+                if (s == last)
+                    break;
+                s = forward ? plane.points[s].next : plane.points[s].prev;
+            }
+        }
+        if (!IsBridgeElement(D))
+        {
+            EndOrDropLoop(triangulator);
+            return;
+        }
+        MarkBridgeVisited(D.bridge, block);
+        OutputBridge(D.bridge, triangulator);
+        const std::pair<std::uint32_t, std::uint32_t> here(c, d);
+        if ((c == r && d == e) || std::find(passed.begin(), passed.end(), here) != passed.end())
+        {
+            EndOrDropLoop(triangulator);
+            return;
+        }
+        passed.push_back(here);
+        a = d;
+    }
+}
+
+namespace
+{
+// The starts of the loops of open chains: every chain start or end element
+// whose inward neighbour is a crossing, with the blocks on both sides of its
+// plane: f(plane, element, neighbour's bridge, block).
+template <typename F> void ForEachOpenLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f)
+{
+    using Fixer = qnMeshGapByPlaneSliceFixer;
+    for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
+    {
+        const std::vector<Fixer::ChainElement>& elements = fixer.planes[r].elements;
+        for (std::uint32_t i = 0; i < elements.size(); ++i)
+        {
+            if (!Fixer::IsChainStartOrEnd(elements[i]))
+                continue;
+            const std::uint32_t b = elements[i].crossing == kNone ? i + 1 : i - 1;
+            if (!Fixer::IsBridgeElement(elements[b]))
+                continue;
+            const Point& p = fixer.planes[r].points[elements[i].point].position;
+            for (const bool side : {false, true})
+                f(r, i, elements[b].bridge, fixer.GetBlockIndicesFromPoint(p, r, side));
+        }
+    }
+}
+
+// The starts of the loops around crossings: every crossing element with the
+// blocks of its four quadrants: f(plane, element, bridge, block).
+template <typename F> void ForEachCrossingLoopStart(const qnMeshGapByPlaneSliceFixer& fixer, F&& f)
+{
+    using Fixer = qnMeshGapByPlaneSliceFixer;
+    for (std::uint32_t r = 0; r < fixer.planes.size(); ++r)
+    {
+        const std::vector<Fixer::ChainElement>& elements = fixer.planes[r].elements;
+        for (std::uint32_t j = 0; j < elements.size(); ++j)
+        {
+            if (!Fixer::IsBridgeElement(elements[j]))
+                continue;
+            for (std::uint32_t q = 0; q < 4; ++q)
+                f(r, j, elements[j].bridge, fixer.GetBlockIndicesFromBridge(elements[j].bridge, q));
+        }
+    }
+}
+} // namespace
+
+void qnMeshGapByPlaneSliceFixer::OutputOpenLoops(qnLoopTriangulator& triangulator)
+{
+    ForEachOpenLoopStart(*this,
+                         [&](std::uint32_t r, std::uint32_t i, std::uint32_t bridge, const Block& block)
+                         {
+                             if (!WasBridgeVisited(bridge, block))
+                                 OutputLoop(r, i, block, triangulator);
+                         });
+}
+
+void qnMeshGapByPlaneSliceFixer::OutputClosedLoops(qnLoopTriangulator& triangulator)
+{
+    ForEachCrossingLoopStart(*this,
+                             [&](std::uint32_t r, std::uint32_t j, std::uint32_t bridge, const Block& block)
+                             {
+                                 if (!WasBridgeVisited(bridge, block))
+                                     OutputLoop(r, j, block, triangulator);
+                             });
+}
+
+void qnMeshGapByPlaneSliceFixer::OutputAllLoops(qnLoopTriangulator& triangulator)
+{
+    OutputOpenLoops(triangulator);
+    OutputClosedLoops(triangulator);
+}
+
+namespace
+{
+using FanVertex = qnMeshGapByPlaneSliceFixer::FanVertex;
+
+// Whether one of a's planes holds b and c as well.
+bool SharePlane(const FanVertex& a, const FanVertex& b, const FanVertex& c)
+{
+    for (const std::uint32_t id : a.ids)
+        if ((b.ids[0] == id || b.ids[1] == id) && (c.ids[0] == id || c.ids[1] == id))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void qnMeshGapByPlaneSliceFixer::FanPolygon(std::vector<FanVertex>& polygon,
+                                            cadcam::qnOrientedMeshBuilder<double>& builder)
+{
+    const std::size_t n = polygon.size();
+    if (n < 3)
+        return;
+    if (n >= 4)
+    {
+        const auto at = [&](std::size_t i) -> const FanVertex& { return polygon[i % n]; };
+        std::size_t start = 0;
+        if (!SharePlane(at(0), at(1), at(2)) && !SharePlane(at(0), at(n - 2), at(n - 1)))
+            start = 0;
+        else if (!SharePlane(at(n - 1), at(0), at(1)) && !SharePlane(at(1), at(2), at(3)))
+            start = 1;
+        else if (n >= 5)
+        {
+            for (std::size_t l = 2; l + 3 <= n; ++l)
+                if (!SharePlane(at(l - 2), at(l - 1), at(l)) && !SharePlane(at(l), at(l + 1), at(l + 2)))
+                {
+                    start = l;
+                    break;
+                }
+        }
+        std::rotate(polygon.begin(), polygon.begin() + std::ptrdiff_t(start), polygon.end());
+    }
+    FanVertex apex = polygon[0];
+    std::size_t l = 2;
+    while (l < polygon.size())
+    {
+        if (!SharePlane(apex, polygon[l - 1], polygon[l]))
+        {
+            builder.AddTriangle(apex.position, polygon[l - 1].position, polygon[l].position);
+            ++l;
+        }
+        else
+        {
+            const FanVertex last = polygon.back();
+            builder.AddTriangle(apex.position, polygon[l - 1].position, last.position);
+            apex = last;
+            polygon.pop_back();
+        }
+    }
+}
+
+void qnMeshGapByPlaneSliceFixer::FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles)
+{
+    cadcam::qnOrientedMeshBuilder<double> builder(0, 0, 0);
+    // A crossing is a corner of four blocks: about two triangles per bridge.
+    builder.Reserve(2 * bridges.size());
+    std::vector<std::uint32_t> loop;
+    std::vector<std::uint32_t> candidates;
+    std::vector<FanVertex> polygon;
+
+    // From the first bridge around the block; a start chain point (pass 1)
+    // is (startPlane, startPoint).
+    const auto trace = [&](std::uint32_t first, const Block& block, std::uint32_t startPlane, std::uint32_t startPoint)
+    {
+        const bool open = startPlane != kNone;
+        loop.clear();
+        std::uint32_t previous = kNone, current = first;
+        std::uint32_t endPlane = kNone, endPoint = kNone;
+        for (;;)
+        {
+            // Each bridge is taken once per block, so a loop is no longer.
+            if (loop.size() > bridges.size())
+                return;
+            loop.push_back(current);
+            const Bridge& b = bridges[current];
+            candidates.clear();
+            const std::uint32_t sides[2][2] = {{b.planeA, b.elementA}, {b.planeB, b.elementB}};
+            for (int side = 0; side < 2 && endPlane == kNone; ++side)
+            {
+                const std::uint32_t plane = sides[side][0], element = sides[side][1];
+                if (element == kNone)
+                    continue;
+                const std::uint32_t across = side == 0 ? b.planeB : b.planeA;
+                for (const bool after : {false, true})
+                {
+                    const std::uint32_t x = GetNextElement(plane, element, after);
+                    const ChainElement& X = planes[plane].elements[x];
+                    if (IsBridgeElement(X))
+                    {
+                        if ((X.crossing & ~kUpwards) != across || IsDirectionForward(plane, x, block) != after)
+                            candidates.push_back(X.bridge);
+                    }
+                    else if (open && IsChainStartOrEnd(X) && !(plane == startPlane && X.point == startPoint) &&
+                             PointTouchesBlock(planes[plane].points[X.point].position, plane, block))
+                    {
+                        endPlane = plane;
+                        endPoint = X.point;
+                        break;
+                    }
+                }
+            }
+            if (endPlane != kNone)
+                break;
+            std::uint32_t next = kNone;
+            bool closed = false;
+            for (const std::uint32_t candidate : candidates)
+            {
+                if (candidate == previous)
+                    continue;
+                if (candidate == first)
+                {
+                    closed = true;
+                    break;
+                }
+                if (TouchesBlock(candidate, block) && !WasBridgeVisited(candidate, block))
+                {
+                    MarkBridgeVisited(candidate, block);
+                    next = candidate;
+                    break;
+                }
+            }
+            if (closed)
+                break;
+            if (next == kNone)
+                return;
+            previous = current;
+            current = next;
+        }
+        polygon.clear();
+        if (open)
+            polygon.push_back({planes[startPlane].points[startPoint].position, {startPlane, kNone}});
+        for (const std::uint32_t bridge : loop)
+            polygon.push_back({BridgePoint(bridge), {bridges[bridge].planeA, bridges[bridge].planeB}});
+        if (endPlane != kNone)
+            polygon.push_back({planes[endPlane].points[endPoint].position, {endPlane, kNone}});
+        FanPolygon(polygon, builder);
+    };
+
+    ForEachOpenLoopStart(*this,
+                         [&](std::uint32_t r, std::uint32_t i, std::uint32_t bridge, const Block& block)
+                         {
+                             if (MarkBlockVisited(bridge, block))
+                                 trace(bridge, block, r, planes[r].elements[i].point);
+                         });
+    ForEachCrossingLoopStart(*this,
+                             [&](std::uint32_t, std::uint32_t, std::uint32_t bridge, const Block& block)
+                             {
+                                 if (MarkBlockVisited(bridge, block))
+                                     trace(bridge, block, kNone, kNone);
+                             });
+    builder.FillCollector(triangles);
 }
 } // namespace meshtools

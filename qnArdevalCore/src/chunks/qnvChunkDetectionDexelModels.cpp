@@ -1,7 +1,13 @@
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 
+#include <qnArdevalCore/chunks/qnvChunkDetectionChecks.h>
 #include <qnArdevalCore/chunks/qnvChunkSubVolumeIndex.h>
+#include <qnArdevalCore/chunks/qnvChunkVolumes.h>
+#include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
+#include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/simulation/qnvMoveListView.h>
+#include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvDexelFieldView.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
@@ -9,7 +15,10 @@
 
 #include <misc/qnException.h>
 
+#include "qnvChunkDebugLine.h"
+
 #include <algorithm>
+#include <string>
 
 namespace Ardeval
 {
@@ -45,7 +54,140 @@ std::int32_t FloorDiv(std::int32_t a, std::int32_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
+
+qnFieldCoordinateScaling3d ScalingsOf(const ChunkSubVolumeGrid& grid)
+{
+    qnFieldCoordinateScaling3d s;
+    s.x = grid.fieldScalings.Get(0);
+    s.y = grid.fieldScalings.Get(1);
+    s.z = grid.fieldScalings.Get(2);
+    return s;
+}
+
+// Along each axis [n e, (n + 1) e + 1): the own nails and the layer shared
+// with the next sub-volume up, not clamped.
+ChunkRangeBox RangeBoxOf(const ChunkSubVolumeGrid& grid, std::int32_t i, std::int32_t j, std::int32_t k)
+{
+    const std::int32_t index[3] = {i, j, k};
+    ChunkRangeBox box;
+    for (int a = 0; a < 3; ++a)
+    {
+        const std::int32_t e = grid.axes.Get(a).edge;
+        box[static_cast<std::size_t>(a)] = RangeI(index[a] * e, (index[a] + 1) * e + 1);
+    }
+    return box;
+}
+
+ChunkRangeBox ClampedToNails(const ChunkSubVolumeGrid& grid, ChunkRangeBox box)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        RangeI& r = box[static_cast<std::size_t>(a)];
+        r.begin = std::max(r.begin, 0);
+        r.end = std::min(r.end, grid.fieldScalings.Get(a).count);
+    }
+    return box;
+}
+
+ChunkIndexRegion ClampedRegion(const ChunkSubVolumeGrid& grid, ChunkIndexRegion r)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        RangeI& axis = r[static_cast<std::size_t>(a)];
+        axis.begin = std::max(axis.begin, 0);
+        axis.end = std::min(axis.end, grid.axes.Get(a).count);
+    }
+    return r;
+}
+
+bool IsEmptyRegion(const ChunkIndexRegion& r)
+{
+    return r[0].IsEmpty() || r[1].IsEmpty() || r[2].IsEmpty();
+}
+
+// The move context of a sub-volume: a view of the list's moves over the
+// nail box, or none without a list.
+struct MoveContext
+{
+    MoveContext(qnvSimulationList* list, const cadcam::qn3dBoundingBox<float>& box)
+    {
+        if (list != nullptr)
+            view.reset(new qnvMoveListView(*list, box));
+    }
+    qnvMoveListView* Get() { return view.get(); }
+    std::unique_ptr<qnvMoveListView> view;
+};
+
+// The face lists are collected again; the connection sets are kept for the
+// comparison that tells whether they changed, except where no id is left to
+// rebuild them.
+void ClearFaces(ChunkSubVolume& cell, bool connectionsToo)
+{
+    for (int d = 0; d < 3; ++d)
+        for (int side = 0; side < 2; ++side)
+        {
+            cell.record.faceIds[d][side].clear();
+            cell.faceKeys[d][side].clear();
+        }
+    if (connectionsToo)
+        for (auto& set : cell.record.connections)
+            set.clear();
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    std::string out;
+    for (; *text != 0; ++text)
+        out.push_back(static_cast<char>(*text));
+    return out;
+}
 } // namespace
+
+std::int32_t ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::FillStateOf(qnvExtFieldWorkpiece& stock,
+                                                                          const ChunkSubVolumeGrid& grid,
+                                                                          std::int32_t i, std::int32_t j,
+                                                                          std::int32_t k)
+{
+    return IsChunkSubVolumeFull(stock, grid, i, j, k);
+}
+
+void ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::FillCompletely(qnvExtFieldWorkpiece& stock, std::int32_t id,
+                                                                     const ChunkRangeBox& nailBox)
+{
+    for (int d = 0; d < 3; ++d)
+    {
+        // The shared default nail is owned by its surface; its points stand for the default chunk.
+        auto* shared = const_cast<qnvSurfaceElementList*>(stock.GetSurface(d).GetDefaultNail());
+        if (shared != nullptr)
+            for (qnvSurfaceElement& e : *shared)
+                e.vertexData.chunkId = 0;
+    }
+    AssignIdInFullSubVolume(id, stock, nailBox);
+}
+
+void ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::ComputeVolumes(qnvExtFieldWorkpiece& stock,
+                                                                     ChunkSubVolumeGrid& grid,
+                                                                     LocalChunkRecords& records,
+                                                                     const std::array<RangeI, 3>& box)
+{
+    qnvChunkVolumeComputation::ComputeChunkVolumes(stock, grid, records, box);
+}
+
+bool ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::RefreshPoint(qnvExtFieldWorkpiece& stock,
+                                                                   qnvNailNeighbours::NailPointReference& point)
+{
+    const int d = point.direction;
+    const qnvListSurface& surface = stock.GetSurface(d);
+    const std::int32_t u = point.cell[(d + 1) % 3], v = point.cell[(d + 2) % 3];
+    if (u < 0 || v < 0 || u >= surface.GetCountU() || v >= surface.GetCountV())
+        return false;
+    const qnvSurfaceElementList* nail = surface.GetNail(u, v);
+    if (nail == nullptr || point.indexOnNail >= nail->size())
+        return false;
+    point.nail = const_cast<qnvSurfaceElementList*>(nail);
+    point.element = point.nail->data() + point.indexOnNail;
+    return true;
+}
 
 ChunkScalings ChunkDetectionModelTraits<qnvExtFieldWorkpiece>::Scalings(const qnvExtFieldWorkpiece& stock)
 {
@@ -234,6 +376,389 @@ std::int32_t CountBoundaryPointsOfFullSubVolume(const ChunkSubVolumeGrid& grid, 
         points += (atLow[a] ? face : 0) + (atHigh[a] ? face : 0);
     }
     return points;
+}
+
+template <typename Model, typename Renderable>
+void qnvChunkDetectionDexelModels<Model, Renderable>::RecomputeSubVolumes(const ChunkIndexRegion& region,
+                                                                          qnvSimulationList* list,
+                                                                          std::vector<IsolatedNailPoint>& isolated,
+                                                                          std::int32_t& isolatedCount)
+{
+    if (stock == nullptr || columnCache.Get() == nullptr)
+        throw misc::qnException(0, L"Accessing QN_NULL pointer");
+    Model& model = *stock;
+    GroupFields& cache = *columnCache;
+    Linker& linker = GetNailPointLinker();
+    const auto creator = Traits::Creator(model);
+    const qnFieldCoordinateScaling3d scalings = ScalingsOf(grid);
+    ChunkIdSet kept;
+    std::vector<std::int32_t> oldIds;
+    const ChunkIndexRegion r = ClampedRegion(grid, region);
+    for (std::int32_t i = r[0].begin; i < r[0].end; ++i)
+        for (std::int32_t j = r[1].begin; j < r[1].end; ++j)
+            for (std::int32_t k = r[2].begin; k < r[2].end; ++k)
+            {
+                ChunkSubVolume& cell = grid(i, j, k);
+                oldIds.clear();
+                oldIds.swap(cell.localIds);
+                localChunks.ReleaseDataForIds(oldIds);
+                removedIds.insert(oldIds.begin(), oldIds.end());
+                const std::int32_t previousState = cell.fillState;
+                const ChunkRangeBox rangeBox = RangeBoxOf(grid, i, j, k);
+                ChunkRangeBox nailBox = ClampedToNails(grid, rangeBox);
+                // The group fields answer "no surface": air, or material an
+                // untouched sub-volume still stands for.
+                const bool uniform = cache.IsSubVolumeUniform(i, j, k);
+                std::int32_t state = -1;
+                if (Traits::kFullSubVolumes)
+                    state = Traits::FillStateOf(model, grid, i, j, k);
+                if (uniform && state != 1)
+                {
+                    ClearFaces(cell, true);
+                    cell.fillState = 0;
+                    continue;
+                }
+                ClearFaces(cell, false);
+                const std::int32_t index[3] = {i, j, k};
+                if (state == 1)
+                {
+                    std::int32_t id = 0;
+                    if (previousState == 1 && !oldIds.empty())
+                    {
+                        id = oldIds.front();
+                        kept.Insert(id);
+                    }
+                    else
+                        id = idAllocator.AllocateId();
+                    floodFillWorkArea.ids.assign(1, id);
+                    LocalChunkInfo info;
+                    info.id = id;
+                    info.pointCount = static_cast<std::uint32_t>(CountBoundaryPointsOfFullSubVolume(grid, i, j, k));
+                    info.box = CreateNailBoxFromIndexRange(nailBox, scalings);
+                    localChunks.SetData(static_cast<std::int64_t>(id) - 1, info);
+                    addedIds.insert(id);
+                    cell.localIds.assign(1, id);
+                    cell.fillState = 1;
+                    Traits::FillCompletely(model, id, nailBox);
+                    for (int d = 0; d < 3; ++d)
+                    {
+                        if (index[d] > 0)
+                            cell.record.faceIds[d][0].assign(1, id);
+                        if (index[d] < grid.axes.Get(d).count - 1)
+                            cell.record.faceIds[d][1].assign(1, id);
+                    }
+                    continue;
+                }
+                cell.fillState = -1;
+                if (beforeFlood)
+                    beforeFlood({i, j, k});
+                if (nailBox[2].begin == 0)
+                    nailBox[2].begin = -1;
+                MoveContext context(list, CreateNailBoxFromIndexRange(ClampedToNails(grid, nailBox), scalings));
+                qnvNailNeighbours::LinkNailsInSubVolume(linker, model, nailBox, context.Get());
+                if (previousState == 1 && !oldIds.empty())
+                    WriteIdsToNailPoints(linker.references, std::vector<std::int32_t>(1, oldIds.front()), rangeBox,
+                                         creator);
+                const ChunkSubVolumeIndex3 sv = {i, j, k};
+                qnvChunkFloodFill::FloodFillAndKeepExistingIds(rangeBox, sv, linker, floodFillWorkArea, idAllocator,
+                                                               oldIds, cell.localIds, localChunks, kept, isolated,
+                                                               isolatedCount);
+                addedIds.insert(cell.localIds.begin(), cell.localIds.end());
+                if (cell.localIds.empty())
+                    ClearFaces(cell, true);
+                WriteIdsToNailPoints(linker.references, floodFillWorkArea.ids, rangeBox, creator);
+                const ChunkRangeBox faceBox = ClampedToNails(grid, rangeBox);
+                for (int d = 0; d < 3; ++d)
+                {
+                    if (index[d] > 0)
+                        CollectFaceIds(d, faceBox[static_cast<std::size_t>(d)].begin, rangeBox, linker,
+                                       floodFillWorkArea.ids, cell.record.faceIds[d][0], &cell.faceKeys[d][0]);
+                    if (index[d] < grid.axes.Get(d).count - 1)
+                        CollectFaceIds(d, faceBox[static_cast<std::size_t>(d)].end - 1, rangeBox, linker,
+                                       floodFillWorkArea.ids, cell.record.faceIds[d][1], &cell.faceKeys[d][1]);
+                }
+            }
+}
+
+template <typename Model, typename Renderable>
+void qnvChunkDetectionDexelModels<Model, Renderable>::AssignIsolatedPointIds(std::vector<IsolatedNailPoint>& isolated,
+                                                                             const std::vector<std::int32_t>& lookup,
+                                                                             std::int32_t counters[2])
+{
+    const auto creator = Traits::Creator(*stock);
+    for (IsolatedNailPoint& p : isolated)
+    {
+        std::int32_t id = -1;
+        const bool match = Traits::RefreshPoint(*stock, p.point) &&
+                           FindMatchingLocalIdForIsolatedPoint(grid, p, lookup, id);
+        if (match && id != -1)
+        {
+            creator(p.point).vertexData.chunkId = id;
+            --counters[0];
+            ++counters[1];
+        }
+        else
+            QNV_CHUNK_DETECTION_LINE(1783, L"Could not find matching local id for isolated point");
+    }
+    if (counters[0] == 0 && counters[1] == 0)
+        return;
+    QNV_CHUNK_DETECTION_LINE(1791, L"ChunkDetection: isolated points: found reasonable match for " << counters[1]);
+    QNV_CHUNK_DETECTION_LINE(1792, L"ChunkDetection: isolated points: found no reasonable match for "
+                                       << counters[0]);
+}
+
+template <typename Model, typename Renderable>
+std::int32_t qnvChunkDetectionDexelModels<Model, Renderable>::DetermineDefaultChunkId(
+    const std::vector<std::int32_t>& lookup, qnvSimulationList* list)
+{
+    convertedSubVolumes.clear();
+    std::map<std::int32_t, std::int32_t> votes;
+    const ChunkIndexRegion whole = WholeGridRegion(grid);
+    for (std::int32_t i = 0; i < whole[0].end; ++i)
+        for (std::int32_t j = 0; j < whole[1].end; ++j)
+            for (std::int32_t k = 0; k < whole[2].end; ++k)
+            {
+                const ChunkSubVolume& cell = grid(i, j, k);
+                if (cell.fillState != 1)
+                    continue;
+                if (cell.localIds.empty())
+                {
+                    QNV_CHUNK_DETECTION_LINE(2026, L"Warning, id missing!");
+                    continue;
+                }
+                const std::int32_t first = cell.localIds.front();
+                if (first <= 0)
+                {
+                    QNV_CHUNK_DETECTION_LINE(2032, L"Warning, invalid id!");
+                    continue;
+                }
+                const std::int32_t g = GetLookupEntry(lookup, first);
+                if (g <= 0)
+                {
+                    QNV_CHUNK_DETECTION_LINE(2038, L"Warning, invalid global id!");
+                    continue;
+                }
+                ++votes[g];
+            }
+    if (votes.empty())
+        return -1;
+    std::int32_t winner = votes.begin()->first, best = votes.begin()->second;
+    for (const auto& v : votes)
+        if (v.second > best)
+        {
+            winner = v.first;
+            best = v.second;
+        }
+    votes.erase(winner);
+    if (votes.empty())
+        return winner;
+    Linker& linker = GetNailPointLinker();
+    const auto creator = Traits::Creator(*stock);
+    const qnFieldCoordinateScaling3d scalings = ScalingsOf(grid);
+    for (std::int32_t i = 0; i < whole[0].end; ++i)
+        for (std::int32_t j = 0; j < whole[1].end; ++j)
+            for (std::int32_t k = 0; k < whole[2].end; ++k)
+            {
+                ChunkSubVolume& cell = grid(i, j, k);
+                if (cell.fillState != 1)
+                    continue;
+                if (cell.localIds.empty())
+                {
+                    QNV_CHUNK_DETECTION_LINE(2089, L"Warning, id missing!");
+                    continue;
+                }
+                const std::int32_t first = cell.localIds.front();
+                if (first <= 0)
+                {
+                    QNV_CHUNK_DETECTION_LINE(2095, L"Warning, invalid id!");
+                    continue;
+                }
+                if (votes.count(GetLookupEntry(lookup, first)) == 0)
+                    continue;
+                cell.fillState = -1;
+                convertedSubVolumes.push_back({i, j, k});
+                const ChunkRangeBox range = RangeBoxOf(grid, i, j, k);
+                const ChunkRangeBox clamped = ClampedToNails(grid, range);
+                MoveContext context(list, CreateNailBoxFromIndexRange(clamped, scalings));
+                qnvNailNeighbours::LinkNailsInSubVolume(linker, *stock, clamped, context.Get());
+                WriteIdsToNailPoints(linker.references, std::vector<std::int32_t>(1, first), range, creator);
+            }
+    return winner;
+}
+
+template <typename Model, typename Renderable>
+ChunkUpdateResult qnvChunkDetectionDexelModels<Model, Renderable>::ComputeCurrentChunkResult(
+    std::int32_t previous, std::int64_t added, std::int64_t removed, std::size_t addedCount,
+    std::size_t vanishedCount, const std::vector<std::int32_t>& lookup, std::int32_t defaultId) const
+{
+    return Ardeval::ComputeCurrentChunkResult(std::wstring(Traits::QualifiedName()) + L"::ComputeCurrentChunkResult",
+                                              previous, static_cast<std::uint64_t>(added),
+                                              static_cast<std::uint64_t>(removed), addedCount, vanishedCount, lookup,
+                                              defaultId);
+}
+
+template <typename Model, typename Renderable>
+void qnvChunkDetectionDexelModels<Model, Renderable>::AddPendingChunkCountChanges(std::int64_t added,
+                                                                                  std::int64_t removed)
+{
+    // Counted all the same, also when the report throws.
+    const bool wasPending = pendingAdded != 0 || pendingRemoved != 0;
+    pendingAdded += added;
+    pendingRemoved += removed;
+    if (wasPending)
+    {
+        QNV_CHUNK_DETECTION_LINE(2276, L"Small bug detected: Chunk-Detection Update should be (automatically) "
+                                       L"called before additional operation (Split / Merge) on Chunk Detection Data");
+        ThrowIfThrowOnError(L"Small bug detected: Chunk-Detection Update should be (automatically) called before "
+                            L"additional operation (Split / Merge) on Chunk Detection Data");
+    }
+}
+
+template <typename Model, typename Renderable>
+ChunkUpdateResult qnvChunkDetectionDexelModels<Model, Renderable>::RecomputeChunksInInvalidSubVolumes(
+    bool snapshotOnChange, qnvSimulationList* list, bool renumber, bool flags[2], bool computeVolumes)
+{
+    static const std::string name = Narrow(Traits::QualifiedName()) + "::RecomputeChunksInInvalidSubVolumes";
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    const qnvDurationLogger duration(name.c_str(), settings.m_LogDurations.value);
+    const bool volumesAsked = settings.m_ComputeChunkVolumes.value == 1 || computeVolumes;
+    const auto nonEmpty = [](const InvalidatedSpace::Ranges& r) { return !IsEmptyRegion(r); };
+    const bool sequential = renumber || settings.m_ChunksNumbersAreAlwaysSequentialAndSorted.value;
+    if (!nonEmpty(invalidatedSpace.invalidSubVolumeRanges) &&
+        !(volumesAsked && nonEmpty(invalidatedSpace.outdatedVolumeRanges)))
+    {
+        flags[0] = true;
+        flags[1] = !sequential;
+        if (sequential)
+            RenumberGlobalChunks(localChunks, localToGlobal, globalChunks, defaultGlobalId);
+        ChunkUpdateResult quick;
+        quick.valid = true;
+        quick.previous = chunkCount;
+        quick.current = chunkCount;
+        return quick;
+    }
+    const ChunkIndexRegion region = invalidatedSpace.invalidSubVolumeRanges;
+    const InvalidatedSpace::Ranges nails = invalidatedSpace.invalidNailRanges;
+    for (RangeI& r : invalidatedSpace.invalidSubVolumeRanges)
+        r.SetEmpty();
+    for (RangeI& r : invalidatedSpace.invalidNailRanges)
+        r.SetEmpty();
+    std::vector<IsolatedNailPoint> isolated;
+    isolatedPointCounters[0] = isolatedPointCounters[1] = 0;
+    convertedSubVolumes.clear();
+    const ChunkIndexRegion r = ClampedRegion(grid, region);
+    try
+    {
+        ResetIdAllocatorFromLookup(localToGlobal, idAllocator);
+        if (settings.m_ChunkDetectionInternalChecks.value &&
+            !CheckChunkDetectionData(grid, localChunks, localToGlobal) && settings.m_ThrowOnError.value)
+            throw misc::qnException(
+                0, L"RecomputeChunksInInvalidSubVolumes: initial chunk detection internal data already inconsistent");
+        columnCache->MarkGroupsChanged(r);
+        rangeChunksBefore.clear();
+        rangeChunksAfter.clear();
+        rangeChunkCount = 0;
+        std::int32_t beforeCount = 0;
+        removedIds.clear();
+        addedIds.clear();
+        forwardMap.clear();
+        backwardMap.clear();
+        vanishedChunks.clear();
+        addedChunks.clear();
+        continuedChunks.clear();
+        qnvIncrementalChunkDetection3Ortho::ComputeRangeChunks(grid, r, beforeCount, rangeChunksBefore);
+        RecomputeSubVolumes(r, list, isolated, isolatedPointCounters[0]);
+        CheckLocalIdDataConditionally(grid, localChunks, idAllocator);
+        // The sub-volumes just above the region pair their lower faces with
+        // its upper ones: their connections are rebuilt too (the box's last
+        // index is inclusive), or they would keep pairs of the old ids.
+        bool connectionsChanged = false;
+        if (!IsEmptyRegion(r))
+            connectionsChanged = UpdateFaceConnections(grid, {r[0].begin, r[1].begin, r[2].begin},
+                                                       {r[0].end, r[1].end, r[2].end});
+        qnvIncrementalChunkDetection3Ortho::ComputeRangeChunks(grid, r, rangeChunkCount, rangeChunksAfter);
+        if (Traits::kFullSubVolumes)
+        {
+            UniteRanges(invalidatedSpace.outdatedVolumeRanges, r);
+            if (volumesAsked && nonEmpty(invalidatedSpace.outdatedVolumeRanges))
+            {
+                Traits::ComputeVolumes(*stock, grid, localChunks,
+                                       ClampedRegion(grid, invalidatedSpace.outdatedVolumeRanges));
+                for (RangeI& o : invalidatedSpace.outdatedVolumeRanges)
+                    o.SetEmpty();
+            }
+        }
+        SplitLocalIdChanges(removedIds, addedIds, newOnlyIds, vanishedOnlyIds, remainingIds);
+        ComputeMappingsBetweenGlobals(rangeChunksBefore, rangeChunksAfter, remainingIds, forwardMap, backwardMap);
+        ClassifyRangeChunks(removedIds, rangeChunksBefore, rangeChunksAfter, newOnlyIds, forwardMap, backwardMap,
+                            vanishedChunks, addedChunks, continuedChunks);
+        const bool snapshot = snapshotOnChange && (!addedChunks.empty() || !vanishedChunks.empty());
+        displaySnapshot.active = snapshot;
+        if (snapshot)
+        {
+            displaySnapshot.previousLookup = localToGlobal;
+            displaySnapshot.previousDefaultId = defaultGlobalId;
+        }
+        const bool localChanged = !newOnlyIds.empty() || !vanishedOnlyIds.empty() || connectionsChanged;
+        UpdateGlobalIds(grid, r, localChunks, localToGlobal, globalChunks, newOnlyIds, rangeChunksAfter,
+                        localChanged);
+        AssignIsolatedPointIds(isolated, localToGlobal, isolatedPointCounters);
+        if (sequential)
+            RenumberGlobalChunks(localChunks, localToGlobal, globalChunks, defaultGlobalId);
+        defaultGlobalId = DetermineDefaultChunkId(localToGlobal, list);
+        const ChunkUpdateResult result =
+            ComputeCurrentChunkResult(chunkCount, pendingAdded, pendingRemoved, addedChunks.size(),
+                                      vanishedChunks.size(), localToGlobal, defaultGlobalId);
+        chunkCount = result.current;
+        pendingAdded = pendingRemoved = 0;
+        RefreshChangedChunkDisplay(localToGlobal, defaultGlobalId, grid);
+        DrawChunkSubVolumes(r);
+        flags[0] = IsEmptyRegion(r);
+        flags[1] = !localChanged && !sequential;
+        return result;
+    }
+    catch (...)
+    {
+        // Half-written ids must not pass for an up-to-date result: the
+        // next update recomputes what this one consumed.
+        UniteRanges(invalidatedSpace.invalidSubVolumeRanges, r);
+        UniteRanges(invalidatedSpace.invalidNailRanges, nails);
+        for (const ChunkSubVolumeIndex3& c : convertedSubVolumes)
+            UniteRanges(invalidatedSpace.invalidSubVolumeRanges,
+                        {RangeI(c[0], c[0] + 1), RangeI(c[1], c[1] + 1), RangeI(c[2], c[2] + 1)});
+        throw;
+    }
+}
+
+template <typename Model, typename Renderable>
+void qnvChunkDetectionDexelModels<Model, Renderable>::DrawChunkSubVolumes(const ChunkIndexRegion& region) const
+{
+    if (!qnvEngineDebug::GetInstance()->m_DebugChunks.value || omp_in_parallel())
+        return;
+    qnvDebugDrawGroup& group = GetDebugDrawGroup(L"ChunkDetection", 0);
+    group.Clear();
+    const ChunkIndexRegion r = ClampedRegion(grid, region);
+    for (std::int32_t i = r[0].begin; i < r[0].end; ++i)
+        for (std::int32_t j = r[1].begin; j < r[1].end; ++j)
+            for (std::int32_t k = r[2].begin; k < r[2].end; ++k)
+            {
+                const std::int32_t index[3] = {i, j, k};
+                float lo[3], hi[3];
+                for (int a = 0; a < 3; ++a)
+                {
+                    const SubVolumeAxis& axis = grid.axes.Get(a);
+                    const ArdevalUtil::qnFieldCoordinateScaling& s = grid.fieldScalings.Get(a);
+                    lo[a] = static_cast<float>(index[a] * axis.edge) * s.spacing + s.origin;
+                    hi[a] = static_cast<float>((index[a] + 1) * axis.edge) * s.spacing + s.origin;
+                }
+                group.SetLineWidth(2.0f).SetGrey(1.0f);
+                cadcam::qn3dBoundingBox<float> box;
+                box.AddPoint(cadcam::qnTPoint3d<float>(lo[0], lo[1], lo[2]));
+                box.AddPoint(cadcam::qnTPoint3d<float>(hi[0], hi[1], hi[2]));
+                group.AddBoxEdges(box);
+                group.SetColor(0.0f, 0.0f, 1.0f);
+                DrawSectorsOfSubVolume(group, grid, {i, j, k});
+            }
 }
 
 template class qnvChunkDetectionDexelModels<qnvExtFieldWorkpiece, qnvExtFieldWorkpiece>;

@@ -6,6 +6,7 @@
 // over chunk sub-volumes every local chunk lies inside one of them. The
 // stocks are cut on a coarse design grid, so that gaps and bridges are at
 // least two nail spacings wide.
+#include "IntervalComponentsOracle.h"
 #include "StockLogTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
@@ -24,6 +25,7 @@ namespace ChunkFloodFillOracleTest
 {
 using namespace Ardeval;
 using namespace nailneighbourtest;
+using chunkoracle::IntervalComponents;
 using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
 
 constexpr float kGrid = 1.5f;
@@ -87,103 +89,6 @@ std::unique_ptr<CutScene> RandomStock(unsigned seed)
     }
     return scene;
 }
-
-// The interval flood fill over the stock's nails as it stands.
-class IntervalComponents
-{
-public:
-    explicit IntervalComponents(const qnvExtFieldWorkpiece& stock) : m_stock(stock)
-    {
-        stock.GetFieldScaling(m_s[0], m_s[1], m_s[2]);
-        std::size_t count = 0;
-        for (int d = 0; d < 3; ++d)
-        {
-            const qnvListSurface& surface = stock.GetSurface(d);
-            m_first[d].resize(std::size_t(surface.GetCountU()) * std::size_t(surface.GetCountV()) + 1);
-            for (int j = 0; j < surface.GetCountV(); ++j)
-                for (int i = 0; i < surface.GetCountU(); ++i)
-                {
-                    m_first[d][Cell(d, i, j)] = count;
-                    count += surface.GetNail(i, j)->size() / 2;
-                }
-            m_first[d].back() = count;
-        }
-        Components c(count);
-        // Parallel neighbours whose intervals overlap.
-        for (int d = 0; d < 3; ++d)
-        {
-            const qnvListSurface& surface = stock.GetSurface(d);
-            for (int j = 0; j < surface.GetCountV(); ++j)
-                for (int i = 0; i < surface.GetCountU(); ++i)
-                {
-                    if (i + 1 < surface.GetCountU())
-                        JoinOverlaps(c, d, i, j, i + 1, j);
-                    if (j + 1 < surface.GetCountV())
-                        JoinOverlaps(c, d, i, j, i, j + 1);
-                }
-        }
-        // Crossing nails at every grid point inside both.
-        for (int z = 0; z < m_s[2].count; ++z)
-            for (int y = 0; y < m_s[1].count; ++y)
-                for (int x = 0; x < m_s[0].count; ++x)
-                {
-                    const std::int32_t node[3] = {x, y, z};
-                    std::int64_t inside[3];
-                    for (int d = 0; d < 3; ++d)
-                        inside[d] = IntervalAt(d, node);
-                    for (int d = 0; d < 3; ++d)
-                        for (int e = d + 1; e < 3; ++e)
-                            if (inside[d] >= 0 && inside[e] >= 0)
-                                c.Join(std::size_t(inside[d]), std::size_t(inside[e]));
-                }
-        m_component.resize(count);
-        for (std::size_t k = 0; k < count; ++k)
-            m_component[k] = c.Find(k);
-    }
-
-    // The component of the interval a point closes or opens.
-    std::size_t Of(const NailPointReference& p) const
-    {
-        const int d = p.direction;
-        const int i = p.cell[(d + 1) % 3], j = p.cell[(d + 2) % 3];
-        const qnvSurfaceElementList* nail = m_stock.GetSurface(d).GetNail(i, j);
-        EXPECT_EQ(nail, p.nail);
-        const std::size_t index = std::size_t(p.element - nail->data());
-        return m_component[m_first[d][Cell(d, i, j)] + index / 2];
-    }
-
-private:
-    std::size_t Cell(int d, int i, int j) const
-    {
-        return std::size_t(i) + std::size_t(j) * std::size_t(m_stock.GetSurface(d).GetCountU());
-    }
-    void JoinOverlaps(Components& c, int d, int i0, int j0, int i1, int j1) const
-    {
-        const qnvSurfaceElementList& a = *m_stock.GetSurface(d).GetNail(i0, j0);
-        const qnvSurfaceElementList& b = *m_stock.GetSurface(d).GetNail(i1, j1);
-        for (std::size_t s = 0; s + 1 < a.size(); s += 2)
-            for (std::size_t t = 0; t + 1 < b.size(); t += 2)
-                if (a[s].height < b[t + 1].height && b[t].height < a[s + 1].height)
-                    c.Join(m_first[d][Cell(d, i0, j0)] + s / 2, m_first[d][Cell(d, i1, j1)] + t / 2);
-    }
-    // The interval of the direction's nail through the node that holds it, or -1.
-    std::int64_t IntervalAt(int d, const std::int32_t node[3]) const
-    {
-        const qnvListSurface& surface = m_stock.GetSurface(d);
-        const int i = node[(d + 1) % 3], j = node[(d + 2) % 3];
-        const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
-        const float h = m_s[d].GetCoordinate(node[d]) - surface.GetBaseOffset();
-        for (std::size_t s = 0; s + 1 < nail.size(); s += 2)
-            if (nail[s].height <= h && h <= nail[s + 1].height)
-                return std::int64_t(m_first[d][Cell(d, i, j)] + s / 2);
-        return -1;
-    }
-
-    const qnvExtFieldWorkpiece& m_stock;
-    Scaling m_s[3];
-    std::vector<std::size_t> m_first[3];
-    std::vector<std::size_t> m_component;
-};
 
 // Links and floods one range box with a pass's shared state; the ids by point.
 struct Pass

@@ -126,6 +126,7 @@ TEST(TriangleScanConversion, CoversColumnByColumnWithHalfOpenEdges)
          P(4, 0, 0),
          P(4, 4, 0),
          {{1, 0}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}}},
+        {"right angle of legs 2", P(0, 0, 1), P(2, 0, 1), P(0, 2, 1), {{0, 0}, {0, 1}, {1, 0}}},
         {"all points at one x", P(2, 0, 0), P(2, 5, 0), P(2, 9, 0), {}},
         {"collinear in the grid plane", P(0, 0, 0), P(2, 2, 5), P(4, 4, 1), {}},
         {"standing vertical", P(1, 1, 0), P(5, 1, 0), P(5, 1, 7), {}},

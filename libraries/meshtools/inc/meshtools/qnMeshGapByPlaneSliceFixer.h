@@ -11,26 +11,45 @@
 // inserted itself, up to the plane spacings), but never into a loop of zero
 // area; a join is carried into the planes of the other families it crosses.
 //
-// The block loops and bridges that rebuild a closed mesh from the curves
-// continue from the members below (bridges, bridge table, chain elements),
-// which the slicing leaves empty.
+// Run rebuilds a whole mesh from the curves of three axis-aligned families:
+// where a chain of one plane crosses a plane of another family is a bridge,
+// matched with the crossing of the other plane's chain at the same place of
+// the two planes' line; every block of the plane grid is then bounded by one
+// loop of chain pieces and bridges, which is triangulated by a loop
+// triangulator or by the fixer's own fan.
 //
 // Errors are misc::qnException with the method name: "planeDist can't be 0"
-// (a plane distance of magnitude up to 1e-12) and "inconsistent linking.."
-// (a chain whose links disagree when directions are repaired).
+// (a plane distance not above 1e-12 in Run, of magnitude up to 1e-12 in
+// Slice), "too many planes" (more than a crossing code can name),
+// "inconsistent linking.." (a chain whose links disagree when directions
+// are repaired) and "Can't output starting from ClosedChainStartEnd
+// element".
 #include <meshtools/qnvOpenMeshTypes.h>
+
+#include <mesh/qnTMesh.h>
+#include <misc/qnAutoPointer.h>
 
 #include <cadcam/qn3dPolyLine.h>
 #include <cadcam/qnTPoint.h>
 
 #include <boost/unordered_map.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
+
+namespace cadcam
+{
+template <typename T> class qnTriangleCollector;
+template <typename T> class qnOrientedMeshBuilder;
+} // namespace cadcam
 
 namespace meshtools
 {
+class qnLoopTriangulator;
+
 class qnMeshGapByPlaneSliceFixer
 {
 public:
@@ -50,17 +69,53 @@ public:
         // to the higher layer; kInserted for an inserted point.
         std::uint32_t edgeCode = kInserted;
     };
-    // Filled by the block-loop stage.
+    // The crossing field of a chain end and of a closed chain's two ends.
+    static constexpr std::uint32_t kChainEnd = 0x7FFFFFFFu;
+
+    // One entry of a plane's chain list: a chain start (crossing kNone), a
+    // crossing of another plane (bridge element), a chain end, or one of the
+    // two ends of a closed chain (point kNone), which name each other in
+    // their bridge field.
     struct ChainElement
     {
+        // The start of the segment holding the crossing; the chain's first
+        // or last point at its ends.
         std::uint32_t point = kNone;
+        // Bits 0-30 the crossed plane, bit 31 set when crossing upwards.
+        std::uint32_t crossing = kNone;
         std::uint32_t bridge = kNone;
+        // Along the segment, and along the two planes' line.
+        double t = 0.0;
+        double position = 0.0;
     };
+    // A crossing of plane A's chain with plane B, lying in layer C of the
+    // third family; matched bridges have A < B and name both elements.
     struct Bridge
     {
-        std::uint32_t plane[2] = {kNone, kNone};
-        std::uint32_t point[2] = {kNone, kNone};
+        std::uint32_t planeA = kNone;
+        std::uint32_t planeB = kNone;
+        std::uint32_t planeC = kNone;
+        std::uint32_t elementA = kNone;
+        std::uint32_t elementB = kNone;
+        // Bit q: the loop of the block in quadrant q has been output.
+        std::uint32_t visitMask = 0;
     };
+    // Per family the layer index of the block: the plane just above it.
+    using Block = std::array<std::uint32_t, 3>;
+    // A plane pair key keeps the second plane in its low bits: mixed, so
+    // that pairs of one plane do not share buckets.
+    struct PairHash
+    {
+        std::size_t operator()(std::uint64_t key) const
+        {
+            key ^= key >> 33;
+            key *= 0xFF51AFD7ED558CCDull;
+            key ^= key >> 33;
+            return std::size_t(key);
+        }
+    };
+    // The bridges of an ordered plane pair, only for pairs that have some.
+    using BridgeTable = boost::unordered_map<std::uint64_t, std::vector<std::uint32_t>, PairHash>;
     // Squared gap length to plane; equal keys keep their insertion order.
     using UngapQueue = std::multimap<double, std::uint32_t>;
 
@@ -93,6 +148,14 @@ public:
     qnMeshGapByPlaneSliceFixer(const qnMeshGapByPlaneSliceFixer& other);
     qnMeshGapByPlaneSliceFixer& operator=(const qnMeshGapByPlaneSliceFixer& other);
 
+    using Result = misc::qnAutoPointer<cadcam::qnTMesh<double>>;
+    // The mesh rebuilt from three axis-aligned families `planeDist` apart,
+    // in the units of the input; the loops go to the triangulator (a null
+    // one throws "Accessing QN_NULL pointer"), or to the fixer's own fan.
+    static Result Run(const cadcam::qnTMesh<double>& mesh, double maximumGap, double planeDist,
+                      misc::qnAutoPointer<qnLoopTriangulator> triangulator, bool ignoreDirection);
+    static Result Run(const cadcam::qnTMesh<double>& mesh, double maximumGap, double planeDist, bool ignoreDirection);
+
     // The curves of `count` planes `planeDist` apart, the first through
     // `point`, into out[0 .. count-1]; out holds one more (empty) entry per
     // margin plane the slicing added around the mesh.
@@ -100,9 +163,11 @@ public:
                       bool ungap, double maximumGap, bool directed,
                       std::vector<std::vector<cadcam::qn3dPolyLine<double>>>& out);
 
-    // The steps, in the order the slicing runs them.
+    // The steps, in the order Run takes them.
     // A family of `count` planes, plane k at offset + k * spacing.
     void AddFamily(const Point& normal, double offset, double spacing, std::uint32_t count);
+    // The x, y and z families over the mesh's box, grown by spacing / 2.
+    void InitPlanes(const Mesh& mesh, double spacing);
     void SliceMesh(const Mesh& mesh);
     // Closes the planes from firstPlane up to the last `skipped` ones.
     void UngapSlices(std::uint32_t firstPlane, std::uint32_t skipped);
@@ -112,6 +177,54 @@ public:
     // The plane's chains as polylines, ends of open chains first.
     void CollectPolyLines(std::uint32_t plane, std::vector<cadcam::qn3dPolyLine<double>>& out);
 
+    // The chain lists and bridges of every plane, then the matching of the
+    // crossings of each plane pair.
+    void CreateBridges();
+    void ConnectBridges();
+    void OutputOpenLoops(qnLoopTriangulator& triangulator);
+    void OutputClosedLoops(qnLoopTriangulator& triangulator);
+    void OutputAllLoops(qnLoopTriangulator& triangulator);
+    void OutputLoop(std::uint32_t plane, std::uint32_t element, const Block& block, qnLoopTriangulator& triangulator);
+    void FindLoopsAndOutputMesh(cadcam::qnTriangleCollector<double>& triangles);
+
+    // A corner of a block loop: its point and the two planes it lies on
+    // (kNone for the second at a chain point).
+    struct FanVertex
+    {
+        Point position;
+        std::uint32_t ids[2];
+    };
+    // The fan of FindLoopsAndOutputMesh: from a corner whose first and last
+    // triangles do not lie on one plane where the polygon allows, switching
+    // the apex to the last corner where a triangle would; the polygon is
+    // used up.
+    static void FanPolygon(std::vector<FanVertex>& polygon, cadcam::qnOrientedMeshBuilder<double>& builder);
+
+    // The block helpers of the loop stage.
+    const std::vector<std::uint32_t>* GetBridges(std::uint32_t a, std::uint32_t b) const;
+    std::uint32_t LayerIndex(std::uint32_t family, const Point& p) const;
+    Block GetBlockIndicesFromPoint(const Point& p, std::uint32_t plane, bool side) const;
+    Block GetBlockIndicesFromBridge(std::uint32_t bridge, std::uint32_t quadrant) const;
+    bool PointTouchesBlock(const Point& p, std::uint32_t plane, const Block& block) const;
+    bool TouchesBlock(std::uint32_t bridge, const Block& block) const;
+    std::uint32_t GetVisitBlockIndex(std::uint32_t bridge, const Block& block) const;
+    std::uint32_t GetBridgeVisitMask(std::uint32_t bridge, const Block& block) const;
+    void MarkBridgeVisited(std::uint32_t bridge, const Block& block);
+    bool WasBridgeVisited(std::uint32_t bridge, const Block& block) const;
+    bool MarkBlockVisited(std::uint32_t bridge, const Block& block);
+    bool IsDirectionForward(std::uint32_t plane, std::uint32_t element, const Block& block) const;
+    std::uint32_t GetNextElement(std::uint32_t plane, std::uint32_t element, bool forward) const;
+    std::uint32_t GetEdgeInt(std::uint32_t plane, std::uint32_t element, bool forward) const;
+    void SwitchOverBridge(std::uint32_t& plane, std::uint32_t& element) const;
+    void OutputEdgeInt(std::uint32_t plane, std::uint32_t point, qnLoopTriangulator& triangulator) const;
+    void OutputBridge(std::uint32_t bridge, qnLoopTriangulator& triangulator) const;
+    Point BridgePoint(std::uint32_t bridge) const;
+
+    static bool IsBridgeElement(const ChainElement& e) { return e.crossing != kNone && e.crossing != kChainEnd; }
+    static bool IsClosedChainEnd(const ChainElement& e) { return e.point == kNone; }
+    static bool IsChainStartOrEnd(const ChainElement& e) { return e.point != kNone && !IsBridgeElement(e); }
+    static std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) { return (std::uint64_t(a) << 32) | b; }
+
     void InitVisit(std::size_t count);
     void ResetVisited();
     void Visit(std::uint32_t i);
@@ -120,7 +233,7 @@ public:
     std::vector<PlaneFamily> families;
     std::vector<Plane> planes;
     std::vector<Bridge> bridges;
-    std::vector<std::vector<std::uint32_t>> bridgeTable;
+    BridgeTable bridgeTable;
     UngapQueue queue;
     std::vector<std::uint32_t> visitStamps;
     std::uint32_t visitStamp = 0;
@@ -129,7 +242,17 @@ public:
     bool undirected = false;
 
 private:
+    static Result RunWith(const cadcam::qnTMesh<double>& mesh, double maximumGap, double planeDist,
+                          qnLoopTriangulator* triangulator, bool ignoreDirection);
     void Unqueue(Plane& plane);
+    // What OutputLoop has handed the triangulator of the current loop.
+    void CountLoopPoint(const Point& p) const;
+    bool LoopCanClose() const { return loopPoints >= 3 && loopDistinct >= 2; }
+    void EndOrDropLoop(qnLoopTriangulator& triangulator) const;
+    mutable std::size_t loopPoints = 0;
+    mutable std::size_t loopDistinct = 0;
+    mutable Point loopLast;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> loopPassed;
     std::uint32_t LayerOf(const PlaneFamily& family, const Point& p) const;
 };
 } // namespace meshtools

@@ -12,6 +12,7 @@
 #include <qnArdevalCore/chunks/qnvChunkIdAllocator.h>
 #include <qnArdevalCore/chunks/qnvChunkRecords.h>
 #include <qnArdevalCore/chunks/qnvChunkSubVolume.h>
+#include <qnArdevalCore/chunks/qnvGlobalChunkIds.h>
 #include <qnArdevalCore/chunks/qnvInvalidatedSpace.h>
 #include <qnArdevalCore/triangulation/qnvNailPointLinker.h>
 
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +32,7 @@ namespace Ardeval
 {
 class qnvExtFieldWorkpiece;
 class qnvFieldWorkpiece;
+class qnvSimulationList;
 
 using ChunkScalings = std::array<ArdevalUtil::qnFieldCoordinateScaling, 3>;
 
@@ -45,6 +48,27 @@ template <> struct ChunkDetectionModelTraits<qnvExtFieldWorkpiece>
     // The render manager's index-box invalidation.
     static void MarkForRedraw(qnvExtFieldWorkpiece& renderable, const ChunkSubVolumeGrid& grid,
                               std::int32_t i, std::int32_t j, std::int32_t k);
+    static const wchar_t* QualifiedName()
+    {
+        return L"Ardeval::qnvChunkDetectionDexelModels<class Ardeval::qnvExtFieldWorkpiece,class "
+               L"Ardeval::qnvExtFieldWorkpiece>";
+    }
+    // Sub-volumes can be completely filled, and chunks get volumes.
+    static constexpr bool kFullSubVolumes = true;
+    static std::int32_t FillStateOf(qnvExtFieldWorkpiece& stock, const ChunkSubVolumeGrid& grid, std::int32_t i,
+                                    std::int32_t j, std::int32_t k);
+    // The shared default nails' elements get id 0, the sub-volume's own
+    // cells the id.
+    static void FillCompletely(qnvExtFieldWorkpiece& stock, std::int32_t id, const ChunkRangeBox& nailBox);
+    // The point's nail and element read again from its surface (linking
+    // later sub-volumes may have moved them); false when it is gone.
+    static bool RefreshPoint(qnvExtFieldWorkpiece& stock, qnvNailNeighbours::NailPointReference& point);
+    static UniqueNailCreator<qnvExtFieldWorkpiece> Creator(qnvExtFieldWorkpiece& stock)
+    {
+        return UniqueNailCreator<qnvExtFieldWorkpiece>(stock);
+    }
+    static void ComputeVolumes(qnvExtFieldWorkpiece& stock, ChunkSubVolumeGrid& grid, LocalChunkRecords& records,
+                               const std::array<RangeI, 3>& box);
 };
 
 template <> struct ChunkDetectionModelTraits<qnvFieldWorkpiece>
@@ -55,6 +79,27 @@ template <> struct ChunkDetectionModelTraits<qnvFieldWorkpiece>
     // The field's render sub-volumes in the world box of the nails.
     static void MarkForRedraw(qnvFieldWorkpiece& renderable, const ChunkSubVolumeGrid& grid, std::int32_t i,
                               std::int32_t j, std::int32_t k);
+    static const wchar_t* QualifiedName()
+    {
+        return L"Ardeval::qnvChunkDetectionDexelModels<class Ardeval::qnvFieldWorkpiece,class "
+               L"Ardeval::qnvFieldWorkpiece>";
+    }
+    static constexpr bool kFullSubVolumes = false;
+    static std::int32_t FillStateOf(qnvFieldWorkpiece&, const ChunkSubVolumeGrid&, std::int32_t, std::int32_t,
+                                    std::int32_t)
+    {
+        return -1;
+    }
+    static void FillCompletely(qnvFieldWorkpiece&, std::int32_t, const ChunkRangeBox&) {}
+    static bool RefreshPoint(qnvFieldWorkpiece&, qnvNailNeighbours::NailPointReference& point)
+    {
+        return point.element != nullptr;
+    }
+    static UniqueNailCreator<qnvFieldWorkpiece> Creator(qnvFieldWorkpiece&) { return {}; }
+    static void ComputeVolumes(qnvFieldWorkpiece&, ChunkSubVolumeGrid&, LocalChunkRecords&,
+                               const std::array<RangeI, 3>&)
+    {
+    }
 };
 
 template <typename Model, typename Renderable> class qnvChunkDetectionDexelModels
@@ -108,6 +153,37 @@ public:
     void RefreshChangedChunkDisplay(const std::vector<std::int32_t>& lookup, std::int32_t defaultId,
                                     const ChunkSubVolumeGrid& subVolumes);
 
+    // Brings the chunk ids up to date after the changes the invalidated
+    // space collected: the invalid sub-volumes are linked and flooded again,
+    // the local ids joined into global ids that persist, the isolated points
+    // and the default chunk settled. flags[0]: nothing recomputed; flags[1]:
+    // no local id appeared or vanished, no connection changed, nothing
+    // renumbered. The list may be null (no move context for the linker). An
+    // exception leaves the consumed region invalid again, so that the next
+    // update recomputes it.
+    ChunkUpdateResult RecomputeChunksInInvalidSubVolumes(bool snapshotOnChange, qnvSimulationList* list,
+                                                         bool renumber, bool flags[2], bool computeVolumes);
+    // The pass over the sub-volumes of the region, x outermost.
+    void RecomputeSubVolumes(const ChunkIndexRegion& region, qnvSimulationList* list,
+                             std::vector<IsolatedNailPoint>& isolated, std::int32_t& isolatedCount);
+    // Each isolated point takes the id of its interval's other end, mapped
+    // onto an id of its own sub-volume of the same global chunk.
+    void AssignIsolatedPointIds(std::vector<IsolatedNailPoint>& isolated, const std::vector<std::int32_t>& lookup,
+                                std::int32_t counters[2]);
+    // The global chunk most completely filled sub-volumes vote for (the
+    // smallest id among equal counts), -1 without votes; filled sub-volumes
+    // of other chunks get their id written into their points and become
+    // mixed (listed in `convertedSubVolumes` as they do).
+    std::int32_t DetermineDefaultChunkId(const std::vector<std::int32_t>& lookup, qnvSimulationList* list);
+    ChunkUpdateResult ComputeCurrentChunkResult(std::int32_t previous, std::int64_t added, std::int64_t removed,
+                                                std::size_t addedCount, std::size_t vanishedCount,
+                                                const std::vector<std::int32_t>& lookup,
+                                                std::int32_t defaultId) const;
+    // Counts of a split-off or merge, reported with the next update.
+    void AddPendingChunkCountChanges(std::int64_t added, std::int64_t removed);
+    // The debug drawing of the region's sub-volumes ("DebugChunks").
+    void DrawChunkSubVolumes(const ChunkIndexRegion& region) const;
+
     Linker* nailPointLinker = nullptr;
     Model* stock = nullptr;
     std::int32_t chunkCount = 0;
@@ -135,6 +211,13 @@ public:
     std::map<std::int32_t, std::int32_t> continuedChunks;
     FloodFillWorkArea floodFillWorkArea;
     std::int32_t isolatedPointCounters[2] = {-1, -1};
+    std::set<std::int32_t> newOnlyIds;
+    std::set<std::int32_t> vanishedOnlyIds;
+    std::set<std::int32_t> remainingIds;
+    std::vector<ChunkSubVolumeIndex3> convertedSubVolumes;
+    // Called before a mixed sub-volume of a pass is linked and flooded; an
+    // exception it throws aborts the update like one of the fill's own.
+    std::function<void(const ChunkSubVolumeIndex3&)> beforeFlood;
 
 private:
     static ChunkSubVolumeGrid BuildGrid(const Model& stock);

@@ -1,0 +1,81 @@
+// The gap fixer's Run on a holed sphere (GapFixerBenchMesh.h) at plane
+// distances 1 and 0.5 mm with its own fan, the plain fan triangulator and
+// the plane-detect triangulator, beside its yardstick: the import and the
+// slicing with gap closing of the same three families, which Run does
+// first. Counters: output triangles and the result's open edges.
+// OpenMesh's property arrays grow by a copy of a default vector whose
+// components are unset, which g++ reports once inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "GapFixerBenchMesh.h"
+
+#include <meshtools/qnMeshGapByPlaneSliceFixer.h>
+#include <meshtools/qnPlaneDetectTriangulator.h>
+#include <meshtools/qnSimpleLoopTriangulator.h>
+#include <meshtools/qnTriangleCollector.h>
+
+#include <benchmark/benchmark.h>
+
+namespace gapfixerbench
+{
+namespace
+{
+using Fixer = meshtools::qnMeshGapByPlaneSliceFixer;
+
+// Triangulation 0: the fixer's fan, 1: plain fan, 2: plane detect.
+void BM_GapFixerRun(benchmark::State& state)
+{
+    const sphere_test::Mesh& input = HoledSphere();
+    const double dist = double(state.range(0)) / 10.0;
+    const int triangulation = int(state.range(1));
+    sphere_test::MeshPointer out;
+    for (auto _ : state)
+    {
+        if (triangulation == 0)
+            out = Fixer::Run(input, kMaximumGap, dist, false);
+        else if (triangulation == 1)
+            out = Fixer::Run(input, kMaximumGap, dist,
+                             misc::qnAutoPointer<meshtools::qnLoopTriangulator>(new meshtools::qnSimpleLoopTriangulator()),
+                             false);
+        else
+            out = Fixer::Run(input, kMaximumGap, dist,
+                             misc::qnAutoPointer<meshtools::qnLoopTriangulator>(new meshtools::qnPlaneDetectTriangulator()),
+                             false);
+        benchmark::DoNotOptimize(out.Get());
+    }
+    state.counters["triangles"] = double(out->GetNumberOfTriangles());
+    state.counters["open edges"] = double(sphere_test::UnmatchedEdges(*out));
+}
+BENCHMARK(BM_GapFixerRun)
+    ->ArgNames({"dist_x10", "triangulation"})
+    ->ArgsProduct({{10, 5}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_GapFixerSlicingAlone(benchmark::State& state)
+{
+    const sphere_test::Mesh& input = HoledSphere();
+    const double dist = double(state.range(0)) / 10.0;
+    std::size_t points = 0;
+    for (auto _ : state)
+    {
+        Ardeval::qnvOpenMesh mesh;
+        Ardeval::qnTriangleCollector::ImportToOpenMesh(mesh, input);
+        Fixer fixer;
+        fixer.maximumGap2 = kMaximumGap * kMaximumGap;
+        fixer.InitVisit(mesh.n_edges());
+        fixer.InitPlanes(mesh, dist);
+        fixer.SliceMesh(mesh);
+        fixer.UngapSlices(0, 0);
+        points = 0;
+        for (const Fixer::Plane& plane : fixer.planes)
+            points += plane.points.size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["cut points"] = double(points);
+}
+BENCHMARK(BM_GapFixerSlicingAlone)->ArgName("dist_x10")->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+} // namespace gapfixerbench

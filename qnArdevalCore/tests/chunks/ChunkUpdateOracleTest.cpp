@@ -1,0 +1,399 @@
+// The incremental chunk update on real stocks cut again and again, against
+// the plain interval flood fill of the nails: after every cut the global ids
+// of the material intervals (the id of each interval's entry point, the
+// default id resolved) form exactly the flood fill's components, the counts
+// add up, chunks far from a cut keep their numbers, a split chunk's number
+// stays with its part of more surface points, and the chunk volumes match
+// the intervals' material.
+#include "IntervalComponentsOracle.h"
+#include "StockLogTestSupport.h"
+
+#include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+
+namespace ChunkUpdateOracleTest
+{
+using namespace Ardeval;
+using namespace nailneighbourtest;
+using chunkoracle::IntervalComponents;
+using Scaling = ArdevalUtil::qnFieldCoordinateScaling;
+
+constexpr float kGrid = 1.5f;
+constexpr float kSize = 12.0f;
+constexpr float kTop = 6.0f;
+constexpr float kSpacing = 0.2f;
+
+struct Cut
+{
+    Cutter cutter;
+    float radius;
+    std::vector<CutMove> moves;
+    cadcam::qn3dBoundingBox<float> box;
+};
+
+// Plunges, slots and parting cuts of ball and flat tools on the design grid.
+Cut RandomCut(std::mt19937& random)
+{
+    const auto at = [&](int lo, int hi) { return float(lo + int(random() % unsigned(hi - lo + 1))) * kGrid; };
+    const float depths[] = {-1.0f, -1.0f, 1.5f, 3.0f, 4.5f};
+    Cut cut;
+    cut.cutter = random() % 2u == 0 ? Cutter::Flat : Cutter::Ball;
+    cut.radius = random() % 2u == 0 ? 0.5f : 0.6f;
+    const float z = depths[random() % 5u];
+    switch (random() % 4u)
+    {
+    case 0:
+    {
+        const float x = at(1, 7), y = at(1, 7);
+        cut.moves.push_back({FrameAt(x, y, kTop + 2.0f), FrameAt(x, y, z)});
+        break;
+    }
+    case 1:
+    {
+        const float c = at(1, 7), a = at(-1, 4), b = at(4, 9);
+        if (random() % 2u == 0)
+            cut.moves.push_back({FrameAt(a, c, z), FrameAt(b, c, z)});
+        else
+            cut.moves.push_back({FrameAt(c, a, z), FrameAt(c, b, z)});
+        break;
+    }
+    case 2:
+    {
+        // Through the whole stock: it may fall apart.
+        const float c = at(1, 7);
+        if (random() % 2u == 0)
+            cut.moves.push_back({FrameAt(-2.0f, c, -1.0f), FrameAt(kSize + 2.0f, c, -1.0f)});
+        else
+            cut.moves.push_back({FrameAt(c, -2.0f, -1.0f), FrameAt(c, kSize + 2.0f, -1.0f)});
+        break;
+    }
+    default:
+    {
+        const float x0 = at(1, 5), y0 = at(1, 5);
+        const float x1 = x0 + kGrid * float(1 + random() % 2u), y1 = y0 + kGrid * float(1 + random() % 2u);
+        for (float y = y0; y <= y1 + 1e-3f; y += 0.5f)
+            cut.moves.push_back({FrameAt(x0, y, z), FrameAt(x1, y, z)});
+        break;
+    }
+    }
+    for (const CutMove& m : cut.moves)
+        for (const MATH::Frame<float>* f : {&m.start, &m.end})
+        {
+            const Point p = f->position;
+            cut.box.AddPoint(cadcam::qnTPoint3d<float>(p.x - cut.radius, p.y - cut.radius, p.z - cut.radius));
+            cut.box.AddPoint(cadcam::qnTPoint3d<float>(p.x + cut.radius, p.y + cut.radius, kTop + 1.0f));
+        }
+    return cut;
+}
+
+std::int32_t GlobalOf(const qnvChunkDetectionMilling& detection, std::int32_t localId)
+{
+    return TranslateLocalChunkIdToGlobal(&detection.localToGlobal, detection.defaultGlobalId, localId);
+}
+
+// Every interval of the stock: direction, nail, index, with the global id of
+// its entry point and its flood-fill component.
+struct IntervalRecord
+{
+    int d, i, j;
+    std::size_t s;
+    std::int32_t global;
+    std::size_t component;
+    float length;
+    cadcam::qn3dBoundingBox<float> box;
+};
+
+std::vector<IntervalRecord> Intervals(const qnvExtFieldWorkpiece& stock, const qnvChunkDetectionMilling& detection,
+                                      const IntervalComponents& oracle)
+{
+    std::vector<IntervalRecord> out;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+            {
+                const qnvSurfaceElementList& nail = *surface.GetNail(i, j);
+                for (std::size_t s = 0; s + 1 < nail.size(); s += 2)
+                {
+                    IntervalRecord r{d, i, j, s / 2, GlobalOf(detection, nail[s].vertexData.chunkId),
+                                     oracle.OfInterval(d, i, j, s / 2), nail[s + 1].height - nail[s].height, {}};
+                    for (std::size_t e : {s, s + 1})
+                    {
+                        float q[3];
+                        q[(d + 1) % 3] = surface.GetScalingU().GetCoordinate(i);
+                        q[(d + 2) % 3] = surface.GetScalingV().GetCoordinate(j);
+                        q[d] = surface.GetBaseOffset() + nail[e].height;
+                        r.box.AddPoint(cadcam::qnTPoint3d<float>(q[0], q[1], q[2]));
+                    }
+                    out.push_back(r);
+                }
+            }
+    }
+    return out;
+}
+
+class ChunkUpdateOracle : public stocktest::StockLogTest
+{
+};
+
+TEST_F(ChunkUpdateOracle, GlobalChunksAreTheMaterialPiecesAfterEveryCut)
+{
+    std::size_t splits = 0, partings = 0, checkedFar = 0;
+    for (unsigned seed = 1; seed <= 4; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        const ScopedSetting<int> edge(&qnvEngineDebug::m_ChunkSubVolumeSize, 16);
+        const ScopedSetting<int> volumes(&qnvEngineDebug::m_ComputeChunkVolumes, 1);
+        qnvExtFieldWorkpiece& stock = scene.Ext();
+        qnvChunkDetectionMilling detection(stock, &stock);
+        std::mt19937 random(seed);
+        const int cuts = 20 + int(seed) * 5;
+        std::vector<IntervalRecord> before;
+        for (int n = 0; n <= cuts; ++n)
+        {
+            SCOPED_TRACE(n);
+            Cut cut;
+            if (n > 0)
+            {
+                cut = RandomCut(random);
+                scene.Cut(cut.cutter, double(cut.radius), cut.moves);
+                detection.invalidatedSpace.InvalidateSpace(cut.box);
+            }
+            const std::vector<std::int32_t> previousLookup = detection.localToGlobal;
+            bool flags[2] = {false, false};
+            const ChunkUpdateResult result =
+                detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+            ASSERT_TRUE(result.valid);
+            EXPECT_EQ(result.current, result.previous + result.added - result.removed);
+
+            const IntervalComponents oracle(stock);
+            const std::vector<IntervalRecord> now = Intervals(stock, detection, oracle);
+            std::map<std::int32_t, std::size_t> toOracle;
+            std::map<std::size_t, std::int32_t> toChunk;
+            std::size_t mismatches = 0;
+            for (const IntervalRecord& r : now)
+            {
+                mismatches += r.global < 1 ? 1u : 0u;
+                mismatches += toOracle.emplace(r.global, r.component).first->second != r.component ? 1u : 0u;
+                mismatches += toChunk.emplace(r.component, r.global).first->second != r.global ? 1u : 0u;
+            }
+            ASSERT_EQ(0u, mismatches) << "the global chunks are not the material pieces";
+            ASSERT_EQ(toChunk.size(), std::size_t(result.current));
+            partings += result.current > result.previous && n > 0 ? 1u : 0u;
+
+            // Volumes: the partial volumes of a chunk against its intervals.
+            std::map<std::int32_t, double> material;
+            Scaling s[3];
+            stock.GetFieldScaling(s[0], s[1], s[2]);
+            for (const IntervalRecord& r : now)
+                material[r.global] += double(r.length) * s[(r.d + 1) % 3].spacing * s[(r.d + 2) % 3].spacing / 3.0;
+            for (const auto& m : material)
+            {
+                const AdditionalChunkDataInternal info = detection.GetChunkInfoInternal(m.first);
+                const double area = double(info.pointCount) * kSpacing * kSpacing;
+                EXPECT_NEAR(m.second, double(info.volume), kSpacing * area + 1e-3) << "chunk " << m.first;
+            }
+
+            if (n > 0)
+            {
+                // Far from the cut: the same numbers on the untouched nails.
+                cadcam::qn3dBoundingBox<float> near = cut.box;
+                near.min -= cadcam::qnTPoint3d<float>(2 * 16 * kSpacing, 2 * 16 * kSpacing, 2 * 16 * kSpacing);
+                near.max += cadcam::qnTPoint3d<float>(2 * 16 * kSpacing, 2 * 16 * kSpacing, 2 * 16 * kSpacing);
+                std::map<std::int32_t, bool> farChunk;
+                std::map<std::int32_t, cadcam::qn3dBoundingBox<float>> boxes;
+                for (const IntervalRecord& r : before)
+                    boxes[r.global] += r.box;
+                for (const auto& b : boxes)
+                {
+                    const bool apart = b.second.max.x < near.min.x || b.second.min.x > near.max.x ||
+                                       b.second.max.y < near.min.y || b.second.min.y > near.max.y ||
+                                       b.second.max.z < near.min.z || b.second.min.z > near.max.z;
+                    farChunk[b.first] = apart;
+                }
+                std::map<std::int32_t, std::map<std::int32_t, std::size_t>> pieces;
+                std::size_t k = 0;
+                for (const IntervalRecord& r : now)
+                {
+                    while (k < before.size() &&
+                           std::make_tuple(before[k].d, before[k].j, before[k].i, before[k].s) <
+                               std::make_tuple(r.d, r.j, r.i, r.s))
+                        ++k;
+                    if (k < before.size() && before[k].d == r.d && before[k].i == r.i && before[k].j == r.j &&
+                        before[k].s == r.s && before[k].length == r.length)
+                    {
+                        if (farChunk[before[k].global])
+                        {
+                            EXPECT_EQ(before[k].global, r.global) << "a chunk far from the cut changed its number";
+                            ++checkedFar;
+                        }
+                        ++pieces[before[k].global][r.global];
+                    }
+                }
+                // A chunk cut in two: its number stays on the part with more
+                // points, where both parts still hold local ids of the old
+                // chunk (a part made of fresh local ids only has no claim).
+                std::map<std::int32_t, std::set<std::int32_t>> claims;
+                for (std::size_t k = 0; k < detection.localToGlobal.size(); ++k)
+                {
+                    const std::int32_t id = std::int32_t(k) + 1;
+                    if (detection.localToGlobal[k] != -1 && k < previousLookup.size() &&
+                        previousLookup[k] != -1 && detection.newOnlyIds.count(id) == 0)
+                        claims[detection.localToGlobal[k]].insert(previousLookup[k]);
+                }
+                for (const auto& p : pieces)
+                {
+                    if (p.second.size() < 2)
+                        continue;
+                    bool allClaim = true;
+                    for (const auto& part : p.second)
+                        allClaim = allClaim && claims[part.first].count(p.first) != 0 &&
+                                   *claims[part.first].begin() == p.first;
+                    if (!allClaim)
+                        continue;
+                    std::uint64_t most = 0, second = 0;
+                    std::int32_t mostId = -1;
+                    for (const auto& part : p.second)
+                    {
+                        const std::uint64_t points = detection.GetChunkInfoInternal(part.first).pointCount;
+                        if (points > most)
+                        {
+                            second = most;
+                            most = points;
+                            mostId = part.first;
+                        }
+                        else
+                            second = std::max(second, points);
+                    }
+                    bool stillThere = false;
+                    for (const auto& part : p.second)
+                        stillThere = stillThere || part.first == p.first;
+                    if (most != second && stillThere && p.second.size() == 2)
+                    {
+                        EXPECT_EQ(p.first, mostId) << "the split chunk's number left its larger part";
+                        ++splits;
+                    }
+                }
+            }
+            before = now;
+        }
+    }
+    EXPECT_GT(partings, 0u) << "some cut separates pieces";
+    EXPECT_GT(checkedFar, 0u);
+    EXPECT_GT(splits, 5u) << "splits of chunks that keep old local ids on both parts";
+}
+} // namespace ChunkUpdateOracleTest
+
+namespace ChunkUpdateOracleTest
+{
+// The 3-axis stock: columns with material, joined with their four
+// neighbours, are the pieces.
+std::size_t ColumnComponents(const qnvFieldWorkpiece& stock)
+{
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    std::vector<bool> inside(std::size_t(nx) * std::size_t(ny));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            inside[std::size_t(i) + std::size_t(j) * std::size_t(nx)] = stock.GetNailHeight(i, j) > 1e-4f;
+    return LatticeComponents(inside, std::size_t(nx), std::size_t(ny), 1);
+}
+
+TEST_F(ChunkUpdateOracle, ThreeAxisChunkCountsFollowTheCuts)
+{
+    std::size_t partings = 0;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        CutScene scene(1, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        const ScopedSetting<int> edge(&qnvEngineDebug::m_ChunkSubVolumeSize, 16);
+        qnvFieldWorkpiece& stock = scene.ThreeAxis();
+        qnvChunkDetection3axis detection(stock, &stock);
+        std::mt19937 random(seed + 100);
+        for (int n = 0; n <= 20; ++n)
+        {
+            SCOPED_TRACE(n);
+            if (n > 0)
+            {
+                const Cut cut = RandomCut(random);
+                scene.Cut(cut.cutter, double(cut.radius), cut.moves);
+                detection.invalidatedSpace.InvalidateSpace(cut.box);
+            }
+            bool flags[2] = {false, false};
+            const ChunkUpdateResult result =
+                detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+            EXPECT_EQ(result.current, result.previous + result.added - result.removed);
+            ASSERT_EQ(ColumnComponents(stock), std::size_t(result.current));
+            partings += result.current > result.previous && n > 0 ? 1u : 0u;
+        }
+    }
+    EXPECT_GT(partings, 0u);
+}
+
+TEST_F(ChunkUpdateOracle, AnUpdateThatFailedIsRecomputedByTheNext)
+{
+    for (int failAt : {0, 3, 7})
+    {
+        SCOPED_TRACE(failAt);
+        CutScene scene(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        CutScene fresh(3, Point(0, 0, 0), Point(kSize, kSize, kTop), kSpacing);
+        const ScopedSetting<int> edge(&qnvEngineDebug::m_ChunkSubVolumeSize, 16);
+        qnvChunkDetectionMilling detection(scene.Ext(), &scene.Ext());
+        bool flags[2];
+        detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        std::mt19937 random(7);
+        for (int n = 0; n < 6; ++n)
+        {
+            const Cut cut = RandomCut(random);
+            scene.Cut(cut.cutter, double(cut.radius), cut.moves);
+            fresh.Cut(cut.cutter, double(cut.radius), cut.moves);
+            detection.invalidatedSpace.InvalidateSpace(cut.box);
+        }
+        // A through slot: two pieces at least.
+        const Cut slot{Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, kSize + 2.0f, -1.0f)}}, {}};
+        scene.Cut(slot.cutter, double(slot.radius), slot.moves);
+        fresh.Cut(slot.cutter, double(slot.radius), slot.moves);
+        detection.invalidatedSpace.InvalidateSpace(
+            cadcam::qn3dBoundingBox<float>(cadcam::qnTPoint3d<float>(5.0f, -1.0f, -1.0f),
+                                           cadcam::qnTPoint3d<float>(7.0f, kSize + 1.0f, kTop + 1.0f)));
+        int visited = 0;
+        detection.beforeFlood = [&](const ChunkSubVolumeIndex3&)
+        {
+            if (visited++ == failAt)
+                throw std::runtime_error("forced");
+        };
+        EXPECT_THROW(detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false),
+                     std::runtime_error);
+        EXPECT_FALSE(detection.IsUpToDate()) << "the consumed region is invalid again";
+        detection.beforeFlood = nullptr;
+        const ChunkUpdateResult again =
+            detection.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        EXPECT_FALSE(flags[0]) << "no quick exit";
+
+        qnvChunkDetectionMilling reference(fresh.Ext(), &fresh.Ext());
+        const ChunkUpdateResult first = reference.RecomputeChunksInInvalidSubVolumes(false, nullptr, false, flags, false);
+        EXPECT_EQ(first.current, again.current);
+        const IntervalComponents oracle(scene.Ext());
+        std::map<std::int32_t, std::size_t> toOracle;
+        std::map<std::size_t, std::int32_t> toChunk;
+        std::size_t mismatches = 0;
+        for (const IntervalRecord& r : Intervals(scene.Ext(), detection, oracle))
+        {
+            mismatches += toOracle.emplace(r.global, r.component).first->second != r.component ? 1u : 0u;
+            mismatches += toChunk.emplace(r.component, r.global).first->second != r.global ? 1u : 0u;
+        }
+        EXPECT_EQ(0u, mismatches);
+        EXPECT_EQ(toChunk.size(), std::size_t(again.current));
+        EXPECT_GE(again.current, 2);
+    }
+}
+} // namespace ChunkUpdateOracleTest
