@@ -30,9 +30,7 @@
 //   Goals: the first update within 2 times it, the incremental one at least
 //   20 times faster than it. The update is serial; its time with 1 and 8
 //   OpenMP threads shows that nothing else competes.
-#include "EngineToolTestSupport.h"
-#include "PocketJob.h"
-#include "simulation/ThreeAxisRoadSetup.h"
+#include "PocketEngine.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
@@ -68,30 +66,11 @@ constexpr std::int32_t kChunkEdge = 32;
 constexpr double kSlotRadius = 1.0;
 constexpr int kRepeats = 3;
 
-MATH::Frame<float> At(const Point& p)
-{
-    MATH::Frame<float> f;
-    f.position = p;
-    return f;
-}
+using pocketengine::At;
 
 std::unique_ptr<qnvEngine> CutStock(std::int32_t dataModel = 3)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-    qnvEngineDebug::SetDefaultSettingsFilePath(
-        misc::qnstring(folder + "/ChunkDetectionBench-no-such-folder/ArdevalEngine.ini"));
-    auto engine = std::make_unique<qnvEngine>();
-    engine->ForceDataModel(dataModel);
-    engine->SetPrecision(pocketjob::kSpacing);
-    const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
-    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none,
-                         noneMax);
-    engine->SetTool(enginetooltest::ToolPointer(
-                        roadtest::OneFluteTool(enginetooltest::BallEnd(double(pocketjob::kRadius), 30.0))),
-                    1);
-    for (const pocketjob::Move& m : pocketjob::ZigZag(pocketjob::kTop - pocketjob::kDepth))
-        engine->Cut(At(m.start), At(m.end));
+    auto engine = pocketengine::CutPocket("ChunkDetectionBench", dataModel);
     engine->SetTool(
         enginetooltest::ToolPointer(roadtest::OneFluteTool(enginetooltest::Cylinder(kSlotRadius, 0.0, 30.0))),
         2);

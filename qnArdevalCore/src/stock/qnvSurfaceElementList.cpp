@@ -435,6 +435,45 @@ void qnvSurfaceElementList::ClipBelow(float x)
     erase(begin(), begin() + static_cast<std::ptrdiff_t>(p));
 }
 
+void qnvSurfaceElementList::CopyClipped(float lo, float hi, qnvSurfaceElementList& out) const
+{
+    out.clear();
+    if (!(lo <= hi))
+        return;
+    // From the interval around lo (or the first above it) on.
+    std::size_t e = UpperBound(data(), 0, size(), lo);
+    if (IsOdd(e))
+        --e;
+    for (; e + 1 < size() && (*this)[e].height <= hi; e += 2)
+    {
+        const qnvSurfaceElement& entry = (*this)[e];
+        const qnvSurfaceElement& exit = (*this)[e + 1];
+        const float from = std::max(entry.height, lo);
+        const float to = std::min(exit.height, hi);
+        const bool keep = lo < hi ? from < to : entry.height < lo && lo < exit.height;
+        if (!keep)
+            continue;
+        out.push_back(entry);
+        out.push_back(exit);
+        qnvSurfaceElement& first = out[out.size() - 2];
+        qnvSurfaceElement& last = out.back();
+        if (first.height < from)
+        {
+            first.height = from;
+            first.vertexData.normal[0] = 0.0f;
+            first.vertexData.normal[1] = 0.0f;
+            first.vertexData.normal[2] = -1.0f;
+        }
+        if (last.height > to)
+        {
+            last.height = to;
+            last.vertexData.normal[0] = 0.0f;
+            last.vertexData.normal[1] = 0.0f;
+            last.vertexData.normal[2] = 1.0f;
+        }
+    }
+}
+
 namespace
 {
 // Ends of a range removal this close to an element outside the material join it.

@@ -38,7 +38,35 @@ struct RecordingDetection
     }
 };
 
-using Context = qnvCollidingChunkState<RecordingDetection>;
+// A query over the recording detection, with the operations the scopes use.
+struct Context
+{
+    struct Request
+    {
+        bool wantsCollidingChunks = false;
+    };
+    struct Frame
+    {
+        std::uint64_t key = 0;
+        std::int32_t values[7] = {0, 0, 0, 0, 0, 0, 0};
+    };
+
+    bool wantsCollidingChunks = false;
+    RecordingDetection* chunkDetection = nullptr;
+    const qnvSimulationList* simulationList = nullptr;
+    GlobalChunkIdLookup lookup;
+    std::size_t chunkCount = 0;
+    Frame direction;
+
+    Request GetRequest() const { return Request{wantsCollidingChunks}; }
+    RecordingDetection* GetChunkDetection() const { return chunkDetection; }
+    const qnvSimulationList* GetSimulationList() const { return simulationList; }
+    std::size_t GetMaxChunks() const { return chunkCount; }
+    void SetMaxChunks(std::size_t count) { chunkCount = count; }
+    void SetChunkLookup(const GlobalChunkIdLookup& l) { lookup = l; }
+    const Frame& GetNailSystem() const { return direction; }
+    void SetNailSystem(const Frame& frame) { direction = frame; }
+};
 
 TEST(CollisionChunkScopes, CollidingChunksAreCountedWhileTheScopeLives)
 {
@@ -50,7 +78,7 @@ TEST(CollisionChunkScopes, CollidingChunksAreCountedWhileTheScopeLives)
     {
         const char* name;
         bool wanted;
-        std::int64_t inside;
+        std::size_t inside;
         std::size_t asked;
     } cases[] = {{"wanted", true, 3, 1}, {"not wanted", false, 0, 0}};
     for (const auto& c : cases)
@@ -78,7 +106,7 @@ TEST(CollisionChunkScopes, CollidingChunksAreCountedWhileTheScopeLives)
                 EXPECT_EQ(nullptr, context.lookup.localToGlobal);
             }
         }
-        EXPECT_EQ(11, context.chunkCount) << "the saved count is back";
+        EXPECT_EQ(11u, context.chunkCount) << "the saved count is back";
     }
 }
 
@@ -93,7 +121,7 @@ TEST(CollisionChunkScopes, AFailedUpdatePassesOnAndLeavesTheCount)
     context.simulationList = &moves;
     context.chunkCount = 5;
     EXPECT_THROW(CollidingChunkScope<Context>(context, Box()), std::runtime_error);
-    EXPECT_EQ(0, context.chunkCount) << "set to 0 before the detection was asked";
+    EXPECT_EQ(0u, context.chunkCount) << "set to 0 before the detection was asked";
 }
 
 TEST(CollisionChunkScopes, DirectionFramesNest)
@@ -101,7 +129,7 @@ TEST(CollisionChunkScopes, DirectionFramesNest)
     Context context;
     context.direction.key = 1;
     context.direction.values[6] = 10;
-    qnvNailDirectionFrame x, y;
+    Context::Frame x, y;
     x.key = 2;
     x.values[0] = 20;
     y.key = 3;

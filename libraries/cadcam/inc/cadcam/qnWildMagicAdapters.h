@@ -37,7 +37,8 @@ bool IntersectLineSegments(const qn2dLine<double>& first, const qn2dLine<double>
 bool TestSegmentTriangle2d(qnTPoint2d<float> p0, qnTPoint2d<float> p1, qnTPoint2d<float> p2, qnTPoint2d<float> q0,
                            qnTPoint2d<float> q1, float tolerance);
 
-// 0 as soon as one triangle edge or one box corner touches the other.
+// The squared distance between the solid box and the triangle: 0 when they
+// touch or overlap.
 float GetBoxTriangleSquaredDistance(const qn3dBoundingBox<float>& box, const qnTPoint3d<float>& t0,
                                     const qnTPoint3d<float>& t1, const qnTPoint3d<float>& t2);
 

@@ -11,6 +11,7 @@
 #include <Wm5DistPoint3Triangle3.h>
 #include <Wm5DistSegment3Box3.h>
 #include <Wm5DistSegment3Triangle3.h>
+#include <Wm5IntrTriangle3Box3.h>
 #include <Wm5IntrSegment2Segment2.h>
 #include <Wm5IntrSegment2Triangle2.h>
 #include <Wm5Segment2.h>
@@ -295,6 +296,10 @@ float GetBoxTriangleSquaredDistance(const qn3dBoundingBox<float>& box, const qnT
                     best = d;
                 }
             }
+    // A face through the box with its edges outside and the corners off it
+    // leaves every partial distance positive although the two overlap.
+    if (Wm5::IntrTriangle3Box3<float>(triangle, wmBox).Test())
+        return 0.0f;
     return best;
 }
 

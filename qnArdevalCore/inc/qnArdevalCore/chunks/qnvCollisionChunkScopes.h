@@ -1,80 +1,63 @@
 #pragma once
-// Two scopes a mesh collision test wraps around a check. One counts the
-// chunks in the space under test (when the test wants colliding chunks) and
-// copies the lookup that translates their ids; the other puts a nail
-// direction's record in place. Each puts back what it replaced when it ends.
-// They belong to one collision test on one thread.
+// Two scopes a collision test wraps around a check of its query. One sets
+// the query's chunk limit to the number of chunks in the space under test
+// (0 unless the query wants colliding chunks) and refreshes the query's
+// lookup that translates their ids; the other puts a nail direction's frame
+// in place. Each puts back what it replaced when it ends, also when an
+// exception passes. They belong to one collision test on one thread.
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkRecords.h>
+#include <qnArdevalCore/collision/qnvCollisionQuery.h>
 
 #include <cadcam/qnBoundingBox.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 namespace Ardeval
 {
-class qnvSimulationList;
-
-// The nail direction a collision test is checking: an 8-byte value and
-// seven 32-bit values.
-struct qnvNailDirectionFrame
-{
-    std::uint64_t key = 0;
-    std::int32_t values[7] = {0, 0, 0, 0, 0, 0, 0};
-};
-
-// The colliding-chunk state of a collision test, over the detection that
-// answers it.
-template <typename Detection> struct qnvCollidingChunkState
-{
-    bool wantsCollidingChunks = false;
-    Detection* chunkDetection = nullptr;
-    const qnvSimulationList* simulationList = nullptr;
-    GlobalChunkIdLookup lookup;
-    std::int64_t chunkCount = 0;
-    qnvNailDirectionFrame direction;
-};
-using qnvCollisionChunkContext = qnvCollidingChunkState<qnvChunkDetection>;
-
-template <typename Context> class CollidingChunkScope
+template <typename Query = qnvCollisionQuery> class CollidingChunkScope
 {
 public:
-    CollidingChunkScope(Context& context, const cadcam::qn3dBoundingBox<float>& space)
-        : m_context(context), m_savedCount(context.chunkCount)
+    CollidingChunkScope(Query& query, const cadcam::qn3dBoundingBox<float>& space)
+        : m_query(query), m_saved(query.GetMaxChunks())
     {
-        context.chunkCount = 0;
-        if (!context.wantsCollidingChunks || context.chunkDetection == nullptr ||
-            context.simulationList == nullptr)
+        query.SetMaxChunks(0);
+        auto* detection = query.GetChunkDetection();
+        if (!query.GetRequest().wantsCollidingChunks || detection == nullptr || query.GetSimulationList() == nullptr)
             return;
         std::set<std::int32_t> ids;
-        context.chunkDetection->GetChunksInSpace(space, *context.simulationList, ids);
-        context.chunkCount = static_cast<std::int64_t>(ids.size());
-        context.lookup = context.chunkDetection->GetGlobalChunkIdLookup();
+        detection->GetChunksInSpace(space, *query.GetSimulationList(), ids);
+        query.SetMaxChunks(ids.size());
+        query.SetChunkLookup(detection->GetGlobalChunkIdLookup());
     }
-    ~CollidingChunkScope() { m_context.chunkCount = m_savedCount; }
+    ~CollidingChunkScope() { m_query.SetMaxChunks(m_saved); }
     CollidingChunkScope(const CollidingChunkScope&) = delete;
     CollidingChunkScope& operator=(const CollidingChunkScope&) = delete;
 
 private:
-    Context& m_context;
-    std::int64_t m_savedCount;
+    Query& m_query;
+    std::size_t m_saved;
 };
 
-template <typename Context> class DirectionFrameScope
+template <typename Query = qnvCollisionQuery> class DirectionFrameScope
 {
 public:
-    DirectionFrameScope(Context& context, const qnvNailDirectionFrame& direction)
-        : m_context(context), m_saved(context.direction)
+    using System = std::decay_t<decltype(std::declval<const Query&>().GetNailSystem())>;
+
+    DirectionFrameScope(Query& query, const System& system) : m_query(query), m_saved(query.GetNailSystem())
     {
-        context.direction = direction;
+        query.SetNailSystem(system);
     }
-    ~DirectionFrameScope() { m_context.direction = m_saved; }
+    ~DirectionFrameScope() { m_query.SetNailSystem(m_saved); }
     DirectionFrameScope(const DirectionFrameScope&) = delete;
     DirectionFrameScope& operator=(const DirectionFrameScope&) = delete;
 
 private:
-    Context& m_context;
-    qnvNailDirectionFrame m_saved;
+    Query& m_query;
+    System m_saved;
 };
 } // namespace Ardeval

@@ -145,6 +145,11 @@ public:
         ClipAbove(hi);
         ClipBelow(lo);
     }
+    // The material of the nail within [lo, hi], written into `out`: the
+    // intervals that share a stretch of the band, cut to it (a moved end
+    // gets the normal ClipToRange gives it); for lo = hi the interval that
+    // holds lo strictly inside, as [lo, lo]. The nail stays as it is.
+    void CopyClipped(float lo, float hi, qnvSurfaceElementList& out) const;
 
     // first: the first element at or above low - 1e-5; last: the first
     // element above high + 1e-5. [first, last) lies in the widened range.

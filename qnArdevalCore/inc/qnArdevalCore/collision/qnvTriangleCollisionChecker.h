@@ -1,0 +1,66 @@
+#pragma once
+// Whether one triangle of a collision mesh, placed in world coordinates,
+// touches the material of the three-direction stock within a safety
+// distance. Each nail direction is tested in its own nail frame (a, b along
+// the grid, c along the nails), installed in the query so that contacts are
+// reported in world coordinates. The projection test (modes 0 and 2) walks
+// the nails under the triangle's footprint (and one column and row beyond it
+// where the safety distance reaches) and asks whether the plane band
+// [c - s, c + s] at the nail meets material; the distance test (mode 1)
+// measures every material interval near the triangle against it and
+// records nothing. Per nail the intervals are found by binary search; the
+// tests stop once the query has what it asked for. Stateless; a call writes
+// only the query.
+#include <qnArdevalCore/collision/qnvCollisionQuery.h>
+
+#include <qnArdevalGeom/RangeI.h>
+
+#include <cadcam/qnBoundingBox.h>
+#include <cadcam/qnTPoint.h>
+
+namespace Ardeval
+{
+class qnvExtFieldWorkpiece;
+class qnvListSurface;
+
+class qnvTriangleCollisionChecker
+{
+public:
+    using Point = cadcam::qnTPoint3d<float>;
+    using Box = cadcam::qn3dBoundingBox<float>;
+
+    struct Triangle
+    {
+        Point p[3];
+    };
+    struct Parameters
+    {
+        // Never negative.
+        float safetyDistance = 0.0f;
+        // "ExtendCollisionMeshTriangles": also test the nails just beyond the footprint.
+        bool extendTriangles = true;
+        // "CollisionMeshMode": 0 and 2 projection, 1 distance; others throw.
+        int mode = 0;
+    };
+    // Nail index ranges per world axis and the box whose extent along the
+    // nails bounds the band tested.
+    struct Region
+    {
+        RangeI ranges[3] = {RangeI::Full(), RangeI::Full(), RangeI::Full()};
+        Box box{Point(-3e38f, -3e38f, -3e38f), Point(3e38f, 3e38f, 3e38f)};
+    };
+
+    // Directions z, y, x; stops after a contact once the query is satisfied.
+    static bool CheckIsColliding(const Triangle& triangle, const qnvExtFieldWorkpiece& stock, const Region& region,
+                                 const Parameters& parameters, qnvCollisionQuery& query);
+    // The triangle in nail coordinates; ranges along the grid's i and j.
+    // An unknown mode throws "Unknown mode in
+    // qnvTriangleCollisionChecker::CheckIsCollidingOneDir!".
+    static bool CheckIsCollidingOneDir(const Triangle& nailTriangle, const qnvListSurface& surface,
+                                       const RangeI (&ranges)[2], float lower, float upper,
+                                       const Parameters& parameters, qnvCollisionQuery& query);
+
+    // The triangle's box grown by the distance on all sides.
+    static Box GetInflatedTriangleBox(const Triangle& triangle, float distance);
+};
+} // namespace Ardeval
