@@ -56,7 +56,7 @@ class CountingRenderer final : public qnvWorkpieceRenderer
 public:
     CountingRenderer() { ++g_renderers; }
     ~CountingRenderer() override { --g_renderers; }
-    void RenderSub(qnvWorkpiece&, const float (&)[3], const float (&)[3], int xFrom, int xTo, int yFrom,
+    void RenderSubRange(qnvWorkpiece&, const float (&)[3], const float (&)[3], int xFrom, int xTo, int yFrom,
                    int yTo) override
     {
         calls.push_back({xFrom, xTo, yFrom, yTo});
@@ -158,15 +158,15 @@ TEST(TriangulatorPlaceholders, ThePlaceholderRendererDrawsNothingAndFastRenderSu
     const float o[3] = {1, 2, 3}, s[3] = {1, 1, 1};
     EXPECT_FALSE(renderer.IsHeightFieldRenderer());
     renderer.Render(stock, o, s);
-    renderer.DrawImmediate(stock, o, s);
-    renderer.RenderSub(stock, o, s, 0, 1, 2, 3);
+    renderer.RenderBottomFace(stock, o, s);
+    renderer.RenderSubRange(stock, o, s, 0, 1, 2, 3);
     renderer.FastRenderSub(stock, o, s, 0, 1, 2, 3);
 
     // The base's FastRenderSub forwards with the same arguments.
     CountingRenderer counting;
     qnvWorkpieceRenderer& base = counting;
     base.FastRenderSub(stock, o, s, 4, 5, 6, 7);
-    base.RenderSub(stock, o, s, 4, 5, 6, 7);
+    base.RenderSubRange(stock, o, s, 4, 5, 6, 7);
     ASSERT_EQ(2u, counting.calls.size());
     EXPECT_EQ(counting.calls[0], counting.calls[1]);
     EXPECT_EQ((std::vector<int>{4, 5, 6, 7}), counting.calls[0]);
