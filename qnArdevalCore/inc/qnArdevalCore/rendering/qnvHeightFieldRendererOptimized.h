@@ -50,22 +50,24 @@ struct FlatRegionRecord
 };
 using FlatRegionTable = std::vector<FlatRegionRecord>;
 
+// The move that made a wall, for the wall normals: start and end of the tool
+// path, whether it is a helix (then its centre), and the tool's largest
+// flute reach.
+struct qnvHeightFieldWallMove
+{
+    float start[3];
+    float end[3];
+    float centre[3];
+    bool isArc;
+    float reach;
+};
+
 class qnvHeightFieldRendererOptimized : public qnvHeightFieldRenderer
 {
 public:
     using Triangle = std::array<std::uint32_t, 3>;
     using TriangleList = std::vector<Triangle>;
-    // The move that made a wall, for the wall normals: start and end of the
-    // tool path, whether it is a helix (then its centre), and the tool's
-    // largest flute reach; false when the move cannot be had.
-    struct WallMove
-    {
-        float start[3];
-        float end[3];
-        float centre[3];
-        bool isArc;
-        float reach;
-    };
+    using WallMove = qnvHeightFieldWallMove;
     using WallMoveLookup = std::function<bool(std::int32_t move, WallMove& out)>;
 
     qnvHeightFieldRendererOptimized();
