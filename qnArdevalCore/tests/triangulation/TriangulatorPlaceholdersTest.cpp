@@ -1,6 +1,7 @@
 // The triangulator interface's defaults, the two placeholders, and the
 // data-model factories that give a new stock its triangulator and renderer.
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRendererOptimized.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceRenderer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -63,6 +64,27 @@ public:
     }
     std::vector<std::vector<int>> calls;
 };
+
+TEST(TriangulatorPlaceholders, ModelOneIsTheThreeAxisStockWithThePlainHeightFieldRenderer)
+{
+    misc::qnAutoPointer<qnvWorkpiece> stock = CreateWorkpieceForDataModel(ArdevalUtil::QNV_FM_FIELD);
+    ASSERT_NE(nullptr, dynamic_cast<qnvFieldWorkpiece*>(stock.Get()));
+    qnvWorkpieceRenderer* renderer = stock->GetRenderer().Get();
+    ASSERT_NE(nullptr, dynamic_cast<qnvHeightFieldRenderer*>(renderer));
+    EXPECT_EQ(nullptr, dynamic_cast<qnvHeightFieldRendererOptimized*>(renderer));
+    EXPECT_TRUE(renderer->IsHeightFieldRenderer());
+    EXPECT_NE(nullptr, dynamic_cast<qnvROAMTriangulator*>(stock->GetTriangulator().Get()));
+    struct Name
+    {
+        std::int32_t model;
+        const char* name;
+    };
+    const Name names[] = {{1, "QNV_FM_FIELD"}, {2, "QNV_FM_EXTFIELD"}, {3, "QNV_FM_DEXELBLOCK"}};
+    for (const Name& n : names)
+        EXPECT_STREQ(n.name, ArdevalUtil::GetWorkpieceRepresentationName(n.model));
+    EXPECT_EQ(nullptr, ArdevalUtil::GetWorkpieceRepresentationName(0));
+    EXPECT_EQ(nullptr, ArdevalUtil::GetWorkpieceRepresentationName(4));
+}
 
 TEST(TriangulatorPlaceholders, ModelThreeIsADirectionModeStockWithBothPlaceholders)
 {
