@@ -50,6 +50,72 @@ struct Grid
     qnvHeightFieldRendererOptimized r;
 };
 
+TEST(HeightFieldColours, TheVisualiserStandInColoursByMoveToolDeviationAndChunk)
+{
+    Ardeval::qnvVertexDataVisualizer visualizer;
+    EXPECT_EQ(-1, visualizer.GetColoringKind());
+    EXPECT_FALSE(visualizer.GetRenderSwitch());
+    EXPECT_EQ(Rgba(0, 0, 0, 204), visualizer.GetSharpEdgeColor());
+    const std::uint32_t base = Rgba(10, 20, 30, 200);
+    visualizer.SetDefaultColor(base);
+    visualizer.SetMoveToolLookup([](std::int32_t move) { return move + 6; });
+    const std::uint8_t collision[4] = {255, 0, 0, 255};
+    visualizer.SetCollisionColor(collision);
+    const auto rgb = [](std::uint32_t c) { return c & 0x00FFFFFFu; };
+    struct Case
+    {
+        const char* name;
+        std::int32_t kind;
+        std::int32_t move;
+        std::int32_t deviation;
+        std::int32_t chunk;
+        bool collided;
+        std::uint32_t expectedRgb;
+    };
+    const std::uint32_t tool7 = rgb(Ardeval::qnvVertexDataVisualizer::kMoveColors[7]);
+    const std::uint32_t tool0 = rgb(Ardeval::qnvVertexDataVisualizer::kMoveColors[0]);
+    const Case cases[] = {
+        {"solid", -1, 3, -1, -1, false, rgb(base)},
+        {"solid, collided", -1, 3, -1, -1, true, 0x0000FFu},
+        {"tool of move 1: key 7", 1, 1, -1, -1, false, tool7},
+        {"tool of move 2: key 8 wraps", 1, 2, -1, -1, false, tool0},
+        {"tool, uncut", 1, -1, -1, -1, false, rgb(base)},
+        {"tool, collided", 1, 1, -1, -1, true, 0x0000FFu},
+        {"deviation unset", 2, 1, -1, -1, true, rgb(base)},
+        {"deviation none", 16, 1, INT_MAX, -1, false, rgb(base)},
+        {"gouge", 2, 1, Word(-0.5f), -1, false, rgb(Ardeval::qnvVertexDataVisualizer::kGougeColor)},
+        {"exact", 2, 1, Word(0.0f), -1, false, rgb(Ardeval::qnvVertexDataVisualizer::kExactColor)},
+        {"excess", 16, 1, Word(0.5f), -1, false, rgb(Ardeval::qnvVertexDataVisualizer::kExcessColor)},
+        {"no chunk", 10, 1, -1, -1, false, rgb(base)},
+        {"another mode", 5, 1, -1, 4, true, rgb(base)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ardeval::qnvVertexData data;
+        data.SetMoveIndex(c.move);
+        data.deviation = c.deviation;
+        data.chunkId = c.chunk;
+        data.flag0 = c.collided ? 1 : 0;
+        visualizer.SetColoringKind(c.kind);
+        std::uint32_t color = 0;
+        const float p[3] = {0, 0, 0};
+        visualizer.ComputeVertexColor(p, data.normal, data, color);
+        EXPECT_EQ(c.expectedRgb, rgb(color));
+        EXPECT_EQ(200u, color >> 24) << "the default colour's alpha";
+    }
+    // The chunk colours are those the mesh export shows.
+    Ardeval::qnvVertexData chunk;
+    chunk.chunkId = 12;
+    visualizer.SetColoringKind(10);
+    std::uint8_t bytes[4] = {0, 0, 0, 0};
+    visualizer.GetVertexColor(chunk, bytes);
+    std::uint32_t color = 0;
+    const float p[3] = {0, 0, 0};
+    visualizer.ComputeVertexColor(p, chunk.normal, chunk, color);
+    EXPECT_EQ(Rgba(bytes[0], bytes[1], bytes[2], 200), color);
+}
+
 TEST(HeightFieldColours, OneColourPerTriangleByRedThenGreenOrByDeviation)
 {
     struct Case

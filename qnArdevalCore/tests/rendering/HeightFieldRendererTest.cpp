@@ -6,6 +6,9 @@
 
 #include <qnArdevalCore/engine/qnPrimitivesHandler.h>
 
+#include <qnArdevalUtil/qnGLFunctions.h>
+#include <qnArdevalUtil/qnOffscreenGLContext.h>
+
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
@@ -343,5 +346,57 @@ TEST(HeightFieldRenderer, AllSubVolumesEncloseTheNailVolumeOnTheBoxAndOnCutStock
         EXPECT_EQ(0, wrong);
         EXPECT_NEAR(NailVolume(*stock), volume, 1e-4 * NailVolume(*stock));
     }
+}
+} // namespace height_field_renderer_test
+
+namespace height_field_renderer_test
+{
+TEST(HeightFieldRenderer, ThePlainRendererDrawsTheBottomFaceAsOneQuadInTheDefaultColour)
+{
+    using GL = ArdevalUtil::qnGLFunctions;
+    constexpr int kSize = 48;
+    auto stock = BoxStock(5, 4, 1.0f, 2.0f);
+    Ardeval::qnvHeightFieldRenderer plain;
+    const float origin[3] = {0.0f, 0.0f, 0.0f}, spacing[3] = {1.0f, 1.0f, 1.0f};
+    ArdevalUtil::qnOffscreenGLContext context(kSize, kSize);
+    ASSERT_TRUE(context.MakeCurrent());
+    {
+        GL::ScopedLock lock;
+        Visualizer(*stock).SetDefaultColor(0xFF204080u);
+        GL::glViewport(0, 0, kSize, kSize);
+        GL::glMatrixMode(GL::GL_PROJECTION);
+        GL::glLoadIdentity();
+        GL::glOrtho(-1.0, 5.0, -1.0, 5.0, -1.0, 1.0);
+        GL::glMatrixMode(GL::GL_MODELVIEW);
+        GL::glLoadIdentity();
+        GL::glDisable(GL::GL_LIGHTING);
+        GL::glDisable(GL::GL_DEPTH_TEST);
+        GL::glClearColor(0, 0, 0, 1);
+        GL::glClear(GL::GL_COLOR_BUFFER_BIT);
+        plain.RenderBottomFace(*stock, origin, spacing);
+        const std::vector<std::uint8_t> image = context.ReadColor();
+        // Eight pixels a unit: nails 0..4 x 0..3 cover pixels 8..40 x 8..32.
+        for (int py = 0; py < kSize; ++py)
+            for (int px = 0; px < kSize; ++px)
+            {
+                const std::uint8_t* p = &image[(std::size_t(kSize - 1 - py) * kSize + std::size_t(px)) * 4];
+                const bool inside = px >= 9 && px <= 38 && py >= 9 && py <= 30;
+                const bool outside = px < 7 || px > 40 || py < 7 || py > 32;
+                if (inside)
+                {
+                    ASSERT_EQ((std::array<int, 3>{0x80, 0x40, 0x20}), (std::array<int, 3>{p[0], p[1], p[2]}))
+                        << px << ", " << py;
+                }
+                else if (outside)
+                {
+                    ASSERT_EQ(0, p[0] + p[1] + p[2]) << px << ", " << py;
+                }
+            }
+        EXPECT_EQ(GL::GL_NO_ERROR, GL::glGetError());
+        stock->SetEngineSharedData(misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>());
+        EXPECT_THROW(plain.RenderBottomFace(*stock, origin, spacing), misc::qnException);
+        EXPECT_TRUE(plain.IsHeightFieldRenderer());
+    }
+    context.Release();
 }
 } // namespace height_field_renderer_test
