@@ -166,27 +166,16 @@ void qnvGLRenderTarget::ResetLists(std::int32_t count, std::int32_t first)
         m_keyedLists[key];
 }
 
-void qnvGLRenderTarget::PrepareList(qnGLList& list)
-{
-    if (list.GetName() != 0)
-        return;
-    // Made while the manager was invalid: it holds nothing and starts again.
-    if (list.GetManager() != nullptr)
-        list.Drop();
-    list.Initialise(m_resourceManager);
-    list.SetName(m_resourceManager->CreateList());
-}
-
 qnGLList& qnvGLRenderTarget::GetList(std::int32_t key)
 {
     qnGLList& list = m_keyedLists[key];
-    PrepareList(list);
+    list.Prepare(m_resourceManager);
     return list;
 }
 
 qnGLList& qnvGLRenderTarget::GetExtraList()
 {
-    PrepareList(m_extraList);
+    m_extraList.Prepare(m_resourceManager);
     return m_extraList;
 }
 

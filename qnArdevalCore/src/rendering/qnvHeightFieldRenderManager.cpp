@@ -35,6 +35,23 @@ std::int32_t ProcessorCores()
     return std::max(1, static_cast<std::int32_t>(std::thread::hardware_concurrency()));
 }
 
+// Sends a group that has data; else deletes the group the record had.
+template <class Send>
+void SendOrDelete(bool hasData, std::uint8_t& exists, std::int32_t id, ArdevalUtil::qnvAbstractRendererBase& target,
+                  Send send)
+{
+    if (hasData)
+    {
+        exists = 1;
+        send();
+    }
+    else if (exists != 0)
+    {
+        target.DeleteGroup(id);
+        exists = 0;
+    }
+}
+
 std::uint32_t PackColor(const float (&rgba)[4])
 {
     std::uint32_t packed = 0;
@@ -387,9 +404,7 @@ void qnvHeightFieldRenderManager::FillIndexed(qnvStockSubVolume& record, const q
     const std::int32_t triangleGroup = m_groupBase + static_cast<std::int32_t>(m);
     const std::int32_t lineGroup = triangleGroup + static_cast<std::int32_t>(m_subVolumeCount);
     const std::size_t k = triangles.size();
-    if (k > 0)
-    {
-        record.flags[0] = 1;
+    SendOrDelete(k > 0, record.flags[0], triangleGroup, target, [&] {
         m_remap.assign(std::size_t(triangles.GetMaxIndex()) + 1, -1);
         m_triangleVertices.clear();
         m_indices.clear();
@@ -415,17 +430,10 @@ void qnvHeightFieldRenderManager::FillIndexed(qnvStockSubVolume& record, const q
                             m_indices.data(), m_indices.size());
         target.SetTriangles(triangleGroup, m_triangleVertices.data(), m_triangleVertices.size(), true,
                             m_indices.data(), m_indices.size(), &none);
-    }
-    else if (record.flags[0] != 0)
-    {
-        target.DeleteGroup(triangleGroup);
-        record.flags[0] = 0;
-    }
+    });
 
     const std::size_t e = edges.size();
-    if (drawEdges && e > 0)
-    {
-        record.flags[1] = 1;
+    SendOrDelete(drawEdges && e > 0, record.flags[1], lineGroup, target, [&] {
         const std::uint32_t minIndex = edges.GetMinIndex();
         m_remap.assign(std::size_t(edges.GetMaxIndex() - minIndex) + 1, -1);
         m_lineVertices.clear();
@@ -450,12 +458,7 @@ void qnvHeightFieldRenderManager::FillIndexed(qnvStockSubVolume& record, const q
         }
         target.SetLines(lineGroup, m_lineVertices.data(), m_lineVertices.size(), true, m_indices.data(),
                         m_indices.size());
-    }
-    else if (record.flags[1] != 0)
-    {
-        target.DeleteGroup(lineGroup);
-        record.flags[1] = 0;
-    }
+    });
 }
 
 void qnvHeightFieldRenderManager::FillTriangleRecords(qnvStockSubVolume& record, const qnvIndexCollector& triangles,
@@ -468,9 +471,7 @@ void qnvHeightFieldRenderManager::FillTriangleRecords(qnvStockSubVolume& record,
     const std::int32_t triangleGroup = m_groupBase + static_cast<std::int32_t>(m);
     const std::int32_t lineGroup = triangleGroup + static_cast<std::int32_t>(m_subVolumeCount);
     const std::size_t k = triangles.size();
-    if (k > 0)
-    {
-        record.flags[0] = 1;
+    SendOrDelete(k > 0, record.flags[0], triangleGroup, target, [&] {
         m_triangleRecords.resize(k);
         m_ids.resize(k);
         for (std::size_t t = 0; t < k; ++t)
@@ -500,17 +501,10 @@ void qnvHeightFieldRenderManager::FillTriangleRecords(qnvStockSubVolume& record,
         const ArdevalUtil::qnvTriangleAttributes none{0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         target.SetTriangles(triangleGroup, m_triangleRecords.data(), k);
         target.SetTriangles(triangleGroup, m_triangleRecords.data(), k, &none);
-    }
-    else if (record.flags[0] != 0)
-    {
-        target.DeleteGroup(triangleGroup);
-        record.flags[0] = 0;
-    }
+    });
 
     const std::size_t e = edges.size();
-    if (drawEdges && e > 0)
-    {
-        record.flags[1] = 1;
+    SendOrDelete(drawEdges && e > 0, record.flags[1], lineGroup, target, [&] {
         m_lineRecords.resize(e);
         const float* color = ColorOf(edgeColor);
         for (std::size_t s = 0; s < e; ++s)
@@ -525,12 +519,7 @@ void qnvHeightFieldRenderManager::FillTriangleRecords(qnvStockSubVolume& record,
             out.context = nullptr;
         }
         target.SetLines(lineGroup, m_lineRecords.data(), e);
-    }
-    else if (record.flags[1] != 0)
-    {
-        target.DeleteGroup(lineGroup);
-        record.flags[1] = 0;
-    }
+    });
 }
 
 void qnvHeightFieldRenderManager::CompileNormalsList(std::size_t m, qnvFieldWorkpiece& stock,

@@ -3,6 +3,8 @@
 // know nothing of the renderer: the outward winding of a triangle against
 // the normal it was given, and the volume under the nails, cell by cell
 // along the shorter diagonal, from the heights alone.
+#include "../triangulation/ROAMTestSupport.h"
+
 #include <qnArdevalCore/rendering/qnvHeightFieldRendererOptimized.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -23,20 +25,7 @@ using Ardeval::qnvHeightFieldRendererOptimized;
 using P = cadcam::qnTPoint3d<float>;
 
 // nx x ny nails at the spacing, every nail `top` high, with a visualiser.
-inline std::unique_ptr<qnvFieldWorkpiece> BoxStock(int nx, int ny, float spacing, float top)
-{
-    auto stock = std::make_unique<qnvFieldWorkpiece>();
-    const P hi(float(nx - 1) * spacing, float(ny - 1) * spacing, top);
-    stock->InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), hi), 0.0f, qnvFieldWorkpiece::Box(), spacing,
-                                  qnvFieldWorkpiece::Box());
-    EXPECT_EQ(nx, stock->GetNailCountX());
-    EXPECT_EQ(ny, stock->GetNailCountY());
-    stock->SetEngineSharedData(
-        misc::qnAutoPointer<Ardeval::qnvVertexDataVisualizer>(new Ardeval::qnvVertexDataVisualizer()));
-    for (Ardeval::qnvSurfaceElement& e : stock->GetHeightField().GetElements())
-        e.height = top;
-    return stock;
-}
+using roamtest::BoxStock;
 
 inline Ardeval::qnvVertexDataVisualizer& Visualizer(qnvFieldWorkpiece& stock)
 {

@@ -68,8 +68,6 @@ public:
     ArdevalUtil::qnGLBufferRenderer& GetBufferRenderer() { return m_bufferRenderer; }
 
 private:
-    void PrepareList(ArdevalUtil::qnGLList& list);
-
     std::map<std::int32_t, ArdevalUtil::qnGLList> m_keyedLists;
     ArdevalUtil::qnGLResourceManager* m_resourceManager;
     ArdevalUtil::qnGLList m_extraList;
