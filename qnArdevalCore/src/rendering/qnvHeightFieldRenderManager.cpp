@@ -4,6 +4,7 @@
 #include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
 #include <qnArdevalCore/rendering/qnvHeightFieldRendererOptimized.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/rendering/qnvWallMoveReader.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <Brenvik/qnvAbstractRendererGroupAllocator.h>
@@ -148,12 +149,31 @@ qnvHeightFieldRenderManager::~qnvHeightFieldRenderManager()
     m_glRenderers.reset();
     m_commandList = misc::qnAutoPointer<qnvDeferredRenderOperations>();
     m_renderers.reset();
+    m_wallMoves.clear();
     m_colorCache.reset();
 }
 
 qnvHeightFieldRendererOptimized& qnvHeightFieldRenderManager::GetRenderer(std::size_t k)
 {
     return m_renderers[k];
+}
+
+void qnvHeightFieldRenderManager::SetWallMoves(qnvSimulationList* list)
+{
+    for (std::size_t k = 0; k < kRendererCount; ++k)
+        m_renderers[k].SetWallMoveLookup(0, nullptr);
+    m_wallMoves.clear();
+    if (list == nullptr)
+        return;
+    for (std::size_t k = 0; k < kRendererCount; ++k)
+    {
+        m_wallMoves.emplace_back(new qnvWallMoveReader(*list));
+        qnvWallMoveReader* reader = m_wallMoves.back().get();
+        m_renderers[k].SetWallMoveLookup(reader->GetMoveCount(), [reader](std::int32_t move,
+                                                                          qnvHeightFieldWallMove& out) {
+            return reader->Read(move, out);
+        });
+    }
 }
 
 void qnvHeightFieldRenderManager::SetWallMoveLookup(
@@ -298,6 +318,9 @@ void qnvHeightFieldRenderManager::Render(const SubVolumeList& list, qnvFieldWork
     const std::int32_t kind = visualizer->GetColoringKind();
     const bool full = kind == 2 || kind == 10 || kind == 13 || kind == 14 || kind == 16;
 
+    // Moves appended since the last render count as cut from now on.
+    for (std::size_t k = 0; k < m_wallMoves.size(); ++k)
+        m_renderers[k].SetWallMoveCount(m_wallMoves[k]->GetMoveCount());
     m_ownTarget = target == nullptr;
     m_showNormals = m_ownTarget && settings.m_ShowNormals.value;
     ArdevalUtil::qnvAbstractRendererBase& used = m_ownTarget ? GetGLRenderers().GetRenderer() : *target;

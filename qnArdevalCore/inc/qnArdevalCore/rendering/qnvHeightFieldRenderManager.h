@@ -42,6 +42,8 @@ namespace Ardeval
 class qnvFieldWorkpiece;
 class qnvGLRenderTarget;
 class qnvHeightFieldRendererOptimized;
+class qnvSimulationList;
+class qnvWallMoveReader;
 struct qnvHeightFieldWallMove;
 class qnvIndexCollector;
 class qnvVertexCollector;
@@ -96,6 +98,9 @@ public:
 
     // Vertex ids in place of colours for non-indexed targets.
     void SetIdMode(bool on) { m_idMode = on; }
+    // The engine's moves, which every renderer lights cut walls from through
+    // a reader of its own; null forgets them.
+    void SetWallMoves(qnvSimulationList* list);
     // The move data every renderer lights cut walls from (see the renderer).
     void SetWallMoveLookup(std::int32_t moveCount,
                            const std::function<bool(std::int32_t, qnvHeightFieldWallMove&)>& lookup);
@@ -130,6 +135,7 @@ private:
     bool m_idMode = false;
     std::unique_ptr<ColorCache> m_colorCache;
     std::unique_ptr<qnvHeightFieldRendererOptimized[]> m_renderers;
+    std::vector<std::unique_ptr<qnvWallMoveReader>> m_wallMoves;
     std::size_t m_subVolumeCount = 0;
     bool m_begun = false;
     misc::qnAutoPointer<qnvDeferredRenderOperations> m_commandList;

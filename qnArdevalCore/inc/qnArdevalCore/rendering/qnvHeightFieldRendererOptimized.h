@@ -99,6 +99,7 @@ public:
         m_moveCount = moveCount;
         m_wallMoves = std::move(lookup);
     }
+    void SetWallMoveCount(std::int32_t moveCount) { m_moveCount = moveCount; }
 
     const qnvIndexCollector& GetTriangles() const { return *m_triangles; }
     const qnvVertexCollector& GetVertices() const { return *m_vertices; }
