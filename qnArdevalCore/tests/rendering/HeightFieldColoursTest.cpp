@@ -50,7 +50,7 @@ struct Grid
     qnvHeightFieldRendererOptimized r;
 };
 
-TEST(HeightFieldColours, TheVisualiserStandInColoursByMoveToolDeviationAndChunk)
+TEST(HeightFieldColours, TheVisualiserColoursByMoveToolDeviationAndChunk)
 {
     Ardeval::qnvVertexDataVisualizer visualizer;
     EXPECT_EQ(-1, visualizer.GetColoringKind());
