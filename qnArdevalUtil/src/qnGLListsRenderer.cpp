@@ -85,6 +85,18 @@ void qnGLList::Drop()
     ForgetManager();
 }
 
+void qnGLList::Prepare(qnGLResourceManager* manager)
+{
+    if (m_name != 0)
+        return;
+    // A list made while the resource manager was invalid got the name 0
+    // and keeps its manager: it holds nothing and starts again.
+    if (GetManager() != nullptr)
+        Drop();
+    Initialise(manager);
+    m_name = manager->CreateList();
+}
+
 bool qnGLList::IsValid() const
 {
     return m_name != 0 && OwnedBySelection(GetManager());
@@ -275,14 +287,7 @@ void qnGLListsManager::Clear()
 
 void qnGLListsManager::PrepareList(qnGLList& list)
 {
-    if (list.GetName() != 0)
-        return;
-    // A list made while the resource manager was invalid got the name 0
-    // and keeps its manager: it holds nothing and starts again.
-    if (list.GetManager() != nullptr)
-        list.Drop();
-    list.Initialise(m_resourceManager);
-    list.SetName(m_resourceManager->CreateList());
+    list.Prepare(m_resourceManager);
 }
 
 // --- render target ---

@@ -1,6 +1,7 @@
 #include <qnArdevalCore/diagnostics/qnvMemoryFigures.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,27 @@ qnvMemoryStatus ReadMemoryStatus()
     if (!qnvMemoryFigures::Current().QueryMemoryStatus(status))
         status = qnvMemoryStatus();
     return status;
+}
+
+qnvMemoryStatus ReadRecentMemoryStatus()
+{
+    if (g_installed.load(std::memory_order_acquire) != nullptr)
+        return ReadMemoryStatus();
+    struct Reading
+    {
+        std::chrono::steady_clock::time_point at;
+        qnvMemoryStatus status;
+        bool valid = false;
+    };
+    thread_local Reading last;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last.valid || now - last.at > std::chrono::milliseconds(5))
+    {
+        last.status = ReadMemoryStatus();
+        last.at = now;
+        last.valid = true;
+    }
+    return last.status;
 }
 
 qnvProcessMemoryCounters ReadProcessMemoryCounters()

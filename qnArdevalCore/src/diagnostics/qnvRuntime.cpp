@@ -30,9 +30,10 @@ float Share(std::uint64_t total, std::uint64_t available, std::uint64_t base)
 const char* const kSwapControl = "WGL_EXT_swap_control";
 } // namespace
 
-float ComputeMemoryLoad()
+namespace
 {
-    const qnvMemoryStatus status = ReadMemoryStatus();
+float LoadOf(const qnvMemoryStatus& status)
+{
     const float load = Share(status.ullTotalPageFile, status.ullAvailPageFile, status.ullTotalPageFile);
     if (load > 1.0f || load < 0.0f)
     {
@@ -41,6 +42,12 @@ float ComputeMemoryLoad()
     }
     return load;
 }
+} // namespace
+
+float ComputeMemoryLoad()
+{
+    return LoadOf(ReadMemoryStatus());
+}
 
 void CheckMemoryLoad(const misc::qnstring& caller)
 {
@@ -48,12 +55,13 @@ void CheckMemoryLoad(const misc::qnstring& caller)
     float load = 0.0f;
     if (settings->m_DisableVirtualMemory.value)
     {
-        const qnvMemoryStatus status = ReadMemoryStatus();
+        const qnvMemoryStatus status = ReadRecentMemoryStatus();
         load = Share(status.ullTotalPageFile, status.ullAvailPageFile, status.ullTotalPhys);
     }
     else
     {
-        load = ComputeMemoryLoad();
+        // The render batches check twice a sub-volume on every thread.
+        load = LoadOf(ReadRecentMemoryStatus());
     }
     const float limit =
         settings->m_MaxMemoryLoad.IsChanged() ? settings->m_MaxMemoryLoad.value : GetMemoryLoadLimit();

@@ -19,6 +19,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvStockCallbacks.h>
+#include <qnArdevalCore/engine/qnvRenderedTriangleDump.h>
 #include <qnArdevalCore/engine/qnvStockSurfaceMesh.h>
 #include <qnArdevalCore/meshproc/qnvMeshDecimator.h>
 #include <qnArdevalCore/rendering/qnTriangulationFilter.h>
@@ -351,8 +352,8 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
         QNV_DEBUG_LINE(L"Triangulate export mesh done after " << timer.GetElapsed() << L" - begin mesh reduction");
         return ReduceAndDeliver(mesh, fileName, tolerance, fastMode, timer);
     }
-    // The stock's triangulator; the height-field renderer's dump is a
-    // debug aid of a renderer no stock has yet.
+    if (DumpRenderedTrianglesIfOptimized(stock, fileName))
+        return MeshHolder();
     if (const misc::qnAutoPointer<qnvTriangulator> triangulator = stock.GetTriangulator())
         triangulator->Invalidate();
     ::qnPerformanceTimer timer;

@@ -52,10 +52,10 @@ qnvExtWorkpieceRenderer::~qnvExtWorkpieceRenderer() = default;
 
 void qnvExtWorkpieceRenderer::Render(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3])
 {
-    RenderSub(stock, offset, scale, 0, stock.GetNailCountX() - 2, 0, stock.GetNailCountY() - 2);
+    RenderSubRange(stock, offset, scale, 0, stock.GetNailCountX() - 2, 0, stock.GetNailCountY() - 2);
 }
 
-void qnvExtWorkpieceRenderer::RenderSub(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3],
+void qnvExtWorkpieceRenderer::RenderSubRange(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3],
                                         int xFrom, int xTo, int yFrom, int yTo)
 {
     m_visualizer = &*stock.GetEngineSharedData();

@@ -777,8 +777,13 @@ void qnvFieldWorkpiece::InvalidateSubVolumes(const Box& box)
     for (std::int32_t t = range.second.begin; t < range.second.end; ++t)
     {
         for (std::int32_t s = range.first.begin; s < range.first.end; ++s)
-            list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX].changed =
-                true;
+        {
+            // A cut record is no longer one block: its corners no longer stand for its nails.
+            qnvStockSubVolume& record =
+                list[static_cast<std::size_t>(s) + static_cast<std::size_t>(t) * m_subVolumeCountX];
+            record.changed = true;
+            record.fastRenderOnly = false;
+        }
     }
     m_volume.AddChangedBox(box);
 }

@@ -11,6 +11,24 @@
 
 #include <misc/qnException.h>
 
+namespace ArdevalUtil
+{
+const char* GetWorkpieceRepresentationName(std::int32_t model)
+{
+    switch (model)
+    {
+    case QNV_FM_FIELD:
+        return "QNV_FM_FIELD";
+    case QNV_FM_EXTFIELD:
+        return "QNV_FM_EXTFIELD";
+    case QNV_FM_DEXELBLOCK:
+        return "QNV_FM_DEXELBLOCK";
+    default:
+        return nullptr;
+    }
+}
+} // namespace ArdevalUtil
+
 namespace Ardeval
 {
 namespace

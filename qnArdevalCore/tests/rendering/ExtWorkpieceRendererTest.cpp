@@ -54,7 +54,7 @@ protected:
         EXPECT_TRUE(context.MakeCurrent());
         ArdevalUtil::qnGLFunctions::ScopedLock lock;
         const float offset[3] = {0, 0, 0}, scale[3] = {2, 2, 1};
-        renderer.RenderSub(*stock, offset, scale, 0, 0, 0, 0);
+        renderer.RenderSubRange(*stock, offset, scale, 0, 0, 0, 0);
     }
     ~ExtWorkpieceRendererPrepared() override { qnvEngineDebug::GetInstance()->m_UseFlatShading.value = false; }
 

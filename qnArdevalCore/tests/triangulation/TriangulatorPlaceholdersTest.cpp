@@ -1,6 +1,7 @@
 // The triangulator interface's defaults, the two placeholders, and the
 // data-model factories that give a new stock its triangulator and renderer.
 #include <qnArdevalCore/rendering/qnvHeightFieldRenderer.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRendererOptimized.h>
 #include <qnArdevalCore/rendering/qnvWorkpieceRenderer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -56,13 +57,34 @@ class CountingRenderer final : public qnvWorkpieceRenderer
 public:
     CountingRenderer() { ++g_renderers; }
     ~CountingRenderer() override { --g_renderers; }
-    void RenderSub(qnvWorkpiece&, const float (&)[3], const float (&)[3], int xFrom, int xTo, int yFrom,
+    void RenderSubRange(qnvWorkpiece&, const float (&)[3], const float (&)[3], int xFrom, int xTo, int yFrom,
                    int yTo) override
     {
         calls.push_back({xFrom, xTo, yFrom, yTo});
     }
     std::vector<std::vector<int>> calls;
 };
+
+TEST(TriangulatorPlaceholders, ModelOneIsTheThreeAxisStockWithThePlainHeightFieldRenderer)
+{
+    misc::qnAutoPointer<qnvWorkpiece> stock = CreateWorkpieceForDataModel(ArdevalUtil::QNV_FM_FIELD);
+    ASSERT_NE(nullptr, dynamic_cast<qnvFieldWorkpiece*>(stock.Get()));
+    qnvWorkpieceRenderer* renderer = stock->GetRenderer().Get();
+    ASSERT_NE(nullptr, dynamic_cast<qnvHeightFieldRenderer*>(renderer));
+    EXPECT_EQ(nullptr, dynamic_cast<qnvHeightFieldRendererOptimized*>(renderer));
+    EXPECT_TRUE(renderer->IsHeightFieldRenderer());
+    EXPECT_NE(nullptr, dynamic_cast<qnvROAMTriangulator*>(stock->GetTriangulator().Get()));
+    struct Name
+    {
+        std::int32_t model;
+        const char* name;
+    };
+    const Name names[] = {{1, "QNV_FM_FIELD"}, {2, "QNV_FM_EXTFIELD"}, {3, "QNV_FM_DEXELBLOCK"}};
+    for (const Name& n : names)
+        EXPECT_STREQ(n.name, ArdevalUtil::GetWorkpieceRepresentationName(n.model));
+    EXPECT_EQ(nullptr, ArdevalUtil::GetWorkpieceRepresentationName(0));
+    EXPECT_EQ(nullptr, ArdevalUtil::GetWorkpieceRepresentationName(4));
+}
 
 TEST(TriangulatorPlaceholders, ModelThreeIsADirectionModeStockWithBothPlaceholders)
 {
@@ -158,15 +180,15 @@ TEST(TriangulatorPlaceholders, ThePlaceholderRendererDrawsNothingAndFastRenderSu
     const float o[3] = {1, 2, 3}, s[3] = {1, 1, 1};
     EXPECT_FALSE(renderer.IsHeightFieldRenderer());
     renderer.Render(stock, o, s);
-    renderer.DrawImmediate(stock, o, s);
-    renderer.RenderSub(stock, o, s, 0, 1, 2, 3);
+    renderer.RenderBottomFace(stock, o, s);
+    renderer.RenderSubRange(stock, o, s, 0, 1, 2, 3);
     renderer.FastRenderSub(stock, o, s, 0, 1, 2, 3);
 
     // The base's FastRenderSub forwards with the same arguments.
     CountingRenderer counting;
     qnvWorkpieceRenderer& base = counting;
     base.FastRenderSub(stock, o, s, 4, 5, 6, 7);
-    base.RenderSub(stock, o, s, 4, 5, 6, 7);
+    base.RenderSubRange(stock, o, s, 4, 5, 6, 7);
     ASSERT_EQ(2u, counting.calls.size());
     EXPECT_EQ(counting.calls[0], counting.calls[1]);
     EXPECT_EQ((std::vector<int>{4, 5, 6, 7}), counting.calls[0]);

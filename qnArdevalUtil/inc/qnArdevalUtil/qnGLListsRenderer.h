@@ -47,6 +47,9 @@ public:
     void Release();
     // Forgets a handle that holds no list (the name 0) without a delete.
     void Drop();
+    // Gives the list a name of the manager when it has none; a handle left
+    // with the name 0 (made while the manager was invalid) starts again.
+    void Prepare(qnGLResourceManager* manager);
     bool IsValid() const;
 
     void BeginLines();

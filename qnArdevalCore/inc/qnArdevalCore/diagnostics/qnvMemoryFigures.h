@@ -96,5 +96,9 @@ private:
 // The figures of the installed provider; a failed query gives a zero-filled
 // record.
 qnvMemoryStatus ReadMemoryStatus();
+// ReadMemoryStatus, except that the machine's own figures, some 30 us a
+// reading, are read again on a thread only after 5 ms; installed figures are
+// always read.
+qnvMemoryStatus ReadRecentMemoryStatus();
 qnvProcessMemoryCounters ReadProcessMemoryCounters();
 } // namespace Ardeval

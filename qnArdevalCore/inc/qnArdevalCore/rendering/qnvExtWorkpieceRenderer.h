@@ -27,13 +27,13 @@ public:
     // Cells with lower corners 0 to count - 3: the border walls and the last
     // row and column are left out.
     void Render(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3]) override;
-    void DrawImmediate(qnvWorkpiece&, const float (&)[3], const float (&)[3]) override {}
-    void RenderSub(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo,
+    void RenderBottomFace(qnvWorkpiece&, const float (&)[3], const float (&)[3]) override {}
+    void RenderSubRange(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo,
                    int yFrom, int yTo) override;
     void FastRenderSub(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo,
                        int yFrom, int yTo) override
     {
-        RenderSub(stock, offset, scale, xFrom, xTo, yFrom, yTo);
+        RenderSubRange(stock, offset, scale, xFrom, xTo, yFrom, yTo);
     }
 
     // One triangle of grid-unit points as it is drawn: world positions,

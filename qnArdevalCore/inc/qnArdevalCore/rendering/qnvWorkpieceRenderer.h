@@ -17,18 +17,18 @@ public:
     virtual bool IsHeightFieldRenderer() const { return false; }
     virtual void Render(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3], const float (&/*scale*/)[3]) {}
     // The whole stock in immediate mode.
-    virtual void DrawImmediate(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3],
+    virtual void RenderBottomFace(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3],
                                const float (&/*scale*/)[3])
     {
     }
-    virtual void RenderSub(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3], const float (&/*scale*/)[3],
+    virtual void RenderSubRange(qnvWorkpiece& /*stock*/, const float (&/*offset*/)[3], const float (&/*scale*/)[3],
                            int /*xFrom*/, int /*xTo*/, int /*yFrom*/, int /*yTo*/)
     {
     }
     virtual void FastRenderSub(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3], int xFrom,
                                int xTo, int yFrom, int yTo)
     {
-        RenderSub(stock, offset, scale, xFrom, xTo, yFrom, yTo);
+        RenderSubRange(stock, offset, scale, xFrom, xTo, yFrom, yTo);
     }
 };
 
@@ -40,12 +40,12 @@ public:
     ~qnvWorkpieceRendererNotImplemented() override = default;
     bool IsHeightFieldRenderer() const override { return false; }
     void Render(qnvWorkpiece&, const float (&)[3], const float (&)[3]) override {}
-    void DrawImmediate(qnvWorkpiece&, const float (&)[3], const float (&)[3]) override {}
-    void RenderSub(qnvWorkpiece&, const float (&)[3], const float (&)[3], int, int, int, int) override {}
+    void RenderBottomFace(qnvWorkpiece&, const float (&)[3], const float (&)[3]) override {}
+    void RenderSubRange(qnvWorkpiece&, const float (&)[3], const float (&)[3], int, int, int, int) override {}
     void FastRenderSub(qnvWorkpiece& stock, const float (&offset)[3], const float (&scale)[3], int xFrom, int xTo,
                        int yFrom, int yTo) override
     {
-        RenderSub(stock, offset, scale, xFrom, xTo, yFrom, yTo);
+        RenderSubRange(stock, offset, scale, xFrom, xTo, yFrom, yTo);
     }
 };
 } // namespace Ardeval

@@ -190,6 +190,11 @@ public:
         return m_neighbourAdapter;
     }
     std::int32_t GetSubVolumeEdge() const { return m_subVolumeEdge; }
+    // The renderers' quadtree depth: the sub-volume edge, fixed at initialisation.
+    std::int32_t DecimationLevel() const { return m_subVolumeEdge; }
+    // Written by the render manager after each render.
+    void SetRenderedTriangleCount(std::uint64_t count) { m_renderedTriangles = count; }
+    std::uint64_t GetRenderedTriangleCount() const { return m_renderedTriangles; }
     std::int32_t GetSubVolumeCountX() const { return m_subVolumeCountX; }
     std::int32_t GetSubVolumeCountY() const { return m_subVolumeCountY; }
     bool IsInitialized() const { return m_initialized; }
@@ -212,5 +217,6 @@ private:
     Box m_changedRegion;
     qnvRasterGridState m_rasterGrid;
     bool m_changed = false;
+    std::uint64_t m_renderedTriangles = 0;
 };
 } // namespace Ardeval

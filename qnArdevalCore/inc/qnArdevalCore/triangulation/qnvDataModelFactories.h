@@ -10,6 +10,20 @@
 
 #include <cstdint>
 
+namespace ArdevalUtil
+{
+// The data models, stored under "WorkPieceRepresentation" by their names.
+enum WorkpieceRepresentations : std::int32_t
+{
+    QNV_FM_FIELD = 1,
+    QNV_FM_EXTFIELD = 2,
+    QNV_FM_DEXELBLOCK = 3,
+};
+
+// "QNV_FM_FIELD", "QNV_FM_EXTFIELD" or "QNV_FM_DEXELBLOCK"; null for any other value.
+const char* GetWorkpieceRepresentationName(std::int32_t model);
+} // namespace ArdevalUtil
+
 namespace Ardeval
 {
 class qnvWorkpiece;

@@ -1,0 +1,602 @@
+#include <qnArdevalCore/rendering/qnvHeightFieldRenderManager.h>
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/rendering/qnvGLRenderTarget.h>
+#include <qnArdevalCore/rendering/qnvHeightFieldRendererOptimized.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/rendering/qnvWallMoveReader.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <Brenvik/qnvAbstractRendererGroupAllocator.h>
+
+#include <qnArdevalUtil/qnGLFunctions.h>
+
+#include <misc/qnException.h>
+#include <misc/qnIProgressHandlerBase.h>
+#include <misc/qnNullPointer.h>
+#include <misc/qnThreadParams.h>
+#include <moves/qnPhysicalCoreCount.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+namespace Ardeval
+{
+namespace
+{
+using GL = ArdevalUtil::qnGLFunctions;
+
+std::int32_t ProcessorCores()
+{
+    const std::int64_t physical = misc::GetPhysicalCoreCount();
+    if (physical > 0)
+        return static_cast<std::int32_t>(physical);
+    return std::max(1, static_cast<std::int32_t>(std::thread::hardware_concurrency()));
+}
+
+// Sends a group that has data; else deletes the group the record had.
+template <class Send>
+void SendOrDelete(bool hasData, std::uint8_t& exists, std::int32_t id, ArdevalUtil::qnvAbstractRendererBase& target,
+                  Send send)
+{
+    if (hasData)
+    {
+        exists = 1;
+        send();
+    }
+    else if (exists != 0)
+    {
+        target.DeleteGroup(id);
+        exists = 0;
+    }
+}
+
+std::uint32_t PackColor(const float (&rgba)[4])
+{
+    std::uint32_t packed = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float scaled = std::nearbyint(rgba[k] * 255.0f);
+        const std::uint32_t byte = static_cast<std::uint32_t>(std::clamp(scaled, 0.0f, 255.0f));
+        packed |= byte << (8 * k);
+    }
+    return packed;
+}
+} // namespace
+
+bool qnvRenderProgressThrottle::Step()
+{
+    ++total;
+    if (handler == nullptr)
+        return false;
+    ++pending;
+    if (!adaptive)
+    {
+        handler->Step(pending);
+        pending = 0;
+        return true;
+    }
+    if (pending % interval != 0)
+        return false;
+    const std::uint32_t r = handler->Step(pending);
+    pending = 0;
+    if (r < 500)
+        interval *= 2;
+    else if (r < 1000)
+        interval += 1;
+    else if (r < 1500)
+    {
+        if (interval > 1)
+            interval -= 1;
+    }
+    else if (interval > 1)
+    {
+        interval /= 2;
+    }
+    return true;
+}
+
+class qnvHeightFieldRenderManager::RendererDispatcher final : public ArdevalUtil::qnvAbstractRendererVisitor
+{
+public:
+    RendererDispatcher(qnvHeightFieldRenderManager& manager, qnvStockSubVolume& record,
+                       const qnvIndexCollector& triangles, const qnvVertexCollector& vertices,
+                       const qnvEdgesIndexCollector& edges, const qnvVertexCollector& edgeVertices, std::size_t m,
+                       std::uint32_t edgeColor, bool drawEdges)
+        : m_manager(manager), m_record(record), m_triangles(triangles), m_vertices(vertices), m_edges(edges),
+          m_edgeVertices(edgeVertices), m_m(m), m_edgeColor(edgeColor), m_drawEdges(drawEdges)
+    {
+    }
+    void Visit(ArdevalUtil::qnvIndexedAbstractRenderer& target) override
+    {
+        m_manager.FillIndexed(m_record, m_triangles, m_vertices, m_edges, m_edgeVertices, m_m, target, m_edgeColor,
+                              m_drawEdges);
+    }
+    void Visit(ArdevalUtil::qnvAbstractRenderer& target) override
+    {
+        m_manager.FillTriangleRecords(m_record, m_triangles, m_vertices, m_edges, m_edgeVertices, m_m, target,
+                                      m_edgeColor, m_drawEdges);
+    }
+    void Visit(ArdevalUtil::qnvAbstractRendererBase&) override
+    {
+        throw misc::qnException(0,
+                                misc::qnstring(L"Unknown renderer in qnvHeightFieldRenderManager::FillAbstractRenderer!"));
+    }
+
+private:
+    qnvHeightFieldRenderManager& m_manager;
+    qnvStockSubVolume& m_record;
+    const qnvIndexCollector& m_triangles;
+    const qnvVertexCollector& m_vertices;
+    const qnvEdgesIndexCollector& m_edges;
+    const qnvVertexCollector& m_edgeVertices;
+    std::size_t m_m;
+    std::uint32_t m_edgeColor;
+    bool m_drawEdges;
+};
+
+qnvHeightFieldRenderManager::qnvHeightFieldRenderManager()
+    : m_colorCache(new ColorCache{{0.0f, 0.0f, 0.0f, 0.0f}, 0u}),
+      m_renderers(new qnvHeightFieldRendererOptimized[kRendererCount])
+{
+}
+
+qnvHeightFieldRenderManager::~qnvHeightFieldRenderManager()
+{
+    EndRender();
+    m_glRenderers.reset();
+    m_commandList = misc::qnAutoPointer<qnvDeferredRenderOperations>();
+    m_renderers.reset();
+    m_wallMoves.clear();
+    m_colorCache.reset();
+}
+
+qnvHeightFieldRendererOptimized& qnvHeightFieldRenderManager::GetRenderer(std::size_t k)
+{
+    return m_renderers[k];
+}
+
+void qnvHeightFieldRenderManager::SetWallMoves(qnvSimulationList* list)
+{
+    for (std::size_t k = 0; k < kRendererCount; ++k)
+        m_renderers[k].SetWallMoveLookup(0, nullptr);
+    m_wallMoves.clear();
+    if (list == nullptr)
+        return;
+    for (std::size_t k = 0; k < kRendererCount; ++k)
+    {
+        m_wallMoves.emplace_back(new qnvWallMoveReader(*list));
+        qnvWallMoveReader* reader = m_wallMoves.back().get();
+        m_renderers[k].SetWallMoveLookup(reader->GetMoveCount(), [reader](std::int32_t move,
+                                                                          qnvHeightFieldWallMove& out) {
+            return reader->Read(move, out);
+        });
+    }
+}
+
+void qnvHeightFieldRenderManager::SetWallMoveLookup(
+    std::int32_t moveCount, const std::function<bool(std::int32_t, qnvHeightFieldWallMove&)>& lookup)
+{
+    for (std::size_t k = 0; k < kRendererCount; ++k)
+        m_renderers[k].SetWallMoveLookup(moveCount, lookup);
+}
+
+void qnvHeightFieldRenderManager::BeginRender(std::size_t count, bool externalTarget)
+{
+    if (count != m_subVolumeCount)
+        EndRender();
+    m_subVolumeCount = count;
+    if (!m_begun)
+    {
+        m_groupBase = qnvAbstractRendererGroupAllocator::GetNewOffset(static_cast<std::int32_t>(2 * count));
+        if (!externalTarget && qnvEngineDebug::GetInstance()->m_OpenGLCalls.value)
+            GetGLRenderers().Reset(static_cast<std::int32_t>(count), m_groupBase);
+    }
+    m_begun = true;
+}
+
+void qnvHeightFieldRenderManager::EndRender()
+{
+    if (m_begun)
+    {
+        if (m_glRenderers != nullptr)
+        {
+            m_glRenderers->Clear();
+        }
+        else if (!m_commandList.IsNull() && m_current != nullptr)
+        {
+            const std::int32_t n = static_cast<std::int32_t>(m_subVolumeCount);
+            for (std::size_t m = 0; m < m_current->size(); ++m)
+            {
+                qnvStockSubVolume& record = (*m_current)[m];
+                const std::int32_t id = m_groupBase + static_cast<std::int32_t>(m);
+                if (record.flags[0] != 0)
+                {
+                    m_commandList->QueueGroupDeletion(id);
+                    record.flags[0] = 0;
+                }
+                if (record.flags[1] != 0)
+                {
+                    m_commandList->QueueGroupDeletion(id + n);
+                    record.flags[1] = 0;
+                }
+            }
+        }
+    }
+    m_begun = false;
+    m_current = nullptr;
+}
+
+void qnvHeightFieldRenderManager::QueueGroupVisibility(bool visible)
+{
+    if (!m_begun || m_commandList.IsNull() || m_current == nullptr)
+        return;
+    const std::int32_t n = static_cast<std::int32_t>(m_subVolumeCount);
+    for (std::size_t m = 0; m < m_current->size(); ++m)
+    {
+        const std::int32_t id = m_groupBase + static_cast<std::int32_t>(m);
+        m_commandList->QueueVisibilityChange(id, visible ? 1 : 0);
+        m_commandList->QueueVisibilityChange(id + n, visible ? 1 : 0);
+    }
+}
+
+bool qnvHeightFieldRenderManager::UseVertexBuffers()
+{
+    return qnvEngineDebug::GetInstance()->m_UseVBOs3Axis.value && GL::GetVersionLevel() > 1;
+}
+
+qnvGLRenderTarget& qnvHeightFieldRenderManager::GetGLRenderers()
+{
+    if (m_glRenderers == nullptr)
+        m_glRenderers.reset(new qnvGLRenderTarget(m_resourceManager, UseVertexBuffers()));
+    return *m_glRenderers;
+}
+
+void qnvHeightFieldRenderManager::SetGLResourceManager(ArdevalUtil::qnGLResourceManager* manager)
+{
+    m_resourceManager = manager;
+    if (m_glRenderers != nullptr)
+        m_glRenderers->SetResourceManager(manager);
+}
+
+bool qnvHeightFieldRenderManager::ChooseThreadCount(const qnvFieldWorkpiece& stock, int& count)
+{
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    count = settings.m_TriangulateOpenMPThreads.value;
+    if (count == 0)
+    {
+        const qnvVertexDataVisualizer* visualizer = stock.GetEngineSharedData().Get();
+        const std::int32_t kind = visualizer != nullptr ? visualizer->GetColoringKind() : -1;
+        count = std::min(4, ProcessorCores());
+        if (kind == 2 || kind == 16)
+            count = std::min(count, static_cast<int>(misc::qnOpenMPParams::GetThreadCount()));
+    }
+    return count > 1 && settings.m_ParallelTriangulation.value;
+}
+
+void qnvHeightFieldRenderManager::RenderOne(std::size_t slot, qnvStockSubVolume& record, qnvFieldWorkpiece& stock,
+                                            const float (&origin)[3], const float (&scale)[3], bool full)
+{
+    qnvHeightFieldRendererOptimized& renderer = m_renderers[slot];
+    if (full || !record.fastRenderOnly)
+        renderer.RenderSub(stock, origin, scale, record.minI, record.maxI, record.minJ, record.maxJ);
+    else
+        renderer.FastRenderSub(stock, origin, scale, record.minI, record.maxI, record.minJ, record.maxJ);
+    record.changed = false;
+}
+
+void qnvHeightFieldRenderManager::Render(const SubVolumeList& list, qnvFieldWorkpiece& stock,
+                                         const float (&origin)[3], const float (&scale)[3],
+                                         qnvRenderProgressThrottle& throttle,
+                                         ArdevalUtil::qnvAbstractRendererBase* target)
+{
+    if (list.IsNull())
+        misc::ThrowNullPointerAccess();
+    const SubVolumeList copy = list;
+    std::vector<qnvStockSubVolume>& records = *copy;
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    m_current = &records;
+    const std::size_t n = records.size();
+    m_subVolumeCount = n;
+    const bool fill = settings.m_OpenGLCalls.value;
+    int threads = 1;
+    const bool parallel = ChooseThreadCount(stock, threads);
+
+    const qnvVertexDataVisualizer* visualizer = stock.GetEngineSharedData().Get();
+    if (visualizer == nullptr)
+        misc::ThrowNullPointerAccess();
+    float edge[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    if (!settings.m_UseEdgesDbgColor.value)
+    {
+        edge[0] = 0.0f;
+        edge[3] = float(visualizer->GetDefaultColorWord() >> 24) / 255.0f;
+    }
+    const std::uint32_t edgeColor = PackColor(edge);
+    const bool drawEdges = visualizer->GetRenderSwitch();
+    const std::int32_t kind = visualizer->GetColoringKind();
+    const bool full = kind == 2 || kind == 10 || kind == 13 || kind == 14 || kind == 16;
+
+    // Moves appended since the last render count as cut from now on.
+    for (std::size_t k = 0; k < m_wallMoves.size(); ++k)
+        m_renderers[k].SetWallMoveCount(m_wallMoves[k]->GetMoveCount());
+    m_ownTarget = target == nullptr;
+    m_showNormals = m_ownTarget && settings.m_ShowNormals.value;
+    ArdevalUtil::qnvAbstractRendererBase& used = m_ownTarget ? GetGLRenderers().GetRenderer() : *target;
+    if (m_showNormals)
+        for (std::size_t m = 0; m < n; ++m)
+            CompileNormalsList(m, stock, records, origin, scale);
+
+    std::uint64_t total = 0;
+    const auto handOver = [&](std::size_t slot, std::size_t m) {
+        qnvHeightFieldRendererOptimized& r = m_renderers[slot];
+        if (fill)
+        {
+            FillAbstractRenderer(records[m], r.GetTriangles(), r.GetVertices(), r.GetEdges(), r.GetVertices(),
+                                 origin, m, used, edgeColor, drawEdges);
+            records[m].renderedCount = r.GetTriangles().size();
+            total += r.GetTriangles().size();
+        }
+        throttle.Step();
+    };
+
+    for (std::size_t g = 0; g < n; g += kRendererCount)
+    {
+        if (parallel)
+        {
+            std::exception_ptr failures[kRendererCount];
+            bool rendered[kRendererCount] = {};
+            const int slots = static_cast<int>(kRendererCount);
+#pragma omp parallel num_threads(threads)
+            {
+                ::qnThreadPriorityGuard priority(true);
+#pragma omp for schedule(dynamic, 1)
+                for (int t = 0; t < slots; ++t)
+                {
+                    const std::size_t m = g + static_cast<std::size_t>(t);
+                    if (m >= n || !records[m].changed)
+                        continue;
+                    try
+                    {
+                        RenderOne(static_cast<std::size_t>(t), records[m], stock, origin, scale, full);
+                        rendered[t] = true;
+                    }
+                    catch (...)
+                    {
+                        failures[t] = std::current_exception();
+                    }
+                }
+            }
+            for (std::size_t t = 0; t < kRendererCount; ++t)
+                if (rendered[t])
+                    handOver(t, g + t);
+            for (const std::exception_ptr& failure : failures)
+                if (failure)
+                    std::rethrow_exception(failure);
+        }
+        else
+        {
+            for (std::size_t t = 0; t < kRendererCount && g + t < n; ++t)
+            {
+                if (!records[g + t].changed)
+                    continue;
+                RenderOne(0, records[g + t], stock, origin, scale, full);
+                handOver(0, g + t);
+            }
+        }
+    }
+    stock.SetRenderedTriangleCount(total);
+    if (m_ownTarget)
+        GetGLRenderers().Draw(true, drawEdges, settings.m_WireFrame.value, settings.m_OpenGLShading.value == 0,
+                              static_cast<float>(settings.m_PolygonOffsetFactor.value),
+                              static_cast<float>(settings.m_PolygonOffsetUnits.value), {});
+    m_edgesDrawn = visualizer->GetRenderSwitch();
+}
+
+void qnvHeightFieldRenderManager::FillAbstractRenderer(qnvStockSubVolume& record, const qnvIndexCollector& triangles,
+                                                       const qnvVertexCollector& vertices,
+                                                       const qnvEdgesIndexCollector& edges,
+                                                       const qnvVertexCollector& edgeVertices, const float (&)[3],
+                                                       std::size_t m, ArdevalUtil::qnvAbstractRendererBase& target,
+                                                       std::uint32_t edgeColor, bool drawEdges)
+{
+    RendererDispatcher dispatcher(*this, record, triangles, vertices, edges, edgeVertices, m, edgeColor, drawEdges);
+    target.Accept(dispatcher);
+}
+
+const float* qnvHeightFieldRenderManager::ColorOf(std::uint32_t packed)
+{
+    ColorCache& cache = *m_colorCache;
+    if (packed != cache.last)
+    {
+        for (int k = 0; k < 4; ++k)
+            cache.rgba[k] = float((packed >> (8 * k)) & 0xFFu) / 255.0f;
+        cache.last = packed;
+    }
+    return cache.rgba;
+}
+
+void qnvHeightFieldRenderManager::FillIndexed(qnvStockSubVolume& record, const qnvIndexCollector& triangles,
+                                              const qnvVertexCollector& vertices,
+                                              const qnvEdgesIndexCollector& edges,
+                                              const qnvVertexCollector& edgeVertices, std::size_t m,
+                                              ArdevalUtil::qnvIndexedAbstractRenderer& target,
+                                              std::uint32_t edgeColor, bool drawEdges)
+{
+    const std::int32_t triangleGroup = m_groupBase + static_cast<std::int32_t>(m);
+    const std::int32_t lineGroup = triangleGroup + static_cast<std::int32_t>(m_subVolumeCount);
+    const std::size_t k = triangles.size();
+    SendOrDelete(k > 0, record.flags[0], triangleGroup, target, [&] {
+        m_remap.assign(std::size_t(triangles.GetMaxIndex()) + 1, -1);
+        m_triangleVertices.clear();
+        m_indices.clear();
+        for (std::size_t t = 0; t < k; ++t)
+        {
+            for (std::uint32_t v : triangles[t].v)
+            {
+                if (m_remap[v] < 0)
+                {
+                    const RenderVertex& source = vertices[v];
+                    ArdevalUtil::qnvTriangleVertex out{};
+                    std::copy(ColorOf(source.color), ColorOf(source.color) + 4, out.color);
+                    std::copy(source.position, source.position + 3, out.position);
+                    std::copy(source.normal, source.normal + 3, out.normal);
+                    m_remap[v] = static_cast<std::int32_t>(m_triangleVertices.size());
+                    m_triangleVertices.push_back(out);
+                }
+                m_indices.push_back(static_cast<std::uint32_t>(m_remap[v]));
+            }
+        }
+        const ArdevalUtil::qnvTriangleAttributes none{0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        target.SetTriangles(triangleGroup, m_triangleVertices.data(), m_triangleVertices.size(), true,
+                            m_indices.data(), m_indices.size());
+        target.SetTriangles(triangleGroup, m_triangleVertices.data(), m_triangleVertices.size(), true,
+                            m_indices.data(), m_indices.size(), &none);
+    });
+
+    const std::size_t e = edges.size();
+    SendOrDelete(drawEdges && e > 0, record.flags[1], lineGroup, target, [&] {
+        const std::uint32_t minIndex = edges.GetMinIndex();
+        m_remap.assign(std::size_t(edges.GetMaxIndex() - minIndex) + 1, -1);
+        m_lineVertices.clear();
+        m_indices.clear();
+        const float* color = ColorOf(edgeColor);
+        const float rgba[4] = {color[0], color[1], color[2], color[3]};
+        for (std::size_t s = 0; s < e; ++s)
+        {
+            for (std::uint32_t v : edges[s].v)
+            {
+                std::int32_t& slot = m_remap[v - minIndex];
+                if (slot < 0)
+                {
+                    ArdevalUtil::qnvLineVertex out{};
+                    std::copy(rgba, rgba + 4, out.color);
+                    std::copy(edgeVertices[v].position, edgeVertices[v].position + 3, out.position);
+                    slot = static_cast<std::int32_t>(m_lineVertices.size());
+                    m_lineVertices.push_back(out);
+                }
+                m_indices.push_back(static_cast<std::uint32_t>(slot));
+            }
+        }
+        target.SetLines(lineGroup, m_lineVertices.data(), m_lineVertices.size(), true, m_indices.data(),
+                        m_indices.size());
+    });
+}
+
+void qnvHeightFieldRenderManager::FillTriangleRecords(qnvStockSubVolume& record, const qnvIndexCollector& triangles,
+                                                      const qnvVertexCollector& vertices,
+                                                      const qnvEdgesIndexCollector& edges,
+                                                      const qnvVertexCollector& edgeVertices, std::size_t m,
+                                                      ArdevalUtil::qnvAbstractRenderer& target,
+                                                      std::uint32_t edgeColor, bool drawEdges)
+{
+    const std::int32_t triangleGroup = m_groupBase + static_cast<std::int32_t>(m);
+    const std::int32_t lineGroup = triangleGroup + static_cast<std::int32_t>(m_subVolumeCount);
+    const std::size_t k = triangles.size();
+    SendOrDelete(k > 0, record.flags[0], triangleGroup, target, [&] {
+        m_triangleRecords.resize(k);
+        m_ids.resize(k);
+        for (std::size_t t = 0; t < k; ++t)
+        {
+            ArdevalUtil::qnvRenderTriangle& out = m_triangleRecords[t];
+            for (int c = 0; c < 3; ++c)
+            {
+                const std::uint32_t index = triangles[t].v[c];
+                const RenderVertex& v = vertices[index];
+                std::copy(v.position, v.position + 3, out.position[c]);
+                std::copy(v.normal, v.normal + 3, out.normal[c]);
+                out.vertexIndex[c] = index;
+                if (m_idMode)
+                {
+                    std::fill(out.color[c], out.color[c] + 4, 0.0f);
+                    const std::uint32_t id = v.color & 0x00FFFFFFu;
+                    m_ids[t][c] = id == 0x00FFFFFFu ? -1 : static_cast<std::int32_t>(id);
+                }
+                else
+                {
+                    const float* color = ColorOf(v.color);
+                    std::copy(color, color + 4, out.color[c]);
+                }
+            }
+            out.context = m_idMode ? static_cast<void*>(m_ids[t].data()) : nullptr;
+        }
+        const ArdevalUtil::qnvTriangleAttributes none{0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        target.SetTriangles(triangleGroup, m_triangleRecords.data(), k);
+        target.SetTriangles(triangleGroup, m_triangleRecords.data(), k, &none);
+    });
+
+    const std::size_t e = edges.size();
+    SendOrDelete(drawEdges && e > 0, record.flags[1], lineGroup, target, [&] {
+        m_lineRecords.resize(e);
+        const float* color = ColorOf(edgeColor);
+        for (std::size_t s = 0; s < e; ++s)
+        {
+            ArdevalUtil::qnvRenderLine& out = m_lineRecords[s];
+            for (int c = 0; c < 2; ++c)
+            {
+                const RenderVertex& v = edgeVertices[edges[s].v[c]];
+                std::copy(v.position, v.position + 3, out.position[c]);
+                std::copy(color, color + 4, out.color[c]);
+            }
+            out.context = nullptr;
+        }
+        target.SetLines(lineGroup, m_lineRecords.data(), e);
+    });
+}
+
+void qnvHeightFieldRenderManager::CompileNormalsList(std::size_t m, qnvFieldWorkpiece& stock,
+                                                     const std::vector<qnvStockSubVolume>& list,
+                                                     const float (&origin)[3], const float (&scale)[3])
+{
+    static const char* const kCannotCompile = "Error! Cannot compile invalid qnGLList";
+    ArdevalUtil::qnGLList& normals = GetGLRenderers().GetList(m_groupBase + static_cast<std::int32_t>(m));
+    const bool valid = normals.IsValid();
+    bool open = valid;
+    if (!valid)
+    {
+        normals.ReportError(kCannotCompile);
+        open = GL::glIsList(normals.GetName()) != GL::GL_FALSE;
+    }
+    if (open)
+        GL::glNewList(normals.GetName(), GL::GL_COMPILE);
+    GL::glBegin(GL::GL_LINES);
+    GL::glColor3f(1.0f, 0.0f, 0.0f);
+    const qnvStockSubVolume& record = list[m];
+    const int x1 = std::min(record.maxI, stock.GetNailCountX() - 1);
+    const int y1 = std::min(record.maxJ, stock.GetNailCountY() - 1);
+    for (int i = record.minI; i <= x1; ++i)
+    {
+        for (int j = record.minJ; j <= y1; ++j)
+        {
+            const qnvSurfaceElement& e = stock.GetNail(i, j);
+            const float h = e.height;
+            const float p[3] = {origin[0] + float(i) * scale[0], origin[1] + float(j) * scale[1],
+                                h <= 0.0f ? origin[2] : h * scale[2] + origin[2]};
+            float n[3] = {e.vertexData.normal[0], e.vertexData.normal[1], e.vertexData.normal[2]};
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (length == 0.0f)
+                    length = 1.0f;
+                for (float& c : n)
+                    c /= length;
+            }
+            const float q[3] = {p[0] + scale[2] * n[0], p[1] + scale[2] * n[1], p[2] + scale[2] * n[2]};
+            GL::glVertex3fv(p);
+            GL::glVertex3fv(q);
+        }
+    }
+    GL::glEnd();
+    if (valid)
+    {
+        GL::glEndList();
+    }
+    else
+    {
+        normals.ReportError(kCannotCompile);
+        if (GL::glIsList(normals.GetName()) != GL::GL_FALSE)
+            GL::glEndList();
+    }
+}
+} // namespace Ardeval
