@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 namespace CloseParallelEdgeFinder
 {
@@ -106,8 +107,115 @@ std::vector<bool> GetInfoEdgeHasParallelNeighbor(const std::vector<Edge<T>>& edg
     if (method == BRUTEFORCE)
         return FindByAllPairs(edges);
     if (method == OCTREE)
-        ThrowFinderError(L"The octree edge search is not available yet");
+        return FindWithOctree(edges);
     return FindByLookUpGrid(edges);
+}
+
+std::uint64_t EstimateOctreeDepth(std::uint64_t edgeCount)
+{
+    std::uint64_t depth = 1;
+    while (edgeCount > 64)
+    {
+        ++depth;
+        edgeCount /= 4;
+    }
+    return std::min<std::uint64_t>(depth, 7);
+}
+
+template <typename T> std::vector<bool> FindWithOctree(const std::vector<Edge<T>>& edges)
+{
+    std::vector<bool> flags(edges.size(), false);
+    if (edges.size() < 2)
+        return flags;
+    std::vector<cadcam::qnTSegment3d<T>> segments;
+    segments.reserve(edges.size());
+    for (const Edge<T>& e : edges)
+        segments.push_back(AsSegment(e));
+    const std::vector<T> lengths = cadcam::ComputeSegmentLengths(segments);
+    cadcam::qn3dBoundingBox<T> box = ComputeEdgesBoundingBox(edges);
+    MakeBoxNonDegenerate(box);
+    const std::uint64_t depth = EstimateOctreeDepth(edges.size());
+    ArdevalUtil::WriteUtilDebugLine(__FILE__, __LINE__, L"Using octree of depth ", std::to_wstring(depth));
+    EdgeOctree<T> octree(box, depth);
+    InsertEdgesIntoOctree(octree, edges, lengths, T(100));
+    FindInOctree(octree, edges, lengths, flags);
+    return flags;
+}
+
+template <typename T>
+void InsertEdgesIntoOctree(EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                           const std::vector<T>& lengths, T divisor)
+{
+    const std::uint64_t level = octree.GetDepth() - 1;
+    std::vector<cadcam::qnOctreeCell> cells;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        const cadcam::qnSharedIndex id(new std::uint64_t(i));
+        octree.GetCellsAlongSegment(edges[i].start, edges[i].end, lengths.at(i) / divisor, cells);
+        for (const cadcam::qnOctreeCell& c : cells)
+            octree.AddElementToLevel(c.x, c.y, c.z, level, id);
+    }
+}
+
+template <typename T>
+void FindInOctree(const EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                  const std::vector<T>& lengths, std::vector<bool>& flags)
+{
+    std::vector<cadcam::qnOctreeCell> cells;
+    std::vector<cadcam::qnSharedIndex> ids;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        if (flags.at(i))
+            continue;
+        octree.GetCellsAlongSegment(edges[i].start, edges[i].end, lengths.at(i) / T(100), cells);
+        GetItemsOfCells(octree, cells, ids);
+        for (const cadcam::qnSharedIndex& id : ids)
+        {
+            const std::uint64_t j = *id;
+            if (j == i)
+                continue;
+            if (HasCommonSegment(edges[i], edges.at(j)))
+            {
+                flags[i] = true;
+                flags[j] = true;
+            }
+        }
+    }
+}
+
+template <typename T>
+void GetItemsOfCells(const EdgeOctree<T>& octree, const std::vector<cadcam::qnOctreeCell>& cells,
+                     std::vector<cadcam::qnSharedIndex>& ids)
+{
+    ids.clear();
+    std::vector<cadcam::qnSharedIndex> all;
+    for (const cadcam::qnOctreeCell& c : cells)
+        GetNodeAtCell(octree, c.x, c.y, c.z, all);
+    std::unordered_set<const std::uint64_t*> seen;
+    for (cadcam::qnSharedIndex& id : all)
+        if (seen.insert(id.Get()).second)
+            ids.push_back(std::move(id));
+}
+
+template <typename T>
+void GetNodeAtCell(const EdgeOctree<T>& octree, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                   std::vector<cadcam::qnSharedIndex>& ids)
+{
+    const std::uint64_t n = octree.GetSize();
+    if (x >= n || y >= n || z >= n)
+        return;
+    const std::uint64_t depth = octree.GetDepth();
+    const typename EdgeOctree<T>::qnOctreeNode* node = octree.GetRoot();
+    for (std::uint64_t k = 0; k + 1 < depth; ++k)
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (depth - 1 - k);
+        const std::uint64_t child = ((x & bit) ? 1u : 0u) + ((y & bit) ? 2u : 0u) + ((z & bit) ? 4u : 0u);
+        node = node->GetNextNode(child);
+        if (node == nullptr)
+            return;
+    }
+    const std::vector<cadcam::qnSharedIndex>& here = node->GetElements();
+    ids.insert(ids.end(), here.begin(), here.end());
 }
 
 template <typename T> bool GetEdgesAreCollinear(const Edge<T>& a, const Edge<T>& b)
@@ -330,7 +438,16 @@ template class LookUpGrid<double>;
     template void MakeBoxNonDegenerate(cadcam::qn3dBoundingBox<T>&);                                         \
     template cadcam::qn2dBoundingBox<T> GetEdgesXYBox(const std::vector<Edge<T>>&);                          \
     template void ComputeNumberOfElementsPerSide(const std::vector<Edge<T>>&, cadcam::qn2dBoundingBox<T>&,   \
-                                                 std::uint64_t&);
+                                                 std::uint64_t&);                                            \
+    template std::vector<bool> FindWithOctree(const std::vector<Edge<T>>&);                                  \
+    template void InsertEdgesIntoOctree(EdgeOctree<T>&, const std::vector<Edge<T>>&, const std::vector<T>&,  \
+                                        T);                                                                  \
+    template void FindInOctree(const EdgeOctree<T>&, const std::vector<Edge<T>>&, const std::vector<T>&,     \
+                               std::vector<bool>&);                                                          \
+    template void GetItemsOfCells(const EdgeOctree<T>&, const std::vector<cadcam::qnOctreeCell>&,            \
+                                  std::vector<cadcam::qnSharedIndex>&);                                      \
+    template void GetNodeAtCell(const EdgeOctree<T>&, std::uint64_t, std::uint64_t, std::uint64_t,           \
+                                std::vector<cadcam::qnSharedIndex>&);
 QN_FINDER_INSTANTIATE(float)
 QN_FINDER_INSTANTIATE(double)
 #undef QN_FINDER_INSTANTIATE

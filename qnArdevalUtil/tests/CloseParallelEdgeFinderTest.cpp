@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -252,6 +253,144 @@ TEST(CloseParallelEdgeFinderGrid, ElementIdsAndOwnChecks)
               cadcam::IsPointInside(cadcam::qnTPoint2d<double>(std::nan(""), 2), total, 1.0));
 }
 
+using Cell = cadcam::qnOctreeCell;
+using Cells = std::vector<Cell>;
+
+TEST(CloseParallelEdgeFinderOctree, DepthEstimate)
+{
+    const std::uint64_t rows[][2] = {{0, 1}, {64, 1}, {65, 2}, {256, 2}, {16000, 5}, {1000000000, 7}};
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r[0]);
+        EXPECT_EQ(r[1], cpef::EstimateOctreeDepth(r[0]));
+    }
+}
+
+TEST(CloseParallelEdgeFinderOctree, CellsAlongSegments)
+{
+    // Eight unit cells per side over 0..8.
+    const cadcam::qn3dBoundingBox<double> box(P3(0, 0, 0), P3(8, 8, 8));
+    const cpef::EdgeOctree<double> octree(box, 3);
+    struct Row
+    {
+        const char* name;
+        P3 a;
+        P3 b;
+        double margin;
+        Cells expected;
+    };
+    const Row rows[] = {
+        {"inside one cell", P3(0.2, 0.2, 0.2), P3(0.7, 0.6, 0.4), 0.0, {{0, 0, 0}}},
+        {"inside one cell, reversed", P3(5.7, 6.6, 0.4), P3(5.2, 6.2, 0.2), 0.0, {{5, 6, 0}}},
+        {"on the face x = 2",
+         P3(2, 0.5, 0.5),
+         P3(2, 1.5, 0.5),
+         0.0,
+         {{2, 1, 0}, {1, 1, 0}, {2, 0, 0}, {1, 0, 0}}},
+        {"cells 0 to 2 in x", P3(0.5, 0.5, 0.5), P3(2.5, 0.5, 0.5), 0.0, {{1, 0, 0}, {0, 0, 0}, {2, 0, 0}}},
+        {"margin reaching no side layer",
+         P3(0.5, 0.5, 0.5),
+         P3(2.5, 0.5, 0.5),
+         0.3,
+         {{1, 0, 0}, {0, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {"margin reaching the upper y layer",
+         P3(0.5, 0.8, 0.5),
+         P3(2.5, 0.8, 0.5),
+         0.3,
+         {{1, 0, 0}, {0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {3, 0, 0}, {3, 1, 0}}},
+        {"beyond the grid, clamped to its last cell", P3(9, 9, 9), P3(9.5, 9, 9), 0.0, {{7, 7, 7}}},
+    };
+    Cells cells = {{1, 2, 3}};
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        octree.GetCellsAlongSegment(r.a, r.b, r.margin, cells);
+        EXPECT_EQ(r.expected, cells);
+    }
+    // A margin reaching both side layers in y and z adds them all along the run.
+    octree.GetCellsAlongSegment(P3(0.5, 0.5, 0.5), P3(2.5, 0.5, 0.5), 0.6, cells);
+    EXPECT_EQ(16u, cells.size());
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), Cell{x, y, z})) << x << y << z;
+}
+
+TEST(CloseParallelEdgeFinderOctree, CellSetHelpersKeepFirstOccurrences)
+{
+    Cells cells = {{2, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+    cadcam::RemoveDuplicateCells(cells);
+    EXPECT_EQ((Cells{{2, 0, 0}, {1, 0, 0}, {0, 0, 0}}), cells);
+
+    Cells same = {{1, 1, 1}, {1, 1, 1}};
+    cadcam::ExpandCells(same, 4, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ((Cells{{1, 1, 1}, {1, 1, 1}}), same);
+
+    Cells one = {{0, 0, 0}};
+    cadcam::ExpandCells(one, 4, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ((Cells{{0, 0, 0}, {1, 0, 0}}), one);
+
+    Cells corner = {{3, 3, 3}};
+    cadcam::ExpandCells(corner, 4, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ((Cells{{3, 3, 3}, {2, 2, 2}, {2, 2, 3}, {2, 3, 2}, {2, 3, 3}, {3, 2, 2}, {3, 2, 3}, {3, 3, 2}}),
+              corner);
+
+    // Neighbours in the list stop the growth towards each other.
+    Cells pair = {{1, 1, 1}, {2, 1, 1}};
+    cadcam::ExpandCells(pair, 4, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ((Cells{{1, 1, 1}, {2, 1, 1}, {0, 1, 1}, {3, 1, 1}}), pair);
+
+    const cadcam::qnSimpleOctree<cadcam::qnSharedIndex> tree(2);
+    EXPECT_EQ(misc::qnstring(L"cadcam::qnSimpleOctree<class misc::qnAutoPointer<unsigned __int64> "
+                             L">::qnOctreeNode::GetNextNode: Incorrect Node Index"),
+              MessageOf([&] { tree.GetRoot()->GetNextNode(8); }));
+}
+
+TEST(CloseParallelEdgeFinderOctree, CopiesFlaggedAndFarEdgesOfOneNodeRejected)
+{
+    const std::vector<cpef::Edge<double>> copies = {MakeEdge<double>(1, 2, 3, 4, 5, 6),
+                                                    MakeEdge<double>(1, 2, 3, 4, 5, 6),
+                                                    MakeEdge<double>(9, 0, 0, 9, 1, 0)};
+    {
+        DebugLines lines;
+        EXPECT_EQ((std::vector<bool>{true, true, false}),
+                  cpef::GetInfoEdgeHasParallelNeighbor(copies, cpef::OCTREE));
+        EXPECT_NE(std::string::npos, lines.Text().find("):\t Using octree of depth 1\n")) << lines.Text();
+    }
+
+    // Depth 1: every edge lands in the root, so the two parallel edges 50 apart
+    // meet as candidates and are rejected by the pair test.
+    const std::vector<cpef::Edge<float>> far = {MakeEdge<float>(0, 0, 0, 10, 0, 0),
+                                                MakeEdge<float>(0, 50, 0, 10, 50, 0)};
+    cadcam::qn3dBoundingBox<float> box = cpef::ComputeEdgesBoundingBox(far);
+    cpef::MakeBoxNonDegenerate(box);
+    cpef::EdgeOctree<float> octree(box, 1);
+    cpef::InsertEdgesIntoOctree(octree, far, std::vector<float>{10, 10}, 100.0f);
+    Cells cells;
+    octree.GetCellsAlongSegment(far[0].start, far[0].end, 0.1f, cells);
+    std::vector<cadcam::qnSharedIndex> ids;
+    cpef::GetItemsOfCells(octree, cells, ids);
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_EQ(0u, *ids[0]);
+    EXPECT_EQ(1u, *ids[1]);
+    std::vector<bool> flags(2, false);
+    cpef::FindInOctree(octree, far, std::vector<float>{10, 10}, flags);
+    EXPECT_EQ((std::vector<bool>{false, false}), flags);
+
+    // Edges in the plane z = 0 still give an octree.
+    EXPECT_EQ((std::vector<bool>{false, false}), cpef::GetInfoEdgeHasParallelNeighbor(far, cpef::OCTREE));
+
+    // An empty shared id in a node fails.
+    cpef::EdgeOctree<float> broken(box, 1);
+    broken.AddElementToLevel(0, 0, 0, 0, cadcam::qnSharedIndex());
+    flags.assign(2, false);
+    EXPECT_EQ(misc::qnstring(L"Accessing QN_NULL pointer"),
+              MessageOf(
+                  [&] {
+                      cpef::FindInOctree(broken, far, std::vector<float>{10, 10}, flags);
+                  }));
+}
+
 // Random unit edges with planted copies shifted along their own line. The
 // flagged set is known from the construction alone: random edges never share
 // a direction within 0.9999, and every plant shares at least a tenth of its
@@ -304,7 +443,7 @@ PlantedSet MakePlantedSet(std::mt19937& rng, int count)
     return set;
 }
 
-TEST(CloseParallelEdgeFinderOracle, PlantedOverlapsAreFoundByGridAndAllPairs)
+TEST(CloseParallelEdgeFinderOracle, PlantedOverlapsAreFoundByGridOctreeAndAllPairs)
 {
     std::mt19937 rng(20261219);
     for (int round = 0; round < 100; ++round)
@@ -312,6 +451,7 @@ TEST(CloseParallelEdgeFinderOracle, PlantedOverlapsAreFoundByGridAndAllPairs)
         SCOPED_TRACE(round);
         const PlantedSet set = MakePlantedSet(rng, 2000);
         EXPECT_EQ(set.expected, cpef::GetInfoEdgeHasParallelNeighbor(set.edges, cpef::LOOKUPGRID));
+        EXPECT_EQ(set.expected, cpef::GetInfoEdgeHasParallelNeighbor(set.edges, cpef::OCTREE));
         if (round % 5 == 0)
         {
             EXPECT_EQ(set.expected, cpef::GetInfoEdgeHasParallelNeighbor(set.edges, cpef::BRUTEFORCE));

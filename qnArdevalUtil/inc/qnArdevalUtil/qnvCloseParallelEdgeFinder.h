@@ -4,6 +4,7 @@
 // noticeable length. Instances for float and double edges.
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qnTPoint.h>
+#include <mesh/qnOctree.h>
 
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,30 @@ template <typename T> cadcam::qn2dBoundingBox<T> GetEdgesXYBox(const std::vector
 template <typename T>
 void ComputeNumberOfElementsPerSide(const std::vector<Edge<T>>& edges, cadcam::qn2dBoundingBox<T>& box,
                                     std::uint64_t& elementsPerSide);
+
+// One more level for every factor of four above 64 edges, at most 7.
+std::uint64_t EstimateOctreeDepth(std::uint64_t edgeCount);
+
+template <typename T> using EdgeOctree = cadcam::qnLine3dOctree<T, cadcam::qnSharedIndex>;
+
+// The octree method: each edge is indexed under the deepest nodes of the cells
+// its segment passes or comes within 1/100 of its length of, and tested only
+// against the edges indexed there.
+template <typename T> std::vector<bool> FindWithOctree(const std::vector<Edge<T>>& edges);
+template <typename T>
+void InsertEdgesIntoOctree(EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                           const std::vector<T>& lengths, T divisor);
+template <typename T>
+void FindInOctree(const EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                  const std::vector<T>& lengths, std::vector<bool>& flags);
+// The ids of the deepest nodes of the cells, each shared object once, first occurrences in order.
+template <typename T>
+void GetItemsOfCells(const EdgeOctree<T>& octree, const std::vector<cadcam::qnOctreeCell>& cells,
+                     std::vector<cadcam::qnSharedIndex>& ids);
+// Appends the ids of the deepest node over the cell; nothing outside the grid or on a missing path.
+template <typename T>
+void GetNodeAtCell(const EdgeOctree<T>& octree, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                   std::vector<cadcam::qnSharedIndex>& ids);
 
 // A uniform grid over the XY projection of the edges; element id c + r * n.
 template <typename T> class LookUpGrid

@@ -32,7 +32,8 @@ public:
         const std::vector<E>& GetElements() const { return m_elements; }
 
     private:
-        qnOctreeNode* m_children[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        qnOctreeNode* m_children[8] = {nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr};
         std::vector<E> m_elements;
     };
 
@@ -45,7 +46,8 @@ public:
     // Adds a copy of the element to the node at `level` on the path to cell
     // (x, y, z). False, changing nothing, for a cell outside the grid; a
     // level not below the depth throws.
-    bool AddElementToLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level, const E& element);
+    bool AddElementToLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level,
+                           const E& element);
 
     qnOctreeNode* GetRoot() const { return m_root; }
     std::uint64_t GetDepth() const { return m_depth; }
@@ -74,12 +76,38 @@ private:
     qnTPoint3d<T> m_cellSize;
 };
 
+// An index cell of an octree's grid. An index of the grid size or more lies
+// outside the grid (one below 0 wraps there).
+struct qnOctreeCell
+{
+    std::uint64_t x;
+    std::uint64_t y;
+    std::uint64_t z;
+    bool operator==(const qnOctreeCell& o) const { return x == o.x && y == o.y && z == o.z; }
+    bool operator!=(const qnOctreeCell& o) const { return !(*this == o); }
+};
+
 template <typename T, typename E> class qnLine3dOctree : public qnPoint3dOctree<T, E>
 {
 public:
     qnLine3dOctree(const qn3dBoundingBox<T>& box, std::uint64_t depth) : qnPoint3dOctree<T, E>(box, depth) {}
     ~qnLine3dOctree() override = default;
+
+    // The cells the segment passes through, each face it crosses giving the
+    // cells on both sides, plus the cell of the segment's largest indices; a
+    // non-zero margin adds the neighbouring layers it reaches.
+    void GetCellsAlongSegment(const qnTPoint3d<T>& p0, const qnTPoint3d<T>& p1, T margin,
+                              std::vector<qnOctreeCell>& cells) const;
 };
+
+// Keeps the first occurrence of every cell, in order.
+void RemoveDuplicateCells(std::vector<qnOctreeCell>& cells);
+
+// Grows every cell by the counts per direction, except towards a face
+// neighbour already in the list; cells leave the grid of the given size.
+void ExpandCells(std::vector<qnOctreeCell>& cells, std::uint64_t gridSize, std::uint64_t plusX,
+                 std::uint64_t minusX, std::uint64_t plusY, std::uint64_t minusY, std::uint64_t plusZ,
+                 std::uint64_t minusZ);
 
 using qnSharedIndex = misc::qnAutoPointer<std::uint64_t>;
 
@@ -89,4 +117,6 @@ extern template class qnPoint3dOctree<float, qnSharedIndex>;
 extern template class qnPoint3dOctree<float, std::uint64_t>;
 extern template class qnPoint3dOctree<double, qnSharedIndex>;
 extern template class qnPoint3dOctree<double, std::uint64_t>;
+extern template class qnLine3dOctree<float, qnSharedIndex>;
+extern template class qnLine3dOctree<double, qnSharedIndex>;
 } // namespace cadcam
