@@ -201,21 +201,7 @@ template <typename T>
 void GetNodeAtCell(const EdgeOctree<T>& octree, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                    std::vector<cadcam::qnSharedIndex>& ids)
 {
-    const std::uint64_t n = octree.GetSize();
-    if (x >= n || y >= n || z >= n)
-        return;
-    const std::uint64_t depth = octree.GetDepth();
-    const typename EdgeOctree<T>::qnOctreeNode* node = octree.GetRoot();
-    for (std::uint64_t k = 0; k + 1 < depth; ++k)
-    {
-        const std::uint64_t bit = std::uint64_t(1) << (depth - 1 - k);
-        const std::uint64_t child = ((x & bit) ? 1u : 0u) + ((y & bit) ? 2u : 0u) + ((z & bit) ? 4u : 0u);
-        node = node->GetNextNode(child);
-        if (node == nullptr)
-            return;
-    }
-    const std::vector<cadcam::qnSharedIndex>& here = node->GetElements();
-    ids.insert(ids.end(), here.begin(), here.end());
+    octree.AppendElementsAtLevel(x, y, z, octree.GetDepth() - 1, ids);
 }
 
 template <typename T> bool GetEdgesAreCollinear(const Edge<T>& a, const Edge<T>& b)

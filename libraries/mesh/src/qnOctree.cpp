@@ -115,6 +115,22 @@ bool qnSimpleOctree<E>::AddElementToLevel(std::uint64_t x, std::uint64_t y, std:
     return true;
 }
 
+template <typename E>
+void qnSimpleOctree<E>::AppendElementsAtLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                                              std::uint64_t level, std::vector<E>& out) const
+{
+    if (x >= m_size || y >= m_size || z >= m_size)
+        return;
+    const qnOctreeNode* node = m_root;
+    for (std::uint64_t s = 0; s < level && node != nullptr; ++s)
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (m_depth - s - 1);
+        node = node->GetNextNode(((x & bit) ? 1u : 0u) + ((y & bit) ? 2u : 0u) + ((z & bit) ? 4u : 0u));
+    }
+    if (node != nullptr)
+        out.insert(out.end(), node->GetElements().begin(), node->GetElements().end());
+}
+
 template <typename T, typename E>
 qnPoint3dOctree<T, E>::qnPoint3dOctree(const qn3dBoundingBox<T>& box, std::uint64_t depth)
     : qnSimpleOctree<E>(depth), m_max(box.max), m_min(box.min)
@@ -357,4 +373,6 @@ template class qnPoint3dOctree<double, qnSharedIndex>;
 template class qnPoint3dOctree<double, std::uint64_t>;
 template class qnLine3dOctree<float, qnSharedIndex>;
 template class qnLine3dOctree<double, qnSharedIndex>;
+template class qnLine3dOctree<float, std::uint64_t>;
+template class qnLine3dOctree<double, std::uint64_t>;
 } // namespace cadcam

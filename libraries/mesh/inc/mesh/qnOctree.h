@@ -49,6 +49,11 @@ public:
     bool AddElementToLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level,
                            const E& element);
 
+    // Appends the elements of the node at `level` on the path to cell (x, y, z),
+    // in insertion order; nothing for a cell outside the grid or a missing node.
+    void AppendElementsAtLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level,
+                               std::vector<E>& out) const;
+
     qnOctreeNode* GetRoot() const { return m_root; }
     std::uint64_t GetDepth() const { return m_depth; }
     std::uint64_t GetSize() const { return m_size; }
@@ -98,6 +103,15 @@ public:
     // non-zero margin adds the neighbouring layers it reaches.
     void GetCellsAlongSegment(const qnTPoint3d<T>& p0, const qnTPoint3d<T>& p1, T margin,
                               std::vector<qnOctreeCell>& cells) const;
+
+    // Stores the element in the deepest node of every cell along the segment.
+    void AddSegment(const qnTPoint3d<T>& p1, const qnTPoint3d<T>& p2, const E& element, T margin)
+    {
+        std::vector<qnOctreeCell> cells;
+        GetCellsAlongSegment(p1, p2, margin, cells);
+        for (const qnOctreeCell& c : cells)
+            this->AddElementToLevel(c.x, c.y, c.z, this->GetDepth() - 1, element);
+    }
 };
 
 // Keeps the first occurrence of every cell, in order.
@@ -119,4 +133,6 @@ extern template class qnPoint3dOctree<double, qnSharedIndex>;
 extern template class qnPoint3dOctree<double, std::uint64_t>;
 extern template class qnLine3dOctree<float, qnSharedIndex>;
 extern template class qnLine3dOctree<double, qnSharedIndex>;
+extern template class qnLine3dOctree<float, std::uint64_t>;
+extern template class qnLine3dOctree<double, std::uint64_t>;
 } // namespace cadcam
