@@ -4,13 +4,28 @@
 // shifted along their own line. The look-up grid and the octree take all of
 // them; the all-pairs reference takes the first 5,000, its rate per edge being
 // the yardstick (goal: grid and octree each at least 100 times that rate).
+// The stock mesh repair closes the pocket's top surface as a mesh of
+// 2,000,000 triangles open at its border, timed as import, boundary and
+// merge on one thread (goal: under 2 seconds).
+
+// OpenMesh's property arrays grow by a copy of a default vector, whose
+// constructor leaves its components unset: a copy inside the library, which
+// g++ reports once it is inlined here (clang does not).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "PocketJob.h"
 
+#include <qnArdevalCore/meshproc/qnvMeshRepair.h>
 #include <qnArdevalUtil/qnvCloseParallelEdgeFinder.h>
+
+#include <meshtools/qnTriangleCollector.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -107,8 +122,77 @@ void BM_EdgeFinderAllPairs(benchmark::State& state)
 {
     RunFinder(state, cpef::BRUTEFORCE, 5000);
 }
+using MeshF = cadcam::qnTMesh<float>;
+
+const MeshF& PocketMesh()
+{
+    static const MeshF mesh = []
+    {
+        const std::vector<float> heights = pocketjob::PocketHeights(4);
+        MeshF::PointVector points;
+        MeshF::TriangleVector triangles;
+        const int n = pocketjob::kNails;
+        points.reserve(std::size_t(n) * std::size_t(n));
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                points.emplace_back(float(i) * pocketjob::kSpacing, float(j) * pocketjob::kSpacing,
+                                    heights[std::size_t(j) * std::size_t(n) + std::size_t(i)]);
+        const auto v = [n](int a, int b) { return std::uint32_t(b * n + a); };
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i)
+            {
+                triangles.emplace_back(v(i, j), v(i + 1, j), v(i + 1, j + 1),
+                                       cadcam::qnTPoint3d<float>(0, 0, 1));
+                triangles.emplace_back(v(i, j), v(i + 1, j + 1), v(i, j + 1),
+                                       cadcam::qnTPoint3d<float>(0, 0, 1));
+            }
+        return MeshF(points, triangles, measures::qnUnitsFactory::Millimeters);
+    }();
+    return mesh;
+}
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The repair's steps one by one, so each gets its own time.
+void BM_MeshRepairPocket(benchmark::State& state)
+{
+    double import = 0, boundary = 0, merge = 0;
+    std::size_t added = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        misc::qnAutoPointer<MeshF> mesh(new MeshF(PocketMesh()));
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const float deepest = Ardeval::qnvMeshRepair::GetDeepestZ(mesh);
+        Ardeval::qnvOpenMesh working;
+        Ardeval::qnTriangleCollector::ImportToOpenMesh(working, *mesh);
+        const auto t1 = std::chrono::steady_clock::now();
+        const auto borders = Ardeval::CoarseBoundary::GetCoarseBoundary(working, 0.5, 0.0, false);
+        const auto t2 = std::chrono::steady_clock::now();
+        Ardeval::qnvMeshRepair repair;
+        repair.PullDownBorders(borders, deepest, mesh);
+        const auto t3 = std::chrono::steady_clock::now();
+        import += Seconds(t0, t1);
+        boundary += Seconds(t1, t2);
+        merge += Seconds(t2, t3);
+        added = repair.GetCurtainTriangles()->size();
+        state.PauseTiming();
+        mesh.Reset();
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["import_s"] = import / runs;
+    state.counters["boundary_s"] = boundary / runs;
+    state.counters["merge_s"] = merge / runs;
+    state.counters["curtain_triangles"] = double(added);
+}
 } // namespace
 
+BENCHMARK(BM_MeshRepairPocket)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_EdgeFinderLookUpGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderOctree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeFinderAllPairs)->Unit(benchmark::kMillisecond);
