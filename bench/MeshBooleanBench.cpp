@@ -137,7 +137,7 @@ const MeshF& PocketMesh()
             for (int i = 0; i < n; ++i)
                 points.emplace_back(float(i) * pocketjob::kSpacing, float(j) * pocketjob::kSpacing,
                                     heights[std::size_t(j) * std::size_t(n) + std::size_t(i)]);
-        const auto v = [n](int a, int b) { return std::uint32_t(b * n + a); };
+        const auto v = [](int a, int b) { return std::uint32_t(b * pocketjob::kNails + a); };
         for (int j = 0; j + 1 < n; ++j)
             for (int i = 0; i + 1 < n; ++i)
             {
