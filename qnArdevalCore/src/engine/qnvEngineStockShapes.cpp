@@ -7,6 +7,7 @@
 #include <qnArdevalCore/engine/qnArdevalException.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/meshproc/qnvMeshRepair.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
@@ -33,11 +34,6 @@ bool ShowDebugMessages()
     return qnvEngineDebug::GetInstance()->m_ShowDebugMessages.value;
 }
 
-// Stand-in of the mesh repair of the mesh processing: the mesh is used as given.
-void RepairMesh(cadcam::qnTMesh<float>&)
-{
-    QNV_DEBUG_LINE(L"qnvEngine::SetMesh - mesh repair is not available, the mesh is used as given");
-}
 } // namespace
 
 void qnvEngine::SetStockCube(const Point3& firstCorner, const Point3& secondCorner,
@@ -97,8 +93,8 @@ void qnvEngine::SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>> mesh, float 
         tolerance = m_initialStockTolerance;
     if (qnvEngineDebug::GetInstance()->m_TryMeshRepair.value)
     {
-        misc::qnAutoPointer<cadcam::qnTMesh<float>> repaired = mesh;
-        RepairMesh(*repaired);
+        qnvMeshRepair repair;
+        repair.CloseOpenMesh(mesh);
     }
     if (m_targetComparisonHandler)
         m_targetComparisonHandler->ClearResults();

@@ -22,6 +22,8 @@
 #include <cadcam/qn2dLine.h>
 #include <misc/qnException.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -471,5 +473,73 @@ TEST_F(StockTest, ChangesReportedWithoutAStockOnlyMoveTheCounter)
     engine->OnStockModified(region, true);
     EXPECT_EQ(Counter(), before + 1);
     EXPECT_FALSE(engine->HasStock());
+}
+// An open terrain patch becomes a stock from its lowest point up to the
+// patch: the same stock as that of the patch closed by walls and a bottom.
+TEST_F(StockTest, TryMeshRepairClosesAnOpenTerrainPatch)
+{
+    WriteIni("[DebugEngine]\nTryMeshRepair=1\n");
+    RecreateEngine();
+    using F3 = cadcam::qnTPoint3d<float>;
+    cadcam::qnTMesh<float>::PointVector points;
+    cadcam::qnTMesh<float>::TriangleVector triangles;
+    constexpr int kN = 21;
+    for (int j = 0; j < kN; ++j)
+        for (int i = 0; i < kN; ++i)
+            points.emplace_back(float(i), float(j),
+                                5.0f + 2.0f * std::sin(float(i) / 4.0f) * std::cos(float(j) / 5.0f));
+    for (int j = 0; j + 1 < kN; ++j)
+        for (int i = 0; i + 1 < kN; ++i)
+        {
+            const auto v = [](int a, int b) { return std::uint32_t(b * kN + a); };
+            triangles.emplace_back(v(i, j), v(i + 1, j), v(i + 1, j + 1), F3(0, 0, 1));
+            triangles.emplace_back(v(i, j), v(i + 1, j + 1), v(i, j + 1), F3(0, 0, 1));
+        }
+    float deepest = 3e38f;
+    for (const F3& p : points)
+        deepest = std::min(deepest, p.z);
+    misc::qnAutoPointer<cadcam::qnTMesh<float>> patch(
+        new cadcam::qnTMesh<float>(points, triangles, measures::qnUnitsFactory::Millimeters));
+    engine->SetMesh(patch, 0.05f, kNone, kNoneMax);
+    ASSERT_TRUE(engine->HasStock());
+    const double repaired = engine->GetCurrentStockVolume();
+
+    // The same solid closed by the test itself: walls under every border edge
+    // and a bottom at the lowest z, set without the repair.
+    const auto v = [](int a, int b) { return std::uint32_t(b * kN + a); };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> border;
+    for (int i = 0; i + 1 < kN; ++i)
+    {
+        border.emplace_back(v(i, 0), v(i + 1, 0));
+        border.emplace_back(v(kN - 1, i), v(kN - 1, i + 1));
+        border.emplace_back(v(i + 1, kN - 1), v(i, kN - 1));
+        border.emplace_back(v(0, i + 1), v(0, i));
+    }
+    cadcam::qnTMesh<float>::PointVector closedPoints = points;
+    cadcam::qnTMesh<float>::TriangleVector closedTriangles = triangles;
+    const std::uint32_t base = std::uint32_t(closedPoints.size());
+    for (const F3& p : points)
+        closedPoints.emplace_back(p.x, p.y, deepest);
+    for (const auto& e : border)
+    {
+        closedTriangles.emplace_back(e.first, base + e.first, e.second, F3(0, 0, 0));
+        closedTriangles.emplace_back(e.second, base + e.first, base + e.second, F3(0, 0, 0));
+    }
+    for (int j = 0; j + 1 < kN; ++j)
+        for (int i = 0; i + 1 < kN; ++i)
+        {
+            closedTriangles.emplace_back(base + v(i, j), base + v(i + 1, j + 1), base + v(i + 1, j),
+                                         F3(0, 0, -1));
+            closedTriangles.emplace_back(base + v(i, j), base + v(i, j + 1), base + v(i + 1, j + 1),
+                                         F3(0, 0, -1));
+        }
+    WriteIni("[DebugEngine]\nTryMeshRepair=0\n");
+    RecreateEngine();
+    engine->SetMesh(misc::qnAutoPointer<cadcam::qnTMesh<float>>(new cadcam::qnTMesh<float>(
+                        closedPoints, closedTriangles, measures::qnUnitsFactory::Millimeters)),
+                    0.05f, kNone, kNoneMax);
+    ASSERT_TRUE(engine->HasStock());
+    const double closed = engine->GetCurrentStockVolume();
+    EXPECT_NEAR(repaired, closed, 0.002 * closed);
 }
 } // namespace engine_stock_test

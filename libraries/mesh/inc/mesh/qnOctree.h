@@ -32,7 +32,8 @@ public:
         const std::vector<E>& GetElements() const { return m_elements; }
 
     private:
-        qnOctreeNode* m_children[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        qnOctreeNode* m_children[8] = {nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr};
         std::vector<E> m_elements;
     };
 
@@ -45,7 +46,13 @@ public:
     // Adds a copy of the element to the node at `level` on the path to cell
     // (x, y, z). False, changing nothing, for a cell outside the grid; a
     // level not below the depth throws.
-    bool AddElementToLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level, const E& element);
+    bool AddElementToLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level,
+                           const E& element);
+
+    // Appends the elements of the node at `level` on the path to cell (x, y, z),
+    // in insertion order; nothing for a cell outside the grid or a missing node.
+    void AppendElementsAtLevel(std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t level,
+                               std::vector<E>& out) const;
 
     qnOctreeNode* GetRoot() const { return m_root; }
     std::uint64_t GetDepth() const { return m_depth; }
@@ -74,12 +81,47 @@ private:
     qnTPoint3d<T> m_cellSize;
 };
 
+// An index cell of an octree's grid. An index of the grid size or more lies
+// outside the grid (one below 0 wraps there).
+struct qnOctreeCell
+{
+    std::uint64_t x;
+    std::uint64_t y;
+    std::uint64_t z;
+    bool operator==(const qnOctreeCell& o) const { return x == o.x && y == o.y && z == o.z; }
+    bool operator!=(const qnOctreeCell& o) const { return !(*this == o); }
+};
+
 template <typename T, typename E> class qnLine3dOctree : public qnPoint3dOctree<T, E>
 {
 public:
     qnLine3dOctree(const qn3dBoundingBox<T>& box, std::uint64_t depth) : qnPoint3dOctree<T, E>(box, depth) {}
     ~qnLine3dOctree() override = default;
+
+    // The cells the segment passes through, each face it crosses giving the
+    // cells on both sides, plus the cell of the segment's largest indices; a
+    // non-zero margin adds the neighbouring layers it reaches.
+    void GetCellsAlongSegment(const qnTPoint3d<T>& p0, const qnTPoint3d<T>& p1, T margin,
+                              std::vector<qnOctreeCell>& cells) const;
+
+    // Stores the element in the deepest node of every cell along the segment.
+    void AddSegment(const qnTPoint3d<T>& p1, const qnTPoint3d<T>& p2, const E& element, T margin)
+    {
+        std::vector<qnOctreeCell> cells;
+        GetCellsAlongSegment(p1, p2, margin, cells);
+        for (const qnOctreeCell& c : cells)
+            this->AddElementToLevel(c.x, c.y, c.z, this->GetDepth() - 1, element);
+    }
 };
+
+// Keeps the first occurrence of every cell, in order.
+void RemoveDuplicateCells(std::vector<qnOctreeCell>& cells);
+
+// Grows every cell by the counts per direction, except towards a face
+// neighbour already in the list; cells leave the grid of the given size.
+void ExpandCells(std::vector<qnOctreeCell>& cells, std::uint64_t gridSize, std::uint64_t plusX,
+                 std::uint64_t minusX, std::uint64_t plusY, std::uint64_t minusY, std::uint64_t plusZ,
+                 std::uint64_t minusZ);
 
 using qnSharedIndex = misc::qnAutoPointer<std::uint64_t>;
 
@@ -89,4 +131,8 @@ extern template class qnPoint3dOctree<float, qnSharedIndex>;
 extern template class qnPoint3dOctree<float, std::uint64_t>;
 extern template class qnPoint3dOctree<double, qnSharedIndex>;
 extern template class qnPoint3dOctree<double, std::uint64_t>;
+extern template class qnLine3dOctree<float, qnSharedIndex>;
+extern template class qnLine3dOctree<double, qnSharedIndex>;
+extern template class qnLine3dOctree<float, std::uint64_t>;
+extern template class qnLine3dOctree<double, std::uint64_t>;
 } // namespace cadcam

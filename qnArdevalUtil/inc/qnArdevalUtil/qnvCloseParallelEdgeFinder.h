@@ -1,0 +1,110 @@
+#pragma once
+// Finds the edges of a list that share a stretch with another edge: nearly
+// parallel and on top of each other, end to end or overlapping over a
+// noticeable length. Instances for float and double edges.
+#include <cadcam/qnBoundingBox.h>
+#include <cadcam/qnTPoint.h>
+#include <mesh/qnOctree.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace CloseParallelEdgeFinder
+{
+template <typename T> struct Edge
+{
+    cadcam::qnTPoint3d<T> start;
+    cadcam::qnTPoint3d<T> end;
+};
+
+enum EdgeFindingMethod : int
+{
+    LOOKUPGRID = 0,
+    BRUTEFORCE = 1,
+    OCTREE = 2
+};
+
+// One flag per edge, in edge order. Methods 0 and 3 use the look-up grid, 1
+// tests every pair, 2 the octree; any other throws "Illegal Edge Finding Method".
+template <typename T>
+std::vector<bool> GetInfoEdgeHasParallelNeighbor(const std::vector<Edge<T>>& edges, int method);
+
+// Directions only, opposite ones included; a zero edge throws code 2189.
+template <typename T> bool GetEdgesAreCollinear(const Edge<T>& a, const Edge<T>& b);
+// End points pairwise within |a| / 100, in either pairing.
+template <typename T> bool GetEndPointsMatch(const Edge<T>& a, const Edge<T>& b);
+template <typename T> bool GetEdgesMatch(const Edge<T>& a, const Edge<T>& b)
+{
+    return GetEndPointsMatch(a, b);
+}
+// Collinear and either matching end points or a common length of at least
+// max(|a|, |b|) / 20. The end-point tolerance comes from a, so the order counts.
+template <typename T> bool HasCommonSegment(const Edge<T>& a, const Edge<T>& b);
+
+// The lower median ((count - 1) / 2 after sorting); 0 for no lengths.
+template <typename T> T GetMedianEdgeLength(const std::vector<T>& lengths);
+template <typename T> cadcam::qn3dBoundingBox<T> ComputeEdgesBoundingBox(const std::vector<Edge<T>>& edges);
+// Widens every axis thinner than 1e-7 by the diagonal / 1e6.
+template <typename T> void MakeBoxNonDegenerate(cadcam::qn3dBoundingBox<T>& box);
+template <typename T> cadcam::qn2dBoundingBox<T> GetEdgesXYBox(const std::vector<Edge<T>>& edges);
+// About three median lengths per element along the shorter side, 1..1024.
+template <typename T>
+void ComputeNumberOfElementsPerSide(const std::vector<Edge<T>>& edges, cadcam::qn2dBoundingBox<T>& box,
+                                    std::uint64_t& elementsPerSide);
+
+// One more level for every factor of four above 64 edges, at most 7.
+std::uint64_t EstimateOctreeDepth(std::uint64_t edgeCount);
+
+template <typename T> using EdgeOctree = cadcam::qnLine3dOctree<T, cadcam::qnSharedIndex>;
+
+// The octree method: each edge is indexed under the deepest nodes of the cells
+// its segment passes or comes within 1/100 of its length of, and tested only
+// against the edges indexed there.
+template <typename T> std::vector<bool> FindWithOctree(const std::vector<Edge<T>>& edges);
+template <typename T>
+void InsertEdgesIntoOctree(EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                           const std::vector<T>& lengths, T divisor);
+template <typename T>
+void FindInOctree(const EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                  const std::vector<T>& lengths, std::vector<bool>& flags);
+// The ids of the deepest nodes of the cells, each shared object once, first occurrences in order.
+template <typename T>
+void GetItemsOfCells(const EdgeOctree<T>& octree, const std::vector<cadcam::qnOctreeCell>& cells,
+                     std::vector<cadcam::qnSharedIndex>& ids);
+// Appends the ids of the deepest node over the cell; nothing outside the grid or on a missing path.
+template <typename T>
+void GetNodeAtCell(const EdgeOctree<T>& octree, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                   std::vector<cadcam::qnSharedIndex>& ids);
+
+// A uniform grid over the XY projection of the edges; element id c + r * n.
+template <typename T> class LookUpGrid
+{
+public:
+    LookUpGrid(std::uint64_t elementsPerSide, const cadcam::qn2dBoundingBox<T>& totalBox);
+
+    // Appends the index to every element the edge's XY box covers.
+    void AddEdge(const Edge<T>& edge, std::uint64_t index);
+    // -1 for a point outside the total box (its border counts as inside).
+    std::int64_t GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const;
+    // Rows ascending, columns ascending within a row; both corners must lie in the total box.
+    std::vector<std::int64_t> GetGridElementIdsOfBox(const cadcam::qn2dBoundingBox<T>& box) const;
+    std::int64_t GetGridElementId(std::int64_t column, std::int64_t row) const;
+    // The always empty list for -1.
+    const std::vector<std::uint64_t>& GetElement(std::int64_t id) const;
+
+    std::uint64_t GetElementsPerSide() const { return m_elementsPerSide; }
+
+private:
+    std::int64_t CellOf(T value, T origin, T size) const;
+
+    std::vector<std::vector<std::uint64_t>> m_elements;
+    std::uint64_t m_elementsPerSide;
+    std::vector<std::uint64_t> m_empty;
+    cadcam::qn2dBoundingBox<T> m_totalBox;
+    T m_elementWidth;
+    T m_elementHeight;
+};
+
+extern template class LookUpGrid<float>;
+extern template class LookUpGrid<double>;
+} // namespace CloseParallelEdgeFinder

@@ -1,0 +1,440 @@
+#include "qnArdevalUtil/qnvCloseParallelEdgeFinder.h"
+
+#include "qnArdevalUtil/qnvLogStream.h"
+
+#include <cadcam/qn2dBoxPointClassification.h>
+#include <cadcam/qncadcamCodes.h>
+#include <cadcam/qncadcamException.h>
+#include <mesh/qnSegmentDistances.h>
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+namespace CloseParallelEdgeFinder
+{
+namespace
+{
+[[noreturn]] void ThrowFinderError(const wchar_t* text)
+{
+    throw misc::qnException(0, misc::qnstring(text));
+}
+
+template <typename T> cadcam::qnTSegment3d<T> AsSegment(const Edge<T>& e)
+{
+    return cadcam::qnTSegment3d<T>(e.start, e.end);
+}
+
+template <typename T> T SquaredLength(const cadcam::qnTPoint3d<T>& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+
+template <typename T> T Length(const cadcam::qnTPoint3d<T>& v)
+{
+    return static_cast<T>(std::sqrt(static_cast<double>(SquaredLength(v))));
+}
+
+template <typename T> bool IsZero(const cadcam::qnTPoint3d<T>& v)
+{
+    return v.x == T(0) && v.y == T(0) && v.z == T(0);
+}
+
+// Flags i and j whenever edge i shares a stretch with an edge j listed in ids.
+template <typename T>
+void TestAgainstList(const std::vector<Edge<T>>& edges, std::uint64_t i,
+                     const std::vector<std::uint64_t>& ids, std::vector<bool>& flags)
+{
+    for (const std::uint64_t j : ids)
+    {
+        if (j == i)
+            continue;
+        if (HasCommonSegment(edges[i], edges[j]))
+        {
+            flags[i] = true;
+            flags[j] = true;
+        }
+    }
+}
+
+template <typename T> std::vector<bool> FindByAllPairs(const std::vector<Edge<T>>& edges)
+{
+    std::vector<bool> flags(edges.size(), false);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = i + 1; j < edges.size(); ++j)
+            if (HasCommonSegment(edges[i], edges[j]))
+            {
+                flags[i] = true;
+                flags[j] = true;
+            }
+    return flags;
+}
+
+template <typename T> std::vector<bool> FindByLookUpGrid(const std::vector<Edge<T>>& edges)
+{
+    cadcam::qn2dBoundingBox<T> box;
+    std::uint64_t n = 1;
+    ComputeNumberOfElementsPerSide(edges, box, n);
+    ArdevalUtil::WriteUtilDebugLine(__FILE__, __LINE__,
+                                    L"CloseParallelEdgeFinder : LookUpGrid : NumberOfElementsPerSide : ",
+                                    std::to_wstring(n));
+    LookUpGrid<T> grid(n, box);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        grid.AddEdge(edges[i], i);
+    std::vector<bool> flags(edges.size(), false);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        const std::int64_t startId = grid.GetGridElementIdOfPoint(edges[i].start);
+        const std::int64_t endId = grid.GetGridElementIdOfPoint(edges[i].end);
+        TestAgainstList(edges, i, grid.GetElement(startId), flags);
+        if (endId != startId)
+            TestAgainstList(edges, i, grid.GetElement(endId), flags);
+    }
+    return flags;
+}
+} // namespace
+
+template <typename T>
+std::vector<bool> GetInfoEdgeHasParallelNeighbor(const std::vector<Edge<T>>& edges, int method)
+{
+    if (method != LOOKUPGRID && method != BRUTEFORCE && method != OCTREE && method != 3)
+        ThrowFinderError(L"Illegal Edge Finding Method");
+    if (edges.size() < 2)
+        return std::vector<bool>(edges.size(), false);
+    if (method == BRUTEFORCE)
+        return FindByAllPairs(edges);
+    if (method == OCTREE)
+        return FindWithOctree(edges);
+    return FindByLookUpGrid(edges);
+}
+
+std::uint64_t EstimateOctreeDepth(std::uint64_t edgeCount)
+{
+    std::uint64_t depth = 1;
+    while (edgeCount > 64)
+    {
+        ++depth;
+        edgeCount /= 4;
+    }
+    return std::min<std::uint64_t>(depth, 7);
+}
+
+template <typename T> std::vector<bool> FindWithOctree(const std::vector<Edge<T>>& edges)
+{
+    std::vector<bool> flags(edges.size(), false);
+    if (edges.size() < 2)
+        return flags;
+    std::vector<cadcam::qnTSegment3d<T>> segments;
+    segments.reserve(edges.size());
+    for (const Edge<T>& e : edges)
+        segments.push_back(AsSegment(e));
+    const std::vector<T> lengths = cadcam::ComputeSegmentLengths(segments);
+    cadcam::qn3dBoundingBox<T> box = ComputeEdgesBoundingBox(edges);
+    MakeBoxNonDegenerate(box);
+    const std::uint64_t depth = EstimateOctreeDepth(edges.size());
+    ArdevalUtil::WriteUtilDebugLine(__FILE__, __LINE__, L"Using octree of depth ", std::to_wstring(depth));
+    EdgeOctree<T> octree(box, depth);
+    InsertEdgesIntoOctree(octree, edges, lengths, T(100));
+    FindInOctree(octree, edges, lengths, flags);
+    return flags;
+}
+
+template <typename T>
+void InsertEdgesIntoOctree(EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                           const std::vector<T>& lengths, T divisor)
+{
+    const std::uint64_t level = octree.GetDepth() - 1;
+    std::vector<cadcam::qnOctreeCell> cells;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        const cadcam::qnSharedIndex id(new std::uint64_t(i));
+        octree.GetCellsAlongSegment(edges[i].start, edges[i].end, lengths.at(i) / divisor, cells);
+        for (const cadcam::qnOctreeCell& c : cells)
+            octree.AddElementToLevel(c.x, c.y, c.z, level, id);
+    }
+}
+
+template <typename T>
+void FindInOctree(const EdgeOctree<T>& octree, const std::vector<Edge<T>>& edges,
+                  const std::vector<T>& lengths, std::vector<bool>& flags)
+{
+    std::vector<cadcam::qnOctreeCell> cells;
+    std::vector<cadcam::qnSharedIndex> ids;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        if (flags.at(i))
+            continue;
+        octree.GetCellsAlongSegment(edges[i].start, edges[i].end, lengths.at(i) / T(100), cells);
+        GetItemsOfCells(octree, cells, ids);
+        for (const cadcam::qnSharedIndex& id : ids)
+        {
+            const std::uint64_t j = *id;
+            if (j == i)
+                continue;
+            if (HasCommonSegment(edges[i], edges.at(j)))
+            {
+                flags[i] = true;
+                flags[j] = true;
+            }
+        }
+    }
+}
+
+template <typename T>
+void GetItemsOfCells(const EdgeOctree<T>& octree, const std::vector<cadcam::qnOctreeCell>& cells,
+                     std::vector<cadcam::qnSharedIndex>& ids)
+{
+    ids.clear();
+    std::vector<cadcam::qnSharedIndex> all;
+    for (const cadcam::qnOctreeCell& c : cells)
+        GetNodeAtCell(octree, c.x, c.y, c.z, all);
+    std::unordered_set<const std::uint64_t*> seen;
+    for (cadcam::qnSharedIndex& id : all)
+        if (seen.insert(id.Get()).second)
+            ids.push_back(std::move(id));
+}
+
+template <typename T>
+void GetNodeAtCell(const EdgeOctree<T>& octree, std::uint64_t x, std::uint64_t y, std::uint64_t z,
+                   std::vector<cadcam::qnSharedIndex>& ids)
+{
+    octree.AppendElementsAtLevel(x, y, z, octree.GetDepth() - 1, ids);
+}
+
+template <typename T> bool GetEdgesAreCollinear(const Edge<T>& a, const Edge<T>& b)
+{
+    const cadcam::qnTPoint3d<T> da = a.end - a.start;
+    const cadcam::qnTPoint3d<T> db = b.end - b.start;
+    if (IsZero(da) || IsZero(db))
+        throw qncadcamException(cadcam::kCantNormalizeNullVector);
+    const cadcam::qnTPoint3d<T> ua = da * (T(1) / Length(da));
+    const cadcam::qnTPoint3d<T> ub = db * (T(1) / Length(db));
+    const T cosine = ua.x * ub.x + ua.y * ub.y + ua.z * ub.z;
+    return std::fabs(cosine) >= T(0.9999);
+}
+
+template <typename T> bool GetEndPointsMatch(const Edge<T>& a, const Edge<T>& b)
+{
+    const T t = Length(cadcam::qnTPoint3d<T>(a.end - a.start)) / T(100);
+    const T t2 = t * t;
+    if (SquaredLength(cadcam::qnTPoint3d<T>(a.start - b.start)) <= t2)
+        return SquaredLength(cadcam::qnTPoint3d<T>(a.end - b.end)) <= t2;
+    return SquaredLength(cadcam::qnTPoint3d<T>(a.start - b.end)) <= t2 &&
+           SquaredLength(cadcam::qnTPoint3d<T>(a.end - b.start)) <= t2;
+}
+
+template <typename T> bool HasCommonSegment(const Edge<T>& a, const Edge<T>& b)
+{
+    if (!GetEdgesAreCollinear(a, b))
+        return false;
+    if (GetEndPointsMatch(a, b))
+        return true;
+    const T L = std::max(Length(cadcam::qnTPoint3d<T>(a.end - a.start)),
+                         Length(cadcam::qnTPoint3d<T>(b.end - b.start)));
+    const T t = L / T(100);
+    const cadcam::qnTSegment3d<T> sa = AsSegment(a);
+    const cadcam::qnTSegment3d<T> sb = AsSegment(b);
+    std::array<cadcam::SegmentPointDistance<T>, 4> records;
+    cadcam::ComputePointSegmentDistance(a.start, sb, t, records[0]);
+    cadcam::ComputePointSegmentDistance(a.end, sb, t, records[1]);
+    cadcam::ComputePointSegmentDistance(b.start, sa, t, records[2]);
+    cadcam::ComputePointSegmentDistance(b.end, sa, t, records[3]);
+    int flagged = 0;
+    for (const cadcam::SegmentPointDistance<T>& r : records)
+        flagged += r.withinTolerance ? 1 : 0;
+    if (flagged < 2)
+        return false;
+    int first = -1;
+    int second = -1;
+    if (records[0].withinTolerance && records[1].withinTolerance)
+    {
+        first = 0;
+        second = 1;
+    }
+    else if (records[2].withinTolerance && records[3].withinTolerance)
+    {
+        first = 2;
+        second = 3;
+    }
+    else
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!records[k].withinTolerance)
+                continue;
+            if (first < 0)
+                first = k;
+            else if (second < 0)
+                second = k;
+        }
+    }
+    if (first < 0 || second < 0)
+        ThrowFinderError(L"Internal Error: Error in logic or code - this should never happen");
+    const T common = Length(cadcam::qnTPoint3d<T>(records[first].queryPoint - records[second].queryPoint));
+    return common >= L / T(20);
+}
+
+template <typename T> T GetMedianEdgeLength(const std::vector<T>& lengths)
+{
+    if (lengths.empty())
+        return T(0);
+    std::vector<T> copy(lengths);
+    const std::size_t mid = (copy.size() - 1) / 2;
+    std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(mid), copy.end());
+    return copy[mid];
+}
+
+template <typename T> cadcam::qn3dBoundingBox<T> ComputeEdgesBoundingBox(const std::vector<Edge<T>>& edges)
+{
+    cadcam::qn3dBoundingBox<T> box;
+    for (const Edge<T>& e : edges)
+    {
+        box.AddPoint(e.start);
+        box.AddPoint(e.end);
+    }
+    return box;
+}
+
+template <typename T> void MakeBoxNonDegenerate(cadcam::qn3dBoundingBox<T>& box)
+{
+    const T e = box.GetDiagonalLength() / T(1000000);
+    for (int axis = 2; axis >= 0; --axis)
+    {
+        const cadcam::qnTPoint3d<T> extent = box.GetLengths();
+        if (!(extent[static_cast<std::size_t>(axis)] < T(1e-7)))
+            continue;
+        cadcam::qnTPoint3d<T> p = (box.min + box.max) * T(0.5);
+        p[static_cast<std::size_t>(axis)] += e;
+        box.AddPoint(p);
+    }
+}
+
+template <typename T> cadcam::qn2dBoundingBox<T> GetEdgesXYBox(const std::vector<Edge<T>>& edges)
+{
+    cadcam::qn3dBoundingBox<T> box = ComputeEdgesBoundingBox(edges);
+    MakeBoxNonDegenerate(box);
+    return cadcam::qn2dBoundingBox<T>(cadcam::qnTPoint2d<T>(box.min.x, box.min.y),
+                                      cadcam::qnTPoint2d<T>(box.max.x, box.max.y));
+}
+
+template <typename T>
+void ComputeNumberOfElementsPerSide(const std::vector<Edge<T>>& edges, cadcam::qn2dBoundingBox<T>& box,
+                                    std::uint64_t& elementsPerSide)
+{
+    std::vector<cadcam::qnTSegment3d<T>> segments;
+    segments.reserve(edges.size());
+    for (const Edge<T>& e : edges)
+        segments.push_back(AsSegment(e));
+    const T median = GetMedianEdgeLength(cadcam::ComputeSegmentLengths(segments));
+    box = GetEdgesXYBox(edges);
+    const T estimate = std::min(box.GetLengthX(), box.GetLengthY()) / median / T(3);
+    constexpr std::uint64_t kMaxPerSide = 1024;
+    // A NaN, infinite or huge estimate has no integer value: it means the finest grid.
+    std::uint64_t perSide = kMaxPerSide;
+    if (std::isfinite(estimate) && estimate < static_cast<T>(kMaxPerSide))
+        perSide = estimate > T(0) ? static_cast<std::uint64_t>(estimate) : 0;
+    elementsPerSide = perSide == 0 ? 1 : std::min(perSide, kMaxPerSide);
+}
+
+template <typename T>
+LookUpGrid<T>::LookUpGrid(std::uint64_t elementsPerSide, const cadcam::qn2dBoundingBox<T>& totalBox)
+    : m_elements(elementsPerSide * elementsPerSide), m_elementsPerSide(elementsPerSide), m_totalBox(totalBox),
+      m_elementWidth(totalBox.GetLengthX() / static_cast<T>(elementsPerSide)),
+      m_elementHeight(totalBox.GetLengthY() / static_cast<T>(elementsPerSide))
+{
+}
+
+template <typename T> void LookUpGrid<T>::AddEdge(const Edge<T>& edge, std::uint64_t index)
+{
+    const cadcam::qn2dBoundingBox<T> box(cadcam::qnTPoint2d<T>(edge.start.x, edge.start.y),
+                                         cadcam::qnTPoint2d<T>(edge.end.x, edge.end.y));
+    for (const std::int64_t id : GetGridElementIdsOfBox(box))
+        m_elements.at(static_cast<std::size_t>(id)).push_back(index);
+}
+
+// Clamped before the conversion, so a zero-sized element or a NaN quotient
+// lands in a valid column instead of an undefined integer.
+template <typename T> std::int64_t LookUpGrid<T>::CellOf(T value, T origin, T size) const
+{
+    const T q = (value - origin) / size;
+    const T last = static_cast<T>(m_elementsPerSide - 1);
+    if (!(q > T(0)))
+        return 0;
+    if (q >= last)
+        return static_cast<std::int64_t>(m_elementsPerSide - 1);
+    return static_cast<std::int64_t>(q);
+}
+
+template <typename T>
+std::int64_t LookUpGrid<T>::GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const
+{
+    const cadcam::qnTPoint2d<T> q(p.x, p.y);
+    if (cadcam::IsPointInside(q, m_totalBox, T(0)) == cadcam::kOutsideBox)
+        return -1;
+    return GetGridElementId(CellOf(q.x, m_totalBox.min.x, m_elementWidth),
+                            CellOf(q.y, m_totalBox.min.y, m_elementHeight));
+}
+
+template <typename T>
+std::vector<std::int64_t> LookUpGrid<T>::GetGridElementIdsOfBox(const cadcam::qn2dBoundingBox<T>& box) const
+{
+    if (cadcam::IsPointInside(box.GetMin(), m_totalBox, T(0)) == cadcam::kOutsideBox ||
+        cadcam::IsPointInside(box.GetMax(), m_totalBox, T(0)) == cadcam::kOutsideBox)
+        ThrowFinderError(L"elementBox not in totalBox");
+    const std::int64_t c0 = CellOf(box.min.x, m_totalBox.min.x, m_elementWidth);
+    const std::int64_t c1 = CellOf(box.max.x, m_totalBox.min.x, m_elementWidth);
+    const std::int64_t r0 = CellOf(box.min.y, m_totalBox.min.y, m_elementHeight);
+    const std::int64_t r1 = CellOf(box.max.y, m_totalBox.min.y, m_elementHeight);
+    std::vector<std::int64_t> ids;
+    ids.reserve(static_cast<std::size_t>((c1 - c0 + 1) * (r1 - r0 + 1)));
+    for (std::int64_t r = r0; r <= r1; ++r)
+        for (std::int64_t c = c0; c <= c1; ++c)
+            ids.push_back(GetGridElementId(c, r));
+    return ids;
+}
+
+template <typename T>
+std::int64_t LookUpGrid<T>::GetGridElementId(std::int64_t column, std::int64_t row) const
+{
+    const std::int64_t n = static_cast<std::int64_t>(m_elementsPerSide);
+    const std::int64_t id = column + row * n;
+    if (id < 0 || id >= n * n)
+        ThrowFinderError(L"GridElementId not in range");
+    return id;
+}
+
+template <typename T> const std::vector<std::uint64_t>& LookUpGrid<T>::GetElement(std::int64_t id) const
+{
+    return id < 0 ? m_empty : m_elements.at(static_cast<std::size_t>(id));
+}
+
+template class LookUpGrid<float>;
+template class LookUpGrid<double>;
+
+#define QN_FINDER_INSTANTIATE(T)                                                                             \
+    template std::vector<bool> GetInfoEdgeHasParallelNeighbor(const std::vector<Edge<T>>&, int);             \
+    template bool GetEdgesAreCollinear(const Edge<T>&, const Edge<T>&);                                      \
+    template bool GetEndPointsMatch(const Edge<T>&, const Edge<T>&);                                         \
+    template bool HasCommonSegment(const Edge<T>&, const Edge<T>&);                                          \
+    template T GetMedianEdgeLength(const std::vector<T>&);                                                   \
+    template cadcam::qn3dBoundingBox<T> ComputeEdgesBoundingBox(const std::vector<Edge<T>>&);                \
+    template void MakeBoxNonDegenerate(cadcam::qn3dBoundingBox<T>&);                                         \
+    template cadcam::qn2dBoundingBox<T> GetEdgesXYBox(const std::vector<Edge<T>>&);                          \
+    template void ComputeNumberOfElementsPerSide(const std::vector<Edge<T>>&, cadcam::qn2dBoundingBox<T>&,   \
+                                                 std::uint64_t&);                                            \
+    template std::vector<bool> FindWithOctree(const std::vector<Edge<T>>&);                                  \
+    template void InsertEdgesIntoOctree(EdgeOctree<T>&, const std::vector<Edge<T>>&, const std::vector<T>&,  \
+                                        T);                                                                  \
+    template void FindInOctree(const EdgeOctree<T>&, const std::vector<Edge<T>>&, const std::vector<T>&,     \
+                               std::vector<bool>&);                                                          \
+    template void GetItemsOfCells(const EdgeOctree<T>&, const std::vector<cadcam::qnOctreeCell>&,            \
+                                  std::vector<cadcam::qnSharedIndex>&);                                      \
+    template void GetNodeAtCell(const EdgeOctree<T>&, std::uint64_t, std::uint64_t, std::uint64_t,           \
+                                std::vector<cadcam::qnSharedIndex>&);
+QN_FINDER_INSTANTIATE(float)
+QN_FINDER_INSTANTIATE(double)
+#undef QN_FINDER_INSTANTIATE
+} // namespace CloseParallelEdgeFinder
