@@ -252,6 +252,23 @@ std::int64_t DeleteOrKeepChunksTouchingPositions(qnvWorkpiece& stock, const std:
     return DeleteOrKeepChunkByIds(stock, ids, keep, changed);
 }
 
+void ReplayDeleteOrKeepChunks(qnvWorkpiece& stock, const std::vector<cadcam::qnTPoint3d<float>>& points,
+                              float distance, bool keep, bool wire, qnvSimulationList& list, void* chunkState)
+{
+    std::vector<float> positions;
+    positions.reserve(points.size() * 3);
+    for (const cadcam::qnTPoint3d<float>& p : points)
+        positions.insert(positions.end(), {p.x, p.y, p.z});
+    qnvStockChangeRegion changed;
+    DeleteOrKeepChunksTouchingPositions(stock, positions, distance, keep, wire, &list,
+                                        static_cast<qnvChangeTracker*>(chunkState), changed);
+    if (changed.IsEmpty())
+        return;
+    stock.GetChunkDetection().InvalidateSpace(changed);
+    stock.GetModifiedRegion() += Box(Point(changed.minCorner[0], changed.minCorner[1], changed.minCorner[2]),
+                                     Point(changed.maxCorner[0], changed.maxCorner[1], changed.maxCorner[2]));
+}
+
 void MarkChunks(qnvWorkpiece&, bool, const Box&)
 {
     throw misc::qnException(0, L"Ardeval::qnvChunkOperations::MarkChunks: Deprecated");

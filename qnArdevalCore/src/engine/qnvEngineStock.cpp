@@ -6,6 +6,7 @@
 // set-up holds it; the engine installs it once it is initialised, so a
 // failed set-up leaves the engine without a stock, never with a half-built one.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
@@ -331,6 +332,7 @@ void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool)
         ++m_stockChangeCounter;
     if (m_apWorkpiece)
     {
+        m_apWorkpiece->GetChunkDetection().InvalidateSpace(region);
         Box changed;
         changed.min.Set(region.minCorner[0], region.minCorner[1], region.minCorner[2]);
         changed.max.Set(region.maxCorner[0], region.maxCorner[1], region.maxCorner[2]);

@@ -10,7 +10,9 @@
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -305,5 +307,69 @@ TEST(ChunkOperations, PiecesAgainstTheFloodFill)
             facade.InvalidateSpace(changed);
             EXPECT_EQ(how == 2 ? 1 : 2, facade.GetChunks(nullptr, none, ids));
         }
+}
+
+// All nails of the three directions, heights and ids.
+std::vector<std::array<float, 5>> AllElements(const qnvExtFieldWorkpiece& stock)
+{
+    std::vector<std::array<float, 5>> out;
+    for (int d = 0; d < 3; ++d)
+    {
+        const qnvListSurface& surface = stock.GetSurface(d);
+        for (int j = 0; j < surface.GetCountV(); ++j)
+            for (int i = 0; i < surface.GetCountU(); ++i)
+                for (const qnvSurfaceElement& e : *surface.GetNail(i, j))
+                    out.push_back({float(d), float(i), float(j), e.height, float(e.vertexData.chunkId)});
+    }
+    return out;
+}
+
+// A filed deletion replayed does what the live call does; zoomed, a keeping
+// one does nothing. The engine's cut reaches the detection without help.
+TEST(ChunkOperations, ReplayedDeletionAndEngineInvalidation)
+{
+    struct Twin
+    {
+        CutScene scene{3, Point(0, 0, 0), Point(12, 12, 6), 0.2f};
+        ScopedSetting<int> edge{&qnvEngineDebug::m_ChunkSubVolumeSize, 16};
+        Twin()
+        {
+            scene.Ext().GetChunkDetection().UpdateChunks(nullptr, false, false);
+            scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 14.0f, -1.0f)}});
+        }
+    };
+    for (bool keep : {false, true})
+    {
+        SCOPED_TRACE(keep);
+        Twin live, replayed, zoomed;
+        qnvStockChangeRegion none;
+        std::vector<std::int32_t> ids;
+        EXPECT_EQ(2, live.scene.Ext().GetChunkDetection().GetChunks(nullptr, none, ids))
+            << "the slot was reported to the detection";
+        const std::vector<float> at = {3.0f, 6.0f, 6.0f};
+        qnvStockChangeRegion changed;
+        qnvSimulationList& list = *live.scene.engine->GetSimulationList();
+        EXPECT_EQ(1, qnvChunkOperations::DeleteOrKeepChunksTouchingPositions(live.scene.Ext(), at, 0.3f, keep, false,
+                                                                             &list, nullptr, changed));
+        DeleteOrKeepChunksEvent event;
+        event.points = {cadcam::qnTPoint3d<float>(3.0f, 6.0f, 6.0f)};
+        event.distance = 0.3f;
+        event.keep = keep;
+        const std::vector<std::array<float, 5>> untouched = AllElements(zoomed.scene.Ext());
+        for (Twin* t : {&replayed, &zoomed})
+        {
+            ReplayContext context;
+            context.simulationList = t->scene.engine->GetSimulationList();
+            context.stock = &t->scene.Ext();
+            context.chunkState = t->scene.engine->GetChunkChangeTracker();
+            context.deleteOrKeepChunks = &qnvChunkOperations::ReplayDeleteOrKeepChunks;
+            context.zoomed = t == &zoomed;
+            event.Apply(context);
+        }
+        EXPECT_EQ(AllElements(live.scene.Ext()), AllElements(replayed.scene.Ext()));
+        EXPECT_EQ(keep ? untouched : AllElements(live.scene.Ext()), AllElements(zoomed.scene.Ext()));
+        EXPECT_EQ(1, replayed.scene.Ext().GetChunkDetection().GetChunks(nullptr, none, ids))
+            << "the replay's change reached the detection";
+    }
 }
 } // namespace ChunkOperationsTest

@@ -56,6 +56,11 @@ std::int64_t DeleteOrKeepChunksTouchingPositions(qnvWorkpiece& stock, const std:
                                                  qnvChangeTracker* changeMarker, qnvStockChangeRegion& changed);
 // Always throws "Ardeval::qnvChunkOperations::MarkChunks: Deprecated".
 [[noreturn]] void MarkChunks(qnvWorkpiece& stock, bool mode, const cadcam::qn3dBoundingBox<float>& box);
+// The replay of a filed chunk deletion: the touching deletion with the
+// list and the chunk-marking tracker (chunkState); its changed space goes
+// to the stock's chunk detection and modified region.
+void ReplayDeleteOrKeepChunks(qnvWorkpiece& stock, const std::vector<cadcam::qnTPoint3d<float>>& points,
+                              float distance, bool keep, bool wire, qnvSimulationList& list, void* chunkState);
 // At most 4 surface points.
 bool IsSplinterChunk(qnvChunkDetection& detection, std::int32_t globalId);
 } // namespace qnvChunkOperations
