@@ -137,6 +137,14 @@ public:
     void GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner) override;
     void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) override;
     bool IsIncrementalChunkDetectionEnabled() override;
+    std::int32_t GetChunks(std::vector<std::int32_t>& ids) override;
+    std::int32_t GetNumberOfChunks() override;
+    std::int32_t FindChunksAtPositions(const std::vector<Point3>& positions, float tolerance,
+                                       std::vector<std::int32_t>& ids) override;
+    std::int64_t DeleteChunk(std::int32_t id) override;
+    std::int64_t DeleteChunks(const std::vector<std::int32_t>& ids) override;
+    std::int64_t DeleteChunksTouching(const std::vector<Point3>& positions, float distance) override;
+    std::int64_t DeleteChunksNotTouching(const std::vector<Point3>& positions, float distance) override;
     void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
     void SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
                   const Point3& additiveSecond) override;
@@ -461,6 +469,9 @@ private:
     // store and read.
     bool m_ownFloatingPointSwitch = false;
     bool m_floatingPointExceptions = false;
+    // The deletions' common routines.
+    std::int64_t DeleteChunksById(const std::vector<std::int32_t>& ids);
+    std::int64_t DeleteChunksAtPositions(const std::vector<Point3>& positions, float distance, bool keep);
     std::int32_t m_drawMode = 15;
     std::int32_t m_drawModeRequest = 0;
     std::int32_t m_meshExportQuality = 1;
