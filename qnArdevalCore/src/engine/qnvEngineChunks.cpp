@@ -7,6 +7,8 @@
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
@@ -159,5 +161,36 @@ std::int64_t qnvEngine::DeleteChunksNotTouching(const std::vector<Point3>& posit
     };
     qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunksNotTouching, MakeCallArguments(arguments));
     return DeleteChunksAtPositions(positions, distance, true);
+}
+void qnvEngine::EnableIncrementalChunkDetection(
+    const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableIncrementalChunkDetection);
+    if (handler.Get() == m_chunkHandler.Get())
+        return;
+    m_chunkHandler = handler;
+    if (!m_apWorkpiece)
+        return;
+    if (qnvEngineDebug::GetInstance()->m_NewChunk.value)
+    {
+        // The refinement's thread reads the same nails and detection.
+        const StockRefine::ScopedLock lock =
+            m_refine != nullptr ? m_refine->LockForEngineCall() : StockRefine::ScopedLock();
+        qnvChunkDetection& detection = m_apWorkpiece->GetChunkDetection();
+        detection.Reset();
+        qnvStockChangeRegion splinters;
+        detection.UpdateChunksWithPostProcessing(GetSimulationList(), splinters, true, false, false);
+        detection.ResetUpdateResult();
+        if (!splinters.IsEmpty())
+            OnStockModified(splinters, false);
+    }
+    else
+        GetIncrementalChunkIntegration().SetEnabled(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece);
+}
+
+void qnvEngine::DisableIncrementalChunkDetection()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DisableIncrementalChunkDetection);
+    m_chunkHandler = misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>();
 }
 } // namespace Ardeval

@@ -5,13 +5,18 @@
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace EngineChunksTest
@@ -125,3 +130,149 @@ TEST(EngineChunks, DeletionByIds)
     EXPECT_EQ(0, engine.GetNumberOfChunks());
 }
 } // namespace EngineChunksTest
+
+namespace EngineChunksHandlerTest
+{
+using namespace Ardeval;
+using EngineChunksTest::P3;
+using EngineChunksTest::Slotted;
+
+// Records every call; may throw, or call the engine back from OnChunksChanged.
+class RecordingHandler : public ArdevalUtil::qnvChunkDetectionHandler
+{
+public:
+    struct Call
+    {
+        char kind;
+        std::int64_t before, now, created, removed;
+    };
+    void OnChunksChanged(qnDravikArdeval* engine, std::int32_t before, std::int32_t now, std::int32_t created,
+                         std::int32_t removed) override
+    {
+        calls.push_back({'c', before, now, created, removed});
+        if (throwing)
+            throw std::runtime_error("handler failed");
+        if (callBack && calls.size() == 2)
+            callBack(*engine);
+    }
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t before, std::int64_t now) override
+    {
+        calls.push_back({'n', before, now, 0, 0});
+    }
+    std::vector<Call> calls;
+    bool throwing = false;
+    std::function<void(qnDravikArdeval&)> callBack;
+};
+
+using Handler = misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>;
+
+TEST(EngineChunksHandler, ReportsOfDeletions)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    EXPECT_FALSE(engine.IsIncrementalChunkDetectionEnabled());
+    auto* recording = new RecordingHandler();
+    const Handler handler(recording);
+    engine.EnableIncrementalChunkDetection(handler);
+    EXPECT_TRUE(engine.IsIncrementalChunkDetectionEnabled());
+    EXPECT_TRUE(recording->calls.empty());
+    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "the enable ran the full detection";
+    std::vector<std::int32_t> ids;
+    engine.GetChunks(ids);
+    EXPECT_TRUE(recording->calls.empty()) << "listing never notifies";
+    engine.EnableIncrementalChunkDetection(handler);
+    EXPECT_EQ(0, engine.DeleteChunk(999));
+    EXPECT_TRUE(recording->calls.empty()) << "nothing deleted, nothing told";
+
+    EXPECT_EQ(1, engine.DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
+    ASSERT_EQ(2u, recording->calls.size());
+    EXPECT_EQ('n', recording->calls[0].kind);
+    EXPECT_EQ(2, recording->calls[0].before);
+    EXPECT_EQ(1, recording->calls[0].now);
+    EXPECT_EQ('c', recording->calls[1].kind);
+    EXPECT_EQ(2, recording->calls[1].before);
+    EXPECT_EQ(1, recording->calls[1].now);
+    EXPECT_EQ(0, recording->calls[1].created);
+    EXPECT_EQ(1, recording->calls[1].removed);
+
+    engine.DisableIncrementalChunkDetection();
+    EXPECT_FALSE(engine.IsIncrementalChunkDetectionEnabled());
+    engine.GetChunks(ids);
+    EXPECT_EQ(1, engine.DeleteChunk(ids[0]));
+    EXPECT_EQ(2u, recording->calls.size()) << "off: not told";
+}
+
+TEST(EngineChunksHandler, AThrowingHandlerLeavesTheNextReport)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    auto* recording = new RecordingHandler();
+    recording->throwing = true;
+    engine.EnableIncrementalChunkDetection(Handler(recording));
+    EXPECT_THROW(engine.DeleteChunksTouching({P3(3, 6, 6)}, 0.3f), std::exception);
+    recording->throwing = false;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(1, engine.GetChunks(ids));
+    EXPECT_EQ(1, engine.DeleteChunk(ids[0]));
+    EXPECT_EQ(4u, recording->calls.size()) << "the mutex was released";
+}
+
+TEST(EngineChunksHandler, HandlersMayCallBack)
+{
+    {
+        SCOPED_TRACE("DeleteChunk from OnChunksChanged");
+        Slotted s(3);
+        auto* recording = new RecordingHandler();
+        recording->callBack = [](qnDravikArdeval& e) {
+            std::vector<std::int32_t> ids;
+            e.GetChunks(ids);
+            EXPECT_EQ(1, e.DeleteChunk(ids[0]));
+        };
+        s.Engine().EnableIncrementalChunkDetection(Handler(recording));
+        EXPECT_EQ(1, s.Engine().DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
+        ASSERT_EQ(4u, recording->calls.size()) << "the nested report arrived";
+        EXPECT_EQ(0, recording->calls[3].now);
+    }
+    {
+        SCOPED_TRACE("GetNumberOfChunks from OnChunksChanged");
+        Slotted s(3);
+        auto* recording = new RecordingHandler();
+        std::int32_t counted = -1;
+        recording->callBack = [&](qnDravikArdeval& e) { counted = e.GetNumberOfChunks(); };
+        s.Engine().EnableIncrementalChunkDetection(Handler(recording));
+        EXPECT_EQ(1, s.Engine().DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
+        EXPECT_EQ(1, counted);
+    }
+}
+
+// Incremental detection off: a splinter at the stock's extreme is cached
+// in the box; enabling removes it, and the box no longer holds it.
+TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
+{
+    nailneighbourtest::CutScene scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f);
+    qnvEngine& engine = *scene.engine;
+    auto& stock = scene.ThreeAxis();
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    // Material only left of x = 2 and a splinter of 2 x 2 nails near the far corner.
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
+                stock.GetNail(i, j).height = 0.0f;
+    stock.InvalidateAll();
+    qnvStockChangeRegion all;
+    for (int a = 0; a < 3; ++a)
+    {
+        all.minCorner[a] = -10.0f;
+        all.maxCorner[a] = 10.0f;
+    }
+    engine.OnStockModified(all, false);
+    P3 lo, hi;
+    engine.GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_GT(hi.x, 3.3f) << "the 2 x 2 nails of the splinter";
+    engine.EnableIncrementalChunkDetection(Handler(new RecordingHandler()));
+    EXPECT_EQ(0.0f, stock.GetNail(17, 17).height) << "removed from the nails";
+    EXPECT_EQ(1, engine.GetNumberOfChunks());
+    engine.GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_LT(hi.x, 2.5f) << "the splinter is gone from the box";
+}
+} // namespace EngineChunksHandlerTest

@@ -30,6 +30,7 @@ namespace ArdevalUtil
 struct qnvToolBehavior;
 struct qnvCollisionColorMode;
 class RefineNotifier;
+class qnvChunkDetectionHandler;
 } // namespace ArdevalUtil
 
 namespace Ardeval
@@ -170,6 +171,11 @@ public:
     // The distance is raised to 1.1 nail spacings at least.
     virtual std::int64_t DeleteChunksTouching(const std::vector<Point3>& positions, float distance) = 0;
     virtual std::int64_t DeleteChunksNotTouching(const std::vector<Point3>& positions, float distance) = 0;
+    // After every change of the stock the handler learns how many chunks were
+    // created and removed; an empty handler switches that off.
+    virtual void EnableIncrementalChunkDetection(
+        const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler) = 0;
+    virtual void DisableIncrementalChunkDetection() = 0;
     // Move attributes, cut operations and the simulation runs around them.
     // A single cut returns whether it removed material; a buffered one waits
     // for SimulateBufferedCuts, which reports every buffered move in order.
