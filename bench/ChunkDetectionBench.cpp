@@ -30,8 +30,22 @@
 //   Goals: the first update within 2 times it, the incremental one at least
 //   20 times faster than it. The update is serial; its time with 1 and 8
 //   OpenMP threads shows that nothing else competes.
+//
+// The engine's chunk operations on the same stocks, through its public
+// interface, beside the same yardstick on the same nails:
+// - GetNumberOfChunks after the cuts on a reset detection (the full
+//   detection, the splinter check and the lookup);
+// - GetNumberOfChunks after one more plunge (incremental);
+// - DeleteChunksTouching at a point of one piece, then GetNumberOfChunks.
+//   Goals: the first within 2 times the yardstick, the incremental one at
+//   least 20 times faster than it, the deletion with its recount within 2
+//   times it. All serial: 1 and 8 threads show it.
+#include "EngineToolTestSupport.h"
 #include "PocketEngine.h"
+#include "PocketJob.h"
+#include "simulation/ThreeAxisRoadSetup.h"
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -493,6 +507,58 @@ void BM_ChunkUpdateThreeAxis(benchmark::State& state)
 {
     RunUpdateBench<qnvChunkDetection3axis, qnvFieldWorkpiece>(state, 1);
 }
+template <typename Stock> void RunEngineChunksBench(benchmark::State& state, std::int32_t dataModel)
+{
+    const int threads = int(state.range(0));
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    const ScopedChunkEdge edge;
+    // The deletion changes the stock: every run cuts its own.
+    std::unique_ptr<qnvEngine> engine = CutStock(dataModel);
+    Stock& stock = dynamic_cast<Stock&>(*engine->GetWorkpiece());
+    double first = 0.0, incremental = 0.0, deletion = 0.0, yardstick = 0.0;
+    std::int32_t chunks = 0, after = 0;
+    std::int64_t deleted = 0;
+    std::size_t components = 0;
+    for (auto _ : state)
+    {
+        engine->GetWorkpiece()->GetChunkDetection().Reset();
+        auto a = Clock::now();
+        chunks = engine->GetNumberOfChunks();
+        first = Seconds(a, Clock::now());
+        yardstick = YardstickSeconds(stock, components);
+        Plunge(*engine, 1.0f);
+        a = Clock::now();
+        engine->GetNumberOfChunks();
+        incremental = Seconds(a, Clock::now());
+        a = Clock::now();
+        deleted = engine->DeleteChunksTouching({Point(10.0f, 10.0f, 0.05f)}, 0.2f);
+        after = engine->GetNumberOfChunks();
+        deletion = Seconds(a, Clock::now());
+    }
+    omp_set_num_threads(before);
+    state.counters["threads"] = threads;
+    state.counters["chunks"] = chunks;
+    state.counters["deleted"] = double(deleted);
+    state.counters["chunksAfterDeletion"] = after;
+    state.counters["unionFindComponents"] = double(components);
+    state.counters["first_ms"] = first * 1e3;
+    state.counters["incremental_ms"] = incremental * 1e3;
+    state.counters["deletion_ms"] = deletion * 1e3;
+    state.counters["unionFind_ms"] = yardstick * 1e3;
+    state.counters["first/unionFind"] = yardstick > 0.0 ? first / yardstick : 0.0;
+    state.counters["unionFind/incremental"] = incremental > 0.0 ? yardstick / incremental : 0.0;
+    state.counters["deletion/unionFind"] = yardstick > 0.0 ? deletion / yardstick : 0.0;
+}
+
+void BM_EngineChunksThreeDirections(benchmark::State& state)
+{
+    RunEngineChunksBench<qnvExtFieldWorkpiece>(state, 3);
+}
+void BM_EngineChunksThreeAxis(benchmark::State& state) { RunEngineChunksBench<qnvFieldWorkpiece>(state, 1); }
+
 BENCHMARK(BM_ChunkUpdateThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkUpdateThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineChunksThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineChunksThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

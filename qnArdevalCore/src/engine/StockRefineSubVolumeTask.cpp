@@ -2,6 +2,7 @@
 // engine stock's material and the re-cut of the sub-volume's moves.
 #include <qnArdevalCore/engine/StockRefineSubVolume.h>
 
+#include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -390,6 +391,7 @@ void RecutMoves(const std::vector<std::uint64_t>& moves, qnvExtFieldWorkpiece& r
     qnvTurningSpindleState& spindle = refined.GetTurningSpindleState();
     qnvMultipleMoveSimulation::ReplayHooks hooks;
     hooks.spindleState = &spindle;
+    hooks.deleteOrKeepChunks = &qnvChunkOperations::ReplayDeleteOrKeepChunks;
     ms::Scratch scratch;
     std::uint64_t nextEvent = 0;
     bool first = true;

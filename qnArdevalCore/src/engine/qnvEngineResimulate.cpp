@@ -6,6 +6,7 @@
 // cutting results) changes. The stock change counter tells the rest.
 #include <qnArdevalCore/engine/qnvEngine.h>
 
+#include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -76,6 +77,7 @@ bool qnvEngine::ResimulateMoves(qnvWorkpiece& stock, qnIProgressHandlerBase* han
     qnvMultipleMoveSimulation::ReplayHooks hooks;
     hooks.spindleState = &GetSpindleState();
     hooks.wirePlane = &wirePlane;
+    hooks.deleteOrKeepChunks = &qnvChunkOperations::ReplayDeleteOrKeepChunks;
 
     // A run from move 0 first replays what was filed before the first move.
     std::uint64_t nextEvent = m_simulationList->events.GetNextEventIndex(0);

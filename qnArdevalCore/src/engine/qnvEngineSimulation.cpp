@@ -5,6 +5,7 @@
 // changed region). Every run begins with PrepareSimulation and ends with
 // FinishSimulation.
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
+#include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
@@ -239,6 +240,7 @@ void qnvEngine::SimulatePendingMoves(std::vector<qnvMoveReport>& reports, bool& 
         qnvMultipleMoveSimulation::ReplayHooks hooks;
         hooks.spindleState = &GetSpindleState();
         hooks.wirePlane = &cut.wirePlane;
+        hooks.deleteOrKeepChunks = &qnvChunkOperations::ReplayDeleteOrKeepChunks;
         try
         {
             qnvMultipleMoveSimulation::IterateOverMoves(

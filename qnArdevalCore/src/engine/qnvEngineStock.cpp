@@ -6,6 +6,7 @@
 // set-up holds it; the engine installs it once it is initialised, so a
 // failed set-up leaves the engine without a stock, never with a half-built one.
 #include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
@@ -318,24 +319,60 @@ qnvIncrementalChunkIntegration& qnvEngine::GetIncrementalChunkIntegration()
     return *m_chunkIntegration;
 }
 
-bool qnvEngine::IsIncrementalChunkDetectionEnabled()
-{
-    // On only while a chunk detection handler is held; the handler's setter
-    // is not part of this engine yet.
-    return false;
-}
+bool qnvEngine::IsIncrementalChunkDetectionEnabled() { return !m_chunkHandler.IsNull(); }
 
-void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool)
+void qnvEngine::NoteStockChange(const qnvStockChangeRegion& region)
 {
     if (!region.IsEmpty())
         ++m_stockChangeCounter;
     if (m_apWorkpiece)
     {
+        m_apWorkpiece->GetChunkDetection().InvalidateSpace(region);
         Box changed;
         changed.min.Set(region.minCorner[0], region.minCorner[1], region.minCorner[2]);
         changed.max.Set(region.maxCorner[0], region.maxCorner[1], region.maxCorner[2]);
         changed += RotationalBoxIn3d(region);
         m_apWorkpiece->GetModifiedRegion() += changed;
+    }
+}
+
+void qnvEngine::OnStockModified(const qnvStockChangeRegion& region, bool notify)
+{
+    NoteStockChange(region);
+    const qnvEngineDebug& settings = *qnvEngineDebug::GetInstance();
+    if (settings.m_NewChunk.value && m_apWorkpiece)
+    {
+        qnvChunkDetection& detection = GetWorkpiece()->GetChunkDetection();
+        const auto update = [&]() {
+            qnvStockChangeRegion splinters;
+            detection.UpdateChunksWithPostProcessing(GetSimulationList(), splinters, true, false, false);
+            // Splinters removed by the update changed the stock too.
+            if (!splinters.IsEmpty())
+                NoteStockChange(splinters);
+            const ChunkUpdateResult counts = detection.GetUpdateResult();
+            detection.ResetUpdateResult();
+            return counts;
+        };
+        if (IsIncrementalChunkDetectionEnabled())
+        {
+            const ChunkUpdateResult c = update();
+            const std::lock_guard<std::recursive_mutex> hold(m_chunkHandlerMutex);
+            // A copy: the handler may switch detection off meanwhile.
+            const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler> handler = m_chunkHandler;
+            if (notify && !handler.IsNull() && (c.added > 0 || c.removed > 0))
+            {
+                handler->OnChunkCountChanged(this, c.previous, c.current);
+                handler->OnChunksChanged(this, c.previous, c.current, c.added, c.removed);
+            }
+        }
+        if (settings.m_DebugIncrementalChunks.value)
+        {
+            const ChunkUpdateResult c = update();
+            if (settings.m_ShowDebugMessages.value)
+                QNV_LOG_LINE(L"c.GetChunksBefore()=" << c.previous << L", c.GetChunksNow()=" << c.current
+                                                     << L", c.GetChunksCreated()=" << c.added
+                                                     << L", c.GetChunksRemoved()=" << c.removed);
+        }
     }
     if (m_targetComparisonHandler)
         m_targetComparisonHandler->Reset();

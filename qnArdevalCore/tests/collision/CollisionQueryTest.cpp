@@ -1,3 +1,5 @@
+#include "triangulation/NailNeighbourTestSupport.h"
+
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvCollisionChunkScopes.h>
 #include <qnArdevalCore/collision/qnvCollisionQuery.h>
@@ -62,7 +64,22 @@ qnvSurfaceElementList MakeNail(const std::vector<std::int32_t>& chunkIds)
     return nail;
 }
 
-// A chunk query over a real facade with the lookup {5, 6}, default id 9.
+// The facade of a real three-direction stock, for the scopes that ask it
+// which chunks lie in a space: a space beside the stock holds none.
+struct StockChunkQueryFixture
+{
+    nailneighbourtest::CutScene scene{3, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.25f};
+    qnvSimulationList moves;
+    qnvCollisionQuery query;
+    const cadcam::qn3dBoundingBox<float> besideTheStock{P(50, 50, 50), P(51, 51, 51)};
+
+    explicit StockChunkQueryFixture(bool wantsPoint = false)
+        : query(Request{wantsPoint, true}, &moves, &scene.engine->GetWorkpiece()->GetChunkDetection())
+    {
+    }
+};
+
+// A chunk query over a facade without stock, given the lookup {5, 6}, default id 9.
 struct ChunkQueryFixture
 {
     qnvChunkDetection detection{nullptr};
@@ -234,11 +251,10 @@ TEST(CollisionQuery, ChunkTouchedTwiceKeepsItsFirstPoint)
 TEST(CollisionQuery, NoChunksInTheSpaceLeavesOnlyThePointToFind)
 {
     // The facade's chunk count of the space is 0.
-    ChunkQueryFixture f(true);
+    StockChunkQueryFixture f(true);
     const qnvSurfaceElementList nail = MakeNail({1});
-    const cadcam::qn3dBoundingBox<float> space(P(0, 0, 0), P(1, 1, 1));
     {
-        const CollidingChunkScope<> limit(f.query, space);
+        const CollidingChunkScope<> limit(f.query, f.besideTheStock);
         EXPECT_EQ(0u, f.query.GetMaxChunks());
         EXPECT_TRUE(f.query.NeedsFurtherNailpoints());
         const float interval[2] = {0.0f, 1.0f};
@@ -276,10 +292,10 @@ TEST(CollisionQuery, ResetResultsKeepsTheQuestion)
 
 TEST(CollisionQuery, ScopesRestoreWhenAnExceptionPasses)
 {
-    ChunkQueryFixture f;
+    StockChunkQueryFixture f;
     try
     {
-        const CollidingChunkScope<> limit(f.query, cadcam::qn3dBoundingBox<float>(P(0, 0, 0), P(1, 1, 1)));
+        const CollidingChunkScope<> limit(f.query, f.besideTheStock);
         const DirectionFrameScope<> frame(f.query, qnvNailSystem(Ardeval::X_NAILS, 2.0f));
         EXPECT_EQ(0u, f.query.GetMaxChunks());
         throw std::runtime_error("test failed");

@@ -30,6 +30,7 @@ namespace ArdevalUtil
 struct qnvToolBehavior;
 struct qnvCollisionColorMode;
 class RefineNotifier;
+class qnvChunkDetectionHandler;
 } // namespace ArdevalUtil
 
 namespace Ardeval
@@ -156,6 +157,25 @@ public:
     // The nail field's box; the empty box without a stock.
     virtual void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) = 0;
     virtual bool IsIncrementalChunkDetectionEnabled() = 0;
+    // Chunks, the disconnected pieces of the stock, by their global ids. The
+    // listing needs the setting "NewChunk"; without a stock it lists none.
+    virtual std::int32_t GetChunks(std::vector<std::int32_t>& ids) = 0;
+    virtual std::int32_t GetNumberOfChunks() = 0;
+    // The distinct ids of the chunks with material within the tolerance of
+    // the positions, ascending.
+    virtual std::int32_t FindChunksAtPositions(const std::vector<Point3>& positions, float tolerance,
+                                               std::vector<std::int32_t>& ids) = 0;
+    // Each returns the number of chunks deleted.
+    virtual std::int64_t DeleteChunk(std::int32_t id) = 0;
+    virtual std::int64_t DeleteChunks(const std::vector<std::int32_t>& ids) = 0;
+    // The distance is raised to 1.1 nail spacings at least.
+    virtual std::int64_t DeleteChunksTouching(const std::vector<Point3>& positions, float distance) = 0;
+    virtual std::int64_t DeleteChunksNotTouching(const std::vector<Point3>& positions, float distance) = 0;
+    // After every change of the stock the handler learns how many chunks were
+    // created and removed; an empty handler switches that off.
+    virtual void EnableIncrementalChunkDetection(
+        const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler) = 0;
+    virtual void DisableIncrementalChunkDetection() = 0;
     // Move attributes, cut operations and the simulation runs around them.
     // A single cut returns whether it removed material; a buffered one waits
     // for SimulateBufferedCuts, which reports every buffered move in order.

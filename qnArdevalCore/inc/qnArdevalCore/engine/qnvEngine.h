@@ -5,6 +5,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineParamsHandler.h>
 #include <qnArdevalCore/diagnostics/qnvToolBehavior.h>
 #include <qnArdevalCore/engine/qnDravikArdeval.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -137,6 +139,17 @@ public:
     void GetCurrentStockBoundingBox(Point3& minCorner, Point3& maxCorner) override;
     void GetWorkpieceBoundingBox(Point3& minCorner, Point3& maxCorner) override;
     bool IsIncrementalChunkDetectionEnabled() override;
+    std::int32_t GetChunks(std::vector<std::int32_t>& ids) override;
+    std::int32_t GetNumberOfChunks() override;
+    std::int32_t FindChunksAtPositions(const std::vector<Point3>& positions, float tolerance,
+                                       std::vector<std::int32_t>& ids) override;
+    std::int64_t DeleteChunk(std::int32_t id) override;
+    std::int64_t DeleteChunks(const std::vector<std::int32_t>& ids) override;
+    std::int64_t DeleteChunksTouching(const std::vector<Point3>& positions, float distance) override;
+    std::int64_t DeleteChunksNotTouching(const std::vector<Point3>& positions, float distance) override;
+    void EnableIncrementalChunkDetection(
+        const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler) override;
+    void DisableIncrementalChunkDetection() override;
     void OnStockModified(const qnvStockChangeRegion& region, bool notify) override;
     void SetStock(const qnvInitStockGeometry& geometry, float tolerance, const Point3& additiveFirst,
                   const Point3& additiveSecond) override;
@@ -461,6 +474,16 @@ private:
     // store and read.
     bool m_ownFloatingPointSwitch = false;
     bool m_floatingPointExceptions = false;
+    // Steps 1 and 2 of a stock change report: the counter, the detection's
+    // invalid space and the stock's modified region.
+    void NoteStockChange(const qnvStockChangeRegion& region);
+    // The handler of incremental chunk detection (empty: off) and the mutex
+    // held while it is told; re-entrant, so that a handler may call back.
+    misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler> m_chunkHandler;
+    std::recursive_mutex m_chunkHandlerMutex;
+    // The deletions' common routines.
+    std::int64_t DeleteChunksById(const std::vector<std::int32_t>& ids);
+    std::int64_t DeleteChunksAtPositions(const std::vector<Point3>& positions, float distance, bool keep);
     std::int32_t m_drawMode = 15;
     std::int32_t m_drawModeRequest = 0;
     std::int32_t m_meshExportQuality = 1;

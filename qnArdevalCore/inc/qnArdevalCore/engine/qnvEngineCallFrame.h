@@ -74,6 +74,14 @@ enum Scope : std::uint16_t
     X(SetCuttingPart, frame::L | frame::R)                                                                   \
     X(SetCuttingPartOfTool, frame::G | frame::L)                                                             \
     X(GetChunks, frame::G | frame::D | frame::F | frame::Q | frame::R)                                       \
+    X(GetNumberOfChunks, frame::G)                                                                           \
+    X(FindChunksAtPositions, frame::G | frame::D | frame::F | frame::Q | frame::R)                           \
+    X(DeleteChunk, frame::G | frame::D | frame::F | frame::L | frame::R)                                     \
+    X(DeleteChunks, frame::G | frame::D | frame::F | frame::L | frame::R)                                    \
+    X(DeleteChunksTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                            \
+    X(DeleteChunksNotTouching, frame::G | frame::D | frame::F | frame::L | frame::R)                         \
+    X(EnableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                       \
+    X(DisableIncrementalChunkDetection, frame::G | frame::F | frame::R)                                      \
     X(IncreaseZoom, frame::G | frame::D | frame::F | frame::Z | frame::R)                                    \
     X(SimulateBufferedCuts, frame::G | frame::D | frame::P | frame::F | frame::L | frame::R)                 \
     X(CalculateGougeExcess, frame::G | frame::F | frame::A)                                                  \

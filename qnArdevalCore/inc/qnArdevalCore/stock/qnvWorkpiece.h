@@ -244,6 +244,9 @@ public:
     bool IsRefinementEnabled() const { return m_refinementEnabled; }
     void SetRefinementEnabled(bool on) { m_refinementEnabled = on; }
     qnvChunkDetection& GetChunkDetection() const { return *m_chunkDetection; }
+    // Set by chunk deletion and split-off; the zoom handling reads it.
+    bool GetChunksModified() const { return m_chunksModified; }
+    void SetChunksModified(bool modified) { m_chunksModified = modified; }
     IntersectionStructures& GetIntersectionStructures() { return *m_structures; }
     // InterleavedIntersectionStructures::Recreate on the stock-wide container.
     void ResetIntersectionStructures();
@@ -278,6 +281,7 @@ protected:
 
 private:
     std::unique_ptr<qnvChunkDetection> m_chunkDetection;
+    bool m_chunksModified = false;
     qnIProgressHandlerBase* m_progressHandler = nullptr;
     const qnvStockCallbacks* m_callbacks = nullptr;
     float m_initialVolume = 0.0f;

@@ -1,0 +1,196 @@
+// The engine's chunk operations: listing, finding and deleting chunks
+// through the stock's chunk detection, which each call brings up to date
+// incrementally.
+#include <qnArdevalCore/engine/qnvEngine.h>
+
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/chunks/qnvVolumeSelection.h>
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/engine/StockRefine.h>
+#include <qnArdevalCore/engine/qnvEngineStandIns.h>
+#include <qnArdevalCore/engine/qnvEngineCallFrame.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/stock/qnvWorkpiece.h>
+
+#include <misc/qnException.h>
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+
+namespace Ardeval
+{
+namespace
+{
+void WritePoints(std::wostream& out, const std::vector<qnvEngine::Point3>& positions)
+{
+    out << L" points=" << positions.size();
+    for (const qnvEngine::Point3& p : positions)
+        out << L" (" << p.x << L"," << p.y << L"," << p.z << L")";
+}
+} // namespace
+
+std::int32_t qnvEngine::GetChunks(std::vector<std::int32_t>& ids)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetChunks);
+    ids.clear();
+    if (!qnvEngineDebug::GetInstance()->m_NewChunk.value)
+        throw misc::qnException(0, L"Ardeval::qnvEngine::GetChunks: GetChunks requires new chunk detection");
+    if (!m_apWorkpiece)
+        return 0;
+    qnvStockChangeRegion region;
+    const std::int32_t count = m_apWorkpiece->GetChunkDetection().GetChunks(GetSimulationList(), region, ids);
+    // Splinters removed: their space changed too.
+    if (!region.IsEmpty())
+        OnStockModified(region, false);
+    return count;
+}
+
+std::int32_t qnvEngine::GetNumberOfChunks()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::GetNumberOfChunks);
+    std::vector<std::int32_t> scratch;
+    return GetChunks(scratch);
+}
+
+std::int32_t qnvEngine::FindChunksAtPositions(const std::vector<Point3>& positions, float tolerance,
+                                              std::vector<std::int32_t>& ids)
+{
+    const auto arguments = [&](std::wostream& out) {
+        WritePoints(out, positions);
+        out << L" tolerance=" << tolerance;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::FindChunksAtPositions, MakeCallArguments(arguments));
+    ids.clear();
+    if (!m_apWorkpiece)
+        return 0;
+    {
+        std::vector<std::int32_t> scratch;
+        GetChunks(scratch);
+    }
+    qnvChunkDetection& detection = m_apWorkpiece->GetChunkDetection();
+    const GlobalChunkIdLookup lookup = detection.GetGlobalChunkIdLookup();
+    std::set<std::int32_t> found;
+    std::vector<SelectedNailPoint> points;
+    for (const Point3& p : positions)
+    {
+        points.clear();
+        const float at[3] = {p.x, p.y, p.z};
+        qnvVolumeSelection::SelectNailPointsNearPosition(*m_apWorkpiece, at, tolerance, points);
+        for (const SelectedNailPoint& s : points)
+        {
+            const std::int32_t g = TranslateLocalChunkIdToGlobal(lookup.localToGlobal, lookup.defaultGlobalId,
+                                                                 s.chunkId);
+            if (g != -1)
+                found.insert(g);
+        }
+    }
+    ids.assign(found.begin(), found.end());
+    return static_cast<std::int32_t>(ids.size());
+}
+
+std::int64_t qnvEngine::DeleteChunksById(const std::vector<std::int32_t>& ids)
+{
+    if (!m_apWorkpiece)
+        return 0;
+    qnvStockChangeRegion region;
+    const std::int64_t deleted = qnvChunkOperations::DeleteOrKeepChunkByIds(*m_apWorkpiece, ids, false, region);
+    if (deleted > 0)
+    {
+        OnStockModified(region, true);
+        ++m_stockChangeCounter;
+    }
+    return deleted;
+}
+
+std::int64_t qnvEngine::DeleteChunk(std::int32_t id)
+{
+    const auto arguments = [&](std::wostream& out) { out << L" id=" << id; };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunk, MakeCallArguments(arguments));
+    return DeleteChunksById({id});
+}
+
+std::int64_t qnvEngine::DeleteChunks(const std::vector<std::int32_t>& ids)
+{
+    const auto arguments = [&](std::wostream& out) {
+        out << L" ids=" << ids.size();
+        for (std::int32_t id : ids)
+            out << L" " << id;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunks, MakeCallArguments(arguments));
+    return DeleteChunksById(ids);
+}
+
+std::int64_t qnvEngine::DeleteChunksAtPositions(const std::vector<Point3>& positions, float distance, bool keep)
+{
+    qnvWorkpiece& stock = *GetWorkpiece();
+    ArdevalUtil::qnFieldCoordinateScaling sx, sy, sz;
+    stock.GetFieldScaling(sx, sy, sz);
+    const float spacing = std::max(sx.spacing, std::max(sy.spacing, sz.spacing));
+    distance = std::max(distance, 1.1f * spacing);
+    std::vector<float> flat;
+    flat.reserve(positions.size() * 3);
+    for (const Point3& p : positions)
+        flat.insert(flat.end(), {p.x, p.y, p.z});
+    qnvStockChangeRegion region;
+    qnvSimulationList* list = GetSimulationList();
+    const std::int64_t deleted = qnvChunkOperations::DeleteOrKeepChunksTouchingPositions(
+        stock, flat, distance, keep, false, list, GetChunkChangeTracker(), region);
+    if (deleted > 0)
+        OnStockModified(region, true);
+    ++m_stockChangeCounter;
+    return deleted;
+}
+
+std::int64_t qnvEngine::DeleteChunksTouching(const std::vector<Point3>& positions, float distance)
+{
+    const auto arguments = [&](std::wostream& out) {
+        WritePoints(out, positions);
+        out << L" distance=" << distance;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunksTouching, MakeCallArguments(arguments));
+    return DeleteChunksAtPositions(positions, distance, false);
+}
+
+std::int64_t qnvEngine::DeleteChunksNotTouching(const std::vector<Point3>& positions, float distance)
+{
+    const auto arguments = [&](std::wostream& out) {
+        WritePoints(out, positions);
+        out << L" distance=" << distance;
+    };
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DeleteChunksNotTouching, MakeCallArguments(arguments));
+    return DeleteChunksAtPositions(positions, distance, true);
+}
+void qnvEngine::EnableIncrementalChunkDetection(
+    const misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>& handler)
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::EnableIncrementalChunkDetection);
+    if (handler.Get() == m_chunkHandler.Get())
+        return;
+    m_chunkHandler = handler;
+    if (!m_apWorkpiece)
+        return;
+    if (qnvEngineDebug::GetInstance()->m_NewChunk.value)
+    {
+        // The refinement's thread reads the same nails and detection.
+        const StockRefine::ScopedLock lock =
+            m_refine != nullptr ? m_refine->LockForEngineCall() : StockRefine::ScopedLock();
+        qnvChunkDetection& detection = m_apWorkpiece->GetChunkDetection();
+        detection.Reset();
+        qnvStockChangeRegion splinters;
+        detection.UpdateChunksWithPostProcessing(GetSimulationList(), splinters, true, false, false);
+        detection.ResetUpdateResult();
+        if (!splinters.IsEmpty())
+            OnStockModified(splinters, false);
+    }
+    else
+        GetIncrementalChunkIntegration().SetEnabled(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece);
+}
+
+void qnvEngine::DisableIncrementalChunkDetection()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::DisableIncrementalChunkDetection);
+    m_chunkHandler = misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>();
+}
+} // namespace Ardeval

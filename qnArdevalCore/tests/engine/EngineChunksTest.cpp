@@ -1,0 +1,278 @@
+// The engine's chunk operations through its public interface, on stocks cut
+// by the engine: listing, finding and deleting pieces, the refusals without
+// a stock or without the new detection, and the raised search distance.
+#include "ScopedSettingSupport.h"
+#include "triangulation/NailNeighbourTestSupport.h"
+
+#include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
+#include <qnArdevalCore/engine/qnvEngine.h>
+#include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
+
+#include <misc/qnException.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace EngineChunksTest
+{
+using namespace Ardeval;
+using nailneighbourtest::CutScene;
+using nailneighbourtest::Cutter;
+using nailneighbourtest::FrameAt;
+using nailneighbourtest::Point;
+using settingstest::ScopedSetting;
+using P3 = qnvEngine::Point3;
+
+std::string Message(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const misc::qnException& e)
+    {
+        return misc::qnstring(e.GetMessage()).ToStdString();
+    }
+    return "no exception";
+}
+
+TEST(EngineChunks, WithoutAStock)
+{
+    qnvEngine engine;
+    std::vector<std::int32_t> ids = {4, 5};
+    EXPECT_EQ(0, engine.GetChunks(ids));
+    EXPECT_TRUE(ids.empty());
+    ids = {4};
+    EXPECT_EQ(0, engine.FindChunksAtPositions({P3(1, 1, 1)}, 1.0f, ids));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(0, engine.DeleteChunk(1));
+    EXPECT_EQ(0, engine.DeleteChunks({1, 2}));
+    EXPECT_EQ("Velmor: Active workpiece is not initialized!",
+              Message([&] { engine.DeleteChunksTouching({P3(1, 1, 1)}, 1.0f); }));
+    EXPECT_EQ("Velmor: Active workpiece is not initialized!",
+              Message([&] { engine.DeleteChunksNotTouching({}, 1.0f); }));
+    const ScopedSetting<bool> off(&qnvEngineDebug::m_NewChunk, false);
+    EXPECT_EQ("Ardeval::qnvEngine::GetChunks: GetChunks requires new chunk detection",
+              Message([&] { engine.GetChunks(ids); }));
+}
+
+// A 12 x 12 x 6 stock of 0.2 mm cut through its whole height at x = 6.
+struct Slotted
+{
+    explicit Slotted(int model) : scene(model, Point(0, 0, 0), Point(12, 12, 6), 0.2f)
+    {
+        EXPECT_EQ(1, scene.engine->GetNumberOfChunks());
+        scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(6.0f, -2.0f, -1.0f), FrameAt(6.0f, 14.0f, -1.0f)}});
+    }
+    qnvEngine& Engine() { return *scene.engine; }
+    CutScene scene;
+};
+
+TEST(EngineChunks, PiecesOfASlottedStock)
+{
+    for (int model : {1, 3})
+    {
+        SCOPED_TRACE(model);
+        Slotted s(model);
+        qnvEngine& engine = s.Engine();
+        std::vector<std::int32_t> all;
+        ASSERT_EQ(2, engine.GetChunks(all)) << "the cut's region reached the detection";
+        std::vector<std::int32_t> left, right, both;
+        EXPECT_EQ(1, engine.FindChunksAtPositions({P3(3, 6, 6)}, 0.3f, left));
+        EXPECT_EQ(1, engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right));
+        EXPECT_EQ(2, engine.FindChunksAtPositions({P3(9, 6, 6), P3(3, 6, 6), P3(3, 7, 6)}, 0.3f, both));
+        ASSERT_EQ(1u, left.size());
+        ASSERT_EQ(1u, right.size());
+        EXPECT_NE(left, right);
+        EXPECT_EQ(all, both);
+
+        EXPECT_EQ(0, engine.DeleteChunk(999)) << "an unknown id";
+        EXPECT_EQ(0, engine.DeleteChunksTouching({}, 0.3f)) << "no points, nothing deleted";
+        EXPECT_EQ(2, engine.GetNumberOfChunks());
+
+        // 0.1 above the top: found only with the distance raised to 1.1 spacings.
+        EXPECT_EQ(1, engine.DeleteChunksTouching({P3(3, 6, 6.1f)}, 0.0f));
+        EXPECT_EQ(1, engine.GetNumberOfChunks());
+        P3 lo, hi;
+        engine.GetCurrentStockBoundingBox(lo, hi);
+        EXPECT_GT(lo.x, 6.0f) << "the left piece is gone";
+        std::vector<std::int32_t> rest;
+        engine.GetChunks(rest);
+        EXPECT_EQ(right, rest);
+
+        EXPECT_EQ(1, engine.DeleteChunksNotTouching({}, 0.3f)) << "keeping none deletes all";
+        EXPECT_EQ(0, engine.GetNumberOfChunks());
+    }
+}
+
+TEST(EngineChunks, DeletionByIds)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(2, engine.GetChunks(ids));
+    std::vector<std::int32_t> right;
+    engine.FindChunksAtPositions({P3(9, 6, 6)}, 0.3f, right);
+    EXPECT_EQ(1, engine.DeleteChunks({right[0], right[0], 777}));
+    std::vector<std::int32_t> after;
+    EXPECT_EQ(1, engine.GetChunks(after));
+    EXPECT_NE(right, after);
+    P3 lo, hi;
+    engine.GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_LT(hi.x, 6.0f);
+    EXPECT_EQ(1, engine.DeleteChunk(after[0]));
+    EXPECT_EQ(0, engine.GetNumberOfChunks());
+}
+} // namespace EngineChunksTest
+
+namespace EngineChunksHandlerTest
+{
+using namespace Ardeval;
+using EngineChunksTest::P3;
+using EngineChunksTest::Slotted;
+
+// Records every call; may throw, or call the engine back from OnChunksChanged.
+class RecordingHandler : public ArdevalUtil::qnvChunkDetectionHandler
+{
+public:
+    struct Call
+    {
+        char kind;
+        std::int64_t before, now, created, removed;
+    };
+    void OnChunksChanged(qnDravikArdeval* engine, std::int32_t before, std::int32_t now, std::int32_t created,
+                         std::int32_t removed) override
+    {
+        calls.push_back({'c', before, now, created, removed});
+        if (throwing)
+            throw std::runtime_error("handler failed");
+        if (callBack && calls.size() == 2)
+            callBack(*engine);
+    }
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t before, std::int64_t now) override
+    {
+        calls.push_back({'n', before, now, 0, 0});
+    }
+    std::vector<Call> calls;
+    bool throwing = false;
+    std::function<void(qnDravikArdeval&)> callBack;
+};
+
+using Handler = misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>;
+
+TEST(EngineChunksHandler, ReportsOfDeletions)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    EXPECT_FALSE(engine.IsIncrementalChunkDetectionEnabled());
+    auto* recording = new RecordingHandler();
+    const Handler handler(recording);
+    engine.EnableIncrementalChunkDetection(handler);
+    EXPECT_TRUE(engine.IsIncrementalChunkDetectionEnabled());
+    EXPECT_TRUE(recording->calls.empty());
+    EXPECT_EQ(2, engine.GetNumberOfChunks()) << "the enable ran the full detection";
+    std::vector<std::int32_t> ids;
+    engine.GetChunks(ids);
+    EXPECT_TRUE(recording->calls.empty()) << "listing never notifies";
+    engine.EnableIncrementalChunkDetection(handler);
+    EXPECT_EQ(0, engine.DeleteChunk(999));
+    EXPECT_TRUE(recording->calls.empty()) << "nothing deleted, nothing told";
+
+    EXPECT_EQ(1, engine.DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
+    ASSERT_EQ(2u, recording->calls.size());
+    EXPECT_EQ('n', recording->calls[0].kind);
+    EXPECT_EQ(2, recording->calls[0].before);
+    EXPECT_EQ(1, recording->calls[0].now);
+    EXPECT_EQ('c', recording->calls[1].kind);
+    EXPECT_EQ(2, recording->calls[1].before);
+    EXPECT_EQ(1, recording->calls[1].now);
+    EXPECT_EQ(0, recording->calls[1].created);
+    EXPECT_EQ(1, recording->calls[1].removed);
+
+    engine.DisableIncrementalChunkDetection();
+    EXPECT_FALSE(engine.IsIncrementalChunkDetectionEnabled());
+    engine.GetChunks(ids);
+    EXPECT_EQ(1, engine.DeleteChunk(ids[0]));
+    EXPECT_EQ(2u, recording->calls.size()) << "off: not told";
+}
+
+TEST(EngineChunksHandler, AThrowingHandlerLeavesTheNextReport)
+{
+    Slotted s(3);
+    qnvEngine& engine = s.Engine();
+    auto* recording = new RecordingHandler();
+    recording->throwing = true;
+    engine.EnableIncrementalChunkDetection(Handler(recording));
+    EXPECT_THROW(engine.DeleteChunksTouching({P3(3, 6, 6)}, 0.3f), std::exception);
+    recording->throwing = false;
+    std::vector<std::int32_t> ids;
+    ASSERT_EQ(1, engine.GetChunks(ids));
+    EXPECT_EQ(1, engine.DeleteChunk(ids[0]));
+    EXPECT_EQ(4u, recording->calls.size()) << "the mutex was released";
+}
+
+TEST(EngineChunksHandler, HandlersMayCallBack)
+{
+    {
+        SCOPED_TRACE("DeleteChunk from OnChunksChanged");
+        Slotted s(3);
+        auto* recording = new RecordingHandler();
+        recording->callBack = [](qnDravikArdeval& e) {
+            std::vector<std::int32_t> ids;
+            e.GetChunks(ids);
+            EXPECT_EQ(1, e.DeleteChunk(ids[0]));
+        };
+        s.Engine().EnableIncrementalChunkDetection(Handler(recording));
+        EXPECT_EQ(1, s.Engine().DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
+        ASSERT_EQ(4u, recording->calls.size()) << "the nested report arrived";
+        EXPECT_EQ(0, recording->calls[3].now);
+    }
+    {
+        SCOPED_TRACE("GetNumberOfChunks from OnChunksChanged");
+        Slotted s(3);
+        auto* recording = new RecordingHandler();
+        std::int32_t counted = -1;
+        recording->callBack = [&](qnDravikArdeval& e) { counted = e.GetNumberOfChunks(); };
+        s.Engine().EnableIncrementalChunkDetection(Handler(recording));
+        EXPECT_EQ(1, s.Engine().DeleteChunksTouching({P3(3, 6, 6)}, 0.3f));
+        EXPECT_EQ(1, counted);
+    }
+}
+
+// Incremental detection off: a splinter at the stock's extreme is cached
+// in the box; enabling removes it, and the box no longer holds it.
+TEST(EngineChunksHandler, EnablingRemovesSplintersFromTheCachedBox)
+{
+    nailneighbourtest::CutScene scene(1, nailneighbourtest::Point(0, 0, 0), nailneighbourtest::Point(4, 4, 2), 0.2f);
+    qnvEngine& engine = *scene.engine;
+    auto& stock = scene.ThreeAxis();
+    const int nx = stock.GetXYScalings()[0].count, ny = stock.GetXYScalings()[1].count;
+    // Material only left of x = 2 and a splinter of 2 x 2 nails near the far corner.
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            if (i > nx / 2 && !(i >= 16 && i <= 17 && j >= 16 && j <= 17))
+                stock.GetNail(i, j).height = 0.0f;
+    stock.InvalidateAll();
+    qnvStockChangeRegion all;
+    for (int a = 0; a < 3; ++a)
+    {
+        all.minCorner[a] = -10.0f;
+        all.maxCorner[a] = 10.0f;
+    }
+    engine.OnStockModified(all, false);
+    P3 lo, hi;
+    engine.GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_GT(hi.x, 3.3f) << "the 2 x 2 nails of the splinter";
+    engine.EnableIncrementalChunkDetection(Handler(new RecordingHandler()));
+    EXPECT_EQ(0.0f, stock.GetNail(17, 17).height) << "removed from the nails";
+    EXPECT_EQ(1, engine.GetNumberOfChunks());
+    engine.GetCurrentStockBoundingBox(lo, hi);
+    EXPECT_LT(hi.x, 2.5f) << "the splinter is gone from the box";
+}
+} // namespace EngineChunksHandlerTest
