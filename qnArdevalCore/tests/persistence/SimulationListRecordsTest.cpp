@@ -174,7 +174,9 @@ TEST(SimulationRecordsTools, ToolListReloadsBranchesIndicesIdentifiersAndBehavio
         EXPECT_EQ(a.uniqueId, b.uniqueId);
         EXPECT_EQ(a.id, b.id);
         ExpectSameStored(a.behavior, b.behavior);
-        EXPECT_EQ(typeid(a.GetTool()), typeid(b.GetTool()));
+        const auto& toolA = a.GetTool();
+        const auto& toolB = b.GetTool();
+        EXPECT_EQ(typeid(toolA), typeid(toolB));
         EXPECT_NE(&a.GetTool(), &b.GetTool());
         // Rebuilt from the cadcam tool: as many elements of each type.
         for (int k = 0; k < 5; ++k)
@@ -466,7 +468,10 @@ TEST(SimulationRecordsLists, FullListRoundTripsWithIdenticalBytes)
     std::vector<std::string> at3;
     for (const auto& entry : back.events.GetEntries())
         if (entry.index == 3)
-            at3.push_back(typeid(*entry.event).name());
+        {
+            const auto& event = *entry.event;
+            at3.push_back(typeid(event).name());
+        }
     EXPECT_EQ((std::vector<std::string>{typeid(SetTurningSpindleModeEvent).name(),
                                         typeid(SetTurningRotaryAxisEvent).name(),
                                         typeid(ResetTurningSpindleModeEvent).name()}),
