@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
+#include <utility>
 
 namespace Ardeval
 {
@@ -38,6 +39,51 @@ typename TOctree<Real>::AlignedBox ChildCell(const typename TOctree<Real>::Align
             c.max[k] = centre[k];
     }
     return c;
+}
+
+// The part of a triangle inside a box: up to nine corners, three from the
+// triangle's edges and six from the box's faces. Wild Magic's triangle-box
+// Find keeps seven and writes past them when the polygon has more.
+constexpr int kMaxClipCorners = 9;
+
+template <typename Real>
+int ClipTriangleToBox(const Wm5::Triangle3<Real>& triangle, const Wm5::Box3<Real>& box,
+                      Wm5::Vector3<Real> (&out)[kMaxClipCorners])
+{
+    Wm5::Vector3<Real> buffer[kMaxClipCorners];
+    Wm5::Vector3<Real>* from = out;
+    Wm5::Vector3<Real>* to = buffer;
+    int count = 3;
+    for (int k = 0; k < 3; ++k)
+        from[k] = triangle.V[k];
+    for (int axis = 0; axis < 3 && count > 0; ++axis)
+        for (const Real side : {Real(1), Real(-1)})
+        {
+            // Inside where extent - side * axis . (p - centre) >= 0.
+            const auto distance = [&](const Wm5::Vector3<Real>& p) {
+                return box.Extent[axis] - side * box.Axis[axis].Dot(p - box.Center);
+            };
+            int kept = 0;
+            for (int k = 0; k < count; ++k)
+            {
+                const Wm5::Vector3<Real>& a = from[k];
+                const Wm5::Vector3<Real>& b = from[(k + 1) % count];
+                const Real da = distance(a);
+                const Real db = distance(b);
+                if (da >= Real(0) && kept < kMaxClipCorners)
+                    to[kept++] = a;
+                if (((da >= Real(0)) != (db >= Real(0))) && kept < kMaxClipCorners)
+                    to[kept++] = a + (b - a) * (da / (da - db));
+            }
+            count = kept;
+            std::swap(from, to);
+            if (count == 0)
+                break;
+        }
+    if (from != out)
+        for (int k = 0; k < count; ++k)
+            out[k] = from[k];
+    return count;
 }
 
 template <typename Real> Real Volume(const Wm5::Box3<Real>& b)
@@ -153,13 +199,13 @@ std::shared_ptr<TOctree<Real>> TOctree<Real>::Build(const std::vector<Vector>& p
             Vector c[3];
             TriangleCorners(points, indices, std::size_t(tree->m_triangles[std::size_t(leaf.first + k)]), c);
             const Wm5::Triangle3<Real> triangle(c[0], c[1], c[2]);
-            Wm5::IntrTriangle3Box3<Real> clip(triangle, leaf.box);
-            clip.Find();
+            Vector clipped[kMaxClipCorners];
+            const int quantity = ClipTriangleToBox(triangle, leaf.box, clipped);
             const Vector n = TriangleNormal(c[0], c[1], c[2]);
-            for (int q = 0; q < clip.GetQuantity(); ++q)
+            for (int q = 0; q < quantity; ++q)
             {
-                collected.push_back(clip.GetPoint(q));
-                collected.push_back(clip.GetPoint(q) - n * tree->m_margin);
+                collected.push_back(clipped[q]);
+                collected.push_back(clipped[q] - n * tree->m_margin);
             }
         }
         if (collected.empty())
@@ -209,9 +255,8 @@ void TOctree<Real>::Insert(std::int32_t node, const AlignedBox& cell, Insertion&
         {
             if (!contained)
             {
-                Wm5::IntrTriangle3Box3<Real> clip(insertion.corners, grownBox);
-                clip.Find();
-                if (clip.GetQuantity() < 3)
+                Vector clipped[kMaxClipCorners];
+                if (ClipTriangleToBox(insertion.corners, grownBox, clipped) < 3)
                     continue;
             }
             std::int32_t entry = m_nodes[std::size_t(node)][std::size_t(i)];
