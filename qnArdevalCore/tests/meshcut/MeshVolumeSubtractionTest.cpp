@@ -340,7 +340,8 @@ TEST(MeshVolumeSubtraction, SamplesTurnedAgainstTheirFaceKeepTheFaceOrientation)
         SCOPED_TRACE(c.name);
         qnvExtFieldSegment segment(kAxis, kAxis, kAxis, Box(P(1, 1, 1), P(4, 4, 4)));
         qnvListSurfaceSegment& z = segment.GetSegment(2);
-        TriangleScanner scanner(z, FieldInterleaving(), MakeElementTemplate(MoveInfo()));
+        const FieldInterleaving whole;
+        TriangleScanner scanner(z, whole, MakeElementTemplate(MoveInfo()));
         const float face[3] = {0.0f, 0.0f, c.face};
         scanner.SetFaceNormal(face);
         scanner.RasterizeTriangle(P(1, 1, 2), P(3, 1, 2), P(1, 3, 2), c.vertexNormal, c.vertexNormal, c.vertexNormal);

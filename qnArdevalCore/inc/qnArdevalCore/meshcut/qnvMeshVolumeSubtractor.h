@@ -51,6 +51,8 @@ class TriangleScanner final : public qnTriangleToHeightFieldSmoothedRasterizer
 public:
     TriangleScanner(qnvListSurfaceSegment& segment, const FieldInterleaving& interleaving,
                     const qnvVertexData& elementTemplate);
+    // The scanner keeps the interleaving it is given: a temporary would dangle.
+    TriangleScanner(qnvListSurfaceSegment&, FieldInterleaving&&, const qnvVertexData&) = delete;
 
     void AddPointAt(std::int32_t i, std::int32_t j, float height, const float (&normal)[3]) override;
     void AddMinNailAt(std::int32_t, std::int32_t) override {}
