@@ -225,21 +225,38 @@ private:
     qnvSurfaceElementList m_clipped;
 };
 
+// The band along the nails (relative to the surface's height offset) and
+// the half-open nail bounds of the grown box G, within the grid ranges.
+struct BandAndNails
+{
+    float lo, hi;
+    int i0, i1, j0, j1;
+
+    BandAndNails(const qnvListSurface& surface, const RangeI (&ranges)[2], float lower, float upper, const Box& grown)
+    {
+        const auto& su = surface.GetScalingU();
+        const auto& sv = surface.GetScalingV();
+        const float hb = surface.GetBaseOffset();
+        lo = std::max(grown.min.z, lower - 1e-5f) - hb;
+        hi = std::min(grown.max.z, upper + 1e-5f) - hb;
+        i0 = std::max({FloorIndex((grown.min.x - su.origin) / su.spacing), 0, ranges[0].begin});
+        i1 = std::min({FloorIndex((grown.max.x - su.origin) / su.spacing) + 1, su.count, ranges[0].end});
+        j0 = std::max({FloorIndex((grown.min.y - sv.origin) / sv.spacing), 0, ranges[1].begin});
+        j1 = std::min({FloorIndex((grown.max.y - sv.origin) / sv.spacing) + 1, sv.count, ranges[1].end});
+    }
+};
+
 bool CheckDistanceOneDir(const Triangle& t, const qnvListSurface& surface, const RangeI (&ranges)[2], float lower,
                          float upper, float safety, const Box& grown)
 {
     const auto& su = surface.GetScalingU();
     const auto& sv = surface.GetScalingV();
     const float hb = surface.GetBaseOffset();
-    const float lo = std::max(grown.min.z, lower - 1e-5f) - hb;
-    const float hi = std::min(grown.max.z, upper + 1e-5f) - hb;
-    const int i0 = std::max({FloorIndex((grown.min.x - su.origin) / su.spacing), 0, ranges[0].begin});
-    const int i1 = std::min({FloorIndex((grown.max.x - su.origin) / su.spacing) + 1, su.count, ranges[0].end});
-    const int j0 = std::max({FloorIndex((grown.min.y - sv.origin) / sv.spacing), 0, ranges[1].begin});
-    const int j1 = std::min({FloorIndex((grown.max.y - sv.origin) / sv.spacing) + 1, sv.count, ranges[1].end});
+    const BandAndNails bounds(surface, ranges, lower, upper, grown);
+    const float lo = bounds.lo, hi = bounds.hi;
     const float limit = safety * safety;
-    for (int i = i0; i < i1; ++i)
-        for (int j = j0; j < j1; ++j)
+    for (int i = bounds.i0; i < bounds.i1; ++i)
+        for (int j = bounds.j0; j < bounds.j1; ++j)
         {
             const qnvSurfaceElementList* nail = surface.GetNail(i, j);
             if (nail == nullptr || nail->empty())
@@ -254,6 +271,7 @@ bool CheckDistanceOneDir(const Triangle& t, const qnvListSurface& surface, const
         }
     return false;
 }
+
 // The region test of one direction on the candidate nails, grown box G in
 // nail coordinates, tolerance t.
 bool CheckOneDirInRegion(const Triangle& t, qnvListSurface& surface,
@@ -267,14 +285,9 @@ bool CheckOneDirInRegion(const Triangle& t, qnvListSurface& surface,
     const auto& su = surface.GetScalingU();
     const auto& sv = surface.GetScalingV();
     const float hb = surface.GetBaseOffset();
-    const float lo = std::max(grown.min.z, lower - 1e-5f) - hb;
-    const float hi = std::min(grown.max.z, upper + 1e-5f) - hb;
-    // Inclusive nail bounds.
-    const int i0 = std::max({FloorIndex((grown.min.x - su.origin) / su.spacing), 0, ranges[0].begin});
-    const int i1 = std::min({FloorIndex((grown.max.x - su.origin) / su.spacing) + 1, su.count, ranges[0].end}) - 1;
-    const int j0 = std::max({FloorIndex((grown.min.y - sv.origin) / sv.spacing), 0, ranges[1].begin});
-    const int j1 = std::min({FloorIndex((grown.max.y - sv.origin) / sv.spacing) + 1, sv.count, ranges[1].end}) - 1;
-    if (i0 > i1 || j0 > j1)
+    const BandAndNails bounds(surface, ranges, lower, upper, grown);
+    const float lo = bounds.lo, hi = bounds.hi;
+    if (bounds.i0 >= bounds.i1 || bounds.j0 >= bounds.j1)
         return false;
 
     // The blocks are the nail groups of the single-core structure: M nails
@@ -317,7 +330,7 @@ bool CheckOneDirInRegion(const Triangle& t, qnvListSurface& surface,
         for (const qnvTriangleCollisionChecker::GridKey& nailKey : entry.second)
         {
             const int i = nailKey.first, j = nailKey.second;
-            if (i < i0 || i > i1 || j < j0 || j > j1)
+            if (i < bounds.i0 || i >= bounds.i1 || j < bounds.j0 || j >= bounds.j1)
                 continue;
             const qnvSurfaceElementList* nail = surface.GetNail(i, j);
             if (nail == nullptr || nail->empty())

@@ -1,4 +1,4 @@
-#include "ExtFieldTestSupport.h"
+#include "TriangleCheckTestSupport.h"
 #include "StockTestSupport.h"
 
 #include <qnArdevalCore/collision/qnvTriangleCollisionChecker.h>
@@ -23,16 +23,13 @@ using Ardeval::qnvListSurface;
 using Ardeval::qnvSurfaceElementList;
 using Checker = Ardeval::qnvTriangleCollisionChecker;
 using P = cadcam::qnTPoint3d<float>;
+using triangle_check_test_support::Stock;
+using triangle_check_test_support::Tri;
 using Request = qnvCollisionQuery::Request;
 using Groups = Ardeval::qnvNailGroupField2d<Ardeval::AirGroup>;
 using Blocks = Checker::CandidateBlocks[3];
 // Whether nail (i, j) of direction d is a candidate.
 using NailFilter = std::function<bool(int d, int i, int j)>;
-
-Checker::Triangle Tri(const P& a, const P& b, const P& c)
-{
-    return Checker::Triangle{{a, b, c}};
-}
 
 Checker::Parameters Params(float safety)
 {
@@ -40,18 +37,6 @@ Checker::Parameters Params(float safety)
     p.safetyDistance = safety;
     return p;
 }
-
-// A stock of [0, 10] x [0, 10] x [0, 2] at 0.1: 101 x 101 x 21 nails.
-struct Stock
-{
-    qnvExtFieldWorkpiece stock;
-    Stock()
-    {
-        stock.SetDirectionMode(true);
-        stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 2)), 0.0f,
-                                     qnvExtFieldWorkpiece::Box(), 0.1f, qnvExtFieldWorkpiece::Box());
-    }
-};
 
 Groups& GroupsOf(qnvExtFieldWorkpiece& stock, int d)
 {
@@ -246,13 +231,7 @@ TEST(TriangleRegionCheck, AgreesWithExhaustiveIntervalsOnACutStock)
 {
     Stock s;
     std::mt19937 rng(97);
-    std::uniform_real_distribution<float> x(0.0f, 10.0f), z(0.0f, 2.0f), size(0.5f, 4.0f);
-    for (int k = 0; k < 12; ++k)
-    {
-        const P lo(x(rng), x(rng), z(rng));
-        const P hi(lo.x + size(rng), lo.y + size(rng), k % 3 == 0 ? 3.0f : lo.z + 0.6f);
-        stocktest::CutBox(s.stock, lo, hi);
-    }
+    triangle_check_test_support::CutRandomBoxes(s.stock, rng);
     const NailFilter every = [](int, int, int) { return true; };
     const NailFilter some = [](int d, int i, int j) { return (i + 2 * j + d) % 3 != 0; };
     Blocks all, part;
