@@ -3,7 +3,8 @@
 // 100,000 triangles (radius 10) dipping 0.3 mm into the pocket floor,
 // safety distance 0.5, in the projection and the distance mode and for the
 // three kinds of query, beside the exhaustive loop over every material
-// interval of every nail near each triangle. Then the mesh decomposition of
+// interval of every nail near each triangle, and the region form over the
+// sphere's box with its candidate blocks. Then the mesh decomposition of
 // two 100,000-triangle solids beside FCL's OBBRSS tree build.
 #include "ClosedMeshShapes.h"
 #include "PocketEngine.h"
@@ -16,6 +17,8 @@
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include <cadcam/qnWildMagicAdapters.h>
 
@@ -24,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -49,7 +53,7 @@ std::unique_ptr<qnvEngine> CutPocket()
 struct Scene
 {
     std::unique_ptr<qnvEngine> engine = CutPocket();
-    const qnvExtFieldWorkpiece& stock = dynamic_cast<const qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    qnvExtFieldWorkpiece& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
     std::vector<Checker::Triangle> triangles;
     qnvChunkDetection detection{nullptr};
     qnvSimulationList moves;
@@ -119,6 +123,58 @@ BENCHMARK(BM_CheckIsColliding)
     ->Args({1, 1})
     ->Args({1, 2})
     ->Unit(benchmark::kMillisecond);
+
+// The region form over the sphere's box grown by the safety distance, with
+// the candidate blocks of that box: every nail of the box under the block of
+// the single-core structure's groups that holds it.
+void BM_CheckIsCollidingInRegion(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    const Checker::Parameters parameters = Params(0);
+    const int kind = int(state.range(0));
+    qnvCollisionQuery query = kind == 0 ? qnvCollisionQuery()
+                                        : qnvCollisionQuery(qnvCollisionQuery::Request{kind == 1, kind == 2},
+                                                            &scene.moves, &scene.detection);
+    Checker::Region region;
+    region.box = Checker::Box();
+    for (const Checker::Triangle& t : scene.triangles)
+        for (const Point& p : t.p)
+            region.box.AddPoint(p);
+    region.box.Inflate(kSafety, kSafety, kSafety);
+    Checker::CandidateBlocks blocks[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        qnvListSurface& surface = scene.stock.GetSurface(d);
+        const qnvNailGroupLayout& l =
+            surface.GetIntersectionStructures().Get(FieldInterleaving(1, 0)).GetNailGroups().GetLayout();
+        const auto& su = surface.GetScalingU();
+        const auto& sv = surface.GetScalingV();
+        const std::size_t u = std::size_t((d + 1) % 3), v = std::size_t((d + 2) % 3);
+        const int i0 = std::max(0, int(std::ceil((region.box.min[u] - su.origin) / su.spacing)));
+        const int i1 = std::min(su.count - 1, int(std::floor((region.box.max[u] - su.origin) / su.spacing)));
+        const int j0 = std::max(0, int(std::ceil((region.box.min[v] - sv.origin) / sv.spacing)));
+        const int j1 = std::min(sv.count - 1, int(std::floor((region.box.max[v] - sv.origin) / sv.spacing)));
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j)
+                if ((j - l.rowOffset) % l.rowStride == 0)
+                    blocks[d][{i / l.groupWidth, (j - l.rowOffset) / l.rowStride / l.groupHeight}].insert({i, j});
+    }
+    std::size_t contacts = 0;
+    for (auto _ : state)
+    {
+        contacts = 0;
+        for (const Checker::Triangle& t : scene.triangles)
+        {
+            query.ResetResults();
+            contacts += Checker::CheckIsCollidingInRegion(t, scene.stock, blocks, region, parameters, query) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(contacts);
+    }
+    state.counters["triangles_per_s"] = benchmark::Counter(double(scene.triangles.size()) * double(state.iterations()),
+                                                           benchmark::Counter::kIsRate);
+    state.counters["contacts"] = double(contacts);
+}
+BENCHMARK(BM_CheckIsCollidingInRegion)->ArgName("query")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Every interval of every nail of the three directions within the
 // triangle's inflated box, measured whole; no early stop per direction.

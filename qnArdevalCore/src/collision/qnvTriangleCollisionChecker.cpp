@@ -2,7 +2,10 @@
 #include <qnArdevalCore/collision/qnvTriangleCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/stock/qnvGridIndex.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
+#include <qnArdevalCore/stock/qnvNailGroupField2d.h>
+#include <SolidIntersection/Intersectors/qnvIntersectionStructure.h>
 
 #include <cadcam/qnWildMagicAdapters.h>
 #include <misc/qnException.h>
@@ -38,6 +41,15 @@ Triangle ToNailFrame(const Triangle& t, int d)
     for (int k = 0; k < 3; ++k)
         n.p[k] = Point(t.p[k][std::size_t((d + 1) % 3)], t.p[k][std::size_t((d + 2) % 3)], t.p[k][std::size_t(d)]);
     return n;
+}
+
+// The first element of the nail's interval that reaches lo: the entry of
+// the interval holding lo, or the first entry above it.
+std::size_t FirstIntervalFrom(const qnvSurfaceElementList& nail, float lo)
+{
+    const auto below = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
+    std::size_t e = std::size_t(std::lower_bound(nail.begin(), nail.end(), lo, below) - nail.begin());
+    return e % 2 == 1 ? e - 1 : e;
 }
 
 struct Edge
@@ -213,37 +225,136 @@ private:
     qnvSurfaceElementList m_clipped;
 };
 
+// The band along the nails (relative to the surface's height offset) and
+// the half-open nail bounds of the grown box G, within the grid ranges.
+struct BandAndNails
+{
+    float lo, hi;
+    int i0, i1, j0, j1;
+
+    BandAndNails(const qnvListSurface& surface, const RangeI (&ranges)[2], float lower, float upper, const Box& grown)
+    {
+        const auto& su = surface.GetScalingU();
+        const auto& sv = surface.GetScalingV();
+        const float hb = surface.GetBaseOffset();
+        lo = std::max(grown.min.z, lower - 1e-5f) - hb;
+        hi = std::min(grown.max.z, upper + 1e-5f) - hb;
+        i0 = std::max({FloorIndex((grown.min.x - su.origin) / su.spacing), 0, ranges[0].begin});
+        i1 = std::min({FloorIndex((grown.max.x - su.origin) / su.spacing) + 1, su.count, ranges[0].end});
+        j0 = std::max({FloorIndex((grown.min.y - sv.origin) / sv.spacing), 0, ranges[1].begin});
+        j1 = std::min({FloorIndex((grown.max.y - sv.origin) / sv.spacing) + 1, sv.count, ranges[1].end});
+    }
+};
+
 bool CheckDistanceOneDir(const Triangle& t, const qnvListSurface& surface, const RangeI (&ranges)[2], float lower,
                          float upper, float safety, const Box& grown)
 {
     const auto& su = surface.GetScalingU();
     const auto& sv = surface.GetScalingV();
     const float hb = surface.GetBaseOffset();
-    const float lo = std::max(grown.min.z, lower - 1e-5f) - hb;
-    const float hi = std::min(grown.max.z, upper + 1e-5f) - hb;
-    const int i0 = std::max({FloorIndex((grown.min.x - su.origin) / su.spacing), 0, ranges[0].begin});
-    const int i1 = std::min({FloorIndex((grown.max.x - su.origin) / su.spacing) + 1, su.count, ranges[0].end});
-    const int j0 = std::max({FloorIndex((grown.min.y - sv.origin) / sv.spacing), 0, ranges[1].begin});
-    const int j1 = std::min({FloorIndex((grown.max.y - sv.origin) / sv.spacing) + 1, sv.count, ranges[1].end});
+    const BandAndNails bounds(surface, ranges, lower, upper, grown);
+    const float lo = bounds.lo, hi = bounds.hi;
     const float limit = safety * safety;
-    const auto below = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
-    for (int i = i0; i < i1; ++i)
-        for (int j = j0; j < j1; ++j)
+    for (int i = bounds.i0; i < bounds.i1; ++i)
+        for (int j = bounds.j0; j < bounds.j1; ++j)
         {
             const qnvSurfaceElementList* nail = surface.GetNail(i, j);
             if (nail == nullptr || nail->empty())
                 continue;
-            std::size_t e = std::size_t(std::lower_bound(nail->begin(), nail->end(), lo, below) - nail->begin());
-            if (e % 2 == 1)
-                --e;
             const float a = su.origin + float(i) * su.spacing;
             const float b = sv.origin + float(j) * sv.spacing;
-            for (; e + 1 < nail->size() && (*nail)[e].height <= hi; e += 2)
+            for (std::size_t e = FirstIntervalFrom(*nail, lo); e + 1 < nail->size() && (*nail)[e].height <= hi; e += 2)
                 if (cadcam::GetSegmentTriangleSquaredDistance(Point(a, b, hb + (*nail)[e].height),
                                                               Point(a, b, hb + (*nail)[e + 1].height), t.p[0],
                                                               t.p[1], t.p[2]) <= limit)
                     return true;
         }
+    return false;
+}
+
+// The region test of one direction on the candidate nails, grown box G in
+// nail coordinates, tolerance t.
+bool CheckOneDirInRegion(const Triangle& t, qnvListSurface& surface,
+                         const qnvTriangleCollisionChecker::CandidateBlocks& blocks, const RangeI (&ranges)[2],
+                         float lower, float upper, float tolerance, const Box& grown, qnvCollisionQuery& query)
+{
+    using gridindex::CeilDiv;
+    using gridindex::FloorDiv;
+    if (blocks.empty())
+        return false;
+    const auto& su = surface.GetScalingU();
+    const auto& sv = surface.GetScalingV();
+    const float hb = surface.GetBaseOffset();
+    const BandAndNails bounds(surface, ranges, lower, upper, grown);
+    const float lo = bounds.lo, hi = bounds.hi;
+    if (bounds.i0 >= bounds.i1 || bounds.j0 >= bounds.j1)
+        return false;
+
+    // The blocks are the nail groups of the single-core structure: M nails
+    // per block along a; along b the grid rows K, K + P, ... with R of them
+    // per block.
+    qnvNailGroupField2d<AirGroup>& groups =
+        surface.GetIntersectionStructures().Get(FieldInterleaving(1, 0)).GetNailGroups();
+    const qnvNailGroupLayout& l = groups.GetLayout();
+    const std::int64_t m = l.groupWidth, k = l.rowOffset, p = l.rowStride, r = l.groupHeight;
+    const float sa = l.first.spacing, oa = l.first.origin, sb = l.second.spacing, ob = l.second.origin;
+    const std::int64_t ia0 = FloorIndex((grown.min.x - oa) / sa), ia1 = CeilIndex((grown.max.x - oa) / sa);
+    const std::int64_t bi0 = std::max<std::int64_t>(FloorDiv(ia0, m), 0);
+    const std::int64_t bi1 = std::min<std::int64_t>(CeilDiv(ia1, m) + 1, l.groupsPerRow);
+    const std::int64_t ib0 = FloorIndex((grown.min.y - ob) / sb) - k, ib1 = CeilIndex((grown.max.y - ob) / sb) - k;
+    const std::int64_t bj0 = std::max<std::int64_t>(FloorDiv(FloorDiv(ib0, p), r), 0);
+    const std::int64_t bj1 = std::min<std::int64_t>(CeilDiv(CeilDiv(ib1, p), r) + 1, l.groupsPerColumn);
+
+    const float limit = tolerance * tolerance;
+    for (const auto& entry : blocks)
+    {
+        const std::int64_t bi = entry.first.first, bj = entry.first.second;
+        if (entry.second.empty() || bi < bi0 || bi >= bi1 || bj < bj0 || bj >= bj1)
+            continue;
+        const float a0 = oa + float(m * bi) * sa, a1 = oa + float(m * (bi + 1)) * sa;
+        const float b0 = ob + float(r * bj * p + k) * sb, b1 = ob + float(r * (bj + 1) * p + k) * sb;
+        // The block's height range; a quarter spacing inside the block's
+        // rectangle keeps the query to the block's own nails.
+        const qnvAlignedBox3 material = groups.GetMaterialBounds(
+            qnvAlignedBox3(math::TVector3<float>(std::min(a0, a1) + 0.25f * std::fabs(sa),
+                                                 std::min(b0, b1) + 0.25f * std::fabs(sb), -3e38f),
+                           math::TVector3<float>(std::max(a0, a1) - 0.25f * std::fabs(sa),
+                                                 std::max(b0, b1) - 0.25f * std::fabs(sb), 3e38f)));
+        if (material.IsEmpty())
+            continue;
+        Box blockBox;
+        blockBox.AddPoint(Point(a0, b0, material.min.z + hb));
+        blockBox.AddPoint(Point(a1, b1, material.max.z + hb));
+        if (cadcam::GetBoxTriangleSquaredDistance(blockBox, t.p[0], t.p[1], t.p[2]) > limit)
+            continue;
+        for (const qnvTriangleCollisionChecker::GridKey& nailKey : entry.second)
+        {
+            const int i = nailKey.first, j = nailKey.second;
+            if (i < bounds.i0 || i >= bounds.i1 || j < bounds.j0 || j >= bounds.j1)
+                continue;
+            const qnvSurfaceElementList* nail = surface.GetNail(i, j);
+            if (nail == nullptr || nail->empty())
+                continue;
+            const float a = su.origin + float(i) * su.spacing;
+            const float b = sv.origin + float(j) * sv.spacing;
+            for (std::size_t e = FirstIntervalFrom(*nail, lo); e + 1 < nail->size() && (*nail)[e].height <= hi;
+                 e += 2)
+            {
+                Point closest;
+                if (cadcam::GetSegmentTriangleSquaredDistance(Point(a, b, hb + (*nail)[e].height),
+                                                              Point(a, b, hb + (*nail)[e + 1].height), t.p[0],
+                                                              t.p[1], t.p[2], closest) > limit)
+                    continue;
+                if (query.NeedsFurtherNailpoints())
+                {
+                    const float interval[2] = {closest.z - hb, closest.z - hb};
+                    const float at[3] = {closest.x, closest.y, closest.z};
+                    query.AddNailpoint(interval, at, at, *nail, qnvElementRange{e, e + 2});
+                }
+                return true;
+            }
+        }
+    }
     return false;
 }
 } // namespace
@@ -298,5 +409,28 @@ bool qnvTriangleCollisionChecker::CheckIsColliding(const Triangle& triangle, con
         }
     }
     return found;
+}
+
+bool qnvTriangleCollisionChecker::CheckIsCollidingInRegion(const Triangle& triangle, qnvExtFieldWorkpiece& stock,
+                                                           const CandidateBlocks (&blocks)[3], const Region& region,
+                                                           const Parameters& parameters, qnvCollisionQuery& query)
+{
+    const float safety2 = parameters.safetyDistance * parameters.safetyDistance;
+    const float d2 = cadcam::GetBoxTriangleSquaredDistance(region.box, triangle.p[0], triangle.p[1], triangle.p[2]);
+    if (d2 > safety2)
+        return false;
+    // What is left of the safety distance beyond the region box.
+    const float reach = std::sqrt(std::max(safety2 - d2, 0.0f));
+    for (const int d : {Z_NAILS, Y_NAILS, X_NAILS})
+    {
+        const Triangle nailTriangle = ToNailFrame(triangle, d);
+        const DirectionFrameScope<> frame(query, qnvNailSystem(d, 0.0f));
+        const RangeI ranges[2] = {region.ranges[(d + 1) % 3], region.ranges[(d + 2) % 3]};
+        if (CheckOneDirInRegion(nailTriangle, stock.GetSurface(d), blocks[d], ranges, region.box.min[std::size_t(d)],
+                                region.box.max[std::size_t(d)], parameters.safetyDistance,
+                                GetInflatedTriangleBox(nailTriangle, reach), query))
+            return true;
+    }
+    return false;
 }
 } // namespace Ardeval

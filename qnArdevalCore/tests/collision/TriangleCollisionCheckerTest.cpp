@@ -1,4 +1,4 @@
-#include "ExtFieldTestSupport.h"
+#include "TriangleCheckTestSupport.h"
 #include "StockLogTestSupport.h"
 #include "StockTestSupport.h"
 
@@ -27,12 +27,9 @@ using Ardeval::qnvSurfaceElementList;
 using Ardeval::RangeI;
 using Checker = Ardeval::qnvTriangleCollisionChecker;
 using P = cadcam::qnTPoint3d<float>;
+using triangle_check_test_support::Stock;
+using triangle_check_test_support::Tri;
 using Request = qnvCollisionQuery::Request;
-
-Checker::Triangle Tri(const P& a, const P& b, const P& c)
-{
-    return Checker::Triangle{{a, b, c}};
-}
 
 Checker::Parameters Params(float safety, int mode = 0, bool extend = true)
 {
@@ -42,18 +39,6 @@ Checker::Parameters Params(float safety, int mode = 0, bool extend = true)
     p.extendTriangles = extend;
     return p;
 }
-
-// A stock of [0, 10] x [0, 10] x [0, 2] at 0.1: 101 x 101 x 21 nails.
-struct Stock
-{
-    qnvExtFieldWorkpiece stock;
-    Stock()
-    {
-        stock.SetDirectionMode(true);
-        stock.InitializeFromGeometry(Ardeval::qnvInitStockCube(P(0, 0, 0), P(10, 10, 2)), 0.0f,
-                                     qnvExtFieldWorkpiece::Box(), 0.1f, qnvExtFieldWorkpiece::Box());
-    }
-};
 
 // The point lies on a nail of direction d.
 bool OnNail(const qnvExtFieldWorkpiece& stock, int d, const P& p)
@@ -372,13 +357,7 @@ TEST(TriangleCollisionChecker, AgreesWithExhaustiveIntervalsOnACutStock)
 {
     Stock s;
     std::mt19937 rng(22);
-    std::uniform_real_distribution<float> x(0.0f, 10.0f), z(0.0f, 2.0f), size(0.5f, 4.0f);
-    for (int k = 0; k < 12; ++k)
-    {
-        const P lo(x(rng), x(rng), z(rng));
-        const P hi(lo.x + size(rng), lo.y + size(rng), k % 3 == 0 ? 3.0f : lo.z + 0.6f);
-        stocktest::CutBox(s.stock, lo, hi);
-    }
+    triangle_check_test_support::CutRandomBoxes(s.stock, rng);
     std::uniform_real_distribution<float> place(-0.5f, 10.5f), height(-0.4f, 2.4f), edge(0.05f, 3.0f);
     std::normal_distribution<float> gauss(0.0f, 1.0f);
     const float spacing = 0.1f;

@@ -8,15 +8,24 @@
 // where the safety distance reaches) and asks whether the plane band
 // [c - s, c + s] at the nail meets material; the distance test (mode 1)
 // measures every material interval near the triangle against it and
-// records nothing. Per nail the intervals are found by binary search; the
+// records nothing. The region test measures the intervals of pre-selected
+// nails, after rejecting the whole triangle by the region box and whole
+// blocks of the single-core intersection structure's nail groups by their
+// material boxes. Per nail the intervals are found by binary search; the
 // tests stop once the query has what it asked for. Stateless; a call writes
-// only the query.
+// only the query (and brings the groups' lazy summaries up to date).
 #include <qnArdevalCore/collision/qnvCollisionQuery.h>
 
 #include <qnArdevalGeom/RangeI.h>
 
 #include <cadcam/qnBoundingBox.h>
 #include <cadcam/qnTPoint.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace Ardeval
 {
@@ -50,6 +59,21 @@ public:
         Box box{Point(-3e38f, -3e38f, -3e38f), Point(3e38f, 3e38f, 3e38f)};
     };
 
+    // A nail (i, j) or a block (bi, bj) of one direction's grid.
+    using GridKey = std::pair<int, int>;
+    struct GridKeyHash
+    {
+        std::size_t operator()(const GridKey& k) const
+        {
+            return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(k.first)) << 32) |
+                                              std::uint32_t(k.second));
+        }
+    };
+    using NailSet = std::unordered_set<GridKey, GridKeyHash>;
+    // Per block of the direction's single-core intersection structure, the
+    // nails to test.
+    using CandidateBlocks = std::unordered_map<GridKey, NailSet, GridKeyHash>;
+
     // Directions z, y, x; stops after a contact once the query is satisfied.
     static bool CheckIsColliding(const Triangle& triangle, const qnvExtFieldWorkpiece& stock, const Region& region,
                                  const Parameters& parameters, qnvCollisionQuery& query);
@@ -59,6 +83,14 @@ public:
     static bool CheckIsCollidingOneDir(const Triangle& nailTriangle, const qnvListSurface& surface,
                                        const RangeI (&ranges)[2], float lower, float upper,
                                        const Parameters& parameters, qnvCollisionQuery& query);
+
+    // Candidate blocks indexed by nail direction (x, y, z). A true safety
+    // distance: an interval counts when it comes within it of the triangle.
+    // The first direction with contact ends the test. The stock is not const
+    // because the block summaries are recomputed when marked.
+    static bool CheckIsCollidingInRegion(const Triangle& triangle, qnvExtFieldWorkpiece& stock,
+                                         const CandidateBlocks (&blocks)[3], const Region& region,
+                                         const Parameters& parameters, qnvCollisionQuery& query);
 
     // The triangle's box grown by the distance on all sides.
     static Box GetInflatedTriangleBox(const Triangle& triangle, float distance);
