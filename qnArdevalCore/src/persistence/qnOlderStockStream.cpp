@@ -48,7 +48,7 @@ Point ReadPoint(misc::qnBIBasicTypes& in)
     return Point(x, y, z);
 }
 
-// Four bytes as they stand, whatever the archive's compact mode says.
+// Four bytes as stored, whatever the archive's compact mode says.
 std::int32_t ReadInt4(misc::qnBIBasicTypes& in)
 {
     std::uint32_t bits = 0;

@@ -256,7 +256,8 @@ TEST_F(OlderStockStream, SurfaceCountsOtherThanTheCellsAreRefused)
     const auto twin = ExtTwin(false, 1.0f, world);
     const std::uint64_t cells = static_cast<std::uint64_t>(twin->GetSurface(2).GetCountU()) *
                                 static_cast<std::uint64_t>(twin->GetSurface(2).GetCountV());
-    for (const std::uint64_t n : {cells - 1, cells + 1})
+    // Z surface of n empty cells; the right count reads every cell.
+    for (const std::uint64_t n : {cells - 1, cells, cells + 1})
     {
         SCOPED_TRACE(n);
         Builder b = Start(kExt);
@@ -265,17 +266,10 @@ TEST_F(OlderStockStream, SurfaceCountsOtherThanTheCellsAreRefused)
         for (std::uint64_t c = 0; c < n; ++c)
             b.Size(0);
         Stock stock;
-        EXPECT_EQ(L"Cannot deserialize ListSurface: Different nailcount.", MessageOf([&] { ReadInto(b.Get(), stock); }));
-        EXPECT_TRUE(stock.IsNull());
+        const std::wstring message = MessageOf([&] { ReadInto(b.Get(), stock); });
+        EXPECT_EQ(n == cells ? L"" : L"Cannot deserialize ListSurface: Different nailcount.", message);
+        EXPECT_EQ(n != cells, stock.IsNull());
     }
-    // The right count reads every cell.
-    Builder b = Start(kExt);
-    PutExtBody(b, false, 1.0f, world);
-    b.Size(cells);
-    for (std::uint64_t c = 0; c < cells; ++c)
-        b.Size(0);
-    Stock stock;
-    EXPECT_EQ(0u, ReadInto(b.Get(), stock));
 }
 
 TEST_F(OlderStockStream, FieldBodyReadsEveryNailInFieldOrder)
