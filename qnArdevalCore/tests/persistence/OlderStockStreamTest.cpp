@@ -12,6 +12,7 @@
 #include <qnArdevalCore/stock/qnvListSurface.h>
 
 #include <misc/qnMemoryIOStream.h>
+#include <misc/qnmiscException.h>
 #include <moves/qnBinBasicTypes.h>
 #include <testsupport/AllocationCounting.h>
 #include <testsupport/ByteBuilder.h>
