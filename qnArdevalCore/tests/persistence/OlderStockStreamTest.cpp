@@ -137,11 +137,11 @@ Builder Treskal(const Point& origin, const Point& spacing, const std::uint64_t (
     return b;
 }
 
-class OlderStockStream : public stocktest::StockLogTest
+class SimulationRecordsOlderStock : public stocktest::StockLogTest
 {
 };
 
-TEST_F(OlderStockStream, HeadersChooseTheModelAndUnknownOnesLeaveTheHolder)
+TEST_F(SimulationRecordsOlderStock, HeadersChooseTheModelAndUnknownOnesLeaveTheHolder)
 {
     EXPECT_NE(nullptr, dynamic_cast<qnvFieldWorkpiece*>(CreateWorkpieceFromStreamHeader(L"Ardeval field-workpiece ").Get()));
     EXPECT_NE(nullptr,
@@ -162,7 +162,7 @@ TEST_F(OlderStockStream, HeadersChooseTheModelAndUnknownOnesLeaveTheHolder)
     }
 }
 
-TEST_F(OlderStockStream, TreskalKqScalingsAndTheOlderSurfaceLayout)
+TEST_F(SimulationRecordsOlderStock, TreskalKqScalingsAndTheOlderSurfaceLayout)
 {
     Builder b = Treskal(Point(1, 2, 3), Point(1, 2, 0.5f), {3, 4, 5});
     // Z grid: X by Y, 3 x 4 cells, cell order i fastest.
@@ -224,7 +224,7 @@ TEST_F(OlderStockStream, TreskalKqScalingsAndTheOlderSurfaceLayout)
     EXPECT_TRUE(other == nullptr || other->empty());
 }
 
-TEST_F(OlderStockStream, ExtendedBodyReadsItsDirectionsAndCountZeroKeepsTheInitialisation)
+TEST_F(SimulationRecordsOlderStock, ExtendedBodyReadsItsDirectionsAndCountZeroKeepsTheInitialisation)
 {
     const Box world(Point(0, 0, 0), Point(4, 3, 5));
     for (const bool all : {false, true})
@@ -251,7 +251,7 @@ TEST_F(OlderStockStream, ExtendedBodyReadsItsDirectionsAndCountZeroKeepsTheIniti
     }
 }
 
-TEST_F(OlderStockStream, SurfaceCountsOtherThanTheCellsAreRefused)
+TEST_F(SimulationRecordsOlderStock, SurfaceCountsOtherThanTheCellsAreRefused)
 {
     const Box world(Point(0, 0, 0), Point(4, 3, 5));
     const auto twin = ExtTwin(false, 1.0f, world);
@@ -273,7 +273,7 @@ TEST_F(OlderStockStream, SurfaceCountsOtherThanTheCellsAreRefused)
     }
 }
 
-TEST_F(OlderStockStream, FieldBodyReadsEveryNailInFieldOrder)
+TEST_F(SimulationRecordsOlderStock, FieldBodyReadsEveryNailInFieldOrder)
 {
     const float precision = 1.0f;
     const Point size(4, 3, 5);
@@ -320,7 +320,7 @@ TEST_F(OlderStockStream, FieldBodyReadsEveryNailInFieldOrder)
     EXPECT_TRUE(stock.IsNull());
 }
 
-TEST_F(OlderStockStream, MoveIndicesBecomeStamps)
+TEST_F(SimulationRecordsOlderStock, MoveIndicesBecomeStamps)
 {
     struct Case
     {
@@ -346,7 +346,7 @@ TEST_F(OlderStockStream, MoveIndicesBecomeStamps)
     EXPECT_EQ(L"Cannot handle more than 1073741822 moves!", MessageOf([&] { ReadInto(b.Get(), stock); }));
 }
 
-TEST_F(OlderStockStream, DebugLineNamesEverySurfaceSize)
+TEST_F(SimulationRecordsOlderStock, DebugLineNamesEverySurfaceSize)
 {
     ShowDebugMessages();
     Builder b = Treskal(Point(0, 0, 0), Point(1, 1, 1), {2, 2, 2});
@@ -362,7 +362,7 @@ TEST_F(OlderStockStream, DebugLineNamesEverySurfaceSize)
 
 // Counts a crafted file could use to size the stock or a nail beyond its
 // input; each is refused before anything of that size is made.
-TEST_F(OlderStockStream, CountsBeyondTheInputAreCorruptAndLeaveTheHolder)
+TEST_F(SimulationRecordsOlderStock, CountsBeyondTheInputAreCorruptAndLeaveTheHolder)
 {
     struct Case
     {
@@ -423,7 +423,7 @@ TEST_F(OlderStockStream, CountsBeyondTheInputAreCorruptAndLeaveTheHolder)
     }
 }
 
-TEST_F(OlderStockStream, ShortInputIsTheReadersErrorAndLeavesTheHolder)
+TEST_F(SimulationRecordsOlderStock, ShortInputIsTheReadersErrorAndLeavesTheHolder)
 {
     Builder b = Start(kExt);
     PutExtBody(b, true, 1.0f, Box(Point(0, 0, 0), Point(4, 3, 5)));
