@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace stl_export_test
 {
@@ -53,7 +58,46 @@ class STLExportTest : public ::testing::Test
 {
 protected:
     std::string Path(const char* name) const { return m_folder.File(name); }
+    // The names in the folder: no new file may be left beside the target.
+    std::size_t FileCount() const
+    {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            n += entry.is_regular_file() ? 1 : 0;
+        return n;
+    }
     settingstest::TempFolder m_folder;
+};
+
+// Writes more than the buffer holds.
+void WriteStrip(qnvSTLExport& writer, int facets)
+{
+    for (int i = 0; i < facets; ++i)
+        writer.WriteFacet(P(float(i), 0, 0), P(float(i) + 1, 0, 0), P(float(i), 1, 0));
+}
+
+// The file size limit of the process, lowered for the life of the object:
+// writes past it fail (EFBIG) instead of raising a signal.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_old;
+    void (*m_handler)(int);
 };
 
 TEST_F(STLExportTest, EmptyWriterLeavesHeaderOfBlanksAndZeroCount)
@@ -203,6 +247,85 @@ TEST_F(STLExportTest, FileThatCannotBeOpenedThrows)
     catch (const misc::qnException& error)
     {
         EXPECT_EQ(L"Failed to open file", error.GetMessage());
+    }
+}
+
+// A regular target is replaced only by a complete file: its permission bits
+// are kept and nothing is left beside it.
+TEST_F(STLExportTest, ExistingFileIsReplacedWhole)
+{
+    const std::string path = Path("replaced.stl");
+    settingstest::WriteFile(path, "old bytes");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+    {
+        qnvSTLExport writer(Wide(path));
+        WriteStrip(writer, 3000);
+        // Nothing reaches the target before the writer finishes.
+        EXPECT_EQ("old bytes", settingstest::ReadFile(path));
+        writer.Close();
+    }
+    const std::string bytes = settingstest::ReadFile(path);
+    EXPECT_EQ(84u + 50u * 3000u, bytes.size());
+    EXPECT_EQ(3000u, CountField(bytes));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777u);
+    EXPECT_EQ(1u, FileCount());
+}
+
+// A write that fails part-way (the file size limit), and a writer destroyed
+// while an exception propagates: the old file keeps its bytes, a missing one
+// is not created, and no new file is left behind.
+TEST_F(STLExportTest, FailedOrAbandonedWriteLeavesTheTargetAlone)
+{
+    struct Case
+    {
+        const char* name;
+        bool existing;
+        bool abandoned;
+    };
+    const Case cases[] = {{"write fails, existing file", true, false},
+                          {"write fails, no file", false, false},
+                          {"abandoned, existing file", true, true},
+                          {"abandoned, no file", false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("kept.stl");
+        std::filesystem::remove(path);
+        if (c.existing)
+            settingstest::WriteFile(path, "old bytes");
+        const std::size_t files = FileCount();
+        if (c.abandoned)
+        {
+            EXPECT_THROW(
+                {
+                    qnvSTLExport writer(Wide(path));
+                    WriteStrip(writer, 3000);
+                    throw std::runtime_error("producer failed");
+                },
+                std::runtime_error);
+        }
+        else
+        {
+            const FileSizeLimit limit(20000);
+            try
+            {
+                qnvSTLExport writer(Wide(path));
+                WriteStrip(writer, 3000);
+                writer.Close();
+                ADD_FAILURE() << "a write past the size limit succeeded";
+            }
+            catch (const misc::qnException& error)
+            {
+                EXPECT_EQ(L"File write failed", error.GetMessage());
+            }
+        }
+        EXPECT_EQ(files, FileCount());
+        if (c.existing)
+            EXPECT_EQ("old bytes", settingstest::ReadFile(path));
+        else
+            EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
 
