@@ -7,15 +7,14 @@
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
+#include <testsupport/FileSizeLimit.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace stl_export_test
@@ -76,29 +75,7 @@ void WriteStrip(qnvSTLExport& writer, int facets)
         writer.WriteFacet(P(float(i), 0, 0), P(float(i) + 1, 0, 0), P(float(i), 1, 0));
 }
 
-// The file size limit of the process, lowered for the life of the object:
-// writes past it fail (EFBIG) instead of raising a signal.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old;
-    void (*m_handler)(int);
-};
+using testsupport::FileSizeLimit;
 
 TEST_F(STLExportTest, EmptyWriterLeavesHeaderOfBlanksAndZeroCount)
 {
