@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -62,7 +61,7 @@ float SquaredLength(const float c[3])
 }
 } // namespace
 
-qnvSTLExport::qnvSTLExport(const misc::qnstring& fileName) : m_uncaught(std::uncaught_exceptions())
+qnvSTLExport::qnvSTLExport(const misc::qnstring& fileName)
 {
     m_target = platform::NativePath(fileName);
     struct stat st
@@ -118,8 +117,8 @@ qnvSTLExport::qnvSTLExport(const misc::qnstring& fileName) : m_uncaught(std::unc
 
 qnvSTLExport::~qnvSTLExport()
 {
-    // Unwinding means the surface is incomplete: the target stays as it was.
-    if (const char* failure = Finish(std::uncaught_exceptions() <= m_uncaught))
+    // Also while an exception propagates: what was written stays a readable file.
+    if (const char* failure = Finish(true))
         QNV_LOG_LINE(failure);
 }
 

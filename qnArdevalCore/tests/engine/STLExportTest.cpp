@@ -250,10 +250,11 @@ TEST_F(STLExportTest, ExistingFileIsReplacedWhole)
     EXPECT_EQ(1u, FileCount());
 }
 
-// A write that fails part-way (the file size limit), and a writer destroyed
-// while an exception propagates: the old file keeps its bytes, a missing one
-// is not created, and no new file is left behind.
-TEST_F(STLExportTest, FailedOrAbandonedWriteLeavesTheTargetAlone)
+// A write that fails part-way (the file size limit): the old file keeps its
+// bytes, a missing one is not created, and no new file is left behind. A
+// writer abandoned by an exception still leaves a whole, readable file of
+// what it wrote.
+TEST_F(STLExportTest, FailedWriteLeavesTheTargetAlone)
 {
     struct Case
     {
@@ -298,8 +299,14 @@ TEST_F(STLExportTest, FailedOrAbandonedWriteLeavesTheTargetAlone)
                 EXPECT_EQ(L"File write failed", error.GetMessage());
             }
         }
-        EXPECT_EQ(files, FileCount());
-        if (c.existing)
+        EXPECT_EQ(files + (c.abandoned && !c.existing ? 1 : 0), FileCount());
+        if (c.abandoned)
+        {
+            const std::string bytes = settingstest::ReadFile(path);
+            EXPECT_EQ(84u + 50u * 3000u, bytes.size());
+            EXPECT_EQ(3000u, CountField(bytes));
+        }
+        else if (c.existing)
             EXPECT_EQ("old bytes", settingstest::ReadFile(path));
         else
             EXPECT_FALSE(std::filesystem::exists(path));

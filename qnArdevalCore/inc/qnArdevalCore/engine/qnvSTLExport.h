@@ -12,8 +12,8 @@
 //
 // Close finishes the file and throws "File seek failed" or "File write failed"
 // when the count or the final flush cannot be written; the destructor is the
-// non-throwing fallback for writers that were not closed (it only logs), and
-// discards the new file when it runs while an exception propagates.
+// non-throwing fallback for writers that were not closed (it only logs); it
+// puts what was written in place, also while an exception propagates.
 #include <cadcam/qnTPoint.h>
 
 #include <misc/qnstring.h>
@@ -69,7 +69,6 @@ private:
     int m_fd = -1;
     bool m_inPlace = false;
     bool m_failed = false;
-    int m_uncaught = 0;
     unsigned m_mode = 0;
     // Bytes already written out; the count is patched in the buffer while 0.
     std::uint64_t m_drained = 0;
