@@ -13,6 +13,7 @@
 #include <misc/qnFileName.h>
 
 #include <gtest/gtest.h>
+#include <testsupport/FileSizeLimit.h>
 
 #include <csignal>
 #include <cstring>
@@ -708,31 +709,7 @@ TEST_F(STLFiles, AsciiRoundTripKeepsTheMesh)
 
 namespace
 {
-// Files may not grow past `bytes` while it lives: a write beyond fails with
-// EFBIG, as on a full disk, for root too.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved;
-    void (*m_handler)(int);
-};
+using testsupport::FileSizeLimit;
 
 mode_t ModeOf(const std::string& path)
 {

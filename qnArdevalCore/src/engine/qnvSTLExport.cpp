@@ -5,8 +5,14 @@
 #include <misc/qnException.h>
 #include <platform/Paths.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the format is little-endian, written as the host's bytes");
@@ -15,7 +21,24 @@ namespace Ardeval
 {
 namespace
 {
-constexpr long kCountOffset = 80;
+constexpr std::size_t kCountOffset = 80;
+constexpr int kNameAttempts = 100;
+
+int OpenRetrying(const char* path, int flags, mode_t mode)
+{
+    int fd;
+    do
+    {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 [[noreturn]] void ThrowFileError(const char* text)
 {
@@ -40,24 +63,62 @@ float SquaredLength(const float c[3])
 
 qnvSTLExport::qnvSTLExport(const misc::qnstring& fileName)
 {
-    m_file = std::fopen(platform::NativePath(fileName).c_str(), "wb");
-    if (m_file == nullptr)
-        ThrowFileError("Failed to open file");
-    char header[kHeaderSize + 4];
-    std::memset(header, ' ', kHeaderSize);
-    std::memcpy(header, kHeaderText, std::strlen(kHeaderText));
-    std::memset(header + kHeaderSize, 0, 4);
-    if (std::fwrite(header, 1, sizeof(header), m_file) != sizeof(header))
+    m_target = platform::NativePath(fileName);
+    struct stat st
     {
-        std::fclose(m_file);
-        m_file = nullptr;
-        ThrowFileError("File write failed");
+    };
+    const bool exists = ::stat(m_target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+    {
+        // A device or a FIFO holds nothing to keep.
+        m_inPlace = true;
+        m_fd = OpenRetrying(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
     }
+    else if ((exists && ::access(m_target.c_str(), W_OK) == 0) || (!exists && errno == ENOENT))
+    {
+        if (exists)
+        {
+            // A link stays a link: the file it names is replaced.
+            if (char* real = ::realpath(m_target.c_str(), nullptr))
+            {
+                m_target = real;
+                std::free(real);
+            }
+            m_mode = static_cast<unsigned>(st.st_mode & 0777);
+        }
+        const std::string folder = FolderOf(m_target);
+        const std::string stem = folder + "." + m_target.substr(folder.size()) + ".";
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < kNameAttempts && m_fd < 0; ++attempt)
+        {
+            m_temporary = stem + std::to_string(random() % 1000000000u) + ".part";
+            m_fd = OpenRetrying(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd >= 0 && exists && ::fchmod(m_fd, static_cast<mode_t>(m_mode)) != 0)
+        {
+            ::close(m_fd);
+            m_fd = -1;
+            ::unlink(m_temporary.c_str());
+        }
+        if (m_fd < 0)
+            m_temporary.clear();
+    }
+    if (m_fd < 0)
+        ThrowFileError("Failed to open file");
+    m_buffer.resize(kBufferSize);
+    std::memset(m_buffer.data(), ' ', kHeaderSize);
+    std::memcpy(m_buffer.data(), kHeaderText, std::strlen(kHeaderText));
+    std::memset(m_buffer.data() + kHeaderSize, 0, 4);
+    m_buffer.resize(kHeaderSize + 4);
 }
 
 qnvSTLExport::~qnvSTLExport()
 {
-    if (const char* failure = Finish())
+    // Also while an exception propagates: what was written stays a readable file.
+    if (const char* failure = Finish(true))
         QNV_LOG_LINE(failure);
 }
 
@@ -90,9 +151,9 @@ bool qnvSTLExport::AddTriangle(const Point& p0, const Point& p1, const Point& p2
 
 bool qnvSTLExport::WriteFacet(const Point& p0, const Point& p1, const Point& p2)
 {
-    if (m_file == nullptr)
+    if (m_fd < 0)
         ThrowFileError("File write failed");
-    // Normal, then the three transformed corners: one 48-byte write.
+    // Normal, then the three transformed corners, then two zero bytes.
     float record[12];
     const Point* corners[3] = {&p0, &p1, &p2};
     for (int k = 0; k < 3; ++k)
@@ -113,41 +174,76 @@ bool qnvSTLExport::WriteFacet(const Point& p0, const Point& p1, const Point& p2)
     record[0] /= length;
     record[1] /= length;
     record[2] /= length;
-    static const unsigned char attribute[2] = {0, 0};
-    if (std::fwrite(record, 1, sizeof(record), m_file) != sizeof(record) ||
-        std::fwrite(attribute, 1, sizeof(attribute), m_file) != sizeof(attribute))
+    if (m_failed || (m_buffer.size() + kFacetSize > kBufferSize && !Drain()))
         ThrowFileError("File write failed");
+    const std::size_t at = m_buffer.size();
+    m_buffer.resize(at + kFacetSize);
+    std::memcpy(m_buffer.data() + at, record, sizeof(record));
+    m_buffer[at + 48] = 0;
+    m_buffer[at + 49] = 0;
     ++m_count;
     return true;
 }
 
+bool qnvSTLExport::Drain() noexcept
+{
+    const char* data = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (left > 0 && !m_failed)
+    {
+        const ssize_t written = ::write(m_fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            m_failed = true;
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+        m_drained += static_cast<std::uint64_t>(written);
+    }
+    m_buffer.clear();
+    return !m_failed;
+}
+
 void qnvSTLExport::Close()
 {
-    if (const char* failure = Finish())
+    if (const char* failure = Finish(true))
         ThrowFileError(failure);
 }
 
-const char* qnvSTLExport::Finish() noexcept
+const char* qnvSTLExport::Finish(bool commit) noexcept
 {
-    if (m_file == nullptr)
+    if (m_fd < 0)
         return nullptr;
     const char* failure = nullptr;
-    if (std::fseek(m_file, kCountOffset, SEEK_SET) != 0)
-        failure = "File seek failed";
-    else
+    unsigned char count[4];
+    std::memcpy(count, &m_count, sizeof(count));
+    // Small files go out whole; a larger one gets its count written last.
+    const bool headerBuffered = m_drained == 0;
+    if (headerBuffered)
+        std::memcpy(m_buffer.data() + kCountOffset, count, sizeof(count));
+    if (!Drain())
+        failure = "File write failed";
+    else if (!headerBuffered && ::pwrite(m_fd, count, sizeof(count), static_cast<off_t>(kCountOffset)) !=
+                                    static_cast<ssize_t>(sizeof(count)))
+        failure = errno == ESPIPE ? "File seek failed" : "File write failed";
+    if (failure == nullptr && commit && !m_inPlace && ::fsync(m_fd) != 0)
+        failure = "File write failed";
+    if (::close(m_fd) != 0 && failure == nullptr)
+        failure = "File write failed";
+    m_fd = -1;
+    if (!m_temporary.empty())
     {
-        unsigned char count[4];
-        std::memcpy(count, &m_count, sizeof(count));
-        if (std::fwrite(count, 1, sizeof(count), m_file) != sizeof(count))
+        if (failure == nullptr && commit && std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             failure = "File write failed";
+        if (failure != nullptr || !commit)
+            ::unlink(m_temporary.c_str());
+        m_temporary.clear();
     }
-    // The buffered facets reach the file only here: a failed flush or close
-    // loses them.
-    if (std::fflush(m_file) != 0 && failure == nullptr)
-        failure = "File write failed";
-    if (std::fclose(m_file) != 0 && failure == nullptr)
-        failure = "File write failed";
-    m_file = nullptr;
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
     return failure;
 }
 } // namespace Ardeval

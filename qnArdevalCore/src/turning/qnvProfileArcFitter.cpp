@@ -71,14 +71,19 @@ double qnvProfileArcFitter::LineDeviation(std::size_t s, std::size_t q) const
     return worst;
 }
 
-double qnvProfileArcFitter::ArcDeviation(const cadcam::qn2dArc<float>& arc, std::size_t s, std::size_t q) const
+double qnvProfileArcFitter::ArcDeviation(const cadcam::qn2dArc<float>& arc, std::size_t s, std::size_t q,
+                                         double bound) const
 {
+    // A scan stops past the tolerance, or once 1.5 times its maximum reaches
+    // the bound: the value can then no longer win, and a full value that
+    // does win is never cut short.
     const float tolerance = static_cast<float>(m_tolerance);
+    const auto beaten = [tolerance, bound](float v) { return v > tolerance || 1.5 * v >= bound; };
     float radial = 0.0f;
-    for (std::size_t k = s + 1; k < q && radial <= tolerance; ++k)
+    for (std::size_t k = s + 1; k < q && !beaten(radial); ++k)
         radial = std::max(radial, RadiusError(arc, m_points[k]));
     float chord = 0.0f;
-    for (std::size_t k = s + 1; k < q && chord <= tolerance; ++k)
+    for (std::size_t k = s + 1; k < q && !beaten(chord) && !beaten(radial); ++k)
         chord = std::max(chord, RadiusError(arc, (m_points[k] + m_points[k + 1]) * 0.5f));
     return std::max(radial, chord);
 }
@@ -93,13 +98,16 @@ qnvProfileArcFitter::ArcFit qnvProfileArcFitter::FindBestArc(std::size_t s, std:
         Arc arc;
         try
         {
-            arc = cadcam::MakeArcThroughThreePoints(m_points[s], m_points[m], m_points[q]);
+            // Points on one line are common in profiles: no exception for them.
+            arc = cadcam::TryMakeArcThroughThreePoints(m_points[s], m_points[m], m_points[q]);
         }
         catch (const misc::qnException&)
         {
             continue;
         }
-        const double value = 1.5 * ArcDeviation(*arc, s, q);
+        if (arc.IsNull())
+            continue;
+        const double value = 1.5 * ArcDeviation(*arc, s, q, best.value);
         if (value < best.value)
         {
             best.value = value;

@@ -7,11 +7,15 @@
 #include <misc/qnException.h>
 
 #include <gtest/gtest.h>
+#include <testsupport/FileSizeLimit.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 namespace stl_export_test
 {
@@ -53,8 +57,25 @@ class STLExportTest : public ::testing::Test
 {
 protected:
     std::string Path(const char* name) const { return m_folder.File(name); }
+    // The names in the folder: no new file may be left beside the target.
+    std::size_t FileCount() const
+    {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            n += entry.is_regular_file() ? 1 : 0;
+        return n;
+    }
     settingstest::TempFolder m_folder;
 };
+
+// Writes more than the buffer holds.
+void WriteStrip(qnvSTLExport& writer, int facets)
+{
+    for (int i = 0; i < facets; ++i)
+        writer.WriteFacet(P(float(i), 0, 0), P(float(i) + 1, 0, 0), P(float(i), 1, 0));
+}
+
+using testsupport::FileSizeLimit;
 
 TEST_F(STLExportTest, EmptyWriterLeavesHeaderOfBlanksAndZeroCount)
 {
@@ -203,6 +224,92 @@ TEST_F(STLExportTest, FileThatCannotBeOpenedThrows)
     catch (const misc::qnException& error)
     {
         EXPECT_EQ(L"Failed to open file", error.GetMessage());
+    }
+}
+
+// A regular target is replaced only by a complete file: its permission bits
+// are kept and nothing is left beside it.
+TEST_F(STLExportTest, ExistingFileIsReplacedWhole)
+{
+    const std::string path = Path("replaced.stl");
+    settingstest::WriteFile(path, "old bytes");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+    {
+        qnvSTLExport writer(Wide(path));
+        WriteStrip(writer, 3000);
+        // Nothing reaches the target before the writer finishes.
+        EXPECT_EQ("old bytes", settingstest::ReadFile(path));
+        writer.Close();
+    }
+    const std::string bytes = settingstest::ReadFile(path);
+    EXPECT_EQ(84u + 50u * 3000u, bytes.size());
+    EXPECT_EQ(3000u, CountField(bytes));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777u);
+    EXPECT_EQ(1u, FileCount());
+}
+
+// A write that fails part-way (the file size limit): the old file keeps its
+// bytes, a missing one is not created, and no new file is left behind. A
+// writer abandoned by an exception still leaves a whole, readable file of
+// what it wrote.
+TEST_F(STLExportTest, FailedWriteLeavesTheTargetAlone)
+{
+    struct Case
+    {
+        const char* name;
+        bool existing;
+        bool abandoned;
+    };
+    const Case cases[] = {{"write fails, existing file", true, false},
+                          {"write fails, no file", false, false},
+                          {"abandoned, existing file", true, true},
+                          {"abandoned, no file", false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("kept.stl");
+        std::filesystem::remove(path);
+        if (c.existing)
+            settingstest::WriteFile(path, "old bytes");
+        const std::size_t files = FileCount();
+        if (c.abandoned)
+        {
+            EXPECT_THROW(
+                {
+                    qnvSTLExport writer(Wide(path));
+                    WriteStrip(writer, 3000);
+                    throw std::runtime_error("producer failed");
+                },
+                std::runtime_error);
+        }
+        else
+        {
+            const FileSizeLimit limit(20000);
+            try
+            {
+                qnvSTLExport writer(Wide(path));
+                WriteStrip(writer, 3000);
+                writer.Close();
+                ADD_FAILURE() << "a write past the size limit succeeded";
+            }
+            catch (const misc::qnException& error)
+            {
+                EXPECT_EQ(L"File write failed", error.GetMessage());
+            }
+        }
+        EXPECT_EQ(files + (c.abandoned && !c.existing ? 1 : 0), FileCount());
+        if (c.abandoned)
+        {
+            const std::string bytes = settingstest::ReadFile(path);
+            EXPECT_EQ(84u + 50u * 3000u, bytes.size());
+            EXPECT_EQ(3000u, CountField(bytes));
+        }
+        else if (c.existing)
+            EXPECT_EQ("old bytes", settingstest::ReadFile(path));
+        else
+            EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
 

@@ -23,6 +23,11 @@ misc::qnAutoPointer<qn2dArc<float>> MakeArcThroughThreePoints(const qnTPoint2d<f
 misc::qnAutoPointer<qn2dArc<double>> MakeArcThroughThreePoints(const qnTPoint2d<double>& start,
                                                                const qnTPoint2d<double>& middle,
                                                                const qnTPoint2d<double>& end);
+// The same arc, or null where that throws for coinciding points or points
+// without a circle through them: for searches that meet such triples often.
+misc::qnAutoPointer<qn2dArc<float>> TryMakeArcThroughThreePoints(const qnTPoint2d<float>& start,
+                                                                 const qnTPoint2d<float>& middle,
+                                                                 const qnTPoint2d<float>& end);
 
 // An arc, a line (collinear points with the middle between the ends, or an arc
 // flatter than radius / scale 1000), or empty (all three equal, or collinear

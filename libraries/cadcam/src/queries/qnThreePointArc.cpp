@@ -18,30 +18,49 @@ namespace cadcam
 {
 namespace
 {
+// False where the bisectors do not meet (collinear distinct points, or A = C).
 template <typename T>
-qnTPoint2d<T> CircleCenter(const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, const qnTPoint2d<T>& c)
+bool CircleCenterIfAny(const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, const qnTPoint2d<T>& c, qnTPoint2d<T>& center)
 {
     const qnTPoint2d<T> m1 = (a + b) * T(0.5);
     const qnTPoint2d<T> m2 = (a + c) * T(0.5);
     // The two bisectors by their ends, without making them as lines.
+    return qnIsIntersect::GetLinesIntersection(m1, m1 + qnTPoint2d<T>(b.y - a.y, -(b.x - a.x)), m2,
+                                               m2 + qnTPoint2d<T>(c.y - a.y, -(c.x - a.x)), center);
+}
+
+template <typename T>
+qnTPoint2d<T> CircleCenter(const qnTPoint2d<T>& a, const qnTPoint2d<T>& b, const qnTPoint2d<T>& c)
+{
     qnTPoint2d<T> center;
-    if (!qnIsIntersect::GetLinesIntersection(m1, m1 + qnTPoint2d<T>(b.y - a.y, -(b.x - a.x)), m2,
-                                             m2 + qnTPoint2d<T>(c.y - a.y, -(c.x - a.x)), center))
+    if (!CircleCenterIfAny(a, b, c, center))
         throw misc::qnException(0, misc::qnstring(L"GetCircleCenter trough tree points failed."));
     return center;
 }
 
-// The arc from s through m to e, made in the given pointer kind.
+// The arc from s through m to e, made in the given pointer kind. Coinciding
+// points and points without a circle throw, or give a null pointer when quiet.
 template <typename Pointer, typename T>
-Pointer ArcThroughThreePoints(const qnTPoint2d<T>& s, const qnTPoint2d<T>& m, const qnTPoint2d<T>& e)
+Pointer ArcThroughThreePoints(const qnTPoint2d<T>& s, const qnTPoint2d<T>& m, const qnTPoint2d<T>& e,
+                              bool quiet = false)
 {
     if (s == e)
         return detail::MakeGeometry<Pointer, qn2dArc<T>>((s + m) * T(0.5), (s - m).GetLength() / T(2), T(0),
                                                          T(360));
     if (m == s || m == e)
+    {
+        if (quiet)
+            return Pointer();
         throw misc::qnException(
             0, misc::qnstring(L"Impossible to create arc through three points where some points coincide."));
-    const qnTPoint2d<T> c = CircleCenter(s, m, e);
+    }
+    qnTPoint2d<T> c;
+    if (!CircleCenterIfAny(s, m, e, c))
+    {
+        if (quiet)
+            return Pointer();
+        throw misc::qnException(0, misc::qnstring(L"GetCircleCenter trough tree points failed."));
+    }
     // The side of the middle point against the chord decides the direction; the constructor
     // takes the end angles. An end angle is NaN only with a NaN distance from the centre,
     // which the constructor refuses whichever the direction.
@@ -75,6 +94,13 @@ misc::qnAutoPointer<qn2dArc<float>> MakeArcThroughThreePoints(const qnTPoint2d<f
                                                               const qnTPoint2d<float>& end)
 {
     return ArcThroughThreePoints<misc::qnAutoPointer<qn2dArc<float>>>(start, middle, end);
+}
+
+misc::qnAutoPointer<qn2dArc<float>> TryMakeArcThroughThreePoints(const qnTPoint2d<float>& start,
+                                                                 const qnTPoint2d<float>& middle,
+                                                                 const qnTPoint2d<float>& end)
+{
+    return ArcThroughThreePoints<misc::qnAutoPointer<qn2dArc<float>>>(start, middle, end, true);
 }
 
 misc::qnAutoPointer<qn2dArc<double>> MakeArcThroughThreePoints(const qnTPoint2d<double>& start,

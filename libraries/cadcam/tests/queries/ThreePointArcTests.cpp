@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace three_point_arc_tests
@@ -149,6 +150,7 @@ TYPED_TEST(ThreePointArcTest, ArcMatchesTheReferenceBitForBit)
     std::size_t differences = 0;
     // NaN end angles reach the arc constructor with either direction; it must refuse them.
     std::size_t refusedDistances = 0;
+    std::size_t quietDifferences = 0, quietNulls = 0;
     for (int i = 0; i < 40000; ++i)
     {
         qnTPoint2d<T> p[3];
@@ -191,8 +193,31 @@ TYPED_TEST(ThreePointArcTest, ArcMatchesTheReferenceBitForBit)
         if (expected != actual && ++differences <= 5)
             ADD_FAILURE() << "case " << i << ": (" << p[0].x << ", " << p[0].y << ") (" << p[1].x << ", " << p[1].y
                           << ") (" << p[2].x << ", " << p[2].y << ")";
+        // The quiet float form: null exactly where the reference refuses the points, else the same outcome.
+        if constexpr (std::is_same<T, float>::value)
+        {
+            using Pointer = misc::qnAutoPointer<cadcam::qn2dArc<T>>;
+            const auto nullMarker = [] { return misc::qnException(0, misc::qnstring(L"null")); };
+            const std::string quiet = ArcOutcome<T>([&] {
+                Pointer arc = cadcam::TryMakeArcThroughThreePoints(p[0], p[1], p[2]);
+                if (arc.IsNull())
+                    throw nullMarker();
+                return arc;
+            });
+            const bool refused = expected.find("some points coincide.") != std::string::npos ||
+                                 expected.find("trough tree points failed.") != std::string::npos;
+            quietNulls += refused ? 1 : 0;
+            const std::string want = refused ? ArcOutcome<T>([&]() -> Pointer { throw nullMarker(); }) : expected;
+            if (want != quiet && ++quietDifferences <= 5)
+                ADD_FAILURE() << "quiet case " << i << ": " << quiet;
+        }
     }
     EXPECT_EQ(differences, 0u);
+    EXPECT_EQ(quietDifferences, 0u);
+    if (std::is_same<T, float>::value)
+    {
+        EXPECT_GT(quietNulls, 0u);
+    }
     EXPECT_GT(refusedDistances, 0u);
 }
 

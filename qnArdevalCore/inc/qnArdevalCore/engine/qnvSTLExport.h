@@ -1,19 +1,26 @@
 #pragma once
-// The streaming binary STL writer of stock surfaces. Facets go to the file as
-// they come: the writer keeps only the facet count, which is patched into the
-// header when the file is finished. Every corner passes through a per-axis
-// scale, then an offset, before the facet normal is computed, so producers
-// working in grid coordinates write world coordinates.
+// The streaming binary STL writer of stock surfaces. Facets go out through a
+// 64 KiB buffer as they come: the writer keeps only the facet count, which is
+// patched into the header when the file is finished. Every corner passes
+// through a per-axis scale, then an offset, before the facet normal is
+// computed, so producers working in grid coordinates write world coordinates.
+//
+// A regular (or missing) target is written into a new file beside it, which
+// replaces the target only once every byte, the sync and the close went
+// through: a failed write leaves an existing file whole. A device or FIFO is
+// written in place.
 //
 // Close finishes the file and throws "File seek failed" or "File write failed"
 // when the count or the final flush cannot be written; the destructor is the
-// non-throwing fallback for writers that were not closed (it only logs).
+// non-throwing fallback for writers that were not closed (it only logs); it
+// puts what was written in place, also while an exception propagates.
 #include <cadcam/qnTPoint.h>
 
 #include <misc/qnstring.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace Ardeval
 {
@@ -22,8 +29,8 @@ class qnvSTLExport
 public:
     using Point = cadcam::qnTPoint3d<float>;
 
-    // Creates or truncates the file and writes the header and a zero count;
-    // throws misc::qnException "Failed to open file" or "File write failed".
+    // Creates the new file and buffers the header and a zero count; throws
+    // misc::qnException "Failed to open file".
     explicit qnvSTLExport(const misc::qnstring& fileName);
     ~qnvSTLExport();
     qnvSTLExport(const qnvSTLExport&) = delete;
@@ -35,14 +42,15 @@ public:
     // False (nothing written) when the untransformed corners span no area.
     bool AddTriangle(const Point& p0, const Point& p1, const Point& p2);
     // False when the transformed corners span no area; throws "File write
-    // failed" when the facet cannot be written (the count stays).
+    // failed" when the buffer cannot be written out (the count stays).
     bool WriteFacet(const Point& p0, const Point& p1, const Point& p2);
 
-    // Writes the count and closes the file; nothing when already closed.
+    // Writes the rest and the count, closes the file and puts it in place;
+    // nothing when already closed.
     void Close();
 
     std::uint32_t GetTriangleCount() const { return m_count; }
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_fd >= 0; }
 
     // The fixed header text and the record sizes of the format.
     static constexpr const char* kHeaderText = "QNVelmor_actual_stock";
@@ -50,10 +58,23 @@ public:
     static constexpr std::size_t kFacetSize = 50;
 
 private:
-    // The first failure's message, or null; the file is closed either way.
-    const char* Finish() noexcept;
+    // The first failure's message, or null; the file is closed either way,
+    // and the new file is removed unless commit and all went well.
+    const char* Finish(bool commit) noexcept;
+    // Writes the buffer out; false (and every later write refused) on failure.
+    bool Drain() noexcept;
 
-    std::FILE* m_file = nullptr;
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    int m_fd = -1;
+    bool m_inPlace = false;
+    bool m_failed = false;
+    unsigned m_mode = 0;
+    // Bytes already written out; the count is patched in the buffer while 0.
+    std::uint64_t m_drained = 0;
+    std::string m_target;
+    std::string m_temporary;
+    std::vector<char> m_buffer;
     std::uint32_t m_count = 0;
     float m_scale[3] = {1.0f, 1.0f, 1.0f};
     float m_offset[3] = {0.0f, 0.0f, 0.0f};

@@ -15,6 +15,7 @@
 
 #include <misc/qnAutoPointer.h>
 
+#include <cfloat>
 #include <cstddef>
 
 namespace Ardeval
@@ -42,7 +43,10 @@ private:
     ArcFit FitArc(std::size_t s, std::size_t q) const;
     ArcFit FindBestArc(std::size_t s, std::size_t q) const;
     double LineDeviation(std::size_t s, std::size_t q) const;
-    double ArcDeviation(const cadcam::qn2dArc<float>& arc, std::size_t s, std::size_t q) const;
+    // The deviation, exact where 1.5 times it stays below bound; else some
+    // value whose 1.5 times is at least the bound or above the tolerance.
+    double ArcDeviation(const cadcam::qn2dArc<float>& arc, std::size_t s, std::size_t q,
+                        double bound = DBL_MAX) const;
     void EmitLine(std::size_t s, std::size_t q);
     void EmitArc(const Arc& arc);
     bool Coincide(std::size_t a, std::size_t b) const;
