@@ -7,6 +7,7 @@
 // threads, the same after a change confined to 10 mm of the axis, and the
 // yardstick: a plain single-threaded envelope scan (every ortho nail
 // interval turned into its exact radius range, united per axial row).
+#include "ParallelTurningScope.h"
 #include "turning/MillTurnStockSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -74,25 +75,10 @@ std::int64_t NailCount(const qnvExtFieldWorkpiece& stock, int direction)
     return static_cast<std::int64_t>(s.GetCountU()) * s.GetCountV();
 }
 
-class Threads
+struct Threads : ParallelTurningScope
 {
-public:
     // 0: "ParallelTurning" off.
-    explicit Threads(int count)
-        : m_old(omp_get_max_threads()), m_parallel(qnvEngineDebug::GetInstance()->m_ParallelTurning.value)
-    {
-        qnvEngineDebug::GetInstance()->m_ParallelTurning.value = count > 0;
-        omp_set_num_threads(std::max(1, count));
-    }
-    ~Threads()
-    {
-        omp_set_num_threads(m_old);
-        qnvEngineDebug::GetInstance()->m_ParallelTurning.value = m_parallel;
-    }
-
-private:
-    int m_old;
-    bool m_parallel;
+    explicit Threads(int count) : ParallelTurningScope(count > 0, count) {}
 };
 
 void IsRotationalBench(benchmark::State& state)

@@ -13,6 +13,7 @@
 // same threads; the linearized and the arc-fitted extraction; the export
 // into an STL file and into a mesh (48 segments), and the yardstick of raw
 // write bandwidth (the same facets from a prepared array in one fwrite).
+#include "ParallelTurningScope.h"
 #include "turning/MillTurnStockSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -151,24 +152,9 @@ struct Scene
     }
 };
 
-class Threads
+struct Threads : ParallelTurningScope
 {
-public:
-    explicit Threads(int count)
-        : m_old(omp_get_max_threads()), m_parallel(qnvEngineDebug::GetInstance()->m_ParallelTurning.value)
-    {
-        qnvEngineDebug::GetInstance()->m_ParallelTurning.value = count > 1;
-        omp_set_num_threads(std::max(1, count));
-    }
-    ~Threads()
-    {
-        omp_set_num_threads(m_old);
-        qnvEngineDebug::GetInstance()->m_ParallelTurning.value = m_parallel;
-    }
-
-private:
-    int m_old;
-    bool m_parallel;
+    explicit Threads(int count) : ParallelTurningScope(count > 1, count) {}
 };
 
 // The radii (across = radius, along = x) where the line r = R or x = X of
