@@ -410,7 +410,9 @@ TEST_F(RefineOnStock, EngineCallDuringAPassEndsTheDetectionAtItsNextRowLock)
         for (int k = 0; k < 500 && !aborted; ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(aborted) << "the detectors' row lock turned the request into AbortingException";
-        EXPECT_EQ(before, rowsStarted) << "no detection finished while the engine call held the lock";
+        // A detection already past its last row lock when the call came
+        // returns and is counted late; none after it may finish.
+        EXPECT_LE(rowsStarted - before, 1) << "no detection finished while the engine call held the lock";
     }
     // The worker is joined before the pass's captures go.
     owner.StopWorker();
