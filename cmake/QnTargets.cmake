@@ -132,11 +132,15 @@ function(qn_batch_only_test_files target)
   endforeach()
 endfunction()
 
-# qn_library_tests(<library> [DEPENDS <targets>...] [DIR <folder>] [NAME <exe>])
+# qn_library_tests(<library> [DEPENDS <targets>...] [DIR <folder>] [NAME <exe>]
+#                  [SHARDS <n>])
 # Builds <library>_tests (or NAME) from <DIR>/tests/*.cpp and registers it as
-# one CTest entry.
+# one CTest entry, or as <n> entries that each run every n-th test (googletest's
+# sharding): a binary whose run is much longer than the others would otherwise
+# hold a small CI machine's last minutes on one core. Each shard has a working
+# folder of its own, since tests write files into theirs.
 function(qn_library_tests lib)
-  cmake_parse_arguments(ARG "" "DIR;NAME" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;NAME;SHARDS" "DEPENDS" ${ARGN})
   set(root "${CMAKE_CURRENT_SOURCE_DIR}")
   if(ARG_DIR)
     set(root "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}")
@@ -155,9 +159,24 @@ function(qn_library_tests lib)
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPENDS} qn_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   qn_test_build_rules(${exe})
-  set(work "${CMAKE_BINARY_DIR}/unittest-work/${exe}")
-  file(MAKE_DIRECTORY "${work}")
-  add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY "${work}")
-  set_tests_properties(${exe} PROPERTIES LABELS "unit"
-    ENVIRONMENT "QN_PARAM_STORE_DIR=${work}/paramstore;TMPDIR=${work}")
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    set(work "${CMAKE_BINARY_DIR}/unittest-work/${exe}")
+    file(MAKE_DIRECTORY "${work}")
+    add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY "${work}")
+    set_tests_properties(${exe} PROPERTIES LABELS "unit"
+      ENVIRONMENT "QN_PARAM_STORE_DIR=${work}/paramstore;TMPDIR=${work}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name "${exe}_shard${number}of${ARG_SHARDS}")
+    # A sibling of the unsharded folder, so relative paths keep their depth.
+    set(work "${CMAKE_BINARY_DIR}/unittest-work/${name}")
+    file(MAKE_DIRECTORY "${work}")
+    add_test(NAME ${name} COMMAND ${exe} WORKING_DIRECTORY "${work}")
+    # The long shards start first when CTest has no timings yet (a clean CI run).
+    set_tests_properties(${name} PROPERTIES LABELS "unit" COST 1000
+      ENVIRONMENT "QN_PARAM_STORE_DIR=${work}/paramstore;TMPDIR=${work};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()

@@ -540,11 +540,17 @@ TEST(PersistenceArchive, ArchivesTakeTurnsOnOneStream)
 {
     misc::qnMemoryIOStream stream;
     {
+        // An archive tracks the objects it wrote by address: they stay alive
+        // while it writes, or a new object at a freed address is written as
+        // a reference to the old one.
+        const GeometryPointer lines[] = {GeometryPointer(new Line(P2(1, 1), P2(2, 2))),
+                                         GeometryPointer(new Line(P2(3, 3), P2(4, 4)))};
+        const GeometryPointer arcShape(new Arc(P2(0, 0), 3, 10, 20));
         misc::qnBOBoostArchive a(&stream);
-        a << GeometryPointer(new Line(P2(1, 1), P2(2, 2)));
+        a << lines[0];
         misc::qnBOBoostArchive b(&stream);
-        b << GeometryPointer(new Arc(P2(0, 0), 3, 10, 20));
-        a << GeometryPointer(new Line(P2(3, 3), P2(4, 4)));
+        b << arcShape;
+        a << lines[1];
     }
     stream.SetPosition(0);
     GeometryPointer first, arc, second;
