@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -148,5 +149,102 @@ inline std::vector<EdgeTally> GroupTally(const std::vector<DirectedEdge>& sorted
         (d.reversed ? out.back().backward : out.back().forward) += 1;
     }
     return out;
+}
+struct DamageCounts
+{
+    int slits = 0;             // an edge split on one side only
+    int doubleSided = 0;       // a pair of opposite triangles on a surface edge
+    int duplicatedPoints = 0;  // a corner moved to an exact copy of its point
+    int degenerate = 0;        // triangles with two equal indices
+};
+
+// Damages a consistently oriented soup the way triangulators do, so that the
+// repair can undo it exactly: slit and pair points lie on the edge they
+// split, and every damaged pair of triangles has its own four vertices.
+// Returns the number of slits and pairs placed.
+inline int Damage(Soup& s, const DamageCounts& counts, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    struct Use
+    {
+        std::uint64_t key;
+        std::uint32_t triangle;
+        bool operator<(const Use& o) const { return key < o.key || (key == o.key && triangle < o.triangle); }
+    };
+    std::vector<Use> uses;
+    uses.reserve(s.triangles.size() * 3);
+    for (std::uint32_t t = 0; t < s.triangles.size(); ++t)
+        for (int i = 0; i < 3; ++i)
+        {
+            const std::uint64_t a = s.triangles[t].indices[i], b = s.triangles[t].indices[(i + 1) % 3];
+            uses.push_back(Use{(std::min(a, b) << 32) | std::max(a, b), t});
+        }
+    std::sort(uses.begin(), uses.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> closed; // triangle pairs sharing an edge
+    for (std::size_t i = 0; i + 1 < uses.size(); ++i)
+        if (uses[i].key == uses[i + 1].key && (i + 2 == uses.size() || uses[i + 2].key != uses[i].key) &&
+            (i == 0 || uses[i - 1].key != uses[i].key))
+            closed.emplace_back(uses[i].triangle, uses[i + 1].triangle);
+    std::shuffle(closed.begin(), closed.end(), rng);
+    std::vector<bool> usedVertex(s.points.size(), false);
+    const auto lerp = [](const P& a, const P& b, float t) {
+        return P(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+    };
+    int placed = 0, slits = 0, pairs = 0;
+    for (const auto& pair : closed)
+    {
+        if (slits == counts.slits && pairs == counts.doubleSided)
+            break;
+        Tri& l = s.triangles[pair.first];
+        Tri& r = s.triangles[pair.second];
+        // Rotate so that l = (a, b, c) and r = (b, a, d).
+        bool found = false;
+        std::uint32_t a = 0, b = 0, c = 0, d = 0;
+        for (int i = 0; i < 3 && !found; ++i)
+            for (int j = 0; j < 3 && !found; ++j)
+                if (l.indices[i] == r.indices[(j + 1) % 3] && l.indices[(i + 1) % 3] == r.indices[j])
+                {
+                    a = l.indices[i];
+                    b = l.indices[(i + 1) % 3];
+                    c = l.indices[(i + 2) % 3];
+                    d = r.indices[(j + 2) % 3];
+                    found = true;
+                }
+        if (!found || usedVertex[a] || usedVertex[b] || usedVertex[c] || usedVertex[d] || c == d)
+            continue;
+        usedVertex[a] = usedVertex[b] = usedVertex[c] = usedVertex[d] = true;
+        const float t = 0.3f + 0.4f * std::uniform_real_distribution<float>(0, 1)(rng);
+        s.points.push_back(lerp(s.points[a], s.points[b], t));
+        usedVertex.push_back(true);
+        const auto m = static_cast<std::uint32_t>(s.points.size() - 1);
+        if (slits < counts.slits)
+        {
+            r = T(b, m, d);
+            s.triangles.push_back(T(m, a, d));
+            ++slits;
+        }
+        else
+        {
+            s.triangles.push_back(T(a, b, m));
+            s.triangles.push_back(T(b, a, m));
+            ++pairs;
+        }
+        ++placed;
+    }
+    const auto n = static_cast<std::uint32_t>(s.points.size());
+    const auto triangleCount = static_cast<std::uint32_t>(s.triangles.size());
+    for (int k = 0; k < counts.duplicatedPoints; ++k)
+    {
+        Tri& tri = s.triangles[rng() % triangleCount];
+        std::uint32_t& corner = tri.indices[rng() % 3];
+        s.points.push_back(s.points[corner]);
+        corner = static_cast<std::uint32_t>(s.points.size() - 1);
+    }
+    for (int k = 0; k < counts.degenerate; ++k)
+    {
+        const std::uint32_t a = rng() % n, b = rng() % n;
+        s.triangles.push_back(k % 2 == 0 ? T(a, a, b) : T(b, a, a));
+    }
+    return placed;
 }
 } // namespace simple_changeable_mesh_test_meshes
