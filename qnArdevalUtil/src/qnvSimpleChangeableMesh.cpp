@@ -51,10 +51,10 @@ int DirectionAlong(const Triangle& r, const Edge& edge)
 
 // ---------------------------------------------------------------- EdgeData
 
-EdgeData::EdgeData(const EdgeData& other)
-    : m_inline{other.m_inline[0], other.m_inline[1]}, m_count(other.m_count),
-      m_heap(other.m_heap ? std::make_unique<std::vector<std::uint64_t>>(*other.m_heap) : nullptr)
+EdgeData::EdgeData(const EdgeData& other) : m_slot{other.m_slot[0], other.m_slot[1]}
 {
+    if (other.m_slot[0] == kHeap)
+        m_slot[1] = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(new std::vector<std::uint64_t>(*other.Heap())));
 }
 
 EdgeData& EdgeData::operator=(const EdgeData& other)
@@ -67,18 +67,42 @@ EdgeData& EdgeData::operator=(const EdgeData& other)
     return *this;
 }
 
+EdgeData& EdgeData::operator=(EdgeData&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        m_slot[0] = other.m_slot[0];
+        m_slot[1] = other.m_slot[1];
+        other.m_slot[0] = other.m_slot[1] = kEmpty;
+    }
+    return *this;
+}
+
+EdgeData::~EdgeData()
+{
+    Release();
+}
+
+void EdgeData::Release()
+{
+    if (m_slot[0] == kHeap)
+        delete Heap();
+    m_slot[0] = m_slot[1] = kEmpty;
+}
+
 std::vector<TriangleHandle> EdgeData::GetTriangles() const
 {
-    std::vector<TriangleHandle> out(m_count);
-    for (std::uint32_t i = 0; i < m_count; ++i)
+    std::vector<TriangleHandle> out(GetNumberOfTriangles());
+    for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = GetTriangle(i);
     return out;
 }
 
 std::vector<EdgeTriangleRef> EdgeData::GetEntries() const
 {
-    std::vector<EdgeTriangleRef> out(m_count);
-    for (std::uint32_t i = 0; i < m_count; ++i)
+    std::vector<EdgeTriangleRef> out(GetNumberOfTriangles());
+    for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = GetEntry(i);
     return out;
 }
@@ -86,7 +110,8 @@ std::vector<EdgeTriangleRef> EdgeData::GetEntries() const
 bool EdgeData::ContainsHalfEdgeWithGivenOrientation(bool reversed) const
 {
     const std::uint64_t* d = Data();
-    for (std::uint32_t i = 0; i < m_count; ++i)
+    const std::size_t n = GetNumberOfTriangles();
+    for (std::size_t i = 0; i < n; ++i)
         if (((d[i] & 1u) != 0) == reversed)
             return true;
     return false;
@@ -95,19 +120,21 @@ bool EdgeData::ContainsHalfEdgeWithGivenOrientation(bool reversed) const
 std::int64_t EdgeData::GetNumberAndDirectionOfUnmatchedHalfedges() const
 {
     const std::uint64_t* d = Data();
+    const std::size_t n = GetNumberOfTriangles();
     std::int64_t reversedCount = 0;
-    for (std::uint32_t i = 0; i < m_count; ++i)
+    for (std::size_t i = 0; i < n; ++i)
         reversedCount += static_cast<std::int64_t>(d[i] & 1u);
-    return static_cast<std::int64_t>(m_count) - 2 * reversedCount;
+    return static_cast<std::int64_t>(n) - 2 * reversedCount;
 }
 
 bool EdgeData::IsRegular() const
 {
-    if (m_count == 0)
+    const std::size_t n = GetNumberOfTriangles();
+    if (n == 0)
         ThrowMeshError(L"Why does this edge not have triangles?");
-    if (m_count == 1)
+    if (n == 1)
         return true;
-    if (m_count == 2)
+    if (n == 2)
         return ((Data()[0] ^ Data()[1]) & 1u) != 0;
     return false;
 }
@@ -115,51 +142,90 @@ bool EdgeData::IsRegular() const
 void EdgeData::RemoveTriangle(TriangleHandle t)
 {
     std::uint64_t* d = Data();
-    std::uint32_t i = 0;
-    while (i < m_count && (d[i] >> 1) != t)
+    const std::size_t n = GetNumberOfTriangles();
+    std::size_t i = 0;
+    while (i < n && (d[i] >> 1) != t)
         ++i;
-    if (i == m_count)
+    if (i == n)
         ThrowMeshError(L"TriangleHandle to be erased was not found in vector");
-    if (m_heap)
+    if (m_slot[0] == kHeap)
     {
-        m_heap->erase(m_heap->begin() + i);
-        --m_count;
-        if (m_count <= 2)
+        std::vector<std::uint64_t>* heap = Heap();
+        heap->erase(heap->begin() + static_cast<std::ptrdiff_t>(i));
+        if (heap->size() <= 2)
         {
             // Back inline: a repaired edge keeps no heap list.
-            std::copy(m_heap->begin(), m_heap->end(), m_inline);
-            m_heap.reset();
+            const std::uint64_t first = heap->size() > 0 ? (*heap)[0] : kEmpty;
+            const std::uint64_t second = heap->size() > 1 ? (*heap)[1] : kEmpty;
+            delete heap;
+            m_slot[0] = first;
+            m_slot[1] = second;
         }
         return;
     }
-    for (; i + 1 < m_count; ++i)
-        d[i] = d[i + 1];
-    --m_count;
+    if (i == 0)
+        m_slot[0] = m_slot[1];
+    m_slot[1] = kEmpty;
 }
 
-void EdgeData::Append(const EdgeTriangleRef& ref)
+void EdgeData::AppendPacked(std::uint64_t packed)
 {
-    const std::uint64_t packed = Pack(ref);
-    if (!m_heap && m_count < 2)
+    if (m_slot[0] == kEmpty)
     {
-        m_inline[m_count++] = packed;
+        m_slot[0] = packed;
         return;
     }
-    if (!m_heap)
+    if (m_slot[0] != kHeap && m_slot[1] == kEmpty)
     {
-        m_heap = std::make_unique<std::vector<std::uint64_t>>();
-        m_heap->reserve(4);
-        m_heap->assign(m_inline, m_inline + m_count);
+        m_slot[1] = packed;
+        return;
     }
-    m_heap->push_back(packed);
-    ++m_count;
+    if (m_slot[0] != kHeap)
+    {
+        auto heap = std::make_unique<std::vector<std::uint64_t>>();
+        heap->reserve(4);
+        heap->assign(m_slot, m_slot + 2);
+        heap->push_back(packed);
+        m_slot[0] = kHeap;
+        m_slot[1] = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(heap.release()));
+        return;
+    }
+    Heap()->push_back(packed);
 }
 
 // ------------------------------------------------- EdgeToTriangleContainer
 
+namespace
+{
+// One half-edge of the build, grouped under its smaller vertex: the larger
+// vertex and the packed reference. The narrow form serves every mesh of
+// fewer than 2^31 triangles.
+struct NarrowEntry
+{
+    std::uint32_t second;
+    std::uint32_t packed;
+};
+struct WideEntry
+{
+    std::uint64_t second;
+    std::uint64_t packed;
+};
+} // namespace
+
 void EdgeToTriangleContainer::Build(std::size_t vertexCount, const std::vector<Triangle>& records,
                                     const std::vector<bool>& valid)
 {
+    if (records.size() < (std::size_t(1) << 31))
+        BuildGroups<NarrowEntry>(vertexCount, records, valid);
+    else
+        BuildGroups<WideEntry>(vertexCount, records, valid);
+}
+
+template <typename Entry>
+void EdgeToTriangleContainer::BuildGroups(std::size_t vertexCount, const std::vector<Triangle>& records,
+                                          const std::vector<bool>& valid)
+{
+    using Packed = decltype(Entry::packed);
     m_overflow.clear();
     // Entries grouped by smaller vertex (a stable counting sort keeps handle
     // order), then each group sorted stably by the larger vertex.
@@ -169,6 +235,8 @@ void EdgeToTriangleContainer::Build(std::size_t vertexCount, const std::vector<T
         if (!valid[t])
             continue;
         const std::uint32_t* v = records[t].indices;
+        if (v[0] >= vertexCount || v[1] >= vertexCount || v[2] >= vertexCount)
+            ThrowVertexRange();
         ++start[std::size_t(std::min(v[0], v[1])) + 1];
         ++start[std::size_t(std::min(v[1], v[2])) + 1];
         ++start[std::size_t(std::min(v[2], v[0])) + 1];
@@ -176,11 +244,6 @@ void EdgeToTriangleContainer::Build(std::size_t vertexCount, const std::vector<T
     for (std::size_t v = 0; v < vertexCount; ++v)
         start[v + 1] += start[v];
 
-    struct Entry
-    {
-        std::uint64_t second;
-        EdgeTriangleRef ref;
-    };
     std::vector<Entry> entries(start[vertexCount]);
     {
         std::vector<std::uint64_t> cursor(start.begin(), start.end() - 1);
@@ -194,27 +257,24 @@ void EdgeToTriangleContainer::Build(std::size_t vertexCount, const std::vector<T
                 const std::uint32_t from = v[i];
                 const std::uint32_t to = v[(i + 1) % 3];
                 const std::uint32_t lo = std::min(from, to);
-                entries[cursor[lo]++] = Entry{std::max(from, to), EdgeTriangleRef{t, from > to}};
+                entries[cursor[lo]++] = Entry{std::max(from, to), static_cast<Packed>((Packed(t) << 1) | (from > to ? 1u : 0u))};
             }
         }
     }
 
-    m_offsets.assign(vertexCount + 1, 0);
-    m_seconds.clear();
-    m_base.clear();
-    m_seconds.reserve(entries.size() / 2 + 1);
-    m_base.reserve(entries.size() / 2 + 1);
+    // Sort every group and count its edges, then fill arrays of exact size.
+    std::size_t edgeCount = 0;
     const auto bySecond = [](const Entry& a, const Entry& b) { return a.second < b.second; };
     for (std::size_t v = 0; v < vertexCount; ++v)
     {
-        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(start[v]);
-        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(start[v + 1]);
+        Entry* first = entries.data() + start[v];
+        Entry* last = entries.data() + start[v + 1];
         if (last - first <= 16)
         {
-            for (auto i = first + 1; i < last; ++i)
+            for (Entry* i = first + 1; i < last; ++i)
             {
                 const Entry e = *i;
-                auto j = i;
+                Entry* j = i;
                 for (; j > first && (j - 1)->second > e.second; --j)
                     *j = *(j - 1);
                 *j = e;
@@ -222,18 +282,27 @@ void EdgeToTriangleContainer::Build(std::size_t vertexCount, const std::vector<T
         }
         else
             std::stable_sort(first, last, bySecond);
-        for (auto i = first; i < last; ++i)
+        for (Entry* i = first; i < last; ++i)
+            edgeCount += (i == first || i->second != (i - 1)->second) ? 1 : 0;
+    }
+    m_offsets.assign(vertexCount + 1, 0);
+    m_seconds.assign(edgeCount, 0);
+    m_base.clear();
+    m_base.resize(edgeCount);
+    std::size_t edge = 0;
+    for (std::size_t v = 0; v < vertexCount; ++v)
+    {
+        const Entry* first = entries.data() + start[v];
+        const Entry* last = entries.data() + start[v + 1];
+        for (const Entry* i = first; i < last; ++i)
         {
             if (i == first || i->second != (i - 1)->second)
-            {
-                m_seconds.push_back(i->second);
-                m_base.emplace_back();
-            }
-            m_base.back().Append(i->ref);
+                m_seconds[edge++] = static_cast<std::uint32_t>(i->second);
+            m_base[edge - 1].AppendPacked(i->packed);
         }
-        m_offsets[v + 1] = m_seconds.size();
+        m_offsets[v + 1] = edge;
     }
-    m_baseLive = m_base.size();
+    m_baseLive = edgeCount;
 }
 
 const EdgeData* EdgeToTriangleContainer::FindBase(const Edge& edge) const
@@ -242,7 +311,9 @@ const EdgeData* EdgeToTriangleContainer::FindBase(const Edge& edge) const
         return nullptr;
     const auto first = m_seconds.begin() + static_cast<std::ptrdiff_t>(m_offsets[edge.first]);
     const auto last = m_seconds.begin() + static_cast<std::ptrdiff_t>(m_offsets[edge.first + 1]);
-    const auto it = std::lower_bound(first, last, edge.second);
+    if (edge.second > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    const auto it = std::lower_bound(first, last, static_cast<std::uint32_t>(edge.second));
     if (it == last || *it != edge.second)
         return nullptr;
     return &m_base[static_cast<std::size_t>(it - m_seconds.begin())];
@@ -342,7 +413,7 @@ VertexToEdgeKeep::Lists::Slot& VertexToEdgeKeep::Lists::At(VertexHandle v)
 bool VertexToEdgeKeep::Lists::Contains(VertexHandle v, VertexHandle w) const
 {
     const Slot& s = At(v);
-    const std::uint32_t* d = data.data() + s.offset;
+    const std::uint32_t* d = data.get() + s.offset;
     for (std::uint32_t i = 0; i < s.size; ++i)
         if (d[i] == w)
             return true;
@@ -357,13 +428,18 @@ void VertexToEdgeKeep::Lists::AddUnique(VertexHandle v, VertexHandle w)
     if (s.size == s.capacity)
     {
         const std::uint32_t capacity = std::max<std::uint32_t>(4, s.capacity * 2);
-        const std::uint64_t offset = data.size();
-        data.resize(offset + capacity);
-        std::copy(data.begin() + static_cast<std::ptrdiff_t>(s.offset),
-                  data.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size),
-                  data.begin() + static_cast<std::ptrdiff_t>(offset));
-        s.offset = offset;
+        if (used + capacity > room)
+        {
+            const std::uint64_t newRoom = std::max<std::uint64_t>(used + capacity, room + room / 2);
+            std::unique_ptr<std::uint32_t[]> grown(new std::uint32_t[newRoom]);
+            std::copy(data.get(), data.get() + used, grown.get());
+            data = std::move(grown);
+            room = newRoom;
+        }
+        std::copy(data.get() + s.offset, data.get() + s.offset + s.size, data.get() + used);
+        s.offset = used;
         s.capacity = capacity;
+        used += capacity;
     }
     data[s.offset + s.size++] = static_cast<std::uint32_t>(w);
 }
@@ -371,7 +447,7 @@ void VertexToEdgeKeep::Lists::AddUnique(VertexHandle v, VertexHandle w)
 void VertexToEdgeKeep::Lists::Remove(VertexHandle v, VertexHandle w)
 {
     Slot& s = At(v);
-    std::uint32_t* d = data.data() + s.offset;
+    std::uint32_t* d = data.get() + s.offset;
     std::uint32_t i = 0;
     while (i < s.size && d[i] != w)
         ++i;
@@ -385,7 +461,7 @@ void VertexToEdgeKeep::Lists::Remove(VertexHandle v, VertexHandle w)
 std::vector<VertexHandle> VertexToEdgeKeep::Lists::Get(VertexHandle v) const
 {
     const Slot& s = At(v);
-    const std::uint32_t* d = data.data() + s.offset;
+    const std::uint32_t* d = data.get() + s.offset;
     return std::vector<VertexHandle>(d, d + s.size);
 }
 
@@ -399,7 +475,24 @@ void VertexToEdgeKeep::Lists::Reserve(const std::vector<std::uint32_t>& counts)
         slots[v].capacity = counts[v];
         offset += counts[v];
     }
-    data.assign(offset, 0);
+    data.reset(new std::uint32_t[offset]);
+    used = room = offset;
+}
+
+VertexToEdgeKeep::Lists::Lists(const Lists& other)
+    : slots(other.slots), data(new std::uint32_t[other.used]), used(other.used), room(other.used)
+{
+    std::copy(other.data.get(), other.data.get() + other.used, data.get());
+}
+
+VertexToEdgeKeep::Lists& VertexToEdgeKeep::Lists::operator=(const Lists& other)
+{
+    if (this != &other)
+    {
+        Lists copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
 }
 
 VertexToEdgeKeep::VertexToEdgeKeep(std::size_t vertexCount)
@@ -410,33 +503,44 @@ VertexToEdgeKeep::VertexToEdgeKeep(std::size_t vertexCount)
 
 void VertexToEdgeKeep::Build(const std::vector<Triangle>& records, const std::vector<bool>& valid)
 {
-    // Room for every half-edge at each end, so no list moves while building.
+    // Room for every half-edge at each end, so no list moves while building:
+    // a corner has one half-edge leaving and one entering.
     const std::size_t vertexCount = GetNumberOfVertices();
-    std::vector<std::uint32_t> out(vertexCount, 0);
-    std::vector<std::uint32_t> in(vertexCount, 0);
+    std::vector<std::uint32_t> corners(vertexCount, 0);
     for (std::size_t t = 0; t < records.size(); ++t)
     {
         if (!valid[t])
             continue;
         const std::uint32_t* v = records[t].indices;
-        for (int i = 0; i < 3; ++i)
-        {
-            ++out.at(v[i]);
-            ++in.at(v[(i + 1) % 3]);
-        }
+        if (v[0] >= vertexCount || v[1] >= vertexCount || v[2] >= vertexCount)
+            ThrowVertexRange();
+        ++corners[v[0]];
+        ++corners[v[1]];
+        ++corners[v[2]];
     }
-    m_outgoing.Reserve(out);
-    m_incoming.Reserve(in);
+    m_outgoing.Reserve(corners);
+    m_incoming.Reserve(corners);
+    // Corners checked by the caller and room for every half-edge: no range
+    // test and no move in this loop.
+    const auto add = [](Lists& lists, std::uint32_t v, std::uint32_t w) {
+        Lists::Slot& s = lists.slots[v];
+        std::uint32_t* d = lists.data.get() + s.offset;
+        for (std::uint32_t i = 0; i < s.size; ++i)
+            if (d[i] == w)
+                return;
+        d[s.size++] = w;
+    };
     for (std::size_t t = 0; t < records.size(); ++t)
     {
         if (!valid[t])
             continue;
         const std::uint32_t* v = records[t].indices;
-        for (int i = 0; i < 3; ++i)
-        {
-            m_outgoing.AddUnique(v[i], v[(i + 1) % 3]);
-            m_incoming.AddUnique(v[(i + 1) % 3], v[i]);
-        }
+        add(m_outgoing, v[0], v[1]);
+        add(m_incoming, v[1], v[0]);
+        add(m_outgoing, v[1], v[2]);
+        add(m_incoming, v[2], v[1]);
+        add(m_outgoing, v[2], v[0]);
+        add(m_incoming, v[0], v[2]);
     }
 }
 
@@ -717,7 +821,11 @@ TriangleHandle qnvSimpleChangeableMeshWithEdges<float>::FlipEdge(const std::vect
 
 qnvSimpleChangeableMeshWithEdges<float>::MeshPtr qnvSimpleChangeableMeshWithEdges<float>::CreateMesh() const
 {
-    return MeshPtr(new cadcam::qnTMesh<float>(m_vertices, m_triangles.GetValidTriangles(), m_units));
+    // Arrays built once and shared: the mesh's precision is the same 1e-6.
+    using Mesh = cadcam::qnTMesh<float>;
+    const Mesh::PointVectorPtr points(new Mesh::PointVector(m_vertices));
+    const Mesh::TriangleVectorPtr triangles(new Mesh::TriangleVector(m_triangles.GetValidTriangles()));
+    return MeshPtr(new Mesh(points, triangles, m_units));
 }
 
 // ---------------------------------------------------- MultiDirectedEdgeGraph

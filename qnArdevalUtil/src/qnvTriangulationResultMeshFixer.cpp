@@ -7,11 +7,11 @@
 #include <misc/qnTimer.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <tuple>
 
 namespace Ardeval
 {
@@ -42,6 +42,8 @@ void FillGraph(const Fixer::EditMesh& mesh, MultiDirectedEdgeGraph& graph)
 
 // A total order of float coordinates in which exactly the equal ones tie:
 // -0 joins +0, and a NaN ties only with the same bits.
+constexpr std::uint32_t kNoPoint = ~std::uint32_t(0);
+
 std::uint32_t CoordinateKey(float f)
 {
     if (f == 0)
@@ -65,40 +67,51 @@ std::uint64_t Fixer::MergeIdenticalVertices(cadcam::qnContainerMeshF& mesh)
         if (t.indices[0] >= n || t.indices[1] >= n || t.indices[2] >= n)
             throw std::out_of_range("invalid vector<T> subscript");
     }
-    struct Key
-    {
-        std::uint32_t x, y, z, index;
-        bool operator<(const Key& o) const { return std::tie(x, y, z, index) < std::tie(o.x, o.y, o.z, o.index); }
+    if (n >= kNoPoint)
+        ThrowFixerError(L"Too many points to merge");
+    // Open addressing over the coordinate keys: the first appearance of a
+    // point takes the next new index, later equal points look it up.
+    const auto keyOf = [&points](std::size_t i) {
+        return std::array<std::uint32_t, 3>{CoordinateKey(points[i].x), CoordinateKey(points[i].y),
+                                            CoordinateKey(points[i].z)};
     };
-    std::vector<Key> keys(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keys[i] = Key{CoordinateKey(points[i].x), CoordinateKey(points[i].y), CoordinateKey(points[i].z),
-                      static_cast<std::uint32_t>(i)};
-    std::sort(keys.begin(), keys.end());
-    // The first appearance of each point represents it.
-    std::vector<std::uint32_t> first(n);
-    std::size_t distinct = 0;
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * n)
+        tableSize *= 2;
+    std::vector<std::uint32_t> table(tableSize, kNoPoint);
+    std::vector<std::uint32_t> newIndex(n);
+    std::vector<std::uint32_t> kept;
     for (std::size_t i = 0; i < n; ++i)
     {
-        const bool same = i > 0 && keys[i].x == keys[i - 1].x && keys[i].y == keys[i - 1].y && keys[i].z == keys[i - 1].z;
-        first[keys[i].index] = same ? first[keys[i - 1].index] : keys[i].index;
-        distinct += same ? 0 : 1;
+        const std::array<std::uint32_t, 3> k = keyOf(i);
+        std::uint64_t h = (std::uint64_t(k[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(k[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                          (std::uint64_t(k[2]) * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        std::size_t slot = static_cast<std::size_t>(h) & (tableSize - 1);
+        for (;; slot = (slot + 1) & (tableSize - 1))
+        {
+            const std::uint32_t at = table[slot];
+            if (at == kNoPoint)
+            {
+                table[slot] = static_cast<std::uint32_t>(i);
+                newIndex[i] = static_cast<std::uint32_t>(kept.size());
+                kept.push_back(static_cast<std::uint32_t>(i));
+                break;
+            }
+            if (keyOf(at) == k)
+            {
+                newIndex[i] = newIndex[at];
+                break;
+            }
+        }
     }
+    const std::size_t distinct = kept.size();
     if (distinct == n)
         return 0;
-    std::vector<std::uint32_t> newIndex(n);
     auto newPoints = cadcam::qnContainerMeshF::PointVectorPtr(new cadcam::qnContainerMeshF::PointVector());
     newPoints->reserve(distinct);
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        if (first[i] == i)
-        {
-            newIndex[i] = static_cast<std::uint32_t>(newPoints->size());
-            newPoints->push_back(points[i]);
-        }
-        else
-            newIndex[i] = newIndex[first[i]];
-    }
+    for (std::uint32_t i : kept)
+        newPoints->push_back(points[i]);
     // New arrays: meshes sharing the old ones keep points and indices that agree.
     auto newTriangles = cadcam::qnContainerMeshF::TriangleVectorPtr(new cadcam::qnContainerMeshF::TriangleVector(triangles));
     for (auto& t : *newTriangles)

@@ -62,18 +62,26 @@ struct EdgeTriangleRef
     bool operator==(const EdgeTriangleRef& o) const { return triangle == o.triangle && reversed == o.reversed; }
 };
 
-// The triangles of one edge in attach order. Two entries live inline; more
-// move the whole list to the heap.
+// The triangles of one edge in attach order, in 16 bytes: two entries live
+// inline (an unused slot holds kEmpty); with more, the first slot holds kHeap
+// and the second the address of a heap list holding all of them.
 class EdgeData
 {
 public:
     EdgeData() = default;
     EdgeData(const EdgeData& other);
     EdgeData& operator=(const EdgeData& other);
-    EdgeData(EdgeData&&) noexcept = default;
-    EdgeData& operator=(EdgeData&&) noexcept = default;
+    EdgeData(EdgeData&& other) noexcept : m_slot{other.m_slot[0], other.m_slot[1]}
+    {
+        other.m_slot[0] = other.m_slot[1] = kEmpty;
+    }
+    EdgeData& operator=(EdgeData&& other) noexcept;
+    ~EdgeData();
 
-    std::size_t GetNumberOfTriangles() const { return m_count; }
+    std::size_t GetNumberOfTriangles() const
+    {
+        return m_slot[0] == kHeap ? Heap()->size() : (m_slot[0] == kEmpty ? 0 : m_slot[1] == kEmpty ? 1 : 2);
+    }
     std::vector<TriangleHandle> GetTriangles() const;
     std::vector<EdgeTriangleRef> GetEntries() const;
     // Unchecked: i below GetNumberOfTriangles.
@@ -86,17 +94,24 @@ public:
     bool IsRegular() const;
     // Erases the first entry of t, keeping the order of the others.
     void RemoveTriangle(TriangleHandle t);
-    void Append(const EdgeTriangleRef& ref);
+    void Append(const EdgeTriangleRef& ref) { AppendPacked(Pack(ref)); }
+    // A triangle handle shifted left by one, the reversed flag in bit 0.
+    void AppendPacked(std::uint64_t packed);
 
 private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    static constexpr std::uint64_t kHeap = ~std::uint64_t(1);
     static std::uint64_t Pack(const EdgeTriangleRef& r) { return (r.triangle << 1) | (r.reversed ? 1u : 0u); }
     static EdgeTriangleRef Unpack(std::uint64_t v) { return EdgeTriangleRef{v >> 1, (v & 1u) != 0}; }
-    const std::uint64_t* Data() const { return m_heap ? m_heap->data() : m_inline; }
-    std::uint64_t* Data() { return m_heap ? m_heap->data() : m_inline; }
+    std::vector<std::uint64_t>* Heap() const
+    {
+        return reinterpret_cast<std::vector<std::uint64_t>*>(static_cast<std::uintptr_t>(m_slot[1]));
+    }
+    const std::uint64_t* Data() const { return m_slot[0] == kHeap ? Heap()->data() : m_slot; }
+    std::uint64_t* Data() { return m_slot[0] == kHeap ? Heap()->data() : m_slot; }
+    void Release();
 
-    std::uint64_t m_inline[2] = {0, 0};
-    std::uint32_t m_count = 0;
-    std::unique_ptr<std::vector<std::uint64_t>> m_heap;
+    std::uint64_t m_slot[2] = {kEmpty, kEmpty};
 };
 
 // Edge -> EdgeData in ascending key order. An edge is present exactly while
@@ -105,7 +120,7 @@ class EdgeToTriangleContainer
 {
 public:
     // The edges of the flagged records, attached in handle order; replaces
-    // everything. Every corner must lie below vertexCount.
+    // everything. A corner not below vertexCount throws std::out_of_range.
     void Build(std::size_t vertexCount, const std::vector<Triangle>& records, const std::vector<bool>& valid);
 
     // Attaches t to the edges of a->b, b->c, c->a in this order.
@@ -147,8 +162,11 @@ private:
     EdgeData* FindMutable(const Edge& edge);
     void Attach(VertexHandle from, VertexHandle to, TriangleHandle t);
 
+    template <typename Entry>
+    void BuildGroups(std::size_t vertexCount, const std::vector<Triangle>& records, const std::vector<bool>& valid);
+
     std::vector<std::uint64_t> m_offsets; // per smaller vertex, into m_seconds and m_base
-    std::vector<VertexHandle> m_seconds;
+    std::vector<std::uint32_t> m_seconds; // built from 32-bit indices
     std::vector<EdgeData> m_base;
     std::size_t m_baseLive = 0;
     std::map<Edge, EdgeData> m_overflow;
@@ -163,7 +181,7 @@ public:
     explicit VertexToEdgeKeep(std::size_t vertexCount);
 
     // Replaces everything with the half-edges of the flagged records, added in
-    // handle order. Every corner must lie below the vertex count.
+    // handle order. A corner not below the vertex count throws std::out_of_range.
     void Build(const std::vector<Triangle>& records, const std::vector<bool>& valid);
 
     void AddHalfEdge(VertexHandle from, VertexHandle to);
@@ -186,7 +204,16 @@ private:
             std::uint32_t capacity = 0;
         };
         std::vector<Slot> slots;
-        std::vector<std::uint32_t> data;
+        // Not value-initialised: every slot writes its entries before reading them.
+        std::unique_ptr<std::uint32_t[]> data;
+        std::uint64_t used = 0;
+        std::uint64_t room = 0;
+
+        Lists() = default;
+        Lists(const Lists& other);
+        Lists& operator=(const Lists& other);
+        Lists(Lists&&) noexcept = default;
+        Lists& operator=(Lists&&) noexcept = default;
 
         const Slot& At(VertexHandle v) const;
         Slot& At(VertexHandle v);
