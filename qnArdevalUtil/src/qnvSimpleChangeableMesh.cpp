@@ -33,6 +33,22 @@ Edge EdgeOf(VertexHandle a, VertexHandle b)
     return a < b ? Edge{a, b} : Edge{b, a};
 }
 
+// f(t, corners) for every flagged record; a corner not below vertexCount throws.
+template <typename F>
+void ForEachCheckedRecord(const std::vector<Triangle>& records, const std::vector<bool>& valid,
+                          std::size_t vertexCount, F&& f)
+{
+    for (std::size_t t = 0; t < records.size(); ++t)
+    {
+        if (!valid[t])
+            continue;
+        const std::uint32_t* v = records[t].indices;
+        if (v[0] >= vertexCount || v[1] >= vertexCount || v[2] >= vertexCount)
+            ThrowVertexRange();
+        f(t, v);
+    }
+}
+
 // +1: the record runs first->second, -1: second->first, 0: it lacks the edge.
 int DirectionAlong(const Triangle& r, const Edge& edge)
 {
@@ -230,17 +246,11 @@ void EdgeToTriangleContainer::BuildGroups(std::size_t vertexCount, const std::ve
     // Entries grouped by smaller vertex (a stable counting sort keeps handle
     // order), then each group sorted stably by the larger vertex.
     std::vector<std::uint64_t> start(vertexCount + 1, 0);
-    for (std::size_t t = 0; t < records.size(); ++t)
-    {
-        if (!valid[t])
-            continue;
-        const std::uint32_t* v = records[t].indices;
-        if (v[0] >= vertexCount || v[1] >= vertexCount || v[2] >= vertexCount)
-            ThrowVertexRange();
+    ForEachCheckedRecord(records, valid, vertexCount, [&start](std::size_t, const std::uint32_t* v) {
         ++start[std::size_t(std::min(v[0], v[1])) + 1];
         ++start[std::size_t(std::min(v[1], v[2])) + 1];
         ++start[std::size_t(std::min(v[2], v[0])) + 1];
-    }
+    });
     for (std::size_t v = 0; v < vertexCount; ++v)
         start[v + 1] += start[v];
 
@@ -507,17 +517,11 @@ void VertexToEdgeKeep::Build(const std::vector<Triangle>& records, const std::ve
     // a corner has one half-edge leaving and one entering.
     const std::size_t vertexCount = GetNumberOfVertices();
     std::vector<std::uint32_t> corners(vertexCount, 0);
-    for (std::size_t t = 0; t < records.size(); ++t)
-    {
-        if (!valid[t])
-            continue;
-        const std::uint32_t* v = records[t].indices;
-        if (v[0] >= vertexCount || v[1] >= vertexCount || v[2] >= vertexCount)
-            ThrowVertexRange();
+    ForEachCheckedRecord(records, valid, vertexCount, [&corners](std::size_t, const std::uint32_t* v) {
         ++corners[v[0]];
         ++corners[v[1]];
         ++corners[v[2]];
-    }
+    });
     m_outgoing.Reserve(corners);
     m_incoming.Reserve(corners);
     // Corners checked by the caller and room for every half-edge: no range

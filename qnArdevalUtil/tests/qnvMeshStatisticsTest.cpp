@@ -188,17 +188,8 @@ TEST(MeshStatistics, TriangleQualityOfSmallMeshes)
     EXPECT_EQ(0.0f, GetTriangleArea(mesh, 1));
     EXPECT_NEAR(pi / 3, GetMinimumAngle(mesh, 2), 1e-5);
     mesh.RemoveTriangle(3);
-    EXPECT_EQ(std::wstring(L"Trianglehandle out of bounds or triangle deleted"), [&] {
-        try
-        {
-            GetMinimumAngle(mesh, 3);
-        }
-        catch (const misc::qnException& e)
-        {
-            return std::wstring(e.GetMessage());
-        }
-        return std::wstring();
-    }());
+    EXPECT_EQ(L"Trianglehandle out of bounds or triangle deleted", MessageOf([&] { GetMinimumAngle(mesh, 3); }));
+    EXPECT_EQ(L"Trianglehandle out of bounds or triangle deleted", MessageOf([&] { GetTriangleArea(mesh, 3); }));
     const TriangleQualityStatistics q(mesh, 1e-4f);
     EXPECT_EQ(0.0f, q.minAngle);
     EXPECT_NEAR(pi / 3, q.maxAngle, 1e-5);

@@ -19,19 +19,6 @@ using namespace Ardeval::SimpleChangeableMesh;
 using namespace simple_changeable_mesh_test_meshes;
 using EditMesh = qnvSimpleChangeableMeshWithEdges<float>;
 
-std::wstring MessageOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"<no exception>";
-}
-
 // The mesh's edge map, half-edge lists and unmatched half-edges against the
 // plain tally of its valid triangles.
 void ExpectMatchesTally(const EditMesh& mesh)

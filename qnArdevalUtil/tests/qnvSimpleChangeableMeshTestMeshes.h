@@ -2,13 +2,16 @@
 // Meshes and brute-force counts shared by the editable mesh, statistics and
 // fixer tests.
 #include <mesh/qnTMesh.h>
+#include <misc/qnException.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -18,6 +21,20 @@ namespace simple_changeable_mesh_test_meshes
 using P = cadcam::qnTPoint3d<float>;
 using Tri = cadcam::qnTMesh<float>::triangle_type;
 using Units = measures::qnUnitsFactory::Units;
+
+// The message of the library exception f throws.
+inline std::wstring MessageOf(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const misc::qnException& e)
+    {
+        return e.GetMessage();
+    }
+    return L"<no exception>";
+}
 
 inline Tri T(std::uint32_t a, std::uint32_t b, std::uint32_t c, float n = 0.0f)
 {

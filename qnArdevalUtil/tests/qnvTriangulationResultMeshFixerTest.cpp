@@ -22,19 +22,6 @@ using Fixer = Ardeval::qnvTriangulationResultMeshFixer<float>;
 using EditMesh = qnvSimpleChangeableMeshWithEdges<float>;
 using MeshPtr = Fixer::MeshPtr;
 
-std::wstring MessageOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const misc::qnException& e)
-    {
-        return e.GetMessage();
-    }
-    return L"<no exception>";
-}
-
 MeshPtr Shared(const Soup& s)
 {
     return MeshPtr(new cadcam::qnTMesh<float>(Mesh(s.points, s.triangles)));
