@@ -145,7 +145,8 @@ void BM_TriangleQualityStatistics(benchmark::State& state)
     for (auto _ : state)
     {
         q = TriangleQualityStatistics(mesh, 1e-4f);
-        benchmark::DoNotOptimize(q.medianAngle);
+        // The whole record: the float member on its own comes back garbled.
+        benchmark::DoNotOptimize(q);
     }
     state.counters["median_angle"] = q.medianAngle;
     state.counters["small_angle_triangles"] = double(q.numSmallAngleTriangles);
