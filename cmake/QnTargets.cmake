@@ -85,7 +85,10 @@ endfunction()
 # that once for all its files. Off, each file compiles alone, which shows a
 # file that leans on an include of its batch neighbour.
 option(QN_UNITY_TESTS "Compile the unit-test sources in batches" ON)
-set(QN_UNITY_TEST_BATCH 8 CACHE STRING "Test sources per batch")
+# Sixteen files a batch take a fifth less processor time than eight (the
+# engine's tests: 422 s against 533 s); a machine with few cores gains that
+# whole, a machine with many loses a little to the longer last batches.
+set(QN_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch")
 # Test binaries have no precompiled header: in a batch the parsing is a small
 # part of the work, and loading a header set as large as googletest's costs
 # about what it saves.
