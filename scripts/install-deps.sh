@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache pkg-config python3 lld
   libboost-dev libboost-serialization-dev libboost-thread-dev
   libboost-filesystem-dev libboost-system-dev libboost-regex-dev
   libboost-date-time-dev libboost-chrono-dev
