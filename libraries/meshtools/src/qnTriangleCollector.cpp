@@ -19,12 +19,7 @@
 
 namespace Ardeval
 {
-namespace
-{
-// A total order of floats: numbers as by less-than (so +0 equals -0), every
-// NaN after all numbers, NaNs among themselves by their bits. An ordered map
-// keyed by a plain less-than would meet NaN with an inconsistent order.
-bool FloatLess(float a, float b)
+bool qnvPointTotalLess::FloatLess(float a, float b)
 {
     const bool aNaN = std::isnan(a);
     const bool bNaN = std::isnan(b);
@@ -38,20 +33,21 @@ bool FloatLess(float a, float b)
     return ua < ub;
 }
 
-struct PointLess
+bool qnvPointTotalLess::operator()(const OpenMesh::Vec3f& a, const OpenMesh::Vec3f& b) const
 {
-    bool operator()(const OpenMesh::Vec3f& a, const OpenMesh::Vec3f& b) const
+    for (int i = 0; i < 3; ++i)
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            if (FloatLess(a[i], b[i]))
-                return true;
-            if (FloatLess(b[i], a[i]))
-                return false;
-        }
-        return false;
+        if (FloatLess(a[i], b[i]))
+            return true;
+        if (FloatLess(b[i], a[i]))
+            return false;
     }
-};
+    return false;
+}
+
+namespace
+{
+using PointLess = qnvPointTotalLess;
 
 template <typename T>
 void Import(qnvOpenMesh& target, const cadcam::qnContainerMesh<T, cadcam::qnTPoint3d<T>, cadcam::qnTPoint3d<T>>& source)

@@ -9,6 +9,16 @@
 
 namespace Ardeval
 {
+// The weld maps' total order of float points, by x, then y, then z: numbers
+// as by less-than (so +0 equals -0), every NaN after all numbers, NaNs among
+// themselves by their bits. A plain less-than would meet NaN with an
+// inconsistent order.
+struct qnvPointTotalLess
+{
+    static bool FloatLess(float a, float b);
+    bool operator()(const OpenMesh::Vec3f& a, const OpenMesh::Vec3f& b) const;
+};
+
 class qnTriangleCollector
 {
 public:
