@@ -73,6 +73,15 @@ qnvRevolvedMeshGenerator<T>::qnvRevolvedMeshGenerator(Mesh& mesh, const qn2dCont
         throw misc::qnException(0, misc::qnstring(L"qnvRevolvedMeshGenerator: angle step out of range"));
     if (!m_mesh->has_halfedge_normals())
         m_mesh->request_halfedge_normals();
+    // The ring angles in float, as every ring and normal uses them.
+    m_cos.resize(static_cast<std::size_t>(m_ringCount) + 1);
+    m_sin.resize(static_cast<std::size_t>(m_ringCount) + 1);
+    for (std::int32_t i = 0; i <= m_ringCount; ++i)
+    {
+        const float theta = static_cast<float>(2.0 * kPi * static_cast<double>(i) / m_ringCount);
+        m_cos[static_cast<std::size_t>(i)] = std::cos(theta);
+        m_sin[static_cast<std::size_t>(i)] = std::sin(theta);
+    }
     qn2dGeometryYMonotoneSplitter<T> splitter;
     const auto pieces = splitter.Split(profile);
     if (pieces.IsNull())
@@ -156,10 +165,7 @@ template <typename T> typename qnvRevolvedMeshGenerator<T>::Ring qnvRevolvedMesh
         return ring;
     }
     for (std::size_t i = 0; i < count; ++i)
-    {
-        const float theta = static_cast<float>(2.0 * kPi * static_cast<double>(i) / m_ringCount);
-        ring[i] = m_mesh->add_vertex(Mesh::Point(-r * std::cos(theta), r * std::sin(theta), h));
-    }
+        ring[i] = m_mesh->add_vertex(Mesh::Point(-r * m_cos[i], r * m_sin[i], h));
     ring[count] = ring[0];
     return ring;
 }
@@ -225,12 +231,18 @@ template <typename T> void qnvRevolvedMeshGenerator<T>::AddProfilePoint(const Po
 }
 
 template <typename T>
-void qnvRevolvedMeshGenerator<T>::SetNormal(OpenMesh::FaceHandle face, OpenMesh::VertexHandle target,
-                                            const OpenMesh::Vec3f& normal)
+void qnvRevolvedMeshGenerator<T>::SetNormals(OpenMesh::FaceHandle face, const Corner (&corners)[3])
 {
     for (const auto halfedge : m_mesh->fh_range(face))
-        if (m_mesh->to_vertex_handle(halfedge) == target)
-            m_mesh->set_normal(halfedge, normal);
+    {
+        const OpenMesh::VertexHandle target = m_mesh->to_vertex_handle(halfedge);
+        for (const Corner& c : corners)
+            if (c.vertex == target)
+            {
+                m_mesh->set_normal(halfedge, *c.normal);
+                break;
+            }
+    }
 }
 
 template <typename T>
@@ -246,28 +258,29 @@ void qnvRevolvedMeshGenerator<T>::StitchRings(const Ring& p, Point2 normalP, con
         normalP = derived;
     if (normalQ.x == T(0) && normalQ.y == T(0))
         normalQ = derived;
+    // Each ring index's normal serves up to three halfedges.
+    m_normalsP.resize(count + 1);
+    m_normalsQ.resize(count + 1);
+    for (std::size_t i = 0; i <= count; ++i)
+    {
+        m_normalsP[i] = GetRingVertexNormal(normalP, static_cast<std::int32_t>(i));
+        m_normalsQ[i] = GetRingVertexNormal(normalQ, static_cast<std::int32_t>(i));
+    }
+    const OpenMesh::Vec3f* np = m_normalsP.data();
+    const OpenMesh::Vec3f* nq = m_normalsQ.data();
     for (std::size_t i = 0; i < count; ++i)
     {
-        const auto k = static_cast<std::int32_t>(i);
         if (p[i + 1] != p[i])
         {
             const OpenMesh::FaceHandle face = m_mesh->add_face(q[i], p[i], p[i + 1]);
             if (face.is_valid())
-            {
-                SetNormal(face, p[i], GetRingVertexNormal(normalP, k));
-                SetNormal(face, q[i], GetRingVertexNormal(normalQ, k));
-                SetNormal(face, p[i + 1], GetRingVertexNormal(normalP, k + 1));
-            }
+                SetNormals(face, {{p[i], np + i}, {q[i], nq + i}, {p[i + 1], np + i + 1}});
         }
         if (q[i + 1] != q[i])
         {
             const OpenMesh::FaceHandle face = m_mesh->add_face(q[i + 1], q[i], p[i + 1]);
             if (face.is_valid())
-            {
-                SetNormal(face, q[i + 1], GetRingVertexNormal(normalQ, k + 1));
-                SetNormal(face, q[i], GetRingVertexNormal(normalQ, k));
-                SetNormal(face, p[i + 1], GetRingVertexNormal(normalP, k + 1));
-            }
+                SetNormals(face, {{q[i + 1], nq + i + 1}, {q[i], nq + i}, {p[i + 1], np + i + 1}});
         }
     }
 }
@@ -275,9 +288,20 @@ void qnvRevolvedMeshGenerator<T>::StitchRings(const Ring& p, Point2 normalP, con
 template <typename T>
 OpenMesh::Vec3f qnvRevolvedMeshGenerator<T>::GetRingVertexNormal(const Point2& normal, std::int32_t ringIndex) const
 {
-    const float theta = static_cast<float>(2.0 * kPi * static_cast<double>(ringIndex) / m_ringCount);
     const float radial = static_cast<float>(normal.x);
-    OpenMesh::Vec3f n(-radial * std::cos(theta), radial * std::sin(theta), static_cast<float>(normal.y));
+    float c = 0.0f, sn = 0.0f;
+    if (ringIndex >= 0 && ringIndex <= m_ringCount)
+    {
+        c = m_cos[static_cast<std::size_t>(ringIndex)];
+        sn = m_sin[static_cast<std::size_t>(ringIndex)];
+    }
+    else
+    {
+        const float theta = static_cast<float>(2.0 * kPi * static_cast<double>(ringIndex) / m_ringCount);
+        c = std::cos(theta);
+        sn = std::sin(theta);
+    }
+    OpenMesh::Vec3f n(-radial * c, radial * sn, static_cast<float>(normal.y));
     const float length = n.norm();
     if (length > 0.0f)
         n /= length;

@@ -65,8 +65,15 @@ public:
     const std::vector<ProfileChain>& GetChains() const { return m_chains; }
 
 private:
+    // A face corner's vertex and the normal of its halfedge.
+    struct Corner
+    {
+        OpenMesh::VertexHandle vertex;
+        const OpenMesh::Vec3f* normal;
+    };
+
     Ring MakeRing(const Point2& p);
-    void SetNormal(OpenMesh::FaceHandle face, OpenMesh::VertexHandle target, const OpenMesh::Vec3f& normal);
+    void SetNormals(OpenMesh::FaceHandle face, const Corner (&corners)[3]);
 
     Mesh* m_mesh;
     float m_angleStep;
@@ -74,6 +81,10 @@ private:
     std::int32_t m_ringCount;
     std::vector<ProfileChain> m_chains;
     Point2 m_lastPoint;
+    std::vector<float> m_cos; // of the ring angles 0 .. ring count
+    std::vector<float> m_sin;
+    std::vector<OpenMesh::Vec3f> m_normalsP; // scratch of StitchRings
+    std::vector<OpenMesh::Vec3f> m_normalsQ;
 };
 
 extern template class qnvRevolvedMeshGenerator<double>;
