@@ -24,7 +24,7 @@
 #endif
 
 #include "EngineToolTestSupport.h"
-#include "PocketJob.h"
+#include "PocketSurface.h"
 #include "RefinementJobThreads.h"
 #include "meshproc/DecimationTestMeshes.h"
 
@@ -77,16 +77,7 @@ Mesh FromSoup(const dm::Soup& s)
 
 const Mesh& Pocket()
 {
-    static const Mesh mesh = [] {
-        const std::vector<float> heights = pocketjob::PocketHeights(8);
-        const std::size_t n = std::size_t(std::lround(std::sqrt(double(heights.size()))));
-        return FromSoup(dm::HeightGrid(pocketjob::kNails - 1, pocketjob::kNails - 1, pocketjob::kSpacing,
-                                       [&heights, n](float x, float y) {
-                                           const auto i = std::size_t(std::lround(x / pocketjob::kSpacing));
-                                           const auto j = std::size_t(std::lround(y / pocketjob::kSpacing));
-                                           return heights[j * n + i];
-                                       }));
-    }();
+    static const Mesh mesh = FromSoup(pocketsurface::PocketSoup());
     return mesh;
 }
 
