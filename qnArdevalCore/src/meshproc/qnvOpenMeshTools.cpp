@@ -46,10 +46,15 @@ void qnvOpenMeshCopyAndCreationHelper<T>::GetTargetVertices(OpenMesh::FaceHandle
 template <typename T>
 OpenMesh::VertexHandle qnvOpenMeshCopyAndCreationHelper<T>::GetTargetVertex(OpenMesh::VertexHandle source)
 {
-    auto found = m_vertices.find(source);
-    if (found == m_vertices.end())
-        found = m_vertices.emplace(source, m_target->add_vertex(m_source->point(source))).first;
-    return found->second;
+    if (!source.is_valid())
+        throw misc::qnException(0, misc::qnstring(L"Invalid VertexHandle"));
+    const auto index = static_cast<std::size_t>(source.idx());
+    if (index >= m_vertices.size())
+        m_vertices.resize(std::max(index + 1, m_source->n_vertices()));
+    OpenMesh::VertexHandle& target = m_vertices[index];
+    if (!target.is_valid())
+        target = m_target->add_vertex(m_source->point(source));
+    return target;
 }
 
 template <typename T>

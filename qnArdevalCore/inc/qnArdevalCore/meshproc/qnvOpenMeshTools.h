@@ -46,7 +46,7 @@ public:
 private:
     const qnvOpenMesh* m_source;
     qnvOpenMesh* m_target;
-    std::map<OpenMesh::VertexHandle, OpenMesh::VertexHandle> m_vertices;
+    std::vector<OpenMesh::VertexHandle> m_vertices; // by source vertex index; invalid: not copied yet
     OpenMesh::IO::ImporterT<qnvOpenMesh> m_importer;
     std::vector<OpenMesh::VertexHandle> m_corners;
 };
