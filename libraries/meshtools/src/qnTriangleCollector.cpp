@@ -19,32 +19,6 @@
 
 namespace Ardeval
 {
-bool qnvPointTotalLess::FloatLess(float a, float b)
-{
-    const bool aNaN = std::isnan(a);
-    const bool bNaN = std::isnan(b);
-    if (!aNaN && !bNaN)
-        return a < b;
-    if (aNaN != bNaN)
-        return bNaN;
-    std::uint32_t ua = 0, ub = 0;
-    std::memcpy(&ua, &a, sizeof ua);
-    std::memcpy(&ub, &b, sizeof ub);
-    return ua < ub;
-}
-
-bool qnvPointTotalLess::operator()(const OpenMesh::Vec3f& a, const OpenMesh::Vec3f& b) const
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        if (FloatLess(a[i], b[i]))
-            return true;
-        if (FloatLess(b[i], a[i]))
-            return false;
-    }
-    return false;
-}
-
 namespace
 {
 using PointLess = qnvPointTotalLess;
