@@ -361,6 +361,15 @@ void LookUpGrid<T, Index>::AddBox(const cadcam::qn2dBoundingBox<T>& box, Index i
         m_elements.at(static_cast<std::size_t>(id)).push_back(index);
 }
 
+template <typename T, typename Index>
+void LookUpGrid<T, Index>::AddToElement(std::int64_t id, Index index)
+{
+    const std::int64_t n = static_cast<std::int64_t>(m_elementsPerSide);
+    if (id < 0 || id >= n * n)
+        ThrowFinderError(L"GridElementId not in range");
+    m_elements[static_cast<std::size_t>(id)].push_back(index);
+}
+
 // Clamped before the conversion, so a zero-sized element or a NaN quotient
 // lands in a valid column instead of an undefined integer.
 template <typename T, typename Index> std::int64_t LookUpGrid<T, Index>::CellOf(T value, T origin, T size) const

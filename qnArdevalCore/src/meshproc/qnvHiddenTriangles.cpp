@@ -73,17 +73,73 @@ public:
         : m_threads(std::max<std::int32_t>(1, threadCount)), m_buffers(static_cast<std::size_t>(m_threads)),
           m_coveredBy(mesh.n_faces(), -1), m_grid(GridSize(mesh.n_faces()), XYBox(mesh))
     {
-        m_corners.reserve(mesh.n_faces());
-        for (const auto face : mesh.faces())
-            m_corners.push_back(FaceCorners(mesh, face));
-        for (std::uint32_t i = 0; i < m_corners.size(); ++i)
+        const std::int64_t faceCount = static_cast<std::int64_t>(mesh.n_faces());
+        m_corners.resize(mesh.n_faces());
+        // The cells each face's XY box covers: its lowest and highest cell.
+        std::vector<std::array<std::int64_t, 2>> cells(mesh.n_faces());
+        misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel for schedule(static) num_threads(m_threads)
+        for (std::int64_t i = 0; i < faceCount; ++i)
         {
-            const Corners& c = m_corners[i];
-            cadcam::qn2dBoundingBox<float> box;
-            for (const auto& p : c)
-                box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
-            m_grid.AddBox(box, i);
+            try
+            {
+                const Corners c = FaceCorners(mesh, OpenMesh::FaceHandle(static_cast<int>(i)));
+                m_corners[static_cast<std::size_t>(i)] = c;
+                cadcam::qn2dBoundingBox<float> box;
+                for (const auto& p : c)
+                    box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
+                cells[static_cast<std::size_t>(i)] = {
+                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f)),
+                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f))};
+            }
+            catch (const misc::qnException& e)
+            {
+                collector.CollectException(e);
+            }
+            catch (const std::exception& e)
+            {
+                collector.CollectStdException(e);
+            }
+            catch (...)
+            {
+                collector.CollectUnknown();
+            }
         }
+        collector.RethrowCollected();
+        for (const auto& c : cells)
+            if (c[0] < 0 || c[1] < 0)
+                throw misc::qnException(0, misc::qnstring(L"elementBox not in totalBox"));
+        // Each thread fills a band of rows, every cell's list in face index
+        // order; different cells are different lists.
+        const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
+#pragma omp parallel num_threads(m_threads)
+        {
+            try
+            {
+                const std::int64_t threads = omp_get_num_threads(), t = omp_get_thread_num();
+                const std::int64_t first = n * t / threads, last = n * (t + 1) / threads;
+                for (std::size_t i = 0; i < cells.size(); ++i)
+                {
+                    const std::int64_t lo = cells[i][0], hi = cells[i][1];
+                    for (std::int64_t row = std::max(first, lo / n); row < std::min(last, hi / n + 1); ++row)
+                        for (std::int64_t column = lo % n; column <= hi % n; ++column)
+                            m_grid.AddToElement(column + row * n, static_cast<std::uint32_t>(i));
+                }
+            }
+            catch (const misc::qnException& e)
+            {
+                collector.CollectException(e);
+            }
+            catch (const std::exception& e)
+            {
+                collector.CollectStdException(e);
+            }
+            catch (...)
+            {
+                collector.CollectUnknown();
+            }
+        }
+        collector.RethrowCollected();
     }
 
     std::set<std::uint32_t> Run()

@@ -87,6 +87,8 @@ public:
     void AddEdge(const Edge<T>& edge, Index index);
     // Appends the index to every element the box covers (which must lie in the total box).
     void AddBox(const cadcam::qn2dBoundingBox<T>& box, Index index);
+    // Appends the index to one element ("GridElementId not in range" outside the grid).
+    void AddToElement(std::int64_t id, Index index);
     // -1 for a point outside the total box (its border counts as inside).
     std::int64_t GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const;
     // Rows ascending, columns ascending within a row; both corners must lie in the total box.
