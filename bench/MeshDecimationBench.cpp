@@ -20,7 +20,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-#include "PocketJob.h"
+#include "PocketSurface.h"
 #include "RefinementJobThreads.h"
 #include "meshproc/DecimationTestMeshes.h"
 #include "meshproc/OpenMeshDecimaterPeer.h"
@@ -47,17 +47,7 @@ namespace dm = decimation_meshes;
 using Ardeval::qnvOpenMesh;
 using P = cadcam::qnTPoint3d<float>;
 
-dm::Soup PocketSoup()
-{
-    const std::vector<float> heights = pocketjob::PocketHeights(8);
-    const std::size_t n = std::size_t(std::lround(std::sqrt(double(heights.size())))); // nails per row
-    return dm::HeightGrid(pocketjob::kNails - 1, pocketjob::kNails - 1, pocketjob::kSpacing,
-                          [&heights, n](float x, float y) {
-                              const auto i = std::size_t(std::lround(x / pocketjob::kSpacing));
-                              const auto j = std::size_t(std::lround(y / pocketjob::kSpacing));
-                              return heights[j * n + i];
-                          });
-}
+using pocketsurface::PocketSoup;
 
 // The input and its samples: every input vertex and edge midpoint, 200,000 of them drawn at random.
 struct Input

@@ -339,25 +339,40 @@ void ComputeNumberOfElementsPerSide(const std::vector<Edge<T>>& edges, cadcam::q
     elementsPerSide = perSide == 0 ? 1 : std::min(perSide, kMaxPerSide);
 }
 
-template <typename T>
-LookUpGrid<T>::LookUpGrid(std::uint64_t elementsPerSide, const cadcam::qn2dBoundingBox<T>& totalBox)
+template <typename T, typename Index>
+LookUpGrid<T, Index>::LookUpGrid(std::uint64_t elementsPerSide, const cadcam::qn2dBoundingBox<T>& totalBox)
     : m_elements(elementsPerSide * elementsPerSide), m_elementsPerSide(elementsPerSide), m_totalBox(totalBox),
       m_elementWidth(totalBox.GetLengthX() / static_cast<T>(elementsPerSide)),
       m_elementHeight(totalBox.GetLengthY() / static_cast<T>(elementsPerSide))
 {
 }
 
-template <typename T> void LookUpGrid<T>::AddEdge(const Edge<T>& edge, std::uint64_t index)
+template <typename T, typename Index> void LookUpGrid<T, Index>::AddEdge(const Edge<T>& edge, Index index)
 {
     const cadcam::qn2dBoundingBox<T> box(cadcam::qnTPoint2d<T>(edge.start.x, edge.start.y),
                                          cadcam::qnTPoint2d<T>(edge.end.x, edge.end.y));
+    AddBox(box, index);
+}
+
+template <typename T, typename Index>
+void LookUpGrid<T, Index>::AddBox(const cadcam::qn2dBoundingBox<T>& box, Index index)
+{
     for (const std::int64_t id : GetGridElementIdsOfBox(box))
         m_elements.at(static_cast<std::size_t>(id)).push_back(index);
 }
 
+template <typename T, typename Index>
+void LookUpGrid<T, Index>::AddToElement(std::int64_t id, Index index)
+{
+    const std::int64_t n = static_cast<std::int64_t>(m_elementsPerSide);
+    if (id < 0 || id >= n * n)
+        ThrowFinderError(L"GridElementId not in range");
+    m_elements[static_cast<std::size_t>(id)].push_back(index);
+}
+
 // Clamped before the conversion, so a zero-sized element or a NaN quotient
 // lands in a valid column instead of an undefined integer.
-template <typename T> std::int64_t LookUpGrid<T>::CellOf(T value, T origin, T size) const
+template <typename T, typename Index> std::int64_t LookUpGrid<T, Index>::CellOf(T value, T origin, T size) const
 {
     const T q = (value - origin) / size;
     const T last = static_cast<T>(m_elementsPerSide - 1);
@@ -368,8 +383,8 @@ template <typename T> std::int64_t LookUpGrid<T>::CellOf(T value, T origin, T si
     return static_cast<std::int64_t>(q);
 }
 
-template <typename T>
-std::int64_t LookUpGrid<T>::GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const
+template <typename T, typename Index>
+std::int64_t LookUpGrid<T, Index>::GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const
 {
     const cadcam::qnTPoint2d<T> q(p.x, p.y);
     if (cadcam::IsPointInside(q, m_totalBox, T(0)) == cadcam::kOutsideBox)
@@ -378,8 +393,8 @@ std::int64_t LookUpGrid<T>::GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>&
                             CellOf(q.y, m_totalBox.min.y, m_elementHeight));
 }
 
-template <typename T>
-std::vector<std::int64_t> LookUpGrid<T>::GetGridElementIdsOfBox(const cadcam::qn2dBoundingBox<T>& box) const
+template <typename T, typename Index>
+std::vector<std::int64_t> LookUpGrid<T, Index>::GetGridElementIdsOfBox(const cadcam::qn2dBoundingBox<T>& box) const
 {
     if (cadcam::IsPointInside(box.GetMin(), m_totalBox, T(0)) == cadcam::kOutsideBox ||
         cadcam::IsPointInside(box.GetMax(), m_totalBox, T(0)) == cadcam::kOutsideBox)
@@ -396,8 +411,8 @@ std::vector<std::int64_t> LookUpGrid<T>::GetGridElementIdsOfBox(const cadcam::qn
     return ids;
 }
 
-template <typename T>
-std::int64_t LookUpGrid<T>::GetGridElementId(std::int64_t column, std::int64_t row) const
+template <typename T, typename Index>
+std::int64_t LookUpGrid<T, Index>::GetGridElementId(std::int64_t column, std::int64_t row) const
 {
     const std::int64_t n = static_cast<std::int64_t>(m_elementsPerSide);
     const std::int64_t id = column + row * n;
@@ -406,13 +421,15 @@ std::int64_t LookUpGrid<T>::GetGridElementId(std::int64_t column, std::int64_t r
     return id;
 }
 
-template <typename T> const std::vector<std::uint64_t>& LookUpGrid<T>::GetElement(std::int64_t id) const
+template <typename T, typename Index>
+const std::vector<Index>& LookUpGrid<T, Index>::GetElement(std::int64_t id) const
 {
     return id < 0 ? m_empty : m_elements.at(static_cast<std::size_t>(id));
 }
 
 template class LookUpGrid<float>;
 template class LookUpGrid<double>;
+template class LookUpGrid<float, std::uint32_t>;
 
 #define QN_FINDER_INSTANTIATE(T)                                                                             \
     template std::vector<bool> GetInfoEdgeHasParallelNeighbor(const std::vector<Edge<T>>&, int);             \

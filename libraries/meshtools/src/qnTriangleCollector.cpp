@@ -21,37 +21,7 @@ namespace Ardeval
 {
 namespace
 {
-// A total order of floats: numbers as by less-than (so +0 equals -0), every
-// NaN after all numbers, NaNs among themselves by their bits. An ordered map
-// keyed by a plain less-than would meet NaN with an inconsistent order.
-bool FloatLess(float a, float b)
-{
-    const bool aNaN = std::isnan(a);
-    const bool bNaN = std::isnan(b);
-    if (!aNaN && !bNaN)
-        return a < b;
-    if (aNaN != bNaN)
-        return bNaN;
-    std::uint32_t ua = 0, ub = 0;
-    std::memcpy(&ua, &a, sizeof ua);
-    std::memcpy(&ub, &b, sizeof ub);
-    return ua < ub;
-}
-
-struct PointLess
-{
-    bool operator()(const OpenMesh::Vec3f& a, const OpenMesh::Vec3f& b) const
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            if (FloatLess(a[i], b[i]))
-                return true;
-            if (FloatLess(b[i], a[i]))
-                return false;
-        }
-        return false;
-    }
-};
+using PointLess = qnvPointTotalLess;
 
 template <typename T>
 void Import(qnvOpenMesh& target, const cadcam::qnContainerMesh<T, cadcam::qnTPoint3d<T>, cadcam::qnTPoint3d<T>>& source)

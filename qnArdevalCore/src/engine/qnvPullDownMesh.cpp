@@ -1,4 +1,3 @@
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvPullDownMesh.h>
 
 // OpenMesh's property arrays grow by a copy of a default vector, whose
@@ -15,16 +14,10 @@
 
 namespace Ardeval
 {
-qnvPullDownMeshCreator<cadcam::qnTMesh<float>>::qnvPullDownMeshCreator(const cadcam::qnTMesh<float>&,
-                                                                       const qnvPullDownParameters&)
-{
-    ThrowNotBuilt("qnvPullDownMeshCreator");
-}
-
-qnvFloatMeshPointer CreatePullDownMesh(const cadcam::qnTMesh<float>& mesh, qnvPullDownParameters parameters)
+qnvFloatMeshPointer CreatePullDownMesh(const cadcam::qnTMesh<float>& mesh, qnvPullDownMeshCreator<cadcam::qnTMesh<float>>::Parameters parameters)
 {
     const qnvPullDownMeshCreator<cadcam::qnTMesh<float>> creator(mesh, parameters);
-    return creator.GetResultMesh();
+    return creator.GetResult();
 }
 
 void JoinOpenMeshesToFloatMesh(const qnvCurtainList& curtains, std::int32_t units,

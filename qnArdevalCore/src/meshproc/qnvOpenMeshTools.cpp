@@ -36,15 +36,31 @@ void qnvOpenMeshCopyAndCreationHelper<T>::GetTargetVertices(OpenMesh::FaceHandle
     OpenMesh::HalfedgeHandle h = first;
     do
     {
-        const OpenMesh::VertexHandle v = m_source->to_vertex_handle(h);
-        auto found = m_vertices.find(v);
-        if (found == m_vertices.end())
-            found = m_vertices.emplace(v, m_target->add_vertex(m_source->point(v))).first;
-        out.push_back(found->second);
+        out.push_back(GetTargetVertex(m_source->to_vertex_handle(h)));
         h = m_source->next_halfedge_handle(h);
     } while (h != first && out.size() < m_source->n_halfedges());
     if (reversed && out.size() >= 3)
         std::swap(out[1], out[2]);
+}
+
+template <typename T>
+OpenMesh::VertexHandle qnvOpenMeshCopyAndCreationHelper<T>::GetTargetVertex(OpenMesh::VertexHandle source)
+{
+    if (!source.is_valid())
+        throw misc::qnException(0, misc::qnstring(L"Invalid VertexHandle"));
+    const auto index = static_cast<std::size_t>(source.idx());
+    if (index >= m_vertices.size())
+        m_vertices.resize(std::max(index + 1, m_source->n_vertices()));
+    OpenMesh::VertexHandle& target = m_vertices[index];
+    if (!target.is_valid())
+        target = m_target->add_vertex(m_source->point(source));
+    return target;
+}
+
+template <typename T>
+OpenMesh::FaceHandle qnvOpenMeshCopyAndCreationHelper<T>::AddTargetFace(const std::vector<OpenMesh::VertexHandle>& corners)
+{
+    return m_importer.add_face(corners);
 }
 
 template <typename T>
@@ -155,7 +171,8 @@ void UpdateVertexNormals(qnvOpenMesh& mesh, int method)
 
 OpenMesh::Vec3f GetVertexPoint(const qnvOpenMesh& mesh, OpenMesh::VertexHandle vertex)
 {
-    if (!vertex.is_valid())
+    // A handle beyond the mesh is as invalid as the null handle.
+    if (!vertex.is_valid() || static_cast<std::size_t>(vertex.idx()) >= mesh.n_vertices())
         throw misc::qnException(0, misc::qnstring(L"Invalid VertexHandle"));
     return mesh.point(vertex);
 }

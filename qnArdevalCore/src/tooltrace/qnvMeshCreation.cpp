@@ -1,6 +1,7 @@
 #include "qnArdevalCore/tooltrace/qnvMeshCreation.h"
 
 #include "qnArdevalCore/diagnostics/qnvEngineLog.h"
+#include "qnArdevalCore/meshproc/qnvRevolvedMeshGenerator.h"
 #include "qnArdevalCore/stock/qnvFieldWorkpiece.h"
 #include "qnArdevalCore/stock/qnvExtFieldWorkpiece.h"
 #include "qnArdevalCore/tooltrace/qnGenericToolHelper.h"
@@ -48,14 +49,15 @@ bool IsIdentity(const cadcam::qnHomogeneousMatrix<double>& m)
     return true;
 }
 
-// The revolved mesh generation from profile data is not built yet: the
-// element's revolved solid is meshed in its place with the same tolerance.
-qnvEngineToolMesh::SourceMeshPointer GenerateRevolvedElementMesh(const qnvToolElement& element,
-                                                                 float tolerance)
+// The element revolved from its profile, in the units of the element's solid.
+qnvEngineToolMesh::SourceMeshPointer GenerateRevolvedElementMesh(const qnvWorkpiece& workpiece,
+                                                                 const qnvToolElement& element, float tolerance,
+                                                                 const qnvAdditionalToolData& toolData)
 {
-    bool fromGeometry = true;
-    return qnvToolMeshUtility::CreateMeshForToolElement(element, static_cast<double>(tolerance), 0.0,
-                                                        fromGeometry);
+    const cadcam::qnSolidDefinition<double>* solid = element.GetSolid();
+    const auto units = solid != nullptr ? solid->GetUnits() : measures::qnUnitsFactory::Millimeters;
+    return CreateRevolvedToolElementDoubleMesh(workpiece, toolData, element.GetElementId(), element.GetElementType(),
+                                               0.0f, tolerance, static_cast<std::int32_t>(units));
 }
 
 qnvEngineToolMeshPointer FinishMesh(const qnvEngineToolMesh::SourceMeshPointer& source, bool created,
@@ -117,7 +119,8 @@ qnvEngineToolMeshPointer CreateToolElementMesh(const qnvWorkpiece& workpiece, co
     if (toolData.HasToolElementProfileData(element.GetElementId()))
     {
         const float spacing = Limited(workpiece.GetMinSpacing(), toleranceLimit);
-        return FinishMesh(GenerateRevolvedElementMesh(element, tolerance), true, tolerance, spacing);
+        return FinishMesh(GenerateRevolvedElementMesh(workpiece, element, tolerance, toolData), true, tolerance,
+                          spacing);
     }
     const cadcam::qnSolidDefinition<double>* solid = element.GetSolid();
     if (solid == nullptr)

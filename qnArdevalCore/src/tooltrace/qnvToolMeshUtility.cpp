@@ -223,6 +223,11 @@ void WriteDump(std::int32_t elementType, std::uint64_t elementId, float offset, 
 }
 } // namespace
 
+std::mutex& GetToolMeshMutex()
+{
+    return ToolMeshMutex();
+}
+
 double SagittaFactor()
 {
     static const double k = 1.0 - misc::FastCos(0.08726646259971647);

@@ -76,30 +76,35 @@ template <typename T>
 void GetNodeAtCell(const EdgeOctree<T>& octree, std::uint64_t x, std::uint64_t y, std::uint64_t z,
                    std::vector<cadcam::qnSharedIndex>& ids);
 
-// A uniform grid over the XY projection of the edges; element id c + r * n.
-template <typename T> class LookUpGrid
+// A uniform grid over an XY box; element id c + r * n. Each element lists the
+// indices added over it, in the order they were added.
+template <typename T, typename Index = std::uint64_t> class LookUpGrid
 {
 public:
     LookUpGrid(std::uint64_t elementsPerSide, const cadcam::qn2dBoundingBox<T>& totalBox);
 
     // Appends the index to every element the edge's XY box covers.
-    void AddEdge(const Edge<T>& edge, std::uint64_t index);
+    void AddEdge(const Edge<T>& edge, Index index);
+    // Appends the index to every element the box covers (which must lie in the total box).
+    void AddBox(const cadcam::qn2dBoundingBox<T>& box, Index index);
+    // Appends the index to one element ("GridElementId not in range" outside the grid).
+    void AddToElement(std::int64_t id, Index index);
     // -1 for a point outside the total box (its border counts as inside).
     std::int64_t GetGridElementIdOfPoint(const cadcam::qnTPoint3d<T>& p) const;
     // Rows ascending, columns ascending within a row; both corners must lie in the total box.
     std::vector<std::int64_t> GetGridElementIdsOfBox(const cadcam::qn2dBoundingBox<T>& box) const;
     std::int64_t GetGridElementId(std::int64_t column, std::int64_t row) const;
     // The always empty list for -1.
-    const std::vector<std::uint64_t>& GetElement(std::int64_t id) const;
+    const std::vector<Index>& GetElement(std::int64_t id) const;
 
     std::uint64_t GetElementsPerSide() const { return m_elementsPerSide; }
 
 private:
     std::int64_t CellOf(T value, T origin, T size) const;
 
-    std::vector<std::vector<std::uint64_t>> m_elements;
+    std::vector<std::vector<Index>> m_elements;
     std::uint64_t m_elementsPerSide;
-    std::vector<std::uint64_t> m_empty;
+    std::vector<Index> m_empty;
     cadcam::qn2dBoundingBox<T> m_totalBox;
     T m_elementWidth;
     T m_elementHeight;
@@ -107,4 +112,5 @@ private:
 
 extern template class LookUpGrid<float>;
 extern template class LookUpGrid<double>;
+extern template class LookUpGrid<float, std::uint32_t>;
 } // namespace CloseParallelEdgeFinder

@@ -7,8 +7,44 @@
 #include <meshtools/qnvOpenMeshTypes.h>
 #include <mesh/qnContainerMesh.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace Ardeval
 {
+// The weld maps' total order of float points, by x, then y, then z: numbers
+// as by less-than (so +0 equals -0), every NaN after all numbers, NaNs among
+// themselves by their bits. A plain less-than would meet NaN with an
+// inconsistent order.
+struct qnvPointTotalLess
+{
+    static bool FloatLess(float a, float b)
+    {
+        const bool aNaN = std::isnan(a);
+        const bool bNaN = std::isnan(b);
+        if (!aNaN && !bNaN)
+            return a < b;
+        if (aNaN != bNaN)
+            return bNaN;
+        std::uint32_t ua = 0, ub = 0;
+        std::memcpy(&ua, &a, sizeof ua);
+        std::memcpy(&ub, &b, sizeof ub);
+        return ua < ub;
+    }
+    bool operator()(const OpenMesh::Vec3f& a, const OpenMesh::Vec3f& b) const
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            if (FloatLess(a[i], b[i]))
+                return true;
+            if (FloatLess(b[i], a[i]))
+                return false;
+        }
+        return false;
+    }
+};
+
 class qnTriangleCollector
 {
 public:

@@ -36,13 +36,17 @@ public:
     // copies of its vertices (OpenMesh's importer), one with repeated corners
     // gives an invalid handle.
     OpenMesh::FaceHandle CopyFace(OpenMesh::FaceHandle face, bool reversed);
+    // The target vertex of a source vertex, added at its point on first use.
+    OpenMesh::VertexHandle GetTargetVertex(OpenMesh::VertexHandle source);
+    // A face of target vertices through the importer (a refused face stands apart).
+    OpenMesh::FaceHandle AddTargetFace(const std::vector<OpenMesh::VertexHandle>& corners);
     // The importer's finishing step, once after the last copy.
     void Finish() { m_importer.finish(); }
 
 private:
     const qnvOpenMesh* m_source;
     qnvOpenMesh* m_target;
-    std::map<OpenMesh::VertexHandle, OpenMesh::VertexHandle> m_vertices;
+    std::vector<OpenMesh::VertexHandle> m_vertices; // by source vertex index; invalid: not copied yet
     OpenMesh::IO::ImporterT<qnvOpenMesh> m_importer;
     std::vector<OpenMesh::VertexHandle> m_corners;
 };
@@ -75,7 +79,7 @@ void ExportFacesToSTL(const qnvOpenMesh& mesh, const MiscTools<float>::FaceCondi
 // half-edge gets zero. Methods 0 and 2 read the stored face normals.
 void UpdateVertexNormals(qnvOpenMesh& mesh, int vertexNormalMethod);
 
-// misc::qnException "Invalid VertexHandle" for an invalid handle.
+// misc::qnException "Invalid VertexHandle" for an invalid handle or one beyond the mesh.
 OpenMesh::Vec3f GetVertexPoint(const qnvOpenMesh& mesh, OpenMesh::VertexHandle vertex);
 
 struct qnvTriangleDirections

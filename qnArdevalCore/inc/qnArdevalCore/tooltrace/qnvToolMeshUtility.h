@@ -13,6 +13,7 @@
 #include <misc/qnstring.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace cadcam
 {
@@ -54,6 +55,8 @@ double GuessMeshToleranceFromToolElement(const cadcam::qnTool& tool, std::int32_
 // "<LogFilesLocation>id_<tool>-<element>_elem_<type>_tol_<%f>_offset_<%f>.stl".
 misc::qnstring MeshDumpFileName(std::int32_t elementType, std::uint64_t elementId, float offset,
                                 float tolerance);
+// The mutex under which tool meshes are built and dumped.
+std::mutex& GetToolMeshMutex();
 // Writes the binary STL file; the caller holds the tool-mesh mutex.
 void DumpMeshToStl(std::int32_t elementType, std::uint64_t elementId, float offset, float tolerance,
                    const cadcam::qnTMesh<float>& mesh);

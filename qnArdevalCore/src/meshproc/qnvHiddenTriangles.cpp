@@ -1,0 +1,337 @@
+// OpenMesh's property arrays grow by a copy of a default vector, whose
+// constructor leaves its components unset: a copy inside the library, which
+// g++ reports once it is inlined here (clang does not).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <qnArdevalCore/meshproc/qnvHiddenTriangles.h>
+
+#include <qnArdevalUtil/qnvCloseParallelEdgeFinder.h>
+
+#include <cadcam/qnBoundingBox.h>
+#include <cadcam/qnRayTriangleIntersection.h>
+#include <misc/qnException.h>
+#include <misc/qnOmpExceptionCollector.h>
+#include <misc/qnThreadParams.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace Ardeval
+{
+namespace OpenMeshTools
+{
+namespace
+{
+using Corners = std::array<OpenMesh::Vec3f, 3>;
+using Grid = CloseParallelEdgeFinder::LookUpGrid<float, std::uint32_t>;
+
+cadcam::qnTPoint3d<float> P(const OpenMesh::Vec3f& v)
+{
+    return cadcam::qnTPoint3d<float>(v[0], v[1], v[2]);
+}
+
+// The faces above one test point, as a stretch of one thread's buffer.
+struct Stretch
+{
+    std::uint32_t thread = 0;
+    std::uint32_t count = 0;
+    std::uint64_t begin = 0;
+};
+
+Corners FaceCorners(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face)
+{
+    Corners corners;
+    int k = 0;
+    for (const auto halfedge : mesh.fh_range(face))
+        if (k < 3)
+            corners[static_cast<std::size_t>(k++)] = mesh.point(mesh.to_vertex_handle(halfedge));
+    return corners;
+}
+
+// b covers a unless a already covers b, directly or through the faces that
+// cover b in turn: of coincident faces (two copies or more, overlapping faces
+// in one plane) one always stays visible. The first coverer of a is kept.
+bool TakeCoverer(std::uint32_t a, std::uint32_t b, CoveredByMap& coveredBy)
+{
+    for (std::int64_t c = coveredBy[b]; c >= 0; c = coveredBy[static_cast<std::size_t>(c)])
+        if (c == static_cast<std::int64_t>(a))
+            return false;
+    if (coveredBy[a] < 0)
+        coveredBy[a] = b;
+    return true;
+}
+
+class HiddenTriangleSearch
+{
+public:
+    HiddenTriangleSearch(const qnvOpenMesh& mesh, std::int32_t threadCount)
+        : m_threads(std::max<std::int32_t>(1, threadCount)), m_buffers(static_cast<std::size_t>(m_threads)),
+          m_coveredBy(mesh.n_faces(), -1), m_grid(GridSize(mesh.n_faces()), XYBox(mesh))
+    {
+        const std::int64_t faceCount = static_cast<std::int64_t>(mesh.n_faces());
+        m_corners.resize(mesh.n_faces());
+        // The cells each face's XY box covers: its lowest and highest cell.
+        std::vector<std::array<std::int64_t, 2>> cells(mesh.n_faces());
+        misc::qnOpenMPExceptionCollector collector;
+#pragma omp parallel for schedule(static) num_threads(m_threads)
+        for (std::int64_t i = 0; i < faceCount; ++i)
+        {
+            try
+            {
+                const Corners c = FaceCorners(mesh, OpenMesh::FaceHandle(static_cast<int>(i)));
+                m_corners[static_cast<std::size_t>(i)] = c;
+                cadcam::qn2dBoundingBox<float> box;
+                for (const auto& p : c)
+                    box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
+                cells[static_cast<std::size_t>(i)] = {
+                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.min.x, box.min.y, 0.0f)),
+                    m_grid.GetGridElementIdOfPoint(cadcam::qnTPoint3d<float>(box.max.x, box.max.y, 0.0f))};
+            }
+            catch (const misc::qnException& e)
+            {
+                collector.CollectException(e);
+            }
+            catch (const std::exception& e)
+            {
+                collector.CollectStdException(e);
+            }
+            catch (...)
+            {
+                collector.CollectUnknown();
+            }
+        }
+        collector.RethrowCollected();
+        for (const auto& c : cells)
+            if (c[0] < 0 || c[1] < 0)
+                throw misc::qnException(0, misc::qnstring(L"elementBox not in totalBox"));
+        // Each thread fills a band of rows, every cell's list in face index
+        // order; different cells are different lists.
+        const std::int64_t n = static_cast<std::int64_t>(m_grid.GetElementsPerSide());
+#pragma omp parallel num_threads(m_threads)
+        {
+            try
+            {
+                const std::int64_t threads = omp_get_num_threads(), t = omp_get_thread_num();
+                const std::int64_t first = n * t / threads, last = n * (t + 1) / threads;
+                for (std::size_t i = 0; i < cells.size(); ++i)
+                {
+                    const std::int64_t lo = cells[i][0], hi = cells[i][1];
+                    for (std::int64_t row = std::max(first, lo / n); row < std::min(last, hi / n + 1); ++row)
+                        for (std::int64_t column = lo % n; column <= hi % n; ++column)
+                            m_grid.AddToElement(column + row * n, static_cast<std::uint32_t>(i));
+                }
+            }
+            catch (const misc::qnException& e)
+            {
+                collector.CollectException(e);
+            }
+            catch (const std::exception& e)
+            {
+                collector.CollectStdException(e);
+            }
+            catch (...)
+            {
+                collector.CollectUnknown();
+            }
+        }
+        collector.RethrowCollected();
+    }
+
+    std::set<std::uint32_t> Run()
+    {
+        const std::uint32_t faceCount = static_cast<std::uint32_t>(m_corners.size());
+        // Centre pass.
+        std::vector<Stretch> stretches(faceCount);
+        Gather(faceCount, stretches, [this](std::uint32_t i, std::uint32_t, OpenMesh::Vec3f& p) {
+            p = Centroid(m_corners[i]);
+            return i;
+        }, 1);
+        std::vector<std::uint32_t> intermediate;
+        for (std::uint32_t a = 0; a < faceCount; ++a)
+            if (Decide(a, stretches[a]))
+                intermediate.push_back(a);
+        // Corner pass over the faces covered at their centre, in ascending order.
+        const std::uint32_t n = static_cast<std::uint32_t>(intermediate.size());
+        ClearBuffers();
+        stretches.assign(static_cast<std::size_t>(n) * 3, Stretch());
+        Gather(n, stretches, [this, &intermediate](std::uint32_t k, std::uint32_t corner, OpenMesh::Vec3f& p) {
+            const std::uint32_t a = intermediate[k];
+            p = Shrunk(m_corners[a], corner, 0.98f);
+            return a;
+        }, 3);
+        std::set<std::uint32_t> result;
+        for (std::uint32_t k = 0; k < n; ++k)
+        {
+            const std::uint32_t a = intermediate[k];
+            bool covered = true;
+            for (std::uint32_t corner = 0; corner < 3 && covered; ++corner)
+                covered = Decide(a, stretches[static_cast<std::size_t>(k) * 3 + corner]);
+            if (covered)
+                result.insert(result.end(), a);
+        }
+        return result;
+    }
+
+    static OpenMesh::Vec3f Centroid(const Corners& c) { return (c[0] + c[1] + c[2]) / 3.0f; }
+    static OpenMesh::Vec3f Shrunk(const Corners& c, std::uint32_t corner, float factor)
+    {
+        return c[corner] * factor + Centroid(c) * (1.0f - factor);
+    }
+
+private:
+    static std::uint64_t GridSize(std::size_t faceCount) { return GetHiddenTriangleGridSize(faceCount); }
+
+    static cadcam::qn2dBoundingBox<float> XYBox(const qnvOpenMesh& mesh)
+    {
+        cadcam::qn2dBoundingBox<float> box;
+        for (const auto vertex : mesh.vertices())
+        {
+            const auto& p = mesh.point(vertex);
+            box.AddPoint(cadcam::qnTPoint2d<float>(p[0], p[1]));
+        }
+        box.CheckInitialized();
+        return box;
+    }
+
+    void ClearBuffers()
+    {
+        for (auto& buffer : m_buffers)
+            buffer.clear();
+    }
+
+    // Parallel and lock-free: each test point's faces above it, in cell order,
+    // appended to the own thread's buffer; nothing shared is written but the
+    // point's own stretch.
+    template <typename PointOf>
+    void Gather(std::uint32_t count, std::vector<Stretch>& stretches, const PointOf& pointOf, std::uint32_t perItem)
+    {
+        misc::qnOpenMPExceptionCollector collector;
+        const std::int64_t n = count;
+#pragma omp parallel num_threads(m_threads)
+        {
+            try
+            {
+                qnThreadPriorityGuard priority(true);
+                const std::uint32_t thread = static_cast<std::uint32_t>(omp_get_thread_num());
+                std::vector<std::uint32_t>& buffer = m_buffers[thread];
+#pragma omp for schedule(static)
+                for (std::int64_t k = 0; k < n; ++k)
+                {
+                    try
+                    {
+                        for (std::uint32_t item = 0; item < perItem; ++item)
+                        {
+                            OpenMesh::Vec3f p;
+                            const std::uint32_t a = pointOf(static_cast<std::uint32_t>(k), item, p);
+                            Stretch& s = stretches[static_cast<std::size_t>(k) * perItem + item];
+                            s.thread = thread;
+                            s.begin = buffer.size();
+                            for (const std::uint32_t b : m_grid.GetElement(m_grid.GetGridElementIdOfPoint(P(p))))
+                            {
+                                const Corners& t = m_corners[b];
+                                if (b != a && IsPointBelowTriangle(p, t[0], t[1], t[2]))
+                                    buffer.push_back(b);
+                            }
+                            s.count = static_cast<std::uint32_t>(buffer.size() - s.begin);
+                        }
+                    }
+                    catch (const misc::qnException& e)
+                    {
+                        collector.CollectException(e);
+                    }
+                    catch (const std::exception& e)
+                    {
+                        collector.CollectStdException(e);
+                    }
+                    catch (...)
+                    {
+                        collector.CollectUnknown();
+                    }
+                }
+            }
+            catch (const std::exception& e)
+            {
+                collector.CollectStdException(e);
+            }
+            catch (...)
+            {
+                collector.CollectUnknown();
+            }
+        }
+        collector.RethrowCollected();
+    }
+
+    // The covering rule on the faces above a's test point.
+    bool Decide(std::uint32_t a, const Stretch& s)
+    {
+        const std::uint32_t* b = m_buffers[s.thread].data() + s.begin;
+        for (std::uint32_t i = 0; i < s.count; ++i)
+            if (TakeCoverer(a, b[i], m_coveredBy))
+                return true;
+        return false;
+    }
+
+    std::int32_t m_threads;
+    std::vector<std::vector<std::uint32_t>> m_buffers;
+    std::vector<Corners> m_corners;
+    CoveredByMap m_coveredBy;
+    Grid m_grid;
+};
+} // namespace
+
+std::uint64_t GetHiddenTriangleGridSize(std::uint64_t faceCount)
+{
+    const std::uint64_t n = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(faceCount / 4)));
+    return std::max<std::uint64_t>(1, n);
+}
+
+bool IsPointBelowTriangle(const OpenMesh::Vec3f& p, const OpenMesh::Vec3f& t0, const OpenMesh::Vec3f& t1,
+                          const OpenMesh::Vec3f& t2)
+{
+    if (p[2] > std::max(t0[2], std::max(t1[2], t2[2])))
+        return false;
+    return cadcam::RayIntersectsTriangle(P(p), cadcam::qnTPoint3d<float>(0.0f, 0.0f, 1.0f), P(t0), P(t1), P(t2));
+}
+
+bool IsPointCovered(const OpenMesh::Vec3f& p, std::uint32_t a, const std::vector<std::uint32_t>& candidates,
+                    const qnvOpenMesh& mesh, CoveredByMap& coveredBy)
+{
+    if (coveredBy.size() < mesh.n_faces())
+        throw misc::qnException(0, misc::qnstring(L"IsPointCovered: coveredBy does not fit the mesh"));
+    for (const std::uint32_t b : candidates)
+    {
+        if (b == a)
+            continue;
+        const Corners t = FaceCorners(mesh, OpenMesh::FaceHandle(static_cast<int>(b)));
+        if (!IsPointBelowTriangle(p, t[0], t[1], t[2]))
+            continue;
+        if (TakeCoverer(a, static_cast<std::uint32_t>(b), coveredBy))
+            return true;
+    }
+    return false;
+}
+
+std::array<OpenMesh::Vec3f, 3> ShrinkTriangle(const qnvOpenMesh& mesh, OpenMesh::FaceHandle face, float factor)
+{
+    const Corners c = FaceCorners(mesh, face);
+    return {HiddenTriangleSearch::Shrunk(c, 0, factor), HiddenTriangleSearch::Shrunk(c, 1, factor),
+            HiddenTriangleSearch::Shrunk(c, 2, factor)};
+}
+
+std::set<std::uint32_t> FindHiddenTriangles(const qnvOpenMesh& mesh, std::int32_t threadCount)
+{
+    HiddenTriangleSearch search(mesh, threadCount);
+    return search.Run();
+}
+
+std::set<std::uint32_t> FindHiddenTriangles(const qnvOpenMesh& mesh)
+{
+    return FindHiddenTriangles(mesh, misc::qnOpenMPParams::GetThreadCount());
+}
+} // namespace OpenMeshTools
+} // namespace Ardeval
