@@ -84,9 +84,9 @@ Wm5::Vector3<float> ToWm(const qnTPoint3d<float>& p)
     return Wm5::Vector3<float>(p.x, p.y, p.z);
 }
 
-qnTPoint3d<float> FromWm(const Wm5::Vector3<float>& v)
+qnTPoint3d<float> FromWm(const Wm5::Vector3<double>& v)
 {
-    return qnTPoint3d<float>(v.X(), v.Y(), v.Z());
+    return qnTPoint3d<float>(float(v.X()), float(v.Y()), float(v.Z()));
 }
 
 // Directions shorter than the threshold become the zero vector with zero extent.
@@ -316,18 +316,26 @@ float GetSegmentTriangleSquaredDistance(const qnTPoint3d<float>& s0, const qnTPo
                                         const qnTPoint3d<float>& t2, qnTPoint3d<float>& closestPoint)
 {
     CheckFinite<qnTPoint3d<float>>({&s0, &s1, &t0, &t1, &t2}, "cadcam::GetSegmentTriangleSquaredDistance");
-    const Wm5::Segment3<float> segment = MakeSegment3(s0, s1, 1e-6f);
-    const Wm5::Triangle3<float> triangle(ToWm(t0), ToWm(t1), ToWm(t2));
+    // In double: the float query's closest-point solve cancels on a long
+    // segment beside a small triangle (a nail passing 0.5 micrometres beside
+    // a 0.1 mm triangle came out as touching, and the same two in another
+    // axis order as 1.4 micrometres apart).
+    const auto toDouble = [](const qnTPoint3d<float>& p) { return Wm5::Vector3<double>(p.x, p.y, p.z); };
+    const Wm5::Vector3<double> p0 = toDouble(s0), p1 = toDouble(s1);
+    Wm5::Vector3<double> direction = p1 - p0;
+    const double length = direction.Normalize(1e-6);
+    const Wm5::Triangle3<double> triangle(toDouble(t0), toDouble(t1), toDouble(t2));
     // The segment query needs a direction; a segment without one is its start point.
-    if (segment.Extent == 0.0f)
+    if (length == 0.0)
     {
-        Wm5::DistPoint3Triangle3<float> distance(ToWm(s0), triangle);
-        const float d = distance.GetSquared();
+        Wm5::DistPoint3Triangle3<double> distance(p0, triangle);
+        const float d = float(distance.GetSquared());
         closestPoint = s0;
         return d;
     }
-    Wm5::DistSegment3Triangle3<float> distance(segment, triangle);
-    const float d = distance.GetSquared();
+    Wm5::DistSegment3Triangle3<double> distance(Wm5::Segment3<double>(0.5 * (p0 + p1), direction, 0.5 * length),
+                                                triangle);
+    const float d = float(distance.GetSquared());
     closestPoint = FromWm(distance.GetClosestPoint0());
     return d;
 }
