@@ -5,6 +5,7 @@
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -185,7 +186,7 @@ void qnvEngine::EnableIncrementalChunkDetection(
             OnStockModified(splinters, false);
     }
     else
-        GetIncrementalChunkIntegration().SetEnabled(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece);
+        GetIncrementalChunkIntegration().Enable(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece);
 }
 
 void qnvEngine::DisableIncrementalChunkDetection()
