@@ -181,9 +181,12 @@ TEST_F(StockTest, ChunkStepRunsWithNewChunkOnAndOff)
     Ardeval::qnvIncrementalChunkIntegration& integration = engine->GetIncrementalChunkIntegration();
     EXPECT_FALSE(integration.IsEnabled()) << "no handler listens";
     EXPECT_EQ(integration.GetChunkCount(), 0);
-    // With a handler the next stock is counted at once: a fresh box is one chunk.
-    engine->EnableIncrementalChunkDetection(
-        misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentChunkHandler()));
+    // With a handler the stock is counted at once, and every next one: a
+    // fresh box is one chunk; the 3-axis stock has no older detection.
+    EXPECT_ANY_THROW(engine->EnableIncrementalChunkDetection(
+        misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentChunkHandler())));
+    EXPECT_TRUE(integration.IsEnabled()) << "the detector's error comes after the flag";
+    engine->ForceDataModel(3);
     SetBox();
     EXPECT_TRUE(integration.IsEnabled());
     EXPECT_EQ(integration.GetChunkCount(), 1);
