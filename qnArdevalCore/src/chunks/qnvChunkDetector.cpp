@@ -1,5 +1,6 @@
 #include <qnArdevalCore/chunks/qnvChunkDetector.h>
 
+#include <qnArdevalCore/chunks/qnvChunkDetection.h>
 #include <qnArdevalCore/chunks/qnvChunkIdScans.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
@@ -409,7 +410,11 @@ std::int64_t MarkChunksOfStock(qnvWorkpiece& stock, std::uint8_t mergeMode, bool
 {
     auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
     if (qnvEngineDebug::GetInstance()->m_EnableDSU.value && ext != nullptr && !ext->GetTurningSpindleState().IsOn())
-        return qnvChunkDetector::MarkChunks(*ext, mergeMode, incremental);
+    {
+        const std::int64_t count = qnvChunkDetector::MarkChunks(*ext, mergeMode, incremental);
+        stock.GetChunkDetection().SetOlderDetectionCount(count);
+        return count;
+    }
     qnvChunkOperations::MarkChunks(stock, mergeMode != 0, Box());
 }
 } // namespace Ardeval

@@ -12,6 +12,8 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -576,5 +578,43 @@ TEST(ChunkDetector, EngineRunsTheAfterCutStep)
         scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(1.0f, 1.0f, 1.5f), FrameAt(4.0f, 1.0f, 1.5f)}});
         EXPECT_EQ(newChunk ? before : before + 1, integration.GetAfterCutCount());
     }
+}
+
+// The engine's marking with "NewChunk" off: cached until the stock
+// changes, chunk colours refreshed, and the touching deletion marks first
+// and removes exactly the touched piece.
+TEST(ChunkDetector, EngineMarkingWithTheOlderDetection)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(6, 4, 2), 0.25f);
+    const ScopedSetting<bool> older(&qnvEngineDebug::m_NewChunk, false);
+    qnvEngine& engine = *scene.engine;
+    EXPECT_EQ(1, engine.MarkChunks());
+    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(2.0f, -2.0f, -1.0f), FrameAt(2.0f, 6.0f, -1.0f)}});
+    qnvExtFieldWorkpiece& stock = scene.Ext();
+    const qnvExtFieldRenderManager& manager = stock.GetRenderManager();
+    const std::uint64_t runs = manager.GetUpdateAfterCutCount();
+    EXPECT_EQ(2, engine.MarkChunks());
+    EXPECT_EQ(runs + 1, manager.GetUpdateAfterCutCount());
+    EXPECT_EQ(2, engine.MarkChunks());
+    EXPECT_EQ(runs + 1, manager.GetUpdateAfterCutCount()) << "the cached count";
+
+    engine.GetParameters()->GetVertexDataVisualizer()->SetColoringKind(qnvVertexDataVisualizer::kChunkColoring);
+    scene.Cut(Cutter::Ball, 0.5f, {{FrameAt(4.0f, 2.0f, 1.5f), FrameAt(5.0f, 2.0f, 1.5f)}});
+    EXPECT_EQ(2, engine.MarkChunks());
+    EXPECT_EQ(runs + 2, manager.GetUpdateAfterCutCount()) << "a cut in between";
+    EXPECT_EQ(2, engine.GetParameters()->GetLastDrawModeRequest());
+
+    // A plunge into the larger piece, then the smaller piece goes.
+    scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(4.0f, 1.0f, 1.5f), FrameAt(4.0f, 1.0f, 1.5f)}});
+    EXPECT_EQ(1, engine.DeleteChunksTouching({qnvEngine::Point3(0.75f, 2.0f, 2.0f)}, 0.3f));
+    EXPECT_EQ(runs + 3, manager.GetUpdateAfterCutCount()) << "marked first";
+    const qnvListSurface& z = stock.GetSurface(2);
+    std::size_t left = 0, right = 0;
+    for (int i = 0; i < z.GetCountU(); ++i)
+        for (int j = 0; j < z.GetCountV(); ++j)
+            (z.GetScalingU().GetCoordinate(i) < 2.0f ? left : right) += z.GetNail(i, j)->size();
+    EXPECT_EQ(0u, left);
+    EXPECT_GT(right, 0u);
+    EXPECT_EQ(1, engine.MarkChunks());
 }
 } // namespace ChunkDetectorTest
