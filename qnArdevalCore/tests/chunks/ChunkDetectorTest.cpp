@@ -3,6 +3,7 @@
 // and the small-part vote, the id scans, the detector's counts and its
 // refusals, and the engine's integration of it.
 #include "ScopedSettingSupport.h"
+#include "SettingsTestSupport.h"
 #include "triangulation/NailNeighbourTestSupport.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetector.h>
@@ -511,6 +512,22 @@ TEST(ChunkDetector, MarkChunksOnStocks)
             EXPECT_EQ(c.chunks, *ids.rbegin());
         }
     }
+}
+
+TEST(ChunkDetector, DurationLines)
+{
+    CutScene scene(3, Point(0, 0, 0), Point(2, 2, 2), 0.5f);
+    const ScopedSetting<bool> show(&qnvEngineDebug::m_ShowDebugMessages, true);
+    const ScopedSetting<bool> durations(&qnvEngineDebug::m_LogDurations, true);
+    settingstest::DebugCapture log;
+    EXPECT_EQ(1, MarkChunksOfStock(scene.Ext(), 0, false));
+    const std::string text = log.Text();
+    std::size_t marks = 0;
+    for (std::size_t at = text.find(" in Ardeval::qnvChunkDetector::MarkMaxInitializedChunk\n");
+         at != std::string::npos; at = text.find(" in Ardeval::qnvChunkDetector::MarkMaxInitializedChunk\n", at + 1))
+        ++marks;
+    EXPECT_EQ(3u, marks) << text;
+    EXPECT_NE(std::string::npos, text.find(" in Ardeval::qnvChunkDetector::MarkChunks\n")) << text;
 }
 
 TEST(ChunkDetector, Refusals)
