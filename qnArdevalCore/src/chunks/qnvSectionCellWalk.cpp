@@ -55,20 +55,11 @@ void AddCellPoint(qnvCellPointQueue& queue, const qnvCellEdgeRow& row, const qnv
 void AddCellEdgePoints(std::int16_t edge, const qnvSurfaceElementList& nail, float edgeCoordinate, float start,
                        float end, bool backwards, qnvCellPointQueue& queue, const qnvCellEdgeRow& row, bool alongU)
 {
-    const auto byHeight = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
-    const auto first = std::lower_bound(nail.begin(), nail.end(), start - row.row.baseOffset, byHeight);
-    const auto last = std::lower_bound(first, nail.end(), end - row.row.baseOffset, byHeight);
-    const std::size_t b = static_cast<std::size_t>(first - nail.begin());
-    const std::size_t e = static_cast<std::size_t>(last - nail.begin());
-    const std::size_t n = nail.size();
-    if (!backwards)
-    {
-        for (std::size_t k = b; k < e; ++k)
-            AddCellPoint(queue, row, nail[k], k, edgeCoordinate, edge, alongU);
-        return;
-    }
-    for (std::size_t k = e; k > b; --k)
-        AddCellPoint(queue, row, nail[k - 1], n - k, edgeCoordinate, edge, alongU);
+    const float base = row.row.baseOffset;
+    ForEachEdgeElement(nail, start - base, end - base, backwards,
+                       [&](const qnvSurfaceElement& element, std::size_t index) {
+                           AddCellPoint(queue, row, element, index, edgeCoordinate, edge, alongU);
+                       });
 }
 
 void CollectCellBoundaryPoints(const qnvCellEdgeRow& u, const qnvCellEdgeRow& v, std::int32_t a, std::int32_t b,
