@@ -50,6 +50,7 @@
 //   (its untouched cells get private nails);
 // - DeleteChunksTouching at a point of one piece, which marks first, on a
 //   freshly cut stock.
+// - MarkChunks on the same box never cut, with its memory before and after.
 //   Goal: MarkChunks within 2 times the yardstick with the merge on, its
 //   count that of the newer detection (2). Single-threaded.
 #include "EngineToolTestSupport.h"
@@ -662,7 +663,46 @@ void BM_OlderChunkDeletion(benchmark::State& state)
     state.counters["deletion/unionFind"] = yardstick > 0.0 ? deletion / yardstick : 0.0;
 }
 
+// The same box never cut: every cell still shares its direction's default
+// nail until the detector gives it a private copy.
+void BM_OlderChunkDetectionUncut(benchmark::State& state)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    qnvEngineDebug::SetDefaultSettingsFilePath(
+        misc::qnstring(folder + "/ChunkDetectionBench-no-such-folder/ArdevalEngine.ini"));
+    auto engine = std::make_unique<qnvEngine>();
+    engine->ForceDataModel(3);
+    engine->SetPrecision(pocketjob::kSpacing);
+    const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none, noneMax);
+    qnvExtFieldWorkpiece& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    const ScopedEngineSetting older(&qnvEngineDebug::m_NewChunk, false);
+    const double memoryBefore = double(stock.GetMemoryUsage());
+    double memoryAfter = 0.0, best = 1e30;
+    std::int64_t chunks = 0;
+    for (auto _ : state)
+    {
+        ++*engine->GetStockChangeCounter();
+        const auto a = Clock::now();
+        chunks = engine->MarkChunks();
+        best = std::min(best, Seconds(a, Clock::now()));
+        if (memoryAfter == 0.0)
+            memoryAfter = double(stock.GetMemoryUsage());
+    }
+    std::size_t components = 0;
+    const double yardstick = YardstickSeconds(stock, components);
+    state.counters["chunks"] = double(chunks);
+    state.counters["unionFindComponents"] = double(components);
+    state.counters["markChunks_ms"] = best * 1e3;
+    state.counters["unionFind_ms"] = yardstick * 1e3;
+    state.counters["markChunks/unionFind"] = yardstick > 0.0 ? best / yardstick : 0.0;
+    state.counters["memoryBefore_MB"] = memoryBefore / 1048576.0;
+    state.counters["memoryAfter_MB"] = memoryAfter / 1048576.0;
+}
+
 BENCHMARK(BM_OlderChunkDetection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OlderChunkDetectionUncut)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OlderChunkDeletion)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkUpdateThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkUpdateThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
