@@ -227,6 +227,23 @@ TEST(ChunkDetector, NeighbourJoins)
     EXPECT_EQ(-1, f.Nail(2, 1, 1)[0].vertexData.chunkId);
 }
 
+// Intervals up to 2.1 nail spacings long go to the small-part merge: an
+// interval without any neighbour gets a set of its own there.
+TEST(ChunkDetector, ShortIntervalsToTheMerge)
+{
+    HandField f;
+    f.Set(2, 1, 1, {At(0.0f), At(2.1f)});
+    f.Set(2, 3, 3, {At(0.0f), At(2.2f)});
+    ASSERT_EQ(2.1f * f.Spacing(), f.Nail(2, 1, 1)[1].height - f.Nail(2, 1, 1)[0].height);
+    qnvDsu dsu;
+    qnvCellPointQueue queue;
+    MergeSmallIntervals(dsu, 0, f.Z(), false, queue);
+    EXPECT_EQ(1, dsu.setCount);
+    EXPECT_EQ(0, f.Nail(2, 1, 1)[0].vertexData.chunkId);
+    EXPECT_EQ(0, f.Nail(2, 1, 1)[1].vertexData.chunkId);
+    EXPECT_EQ(-1, f.Nail(2, 3, 3)[0].vertexData.chunkId) << "longer: not handed over";
+}
+
 // The crossing join: a Z interval over z = 1..3 at (1, 1) meets the X nail
 // (j = 1, k) whose interval holds x = 1.
 TEST(ChunkDetector, CrossingJoins)
@@ -606,11 +623,22 @@ TEST(ChunkDetector, EngineMarkingWithTheOlderDetection)
     const ScopedSetting<bool> older(&qnvEngineDebug::m_NewChunk, false);
     qnvEngine& engine = *scene.engine;
     EXPECT_EQ(1, engine.MarkChunks());
+    struct Handler : ArdevalUtil::qnvChunkDetectionHandler
+    {
+        void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+    };
+    engine.EnableIncrementalChunkDetection(
+        misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new Handler()));
+    const qnvIncrementalChunkIntegration& integration = engine.GetIncrementalChunkIntegration();
+    ASSERT_TRUE(integration.IsEnabled());
+    EXPECT_EQ(1, integration.GetChunkCount());
     scene.Cut(Cutter::Flat, 0.5f, {{FrameAt(2.0f, -2.0f, -1.0f), FrameAt(2.0f, 6.0f, -1.0f)}});
+    EXPECT_EQ(1, integration.GetChunkCount()) << "the cut leaves the count";
     qnvExtFieldWorkpiece& stock = scene.Ext();
     const qnvExtFieldRenderManager& manager = stock.GetRenderManager();
     const std::uint64_t runs = manager.GetUpdateAfterCutCount();
     EXPECT_EQ(2, engine.MarkChunks());
+    EXPECT_EQ(2, integration.GetChunkCount()) << "the marking brings it up to date";
     EXPECT_EQ(runs + 1, manager.GetUpdateAfterCutCount());
     EXPECT_EQ(2, engine.MarkChunks());
     EXPECT_EQ(runs + 1, manager.GetUpdateAfterCutCount()) << "the cached count";
