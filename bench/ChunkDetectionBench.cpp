@@ -40,12 +40,26 @@
 //   Goals: the first within 2 times the yardstick, the incremental one at
 //   least 20 times faster than it, the deletion with its recount within 2
 //   times it. All serial: 1 and 8 threads show it.
+//
+// The older detection ("NewChunk" off) on the three-direction stock, beside
+// the same yardstick on the same nails and the newer detection's first
+// GetNumberOfChunks, side by side in one process:
+// - the engine's MarkChunks through the whole-stock detector, its count
+//   cache cleared before each run, with "MarkPartsMergeSmall" on (Arg 1)
+//   and off (Arg 0); the stock's memory before and after the first run
+//   (its untouched cells get private nails);
+// - DeleteChunksTouching at a point of one piece, which marks first, on a
+//   freshly cut stock.
+// - MarkChunks on the same box never cut, with its memory before and after.
+//   Goal: MarkChunks within 2 times the yardstick with the merge on, its
+//   count that of the newer detection (2). Single-threaded.
 #include "EngineToolTestSupport.h"
 #include "PocketEngine.h"
 #include "PocketJob.h"
 #include "simulation/ThreeAxisRoadSetup.h"
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkDetector.h>
 #include <qnArdevalCore/chunks/qnvChunkDetectionDexelModels.h>
 #include <qnArdevalCore/chunks/qnvChunkFloodFill.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -557,6 +571,139 @@ void BM_EngineChunksThreeDirections(benchmark::State& state)
 }
 void BM_EngineChunksThreeAxis(benchmark::State& state) { RunEngineChunksBench<qnvFieldWorkpiece>(state, 1); }
 
+struct ScopedEngineSetting
+{
+    ScopedEngineSetting(qnvSetting<bool> qnvEngineDebug::*member, bool value)
+        : m_member(member), m_old((qnvEngineDebug::GetInstance()->*member).value)
+    {
+        (qnvEngineDebug::GetInstance()->*member).value = value;
+    }
+    ~ScopedEngineSetting() { (qnvEngineDebug::GetInstance()->*m_member).value = m_old; }
+    qnvSetting<bool> qnvEngineDebug::*m_member;
+    bool m_old;
+};
+
+void BM_OlderChunkDetection(benchmark::State& state)
+{
+    const bool merge = state.range(0) != 0;
+    std::unique_ptr<qnvEngine> engine = CutStock(3);
+    qnvExtFieldWorkpiece& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    const ScopedEngineSetting mergeSmall(&qnvEngineDebug::m_MarkPartsMergeSmall, merge);
+    double newer = 0.0;
+    std::int32_t newerChunks = 0;
+    {
+        const ScopedChunkEdge edge;
+        stock.GetChunkDetection().Reset();
+        const auto a = Clock::now();
+        newerChunks = engine->GetNumberOfChunks();
+        newer = Seconds(a, Clock::now());
+    }
+    const ScopedEngineSetting older(&qnvEngineDebug::m_NewChunk, false);
+    const double memoryBefore = double(stock.GetMemoryUsage());
+    double memoryAfter = 0.0, best = 1e30, total = 0.0;
+    std::int64_t chunks = 0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        // A new counter value: the cached count is stale.
+        ++*engine->GetStockChangeCounter();
+        const auto a = Clock::now();
+        chunks = engine->MarkChunks();
+        const double t = Seconds(a, Clock::now());
+        best = std::min(best, t);
+        total += t;
+        ++runs;
+        if (memoryAfter == 0.0)
+            memoryAfter = double(stock.GetMemoryUsage());
+    }
+    std::size_t components = 0;
+    double yardstick = 1e30;
+    for (int k = 0; k < kRepeats; ++k)
+        yardstick = std::min(yardstick, YardstickSeconds(stock, components));
+    state.counters["mergeSmall"] = merge ? 1 : 0;
+    state.counters["chunks"] = double(chunks);
+    state.counters["newChunkCount"] = newerChunks;
+    state.counters["unionFindComponents"] = double(components);
+    state.counters["markChunks_ms"] = best * 1e3;
+    state.counters["markChunksMean_ms"] = runs > 0 ? total / runs * 1e3 : 0.0;
+    state.counters["newChunkFirst_ms"] = newer * 1e3;
+    state.counters["unionFind_ms"] = yardstick * 1e3;
+    state.counters["markChunks/unionFind"] = yardstick > 0.0 ? best / yardstick : 0.0;
+    state.counters["newChunkFirst/unionFind"] = yardstick > 0.0 ? newer / yardstick : 0.0;
+    state.counters["memoryBefore_MB"] = memoryBefore / 1048576.0;
+    state.counters["memoryAfter_MB"] = memoryAfter / 1048576.0;
+}
+
+void BM_OlderChunkDeletion(benchmark::State& state)
+{
+    double deletion = 0.0, yardstick = 0.0;
+    std::int64_t deleted = 0, after = 0;
+    std::size_t components = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<qnvEngine> engine = CutStock(3);
+        qnvExtFieldWorkpiece& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+        yardstick = YardstickSeconds(stock, components);
+        const ScopedEngineSetting older(&qnvEngineDebug::m_NewChunk, false);
+        state.ResumeTiming();
+        const auto a = Clock::now();
+        deleted = engine->DeleteChunksTouching({Point(10.0f, 10.0f, 0.05f)}, 0.2f);
+        deletion = Seconds(a, Clock::now());
+        state.PauseTiming();
+        after = engine->MarkChunks();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["deleted"] = double(deleted);
+    state.counters["chunksAfterDeletion"] = double(after);
+    state.counters["unionFindComponents"] = double(components);
+    state.counters["deletion_ms"] = deletion * 1e3;
+    state.counters["unionFind_ms"] = yardstick * 1e3;
+    state.counters["deletion/unionFind"] = yardstick > 0.0 ? deletion / yardstick : 0.0;
+}
+
+// The same box never cut: every cell still shares its direction's default
+// nail until the detector gives it a private copy.
+void BM_OlderChunkDetectionUncut(benchmark::State& state)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    qnvEngineDebug::SetDefaultSettingsFilePath(
+        misc::qnstring(folder + "/ChunkDetectionBench-no-such-folder/ArdevalEngine.ini"));
+    auto engine = std::make_unique<qnvEngine>();
+    engine->ForceDataModel(3);
+    engine->SetPrecision(pocketjob::kSpacing);
+    const Point none(3e38f, 3e38f, 3e38f), noneMax(-3e38f, -3e38f, -3e38f);
+    engine->SetStockCube(Point(0, 0, 0), Point(pocketjob::kSide, pocketjob::kSide, pocketjob::kTop), none, noneMax);
+    qnvExtFieldWorkpiece& stock = dynamic_cast<qnvExtFieldWorkpiece&>(*engine->GetWorkpiece());
+    const ScopedEngineSetting older(&qnvEngineDebug::m_NewChunk, false);
+    const double memoryBefore = double(stock.GetMemoryUsage());
+    double memoryAfter = 0.0, best = 1e30;
+    std::int64_t chunks = 0;
+    for (auto _ : state)
+    {
+        ++*engine->GetStockChangeCounter();
+        const auto a = Clock::now();
+        chunks = engine->MarkChunks();
+        best = std::min(best, Seconds(a, Clock::now()));
+        if (memoryAfter == 0.0)
+            memoryAfter = double(stock.GetMemoryUsage());
+    }
+    std::size_t components = 0;
+    const double yardstick = YardstickSeconds(stock, components);
+    state.counters["chunks"] = double(chunks);
+    state.counters["unionFindComponents"] = double(components);
+    state.counters["markChunks_ms"] = best * 1e3;
+    state.counters["unionFind_ms"] = yardstick * 1e3;
+    state.counters["markChunks/unionFind"] = yardstick > 0.0 ? best / yardstick : 0.0;
+    state.counters["memoryBefore_MB"] = memoryBefore / 1048576.0;
+    state.counters["memoryAfter_MB"] = memoryAfter / 1048576.0;
+}
+
+BENCHMARK(BM_OlderChunkDetection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OlderChunkDetectionUncut)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OlderChunkDeletion)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkUpdateThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ChunkUpdateThreeDirections)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EngineChunksThreeAxis)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);

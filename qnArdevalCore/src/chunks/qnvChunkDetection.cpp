@@ -159,9 +159,20 @@ void qnvChunkDetection::AddPendingChunkCountChanges(std::int64_t added, std::int
     GetImplementation().AddPendingChunkCountChanges(added, removed);
 }
 
+void qnvChunkDetection::SetOlderDetectionCount(std::int64_t count)
+{
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0u;
+    m_olderLookup.resize(n);
+    for (std::size_t k = 0; k < n; ++k)
+        m_olderLookup[k] = static_cast<std::int32_t>(k + 1);
+    m_olderMarks.assign(n, 0);
+}
+
 GlobalChunkIdLookup qnvChunkDetection::GetGlobalChunkIdLookup()
 {
-    if (!qnvEngineDebug::GetInstance()->m_NewChunk.value || m_implementation == nullptr)
+    if (!qnvEngineDebug::GetInstance()->m_NewChunk.value)
+        return {&m_olderLookup, &m_olderMarks, 0, 0};
+    if (m_implementation == nullptr)
         return {&m_emptyLookup, &m_emptyLookup, 0, 0};
     if (m_lookupDirty)
     {

@@ -1,10 +1,10 @@
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkDetector.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
-#include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
@@ -235,7 +235,9 @@ std::int64_t DeleteOrKeepChunksTouchingPositions(qnvWorkpiece& stock, const std:
     {
         if (!settings.m_EnableDSU.value)
             MarkChunks(stock, mark, Box());
-        MarkChunksOfStock(stock, mark);
+        // The merge mode is the wire-only flag; a stock cut by other moves
+        // too merges every short interval with all its neighbours.
+        MarkChunksOfStock(stock, mark ? 1 : 0, false);
         changeMarker->MarkSeen();
     }
     const GlobalChunkIdLookup lookup = stock.GetChunkDetection().GetGlobalChunkIdLookup();
@@ -279,12 +281,4 @@ bool IsSplinterChunk(qnvChunkDetection& detection, std::int32_t globalId)
     return detection.GetChunkInfo(globalId).pointCount < 5;
 }
 } // namespace qnvChunkOperations
-
-void MarkChunksOfStock(qnvWorkpiece& stock, bool mark)
-{
-    auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
-    if (qnvEngineDebug::GetInstance()->m_EnableDSU.value && ext != nullptr && !ext->GetTurningSpindleState().IsOn())
-        ThrowNotBuilt("qnvChunkDetector::MarkChunks");
-    qnvChunkOperations::MarkChunks(stock, mark, Box());
-}
 } // namespace Ardeval

@@ -4,13 +4,18 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvChunkDetector.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/chunks/qnvVolumeSelection.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/rendering/qnvParameters.h>
+#include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
+#include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 
 #include <misc/qnException.h>
@@ -52,6 +57,42 @@ std::int32_t qnvEngine::GetNumberOfChunks()
     qnvEngineCallFrame frame(*this, qnvEngineOperation::GetNumberOfChunks);
     std::vector<std::int32_t> scratch;
     return GetChunks(scratch);
+}
+
+std::int64_t qnvEngine::MarkChunks()
+{
+    qnvEngineCallFrame frame(*this, qnvEngineOperation::MarkChunks);
+    if (!m_apWorkpiece)
+        return 0;
+    if (qnvEngineDebug::GetInstance()->m_NewChunk.value)
+    {
+        qnvStockChangeRegion region;
+        qnvChunkDetection& detection = m_apWorkpiece->GetChunkDetection();
+        detection.UpdateChunksWithPostProcessing(GetSimulationList(), region, true, true, false);
+        const std::int64_t count = static_cast<std::int64_t>(detection.GetGlobalChunkIds().size());
+        if (!region.IsEmpty())
+            OnStockModified(region, false);
+        return count;
+    }
+    if (!m_chunkCountCache.valid || m_chunkCountCache.counter != m_stockChangeCounter)
+    {
+        const bool wireOnly = m_simulationList->wireAnalyzer.IsInfiniteWireOnly();
+        m_chunkCountCache.count = MarkChunksOfStock(*m_apWorkpiece, wireOnly ? 1 : 0, false);
+        m_chunkCountCache.counter = m_stockChangeCounter;
+        m_chunkCountCache.valid = true;
+        GetChunkChangeTracker()->MarkSeen();
+        RefreshChunkColouring();
+    }
+    if (IsIncrementalChunkDetectionEnabled())
+        GetIncrementalChunkIntegration().SetChunkCount(*m_apWorkpiece, m_chunkCountCache.count);
+    return m_chunkCountCache.count;
+}
+
+void qnvEngine::RefreshChunkColouring()
+{
+    const misc::qnAutoPointer<qnvVertexDataVisualizer>& visualizer = m_parameters->GetVertexDataVisualizer();
+    if (!visualizer.IsNull() && visualizer->GetColoringKind() == qnvVertexDataVisualizer::kChunkColoring)
+        m_parameters->GetDrawModeState(2);
 }
 
 std::int32_t qnvEngine::FindChunksAtPositions(const std::vector<Point3>& positions, float tolerance,
@@ -135,10 +176,14 @@ std::int64_t qnvEngine::DeleteChunksAtPositions(const std::vector<Point3>& posit
         flat.insert(flat.end(), {p.x, p.y, p.z});
     qnvStockChangeRegion region;
     qnvSimulationList* list = GetSimulationList();
+    const bool wireOnly = list != nullptr && list->wireAnalyzer.IsInfiniteWireOnly();
     const std::int64_t deleted = qnvChunkOperations::DeleteOrKeepChunksTouchingPositions(
-        stock, flat, distance, keep, false, list, GetChunkChangeTracker(), region);
+        stock, flat, distance, keep, wireOnly, list, GetChunkChangeTracker(), region);
     if (deleted > 0)
+    {
         OnStockModified(region, true);
+        RefreshChunkColouring();
+    }
     ++m_stockChangeCounter;
     return deleted;
 }
@@ -185,7 +230,7 @@ void qnvEngine::EnableIncrementalChunkDetection(
             OnStockModified(splinters, false);
     }
     else
-        GetIncrementalChunkIntegration().SetEnabled(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece);
+        GetIncrementalChunkIntegration().Enable(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece);
 }
 
 void qnvEngine::DisableIncrementalChunkDetection()

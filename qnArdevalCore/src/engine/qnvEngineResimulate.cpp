@@ -7,6 +7,7 @@
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/diagnostics/qnvBenchmarkTimers.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -55,7 +56,7 @@ bool qnvEngine::ResimulateAllMoves()
 bool qnvEngine::ResimulateMoves(qnvWorkpiece& stock, qnIProgressHandlerBase* handler)
 {
     qnvEngineCutState& cut = *m_cut;
-    GetIncrementalChunkIntegration().Reset();
+    GetIncrementalChunkIntegration().Disable();
     const std::uint64_t end = m_player->nextMoveToSimulate;
     qnvSimulationPlayer player(*m_simulationList);
     if (qnvExtFieldWorkpiece* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock))

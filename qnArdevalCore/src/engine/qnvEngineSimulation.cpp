@@ -6,6 +6,7 @@
 // FinishSimulation.
 #include <qnArdevalCore/engine/qnExperimentalMethods.h>
 #include <qnArdevalCore/chunks/qnvChunkOperations.h>
+#include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/engine/qnvEngine.h>
 
 #include <qnArdevalCore/collision/qnvVolumeComputation.h>
@@ -15,6 +16,7 @@
 #include <qnArdevalCore/engine/qnvEngineCallFrame.h>
 #include <qnArdevalCore/engine/qnvEngineCutState.h>
 #include <qnArdevalCore/engine/qnvStockChangeRegion.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/simulation/qnvMultipleMoveSimulation.h>
@@ -356,6 +358,9 @@ void qnvEngine::PrepareSimulation()
     // The label handler and the chunk collision collector come with their own operations.
     // Debug drawings of the last run (layer 2) do not outlive it.
     RemoveLayerFromAllGroups(2);
+    if (HasWorkpiece() && !qnvEngineDebug::GetInstance()->m_NewChunk.value)
+        GetIncrementalChunkIntegration().ComputeBeforeCuts(IsIncrementalChunkDetectionEnabled(), *m_apWorkpiece,
+                                                           m_simulationList.get(), 0, 0.0f);
     if (m_cut->zoomLevels > 1)
         --m_cut->zoomLevels;
 }
@@ -408,6 +413,10 @@ void qnvEngine::FinishSimulation(bool changed, const cadcam::qn3dBoundingBox<flo
             three->ReleaseIntersectionBuffers();
         }
     }
+    if (HasWorkpiece() && !qnvEngineDebug::GetInstance()->m_NewChunk.value)
+        GetIncrementalChunkIntegration().ComputeAfterCuts(*m_apWorkpiece, m_chunkHandler, *this,
+                                                          qnRendererSubvolumeSelector::GetSubVolumeEdge(),
+                                                          &m_trackers[0], m_parameters.get());
     // Raw nail access: every cut ends with its nails written and delivered.
     m_experimental->DeliverTouchedNails();
     for (qnDravikArdevalListener* listener : std::set<qnDravikArdevalListener*>(m_listeners))

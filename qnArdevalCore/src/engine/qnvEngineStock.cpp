@@ -7,6 +7,7 @@
 // failed set-up leaves the engine without a stock, never with a half-built one.
 #include <qnArdevalCore/engine/qnvEngine.h>
 #include <qnArdevalCore/chunks/qnvChunkDetection.h>
+#include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/rendering/qnvParameters.h>
 
 #include <qnArdevalCore/diagnostics/qnMemoryStatus.h>
@@ -302,7 +303,7 @@ void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
     // With the new detection, chunks are only brought up to date while a
     // handler listens; none can be set yet.
     if (!settings->m_NewChunk.value)
-        GetIncrementalChunkIntegration().SetEnabled(incremental, *stock);
+        GetIncrementalChunkIntegration().Enable(incremental, *stock);
     qnvTargetList::ReattachTargets(*this);
     if (auto* extStock = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
     {

@@ -70,20 +70,10 @@ bool AppendNailEdgePoint(qnvCellPointQueue& queue, float baseOffset, const qnvSu
 void AppendNailEdgePoints(std::int16_t edge, const qnvSurfaceElementList& nail, float nailCoordinate, float low,
                           float high, bool backward, qnvCellPointQueue& queue, float baseOffset, bool alongFirst)
 {
-    const auto byHeight = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
-    const std::size_t first =
-        static_cast<std::size_t>(std::lower_bound(nail.begin(), nail.end(), low - baseOffset, byHeight) - nail.begin());
-    const std::size_t last =
-        static_cast<std::size_t>(std::lower_bound(nail.begin(), nail.end(), high - baseOffset, byHeight) - nail.begin());
-    const std::size_t n = nail.size();
-    if (!backward)
-    {
-        for (std::size_t k = first; k < last; ++k)
-            AppendNailEdgePoint(queue, baseOffset, nail[k], k, nailCoordinate, edge, alongFirst);
-        return;
-    }
-    for (std::size_t k = last; k > first; --k)
-        AppendNailEdgePoint(queue, baseOffset, nail[k - 1], n - k, nailCoordinate, edge, alongFirst);
+    ForEachEdgeElement(nail, low - baseOffset, high - baseOffset, backward,
+                       [&](const qnvSurfaceElement& element, std::size_t index) {
+                           AppendNailEdgePoint(queue, baseOffset, element, index, nailCoordinate, edge, alongFirst);
+                       });
 }
 
 cadcam::qn2dBoundingBox<float> GetCellBox(const qnvTDexelField1d& radialNails, const qnvTDexelField1d& axialNails,

@@ -6,6 +6,7 @@
 #include "SettingsTestSupport.h"
 #include "engine/EngineCutTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/qnvToolMove.h>
@@ -117,7 +118,9 @@ TEST_F(EngineResimulate, FreshStockComesBackNailByNailAndTheEngineRunStaysUntouc
         engine->CreateWorkpieceBackup();
         ASSERT_NE(FirstNailDifference(Three(), Backup()), "") << "the fresh stock is uncut";
         const std::uint64_t counter = *engine->GetStockChangeCounter();
-        const std::int32_t resets = engine->GetIncrementalChunkIntegration().GetResetCount();
+        Ardeval::qnvIncrementalChunkIntegration& integration = engine->GetIncrementalChunkIntegration();
+        integration.Enable(true, *engine->GetWorkpiece());
+        ASSERT_TRUE(integration.IsEnabled());
 
         EXPECT_TRUE(engine->ResimulateAllMoves());
 
@@ -127,7 +130,7 @@ TEST_F(EngineResimulate, FreshStockComesBackNailByNailAndTheEngineRunStaysUntouc
         EXPECT_EQ(collisions, Cut().lastCollisionFlags);
         EXPECT_FALSE(Cut().timerRunning);
         EXPECT_GT(*engine->GetStockChangeCounter(), counter) << "the flush at the end tells the change";
-        EXPECT_EQ(resets + 1, engine->GetIncrementalChunkIntegration().GetResetCount());
+        EXPECT_FALSE(integration.IsEnabled()) << "the re-simulation starts the integration over";
     }
 }
 

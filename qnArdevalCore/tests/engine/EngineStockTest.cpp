@@ -4,6 +4,7 @@
 #include "DiagnosticsTestSupport.h"
 #include "engine/EngineStockTestSupport.h"
 
+#include <qnArdevalCore/chunks/qnvIncrementalChunkIntegration.h>
 #include <qnArdevalCore/engine/qnArdevalException.h>
 #include <qnArdevalCore/engine/qnvBinRecorder.h>
 #include <qnArdevalCore/engine/qnvEngineStandIns.h>
@@ -162,21 +163,34 @@ TEST_F(StockTest, ThreeDirectionStockGetsItsSwitchesAndTurningEvents)
     EXPECT_EQ(engine->GetSimulationList()->events.GetCount(), 3u);
 }
 
+struct SilentChunkHandler : ArdevalUtil::qnvChunkDetectionHandler
+{
+    void OnChunkCountChanged(qnDravikArdeval*, std::int64_t, std::int64_t) override {}
+};
+
 TEST_F(StockTest, ChunkStepRunsWithNewChunkOnAndOff)
 {
     SetBox();
     EXPECT_FALSE(engine->IsIncrementalChunkDetectionEnabled());
-    EXPECT_EQ(engine->GetIncrementalChunkIntegration().GetCallCount(), 0) << "NewChunk on";
+    EXPECT_FALSE(engine->GetIncrementalChunkIntegration().IsEnabled()) << "NewChunk on";
+    EXPECT_EQ(engine->GetIncrementalChunkIntegration().GetChunkCount(), 0) << "NewChunk on";
 
     WriteIni("[DebugEngine]\nNewChunk=0\n");
     RecreateEngine();
-    engine->GetIncrementalChunkIntegration().SetEnabled(true,
-                                                        *std::make_unique<Ardeval::qnvFieldWorkpiece>());
     SetBox();
     Ardeval::qnvIncrementalChunkIntegration& integration = engine->GetIncrementalChunkIntegration();
-    EXPECT_EQ(integration.GetCallCount(), 2);
-    EXPECT_FALSE(integration.IsEnabled());
-    EXPECT_EQ(integration.GetStock(), engine->GetWorkpiece());
+    EXPECT_FALSE(integration.IsEnabled()) << "no handler listens";
+    EXPECT_EQ(integration.GetChunkCount(), 0);
+    // With a handler the stock is counted at once, and every next one: a
+    // fresh box is one chunk; the 3-axis stock has no older detection.
+    EXPECT_ANY_THROW(engine->EnableIncrementalChunkDetection(
+        misc::qnAutoPointer<ArdevalUtil::qnvChunkDetectionHandler>(new SilentChunkHandler())));
+    EXPECT_TRUE(integration.IsEnabled()) << "the detector's error comes after the flag";
+    engine->ForceDataModel(3);
+    SetBox();
+    EXPECT_TRUE(integration.IsEnabled());
+    EXPECT_EQ(integration.GetChunkCount(), 1);
+    EXPECT_FALSE(integration.IsTurning());
 }
 
 TEST_F(StockTest, ShapeErrorsLeaveThePreviousStockOrNone)

@@ -49,12 +49,13 @@ qnvConeBottomCap::qnvConeBottomCap(const Point& centre, const qnvSweepDirections
         k = m.y / m.z;
 }
 
-void qnvConeBottomCap::GetHalfCircle(const qnvSweepDirections&, float, int, qnvUnitCircleSegment& out) const
+void qnvConeBottomCap::GetHalfCircle(bool first, bool useAlong, qnvUnitCircleSegment& out) const
 {
-    if (directions.pointsAlong || directions.isPerpendicular)
-        out = qnvUnitCircleSegment::FromDirections(Vector2d(-1.0f, 0.0f), Vector2d(1.0f, 0.0f));
-    else
-        out = qnvUnitCircleSegment::FromDirections(Vector2d(1.0f, 0.0f), Vector2d(-1.0f, 0.0f));
+    const bool along = directions.pointsAlong;
+    const bool against = !directions.pointsAlong && !directions.isPerpendicular;
+    const bool g = useAlong ? along : !against;
+    const float s = first == g ? -1.0f : 1.0f;
+    out = qnvUnitCircleSegment::FromDirections(Vector2d(s, 0.0f), Vector2d(-s, 0.0f));
     out.Rotate(moveDirection);
 }
 
@@ -139,7 +140,7 @@ void qnvConeSweepProjection::ComputeCapArcs(const Solid::qnvCone& cone, const qn
     const qnvConeBottomCap cap(cone.smallCenter, d, 1.0f);
     qnvUnitCircleSegment planePart, halfCircle, s, extra, c, notVisible;
     cap.GetPlanePart(planePart);
-    cap.GetHalfCircle(d, 1.0f, 0, halfCircle);
+    cap.GetHalfCircle(true, false, halfCircle);
     halfCircle.Intersect(planePart, s);
     cone.GetVisibleArc(d, visible);
     visible.GetComplement(notVisible);

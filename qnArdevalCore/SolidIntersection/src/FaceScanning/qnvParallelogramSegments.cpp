@@ -42,7 +42,8 @@ void qnvParallelogramSegments::SetCorners(const Vector2d& a, const Vector2d& b, 
 void qnvParallelogramSegments::SetIfFacingDown(const Vector2d& a, const Vector2d& b, const Vector2d& c,
                                                const Vector2d& d, const Point& point, const Point& normal)
 {
-    if (normal.z > 0.0f)
+    // A normal that is not a number faces nowhere: not scanned either.
+    if (!(normal.z <= 0.0f))
     {
         isEmpty = true;
         return;
@@ -54,7 +55,7 @@ void qnvParallelogramSegments::SetIfFacingDown(const Vector2d& a, const Vector2d
 
 void qnvParallelogramSegments::GetCollection(qnvSegmentCollection& collection)
 {
-    FillCollection(isEmpty, collection, {&edges[3], &edges[0], &edges[1], &edges[2]});
+    FillCollection(isEmpty, collection, {&edges[0], &edges[1], &edges[3], &edges[2]});
 }
 } // namespace FaceScanning
 } // namespace SI

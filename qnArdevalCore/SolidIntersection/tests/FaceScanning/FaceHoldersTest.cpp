@@ -175,9 +175,10 @@ TEST(ParallelogramSegments, CornersOrderAndGatherOrder)
         qnvSegmentCollection collection;
         quad.GetCollection(collection);
         ASSERT_EQ(4u, collection.segments.size());
-        EXPECT_EQ(&quad.edges[3], collection.segments[0]);
-        EXPECT_EQ(&quad.edges[0], collection.segments[1]);
-        EXPECT_EQ(&quad.edges[1], collection.segments[2]);
+        // A-B, B-C, D-A, C-D.
+        EXPECT_EQ(&quad.edges[0], collection.segments[0]);
+        EXPECT_EQ(&quad.edges[1], collection.segments[1]);
+        EXPECT_EQ(&quad.edges[3], collection.segments[2]);
         EXPECT_EQ(&quad.edges[2], collection.segments[3]);
         ExpectScans(collection, Of(sioracle::ConvexPolygon{{{-2, -1}, {-2, 3}, {3, 4}, {3, 0}}}), false);
     }

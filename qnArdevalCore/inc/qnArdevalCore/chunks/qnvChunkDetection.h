@@ -89,9 +89,12 @@ public:
     void InvalidateSpace(const qnvStockChangeRegion& changedSpace);
     void AddPendingChunkCountChanges(std::int64_t added, std::int64_t removed);
 
-    // Never creates an implementation; with "NewChunk" off or none yet, the
-    // empty lookup with default id 0.
+    // Never creates an implementation; with "NewChunk" off the older
+    // detection's numbers as they stand (SetOlderDetectionCount), with none
+    // yet the empty lookup; default id 0 in both.
     GlobalChunkIdLookup GetGlobalChunkIdLookup();
+    // The older detection numbered the chunks 1..count: those are the ids.
+    void SetOlderDetectionCount(std::int64_t count);
     // Lookup entries and the default id other than -1, ascending, once each.
     std::vector<std::int32_t> GetGlobalChunkIds();
     // After the update with splinter removal; returns the number of ids.
@@ -131,6 +134,8 @@ private:
     qnvWorkpiece* m_stock;
     std::unique_ptr<qnvChunkDetectionImplementation> m_implementation;
     const std::vector<std::int32_t> m_emptyLookup;
+    std::vector<std::int32_t> m_olderLookup;
+    std::vector<std::int32_t> m_olderMarks;
     RequestedIds m_requestedIds;
     float m_requestRadius = 0.0f;
     bool m_lookupDirty = true;

@@ -73,8 +73,4 @@ bool RemoveSelectedElementsFromListIteratively(qnvSurfaceElementList& nail, cons
                                                const std::set<std::int32_t>& ids, bool keep, float& minHeight,
                                                float& maxHeight, std::set<std::int32_t>& removed);
 } // namespace ChunkDetection
-
-// The older detection's marking of a stock; the union-find detector of a
-// three-direction stock with "EnableDSU", else the deprecated marking.
-void MarkChunksOfStock(qnvWorkpiece& stock, bool mark);
 } // namespace Ardeval

@@ -161,6 +161,10 @@ public:
     // listing needs the setting "NewChunk"; without a stock it lists none.
     virtual std::int32_t GetChunks(std::vector<std::int32_t>& ids) = 0;
     virtual std::int32_t GetNumberOfChunks() = 0;
+    // Numbers the chunks and returns how many there are; with "NewChunk" off
+    // through the whole-stock detector, whose count is kept until the stock
+    // changes.
+    virtual std::int64_t MarkChunks() = 0;
     // The distinct ids of the chunks with material within the tolerance of
     // the positions, ascending.
     virtual std::int32_t FindChunksAtPositions(const std::vector<Point3>& positions, float tolerance,

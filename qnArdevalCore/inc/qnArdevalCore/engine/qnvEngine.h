@@ -141,6 +141,7 @@ public:
     bool IsIncrementalChunkDetectionEnabled() override;
     std::int32_t GetChunks(std::vector<std::int32_t>& ids) override;
     std::int32_t GetNumberOfChunks() override;
+    std::int64_t MarkChunks() override;
     std::int32_t FindChunksAtPositions(const std::vector<Point3>& positions, float tolerance,
                                        std::vector<std::int32_t>& ids) override;
     std::int64_t DeleteChunk(std::int32_t id) override;
@@ -483,6 +484,16 @@ private:
     std::recursive_mutex m_chunkHandlerMutex;
     // The deletions' common routines.
     std::int64_t DeleteChunksById(const std::vector<std::int32_t>& ids);
+    // Chunk colours follow the new numbers.
+    void RefreshChunkColouring();
+    // The older detection's count and the stock change counter it belongs to.
+    struct ChunkCountCache
+    {
+        bool valid = false;
+        std::uint64_t counter = 0;
+        std::int64_t count = 0;
+    };
+    ChunkCountCache m_chunkCountCache;
     std::int64_t DeleteChunksAtPositions(const std::vector<Point3>& positions, float distance, bool keep);
     std::int32_t m_drawMode = 15;
     std::int32_t m_drawModeRequest = 0;

@@ -75,6 +75,7 @@ enum Scope : std::uint16_t
     X(SetCuttingPartOfTool, frame::G | frame::L)                                                             \
     X(GetChunks, frame::G | frame::D | frame::F | frame::Q | frame::R)                                       \
     X(GetNumberOfChunks, frame::G)                                                                           \
+    X(MarkChunks, frame::G | frame::D | frame::F | frame::L | frame::R)                                      \
     X(FindChunksAtPositions, frame::G | frame::D | frame::F | frame::Q | frame::R)                           \
     X(DeleteChunk, frame::G | frame::D | frame::F | frame::L | frame::R)                                     \
     X(DeleteChunks, frame::G | frame::D | frame::F | frame::L | frame::R)                                    \

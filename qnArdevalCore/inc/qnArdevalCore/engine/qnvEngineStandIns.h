@@ -3,9 +3,16 @@
 // the engine holds them, hands them out and releases them, nothing more.
 #include <cstdint>
 
+class qnIProgressHandlerBase;
+
 namespace Ardeval
 {
+class qnvExtFieldWorkpiece;
 class qnvWorkpiece;
+
+// The heal of the diagnostics, called before a whole-stock detection and
+// by the engine's repair; the stock is left as it is.
+void HealStock(qnvExtFieldWorkpiece& stock, std::int32_t mode, qnIProgressHandlerBase* progress);
 
 // An operation whose subsystem the library does not have yet fails with
 // "Not available in this engine: " and its name.
@@ -28,29 +35,4 @@ public:
     virtual ~qnvOpenGLOutput() = default;
 };
 
-// The older chunk detection's incremental bookkeeping: it only keeps what
-// the engine told it last.
-class qnvIncrementalChunkIntegration
-{
-public:
-    virtual ~qnvIncrementalChunkIntegration() = default;
-    virtual void SetEnabled(bool enabled, qnvWorkpiece& stock)
-    {
-        m_enabled = enabled;
-        m_stock = &stock;
-        ++m_calls;
-    }
-    // A re-simulation starts the integration over.
-    virtual void Reset() { ++m_resets; }
-    std::int32_t GetResetCount() const { return m_resets; }
-    bool IsEnabled() const { return m_enabled; }
-    const qnvWorkpiece* GetStock() const { return m_stock; }
-    std::int32_t GetCallCount() const { return m_calls; }
-
-private:
-    bool m_enabled = false;
-    const qnvWorkpiece* m_stock = nullptr;
-    std::int32_t m_calls = 0;
-    std::int32_t m_resets = 0;
-};
 } // namespace Ardeval

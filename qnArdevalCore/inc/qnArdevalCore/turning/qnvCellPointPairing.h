@@ -12,6 +12,7 @@
 // point 0's partner exactly (every odd k, both sides paired apart, smaller
 // k on ties), then the rest as one run; n > 8 greedily at the cheapest pair
 // whose gap is odd. The run is reordered in place; pairs at (0, 1), (2, 3)...
+#include <qnArdevalCore/stock/qnvSurfaceElementList.h>
 #include <qnArdevalCore/turning/qnvCellEdgePoint.h>
 
 #include <algorithm>
@@ -24,8 +25,6 @@
 namespace Ardeval
 {
 class qnvTDexelField1d;
-class qnvSurfaceElementList;
-struct qnvSurfaceElement;
 
 // Cleared and reused for every cell: it keeps its capacity.
 using qnvCellPointQueue = std::vector<CellEdgePoint>;
@@ -45,6 +44,26 @@ bool AppendCellEdgePoint(qnvCellPointQueue& queue, const qnvSurfaceElement& elem
 // height), normal (x, z)).
 bool AppendNailEdgePoint(qnvCellPointQueue& queue, float baseOffset, const qnvSurfaceElement& element,
                          std::size_t positionIndex, float nailCoordinate, std::int16_t edge, bool alongFirst);
+// f(element, index) for the nail's elements with height in [low, high)
+// (binary search), in increasing height with their position as index, or
+// decreasing with `backward` and count - 1 - position as index.
+template <class F>
+void ForEachEdgeElement(const qnvSurfaceElementList& nail, float low, float high, bool backward, F&& f)
+{
+    const auto byHeight = [](const qnvSurfaceElement& e, float h) { return e.height < h; };
+    const auto first = std::lower_bound(nail.begin(), nail.end(), low, byHeight);
+    const auto last = std::lower_bound(first, nail.end(), high, byHeight);
+    const std::size_t b = static_cast<std::size_t>(first - nail.begin());
+    const std::size_t e = static_cast<std::size_t>(last - nail.begin());
+    if (!backward)
+    {
+        for (std::size_t k = b; k < e; ++k)
+            f(nail[k], k);
+        return;
+    }
+    for (std::size_t k = e; k > b; --k)
+        f(nail[k - 1], nail.size() - k);
+}
 // The points of the nail's elements with base + height in [low, high), in
 // increasing height, or decreasing with `backward`.
 void AppendNailEdgePoints(std::int16_t edge, const qnvSurfaceElementList& nail, float nailCoordinate, float low,

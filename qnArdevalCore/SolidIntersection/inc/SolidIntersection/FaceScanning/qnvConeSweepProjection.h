@@ -26,9 +26,10 @@ public:
 
     qnvConeBottomCap(const Point& centre, const qnvSweepDirections& directions, float value);
 
-    // The directions argument is not read; the stored ones are.
-    void GetHalfCircle(const qnvSweepDirections& directions, float a, int flag,
-                       qnvUnitCircleSegment& out) const;
+    // The cap circle split along the move's horizontal direction: from
+    // (s, 0) to (-s, 0) of the cap frame, s = -1 when `first` equals G, G
+    // being the along flag with `useAlong`, else "not against the axis".
+    void GetHalfCircle(bool first, bool useAlong, qnvUnitCircleSegment& out) const;
     void GetPlanePart(qnvUnitCircleSegment& out) const;
 
     Point center;

@@ -2,7 +2,7 @@
 // A planar four-sided face seen on the grid plane: its four edges A-B, B-C,
 // C-D, D-A with the face inside, and the plane it lies in. Corners whose
 // edges at B are shorter than 1e-5 of the corners' size leave it empty. The
-// edges are gathered in the order D-A, A-B, B-C, C-D.
+// edges are gathered in the order A-B, B-C, D-A, C-D.
 #include "SolidIntersection/FaceScanning/qnvLineSegment.h"
 #include "SolidIntersection/FaceScanning/qnvSegmentCollection.h"
 
@@ -21,7 +21,8 @@ public:
     explicit qnvParallelogramSegments(const qnvSweepGrid* grid);
 
     void SetCorners(const Vector2d& a, const Vector2d& b, const Vector2d& c, const Vector2d& d);
-    // Empty when the plane's normal points up; otherwise SetCorners and the plane.
+    // Empty when the plane's normal points up (or is not a number), the
+    // plane kept; otherwise SetCorners and the plane.
     void SetIfFacingDown(const Vector2d& a, const Vector2d& b, const Vector2d& c, const Vector2d& d,
                          const Point& point, const Point& normal);
     // Refills the collection with the four edges, none while empty.
