@@ -239,8 +239,13 @@ TEST(RotationalFieldInstance, TransfersLogWhatTheyDo)
     } cases[] = {
         // A rotational stock through the central plane.
         {true, true, {"Converting from turning to milling", "Rot-update (simple) needed "}, {"Rot-update-ortho"}},
-        // Not rotational: the full update, unless it is switched off.
-        {true, false, {"Rot-update-ortho needed ", "Rot-update-parallel needed "}, {"(simple)"}},
+        // Not rotational: the full update, unless it is switched off; the
+        // stock never healed is healed first.
+        {true,
+         false,
+         {"Rot-update-ortho needed ", "Rot-update-parallel needed ",
+          "Warning: stock was never drawn, healing whole field to ensure proper mill->turn conversion!"},
+         {"(simple)"}},
         {false, false, {"Rot-update (simple) needed "}, {"Rot-update-ortho"}},
     };
     const auto saved = qnvTurningSpindleState::isRotational;
@@ -269,6 +274,43 @@ TEST(RotationalFieldInstance, TransfersLogWhatTheyDo)
     const std::string text = capture.Text();
     for (const char* p : {"Converting from milling to turning", "ortho nails needed: ", "parallel nails needed: "})
         EXPECT_NE(std::string::npos, text.find(p)) << text;
+}
+
+TEST(RotationalFieldInstance, ApplyWithoutChangedBitsLeavesTheOrthoNails)
+{
+    auto stock = CylinderStock();
+    Instance& instance = stock->GetRotationalFieldInstance();
+    instance.CreateField(0);
+    ASSERT_TRUE(TurnGroove(instance, 4.1, 6.1, 3.1, 1));
+    instance.SetAllNailsChanged(false);
+    std::vector<qnvSurfaceElementList> before;
+    for (int d : {1, 2})
+    {
+        const qnvListSurface& s = stock->GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+                before.push_back(*s.GetNail(i, j));
+    }
+    instance.ApplyRotationalChangesTo3d(instance.GetField());
+    EXPECT_FALSE(instance.AreRotationalChangesPending());
+    std::size_t k = 0, same = 0;
+    for (int d : {1, 2})
+    {
+        const qnvListSurface& s = stock->GetSurface(d);
+        for (int j = 0; j < s.GetCountV(); ++j)
+            for (int i = 0; i < s.GetCountU(); ++i)
+                same += millturn::SameNails(before[k++], *s.GetNail(i, j)) ? 1 : 0;
+    }
+    EXPECT_EQ(before.size(), same);
+    // The parallel nails are written in full: the groove reached them.
+    const double slack = stock->GetTolerance() + kSpacing * std::sqrt(2.0) + 1e-3;
+    const qnvListSurface& x = stock->GetSurface(0);
+    const int centre = (x.GetCountU() - 1) / 2;
+    const auto axis = turnedwriteback::NailIntervals(x, centre, centre);
+    ASSERT_EQ(1u, axis.size());
+    // The nail on the axis keeps its material: the groove stops at radius 3.1.
+    EXPECT_NEAR(1.1, axis[0].first, slack);
+    EXPECT_NEAR(8.9, axis[0].second, slack);
 }
 
 TEST(RotationalFieldInstance, ChangedProfileBoxAndAxialRanges)
