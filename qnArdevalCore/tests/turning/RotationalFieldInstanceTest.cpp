@@ -5,7 +5,9 @@
 #include "SettingsTestSupport.h"
 
 #include <qnArdevalCore/diagnostics/qnvDebugDrawGroup.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/rendering/qnvRotationalFieldRenderer.h>
+#include <qnArdevalCore/simulation/qnvMoveSimulation.h>
 #include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <cadcam/qncadcamException.h>
@@ -311,6 +313,26 @@ TEST(RotationalFieldInstance, ApplyWithoutChangedBitsLeavesTheOrthoNails)
     // The nail on the axis keeps its material: the groove stops at radius 3.1.
     EXPECT_NEAR(1.1, axis[0].first, slack);
     EXPECT_NEAR(8.9, axis[0].second, slack);
+}
+
+TEST(RotationalFieldInstance, TurningMoveLeavesItsChangesPending)
+{
+    auto stock = CylinderStock();
+    Instance& instance = stock->GetRotationalFieldInstance();
+    instance.CreateField(0);
+    qnvMoveSimulation::MoveResult result;
+    result.flags = 4u;
+    result.profileBox.AddPoint(cadcam::qnTPoint2d<float>(2.0f, 3.0f));
+    result.profileBox.AddPoint(cadcam::qnTPoint2d<float>(4.0f, 4.5f));
+    const std::uint64_t before = stock->GetRenderManager().GetInvalidationCount();
+    qnvMoveSimulation::NonParallelPostProcessing(result, *stock, false);
+    EXPECT_TRUE(instance.AreRotationalChangesPending());
+    EXPECT_FALSE(instance.NeedsUpdate());
+    // The revolved box reaches the render manager.
+    EXPECT_EQ(before + 1, stock->GetRenderManager().GetInvalidationCount());
+    const auto& box = stock->GetRenderManager().GetInvalidatedBox();
+    EXPECT_FLOAT_EQ(-4.5f, box.min.z);
+    EXPECT_FLOAT_EQ(4.0f, box.max.x);
 }
 
 TEST(RotationalFieldInstance, ChangedProfileBoxAndAxialRanges)
