@@ -12,6 +12,7 @@
 
 #include <cadcam/qn2dContour.h>
 #include <cadcam/qn2dLine.h>
+#include <cadcam/qn2dPolyLine.h>
 #include <mesh/qnTMesh.h>
 
 #include <gtest/gtest.h>
