@@ -18,7 +18,9 @@
 // Yardstick in the same run: the 228 moves on a bare rotational field of the
 // same grids holding the same cylinder (bareJob); jobRatio = (first move +
 // job) / bareJob, the field's creation included, movesRatio the time per
-// move against the bare field's. The boxes stand for the end mill's cuts:
+// move against the bare field's; radialNailsDiffering counts the radial
+// nails whose ends differ by more than 0.01 mm between the two after the
+// job (0 when both roads turned the same profile). The boxes stand for the end mill's cuts:
 // the milling intersectors are not what is measured here.
 #include "TurningBenchJob.h"
 #include "turning/MillTurnStockSupport.h"
@@ -30,6 +32,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <vector>
 #include <memory>
 
 namespace
@@ -79,6 +83,29 @@ void MillBox(qnvExtFieldWorkpiece& stock, float x0, float x1, float z0)
         qnvExtFieldWorkpiece::Box(cadcam::qnTPoint3d<float>(x0, -5.0f, z0), cadcam::qnTPoint3d<float>(x1, 5.0f, 60.0f)));
 }
 
+// The radial nails' ends, per nail.
+std::vector<std::vector<float>> RadialEnds(const qnvRotationalField& field)
+{
+    std::vector<std::vector<float>> ends(static_cast<std::size_t>(field.radialNails->GetCount()));
+    for (std::int32_t i = 0; i < field.radialNails->GetCount(); ++i)
+        for (const qnvSurfaceElement& e : field.radialNails->GetNail(i))
+            ends[static_cast<std::size_t>(i)].push_back(e.height);
+    return ends;
+}
+
+double CountDiffering(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    double n = 0.0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    {
+        bool same = a[i].size() == b[i].size();
+        for (std::size_t k = 0; same && k < a[i].size(); ++k)
+            same = std::fabs(a[i][k] - b[i][k]) <= 0.01f;
+        n += same ? 0.0 : 1.0;
+    }
+    return n;
+}
+
 bool Run(qnvTurningIntersector& in, std::size_t first, std::size_t last, std::int32_t move0)
 {
     bool changed = false;
@@ -92,6 +119,7 @@ void BM_MillTurnPhases(benchmark::State& state)
 {
     static const Insert insert;
     double sums[7] = {0, 0, 0, 0, 0, 0, 0};
+    double differing = 0.0;
     bool ok = true;
     for (auto _ : state)
     {
@@ -108,6 +136,9 @@ void BM_MillTurnPhases(benchmark::State& state)
         ok = Run(*in, 1, Job().size(), 0) && ok;
         instance.SetRotationalChangesPending();
         sums[1] += Seconds(t);
+        state.PauseTiming();
+        const std::vector<std::vector<float>> turned = RadialEnds(instance.GetField());
+        state.ResumeTiming();
 
         // Milling: the flat from the top of the roughed shaft (radius 30) 5 mm down.
         t = Clock::now();
@@ -153,6 +184,8 @@ void BM_MillTurnPhases(benchmark::State& state)
         ok = Run(*bareIn, 0, Job().size(), 0) && ok;
         sums[6] += Seconds(t);
         state.PauseTiming();
+        // Both roads must have turned the same profile.
+        differing = CountDiffering(turned, RadialEnds(bare->field));
         bareIn.reset();
         bare.reset();
         stock.reset();
@@ -167,6 +200,7 @@ void BM_MillTurnPhases(benchmark::State& state)
         state.counters[names[k]] = sums[k] / n;
     state.counters["jobRatio"] = (sums[0] + sums[1]) / sums[6];
     // Without the creation: the 227 moves against the bare field's 228.
+    state.counters["radialNailsDiffering"] = differing;
     state.counters["movesRatio"] = sums[1] / 227.0 / (sums[6] / 228.0);
 }
 BENCHMARK(BM_MillTurnPhases)->Iterations(2)->Unit(benchmark::kSecond);
