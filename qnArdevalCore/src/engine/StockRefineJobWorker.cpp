@@ -6,6 +6,7 @@
 // the job it runs; jobs still waiting fail, so no poster waits for them. No
 // thread is ever killed.
 #include <qnArdevalCore/engine/StockRefineResimulator.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/engine/StockRefine.h>
@@ -472,8 +473,7 @@ void Common::RunJob(StockRefineResimulator& resimulator, std::vector<RefineTask>
     std::int32_t threadCount = 1;
     if (!omp_in_parallel() && qnvEngineDebug::GetInstance()->m_ParallelRefine.value)
     {
-        misc::qnOpenMPParams::initialize();
-        threadCount = misc::qnOpenMPParams::GetThreadCount();
+        threadCount = GetConfiguredThreadCount();
     }
     const bool parallel = threadCount > 1;
 

@@ -117,6 +117,8 @@ qnvEngine::qnvEngine()
     m_meshCollisionChecker.reset(new qnvMeshCollisionChecker());
     m_targetComparisonHandler =
         misc::qnAutoPointer<qnvTargetComparisonHandler>(new qnvTargetComparisonHandler());
+    m_deferredRenderOperations =
+        misc::qnAutoPointer<qnvDeferredRenderOperations>(new qnvDeferredRenderOperations());
     // Experimental methods.
     m_experimental.reset(new qnExperimental::Methods(*this));
 

@@ -22,6 +22,7 @@
 #include <qnArdevalCore/simulation/qnvSimulationList.h>
 #include <qnArdevalCore/simulation/qnvSimulationPlayer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/tooltrace/qnvTool.h>
@@ -281,6 +282,7 @@ void qnvEngine::SetStock(const qnvInitStockGeometry& geometry, float tolerance, 
         m_cut->turningRotaryAxis = spindle.rotaryAxis;
         m_simulationList->AddEvent(EventPointer(new SetTurningRotaryAxisEvent(m_cut->turningRotaryAxis)));
         m_simulationList->AddEvent(EventPointer(new SetTurningSpindleModeEvent(m_cut->turningSpindleMode)));
+        extStock->GetRotationalFieldInstance().SetRotationalChangesPending();
     }
 
     m_apWorkpiece = stock;
@@ -307,6 +309,7 @@ void qnvEngine::FinishStockSetUp(const WorkpieceHolder& stock)
     qnvTargetList::ReattachTargets(*this);
     if (auto* extStock = dynamic_cast<qnvExtFieldWorkpiece*>(stock.Get()))
     {
+        extStock->GetRotationalFieldInstance().SetRenderGroupList(m_deferredRenderOperations);
         if (settings->m_ShowDebugMessages.value)
             QNV_LOG_LINE(L"5x-Model current memory: " << (extStock->GetMemoryUsage() >> 20) << L" MB");
     }

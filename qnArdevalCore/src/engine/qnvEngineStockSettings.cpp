@@ -11,14 +11,20 @@
 #include <qnArdevalCore/simulation/qnvTurningSpindleState.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvRotationalProfileExtraction.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <cadcam/qn2dContour.h>
+#include <cadcam/qn2dLine.h>
 #include <cadcam/qn2dPolyLine.h>
 #include <misc/qnException.h>
 #include <misc/qnFloatException.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <list>
 #include <string>
 
 namespace Ardeval
@@ -32,10 +38,45 @@ namespace
 {
 constexpr float kUnset = 3e38f;
 
-// Stand-in of the rotational profile extraction of the turning simulation.
-[[noreturn]] void ExtractRotationalProfile(qnvExtFieldWorkpiece&, float, const char* operation)
+// The stock's rotational field, brought up to date, over both fields' whole index ranges.
+qnvRotationalField& UpdatedProfileField(qnvExtFieldWorkpiece& stock, std::int32_t (&range)[4])
 {
-    ThrowNotBuilt(operation);
+    qnvRotationalField& field = stock.GetRotationalFieldInstance().GetUpdatedField();
+    range[0] = 0;
+    range[1] = field.radialNails->GetCount();
+    range[2] = 0;
+    range[3] = field.axialNails->GetCount();
+    return field;
+}
+
+// An outline closes where its walk began, which may split a straight edge
+// in two: the two collinear lines at the closure become one.
+cadcam::qn2dContour<float> JoinedAtTheStart(const cadcam::qn2dContour<float>& contour)
+{
+    using Line = cadcam::qn2dLine<float>;
+    const auto& members = contour.GetGeometries();
+    if (members.size() < 3)
+        return contour;
+    const auto* first = dynamic_cast<const Line*>(members.front().Get());
+    const auto* last = dynamic_cast<const Line*>(members.back().Get());
+    if (first == nullptr || last == nullptr || !(last->GetEndPoint() == first->GetStartPoint()))
+        return contour;
+    const cadcam::qnTPoint2d<float> a = last->GetStartPoint(), m = first->GetStartPoint(), b = first->GetEndPoint();
+    const double ux = double(m.x) - a.x, uy = double(m.y) - a.y, vx = double(b.x) - m.x, vy = double(b.y) - m.y;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    if (lu == 0.0 || lv == 0.0 || std::fabs(ux * vy - uy * vx) > 1e-6 * lu * lv || ux * vx + uy * vy <= 0.0)
+        return contour;
+    cadcam::qn2dContour<float> joined;
+    joined.AddGeometry(cadcam::qn2dContour<float>::GeometryPointer(new Line(a, b)));
+    auto it = std::next(members.begin());
+    for (auto end = std::prev(members.end()); it != end; ++it)
+        joined.AddGeometry(*it);
+    return joined;
+}
+
+float ProfileCosineThreshold()
+{
+    return 1.0f - qnvEngineDebug::GetInstance()->m_EdgesThreshold.value;
 }
 
 // -3e38 asks for a tolerance from the stock's size; nothing below 0.
@@ -182,8 +223,14 @@ std::vector<cadcam::qn2dPolyLine<float>> qnvEngine::GetRotationalProfileLineariz
     if (extStock == nullptr)
         throw misc::qnException(0, misc::qnstring(L"GetRotationalProfileLinearized() called for unsupported "
                                                   L"data-model. Please use 5axis-model!"));
-    ExtractRotationalProfile(*extStock, EffectiveProfileTolerance(*stock, tolerance),
-                             "GetRotationalProfileLinearized");
+    const float effective = EffectiveProfileTolerance(*stock, tolerance);
+    std::int32_t range[4];
+    qnvRotationalField& field = UpdatedProfileField(*extStock, range);
+    // The engine's parameters hold no switch against rebuilt corners: they are rebuilt.
+    const misc::qnAutoPointer<std::list<cadcam::qn2dPolyLine<float>>> lines =
+        qnvRotationalProfileExtraction::ExtractLinearizedProfile(field, range, effective, ProfileCosineThreshold(),
+                                                                 false);
+    return std::vector<cadcam::qn2dPolyLine<float>>(lines->begin(), lines->end());
 }
 
 std::vector<cadcam::qn2dContour<float>> qnvEngine::GetRotationalProfile(float tolerance)
@@ -195,7 +242,15 @@ std::vector<cadcam::qn2dContour<float>> qnvEngine::GetRotationalProfile(float to
         throw misc::qnException(0,
                                 misc::qnstring(L"GetRotationalProfile() called for unsupported data-model. "
                                                L"Please use 5axis-model!"));
-    ExtractRotationalProfile(*extStock, EffectiveProfileTolerance(*stock, tolerance), "GetRotationalProfile");
+    const float effective = EffectiveProfileTolerance(*stock, tolerance);
+    std::int32_t range[4];
+    qnvRotationalField& field = UpdatedProfileField(*extStock, range);
+    const misc::qnAutoPointer<std::list<cadcam::qn2dContour<float>>> contours =
+        qnvRotationalProfileExtraction::ExtractProfile(field, range, effective, ProfileCosineThreshold());
+    std::vector<cadcam::qn2dContour<float>> result;
+    for (const cadcam::qn2dContour<float>& contour : *contours)
+        result.push_back(JoinedAtTheStart(contour));
+    return result;
 }
 
 float qnvEngine::GetInitialStockVolume()

@@ -27,6 +27,8 @@
 #include <qnArdevalCore/rendering/qnvParameters.h>
 #include <qnArdevalCore/rendering/qnvVertexDataVisualizer.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvRotationalFieldSTLConverter.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/stock/qnvWorkpiece.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMarchingSegments.h>
 #include <qnArdevalCore/triangulation/qnvExtTriangulatorMeshBuilder.h>
@@ -337,7 +339,20 @@ qnvEngine::MeshHolder qnvEngine::GetMeshImpl(const misc::qnstring& fileName,
     const bool fastMode = m_parameters->IsFastMeshDecimation();
     qnvExtFieldWorkpiece* three = AsThreeDirectionStock(stock);
     if (three != nullptr && three->GetTurningSpindleState().IsOn())
-        ThrowNotBuilt("qnvRotationalFieldSTLConverter::SaveSTL");
+    {
+        // The revolved rotational field while the spindle turns.
+        qnvRotationalField& field = three->GetRotationalFieldInstance().GetUpdatedField();
+        const int axis = three->GetTurningSpindleState().rotaryAxis;
+        const float cosine = 1.0f - settings.m_EdgesThreshold.value;
+        if (!fileName.empty())
+        {
+            qnvRotationalFieldSTLConverter::SaveSTL(field, axis, fileName, cosine, 48);
+            return MeshHolder();
+        }
+        MeshHolder mesh;
+        qnvRotationalFieldSTLConverter::SaveSTL(field, axis, mesh, cosine, 48);
+        return mesh;
+    }
     if (three != nullptr && three->IsAllDirections())
     {
         three->FlushPendingCuts();

@@ -4,6 +4,7 @@
 // face is drawn from both sides at one density). The box steps follow in
 // SelectBoxTasks.
 #include <qnArdevalCore/simulation/StockRefineSelection.h>
+#include <qnArdevalCore/simulation/qnvThreadCounts.h>
 
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
 
@@ -152,7 +153,7 @@ std::vector<RefineTask> StockRefineSelection::SelectRefinementTasks(
     const std::vector<std::int32_t> masks = FindFlatFaces(owner, stock, layout, links);
     const StockRefineMemory::Groups groups = BuildGroups(links);
     const MemoryLimit memory =
-        GetCurrentMemoryLimit(misc::qnOpenMPParams::GetThreadCount(), TriangleCount(*render));
+        GetCurrentMemoryLimit(GetConfiguredThreadCount(), TriangleCount(*render));
     return SelectBoxTasks(current, features, boxes, fieldBox, masks, groups, memory);
 }
 } // namespace Ardeval

@@ -3,6 +3,7 @@
 // then each move as the archive's pointer record of a tool move, the same
 // record the simulation list uses (a move twice in one block is written once).
 #include <qnArdevalCore/simulation/qnMoveCache.h>
+#include <qnArdevalCore/simulation/qnBufferedBinInputStream.h>
 
 #include <qnArdevalCore/persistence/qnMoveRecords.h>
 #include <qnArdevalCore/persistence/qnvTypeRegistry.h>
@@ -31,58 +32,6 @@ bool IsEndOfData(const misc::qnException& e)
 {
     return e.GetCode() == 10012 || e.GetCode() == 2018;
 }
-
-// A file read through a 1 MiB buffer.
-class BufferedFileInput final : public misc::qnBinInputStream
-{
-public:
-    explicit BufferedFileInput(const misc::qnstring& fileName) : m_file(fileName), m_buffer(1u << 20) {}
-
-    void Read(std::uint8_t* buffer, std::uint64_t& length) override
-    {
-        std::uint64_t copied = 0;
-        while (copied < length)
-        {
-            if (m_position == m_filled && !Refill())
-                break;
-            const std::uint64_t n = std::min<std::uint64_t>(length - copied, m_filled - m_position);
-            std::memcpy(buffer + copied, m_buffer.data() + m_position, n);
-            m_position += n;
-            copied += n;
-        }
-        if (copied == 0 && length != 0)
-            throw qnmiscException(10012);
-        length = copied;
-    }
-
-private:
-    bool Refill()
-    {
-        if (m_atEnd)
-            return false;
-        std::uint64_t n = m_buffer.size();
-        try
-        {
-            m_file.Read(m_buffer.data(), n);
-        }
-        catch (const misc::qnException& e)
-        {
-            if (!IsEndOfData(e))
-                throw;
-            n = 0;
-        }
-        m_atEnd = n < m_buffer.size();
-        m_position = 0;
-        m_filled = n;
-        return n > 0;
-    }
-
-    misc::qnStdInputStream m_file;
-    std::vector<std::uint8_t> m_buffer;
-    std::uint64_t m_position = 0;
-    std::uint64_t m_filled = 0;
-    bool m_atEnd = false;
-};
 } // namespace
 
 misc::qnstring MoveCache::NewTempFileName()
@@ -116,7 +65,8 @@ void MoveCache::WriteMoveBlock(misc::qnBinOutputStream& stream, const MoveRefs& 
 
 void MoveCache::ReadMoveFile(const misc::qnstring& fileName, MoveRefs& moves)
 {
-    BufferedFileInput input(fileName);
+    misc::qnStdInputStream file(fileName);
+    BufferedBinInputStream input(&file, 0x100000);
     ReadMoveBlocks(input, moves);
 }
 

@@ -1,6 +1,7 @@
 #include <qnArdevalCore/simulation/qnvMoveIntersection.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersectionThreading.h>
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include "MoveIntersectionPieces.h"
 
@@ -562,12 +563,29 @@ Settings Settings::FromEngine()
     return settings;
 }
 
+namespace
+{
+// The field only while it is in step with the milling model: the check may
+// run inside a parallel pass, where no conversion may start.
+const qnvRotationalField* UpToDateRotationalField(qnvWorkpiece& stock, std::int32_t& turningAxis)
+{
+    auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
+    if (three == nullptr)
+        return nullptr;
+    qnvUpdatedRenderable_RotationalFieldInstance& instance = three->GetRotationalFieldInstance();
+    if (!instance.IsUpToDate(instance.GetTurningAxis()))
+        return nullptr;
+    turningAxis = instance.GetTurningAxis();
+    return &instance.GetField();
+}
+} // namespace
+
 const Roads& DefaultRoads()
 {
     static const Roads roads{ToolSpindleRoad,       CollisionMeshRoad,      TurningRoad,
                              GrindingRoad,          IntersectMove_Revolved, MeshAlgorithmRoad,
                              ExtrudedRoad,          PunchingRoad,           WireRoad,
-                             IsThreeDirectionStock, StructureLastCutTracker};
+                             IsThreeDirectionStock, StructureLastCutTracker, UpToDateRotationalField};
     return roads;
 }
 

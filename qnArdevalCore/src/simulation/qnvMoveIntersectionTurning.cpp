@@ -3,6 +3,7 @@
 // into the rotational field, told when a piece starts where the element's
 // last cut ended.
 #include <qnArdevalCore/simulation/qnvMoveIntersectionTurning.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
@@ -227,9 +228,7 @@ TurningParameters MakeTurningParameters(const LinearizedMove& pieces, const Para
     turning.linearizedMove = &pieces;
     turning.toolElement = parameters.toolElement;
     turning.additionalToolData = parameters.additionalToolData;
-    // No rotational field of the stock yet: the turning road finds no field
-    // to build an intersector over.
-    turning.rotationalField = nullptr;
+    turning.rotationalField = &stock.GetRotationalFieldInstance();
     turning.turningAxis = GetTurningRotaryAxis(stock, &stock.GetTurningSpindleState());
     turning.latheIntersectors = &structure.GetTurningIntersectorMap();
     turning.lastCuts = &structure.GetLastCutTracker();

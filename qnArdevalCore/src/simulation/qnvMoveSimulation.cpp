@@ -7,6 +7,9 @@
 #include <qnArdevalCore/simulation/qnvMoveList.h>
 #include <qnArdevalCore/stock/qnSweepBBoxMove.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
+#include <qnArdevalCore/turning/qnvTurningTransformations.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/tooltrace/ToolElementProfileData.h>
 #include <qnArdevalCore/tooltrace/qnGenericToolHelper.h>
@@ -641,6 +644,12 @@ void SimulateMove(const qnvToolMove& move, const qnvTool& tool, const Context& c
     SelectToolElements(tool, behavior, *context.additionalToolData, scratch.selectedElements);
     if (scratch.selectedElements.empty())
         return;
+    // A milling move reads the three list surfaces: what turning removed
+    // reaches them first (a parallel pass is brought in step before it starts).
+    if (auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(context.workpiece))
+        if (interleaving.divisionCount <= 1 && three->GetRotationalFieldInstance().AreRotationalChangesPending() &&
+            !GetTurningMode(move, tool, behavior, *three))
+            three->GetRotationalFieldInstance().SyncRotationalChangesTo3d();
     if (qnGenericToolHelper::IsRevolvedTool(tool.GetTool()) && !KeepOrder(move, tool, context))
         std::reverse(scratch.selectedElements.begin(), scratch.selectedElements.end());
 
@@ -687,6 +696,15 @@ void NonParallelPostProcessing(const MoveResult& result, qnvWorkpiece& stock, bo
                   "qnvMoveSimulation::NonParallelPostProcessing!");
         if (milling)
             three->InvalidateRegion(result.changedBox);
+        if (turning)
+        {
+            qnvUpdatedRenderable_RotationalFieldInstance& instance = three->GetRotationalFieldInstance();
+            instance.SetRotationalChangesPending();
+            instance.NotifyRendererOfChange(result.profileBox);
+            three->GetRenderManager().InvalidateSubVolumesInBox(
+                qnvTurningTransformations::GetRevolvedBoundingBox(result.profileBox, instance.GetTurningAxis()),
+                false);
+        }
         return;
     }
     if (auto* field = dynamic_cast<qnvFieldWorkpiece*>(&stock))

@@ -3,6 +3,7 @@
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
 #include <qnArdevalCore/diagnostics/qnvEngineLog.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvConvert3dToRotational.h>
 
 #include <misc/qnException.h>
 
@@ -10,13 +11,15 @@ namespace Ardeval
 {
 namespace
 {
-bool NotRotational(qnvWorkpiece&, std::int32_t)
+// Only a three-direction stock can be a body of revolution for turning.
+bool IsStockRotational(qnvWorkpiece& stock, std::int32_t axis)
 {
-    return false;
+    auto* three = dynamic_cast<qnvExtFieldWorkpiece*>(&stock);
+    return three != nullptr && three->IsAllDirections() && three->IsInitialized() && IsRotational(*three, axis);
 }
 } // namespace
 
-qnvTurningSpindleState::RotationalTest qnvTurningSpindleState::isRotational = &NotRotational;
+qnvTurningSpindleState::RotationalTest qnvTurningSpindleState::isRotational = &IsStockRotational;
 
 bool qnvTurningSpindleState::IsOn() const
 {

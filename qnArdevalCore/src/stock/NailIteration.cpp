@@ -4,6 +4,8 @@
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
 #include <qnArdevalCore/stock/qnvSurfaceElementList.h>
+#include <qnArdevalCore/turning/qnvRotationalField.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <misc/qnmiscException.h>
 
@@ -34,11 +36,19 @@ std::uint64_t NailIteration::Iterate(qnvWorkpiece& workpiece, SurfaceElementFunc
 {
     if (auto* ext = dynamic_cast<qnvExtFieldWorkpiece*>(&workpiece))
     {
-        if (ext->GetTurningSpindleState().IsOn())
-            throw misc::qnException(0,
-                                    L"Ardeval::qnvUpdatedRenderable_RotationalFieldInstance::GetFieldUnsafe: "
-                                    L"Cannot return non-existing turning-field!");
         std::uint64_t count = 0;
+        if (ext->GetTurningSpindleState().IsOn())
+        {
+            qnvRotationalField& field = ext->GetRotationalFieldInstance().GetFieldUnsafe();
+            for (qnvTDexelField1d* nails : {field.radialNails.get(), field.axialNails.get()})
+                for (std::int32_t k = 0; k < nails->GetCount(); ++k)
+                    for (qnvSurfaceElement& element : nails->GetNail(k))
+                    {
+                        functor(element);
+                        ++count;
+                    }
+            return count;
+        }
         for (int d = 0; d < 3; ++d)
             count += VisitSurface(ext->GetSurface(d), functor);
         return count;

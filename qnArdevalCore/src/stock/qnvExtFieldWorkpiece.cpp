@@ -1,4 +1,5 @@
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <qnArdevalCore/collision/qnvMeshCollisionChecker.h>
 #include <qnArdevalCore/diagnostics/qnvEngineDebug.h>
@@ -63,9 +64,20 @@ qnvExtFieldWorkpiece::qnvExtFieldWorkpiece()
     : m_surfaceZ(new qnvListSurface(qnvCoordinateSelector(2))),
       m_surfaceX(new qnvListSurface(qnvCoordinateSelector(0))),
       m_surfaceY(new qnvListSurface(qnvCoordinateSelector(1))),
-      m_extFieldStructures(new ExtFieldStructures(this)), m_renderManager(new qnvExtFieldRenderManager(this))
+      m_extFieldStructures(new ExtFieldStructures(this)), m_renderManager(new qnvExtFieldRenderManager(this)),
+      m_rotational(new qnvUpdatedRenderable_RotationalFieldInstance(this))
 {
     SetModelKind(2);
+}
+
+qnvTurningSpindleState& qnvExtFieldWorkpiece::GetTurningSpindleState()
+{
+    return m_rotational->spindleState;
+}
+
+const qnvTurningSpindleState& qnvExtFieldWorkpiece::GetTurningSpindleState() const
+{
+    return m_rotational->spindleState;
 }
 
 qnvExtFieldWorkpiece::~qnvExtFieldWorkpiece()
@@ -231,6 +243,8 @@ void qnvExtFieldWorkpiece::InitializeWorldFromScaling(const Scaling& x, const Sc
                                 L"qnvExtFieldWorkpiece::InitializeWorldFromScaling: Cannot initialize world "
                                 L"with a less than 2 nails per dimension!");
     m_initialized = false;
+    // The rotational field lives on the old grids.
+    m_rotational->ReleaseField();
     const Scaling* s[3] = {&x, &y, &z};
     Point lo, hi;
     float* l[3] = {&lo.x, &lo.y, &lo.z};
@@ -383,6 +397,8 @@ void qnvExtFieldWorkpiece::SetProgressHandler(qnIProgressHandlerBase* handler)
 
 void qnvExtFieldWorkpiece::ReleaseIntersectionBuffers()
 {
+    m_rotational->SyncRotationalChangesTo3d();
+    m_rotational->ReleaseField();
     GetIntersectionStructures().FinishAll();
     GetIntersectionStructures().Recreate();
     m_extFieldStructures->FinishAll();
@@ -418,6 +434,8 @@ void qnvExtFieldWorkpiece::ResizeSurfaceStructures(std::uint64_t count, bool gro
 
 void qnvExtFieldWorkpiece::SetInterleaving(const std::uint64_t& divisionCount, bool groupsEnabled)
 {
+    // The threads read the milling model: turning changes reach it first, here on the engine's thread.
+    m_rotational->SyncRotationalChangesTo3d();
     qnvWorkpiece::SetInterleaving(divisionCount, groupsEnabled);
     m_interleavedPass = true;
     m_extFieldStructures->FinishSingle();
@@ -478,7 +496,7 @@ bool qnvExtFieldWorkpiece::FlushPendingCuts()
             changed = structures.FinishDivisionsInParallel() || changed;
             changed = structures.FinishSingle() || changed;
         });
-    return changed;
+    return m_rotational->SyncRotationalChangesTo3d() || changed;
 }
 
 MoveIntersectionFlushTracker& qnvExtFieldWorkpiece::GetIntersectionData(int direction,
@@ -493,11 +511,7 @@ void qnvExtFieldWorkpiece::FlushNailDirection(int direction, const FieldInterlea
     structure.FinishAllIntersectors();
     structure.GetFlushTracker().Reset();
     std::lock_guard<std::mutex> lock(m_mutex);
-    const qnvAllFieldsIntersectionStructure& single =
-        GetIntersectionStructures().Get(FieldInterleaving(1, 0));
-    // The rotational field would be brought up to date here; none is kept
-    // in step yet, so moves still buffered have nothing to sync.
-    (void)single.HasNoBufferedMoves();
+    m_rotational->SyncRotationalChangesTo3d();
 }
 
 qnvNailGroupField2d<AirGroup>& qnvExtFieldWorkpiece::GetNailGroups(int direction,

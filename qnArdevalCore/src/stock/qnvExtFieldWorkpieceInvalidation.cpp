@@ -1,6 +1,7 @@
 // The three-direction stock's region invalidation: what a change of its
 // nails marks out of date besides the nails themselves.
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvNailGroupField2d.h>
@@ -34,9 +35,15 @@ void MarkStructure(qnvIntersectionStructure& structure, const cadcam::qn3dBoundi
 
 void qnvExtFieldWorkpiece::InvalidateRegion(const Box& box)
 {
+    m_rotational->SetNeedsUpdate();
+    m_rotational->MarkSubVolumesInBox(box);
+    InvalidateTurnedRegion(box);
+}
+
+void qnvExtFieldWorkpiece::InvalidateTurnedRegion(const Box& box)
+{
     m_renderManager->InvalidateSubVolumesInBox(box, false);
     m_renderManager->InvalidateRegion(box);
-    m_rotationalOutOfDate = 1;
     for (int d = 0; d < 3; ++d)
     {
         Box local;

@@ -484,6 +484,13 @@ void qnvListSurface::SetAllChanged(bool changed)
             flag.store(value, std::memory_order_relaxed);
 }
 
+void qnvListSurface::SetChangedFlags(int gridAxis, bool changed)
+{
+    const std::uint8_t value = changed ? 1 : 0;
+    for (std::atomic<std::uint8_t>& flag : gridAxis == 0 ? m_changedColumns : m_changedRows)
+        flag.store(value, std::memory_order_relaxed);
+}
+
 std::vector<bool> qnvListSurface::FlagsOf(const ChangedFlags& flags)
 {
     std::vector<bool> result(flags.size());

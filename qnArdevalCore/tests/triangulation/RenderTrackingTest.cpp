@@ -7,6 +7,7 @@
 
 #include <qnArdevalCore/rendering/qnvExtFieldRenderManager.h>
 #include <qnArdevalCore/stock/qnvExtFieldWorkpiece.h>
+#include <qnArdevalCore/turning/qnvUpdatedRotationalFieldInstance.h>
 #include <qnArdevalCore/stock/qnvFieldWorkpiece.h>
 #include <qnArdevalCore/stock/qnvInitStockGeometry.h>
 #include <qnArdevalCore/stock/qnvListSurface.h>
@@ -150,11 +151,11 @@ TEST(RenderTracking, RegionInvalidationOfTheThreeDirectionStock)
     }
 
     // Outside the field: no group, but the manager and the rotational byte hear of it.
-    EXPECT_FALSE(stock->IsRotationalViewOutOfDate());
+    EXPECT_FALSE(stock->GetRotationalFieldInstance().NeedsUpdate());
     stock->InvalidateRegion(Box(P(100, 100, 100), P(110, 120, 130)));
     EXPECT_EQ(1u, manager.GetInvalidationCount());
     EXPECT_EQ(1u, manager.GetRegionCount());
-    EXPECT_TRUE(stock->IsRotationalViewOutOfDate());
+    EXPECT_TRUE(stock->GetRotationalFieldInstance().NeedsUpdate());
     for (int d = 0; d < 3; ++d)
         EXPECT_EQ(0u, MarkedGroups(*single[d])) << d;
     // The changed regions, each in its direction's order.

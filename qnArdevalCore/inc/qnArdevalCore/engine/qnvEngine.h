@@ -8,6 +8,7 @@
 #include <qnArdevalCore/engine/qnvChunkDetectionHandler.h>
 #include <qnArdevalCore/engine/qnvEngineInterface.h>
 #include <qnArdevalCore/engine/qnvMoveReport.h>
+#include <qnArdevalCore/rendering/qnvDeferredRenderOperations.h>
 
 #include <cadcam/qnBoundingBox.h>
 
@@ -329,6 +330,10 @@ public:
     }
     const qnvParameters* GetParameters() const override;
     qnvParameters* GetParameters() override;
+    const misc::qnAutoPointer<qnvDeferredRenderOperations>& GetDeferredRenderOperations() const
+    {
+        return m_deferredRenderOperations;
+    }
     void GetRenderOptions(RenderOptions::RenderOptions& options) override;
     void SetTarget(misc::qnAutoPointer<cadcam::qnTMesh<float>> target, bool keep) override;
     qnDravikArdevalColorScheme* GetColorScheme(std::int32_t drawMode) override;
@@ -518,6 +523,9 @@ private:
     std::unique_ptr<qnvIncrementalChunkIntegration> m_chunkIntegration;
 
     misc::qnAutoPointer<qnvTargetComparisonHandler> m_targetComparisonHandler;
+    // Render-group and GL object releases queued until a render target or
+    // context is at hand; the stock's rotational field queues into it.
+    misc::qnAutoPointer<qnvDeferredRenderOperations> m_deferredRenderOperations;
     misc::qnAutoPointer<qnvOpenGLOutput> m_sceneOutput;
     std::unique_ptr<qnvSimulationList> m_simulationList;
     std::unique_ptr<qnvSimulationPlayer> m_player;

@@ -3,7 +3,8 @@
 // list names, queued while neither the render target nor the GL context is
 // at hand and delivered later by their owner. Entries keep their order,
 // duplicates included; emptying keeps the storage. No lock: queueing and
-// flushing must not overlap.
+// flushing must not overlap. Destroying the lists calls nothing: whatever is
+// still queued is dropped.
 #include <qnArdevalUtil/qnvAbstractRenderer.h>
 
 #include <cstdint>
@@ -37,5 +38,13 @@ struct qnvDeferredRenderOperations
                 target->SetGroupVisibility(change.first, change.second != 0);
         visibilityChanges.clear();
     }
+    // In the current GL context: every display list glIsList confirms is
+    // deleted, then the list is emptied. Without a context, or with nothing
+    // queued, nothing happens.
+    void DeleteDisplayLists();
+    // In the current GL context offering "GL_ARB_vertex_buffer_object": all
+    // names in one glDeleteBuffers, then the list is emptied. Without such a
+    // context nothing happens and the names stay queued.
+    void DeleteBuffers();
 };
 } // namespace Ardeval

@@ -166,8 +166,8 @@ struct Roads
     // The last-cut tracker of the interleaving's structure, or null.
     LastCutTracker* (*lastCutTracker)(qnvWorkpiece& stock, const FieldInterleaving& interleaving);
     // Thread-move holder check: the stock's rotational field and the turning
-    // axis it was made for, or null while the stock keeps none (then every
-    // holder is cut).
+    // axis it was made for, or null while the stock keeps none in step with
+    // its milling model (then every holder is cut).
     const qnvRotationalField* (*rotationalProfile)(qnvWorkpiece& stock, std::int32_t& turningAxis) = nullptr;
 };
 

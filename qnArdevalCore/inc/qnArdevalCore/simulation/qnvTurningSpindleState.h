@@ -5,8 +5,9 @@
 // the axis and whether turning was detected from the moves. The setting
 // "TurningSpindle", when 0 to 2, overrides the mode.
 //
-// The symmetry test of a stock about an axis is the turning code's; until
-// it exists the test is a replaceable function that answers false.
+// The symmetry test of a stock about an axis is the turning code's rotational
+// test of a three-direction stock (false for any other stock); tests may
+// replace it.
 #include <cstdint>
 
 namespace Ardeval
@@ -40,7 +41,6 @@ public:
 };
 
 // The three-direction stock's answers; 0 and false for any other stock.
-// Until that stock holds its state, the state is passed alongside.
 std::int32_t GetTurningRotaryAxis(const qnvWorkpiece& stock, const qnvTurningSpindleState* state);
 bool IsTurningSpindleOn(const qnvWorkpiece& stock, const qnvTurningSpindleState* state);
 } // namespace Ardeval

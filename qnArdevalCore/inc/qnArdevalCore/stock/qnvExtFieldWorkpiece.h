@@ -46,6 +46,7 @@ namespace Ardeval
 class qnvIntersectionStructure;
 class qnvExtFieldIntersectionStructure;
 class qnvExtFieldRenderManager;
+class qnvUpdatedRenderable_RotationalFieldInstance;
 class qnvMeshCollisionChecker;
 class qnCachedSubvolume;
 class qnvToolElement;
@@ -145,8 +146,10 @@ public:
     bool GetSecondSwitch() const { return m_secondSwitch; }
     void SetSmoothing(bool smoothing) { m_smoothing = smoothing; }
     bool GetSmoothing() const { return m_smoothing; }
-    qnvTurningSpindleState& GetTurningSpindleState() { return m_turningSpindle; }
-    const qnvTurningSpindleState& GetTurningSpindleState() const { return m_turningSpindle; }
+    // The rotational model of the stock, which also holds the turning spindle state.
+    qnvUpdatedRenderable_RotationalFieldInstance& GetRotationalFieldInstance() const { return *m_rotational; }
+    qnvTurningSpindleState& GetTurningSpindleState();
+    const qnvTurningSpindleState& GetTurningSpindleState() const;
 
     // 0 X, 1 Y, 2 Z; another value throws "Ardeval::qnvExtFieldWorkpiece::GetSurface: Unknown nail
     // direction!".
@@ -240,7 +243,7 @@ public:
     // to, held for the stock's life.
     qnvExtFieldRenderManager& GetRenderManager() const { return *m_renderManager; }
     // Marks a world box changed: for the render manager, for the rotational
-    // view (its 3-D stock changed byte), in the three per-direction changed
+    // field (an update is due, the render sub-volumes are marked), in the three per-direction changed
     // regions and in the nail groups of every intersection structure of the
     // three directions.
     void InvalidateRegion(const Box& box);
@@ -249,10 +252,11 @@ public:
     // Each kept in its direction's coordinates: X (y, z, x), Y (z, x, y), Z (x, y, z).
     const Box& GetChangedRegion(int direction) const { return m_changedRegions[direction]; }
     void ResetChangedRegions();
-    // Set when the 3-D stock changed, so that its rotational view is
-    // brought up to date before its next use; cleared by that view.
-    bool IsRotationalViewOutOfDate() const { return m_rotationalOutOfDate != 0; }
-    void SetRotationalViewOutOfDate(bool outOfDate) { m_rotationalOutOfDate = outOfDate ? 1 : 0; }
+    // InvalidateRegion without telling the rotational field: a box of
+    // nails that turning changes were written into.
+    void InvalidateTurnedRegion(const Box& box);
+    // Whether a whole-grid heal (HealAll) has run on the stock.
+    bool WasHealed() const { return m_healed; }
     Triangulation GetTriangulation(int subVolume) override;
     // Throws "No triangulator" and "Invalid subvolume".
     qnvLightMesh* TriangulateSubVolume(qnSTLWriterPrimitivesHandler* target, const Point& origin,
@@ -351,7 +355,6 @@ private:
     bool m_checkStock = false;
     bool m_secondSwitch = true;
     bool m_smoothing = false;
-    qnvTurningSpindleState m_turningSpindle;
     bool m_isBoxStock = false;
     std::unique_ptr<qnvMeshCollisionChecker> m_collisionChecker;
     std::map<std::uint64_t, std::uint32_t> m_collisionIds;
@@ -364,6 +367,7 @@ private:
     mutable qnvHealLock m_healLock;
     std::unique_ptr<qnvExtFieldRenderManager> m_renderManager;
     Box m_changedRegions[3];
-    std::uint8_t m_rotationalOutOfDate = 0;
+    bool m_healed = false;
+    std::unique_ptr<qnvUpdatedRenderable_RotationalFieldInstance> m_rotational;
 };
 } // namespace Ardeval

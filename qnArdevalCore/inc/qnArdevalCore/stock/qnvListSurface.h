@@ -121,6 +121,12 @@ public:
     // Throws std::out_of_range beyond the changed-column or changed-row flags.
     void MarkCellChanged(int i, int j);
     void SetAllChanged(bool changed);
+    // The changed flags of one grid axis (0 columns, 1 rows) alone.
+    void SetChangedFlags(int gridAxis, bool changed);
+    std::vector<bool> GetChangedFlags(int gridAxis) const
+    {
+        return FlagsOf(gridAxis == 0 ? m_changedColumns : m_changedRows);
+    }
     // World positions of the elements of the nails 1 <= i < countU,
     // 1 <= j < countV; returns the number of elements inserted.
     std::size_t CollectPoints(std::set<std::array<float, 3>>& points) const;
