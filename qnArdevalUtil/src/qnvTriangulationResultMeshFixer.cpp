@@ -2,6 +2,7 @@
 
 #include "qnArdevalUtil/qnvCloseParallelEdgeFinder.h"
 #include "qnArdevalUtil/qnvLogStream.h"
+#include "qnvLargeArrays.h"
 
 #include <misc/qnException.h>
 #include <misc/qnTimer.h>
@@ -78,9 +79,12 @@ std::uint64_t Fixer::MergeIdenticalVertices(cadcam::qnContainerMeshF& mesh)
     std::size_t tableSize = 16;
     while (tableSize < 2 * n)
         tableSize *= 2;
-    std::vector<std::uint32_t> table(tableSize, kNoPoint);
-    std::vector<std::uint32_t> newIndex(n);
+    std::vector<std::uint32_t> table;
+    LargeArrays::Fill(table, tableSize, kNoPoint);
+    std::vector<std::uint32_t> newIndex;
+    LargeArrays::Fill(newIndex, n, std::uint32_t(0));
     std::vector<std::uint32_t> kept;
+    LargeArrays::Reserve(kept, n);
     for (std::size_t i = 0; i < n; ++i)
     {
         const std::array<std::uint32_t, 3> k = keyOf(i);
@@ -109,11 +113,13 @@ std::uint64_t Fixer::MergeIdenticalVertices(cadcam::qnContainerMeshF& mesh)
     if (distinct == n)
         return 0;
     auto newPoints = cadcam::qnContainerMeshF::PointVectorPtr(new cadcam::qnContainerMeshF::PointVector());
-    newPoints->reserve(distinct);
+    LargeArrays::Reserve(*newPoints, distinct);
     for (std::uint32_t i : kept)
         newPoints->push_back(points[i]);
     // New arrays: meshes sharing the old ones keep points and indices that agree.
-    auto newTriangles = cadcam::qnContainerMeshF::TriangleVectorPtr(new cadcam::qnContainerMeshF::TriangleVector(triangles));
+    auto newTriangles = cadcam::qnContainerMeshF::TriangleVectorPtr(new cadcam::qnContainerMeshF::TriangleVector());
+    LargeArrays::Reserve(*newTriangles, triangles.size());
+    newTriangles->assign(triangles.begin(), triangles.end());
     for (auto& t : *newTriangles)
     {
         for (std::uint32_t& index : t.indices)
