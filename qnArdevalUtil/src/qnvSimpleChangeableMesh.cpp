@@ -494,9 +494,14 @@ void VertexToEdgeKeep::Lists::Reserve(const std::vector<std::uint32_t>& counts)
         slots[v].capacity = counts[v];
         offset += counts[v];
     }
-    data.reset(new std::uint32_t[offset]);
+    // Spare room behind the lists: the first list that outgrows its place
+    // moves there instead of copying the whole array. It is never written
+    // until then, so it costs no page.
+    const std::uint64_t spare = offset / 4 + 64;
+    data.reset(new std::uint32_t[offset + spare]);
     LargeArrays::AdviseHugePages(data.get(), offset * sizeof(std::uint32_t));
-    used = room = offset;
+    used = offset;
+    room = offset + spare;
 }
 
 VertexToEdgeKeep::Lists::Lists(const Lists& other)
