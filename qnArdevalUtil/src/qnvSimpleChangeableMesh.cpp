@@ -5,6 +5,7 @@
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -737,8 +738,39 @@ qnvSimpleChangeableMeshWithEdges<float>::qnvSimpleChangeableMeshWithEdges(const 
             m_triangles.Remove(t);
         }
     }
-    m_edges.Build(vertexCount, m_triangles.GetRecords(), m_triangles.GetValidFlags());
-    m_vertexToEdge.Build(m_triangles.GetRecords(), m_triangles.GetValidFlags());
+    // The edge map and the neighbour lists read the same records and nothing
+    // else: both are built at once, each in handle order as on its own.
+    std::exception_ptr failure[2];
+#pragma omp parallel sections num_threads(2)
+    {
+#pragma omp section
+        {
+            try
+            {
+                m_edges.Build(vertexCount, m_triangles.GetRecords(), m_triangles.GetValidFlags());
+            }
+            catch (...)
+            {
+                failure[0] = std::current_exception();
+            }
+        }
+#pragma omp section
+        {
+            try
+            {
+                m_vertexToEdge.Build(m_triangles.GetRecords(), m_triangles.GetValidFlags());
+            }
+            catch (...)
+            {
+                failure[1] = std::current_exception();
+            }
+        }
+    }
+    for (const std::exception_ptr& f : failure)
+    {
+        if (f)
+            std::rethrow_exception(f);
+    }
 }
 
 TriangleHandle qnvSimpleChangeableMeshWithEdges<float>::AddTriangle(VertexHandle a, VertexHandle b, VertexHandle c)
