@@ -1,8 +1,11 @@
 #include "qnArdevalUtil/qnvSimpleChangeableMesh.h"
 
+#include "qnvLargeArrays.h"
+
 #include <misc/qnException.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -245,7 +248,8 @@ void EdgeToTriangleContainer::BuildGroups(std::size_t vertexCount, const std::ve
     m_overflow.clear();
     // Entries grouped by smaller vertex (a stable counting sort keeps handle
     // order), then each group sorted stably by the larger vertex.
-    std::vector<std::uint64_t> start(vertexCount + 1, 0);
+    std::vector<std::uint64_t> start;
+    LargeArrays::Fill(start, vertexCount + 1, std::uint64_t(0));
     ForEachCheckedRecord(records, valid, vertexCount, [&start](std::size_t, const std::uint32_t* v) {
         ++start[std::size_t(std::min(v[0], v[1])) + 1];
         ++start[std::size_t(std::min(v[1], v[2])) + 1];
@@ -254,9 +258,14 @@ void EdgeToTriangleContainer::BuildGroups(std::size_t vertexCount, const std::ve
     for (std::size_t v = 0; v < vertexCount; ++v)
         start[v + 1] += start[v];
 
-    std::vector<Entry> entries(start[vertexCount]);
+    // Not value-initialised: the scatter writes every entry.
+    const std::size_t entryCount = start[vertexCount];
+    std::unique_ptr<Entry[]> entries(new Entry[entryCount]);
+    LargeArrays::AdviseHugePages(entries.get(), entryCount * sizeof(Entry));
     {
-        std::vector<std::uint64_t> cursor(start.begin(), start.end() - 1);
+        std::vector<std::uint64_t> cursor;
+        LargeArrays::Reserve(cursor, vertexCount);
+        cursor.assign(start.begin(), start.end() - 1);
         for (std::size_t t = 0; t < records.size(); ++t)
         {
             if (!valid[t])
@@ -277,8 +286,8 @@ void EdgeToTriangleContainer::BuildGroups(std::size_t vertexCount, const std::ve
     const auto bySecond = [](const Entry& a, const Entry& b) { return a.second < b.second; };
     for (std::size_t v = 0; v < vertexCount; ++v)
     {
-        Entry* first = entries.data() + start[v];
-        Entry* last = entries.data() + start[v + 1];
+        Entry* first = entries.get() + start[v];
+        Entry* last = entries.get() + start[v + 1];
         if (last - first <= 16)
         {
             for (Entry* i = first + 1; i < last; ++i)
@@ -295,15 +304,16 @@ void EdgeToTriangleContainer::BuildGroups(std::size_t vertexCount, const std::ve
         for (Entry* i = first; i < last; ++i)
             edgeCount += (i == first || i->second != (i - 1)->second) ? 1 : 0;
     }
-    m_offsets.assign(vertexCount + 1, 0);
-    m_seconds.assign(edgeCount, 0);
+    LargeArrays::Fill(m_offsets, vertexCount + 1, std::uint64_t(0));
+    LargeArrays::Fill(m_seconds, edgeCount, std::uint32_t(0));
     m_base.clear();
+    LargeArrays::Reserve(m_base, edgeCount);
     m_base.resize(edgeCount);
     std::size_t edge = 0;
     for (std::size_t v = 0; v < vertexCount; ++v)
     {
-        const Entry* first = entries.data() + start[v];
-        const Entry* last = entries.data() + start[v + 1];
+        const Entry* first = entries.get() + start[v];
+        const Entry* last = entries.get() + start[v + 1];
         for (const Entry* i = first; i < last; ++i)
         {
             if (i == first || i->second != (i - 1)->second)
@@ -477,7 +487,7 @@ std::vector<VertexHandle> VertexToEdgeKeep::Lists::Get(VertexHandle v) const
 
 void VertexToEdgeKeep::Lists::Reserve(const std::vector<std::uint32_t>& counts)
 {
-    slots.assign(counts.size(), Slot());
+    LargeArrays::Fill(slots, counts.size(), Slot());
     std::uint64_t offset = 0;
     for (std::size_t v = 0; v < counts.size(); ++v)
     {
@@ -485,8 +495,14 @@ void VertexToEdgeKeep::Lists::Reserve(const std::vector<std::uint32_t>& counts)
         slots[v].capacity = counts[v];
         offset += counts[v];
     }
-    data.reset(new std::uint32_t[offset]);
-    used = room = offset;
+    // Spare room behind the lists: the first list that outgrows its place
+    // moves there instead of copying the whole array. It is never written
+    // until then, so it costs no page.
+    const std::uint64_t spare = offset / 4 + 64;
+    data.reset(new std::uint32_t[offset + spare]);
+    LargeArrays::AdviseHugePages(data.get(), offset * sizeof(std::uint32_t));
+    used = offset;
+    room = offset + spare;
 }
 
 VertexToEdgeKeep::Lists::Lists(const Lists& other)
@@ -516,7 +532,8 @@ void VertexToEdgeKeep::Build(const std::vector<Triangle>& records, const std::ve
     // Room for every half-edge at each end, so no list moves while building:
     // a corner has one half-edge leaving and one entering.
     const std::size_t vertexCount = GetNumberOfVertices();
-    std::vector<std::uint32_t> corners(vertexCount, 0);
+    std::vector<std::uint32_t> corners;
+    LargeArrays::Fill(corners, vertexCount, std::uint32_t(0));
     ForEachCheckedRecord(records, valid, vertexCount, [&corners](std::size_t, const std::uint32_t* v) {
         ++corners[v[0]];
         ++corners[v[1]];
@@ -586,9 +603,11 @@ std::vector<VertexHandle> VertexToEdgeKeep::GetOtherVertexOfEdgesEndingAt(Vertex
 
 // ------------------------------------------------------- TriangleContainer
 
-void TriangleContainer::Assign(std::vector<Triangle> records)
+void TriangleContainer::Assign(const std::vector<Triangle>& records)
 {
-    m_records = std::move(records);
+    m_records.clear();
+    LargeArrays::Reserve(m_records, records.size());
+    m_records.assign(records.begin(), records.end());
     m_valid.assign(m_records.size(), true);
     m_free.clear();
 }
@@ -632,7 +651,7 @@ TriangleVertices TriangleContainer::GetTriangleVertices(TriangleHandle t) const
 std::vector<Triangle> TriangleContainer::GetValidTriangles() const
 {
     std::vector<Triangle> out;
-    out.reserve(GetNumberOfRegularTriangles());
+    LargeArrays::Reserve(out, GetNumberOfRegularTriangles());
     for (std::size_t t = 0; t < m_records.size(); ++t)
         if (m_valid[t])
             out.push_back(m_records[t]);
@@ -698,8 +717,10 @@ int CompareTriangles(const Triangle& r1, const Triangle& r2)
 // ------------------------------------------------------------ the mesh
 
 qnvSimpleChangeableMeshWithEdges<float>::qnvSimpleChangeableMeshWithEdges(const cadcam::qnContainerMeshF& mesh)
-    : m_vertices(mesh.GetPoints()), m_units(mesh.GetUnits()), m_vertexToEdge(mesh.GetPoints().size())
+    : m_units(mesh.GetUnits()), m_vertexToEdge(mesh.GetPoints().size())
 {
+    LargeArrays::Reserve(m_vertices, mesh.GetPoints().size());
+    m_vertices.assign(mesh.GetPoints().begin(), mesh.GetPoints().end());
     const std::vector<Triangle>& source = mesh.GetTriangles();
     // Every index is checked, degenerate records too, before anything is built.
     const std::size_t vertexCount = m_vertices.size();
@@ -717,8 +738,39 @@ qnvSimpleChangeableMeshWithEdges<float>::qnvSimpleChangeableMeshWithEdges(const 
             m_triangles.Remove(t);
         }
     }
-    m_edges.Build(vertexCount, m_triangles.GetRecords(), m_triangles.GetValidFlags());
-    m_vertexToEdge.Build(m_triangles.GetRecords(), m_triangles.GetValidFlags());
+    // The edge map and the neighbour lists read the same records and nothing
+    // else: both are built at once, each in handle order as on its own.
+    std::exception_ptr failure[2];
+#pragma omp parallel sections num_threads(2)
+    {
+#pragma omp section
+        {
+            try
+            {
+                m_edges.Build(vertexCount, m_triangles.GetRecords(), m_triangles.GetValidFlags());
+            }
+            catch (...)
+            {
+                failure[0] = std::current_exception();
+            }
+        }
+#pragma omp section
+        {
+            try
+            {
+                m_vertexToEdge.Build(m_triangles.GetRecords(), m_triangles.GetValidFlags());
+            }
+            catch (...)
+            {
+                failure[1] = std::current_exception();
+            }
+        }
+    }
+    for (const std::exception_ptr& f : failure)
+    {
+        if (f)
+            std::rethrow_exception(f);
+    }
 }
 
 TriangleHandle qnvSimpleChangeableMeshWithEdges<float>::AddTriangle(VertexHandle a, VertexHandle b, VertexHandle c)
@@ -827,7 +879,9 @@ qnvSimpleChangeableMeshWithEdges<float>::MeshPtr qnvSimpleChangeableMeshWithEdge
 {
     // Arrays built once and shared: the mesh's precision is the same 1e-6.
     using Mesh = cadcam::qnTMesh<float>;
-    const Mesh::PointVectorPtr points(new Mesh::PointVector(m_vertices));
+    const Mesh::PointVectorPtr points(new Mesh::PointVector());
+    LargeArrays::Reserve(*points, m_vertices.size());
+    points->assign(m_vertices.begin(), m_vertices.end());
     const Mesh::TriangleVectorPtr triangles(new Mesh::TriangleVector(m_triangles.GetValidTriangles()));
     return MeshPtr(new Mesh(points, triangles, m_units));
 }

@@ -2,6 +2,7 @@
 
 #include "qnArdevalUtil/qnvCloseParallelEdgeFinder.h"
 #include "qnArdevalUtil/qnvLogStream.h"
+#include "qnvLargeArrays.h"
 
 #include <misc/qnException.h>
 #include <misc/qnTimer.h>
@@ -44,6 +45,15 @@ void FillGraph(const Fixer::EditMesh& mesh, MultiDirectedEdgeGraph& graph)
 // -0 joins +0, and a NaN ties only with the same bits.
 constexpr std::uint32_t kNoPoint = ~std::uint32_t(0);
 
+void Prefetch(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 std::uint32_t CoordinateKey(float f)
 {
     if (f == 0)
@@ -70,37 +80,54 @@ std::uint64_t Fixer::MergeIdenticalVertices(cadcam::qnContainerMeshF& mesh)
     if (n >= kNoPoint)
         ThrowFixerError(L"Too many points to merge");
     // Open addressing over the coordinate keys: the first appearance of a
-    // point takes the next new index, later equal points look it up.
+    // point takes the next new index, later equal points look it up. A slot
+    // holds the upper half of the hash beside the index, so a probe reads the
+    // stored point only when the halves agree; the slot of a point some steps
+    // ahead is prefetched, so the misses of the table overlap.
     const auto keyOf = [&points](std::size_t i) {
         return std::array<std::uint32_t, 3>{CoordinateKey(points[i].x), CoordinateKey(points[i].y),
                                             CoordinateKey(points[i].z)};
     };
-    std::size_t tableSize = 16;
-    while (tableSize < 2 * n)
-        tableSize *= 2;
-    std::vector<std::uint32_t> table(tableSize, kNoPoint);
-    std::vector<std::uint32_t> newIndex(n);
-    std::vector<std::uint32_t> kept;
-    for (std::size_t i = 0; i < n; ++i)
-    {
+    const auto hashOf = [&keyOf](std::size_t i) {
         const std::array<std::uint32_t, 3> k = keyOf(i);
         std::uint64_t h = (std::uint64_t(k[0]) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(k[1]) * 0xC2B2AE3D27D4EB4Full) ^
                           (std::uint64_t(k[2]) * 0x165667B19E3779F9ull);
-        h ^= h >> 29;
+        return h ^ (h >> 29);
+    };
+    std::size_t tableSize = 16;
+    while (tableSize < 2 * n)
+        tableSize *= 2;
+    constexpr std::uint64_t kEmptySlot = ~std::uint64_t(0);
+    std::vector<std::uint64_t> table;
+    LargeArrays::Fill(table, tableSize, kEmptySlot);
+    std::vector<std::uint32_t> newIndex;
+    LargeArrays::Fill(newIndex, n, std::uint32_t(0));
+    std::vector<std::uint32_t> kept;
+    LargeArrays::Reserve(kept, n);
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
+        Prefetch(&table[static_cast<std::size_t>(hashOf(i)) & (tableSize - 1)]);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        if (i + kAhead < n)
+            Prefetch(&table[static_cast<std::size_t>(hashOf(i + kAhead)) & (tableSize - 1)]);
+        const std::uint64_t h = hashOf(i);
+        const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
         std::size_t slot = static_cast<std::size_t>(h) & (tableSize - 1);
         for (;; slot = (slot + 1) & (tableSize - 1))
         {
-            const std::uint32_t at = table[slot];
-            if (at == kNoPoint)
+            const std::uint64_t at = table[slot];
+            if (at == kEmptySlot)
             {
-                table[slot] = static_cast<std::uint32_t>(i);
+                table[slot] = tag | i;
                 newIndex[i] = static_cast<std::uint32_t>(kept.size());
                 kept.push_back(static_cast<std::uint32_t>(i));
                 break;
             }
-            if (keyOf(at) == k)
+            const std::uint32_t j = static_cast<std::uint32_t>(at);
+            if ((at & 0xFFFFFFFF00000000ull) == tag && keyOf(j) == keyOf(i))
             {
-                newIndex[i] = newIndex[at];
+                newIndex[i] = newIndex[j];
                 break;
             }
         }
@@ -109,11 +136,13 @@ std::uint64_t Fixer::MergeIdenticalVertices(cadcam::qnContainerMeshF& mesh)
     if (distinct == n)
         return 0;
     auto newPoints = cadcam::qnContainerMeshF::PointVectorPtr(new cadcam::qnContainerMeshF::PointVector());
-    newPoints->reserve(distinct);
+    LargeArrays::Reserve(*newPoints, distinct);
     for (std::uint32_t i : kept)
         newPoints->push_back(points[i]);
     // New arrays: meshes sharing the old ones keep points and indices that agree.
-    auto newTriangles = cadcam::qnContainerMeshF::TriangleVectorPtr(new cadcam::qnContainerMeshF::TriangleVector(triangles));
+    auto newTriangles = cadcam::qnContainerMeshF::TriangleVectorPtr(new cadcam::qnContainerMeshF::TriangleVector());
+    LargeArrays::Reserve(*newTriangles, triangles.size());
+    newTriangles->assign(triangles.begin(), triangles.end());
     for (auto& t : *newTriangles)
     {
         for (std::uint32_t& index : t.indices)

@@ -234,7 +234,7 @@ class TriangleContainer
 {
 public:
     // Every record valid, the queue empty.
-    void Assign(std::vector<Triangle> records);
+    void Assign(const std::vector<Triangle>& records);
     TriangleHandle Add(VertexHandle a, VertexHandle b, VertexHandle c);
     // Unchecked: t must be valid.
     void Remove(TriangleHandle t);
