@@ -133,12 +133,15 @@ bool qnvExtFieldRenderManager::IsRenderSubVolumeUntouched(std::int32_t x, std::i
 void qnvExtFieldRenderManager::InvalidateSubVolumesInIndexBox(const IndexBox& box)
 {
     const Box world = CreateNailBoxFromIndexRange(box, CopyFieldScaling(ExtFieldOf(m_workpiece)));
-    const std::lock_guard<std::mutex> hold(m_lock);
-    EraseBorderCellsInBox(world);
-    m_invalidated += world;
-    ++m_indexBoxCount;
-    if (m_logBoxes)
-        m_indexBoxes.push_back(box);
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        EraseBorderCellsInBox(world);
+        m_invalidated += world;
+        ++m_indexBoxCount;
+        if (m_logBoxes)
+            m_indexBoxes.push_back(box);
+    }
+    InvalidateSubVolumes(box[0], box[1], box[2], false);
 }
 
 int qnvExtFieldRenderManager::GetTVertexRepairMode(bool eliminate, bool wholeGridSelected)

@@ -218,6 +218,16 @@ TEST(ExtFieldRenderManager, InvalidationOfNailRanges)
             EXPECT_TRUE(instance.GetTiling(1).IsGroupChanged(0, c.rows - 1)) << "Y-nail tile (z, x)";
         }
     }
+    // The chunk detection's index-box form marks the same records.
+    reset();
+    manager.InvalidateSubVolumesInIndexBox({RangeI(0, 33), RangeI(32, 33), RangeI(0, 100)});
+    for (std::size_t m = 0; m < grid.elements.size(); ++m)
+    {
+        std::int32_t i, j, k;
+        grid.CoordinatesOf(m, i, j, k);
+        EXPECT_EQ(i < 2 && j == 1, grid[m].changed) << m;
+        EXPECT_TRUE(grid[m].fullUpdate) << m;
+    }
     // The whole-grid form.
     reset();
     manager.InvalidateAllSubVolumes();

@@ -293,8 +293,8 @@ public:
 
     using IndexBox = std::array<RangeI, 3>;
     bool IsRenderSubVolumeUntouched(std::int32_t x, std::int32_t y, std::int32_t z);
-    // Nail index ranges X, Y, Z; united into the invalidated box as the
-    // world box of those nails.
+    // Nail index ranges X, Y, Z: InvalidateSubVolumes over them, and their
+    // world box united into the invalidated box.
     void InvalidateSubVolumesInIndexBox(const IndexBox& box);
     std::uint64_t GetIndexBoxCount() const { return m_indexBoxCount; }
     const std::vector<IndexBox>& GetIndexBoxLog() const { return m_indexBoxes; }
